@@ -1,0 +1,480 @@
+#include "admin/people/people_screen_model.h"
+
+#include <algorithm>
+
+#include <QDate>
+
+#include "admin/model/admin_records.h"
+#include "admin/model/native_admin_model.h"
+#include "admin/people/people_operations.h"
+#include "admin/shell/admin_workspace.h"
+#include "corvane/foundation/file_failure.h"
+
+namespace corvane::app::admin {
+namespace {
+
+QString q(const std::string& text) { return QString::fromStdString(text); }
+
+std::set<std::string> idSet(const QStringList& ids) {
+  std::set<std::string> out;
+  for (const auto& id : ids) out.insert(id.toStdString());
+  return out;
+}
+
+// The body of the operation frame once busy is claimed, on the job's
+// thread: the guard, the operation, the guard again; a failure's message in
+// the model's error. Busy is given back here, so a screen closed meanwhile
+// never leaves the model busy.
+template <class Operation>
+void runFramed(NativeAdminModel& model, Operation operation) {
+  try {
+    model.ensureAccess();
+    operation();
+    model.ensureAccess();
+  } catch (...) {
+    model.setError(model.errorMessage(std::current_exception()));
+  }
+  model.setBusy(false);
+}
+
+AdminRoute routeOf(PeopleKind kind) {
+  return kind == PeopleKind::employees ? AdminRoute::medewerkers : AdminRoute::leerlingen;
+}
+
+}  // namespace
+
+PeopleScreenModel::PeopleScreenModel(AdminWorkspace& workspace, PeopleKind kind, QObject* parent)
+    : QObject(parent),
+      workspace_(workspace),
+      model_(workspace.model()),
+      kind_(kind),
+      rows_(kind, [&workspace](const std::string& key) { return workspace.texts().text(key); },
+            q(workspace.texts().language())),
+      proxy_(q(workspace.texts().language())) {
+  proxy_.setSourceModel(&rows_);
+  proxy_.sort(0, Qt::AscendingOrder);
+  // A search the directory left for this screen is taken once.
+  query_ = q(workspace.takePendingSearch(routeOf(kind)));
+  proxy_.setQuery(query_);
+  school_ = model_.schoolID();
+  busy_ = model_.busy();
+  connect(&workspace, &AdminWorkspace::messagesChanged, this, &PeopleScreenModel::modelChanged);
+  connect(&proxy_, &QAbstractItemModel::modelReset, this, &PeopleScreenModel::stateChanged);
+  connect(&proxy_, &QAbstractItemModel::rowsInserted, this, &PeopleScreenModel::stateChanged);
+  connect(&proxy_, &QAbstractItemModel::rowsRemoved, this, &PeopleScreenModel::stateChanged);
+  load();
+}
+
+PeopleScreenModel::~PeopleScreenModel() = default;
+
+QObject* PeopleScreenModel::table() const { return const_cast<PersonSortProxy*>(&proxy_); }
+
+std::string PeopleScreenModel::text(const std::string& key, const foundation::TextParams& params) const {
+  return workspace_.texts().text(key, params);
+}
+
+void PeopleScreenModel::setQuery(const QString& query) {
+  if (query == query_) return;
+  query_ = query;
+  proxy_.setQuery(query);
+  Q_EMIT queryChanged();
+  Q_EMIT stateChanged();
+}
+
+void PeopleScreenModel::setGroupFilter(const QString& group) {
+  if (group == groupFilter_) return;
+  groupFilter_ = group;
+  proxy_.setGroupFilter(group);
+  Q_EMIT queryChanged();
+  Q_EMIT stateChanged();
+}
+
+bool PeopleScreenModel::noSchool() const { return !loading_ && model_.schoolID().empty(); }
+bool PeopleScreenModel::showsEmpty() const { return !loading_ && !noSchool() && proxy_.rowCount() == 0; }
+int PeopleScreenModel::rowCount() const { return proxy_.rowCount(); }
+
+QVariantList PeopleScreenModel::groups() const {
+  QVariantList out;
+  for (const auto& group : rows_.groups()) out.push_back(QVariantMap{{"id", q(group.id)}, {"name", q(group.name)}});
+  return out;
+}
+
+QVariantList PeopleScreenModel::schools() const {
+  QVariantList out;
+  for (const auto& school : model_.schools()) out.push_back(QVariantMap{{"id", q(school.id)}, {"name", q(school.name)}});
+  return out;
+}
+
+QVariantList PeopleScreenModel::otherSchools() const {
+  QVariantList out;
+  const std::string selected = model_.schoolID();
+  for (const auto& school : model_.schools())
+    if (school.id != selected) out.push_back(QVariantMap{{"id", q(school.id)}, {"name", q(school.name)}});
+  return out;
+}
+
+bool PeopleScreenModel::canAssignSchool() const {
+  return kind_ == PeopleKind::employees && model_.hasSuperOrBoardRole() && model_.schools().size() >= 2;
+}
+
+QStringList PeopleScreenModel::departments() const {
+  QStringList out;
+  for (const auto& name : departments_) out.push_back(q(name));
+  return out;
+}
+
+void PeopleScreenModel::modelChanged() {
+  const bool busy = model_.busy();
+  if (busy != busy_) {
+    busy_ = busy;
+    Q_EMIT busyChanged();
+  }
+  // Another school: the people of that one.
+  const std::string school = model_.schoolID();
+  if (school != school_) {
+    school_ = school;
+    load();
+  }
+  Q_EMIT stateChanged();
+}
+
+void PeopleScreenModel::load() {
+  const int generation = ++generation_;
+  if (model_.schoolID().empty()) {
+    rows_.setRows({}, rows_.groups());
+    loading_ = false;
+    Q_EMIT stateChanged();
+    Q_EMIT loaded();
+    return;
+  }
+  // A reload of a filled table keeps its rows without the progress.
+  loading_ = rows_.rows().empty();
+  Q_EMIT stateChanged();
+  NativeAdminModel* model = &model_;
+  const PeopleKind kind = kind_;
+  jobs_.run(
+      this,
+      [model, kind](std::stop_token stop) {
+        Loaded out;
+        out.people = loadSchoolRecords(*model, peopleCollection(kind), stop);
+        if (kind == PeopleKind::students) {
+          try {
+            out.groups = model->loadGroups(false, stop);
+          } catch (...) {
+            out.failure = foundation::nativeErrorMessage(std::current_exception());
+          }
+        } else {
+          // The departments come from the school; a failed read keeps the
+          // previous ones and shows nothing.
+          try {
+            const auto school = model->db().get(backend::DocumentPath("scholen/" + model->schoolID()),
+                                                backend::Source::server, stop);
+            std::vector<std::string> names;
+            const auto* list = school.exists() ? school.get(backend::FieldPath("afdelingen")) : nullptr;
+            if (list != nullptr && list->arrayValue() != nullptr) {
+              for (const auto& entry : *list->arrayValue()) {
+                if (entry.stringValue() == nullptr) {
+                  names.clear();
+                  break;
+                }
+                names.push_back(*entry.stringValue());
+              }
+            }
+            out.departments = std::move(names);
+          } catch (...) {
+          }
+        }
+        return out;
+      },
+      [this, generation](Loaded result) {
+        if (generation != generation_) return;
+        std::set<std::string> kept;
+        for (const auto& person : result.people)
+          if (selection_.contains(person.id)) kept.insert(person.id);
+        if (result.departments) departments_ = std::move(*result.departments);
+        rows_.setRows(std::move(result.people), result.groups ? std::move(*result.groups) : rows_.groups());
+        setSelection(std::move(kept));
+        failure_ = result.failure ? q(*result.failure) : QString();
+        loading_ = false;
+        Q_EMIT stateChanged();
+        Q_EMIT loaded();
+      },
+      [this, generation](std::exception_ptr error) {
+        if (generation != generation_) return;
+        // The rows and the selection stay; the message shows above them.
+        failure_ = q(foundation::nativeErrorMessage(error));
+        loading_ = false;
+        Q_EMIT stateChanged();
+        Q_EMIT loaded();
+      });
+}
+
+void PeopleScreenModel::sortBy(int column) {
+  if (column < 0 || column >= rows_.columnCount() || rows_.columnAt(column) == PersonColumn::access) return;
+  if (column == sortColumn_) {
+    sortAscending_ = !sortAscending_;
+  } else {
+    sortColumn_ = column;
+    sortAscending_ = true;
+  }
+  proxy_.sortByColumn(sortColumn_, sortAscending_);
+  Q_EMIT sortChanged();
+}
+
+std::string PeopleScreenModel::idAt(int row) const {
+  if (row < 0 || row >= proxy_.rowCount()) return {};
+  return proxy_.index(row, 0).data(PersonRowsModel::personIdRole).toString().toStdString();
+}
+
+std::vector<std::string> PeopleScreenModel::shownIDs() const {
+  std::vector<std::string> ids;
+  for (int row = 0; row < proxy_.rowCount(); ++row) ids.push_back(idAt(row));
+  return ids;
+}
+
+void PeopleScreenModel::setSelection(std::set<std::string> ids) {
+  if (ids == selection_) return;
+  selection_ = std::move(ids);
+  rows_.setSelection(selection_);
+  Q_EMIT selectionChanged();
+}
+
+void PeopleScreenModel::clickRow(int row, bool toggle, bool extend) {
+  const std::string id = idAt(row);
+  if (id.empty()) return;
+  if (extend && !anchor_.empty()) {
+    int from = -1;
+    for (int r = 0; r < proxy_.rowCount(); ++r)
+      if (idAt(r) == anchor_) from = r;
+    if (from >= 0) {
+      std::set<std::string> range = toggle ? selection_ : std::set<std::string>{};
+      for (int r = std::min(from, row); r <= std::max(from, row); ++r) range.insert(idAt(r));
+      setSelection(std::move(range));
+      return;
+    }
+  }
+  anchor_ = id;
+  if (toggle) {
+    auto next = selection_;
+    if (!next.erase(id)) next.insert(id);
+    setSelection(std::move(next));
+  } else {
+    setSelection({id});
+  }
+}
+
+void PeopleScreenModel::selectAll() {
+  const auto ids = shownIDs();
+  setSelection(std::set<std::string>(ids.begin(), ids.end()));
+}
+
+QStringList PeopleScreenModel::idsFor(int row) const {
+  QStringList out;
+  const std::string id = idAt(row);
+  if (row >= 0 && id.empty()) return out;
+  if (row < 0 || selection_.contains(id)) {
+    for (const auto& selected : selection_) out.push_back(q(selected));
+  } else {
+    out.push_back(q(id));
+  }
+  return out;
+}
+
+QString PeopleScreenModel::primaryFor(int row) const {
+  const QStringList ids = idsFor(row);
+  return ids.size() == 1 ? ids.front() : QString();
+}
+
+void PeopleScreenModel::applyAction(const QStringList& ids, const QString& action, const QString& value) {
+  const auto wanted = idSet(ids);
+  std::vector<AdminManagedRecord> records;
+  for (const auto& row : rows_.rows())
+    if (wanted.contains(row.id)) records.push_back(row);
+  if (records.empty()) return;
+  // Dropped while another operation runs; the table still reads again.
+  if (!model_.claimBusy()) {
+    load();
+    return;
+  }
+  model_.setError(std::nullopt);
+  model_.setNotice(std::nullopt);
+  NativeAdminModel* model = &model_;
+  jobs_.run(
+      this,
+      [model, records = std::move(records), collection = std::string(peopleCollection(kind_)),
+       action = action.toStdString(), value = value.toStdString()](std::stop_token stop) {
+        runFramed(*model, [&] { applyBulkAction(*model, records, collection, action, value, stop); });
+        return true;
+      },
+      [this](bool) { load(); }, [this](std::exception_ptr) { load(); });
+}
+
+void PeopleScreenModel::sendWelcome(std::vector<std::string> ids) {
+  if (ids.empty() || !model_.claimBusy()) return;
+  model_.setError(std::nullopt);
+  model_.setNotice(std::nullopt);
+  NativeAdminModel* model = &model_;
+  const bool employees = kind_ == PeopleKind::employees;
+  jobs_.run(
+      this,
+      [model, ids = std::move(ids), employees](std::stop_token stop) {
+        runFramed(*model, [&] {
+          model->sendWelcomeMail(employees ? ids : std::vector<std::string>{},
+                                 employees ? std::vector<std::string>{} : ids, stop);
+        });
+        return true;
+      },
+      [](bool) {}, [](std::exception_ptr) {});
+}
+
+// --- confirmations
+
+QString PeopleScreenModel::confirmation() const { return q(confirmation_); }
+
+QString PeopleScreenModel::confirmationTitle() const {
+  const bool students = kind_ == PeopleKind::students;
+  if (confirmation_ == "delete")
+    return q(text(students ? "ADMIN.DELETE_STUDENTS_QUESTION" : "ADMIN.DELETE_EMPLOYEES_QUESTION"));
+  if (confirmation_ == "welcome") return q(text("ADMIN.SEND_WELCOME_MAIL_TITLE"));
+  if (confirmation_ == "assign") return q(text("ADMIN.SCHOOL_ASSIGN.TITLE"));
+  return {};
+}
+
+QString PeopleScreenModel::confirmationMessage() const {
+  const bool students = kind_ == PeopleKind::students;
+  const foundation::TextParams count{{"count", std::to_string(pendingIDs_.size())}};
+  if (confirmation_ == "delete")
+    return q(text(students ? "ADMIN.DELETE_STUDENTS_MESSAGE" : "ADMIN.DELETE_EMPLOYEES_MESSAGE", count));
+  if (confirmation_ == "welcome")
+    return q(text(students ? "ADMIN.SEND_WELCOME_MAIL_MESSAGE_STUDENTS" : "ADMIN.SEND_WELCOME_MAIL_MESSAGE", count));
+  if (confirmation_ == "assign") {
+    std::string target;
+    for (const auto& school : model_.schools())
+      if (school.id == pendingSchool_) {
+        target = school.name;
+        break;
+      }
+    return q(text("ADMIN.SCHOOL_ASSIGN.EFFECT", {{"target", target}}));
+  }
+  return {};
+}
+
+QString PeopleScreenModel::confirmationButton() const {
+  if (confirmation_ == "delete") return q(text("COMMON.DELETE"));
+  if (confirmation_ == "welcome") return q(text("COMMON.SEND_WELCOME_MAIL"));
+  if (confirmation_ == "assign") return q(text("ADMIN.SCHOOL_ASSIGN.CONFIRM"));
+  return {};
+}
+
+void PeopleScreenModel::askDelete(const QStringList& ids) {
+  if (ids.isEmpty()) return;
+  pendingIDs_ = idSet(ids);
+  confirmation_ = "delete";
+  Q_EMIT dialogsChanged();
+}
+
+void PeopleScreenModel::askDeleteSelection() {
+  if (selection_.empty() || busy_) return;
+  QStringList ids;
+  for (const auto& id : selection_) ids.push_back(q(id));
+  askDelete(ids);
+}
+
+void PeopleScreenModel::askWelcome(const QStringList& ids) {
+  if (ids.isEmpty()) return;
+  pendingIDs_ = idSet(ids);
+  confirmation_ = "welcome";
+  Q_EMIT dialogsChanged();
+}
+
+void PeopleScreenModel::askAssign(const QStringList& ids, const QString& school) {
+  if (ids.isEmpty() || !canAssignSchool()) return;
+  pendingIDs_ = idSet(ids);
+  pendingSchool_ = school.toStdString();
+  confirmation_ = "assign";
+  Q_EMIT dialogsChanged();
+}
+
+void PeopleScreenModel::confirm() {
+  const std::string which = std::exchange(confirmation_, std::string());
+  const auto ids = std::exchange(pendingIDs_, {});
+  const std::string school = std::exchange(pendingSchool_, std::string());
+  Q_EMIT dialogsChanged();
+  QStringList list;
+  for (const auto& id : ids) list.push_back(q(id));
+  if (which == "delete") applyAction(list, QStringLiteral("delete"), QString());
+  if (which == "welcome") sendWelcome(std::vector<std::string>(ids.begin(), ids.end()));
+  if (which == "assign") applyAction(list, QStringLiteral("assignSchool"), q(school));
+}
+
+void PeopleScreenModel::cancelConfirmation() {
+  if (confirmation_.empty()) return;
+  confirmation_.clear();
+  pendingIDs_.clear();
+  pendingSchool_.clear();
+  Q_EMIT dialogsChanged();
+}
+
+// --- sheets
+
+QString PeopleScreenModel::sheet() const { return q(sheet_); }
+
+QString PeopleScreenModel::sheetNames() const {
+  std::string names;
+  const auto& rows = rows_.rows();
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    if (!pendingIDs_.contains(rows[i].id)) continue;
+    if (!names.empty()) names += ", ";
+    names += rows_.values()[i].fullName;
+  }
+  return q(names);
+}
+
+int PeopleScreenModel::sheetCount() const { return sheet_.empty() ? 0 : static_cast<int>(pendingIDs_.size()); }
+
+QString PeopleScreenModel::proposedExpiry() const {
+  return QDate::currentDate().addMonths(1).toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+void PeopleScreenModel::openExpiry(const QStringList& ids) {
+  if (ids.isEmpty() || kind_ != PeopleKind::employees) return;
+  pendingIDs_ = idSet(ids);
+  sheet_ = "expiry";
+  Q_EMIT dialogsChanged();
+}
+
+void PeopleScreenModel::openDepartments(const QStringList& ids) {
+  if (ids.isEmpty() || kind_ != PeopleKind::employees) return;
+  pendingIDs_ = idSet(ids);
+  sheet_ = "departments";
+  Q_EMIT dialogsChanged();
+}
+
+void PeopleScreenModel::applyExpiry(const QString& day) {
+  if (sheet_ != "expiry") return;
+  QStringList ids;
+  for (const auto& id : pendingIDs_) ids.push_back(q(id));
+  closeSheet();
+  applyAction(ids, QStringLiteral("vervaltOp"), day);
+}
+
+void PeopleScreenModel::applyDepartments(const QStringList& chosen) {
+  if (sheet_ != "departments") return;
+  QStringList ids;
+  for (const auto& id : pendingIDs_) ids.push_back(q(id));
+  // In the order the school lists them.
+  QStringList ordered;
+  for (const auto& name : departments_)
+    if (chosen.contains(q(name))) ordered.push_back(q(name));
+  closeSheet();
+  applyAction(ids, QStringLiteral("afdelingen"), ordered.join(QLatin1Char(',')));
+}
+
+void PeopleScreenModel::closeSheet() {
+  if (sheet_.empty()) return;
+  sheet_.clear();
+  pendingIDs_.clear();
+  Q_EMIT dialogsChanged();
+}
+
+}  // namespace corvane::app::admin

@@ -1,0 +1,325 @@
+#include "admin/people/person_rows.h"
+
+#include <limits>
+
+#include <QDateTime>
+#include <QLocale>
+#include <QTimeZone>
+
+#include "admin/model/admin_records.h"
+#include "admin/values/admin_values.h"
+
+namespace corvane::app::admin {
+namespace {
+
+QString q(const std::string& text) { return QString::fromStdString(text); }
+
+const backend::DocumentValue* fieldOf(const backend::DocumentData& data, std::string_view key) {
+  const auto found = data.find(key);
+  return found == data.end() ? nullptr : &found->second;
+}
+
+std::string textField(const backend::DocumentData& data, std::string_view key) {
+  const auto* value = fieldOf(data, key);
+  return value != nullptr && value->stringValue() != nullptr ? *value->stringValue() : std::string();
+}
+
+bool flagField(const backend::DocumentData& data, std::string_view key) {
+  const auto* value = fieldOf(data, key);
+  return value != nullptr && value->boolValue() == std::optional<bool>(true);
+}
+
+bool isTextColumn(PersonColumn column) {
+  switch (column) {
+    case PersonColumn::studentNumber:
+    case PersonColumn::firstName:
+    case PersonColumn::lastName:
+    case PersonColumn::email:
+    case PersonColumn::function: return true;
+    default: return false;
+  }
+}
+
+const char* accessLabelKey(std::size_t index) {
+  static constexpr const char* kKeys[] = {"ADMIN.SPEECH_CHAT", "ADMIN.MCP", "ADMIN.DOCUMENTS_CREATE"};
+  return kKeys[index];
+}
+
+const char* accessValueKey(const std::string& value) {
+  if (value == "toegestaan") return "FEATURES_DIALOG.ALLOWED";
+  if (value == "niet-toegestaan") return "FEATURES_DIALOG.NOT_ALLOWED";
+  return "FEATURES_DIALOG.DEFAULT";
+}
+
+}  // namespace
+
+std::string_view peopleCollection(PeopleKind kind) noexcept {
+  return kind == PeopleKind::employees ? "medewerkers" : "leerlingen";
+}
+
+std::vector<PersonColumn> personColumns(PeopleKind kind) {
+  using C = PersonColumn;
+  if (kind == PeopleKind::students) {
+    return {C::studentNumber, C::firstName, C::lastName, C::email, C::group, C::hasAccount, C::status, C::access};
+  }
+  return {C::firstName, C::lastName, C::email,  C::function, C::isTeacher,
+          C::hasAccount, C::status,  C::access, C::expiresOn};
+}
+
+const char* personColumnHeaderKey(PersonColumn column) noexcept {
+  switch (column) {
+    case PersonColumn::studentNumber: return "ADMIN.STUDENT_NUMBER";
+    case PersonColumn::firstName: return "ADMIN.FIRST_NAME";
+    case PersonColumn::lastName: return "ADMIN.LAST_NAME";
+    case PersonColumn::email: return "ADMIN.EMAIL";
+    case PersonColumn::group: return "ADMIN.GROUP";
+    case PersonColumn::function: return "ADMIN.FUNCTION";
+    case PersonColumn::isTeacher: return "ADMIN.IS_TEACHER";
+    case PersonColumn::hasAccount: return "ADMIN.HAS_ACCOUNT";
+    case PersonColumn::status: return "ADMIN.STATUS";
+    case PersonColumn::access: return "ADMIN.ACCESS";
+    case PersonColumn::expiresOn: return "ADMIN.EXPIRES_ON";
+  }
+  return "";
+}
+
+std::optional<backend::Timestamp> recordDate(const backend::DocumentValue* value) {
+  if (value == nullptr) return std::nullopt;
+  if (auto time = value->timestampValue()) return time;
+  const auto* text = value->stringValue();
+  if (text == nullptr) return std::nullopt;
+  if (auto moment = backend::Timestamp::parseRfc3339(*text)) return moment;
+  const QDate day = QDate::fromString(q(*text), Qt::ISODate);
+  if (!day.isValid() || text->size() != 10) return std::nullopt;
+  return backend::Timestamp::fromUnixMillis(day.startOfDay().toMSecsSinceEpoch());
+}
+
+std::string recordSchoolID(const backend::DocumentData& data) {
+  for (const char* key : {"hoofdvestiging", "school"}) {
+    if (auto id = referencedID(fieldOf(data, key)); id && !id->empty()) return *id;
+  }
+  return {};
+}
+
+PersonValues personValues(const AdminManagedRecord& record) {
+  const auto& data = record.data;
+  PersonValues out;
+  out.firstName = textField(data, "voornaam");
+  out.prefix = textField(data, "tussenvoegsel");
+  out.lastName = textField(data, "achternaam");
+  out.email = textField(data, "email");
+  out.function = textField(data, "functie");
+  out.studentNumber = textField(data, "leerlingnummer");
+  out.groupID = referencedID(fieldOf(data, "stamgroep")).value_or(std::string());
+  out.teacher = flagField(data, "isDocent");
+  out.account = flagField(data, "heeftAccount");
+  if (const auto* meta = fieldOf(data, "_fl_meta_")) {
+    const auto* status = meta->member("status");
+    out.published = status != nullptr && status->stringValue() != nullptr && *status->stringValue() == "publish";
+  }
+  out.expiry = recordDate(fieldOf(data, "vervaltOp"));
+  static constexpr const char* kAccess[] = {"spraakChatToegang", "mcpToegang", "documentenMakenToegang"};
+  for (std::size_t i = 0; i < 3; ++i) {
+    const auto* value = fieldOf(data, kAccess[i]);
+    out.access[i] = value != nullptr && value->stringValue() != nullptr ? *value->stringValue() : "standaard";
+  }
+  out.fullName = adminPersonFullName(out.firstName, out.prefix, out.lastName);
+  return out;
+}
+
+bool personMatches(const PersonValues& person, PeopleKind kind, const std::string& query,
+                   const std::string& groupFilter) {
+  if (kind == PeopleKind::students && !groupFilter.empty() && person.groupID != groupFilter) return false;
+  return adminQueryMatches(query, {person.fullName, person.email, person.function, person.studentNumber});
+}
+
+// --- rows
+
+PersonRowsModel::PersonRowsModel(PeopleKind kind, PersonTextLookup text, QString language, QObject* parent)
+    : QAbstractTableModel(parent),
+      kind_(kind),
+      text_(std::move(text)),
+      language_(std::move(language)),
+      columns_(personColumns(kind)) {}
+
+int PersonRowsModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+}
+
+int PersonRowsModel::columnCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : static_cast<int>(columns_.size());
+}
+
+PersonColumn PersonRowsModel::columnAt(int section) const {
+  if (section < 0 || section >= static_cast<int>(columns_.size())) return PersonColumn::lastName;
+  return columns_[static_cast<std::size_t>(section)];
+}
+
+QString PersonRowsModel::groupName(const std::string& id) const {
+  for (const auto& group : groups_)
+    if (group.id == id) return q(group.name);
+  return {};
+}
+
+QVariant PersonRowsModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid() || index.row() < 0 || index.row() >= rowCount() || index.column() < 0 ||
+      index.column() >= columnCount()) {
+    return {};
+  }
+  const auto row = static_cast<std::size_t>(index.row());
+  const auto& person = values_[row];
+  const PersonColumn column = columnAt(index.column());
+  switch (role) {
+    case personIdRole: return q(rows_[row].id);
+    case columnKindRole: return static_cast<int>(column);
+    case flagRole: return column == PersonColumn::isTeacher ? person.teacher : person.account;
+    case publishedRole: return person.published;
+    case selectedRole: return selection_.contains(rows_[row].id);
+    case accessRole: {
+      QStringList values;
+      for (const auto& value : person.access) values.push_back(q(value));
+      return values;
+    }
+    case accessTextRole: {
+      QStringList texts;
+      for (std::size_t i = 0; i < 3; ++i)
+        texts.push_back(q(text_(accessLabelKey(i)) + ": " + text_(accessValueKey(person.access[i]))));
+      return texts;
+    }
+    case sortKeyRole:
+      switch (column) {
+        case PersonColumn::studentNumber: return q(person.studentNumber);
+        case PersonColumn::firstName: return q(person.firstName);
+        case PersonColumn::lastName: return q(person.lastName);
+        case PersonColumn::email: return q(person.email);
+        case PersonColumn::group: return q(person.groupID);
+        case PersonColumn::function: return q(person.function);
+        case PersonColumn::isTeacher: return person.teacher ? 1 : 0;
+        case PersonColumn::hasAccount: return person.account ? 1 : 0;
+        case PersonColumn::status: return person.published ? 1 : 0;
+        case PersonColumn::access: return 0;
+        case PersonColumn::expiresOn:
+          return QVariant::fromValue<qint64>(person.expiry ? person.expiry->toUnixMillis()
+                                                           : std::numeric_limits<qint64>::max());
+      }
+      return {};
+    case Qt::DisplayRole:
+      switch (column) {
+        case PersonColumn::studentNumber: return q(person.studentNumber);
+        case PersonColumn::firstName: return q(person.firstName);
+        case PersonColumn::lastName: return q(person.lastName);
+        case PersonColumn::email: return q(person.email);
+        case PersonColumn::group: return groupName(person.groupID);
+        case PersonColumn::function: return q(person.function);
+        case PersonColumn::isTeacher:
+        case PersonColumn::hasAccount: {
+          const bool flag = column == PersonColumn::isTeacher ? person.teacher : person.account;
+          return q(text_(personColumnHeaderKey(column)) + ": " + text_(flag ? "COMMON.YES" : "COMMON.NO"));
+        }
+        case PersonColumn::status: return q(text_(person.published ? "ADMIN.VISIBLE" : "ADMIN.DRAFT"));
+        case PersonColumn::access: return QString();
+        case PersonColumn::expiresOn: {
+          if (!person.expiry) return QString();
+          const QDate day = QDateTime::fromMSecsSinceEpoch(person.expiry->toUnixMillis(), QTimeZone::systemTimeZone()).date();
+          return QLocale(language_).toString(day, QStringLiteral("d MMM yyyy"));
+        }
+      }
+      return {};
+    default: return {};
+  }
+}
+
+QVariant PersonRowsModel::headerData(int section, Qt::Orientation orientation, int role) const {
+  if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= columnCount()) return {};
+  return q(text_(personColumnHeaderKey(columnAt(section))));
+}
+
+QHash<int, QByteArray> PersonRowsModel::roleNames() const {
+  return {{Qt::DisplayRole, "display"}, {personIdRole, "personId"},   {columnKindRole, "columnKind"},
+          {flagRole, "flag"},           {publishedRole, "published"}, {accessRole, "accessValues"},
+          {accessTextRole, "accessTexts"}, {selectedRole, "selected"}, {sortKeyRole, "sortKey"}};
+}
+
+void PersonRowsModel::setRows(std::vector<AdminManagedRecord> rows, std::vector<AdminGroup> groups) {
+  beginResetModel();
+  rows_ = std::move(rows);
+  groups_ = std::move(groups);
+  values_.clear();
+  values_.reserve(rows_.size());
+  for (const auto& row : rows_) values_.push_back(personValues(row));
+  endResetModel();
+}
+
+void PersonRowsModel::setSelection(const std::set<std::string>& ids) {
+  const auto before = std::exchange(selection_, ids);
+  for (std::size_t row = 0; row < rows_.size(); ++row) {
+    if (before.contains(rows_[row].id) == selection_.contains(rows_[row].id)) continue;
+    const int r = static_cast<int>(row);
+    Q_EMIT dataChanged(index(r, 0), index(r, columnCount() - 1), {selectedRole});
+  }
+}
+
+// --- search, filter and sort
+
+PersonSortProxy::PersonSortProxy(const QString& language, QObject* parent)
+    : QSortFilterProxyModel(parent), collator_(QLocale(language)) {
+  collator_.setCaseSensitivity(Qt::CaseInsensitive);
+  collator_.setNumericMode(true);
+  setSortRole(PersonRowsModel::sortKeyRole);
+  setDynamicSortFilter(true);
+}
+
+void PersonSortProxy::setQuery(const QString& query) {
+  if (query == query_) return;
+  query_ = query;
+  invalidateFilter();
+}
+
+void PersonSortProxy::setGroupFilter(const QString& group) {
+  if (group == groupFilter_) return;
+  groupFilter_ = group;
+  invalidateFilter();
+}
+
+void PersonSortProxy::sortByColumn(int section, bool ascending) {
+  initialOrder_ = false;
+  invalidate();
+  sort(section, ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
+}
+
+bool PersonSortProxy::filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const {
+  const auto* rows = qobject_cast<const PersonRowsModel*>(sourceModel());
+  if (rows == nullptr || sourceParent.isValid()) return true;
+  if (sourceRow < 0 || sourceRow >= static_cast<int>(rows->values().size())) return false;
+  return personMatches(rows->values()[static_cast<std::size_t>(sourceRow)], rows->kind(), query_.toStdString(),
+                       groupFilter_.toStdString());
+}
+
+bool PersonSortProxy::lessThan(const QModelIndex& left, const QModelIndex& right) const {
+  const auto* rows = qobject_cast<const PersonRowsModel*>(sourceModel());
+  if (rows == nullptr) return false;
+  int order = 0;
+  if (initialOrder_) {
+    const auto& a = rows->values()[static_cast<std::size_t>(left.row())].lastName;
+    const auto& b = rows->values()[static_cast<std::size_t>(right.row())].lastName;
+    order = a.compare(b);
+  } else {
+    const PersonColumn column = rows->columnAt(left.column());
+    const QVariant a = left.data(PersonRowsModel::sortKeyRole);
+    const QVariant b = right.data(PersonRowsModel::sortKeyRole);
+    if (isTextColumn(column)) {
+      order = collator_.compare(a.toString(), b.toString());
+    } else if (column == PersonColumn::group) {
+      order = a.toString().compare(b.toString());
+    } else {
+      const qint64 x = a.toLongLong();
+      const qint64 y = b.toLongLong();
+      order = x < y ? -1 : (x > y ? 1 : 0);
+    }
+  }
+  if (order != 0) return order < 0;
+  // Equal keys keep the load order, either way round.
+  return sortOrder() == Qt::AscendingOrder ? left.row() < right.row() : right.row() < left.row();
+}
+
+}  // namespace corvane::app::admin

@@ -1,0 +1,152 @@
+#pragma once
+
+#include <array>
+#include <functional>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <QAbstractTableModel>
+#include <QCollator>
+#include <QSortFilterProxyModel>
+#include <QString>
+
+#include "admin/model/admin_types.h"
+
+namespace corvane::app::admin {
+
+// Which people a table shows: the school's employees ("medewerkers") or
+// its students ("leerlingen").
+enum class PeopleKind { employees, students };
+std::string_view peopleCollection(PeopleKind kind) noexcept;
+
+// Looks a catalogue key up (the workspace's texts in the screen).
+using PersonTextLookup = std::function<std::string(const std::string& key)>;
+
+// Every column a people table may show; each kind shows some of them, in
+// this order.
+enum class PersonColumn {
+  studentNumber,
+  firstName,
+  lastName,
+  email,
+  group,
+  function,
+  isTeacher,
+  hasAccount,
+  status,
+  access,
+  expiresOn,
+};
+std::vector<PersonColumn> personColumns(PeopleKind kind);
+// The catalogue key of a column's header.
+const char* personColumnHeaderKey(PersonColumn column) noexcept;
+
+// The values of one person record as the table reads them; a field that is
+// missing or of another type reads as its fallback.
+struct PersonValues {
+  std::string firstName;
+  std::string prefix;
+  std::string lastName;
+  std::string email;
+  std::string function;
+  std::string studentNumber;
+  std::string groupID;  // the id "stamgroep" names
+  bool teacher = false;
+  bool account = false;
+  bool published = false;  // "_fl_meta_.status" is "publish"
+  std::optional<backend::Timestamp> expiry;  // "vervaltOp"
+  // "spraakChatToegang", "mcpToegang", "documentenMakenToegang": the text,
+  // else "standaard".
+  std::array<std::string, 3> access;
+  std::string fullName;
+};
+PersonValues personValues(const AdminManagedRecord& record);
+
+// A stored date: a timestamp, or an ISO-8601 text (a day, or a moment with
+// its zone); none for anything else.
+std::optional<backend::Timestamp> recordDate(const backend::DocumentValue* value);
+// The id of the school a person record names: "hoofdvestiging", else
+// "school"; empty when neither is a reference.
+std::string recordSchoolID(const backend::DocumentData& data);
+
+// Does the person pass the search (full name, e-mail, function, student
+// number) and, for students, the group filter?
+bool personMatches(const PersonValues& person, PeopleKind kind, const std::string& query,
+                   const std::string& groupFilter);
+
+// The loaded people, one row each, in load order; the columns of the kind.
+class PersonRowsModel final : public QAbstractTableModel {
+  Q_OBJECT
+
+ public:
+  enum Role {
+    personIdRole = Qt::UserRole + 1,
+    columnKindRole,  // the PersonColumn of the cell, as int
+    flagRole,        // isTeacher and hasAccount cells: the flag
+    publishedRole,
+    accessRole,      // the three access values (access cell)
+    accessTextRole,  // their tooltips
+    selectedRole,
+    sortKeyRole,
+  };
+
+  PersonRowsModel(PeopleKind kind, PersonTextLookup text, QString language, QObject* parent = nullptr);
+
+  int rowCount(const QModelIndex& parent = {}) const override;
+  int columnCount(const QModelIndex& parent = {}) const override;
+  QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+  QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+  QHash<int, QByteArray> roleNames() const override;
+
+  PeopleKind kind() const noexcept { return kind_; }
+  PersonColumn columnAt(int section) const;
+  // Replaces every row in one reset; the groups name the group cells.
+  void setRows(std::vector<AdminManagedRecord> rows, std::vector<AdminGroup> groups);
+  const std::vector<AdminManagedRecord>& rows() const noexcept { return rows_; }
+  const std::vector<PersonValues>& values() const noexcept { return values_; }
+  const std::vector<AdminGroup>& groups() const noexcept { return groups_; }
+  // The selection the rows show; only changed rows are told.
+  void setSelection(const std::set<std::string>& ids);
+
+ private:
+  QString groupName(const std::string& id) const;
+
+  PeopleKind kind_;
+  PersonTextLookup text_;
+  QString language_;
+  std::vector<PersonColumn> columns_;
+  std::vector<AdminManagedRecord> rows_;
+  std::vector<PersonValues> values_;
+  std::vector<AdminGroup> groups_;
+  std::set<std::string> selection_;
+};
+
+// The search, the group filter and the sort of a people table. Until the
+// first header click the rows stand by last name in plain text order; a
+// clicked column sorts texts with the locale's collation (case ignored,
+// digits by value), the group column by group id, flags 0 before 1, dates
+// with the undated last. Equal keys keep the load order.
+class PersonSortProxy final : public QSortFilterProxyModel {
+  Q_OBJECT
+
+ public:
+  explicit PersonSortProxy(const QString& language, QObject* parent = nullptr);
+  void setQuery(const QString& query);
+  void setGroupFilter(const QString& group);
+  // A header click's sort (the column's own comparison).
+  void sortByColumn(int section, bool ascending);
+
+ protected:
+  bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override;
+  bool lessThan(const QModelIndex& left, const QModelIndex& right) const override;
+
+ private:
+  QString query_;
+  QString groupFilter_;
+  bool initialOrder_ = true;
+  QCollator collator_;
+};
+
+}  // namespace corvane::app::admin

@@ -1,0 +1,586 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Corvane.Ui
+
+// The employees or the students of the selected school: the toolbar with
+// the search, the group filter (students), the actions of the selection and
+// the refresh; the failure of the last load; the table with its sortable
+// headers and row menu; the confirmations and the expiry and departments
+// sheets.
+Item {
+    id: root
+    objectName: "peopleScreen"
+    property var admin: null
+    property var model: null
+    readonly property bool students: model !== null && model.kind === "students"
+    readonly property string prefix: students ? "students" : "employees"
+    // The ids the open row menu acts on.
+    property var menuIds: []
+
+    // Column kinds: 0 number, 1 first, 2 last, 3 e-mail, 4 group, 5 function,
+    // 6 teacher, 7 account, 8 status, 9 access, 10 expiry.
+    readonly property var kindWidths: [80, 80, 110, 170, 80, 80, 50, 60, 70, 70, 90]
+    readonly property var columnKinds: students ? [0, 1, 2, 3, 4, 7, 8, 9] : [1, 2, 3, 5, 6, 7, 8, 9, 10]
+
+    function t(key) {
+        return root.admin ? root.admin.text(key) : ""
+    }
+
+    function openMenu(ids, item, x, y) {
+        if (!root.model || root.model.busy || ids.length === 0)
+            return
+        root.menuIds = ids
+        personMenu.popup(item, x, y)
+    }
+
+    Connections {
+        target: root.model
+        function onDialogsChanged() {
+            if (root.model.confirmation.length > 0)
+                confirmDialog.open()
+            else
+                confirmDialog.close()
+            if (root.model.sheet === "expiry") {
+                expiryField.text = root.model.proposedExpiry
+                expirySheet.open()
+            } else {
+                expirySheet.close()
+            }
+            if (root.model.sheet === "departments") {
+                departmentsSheet.chosen = []
+                departmentsSheet.open()
+            } else {
+                departmentsSheet.close()
+            }
+        }
+    }
+
+    Shortcut {
+        sequence: "Ctrl+R"
+        onActivated: root.model.load()
+    }
+    Shortcut {
+        sequence: StandardKey.Delete
+        enabled: root.model !== null && !root.model.busy
+        onActivated: root.model.askDeleteSelection()
+    }
+    Shortcut {
+        sequence: StandardKey.SelectAll
+        enabled: root.model !== null && !root.model.busy
+        onActivated: root.model.selectAll()
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        anchors.leftMargin: 16
+        anchors.rightMargin: 16
+        anchors.bottomMargin: 16
+        spacing: 8
+
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 8
+
+            TextField {
+                objectName: "peopleSearch"
+                Layout.preferredWidth: 260
+                placeholderText: root.t("COMMON.SEARCH")
+                text: root.model ? root.model.query : ""
+                onTextEdited: root.model.query = text
+            }
+            ComboBox {
+                id: groupPicker
+                objectName: "peopleGroupFilter"
+                visible: root.students
+                Layout.preferredWidth: 180
+                textRole: "name"
+                valueRole: "id"
+                model: root.model ? [{"id": "", "name": root.t("ADMIN.ALL_GROUPS")}].concat(root.model.groups) : []
+                onActivated: root.model.groupFilter = currentValue
+            }
+            Item {
+                Layout.fillWidth: true
+            }
+            Button {
+                objectName: "peopleActions"
+                text: root.t("ADMIN.ACTIONS")
+                enabled: root.model !== null && root.model.selectedCount > 0 && !root.model.busy
+                onClicked: root.openMenu(root.model.idsFor(-1), this, 0, height)
+            }
+            Button {
+                objectName: "peopleRefresh"
+                text: root.t("COMMON.REFRESH")
+                onClicked: root.model.load()
+            }
+        }
+
+        Label {
+            objectName: "peopleFailure"
+            Layout.fillWidth: true
+            visible: root.model !== null && root.model.failure.length > 0
+            text: root.model ? root.model.failure : ""
+            color: Theme.danger
+            wrapMode: Text.Wrap
+            textFormat: Text.PlainText
+        }
+        Label {
+            objectName: "peopleMessage"
+            Layout.fillWidth: true
+            readonly property string error: root.admin ? root.admin.modelError : ""
+            visible: text.length > 0 && !(root.model !== null && root.model.failure.length > 0)
+            text: error.length > 0 ? error : (root.admin ? root.admin.modelNotice : "")
+            color: error.length > 0 ? Theme.danger : Theme.secondaryText
+            wrapMode: Text.Wrap
+            textFormat: Text.PlainText
+        }
+
+        Rectangle {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            color: Theme.surface
+            border.color: Theme.separator
+            radius: Theme.radius
+            clip: true
+
+            HorizontalHeaderView {
+                id: header
+                objectName: "peopleHeader"
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.top: parent.top
+                anchors.margins: 1
+                syncView: table
+                clip: true
+                visible: root.model !== null && !root.model.noSchool
+                delegate: Rectangle {
+                    objectName: "peopleHeader_" + column
+                    implicitHeight: 32
+                    implicitWidth: 100
+                    color: Theme.window
+                    required property int column
+                    required property var display
+                    Label {
+                        anchors.fill: parent
+                        anchors.leftMargin: 8
+                        verticalAlignment: Text.AlignVCenter
+                        text: parent.display + (root.model && root.model.sortColumn === parent.column
+                                                ? (root.model.sortAscending ? "  ▲" : "  ▼") : "")
+                        font.bold: true
+                        color: Theme.text
+                        elide: Text.ElideRight
+                    }
+                    MouseArea {
+                        anchors.fill: parent
+                        onClicked: root.model.sortBy(parent.column)
+                    }
+                }
+            }
+
+            TableView {
+                id: table
+                objectName: "peopleTable"
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.top: header.bottom
+                anchors.bottom: parent.bottom
+                anchors.margins: 1
+                clip: true
+                visible: root.model !== null && !root.model.noSchool
+                enabled: root.model !== null && !root.model.busy
+                model: root.model ? root.model.table : null
+                boundsBehavior: Flickable.StopAtBounds
+                columnWidthProvider: column => {
+                    const kinds = root.columnKinds
+                    let fixed = 0
+                    for (let i = 0; i < kinds.length; ++i)
+                        fixed += root.kindWidths[kinds[i]]
+                    const extra = Math.max(0, (table.width - fixed) / kinds.length)
+                    return root.kindWidths[kinds[column]] + extra
+                }
+                ScrollBar.vertical: ScrollBar {}
+
+                delegate: Rectangle {
+                    id: cell
+                    objectName: "personCell_" + personId + "_" + column
+                    required property int row
+                    required property int column
+                    required property var display
+                    required property string personId
+                    required property int columnKind
+                    required property bool flag
+                    required property bool published
+                    required property var accessValues
+                    required property var accessTexts
+                    required property bool selected
+                    implicitHeight: 34
+                    color: selected ? Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.18)
+                                    : (row % 2 === 0 ? Theme.surface : Theme.window)
+
+                    RowLayout {
+                        anchors.fill: parent
+                        anchors.leftMargin: 8
+                        anchors.rightMargin: 8
+                        spacing: 6
+                        Icon {
+                            visible: cell.columnKind === 6 || cell.columnKind === 7
+                            name: cell.flag ? "checkmark.circle.fill" : "circle"
+                            color: cell.flag ? "#2e9d4f" : Theme.secondaryText
+                            opacity: cell.flag ? 1 : 0.5
+                            size: 16
+                            Accessible.name: String(cell.display)
+                        }
+                        Repeater {
+                            model: cell.columnKind === 9 ? 3 : 0
+                            Icon {
+                                required property int index
+                                objectName: "personAccess_" + cell.personId + "_" + index
+                                name: ["waveform", "point.3.connected.trianglepath.dotted", "doc.richtext"][index]
+                                readonly property string value: cell.accessValues[index]
+                                color: value === "toegestaan" ? "#2e9d4f"
+                                       : (value === "niet-toegestaan" ? Theme.danger : Theme.secondaryText)
+                                opacity: value === "toegestaan" || value === "niet-toegestaan" ? 1 : 0.6
+                                size: 14
+                                Accessible.name: cell.accessTexts[index]
+                                ToolTip.text: cell.accessTexts[index]
+                            }
+                        }
+                        Label {
+                            visible: cell.columnKind !== 6 && cell.columnKind !== 7 && cell.columnKind !== 9
+                            Layout.fillWidth: true
+                            text: String(cell.display)
+                            textFormat: Text.PlainText
+                            elide: Text.ElideRight
+                            color: (cell.columnKind === 8 && !cell.published) || cell.columnKind === 10
+                                   ? Theme.secondaryText : Theme.text
+                        }
+                        Item {
+                            visible: cell.columnKind === 6 || cell.columnKind === 7 || cell.columnKind === 9
+                            Layout.fillWidth: true
+                        }
+                    }
+
+                    MouseArea {
+                        anchors.fill: parent
+                        acceptedButtons: Qt.LeftButton | Qt.RightButton
+                        onClicked: mouse => {
+                            table.forceActiveFocus()
+                            if (mouse.button === Qt.RightButton) {
+                                if (!root.model.isSelected(cell.personId))
+                                    root.model.clickRow(cell.row, false, false)
+                                root.openMenu(root.model.idsFor(cell.row), cell, mouse.x, mouse.y)
+                                return
+                            }
+                            root.model.clickRow(cell.row, (mouse.modifiers & Qt.ControlModifier) !== 0,
+                                                (mouse.modifiers & Qt.ShiftModifier) !== 0)
+                        }
+                    }
+                }
+            }
+
+            BusyIndicator {
+                objectName: "peopleLoading"
+                anchors.centerIn: parent
+                visible: root.model !== null && root.model.loading
+                running: visible
+            }
+            Column {
+                objectName: "peopleNoSchool"
+                anchors.centerIn: parent
+                visible: root.model !== null && root.model.noSchool
+                spacing: 8
+                Icon {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    name: "building.columns"
+                    size: 32
+                    color: Theme.secondaryText
+                }
+                Label {
+                    text: root.t("ADMIN.NO_SCHOOL_SELECTED")
+                    color: Theme.secondaryText
+                }
+            }
+            Column {
+                objectName: "peopleEmpty"
+                anchors.centerIn: parent
+                visible: root.model !== null && root.model.showsEmpty
+                spacing: 8
+                Icon {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    name: root.students ? "graduationcap" : "person.text.rectangle"
+                    size: 32
+                    color: Theme.secondaryText
+                }
+                Label {
+                    text: root.t(root.students ? "ADMIN.NO_STUDENTS_AVAILABLE" : "ADMIN.NO_EMPLOYEES_AVAILABLE")
+                    color: Theme.secondaryText
+                }
+            }
+        }
+    }
+
+    Menu {
+        id: personMenu
+        objectName: "peopleMenu"
+
+        MenuItem {
+            objectName: "peopleMenuWelcome"
+            text: root.t("COMMON.SEND_WELCOME_MAIL")
+            onTriggered: root.model.askWelcome(root.menuIds)
+        }
+        Menu {
+            title: root.t("ADMIN.STATUS")
+            MenuItem {
+                objectName: "peopleMenuPublish"
+                text: root.t("ADMIN.VISIBLE")
+                onTriggered: root.model.applyAction(root.menuIds, "publish", "")
+            }
+            MenuItem {
+                objectName: "peopleMenuDraft"
+                text: root.t("ADMIN.DRAFT")
+                onTriggered: root.model.applyAction(root.menuIds, "draft", "")
+            }
+        }
+        Menu {
+            title: root.t("ADMIN.MANAGE_FEATURES")
+            Repeater {
+                model: [["spraakChatToegang", "ADMIN.SPEECH_CHAT"], ["mcpToegang", "ADMIN.MCP"],
+                        ["documentenMakenToegang", "ADMIN.DOCUMENTS_CREATE"]]
+                Menu {
+                    id: featureMenu
+                    required property var modelData
+                    title: root.t(modelData[1])
+                    Repeater {
+                        model: [["standaard", "FEATURES_DIALOG.DEFAULT"], ["toegestaan", "FEATURES_DIALOG.ALLOWED"],
+                                ["niet-toegestaan", "FEATURES_DIALOG.NOT_ALLOWED"]]
+                        MenuItem {
+                            required property var modelData
+                            objectName: "peopleMenu_" + featureMenu.modelData[0] + "_" + modelData[0]
+                            text: root.t(modelData[1])
+                            onTriggered: {
+                                root.model.applyAction(root.menuIds, featureMenu.modelData[0], modelData[0])
+                                personMenu.close()
+                            }
+                        }
+                    }
+                }
+            }
+        }
+        Menu {
+            title: root.t("ADMIN.CHANGE_INTERFACE_MODE")
+            MenuItem {
+                objectName: "peopleMenuModeBasic"
+                text: root.t("ADMIN.INTERFACE_MODE_BASIC")
+                onTriggered: root.model.applyAction(root.menuIds, "interfaceMode", "basic")
+            }
+            MenuItem {
+                objectName: "peopleMenuModeAdvanced"
+                text: root.t("ADMIN.INTERFACE_MODE_ADVANCED")
+                onTriggered: root.model.applyAction(root.menuIds, "interfaceMode", "advanced")
+            }
+        }
+        Menu {
+            id: moveMenu
+            title: root.t("ADMIN.GROUP_MOVE.TITLE")
+            enabled: root.students
+            Repeater {
+                model: root.model && root.students ? root.model.groups : []
+                MenuItem {
+                    required property var modelData
+                    objectName: "peopleMenuMove_" + modelData.id
+                    text: modelData.name
+                    onTriggered: {
+                        root.model.applyAction(root.menuIds, "move", modelData.id)
+                        personMenu.close()
+                    }
+                }
+            }
+        }
+        Menu {
+            title: root.t("ADMIN.CHANGE_TEACHER_STATUS")
+            enabled: !root.students
+            MenuItem {
+                objectName: "peopleMenuTeacherYes"
+                text: root.t("COMMON.YES")
+                onTriggered: root.model.applyAction(root.menuIds, "isDocent", "true")
+            }
+            MenuItem {
+                objectName: "peopleMenuTeacherNo"
+                text: root.t("COMMON.NO")
+                onTriggered: root.model.applyAction(root.menuIds, "isDocent", "false")
+            }
+        }
+        Menu {
+            title: root.t("ADMIN.MAIN_BRANCH")
+            enabled: !root.students
+            Repeater {
+                model: root.model && !root.students ? root.model.schools : []
+                MenuItem {
+                    required property var modelData
+                    objectName: "peopleMenuMain_" + modelData.id
+                    text: modelData.name
+                    onTriggered: {
+                        root.model.applyAction(root.menuIds, "hoofdvestiging", modelData.id)
+                        personMenu.close()
+                    }
+                }
+            }
+        }
+        MenuItem {
+            objectName: "peopleMenuDepartments"
+            enabled: !root.students
+            text: root.t("ASSIGN_DEPARTMENTS.TITLE") + "\u2026"
+            onTriggered: root.model.openDepartments(root.menuIds)
+        }
+        MenuItem {
+            objectName: "peopleMenuSetExpiry"
+            enabled: !root.students
+            text: root.t("ADMIN.SET_EXPIRY") + "\u2026"
+            onTriggered: root.model.openExpiry(root.menuIds)
+        }
+        MenuItem {
+            objectName: "peopleMenuRemoveExpiry"
+            enabled: !root.students
+            text: root.t("ADMIN.REMOVE_EXPIRY")
+            onTriggered: root.model.applyAction(root.menuIds, "removeExpiry", "")
+        }
+        Menu {
+            title: root.t("ADMIN.SCHOOL_ASSIGN.TITLE")
+            enabled: root.model !== null && root.model.canAssignSchool
+            Repeater {
+                model: root.model && root.model.canAssignSchool ? root.model.otherSchools : []
+                MenuItem {
+                    required property var modelData
+                    objectName: "peopleMenuAssign_" + modelData.id
+                    text: modelData.name
+                    onTriggered: {
+                        root.model.askAssign(root.menuIds, modelData.id)
+                        personMenu.close()
+                    }
+                }
+            }
+        }
+        MenuSeparator {}
+        MenuItem {
+            objectName: "peopleMenuDelete"
+            text: root.t("COMMON.DELETE")
+            onTriggered: root.model.askDelete(root.menuIds)
+        }
+    }
+
+    Dialog {
+        id: confirmDialog
+        objectName: "peopleConfirmDialog"
+        anchors.centerIn: parent
+        modal: true
+        width: 440
+        title: root.model ? root.model.confirmationTitle : ""
+        closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+        onClosed: if (root.model && root.model.confirmation.length > 0) root.model.cancelConfirmation()
+        contentItem: Label {
+            objectName: "peopleConfirmMessage"
+            text: root.model ? root.model.confirmationMessage : ""
+            wrapMode: Text.Wrap
+            textFormat: Text.PlainText
+        }
+        footer: DialogButtonBox {
+            Button {
+                objectName: "peopleConfirmCancel"
+                text: root.t("COMMON.CANCEL")
+                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+                onClicked: root.model.cancelConfirmation()
+            }
+            Button {
+                objectName: "peopleConfirmAccept"
+                text: root.model ? root.model.confirmationButton : ""
+                DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
+                onClicked: root.model.confirm()
+            }
+        }
+    }
+
+    Dialog {
+        id: expirySheet
+        objectName: "peopleExpirySheet"
+        anchors.centerIn: parent
+        modal: true
+        width: 420
+        title: root.t("ADMIN.SET_EXPIRY")
+        closePolicy: Popup.CloseOnEscape
+        onClosed: if (root.model && root.model.sheet === "expiry") root.model.closeSheet()
+        contentItem: ColumnLayout {
+            spacing: 8
+            Label {
+                Layout.fillWidth: true
+                text: root.model ? root.model.sheetNames : ""
+                wrapMode: Text.Wrap
+                textFormat: Text.PlainText
+                color: Theme.secondaryText
+            }
+            TextField {
+                id: expiryField
+                objectName: "peopleExpiryDate"
+                Layout.fillWidth: true
+                inputMask: "9999-99-99"
+            }
+        }
+        footer: DialogButtonBox {
+            Button {
+                objectName: "peopleExpiryCancel"
+                text: root.t("COMMON.CANCEL")
+                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+                onClicked: root.model.closeSheet()
+            }
+            Button {
+                objectName: "peopleExpiryApply"
+                text: root.t("COMMON.SAVE")
+                DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
+                onClicked: root.model.applyExpiry(expiryField.text)
+            }
+        }
+    }
+
+    Dialog {
+        id: departmentsSheet
+        objectName: "peopleDepartmentsSheet"
+        property var chosen: []
+        anchors.centerIn: parent
+        modal: true
+        width: 420
+        title: root.t("ASSIGN_DEPARTMENTS.TITLE")
+        closePolicy: Popup.CloseOnEscape
+        onClosed: if (root.model && root.model.sheet === "departments") root.model.closeSheet()
+        contentItem: ColumnLayout {
+            spacing: 6
+            Repeater {
+                model: root.model ? root.model.departments : []
+                CheckBox {
+                    required property string modelData
+                    objectName: "peopleDepartment_" + modelData
+                    text: modelData
+                    checked: departmentsSheet.chosen.indexOf(modelData) >= 0
+                    onToggled: {
+                        const next = departmentsSheet.chosen.filter(name => name !== modelData)
+                        if (checked)
+                            next.push(modelData)
+                        departmentsSheet.chosen = next
+                    }
+                }
+            }
+        }
+        footer: DialogButtonBox {
+            Button {
+                objectName: "peopleDepartmentsCancel"
+                text: root.t("COMMON.CANCEL")
+                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+                onClicked: root.model.closeSheet()
+            }
+            Button {
+                objectName: "peopleDepartmentsApply"
+                text: root.t("COMMON.SAVE")
+                DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
+                onClicked: root.model.applyDepartments(departmentsSheet.chosen)
+            }
+        }
+    }
+}

@@ -1,0 +1,12 @@
+#pragma once
+
+class QQmlEngine;
+
+namespace corvane::app::admin {
+
+// Registers the people screens' views (and the shared ui module they
+// import) with an engine, and the employees and students routes with the
+// administration workspace; they load from qrc:/Corvane/AdminPeople/.
+void registerPeopleAdminQml(QQmlEngine& engine);
+
+}  // namespace corvane::app::admin

@@ -1,0 +1,317 @@
+// The people operations against seeded records and scripted callables, on
+// both backends: the school's list, one action per record in its own
+// transaction (refused whole when anything differs), the bulk action's
+// checks and its group move.
+#include "admin/people/people_operations.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "admin/model/admin_records.h"
+#include "admin_fixture.h"
+#include "corvane/foundation/file_failure.h"
+#include "corvane/foundation/l10n.h"
+
+namespace corvane::app::admin::testing {
+namespace {
+
+using backend::DocumentData;
+using backend::DocumentPath;
+using backend::DocumentReference;
+using backend::DocumentValue;
+using core::JSONValue;
+
+DocumentValue school(const char* id) { return ref(kTenant, std::string("scholen/") + id); }
+
+DocumentValue refs(std::initializer_list<const char*> paths) {
+  DocumentValue::Array out;
+  for (const char* path : paths) out.push_back(ref(kTenant, path));
+  return DocumentValue(std::move(out));
+}
+
+bool isUnavailable(const std::function<void()>& run) {
+  try {
+    run();
+  } catch (const foundation::FileFailure& failure) {
+    return failure.code() == foundation::FileFailureCode::unavailable;
+  } catch (...) {
+    return false;
+  }
+  return false;
+}
+
+class PeopleOperationsTest : public AdminFixture {
+ protected:
+  void SetUp() override {
+    AdminFixture::SetUp();
+    seedTenant();
+    put(tenantDb(), "scholen/s1",
+        {{"naam", DocumentValue("Noord")},
+         {"afdelingen", DocumentValue(DocumentValue::Array{DocumentValue("Bovenbouw"), DocumentValue("Onderbouw")})},
+         {"medewerkers", refs({"medewerkers/m-kim", "medewerkers/m-jan"})},
+         {"_fl_meta_", DocumentValue(cmsMeta("scholen"))}});
+    put(tenantDb(), "medewerkers/m-kim",
+        {{"naam", DocumentValue("Kim 10")},
+         {"email", DocumentValue("kim@school.nl")},
+         {"hoofdvestiging", school("s1")},
+         {"alleVestigingen", refs({"scholen/s1"})},
+         {"afdelingen", DocumentValue(DocumentValue::Array{DocumentValue("Zorg")})},
+         {"_fl_meta_", DocumentValue(cmsMeta("medewerkers"))}});
+    put(tenantDb(), "medewerkers/m-jan",
+        {{"naam", DocumentValue("Jan")},
+         {"email", DocumentValue("jan@school.nl")},
+         {"hoofdvestiging", school("s1")},
+         {"alleVestigingen", refs({"scholen/s1", "scholen/s2"})},
+         {"heeftAccount", DocumentValue(true)},
+         {"_fl_meta_", DocumentValue(cmsMeta("medewerkers", "draft"))}});
+    // Names the school, but not in "alleVestigingen": not the school's.
+    put(tenantDb(), "medewerkers/m-old",
+        {{"naam", DocumentValue("Old")}, {"hoofdvestiging", school("s1")}, {"_fl_meta_", DocumentValue(cmsMeta("medewerkers"))}});
+    put(tenantDb(), "medewerkers/m-review",
+        {{"naam", DocumentValue("Review")},
+         {"alleVestigingen", refs({"scholen/s1"})},
+         {"_fl_meta_", DocumentValue(cmsMeta("medewerkers", "review"))}});
+    put(tenantDb(), "medewerkers/m-kim9",
+        {{"naam", DocumentValue("kim 9")},
+         {"alleVestigingen", refs({"scholen/s1"})},
+         {"_fl_meta_", DocumentValue(cmsMeta("medewerkers"))}});
+    put(tenantDb(), "groepen/g1",
+        {{"naam", DocumentValue("1A")}, {"school", school("s1")}, {"leerlingen", refs({"leerlingen/l-bob", "leerlingen/l-sam"})},
+         {"_fl_meta_", DocumentValue(cmsMeta("groepen"))}});
+    put(tenantDb(), "groepen/g2",
+        {{"naam", DocumentValue("1B")}, {"school", school("s1")}, {"_fl_meta_", DocumentValue(cmsMeta("groepen"))}});
+    put(tenantDb(), "leerlingen/l-sam",
+        {{"naam", DocumentValue("Sam")}, {"school", school("s1")}, {"stamgroep", ref(kTenant, "groepen/g1")},
+         {"_fl_meta_", DocumentValue(cmsMeta("leerlingen"))}});
+    put(tenantDb(), "leerlingen/l-noor",
+        {{"naam", DocumentValue("Noor")}, {"school", school("s1")}, {"stamgroep", ref(kTenant, "groepen/g2")},
+         {"heeftAccount", DocumentValue(true)}, {"_fl_meta_", DocumentValue(cmsMeta("leerlingen"))}});
+    model_ = makeModel({"badmin"});
+    model_->loadScope();
+    model_->setSchoolID("s1");
+  }
+
+  AdminManagedRecord record(const std::string& collection, const std::string& id) {
+    return {id, read(tenantDb(), collection + "/" + id).value()};
+  }
+  DocumentData stored(const std::string& path) { return read(tenantDb(), path).value_or(DocumentData{}); }
+
+  std::vector<std::string> ids(const std::vector<AdminManagedRecord>& records) {
+    std::vector<std::string> out;
+    for (const auto& r : records) out.push_back(r.id);
+    return out;
+  }
+
+  std::unique_ptr<NativeAdminModel> model_;
+};
+
+TEST_P(PeopleOperationsTest, TheSchoolListHoldsPublishedAndDraftRecordsByName) {
+  // Employees only through "alleVestigingen"; "review" never; digits by value.
+  EXPECT_EQ(ids(loadSchoolRecords(*model_, "medewerkers")),
+            (std::vector<std::string>{"m-jan", "m-kim9", "m-kim"}));
+  EXPECT_EQ(ids(loadSchoolRecords(*model_, "leerlingen")), (std::vector<std::string>{"l-bob", "l-noor", "l-sam"}));
+  EXPECT_EQ(ids(loadSchoolRecords(*model_, "groepen")), (std::vector<std::string>{"g1", "g2"}));
+  // Another collection, or no school of the administrator, reads nothing.
+  EXPECT_TRUE(isUnavailable([&] { loadSchoolRecords(*model_, "scholen"); }));
+  model_->setSchoolID("s9");
+  EXPECT_TRUE(isUnavailable([&] { loadSchoolRecords(*model_, "medewerkers"); }));
+}
+
+TEST_P(PeopleOperationsTest, EachActionWritesItsFieldAndStampsTheRecord) {
+  struct Case {
+    const char* action;
+    const char* value;
+    const char* field;
+    DocumentValue expected;
+  };
+  const std::vector<Case> cases{
+      {"draft", "", "_fl_meta_.status", DocumentValue("draft")},
+      {"publish", "", "_fl_meta_.status", DocumentValue("publish")},
+      {"isDocent", "true", "isDocent", DocumentValue(true)},
+      {"isDocent", "false", "isDocent", DocumentValue(false)},
+      {"mcpToegang", "niet-toegestaan", "mcpToegang", DocumentValue("niet-toegestaan")},
+      {"spraakChatToegang", "toegestaan", "spraakChatToegang", DocumentValue("toegestaan")},
+      {"vervaltOp", "2024-02-03", "vervaltOp", DocumentValue(*startOfIsoDay("2024-02-03"))},
+      {"removeExpiry", "", "vervaltOp", DocumentValue(nullptr)},
+      {"vervaltOp", "2025-01-31", "vervaltOp", DocumentValue(*startOfIsoDay("2025-01-31"))},
+      {"vervaltOp", "", "vervaltOp", DocumentValue(nullptr)},
+      // Spaces and an empty piece are dropped; kept entries stay; sorted.
+      {"afdelingen", " Onderbouw ,, Bovenbouw", "afdelingen",
+       DocumentValue(DocumentValue::Array{DocumentValue("Bovenbouw"), DocumentValue("Onderbouw"), DocumentValue("Zorg")})},
+  };
+  for (const auto& c : cases) {
+    applyBulkAction(*model_, {record("medewerkers", "m-kim")}, "medewerkers", c.action, c.value);
+    const auto data = stored("medewerkers/m-kim");
+    const auto* value = backend::storedField(data, backend::FieldPath(c.field));
+    ASSERT_NE(value, nullptr) << c.action;
+    EXPECT_EQ(*value, c.expected) << c.action << " " << c.value;
+    EXPECT_NE(backend::storedField(data, backend::FieldPath("_fl_meta_.lastModifiedDate")), nullptr) << c.action;
+    EXPECT_EQ(model_->notice(), std::optional<std::string>(model_->adminText("ADMIN.UPDATE_SUCCESS")));
+    model_->setNotice(std::nullopt);
+  }
+}
+
+TEST_P(PeopleOperationsTest, BadValuesAreRefusedAndWriteNothing) {
+  const std::vector<std::pair<const char*, const char*>> cases{
+      {"isDocent", "TRUE"},       {"isDocent", "1"},           {"mcpToegang", "ja"},
+      {"vervaltOp", "2024-2-3"},  {"vervaltOp", "2024-02-30"}, {"vervaltOp", "morgen"},
+      {"afdelingen", "Zorg,Bovenbouw"},  // the school does not list "Zorg"
+      {"hoofdvestiging", "s9"},   {"hoofdvestiging", "../x"},  {"rename", "x"},
+  };
+  for (const auto& [action, value] : cases) {
+    const auto before = stored("medewerkers/m-kim");
+    EXPECT_TRUE(isUnavailable([&] {
+      applyBulkAction(*model_, {record("medewerkers", "m-kim")}, "medewerkers", action, value);
+    })) << action << " " << value;
+    EXPECT_EQ(stored("medewerkers/m-kim"), before) << action << " " << value;
+    EXPECT_EQ(model_->notice(), std::nullopt);
+  }
+  // The order of a group: 0 to 100000, a plain whole number.
+  for (const char* bad : {"", "100001", "-1", "5.0", "abc", " 7", "7 "}) {
+    EXPECT_TRUE(isUnavailable([&] { applyBulkAction(*model_, {record("groepen", "g2")}, "groepen", "order", bad); }))
+        << bad;
+  }
+  for (const auto& [good, number] : std::vector<std::pair<const char*, std::int64_t>>{
+           {"0", 0}, {"100000", 100000}, {"+7", 7}, {"-0", 0}}) {
+    applyBulkAction(*model_, {record("groepen", "g2")}, "groepen", "order", good);
+    EXPECT_EQ(stored("groepen/g2").at("order"), DocumentValue(number)) << good;
+  }
+}
+
+TEST_P(PeopleOperationsTest, TheRequestIsCheckedBeforeAnythingIsRead) {
+  const auto kim = record("medewerkers", "m-kim");
+  std::vector<AdminManagedRecord> many;
+  for (int i = 0; i < 101; ++i) many.push_back({"p" + std::to_string(i), kim.data});
+  EXPECT_TRUE(isUnavailable([&] { applyBulkAction(*model_, many, "medewerkers", "publish", ""); }));
+  EXPECT_TRUE(isUnavailable([&] { applyBulkAction(*model_, {}, "medewerkers", "publish", ""); }));
+  EXPECT_TRUE(isUnavailable([&] { applyBulkAction(*model_, {kim, kim}, "medewerkers", "publish", ""); }));
+  const auto sam = record("leerlingen", "l-sam");
+  for (const char* action : {"isDocent", "afdelingen", "hoofdvestiging", "vervaltOp", "removeExpiry", "order"}) {
+    EXPECT_TRUE(isUnavailable([&] { applyBulkAction(*model_, {sam}, "leerlingen", action, "true"); })) << action;
+  }
+  EXPECT_TRUE(isUnavailable([&] { applyBulkAction(*model_, {kim}, "medewerkers", "move", "g2"); }));
+  EXPECT_TRUE(isUnavailable([&] { applyBulkAction(*model_, {sam}, "leerlingen", "assignSchool", "s2"); }));
+  EXPECT_TRUE(isUnavailable([&] { applyBulkAction(*model_, {kim}, "scholen", "publish", ""); }));
+  EXPECT_TRUE(services_->requests().empty());
+}
+
+TEST_P(PeopleOperationsTest, ARecordChangedSinceItWasLoadedIsRefusedWhole) {
+  const auto loaded = record("medewerkers", "m-kim");
+  backend::WriteBatch batch;
+  batch.update(DocumentPath("medewerkers/m-kim"), {{backend::FieldPath("functie"), DocumentValue("Mentor")}});
+  tenantDb().commit(batch);
+  const auto before = stored("medewerkers/m-kim");
+  EXPECT_TRUE(isUnavailable([&] { applyBulkAction(*model_, {loaded}, "medewerkers", "isDocent", "true"); }));
+  EXPECT_EQ(stored("medewerkers/m-kim"), before);
+  // A record of another school is refused too.
+  put(tenantDb(), "leerlingen/l-far",
+      {{"naam", DocumentValue("Far")}, {"school", school("s2")}, {"_fl_meta_", DocumentValue(cmsMeta("leerlingen"))}});
+  EXPECT_TRUE(isUnavailable([&] {
+    applyBulkAction(*model_, {record("leerlingen", "l-far")}, "leerlingen", "draft", "");
+  }));
+}
+
+TEST_P(PeopleOperationsTest, DeletingUnlinksHidesOrRemovesAsThePersonRequires) {
+  // At two schools: only unlinked from this one, the other becomes main.
+  applyBulkAction(*model_, {record("medewerkers", "m-jan")}, "medewerkers", "delete", "");
+  const auto jan = stored("medewerkers/m-jan");
+  EXPECT_EQ(jan.at("alleVestigingen"), refs({"scholen/s2"}));
+  EXPECT_EQ(jan.at("hoofdvestiging"), school("s2"));
+  EXPECT_EQ(stored("scholen/s1").at("medewerkers"), refs({"medewerkers/m-kim"}));
+  // A student with an account is hidden, nothing else changes.
+  applyBulkAction(*model_, {record("leerlingen", "l-noor")}, "leerlingen", "delete", "");
+  EXPECT_EQ(*backend::storedField(stored("leerlingen/l-noor"), backend::FieldPath("_fl_meta_.status")),
+            DocumentValue("draft"));
+  // Without an account the student goes, and out of the home group.
+  applyBulkAction(*model_, {record("leerlingen", "l-sam")}, "leerlingen", "delete", "");
+  EXPECT_FALSE(read(tenantDb(), "leerlingen/l-sam").has_value());
+  EXPECT_EQ(stored("groepen/g1").at("leerlingen"), refs({"leerlingen/l-bob"}));
+  // An employee of one school without an account goes, and off the school.
+  applyBulkAction(*model_, {record("medewerkers", "m-kim")}, "medewerkers", "delete", "");
+  EXPECT_FALSE(read(tenantDb(), "medewerkers/m-kim").has_value());
+  EXPECT_EQ(stored("scholen/s1").at("medewerkers"), DocumentValue(DocumentValue::Array{}));
+  // A group that still lists students, or is still someone's home group,
+  // stays.
+  EXPECT_TRUE(isUnavailable([&] { applyBulkAction(*model_, {record("groepen", "g1")}, "groepen", "delete", ""); }));
+  EXPECT_TRUE(isUnavailable([&] { applyBulkAction(*model_, {record("groepen", "g2")}, "groepen", "delete", ""); }));
+  EXPECT_TRUE(read(tenantDb(), "groepen/g2").has_value());
+}
+
+TEST_P(PeopleOperationsTest, ATransactionRunTwiceWritesOnce) {
+  // The record is written again with the same data while the first attempt
+  // waits: the attempt is run again, finds the record as loaded, and the
+  // main school is added once, on the employee and on the school.
+  const auto kim = record("medewerkers", "m-kim");
+  services_->interfering(kTenant).interfereOnce([&](backend::DocumentDatabase& inner) {
+    backend::WriteBatch batch;
+    batch.set(DocumentPath("medewerkers/m-kim"), kim.data);
+    inner.commit(batch);
+  });
+  applyBulkAction(*model_, {kim}, "medewerkers", "hoofdvestiging", "s2");
+  EXPECT_GE(services_->interfering(kTenant).attempts(), 2);
+  const auto data = stored("medewerkers/m-kim");
+  EXPECT_EQ(data.at("hoofdvestiging"), school("s2"));
+  EXPECT_EQ(data.at("alleVestigingen"), refs({"scholen/s1", "scholen/s2"}));
+  EXPECT_EQ(stored("scholen/s2").at("medewerkers"), refs({"medewerkers/m-kim"}));
+}
+
+TEST_P(PeopleOperationsTest, StudentsMoveOnceFromEachOfTheirGroups) {
+  std::vector<JSONValue> calls;
+  registerCallable("moveStudentsToGroup", [&](const JSONValue& data) {
+    calls.push_back(data);
+    std::vector<JSONValue> results;
+    for (std::size_t i = 0; i < data.member("studentIds")->arrayValue()->size(); ++i)
+      results.push_back(JSONValue::object({{"success", true}}));
+    return JSONValue::object({{"results", JSONValue(results)}});
+  });
+  put(tenantDb(), "groepen/g3",
+      {{"naam", DocumentValue("1C")}, {"school", school("s1")}, {"_fl_meta_", DocumentValue(cmsMeta("groepen"))}});
+  applyBulkAction(*model_, {record("leerlingen", "l-sam"), record("leerlingen", "l-noor"), record("leerlingen", "l-bob")},
+                  "leerlingen", "move", "g3");
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_EQ(*calls[0].member("sourceGroupId"), JSONValue("g1"));
+  EXPECT_EQ(*calls[0].member("studentIds"), JSONValue(std::vector<std::string>{"l-sam", "l-bob"}));
+  EXPECT_EQ(*calls[1].member("sourceGroupId"), JSONValue("g2"));
+  EXPECT_EQ(*calls[1].member("targetGroupId"), JSONValue("g3"));
+  EXPECT_EQ(*calls[1].member("tenant"), JSONValue(kTenant));
+
+  // A student without a home group: nobody moves.
+  put(tenantDb(), "leerlingen/l-new",
+      {{"naam", DocumentValue("New")}, {"school", school("s1")}, {"_fl_meta_", DocumentValue(cmsMeta("leerlingen"))}});
+  EXPECT_TRUE(isUnavailable([&] {
+    applyBulkAction(*model_, {record("leerlingen", "l-sam"), record("leerlingen", "l-new")}, "leerlingen", "move", "g3");
+  }));
+  EXPECT_EQ(calls.size(), 2u);
+}
+
+TEST_P(PeopleOperationsTest, TheMoveReadsItsAnswerStrictly) {
+  JSONValue answer;
+  registerCallable("moveStudentsToGroup", [&](const JSONValue&) { return answer; });
+  const auto move = [&] { moveStudentsToGroup(*model_, {"l-sam", "l-bob"}, "g1", "g2"); };
+  answer = JSONValue::parse(R"({"results": [{"success": true}]})");
+  EXPECT_TRUE(isUnavailable(move));
+  answer = JSONValue::parse(R"({"results": [{"success": true}, {"success": false, "error": "membership"}]})");
+  try {
+    move();
+    FAIL() << "a refused move passed";
+  } catch (const AdminFailure& failure) {
+    EXPECT_EQ(failure.message(), foundation::L10n::localized("ADMIN.GROUP_MOVE.MEMBERSHIP"));
+  }
+  answer = JSONValue::parse(R"({"results": [{"success": "true"}, {"success": true}]})");
+  EXPECT_THROW(move(), AdminFailure);
+  answer = JSONValue::parse(R"({"results": [{"success": true}, {"success": true}]})");
+  EXPECT_NO_THROW(move());
+  // Ids that are no safe document ids never reach the backend.
+  const auto before = services_->requests().size();
+  EXPECT_TRUE(isUnavailable([&] { moveStudentsToGroup(*model_, {"../x"}, "g1", "g2"); }));
+  EXPECT_EQ(services_->requests().size(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, PeopleOperationsTest,
+                         ::testing::Values(foundation::testing::localStoreBackend(),
+                                           foundation::testing::firebaseStoreBackend()),
+                         backendName);
+
+}  // namespace
+}  // namespace corvane::app::admin::testing

@@ -1,0 +1,324 @@
+// The employees and students screens on the window's road, offscreen, on
+// the embedded backend: a board administrator opens the administration
+// from the sidebar and the employees tile, sees the school's employees
+// (drafts too) by last name, searches and sorts them, makes two of them
+// teachers through the actions of the selection, refuses a stale change,
+// and deletes one after the confirmation; on the students screen the group
+// filter narrows the table and the row menu moves a student to another
+// group through the backend. The backend holds each change.
+#include <gtest/gtest.h>
+
+#include <mutex>
+
+#include <QGuiApplication>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+#include "admin/model/native_admin_model.h"
+#include "admin/people/people_screen_model.h"
+#include "admin/shell/admin_workspace.h"
+#include "admin/shell/tests/admin_test_support.h"
+#include "corvane/backend/document_database.h"
+#include "corvane/backend/local_backend.h"
+#include "corvane/backend/write_batch.h"
+#include "corvane/testing/loopback_http_server.h"
+#include "corvane/testing/temp_dir.h"
+#include "host/runtime_host.h"
+#include "testing/road_app.h"
+#include "testing/road_support.h"
+#include "testing/view_harness.h"
+#include "ui/ui_thread_poster.h"
+
+namespace corvane::app::admin {
+namespace {
+
+using backend::DocumentPath;
+using backend::DocumentReference;
+using backend::DocumentValue;
+using core::JSONValue;
+
+class PeopleRoadTest : public ::testing::Test {
+ protected:
+  PeopleRoadTest() {
+    testing::addLocalModelRoutes(modelServer);
+    app.chooseWorkFolder(temp.path() / "work");
+  }
+
+  backend::LocalBackend& local() { return app.local(); }
+  backend::DocumentDatabase& tenant() { return local().database("lokaal"); }
+
+  DocumentValue ref(const std::string& path) { return DocumentValue(DocumentReference{tenant().name(), path}); }
+  DocumentValue refs(std::initializer_list<const char*> paths) {
+    DocumentValue::Array out;
+    for (const char* path : paths) out.push_back(ref(path));
+    return DocumentValue(std::move(out));
+  }
+
+  // A board administrator of "lokaal"; the schools De Linde and Het Baken,
+  // three employees and three students of De Linde in two groups, and one
+  // employee of Het Baken only.
+  void seed(const std::string& uid) {
+    const JSONValue claims = JSONValue::object({{"medewerker", true}, {"badmin", true}});
+    local().auth().signInWithCustomToken(local().createCustomToken(uid, claims));
+    backend::WriteBatch central;
+    central.update(DocumentPath("localUsers/" + uid), {{backend::FieldPath("claims"), DocumentValue::fromJSON(claims)}});
+    local().database().commit(central);
+
+    backend::WriteBatch batch;
+    const auto meta = [](const char* schema, const char* status = "publish") {
+      return fixtures::recordMeta(schema, "lokaal", status);
+    };
+    batch.set(DocumentPath("permissies/standaard"),
+              {{"naam", DocumentValue("Standaard")},
+               {"tenant", DocumentValue::fromJSON(JSONValue::parse(R"({"scholen": {"view": true}, "medewerkers": {"view": true}})"))}});
+    batch.set(DocumentPath("scholen/linde"), {{"_fl_meta_", meta("scholen")},
+                                              {"naam", DocumentValue("De Linde")},
+                                              {"order", DocumentValue(1)},
+                                              {"medewerkers", refs({"medewerkers/karin", "medewerkers/piet", "medewerkers/lot"})}});
+    batch.set(DocumentPath("scholen/baken"),
+              {{"_fl_meta_", meta("scholen")}, {"naam", DocumentValue("Het Baken")}, {"order", DocumentValue(2)}});
+    const auto employee = [&](const char* id, const char* first, const char* last, const char* function,
+                              const char* status) {
+      batch.set(DocumentPath(std::string("medewerkers/") + id),
+                {{"_fl_meta_", meta("medewerkers", status)},
+                 {"voornaam", DocumentValue(first)},
+                 {"achternaam", DocumentValue(last)},
+                 {"naam", DocumentValue(std::string(first) + " " + last)},
+                 {"email", DocumentValue(std::string(id) + "@linde.nl")},
+                 {"functie", DocumentValue(function)},
+                 {"isDocent", DocumentValue(false)},
+                 {"hoofdvestiging", ref("scholen/linde")},
+                 {"alleVestigingen", refs({"scholen/linde"})}});
+    };
+    employee("karin", "Karin", "Zwart", "Mentor", "publish");
+    employee("piet", "Piet", "Aalders", "Conciërge", "publish");
+    employee("lot", "Lot", "Mulder", "Stagiair", "draft");
+    batch.set(DocumentPath("medewerkers/elders"), {{"_fl_meta_", meta("medewerkers")},
+                                                   {"voornaam", DocumentValue("Eva")},
+                                                   {"achternaam", DocumentValue("Elders")},
+                                                   {"alleVestigingen", refs({"scholen/baken"})}});
+    const auto group = [&](const char* id, const char* name, std::initializer_list<const char*> students) {
+      batch.set(DocumentPath(std::string("groepen/") + id), {{"_fl_meta_", meta("groepen")},
+                                                             {"naam", DocumentValue(name)},
+                                                             {"schooljaar", DocumentValue("2025/2026")},
+                                                             {"school", ref("scholen/linde")},
+                                                             {"leerlingen", refs(students)}});
+    };
+    group("g1", "1A", {"leerlingen/sam", "leerlingen/noor"});
+    group("g2", "1B", {"leerlingen/ids"});
+    const auto student = [&](const char* id, const char* first, const char* last, const char* number, const char* groupID) {
+      batch.set(DocumentPath(std::string("leerlingen/") + id), {{"_fl_meta_", meta("leerlingen")},
+                                                                {"voornaam", DocumentValue(first)},
+                                                                {"achternaam", DocumentValue(last)},
+                                                                {"naam", DocumentValue(std::string(first) + " " + last)},
+                                                                {"leerlingnummer", DocumentValue(number)},
+                                                                {"email", DocumentValue(std::string(id) + "@leerling.nl")},
+                                                                {"school", ref("scholen/linde")},
+                                                                {"stamgroep", ref(std::string("groepen/") + groupID)}});
+    };
+    student("sam", "Sam", "Berg", "1001", "g1");
+    student("noor", "Noor", "Kok", "1002", "g1");
+    student("ids", "Ids", "Vos", "1003", "g2");
+    tenant().commit(batch);
+    local().auth().signOut();
+  }
+
+  QQuickItem* shown(const QString& name, int timeout = 15000) { return app.waitShown(name, timeout); }
+  void click(const QString& name, Qt::KeyboardModifiers modifiers = {}) {
+    QQuickItem* target = shown(name);
+    ASSERT_NE(target, nullptr) << name.toStdString();
+    const QPointF center = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
+    QTest::mouseClick(app.harness->window(), Qt::LeftButton, modifiers, center.toPoint());
+    app.harness->settle(100);
+  }
+  QQuickItem* menuEntry(const QString& label) {
+    QQuickItem* found = nullptr;
+    (void)QTest::qWaitFor(
+        [&] {
+          found = testing::findItemBelow(app.harness->window()->contentItem(), [&](QQuickItem* item) {
+            return item->isVisible() && item->inherits("QQuickMenuItem") && item->property("text").toString() == label;
+          });
+          return found != nullptr;
+        },
+        5000);
+    return found;
+  }
+  void clickItem(QQuickItem* target) {
+    ASSERT_NE(target, nullptr);
+    app.click(target);
+    app.harness->settle(150);
+  }
+  void rightClick(const QString& name) {
+    QQuickItem* target = shown(name);
+    ASSERT_NE(target, nullptr) << name.toStdString();
+    const QPointF at = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
+    QTest::mouseClick(app.harness->window(), Qt::RightButton, {}, at.toPoint());
+    app.harness->settle(150);
+  }
+
+  backend::DocumentData stored(const std::string& path) {
+    const auto document = tenant().get(DocumentPath(path));
+    return document.exists() ? *document.data : backend::DocumentData{};
+  }
+  QString text(const char* key) { return workspace->text(key); }
+  QString cell(const char* id, int column) {
+    QQuickItem* item = shown(QStringLiteral("personCell_%1_%2").arg(id).arg(column), 5000);
+    return item ? item->property("display").toString() : QStringLiteral("<none>");
+  }
+
+  // GCC 12 takes the workspace's model pointer for a possible null once
+  // this is inlined; the workspace always holds one.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wnull-dereference"
+  void open(const char* tile) {
+    app.signIn([&](const std::string& uid) { seed(uid); });
+    ASSERT_NE(shown("nav-admin"), nullptr);
+    click("nav-admin");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return AdminHub::shared().adminWorkspace() != nullptr; }, 5000));
+    workspace = AdminHub::shared().adminWorkspace();
+    NativeAdminModel& model = workspace->model();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.schools().size() == 2; }, 10000));
+    model.setSchoolID("linde");
+    ASSERT_NE(shown(tile), nullptr);
+    click(tile);
+    ASSERT_NE(shown("peopleScreen"), nullptr);
+    screen = qobject_cast<PeopleScreenModel*>(workspace->screenModel());
+    ASSERT_NE(screen, nullptr);
+  }
+#pragma GCC diagnostic pop
+
+  // Written by the scripted backend's handler thread; declared before the
+  // application so they outlive its shutdown.
+  std::mutex mutex;
+  std::vector<JSONValue> moves;
+
+  UiThreadPoster poster;
+  testing::ViewFaultWatch faults;
+  corvane::testing::TempDir temp;
+  corvane::testing::LoopbackServer modelServer;
+  testing::RoadApp app{temp.path(), modelServer.baseUrl()};
+  AdminWorkspace* workspace = nullptr;
+  PeopleScreenModel* screen = nullptr;
+};
+
+TEST_F(PeopleRoadTest, AnAdministratorSortsSearchesChangesAndDeletesEmployees) {
+  ASSERT_NO_FATAL_FAILURE(open("adminTile_medewerkers"));
+  EXPECT_EQ(workspace->selection(), "medewerkers");
+  EXPECT_EQ(screen->kind(), PeopleKind::employees);
+  // The school's three employees, the draft too, by last name; the other
+  // school's employee is not there.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->rowCount() == 3 && !screen->loading(); }, 15000));
+  EXPECT_EQ(screen->shownIDs(), (std::vector<std::string>{"piet", "lot", "karin"}));
+  EXPECT_EQ(cell("karin", 0), "Karin");
+  EXPECT_EQ(cell("karin", 3), "Mentor");
+  EXPECT_EQ(cell("lot", 6), text("ADMIN.DRAFT"));
+  EXPECT_EQ(cell("piet", 6), text("ADMIN.VISIBLE"));
+  EXPECT_EQ(cell("piet", 8), "");  // no expiry date
+  app.harness->settle(200);
+  app.harness->screenshot("admin-people-employees");
+
+  // The search finds by name or function, trimmed and in any case.
+  screen->setQuery("  mentor ");
+  EXPECT_EQ(screen->shownIDs(), (std::vector<std::string>{"karin"}));
+  screen->setQuery("geen-treffer");
+  ASSERT_NE(shown("peopleEmpty"), nullptr);
+  screen->setQuery("");
+  // A header click sorts by first name; a second click the other way.
+  click("peopleHeader_0");
+  EXPECT_EQ(screen->shownIDs(), (std::vector<std::string>{"karin", "lot", "piet"}));
+  click("peopleHeader_0");
+  EXPECT_EQ(screen->shownIDs(), (std::vector<std::string>{"piet", "lot", "karin"}));
+
+  // Karin and Piet selected; the toolbar's actions make them teachers.
+  click("personCell_karin_1");
+  click("personCell_piet_1", Qt::ControlModifier);
+  EXPECT_EQ(screen->selectedCount(), 2);
+  click("peopleActions");
+  ASSERT_NO_FATAL_FAILURE(clickItem(menuEntry(text("ADMIN.CHANGE_TEACHER_STATUS"))));
+  ASSERT_NO_FATAL_FAILURE(clickItem(menuEntry(text("COMMON.YES"))));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return stored("medewerkers/karin").at("isDocent") == DocumentValue(true); }, 10000));
+  EXPECT_EQ(stored("medewerkers/piet").at("isDocent"), DocumentValue(true));
+  EXPECT_EQ(stored("medewerkers/lot").at("isDocent"), DocumentValue(false));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return workspace->modelNotice() == text("ADMIN.UPDATE_SUCCESS"); }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return cell("karin", 4).endsWith(": " + text("COMMON.YES")); }, 10000));
+  EXPECT_EQ(screen->selectedCount(), 2);  // still loaded, still selected
+
+  // Someone else changes Lot after the table loaded her: her change is
+  // refused whole, with the message, and the table reads her again.
+  {
+    backend::WriteBatch batch;
+    batch.update(DocumentPath("medewerkers/lot"), {{backend::FieldPath("functie"), DocumentValue("Docent")}});
+    tenant().commit(batch);
+  }
+  screen->applyAction({"lot"}, "publish", "");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !workspace->modelError().isEmpty(); }, 10000));
+  EXPECT_EQ(*stored("medewerkers/lot").at("_fl_meta_").member("status"), DocumentValue("draft"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return cell("lot", 3) == "Docent"; }, 10000));
+  ASSERT_NE(shown("peopleMessage"), nullptr);
+
+  // The Delete key asks first; cancelling keeps the employee.
+  click("personCell_piet_1");
+  QTest::keyClick(app.harness->window(), Qt::Key_Delete);
+  ASSERT_NE(shown("peopleConfirmMessage"), nullptr);
+  EXPECT_EQ(screen->confirmation(), "delete");
+  EXPECT_TRUE(shown("peopleConfirmMessage")->property("text").toString().contains("1"));
+  app.harness->screenshot("admin-people-delete");
+  click("peopleConfirmCancel");
+  EXPECT_EQ(screen->confirmation(), "");
+  EXPECT_FALSE(stored("medewerkers/piet").empty());
+  // Confirmed, Piet goes from the backend, the school and the table.
+  QTest::keyClick(app.harness->window(), Qt::Key_Delete);
+  ASSERT_NE(shown("peopleConfirmMessage"), nullptr);
+  click("peopleConfirmAccept");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return stored("medewerkers/piet").empty(); }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->rowCount() == 2; }, 10000));
+  EXPECT_EQ(stored("scholen/linde").at("medewerkers"), refs({"medewerkers/karin", "medewerkers/lot"}));
+  EXPECT_EQ(screen->selectedCount(), 0);
+}
+
+TEST_F(PeopleRoadTest, TheGroupFilterNarrowsStudentsAndTheMenuMovesOne) {
+  local().localFunctions().registerHandler(
+      "moveStudentsToGroup", [this](const JSONValue& data, const backend::CallContext&) {
+        std::lock_guard lock(mutex);
+        moves.push_back(data);
+        return JSONValue::object({{"results", JSONValue::array({JSONValue::object({{"success", true}})})}});
+      });
+  ASSERT_NO_FATAL_FAILURE(open("adminTile_leerlingen"));
+  EXPECT_EQ(screen->kind(), PeopleKind::students);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->rowCount() == 3 && !screen->loading(); }, 15000));
+  EXPECT_EQ(screen->shownIDs(), (std::vector<std::string>{"sam", "noor", "ids"}));
+  EXPECT_EQ(cell("sam", 0), "1001");
+  EXPECT_EQ(cell("sam", 4), "1A");
+  EXPECT_EQ(cell("ids", 4), "1B");
+  // A student number finds the student.
+  screen->setQuery("1002");
+  EXPECT_EQ(screen->shownIDs(), (std::vector<std::string>{"noor"}));
+  screen->setQuery("");
+  screen->setGroupFilter("g1");
+  EXPECT_EQ(screen->shownIDs(), (std::vector<std::string>{"sam", "noor"}));
+  app.harness->settle(200);
+  app.harness->screenshot("admin-people-students");
+  screen->setGroupFilter("");
+
+  // Ids's row menu moves him to 1A through the backend.
+  ASSERT_NO_FATAL_FAILURE(rightClick("personCell_ids_2"));
+  ASSERT_NO_FATAL_FAILURE(clickItem(menuEntry(text("ADMIN.GROUP_MOVE.TITLE"))));
+  ASSERT_NO_FATAL_FAILURE(clickItem(menuEntry("1A")));
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        std::lock_guard lock(mutex);
+        return !moves.empty();
+      },
+      10000));
+  std::lock_guard lock(mutex);
+  ASSERT_EQ(moves.size(), 1u);
+  EXPECT_EQ(moves[0].string("sourceGroupId"), std::optional<std::string>("g2"));
+  EXPECT_EQ(moves[0].string("targetGroupId"), std::optional<std::string>("g1"));
+  EXPECT_EQ(*moves[0].member("studentIds"), JSONValue(std::vector<std::string>{"ids"}));
+  EXPECT_EQ(moves[0].string("tenant"), std::optional<std::string>("lokaal"));
+}
+
+}  // namespace
+}  // namespace corvane::app::admin

@@ -1,0 +1,170 @@
+// The people table's rows: what a record reads as, the search and group
+// filter, the columns of each kind, and the sort of each column (the
+// locale's collation for texts, flags 0 before 1, undated last), with
+// equal keys in load order and row keys that survive a reload.
+#include "admin/people/person_rows.h"
+
+#include <gtest/gtest.h>
+
+#include "admin/model/admin_records.h"
+
+namespace corvane::app::admin {
+namespace {
+
+using backend::DocumentData;
+using backend::DocumentReference;
+using backend::DocumentValue;
+
+DocumentData meta(const char* status) {
+  return {{"_fl_meta_", DocumentValue(DocumentValue::Map{{"status", DocumentValue(status)}})}};
+}
+
+AdminManagedRecord person(const char* id, const char* first, const char* last, DocumentData extra = {}) {
+  DocumentData data = meta("publish");
+  data["voornaam"] = DocumentValue(first);
+  data["achternaam"] = DocumentValue(last);
+  for (auto& [key, value] : extra) data[key] = value;
+  return {id, data};
+}
+
+std::string echo(const std::string& key) { return key; }
+
+std::vector<std::string> order(const PersonSortProxy& proxy) {
+  std::vector<std::string> out;
+  for (int row = 0; row < proxy.rowCount(); ++row)
+    out.push_back(proxy.index(row, 0).data(PersonRowsModel::personIdRole).toString().toStdString());
+  return out;
+}
+
+int section(PeopleKind kind, PersonColumn column) {
+  const auto columns = personColumns(kind);
+  return static_cast<int>(std::find(columns.begin(), columns.end(), column) - columns.begin());
+}
+
+TEST(PersonRowsTest, ARecordReadsItsFieldsWithFallbacks) {
+  const auto values = personValues({"p1",
+                                    {{"voornaam", DocumentValue("Anna")},
+                                     {"tussenvoegsel", DocumentValue("de")},
+                                     {"achternaam", DocumentValue("Vries")},
+                                     {"email", DocumentValue(42)},
+                                     {"isDocent", DocumentValue("true")},
+                                     {"heeftAccount", DocumentValue(true)},
+                                     {"stamgroep", DocumentValue(DocumentReference{"t", "groepen/g7"})},
+                                     {"mcpToegang", DocumentValue("toegestaan")},
+                                     {"vervaltOp", DocumentValue("2024-02-03")},
+                                     {"_fl_meta_", DocumentValue(DocumentValue::Map{{"status", DocumentValue("draft")}})}}});
+  EXPECT_EQ(values.fullName, "Anna de Vries");
+  EXPECT_EQ(values.email, "");  // not a text
+  EXPECT_FALSE(values.teacher);  // only the Boolean true counts
+  EXPECT_TRUE(values.account);
+  EXPECT_FALSE(values.published);
+  EXPECT_EQ(values.groupID, "g7");
+  EXPECT_EQ(values.access, (std::array<std::string, 3>{"standaard", "toegestaan", "standaard"}));
+  ASSERT_TRUE(values.expiry.has_value());
+  EXPECT_FALSE(recordDate(nullptr).has_value());
+  const DocumentValue garbage("2024-13-45");
+  EXPECT_FALSE(recordDate(&garbage).has_value());
+  EXPECT_EQ(recordSchoolID({{"school", DocumentValue(DocumentReference{"t", "scholen/s2"})}}), "s2");
+  EXPECT_EQ(recordSchoolID({{"hoofdvestiging", DocumentValue("s1")}}), "");
+}
+
+TEST(PersonRowsTest, TheSearchAndTheGroupFilterPickThePeople) {
+  const auto student = personValues(person("l1", "Sam", "Berg",
+                                           {{"tussenvoegsel", DocumentValue("van den")},
+                                            {"leerlingnummer", DocumentValue("40123")},
+                                            {"stamgroep", DocumentValue(DocumentReference{"t", "groepen/g1"})}}));
+  const auto employee = personValues(person("m1", "Kim", "Jansen", {{"functie", DocumentValue("Mentor")}}));
+  struct Case {
+    const PersonValues* who;
+    PeopleKind kind;
+    std::string query;
+    std::string group;
+    bool shown;
+  };
+  const std::vector<Case> cases{
+      {&student, PeopleKind::students, "   ", "", true},
+      {&student, PeopleKind::students, "40123", "", true},
+      {&student, PeopleKind::students, "van den berg", "", true},
+      {&student, PeopleKind::students, "SAM VAN", "", true},
+      {&student, PeopleKind::students, "geen", "", false},
+      {&student, PeopleKind::students, "", "g1", true},
+      {&student, PeopleKind::students, "", "g2", false},
+      {&employee, PeopleKind::employees, "mentor", "", true},
+      // A leftover group filter does nothing for employees.
+      {&employee, PeopleKind::employees, "", "g2", true},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(personMatches(*c.who, c.kind, c.query, c.group), c.shown) << c.query << "|" << c.group;
+  // A student without a group never passes a set filter.
+  EXPECT_FALSE(personMatches(employee, PeopleKind::students, "", "g1"));
+}
+
+TEST(PersonRowsTest, EachKindShowsItsColumns) {
+  using C = PersonColumn;
+  EXPECT_EQ(personColumns(PeopleKind::students),
+            (std::vector<C>{C::studentNumber, C::firstName, C::lastName, C::email, C::group, C::hasAccount, C::status, C::access}));
+  EXPECT_EQ(personColumns(PeopleKind::employees),
+            (std::vector<C>{C::firstName, C::lastName, C::email, C::function, C::isTeacher, C::hasAccount, C::status,
+                            C::access, C::expiresOn}));
+  PersonRowsModel rows(PeopleKind::employees, echo, "nl");
+  EXPECT_EQ(rows.columnCount(), 9);
+  EXPECT_EQ(rows.headerData(4, Qt::Horizontal).toString(), "ADMIN.IS_TEACHER");
+}
+
+TEST(PersonRowsTest, ColumnsSortByTheirOwnComparison) {
+  PersonRowsModel rows(PeopleKind::employees, echo, "nl");
+  PersonSortProxy proxy("nl");
+  proxy.setSourceModel(&rows);
+  proxy.sort(0, Qt::AscendingOrder);
+  rows.setRows({person("a", "Bram", "de Wit", {{"isDocent", DocumentValue(true)}, {"vervaltOp", DocumentValue("2025-03-01")}}),
+                person("b", "anne", "Groep 10", {{"functie", DocumentValue("Mentor")}}),
+                person("c", "Anne", "Groep 9", {{"isDocent", DocumentValue(true)}, {"vervaltOp", DocumentValue("2024-01-01")}}),
+                person("d", "Cor", "Zee")},
+               {});
+  // First by last name in plain text order: upper case before lower case,
+  // "10" before "9".
+  EXPECT_EQ(order(proxy), (std::vector<std::string>{"b", "c", "d", "a"}));
+  struct Case {
+    PersonColumn column;
+    bool ascending;
+    std::vector<std::string> expected;
+  };
+  const std::vector<Case> cases{
+      // Collation: case ignored, digits by value.
+      {PersonColumn::lastName, true, {"a", "c", "b", "d"}},
+      {PersonColumn::lastName, false, {"d", "b", "c", "a"}},
+      // "anne" and "Anne" compare equal: load order, either way round.
+      {PersonColumn::firstName, true, {"b", "c", "a", "d"}},
+      {PersonColumn::isTeacher, true, {"b", "d", "a", "c"}},
+      {PersonColumn::expiresOn, true, {"c", "a", "b", "d"}},
+      {PersonColumn::expiresOn, false, {"b", "d", "a", "c"}},
+  };
+  for (const auto& c : cases) {
+    proxy.sortByColumn(section(PeopleKind::employees, c.column), c.ascending);
+    EXPECT_EQ(order(proxy), c.expected) << static_cast<int>(c.column) << " " << c.ascending;
+  }
+  // A reload keeps the keys of the rows and the sort.
+  rows.setRows({person("d", "Cor", "Zee"), person("c", "Anne", "Groep 9")}, {});
+  EXPECT_EQ(order(proxy), (std::vector<std::string>{"d", "c"}));
+}
+
+TEST(PersonRowsTest, TheGroupColumnShowsNamesAndSortsByID) {
+  PersonRowsModel rows(PeopleKind::students, echo, "nl");
+  PersonSortProxy proxy("nl");
+  proxy.setSourceModel(&rows);
+  const auto in = [](const char* group) {
+    return DocumentData{{"stamgroep", DocumentValue(DocumentReference{"t", std::string("groepen/") + group})}};
+  };
+  rows.setRows({person("x", "A", "A", in("g2")), person("y", "B", "B", in("g1")), person("z", "C", "C", in("g9"))},
+               {{"g1", "Zebra", "", "", true, 0, std::nullopt}, {"g2", "Aap", "", "", true, 1, std::nullopt}});
+  const int group = section(PeopleKind::students, PersonColumn::group);
+  proxy.sortByColumn(group, true);
+  EXPECT_EQ(order(proxy), (std::vector<std::string>{"y", "x", "z"}));
+  EXPECT_EQ(rows.index(0, group).data().toString(), "Aap");
+  EXPECT_EQ(rows.index(2, group).data().toString(), "");  // a group that is not loaded
+  proxy.setGroupFilter("g1");
+  EXPECT_EQ(order(proxy), (std::vector<std::string>{"y"}));
+}
+
+}  // namespace
+}  // namespace corvane::app::admin
