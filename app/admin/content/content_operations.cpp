@@ -1,0 +1,743 @@
+#include "admin/content/content_operations.h"
+
+#include <algorithm>
+#include <chrono>
+#include <set>
+#include <system_error>
+
+#include <QFileInfo>
+#include <QLocale>
+#include <QMimeDatabase>
+#include <QString>
+
+#include "admin/model/admin_records.h"
+#include "admin/model/admin_tables.h"
+#include "admin/model/native_admin_model.h"
+#include "corvane/backend/backend_error.h"
+#include "corvane/backend/document_database.h"
+#include "corvane/backend/write_batch.h"
+#include "corvane/core/uuid.h"
+#include "corvane/foundation/file_names.h"
+
+namespace corvane::app::admin {
+namespace {
+
+using backend::DocumentData;
+using backend::DocumentPath;
+using backend::DocumentReference;
+using backend::DocumentValue;
+using backend::FieldPath;
+using core::JSONValue;
+
+constexpr std::int64_t kPageSize = 200;
+constexpr std::int64_t kUploadExpirySeconds = 604'800;
+
+const std::string* textOf(const DocumentData& data, std::string_view key) {
+  const auto found = data.find(std::string(key));
+  return found == data.end() ? nullptr : found->second.stringValue();
+}
+
+const DocumentValue::Map* mapOf(const DocumentData& data, std::string_view key) {
+  const auto found = data.find(std::string(key));
+  return found == data.end() ? nullptr : found->second.mapValue();
+}
+
+const std::string* metaText(const DocumentValue::Map& meta, std::string_view key) {
+  const auto found = meta.find(std::string(key));
+  return found == meta.end() ? nullptr : found->second.stringValue();
+}
+
+bool flagOf(const DocumentData& data, std::string_view key) {
+  const auto found = data.find(std::string(key));
+  if (found == data.end()) return false;
+  return found->second.boolValue().value_or(false);
+}
+
+std::int64_t nowSeconds() {
+  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+// The guard of the content operations that change media or records: the
+// central tenant is for platform administrators only.
+void ensureContentRights(const NativeAdminModel& model) {
+  model.ensureAccess();
+  if (!model.canOpen()) throw unavailable("the administration may not be opened");
+  if (model.tenantKey() == NativeAdminModel::kCentralTenant && !model.isPlatformSuper())
+    throw unavailable("the central library is for platform administrators");
+}
+
+// Sets busy for the operation and gives it back however it ends.
+class BusyClaim {
+ public:
+  explicit BusyClaim(NativeAdminModel& model) : model_(model) {
+    if (!model_.claimBusy()) throw unavailable("another administration operation is running");
+  }
+  ~BusyClaim() { model_.setBusy(false); }
+  BusyClaim(const BusyClaim&) = delete;
+  BusyClaim& operator=(const BusyClaim&) = delete;
+
+ private:
+  NativeAdminModel& model_;
+};
+
+std::vector<std::string> idList(const JSONValue* value) {
+  std::vector<std::string> ids;
+  if (value == nullptr || !value->isArray()) return ids;
+  for (const auto& element : *value->arrayValue())
+    if (const auto* text = element.stringValue()) ids.push_back(*text);
+  return ids;
+}
+
+// The media the editor's values name, by kind, in order and without
+// repeats.
+std::vector<std::pair<std::string, std::string>> namedMedia(const JSONValue& values) {
+  std::vector<std::pair<std::string, std::string>> media;
+  std::set<std::string> seen;
+  const auto add = [&](const std::string& id, const char* kind) {
+    if (seen.insert(id).second) media.emplace_back(id, kind);
+  };
+  for (const auto& id : idList(values.member("afbeelding"))) add(id, "images");
+  if (const auto* files = values.member("videoFiles"); files && files->isObject())
+    for (const auto& [language, list] : *files->objectValue())
+      for (const auto& id : idList(&list)) add(id, "videos");
+  if (const auto* attachments = values.member("bestanden"); attachments && attachments->isArray())
+    for (const auto& entry : *attachments->arrayValue())
+      if (const auto id = entry.string("id")) add(*id, "files");
+  return media;
+}
+
+DocumentValue mediaReferenceList(const NativeAdminModel& model, const std::vector<std::string>& ids) {
+  DocumentValue::Array refs;
+  for (const auto& id : ids) refs.emplace_back(DocumentReference{model.global().name(), "bestanden/" + id});
+  return DocumentValue(std::move(refs));
+}
+
+// The stored fields of the editor's values: media ids become references
+// into "bestanden", the subject a reference into "vakken", the school the
+// selected one's.
+DocumentData videoFields(const NativeAdminModel& model, const JSONValue& values, const std::string& school) {
+  DocumentData fields;
+  for (const auto& [key, value] : *values.objectValue()) {
+    if (key == "_nativeStatus" || key == "school") continue;
+    if (key == "afbeelding") {
+      fields[key] = mediaReferenceList(model, idList(&value));
+    } else if (key == "videoFiles" && value.isObject()) {
+      DocumentValue::Map languages;
+      for (const auto& [language, list] : *value.objectValue())
+        languages[language] = mediaReferenceList(model, idList(&list));
+      fields[key] = DocumentValue(std::move(languages));
+    } else if (key == "vak") {
+      const auto* id = value.stringValue();
+      if (id != nullptr && !id->empty()) {
+        if (!isDocumentID(*id)) throw unavailable("a subject id is malformed");
+        fields[key] = DocumentValue(DocumentReference{model.db().name(), "vakken/" + *id});
+      } else {
+        fields[key] = DocumentValue();
+      }
+    } else {
+      fields[key] = DocumentValue::fromJSON(value);
+    }
+  }
+  if (!school.empty() && model.tenantKey() != NativeAdminModel::kCentralTenant)
+    fields["school"] = DocumentValue(DocumentReference{model.db().name(), "scholen/" + school});
+  return fields;
+}
+
+// `school` only with a save: the confirmation sends the four keys alone.
+void authorizeMedia(NativeAdminModel& model, const std::string& sourceID, const char* kind,
+                    const std::vector<std::string>& ids, const std::optional<std::string>& school, std::stop_token stop) {
+  if (ids.empty()) return;
+  JSONValue::Array fileIDs;
+  for (const auto& id : ids) fileIDs.emplace_back(id);
+  JSONValue payload = JSONValue::object({{"tenant", model.tenantKey()},
+                                         {"sourceId", sourceID},
+                                         {"kind", kind},
+                                         {"fileIds", JSONValue(std::move(fileIDs))}});
+  if (school) payload["schoolId"] = *school;
+  model.services().call("authorizeContentMedia", payload, std::nullopt, stop);
+  model.ensureAccess();
+}
+
+std::string newsDate(std::int64_t seconds) {
+  static constexpr const char* kMonths[] = {"jan", "feb", "mrt", "apr", "mei", "jun",
+                                            "jul", "aug", "sep", "okt", "nov", "dec"};
+  const std::chrono::sys_days day{std::chrono::floor<std::chrono::days>(std::chrono::sys_seconds{std::chrono::seconds{seconds}})};
+  const std::chrono::year_month_day date{day};
+  return std::to_string(static_cast<unsigned>(date.day())) + " " + kMonths[static_cast<unsigned>(date.month()) - 1] +
+         " " + std::to_string(static_cast<int>(date.year()));
+}
+
+}  // namespace
+
+bool isMediaKind(std::string_view kind) noexcept { return kind == "videos" || kind == "images" || kind == "files"; }
+
+std::int64_t mediaKindLimit(std::string_view kind) noexcept {
+  if (kind == "videos") return 536'870'912;
+  if (kind == "images") return 10'485'760;
+  if (kind == "files") return 67'108'864;
+  return 0;
+}
+
+bool canAccessVideoRecord(const NativeAdminModel& model, const DocumentData& data, const std::string& school) {
+  const auto* meta = mapOf(data, "_fl_meta_");
+  if (meta == nullptr) return false;
+  const auto* locale = metaText(*meta, "locale");
+  const auto* env = metaText(*meta, "env");
+  const auto* schema = metaText(*meta, "schema");
+  if (!locale || *locale != model.tenantKey() || !env || *env != "production" || !schema || *schema != "videos")
+    return false;
+  if (model.tenantKey() == NativeAdminModel::kCentralTenant) return model.isPlatformSuper();
+  if (school.empty()) return model.isCentralSuper();
+  const auto found = data.find("school");
+  if (found == data.end()) return false;
+  const auto* reference = found->second.referenceValue();
+  return reference != nullptr && reference->path == "scholen/" + school;
+}
+
+std::vector<backend::DocumentSnapshot> fetchAllDocuments(NativeAdminModel& model, backend::DocumentDatabase& database,
+                                                         const backend::Query& query, std::stop_token stop) {
+  std::vector<backend::DocumentSnapshot> all;
+  std::optional<backend::DocumentSnapshot> last;
+  for (;;) {
+    model.ensureAccess();
+    if (stop.stop_requested()) throw backend::BackendError(backend::BackendErrorCode::cancelled, "the list was cancelled");
+    backend::Query page = query.limit(kPageSize);
+    if (last) page = page.startAfter(*last);
+    auto snapshot = database.query(page, backend::Source::server, stop);
+    const std::size_t count = snapshot.documents.size();
+    for (auto& document : snapshot.documents) all.push_back(std::move(document));
+    if (count < static_cast<std::size_t>(kPageSize)) return all;
+    last = all.back();
+  }
+}
+
+std::vector<AdminManagedRecord> loadVideos(NativeAdminModel& model, std::stop_token stop) {
+  model.ensureAccess();
+  if (!model.canOpen()) throw unavailable("the administration may not be opened");
+  const bool central = model.tenantKey() == NativeAdminModel::kCentralTenant;
+  const std::string school = model.schoolID();
+  if (central ? !model.isPlatformSuper() : (school.empty() && !model.isCentralSuper()))
+    throw unavailable("the videos of this tenant are not in this administrator's scope");
+  backend::Query query = backend::Query(backend::CollectionPath("videos"))
+                             .whereEqualTo(FieldPath("_fl_meta_.locale"), DocumentValue(model.tenantKey()))
+                             .whereEqualTo(FieldPath("_fl_meta_.env"), DocumentValue("production"))
+                             .whereEqualTo(FieldPath("_fl_meta_.schema"), DocumentValue("videos"));
+  if (!central && !school.empty())
+    query = query.whereEqualTo(FieldPath("school"), DocumentValue(DocumentReference{model.db().name(), "scholen/" + school}));
+  query = query.orderBy(FieldPath("order"));
+  const auto documents = fetchAllDocuments(model, model.db(), query, stop);
+  model.ensureStillCurrent(school);
+  std::vector<AdminManagedRecord> records;
+  for (const auto& document : documents)
+    if (document.exists() && canAccessVideoRecord(model, *document.data, school))
+      records.push_back({document.id(), *document.data});
+  return records;
+}
+
+std::vector<AdminManagedRecord> loadSubjects(NativeAdminModel& model, std::stop_token stop) {
+  model.ensureAccess();
+  if (model.tenantKey() == NativeAdminModel::kCentralTenant) return {};
+  const std::string school = model.schoolID();
+  if (school.empty() && !model.isCentralSuper()) throw unavailable("the subjects need a selected school");
+  const auto documents = fetchAllDocuments(model, model.db(), model.publishedQuery("vakken"), stop);
+  model.ensureStillCurrent(school);
+  std::vector<AdminManagedRecord> records;
+  for (const auto& document : documents) {
+    if (!document.exists()) continue;
+    const auto found = document.data->find("schoolRef");
+    const auto* reference = found == document.data->end() ? nullptr : found->second.referenceValue();
+    if (reference == nullptr || school.empty() || reference->path == "scholen/" + school)
+      records.push_back({document.id(), *document.data});
+  }
+  return records;
+}
+
+bool isUsableMediaRecord(const NativeAdminModel& model, const DocumentData& record, std::string_view kind,
+                         std::int64_t now) {
+  const auto* meta = mapOf(record, "_fl_meta_");
+  if (meta == nullptr) return false;
+  if (const auto env = meta->find("env"); env != meta->end() && (!env->second.stringValue() || *env->second.stringValue() != "production"))
+    return false;
+  const bool open = flagOf(record, "isOpenbaar");
+  const auto* locale = metaText(*meta, "locale");
+  if (!(locale && *locale == model.tenantKey()) && !(open && locale && *locale == NativeAdminModel::kCentralTenant))
+    return false;
+  const auto* type = textOf(record, "type");
+  if (type == nullptr || *type != kind) return false;
+  const auto status = record.find("status");
+  if (status == record.end()) {
+    if (!open) return false;
+  } else if (!status->second.stringValue() || *status->second.stringValue() != "afgerond") {
+    return false;
+  }
+  if (flagOf(record, "hiddenInFileManager")) return false;
+  const auto* owner = textOf(record, "ownerUid");
+  const auto* creator = metaText(*meta, "createdBy");
+  if (!open && !(owner && *owner == model.uid()) && !(creator && *creator == model.uid())) return false;
+  if (const auto expiry = record.find("vervaltOp"); expiry != record.end())
+    if (const auto at = expiry->second.timestampValue(); at && at->seconds <= now) return false;
+  const JSONValue asJSON = backend::documentDataToJSON(record);
+  if (!isAllowedMediaFile(asJSON, model.tenantKey())) return false;
+  const auto* file = textOf(record, "file");
+  const std::string name = file ? *file : std::string();
+  if (name.empty() || name == "." || name == ".." || name.find_first_of(std::string_view("/\\\0", 3)) != std::string::npos ||
+      name.size() > 1024)
+    return false;
+  return true;
+}
+
+std::vector<AdminManagedRecord> loadMedia(NativeAdminModel& model, const std::string& kind, std::stop_token stop) {
+  model.ensureAccess();
+  if (!model.canOpen()) throw unavailable("the administration may not be opened");
+  if (model.tenantKey() == NativeAdminModel::kCentralTenant && !model.isPlatformSuper())
+    throw unavailable("the central library is for platform administrators");
+  if (!isMediaKind(kind)) throw unavailable("unknown media kind");
+  const backend::Query own = backend::Query(backend::CollectionPath("bestanden"))
+                                 .whereEqualTo(FieldPath("_fl_meta_.locale"), DocumentValue(model.tenantKey()))
+                                 .whereEqualTo(FieldPath("_fl_meta_.createdBy"), DocumentValue(model.uid()))
+                                 .whereEqualTo(FieldPath("type"), DocumentValue(kind));
+  const backend::Query open = backend::Query(backend::CollectionPath("bestanden"))
+                                  .whereEqualTo(FieldPath("isOpenbaar"), DocumentValue(true))
+                                  .whereEqualTo(FieldPath("type"), DocumentValue(kind));
+  auto documents = fetchAllDocuments(model, model.global(), own, stop);
+  std::set<std::string> seen;
+  for (const auto& document : documents) seen.insert(document.id());
+  for (auto& document : fetchAllDocuments(model, model.global(), open, stop))
+    if (!seen.contains(document.id())) documents.push_back(std::move(document));
+  const std::int64_t now = nowSeconds();
+  std::vector<AdminManagedRecord> records;
+  for (const auto& document : documents) {
+    if (!document.exists() || !isUsableMediaRecord(model, *document.data, kind, now)) continue;
+    AdminManagedRecord record{document.id(), *document.data};
+    const auto* original = textOf(record.data, "originalFileName");
+    const auto* file = textOf(record.data, "file");
+    record.data["naam"] = DocumentValue(original ? *original : (file ? *file : document.id()));
+    records.push_back(std::move(record));
+  }
+  return records;
+}
+
+AdminManagedRecord uploadContentMedia(NativeAdminModel& model, backend::ObjectStorage& storage,
+                                      const std::filesystem::path& file, const std::string& kind,
+                                      const UploadProgress& progress, std::stop_token stop) {
+  model.ensureAccess();
+  if (model.tenantKey() == NativeAdminModel::kCentralTenant && !model.isPlatformSuper())
+    throw unavailable("the central library is for platform administrators");
+  if (model.busy()) throw unavailable("another administration operation is running");
+  if (!isMediaKind(kind)) throw unavailable("unknown media kind");
+  std::error_code failed;
+  const auto size = std::filesystem::file_size(file, failed);
+  if (failed || size == 0 || static_cast<std::int64_t>(size) > mediaKindLimit(kind))
+    throw foundation::FileFailure(foundation::FileFailureCode::tooLarge, "the file is empty, unreadable or too large");
+  const QString localName = QString::fromStdString(file.filename().string());
+  const QMimeType mime = QMimeDatabase().mimeTypeForFile(QFileInfo(QString::fromStdString(file.string())),
+                                                         QMimeDatabase::MatchExtension);
+  const QString mimeName = mime.isValid() && !mime.isDefault() ? mime.name() : QString();
+  const QString suffix = QFileInfo(localName).suffix().toLower();
+  if (kind == "videos" && !mimeName.startsWith("video/")) throw unavailable("the file is no movie");
+  if (kind == "images" && (!mimeName.startsWith("image/") || suffix == "svg")) throw unavailable("the file is no image");
+
+  const std::string uploadID = [] {
+    std::string id = core::randomUuid();
+    std::transform(id.begin(), id.end(), id.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    return id;
+  }();
+  const std::string original = localName.toStdString();
+  std::string lowerID = uploadID;
+  std::transform(lowerID.begin(), lowerID.end(), lowerID.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  const std::string storedName = foundation::storedObjectName(lowerID, original);
+  const std::string sanitized = foundation::sanitizedFileName(original);
+  const std::string folder = foundation::userFileStorageFolder(model.tenantKey(), model.uid(), uploadID);
+  const std::string objectPath = folder + storedName;
+  const std::string contentType = mimeName.isEmpty() ? "application/octet-stream" : mimeName.toStdString();
+
+  if (!model.claimBusy()) throw unavailable("another administration operation is running");
+  model.setVideoUploadID(uploadID);
+  model.setVideoUploadProgress(0.0);
+  struct Finish {
+    NativeAdminModel& model;
+    ~Finish() {
+      model.setVideoUploadProgress(std::nullopt);
+      model.setVideoUploadID(std::nullopt);
+      model.setBusy(false);
+    }
+  } finish{model};
+
+  bool stored = false;
+  try {
+    // The administrator's media folders: the tenant's under the root, the
+    // administrator's own under it; existing ones stay as they are.
+    const std::string uid = model.uid();
+    const std::string tenant = model.tenantKey();
+    model.global().runTransaction(
+        [&](backend::Transaction& transaction) {
+          model.ensureAccess();
+          const auto tenantFolder = transaction.get(DocumentPath("folders/" + tenant));
+          const auto ownFolder = transaction.get(DocumentPath("folders/" + uid));
+          const auto folderRecord = [&](const std::string& id, const std::string& parent) {
+            return DocumentData{{"id", DocumentValue(id)},
+                                {"uuid", DocumentValue(id)},
+                                {"name", DocumentValue(id)},
+                                {"order", DocumentValue(0)},
+                                {"parentId", DocumentValue(DocumentReference{model.global().name(), "folders/" + parent})},
+                                {"_fl_meta_", DocumentValue(DocumentValue::Map{{"createdBy", DocumentValue(uid)},
+                                                                               {"createdDate", DocumentValue::serverTimestamp()},
+                                                                               {"docId", DocumentValue(id)}})}};
+          };
+          if (!tenantFolder.exists()) transaction.set(DocumentPath("folders/" + tenant), folderRecord(tenant, "root"));
+          if (!ownFolder.exists()) transaction.set(DocumentPath("folders/" + uid), folderRecord(uid, tenant));
+        },
+        {}, stop);
+    backend::UploadOptions options;
+    options.contentType = contentType;
+    stored = true;
+    const auto metadata = storage.putFile(
+        objectPath, file, options,
+        [&](std::int64_t done, std::optional<std::int64_t> total) {
+          const double fraction = total && *total > 0 ? static_cast<double>(done) / static_cast<double>(*total) : 0.0;
+          if (model.videoUploadID() == uploadID) model.setVideoUploadProgress(std::clamp(fraction, 0.0, 1.0));
+          if (progress) progress(fraction);
+        },
+        stop);
+    model.ensureAccess();
+    if (metadata.size != static_cast<std::int64_t>(size))
+      throw foundation::FileFailure(foundation::FileFailureCode::tooLarge, "the stored object's size differs");
+    DocumentData record{
+        {"id", DocumentValue(uploadID)},
+        {"file", DocumentValue(storedName)},
+        {"originalFileName", DocumentValue(sanitized)},
+        {"contentType", DocumentValue(metadata.contentType.empty() ? "application/octet-stream" : metadata.contentType)},
+        {"storagePath", DocumentValue(folder)},
+        {"type", DocumentValue(kind)},
+        {"status", DocumentValue("afgerond")},
+        {"isGegenereerd", DocumentValue(false)},
+        {"isOpenbaar", DocumentValue(false)},
+        {"ownerUid", DocumentValue(uid)},
+        {"visibility", DocumentValue("owner")},
+        {"tenant", DocumentValue(tenant)},
+        {"folderId", DocumentValue(DocumentReference{model.global().name(), "folders/" + uid})},
+        {"vervaltOp", DocumentValue(backend::Timestamp{nowSeconds() + kUploadExpirySeconds, 0})},
+        {"_fl_meta_", DocumentValue(DocumentValue::Map{{"createdBy", DocumentValue(uid)},
+                                                       {"createdDate", DocumentValue::serverTimestamp()},
+                                                       {"docId", DocumentValue(uploadID)},
+                                                       {"locale", DocumentValue(tenant)},
+                                                       {"env", DocumentValue("production")}})}};
+    model.global().commit(backend::WriteBatch().set(DocumentPath("bestanden/" + uploadID), record), stop);
+    stored = false;  // the record names the object now: it stays
+    model.ensureAccess();
+    record["naam"] = DocumentValue(original);
+    return {uploadID, std::move(record)};
+  } catch (...) {
+    if (stored) {
+      try {
+        storage.remove(objectPath);
+      } catch (...) {
+        // Never stored, or already gone.
+      }
+    }
+    throw;
+  }
+}
+
+bool processingChanged(const JSONValue& values, const std::optional<AdminManagedRecord>& original) {
+  if (!original) return true;
+  bool stored = false;
+  if (const auto found = original->data.find("heeftVerwerking"); found != original->data.end())
+    stored = found->second.boolValue().value_or(false);
+  const auto edited = values.flag("heeftVerwerking");
+  if (edited ? *edited != stored : stored) return true;
+  JSONValue storedQuiz = JSONValue::object();
+  if (const auto found = original->data.find("verwerking"); found != original->data.end() && found->second.mapValue())
+    storedQuiz = found->second.toJSON();
+  const JSONValue* editedQuiz = values.member("verwerking");
+  const JSONValue empty = JSONValue::object();
+  return !jsonValuesEqual(&storedQuiz, editedQuiz && editedQuiz->isObject() ? editedQuiz : &empty);
+}
+
+void saveVideo(NativeAdminModel& model, const VideoSave& save, std::stop_token stop) {
+  ensureContentRights(model);
+  if (!isDocumentID(save.id)) throw unavailable("the video id is malformed");
+  if (save.makeNews && !model.isPlatformSuper()) throw unavailable("news items are for platform administrators");
+  const std::string school = model.schoolID();
+  const DocumentPath path("videos/" + save.id);
+  // Existing records go through the guarded write: the stored record must
+  // still be the one the library listed, as a whole.
+  const auto guarded = [&](bool removal) {
+    GuardedWrite write(path);
+    write.schema = "videos";
+    write.identity = {{FieldPath("_fl_meta_.env"), DocumentValue("production")}};
+    write.wholeRecord = save.original->data;
+    write.remove = removal;
+    return write;
+  };
+  if (save.remove) {
+    if (!save.original || !canAccessVideoRecord(model, save.original->data, school))
+      throw unavailable("a deletion needs a listed record of this administrator's scope");
+    model.guardedWrite(model.db(), guarded(true), stop);
+    return;
+  }
+  if (!save.values.isObject() || !isValidVideoRecord(save.values, processingChanged(save.values, save.original)))
+    throw unavailable("the video's values are not valid");
+  if (model.tenantKey() != NativeAdminModel::kCentralTenant && school.empty())
+    throw unavailable("a school's video needs a selected school");
+
+  // Every medium the record names must exist and be usable: a record never
+  // points at a missing or foreign file.
+  const auto media = namedMedia(save.values);
+  const std::int64_t now = nowSeconds();
+  for (const auto& [id, kind] : media) {
+    if (!isDocumentID(id)) throw unavailable("a media id is malformed");
+    const auto stored = model.global().get(DocumentPath("bestanden/" + id), backend::Source::server, stop);
+    if (!stored.exists() || !isUsableMediaRecord(model, *stored.data, kind, now))
+      throw unavailable("a media file of the video is missing or not usable");
+  }
+  model.ensureStillCurrent(school);
+
+  DocumentData fields = videoFields(model, save.values, school);
+  const std::string status = save.values.string("_nativeStatus").value_or("draft");
+  if (save.original) {
+    if (!canAccessVideoRecord(model, save.original->data, school))
+      throw unavailable("the video is not in this administrator's scope");
+    GuardedWrite write = guarded(false);
+    for (auto& [key, value] : fields) {
+      const auto stored = save.original->data.find(key);
+      if (stored == save.original->data.end() || stored->second != value) write.changes.emplace_back(FieldPath(key), value);
+    }
+    write.status = status;
+    write.stampAuthor = true;
+    model.guardedWrite(model.db(), write, stop);
+  } else {
+    DocumentData record = std::move(fields);
+    record["_fl_meta_"] = DocumentValue(DocumentValue::Map{{"env", DocumentValue("production")},
+                                                           {"locale", DocumentValue(model.tenantKey())},
+                                                           {"schema", DocumentValue("videos")},
+                                                           {"schemaType", DocumentValue("collection")},
+                                                           {"status", DocumentValue(status)},
+                                                           {"docId", DocumentValue(save.id)},
+                                                           {"fl_id", DocumentValue(save.id)},
+                                                           {"createdBy", DocumentValue(model.uid())},
+                                                           {"createdDate", DocumentValue::serverTimestamp()},
+                                                           {"lastModifiedBy", DocumentValue(model.uid())},
+                                                           {"lastModifiedDate", DocumentValue::serverTimestamp()}});
+    model.createIfAbsent(model.db(), path, std::move(record), stop);
+  }
+  model.ensureStillCurrent(school);
+
+  // The administrator's own media no longer expire once a video uses them.
+  {
+    backend::WriteBatch keep;
+    bool any = false;
+    for (const auto& [id, kind] : media) {
+      const auto stored = model.global().get(DocumentPath("bestanden/" + id), backend::Source::server, stop);
+      if (!stored.exists()) continue;
+      const auto* meta = mapOf(*stored.data, "_fl_meta_");
+      const auto* creator = meta ? metaText(*meta, "createdBy") : nullptr;
+      if (creator && *creator == model.uid() && stored.data->contains("vervaltOp")) {
+        keep.update(DocumentPath("bestanden/" + id), {{FieldPath("vervaltOp"), DocumentValue()}});
+        any = true;
+      }
+    }
+    if (any) model.global().commit(keep, stop);
+  }
+
+  std::vector<std::string> ids;
+  for (const auto& [id, kind] : media) ids.push_back(id);
+  authorizeMedia(model, save.id, "video", ids, school, stop);
+
+  const DocumentValue videoReference(DocumentReference{model.db().name(), path.string()});
+  const std::string title = save.values.string("titel").value_or("");
+  const std::string description = save.values.string("beschrijving").value_or("");
+  const auto copied = [&](const char* key) {
+    const JSONValue* value = save.values.member(key);
+    return value ? DocumentValue::fromJSON(*value) : DocumentValue();
+  };
+  if (save.makeKnowledge) {
+    const std::string id = core::randomUuid();
+    DocumentData item{{"titel", DocumentValue(title)},
+                      {"korteBeschrijving", DocumentValue(description)},
+                      {"beschrijving", DocumentValue(description)},
+                      {"order", copied("order")},
+                      {"linkType", DocumentValue("video")},
+                      {"videoReference", videoReference},
+                      {"leerling", copied("leerling")},
+                      {"admin", copied("admin")},
+                      {"translations", copied("translations")},
+                      {"categorie", copied("categorie")},
+                      {"_fl_meta_", DocumentValue(DocumentValue::Map{{"env", DocumentValue("production")},
+                                                                     {"locale", DocumentValue(model.tenantKey())},
+                                                                     {"schema", DocumentValue("documentatie")},
+                                                                     {"schemaType", DocumentValue("collection")},
+                                                                     {"status", DocumentValue(status)},
+                                                                     {"docId", DocumentValue(id)},
+                                                                     {"fl_id", DocumentValue(id)},
+                                                                     {"createdBy", DocumentValue(model.uid())},
+                                                                     {"createdDate", DocumentValue::serverTimestamp()}})}};
+    if (!school.empty() && model.tenantKey() != NativeAdminModel::kCentralTenant)
+      item["school"] = DocumentValue(DocumentReference{model.db().name(), "scholen/" + school});
+    model.db().commit(backend::WriteBatch().set(DocumentPath("documentatie/" + id), item), stop);
+    model.ensureAccess();
+  }
+  if (save.makeNews) {
+    const std::string id = core::randomUuid();
+    DocumentData item{{"order", copied("order")},
+                      {"datum", DocumentValue(newsDate(now))},
+                      {"titel", DocumentValue(title)},
+                      {"subtitel", DocumentValue("")},
+                      {"korteBeschrijving", DocumentValue(description)},
+                      {"beschrijving", DocumentValue(description)},
+                      {"categorie", DocumentValue(save.newsCategory)},
+                      {"tags", DocumentValue(DocumentValue::Array{})},
+                      {"linkType", DocumentValue("video")},
+                      {"videoReference", videoReference},
+                      {"beeld", mediaReferenceList(model, idList(save.values.member("afbeelding")))},
+                      {"leerling", copied("leerling")},
+                      {"admin", copied("admin")},
+                      {"emails", DocumentValue(DocumentValue::Array{})},
+                      {"translations", copied("translations")},
+                      {"_fl_meta_", DocumentValue(DocumentValue::Map{{"env", DocumentValue("production")},
+                                                                     {"locale", DocumentValue("default")},
+                                                                     {"schema", DocumentValue("nieuws")},
+                                                                     {"schemaType", DocumentValue("collection")},
+                                                                     {"status", DocumentValue("draft")},
+                                                                     {"docId", DocumentValue(id)},
+                                                                     {"fl_id", DocumentValue(id)},
+                                                                     {"createdBy", DocumentValue(model.uid())},
+                                                                     {"createdDate", DocumentValue::serverTimestamp()}})}};
+    model.global().commit(backend::WriteBatch().set(DocumentPath("nieuws/" + id), item), stop);
+    model.ensureAccess();
+  }
+}
+
+void authorizeVideoMedia(NativeAdminModel& model, const std::string& videoID, std::stop_token stop) {
+  ensureContentRights(model);
+  if (!isDocumentID(videoID)) throw unavailable("the video id is malformed");
+  const std::string school = model.schoolID();
+  const DocumentPath path("videos/" + videoID);
+  const auto stored = model.db().get(path, backend::Source::server, stop);
+  model.ensureStillCurrent(school);
+  if (!stored.exists() || !canAccessVideoRecord(model, *stored.data, school))
+    throw unavailable("the video is not in this administrator's scope");
+  const auto idsOf = [](const DocumentValue* value) {
+    std::vector<std::string> ids;
+    const auto* list = value ? value->arrayValue() : nullptr;
+    if (list == nullptr) return ids;
+    for (const auto& element : *list) {
+      if (const auto* text = element.stringValue()) ids.push_back(*text);
+      else if (const auto* reference = element.referenceValue()) ids.push_back(std::string(DocumentPath(reference->path).id()));
+    }
+    return ids;
+  };
+  const auto field = [](const DocumentData& data, const char* key) -> const DocumentValue* {
+    const auto found = data.find(key);
+    return found == data.end() ? nullptr : &found->second;
+  };
+  std::vector<std::string> ids;
+  std::set<std::string> seen;
+  const auto add = [&](std::vector<std::string> more) {
+    for (auto& id : more)
+      if (isDocumentID(id) && seen.insert(id).second) ids.push_back(std::move(id));
+  };
+  const DocumentData& data = *stored.data;
+  add(idsOf(field(data, "afbeelding")));
+  if (const auto* files = field(data, "videoFiles"); files && files->mapValue())
+    for (const auto& [language, list] : *files->mapValue()) add(idsOf(&list));
+  if (const auto* attachments = field(data, "bestanden"); attachments && attachments->arrayValue())
+    for (const auto& entry : *attachments->arrayValue()) {
+      if (const auto* map = entry.mapValue())
+        if (const auto found = map->find("id"); found != map->end() && found->second.stringValue())
+          add({*found->second.stringValue()});
+    }
+  authorizeMedia(model, videoID, "video", ids, std::nullopt, stop);
+  const DocumentValue reference(DocumentReference{model.db().name(), path.string()});
+  const auto related = [&](backend::DocumentDatabase& database, const char* collection, const char* kind,
+                           const char* imageField) {
+    const auto documents = fetchAllDocuments(
+        model, database, backend::Query(backend::CollectionPath(collection)).whereEqualTo(FieldPath("videoReference"), reference),
+        stop);
+    for (const auto& document : documents) {
+      if (!document.exists()) continue;
+      std::vector<std::string> images;
+      for (auto& id : idsOf(field(*document.data, imageField)))
+        if (isDocumentID(id)) images.push_back(std::move(id));
+      authorizeMedia(model, document.id(), kind, images, std::nullopt, stop);
+    }
+  };
+  related(model.db(), "documentatie", "knowledge", "afbeelding");
+  if (model.isPlatformSuper()) related(model.global(), "nieuws", "news", "beeld");
+  model.ensureStillCurrent(school);
+}
+
+JSONValue fetchYouTubeMetadata(NativeAdminModel& model, const std::string& link, std::stop_token stop) {
+  ensureContentRights(model);
+  const auto id = youTubeVideoID(link);
+  if (!id) throw unavailable("the link names no video of the platform");
+  JSONValue answer = model.services().call("getYouTubeMetadata", JSONValue::object({{"videoId", *id}}), std::nullopt, stop);
+  model.ensureAccess();
+  if (!answer.isObject() || answer.objectValue()->empty() || answer.string("id") != *id)
+    throw unavailable("the platform's answer names another video");
+  return answer;
+}
+
+JSONValue translateVideoContent(NativeAdminModel& model, const std::string& id, const JSONValue& values,
+                                std::stop_token stop) {
+  ensureContentRights(model);
+  if (model.busy()) throw unavailable("another administration operation is running");
+  if (!isDocumentID(id)) throw unavailable("the video id is malformed");
+  JSONValue answer;
+  {
+    BusyClaim busy(model);
+    answer = model.services().call(
+        "translateContent",
+        JSONValue::object({{"collection", "videos"},
+                           {"docId", id},
+                           {"documentData", JSONValue::object({{"titel", values.string("titel").value_or("")},
+                                                               {"beschrijving", values.string("beschrijving").value_or("")}})}}),
+        std::nullopt, stop);
+  }
+  model.ensureAccess();
+  const auto* translations = answer.member("translations");
+  if (!answer.isObject() || answer.flag("success") != true || translations == nullptr || !translations->isObject())
+    throw unavailable("the translation answer is unusable");
+  const auto languages = contentLanguages();
+  for (const auto& [code, fields] : *translations->objectValue())
+    if (std::find(languages.begin(), languages.end(), code) == languages.end() || !fields.isObject())
+      throw unavailable("the translation answer names an unknown language");
+  return *translations;
+}
+
+JSONValue translateQuizDocument(NativeAdminModel& model, const JSONValue& quiz, std::stop_token stop) {
+  ensureContentRights(model);
+  if (model.busy()) throw unavailable("another administration operation is running");
+  if (!isValidQuizDocument(quiz)) throw unavailable("the quiz is not valid");
+  JSONValue::Array targets;
+  for (const auto language : contentLanguages()) targets.emplace_back(std::string(language));
+  JSONValue answer;
+  {
+    BusyClaim busy(model);
+    answer = model.services().call("translateQuiz",
+                                   JSONValue::object({{"quizJson", quiz}, {"targetLanguages", JSONValue(std::move(targets))}}),
+                                   300.0, stop);
+  }
+  model.ensureAccess();
+  const auto* localized = answer.member("localizedQuiz");
+  if (!answer.isObject() || answer.flag("success") != true || localized == nullptr || !localized->isObject())
+    throw unavailable("the quiz translation answer is unusable");
+  auto merged = mergeQuizTranslations(quiz, *localized);
+  if (!merged || !isValidQuizDocument(*merged)) throw unavailable("the translated quiz does not match the quiz");
+  return *merged;
+}
+
+bool videoMatches(const DocumentData& data, std::string_view search, std::string_view category) {
+  if (!category.empty()) {
+    const auto* own = textOf(data, "categorie");
+    if (own == nullptr || *own != category) return false;
+  }
+  const QString needle = QString::fromUtf8(search.data(), static_cast<qsizetype>(search.size())).trimmed();
+  if (needle.isEmpty()) return true;
+  for (const char* key : {"titel", "beschrijving"})
+    if (const auto* text = textOf(data, key); text && QString::fromStdString(*text).contains(needle, Qt::CaseInsensitive))
+      return true;
+  return false;
+}
+
+}  // namespace corvane::app::admin

@@ -1,0 +1,321 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Dialogs
+import QtQuick.Layouts
+import Corvane.Ui
+
+// The editor of one video: the toolbar (close, save), the model's messages
+// and the editor's own error with the upload progress and its cancel; the
+// basic information, thumbnail, video files and attachments, translations,
+// related items and the exercise's quiz.
+Rectangle {
+    id: root
+    objectName: "videoEditor"
+    property var admin: null
+    property var editor: null
+    property string pickKind: ""
+    signal closeRequested()
+
+    color: Theme.window
+
+    function t(key) {
+        return root.admin ? root.admin.text(key) : ""
+    }
+    function value(key) {
+        return root.editor && root.editor.values[key] !== undefined ? root.editor.values[key] : ""
+    }
+    function flag(key) {
+        return root.editor !== null && root.editor.values[key] === true
+    }
+
+    FileDialog {
+        id: filePicker
+        title: root.t("ADMIN.VIDEOS.CHOOSE_FILE")
+        nameFilters: root.pickKind === "images" ? ["*.png *.jpg *.jpeg *.heic *.webp *.gif"]
+                   : root.pickKind === "videos" ? ["*.mp4 *.mov *.m4v *.webm *.mkv"] : ["*"]
+        onAccepted: {
+            if (root.pickKind === "images")
+                root.editor.importThumbnail(selectedFile)
+            else if (root.pickKind === "videos")
+                root.editor.uploadVideoFile(selectedFile, videoLanguage.currentText)
+            else
+                root.editor.uploadAttachment(selectedFile)
+        }
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        anchors.margins: 12
+        spacing: 8
+
+        RowLayout {
+            Layout.fillWidth: true
+            Button {
+                objectName: "videoEditorClose"
+                text: root.t("COMMON.CLOSE")
+                enabled: root.editor !== null && !root.editor.locked
+                onClicked: root.closeRequested()
+            }
+            Label {
+                Layout.fillWidth: true
+                horizontalAlignment: Text.AlignHCenter
+                text: root.editor && root.editor.isNew ? root.t("ADMIN.VIDEOS.NEW_VIDEO") : root.t("ADMIN.VIDEOS.EDIT_VIDEO")
+                font.bold: true
+                color: Theme.text
+            }
+            Button {
+                objectName: "videoEditorSave"
+                text: root.t("COMMON.SAVE")
+                highlighted: true
+                enabled: root.editor !== null && root.editor.canSave
+                onClicked: root.editor.save()
+            }
+        }
+
+        Label {
+            objectName: "videoEditorModelError"
+            Layout.fillWidth: true
+            visible: root.admin !== null && root.admin.modelError.length > 0
+            text: root.admin ? root.admin.modelError : ""
+            color: Theme.danger
+            wrapMode: Text.Wrap
+            textFormat: Text.PlainText
+        }
+        Label {
+            objectName: "videoEditorError"
+            Layout.fillWidth: true
+            visible: root.editor !== null && root.editor.error.length > 0
+            text: root.editor ? root.editor.error : ""
+            color: Theme.danger
+            wrapMode: Text.Wrap
+            textFormat: Text.PlainText
+        }
+        RowLayout {
+            Layout.fillWidth: true
+            visible: root.editor !== null && root.editor.uploadProgress >= 0
+            ProgressBar {
+                objectName: "videoUploadProgress"
+                Layout.fillWidth: true
+                from: 0
+                to: 1
+                value: root.editor ? Math.max(0, root.editor.uploadProgress) : 0
+            }
+            Button {
+                objectName: "videoUploadCancel"
+                text: root.t("COMMON.CANCEL")
+                onClicked: root.editor.cancelUpload()
+            }
+        }
+
+        ScrollView {
+            id: scroll
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            clip: true
+            enabled: root.editor !== null && !root.editor.locked
+
+            ColumnLayout {
+                width: scroll.availableWidth
+                spacing: 8
+
+                Label { text: root.t("ADMIN.VIDEOS.SECTION_BASIC"); font.bold: true; color: Theme.text }
+                Label { text: root.t("ADMIN.VIDEOS.VIDEO_FORM.TITEL"); color: Theme.secondaryText; font.pixelSize: 12 }
+                TextField {
+                    objectName: "videoTitle"
+                    Layout.fillWidth: true
+                    text: root.value("titel")
+                    onTextEdited: root.editor.setText("titel", text)
+                }
+                Label { text: root.t("ADMIN.VIDEOS.VIDEO_FORM.BESCHRIJVING"); color: Theme.secondaryText; font.pixelSize: 12 }
+                TextArea {
+                    objectName: "videoDescription"
+                    Layout.fillWidth: true
+                    Layout.preferredHeight: 70
+                    wrapMode: TextEdit.Wrap
+                    text: root.value("beschrijving")
+                    onTextChanged: if (activeFocus) root.editor.setText("beschrijving", text)
+                }
+                GridLayout {
+                    columns: 4
+                    columnSpacing: 12
+                    Label { text: root.t("ADMIN.VIDEOS.VIDEO_FORM.CATEGORIE"); color: Theme.secondaryText }
+                    ComboBox {
+                        objectName: "videoEditorCategory"
+                        model: root.editor ? root.editor.categories : []
+                        textRole: "label"
+                        valueRole: "value"
+                        Component.onCompleted: currentIndex = Math.max(0, indexOfValue(root.value("categorie")))
+                        onActivated: root.editor.setText("categorie", currentValue)
+                    }
+                    Label { text: root.t("ADMIN.VIDEOS.VIDEO_FORM.VISIBILITY"); color: Theme.secondaryText }
+                    ComboBox {
+                        objectName: "videoVisibility"
+                        model: [{ "value": "public", "label": root.t("ADMIN.VIDEOS.VISIBILITY_PUBLIC") },
+                                { "value": "e-learning", "label": root.t("ADMIN.VIDEOS.VISIBILITY_ELEARNING") }]
+                        textRole: "label"
+                        valueRole: "value"
+                        Component.onCompleted: currentIndex = Math.max(0, indexOfValue(root.value("visibility")))
+                        onActivated: root.editor.setText("visibility", currentValue)
+                    }
+                    Label { text: root.t("ADMIN.VIDEOS.VIDEO_FORM.STATUS"); color: Theme.secondaryText }
+                    ComboBox {
+                        objectName: "videoStatus"
+                        model: [{ "value": "publish", "label": root.t("ADMIN.VISIBLE") },
+                                { "value": "review", "label": root.t("ADMIN.VIDEOS.STATUS_REVIEW") },
+                                { "value": "draft", "label": root.t("ADMIN.DRAFT") }]
+                        textRole: "label"
+                        valueRole: "value"
+                        Component.onCompleted: currentIndex = Math.max(0, indexOfValue(root.value("_nativeStatus")))
+                        onActivated: root.editor.setText("_nativeStatus", currentValue)
+                    }
+                    Label { text: root.t("ADMIN.VIDEOS.VIDEO_FORM.ORDER"); color: Theme.secondaryText }
+                    SpinBox {
+                        objectName: "videoOrder"
+                        from: -100000
+                        to: 100000
+                        editable: true
+                        value: Number(root.value("order")) || 0
+                        onValueModified: root.editor.setOrder(value)
+                    }
+                }
+                Flow {
+                    Layout.fillWidth: true
+                    spacing: 12
+                    Repeater {
+                        model: [["medewerker", "ADMIN.VIDEOS.VIDEO_FORM.MEDEWERKER"], ["leerling", "ADMIN.VIDEOS.VIDEO_FORM.LEERLING"],
+                                ["admin", "ADMIN.VIDEOS.VIDEO_FORM.ADMIN"]]
+                        delegate: CheckBox {
+                            required property var modelData
+                            objectName: "videoFlag_" + modelData[0]
+                            text: root.t(modelData[1])
+                            checked: root.flag(modelData[0])
+                            onToggled: root.editor.setFlag(modelData[0], checked)
+                        }
+                    }
+                }
+                RowLayout {
+                    Layout.fillWidth: true
+                    CheckBox {
+                        objectName: "videoExternal"
+                        text: root.t("ADMIN.VIDEOS.VIDEO_FORM.IS_EXTERNE_LINK")
+                        checked: root.flag("isExterneLink")
+                        onToggled: root.editor.setFlag("isExterneLink", checked)
+                    }
+                    TextField {
+                        id: linkField
+                        objectName: "videoLink"
+                        Layout.fillWidth: true
+                        placeholderText: "https://"
+                        text: root.value("link")
+                        onTextEdited: root.editor.setText("link", text)
+                    }
+                    Button {
+                        objectName: "videoFetchMetadata"
+                        text: root.t("ADMIN.VIDEOS.FETCH_METADATA")
+                        enabled: linkField.text.length > 0
+                        onClicked: root.editor.fetchMetadata(linkField.text)
+                    }
+                }
+
+                Label { text: root.t("ADMIN.VIDEOS.SECTION_MEDIA"); font.bold: true; color: Theme.text }
+                RowLayout {
+                    Label { text: root.t("ADMIN.VIDEOS.THUMBNAIL"); color: Theme.secondaryText }
+                    Label {
+                        objectName: "videoThumbnailName"
+                        Layout.fillWidth: true
+                        text: root.editor && root.editor.thumbnailName.length > 0 ? root.editor.thumbnailName : "—"
+                        color: Theme.text
+                        elide: Text.ElideMiddle
+                    }
+                    Button {
+                        objectName: "videoChooseThumbnail"
+                        text: root.t("ADMIN.VIDEOS.CHOOSE_THUMBNAIL")
+                        onClicked: { root.pickKind = "images"; filePicker.open() }
+                    }
+                }
+                RowLayout {
+                    Label { text: root.t("ADMIN.VIDEOS.VIDEO_FILE"); color: Theme.secondaryText }
+                    ComboBox {
+                        id: videoLanguage
+                        objectName: "videoFileLanguage"
+                        model: root.editor ? root.editor.languages : []
+                    }
+                    Label {
+                        Layout.fillWidth: true
+                        text: {
+                            const files = root.editor ? root.editor.videoFiles : []
+                            return files.map(f => f.language + ": " + f.name).join(", ")
+                        }
+                        color: Theme.text
+                        elide: Text.ElideRight
+                    }
+                    Button {
+                        objectName: "videoChooseFile"
+                        text: root.t("ADMIN.VIDEOS.CHOOSE_VIDEO")
+                        onClicked: { root.pickKind = "videos"; filePicker.open() }
+                    }
+                }
+                Label { text: root.t("ADMIN.VIDEOS.ATTACHMENTS"); color: Theme.secondaryText }
+                Repeater {
+                    model: root.editor ? root.editor.attachments : []
+                    delegate: RowLayout {
+                        required property var modelData
+                        required property int index
+                        Label { text: modelData.name; color: Theme.text; Layout.fillWidth: true }
+                        Button {
+                            objectName: "videoRemoveAttachment_" + index
+                            text: root.t("COMMON.DELETE")
+                            onClicked: root.editor.removeAttachment(index)
+                        }
+                    }
+                }
+                Button {
+                    objectName: "videoAddAttachment"
+                    text: root.t("ADMIN.VIDEOS.ADD_ATTACHMENT")
+                    onClicked: { root.pickKind = "files"; filePicker.open() }
+                }
+
+                Label { text: root.t("ADMIN.VIDEOS.SECTION_TRANSLATIONS"); font.bold: true; color: Theme.text }
+                RowLayout {
+                    Label {
+                        objectName: "videoTranslationCount"
+                        text: root.t("ADMIN.VIDEOS.TRANSLATIONS") + ": " + (root.editor ? root.editor.translationCount : 0)
+                        color: Theme.secondaryText
+                    }
+                    Button {
+                        objectName: "videoTranslate"
+                        text: root.t("ADMIN.VIDEOS.TRANSLATE")
+                        onClicked: root.editor.translate()
+                    }
+                }
+                CheckBox {
+                    objectName: "videoRelatedKnowledge"
+                    text: root.t("ADMIN.VIDEOS.MAKE_KNOWLEDGE")
+                    checked: root.editor !== null && root.editor.relatedKnowledge
+                    onToggled: root.editor.relatedKnowledge = checked
+                }
+                CheckBox {
+                    objectName: "videoRelatedNews"
+                    visible: root.editor !== null && root.editor.canMakeNews
+                    text: root.t("ADMIN.VIDEOS.MAKE_NEWS")
+                    checked: root.editor !== null && root.editor.relatedNews
+                    onToggled: root.editor.relatedNews = checked
+                }
+
+                Label { text: root.t("ADMIN.VIDEOS.SECTION_EXERCISE"); font.bold: true; color: Theme.text }
+                CheckBox {
+                    objectName: "videoHasExercise"
+                    text: root.t("ADMIN.VIDEOS.VIDEO_FORM.HEEFT_VERWERKING")
+                    checked: root.flag("heeftVerwerking")
+                    onToggled: root.editor.setFlag("heeftVerwerking", checked)
+                }
+                QuizAuthorView {
+                    Layout.fillWidth: true
+                    visible: root.flag("heeftVerwerking")
+                    admin: root.admin
+                    editor: root.editor
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,305 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Corvane.Ui
+
+// The video library: the search, the category filter and the new-video
+// button; the failure of the last load with a retry; one row per video
+// (title and status) opening the editor, with its actions menu (confirm
+// media access, delete after confirmation); the editor sheet.
+Item {
+    id: root
+    objectName: "videoLibraryScreen"
+    property var admin: null
+    property var model: null
+    property string menuId: ""
+
+    function t(key) {
+        return root.admin ? root.admin.text(key) : ""
+    }
+
+    Connections {
+        target: root.model
+        function onStateChanged() {
+            if (root.model.deletionTitle.length > 0)
+                deleteDialog.open()
+            else
+                deleteDialog.close()
+            if (root.model.mediaTitle.length > 0)
+                mediaDialog.open()
+            else
+                mediaDialog.close()
+        }
+        function onEditorChanged() {
+            if (root.model.editor)
+                editorSheet.open()
+            else
+                editorSheet.close()
+        }
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        anchors.leftMargin: 16
+        anchors.rightMargin: 16
+        anchors.bottomMargin: 16
+        spacing: 8
+
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 8
+
+            Button {
+                objectName: "videoLibraryBack"
+                text: root.t("ADMIN.BACK")
+                onClicked: root.admin.back()
+            }
+            Label {
+                text: root.t("ADMIN.VIDEOS.LIST_TITLE")
+                font.pixelSize: Theme.titleSize
+                font.bold: true
+                color: Theme.text
+            }
+            Item {
+                Layout.fillWidth: true
+            }
+            TextField {
+                objectName: "videoSearch"
+                Layout.preferredWidth: 240
+                placeholderText: root.t("COMMON.SEARCH")
+                text: root.model ? root.model.search : ""
+                onTextEdited: root.model.search = text
+            }
+            ComboBox {
+                objectName: "videoCategory"
+                Layout.preferredWidth: 200
+                model: root.model ? root.model.categories : []
+                textRole: "label"
+                valueRole: "value"
+                ToolTip.visible: hovered
+                ToolTip.text: root.t("ADMIN.VIDEOS.VIDEO_FORM.CATEGORIE")
+                onActivated: root.model.category = currentValue
+            }
+            Button {
+                objectName: "videoCreate"
+                text: "+ " + root.t("ADMIN.VIDEOS.CREATE_NEW")
+                enabled: root.model !== null && root.model.canCreate
+                onClicked: root.model.createVideo()
+            }
+            Button {
+                objectName: "videoRefresh"
+                text: root.t("COMMON.REFRESH")
+                enabled: root.model !== null && !root.model.loading
+                onClicked: root.model.load()
+            }
+        }
+
+        Label {
+            objectName: "videoModelError"
+            Layout.fillWidth: true
+            visible: root.admin !== null && root.admin.modelError.length > 0
+            text: root.admin ? root.admin.modelError : ""
+            color: Theme.danger
+            wrapMode: Text.Wrap
+            textFormat: Text.PlainText
+        }
+        Label {
+            objectName: "videoModelNotice"
+            Layout.fillWidth: true
+            visible: root.admin !== null && root.admin.modelNotice.length > 0
+            text: root.admin ? "✓ " + root.admin.modelNotice : ""
+            color: Theme.success
+            wrapMode: Text.Wrap
+            textFormat: Text.PlainText
+        }
+
+        RowLayout {
+            Layout.fillWidth: true
+            visible: root.model !== null && root.model.failure.length > 0
+            Label {
+                objectName: "videoFailure"
+                Layout.fillWidth: true
+                text: root.model ? root.model.failure : ""
+                color: Theme.danger
+                wrapMode: Text.Wrap
+                textFormat: Text.PlainText
+            }
+            Button {
+                objectName: "videoRetry"
+                text: root.t("DOCUMENT_PREVIEW.RETRY")
+                enabled: root.model !== null && !root.model.loading && !root.model.busy
+                onClicked: root.model.load()
+            }
+        }
+
+        BusyIndicator {
+            objectName: "videoLoading"
+            Layout.alignment: Qt.AlignHCenter
+            visible: root.model !== null && root.model.loading
+            running: visible
+        }
+
+        Rectangle {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            color: Theme.surface
+            border.color: Theme.separator
+            radius: Theme.radius
+            clip: true
+
+            Label {
+                objectName: "videoEmpty"
+                anchors.centerIn: parent
+                visible: root.model !== null && root.model.showsEmpty
+                text: root.t("ADMIN.VIDEOS.EMPTY")
+                color: Theme.secondaryText
+            }
+
+            ListView {
+                id: list
+                objectName: "videoList"
+                anchors.fill: parent
+                anchors.margins: 1
+                clip: true
+                model: root.model ? root.model.rows : []
+                delegate: Rectangle {
+                    id: row
+                    required property var modelData
+                    required property int index
+                    objectName: "videoRow_" + modelData.id
+                    width: list.width
+                    height: 52
+                    color: index % 2 === 0 ? Theme.surface : Theme.window
+
+                    RowLayout {
+                        anchors.fill: parent
+                        anchors.leftMargin: 12
+                        anchors.rightMargin: 8
+                        spacing: 8
+
+                        MouseArea {
+                            objectName: "videoOpen_" + row.modelData.id
+                            Layout.fillWidth: true
+                            Layout.fillHeight: true
+                            enabled: root.model !== null && !root.model.busy
+                            cursorShape: Qt.PointingHandCursor
+                            onClicked: root.model.openVideo(row.modelData.id)
+                            Column {
+                                anchors.verticalCenter: parent.verticalCenter
+                                spacing: 2
+                                Label {
+                                    text: row.modelData.title
+                                    color: Theme.text
+                                    textFormat: Text.PlainText
+                                }
+                                Label {
+                                    text: row.modelData.status
+                                    font.pixelSize: 11
+                                    color: Theme.secondaryText
+                                }
+                            }
+                        }
+                        Button {
+                            objectName: "videoActions_" + row.modelData.id
+                            Layout.preferredWidth: 44
+                            Layout.preferredHeight: 44
+                            text: "…"
+                            enabled: root.model !== null && !root.model.busy
+                            Accessible.name: root.t("ADMIN.ADMIN_NEWS.ACTIONS")
+                            onClicked: {
+                                root.menuId = row.modelData.id
+                                rowMenu.popup(this, 0, height)
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    Menu {
+        id: rowMenu
+        MenuItem {
+            objectName: "videoConfirmMedia"
+            text: root.t("NATIVE.CONTENT_MEDIA.CONFIRM_ACCESS")
+            onTriggered: root.model.askConfirmMedia(root.menuId)
+        }
+        MenuItem {
+            objectName: "videoDelete"
+            text: root.t("ADMIN.VIDEOS.DELETE_VIDEO")
+            onTriggered: root.model.askDelete(root.menuId)
+        }
+    }
+
+    Dialog {
+        id: deleteDialog
+        objectName: "videoDeleteDialog"
+        anchors.centerIn: parent
+        modal: true
+        title: root.t("ADMIN.VIDEOS.DELETE_VIDEO")
+        onClosed: if (root.model && root.model.deletionTitle.length > 0) root.model.cancelDelete()
+        contentItem: Label {
+            text: root.model ? root.model.deletionTitle : ""
+            wrapMode: Text.Wrap
+            textFormat: Text.PlainText
+        }
+        footer: DialogButtonBox {
+            Button {
+                objectName: "videoDeleteCancel"
+                text: root.t("COMMON.CANCEL")
+                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+            }
+            Button {
+                objectName: "videoDeleteConfirm"
+                text: root.t("COMMON.DELETE")
+                DialogButtonBox.buttonRole: DialogButtonBox.DestructiveRole
+                onClicked: root.model.confirmDelete()
+            }
+        }
+    }
+
+    Dialog {
+        id: mediaDialog
+        objectName: "videoMediaDialog"
+        anchors.centerIn: parent
+        modal: true
+        title: root.t("NATIVE.CONTENT_MEDIA.CONFIRM_ACCESS")
+        onClosed: if (root.model && root.model.mediaTitle.length > 0) root.model.cancelConfirmMedia()
+        contentItem: Label {
+            text: root.t("NATIVE.CONTENT_MEDIA.CONFIRM_MESSAGE")
+            wrapMode: Text.Wrap
+            textFormat: Text.PlainText
+        }
+        footer: DialogButtonBox {
+            Button {
+                text: root.t("COMMON.CANCEL")
+                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+            }
+            Button {
+                objectName: "videoMediaConfirm"
+                text: root.t("NATIVE.CONTENT_MEDIA.CONFIRM")
+                DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
+                onClicked: root.model.confirmMedia()
+            }
+        }
+    }
+
+    Popup {
+        id: editorSheet
+        objectName: "videoEditorSheet"
+        anchors.centerIn: parent
+        width: Math.min(880, root.width - 24)
+        height: Math.min(820, root.height - 24)
+        modal: true
+        closePolicy: Popup.NoAutoClose
+        padding: 0
+        contentItem: Loader {
+            active: editorSheet.visible && root.model !== null && root.model.editor !== null
+            sourceComponent: VideoEditorView {
+                admin: root.admin
+                editor: root.model.editor
+                onCloseRequested: root.model.closeEditor()
+            }
+        }
+    }
+}

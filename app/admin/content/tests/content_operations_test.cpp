@@ -1,0 +1,328 @@
+// The content operations on both backends: the video library read in
+// pages and limited to the selected school, uploads with their refusals
+// and their clean-up (a failed upload leaves neither object nor record),
+// the save of a video that refuses media that are missing and records
+// changed meanwhile, and the quiz translation merged into the quiz.
+#include "admin/content/content_operations.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "admin/content/quiz_document.h"
+#include "admin/model/admin_tables.h"
+#include "admin_fixture.h"
+#include "corvane/backend/write_batch.h"
+#include "corvane/foundation/file_failure.h"
+
+namespace corvane::app::admin::testing {
+namespace {
+
+using backend::DocumentData;
+using backend::DocumentPath;
+using backend::DocumentValue;
+using core::JSONValue;
+
+// The store of the backend, except that it reports a stored size one byte
+// short: the upload's size check fails after the object was stored.
+class ShortStorage final : public backend::ObjectStorage {
+ public:
+  explicit ShortStorage(backend::ObjectStorage& inner) : inner_(inner) {}
+  using backend::ObjectStorage::putBytes;
+  backend::ObjectMetadata putFile(const std::string& path, const std::filesystem::path& file,
+                                  const backend::UploadOptions& options, const backend::TransferProgress& progress,
+                                  std::stop_token stop) override {
+    auto metadata = inner_.putFile(path, file, options, progress, stop);
+    metadata.size -= 1;
+    return metadata;
+  }
+  backend::ObjectMetadata putBytes(const std::string& path, core::ByteView bytes, const backend::UploadOptions& options,
+                                   std::stop_token stop) override {
+    return inner_.putBytes(path, bytes, options, stop);
+  }
+  backend::ObjectMetadata downloadToFile(const std::string& path, const std::filesystem::path& file,
+                                         const backend::TransferProgress& progress, std::stop_token stop) override {
+    return inner_.downloadToFile(path, file, progress, stop);
+  }
+  backend::ObjectMetadata metadata(const std::string& path, std::stop_token stop) override {
+    return inner_.metadata(path, stop);
+  }
+  void remove(const std::string& path, std::stop_token stop) override {
+    removed.push_back(path);
+    inner_.remove(path, stop);
+  }
+  std::vector<std::string> removed;
+
+ private:
+  backend::ObjectStorage& inner_;
+};
+
+class ContentOperationsTest : public AdminFixture {
+ protected:
+  void SetUp() override {
+    AdminFixture::SetUp();
+    seedTenant();
+    model_ = makeModel({"admin"});
+    model_->setSchoolID("s1");
+  }
+
+  DocumentData video(const std::string& title, const std::string& school, int order) {
+    return {{"titel", DocumentValue(title)},
+            {"order", DocumentValue(order)},
+            {"school", ref(kTenant, "scholen/" + school)},
+            {"_fl_meta_", DocumentValue(cmsMeta("videos"))}};
+  }
+
+  std::filesystem::path file(const std::string& name, std::size_t bytes) {
+    const auto path = folder_->path() / name;
+    std::ofstream out(path, std::ios::binary);
+    out << std::string(bytes, 'x');
+    return path;
+  }
+
+  backend::ObjectStorage& storage() { return store_->backend().storage(); }
+
+  JSONValue values(const std::string& title) {
+    return JSONValue::object({{"titel", title},
+                              {"beschrijving", "Uitleg"},
+                              {"categorie", "leren"},
+                              {"visibility", "public"},
+                              {"order", 3},
+                              {"_nativeStatus", "publish"},
+                              {"heeftVerwerking", false},
+                              {"afbeelding", JSONValue::array()},
+                              {"videoFiles", JSONValue::object()},
+                              {"bestanden", JSONValue::array()}});
+  }
+
+  static VideoSave saving(std::string id, bool remove, JSONValue values,
+                          std::optional<AdminManagedRecord> original = std::nullopt) {
+    VideoSave save;
+    save.id = std::move(id);
+    save.remove = remove;
+    save.values = std::move(values);
+    save.original = std::move(original);
+    return save;
+  }
+
+  std::unique_ptr<NativeAdminModel> model_;
+};
+
+TEST_P(ContentOperationsTest, TheLibraryIsReadInPagesAndLimitedToTheSelectedSchool) {
+  // 201 videos need two pages of 200; the video of the other school and
+  // one of another tenant are not listed.
+  for (int i = 0; i < 201; i += 50) {
+    backend::WriteBatch batch;
+    for (int j = i; j < std::min(201, i + 50); ++j)
+      batch.set(DocumentPath("videos/v" + std::to_string(1000 + j)), video("Video " + std::to_string(j), "s1", 201 - j));
+    tenantDb().commit(batch);
+  }
+  put(tenantDb(), "videos/other", video("Zuid", "s2", 1));
+  DocumentData foreign = video("Elders", "s1", 0);
+  foreign["_fl_meta_"] = DocumentValue(cmsMeta("videos", "publish", "anders"));
+  put(tenantDb(), "videos/foreign", foreign);
+
+  const auto records = loadVideos(*model_);
+  ASSERT_EQ(records.size(), 201u);
+  EXPECT_EQ(records.front().id, "v1200");  // order 1 first
+  EXPECT_EQ(records.back().id, "v1000");
+  model_->setSchoolID("s2");
+  const auto other = loadVideos(*model_);
+  ASSERT_EQ(other.size(), 1u);
+  EXPECT_EQ(other.front().id, "other");
+  // Without a selected school a tenant administrator is refused.
+  model_->setSchoolID("");
+  EXPECT_THROW(loadVideos(*model_), foundation::FileFailure);
+  // A signed-out user is refused before anything is read.
+  model_->setSchoolID("s1");
+  services_->signOut();
+  EXPECT_ANY_THROW(loadVideos(*model_));
+}
+
+TEST_P(ContentOperationsTest, AnUploadStoresTheFileAndItsMediaRecord) {
+  std::vector<double> progress;
+  const auto record = uploadContentMedia(*model_, storage(), file("Intro Film.MOV", 2048), "videos",
+                                         [&](double fraction) { progress.push_back(fraction); });
+  EXPECT_FALSE(model_->busy());
+  EXPECT_FALSE(model_->videoUploadID());
+  EXPECT_FALSE(model_->videoUploadProgress());
+  EXPECT_FALSE(progress.empty());
+  const auto stored = read(defaultDb(), "bestanden/" + record.id);
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(stored->at("originalFileName"), DocumentValue("Intro Film.MOV"));
+  EXPECT_EQ(record.data.at("naam"), DocumentValue("Intro Film.MOV"));
+  const std::string name = *stored->at("file").stringValue();
+  EXPECT_TRUE(name.ends_with(".mov")) << name;
+  const std::string folder = *stored->at("storagePath").stringValue();
+  EXPECT_EQ(storage().metadata(folder + name).size, 2048);
+  EXPECT_TRUE(read(defaultDb(), std::string("folders/") + kTenant));
+  EXPECT_TRUE(read(defaultDb(), std::string("folders/") + kAdminUid));
+  EXPECT_TRUE(isUsableMediaRecord(*model_, *stored, "videos", 0));
+  EXPECT_FALSE(isUsableMediaRecord(*model_, *stored, "images", 0));
+}
+
+struct Refusal {
+  const char* name;
+  const char* file;
+  std::size_t bytes;
+  const char* kind;
+  foundation::FileFailureCode code;
+};
+
+TEST_P(ContentOperationsTest, RefusedUploadsChangeNothing) {
+  const Refusal cases[] = {
+      {"empty", "leeg.png", 0, "images", foundation::FileFailureCode::tooLarge},
+      {"tooLargeImage", "groot.png", 10'485'761, "images", foundation::FileFailureCode::tooLarge},
+      {"svg", "tekening.svg", 10, "images", foundation::FileFailureCode::unavailable},
+      {"noMovie", "tekst.txt", 10, "videos", foundation::FileFailureCode::unavailable},
+      {"noExtension", "zonder", 10, "files", foundation::FileFailureCode::invalidName},
+      {"unknownKind", "a.pdf", 10, "documents", foundation::FileFailureCode::unavailable},
+  };
+  for (const auto& refusal : cases) {
+    SCOPED_TRACE(refusal.name);
+    try {
+      uploadContentMedia(*model_, storage(), file(refusal.file, refusal.bytes), refusal.kind);
+      ADD_FAILURE() << "accepted";
+    } catch (const foundation::FileFailure& failure) {
+      EXPECT_EQ(failure.code(), refusal.code);
+    }
+    EXPECT_FALSE(model_->busy());
+  }
+  EXPECT_TRUE(fetchAllDocuments(*model_, defaultDb(), backend::Query(backend::CollectionPath("bestanden"))).empty());
+  // A busy model uploads nothing either.
+  ASSERT_TRUE(model_->claimBusy());
+  EXPECT_THROW(uploadContentMedia(*model_, storage(), file("a.png", 10), "images"), foundation::FileFailure);
+  model_->setBusy(false);
+}
+
+TEST_P(ContentOperationsTest, AFailedUploadLeavesNoObjectAndNoRecord) {
+  ShortStorage shortStore(storage());
+  EXPECT_THROW(uploadContentMedia(*model_, shortStore, file("clip.mp4", 4096), "videos"), foundation::FileFailure);
+  ASSERT_EQ(shortStore.removed.size(), 1u);
+  EXPECT_ANY_THROW(storage().metadata(shortStore.removed.front()));
+  EXPECT_TRUE(fetchAllDocuments(*model_, defaultDb(), backend::Query(backend::CollectionPath("bestanden"))).empty());
+  EXPECT_FALSE(model_->busy());
+  EXPECT_FALSE(model_->videoUploadID());
+  // A cancelled transfer ends the same way.
+  std::stop_source cancel;
+  cancel.request_stop();
+  EXPECT_ANY_THROW(uploadContentMedia(*model_, storage(), file("clip.mp4", 4096), "videos", {}, cancel.get_token()));
+  EXPECT_TRUE(fetchAllDocuments(*model_, defaultDb(), backend::Query(backend::CollectionPath("bestanden"))).empty());
+  EXPECT_FALSE(model_->busy());
+}
+
+TEST_P(ContentOperationsTest, AVideoSavedWithUploadsNamesOnlyStoredMedia) {
+  std::vector<JSONValue> authorised;
+  registerCallable("authorizeContentMedia", [&](const JSONValue& data) {
+    authorised.push_back(data);
+    return JSONValue::object({{"success", true}});
+  });
+  const auto image = uploadContentMedia(*model_, storage(), file("poster.png", 100), "images");
+  const auto attachment = uploadContentMedia(*model_, storage(), file("werkblad.pdf", 100), "files");
+  // The video upload fails: the editor's values never name it.
+  ShortStorage shortStore(storage());
+  EXPECT_ANY_THROW(uploadContentMedia(*model_, shortStore, file("film.mp4", 100), "videos"));
+
+  JSONValue edited = values("Breuken");
+  edited["afbeelding"] = JSONValue::array({image.id});
+  edited["bestanden"] = JSONValue::array({JSONValue::object({{"id", attachment.id}, {"displayName", "werkblad.pdf"}})});
+  // A value naming a medium that does not exist is refused, nothing written.
+  JSONValue ghost = edited;
+  ghost["videoFiles"] = JSONValue::object({{"nl", JSONValue::array({"ghost-file"})}});
+  const VideoSave refused = saving("video-1", false, ghost);
+  EXPECT_THROW(saveVideo(*model_, refused), foundation::FileFailure);
+  EXPECT_FALSE(read(tenantDb(), "videos/video-1"));
+
+  const VideoSave save = saving("video-1", false, edited);
+  saveVideo(*model_, save);
+  const auto stored = read(tenantDb(), "videos/video-1");
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(stored->at("titel"), DocumentValue("Breuken"));
+  EXPECT_EQ(stored->at("school"), ref(kTenant, "scholen/s1"));
+  EXPECT_FALSE(stored->contains("_nativeStatus"));
+  const auto& meta = *stored->at("_fl_meta_").mapValue();
+  EXPECT_EQ(meta.at("status"), DocumentValue("publish"));
+  EXPECT_EQ(meta.at("locale"), DocumentValue(kTenant));
+  const auto& images = *stored->at("afbeelding").arrayValue();
+  ASSERT_EQ(images.size(), 1u);
+  EXPECT_EQ(images[0].referenceValue()->path, "bestanden/" + image.id);
+  // The used media no longer expire; the backend authorised them.
+  EXPECT_EQ(read(defaultDb(), "bestanden/" + image.id)->at("vervaltOp"), DocumentValue());
+  ASSERT_EQ(authorised.size(), 1u);
+  EXPECT_EQ(authorised[0].string("sourceId"), "video-1");
+  EXPECT_EQ(authorised[0].member("fileIds")->arrayValue()->size(), 2u);
+  // The listed video reloads as the library shows it.
+  const auto listed = loadVideos(*model_);
+  ASSERT_EQ(listed.size(), 1u);
+  EXPECT_EQ(listed[0].id, "video-1");
+}
+
+TEST_P(ContentOperationsTest, ASaveOrDeletionOfARecordChangedMeanwhileIsRefused) {
+  registerCallable("authorizeContentMedia", [](const JSONValue&) { return JSONValue::object(); });
+  put(tenantDb(), "videos/v1", video("Oud", "s1", 1));
+  const auto listed = loadVideos(*model_);
+  ASSERT_EQ(listed.size(), 1u);
+  put(tenantDb(), "videos/v1", video("Door een ander", "s1", 1));
+  const VideoSave save = saving("v1", false, values("Nieuw"), listed[0]);
+  EXPECT_THROW(saveVideo(*model_, save), foundation::FileFailure);
+  const VideoSave removal = saving("v1", true, JSONValue::object(), listed[0]);
+  EXPECT_THROW(saveVideo(*model_, removal), foundation::FileFailure);
+  EXPECT_EQ(read(tenantDb(), "videos/v1")->at("titel"), DocumentValue("Door een ander"));
+  // Invalid values and a malformed id are refused before anything is read.
+  const auto fresh = loadVideos(*model_);
+  const VideoSave blank = saving("v1", false, values("  "), fresh[0]);
+  EXPECT_THROW(saveVideo(*model_, blank), foundation::FileFailure);
+  const VideoSave badID = saving("../v1", false, values("Nieuw"));
+  EXPECT_THROW(saveVideo(*model_, badID), foundation::FileFailure);
+  // The fresh record deletes.
+  const VideoSave deletion = saving("v1", true, JSONValue::object(), fresh[0]);
+  saveVideo(*model_, deletion);
+  EXPECT_FALSE(read(tenantDb(), "videos/v1"));
+}
+
+TEST_P(ContentOperationsTest, TheQuizTranslationIsMergedIntoTheQuiz) {
+  JSONValue document = quiz::addQuestion(quiz::addPage(quiz::startingDocument()), 0, "radiogroup", "Kleur?", "Rood");
+  registerCallable("translateQuiz", [](const JSONValue& data) {
+    JSONValue localized = *data.member("quizJson");
+    JSONValue question = quiz::questionAt(localized, 0, 0);
+    question["title"] = JSONValue::object({{"en", "Colour?"}});
+    question["choices"] = JSONValue::array({JSONValue::object({{"value", "Rood"}, {"text", JSONValue::object({{"en", "Red"}})}})});
+    return JSONValue::object({{"success", true}, {"localizedQuiz", quiz::replaceQuestion(localized, 0, 0, question)}});
+  });
+  const JSONValue merged = translateQuizDocument(*model_, document);
+  const JSONValue question = quiz::questionAt(merged, 0, 0);
+  EXPECT_EQ(text(question.member("title"), "en"), "Colour?");
+  EXPECT_EQ(text(question.member("title"), "nl"), "Kleur?");
+  EXPECT_EQ(choiceLabel((*question.member("choices")->arrayValue())[0], "en"), "Red");
+  EXPECT_FALSE(model_->busy());
+  // An answer that does not fit the quiz is refused.
+  registerCallable("translateQuiz", [](const JSONValue&) {
+    return JSONValue::object({{"success", true}, {"localizedQuiz", quiz::startingDocument()}});
+  });
+  EXPECT_THROW(translateQuizDocument(*model_, document), foundation::FileFailure);
+  // An incomplete quiz is not sent.
+  EXPECT_THROW(translateQuizDocument(*model_, quiz::startingDocument()), foundation::FileFailure);
+  EXPECT_FALSE(model_->busy());
+}
+
+TEST_P(ContentOperationsTest, TheLibraryFilterMatchesCategoryThenTitleOrDescription) {
+  const DocumentData data{{"titel", DocumentValue("Breuken")}, {"beschrijving", DocumentValue("Rekenen met delen")},
+                          {"categorie", DocumentValue("leren")}};
+  struct Case {
+    const char* search;
+    const char* category;
+    bool shown;
+  };
+  for (const Case& c : {Case{"", "", true}, Case{"  \n", "", true}, Case{"breuk", "", true}, Case{"DELEN", "", true},
+                        Case{"leren", "", false}, Case{"", "leren", true}, Case{"", "Leren", false},
+                        Case{"breuk", "ontdekken", false}})
+    EXPECT_EQ(videoMatches(data, c.search, c.category), c.shown) << c.search << "/" << c.category;
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, ContentOperationsTest,
+                         ::testing::Values(foundation::testing::localStoreBackend(),
+                                           foundation::testing::firebaseStoreBackend()),
+                         backendName);
+
+}  // namespace
+}  // namespace corvane::app::admin::testing

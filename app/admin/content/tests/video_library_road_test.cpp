@@ -1,0 +1,289 @@
+// The video library in the running application, offscreen, on the embedded
+// backend with the media authorisation scripted: a board administrator
+// opens it from the administration overview's tile, sees the selected
+// school's videos by order, filters them by category and search, creates a
+// video with a thumbnail made from a photo, an attachment and a quiz (a
+// failed video upload leaves the values as they were), saves it, finds it
+// listed, and deletes another video after confirmation.
+#include "corvane/backend/local_backend.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <mutex>
+
+#include <QDir>
+#include <QImage>
+#include <QQuickItem>
+#include <QTest>
+
+#include "admin/content/video_editor_model.h"
+#include "admin/content/video_library_model.h"
+#include "admin/shell/admin_workspace.h"
+#include "admin/shell/tests/admin_test_support.h"
+#include "corvane/backend/document_database.h"
+#include "corvane/backend/write_batch.h"
+#include "corvane/testing/loopback_http_server.h"
+#include "corvane/testing/temp_dir.h"
+#include "host/runtime_host.h"
+#include "shell/corvane_application.h"
+#include "shell/qml_registration.h"
+#include "shell/root_model.h"
+#include "testing/road_app.h"
+#include "testing/road_support.h"
+
+namespace corvane::app::admin {
+namespace {
+
+using backend::DocumentPath;
+using backend::DocumentReference;
+using backend::DocumentValue;
+using backend::FieldPath;
+using core::JSONValue;
+
+DocumentValue videoMeta(const char* status) {
+  return DocumentValue(DocumentValue::Map{{"env", DocumentValue("production")},
+                                          {"schema", DocumentValue("videos")},
+                                          {"status", DocumentValue(status)},
+                                          {"locale", DocumentValue("lokaal")}});
+}
+
+class VideoLibraryRoadTest : public ::testing::Test {
+ protected:
+  void SetUp() override { testing::addLocalModelRoutes(modelServer); }
+
+  backend::DocumentDatabase& tenantDb() { return app.local().database("lokaal"); }
+  backend::DocumentDatabase& centralDb() { return app.local().database(); }
+
+  void signInAsBoard() {
+    app.chooseWorkFolder(temp.path() / "work");
+    app.signIn([&](const std::string& uid) {
+      const JSONValue claims = JSONValue::object({{"medewerker", true}, {"badmin", true}, {"videos", true}});
+      app.local().auth().signInWithCustomToken(app.local().createCustomToken(uid, claims));
+      backend::WriteBatch central;
+      central.update(DocumentPath("localUsers/" + uid), {{FieldPath("claims"), DocumentValue::fromJSON(claims)}});
+      centralDb().commit(central);
+      const DocumentValue school(DocumentReference{tenantDb().name(), "scholen/lokale-school"});
+      const DocumentValue otherSchool(DocumentReference{tenantDb().name(), "scholen/elders"});
+      backend::WriteBatch batch;
+      batch.set(DocumentPath("permissies/standaard"),
+                {{"naam", DocumentValue("Standaard")},
+                 {"tenant", DocumentValue::fromJSON(JSONValue::parse(
+                                R"({"scholen": {"view": true}, "videos": {"view": true}})"))}});
+      batch.set(DocumentPath("videos/breuken"), {{"_fl_meta_", videoMeta("publish")},
+                                                 {"titel", DocumentValue("Breuken")},
+                                                 {"beschrijving", DocumentValue("Rekenen met delen")},
+                                                 {"categorie", DocumentValue("leren")},
+                                                 {"visibility", DocumentValue("public")},
+                                                 {"order", DocumentValue(1)},
+                                                 {"school", school}});
+      batch.set(DocumentPath("videos/procenten"), {{"_fl_meta_", videoMeta("draft")},
+                                                   {"titel", DocumentValue("Procenten")},
+                                                   {"categorie", DocumentValue("ontdekken")},
+                                                   {"visibility", DocumentValue("public")},
+                                                   {"order", DocumentValue(2)},
+                                                   {"school", school}});
+      batch.set(DocumentPath("videos/elders"), {{"_fl_meta_", videoMeta("publish")},
+                                                {"titel", DocumentValue("Andere school")},
+                                                {"order", DocumentValue(0)},
+                                                {"school", otherSchool}});
+      tenantDb().commit(batch);
+      app.local().localFunctions().registerHandler(
+          "authorizeContentMedia", [this](const JSONValue& data, const backend::CallContext&) {
+            std::lock_guard lock(mutex);
+            authorisations.push_back(data);
+            return JSONValue::object({{"success", true}});
+          });
+      app.local().auth().signOut();
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return AdminHub::shared().adminWorkspace() != nullptr; }, 5000));
+    admin = AdminHub::shared().adminWorkspace();
+  }
+
+  VideoLibraryModel* screen() const { return qobject_cast<VideoLibraryModel*>(admin->screenModel()); }
+
+  std::vector<std::string> shownIDs() const {
+    std::vector<std::string> ids;
+    for (const auto& row : screen()->rows()) ids.push_back(row.toMap().value("id").toString().toStdString());
+    return ids;
+  }
+
+  bool waitLoaded() {
+    return QTest::qWaitFor([&] { return !screen()->loading(); }, 10000);
+  }
+
+  // Waits for the editor's upload (or other operation) to end.
+  bool waitOperation(VideoEditorModel* editor, bool& succeeded) {
+    bool ended = false;
+    const auto connection = QObject::connect(editor, &VideoEditorModel::operationEnded, [&](bool ok) {
+      ended = true;
+      succeeded = ok;
+    });
+    const bool waited = QTest::qWaitFor([&] { return ended; }, 15000);
+    QObject::disconnect(connection);
+    app.harness->settle(100);
+    return waited;
+  }
+
+  std::size_t imageFolders() const {
+    return QDir(QDir::tempPath()).entryList({"native-video-image-*"}, QDir::Dirs).size();
+  }
+
+  std::vector<JSONValue> recordedAuthorisations() {
+    std::lock_guard lock(mutex);
+    return authorisations;
+  }
+
+  testing::ViewFaultWatch faults;
+  corvane::testing::TempDir temp;
+  corvane::testing::LoopbackServer modelServer;
+  // What the scripted handler records, declared before the application.
+  std::mutex mutex;
+  std::vector<JSONValue> authorisations;
+  testing::RoadApp app{temp.path(), modelServer.baseUrl()};
+  AdminWorkspace* admin = nullptr;
+};
+
+TEST_F(VideoLibraryRoadTest, ABoardAdministratorFiltersCreatesSavesAndDeletesVideos) {
+  ASSERT_NO_FATAL_FAILURE(signInAsBoard());
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("nav-admin")));
+  ASSERT_NE(app.waitShown("adminOverview"), nullptr);
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("adminTile_videos", 10000)));
+  ASSERT_NE(app.waitShown("videoLibraryScreen"), nullptr);
+  ASSERT_NE(screen(), nullptr);
+  ASSERT_TRUE(waitLoaded());
+  EXPECT_EQ(admin->model().schoolID(), "lokale-school");
+  // The school's videos by order; the other school's is not listed.
+  EXPECT_EQ(shownIDs(), (std::vector<std::string>{"breuken", "procenten"})) << screen()->failure().toStdString();
+  ASSERT_NE(app.waitShown("videoRow_breuken"), nullptr);
+  app.harness->settle(200);
+  (void)app.harness->screenshot("admin-video-library");
+
+  // Category first, exactly; then the search in title or description.
+  screen()->setCategory("leren");
+  EXPECT_EQ(shownIDs(), (std::vector<std::string>{"breuken"}));
+  screen()->setCategory("");
+  screen()->setSearch("  DELEN ");
+  EXPECT_EQ(shownIDs(), (std::vector<std::string>{"breuken"}));
+  screen()->setSearch("ontdekken");  // the category is not searched
+  EXPECT_TRUE(shownIDs().empty());
+  ASSERT_NE(app.waitShown("videoEmpty"), nullptr);
+  screen()->setSearch("");
+
+  // A new video.
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("videoCreate")));
+  ASSERT_NE(app.waitShown("videoEditor"), nullptr);
+  VideoEditorModel* editor = screen()->editorModel();
+  ASSERT_NE(editor, nullptr);
+  EXPECT_TRUE(editor->isNew());
+  EXPECT_FALSE(editor->canSave());  // no title yet
+  QQuickItem* title = app.waitShown("videoTitle");
+  ASSERT_NE(title, nullptr);
+  title->forceActiveFocus();
+  for (const QChar c : QStringLiteral("Kommagetallen")) QTest::keyClick(app.harness->window(), c.toLatin1());
+  app.harness->settle(100);
+  EXPECT_EQ(editor->rawValues().string("titel"), "Kommagetallen");
+  EXPECT_TRUE(editor->canSave());
+
+  // A thumbnail from a photo, made in a private folder removed afterwards.
+  const auto photo = temp.path() / "foto.jpg";
+  QImage image(640, 360, QImage::Format_RGB32);
+  image.fill(Qt::darkCyan);
+  ASSERT_TRUE(image.save(QString::fromStdString(photo.string()), "JPG"));
+  const std::size_t foldersBefore = imageFolders();
+  bool succeeded = false;
+  editor->importThumbnail(QString::fromStdString(photo.string()));
+  ASSERT_TRUE(waitOperation(editor, succeeded));
+  EXPECT_TRUE(succeeded) << editor->error().toStdString();
+  EXPECT_EQ(editor->thumbnailName(), "thumbnail.png");
+  EXPECT_EQ(imageFolders(), foldersBefore);
+  const std::string thumbnailID = *editor->rawValues().member("afbeelding")->arrayValue()->front().stringValue();
+
+  // An attachment.
+  const auto sheet = temp.path() / "werkblad.pdf";
+  std::ofstream(sheet) << "%PDF-1.4 werkblad";
+  editor->uploadAttachment(QString::fromStdString(sheet.string()));
+  ASSERT_TRUE(waitOperation(editor, succeeded));
+  EXPECT_TRUE(succeeded) << editor->error().toStdString();
+  ASSERT_EQ(editor->attachments().size(), 1);
+
+  // A video file that cannot be uploaded (empty): the error shows, the
+  // values do not name it.
+  const auto empty = temp.path() / "leeg.mp4";
+  std::ofstream(empty).flush();
+  editor->uploadVideoFile(QString::fromStdString(empty.string()), "nl");
+  ASSERT_TRUE(waitOperation(editor, succeeded));
+  EXPECT_FALSE(succeeded);
+  ASSERT_NE(app.waitShown("videoEditorError"), nullptr);
+  EXPECT_TRUE(editor->videoFiles().isEmpty());
+  EXPECT_TRUE(editor->rawValues().member("videoFiles")->objectValue()->empty());
+
+  // The exercise: switched on, the empty quiz blocks the save until a page
+  // with a question exists.
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("videoHasExercise")));
+  app.harness->settle(100);
+  EXPECT_EQ(editor->rawValues().flag("heeftVerwerking"), true);
+  EXPECT_FALSE(editor->canSave());
+  QQuickItem* addPage = app.waitShown("quizAddPage");
+  ASSERT_NE(addPage, nullptr);
+  QMetaObject::invokeMethod(addPage, "clicked");
+  app.harness->settle(100);
+  ASSERT_NE(app.waitShown("quizPage_0"), nullptr);
+  editor->addQuestion(0, "radiogroup");
+  editor->addChoice(0, 0);
+  editor->setChoiceText(0, 0, 1, "Tien");
+  editor->toggleCorrectChoice(0, 0, 1);
+  app.harness->settle(150);
+  EXPECT_TRUE(editor->quizComplete());
+  EXPECT_TRUE(editor->canSave());
+  ASSERT_NE(app.waitShown("quizCorrect_0_0_1"), nullptr);
+  (void)app.harness->screenshot("admin-quiz-author");
+  (void)app.harness->screenshot("admin-video-editor");
+
+  // Save: the sheet closes and the list holds the new video.
+  bool loaded = false;
+  const auto connection = QObject::connect(screen(), &VideoLibraryModel::loaded, [&] { loaded = true; });
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("videoEditorSave")));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen()->editor() == nullptr && loaded; }, 15000))
+      << admin->modelError().toStdString();
+  QObject::disconnect(connection);
+  EXPECT_EQ(shownIDs().size(), 3u);
+  std::string createdID;
+  for (const auto& record : screen()->records())
+    if (record.id != "breuken" && record.id != "procenten") createdID = record.id;
+  ASSERT_FALSE(createdID.empty());
+  const auto stored = tenantDb().get(DocumentPath("videos/" + createdID));
+  ASSERT_TRUE(stored.exists());
+  EXPECT_EQ(*stored.get(FieldPath("titel"))->stringValue(), "Kommagetallen");
+  EXPECT_EQ(stored.get(FieldPath("afbeelding"))->arrayValue()->front().referenceValue()->path, "bestanden/" + thumbnailID);
+  EXPECT_EQ(stored.get(FieldPath("bestanden"))->arrayValue()->size(), 1u);
+  EXPECT_EQ(*stored.get(FieldPath("school"))->referenceValue(), (DocumentReference{tenantDb().name(), "scholen/lokale-school"}));
+  EXPECT_TRUE(stored.get(FieldPath("verwerking.pages"))->arrayValue()->size() == 1u);
+  EXPECT_TRUE(centralDb().get(DocumentPath("bestanden/" + thumbnailID)).exists());
+  const auto granted = recordedAuthorisations();
+  ASSERT_EQ(granted.size(), 1u);
+  EXPECT_EQ(granted[0].string("sourceId"), createdID);
+  EXPECT_EQ(granted[0].member("fileIds")->arrayValue()->size(), 2u);
+  app.harness->settle(200);
+  (void)app.harness->screenshot("admin-content-video-saved");
+
+  // Deleting a video after confirmation; cancelling first deletes nothing.
+  screen()->askDelete("procenten");
+  ASSERT_NE(app.waitShown("videoDeleteDialog"), nullptr);
+  app.click(app.waitShown("videoDeleteCancel"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen()->deletionTitle().isEmpty(); }, 5000));
+  EXPECT_TRUE(tenantDb().get(DocumentPath("videos/procenten")).exists());
+  screen()->askDelete("procenten");
+  ASSERT_NE(app.waitShown("videoDeleteConfirm"), nullptr);
+  bool finished = false;
+  const auto ended = QObject::connect(screen(), &VideoLibraryModel::finished, [&](bool) { finished = true; });
+  app.click(app.shown("videoDeleteConfirm"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return finished; }, 10000));
+  QObject::disconnect(ended);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shownIDs().size() == 2u; }, 10000));
+  EXPECT_FALSE(tenantDb().get(DocumentPath("videos/procenten")).exists());
+  EXPECT_EQ(admin->modelNotice(), admin->text("ADMIN.VIDEOS.VIDEO_DELETED"));
+}
+
+}  // namespace
+}  // namespace corvane::app::admin

@@ -1,0 +1,629 @@
+#include "admin/content/video_editor_model.h"
+
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+
+#include <QDir>
+#include <QFile>
+#include <QUrl>
+
+#include "admin/content/content_operations.h"
+#include "admin/content/quiz_document.h"
+#include "admin/model/admin_tables.h"
+#include "admin/model/native_admin_model.h"
+#include "admin/policy/upload_image.h"
+#include "admin/shell/admin_workspace.h"
+#include "corvane/backend/backend.h"
+#include "corvane/core/uuid.h"
+#include "corvane/foundation/file_failure.h"
+
+namespace corvane::app::admin {
+namespace {
+
+using backend::DocumentData;
+using backend::DocumentValue;
+using core::JSONValue;
+
+QString q(const std::string& text) { return QString::fromStdString(text); }
+
+std::string localPath(const QString& file) {
+  const QUrl url(file);
+  return (url.isLocalFile() ? url.toLocalFile() : file).toStdString();
+}
+
+std::string referenceID(const DocumentValue& value) {
+  if (const auto* reference = value.referenceValue()) return backend::DocumentPath(reference->path).id();
+  if (const auto* text = value.stringValue()) return *text;
+  return {};
+}
+
+JSONValue idsOf(const DocumentValue* value) {
+  JSONValue::Array ids;
+  if (value == nullptr || value->arrayValue() == nullptr) return JSONValue(ids);
+  for (const auto& element : *value->arrayValue()) {
+    const std::string id = referenceID(element);
+    if (id.empty()) return JSONValue(JSONValue::Array{});
+    ids.emplace_back(id);
+  }
+  return JSONValue(std::move(ids));
+}
+
+// The editor's values of a stored record (or of a new video).
+JSONValue editorValues(const std::optional<AdminManagedRecord>& original, bool central) {
+  JSONValue values = JSONValue::object({{"titel", ""},
+                                        {"beschrijving", ""},
+                                        {"categorie", "ontdekken"},
+                                        {"visibility", central ? "e-learning" : "public"},
+                                        {"order", 0},
+                                        {"_nativeStatus", central ? "draft" : "publish"},
+                                        {"medewerker", true},
+                                        {"leerling", true},
+                                        {"admin", true},
+                                        {"heeftVerwerking", false},
+                                        {"geschiktAlsOnboardingVideoVoorMedewerkers", false},
+                                        {"geschiktAlsOnboardingVideoVoorLeerlingen", false},
+                                        {"afbeelding", JSONValue::array()},
+                                        {"videoFiles", JSONValue::object()},
+                                        {"bestanden", JSONValue::array()},
+                                        {"vak", ""}});
+  if (!original) return values;
+  const DocumentData& data = original->data;
+  const auto field = [&](const char* key) -> const DocumentValue* {
+    const auto found = data.find(key);
+    return found == data.end() ? nullptr : &found->second;
+  };
+  for (const char* key : {"titel", "beschrijving", "categorie", "visibility"})
+    if (const auto* value = field(key); value && value->stringValue()) values[key] = *value->stringValue();
+  if (const auto* order = field("order")) {
+    const JSONValue number = order->toJSON();
+    if (number.isNumber()) values["order"] = number;
+  }
+  if (const auto* meta = field("_fl_meta_"); meta && meta->mapValue())
+    if (const auto status = meta->mapValue()->find("status"); status != meta->mapValue()->end() && status->second.stringValue())
+      values["_nativeStatus"] = *status->second.stringValue();
+  for (const char* key : {"medewerker", "leerling", "admin", "heeftVerwerking",
+                          "geschiktAlsOnboardingVideoVoorMedewerkers", "geschiktAlsOnboardingVideoVoorLeerlingen"})
+    if (const auto* value = field(key)) values[key] = value->toJSON();
+  if (const auto* quiz = field("verwerking")) values["verwerking"] = quiz->toJSON();
+  values["afbeelding"] = idsOf(field("afbeelding"));
+  if (const auto* files = field("videoFiles"); files && files->mapValue()) {
+    JSONValue map = JSONValue::object();
+    for (const auto& [language, list] : *files->mapValue()) map[language] = idsOf(&list);
+    values["videoFiles"] = map;
+  }
+  if (const auto* attachments = field("bestanden"); attachments && attachments->arrayValue()) {
+    JSONValue::Array entries;
+    for (const auto& entry : *attachments->arrayValue()) {
+      const JSONValue json = entry.toJSON();
+      if (json.isObject() && json.string("id"))
+        entries.push_back(JSONValue::object(
+            {{"id", *json.string("id")}, {"displayName", json.member("displayName") ? *json.member("displayName") : JSONValue()}}));
+    }
+    values["bestanden"] = JSONValue(std::move(entries));
+  }
+  if (const auto* subject = field("vak")) values["vak"] = referenceID(*subject);
+  for (const char* key : {"isExterneLink", "link", "youtubeId", "thumbnailUrl", "youtubeDuration", "youtubePublishedAt",
+                          "niveau", "tags", "translations"})
+    if (const auto* value = field(key)) values[key] = value->toJSON();
+  return values;
+}
+
+std::string recordName(const AdminManagedRecord& record) {
+  const auto found = record.data.find("naam");
+  if (found != record.data.end() && found->second.stringValue()) return *found->second.stringValue();
+  return record.id;
+}
+
+}  // namespace
+
+VideoEditorModel::VideoEditorModel(AdminWorkspace& workspace, std::optional<AdminManagedRecord> original, QObject* parent)
+    : QObject(parent),
+      workspace_(workspace),
+      model_(workspace.model()),
+      original_(std::move(original)),
+      id_(original_ ? original_->id : core::randomUuid()),
+      values_(editorValues(original_, model_.tenantKey() == NativeAdminModel::kCentralTenant)) {
+  if (const auto* attachments = values_.member("bestanden"); attachments && attachments->isArray())
+    for (const auto& entry : *attachments->arrayValue())
+      if (const auto* name = entry.member("displayName"); name && name->stringValue())
+        mediaNames_[entry.string("id").value_or("")] = *name->stringValue();
+  connect(&workspace, &AdminWorkspace::messagesChanged, this, &VideoEditorModel::modelChanged);
+}
+
+VideoEditorModel::~VideoEditorModel() {
+  if (cancel_) cancel_->request_stop();
+}
+
+std::string VideoEditorModel::text(const std::string& key) const { return workspace_.texts().text(key); }
+
+bool VideoEditorModel::busy() const { return model_.busy(); }
+
+bool VideoEditorModel::locked() const { return loading_ || saving_; }
+
+void VideoEditorModel::modelChanged() {
+  const auto fraction = model_.videoUploadProgress();
+  progress_ = loading_ && fraction ? *fraction : (loading_ && cancel_ ? progress_ : -1);
+  Q_EMIT stateChanged();
+}
+
+QVariantMap VideoEditorModel::values() const {
+  QVariantMap out;
+  for (const auto& [key, value] : *values_.objectValue()) {
+    if (const auto* text = value.stringValue()) out.insert(q(key), q(*text));
+    else if (const auto flag = value.boolValue()) out.insert(q(key), *flag);
+    else if (const auto number = value.numberValue()) out.insert(q(key), *number);
+  }
+  return out;
+}
+
+bool VideoEditorModel::canSave() const {
+  if (loading_ || saving_ || model_.busy() || !dirty_) return false;
+  return isValidVideoRecord(values_, processingChanged(values_, original_));
+}
+
+QString VideoEditorModel::thumbnailName() const {
+  const auto* images = values_.member("afbeelding");
+  if (images == nullptr || !images->isArray() || images->arrayValue()->empty()) return {};
+  const std::string id = images->arrayValue()->front().stringValue() ? *images->arrayValue()->front().stringValue() : "";
+  const auto found = mediaNames_.find(id);
+  return q(found == mediaNames_.end() ? id : found->second);
+}
+
+QVariantList VideoEditorModel::videoFiles() const {
+  QVariantList out;
+  if (const auto* files = values_.member("videoFiles"); files && files->isObject())
+    for (const auto& [language, list] : *files->objectValue()) {
+      if (!list.isArray() || list.arrayValue()->empty() || !list.arrayValue()->front().stringValue()) continue;
+      const std::string id = *list.arrayValue()->front().stringValue();
+      const auto found = mediaNames_.find(id);
+      out.push_back(QVariantMap{{"language", q(language)}, {"name", q(found == mediaNames_.end() ? id : found->second)}});
+    }
+  return out;
+}
+
+QVariantList VideoEditorModel::attachments() const {
+  QVariantList out;
+  if (const auto* list = values_.member("bestanden"); list && list->isArray())
+    for (const auto& entry : *list->arrayValue()) {
+      const std::string id = entry.string("id").value_or("");
+      const auto* name = entry.member("displayName");
+      out.push_back(QVariantMap{{"id", q(id)}, {"name", q(name && name->stringValue() ? *name->stringValue() : id)}});
+    }
+  return out;
+}
+
+QVariantList VideoEditorModel::categories() const {
+  QVariantList out;
+  for (const auto& [value, label] : videoCategoryLabels())
+    out.push_back(QVariantMap{{"value", q(std::string(value))}, {"label", q(text(std::string(label)))}});
+  return out;
+}
+
+QStringList VideoEditorModel::languages() const {
+  QStringList out;
+  for (const auto language : contentLanguages()) out.push_back(q(std::string(language)));
+  return out;
+}
+
+QVariantList VideoEditorModel::questionTypes() const {
+  QVariantList out;
+  for (const auto& [type, label] : quizQuestionTypeLabels())
+    out.push_back(QVariantMap{{"value", q(std::string(type))}, {"label", q(text(std::string(label)))}});
+  return out;
+}
+
+void VideoEditorModel::setRelatedKnowledge(bool on) {
+  if (on == relatedKnowledge_) return;
+  relatedKnowledge_ = on;
+  dirty_ = true;
+  Q_EMIT stateChanged();
+  Q_EMIT valuesChanged();
+}
+
+void VideoEditorModel::setRelatedNews(bool on) {
+  if (on == relatedNews_ || (on && !canMakeNews())) return;
+  relatedNews_ = on;
+  dirty_ = true;
+  Q_EMIT stateChanged();
+  Q_EMIT valuesChanged();
+}
+
+bool VideoEditorModel::canMakeNews() const { return model_.isPlatformSuper(); }
+
+const JSONValue& VideoEditorModel::quizDocument() const {
+  static const JSONValue starting = quiz::startingDocument();
+  const auto* stored = values_.member("verwerking");
+  return stored && stored->isObject() ? *stored : starting;
+}
+
+QVariantList VideoEditorModel::quizPages() const {
+  QVariantList out;
+  const JSONValue& document = quizDocument();
+  const auto labels = quizQuestionTypeLabels();
+  const auto pages = quiz::pages(document);
+  for (std::size_t p = 0; p < pages.size(); ++p) {
+    QVariantList questions;
+    for (const auto& question : quiz::questions(document, static_cast<int>(p))) {
+      const std::string type = question.string("type").value_or("");
+      std::string typeLabel = type;
+      for (const auto& [value, label] : labels)
+        if (value == type) typeLabel = text(std::string(label));
+      const auto* answer = question.member("correctAnswer");
+      QVariantList choices;
+      if (const auto* list = question.member("choices"); list && list->isArray())
+        for (const auto& choice : *list->arrayValue()) {
+          const JSONValue value = choiceValue(choice);
+          bool correct = answer && jsonValuesEqual(answer, &value);
+          if (answer && answer->isArray())
+            for (const auto& chosen : *answer->arrayValue()) correct = correct || jsonValuesEqual(&chosen, &value);
+          choices.push_back(QVariantMap{{"text", q(choiceLabel(choice, quizLanguage_))}, {"correct", correct}});
+        }
+      QVariant shownAnswer;
+      if (answer && answer->boolValue()) shownAnswer = *answer->boolValue();
+      else if (answer && answer->numberValue()) shownAnswer = *answer->numberValue();
+      else if (answer && answer->stringValue()) shownAnswer = q(*answer->stringValue());
+      questions.push_back(QVariantMap{{"title", q(admin::text(question.member("title"), quizLanguage_))},
+                                      {"type", q(type)},
+                                      {"typeLabel", q(typeLabel)},
+                                      {"choices", choices},
+                                      {"answer", shownAnswer}});
+    }
+    out.push_back(QVariantMap{{"title", q(admin::text(pages[p].member("title"), quizLanguage_))}, {"questions", questions}});
+  }
+  return out;
+}
+
+void VideoEditorModel::setQuizLanguage(const QString& language) {
+  const std::string code = language.toStdString();
+  const auto all = contentLanguages();
+  if (code == quizLanguage_ || std::find(all.begin(), all.end(), code) == all.end()) return;
+  quizLanguage_ = code;
+  Q_EMIT valuesChanged();
+}
+
+bool VideoEditorModel::quizComplete() const { return isValidQuizDocument(quizDocument()); }
+
+int VideoEditorModel::translationCount() const {
+  const auto* translations = values_.member("translations");
+  return translations && translations->isObject() ? static_cast<int>(translations->objectValue()->size()) : 0;
+}
+
+void VideoEditorModel::change(const std::string& key, JSONValue value) {
+  if (locked()) return;
+  const auto* current = values_.member(key);
+  if (current && jsonValuesEqual(current, &value)) return;
+  values_[key] = std::move(value);
+  dirty_ = true;
+  Q_EMIT valuesChanged();
+  Q_EMIT stateChanged();
+}
+
+void VideoEditorModel::setText(const QString& key, const QString& value) {
+  static const std::set<std::string> keys{"titel", "beschrijving", "categorie", "visibility", "_nativeStatus", "link", "vak"};
+  const std::string name = key.toStdString();
+  if (!keys.contains(name)) return;
+  change(name, JSONValue(value.toStdString()));
+}
+
+void VideoEditorModel::setFlag(const QString& key, bool on) {
+  static const std::set<std::string> keys{"medewerker", "leerling", "admin", "heeftVerwerking", "isExterneLink",
+                                          "geschiktAlsOnboardingVideoVoorMedewerkers",
+                                          "geschiktAlsOnboardingVideoVoorLeerlingen"};
+  const std::string name = key.toStdString();
+  if (!keys.contains(name)) return;
+  change(name, JSONValue(on));
+}
+
+void VideoEditorModel::setOrder(int order) { change("order", JSONValue(order)); }
+
+void VideoEditorModel::setQuiz(JSONValue document) { change("verwerking", std::move(document)); }
+
+void VideoEditorModel::failed(std::exception_ptr error) {
+  error_ = q(foundation::nativeErrorMessage(error));
+}
+
+template <class Upload, class Apply>
+void VideoEditorModel::startUpload(Upload upload, Apply apply) {
+  if (loading_ || saving_ || model_.busy()) return;
+  loading_ = true;
+  error_.clear();
+  progress_ = 0;
+  cancel_ = std::make_shared<std::stop_source>();
+  Q_EMIT stateChanged();
+  NativeAdminModel* model = &model_;
+  backend::ObjectStorage* storage = &workspace_.setup().backend->storage();
+  auto cancel = cancel_;
+  const auto finish = [this](bool succeeded) {
+    loading_ = false;
+    progress_ = -1;
+    cancel_.reset();
+    Q_EMIT stateChanged();
+    Q_EMIT operationEnded(succeeded);
+  };
+  jobs_.run(
+      this,
+      [model, storage, cancel, upload](std::stop_token stop) {
+        // Ends with the editor (the job's token) or with the cancel button.
+        std::stop_source both;
+        std::stop_callback byJob(stop, [&] { both.request_stop(); });
+        std::stop_callback byUser(cancel->get_token(), [&] { both.request_stop(); });
+        return upload(*model, *storage, both.get_token());
+      },
+      [this, apply, finish](AdminManagedRecord record) {
+        mediaNames_[record.id] = recordName(record);
+        apply(record);
+        dirty_ = true;
+        Q_EMIT valuesChanged();
+        finish(true);
+      },
+      [this, finish](std::exception_ptr error) {
+        failed(error);
+        finish(false);
+      });
+}
+
+void VideoEditorModel::importThumbnail(const QString& file) {
+  const std::string path = localPath(file);
+  startUpload(
+      [path](NativeAdminModel& model, backend::ObjectStorage& storage, std::stop_token stop) {
+        QFile source(QString::fromStdString(path));
+        if (!source.open(QIODevice::ReadOnly))
+          throw foundation::FileFailure(foundation::FileFailureCode::unavailable, "the photo gives no data");
+        if (source.size() > kMaxUploadImageInputBytes)
+          throw foundation::FileFailure(foundation::FileFailureCode::tooLarge, "the photo is too large");
+        const QByteArray png = normalizedPNGImage(source.readAll());
+        // A private folder of its own, removed however the import ends.
+        const std::filesystem::path folder =
+            std::filesystem::path(QDir::tempPath().toStdString()) / ("native-video-image-" + core::randomUuid());
+        struct Remove {
+          std::filesystem::path folder;
+          ~Remove() {
+            std::error_code ignored;
+            std::filesystem::remove_all(folder, ignored);
+          }
+        } remove{folder};
+        std::filesystem::create_directories(folder);
+        std::filesystem::permissions(folder, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace);
+        const auto target = folder / "thumbnail.png";
+        {
+          std::ofstream out(target, std::ios::binary);
+          out.write(png.constData(), png.size());
+          if (!out) throw foundation::FileFailure(foundation::FileFailureCode::processing, "the thumbnail was not written");
+        }
+        return uploadContentMedia(model, storage, target, "images", {}, stop);
+      },
+      [this](const AdminManagedRecord& record) { values_["afbeelding"] = JSONValue::array({record.id}); });
+}
+
+void VideoEditorModel::uploadVideoFile(const QString& file, const QString& language) {
+  const std::string path = localPath(file);
+  std::string code = language.toStdString();
+  const auto all = contentLanguages();
+  if (std::find(all.begin(), all.end(), code) == all.end()) code = "nl";
+  startUpload(
+      [path](NativeAdminModel& model, backend::ObjectStorage& storage, std::stop_token stop) {
+        return uploadContentMedia(model, storage, path, "videos", {}, stop);
+      },
+      [this, code](const AdminManagedRecord& record) {
+        JSONValue files = values_.member("videoFiles") && values_.member("videoFiles")->isObject()
+                              ? *values_.member("videoFiles")
+                              : JSONValue::object();
+        files[code] = JSONValue::array({record.id});
+        values_["videoFiles"] = files;
+      });
+}
+
+void VideoEditorModel::uploadAttachment(const QString& file) {
+  const std::string path = localPath(file);
+  startUpload(
+      [path](NativeAdminModel& model, backend::ObjectStorage& storage, std::stop_token stop) {
+        return uploadContentMedia(model, storage, path, "files", {}, stop);
+      },
+      [this](const AdminManagedRecord& record) {
+        JSONValue::Array list = values_.member("bestanden") && values_.member("bestanden")->isArray()
+                                    ? *values_.member("bestanden")->arrayValue()
+                                    : JSONValue::Array{};
+        list.push_back(JSONValue::object({{"id", record.id}, {"displayName", recordName(record)}}));
+        values_["bestanden"] = JSONValue(std::move(list));
+      });
+}
+
+void VideoEditorModel::cancelUpload() {
+  if (cancel_) cancel_->request_stop();
+}
+
+void VideoEditorModel::removeAttachment(int index) {
+  const auto* list = values_.member("bestanden");
+  if (list == nullptr || !list->isArray() || index < 0 || index >= static_cast<int>(list->arrayValue()->size())) return;
+  JSONValue::Array kept = *list->arrayValue();
+  kept.erase(kept.begin() + index);
+  change("bestanden", JSONValue(std::move(kept)));
+}
+
+void VideoEditorModel::removeThumbnail() { change("afbeelding", JSONValue::array()); }
+
+void VideoEditorModel::fetchMetadata(const QString& link) {
+  if (loading_ || saving_ || model_.busy()) return;
+  loading_ = true;
+  error_.clear();
+  Q_EMIT stateChanged();
+  NativeAdminModel* model = &model_;
+  const std::string address = link.trimmed().toStdString();
+  jobs_.run(
+      this, [model, address](std::stop_token stop) { return fetchYouTubeMetadata(*model, address, stop); },
+      [this, address](JSONValue metadata) {
+        loading_ = false;
+        values_["isExterneLink"] = true;
+        values_["link"] = address;
+        values_["youtubeId"] = metadata.string("id").value_or("");
+        for (const auto& [from, to] : {std::pair{"thumbnailUrl", "thumbnailUrl"}, std::pair{"duration", "youtubeDuration"},
+                                       std::pair{"publishedAt", "youtubePublishedAt"}})
+          if (const auto* value = metadata.member(from)) values_[to] = *value;
+        if (defaultText(values_.member("titel")).empty() && metadata.string("title"))
+          values_["titel"] = *metadata.string("title");
+        if (defaultText(values_.member("beschrijving")).empty() && metadata.string("description"))
+          values_["beschrijving"] = *metadata.string("description");
+        dirty_ = true;
+        Q_EMIT valuesChanged();
+        Q_EMIT stateChanged();
+        Q_EMIT operationEnded(true);
+      },
+      [this](std::exception_ptr error) {
+        loading_ = false;
+        failed(error);
+        Q_EMIT stateChanged();
+        Q_EMIT operationEnded(false);
+      });
+}
+
+void VideoEditorModel::translate() {
+  if (loading_ || saving_ || model_.busy()) return;
+  loading_ = true;
+  error_.clear();
+  Q_EMIT stateChanged();
+  NativeAdminModel* model = &model_;
+  const std::string id = id_;
+  const JSONValue values = values_;
+  jobs_.run(
+      this, [model, id, values](std::stop_token stop) { return translateVideoContent(*model, id, values, stop); },
+      [this](JSONValue translations) {
+        loading_ = false;
+        // Merged per language: languages the answer lacks keep theirs.
+        JSONValue merged = values_.member("translations") && values_.member("translations")->isObject()
+                               ? *values_.member("translations")
+                               : JSONValue::object();
+        for (const auto& [language, fields] : *translations.objectValue()) {
+          JSONValue entry = merged.member(language) && merged.member(language)->isObject() ? *merged.member(language)
+                                                                                            : JSONValue::object();
+          for (const auto& [key, value] : *fields.objectValue()) entry[key] = value;
+          merged[language] = entry;
+        }
+        values_["translations"] = merged;
+        dirty_ = true;
+        Q_EMIT valuesChanged();
+        Q_EMIT stateChanged();
+        Q_EMIT operationEnded(true);
+      },
+      [this](std::exception_ptr error) {
+        loading_ = false;
+        failed(error);
+        Q_EMIT stateChanged();
+        Q_EMIT operationEnded(false);
+      });
+}
+
+void VideoEditorModel::translateQuiz() {
+  if (loading_ || saving_ || model_.busy() || !quizComplete()) return;
+  loading_ = true;
+  error_.clear();
+  Q_EMIT stateChanged();
+  NativeAdminModel* model = &model_;
+  const JSONValue document = quizDocument();
+  jobs_.run(
+      this, [model, document](std::stop_token stop) { return translateQuizDocument(*model, document, stop); },
+      [this](JSONValue translated) {
+        loading_ = false;
+        values_["verwerking"] = std::move(translated);
+        dirty_ = true;
+        Q_EMIT valuesChanged();
+        Q_EMIT stateChanged();
+        Q_EMIT operationEnded(true);
+      },
+      [this](std::exception_ptr error) {
+        loading_ = false;
+        failed(error);
+        Q_EMIT stateChanged();
+        Q_EMIT operationEnded(false);
+      });
+}
+
+void VideoEditorModel::addPage() {
+  if (static_cast<int>(quiz::pages(quizDocument()).size()) >= quiz::kMaxPages) return;
+  setQuiz(quiz::addPage(quizDocument()));
+}
+void VideoEditorModel::removePage(int page) { setQuiz(quiz::removePage(quizDocument(), page)); }
+void VideoEditorModel::movePage(int page, int offset) { setQuiz(quiz::movePage(quizDocument(), page, offset)); }
+void VideoEditorModel::setQuizTitle(const QString& value) {
+  setQuiz(quiz::setQuizText(quizDocument(), "titel", value.toStdString(), quizLanguage_));
+}
+void VideoEditorModel::addQuestion(int page, const QString& type) {
+  if (quiz::questionCount(quizDocument()) >= quiz::kMaxQuestions) return;
+  const auto labels = quizQuestionTypeLabels();
+  const std::string kind = type.toStdString();
+  if (std::none_of(labels.begin(), labels.end(), [&](const auto& label) { return label.first == kind; })) return;
+  setQuiz(quiz::addQuestion(quizDocument(), page, kind, text("NATIVE.SURVEY_AUTHOR.TITLE"),
+                            text("NATIVE.SURVEY_AUTHOR.ADD_CHOICE")));
+}
+void VideoEditorModel::removeQuestion(int page, int question) {
+  setQuiz(quiz::removeQuestion(quizDocument(), page, question));
+}
+void VideoEditorModel::moveQuestion(int page, int question, int offset) {
+  setQuiz(quiz::moveQuestion(quizDocument(), page, question, offset));
+}
+void VideoEditorModel::setQuestionTitle(int page, int question, const QString& value) {
+  setQuiz(quiz::setQuestionTitle(quizDocument(), page, question, value.toStdString(), quizLanguage_));
+}
+void VideoEditorModel::addChoice(int page, int question) {
+  setQuiz(quiz::addChoice(quizDocument(), page, question, text("NATIVE.SURVEY_AUTHOR.ADD_CHOICE")));
+}
+void VideoEditorModel::removeChoice(int page, int question, int choice) {
+  setQuiz(quiz::removeChoice(quizDocument(), page, question, choice));
+}
+void VideoEditorModel::setChoiceText(int page, int question, int choice, const QString& value) {
+  setQuiz(quiz::setChoiceText(quizDocument(), page, question, choice, value.toStdString(), quizLanguage_));
+}
+void VideoEditorModel::toggleCorrectChoice(int page, int question, int choice) {
+  setQuiz(quiz::toggleCorrectChoice(quizDocument(), page, question, choice));
+}
+void VideoEditorModel::setCorrectAnswer(int page, int question, const QVariant& answer) {
+  JSONValue value;
+  if (answer.typeId() == QMetaType::Bool) value = JSONValue(answer.toBool());
+  else if (answer.typeId() == QMetaType::Int || answer.typeId() == QMetaType::Double) value = JSONValue(answer.toDouble());
+  else if (answer.typeId() == QMetaType::QString) value = JSONValue(answer.toString().toStdString());
+  setQuiz(quiz::setCorrectAnswer(quizDocument(), page, question, value));
+}
+
+bool VideoEditorModel::save() {
+  if (!canSave()) return false;
+  if (!model_.claimBusy()) return false;
+  saving_ = true;
+  model_.setError(std::nullopt);
+  model_.setNotice(std::nullopt);
+  Q_EMIT stateChanged();
+  VideoSave request;
+  request.id = id_;
+  request.values = values_;
+  request.original = original_;
+  request.makeNews = relatedNews_;
+  request.makeKnowledge = relatedKnowledge_;
+  request.newsCategory = "Update";
+  NativeAdminModel* model = &model_;
+  jobs_.run(
+      this,
+      [model, request](std::stop_token stop) {
+        bool done = false;
+        try {
+          model->ensureAccess();
+          saveVideo(*model, request, stop);
+          model->ensureAccess();
+          done = true;
+        } catch (...) {
+          model->setError(model->errorMessage(std::current_exception()));
+        }
+        model->setBusy(false);
+        return done;
+      },
+      [this](bool done) {
+        saving_ = false;
+        Q_EMIT stateChanged();
+        if (done) Q_EMIT saved();
+      },
+      [this](std::exception_ptr) {
+        saving_ = false;
+        Q_EMIT stateChanged();
+      });
+  return true;
+}
+
+}  // namespace corvane::app::admin

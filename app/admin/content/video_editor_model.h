@@ -1,0 +1,176 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <stop_token>
+#include <string>
+#include <vector>
+
+#include <QObject>
+#include <QString>
+#include <QVariantList>
+#include <QVariantMap>
+
+#include "admin/model/admin_types.h"
+#include "admin/shell/admin_jobs.h"
+#include "corvane/core/json_value.h"
+
+namespace corvane::app::admin {
+
+class AdminWorkspace;
+class NativeAdminModel;
+
+// The editor of one video record (or a new one): its basic information,
+// thumbnail, video files per language, attachments, translations and the
+// exercise's quiz. Files are uploaded as soon as they are chosen (with
+// progress, cancellable); a value names an upload only once it succeeded,
+// so a failed or cancelled upload leaves the values as they were. The save
+// writes the values through the content save; on success `saved` is told.
+class VideoEditorModel final : public QObject {
+  Q_OBJECT
+  Q_PROPERTY(bool isNew READ isNew CONSTANT)
+  Q_PROPERTY(QString videoID READ videoID CONSTANT)
+  Q_PROPERTY(QVariantMap values READ values NOTIFY valuesChanged)
+  Q_PROPERTY(bool dirty READ dirty NOTIFY valuesChanged)
+  Q_PROPERTY(bool canSave READ canSave NOTIFY stateChanged)
+  Q_PROPERTY(bool loading READ loading NOTIFY stateChanged)
+  Q_PROPERTY(bool busy READ busy NOTIFY stateChanged)
+  Q_PROPERTY(bool locked READ locked NOTIFY stateChanged)
+  Q_PROPERTY(QString error READ error NOTIFY stateChanged)
+  // 0..1 while a transfer runs, -1 otherwise.
+  Q_PROPERTY(double uploadProgress READ uploadProgress NOTIFY stateChanged)
+  Q_PROPERTY(QString thumbnailName READ thumbnailName NOTIFY valuesChanged)
+  // [{"language", "name"}] of the video files; [{"id", "name"}] of the
+  // attachments.
+  Q_PROPERTY(QVariantList videoFiles READ videoFiles NOTIFY valuesChanged)
+  Q_PROPERTY(QVariantList attachments READ attachments NOTIFY valuesChanged)
+  Q_PROPERTY(QVariantList categories READ categories CONSTANT)
+  Q_PROPERTY(QStringList languages READ languages CONSTANT)
+  Q_PROPERTY(QVariantList questionTypes READ questionTypes CONSTANT)
+  Q_PROPERTY(bool relatedKnowledge READ relatedKnowledge WRITE setRelatedKnowledge NOTIFY stateChanged)
+  Q_PROPERTY(bool relatedNews READ relatedNews WRITE setRelatedNews NOTIFY stateChanged)
+  Q_PROPERTY(bool canMakeNews READ canMakeNews CONSTANT)
+  // The quiz as the author shows it: [{"title", "questions": [{"title",
+  // "type", "typeLabel", "choices": [{"text", "correct"}], "answer"}]}].
+  Q_PROPERTY(QVariantList quizPages READ quizPages NOTIFY valuesChanged)
+  Q_PROPERTY(QString quizLanguage READ quizLanguage WRITE setQuizLanguage NOTIFY valuesChanged)
+  Q_PROPERTY(bool quizComplete READ quizComplete NOTIFY valuesChanged)
+  Q_PROPERTY(int translationCount READ translationCount NOTIFY valuesChanged)
+
+ public:
+  VideoEditorModel(AdminWorkspace& workspace, std::optional<AdminManagedRecord> original, QObject* parent = nullptr);
+  ~VideoEditorModel() override;
+
+  bool isNew() const { return !original_.has_value(); }
+  QString videoID() const { return QString::fromStdString(id_); }
+  QVariantMap values() const;
+  bool dirty() const { return dirty_; }
+  bool canSave() const;
+  bool loading() const { return loading_; }
+  bool busy() const;
+  bool locked() const;
+  QString error() const { return error_; }
+  double uploadProgress() const { return progress_; }
+  QString thumbnailName() const;
+  QVariantList videoFiles() const;
+  QVariantList attachments() const;
+  QVariantList categories() const;
+  QStringList languages() const;
+  QVariantList questionTypes() const;
+  bool relatedKnowledge() const { return relatedKnowledge_; }
+  void setRelatedKnowledge(bool on);
+  bool relatedNews() const { return relatedNews_; }
+  void setRelatedNews(bool on);
+  bool canMakeNews() const;
+  QVariantList quizPages() const;
+  QString quizLanguage() const { return QString::fromStdString(quizLanguage_); }
+  void setQuizLanguage(const QString& language);
+  bool quizComplete() const;
+  int translationCount() const;
+
+  // Basic information: a text field ("titel", "beschrijving", "categorie",
+  // "visibility", "_nativeStatus", "link", "vak"), a flag field
+  // ("medewerker", "leerling", "admin", "heeftVerwerking", "isExterneLink",
+  // the onboarding flags) or the order.
+  Q_INVOKABLE void setText(const QString& key, const QString& text);
+  Q_INVOKABLE void setFlag(const QString& key, bool on);
+  Q_INVOKABLE void setOrder(int order);
+
+  // Uploads (a local path or file URL). Each is refused while another runs.
+  Q_INVOKABLE void importThumbnail(const QString& file);
+  Q_INVOKABLE void uploadVideoFile(const QString& file, const QString& language);
+  Q_INVOKABLE void uploadAttachment(const QString& file);
+  Q_INVOKABLE void cancelUpload();
+  Q_INVOKABLE void removeAttachment(int index);
+  Q_INVOKABLE void removeThumbnail();
+
+  // The video platform's title, description, thumbnail and duration for
+  // the link.
+  Q_INVOKABLE void fetchMetadata(const QString& link);
+  // Translations of the title and description, and of the quiz.
+  Q_INVOKABLE void translate();
+  Q_INVOKABLE void translateQuiz();
+
+  // The quiz.
+  Q_INVOKABLE void addPage();
+  Q_INVOKABLE void removePage(int page);
+  Q_INVOKABLE void movePage(int page, int offset);
+  Q_INVOKABLE void setQuizTitle(const QString& text);
+  Q_INVOKABLE void addQuestion(int page, const QString& type);
+  Q_INVOKABLE void removeQuestion(int page, int question);
+  Q_INVOKABLE void moveQuestion(int page, int question, int offset);
+  Q_INVOKABLE void setQuestionTitle(int page, int question, const QString& text);
+  Q_INVOKABLE void addChoice(int page, int question);
+  Q_INVOKABLE void removeChoice(int page, int question, int choice);
+  Q_INVOKABLE void setChoiceText(int page, int question, int choice, const QString& text);
+  Q_INVOKABLE void toggleCorrectChoice(int page, int question, int choice);
+  Q_INVOKABLE void setCorrectAnswer(int page, int question, const QVariant& answer);
+
+  // Returns false when nothing was started.
+  Q_INVOKABLE bool save();
+
+  // For tests.
+  const core::JSONValue& rawValues() const { return values_; }
+  const core::JSONValue& quizDocument() const;
+
+ Q_SIGNALS:
+  void valuesChanged();
+  void stateChanged();
+  // The record was written: the sheet closes.
+  void saved();
+  // An upload, metadata fetch or translation ended.
+  void operationEnded(bool succeeded);
+
+ private:
+  std::string text(const std::string& key) const;
+  void setQuiz(core::JSONValue document);
+  void change(const std::string& key, core::JSONValue value);
+  // Runs `upload` on a job thread once loading is claimed; `apply` gets the
+  // record on the GUI thread.
+  template <class Upload, class Apply>
+  void startUpload(Upload upload, Apply apply);
+  void failed(std::exception_ptr error);
+  void modelChanged();
+
+  AdminWorkspace& workspace_;
+  NativeAdminModel& model_;
+  const std::optional<AdminManagedRecord> original_;
+  const std::string id_;
+  core::JSONValue values_;
+  // Media names by id, for display.
+  std::map<std::string, std::string> mediaNames_;
+  bool dirty_ = false;
+  bool loading_ = false;
+  bool saving_ = false;
+  double progress_ = -1;
+  QString error_;
+  bool relatedKnowledge_ = false;
+  bool relatedNews_ = false;
+  std::string quizLanguage_ = "nl";
+  std::shared_ptr<std::stop_source> cancel_;
+  std::uint64_t observer_ = 0;
+  // Last member: its threads are joined before the rest goes.
+  AdminJobs jobs_;
+};
+
+}  // namespace corvane::app::admin

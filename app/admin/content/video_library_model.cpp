@@ -1,0 +1,259 @@
+#include "admin/content/video_library_model.h"
+
+#include "admin/content/content_operations.h"
+#include "admin/content/video_editor_model.h"
+#include "admin/model/admin_tables.h"
+#include "admin/model/native_admin_model.h"
+#include "admin/shell/admin_workspace.h"
+#include "corvane/foundation/file_failure.h"
+
+namespace corvane::app::admin {
+namespace {
+
+QString q(const std::string& text) { return QString::fromStdString(text); }
+
+const std::string* textField(const backend::DocumentData& data, const char* key) {
+  const auto found = data.find(key);
+  return found == data.end() ? nullptr : found->second.stringValue();
+}
+
+bool isPublished(const backend::DocumentData& data) {
+  const auto found = data.find("_fl_meta_");
+  const auto* meta = found == data.end() ? nullptr : found->second.mapValue();
+  if (meta == nullptr) return false;
+  const auto status = meta->find("status");
+  return status != meta->end() && status->second.stringValue() && *status->second.stringValue() == "publish";
+}
+
+std::string titleOf(const AdminManagedRecord& record) {
+  const auto* title = textField(record.data, "titel");
+  return title ? *title : record.id;
+}
+
+// The frame of the screen's writes on the job's thread once busy is
+// claimed: the guard, the operation, the guard again; a failure's message
+// in the model's error. Busy is given back here, so a screen closed
+// meanwhile never leaves the model busy.
+template <class Operation>
+bool runFramed(NativeAdminModel& model, Operation operation) {
+  bool completed = false;
+  try {
+    model.ensureAccess();
+    operation();
+    model.ensureAccess();
+    completed = true;
+  } catch (...) {
+    model.setError(model.errorMessage(std::current_exception()));
+  }
+  model.setBusy(false);
+  return completed;
+}
+
+}  // namespace
+
+VideoLibraryModel::VideoLibraryModel(AdminWorkspace& workspace, QObject* parent)
+    : QObject(parent), workspace_(workspace), model_(workspace.model()) {
+  search_ = q(workspace.takePendingSearch(AdminRoute::videos));
+  busy_ = model_.busy();
+  school_ = model_.schoolID();
+  connect(&workspace, &AdminWorkspace::messagesChanged, this, &VideoLibraryModel::modelChanged);
+  load();
+}
+
+VideoLibraryModel::~VideoLibraryModel() = default;
+
+void VideoLibraryModel::modelChanged() {
+  busy_ = model_.busy();
+  // Another school: its videos (a load under way finishes first, refused).
+  if (model_.schoolID() != school_) {
+    school_ = model_.schoolID();
+    load();
+  }
+  Q_EMIT stateChanged();
+}
+
+void VideoLibraryModel::setSearch(const QString& search) {
+  if (search == search_) return;
+  search_ = search;
+  Q_EMIT stateChanged();
+}
+
+void VideoLibraryModel::setCategory(const QString& category) {
+  if (category == category_) return;
+  category_ = category;
+  Q_EMIT stateChanged();
+}
+
+QVariantList VideoLibraryModel::categories() const {
+  QVariantList out{QVariantMap{{"value", QString()}, {"label", q(workspace_.texts().text("ADMIN.VIDEOS.ALL_CATEGORIES"))}}};
+  for (const auto& [value, label] : videoCategoryLabels())
+    out.push_back(QVariantMap{{"value", q(std::string(value))}, {"label", q(workspace_.texts().text(label))}});
+  return out;
+}
+
+QVariantList VideoLibraryModel::rows() const {
+  QVariantList out;
+  const std::string search = search_.toStdString();
+  const std::string category = category_.toStdString();
+  for (const auto& record : records_) {
+    if (!videoMatches(record.data, search, category)) continue;
+    const bool published = isPublished(record.data);
+    out.push_back(QVariantMap{{"id", q(record.id)},
+                              {"title", q(titleOf(record))},
+                              {"published", published},
+                              {"status", q(workspace_.texts().text(published ? "ADMIN.VISIBLE" : "ADMIN.DRAFT"))}});
+  }
+  return out;
+}
+
+bool VideoLibraryModel::showsEmpty() const { return !loading_ && failure_.isEmpty() && rows().isEmpty(); }
+
+bool VideoLibraryModel::canCreate() const {
+  if (loading_ || busy_) return false;
+  return model_.tenantKey() == NativeAdminModel::kCentralTenant || !model_.schoolID().empty();
+}
+
+QObject* VideoLibraryModel::editor() const { return editor_.data(); }
+VideoEditorModel* VideoLibraryModel::editorModel() const { return editor_.data(); }
+
+QString VideoLibraryModel::deletionTitle() const { return deletion_ ? q(titleOf(*deletion_)) : QString(); }
+QString VideoLibraryModel::mediaTitle() const { return confirmingMedia_ ? q(titleOf(*confirmingMedia_)) : QString(); }
+
+const AdminManagedRecord* VideoLibraryModel::find(const std::string& id) const {
+  for (const auto& record : records_)
+    if (record.id == id) return &record;
+  return nullptr;
+}
+
+void VideoLibraryModel::load() {
+  // A second request while one runs is dropped.
+  if (loading_) return;
+  loading_ = true;
+  failure_.clear();
+  Q_EMIT stateChanged();
+  NativeAdminModel* model = &model_;
+  jobs_.run(
+      this, [model](std::stop_token stop) { return loadVideos(*model, stop); },
+      [this](std::vector<AdminManagedRecord> records) {
+        records_ = std::move(records);
+        loading_ = false;
+        Q_EMIT stateChanged();
+        Q_EMIT loaded();
+      },
+      [this](std::exception_ptr error) {
+        // The records loaded before stay listed.
+        failure_ = q(foundation::nativeErrorMessage(error));
+        loading_ = false;
+        Q_EMIT stateChanged();
+        Q_EMIT loaded();
+      });
+}
+
+void VideoLibraryModel::openEditor(std::optional<AdminManagedRecord> record) {
+  if (editor_) return;
+  editor_ = new VideoEditorModel(workspace_, std::move(record), this);
+  connect(editor_, &VideoEditorModel::saved, this, &VideoLibraryModel::closeEditor);
+  Q_EMIT editorChanged();
+}
+
+void VideoLibraryModel::createVideo() {
+  if (!canCreate()) return;
+  openEditor(std::nullopt);
+}
+
+void VideoLibraryModel::openVideo(const QString& id) {
+  if (busy_) return;
+  if (const auto* record = find(id.toStdString())) openEditor(*record);
+}
+
+void VideoLibraryModel::closeEditor() {
+  VideoEditorModel* open = editor_.data();
+  if (open == nullptr) return;
+  if (open->locked()) return;  // an upload or save runs: the sheet stays
+  open->deleteLater();
+  editor_.clear();
+  Q_EMIT editorChanged();
+  load();
+}
+
+void VideoLibraryModel::askDelete(const QString& id) {
+  if (busy_) return;
+  if (const auto* record = find(id.toStdString())) {
+    deletion_ = *record;
+    Q_EMIT stateChanged();
+  }
+}
+
+void VideoLibraryModel::cancelDelete() {
+  deletion_.reset();
+  Q_EMIT stateChanged();
+}
+
+void VideoLibraryModel::confirmDelete() {
+  if (!deletion_) return;
+  const AdminManagedRecord record = *deletion_;
+  deletion_.reset();
+  Q_EMIT stateChanged();
+  if (!model_.claimBusy()) return;
+  model_.setError(std::nullopt);
+  model_.setNotice(std::nullopt);
+  NativeAdminModel* model = &model_;
+  const std::string notice = workspace_.texts().text("ADMIN.VIDEOS.VIDEO_DELETED");
+  jobs_.run(
+      this,
+      [model, record, notice](std::stop_token stop) {
+        const bool done = runFramed(*model, [&] {
+          VideoSave save;
+          save.id = record.id;
+          save.remove = true;
+          save.values = core::JSONValue::object();
+          save.original = record;
+          saveVideo(*model, save, stop);
+        });
+        if (done) model->setNotice(notice);
+        return done;
+      },
+      [this](bool done) {
+        Q_EMIT finished(done);
+        load();
+      },
+      [this](std::exception_ptr) {
+        Q_EMIT finished(false);
+        load();
+      });
+}
+
+void VideoLibraryModel::askConfirmMedia(const QString& id) {
+  if (busy_) return;
+  if (const auto* record = find(id.toStdString())) {
+    confirmingMedia_ = *record;
+    Q_EMIT stateChanged();
+  }
+}
+
+void VideoLibraryModel::cancelConfirmMedia() {
+  confirmingMedia_.reset();
+  Q_EMIT stateChanged();
+}
+
+void VideoLibraryModel::confirmMedia() {
+  if (!confirmingMedia_) return;
+  const std::string id = confirmingMedia_->id;
+  confirmingMedia_.reset();
+  Q_EMIT stateChanged();
+  if (!model_.claimBusy()) return;
+  model_.setError(std::nullopt);
+  model_.setNotice(std::nullopt);
+  NativeAdminModel* model = &model_;
+  const std::string notice = workspace_.texts().text("NATIVE.CONTENT_MEDIA.ACCESS_CONFIRMED");
+  jobs_.run(
+      this,
+      [model, id, notice](std::stop_token stop) {
+        const bool done = runFramed(*model, [&] { authorizeVideoMedia(*model, id, stop); });
+        if (done) model->setNotice(notice);
+        return done;
+      },
+      [this](bool done) { Q_EMIT finished(done); }, [this](std::exception_ptr) { Q_EMIT finished(false); });
+}
+
+}  // namespace corvane::app::admin

@@ -1,0 +1,109 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QVariantList>
+
+#include "admin/model/admin_types.h"
+#include "admin/shell/admin_jobs.h"
+
+namespace corvane::app::admin {
+
+class AdminWorkspace;
+class NativeAdminModel;
+class VideoEditorModel;
+
+// The video library of the administered tenant (of the selected school):
+// the records by "order", filtered by category and search, each opening the
+// editor; a new video; the deletion after confirmation through the save
+// operation; the confirmation of a video's media access. Reloads when the
+// selected school changes and whenever the editor closes. Backend work runs
+// on job threads.
+class VideoLibraryModel final : public QObject {
+  Q_OBJECT
+  Q_PROPERTY(bool loading READ loading NOTIFY stateChanged)
+  Q_PROPERTY(bool busy READ busy NOTIFY stateChanged)
+  Q_PROPERTY(QString failure READ failure NOTIFY stateChanged)
+  Q_PROPERTY(QString search READ search WRITE setSearch NOTIFY stateChanged)
+  Q_PROPERTY(QString category READ category WRITE setCategory NOTIFY stateChanged)
+  // [{"value", "label"}]: all categories first (value "").
+  Q_PROPERTY(QVariantList categories READ categories CONSTANT)
+  // [{"id", "title", "status", "published"}] of the records that pass the
+  // filter, in "order" order.
+  Q_PROPERTY(QVariantList rows READ rows NOTIFY stateChanged)
+  Q_PROPERTY(bool showsEmpty READ showsEmpty NOTIFY stateChanged)
+  Q_PROPERTY(bool canCreate READ canCreate NOTIFY stateChanged)
+  // The editor sheet's model, null while none is open.
+  Q_PROPERTY(QObject* editor READ editor NOTIFY editorChanged)
+  Q_PROPERTY(QString deletionTitle READ deletionTitle NOTIFY stateChanged)
+  Q_PROPERTY(QString mediaTitle READ mediaTitle NOTIFY stateChanged)
+
+ public:
+  VideoLibraryModel(AdminWorkspace& workspace, QObject* parent = nullptr);
+  ~VideoLibraryModel() override;
+
+  bool loading() const { return loading_; }
+  bool busy() const { return busy_; }
+  QString failure() const { return failure_; }
+  QString search() const { return search_; }
+  void setSearch(const QString& search);
+  QString category() const { return category_; }
+  void setCategory(const QString& category);
+  QVariantList categories() const;
+  QVariantList rows() const;
+  bool showsEmpty() const;
+  bool canCreate() const;
+  QObject* editor() const;
+  QString deletionTitle() const;
+  QString mediaTitle() const;
+
+  Q_INVOKABLE void load();
+  Q_INVOKABLE void createVideo();
+  Q_INVOKABLE void openVideo(const QString& id);
+  Q_INVOKABLE void closeEditor();
+  Q_INVOKABLE void askDelete(const QString& id);
+  Q_INVOKABLE void confirmDelete();
+  Q_INVOKABLE void cancelDelete();
+  Q_INVOKABLE void askConfirmMedia(const QString& id);
+  Q_INVOKABLE void confirmMedia();
+  Q_INVOKABLE void cancelConfirmMedia();
+
+  // For tests.
+  const std::vector<AdminManagedRecord>& records() const { return records_; }
+  VideoEditorModel* editorModel() const;
+
+ Q_SIGNALS:
+  void stateChanged();
+  void editorChanged();
+  // Every load that ended, whatever its outcome.
+  void loaded();
+  // A deletion or media confirmation ended.
+  void finished(bool succeeded);
+
+ private:
+  const AdminManagedRecord* find(const std::string& id) const;
+  void modelChanged();
+  void openEditor(std::optional<AdminManagedRecord> record);
+
+  AdminWorkspace& workspace_;
+  NativeAdminModel& model_;
+  std::vector<AdminManagedRecord> records_;
+  QString search_;
+  QString category_;
+  QString failure_;
+  bool loading_ = false;
+  bool busy_ = false;
+  std::string school_;
+  std::optional<AdminManagedRecord> deletion_;
+  std::optional<AdminManagedRecord> confirmingMedia_;
+  QPointer<VideoEditorModel> editor_;
+  // Last member: its threads are joined before the rest goes.
+  AdminJobs jobs_;
+};
+
+}  // namespace corvane::app::admin
