@@ -10,6 +10,7 @@
 #include "admin/accounts/qml_registration.h"
 #include "admin/policy/qml_registration.h"
 #include "admin/access/qml_registration.h"
+#include "admin/content/qml_registration.h"
 #include "assistants/qml_registration.h"
 #include "browser/qml_registration.h"
 #include "chatsettings/qml_registration.h"
@@ -89,6 +90,8 @@ void registerQmlModules(QQmlEngine& engine) {
   admin::registerPolicyAdminQml(engine);
   // The access times screen of the administration.
   admin::registerAccessAdminQml(engine);
+  // The video library and editor of the administration.
+  admin::registerContentAdminQml(engine);
   // The group chats screen and the maker of its model.
   groupchats::registerGroupChatsQml(engine);
   // The chat history screen and the maker of its model.
