@@ -14,7 +14,7 @@ namespace {
 
 constexpr std::array<std::string_view, 4> kLanguages{"nl", "en", "de", "fr"};
 
-constexpr std::array<std::string_view, 16> kKeys{
+constexpr std::array<std::string_view, 17> kKeys{
     "ADMIN.UPDATE_SUCCESS",
     "ADMIN.CHANGES_SAVED",
     "ADMIN.ROLE_NOT_GRANTABLE",
@@ -31,6 +31,7 @@ constexpr std::array<std::string_view, 16> kKeys{
     "ADMIN.AI_POLICY.SAVED",
     "ADMIN.PROMPTS.SAVED",
     "ADMIN.MODELLEN.AI_PROVIDER.SAVED",
+    "TOOLS.SAVE_SUCCESS",
 };
 
 using Table = std::map<std::string_view, std::string_view, std::less<>>;
@@ -55,6 +56,7 @@ const std::map<std::string_view, Table, std::less<>>& tables() {
            {"ADMIN.AI_POLICY.SAVED", "Het AI-beleid is opgeslagen."},
            {"ADMIN.PROMPTS.SAVED", "De prompts zijn opgeslagen."},
            {"ADMIN.MODELLEN.AI_PROVIDER.SAVED", "De modelinstellingen zijn opgeslagen."},
+           {"TOOLS.SAVE_SUCCESS", "De toolinstellingen zijn opgeslagen."},
        }},
       {"en",
        {
@@ -74,6 +76,7 @@ const std::map<std::string_view, Table, std::less<>>& tables() {
            {"ADMIN.AI_POLICY.SAVED", "The AI policy has been saved."},
            {"ADMIN.PROMPTS.SAVED", "The prompts have been saved."},
            {"ADMIN.MODELLEN.AI_PROVIDER.SAVED", "The model settings have been saved."},
+           {"TOOLS.SAVE_SUCCESS", "The tool settings have been saved."},
        }},
       {"de",
        {
@@ -93,6 +96,7 @@ const std::map<std::string_view, Table, std::less<>>& tables() {
            {"ADMIN.AI_POLICY.SAVED", "Die KI-Richtlinie wurde gespeichert."},
            {"ADMIN.PROMPTS.SAVED", "Die Prompts wurden gespeichert."},
            {"ADMIN.MODELLEN.AI_PROVIDER.SAVED", "Die Modelleinstellungen wurden gespeichert."},
+           {"TOOLS.SAVE_SUCCESS", "Die Tool-Einstellungen wurden gespeichert."},
        }},
       {"fr",
        {
@@ -112,6 +116,7 @@ const std::map<std::string_view, Table, std::less<>>& tables() {
            {"ADMIN.AI_POLICY.SAVED", "La politique d'IA a été enregistrée."},
            {"ADMIN.PROMPTS.SAVED", "Les prompts ont été enregistrés."},
            {"ADMIN.MODELLEN.AI_PROVIDER.SAVED", "Les réglages des modèles ont été enregistrés."},
+           {"TOOLS.SAVE_SUCCESS", "Les réglages des outils ont été enregistrés."},
        }},
   };
   return all;
