@@ -1,0 +1,625 @@
+#include "admin/usage/budget_screen_model.h"
+
+#include <cctype>
+#include <cmath>
+#include <utility>
+
+#include <QLocale>
+
+#include "admin/model/native_admin_model.h"
+#include "admin/shell/admin_workspace.h"
+#include "admin/usage/usage_figures.h"
+#include "admin/usage/usage_operations.h"
+#include "admin/values/school_budget.h"
+
+namespace corvane::app::admin {
+namespace {
+
+using core::JSONValue;
+
+QString q(const std::string& text) { return QString::fromStdString(text); }
+
+const JSONValue* mapMember(const JSONValue& map, std::string_view key) {
+  const auto* value = map.member(key);
+  return value && value->isObject() ? value : nullptr;
+}
+
+// The maps of an array member, in order; others are skipped.
+std::vector<JSONValue> maps(const JSONValue& map, std::string_view key) {
+  std::vector<JSONValue> out;
+  const auto* list = map.member(key);
+  if (list == nullptr || !list->isArray()) return out;
+  for (const auto& element : *list->arrayValue())
+    if (element.isObject()) out.push_back(element);
+  return out;
+}
+
+std::string textOr(const JSONValue& map, std::string_view key, std::string fallback = {}) {
+  return map.string(key).value_or(std::move(fallback));
+}
+
+const JSONValue& absent() {
+  static const JSONValue none;
+  return none;
+}
+
+std::string upperCased(std::string text) {
+  for (auto& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+const JSONValue& memberOrNull(const JSONValue& map, std::string_view key) {
+  const auto* value = map.member(key);
+  return value ? *value : absent();
+}
+
+}  // namespace
+
+struct BudgetScreenModel::Loaded {
+  std::string page;
+  std::string month;
+  std::string school;
+  std::optional<JSONValue> report;
+  std::optional<JSONValue> trend;
+  std::optional<JSONValue> modelCosts;
+  std::exception_ptr failure;
+};
+
+BudgetScreenModel::BudgetScreenModel(AdminWorkspace& workspace, QObject* parent, Clock clock)
+    : QObject(parent),
+      workspace_(workspace),
+      model_(workspace.model()),
+      clock_(clock ? std::move(clock) : Clock([] { return std::chrono::system_clock::now(); })) {
+  const auto now = clock_();
+  month_ = monthKeyOf(now);
+  const std::string language = workspace_.texts().language();
+  for (const auto& key : recentMonthKeys(now))
+    months_.push_back(QVariantMap{{"value", q(key)}, {"label", q(monthLabel(key, language))}});
+  const bool board = model_.isSuperOrBoardAdmin();
+  if (board) schools_.push_back(QVariantMap{{"value", QString()}, {"label", q(text("ADMIN.ALL_SCHOOLS"))}});
+  const auto schools = model_.schools();
+  for (const auto& school : schools) schools_.push_back(QVariantMap{{"value", q(school.id)}, {"label", q(school.name)}});
+  school_ = model_.schoolID();
+  if (!board && school_.empty() && !schools.empty()) school_ = schools.front().id;
+  load();
+}
+
+BudgetScreenModel::~BudgetScreenModel() = default;
+
+std::string BudgetScreenModel::text(const std::string& key, const foundation::TextParams& params) const {
+  return workspace_.texts().text(key, params);
+}
+
+QVariantList BudgetScreenModel::pages() const {
+  static const std::pair<const char*, const char*> kPages[] = {
+      {"overview", "SCHOOL_BUDGET.SUMMARY"},          {"people", "SCHOOL_BUDGET.PEOPLE"},
+      {"alerts", "SCHOOL_BUDGET.ALERTS"},             {"settings", "SCHOOL_BUDGET.SETTINGS_TITLE"},
+      {"chat", "SCHOOL_BUDGET.KIND_CHAT"},
+  };
+  QVariantList out;
+  for (const auto& [value, key] : kPages) out.push_back(QVariantMap{{"value", value}, {"label", q(text(key))}});
+  return out;
+}
+
+QString BudgetScreenModel::month() const { return q(month_); }
+QString BudgetScreenModel::school() const { return q(school_); }
+QString BudgetScreenModel::page() const { return q(page_); }
+QString BudgetScreenModel::error() const { return q(error_.value_or("")); }
+
+void BudgetScreenModel::setMonth(const QString& month) {
+  if (loading_ || month.toStdString() == month_) return;
+  month_ = month.toStdString();
+  Q_EMIT choiceChanged();
+  load();
+}
+
+void BudgetScreenModel::setSchool(const QString& school) {
+  if (loading_ || school.toStdString() == school_) return;
+  school_ = school.toStdString();
+  Q_EMIT choiceChanged();
+  load();
+}
+
+void BudgetScreenModel::setPage(const QString& page) {
+  if (loading_ || page.toStdString() == page_) return;
+  page_ = page.toStdString();
+  Q_EMIT choiceChanged();
+  load();
+}
+
+// --- loading
+
+void BudgetScreenModel::load() {
+  if (loading_ || !isMonthKey(month_)) return;
+  const std::uint64_t generation = ++generation_;
+  loading_ = true;
+  error_.reset();
+  report_ = JSONValue::object();
+  extras_ = JSONValue::object();
+  Q_EMIT stateChanged();
+  Q_EMIT reportChanged();
+  NativeAdminModel* model = &model_;
+  Loaded request{page_, month_, school_, std::nullopt, std::nullopt, std::nullopt, nullptr};
+  jobs_.run(
+      this,
+      [model, request](std::stop_token stop) mutable {
+        Loaded loaded = request;
+        const std::string section = loaded.page == "people" || loaded.page == "alerts" || loaded.page == "settings"
+                                        ? loaded.page
+                                        : std::string();
+        const std::string callable = loaded.page == "chat" ? "getSchoolChatReport" : "getSchoolBudgetReport";
+        JSONValue payload = JSONValue::object();
+        if (!section.empty()) payload["part"] = JSONValue(section);
+        try {
+          loaded.report = callBudgetFunction(*model, callable, loaded.month, loaded.school, payload, stop);
+          if (loaded.page == "overview") {
+            loaded.trend = callBudgetFunction(*model, "getSchoolBudgetReport", loaded.month, loaded.school,
+                                              JSONValue::object({{"part", "trend"}}), stop);
+            loaded.modelCosts = callBudgetFunction(*model, "getSchoolBudgetReport", loaded.month, loaded.school,
+                                                   JSONValue::object({{"part", "modelCosts"}}), stop);
+          }
+        } catch (...) {
+          loaded.failure = std::current_exception();
+        }
+        return loaded;
+      },
+      [this, generation](Loaded loaded) { apply(std::move(loaded), generation); },
+      [this, generation](std::exception_ptr failure) {
+        Loaded loaded;
+        loaded.failure = failure;
+        loaded.page = page_;
+        loaded.month = month_;
+        loaded.school = school_;
+        apply(std::move(loaded), generation);
+      });
+}
+
+void BudgetScreenModel::apply(Loaded loaded, std::uint64_t generation) {
+  if (generation != generation_) return;
+  const bool current = loaded.page == page_ && loaded.month == month_ && loaded.school == school_;
+  if (current && loaded.report) {
+    report_ = std::move(*loaded.report);
+    if (loaded.trend) extras_ = std::move(*loaded.trend);
+    if (loaded.modelCosts) {
+      for (const char* kind : {"chat", "image"}) {
+        const auto* rows = loaded.modelCosts->member(kind);
+        extras_[kind] = JSONValue::object({{"rows", rows ? *rows : JSONValue::array()}});
+      }
+    }
+  }
+  if (loaded.failure) error_ = foundation::nativeErrorMessage(loaded.failure);
+  loading_ = false;
+  Q_EMIT reportChanged();
+  Q_EMIT stateChanged();
+  Q_EMIT finished(!loaded.failure && current);
+}
+
+// --- figures
+
+bool BudgetScreenModel::usageUnavailable() const { return report_.flag("usageAvailable") == false; }
+bool BudgetScreenModel::showComputedNote() const { return report_.flag("showPeople") == true; }
+
+QVariantList BudgetScreenModel::usageLines(const std::string& title, const JSONValue& row) const {
+  const std::string language = workspace_.texts().language();
+  QVariantList lines{q(title)};
+  lines.push_back(q(text("SCHOOL_BUDGET.MEASURED") + ": " + budgetEuroText(memberOrNull(row, "measuredEur"),
+                                                                          text("SCHOOL_BUDGET.UNKNOWN"))));
+  lines.push_back(q(text("SCHOOL_BUDGET.REQUESTS") + ": " + budgetNumberText(memberOrNull(row, "requests"))));
+  const auto unpriced = row.member("unpriced");
+  if (unpriced && unpriced->isNumber() && unpriced->intValue().value_or(0) > 0)
+    lines.push_back(q(text("SCHOOL_BUDGET.UNPRICED", {{"count", budgetNumberText(*unpriced)}})));
+  return lines;
+}
+
+QVariantMap BudgetScreenModel::budgetCard(const std::string& key, const std::string& title, const JSONValue& row,
+                                          const std::string& kind, const std::string& school, bool canEdit) const {
+  QVariantMap card{{"key", q(key)}, {"title", q(title)}, {"kind", q(kind)}, {"lines", usageLines(title, row)}};
+  card["budget"] = q(budgetCentsText(memberOrNull(row, "budgetCents"), text("SCHOOL_BUDGET.NOT_SET")));
+  card["remaining"] = q(budgetEuroText(memberOrNull(row, "remainingEur"), text("SCHOOL_BUDGET.UNKNOWN")));
+  QString basis;
+  if (row.string("budgetSource") == "accounts" && report_.flag("showPeople") == true)
+    basis = q(text("SCHOOL_BUDGET.BASIS_ACCOUNTS", {{"count", budgetNumberText(memberOrNull(row, "accounts"))}}));
+  card["basis"] = basis;
+  QString status;
+  bool exceeded = false;
+  if (const auto level = budgetAlertLevel(memberOrNull(row, "measuredEur"), memberOrNull(row, "budgetCents"))) {
+    exceeded = *level >= 100;
+    status = exceeded ? q(text("SCHOOL_BUDGET.EXCEEDED"))
+                      : q(text("SCHOOL_BUDGET.NEAR_LIMIT", {{"percent", std::to_string(*level)}}));
+  }
+  card["status"] = status;
+  card["exceeded"] = exceeded;
+  card["hasButtons"] = kind == "organisation" || !school.empty();
+  card["canEdit"] = canEdit;
+  return card;
+}
+
+QVariantList BudgetScreenModel::cards() const {
+  QVariantList out;
+  if (const auto* organisation = mapMember(report_, "organisation"))
+    out.push_back(budgetCard("organisation", text("SCHOOL_BUDGET.ORGANISATION"), *organisation, "organisation", {},
+                             report_.flag("canEditOrganisation") == true));
+  const auto rows = maps(report_, "rows");
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const auto& row = rows[i];
+    std::string title = textOr(row, "schoolName");
+    if (title.empty()) title = text("AI_USAGE.UNASSIGNED_SCHOOL");
+    const auto schoolID = row.string("schoolId");
+    out.push_back(budgetCard("rows-" + std::to_string(i), title, row, "school", schoolID.value_or(""),
+                             report_.flag("canEdit") == true && schoolID.has_value()));
+  }
+  return out;
+}
+
+QVariantList BudgetScreenModel::trend() const {
+  const std::string language = workspace_.texts().language();
+  QVariantList out;
+  const auto entries = maps(extras_, "trend");
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const auto& entry = entries[i];
+    const std::string title = monthLabel(textOr(entry, "month"), language);
+    const auto measured = entry.number("measuredEur");
+    out.push_back(QVariantMap{{"key", q("trend-" + std::to_string(i))},
+                              {"title", q(title)},
+                              {"shortTitle", q(textOr(entry, "month"))},
+                              {"lines", usageLines(title, entry)},
+                              {"value", measured && std::isfinite(*measured) ? std::max(0.0, *measured) : 0.0},
+                              {"valueText", q(budgetEuroText(memberOrNull(entry, "measuredEur"),
+                                                             text("SCHOOL_BUDGET.UNKNOWN")))}});
+  }
+  return out;
+}
+
+double BudgetScreenModel::trendMaximum() const {
+  double most = 0;
+  for (const auto& entry : maps(extras_, "trend"))
+    if (const auto measured = entry.number("measuredEur"); measured && std::isfinite(*measured))
+      most = std::max(most, *measured);
+  return most;
+}
+
+QVariantList BudgetScreenModel::modelRows() const {
+  QVariantList out;
+  const auto entries = maps(report_, "models");
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const std::string title = textOr(entries[i], "provider") + " \u00b7 " + textOr(entries[i], "model");
+    out.push_back(QVariantMap{{"key", q("models-" + std::to_string(i))},
+                              {"title", q(title)},
+                              {"lines", usageLines(title, entries[i])}});
+  }
+  return out;
+}
+
+QVariantList BudgetScreenModel::perUseRows() const {
+  QVariantList out;
+  for (const char* kind : {"chat", "image"}) {
+    const auto* entry = mapMember(extras_, kind);
+    if (entry == nullptr) continue;
+    const auto rows = maps(*entry, "rows");
+    for (std::size_t i = 0; i < rows.size(); ++i)
+      out.push_back(QVariantMap{{"key", q(std::string(kind) + "-" + std::to_string(i))},
+                                {"label", q(textOr(rows[i], "model"))},
+                                {"value", q(budgetEuroText(memberOrNull(rows[i], "perUseEur"),
+                                                           text("SCHOOL_BUDGET.UNKNOWN")))}});
+  }
+  return out;
+}
+
+QVariantList BudgetScreenModel::invoiceCheck() const {
+  const auto* check = mapMember(report_, "invoiceCheck");
+  if (check == nullptr) return {};
+  const std::string unknown = text("SCHOOL_BUDGET.UNKNOWN");
+  return {QVariantMap{{"label", q(text("SCHOOL_BUDGET.INVOICE_CHECK"))},
+                      {"value", q(budgetEuroText(memberOrNull(*check, "invoiceEur"), unknown))}},
+          QVariantMap{{"label", q(text("SCHOOL_BUDGET.MEASURED"))},
+                      {"value", q(budgetEuroText(memberOrNull(*check, "measuredEur"), unknown))}},
+          QVariantMap{{"label", QString()}, {"value", q(textOr(*check, "asOf"))}}};
+}
+
+QString BudgetScreenModel::measuredAtLine() const {
+  const auto at = report_.string("measuredAt");
+  return at ? q(text("SCHOOL_BUDGET.UPDATED", {{"date", *at}})) : QString();
+}
+
+QString BudgetScreenModel::rateLine() const {
+  const auto* rate = report_.member("usdToEur");
+  if (rate == nullptr || !rate->isNumber()) return {};
+  return q(text("SCHOOL_BUDGET.RATE", {{"rate", budgetNumberText(*rate)}, {"date", textOr(report_, "rateDate")}}));
+}
+
+QVariantList BudgetScreenModel::people() const {
+  QVariantList out;
+  const auto entries = maps(report_, "people");
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const auto& person = entries[i];
+    const std::string name = budgetPersonLabel(person);
+    QVariantList lines = usageLines(name + " \u00b7 " + textOr(person, "schoolName"), person);
+    const auto role = person.string("role");
+    const std::string roleText =
+        !role ? text("SCHOOL_BUDGET.ROLE_UNKNOWN") : text("SCHOOL_BUDGET.ROLE_" + upperCased(*role));
+    lines.push_back(q(text("SCHOOL_BUDGET.ROLE") + ": " + roleText));
+    lines.push_back(q(text("SCHOOL_BUDGET.BUDGET") + ": " +
+                      (role == "leerling" ? text("SCHOOL_BUDGET.NO_PUPIL_BUDGET")
+                                          : budgetCentsText(memberOrNull(person, "budgetCents"),
+                                                            text("SCHOOL_BUDGET.NOT_SET")))));
+    out.push_back(QVariantMap{{"key", q("people-" + std::to_string(i))}, {"name", q(name)}, {"lines", lines}});
+  }
+  return out;
+}
+
+bool BudgetScreenModel::peopleTruncated() const { return report_.flag("truncated") == true; }
+
+QVariantList BudgetScreenModel::alerts() const {
+  QVariantList out;
+  const auto entries = maps(report_, "alerts");
+  const std::string notSet = text("SCHOOL_BUDGET.NOT_SET");
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const auto& alert = entries[i];
+    const auto* threshold = alert.member("threshold");
+    const std::int64_t level = threshold && threshold->isNumber() ? threshold->intValue().value_or(0) : 0;
+    const std::string scope = textOr(alert, "scope");
+    std::string title;
+    if (scope == "organisation") title = text("SCHOOL_BUDGET.ORGANISATION");
+    else if (scope == "school") title = textOr(alert, "schoolName");
+    else title = budgetPersonLabel(alert);
+    if (title.empty()) title = text("AI_USAGE.UNASSIGNED_SCHOOL");
+    const bool exceeded = level >= 100;
+    out.push_back(QVariantMap{
+        {"key", q("alerts-" + std::to_string(i))},
+        {"title", q(title)},
+        {"status", q(exceeded ? text("SCHOOL_BUDGET.EXCEEDED")
+                              : text("SCHOOL_BUDGET.NEAR_LIMIT", {{"percent", std::to_string(level)}}))},
+        {"exceeded", exceeded},
+        {"figures", q(text("SCHOOL_BUDGET.ALERT_FIGURES",
+                           {{"measured", budgetCentsText(memberOrNull(alert, "measuredCents"), notSet)},
+                            {"budget", budgetCentsText(memberOrNull(alert, "budgetCents"), notSet)}}))},
+        {"date", q(textOr(alert, "createdAt"))},
+        {"seen", alert.flag("seen") == true}});
+  }
+  return out;
+}
+
+int BudgetScreenModel::unseenAlerts() const {
+  int unseen = 0;
+  for (const auto& alert : maps(report_, "alerts"))
+    if (alert.flag("seen") != true) ++unseen;
+  return unseen;
+}
+
+QVariantList BudgetScreenModel::chatFigures() const {
+  if (page_ != "chat") return {};
+  return {QVariantMap{{"label", q(text("SCHOOL_BUDGET.KIND_CHAT"))},
+                      {"value", q(budgetNumberText(memberOrNull(report_, "messages")))}},
+          QVariantMap{{"label", q(text("SCHOOL_BUDGET.KIND_IMAGE"))},
+                      {"value", q(budgetNumberText(memberOrNull(report_, "images")))}},
+          QVariantMap{{"label", q(text("SHARED.ACCOUNTS.TITLE"))},
+                      {"value", q(budgetNumberText(memberOrNull(report_, "activeAccounts")))}}};
+}
+
+QVariantList BudgetScreenModel::chatModels() const {
+  if (page_ != "chat") return {};
+  QVariantList out;
+  const auto entries = maps(report_, "models");
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const auto& entry = entries[i];
+    out.push_back(QVariantMap{{"key", q("chatModels-" + std::to_string(i))},
+                              {"title", q(textOr(entry, "identifier"))},
+                              {"value", q(budgetNumberText(memberOrNull(entry, "messages")) + " \u00b7 " +
+                                          budgetNumberText(memberOrNull(entry, "images")))}});
+  }
+  return out;
+}
+
+bool BudgetScreenModel::showPeople() const { return report_.flag("showPeople") == true; }
+bool BudgetScreenModel::canEditSettings() const { return report_.flag("canEdit") == true; }
+QString BudgetScreenModel::settingsUpdated() const { return q(textOr(report_, "updatedAt")); }
+
+// --- editor and history
+
+std::optional<BudgetScreenModel::Target> BudgetScreenModel::targetOf(const QString& cardKey) const {
+  const std::string key = cardKey.toStdString();
+  const JSONValue* row = nullptr;
+  std::string title;
+  std::string kind;
+  std::vector<JSONValue> rows;
+  if (key == "organisation") {
+    row = mapMember(report_, "organisation");
+    title = text("SCHOOL_BUDGET.ORGANISATION");
+    kind = "organisation";
+  } else if (key.rfind("rows-", 0) == 0) {
+    rows = maps(report_, "rows");
+    const std::size_t index = static_cast<std::size_t>(std::stoul(key.substr(5)));
+    if (index < rows.size()) row = &rows[index];
+    kind = "school";
+    if (row) title = textOr(*row, "schoolName");
+  }
+  if (row == nullptr) return std::nullopt;
+  const std::string school = kind == "school" ? textOr(*row, "schoolId") : std::string();
+  if (kind == "school" && school.empty()) return std::nullopt;
+  JSONValue data = *row;
+  data["scope"] = JSONValue(kind);
+  if (const auto* set = row->member("setCents")) data["budgetCents"] = *set;
+  else if (const auto* budget = row->member("budgetCents")) data["budgetCents"] = *budget;
+  else data["budgetCents"] = JSONValue();
+  return Target{title, std::move(data), school};
+}
+
+void BudgetScreenModel::editBudget(const QString& cardKey) {
+  if (loading_) return;
+  auto target = targetOf(cardKey);
+  if (!target) return;
+  editorAmount_ = budgetAmountText(memberOrNull(target->data, "budgetCents")).value_or("");
+  editorFrom_ = month_;
+  editorReason_.clear();
+  editorError_.reset();
+  editing_ = std::move(target);
+  Q_EMIT editorChanged();
+}
+
+void BudgetScreenModel::cancelEdit() {
+  if (editorSaving_) return;
+  editing_.reset();
+  Q_EMIT editorChanged();
+}
+
+QString BudgetScreenModel::editorTitle() const { return editing_ ? q(editing_->title) : QString(); }
+QString BudgetScreenModel::editorAmount() const { return q(editorAmount_); }
+QString BudgetScreenModel::editorFrom() const { return q(editorFrom_); }
+QString BudgetScreenModel::editorReason() const { return q(editorReason_); }
+QString BudgetScreenModel::editorError() const { return q(editorError_.value_or("")); }
+
+void BudgetScreenModel::setEditorAmount(const QString& text) {
+  editorAmount_ = text.toStdString();
+  Q_EMIT editorChanged();
+}
+void BudgetScreenModel::setEditorFrom(const QString& text) {
+  editorFrom_ = text.toStdString();
+  Q_EMIT editorChanged();
+}
+void BudgetScreenModel::setEditorReason(const QString& text) {
+  editorReason_ = text.toStdString();
+  Q_EMIT editorChanged();
+}
+
+void BudgetScreenModel::saveBudget() {
+  if (!editing_ || editorSaving_ || loading_) return;
+  const auto payload = makeSchoolBudgetPayload(editing_->data, editorAmount_, editorFrom_, editorReason_);
+  if (!payload) {
+    // Nothing is sent; what was typed stays for correction.
+    editorError_ = text("SCHOOL_BUDGET.INVALID_INPUT");
+    Q_EMIT editorChanged();
+    Q_EMIT finished(false);
+    return;
+  }
+  editorSaving_ = true;
+  editorError_.reset();
+  Q_EMIT editorChanged();
+  NativeAdminModel* model = &model_;
+  const std::string month = month_;
+  const std::string school = editing_->school;
+  jobs_.run(
+      this,
+      [model, month, school, payload = *payload](std::stop_token stop) {
+        const JSONValue answer = callBudgetFunction(*model, "saveSchoolBudget", month, school, payload, stop);
+        if (answer.flag("saved") != true) throw unavailable("the budget was not saved");
+        return true;
+      },
+      [this](bool) {
+        editorSaving_ = false;
+        editing_.reset();
+        Q_EMIT editorChanged();
+        load();
+        Q_EMIT finished(true);
+      },
+      [this](std::exception_ptr failure) {
+        editorSaving_ = false;
+        editorError_ = model_.errorMessage(failure);
+        Q_EMIT editorChanged();
+        Q_EMIT finished(false);
+      });
+}
+
+void BudgetScreenModel::loadHistory(const QString& cardKey) {
+  if (loading_) return;
+  const auto target = targetOf(cardKey);
+  if (!target) return;
+  JSONValue payload = JSONValue::object({{"part", "history"}});
+  for (const char* key : {"scope", "role", "uid"})
+    if (const auto* value = target->data.member(key)) payload[key] = *value;
+  const auto* own = target->data.member("schoolId");
+  payload["budgetSchoolId"] = own && own->isString() ? *own : JSONValue(school_);
+  loading_ = true;
+  Q_EMIT stateChanged();
+  NativeAdminModel* model = &model_;
+  const std::string month = month_;
+  const std::string school = school_;
+  jobs_.run(
+      this,
+      [model, month, school, payload](std::stop_token stop) {
+        const JSONValue answer = callBudgetFunction(*model, "getSchoolBudgetReport", month, school, payload, stop);
+        std::vector<JSONValue> entries;
+        if (const auto* list = answer.member("history"); list && list->isArray())
+          for (const auto& entry : *list->arrayValue())
+            if (entry.isObject()) entries.push_back(entry);
+        return entries;
+      },
+      [this](std::vector<JSONValue> entries) {
+        history_ = std::move(entries);
+        error_.reset();
+        loading_ = false;
+        Q_EMIT historyChanged();
+        Q_EMIT stateChanged();
+        Q_EMIT finished(true);
+      },
+      [this](std::exception_ptr failure) {
+        error_ = foundation::nativeErrorMessage(failure);
+        loading_ = false;
+        Q_EMIT stateChanged();
+        Q_EMIT finished(false);
+      });
+}
+
+void BudgetScreenModel::acknowledgeAlerts() {
+  if (loading_) return;
+  std::vector<std::string> ids;
+  for (const auto& alert : maps(report_, "alerts"))
+    if (alert.flag("seen") != true)
+      if (const auto id = alert.string("id"); id && !id->empty()) ids.push_back(*id);
+  if (ids.empty()) return;
+  loading_ = true;
+  error_.reset();
+  Q_EMIT stateChanged();
+  NativeAdminModel* model = &model_;
+  const std::string month = month_;
+  const std::string school = school_;
+  jobs_.run(
+      this,
+      [model, month, school, ids](std::stop_token stop) {
+        // In batches of at most 500, each waited for.
+        for (std::size_t start = 0; start < ids.size(); start += 500) {
+          JSONValue batch = JSONValue::array();
+          for (std::size_t i = start; i < std::min(ids.size(), start + 500); ++i) batch.push_back(JSONValue(ids[i]));
+          const JSONValue answer = callBudgetFunction(*model, "acknowledgeBudgetAlerts", month, school,
+                                                      JSONValue::object({{"ids", batch}}), stop);
+          if (answer.flag("seen") != true) throw unavailable("the alerts were not acknowledged");
+        }
+        return true;
+      },
+      [this](bool) {
+        loading_ = false;
+        Q_EMIT stateChanged();
+        load();
+      },
+      [this](std::exception_ptr failure) {
+        error_ = foundation::nativeErrorMessage(failure);
+        loading_ = false;
+        Q_EMIT stateChanged();
+        Q_EMIT finished(false);
+      });
+}
+
+void BudgetScreenModel::closeHistory() {
+  history_.reset();
+  Q_EMIT historyChanged();
+}
+
+QVariantList BudgetScreenModel::history() const {
+  QVariantList out;
+  if (!history_) return out;
+  const std::string notSet = text("SCHOOL_BUDGET.NOT_SET");
+  for (std::size_t i = 0; i < history_->size(); ++i) {
+    const auto& entry = (*history_)[i];
+    out.push_back(QVariantMap{
+        {"key", q("history-" + std::to_string(i))},
+        {"changedAt", q(textOr(entry, "changedAt"))},
+        {"actor", q(textOr(entry, "actor"))},
+        {"reason", q(textOr(entry, "reason"))},
+        {"change", q(text("SCHOOL_BUDGET.HISTORY_CHANGE",
+                          {{"old", budgetCentsText(memberOrNull(entry, "oldBudgetCents"), notSet)},
+                           {"new", budgetCentsText(memberOrNull(entry, "newBudgetCents"), notSet)},
+                           {"month", textOr(entry, "from")}}))}});
+  }
+  return out;
+}
+
+}  // namespace corvane::app::admin

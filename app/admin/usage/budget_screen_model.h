@@ -1,0 +1,200 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QObject>
+#include <QString>
+#include <QVariantList>
+#include <QVariantMap>
+
+#include "admin/shell/admin_jobs.h"
+#include "corvane/core/json_value.h"
+#include "corvane/foundation/translation_catalogs.h"
+
+namespace corvane::app::admin {
+
+class AdminWorkspace;
+class NativeAdminModel;
+
+// The school budget page: the report of one month for the whole
+// organisation or one school, in five tabs (overview with the budget cards,
+// the costs per month and per model; people; budget alerts; the cost
+// setting; chat usage), and the budget editor and history of one card.
+// Every figure is the backend's; the page formats it and adds nothing up.
+// One load at a time: a request made while another runs is dropped, and
+// an answer is shown only while its load is the newest and the month,
+// school and tab are still those it was asked for.
+class BudgetScreenModel final : public QObject {
+  Q_OBJECT
+  Q_PROPERTY(QVariantList months READ months CONSTANT)
+  Q_PROPERTY(QVariantList schools READ schools CONSTANT)
+  Q_PROPERTY(QVariantList pages READ pages CONSTANT)
+  Q_PROPERTY(QString month READ month WRITE setMonth NOTIFY choiceChanged)
+  Q_PROPERTY(QString school READ school WRITE setSchool NOTIFY choiceChanged)
+  Q_PROPERTY(QString page READ page WRITE setPage NOTIFY choiceChanged)
+  Q_PROPERTY(bool loading READ loading NOTIFY stateChanged)
+  Q_PROPERTY(QString error READ error NOTIFY stateChanged)
+  Q_PROPERTY(bool usageUnavailable READ usageUnavailable NOTIFY reportChanged)
+  // Overview: the note, the cards [{key, title, kind, lines, budget,
+  // remaining, basis, status, exceeded, canEdit, hasButtons}], the trend
+  // [{key, title, lines, value, valueText}] with its largest value, the
+  // per-model rows [{key, title, lines}] and per-use rows [{key, label,
+  // value}], the invoice check [{label, value}] and the measured-at and
+  // rate lines.
+  Q_PROPERTY(bool showComputedNote READ showComputedNote NOTIFY reportChanged)
+  Q_PROPERTY(QVariantList cards READ cards NOTIFY reportChanged)
+  Q_PROPERTY(QVariantList trend READ trend NOTIFY reportChanged)
+  Q_PROPERTY(double trendMaximum READ trendMaximum NOTIFY reportChanged)
+  Q_PROPERTY(QVariantList modelRows READ modelRows NOTIFY reportChanged)
+  Q_PROPERTY(QVariantList perUseRows READ perUseRows NOTIFY reportChanged)
+  Q_PROPERTY(QVariantList invoiceCheck READ invoiceCheck NOTIFY reportChanged)
+  Q_PROPERTY(QString measuredAtLine READ measuredAtLine NOTIFY reportChanged)
+  Q_PROPERTY(QString rateLine READ rateLine NOTIFY reportChanged)
+  // People: [{key, name, lines}] and whether the list was cut short.
+  Q_PROPERTY(QVariantList people READ people NOTIFY reportChanged)
+  Q_PROPERTY(bool peopleTruncated READ peopleTruncated NOTIFY reportChanged)
+  // Alerts: [{key, title, status, exceeded, figures, date, seen}] and the
+  // unseen count.
+  Q_PROPERTY(QVariantList alerts READ alerts NOTIFY reportChanged)
+  Q_PROPERTY(int unseenAlerts READ unseenAlerts NOTIFY reportChanged)
+  // Chat usage: [{label, value}] and the per-model counts [{key, title, value}].
+  Q_PROPERTY(QVariantList chatFigures READ chatFigures NOTIFY reportChanged)
+  Q_PROPERTY(QVariantList chatModels READ chatModels NOTIFY reportChanged)
+  // Settings: the cost setting as reported.
+  Q_PROPERTY(bool showPeople READ showPeople NOTIFY reportChanged)
+  Q_PROPERTY(bool canEditSettings READ canEditSettings NOTIFY reportChanged)
+  Q_PROPERTY(QString settingsUpdated READ settingsUpdated NOTIFY reportChanged)
+  // The budget editor of one card.
+  Q_PROPERTY(bool editing READ editing NOTIFY editorChanged)
+  Q_PROPERTY(QString editorTitle READ editorTitle NOTIFY editorChanged)
+  Q_PROPERTY(QString editorAmount READ editorAmount WRITE setEditorAmount NOTIFY editorChanged)
+  Q_PROPERTY(QString editorFrom READ editorFrom WRITE setEditorFrom NOTIFY editorChanged)
+  Q_PROPERTY(QString editorReason READ editorReason WRITE setEditorReason NOTIFY editorChanged)
+  Q_PROPERTY(QString editorError READ editorError NOTIFY editorChanged)
+  Q_PROPERTY(bool editorSaving READ editorSaving NOTIFY editorChanged)
+  // The history of one budget: [{key, changedAt, actor, reason, change}].
+  Q_PROPERTY(bool historyOpen READ historyOpen NOTIFY historyChanged)
+  Q_PROPERTY(QVariantList history READ history NOTIFY historyChanged)
+
+ public:
+  using Clock = std::function<std::chrono::system_clock::time_point()>;
+  // `clock` absent: the system clock.
+  explicit BudgetScreenModel(AdminWorkspace& workspace, QObject* parent = nullptr, Clock clock = {});
+  ~BudgetScreenModel() override;
+
+  QVariantList months() const { return months_; }
+  QVariantList schools() const { return schools_; }
+  QVariantList pages() const;
+  QString month() const;
+  void setMonth(const QString& month);
+  QString school() const;
+  void setSchool(const QString& school);
+  QString page() const;
+  void setPage(const QString& page);
+  bool loading() const { return loading_; }
+  QString error() const;
+  bool usageUnavailable() const;
+
+  bool showComputedNote() const;
+  QVariantList cards() const;
+  QVariantList trend() const;
+  double trendMaximum() const;
+  QVariantList modelRows() const;
+  QVariantList perUseRows() const;
+  QVariantList invoiceCheck() const;
+  QString measuredAtLine() const;
+  QString rateLine() const;
+  QVariantList people() const;
+  bool peopleTruncated() const;
+  QVariantList alerts() const;
+  int unseenAlerts() const;
+  QVariantList chatFigures() const;
+  QVariantList chatModels() const;
+  bool showPeople() const;
+  bool canEditSettings() const;
+  QString settingsUpdated() const;
+
+  bool editing() const { return editing_.has_value(); }
+  QString editorTitle() const;
+  QString editorAmount() const;
+  void setEditorAmount(const QString& text);
+  QString editorFrom() const;
+  void setEditorFrom(const QString& text);
+  QString editorReason() const;
+  void setEditorReason(const QString& text);
+  QString editorError() const;
+  bool editorSaving() const { return editorSaving_; }
+  bool historyOpen() const { return history_.has_value(); }
+  QVariantList history() const;
+
+  // Loads the report of the current tab, month and school; does nothing
+  // while a load or another budget request runs.
+  Q_INVOKABLE void load();
+  // Opens the editor for the card with that key ("organisation" or
+  // "rows-<i>").
+  Q_INVOKABLE void editBudget(const QString& cardKey);
+  Q_INVOKABLE void cancelEdit();
+  // Checks the editor's input and sends "saveSchoolBudget"; a refused input
+  // stays in the editor with its error and sends nothing.
+  Q_INVOKABLE void saveBudget();
+  Q_INVOKABLE void loadHistory(const QString& cardKey);
+  Q_INVOKABLE void closeHistory();
+  // Marks every unseen alert of the report as seen ("acknowledgeBudgetAlerts",
+  // at most 500 ids a request), then loads the report again.
+  Q_INVOKABLE void acknowledgeAlerts();
+
+  // The report answer as stored (tests).
+  const core::JSONValue& report() const { return report_; }
+  const core::JSONValue& extras() const { return extras_; }
+
+ Q_SIGNALS:
+  void choiceChanged();
+  void stateChanged();
+  void reportChanged();
+  void editorChanged();
+  void historyChanged();
+  // A load, save or history request ended (tests wait for it).
+  void finished(bool succeeded);
+
+ private:
+  struct Loaded;
+  struct Target {
+    std::string title;
+    core::JSONValue data;
+    std::string school;
+  };
+  std::string text(const std::string& key, const foundation::TextParams& params = {}) const;
+  std::optional<Target> targetOf(const QString& cardKey) const;
+  void apply(Loaded loaded, std::uint64_t generation);
+  QVariantList usageLines(const std::string& title, const core::JSONValue& row) const;
+  QVariantMap budgetCard(const std::string& key, const std::string& title, const core::JSONValue& row,
+                         const std::string& kind, const std::string& school, bool canEdit) const;
+
+  AdminWorkspace& workspace_;
+  NativeAdminModel& model_;
+  Clock clock_;
+  QVariantList months_;
+  QVariantList schools_;
+  std::string month_;
+  std::string school_;
+  std::string page_ = "overview";
+  bool loading_ = false;
+  std::optional<std::string> error_;
+  std::uint64_t generation_ = 0;
+  core::JSONValue report_ = core::JSONValue::object();
+  core::JSONValue extras_ = core::JSONValue::object();
+  std::optional<Target> editing_;
+  std::string editorAmount_;
+  std::string editorFrom_;
+  std::string editorReason_;
+  std::optional<std::string> editorError_;
+  bool editorSaving_ = false;
+  std::optional<std::vector<core::JSONValue>> history_;
+  AdminJobs jobs_;
+};
+
+}  // namespace corvane::app::admin

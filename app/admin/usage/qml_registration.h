@@ -1,0 +1,12 @@
+#pragma once
+
+class QQmlEngine;
+
+namespace corvane::app::admin {
+
+// Registers the usage, budget and logbook screens' views (and the shared
+// ui module they import) with an engine, and their routes with the
+// administration workspace; they load from qrc:/Corvane/AdminUsage/.
+void registerUsageAdminQml(QQmlEngine& engine);
+
+}  // namespace corvane::app::admin

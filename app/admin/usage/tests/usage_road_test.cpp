@@ -1,0 +1,583 @@
+// The usage screens in the running application, offscreen, on the embedded
+// backend with the budget callables scripted: a board administrator opens
+// the school budget page from the administration overview's tile and sees
+// the organisation's and the schools' budgets with their status and the
+// costs per month as a chart; a budget whose amount is not a number is
+// refused in the editor and nothing is sent, a valid change is saved with
+// the month and school and the report is loaded again; the history of a
+// budget, the people, the alerts (acknowledged) and the chat usage tabs
+// each ask for their own section of the report.
+#include "corvane/backend/local_backend.h"
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <mutex>
+
+#include <QLocale>
+#include <QQuickItem>
+#include <QTest>
+
+#include "admin/monitoring/monitoring_hub.h"
+#include "admin/shell/admin_workspace.h"
+#include "admin/shell/tests/admin_test_support.h"
+#include "admin/usage/budget_screen_model.h"
+#include "admin/usage/logbook_screen_model.h"
+#include "admin/usage/usage_screen_model.h"
+#include "corvane/backend/document_database.h"
+#include "corvane/backend/functions.h"
+#include "corvane/backend/write_batch.h"
+#include "corvane/testing/loopback_http_server.h"
+#include "corvane/testing/temp_dir.h"
+#include "host/runtime_host.h"
+#include "shell/corvane_application.h"
+#include "testing/road_app.h"
+#include "testing/road_support.h"
+
+namespace corvane::app::admin {
+namespace {
+
+using backend::DocumentPath;
+using backend::DocumentValue;
+using backend::FieldPath;
+using core::JSONValue;
+
+// The budget report as the backend would answer each section.
+JSONValue budgetAnswer(const JSONValue& request, int savedBudgetCents) {
+  const std::string part = request.string("part").value_or("");
+  if (part.empty())
+    return JSONValue::parse(R"({"usageAvailable": true, "showPeople": true, "canEditOrganisation": true,
+        "canEdit": true, "measuredAt": "2026-03-14 08:00", "usdToEur": 0.9234, "rateDate": "2026-03-13",
+        "organisation": {"measuredEur": 182.5, "requests": 5400, "unpriced": 3, "budgetCents": 20000,
+                         "remainingEur": 17.5, "budgetSource": "accounts", "accounts": 400, "version": 4},
+        "rows": [{"schoolId": "linde", "schoolName": "De Linde", "measuredEur": 120, "requests": 3000,
+                  "budgetCents": )" + std::to_string(savedBudgetCents) + R"(, "setCents": )" +
+                            std::to_string(savedBudgetCents) + R"(, "remainingEur": 30, "version": 2},
+                 {"schoolId": "baken", "schoolName": "Het Baken", "measuredEur": 62.5, "requests": 2400,
+                  "remainingEur": 0, "version": 1}],
+        "models": [{"provider": "mistral", "model": "large", "measuredEur": 150, "requests": 5000}]})");
+  if (part == "trend")
+    return JSONValue::parse(R"({"trend": [{"month": "2026-01", "measuredEur": 140, "requests": 4000},
+        {"month": "2026-02", "measuredEur": 95.25, "requests": 3100},
+        {"month": "2026-03", "measuredEur": 182.5, "requests": 5400}]})");
+  if (part == "modelCosts")
+    return JSONValue::parse(R"({"chat": [{"model": "large", "perUseEur": 0.02}]})");
+  if (part == "people")
+    return JSONValue::parse(R"({"people": [{"uid": "u7", "name": "Karin Jansen", "role": "docent",
+        "schoolName": "De Linde", "measuredEur": 12.4, "requests": 310, "budgetCents": 1500, "exception": {}},
+        {"uid": "u8", "initials": "P.J.", "role": "leerling", "schoolName": "De Linde", "measuredEur": 0.8,
+         "requests": 40}], "truncated": false})");
+  if (part == "alerts")
+    return JSONValue::parse(R"({"alerts": [{"id": "a1", "threshold": 90, "scope": "school", "schoolName": "De Linde",
+        "measuredCents": 13500, "budgetCents": 15000, "createdAt": "2026-03-12T10:00:00Z", "seen": false},
+        {"id": "a2", "threshold": 100, "scope": "organisation", "measuredCents": 20100, "budgetCents": 20000,
+         "createdAt": "2026-03-13T10:00:00Z", "seen": true}]})");
+  if (part == "recipients") return JSONValue::parse(R"({"recipients": [], "candidates": []})");
+  if (part == "history")
+    return JSONValue::parse(R"({"history": [{"changedAt": "2026-02-01 09:00", "actor": "Anna de Vries",
+        "reason": "Nieuw schooljaar", "oldBudgetCents": 10000, "newBudgetCents": 15000, "from": "2026-02"}]})");
+  return JSONValue::object();
+}
+
+class UsageRoadTest : public ::testing::Test {
+ protected:
+  void SetUp() override { testing::addLocalModelRoutes(modelServer); }
+
+  backend::DocumentDatabase& tenantDb() { return app.local().database("lokaal"); }
+  backend::DocumentDatabase& centralDb() { return app.local().database(); }
+
+  void signInAsBoard(JSONValue claims = JSONValue::object({{"medewerker", true}, {"badmin", true}}),
+                     const std::function<void(const std::string&)>& seed = {}) {
+    app.chooseWorkFolder(temp.path() / "work");
+    app.signIn([&](const std::string& accountID) {
+      signedInUid = accountID;
+      const std::string& uid = accountID;
+      app.local().auth().signInWithCustomToken(app.local().createCustomToken(uid, claims));
+      backend::WriteBatch central;
+      central.update(DocumentPath("localUsers/" + uid), {{FieldPath("claims"), DocumentValue::fromJSON(claims)}});
+      centralDb().commit(central);
+      backend::WriteBatch batch;
+      batch.set(DocumentPath("permissies/standaard"),
+                {{"naam", DocumentValue("Standaard")},
+                 {"tenant", DocumentValue::fromJSON(JSONValue::parse(R"({"scholen": {"view": true}})"))}});
+      batch.set(DocumentPath("scholen/linde"), {{"_fl_meta_", fixtures::recordMeta("scholen")},
+                                                {"naam", DocumentValue("De Linde")},
+                                                {"order", DocumentValue(1)}});
+      batch.set(DocumentPath("scholen/baken"), {{"_fl_meta_", fixtures::recordMeta("scholen")},
+                                                {"naam", DocumentValue("Het Baken")},
+                                                {"order", DocumentValue(2)}});
+      tenantDb().commit(batch);
+      if (seed) seed(uid);
+      scriptBudgetCalls();
+      app.local().auth().signOut();
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return AdminHub::shared().adminWorkspace() != nullptr; }, 5000));
+    admin = AdminHub::shared().adminWorkspace();
+  }
+
+  void scriptBudgetCalls() {
+    auto& functions = app.local().localFunctions();
+    functions.registerHandler("getSchoolBudgetReport", [this](const JSONValue& data, const backend::CallContext&) {
+      std::lock_guard lock(mutex);
+      requests.emplace_back("getSchoolBudgetReport", data);
+      return budgetAnswer(data, savedCents);
+    });
+    functions.registerHandler("getSchoolChatReport", [this](const JSONValue& data, const backend::CallContext&) {
+      std::lock_guard lock(mutex);
+      requests.emplace_back("getSchoolChatReport", data);
+      return JSONValue::parse(R"({"messages": 1200, "images": 35, "activeAccounts": 80,
+          "models": [{"identifier": "mistral-large", "messages": 10}]})");
+    });
+    functions.registerHandler("saveSchoolBudget", [this](const JSONValue& data, const backend::CallContext&) {
+      std::lock_guard lock(mutex);
+      requests.emplace_back("saveSchoolBudget", data);
+      if (const auto cents = data.integer("budgetCents")) savedCents = static_cast<int>(*cents);
+      return JSONValue::object({{"saved", true}});
+    });
+    functions.registerHandler("acknowledgeBudgetAlerts", [this](const JSONValue& data, const backend::CallContext&) {
+      std::lock_guard lock(mutex);
+      requests.emplace_back("acknowledgeBudgetAlerts", data);
+      return JSONValue::object({{"seen", true}});
+    });
+  }
+
+  std::vector<std::pair<std::string, JSONValue>> sent() {
+    std::lock_guard lock(mutex);
+    return requests;
+  }
+  std::size_t sentCount() { return sent().size(); }
+  // The requests of the budget screen: without the administration
+  // overview's own count of unseen alerts.
+  std::vector<std::pair<std::string, JSONValue>> screenCalls() {
+    auto calls = sent();
+    std::erase_if(calls, [&](const auto& call) { return call.second.string("part") == "alerts" && !alertsTabShown; });
+    return calls;
+  }
+
+  BudgetScreenModel* budget() const { return qobject_cast<BudgetScreenModel*>(admin->screenModel()); }
+
+  // Waits for the page's next load, save or history request to end.
+  bool waitFinished(const std::function<void()>& action) {
+    bool ended = false;
+    const auto connection = QObject::connect(budget(), &BudgetScreenModel::finished, [&](bool) { ended = true; });
+    action();
+    const bool waited = QTest::qWaitFor([&] { return ended; }, 10000);
+    QObject::disconnect(connection);
+    app.harness->settle(100);
+    return waited;
+  }
+
+  void typeInto(const QString& name, const QString& text) {
+    QQuickItem* field = app.waitShown(name, 5000);
+    ASSERT_NE(field, nullptr) << name.toStdString();
+    ASSERT_NO_FATAL_FAILURE(app.click(field));
+    QTest::keyClick(app.harness->window(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(app.harness->window(), Qt::Key_Backspace);
+    for (const QChar c : text) QTest::keyClick(app.harness->window(), c.toLatin1());
+    app.harness->settle(100);
+  }
+
+  void screenshot(const QString& name) {
+    app.harness->settle(300);
+    (void)app.harness->screenshot(name);
+  }
+
+  testing::ViewFaultWatch faults;
+  corvane::testing::TempDir temp;
+  corvane::testing::LoopbackServer modelServer;
+  // What the scripted handlers record, declared before the application: a
+  // handler still answering while it closes reaches them.
+  std::mutex mutex;
+  std::vector<std::pair<std::string, JSONValue>> requests;
+  int savedCents = 15000;
+  bool alertsTabShown = false;
+  std::condition_variable gateOpened;
+  bool gateOpen = true;
+  std::string signedInUid;
+  testing::RoadApp app{temp.path(), modelServer.baseUrl()};
+  AdminWorkspace* admin = nullptr;
+};
+
+TEST_F(UsageRoadTest, ABoardAdministratorReadsTheBudgetReportAndChangesASchoolsBudget) {
+  ASSERT_NO_FATAL_FAILURE(signInAsBoard());
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("nav-admin")));
+  ASSERT_NE(app.waitShown("adminOverview"), nullptr);
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("adminTile_chats", 10000)));
+  ASSERT_NE(app.waitShown("budgetScreen"), nullptr);
+  ASSERT_NE(budget(), nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !budget()->loading() && !budget()->cards().isEmpty(); }, 10000))
+      << budget()->error().toStdString();
+  app.harness->settle(200);
+
+  // A board administrator starts with the school chosen in the
+  // administration: the report, then its trend and model costs, for it.
+  const std::string firstSchool = budget()->school().toStdString();
+  EXPECT_EQ(firstSchool, admin->model().schoolID());
+  {
+    const auto calls = screenCalls();
+    ASSERT_GE(calls.size(), 3u);
+    const std::string month = budget()->month().toStdString();
+    EXPECT_EQ(calls[0].second, JSONValue::object({{"tenant", "lokaal"}, {"month", month}, {"schoolId", firstSchool}}));
+    EXPECT_EQ(calls[1].second.string("part"), "trend");
+    EXPECT_EQ(calls[2].second.string("part"), "modelCosts");
+    for (const auto& [name, data] : calls) EXPECT_EQ(data.string("month"), month);
+  }
+  // All schools: the same requests without a school.
+  const std::size_t firstCalls = screenCalls().size();
+  ASSERT_TRUE(waitFinished([&] { budget()->setSchool(""); }));
+  {
+    const auto calls = screenCalls();
+    ASSERT_EQ(calls.size(), firstCalls + 3);
+    for (std::size_t i = firstCalls; i < calls.size(); ++i) EXPECT_EQ(calls[i].second.member("schoolId"), nullptr);
+    EXPECT_EQ(calls[firstCalls].second.member("part"), nullptr);
+  }
+  ASSERT_EQ(budget()->cards().size(), 3);
+  const QVariantMap organisation = budget()->cards()[0].toMap();
+  EXPECT_EQ(organisation["key"].toString(), "organisation");
+  EXPECT_FALSE(organisation["status"].toString().isEmpty());  // 182.50 of 200.00: past 90 per cent
+  EXPECT_FALSE(organisation["exceeded"].toBool());
+  EXPECT_FALSE(organisation["basis"].toString().isEmpty());
+  EXPECT_NE(app.waitShown("budgetCard_rows-1"), nullptr);
+  EXPECT_NE(app.waitShown("budgetTrendChart"), nullptr);
+  EXPECT_NE(app.waitShown("budgetTrendBar_2"), nullptr);
+  ASSERT_EQ(budget()->trend().size(), 3);
+  EXPECT_EQ(budget()->trendMaximum(), 182.5);
+  EXPECT_FALSE(budget()->rateLine().isEmpty());
+  EXPECT_TRUE(budget()->rateLine().contains("0.9234"));
+  EXPECT_EQ(budget()->perUseRows().size(), 1);
+  screenshot("admin-budget-overview");
+
+  // A budget that is not an amount is refused in the editor: nothing is
+  // sent and what was typed stays.
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("budgetEdit_rows-0")));
+  ASSERT_NE(app.waitShown("budgetEditor"), nullptr);
+  EXPECT_EQ(budget()->editorAmount(), "150");
+  ASSERT_NO_FATAL_FAILURE(typeInto("budgetEditorAmount", "veel"));
+  ASSERT_NO_FATAL_FAILURE(typeInto("budgetEditorReason", "Meer leerlingen"));
+  const std::size_t before = sentCount();
+  ASSERT_TRUE(waitFinished([&] { app.click(app.waitShown("budgetEditorSave")); }));
+  EXPECT_EQ(sentCount(), before);
+  EXPECT_TRUE(budget()->editing());
+  EXPECT_FALSE(budget()->editorError().isEmpty());
+  EXPECT_EQ(budget()->editorAmount(), "veel");
+  EXPECT_EQ(budget()->editorReason(), "Meer leerlingen");
+  screenshot("admin-budget-editor-refused");
+
+  // A valid amount is saved for the school and the month; the report is
+  // loaded again and shows it.
+  ASSERT_NO_FATAL_FAILURE(typeInto("budgetEditorAmount", "175,50"));
+  ASSERT_TRUE(waitFinished([&] { app.click(app.waitShown("budgetEditorSave")); }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !budget()->loading() && !budget()->editing(); }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return budget()->cards().size() == 3; }, 10000));
+  {
+    const auto calls = sent();
+    const auto save = std::find_if(calls.begin(), calls.end(), [](const auto& c) { return c.first == "saveSchoolBudget"; });
+    ASSERT_NE(save, calls.end());
+    EXPECT_EQ(save->second.string("schoolId"), "linde");
+    EXPECT_EQ(save->second.string("scope"), "school");
+    EXPECT_EQ(save->second.integer("budgetCents"), 17550);
+    EXPECT_EQ(save->second.integer("version"), 2);
+    EXPECT_EQ(save->second.string("reason"), "Meer leerlingen");
+    EXPECT_EQ(save->second.string("month"), budget()->month().toStdString());
+    EXPECT_NE(std::find_if(save, calls.end(), [](const auto& c) { return c.second.member("part") == nullptr; }),
+              calls.end());
+  }
+  EXPECT_EQ(budget()->report().member("rows")->arrayValue()->at(0).integer("budgetCents"), 17550);
+
+  // The history of that school's budget.
+  ASSERT_TRUE(waitFinished([&] { app.click(app.waitShown("budgetHistory_rows-0")); }));
+  ASSERT_NE(app.waitShown("budgetHistoryEntry_history-0"), nullptr);
+  EXPECT_EQ(sent().back().second.string("budgetSchoolId"), "linde");
+  EXPECT_EQ(sent().back().second.string("scope"), "school");
+  screenshot("admin-budget-history");
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("budgetHistoryClose")));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !budget()->historyOpen(); }, 5000));
+  app.harness->settle(200);
+
+  // The people of the report.
+  ASSERT_TRUE(waitFinished([&] { budget()->setPage("people"); }));
+  EXPECT_EQ(sent().back().second.string("part"), "people");
+  ASSERT_NE(app.waitShown("budgetPerson_people-1"), nullptr);
+  EXPECT_EQ(budget()->people()[1].toMap()["name"].toString(), "P.J.");
+  screenshot("admin-budget-people");
+
+  // The alerts, of which the unseen one is acknowledged.
+  alertsTabShown = true;
+  ASSERT_TRUE(waitFinished([&] { budget()->setPage("alerts"); }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !budget()->loading(); }, 10000));
+  EXPECT_EQ(budget()->alerts().size(), 2);
+  EXPECT_EQ(budget()->unseenAlerts(), 1);
+  ASSERT_NE(app.waitShown("budgetAlert_alerts-1"), nullptr);
+  screenshot("admin-budget-alerts");
+  ASSERT_TRUE(waitFinished([&] { app.click(app.waitShown("budgetAcknowledge")); }));
+  {
+    const auto calls = sent();
+    const auto ack = std::find_if(calls.begin(), calls.end(), [](const auto& c) { return c.first == "acknowledgeBudgetAlerts"; });
+    ASSERT_NE(ack, calls.end());
+    EXPECT_EQ(*ack->second.member("ids"), JSONValue::array({JSONValue("a1")}));
+  }
+
+  // The chat usage: counts only.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !budget()->loading(); }, 10000));
+  ASSERT_TRUE(waitFinished([&] { budget()->setPage("chat"); }));
+  EXPECT_EQ(sent().back().first, "getSchoolChatReport");
+  EXPECT_EQ(sent().back().second.member("part"), nullptr);
+  ASSERT_EQ(budget()->chatFigures().size(), 3);
+  EXPECT_EQ(budget()->chatFigures()[0].toMap()["value"].toString(), "1200");
+  EXPECT_EQ(budget()->chatModels()[0].toMap()["value"].toString(), "10 \u00b7 \u2014");
+  screenshot("admin-budget-chat");
+}
+
+// --- the AI usage page
+
+DocumentValue tenantMeta() {
+  return DocumentValue(DocumentValue::Map{{"env", DocumentValue("production")},
+                                          {"schema", DocumentValue("tenant")},
+                                          {"status", DocumentValue("publish")}});
+}
+
+JSONValue usageRows(const std::string& tenant) {
+  if (tenant == "tweede")
+    return JSONValue::parse(R"([{"tenant": "tweede", "provider": "openai", "model": "gpt", "requests": 1,
+        "amount": "9.99", "currency": "eur"}])");
+  return JSONValue::parse(R"([
+      {"tenant": "lokaal", "schoolName": "De Linde", "provider": "mistral", "model": "large", "requests": 1200,
+       "unpriced": 0, "input": 250000, "output": 0, "amount": "12.345678901234", "currency": "eur"},
+      {"tenant": "lokaal", "provider": "mistral", "model": "small", "requests": 300, "unpriced": 2,
+       "input": 1000, "amount": "0.004", "currency": "eur"},
+      {"tenant": "lokaal", "schoolName": "Het Baken", "provider": "openai", "model": "whisper", "requests": 5,
+       "seconds": 620, "amount": "1.5", "currency": "usd"},
+      {"tenant": "lokaal", "schoolName": "", "provider": "google", "model": "vision", "requests": 0, "unpriced": 7}])");
+}
+
+TEST_F(UsageRoadTest, ASuperAdministratorReadsTheUsageOfATenantAndTheNewestTenantsRowsWin) {
+  ASSERT_NO_FATAL_FAILURE(signInAsBoard(
+      JSONValue::object({{"medewerker", true}, {"badmin", true}, {"super", true}}), [&](const std::string&) {
+        backend::WriteBatch tenants;
+        tenants.update(DocumentPath("tenants/lokaal"), {{FieldPath("titel"), DocumentValue("Tenant 2")}});
+        tenants.set(DocumentPath("tenants/t-tweede"), {{"_fl_meta_", tenantMeta()},
+                                                       {"tenant", DocumentValue("tweede")},
+                                                       {"titel", DocumentValue("Tenant 10")}});
+        tenants.set(DocumentPath("tenants/t-kapot"), {{"_fl_meta_", tenantMeta()},
+                                                      {"tenant", DocumentValue("a/b")}});
+        centralDb().commit(tenants);
+        app.local().localFunctions().registerHandler(
+            "getUsageComparison", [this](const JSONValue& data, const backend::CallContext&) {
+              const std::string tenant = data.string("tenant").value_or("");
+              std::unique_lock lock(mutex);
+              requests.emplace_back("getUsageComparison", data);
+              if (tenant == "tweede") gateOpened.wait(lock, [&] { return gateOpen; });
+              return JSONValue::object({{"measurements", usageRows(tenant)}, {"invoiceSource", false}});
+            });
+        app.local().localFunctions().registerHandler(
+            "listUsagePrices", [this](const JSONValue& data, const backend::CallContext&) {
+              std::lock_guard lock(mutex);
+              requests.emplace_back("listUsagePrices", data);
+              return JSONValue::parse(R"({"prices": [{"provider": "mistral", "model": "large",
+                  "effective_from": "2026-01-01", "pricing": {"unit": "tokens", "currency": "eur", "per": 1000000,
+                  "input": "2", "output": "6"}}]})");
+            });
+      }));
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("nav-admin")));
+  ASSERT_NE(app.waitShown("adminOverview"), nullptr);
+  admin->select("verbruik");
+  ASSERT_NE(app.waitShown("usageScreen"), nullptr);
+  auto* usage = qobject_cast<UsageScreenModel*>(admin->screenModel());
+  ASSERT_NE(usage, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !usage->loading() && usage->rawRows().size() == 4; }, 10000))
+      << usage->error().toStdString();
+  app.harness->settle(200);
+
+  // Tenant 2 before Tenant 10, the record with a bad key left out; the
+  // own tenant is chosen.
+  ASSERT_EQ(usage->tenants().size(), 2);
+  EXPECT_EQ(usage->tenants()[0].toMap()["label"].toString(), "Tenant 2");
+  EXPECT_EQ(usage->tenant(), "lokaal");
+  EXPECT_EQ(sent().back().second, JSONValue::object({{"month", usage->month().toStdString()},
+                                                      {"tenant", "lokaal"},
+                                                      {"environment", "production"}}));
+  // Totals: the requests and unpriced requests, and the exact sums per
+  // currency (12.345678901234 + 0.004 = 12.349678901234 euros).
+  const QVariantList totals = usage->totals();
+  ASSERT_EQ(totals.size(), 4);
+  EXPECT_EQ(totals[0].toMap()["value"].toString(), QLocale::system().toString(qlonglong(1505)));
+  EXPECT_EQ(totals[1].toMap()["value"].toString(), QLocale::system().toString(qlonglong(9)));
+  EXPECT_EQ(totals[2].toMap()["label"].toString(), "EUR");
+  EXPECT_EQ(totals[2].toMap()["value"].toString(), "€ 12,35");
+  EXPECT_EQ(totals[3].toMap()["value"].toString(), "$ 1,50");
+  const QVariantList rows = usage->rows();
+  ASSERT_EQ(rows.size(), 4);
+  EXPECT_EQ(rows[1].toMap()["amount"].toString(), "€ 0,0040");
+  EXPECT_FALSE(rows[3].toMap()["priced"].toBool());
+  EXPECT_EQ(rows[3].toMap()["subtitle"].toString(), "lokaal \u00b7 ");
+  EXPECT_NE(app.waitShown("usageChart"), nullptr);
+  EXPECT_NE(app.waitShown("usageBar_2"), nullptr);
+  EXPECT_EQ(usage->chart().size(), 3);
+  screenshot("admin-usage-month");
+
+  // The search filters the rows, not the totals, and loads nothing.
+  const std::size_t before = sentCount();
+  usage->setSearch("WHISPER");
+  EXPECT_EQ(usage->rows().size(), 1);
+  EXPECT_EQ(usage->totals().size(), 4);
+  usage->setSearch("");
+  EXPECT_EQ(sentCount(), before);
+
+  // Two quick tenant changes: the answer for the first arrives last and is
+  // dropped; loading ends with the second.
+  {
+    std::lock_guard lock(mutex);
+    gateOpen = false;
+  }
+  usage->setTenant("tweede");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return sent().back().second.string("tenant") == "tweede"; }, 5000));
+  usage->setTenant("lokaal");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return usage->rawRows().size() == 4; }, 10000));
+  EXPECT_FALSE(usage->loading());
+  {
+    std::lock_guard lock(mutex);
+    gateOpen = true;
+  }
+  gateOpened.notify_all();
+  app.harness->settle(500);
+  EXPECT_EQ(usage->rawRows().size(), 4u);
+  EXPECT_EQ(usage->rawRows().front().string("tenant"), "lokaal");
+  EXPECT_FALSE(usage->loading());
+
+  // The prices.
+  bool loaded = false;
+  const auto connection = QObject::connect(usage, &UsageScreenModel::finished, [&](bool) { loaded = true; });
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("usagePrices")));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return loaded && usage->prices(); }, 10000));
+  QObject::disconnect(connection);
+  EXPECT_EQ(sent().back().first, "listUsagePrices");
+  ASSERT_EQ(usage->rows().size(), 1);
+  EXPECT_EQ(usage->rows()[0].toMap()["unit"].toString(), "tokens \u00b7 EUR");
+  app.harness->settle(200);
+  screenshot("admin-usage-prices");
+}
+
+// --- the own logbook
+
+TEST_F(UsageRoadTest, TheLogbookShowsTheAdministratorsOwnRecentCallsAndFiltersThemLocally) {
+  ASSERT_NO_FATAL_FAILURE(signInAsBoard(JSONValue::object({{"medewerker", true}, {"badmin", true}}),
+                                        [&](const std::string& uid) {
+    const auto now = std::chrono::system_clock::now();
+    const auto entry = [&](const char* name, std::chrono::minutes ago, const std::string& createdBy) {
+      DocumentValue::Map meta{{"env", DocumentValue("production")},
+                              {"schema", DocumentValue("logboeken")},
+                              {"locale", DocumentValue("lokaal")},
+                              {"createdBy", DocumentValue(createdBy)},
+                              {"createdDate", DocumentValue(backend::Timestamp::fromTimePoint(now - ago))}};
+      backend::DocumentData data{{"_fl_meta_", DocumentValue(std::move(meta))}, {"email", DocumentValue("anna@example.org")}};
+      if (name) data["functieNaam"] = DocumentValue(name);
+      return data;
+    };
+    backend::WriteBatch batch;
+    auto recent = entry("getSchoolBudgetReport", std::chrono::minutes(30), uid);
+    recent["bericht"] = DocumentValue("Rapport opgehaald");
+    batch.set(DocumentPath("logboeken/l1"), recent);
+    auto failed = entry("saveSchoolBudget", std::chrono::minutes(50), uid);
+    failed["bericht"] = DocumentValue("Opslaan mislukt");
+    failed["error"] = DocumentValue("Versie verouderd");
+    batch.set(DocumentPath("logboeken/l2"), failed);
+    batch.set(DocumentPath("logboeken/l3"), entry(nullptr, std::chrono::minutes(200), uid));
+    batch.set(DocumentPath("logboeken/l4"), entry("vanIemandAnders", std::chrono::minutes(10), "someone-else"));
+    tenantDb().commit(batch);
+  }));
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("nav-admin")));
+  ASSERT_NE(app.waitShown("adminOverview"), nullptr);
+  admin->select("logboek");
+  ASSERT_NE(app.waitShown("logbookScreen"), nullptr);
+  auto* logbook = qobject_cast<LogbookScreenModel*>(admin->screenModel());
+  ASSERT_NE(logbook, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !logbook->loading(); }, 10000));
+  ASSERT_TRUE(logbook->error().isEmpty()) << logbook->error().toStdString();
+
+  // The last two hours, newest first, only the own calls.
+  ASSERT_EQ(logbook->records().size(), 2u);
+  EXPECT_EQ(logbook->records()[0].id, "l1");
+  EXPECT_EQ(logbook->records()[1].id, "l2");
+  ASSERT_NE(app.waitShown("logbookRow_l2"), nullptr);
+
+  // A longer period also shows the older entry, named by its id.
+  bool loaded = false;
+  const auto connection = QObject::connect(logbook, &LogbookScreenModel::finished, [&](bool) { loaded = true; });
+  logbook->setHours(4);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return loaded; }, 10000));
+  QObject::disconnect(connection);
+  ASSERT_EQ(logbook->records().size(), 3u);
+  EXPECT_EQ(logbook->rows()[2].toMap()["name"].toString(), "l3");
+  logbook->setHours(500);
+  EXPECT_EQ(logbook->hours(), 168);
+
+  // The search looks in the name, the message and the error, in any case.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !logbook->loading(); }, 10000));
+  logbook->setSearch("VERSIE");
+  ASSERT_EQ(logbook->rows().size(), 1);
+  EXPECT_EQ(logbook->rows()[0].toMap()["id"].toString(), "l2");
+  logbook->setSearch("   ");
+  EXPECT_EQ(logbook->rows().size(), 3);
+  logbook->setSearch("");
+  app.harness->settle(200);
+
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("logbookRow_l2")));
+  ASSERT_NE(app.waitShown("logbookDetail"), nullptr);
+  EXPECT_EQ(logbook->detail()["error"].toString(), "Versie verouderd");
+  EXPECT_EQ(logbook->detail()["email"].toString(), "anna@example.org");
+  screenshot("admin-logbook-entries");
+}
+
+// --- the AI insights of the tenant
+
+TEST_F(UsageRoadTest, TheAlertsTileShowsTheTenantsAiAlertsAndAnAlertsDetail) {
+  ASSERT_NO_FATAL_FAILURE(signInAsBoard(JSONValue::object({{"medewerker", true}, {"badmin", true}}),
+                                        [&](const std::string&) {
+    auto& functions = app.local().localFunctions();
+    functions.registerHandler("listAiAlerts", [this](const JSONValue& data, const backend::CallContext&) {
+      std::lock_guard lock(mutex);
+      requests.emplace_back("listAiAlerts", data);
+      return JSONValue::parse(R"({"alerts": [
+          {"id": "a1", "status": "open", "severity": "hoog", "themeName": "Pesten",
+           "summary": "Een leerling schrijft gepest te worden", "schoolName": "De Linde",
+           "createdAt": "2026-03-03T09:15:00Z", "updatedAt": "2026-03-03T09:15:00Z"},
+          {"id": "a2", "status": "open", "severity": "urgent", "themeName": "Zelfbeschadiging",
+           "summary": "Zorgelijke uitspraken", "createdAt": "2026-03-04T11:00:00Z", "updatedAt": "2026-03-04T11:00:00Z"}]})");
+    });
+    functions.registerHandler("getAiAlert", [this](const JSONValue& data, const backend::CallContext&) {
+      std::lock_guard lock(mutex);
+      requests.emplace_back("getAiAlert", data);
+      return JSONValue::parse(R"({"alert": {"id": "a1", "status": "open", "severity": "hoog", "themeName": "Pesten",
+          "summary": "Een leerling schrijft gepest te worden", "schoolName": "De Linde",
+          "createdAt": "2026-03-03T09:15:00Z", "updatedAt": "2026-03-03T09:15:00Z",
+          "analysis": {"reason": "Herhaalde meldingen", "confidence": 0.87}}})");
+    });
+  }));
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("nav-admin")));
+  ASSERT_NE(app.waitShown("adminOverview"), nullptr);
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("adminTile_themawaarschuwingen", 10000)));
+  ASSERT_NE(app.waitShown("insightsScreen"), nullptr);
+  ASSERT_NE(app.waitShown("aiAlertsScreen"), nullptr);
+  monitoring::AiAlertsModel* alerts = monitoring::MonitoringHub::shared().alertsModel();
+  ASSERT_NE(alerts, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return alerts->loaded() && alerts->alertCount() == 2; }, 10000))
+      << "may view: " << alerts->canView() << ", error: " << alerts->error().toStdString();
+  ASSERT_NE(app.waitShown("aiAlertsRow_a1"), nullptr);
+  {
+    const auto calls = sent();
+    const auto list = std::find_if(calls.begin(), calls.end(), [](const auto& c) { return c.first == "listAiAlerts"; });
+    ASSERT_NE(list, calls.end());
+    EXPECT_EQ(list->second.string("tenant"), "lokaal");
+  }
+  screenshot("admin-insights-alerts");
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("aiAlertsRow_a1")));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return alerts->hasDetail(); }, 10000));
+  app.harness->settle(300);
+  screenshot("admin-insights-alert-detail");
+  // Back to the overview: the screen and its model go.
+  admin->back();
+  ASSERT_NE(app.waitShown("adminOverview"), nullptr);
+}
+
+}  // namespace
+}  // namespace corvane::app::admin

@@ -1,0 +1,61 @@
+#include "admin/usage/usage_figures.h"
+
+#include <cmath>
+#include <cstdint>
+
+#include <QDate>
+#include <QLocale>
+#include <QString>
+
+#include "admin/usage/usage_operations.h"
+
+namespace corvane::app::admin {
+namespace {
+
+std::optional<double> finite(const core::JSONValue& value) {
+  if (!value.isNumber()) return std::nullopt;
+  const auto number = value.numberValue();
+  if (!number || !std::isfinite(*number)) return std::nullopt;
+  return number;
+}
+
+std::string euros(double amount) {
+  const QLocale locale = QLocale::system();
+  return locale.toCurrencyString(amount, QStringLiteral("\u20ac"), 2).toStdString();
+}
+
+}  // namespace
+
+std::string budgetCentsText(const core::JSONValue& cents, const std::string& notSet) {
+  const auto number = finite(cents);
+  if (!number) return notSet;
+  // Whole cents below 2^53 divide to the nearest double of their euro
+  // amount, which the two-decimal format writes exactly.
+  return euros(*number / 100.0);
+}
+
+std::string budgetEuroText(const core::JSONValue& value, const std::string& unknown) {
+  const auto number = finite(value);
+  return number ? euros(*number) : unknown;
+}
+
+std::string budgetNumberText(const core::JSONValue& value) {
+  if (!value.isNumber() || !finite(value)) return "\u2014";
+  return value.jsonString();
+}
+
+std::string budgetPersonLabel(const core::JSONValue& entry) {
+  if (const auto name = entry.string("name"); name && !name->empty()) return *name;
+  return entry.string("initials").value_or("");
+}
+
+std::string monthLabel(std::string_view monthKey, std::string_view language) {
+  if (!isMonthKey(monthKey)) return std::string(monthKey);
+  const int year = std::stoi(std::string(monthKey.substr(0, 4)));
+  const int month = std::stoi(std::string(monthKey.substr(5, 2)));
+  const QLocale locale(QString::fromUtf8(language.data(), static_cast<qsizetype>(language.size())));
+  return (locale.standaloneMonthName(month, QLocale::LongFormat) + QLatin1Char(' ') + QString::number(year))
+      .toStdString();
+}
+
+}  // namespace corvane::app::admin

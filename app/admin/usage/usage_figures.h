@@ -1,0 +1,26 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "corvane/core/json_value.h"
+
+// How the budget and usage screens write the backend's figures. Budgets
+// are whole euro cents and measured costs euros, both shown as "EUR" in the
+// user's system locale; plain numbers are written as sent.
+namespace corvane::app::admin {
+
+// Cents as a euro amount ("€ 1.234,50"); `notSet` for anything but a
+// finite number.
+std::string budgetCentsText(const core::JSONValue& cents, const std::string& notSet);
+// Euros as a euro amount; `unknown` for anything but a finite number.
+std::string budgetEuroText(const core::JSONValue& euros, const std::string& unknown);
+// The number's plain text (1234, 0.5); the em dash for anything else.
+std::string budgetNumberText(const core::JSONValue& value);
+// A person's "name" when not empty, else the "initials", else empty.
+std::string budgetPersonLabel(const core::JSONValue& entry);
+// "March 2026" in the language's words for a month key; any other text
+// unchanged.
+std::string monthLabel(std::string_view monthKey, std::string_view language);
+
+}  // namespace corvane::app::admin

@@ -1,0 +1,319 @@
+#include "admin/usage/usage_screen_model.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <utility>
+
+#include <QLocale>
+
+#include "admin/model/native_admin_model.h"
+#include "admin/shell/admin_workspace.h"
+#include "admin/usage/usage_figures.h"
+#include "admin/usage/usage_operations.h"
+#include "admin/values/admin_values.h"
+
+namespace corvane::app::admin {
+namespace {
+
+using core::JSONValue;
+
+QString q(const std::string& text) { return QString::fromStdString(text); }
+
+std::string textOr(const JSONValue& map, std::string_view key, std::string fallback = {}) {
+  return map.string(key).value_or(std::move(fallback));
+}
+
+std::string upperCased(std::string text) {
+  for (auto& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+std::string trimmed(const std::string& text) {
+  const auto first = text.find_first_not_of(" \t\r\n");
+  if (first == std::string::npos) return {};
+  return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+}
+
+constexpr const char* kQuantityKeys[] = {"requests", "unpriced", "input",  "output",    "images",
+                                         "characters", "seconds", "pages", "megapixels"};
+
+}  // namespace
+
+UsageScreenModel::UsageScreenModel(AdminWorkspace& workspace, QObject* parent, Clock clock)
+    : QObject(parent),
+      workspace_(workspace),
+      model_(workspace.model()),
+      clock_(clock ? std::move(clock) : Clock([] { return std::chrono::system_clock::now(); })) {
+  const auto now = clock_();
+  month_ = monthKeyOf(now);
+  const std::string language = workspace_.texts().language();
+  for (const auto& key : recentMonthKeys(now))
+    months_.push_back(QVariantMap{{"value", q(key)}, {"label", q(monthLabel(key, language))}});
+  connect(&workspace, &AdminWorkspace::messagesChanged, this, &UsageScreenModel::stateChanged);
+  loadTenants();
+}
+
+UsageScreenModel::~UsageScreenModel() = default;
+
+std::string UsageScreenModel::text(const std::string& key) const { return workspace_.texts().text(key); }
+
+QString UsageScreenModel::month() const { return q(month_); }
+QString UsageScreenModel::tenant() const { return q(tenant_); }
+QString UsageScreenModel::search() const { return q(search_); }
+QString UsageScreenModel::error() const { return q(error_.value_or("")); }
+bool UsageScreenModel::busy() const { return model_.busy(); }
+
+QVariantList UsageScreenModel::tenants() const {
+  QVariantList out;
+  for (const auto& record : tenants_)
+    out.push_back(QVariantMap{{"value", q(record.id)}, {"label", q(insightDisplayName(record.id, record.data))}});
+  return out;
+}
+
+void UsageScreenModel::setMonth(const QString& month) {
+  if (month.toStdString() == month_) return;
+  month_ = month.toStdString();
+  Q_EMIT choiceChanged();
+  load();
+}
+
+void UsageScreenModel::setTenant(const QString& tenant) {
+  if (tenant.toStdString() == tenant_) return;
+  tenant_ = tenant.toStdString();
+  Q_EMIT choiceChanged();
+  load();
+}
+
+void UsageScreenModel::setPrices(bool prices) {
+  if (prices == prices_) return;
+  prices_ = prices;
+  Q_EMIT choiceChanged();
+  load();
+}
+
+void UsageScreenModel::setSearch(const QString& search) {
+  // The search filters what is loaded; it never reloads.
+  search_ = search.toStdString();
+  Q_EMIT rowsChanged();
+}
+
+void UsageScreenModel::loadTenants() {
+  NativeAdminModel* model = &model_;
+  jobs_.run(
+      this, [model](std::stop_token stop) { return loadTenantScopes(*model, stop); },
+      [this](std::vector<NativeInsightRecord> records) {
+        std::erase_if(records, [](const NativeInsightRecord& r) { return r.id == NativeAdminModel::kCentralTenant; });
+        tenants_ = std::move(records);
+        if (tenant_.empty() && !tenants_.empty()) {
+          const auto own = std::find_if(tenants_.begin(), tenants_.end(),
+                                        [&](const NativeInsightRecord& r) { return r.id == model_.tenantKey(); });
+          tenant_ = own != tenants_.end() ? own->id : tenants_.front().id;
+        }
+        Q_EMIT choiceChanged();
+        load();
+      },
+      [this](std::exception_ptr) {
+        // No tenants to offer: the page stays on its empty text, without a message.
+        Q_EMIT rowsChanged();
+        Q_EMIT finished(false);
+      });
+}
+
+void UsageScreenModel::load() {
+  if (!prices_ && tenant_.empty()) return;
+  const std::uint64_t token = ++token_;
+  loading_ = true;
+  rows_.clear();
+  Q_EMIT stateChanged();
+  Q_EMIT rowsChanged();
+  NativeAdminModel* model = &model_;
+  const bool prices = prices_;
+  const std::string month = month_;
+  const std::string tenant = trimmed(tenant_);
+  jobs_.run(
+      this,
+      [model, prices, month, tenant](std::stop_token stop) {
+        return prices ? loadUsagePrices(*model, stop) : loadUsageComparison(*model, month, tenant, stop);
+      },
+      [this, token](std::vector<JSONValue> rows) {
+        if (token != token_) return;
+        rows_ = std::move(rows);
+        error_.reset();
+        loading_ = false;
+        Q_EMIT rowsChanged();
+        Q_EMIT stateChanged();
+        Q_EMIT finished(true);
+      },
+      [this, token](std::exception_ptr failure) {
+        if (token != token_) return;
+        error_ = foundation::nativeErrorMessage(failure);
+        loading_ = false;
+        Q_EMIT rowsChanged();
+        Q_EMIT stateChanged();
+        Q_EMIT finished(false);
+      });
+}
+
+std::vector<const JSONValue*> UsageScreenModel::shownRows() const {
+  std::vector<const JSONValue*> out;
+  for (const auto& row : rows_)
+    if (adminQueryMatches(search_, {textOr(row, "tenant"), textOr(row, "model"), textOr(row, "provider"),
+                                    textOr(row, "schoolName")}))
+      out.push_back(&row);
+  return out;
+}
+
+QVariantList UsageScreenModel::rows() const {
+  const QLocale locale = QLocale::system();
+  const std::string language = workspace_.texts().language();
+  QVariantList out;
+  const auto shown = shownRows();
+  for (std::size_t i = 0; i < shown.size(); ++i) {
+    const JSONValue& row = *shown[i];
+    const std::string title = textOr(row, "provider") + " \u00b7 " + textOr(row, "model");
+    if (prices_) {
+      QString unit;
+      if (const auto* pricing = row.member("pricing"); pricing && pricing->isObject())
+        unit = q(textOr(*pricing, "unit") + " \u00b7 " + upperCased(textOr(*pricing, "currency")));
+      out.push_back(QVariantMap{{"key", q("price-" + std::to_string(i))},
+                                {"index", static_cast<int>(i)},
+                                {"title", q(title)},
+                                {"date", q(textOr(row, "effective_from"))},
+                                {"unit", unit}});
+      continue;
+    }
+    const auto* school = row.member("schoolName");
+    const std::string schoolText =
+        school && school->isString() ? *school->stringValue() : text("AI_USAGE.UNASSIGNED_SCHOOL");
+    QVariantList lines;
+    for (const char* key : kQuantityKeys) {
+      const double value = row.number(key).value_or(0);
+      const std::string name(key);
+      if (value == 0 && name != "requests" && name != "unpriced") continue;
+      lines.push_back(QVariantMap{{"label", q(text("AI_USAGE." + upperCased(name)))},
+                                  {"value", locale.toString(value, 'g', QLocale::FloatingPointShortest)}});
+    }
+    QString amount;
+    if (const auto amountText = row.string("amount"))
+      if (const auto decimal = Decimal::parse(*amountText))
+        amount = q(formatCurrencyAmount(*decimal, textOr(row, "currency", "eur"), language));
+    out.push_back(QVariantMap{{"key", q("usage-" + std::to_string(i))},
+                              {"title", q(title)},
+                              {"subtitle", q(textOr(row, "tenant") + " \u00b7 " + schoolText)},
+                              {"lines", lines},
+                              {"amount", amount.isEmpty() ? q(text("AI_USAGE.UNPRICED")) : amount},
+                              {"priced", !amount.isEmpty()}});
+  }
+  return out;
+}
+
+QVariantList UsageScreenModel::totals() const {
+  if (prices_ || rows_.empty()) return {};
+  const QLocale locale = QLocale::system();
+  std::int64_t requests = 0;
+  std::int64_t unpriced = 0;
+  for (const auto& row : rows_) {
+    requests += row.integer("requests").value_or(0);
+    unpriced += row.integer("unpriced").value_or(0);
+  }
+  QVariantList out{QVariantMap{{"label", q(text("AI_USAGE.REQUESTS"))}, {"value", locale.toString(qlonglong(requests))}},
+                   QVariantMap{{"label", q(text("AI_USAGE.UNPRICED"))}, {"value", locale.toString(qlonglong(unpriced))}}};
+  const std::string language = workspace_.texts().language();
+  for (const auto& [currency, sum] : usagePriceCostTotals(rows_))
+    out.push_back(QVariantMap{{"label", q(upperCased(currency))},
+                              {"value", q(formatCurrencyAmount(sum, currency, language))}});
+  return out;
+}
+
+QVariantList UsageScreenModel::chart() const {
+  if (prices_) return {};
+  const std::string language = workspace_.texts().language();
+  QVariantList out;
+  for (const auto& row : rows_) {
+    const auto amountText = row.string("amount");
+    const auto decimal = amountText ? Decimal::parse(*amountText) : std::nullopt;
+    if (!decimal) continue;
+    // The bar's height only; the figure is the exact text.
+    out.push_back(QVariantMap{{"label", q(textOr(row, "model"))},
+                              {"value", std::stod(decimal->toFixed(6))},
+                              {"valueText", q(formatCurrencyAmount(*decimal, textOr(row, "currency", "eur"), language))}});
+  }
+  return out;
+}
+
+double UsageScreenModel::chartMaximum() const {
+  double most = 0;
+  for (const auto& bar : chart()) most = std::max(most, bar.toMap()["value"].toDouble());
+  return most;
+}
+
+// --- price editor
+
+void UsageScreenModel::editPrice(int index) {
+  if (!prices_ || model_.busy()) return;
+  const auto shown = shownRows();
+  if (index < 0 || static_cast<std::size_t>(index) >= shown.size()) return;
+  const std::string today = backend::Timestamp::fromTimePoint(clock_()).rfc3339().substr(0, 10);
+  editing_ = usagePriceFormValues(*shown[static_cast<std::size_t>(index)], today);
+  Q_EMIT editorChanged();
+}
+
+void UsageScreenModel::newPrice() {
+  if (model_.busy()) return;
+  const std::string today = backend::Timestamp::fromTimePoint(clock_()).rfc3339().substr(0, 10);
+  editing_ = usagePriceFormValues(JSONValue::object(), today);
+  Q_EMIT editorChanged();
+}
+
+void UsageScreenModel::setPriceField(const QString& key, const QString& value) {
+  if (!editing_) return;
+  (*editing_)[key.toStdString()] = value.toStdString();
+  Q_EMIT editorChanged();
+}
+
+QVariantList UsageScreenModel::priceFields() const {
+  QVariantList out;
+  if (!editing_) return out;
+  const auto field = [&](const std::string& key, const std::string& labelKey) {
+    const auto it = editing_->find(key);
+    out.push_back(QVariantMap{{"key", q(key)},
+                              {"label", q(text(labelKey))},
+                              {"value", q(it == editing_->end() ? std::string() : it->second)}});
+  };
+  field("provider", "AI_USAGE.PROVIDER");
+  field("model", "AI_USAGE.MODEL");
+  field("effectiveFrom", "AI_USAGE.EFFECTIVE_FROM");
+  field("unit", "AI_USAGE.UNIT");
+  field("currency", "AI_USAGE.CURRENCY");
+  field("per", "AI_USAGE.PER");
+  for (const auto& [key, suffix] : pricingKeyLabels()) field(std::string(key), "AI_USAGE." + std::string(suffix));
+  field("longContextAbove", "AI_USAGE.LONG_CONTEXT_ABOVE");
+  field("source", "AI_USAGE.SOURCE");
+  return out;
+}
+
+bool UsageScreenModel::priceValid() const { return editing_ && usagePricePayload(*editing_).has_value(); }
+
+void UsageScreenModel::savePrice() {
+  if (!editing_ || model_.busy()) return;
+  NativeAdminModel* model = &model_;
+  const PriceFieldValues values = *editing_;
+  jobs_.run(
+      this, [model, values](std::stop_token stop) { return saveUsagePrice(*model, values, stop); },
+      [this](bool saved) {
+        if (saved) closeEditor();
+        Q_EMIT editorChanged();
+        Q_EMIT finished(saved);
+      },
+      [this](std::exception_ptr) { Q_EMIT finished(false); });
+}
+
+void UsageScreenModel::closeEditor() {
+  if (!editing_) return;
+  editing_.reset();
+  Q_EMIT editorChanged();
+  load();
+}
+
+}  // namespace corvane::app::admin

@@ -1,0 +1,126 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QObject>
+#include <QString>
+#include <QVariantList>
+
+#include "admin/model/admin_tables.h"
+#include "admin/shell/admin_jobs.h"
+#include "admin/values/insight_records.h"
+#include "corvane/core/json_value.h"
+
+namespace corvane::app::admin {
+
+class AdminWorkspace;
+class NativeAdminModel;
+
+// The AI usage page of "super" administrators: the measured use of one
+// tenant in one month, row by row, with its totals (requests, unpriced
+// requests and the exact sum of the amounts per currency) and a chart of
+// the amount per row; or the usage prices with their editor. Amounts are
+// the backend's: the page only adds them up, in exact decimals. Loads may
+// overlap; only the newest one may set the rows, the error and the end of
+// loading.
+class UsageScreenModel final : public QObject {
+  Q_OBJECT
+  Q_PROPERTY(QVariantList months READ months CONSTANT)
+  Q_PROPERTY(QString month READ month WRITE setMonth NOTIFY choiceChanged)
+  Q_PROPERTY(QVariantList tenants READ tenants NOTIFY choiceChanged)
+  Q_PROPERTY(QString tenant READ tenant WRITE setTenant NOTIFY choiceChanged)
+  Q_PROPERTY(bool prices READ prices WRITE setPrices NOTIFY choiceChanged)
+  Q_PROPERTY(QString search READ search WRITE setSearch NOTIFY rowsChanged)
+  Q_PROPERTY(bool loading READ loading NOTIFY stateChanged)
+  Q_PROPERTY(QString error READ error NOTIFY stateChanged)
+  Q_PROPERTY(bool busy READ busy NOTIFY stateChanged)
+  Q_PROPERTY(bool empty READ empty NOTIFY rowsChanged)
+  // Usage mode: [{key, title, subtitle, lines: [{label, value}], amount,
+  // priced}]; price mode: [{key, index, title, date, unit}]. Filtered by
+  // the search text.
+  Q_PROPERTY(QVariantList rows READ rows NOTIFY rowsChanged)
+  // [{label, value}] over all rows, whatever the search.
+  Q_PROPERTY(QVariantList totals READ totals NOTIFY rowsChanged)
+  // [{label, value, valueText}] of the priced rows; the largest value.
+  Q_PROPERTY(QVariantList chart READ chart NOTIFY rowsChanged)
+  Q_PROPERTY(double chartMaximum READ chartMaximum NOTIFY rowsChanged)
+  // The price editor: [{key, label, value}] of the editor's text values.
+  Q_PROPERTY(bool editing READ editing NOTIFY editorChanged)
+  Q_PROPERTY(QVariantList priceFields READ priceFields NOTIFY editorChanged)
+  Q_PROPERTY(bool priceValid READ priceValid NOTIFY editorChanged)
+
+ public:
+  using Clock = std::function<std::chrono::system_clock::time_point()>;
+  explicit UsageScreenModel(AdminWorkspace& workspace, QObject* parent = nullptr, Clock clock = {});
+  ~UsageScreenModel() override;
+
+  QVariantList months() const { return months_; }
+  QString month() const;
+  void setMonth(const QString& month);
+  QVariantList tenants() const;
+  QString tenant() const;
+  void setTenant(const QString& tenant);
+  bool prices() const { return prices_; }
+  void setPrices(bool prices);
+  QString search() const;
+  void setSearch(const QString& search);
+  bool loading() const { return loading_; }
+  QString error() const;
+  bool busy() const;
+  bool empty() const { return rows_.empty() && !loading_ && !error_; }
+  QVariantList rows() const;
+  QVariantList totals() const;
+  QVariantList chart() const;
+  double chartMaximum() const;
+  bool editing() const { return editing_.has_value(); }
+  QVariantList priceFields() const;
+  bool priceValid() const;
+
+  // Loads the rows of the current mode (nothing in usage mode without a
+  // tenant); the answer of an older load is dropped.
+  Q_INVOKABLE void load();
+  Q_INVOKABLE void editPrice(int index);
+  Q_INVOKABLE void newPrice();
+  Q_INVOKABLE void setPriceField(const QString& key, const QString& value);
+  Q_INVOKABLE void savePrice();
+  // Closes the editor and loads again.
+  Q_INVOKABLE void closeEditor();
+
+  const std::vector<core::JSONValue>& rawRows() const { return rows_; }
+
+ Q_SIGNALS:
+  void choiceChanged();
+  void stateChanged();
+  void rowsChanged();
+  void editorChanged();
+  // A load or a save ended (tests wait for it).
+  void finished(bool succeeded);
+
+ private:
+  std::string text(const std::string& key) const;
+  std::vector<const core::JSONValue*> shownRows() const;
+  void loadTenants();
+
+  AdminWorkspace& workspace_;
+  NativeAdminModel& model_;
+  Clock clock_;
+  QVariantList months_;
+  std::string month_;
+  std::vector<NativeInsightRecord> tenants_;
+  std::string tenant_;
+  bool prices_ = false;
+  std::string search_;
+  std::vector<core::JSONValue> rows_;
+  bool loading_ = false;
+  std::optional<std::string> error_;
+  std::uint64_t token_ = 0;
+  std::optional<PriceFieldValues> editing_;
+  std::uint64_t observer_ = 0;
+  AdminJobs jobs_;
+};
+
+}  // namespace corvane::app::admin
