@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <set>
 #include <system_error>
 
@@ -665,6 +666,81 @@ void authorizeVideoMedia(NativeAdminModel& model, const std::string& videoID, st
   related(model.db(), "documentatie", "knowledge", "afbeelding");
   if (model.isPlatformSuper()) related(model.global(), "nieuws", "news", "beeld");
   model.ensureStillCurrent(school);
+}
+
+namespace {
+
+// The answer of "triggerN8nWorkflow" for `workflow`, or a refusal.
+const JSONValue& workflowAnswer(const JSONValue& answer, const std::string& workflow) {
+  if (!answer.isObject() || answer.string("workflow") != workflow) throw unavailable("the workflow answer is for another workflow");
+  const auto* status = answer.member("status");
+  const auto number = status ? status->numberValue() : std::nullopt;
+  if (!number || status->boolValue() || *number != std::floor(*number) || *number < 200 || *number > 299)
+    throw unavailable("the workflow did not start");
+  return answer;
+}
+
+}  // namespace
+
+std::optional<std::string> triggerVideoWorkflow(NativeAdminModel& model, const std::string& workflow,
+                                                const std::optional<AdminManagedRecord>& record,
+                                                const std::string& folder, std::stop_token stop) {
+  model.ensureAccess();
+  if (!model.isPlatformSuper()) throw unavailable("the video workflows are for platform administrators");
+  if (model.busy()) throw unavailable("another administration operation is running");
+  if (workflow != "videoCreate" && workflow != "videoYoutubePublish") throw unavailable("unknown workflow");
+  BusyClaim busy(model);
+  JSONValue payload;
+  if (workflow == "videoCreate") {
+    if (!isSafeFolderPath(folder)) throw unavailable("the folder path is not a media-server path");
+    payload = JSONValue::object({{"nextcloudFolderPath", folder}});
+  } else {
+    if (!record || !isDocumentID(record->id)) throw unavailable("the publication needs a listed video");
+    const auto stored = model.db().get(DocumentPath("videos/" + record->id), backend::Source::server, stop);
+    if (!stored.exists() || !canAccessVideoRecord(model, *stored.data, model.schoolID()) || *stored.data != record->data)
+      throw unavailable("the video was changed meanwhile");
+    payload = JSONValue::object({{"docId", record->id}});
+  }
+  const JSONValue answer = model.services().call(
+      "triggerN8nWorkflow", JSONValue::object({{"workflow", workflow}, {"payload", payload}}), 600.0, stop);
+  model.ensureAccess();
+  workflowAnswer(answer, workflow);
+  if (const auto chat = answer.string("chatId")) return chat;
+  if (const auto run = answer.string("runId")) return run;
+  return std::nullopt;
+}
+
+MediaServerListing listMediaServerFolders(NativeAdminModel& model, const std::string& path, std::stop_token stop) {
+  model.ensureAccess();
+  if (!model.isPlatformSuper()) throw unavailable("the media server is for platform administrators");
+  if (model.busy()) throw unavailable("another administration operation is running");
+  if (!isSafeFolderPath(path)) throw unavailable("the folder path is not a media-server path");
+  const JSONValue answer = model.services().call(
+      "triggerN8nWorkflow",
+      JSONValue::object({{"workflow", "nextcloudListFolders"}, {"payload", JSONValue::object({{"path", path}})}}),
+      std::nullopt, stop);
+  model.ensureAccess();
+  workflowAnswer(answer, "nextcloudListFolders");
+  const JSONValue* result = answer.member("result");
+  if (result == nullptr || !result->isObject()) throw unavailable("the listing has no result");
+  MediaServerListing listing;
+  const auto current = result->string("currentPath");
+  if (!current || !isSafeFolderPath(*current)) throw unavailable("the listing's folder is not a media-server path");
+  listing.currentPath = *current;
+  const JSONValue* folders = result->member("folders");
+  if (folders == nullptr || !folders->isArray()) throw unavailable("the listing has no folders");
+  if (const auto* parent = result->member("parentPath"); parent && parent->stringValue()) {
+    if (!isSafeFolderPath(*parent->stringValue())) throw unavailable("the listing's parent is not a media-server path");
+    listing.parentPath = *parent->stringValue();
+  }
+  for (const auto& entry : *folders->arrayValue()) {
+    const auto name = entry.isObject() ? entry.string("name") : std::nullopt;
+    const auto folder = entry.isObject() ? entry.string("path") : std::nullopt;
+    if (!name || name->empty() || QString::fromStdString(*name).size() > 300 || !folder || !isSafeFolderPath(*folder))
+      throw unavailable("a folder of the listing is malformed");
+    listing.folders.push_back({*name, *folder});
+  }
+  return listing;
 }
 
 JSONValue fetchYouTubeMetadata(NativeAdminModel& model, const std::string& link, std::stop_token stop) {

@@ -103,6 +103,28 @@ void saveVideo(NativeAdminModel& model, const VideoSave& save, std::stop_token s
 // and news items that point to it.
 void authorizeVideoMedia(NativeAdminModel& model, const std::string& videoID, std::stop_token stop = {});
 
+// "videoCreate" (from a folder of the media server) and
+// "videoYoutubePublish" (an existing record, still stored as `expected`):
+// platform administrators only, holding busy while the workflow starts.
+// Returns the chat or run the backend started, if it names one.
+std::optional<std::string> triggerVideoWorkflow(NativeAdminModel& model, const std::string& workflow,
+                                                const std::optional<AdminManagedRecord>& record,
+                                                const std::string& folder, std::stop_token stop = {});
+
+struct MediaServerFolder {
+  std::string name;
+  std::string path;
+  friend bool operator==(const MediaServerFolder&, const MediaServerFolder&) = default;
+};
+struct MediaServerListing {
+  std::string currentPath;
+  std::optional<std::string> parentPath;
+  std::vector<MediaServerFolder> folders;
+};
+// The sub-folders of a folder of the media server; one malformed entry of
+// the answer refuses the whole listing.
+MediaServerListing listMediaServerFolders(NativeAdminModel& model, const std::string& path, std::stop_token stop = {});
+
 // The video platform's metadata of a link ("id", "title", "description",
 // "thumbnailUrl", "duration", "publishedAt").
 core::JSONValue fetchYouTubeMetadata(NativeAdminModel& model, const std::string& link, std::stop_token stop = {});

@@ -319,6 +319,71 @@ TEST_P(ContentOperationsTest, TheLibraryFilterMatchesCategoryThenTitleOrDescript
     EXPECT_EQ(videoMatches(data, c.search, c.category), c.shown) << c.search << "/" << c.category;
 }
 
+TEST_P(ContentOperationsTest, VideoWorkflowsArePlatformOnlyAndCheckTheirInputAndAnswers) {
+  JSONValue answer = JSONValue::object({{"workflow", "videoCreate"}, {"status", 202}, {"chatId", "chat-9"}});
+  std::vector<JSONValue> calls;
+  registerCallable("triggerN8nWorkflow", [&](const JSONValue& data) {
+    calls.push_back(data);
+    return answer;
+  });
+  // A school administrator may start none.
+  EXPECT_THROW(triggerVideoWorkflow(*model_, "videoCreate", std::nullopt, "/"), foundation::FileFailure);
+  services_->signIn(kAdminUid);
+  auto central = makeModel({"super"}, "default", "default");
+  EXPECT_THROW(triggerVideoWorkflow(*central, "videoDelete", std::nullopt, "/"), foundation::FileFailure);
+  for (const std::string& bad : std::vector<std::string>{"Video Team", "/Video/../Team", "/" + std::string(1000, 'a')}) {
+    EXPECT_THROW(triggerVideoWorkflow(*central, "videoCreate", std::nullopt, bad), foundation::FileFailure) << bad;
+    EXPECT_FALSE(central->busy());
+  }
+  EXPECT_TRUE(calls.empty());
+  EXPECT_EQ(triggerVideoWorkflow(*central, "videoCreate", std::nullopt, "/"), "chat-9");
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0], JSONValue::parse(R"({"workflow": "videoCreate", "payload": {"nextcloudFolderPath": "/"}})"));
+  EXPECT_FALSE(central->busy());
+  // An answer for another workflow, or a failed status, is refused.
+  answer = JSONValue::object({{"workflow", "videoCreate"}, {"status", 500}});
+  EXPECT_THROW(triggerVideoWorkflow(*central, "videoCreate", std::nullopt, "/Video Team/"), foundation::FileFailure);
+  EXPECT_FALSE(central->busy());
+
+  // A publication of a record changed since the list was read calls nothing.
+  DocumentData stored = video("Centraal", "s1", 1);
+  stored.erase("school");
+  stored["_fl_meta_"] = DocumentValue(cmsMeta("videos", "publish", "default"));
+  put(defaultDb(), "videos/c1", stored);
+  const auto listed = loadVideos(*central);
+  ASSERT_EQ(listed.size(), 1u);
+  put(defaultDb(), "videos/c1", [&] {
+    DocumentData changed = stored;
+    changed["titel"] = DocumentValue("Anders");
+    return changed;
+  }());
+  const std::size_t before = calls.size();
+  EXPECT_THROW(triggerVideoWorkflow(*central, "videoYoutubePublish", listed[0], ""), foundation::FileFailure);
+  EXPECT_EQ(calls.size(), before);
+  answer = JSONValue::object({{"workflow", "videoYoutubePublish"}, {"status", 200}, {"runId", "run-1"}});
+  EXPECT_EQ(triggerVideoWorkflow(*central, "videoYoutubePublish", loadVideos(*central)[0], ""), "run-1");
+  EXPECT_EQ(calls.back(), JSONValue::parse(R"({"workflow": "videoYoutubePublish", "payload": {"docId": "c1"}})"));
+}
+
+TEST_P(ContentOperationsTest, AFolderListingIsTakenWholeOrNotAtAll) {
+  JSONValue answer = JSONValue::parse(R"({"workflow": "nextcloudListFolders", "status": 200, "result": {
+      "currentPath": "/Video Team/", "parentPath": "/",
+      "folders": [{"name": "Les 1", "path": "/Video Team/Les 1"}, {"name": "Les 2", "path": "/Video Team/Les 2"}]}})");
+  registerCallable("triggerN8nWorkflow", [&](const JSONValue&) { return answer; });
+  services_->signIn(kAdminUid);
+  auto central = makeModel({"super"}, "default", "default");
+  const auto listing = listMediaServerFolders(*central, "/Video Team/");
+  EXPECT_EQ(listing.currentPath, "/Video Team/");
+  EXPECT_EQ(listing.parentPath, "/");
+  ASSERT_EQ(listing.folders.size(), 2u);
+  EXPECT_EQ(listing.folders[1], (MediaServerFolder{"Les 2", "/Video Team/Les 2"}));
+  // One entry escaping the tree refuses all of it.
+  answer = JSONValue::parse(R"({"workflow": "nextcloudListFolders", "status": 200, "result": {
+      "currentPath": "/", "folders": [{"name": "ok", "path": "/ok"}, {"name": "uit", "path": "/../etc"}]}})");
+  EXPECT_THROW(listMediaServerFolders(*central, "/"), foundation::FileFailure);
+  EXPECT_THROW(listMediaServerFolders(*central, "relative"), foundation::FileFailure);
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, ContentOperationsTest,
                          ::testing::Values(foundation::testing::localStoreBackend(),
                                            foundation::testing::firebaseStoreBackend()),
