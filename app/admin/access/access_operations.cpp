@@ -40,12 +40,16 @@ void saveLimits(NativeAdminModel& model, const std::string& id, const backend::D
   if (!fields.isObject() || fields.objectValue()->empty()) throw unavailable("no limits fields to write");
   GuardedWrite write(DocumentPath("limieten/" + id));
   write.schema = "limieten";
-  write.wholeRecord = existing;
   write.status = "publish";
   write.stampAuthor = true;
   for (const auto& [key, value] : *fields.objectValue()) {
-    if (key == "_fl_meta_") throw unavailable("the record's metadata is not the caller's to write");
+    if (key == "_fl_meta_" || key.find('.') != std::string::npos)
+      throw unavailable("the record's metadata is not the caller's to write");
     write.changes.emplace_back(FieldPath(key), DocumentValue::fromJSON(value));
+    // Each written field must still hold what the screen loaded; other
+    // fields may change meanwhile (the policy save mirrors its switches).
+    const auto stored = existing.find(key);
+    write.expected.push_back({FieldPath(key), stored == existing.end() ? DocumentValue() : stored->second});
   }
   model.guardedWrite(model.db(), write, stop);
 }

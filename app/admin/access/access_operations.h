@@ -23,10 +23,11 @@ bool isAiAccessAction(std::string_view action);
 // when there is none. Failures pass on.
 std::optional<AdminManagedRecord> loadLimits(NativeAdminModel& model, std::stop_token stop = {});
 
-// Merges `fields` (a map) into the limits record `id` as it was loaded
-// (`existing`: a record changed meanwhile is refused and nothing is
-// written), as a published record of this tenant stamped with the author.
-// Other keys of the record stay. Throws on any refusal or failure.
+// Merges `fields` (a map of top-level keys) into the limits record `id`,
+// as a published record of this tenant stamped with the author. Each
+// written field must still hold its value in `existing` (as loaded): a
+// field changed meanwhile refuses the write and nothing is written. Other
+// keys of the record stay. Throws on any refusal or failure.
 void saveLimits(NativeAdminModel& model, const std::string& id, const backend::DocumentData& existing,
                 const core::JSONValue& fields, std::stop_token stop = {});
 

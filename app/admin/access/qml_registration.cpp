@@ -3,6 +3,8 @@
 #include <QQmlEngine>
 
 #include "admin/access/access_times_model.h"
+#include "admin/access/features_model.h"
+#include "admin/access/permissions_model.h"
 #include "admin/shell/admin_screens.h"
 #include "admin/shell/admin_workspace.h"
 
@@ -20,6 +22,16 @@ void registerAccessAdminQml(QQmlEngine& engine) {
                         {"qrc:/Corvane/AdminAccess/AccessTimesScreen.qml",
                          [](AdminWorkspace& workspace, QObject* parent) -> QObject* {
                            return new AccessTimesModel(workspace, parent);
+                         }});
+    registerAdminScreen(AdminRoute::features,
+                        {"qrc:/Corvane/AdminAccess/FeaturesScreen.qml",
+                         [](AdminWorkspace& workspace, QObject* parent) -> QObject* {
+                           return new FeaturesModel(workspace, parent);
+                         }});
+    registerAdminScreen(AdminRoute::permissies,
+                        {"qrc:/Corvane/AdminAccess/PermissionsScreen.qml",
+                         [](AdminWorkspace& workspace, QObject* parent) -> QObject* {
+                           return new PermissionsModel(workspace, parent);
                          }});
     return true;
   }();

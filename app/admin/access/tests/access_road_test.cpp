@@ -6,7 +6,12 @@
 // environment's policy), finds it so again when the screen is opened
 // anew, starts temporary access for a group with a blocked feature and a
 // limit and stops it again, and a planned window the backend refuses
-// leaves an error and the group's windows as they were.
+// leaves an error and the group's windows as they were. On the AI
+// features screen the environment blocks a students' feature and local
+// commands (which the command policy then reads from the limits record),
+// and a group below it shows that block and saves one of its own. In the
+// permission matrix a role's rights are toggled and saved, and a save over
+// a change someone else made meanwhile is refused with that change kept.
 #include "corvane/backend/local_backend.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +22,9 @@
 #include <QTest>
 
 #include "admin/access/access_times_model.h"
+#include "admin/access/features_model.h"
+#include "admin/access/permissions_model.h"
+#include "corvane/agent/environment/command_admin_policy.h"
 #include "admin/shell/admin_workspace.h"
 #include "admin/shell/tests/admin_test_support.h"
 #include "corvane/backend/document_database.h"
@@ -61,8 +69,17 @@ class AccessRoadTest : public ::testing::Test {
       backend::WriteBatch batch;
       batch.set(DocumentPath("permissies/standaard"),
                 {{"naam", DocumentValue("Standaard")},
+                 {"order", DocumentValue(1)},
                  {"tenant", DocumentValue::fromJSON(JSONValue::parse(
-                                R"({"scholen": {"view": true}, "limieten": {"update": {"tenantRecords": true}}})"))}});
+                                R"({"scholen": {"view": true}, "limieten": {"update": {"tenantRecords": true}},
+                                    "permissies": {"update": {"tenantRecords": true}}})"))}});
+      batch.set(DocumentPath("permissies/docent"),
+                {{"naam", DocumentValue("Docent")},
+                 {"order", DocumentValue(2)},
+                 {"kanToegekendWordenDoor", DocumentValue("Schoolbeheer")},
+                 {"default", DocumentValue::fromJSON(JSONValue::parse(R"({"tenants": {"view": true}})"))},
+                 {"tenant", DocumentValue::fromJSON(JSONValue::parse(R"({"assistenten": {"read": {"tenantRecords": true}}})"))}});
+      batch.set(DocumentPath("permissies/super"), {{"naam", DocumentValue("Super")}, {"order", DocumentValue(0)}});
       batch.set(DocumentPath("limieten/lokaal"),
                 {{"_fl_meta_", fixtures::recordMeta("limieten")},
                  {"heeftToegangsuren", DocumentValue(false)},
@@ -284,6 +301,149 @@ TEST_F(AccessRoadTest, ABoardAdministratorSetsWeeklyHoursAndManagesAGroupsTempor
     EXPECT_EQ(*accessRequests[2].member("restrictions"), JSONValue::parse(R"({"features": {"internetSearchAllowed": false}, "sessionLimit": 20})"));
   }
   screenshot("admin-access-window-refused");
+}
+
+TEST_F(AccessRoadTest, FeaturesAreSavedPerLevelAndTheDesktopSwitchesReachTheCommandPolicy) {
+  ASSERT_NO_FATAL_FAILURE(signInAsBoard());
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("nav-admin")));
+  ASSERT_NE(app.waitShown("adminOverview"), nullptr);
+  QQuickItem* tile = app.waitShown("adminTile_features", 10000);
+  ASSERT_NE(tile, nullptr);
+  ASSERT_NO_FATAL_FAILURE(app.click(tile));
+  ASSERT_NE(app.waitShown("featuresScreen"), nullptr);
+  auto* features = qobject_cast<FeaturesModel*>(admin->screenModel());
+  ASSERT_NE(features, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !features->loading() && features->hasSelection(); }, 10000))
+      << features->error().toStdString();
+  app.harness->settle(100);
+  EXPECT_EQ(features->selectedID(), "tenant:lokaal");
+  ASSERT_NE(app.waitShown("featuresDesktop"), nullptr);
+  EXPECT_EQ(app.shown("feature_leerling_internetSearchAllowed_inherit"), nullptr);  // no inheriting at the top
+  auto saveAndWait = [&](const QString& button) {
+    bool ended = false;
+    bool ok = false;
+    const auto connection = QObject::connect(features, &FeaturesModel::finished, [&](bool succeeded) {
+      ended = true;
+      ok = succeeded;
+    });
+    app.click(app.waitShown(button));
+    const bool waited = QTest::qWaitFor([&] { return ended; }, 10000);
+    QObject::disconnect(connection);
+    app.harness->settle(100);
+    return waited && ok;
+  };
+
+  // The environment: students may not search the internet; no local
+  // commands, so no automatic runs either.
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("feature_leerling_internetSearchAllowed_block")));
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("desktopFlag_lokaleCommandosToegestaan")));
+  EXPECT_FALSE(app.shown("desktopFlag_lokaleCommandosAutomatischToegestaan")->isEnabled());
+  EXPECT_TRUE(features->dirty());
+  screenshot("admin-features-tenant");
+  ASSERT_TRUE(saveAndWait("featuresSave")) << features->error().toStdString();
+  EXPECT_EQ(features->notice().toStdString(), admin->text("ADMIN.FEATURES.SAVED").toStdString());
+  EXPECT_EQ(stored(centralDb(), "tenants/lokaal", "aiPolicy.leerlingFeatures.internetSearchAllowed"), JSONValue(false));
+  EXPECT_EQ(stored(centralDb(), "tenants/lokaal", "aiPolicy.medewerkerFeatures"),
+            JSONValue::parse(R"({"spraakChatAllowed": true, "htmlDocumentGenerationAllowed": true, "mcpAllowed": true})"));
+  EXPECT_EQ(stored(tenantDb(), "limieten/lokaal", "lokaleCommandosToegestaan"), JSONValue(false));
+  EXPECT_EQ(stored(tenantDb(), "limieten/lokaal", "lokaleCommandosAutomatischToegestaan"), JSONValue(false));
+  // What the command manager enforces, read from that record.
+  const auto limits = backend::documentDataToJSON(*tenantDb().get(DocumentPath("limieten/lokaal")).data);
+  const agent::CommandAdminPolicy policy(limits);
+  EXPECT_FALSE(policy.enabled);
+  EXPECT_FALSE(policy.autoRunAllowed);
+
+  // The group below: the environment's block shows, its allow is closed;
+  // the group blocks MCP tools of its own and keeps its planned window.
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("featuresTarget_groep:g1")));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return features->selectedID() == "groep:g1"; }, 5000));
+  app.harness->settle(100);
+  EXPECT_EQ(app.shown("featuresDesktop"), nullptr);
+  QQuickItem* status = app.waitShown("featureStatus_leerling_internetSearchAllowed");
+  ASSERT_NE(status, nullptr);
+  EXPECT_EQ(status->property("text").toString(),
+            admin->text("ADMIN.FEATURES.NOW_BLOCKED_VIA", {{"source", admin->text("ADMIN.FEATURES.SOURCES.TENANT")}}));
+  EXPECT_FALSE(app.shown("feature_leerling_internetSearchAllowed_allow")->isEnabled());
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("feature_leerling_mcpAllowed_block")));
+  screenshot("admin-features-group");
+  ASSERT_TRUE(saveAndWait("featuresSave")) << features->error().toStdString();
+  EXPECT_EQ(stored(tenantDb(), "groepen/g1", "aiPolicy.leerlingFeatures"), JSONValue::parse(R"({"mcpAllowed": false})"));
+  EXPECT_EQ(stored(tenantDb(), "groepen/g1", "aiPolicy.availability.plannedWindows").arrayValue()->size(), 1u);
+  EXPECT_EQ(stored(tenantDb(), "groepen/g1", "aiPolicy.medewerkerFeatures"), JSONValue());
+  // Reloaded: the group reads its own block and the status follows it.
+  EXPECT_EQ(features->edit().student.at("mcpAllowed"), "block");
+  EXPECT_FALSE(features->dirty());
+}
+
+TEST_F(AccessRoadTest, ARolesRightsAreToggledAndSavedAndAConcurrentChangeIsKept) {
+  ASSERT_NO_FATAL_FAILURE(signInAsBoard());
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("nav-admin")));
+  ASSERT_NE(app.waitShown("adminOverview"), nullptr);
+  admin->select("permissies");
+  ASSERT_NE(app.waitShown("permissionsScreen"), nullptr);
+  auto* matrix = qobject_cast<PermissionsModel*>(admin->screenModel());
+  ASSERT_NE(matrix, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !matrix->loading() && matrix->hasSelection(); }, 10000))
+      << matrix->error().toStdString();
+  app.harness->settle(100);
+  // No platform role for a board administrator; the first role is chosen.
+  QStringList ids;
+  for (const auto& role : matrix->roles()) ids << role.toMap().value("id").toString();
+  EXPECT_EQ(ids, (QStringList{"standaard", "docent"}));
+  EXPECT_EQ(matrix->selectedID(), "standaard");
+  EXPECT_TRUE(matrix->canEdit());
+
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("permissionsRole_docent")));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return matrix->selectedID() == "docent"; }, 5000));
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("permissionsInspection_geschiedenisLeerling")));
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("permissionsCollection_accounts")));
+  EXPECT_FALSE(app.waitShown("permissionsRight_accounts_read_alleRecords")->isEnabled());  // only its tile
+  EXPECT_TRUE(app.shown("permissionsRight_accounts_view")->isEnabled());
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("permissionsCollection_accounts")));
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("permissionsCollection_assistenten")));
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("permissionsRight_assistenten_read_alleRecords")));
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("permissionsRight_assistenten_update_eigenRecords")));
+  EXPECT_TRUE(matrix->dirty());
+  screenshot("admin-permissions-role");
+
+  auto saveAndWait = [&]() {
+    bool ended = false;
+    bool ok = false;
+    const auto connection = QObject::connect(matrix, &PermissionsModel::finished, [&](bool succeeded) {
+      ended = true;
+      ok = succeeded;
+    });
+    app.click(app.waitShown("permissionsSave"));
+    const bool waited = QTest::qWaitFor([&] { return ended; }, 10000);
+    QObject::disconnect(connection);
+    (void)QTest::qWaitFor([&] { return !matrix->loading(); }, 5000);
+    app.harness->settle(200);
+    return waited && ok;
+  };
+  ASSERT_TRUE(saveAndWait()) << matrix->error().toStdString();
+  EXPECT_EQ(matrix->notice().toStdString(), admin->text("ADMIN.CHANGES_SAVED").toStdString());
+  EXPECT_EQ(stored(tenantDb(), "permissies/docent", "inzage"),
+            JSONValue::parse(R"({"geschiedenisLeerling": true, "geschiedenisMedewerker": false, "bestandenLeerling": false,
+                                 "bestandenMedewerker": false, "lessen": false, "assistenten": false})"));
+  EXPECT_EQ(stored(tenantDb(), "permissies/docent", "tenant.assistenten.read.alleRecords"), JSONValue(true));
+  EXPECT_EQ(stored(tenantDb(), "permissies/docent", "tenant.assistenten.read.tenantRecords"), JSONValue(true));  // no box, kept
+  EXPECT_EQ(stored(tenantDb(), "permissies/docent", "tenant.assistenten.update"),
+            JSONValue::parse(R"({"eigenRecords": true, "tenantRecords": false, "alleRecords": false})"));
+  EXPECT_EQ(stored(tenantDb(), "permissies/docent", "tenant.videos.view"), JSONValue(false));
+  EXPECT_EQ(stored(tenantDb(), "permissies/docent", "default.tenants.view"), JSONValue(true));  // not this screen's
+  EXPECT_EQ(stored(tenantDb(), "permissies/docent", "_fl_meta_.schema"), JSONValue("permissies"));
+  EXPECT_FALSE(matrix->dirty());
+  EXPECT_TRUE(matrix->edit().inspection.at("geschiedenisLeerling"));
+
+  // Someone else removes the right meanwhile; a save over it is refused.
+  tenantDb().commit(backend::WriteBatch().update(DocumentPath("permissies/docent"),
+                                                 {{FieldPath("inzage.geschiedenisLeerling"), DocumentValue(false)}}));
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("permissionsInspection_lessen")));
+  EXPECT_FALSE(saveAndWait());
+  EXPECT_FALSE(matrix->error().isEmpty());
+  EXPECT_TRUE(matrix->dirty());
+  EXPECT_EQ(stored(tenantDb(), "permissies/docent", "inzage.geschiedenisLeerling"), JSONValue(false));
+  EXPECT_EQ(stored(tenantDb(), "permissies/docent", "inzage.lessen"), JSONValue(false));
 }
 
 TEST_F(AccessRoadTest, SavingTheEnvironmentWithoutALimitsRecordWritesNothing) {

@@ -1,0 +1,314 @@
+#include "admin/access/features_model.h"
+
+#include <algorithm>
+
+#include "admin/access/access_operations.h"
+#include "admin/model/native_admin_model.h"
+#include "admin/policy/ai_policy_operations.h"
+#include "admin/shell/admin_workspace.h"
+#include "corvane/backend/document_value.h"
+
+namespace corvane::app::admin {
+namespace {
+
+using core::JSONValue;
+
+QString q(const std::string& text) { return QString::fromStdString(text); }
+
+std::string upper(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+  return text;
+}
+
+}  // namespace
+
+struct FeaturesModel::Loaded {
+  std::optional<std::vector<NativeAiPolicyTarget>> targets;
+  bool limitsRead = false;
+  std::optional<AdminManagedRecord> limits;
+  std::exception_ptr failure;
+};
+
+FeaturesModel::FeaturesModel(AdminWorkspace& workspace, QObject* parent)
+    : QObject(parent), workspace_(workspace), model_(workspace.model()) {
+  desktop_ = desktopFlagsFromLimits(nullptr);
+  connect(&workspace, &AdminWorkspace::messagesChanged, this, &FeaturesModel::modelChanged);
+  school_ = model_.schoolID();
+  load();
+}
+
+FeaturesModel::~FeaturesModel() = default;
+
+std::string FeaturesModel::text(const std::string& key, const foundation::TextParams& params) const {
+  return workspace_.texts().text(key, params);
+}
+
+bool FeaturesModel::busy() const { return model_.busy(); }
+QString FeaturesModel::error() const { return q(model_.error().value_or("")); }
+QString FeaturesModel::notice() const { return q(model_.notice().value_or("")); }
+
+bool FeaturesModel::isBoardOrSuper() const {
+  return workspace_.audience().has("badmin") || workspace_.audience().has("super");
+}
+
+bool FeaturesModel::canEdit() const { return isBoardOrSuper() || workspace_.audience().has("admin"); }
+
+const NativeAiPolicyTarget* FeaturesModel::selected() const {
+  if (!selectedID_) return nullptr;
+  for (const auto& target : targets_)
+    if (target.id() == *selectedID_) return &target;
+  return nullptr;
+}
+
+bool FeaturesModel::selectedIsTenant() const {
+  const auto* target = selected();
+  return target && target->scope == "tenant";
+}
+
+bool FeaturesModel::canSave() const { return dirty_ && canEdit() && !model_.busy() && selected() != nullptr; }
+
+QVariantList FeaturesModel::targets() const {
+  QVariantList out;
+  for (const auto& target : targets_)
+    out.push_back(QVariantMap{{"id", q(target.id())},
+                              {"title", q(target.title)},
+                              {"scope", q(target.scope)},
+                              {"marked", aiPolicyHasOverride(target.aiPolicy())}});
+  return out;
+}
+
+AiPolicy FeaturesModel::pendingPolicy() const {
+  const auto* target = selected();
+  return target ? pendingFeaturePolicy(*target, edit_) : JSONValue::object();
+}
+
+template <std::size_t N>
+QVariantList FeaturesModel::rows(const std::array<Feature, N>& features, const FeatureChoices& choices,
+                                 std::string_view role) const {
+  QVariantList out;
+  const auto* target = selected();
+  if (target == nullptr) return out;
+  const bool atTenant = target->scope == "tenant";
+  const auto now = resolveFeatures(policyLevels(targets_, *target, pendingFeaturePolicy(*target, edit_)), role);
+  const auto above = resolveFeatures(policyLevels(targets_, *target, std::nullopt), role);
+  for (const auto& feature : features) {
+    const std::string key(feature.key);
+    const auto it = choices.find(key);
+    const std::string choice = it != choices.end() ? it->second : (atTenant ? "allow" : "inherit");
+    const auto stored = above.allowed.find(key);
+    const bool blockedAbove = !atTenant && stored != above.allowed.end() && !stored->second;
+    QVariantList options;
+    if (!atTenant)
+      options.push_back(QVariantMap{{"value", "inherit"}, {"label", q(text("ADMIN.POLICY_COMMON.INHERIT"))}, {"enabled", true}});
+    options.push_back(QVariantMap{{"value", "allow"}, {"label", q(text("ADMIN.POLICY_COMMON.ALLOW"))}, {"enabled", !blockedAbove}});
+    options.push_back(QVariantMap{{"value", "block"}, {"label", q(text("ADMIN.POLICY_COMMON.BLOCK"))}, {"enabled", true}});
+    const bool allowed = now.isAllowed(key);
+    const std::string source = text("ADMIN.FEATURES.SOURCES." + upper(now.source(key)));
+    const std::string base = "ADMIN.FEATURES.FEATURES." + std::string(feature.label);
+    out.push_back(QVariantMap{
+        {"key", q(key)},
+        {"title", q(text(base + ".LABEL"))},
+        {"description", q(text(base + ".DESCRIPTION"))},
+        {"choice", q(choice)},
+        {"options", options},
+        {"allowed", allowed},
+        {"status", q(text(allowed ? "ADMIN.FEATURES.NOW_ALLOWED_VIA" : "ADMIN.FEATURES.NOW_BLOCKED_VIA", {{"source", source}}))},
+        {"blockedAbove", blockedAbove},
+        {"note", blockedAbove ? q("\u00b7 " + text("ADMIN.FEATURES.HIGHER_LEVEL_BLOCK")) : QString()}});
+  }
+  return out;
+}
+
+QVariantList FeaturesModel::employeeRows() const {
+  return selectedIsTenant() ? rows(employeeFeatures, edit_.employee, "medewerker") : QVariantList{};
+}
+
+QVariantList FeaturesModel::studentRows() const { return rows(studentFeatures, edit_.student, "leerling"); }
+
+bool FeaturesModel::showsDesktop() const { return selectedIsTenant() && limits_.has_value(); }
+
+QVariantList FeaturesModel::desktopRows() const {
+  QVariantList out;
+  const auto commands = desktop_.find("lokaleCommandosToegestaan");
+  const bool commandsOff = commands != desktop_.end() && !commands->second;
+  for (const auto& [key, label] : desktopCommandFlags) {
+    const auto it = desktop_.find(key);
+    const std::string base = "DESKTOP_COMMAND_SAFETY.ADMIN." + std::string(label);
+    out.push_back(QVariantMap{{"key", q(std::string(key))},
+                              {"title", q(text(base))},
+                              {"description", q(text(base + "_DESCRIPTION"))},
+                              {"value", it == desktop_.end() ? true : it->second},
+                              {"enabled", !(key == "lokaleCommandosAutomatischToegestaan" && commandsOff)}});
+  }
+  return out;
+}
+
+// --- loading
+
+void FeaturesModel::load() {
+  const int generation = ++generation_;
+  loading_ = true;
+  Q_EMIT changed();
+  NativeAdminModel* model = &model_;
+  jobs_.run(
+      this,
+      [model](std::stop_token stop) {
+        Loaded loaded;
+        try {
+          loaded.targets = loadAiPolicyTargets(*model, stop);
+          loaded.limits = loadLimits(*model, stop);
+          loaded.limitsRead = true;
+        } catch (...) {
+          loaded.failure = std::current_exception();
+        }
+        return loaded;
+      },
+      [this, generation](Loaded loaded) {
+        if (generation == generation_) apply(std::move(loaded));
+      },
+      [this, generation](std::exception_ptr failure) {
+        if (generation != generation_) return;
+        Loaded loaded;
+        loaded.failure = failure;
+        apply(std::move(loaded));
+      });
+}
+
+void FeaturesModel::apply(Loaded result) {
+  if (result.targets) {
+    std::vector<NativeAiPolicyTarget> kept;
+    const bool tenantOffered = isBoardOrSuper();
+    for (auto& target : *result.targets)
+      if (tenantOffered || target.scope != "tenant") kept.push_back(std::move(target));
+    targets_ = std::move(kept);
+  }
+  if (result.failure) {
+    model_.setError(model_.errorMessage(result.failure));
+  } else {
+    limits_ = std::move(result.limits);
+    std::optional<JSONValue> data;
+    if (limits_) data = backend::documentDataToJSON(limits_->data);
+    desktop_ = desktopFlagsFromLimits(data ? &*data : nullptr);
+    std::optional<std::string> choice;
+    if (selected() != nullptr) choice = selectedID_;
+    for (const char* scope : {"tenant", "school"}) {
+      if (choice) break;
+      for (const auto& target : targets_)
+        if (target.scope == scope) {
+          choice = target.id();
+          break;
+        }
+    }
+    if (choice) {
+      selectedID_ = choice;
+      applySelection();
+    }
+  }
+  loading_ = false;
+  Q_EMIT changed();
+  auto pending = std::move(afterLoad_);
+  afterLoad_.clear();
+  for (auto& then : pending) then();
+  Q_EMIT loaded();
+}
+
+void FeaturesModel::selectTarget(const QString& id) {
+  if (id.isEmpty()) return;
+  selectedID_ = id.toStdString();
+  applySelection();
+  Q_EMIT changed();
+}
+
+void FeaturesModel::applySelection() {
+  const auto* target = selected();
+  if (target == nullptr) return;
+  edit_ = readFeatureEdit(targets_, *target);
+  dirty_ = false;
+  model_.setError(std::nullopt);
+  model_.setNotice(std::nullopt);
+}
+
+void FeaturesModel::setChoice(const QString& role, const QString& key, const QString& choice) {
+  const auto* target = selected();
+  if (target == nullptr || !canEdit()) return;
+  const std::string value = choice.toStdString();
+  if (value != "inherit" && value != "allow" && value != "block") return;
+  if (value == "inherit" && target->scope == "tenant") return;
+  FeatureChoices& choices = role == QStringLiteral("medewerker") ? edit_.employee : edit_.student;
+  const auto it = choices.find(key.toStdString());
+  if (it == choices.end()) return;  // only the listed features
+  it->second = value;
+  dirty_ = true;
+  Q_EMIT changed();
+}
+
+void FeaturesModel::setDesktopFlag(const QString& key, bool value) {
+  if (!showsDesktop() || !canEdit()) return;
+  const auto it = desktop_.find(key.toStdString());
+  if (it == desktop_.end()) return;
+  it->second = value;
+  dirty_ = true;
+  Q_EMIT changed();
+}
+
+void FeaturesModel::save() {
+  const auto* found = selected();
+  if (found == nullptr || !canEdit() || working_) return;
+  const NativeAiPolicyTarget target = *found;
+  const AiPolicy policy = pendingFeaturePolicy(target, edit_);
+  const std::optional<AdminManagedRecord> limits = target.scope == "tenant" ? limits_ : std::nullopt;
+  const JSONValue flags = desktopFlagsToSave(desktop_);
+  working_ = true;
+  NativeAdminModel* model = &model_;
+  auto ended = [this](bool stored) {
+    working_ = false;
+    if (!stored) {
+      if (!model_.error() || model_.error()->empty()) model_.setError(text("ADMIN.FEATURES.SAVE_ERROR"));
+      Q_EMIT changed();
+      Q_EMIT finished(false);
+      return;
+    }
+    dirty_ = false;
+    afterLoad_.push_back([this] {
+      model_.setNotice(text("ADMIN.FEATURES.SAVED"));
+      Q_EMIT changed();
+      Q_EMIT finished(true);
+    });
+    load();
+  };
+  jobs_.run(
+      this,
+      [model, target, policy, limits, flags](std::stop_token stop) {
+        if (!saveAiPolicy(*model, target, policy, stop)) return false;
+        if (!limits) return true;
+        // The desktop switches after the policy, in the limits record the
+        // command manager reads.
+        if (!model->claimBusy()) return false;
+        model->setError(std::nullopt);
+        model->setNotice(std::nullopt);
+        bool done = false;
+        try {
+          model->ensureAccess();
+          saveLimits(*model, limits->id, limits->data, flags, stop);
+          model->ensureAccess();
+          done = true;
+        } catch (...) {
+          model->setError(model->errorMessage(std::current_exception()));
+        }
+        model->setBusy(false);
+        return done;
+      },
+      ended, [ended](std::exception_ptr) { ended(false); });
+}
+
+void FeaturesModel::modelChanged() {
+  const std::string school = model_.schoolID();
+  if (school != school_) {
+    school_ = school;
+    load();
+    return;
+  }
+  Q_EMIT changed();
+}
+
+}  // namespace corvane::app::admin

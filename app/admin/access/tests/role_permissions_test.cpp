@@ -1,0 +1,77 @@
+// The role permission matrix values: who may edit, what a role record
+// reads as, the checkboxes' reads and writes, and the fields a save
+// writes (every right spelled out, stored extras kept).
+#include "admin/access/role_permissions.h"
+
+#include <gtest/gtest.h>
+
+namespace corvane::app::admin {
+namespace {
+
+using core::JSONValue;
+
+JSONValue parse(const char* text) { return JSONValue::parse(text); }
+
+TEST(RolePermissionsTest, OnlyTheUpdateRightOnRoleRecordsEdits) {
+  struct Case {
+    const char* claims;
+    const char* permission;
+    bool edit;
+  };
+  for (const auto& c : std::vector<Case>{
+           {R"({"super": true})", nullptr, true},
+           {R"({"badmin": true})", nullptr, false},
+           {R"({})", R"({"tenant": {"permissies": {"update": {"alleRecords": true}}}})", true},
+           {R"({})", R"({"tenant": {"permissies": {"update": {"tenantRecords": true}}}})", true},
+           {R"({})", R"({"tenant": {"permissies": {"update": {"eigenRecords": true}}}})", false},
+           {R"({})", R"({"tenant": {"permissies": {"update": {"alleRecords": "ja"}}}})", false},
+           {R"({})", R"({"tenant": {"permissies": {"update": true}}})", false},
+       }) {
+    AdminAudience audience;
+    audience.claims = parse(c.claims);
+    if (c.permission) audience.permission = parse(c.permission);
+    EXPECT_EQ(canEditPermissions(audience), c.edit) << c.claims << " " << (c.permission ? c.permission : "");
+  }
+}
+
+TEST(RolePermissionsTest, ARecordReadsAsItsRightsWithSixInspectionFlags) {
+  const auto edit = readRolePermissions(
+      parse(R"({"tenant": {"scholen": {"view": true, "read": {"alleRecords": true}}}, "inzage": {"lessen": true, "x": true, "bestandenLeerling": "ja"}})"));
+  EXPECT_TRUE(rightValue(edit.rights, "scholen", "", "view"));
+  EXPECT_TRUE(rightValue(edit.rights, "scholen", "read", "alleRecords"));
+  EXPECT_FALSE(rightValue(edit.rights, "scholen", "update", "alleRecords"));
+  EXPECT_FALSE(rightValue(edit.rights, "vakken", "", "view"));
+  EXPECT_EQ(edit.inspection.size(), 6u);
+  EXPECT_TRUE(edit.inspection.at("lessen"));
+  EXPECT_FALSE(edit.inspection.at("bestandenLeerling"));
+  // A tenant map with an entry that is no map reads as empty.
+  EXPECT_EQ(readRolePermissions(parse(R"({"tenant": {"scholen": {"view": true}, "vakken": 3}})")).rights, JSONValue::object());
+}
+
+TEST(RolePermissionsTest, ASaveSpellsOutEveryRightAndKeepsStoredExtras) {
+  const JSONValue stored = parse(R"({"tenant": {"scholen": {"read": {"tenantRecords": true}, "extra": 1}, "oud": {"view": true}},
+                                     "inzage": {"oudeSleutel": true}})");
+  auto edit = readRolePermissions(stored);
+  setRightValue(edit.rights, "vakken", "update", "eigenRecords", true);
+  setRightValue(edit.rights, "vakken", "", "view", true);
+  edit.inspection["geschiedenisLeerling"] = true;
+  const auto fields = rolePermissionFields("docent", stored, edit);
+  EXPECT_EQ(fields.string("id"), "docent");
+  const auto& tenant = *fields.member("tenant");
+  EXPECT_EQ(tenant.objectValue()->size(), permissionCollections.size() + 1);  // the stored "oud" stays
+  EXPECT_EQ(*tenant.member("scholen")->member("read"),
+            parse(R"({"enkelRecord": false, "eigenRecords": false, "gedeeldeRecords": false, "gecontroleerdeRecords": false,
+                      "alleRecords": false, "tenantRecords": true})"));
+  EXPECT_EQ(*tenant.member("scholen")->member("extra"), JSONValue(1));
+  EXPECT_EQ(*tenant.member("vakken")->member("update"), parse(R"({"eigenRecords": true, "tenantRecords": false, "alleRecords": false})"));
+  EXPECT_EQ(*tenant.member("vakken")->member("view"), JSONValue(true));
+  EXPECT_EQ(*tenant.member("leerlingen")->member("view"), JSONValue(false));
+  EXPECT_EQ(fields.member("inzage")->objectValue()->size(), 6u);
+  EXPECT_EQ(*fields.member("inzage")->member("geschiedenisLeerling"), JSONValue(true));
+  // The corporate edition hides the school collections, the save still writes them.
+  EXPECT_EQ(visiblePermissionCollections(false).size(), permissionCollections.size() - schoolOnlyCollections.size());
+  EXPECT_NE(tenant.member("lessen"), nullptr);
+}
+
+}  // namespace
+}  // namespace corvane::app::admin
