@@ -17,6 +17,7 @@
 #include <QTest>
 
 #include "admin/accounts/accounts_screen_model.h"
+#include "admin/accounts/lesson_groups_screen_model.h"
 #include "admin/shell/admin_workspace.h"
 #include "admin/shell/tests/admin_test_support.h"
 #include "corvane/backend/document_database.h"
@@ -28,6 +29,7 @@
 #include "testing/road_app.h"
 #include "testing/road_support.h"
 #include "testing/view_harness.h"
+#include "groups/group_policy.h"
 #include "ui/ui_thread_poster.h"
 
 namespace corvane::app::admin {
@@ -538,6 +540,51 @@ TEST_F(AccountsRoadTest, TheBulkPageExportsToTheChosenFileAndGivesManyAccountsOn
   click("bulkClose");
   ASSERT_TRUE(QTest::qWaitFor([&] { return screen->bulk() == nullptr; }, 5000));
   ASSERT_TRUE(QTest::qWaitFor([&] { return cell("u-karin", 2) == "Leerling"; }, 10000));
+}
+
+TEST_F(AccountsRoadTest, TheLoginCodesScreenListsTheSchoolsLessonGroupsWithThisHoursCode) {
+  ASSERT_NO_FATAL_FAILURE(openAccounts());
+  const auto lessonGroup = [&](const char* id, const char* name, const char* status, std::int64_t order,
+                               const char* school, std::optional<bool> loginCode) {
+    backend::DocumentData data{
+        {"_fl_meta_", fixtures::recordMeta("lesgroepen", "lokaal", status)},
+        {"naam", DocumentValue(name)},
+        {"schooljaar", DocumentValue("2025/2026")},
+        {"order", DocumentValue(order)},
+        {"school", DocumentValue(DocumentReference{tenant().name(), std::string("scholen/") + school})}};
+    if (loginCode) data["inlogcode"] = DocumentValue(*loginCode);
+    tenant().commit(backend::WriteBatch().set(DocumentPath(std::string("lesgroepen/") + id), std::move(data)));
+  };
+  lessonGroup("lg-b", "Biologie 3", "publish", 2, "linde", std::nullopt);
+  lessonGroup("lg-a", "Aardrijkskunde 2", "publish", 1, "linde", false);
+  lessonGroup("lg-c", "Concept", "draft", 3, "linde", true);
+  lessonGroup("lg-x", "Elders", "publish", 0, "baken", true);
+
+  workspace->select("lesgroepen");
+  ASSERT_NE(shown("lessonGroupsScreen"), nullptr);
+  auto* screenModel = qobject_cast<LessonGroupsScreenModel*>(workspace->screenModel());
+  ASSERT_NE(screenModel, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !screenModel->loading() && screenModel->records().size() == 3; }, 10000));
+  // By order, drafts included, the other school's group not.
+  std::vector<std::string> ids;
+  for (const auto& record : screenModel->records()) ids.push_back(record.id);
+  EXPECT_EQ(ids, (std::vector<std::string>{"lg-a", "lg-b", "lg-c"}));
+  // Only the published group that keeps its code shows one: this hour's.
+  const auto before = std::chrono::system_clock::now();
+  QQuickItem* code = shown("lessonGroupCode_lg-b");
+  ASSERT_NE(code, nullptr);
+  const std::string shownCode = code->property("text").toString().toStdString();
+  // The hour may turn while the screen is read.
+  EXPECT_TRUE(shownCode == groups::access::accessCode("lg-b", before) ||
+              shownCode == groups::access::accessCode("lg-b", std::chrono::system_clock::now()))
+      << shownCode;
+  EXPECT_EQ(shown("lessonGroupCode_lg-a", 300), nullptr);
+  EXPECT_EQ(shown("lessonGroupCode_lg-c", 300), nullptr);
+  app.harness->screenshot("admin-lessongroups-codes");
+  // The search by name.
+  screenModel->setQuery("  bio ");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shown("lessonGroup_lg-a", 100) == nullptr; }, 5000));
+  EXPECT_NE(shown("lessonGroup_lg-b"), nullptr);
 }
 
 }  // namespace

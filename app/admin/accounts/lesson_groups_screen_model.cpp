@@ -1,0 +1,81 @@
+#include "admin/accounts/lesson_groups_screen_model.h"
+
+#include <chrono>
+#include <utility>
+
+#include "admin/accounts/lesson_groups.h"
+#include "admin/model/native_admin_model.h"
+#include "admin/shell/admin_workspace.h"
+#include "corvane/foundation/file_failure.h"
+
+namespace corvane::app::admin {
+namespace {
+QString q(const std::string& text) { return QString::fromStdString(text); }
+}  // namespace
+
+LessonGroupsScreenModel::LessonGroupsScreenModel(AdminWorkspace& workspace, QObject* parent)
+    : QObject(parent), model_(workspace.model()) {
+  school_ = model_.schoolID();
+  connect(&workspace, &AdminWorkspace::messagesChanged, this, &LessonGroupsScreenModel::modelChanged);
+  // The codes change on the hour; the rows are read again every minute.
+  minute_.setInterval(60'000);
+  connect(&minute_, &QTimer::timeout, this, &LessonGroupsScreenModel::changed);
+  minute_.start();
+  load();
+}
+
+LessonGroupsScreenModel::~LessonGroupsScreenModel() = default;
+
+void LessonGroupsScreenModel::modelChanged() {
+  const std::string school = model_.schoolID();
+  if (school == school_) return;
+  school_ = school;
+  // A load already running read the other school: this one follows it.
+  if (loading_) reloadPending_ = true;
+  load();
+}
+
+QVariantList LessonGroupsScreenModel::rows() const {
+  const auto now = std::chrono::system_clock::now();
+  const std::string query = query_.toStdString();
+  QVariantList out;
+  for (const auto& record : records_) {
+    if (!lessonGroupMatches(record, query)) continue;
+    const auto code = lessonGroupLoginCode(record, now);
+    out.push_back(QVariantMap{{"id", q(record.id)},
+                              {"name", q(lessonGroupName(record))},
+                              {"schoolYear", q(lessonGroupSchoolYear(record))},
+                              {"code", code ? q(*code) : QString()}});
+  }
+  return out;
+}
+
+void LessonGroupsScreenModel::setQuery(const QString& query) {
+  if (query == query_) return;
+  query_ = query;
+  Q_EMIT changed();
+}
+
+void LessonGroupsScreenModel::load() {
+  if (loading_ || model_.busy()) return;
+  loading_ = true;
+  error_.clear();
+  Q_EMIT changed();
+  NativeAdminModel* model = &model_;
+  jobs_.run(
+      this, [model](std::stop_token stop) { return loadLessonGroups(*model, stop); },
+      [this](std::vector<AdminManagedRecord> records) {
+        records_ = std::move(records);
+        loading_ = false;
+        Q_EMIT changed();
+        if (std::exchange(reloadPending_, false)) load();
+      },
+      [this](std::exception_ptr error) {
+        error_ = q(foundation::nativeErrorMessage(error));
+        loading_ = false;
+        Q_EMIT changed();
+        if (std::exchange(reloadPending_, false)) load();
+      });
+}
+
+}  // namespace corvane::app::admin
