@@ -271,11 +271,9 @@ bool canUpdateLimits(const AdminAudience& audience) {
   if (!audience.permission) return false;
   const JSONValue* update = mapMember(mapMember(mapMember(&*audience.permission, "tenant"), "limieten"), "update");
   if (update == nullptr) return false;
-  for (const char* scope : {"tenantRecords", "alleRecords"}) {
-    const JSONValue* flag = update->member(scope);
-    if (flag && flag->isBool()) return *flag->boolValue();
-  }
-  return false;
+  // All records include the tenant's own: either flag set grants it.
+  return update->flag("tenantRecords") == std::optional<bool>(true) ||
+         update->flag("alleRecords") == std::optional<bool>(true);
 }
 
 AccessRights accessRights(const AdminAudience& audience, const std::vector<std::string>& roles, bool isDocent) {

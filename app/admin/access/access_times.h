@@ -103,8 +103,9 @@ std::vector<core::JSONValue> plannedWindows(const NativeAiPolicyTarget& target);
 
 // --- who may do what
 // May the audience update the tenant's limits record? "super", else the
-// permission map's tenant/limieten/update flag for tenant records, else the
-// one for all records; false when any step is missing or of another type.
+// permission map's tenant/limieten/update flag for tenant records or the
+// one for all records set true; false when any step is missing or of
+// another type.
 bool canUpdateLimits(const AdminAudience& audience);
 struct AccessRights {
   bool isBoardOrSuper = false;
