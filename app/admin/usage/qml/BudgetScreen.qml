@@ -395,7 +395,6 @@ Item {
     // The budget editor of one card.
     Popup {
         id: editor
-        objectName: "budgetEditor"
         parent: T.Overlay.overlay
         anchors.centerIn: parent
         width: 420
@@ -408,6 +407,7 @@ Item {
             border.color: Theme.separator
         }
         contentItem: ColumnLayout {
+            objectName: "budgetEditor"
             spacing: 8
             Label {
                 text: root.ready ? root.model.editorTitle : ""
@@ -477,7 +477,6 @@ Item {
 
     // The changes of one budget.
     Popup {
-        objectName: "budgetHistorySheet"
         parent: T.Overlay.overlay
         anchors.centerIn: parent
         width: 460
@@ -491,6 +490,7 @@ Item {
             border.color: Theme.separator
         }
         contentItem: ColumnLayout {
+            objectName: "budgetHistorySheet"
             spacing: 6
             Label {
                 text: root.t("SCHOOL_BUDGET.HISTORY")

@@ -192,7 +192,7 @@ Item {
                     MouseArea {
                         anchors.fill: parent
                         enabled: root.model.prices
-                        onClicked: root.model.editPrice(row.modelData.index)
+                        onClicked: root.model.editPrice(row.modelData.index === undefined ? -1 : row.modelData.index)
                     }
                     ColumnLayout {
                         id: rowColumn
@@ -203,16 +203,16 @@ Item {
                         Label { text: row.modelData.title; color: Theme.text; font.bold: true }
                         Label {
                             visible: text.length > 0
-                            text: root.model.prices ? row.modelData.date : row.modelData.subtitle
+                            text: (root.model.prices ? row.modelData.date : row.modelData.subtitle) || ""
                             color: Theme.secondaryText
                         }
                         Label {
                             visible: root.model.prices && text.length > 0
-                            text: root.model.prices ? row.modelData.unit : ""
+                            text: root.model.prices ? (row.modelData.unit || "") : ""
                             color: Theme.secondaryText
                         }
                         Repeater {
-                            model: root.model.prices ? [] : row.modelData.lines
+                            model: root.model.prices ? [] : (row.modelData.lines || [])
                             delegate: RowLayout {
                                 required property var modelData
                                 Layout.fillWidth: true
@@ -225,11 +225,11 @@ Item {
                             Layout.fillWidth: true
                             Label {
                                 Layout.fillWidth: true
-                                text: row.modelData.priced ? root.t("AI_USAGE.TOTAL") : ""
+                                text: row.modelData.priced === true ? root.t("AI_USAGE.TOTAL") : ""
                                 color: Theme.secondaryText
                             }
                             Label {
-                                text: root.model.prices ? "" : row.modelData.amount
+                                text: root.model.prices ? "" : (row.modelData.amount || "")
                                 color: Theme.text
                                 font.family: "monospace"
                                 font.bold: true
@@ -244,7 +244,6 @@ Item {
 
     // The editor of one price.
     Popup {
-        objectName: "usagePriceEditor"
         parent: T.Overlay.overlay
         anchors.centerIn: parent
         width: 520
@@ -258,6 +257,7 @@ Item {
             border.color: Theme.separator
         }
         contentItem: ColumnLayout {
+            objectName: "usagePriceEditor"
             spacing: 6
             ScrollView {
                 id: fieldScroll
