@@ -8,6 +8,9 @@
 
 #include "admin/model/admin_records.h"
 #include "admin/model/admin_texts.h"
+#include "admin/values/admin_values.h"
+#include "admin/values/name_based_uuid.h"
+#include "corvane/backend/write_batch.h"
 #include "admin/model/native_admin_model.h"
 #include "corvane/backend/query.h"
 #include "corvane/core/json_value.h"
@@ -520,5 +523,220 @@ void assignEmployeesToSchool(NativeAdminModel& model, const std::vector<AdminMan
 }
 
 }  // namespace
+
+// --- the editors' saves
+
+namespace {
+
+std::string trimmedSpaces(std::string_view text) { return trimBlanks(text); }
+
+// The merge write of a stored record: the access guard, the metadata
+// rebuilt from the stored one (status given, other keys dropped,
+// "lastModifiedDate" at the server time), then every named field replaced
+// and the rest kept. An update, so a record deleted meanwhile is not made
+// anew.
+void mergeWrite(NativeAdminModel& model, const DocumentPath& path, std::string_view collection,
+                const DocumentData& stored, DocumentData values, std::string_view status,
+                std::vector<backend::FieldTransform> transforms, std::stop_token stop) {
+  model.ensureAccess();
+  const auto* storedMeta = field(stored, "_fl_meta_");
+  std::optional<DocumentData> previous;
+  if (storedMeta != nullptr && storedMeta->mapValue() != nullptr) previous = *storedMeta->mapValue();
+  DocumentData meta = makeCmsMeta(previous, path.id(), collection, model.tenantKey(), model.uid(), status);
+  meta["lastModifiedDate"] = DocumentValue::serverTimestamp();
+  if (!meta.contains("createdDate")) meta["createdDate"] = DocumentValue::serverTimestamp();
+  // The metadata key by key (a server time inside a replaced map is not
+  // written by every backend); the stored keys it no longer has go.
+  std::vector<std::pair<FieldPath, DocumentValue>> fields;
+  if (previous) {
+    for (const auto& [key, value] : *previous)
+      if (!meta.contains(key)) transforms.push_back(backend::FieldTransform::deleteField(FieldPath::fromSegments({"_fl_meta_", key})));
+  }
+  for (auto& [key, value] : meta) fields.emplace_back(FieldPath::fromSegments({"_fl_meta_", key}), std::move(value));
+  values.erase("_fl_meta_");
+  for (auto& [key, value] : values) fields.emplace_back(FieldPath::fromSegments({key}), std::move(value));
+  backend::WriteBatch batch;
+  batch.update(path, std::move(fields), std::move(transforms));
+  model.db().commit(batch, stop);
+}
+
+void linkInto(NativeAdminModel& model, const DocumentPath& path, const char* arrayField, const DocumentReference& member,
+              std::stop_token stop) {
+  backend::WriteBatch batch;
+  batch.update(path, {}, {backend::FieldTransform::arrayUnion(arrayField, {DocumentValue(member)})});
+  model.db().commit(batch, stop);
+}
+
+bool namesAndAddress(const std::string& first, const std::string& last, const std::string& email) {
+  return !trimmed(first).empty() && !trimmed(last).empty() && isEmailAddress(email);
+}
+
+void requireOwnSchool(const NativeAdminModel& model, const std::string& schoolID) {
+  const auto schools = model.schools();
+  if (!isDocumentID(schoolID) ||
+      std::none_of(schools.begin(), schools.end(), [&](const AdminSchool& s) { return s.id == schoolID; })) {
+    throw unavailable("not a school of this administrator");
+  }
+}
+
+}  // namespace
+
+AdminEmployee employeeFromRecord(const AdminManagedRecord& record, const std::string& selectedSchool) {
+  const auto& data = record.data;
+  AdminEmployee out;
+  out.id = record.id;
+  out.firstName = textOf(field(data, "voornaam"));
+  out.prefix = textOf(field(data, "tussenvoegsel"));
+  out.lastName = textOf(field(data, "achternaam"));
+  out.email = textOf(field(data, "email"));
+  out.function = textOf(field(data, "functie"));
+  const auto* teacher = field(data, "isDocent");
+  out.isTeacher = teacher != nullptr && teacher->boolValue() == std::optional<bool>(true);
+  const auto* type = field(data, "accountType");
+  out.accountType = type != nullptr && type->stringValue() != nullptr ? *type->stringValue() : "federated";
+  const auto* account = field(data, "heeftAccount");
+  out.hasAccount = account != nullptr && account->boolValue() == std::optional<bool>(true);
+  std::string school;
+  for (const char* key : {"hoofdvestiging", "school"}) {
+    if (auto id = referencedID(field(data, key)); id && !id->empty()) {
+      school = *id;
+      break;
+    }
+  }
+  out.schoolID = school.empty() ? selectedSchool : school;
+  return out;
+}
+
+AdminStudent studentFromRecord(const AdminManagedRecord& record, const std::string& selectedSchool) {
+  const auto& data = record.data;
+  AdminStudent out;
+  out.id = record.id;
+  out.studentNumber = textOf(field(data, "leerlingnummer"));
+  out.firstName = textOf(field(data, "voornaam"));
+  out.prefix = textOf(field(data, "tussenvoegsel"));
+  out.lastName = textOf(field(data, "achternaam"));
+  out.email = textOf(field(data, "email"));
+  const auto* account = field(data, "heeftAccount");
+  out.hasAccount = account != nullptr && account->boolValue() == std::optional<bool>(true);
+  std::string school;
+  for (const char* key : {"hoofdvestiging", "school"}) {
+    if (auto id = referencedID(field(data, key)); id && !id->empty()) {
+      school = *id;
+      break;
+    }
+  }
+  out.schoolID = school.empty() ? selectedSchool : school;
+  out.groupID = referencedID(field(data, "stamgroep")).value_or(std::string());
+  return out;
+}
+
+bool employeeIsValid(const AdminEmployee& employee) {
+  return namesAndAddress(employee.firstName, employee.lastName, employee.email) && !employee.schoolID.empty();
+}
+
+bool studentIsValid(const AdminStudent& student) {
+  return namesAndAddress(student.firstName, student.lastName, student.email) && !student.schoolID.empty() &&
+         !student.groupID.empty();
+}
+
+std::string employeeRecordKey(std::string_view email, std::string_view tenant) {
+  return adminNameBasedID(normalisedEmail(email) + std::string(tenant));
+}
+
+std::string studentRecordKey(std::string_view email, std::string_view studentNumber, std::string_view tenant) {
+  const std::string address = normalisedEmail(email);
+  const std::string name = address == "system__gen" ? trimmedSpaces(studentNumber) : address;
+  return adminNameBasedID(name + std::string(tenant));
+}
+
+void saveEmployee(NativeAdminModel& model, const AdminEmployee& employee, std::stop_token stop) {
+  if (!namesAndAddress(employee.firstName, employee.lastName, normalisedEmail(employee.email))) {
+    throw unavailable("an employee needs names and an address");
+  }
+  requireOwnSchool(model, employee.schoolID);
+  if (!employee.id.empty() && !isDocumentID(employee.id)) throw unavailable("not a record id");
+  const std::string email = normalisedEmail(employee.email);
+  const std::string id = employee.id.empty() ? employeeRecordKey(email, model.tenantKey()) : employee.id;
+  const DocumentPath path("medewerkers/" + id);
+  const DocumentPath schoolPath("scholen/" + employee.schoolID);
+  const DocumentReference self{model.db().name(), path.string()};
+  const DocumentReference school{model.db().name(), schoolPath.string()};
+  DocumentData values{{"id", DocumentValue(id)},
+                      {"voornaam", DocumentValue(employee.firstName)},
+                      {"tussenvoegsel", DocumentValue(employee.prefix)},
+                      {"achternaam", DocumentValue(employee.lastName)},
+                      {"naam", DocumentValue(adminPersonFullName(employee.firstName, employee.prefix, employee.lastName))},
+                      {"email", DocumentValue(email)},
+                      {"isDocent", DocumentValue(employee.isTeacher)},
+                      {"functie", DocumentValue(employee.function)},
+                      {"hoofdvestiging", DocumentValue(school)},
+                      {"accountType", DocumentValue(employee.accountType)}};
+  const auto stored = model.db().get(path, Source::server, stop);
+  model.ensureAccess();
+  if (stored.exists()) {
+    // Only a record of this tenant's employees is updated.
+    const auto* meta = field(*stored.data, "_fl_meta_");
+    if (meta == nullptr || textOf(meta->member("locale")) != model.tenantKey() ||
+        textOf(meta->member("schema")) != "medewerkers") {
+      throw unavailable("the record is no employee of this tenant");
+    }
+    mergeWrite(model, path, "medewerkers", *stored.data, std::move(values), "publish",
+               {backend::FieldTransform::arrayUnion("alleVestigingen", {DocumentValue(school)})}, stop);
+  } else {
+    values["alleVestigingen"] = DocumentValue(DocumentValue::Array{DocumentValue(school)});
+    values["groepen"] = DocumentValue(DocumentValue::Array{});
+    values["heeftAccount"] = DocumentValue(false);
+    model.createRecord(path, "medewerkers", std::move(values), "publish", stop);
+  }
+  linkInto(model, schoolPath, "medewerkers", self, stop);
+  model.ensureAccess();
+  model.setNotice(model.adminText("ADMIN.CHANGES_SAVED"));
+}
+
+void saveStudent(NativeAdminModel& model, const AdminStudent& student, const std::optional<std::string>& previousGroup,
+                 std::stop_token stop) {
+  if (!namesAndAddress(student.firstName, student.lastName, normalisedEmail(student.email))) {
+    throw unavailable("a student needs names and an address");
+  }
+  requireOwnSchool(model, student.schoolID);
+  if (!isDocumentID(student.groupID) || (!student.id.empty() && !isDocumentID(student.id))) {
+    throw unavailable("not a record id");
+  }
+  const std::string email = normalisedEmail(student.email);
+  const std::string id =
+      student.id.empty() ? studentRecordKey(email, student.studentNumber, model.tenantKey()) : student.id;
+  const DocumentPath path("leerlingen/" + id);
+  const DocumentPath groupPath("groepen/" + student.groupID);
+  const DocumentReference self{model.db().name(), path.string()};
+  DocumentData values{{"id", DocumentValue(id)},
+                      {"voornaam", DocumentValue(student.firstName)},
+                      {"tussenvoegsel", DocumentValue(student.prefix)},
+                      {"achternaam", DocumentValue(student.lastName)},
+                      {"naam", DocumentValue(adminPersonFullName(student.firstName, student.prefix, student.lastName))},
+                      {"email", DocumentValue(email)},
+                      {"school", DocumentValue(DocumentReference{model.db().name(), "scholen/" + student.schoolID})}};
+  const auto stored = model.db().get(path, Source::server, stop);
+  model.ensureAccess();
+  if (stored.exists()) {
+    const auto* meta = field(*stored.data, "_fl_meta_");
+    if (meta == nullptr || textOf(meta->member("locale")) != model.tenantKey() ||
+        textOf(meta->member("schema")) != "leerlingen") {
+      throw unavailable("the record is no student of this tenant");
+    }
+    mergeWrite(model, path, "leerlingen", *stored.data, std::move(values), "publish", {}, stop);
+    if (previousGroup && !previousGroup->empty() && *previousGroup != student.groupID) {
+      moveStudentsToGroup(model, {id}, *previousGroup, student.groupID, stop);
+    }
+  } else {
+    values["leerlingnummer"] = DocumentValue(trimmed(student.studentNumber));
+    values["stamgroep"] = DocumentValue(DocumentReference{model.db().name(), groupPath.string()});
+    values["accountType"] = DocumentValue("federated");
+    values["heeftAccount"] = DocumentValue(false);
+    model.createRecord(path, "leerlingen", std::move(values), "publish", stop);
+    linkInto(model, groupPath, "leerlingen", self, stop);
+  }
+  model.ensureAccess();
+  model.setNotice(model.adminText("ADMIN.CHANGES_SAVED"));
+}
 
 }  // namespace corvane::app::admin

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <stop_token>
 #include <string>
 #include <string_view>
@@ -70,6 +71,63 @@ void applyBulkAction(NativeAdminModel& model, const std::vector<AdminManagedReco
 // be a safe document id; the groups must differ.
 void moveStudentsToGroup(NativeAdminModel& model, const std::vector<std::string>& studentIDs,
                          const std::string& sourceGroup, const std::string& targetGroup, std::stop_token stop = {});
+
+// One employee as the editor holds it; an empty id is a new employee.
+struct AdminEmployee {
+  std::string id;
+  std::string firstName;
+  std::string prefix;
+  std::string lastName;
+  std::string email;
+  std::string function;
+  bool isTeacher = false;
+  std::string accountType = "federated";  // or "password"
+  bool hasAccount = false;                 // not written
+  std::string schoolID;
+  friend bool operator==(const AdminEmployee&, const AdminEmployee&) = default;
+};
+
+// One student as the editor holds it; an empty id is a new student.
+struct AdminStudent {
+  std::string id;
+  std::string studentNumber;
+  std::string firstName;
+  std::string prefix;
+  std::string lastName;
+  std::string email;
+  bool hasAccount = false;  // not written
+  std::string schoolID;
+  std::string groupID;
+  friend bool operator==(const AdminStudent&, const AdminStudent&) = default;
+};
+
+// The editors' values of a loaded person record: missing fields read
+// empty, an employee without "accountType" as "federated", a record that
+// names no school as `selectedSchool`.
+AdminEmployee employeeFromRecord(const AdminManagedRecord& record, const std::string& selectedSchool);
+AdminStudent studentFromRecord(const AdminManagedRecord& record, const std::string& selectedSchool);
+// Names, an address of the form name@host.tld and a school: what Save asks.
+bool employeeIsValid(const AdminEmployee& employee);
+bool studentIsValid(const AdminStudent& student);
+
+// The record id of a person of the tenant: the name-based id of the
+// trimmed, lower-cased address followed by the tenant key; for a student
+// whose address is "system__gen", of the student number trimmed of blanks.
+std::string employeeRecordKey(std::string_view email, std::string_view tenant);
+std::string studentRecordKey(std::string_view email, std::string_view studentNumber, std::string_view tenant);
+
+// Saves an employee: a new one (no stored record with its id) is created
+// with the school as its only school; a stored one is merged (the named
+// fields replaced, the rest kept, the school added to "alleVestigingen").
+// Then the school lists the employee. Ends with "ADMIN.CHANGES_SAVED".
+// A row without names, a valid address or a school of the administrator
+// is refused with unavailable() before anything is read.
+void saveEmployee(NativeAdminModel& model, const AdminEmployee& employee, std::stop_token stop = {});
+// Saves a student: a new one is created in the home group, which then
+// lists it; a stored one is merged and, when `previousGroup` is given, not
+// empty and another than the row's group, moved there through the backend.
+void saveStudent(NativeAdminModel& model, const AdminStudent& student, const std::optional<std::string>& previousGroup,
+                 std::stop_token stop = {});
 
 // The day of "yyyy-MM-dd" (only that canonical form of a real date) as the
 // start of that day in the machine's time zone; none for anything else.

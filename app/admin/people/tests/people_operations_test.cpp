@@ -308,6 +308,131 @@ TEST_P(PeopleOperationsTest, TheMoveReadsItsAnswerStrictly) {
   EXPECT_EQ(services_->requests().size(), before);
 }
 
+TEST_P(PeopleOperationsTest, ANewEmployeeWithAStoredAddressUpdatesThatEmployee) {
+  const std::string id = employeeRecordKey("kees@school.nl", kTenant);
+  EXPECT_NE(id, employeeRecordKey("kees@school.nl", "schoolb"));  // another tenant, another record
+  DocumentData meta = cmsMeta("medewerkers");
+  meta["createdDate"] = DocumentValue(backend::Timestamp{1000, 0});
+  meta["lastModifiedBy"] = DocumentValue("someone");
+  put(tenantDb(), "medewerkers/" + id,
+      {{"email", DocumentValue("kees@school.nl")},
+       {"voornaam", DocumentValue("K.")},
+       {"groepen", refs({"groepen/g1"})},
+       {"heeftAccount", DocumentValue(true)},
+       {"alleVestigingen", refs({"scholen/s2"})},
+       {"_fl_meta_", DocumentValue(meta)}});
+  AdminEmployee row;
+  row.firstName = "Kees";
+  row.lastName = "Boer";
+  row.email = "  Kees@School.NL ";
+  row.schoolID = "s1";
+  row.isTeacher = true;
+  saveEmployee(*model_, row);
+  const auto data = stored("medewerkers/" + id);
+  EXPECT_EQ(data.at("voornaam"), DocumentValue("Kees"));
+  EXPECT_EQ(data.at("naam"), DocumentValue("Kees Boer"));
+  EXPECT_EQ(data.at("email"), DocumentValue("kees@school.nl"));
+  EXPECT_EQ(data.at("alleVestigingen"), refs({"scholen/s2", "scholen/s1"}));
+  EXPECT_EQ(data.at("groepen"), refs({"groepen/g1"}));
+  EXPECT_EQ(data.at("heeftAccount"), DocumentValue(true));
+  const auto& storedMeta = data.at("_fl_meta_");
+  EXPECT_EQ(*storedMeta.member("createdBy"), DocumentValue("seed"));
+  EXPECT_EQ(*storedMeta.member("createdDate"), DocumentValue(backend::Timestamp{1000, 0}));
+  EXPECT_EQ(storedMeta.member("lastModifiedBy"), nullptr);
+  const auto school = stored("scholen/s1").at("medewerkers");
+  EXPECT_EQ(std::count(school.arrayValue()->begin(), school.arrayValue()->end(), ref(kTenant, "medewerkers/" + id)), 1);
+  EXPECT_EQ(model_->notice(), std::optional<std::string>(model_->adminText("ADMIN.CHANGES_SAVED")));
+
+  // A new employee is created with the school as its only school.
+  row.email = "nieuw@school.nl";
+  saveEmployee(*model_, row);
+  const auto fresh = stored("medewerkers/" + employeeRecordKey("nieuw@school.nl", kTenant));
+  EXPECT_EQ(fresh.at("alleVestigingen"), refs({"scholen/s1"}));
+  EXPECT_EQ(fresh.at("heeftAccount"), DocumentValue(false));
+  EXPECT_EQ(*fresh.at("_fl_meta_").member("createdBy"), DocumentValue(kAdminUid));
+}
+
+TEST_P(PeopleOperationsTest, AStudentSaveMovesOnlyWhenTheGroupChanged) {
+  std::vector<JSONValue> calls;
+  registerCallable("moveStudentsToGroup", [&](const JSONValue& data) {
+    calls.push_back(data);
+    return JSONValue::parse(R"({"results": [{"success": true}]})");
+  });
+  auto sam = studentFromRecord(record("leerlingen", "l-sam"), "s1");
+  EXPECT_EQ(sam.groupID, "g1");
+  sam.firstName = "Samuel";
+  sam.lastName = "Berg";
+  sam.email = "sam@school.nl";
+  sam.groupID = "g2";
+  saveStudent(*model_, sam, std::nullopt);  // no previous group: no move
+  EXPECT_TRUE(calls.empty());
+  EXPECT_EQ(stored("leerlingen/l-sam").at("stamgroep"), ref(kTenant, "groepen/g1"));
+  EXPECT_EQ(stored("leerlingen/l-sam").at("voornaam"), DocumentValue("Samuel"));
+  saveStudent(*model_, sam, std::string("g1"));
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(*calls[0].member("studentIds"), JSONValue(std::vector<std::string>{"l-sam"}));
+  EXPECT_EQ(*calls[0].member("targetGroupId"), JSONValue("g2"));
+
+  // A new student joins its group, which lists it.
+  AdminStudent fresh;
+  fresh.firstName = "Mo";
+  fresh.lastName = "Ali";
+  fresh.email = "MO@school.nl";
+  fresh.studentNumber = " 77 ";
+  fresh.schoolID = "s1";
+  fresh.groupID = "g2";
+  saveStudent(*model_, fresh, std::nullopt);
+  const std::string id = studentRecordKey("mo@school.nl", "77", kTenant);
+  const auto data = stored("leerlingen/" + id);
+  EXPECT_EQ(data.at("leerlingnummer"), DocumentValue("77"));
+  EXPECT_EQ(data.at("stamgroep"), ref(kTenant, "groepen/g2"));
+  EXPECT_EQ(stored("groepen/g2").at("leerlingen"), refs({("leerlingen/" + id).c_str()}));
+  // Saved again as new, the address names the stored student: updated, its
+  // number and group kept.
+  fresh.studentNumber = "99";
+  fresh.groupID = "g1";
+  fresh.firstName = "Mohammed";
+  saveStudent(*model_, fresh, std::nullopt);
+  const auto again = stored("leerlingen/" + id);
+  EXPECT_EQ(again.at("voornaam"), DocumentValue("Mohammed"));
+  EXPECT_EQ(again.at("leerlingnummer"), DocumentValue("77"));
+  EXPECT_EQ(again.at("stamgroep"), ref(kTenant, "groepen/g2"));
+  EXPECT_NE(studentRecordKey("system__gen", " 12\t", kTenant), studentRecordKey("system__gen", "13", kTenant));
+  EXPECT_EQ(studentRecordKey("system__gen", " 12\t", kTenant), studentRecordKey("SYSTEM__GEN", "12", kTenant));
+}
+
+TEST_P(PeopleOperationsTest, AnIncompleteOrForeignRowIsRefusedAndWritesNothing) {
+  AdminEmployee good;
+  good.firstName = "Ad";
+  good.lastName = "Bos";
+  good.email = "ad@school.nl";
+  good.schoolID = "s1";
+  struct Case {
+    const char* why;
+    std::function<void(AdminEmployee&)> change;
+  };
+  const std::vector<Case> cases{
+      {"no address", [](AdminEmployee& e) { e.email = ""; }},
+      {"no domain", [](AdminEmployee& e) { e.email = "ad@school"; }},
+      {"blank in the address", [](AdminEmployee& e) { e.email = "a d@school.nl"; }},
+      {"no first name", [](AdminEmployee& e) { e.firstName = "  "; }},
+      {"no school", [](AdminEmployee& e) { e.schoolID = ""; }},
+      {"another's school", [](AdminEmployee& e) { e.schoolID = "s9"; }},
+      {"a path as id", [](AdminEmployee& e) { e.id = "../scholen/s1"; }},
+  };
+  for (const auto& c : cases) {
+    auto row = good;
+    c.change(row);
+    EXPECT_TRUE(isUnavailable([&] { saveEmployee(*model_, row); })) << c.why;
+  }
+  EXPECT_FALSE(read(tenantDb(), "medewerkers/" + employeeRecordKey("ad@school.nl", kTenant)).has_value());
+  EXPECT_EQ(model_->notice(), std::nullopt);
+  // A record of another tenant under that id is not taken over.
+  put(tenantDb(), "medewerkers/" + employeeRecordKey("ad@school.nl", kTenant),
+      {{"email", DocumentValue("ad@school.nl")}, {"_fl_meta_", DocumentValue(cmsMeta("medewerkers", "publish", "schoolb"))}});
+  EXPECT_TRUE(isUnavailable([&] { saveEmployee(*model_, good); }));
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, PeopleOperationsTest,
                          ::testing::Values(foundation::testing::localStoreBackend(),
                                            foundation::testing::firebaseStoreBackend()),
