@@ -1,6 +1,7 @@
 #include "admin/usage/budget_screen_model.h"
 
 #include <cctype>
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -48,6 +49,8 @@ std::string upperCased(std::string text) {
   return text;
 }
 
+bool trimmedBlank(const std::string& text) { return text.find_first_not_of(" \t\r\n") == std::string::npos; }
+
 const JSONValue& memberOrNull(const JSONValue& map, std::string_view key) {
   const auto* value = map.member(key);
   return value ? *value : absent();
@@ -62,6 +65,8 @@ struct BudgetScreenModel::Loaded {
   std::optional<JSONValue> report;
   std::optional<JSONValue> trend;
   std::optional<JSONValue> modelCosts;
+  std::optional<JSONValue> recipients;
+  bool recipientsFailed = false;
   std::exception_ptr failure;
 };
 
@@ -139,10 +144,15 @@ void BudgetScreenModel::load() {
   Q_EMIT stateChanged();
   Q_EMIT reportChanged();
   NativeAdminModel* model = &model_;
-  Loaded request{page_, month_, school_, std::nullopt, std::nullopt, std::nullopt, nullptr};
+  recipients_.reset();
+  recipientsFailed_ = false;
+  recipientsSaved_ = false;
+  Q_EMIT recipientsChanged();
+  Loaded request{page_, month_, school_, std::nullopt, std::nullopt, std::nullopt, std::nullopt, false, nullptr};
+  const bool schoolEdition = model_.services().edition() == "school";
   jobs_.run(
       this,
-      [model, request](std::stop_token stop) mutable {
+      [model, request, schoolEdition](std::stop_token stop) mutable {
         Loaded loaded = request;
         const std::string section = loaded.page == "people" || loaded.page == "alerts" || loaded.page == "settings"
                                         ? loaded.page
@@ -160,6 +170,16 @@ void BudgetScreenModel::load() {
           }
         } catch (...) {
           loaded.failure = std::current_exception();
+          return loaded;
+        }
+        if (loaded.page == "alerts" && schoolEdition) {
+          try {
+            loaded.recipients = callBudgetFunction(*model, "getSchoolBudgetReport", loaded.month, loaded.school,
+                                                   JSONValue::object({{"part", "recipients"}}), stop);
+          } catch (...) {
+            // Only the recipients section says so; no error text.
+            loaded.recipientsFailed = true;
+          }
         }
         return loaded;
       },
@@ -187,8 +207,24 @@ void BudgetScreenModel::apply(Loaded loaded, std::uint64_t generation) {
       }
     }
   }
+  if (current && loaded.recipients) {
+    const auto* list = loaded.recipients->member("recipients");
+    bool maps = list && list->isArray();
+    if (maps)
+      for (const auto& entry : *list->arrayValue()) maps = maps && entry.isObject();
+    if (maps) {
+      chosen_ = *list->arrayValue();
+      recipients_ = std::move(*loaded.recipients);
+    }
+  }
+  recipientsFailed_ = current && loaded.recipientsFailed;
   if (loaded.failure) error_ = foundation::nativeErrorMessage(loaded.failure);
   loading_ = false;
+  if (markSavedAfterLoad_) {
+    markSavedAfterLoad_ = false;
+    recipientsSaved_ = !loaded.failure;
+  }
+  Q_EMIT recipientsChanged();
   Q_EMIT reportChanged();
   Q_EMIT stateChanged();
   Q_EMIT finished(!loaded.failure && current);
@@ -357,22 +393,21 @@ QVariantList BudgetScreenModel::alerts() const {
     const auto& alert = entries[i];
     const auto* threshold = alert.member("threshold");
     const std::int64_t level = threshold && threshold->isNumber() ? threshold->intValue().value_or(0) : 0;
+    const std::string school = textOr(alert, "schoolName");
     const std::string scope = textOr(alert, "scope");
     std::string title;
     if (scope == "organisation") title = text("SCHOOL_BUDGET.ORGANISATION");
-    else if (scope == "school") title = textOr(alert, "schoolName");
-    else title = budgetPersonLabel(alert);
-    if (title.empty()) title = text("AI_USAGE.UNASSIGNED_SCHOOL");
+    else if (scope == "school") title = school.empty() ? text("AI_USAGE.UNASSIGNED_SCHOOL") : school;
+    else title = budgetPersonLabel(alert) + (school.empty() ? std::string() : " \u00b7 " + school);
     const bool exceeded = level >= 100;
     out.push_back(QVariantMap{
         {"key", q("alerts-" + std::to_string(i))},
         {"title", q(title)},
-        {"status", q(exceeded ? text("SCHOOL_BUDGET.EXCEEDED")
-                              : text("SCHOOL_BUDGET.NEAR_LIMIT", {{"percent", std::to_string(level)}}))},
+        {"status", q(text(exceeded ? "SCHOOL_BUDGET.ALERT_EXCEEDED" : "SCHOOL_BUDGET.ALERT_WARNING",
+                          {{"threshold", std::to_string(level)}}))},
         {"exceeded", exceeded},
-        {"figures", q(text("SCHOOL_BUDGET.ALERT_FIGURES",
-                           {{"measured", budgetCentsText(memberOrNull(alert, "measuredCents"), notSet)},
-                            {"budget", budgetCentsText(memberOrNull(alert, "budgetCents"), notSet)}}))},
+        {"figures", q(budgetCentsText(memberOrNull(alert, "measuredCents"), notSet) + " / " +
+                      budgetCentsText(memberOrNull(alert, "budgetCents"), notSet))},
         {"date", q(textOr(alert, "createdAt"))},
         {"seen", alert.flag("seen") == true}});
   }
@@ -592,6 +627,161 @@ void BudgetScreenModel::acknowledgeAlerts() {
       },
       [this](std::exception_ptr failure) {
         error_ = foundation::nativeErrorMessage(failure);
+        loading_ = false;
+        Q_EMIT stateChanged();
+        Q_EMIT finished(false);
+      });
+}
+
+// --- cost setting
+
+QString BudgetScreenModel::settingsUpdatedBy() const { return q(textOr(report_, "updatedBy")); }
+bool BudgetScreenModel::settingsBoardOnly() const { return report_.flag("canEdit") == false; }
+
+void BudgetScreenModel::saveCostSettings(bool showPeople) {
+  if (loading_ || report_.flag("canEdit") != true) return;
+  loading_ = true;
+  Q_EMIT stateChanged();
+  NativeAdminModel* model = &model_;
+  const std::string month = month_;
+  const std::string school = school_;
+  jobs_.run(
+      this,
+      [model, month, school, showPeople](std::stop_token stop) {
+        const JSONValue answer = callBudgetFunction(*model, "saveCostSettings", month, school,
+                                                    JSONValue::object({{"showPeople", showPeople}}), stop);
+        if (answer.flag("saved") != true) throw unavailable("the cost settings were not saved");
+        return true;
+      },
+      [this](bool) {
+        error_.reset();
+        loading_ = false;
+        Q_EMIT stateChanged();
+        load();
+      },
+      [this](std::exception_ptr failure) {
+        error_ = foundation::nativeErrorMessage(failure);
+        loading_ = false;
+        Q_EMIT stateChanged();
+        Q_EMIT finished(false);
+      });
+}
+
+// --- alert recipients
+
+namespace {
+
+QVariantMap staffRow(const std::string& key, const JSONValue& entry) {
+  return {{"key", q(key)}, {"name", q(textOr(entry, "name"))}, {"email", q(textOr(entry, "email"))}};
+}
+
+std::vector<std::string> sortedIDs(const std::vector<JSONValue>& entries) {
+  std::vector<std::string> ids;
+  for (const auto& entry : entries)
+    if (const auto id = entry.string("id")) ids.push_back(*id);
+  std::sort(ids.begin(), ids.end());
+  return ids;
+}
+
+}  // namespace
+
+QVariantList BudgetScreenModel::chosen() const {
+  QVariantList out;
+  for (std::size_t i = 0; i < chosen_.size(); ++i) out.push_back(staffRow("chosen-" + std::to_string(i), chosen_[i]));
+  return out;
+}
+
+QString BudgetScreenModel::recipientSearch() const { return q(recipientSearch_); }
+
+void BudgetScreenModel::setRecipientSearch(const QString& text) {
+  recipientSearch_ = text.toStdString();
+  Q_EMIT recipientsChanged();
+}
+
+JSONValue BudgetScreenModel::matchingCandidates() const {
+  if (!recipients_ || trimmedBlank(recipientSearch_)) return JSONValue::array();
+  const auto* candidates = recipients_->member("candidates");
+  return budgetRecipientCandidates(candidates && candidates->isArray() ? *candidates : JSONValue::array(),
+                                   JSONValue(JSONValue::Array(chosen_.begin(), chosen_.end())), recipientSearch_);
+}
+
+QVariantList BudgetScreenModel::candidates() const {
+  QVariantList out;
+  const JSONValue matches = matchingCandidates();
+  const auto& list = *matches.arrayValue();
+  for (std::size_t i = 0; i < list.size(); ++i) out.push_back(staffRow("candidate-" + std::to_string(i), list[i]));
+  return out;
+}
+
+bool BudgetScreenModel::recipientsEdited() const {
+  if (!recipients_) return false;
+  std::vector<JSONValue> saved;
+  if (const auto* list = recipients_->member("recipients"); list && list->isArray())
+    saved.assign(list->arrayValue()->begin(), list->arrayValue()->end());
+  return sortedIDs(saved) != sortedIDs(chosen_);
+}
+
+QString BudgetScreenModel::recipientsHint() const {
+  if (!recipients_) return {};
+  const auto* school = recipients_->member("schoolId");
+  return q(text(school && school->isString() ? "SCHOOL_BUDGET.RECIPIENTS_HINT_SCHOOL"
+                                             : "SCHOOL_BUDGET.RECIPIENTS_HINT_ORGANISATION"));
+}
+
+void BudgetScreenModel::addRecipient(int candidate) {
+  const JSONValue matches = matchingCandidates();
+  const auto& list = *matches.arrayValue();
+  if (candidate < 0 || static_cast<std::size_t>(candidate) >= list.size()) return;
+  chosen_.push_back(list[static_cast<std::size_t>(candidate)]);
+  recipientSearch_.clear();
+  recipientsSaved_ = false;
+  Q_EMIT recipientsChanged();
+}
+
+void BudgetScreenModel::removeRecipient(int index) {
+  if (loading_ || index < 0 || static_cast<std::size_t>(index) >= chosen_.size()) return;
+  // Every entry with the same id goes (two without a text id count as equal).
+  const auto id = chosen_[static_cast<std::size_t>(index)].string("id");
+  std::erase_if(chosen_, [&](const JSONValue& entry) { return entry.string("id") == id; });
+  recipientsSaved_ = false;
+  Q_EMIT recipientsChanged();
+}
+
+void BudgetScreenModel::saveRecipients() {
+  if (loading_ || !recipientsEdited()) return;
+  JSONValue ids = JSONValue::array();
+  for (const auto& entry : chosen_)
+    if (const auto id = entry.string("id")) ids.push_back(JSONValue(*id));
+  loading_ = true;
+  recipientsSaved_ = false;
+  Q_EMIT stateChanged();
+  Q_EMIT recipientsChanged();
+  NativeAdminModel* model = &model_;
+  const std::string month = month_;
+  const std::string school = school_;
+  jobs_.run(
+      this,
+      [model, month, school, ids](std::stop_token stop) {
+        const JSONValue answer = callBudgetFunction(*model, "saveBudgetAlertRecipients", month, school,
+                                                    JSONValue::object({{"staffIds", ids}}), stop);
+        return answer.flag("saved") == true;
+      },
+      [this](bool saved) {
+        loading_ = false;
+        if (!saved) {
+          error_ = text("SCHOOL_BUDGET.SAVE_ERROR");
+          Q_EMIT stateChanged();
+          Q_EMIT finished(false);
+          return;
+        }
+        error_.reset();
+        Q_EMIT stateChanged();
+        markSavedAfterLoad_ = true;
+        load();
+      },
+      [this](std::exception_ptr) {
+        // The backend's own text is not shown; the edited list stays.
+        error_ = text("SCHOOL_BUDGET.SAVE_ERROR");
         loading_ = false;
         Q_EMIT stateChanged();
         Q_EMIT finished(false);

@@ -68,6 +68,21 @@ class BudgetScreenModel final : public QObject {
   Q_PROPERTY(bool showPeople READ showPeople NOTIFY reportChanged)
   Q_PROPERTY(bool canEditSettings READ canEditSettings NOTIFY reportChanged)
   Q_PROPERTY(QString settingsUpdated READ settingsUpdated NOTIFY reportChanged)
+  Q_PROPERTY(QString settingsUpdatedBy READ settingsUpdatedBy NOTIFY reportChanged)
+  // "canEdit" false (not absent): only the board may change the setting.
+  Q_PROPERTY(bool settingsBoardOnly READ settingsBoardOnly NOTIFY reportChanged)
+  // The alert recipients (school edition): shown once loaded, the chosen
+  // staff [{key, name, email}], the candidates matching the search
+  // [{key, name, email}] (at most 20), whether the chosen differ from the
+  // saved ones, and whether they were saved since the last load.
+  Q_PROPERTY(bool recipientsShown READ recipientsShown NOTIFY recipientsChanged)
+  Q_PROPERTY(bool recipientsFailed READ recipientsFailed NOTIFY recipientsChanged)
+  Q_PROPERTY(QVariantList chosen READ chosen NOTIFY recipientsChanged)
+  Q_PROPERTY(QString recipientSearch READ recipientSearch WRITE setRecipientSearch NOTIFY recipientsChanged)
+  Q_PROPERTY(QVariantList candidates READ candidates NOTIFY recipientsChanged)
+  Q_PROPERTY(bool recipientsEdited READ recipientsEdited NOTIFY recipientsChanged)
+  Q_PROPERTY(bool recipientsSaved READ recipientsSaved NOTIFY recipientsChanged)
+  Q_PROPERTY(QString recipientsHint READ recipientsHint NOTIFY recipientsChanged)
   // The budget editor of one card.
   Q_PROPERTY(bool editing READ editing NOTIFY editorChanged)
   Q_PROPERTY(QString editorTitle READ editorTitle NOTIFY editorChanged)
@@ -117,6 +132,17 @@ class BudgetScreenModel final : public QObject {
   bool showPeople() const;
   bool canEditSettings() const;
   QString settingsUpdated() const;
+  QString settingsUpdatedBy() const;
+  bool settingsBoardOnly() const;
+  bool recipientsShown() const { return recipients_.has_value(); }
+  bool recipientsFailed() const { return recipientsFailed_; }
+  QVariantList chosen() const;
+  QString recipientSearch() const;
+  void setRecipientSearch(const QString& text);
+  QVariantList candidates() const;
+  bool recipientsEdited() const;
+  bool recipientsSaved() const { return recipientsSaved_; }
+  QString recipientsHint() const;
 
   bool editing() const { return editing_.has_value(); }
   QString editorTitle() const;
@@ -146,6 +172,14 @@ class BudgetScreenModel final : public QObject {
   // Marks every unseen alert of the report as seen ("acknowledgeBudgetAlerts",
   // at most 500 ids a request), then loads the report again.
   Q_INVOKABLE void acknowledgeAlerts();
+  // Sends "saveCostSettings" with the new value when the report allows it,
+  // then loads the settings again.
+  Q_INVOKABLE void saveCostSettings(bool showPeople);
+  Q_INVOKABLE void addRecipient(int candidate);
+  Q_INVOKABLE void removeRecipient(int chosen);
+  // Sends the chosen staff ("saveBudgetAlertRecipients") when they differ
+  // from the saved ones; a refusal keeps the edited list.
+  Q_INVOKABLE void saveRecipients();
 
   // The report answer as stored (tests).
   const core::JSONValue& report() const { return report_; }
@@ -157,6 +191,7 @@ class BudgetScreenModel final : public QObject {
   void reportChanged();
   void editorChanged();
   void historyChanged();
+  void recipientsChanged();
   // A load, save or history request ended (tests wait for it).
   void finished(bool succeeded);
 
@@ -169,6 +204,7 @@ class BudgetScreenModel final : public QObject {
   };
   std::string text(const std::string& key, const foundation::TextParams& params = {}) const;
   std::optional<Target> targetOf(const QString& cardKey) const;
+  core::JSONValue matchingCandidates() const;
   void apply(Loaded loaded, std::uint64_t generation);
   QVariantList usageLines(const std::string& title, const core::JSONValue& row) const;
   QVariantMap budgetCard(const std::string& key, const std::string& title, const core::JSONValue& row,
@@ -194,6 +230,12 @@ class BudgetScreenModel final : public QObject {
   std::optional<std::string> editorError_;
   bool editorSaving_ = false;
   std::optional<std::vector<core::JSONValue>> history_;
+  std::optional<core::JSONValue> recipients_;
+  std::vector<core::JSONValue> chosen_;
+  std::string recipientSearch_;
+  bool recipientsFailed_ = false;
+  bool recipientsSaved_ = false;
+  bool markSavedAfterLoad_ = false;
   AdminJobs jobs_;
 };
 

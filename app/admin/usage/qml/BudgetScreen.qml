@@ -319,7 +319,8 @@ Item {
                 }
                 Label {
                     visible: root.ready && root.model.alerts.length === 0 && !root.model.loading
-                    text: root.t("SCHOOL_BUDGET.NO_ALERTS")
+                             && root.model.error.length === 0
+                    text: root.t("SCHOOL_BUDGET.ALERTS_NONE")
                     color: Theme.secondaryText
                 }
                 Repeater {
@@ -340,11 +341,95 @@ Item {
                             font.pixelSize: 11
                         }
                         Label {
-                            visible: !alert.modelData.seen
-                            text: root.t("SCHOOL_BUDGET.UNSEEN")
-                            color: Theme.accent
+                            visible: alert.modelData.seen
+                            text: root.t("SCHOOL_BUDGET.ALERT_SEEN")
+                            color: Theme.secondaryText
                         }
                     }
+                }
+            }
+
+            Label {
+                objectName: "budgetRecipientsUnavailable"
+                visible: root.page === "alerts" && root.ready && !root.model.recipientsShown && root.model.recipientsFailed
+                text: root.t("SCHOOL_BUDGET.RECIPIENTS_UNAVAILABLE")
+                color: Theme.secondaryText
+            }
+            Card {
+                objectName: "budgetRecipients"
+                visible: root.page === "alerts" && root.ready && root.model.recipientsShown
+                Heading { text: root.t("SCHOOL_BUDGET.RECIPIENTS") }
+                Label {
+                    visible: root.ready && root.model.chosen.length === 0
+                    text: root.t("SCHOOL_BUDGET.RECIPIENTS_NONE")
+                    color: Theme.secondaryText
+                }
+                Repeater {
+                    model: root.ready ? root.model.chosen : []
+                    delegate: RowLayout {
+                        required property var modelData
+                        required property int index
+                        objectName: "budgetRecipient_" + index
+                        Layout.fillWidth: true
+                        ColumnLayout {
+                            Layout.fillWidth: true
+                            spacing: 0
+                            Label { text: modelData.name; color: Theme.text }
+                            Label { text: modelData.email; color: Theme.secondaryText; font.pixelSize: 11 }
+                        }
+                        Button {
+                            objectName: "budgetRecipientRemove_" + index
+                            flat: true
+                            text: "\u2715"
+                            Accessible.name: root.t("SCHOOL_BUDGET.RECIPIENTS_REMOVE")
+                            enabled: !root.model.loading
+                            onClicked: root.model.removeRecipient(index)
+                        }
+                    }
+                }
+                Label { text: root.t("SCHOOL_BUDGET.RECIPIENTS_SEARCH"); color: Theme.secondaryText }
+                TextField {
+                    objectName: "budgetRecipientSearch"
+                    Layout.fillWidth: true
+                    inputMethodHints: Qt.ImhNoPredictiveText
+                    text: root.ready ? root.model.recipientSearch : ""
+                    onTextEdited: root.model.recipientSearch = text
+                }
+                Label {
+                    visible: root.ready && root.model.recipientSearch.trim().length > 0 && root.model.candidates.length === 0
+                    text: root.t("SCHOOL_BUDGET.RECIPIENTS_NO_MATCH")
+                    color: Theme.secondaryText
+                }
+                Repeater {
+                    model: root.ready ? root.model.candidates : []
+                    delegate: Button {
+                        required property var modelData
+                        required property int index
+                        objectName: "budgetCandidate_" + index
+                        Layout.fillWidth: true
+                        flat: true
+                        text: modelData.name + (modelData.email.length > 0 ? " \u00b7 " + modelData.email : "")
+                        enabled: !root.model.loading
+                        onClicked: root.model.addRecipient(index)
+                    }
+                }
+                Label {
+                    visible: root.ready && root.model.recipientsSaved && !root.model.recipientsEdited
+                    text: root.t("SCHOOL_BUDGET.RECIPIENTS_SAVED")
+                    color: "#2e9d4f"
+                }
+                Button {
+                    objectName: "budgetRecipientsSave"
+                    text: root.t("COMMON.SAVE")
+                    enabled: root.ready && !root.model.loading && root.model.recipientsEdited
+                    onClicked: root.model.saveRecipients()
+                }
+                Label {
+                    Layout.fillWidth: true
+                    text: root.ready ? root.model.recipientsHint : ""
+                    color: Theme.secondaryText
+                    font.pixelSize: 11
+                    wrapMode: Text.Wrap
                 }
             }
 
@@ -352,12 +437,33 @@ Item {
             Card {
                 objectName: "budgetSettings"
                 visible: root.page === "settings"
+                Switch {
+                    objectName: "budgetShowPeople"
+                    text: root.t("SCHOOL_BUDGET.SHOW_PEOPLE")
+                    checked: root.ready && root.model.showPeople
+                    enabled: root.ready && !root.model.loading && root.model.canEditSettings
+                    // The switch shows the stored value; a change is a save.
+                    onToggled: {
+                        const wanted = checked
+                        checked = Qt.binding(() => root.ready && root.model.showPeople)
+                        root.model.saveCostSettings(wanted)
+                    }
+                }
                 Label {
                     Layout.fillWidth: true
-                    text: root.t("SCHOOL_BUDGET.SHOW_PEOPLE") + ": "
-                          + (root.ready && root.model.showPeople ? root.t("SCHOOL_BUDGET.ON") : root.t("SCHOOL_BUDGET.OFF"))
-                    color: Theme.text
+                    text: root.t("SCHOOL_BUDGET.SHOW_PEOPLE_HINT")
+                    color: Theme.secondaryText
                     wrapMode: Text.Wrap
+                }
+                Label {
+                    visible: root.ready && root.model.settingsBoardOnly
+                    text: root.t("SCHOOL_BUDGET.SETTINGS_BOARD_ONLY")
+                    color: Theme.secondaryText
+                }
+                Label {
+                    visible: text.length > 0
+                    text: root.ready ? root.model.settingsUpdatedBy : ""
+                    color: Theme.secondaryText
                 }
                 Label {
                     visible: text.length > 0

@@ -72,7 +72,14 @@ JSONValue budgetAnswer(const JSONValue& request, int savedBudgetCents) {
         "measuredCents": 13500, "budgetCents": 15000, "createdAt": "2026-03-12T10:00:00Z", "seen": false},
         {"id": "a2", "threshold": 100, "scope": "organisation", "measuredCents": 20100, "budgetCents": 20000,
          "createdAt": "2026-03-13T10:00:00Z", "seen": true}]})");
-  if (part == "recipients") return JSONValue::parse(R"({"recipients": [], "candidates": []})");
+  if (part == "recipients")
+    return JSONValue::parse(R"({"recipients": [{"id": "m1", "name": "Karin Jansen", "email": "karin@linde.nl"}],
+        "candidates": [{"id": "m1", "name": "Karin Jansen", "email": "karin@linde.nl"},
+                       {"id": "m2", "name": "Jan de Boer", "email": "jan@linde.nl"},
+                       {"id": "m3", "name": "Els Visser", "email": "els@baken.nl"}]})");
+  if (part == "settings")
+    return JSONValue::parse(R"({"canEdit": true, "showPeople": false, "updatedBy": "Anna de Vries",
+        "updatedAt": "2026-03-01T08:00:00Z"})");
   if (part == "history")
     return JSONValue::parse(R"({"history": [{"changedAt": "2026-02-01 09:00", "actor": "Anna de Vries",
         "reason": "Nieuw schooljaar", "oldBudgetCents": 10000, "newBudgetCents": 15000, "from": "2026-02"}]})");
@@ -133,6 +140,16 @@ class UsageRoadTest : public ::testing::Test {
       requests.emplace_back("saveSchoolBudget", data);
       if (const auto cents = data.integer("budgetCents")) savedCents = static_cast<int>(*cents);
       return JSONValue::object({{"saved", true}});
+    });
+    functions.registerHandler("saveBudgetAlertRecipients", [this](const JSONValue& data, const backend::CallContext&) {
+      std::lock_guard lock(mutex);
+      requests.emplace_back("saveBudgetAlertRecipients", data);
+      return JSONValue::object({{"saved", true}});
+    });
+    functions.registerHandler("saveCostSettings", [this](const JSONValue& data, const backend::CallContext&) {
+      std::lock_guard lock(mutex);
+      requests.emplace_back("saveCostSettings", data);
+      return JSONValue::object({{"saved", false}});
     });
     functions.registerHandler("acknowledgeBudgetAlerts", [this](const JSONValue& data, const backend::CallContext&) {
       std::lock_guard lock(mutex);
@@ -316,6 +333,44 @@ TEST_F(UsageRoadTest, ABoardAdministratorReadsTheBudgetReportAndChangesASchoolsB
     ASSERT_NE(ack, calls.end());
     EXPECT_EQ(*ack->second.member("ids"), JSONValue::array({JSONValue("a1")}));
   }
+
+  // The recipients of the alerts: one more staff member found by name
+  // and saved.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !budget()->loading() && budget()->recipientsShown(); }, 10000));
+  EXPECT_EQ(budget()->chosen().size(), 1);
+  EXPECT_FALSE(budget()->recipientsEdited());
+  ASSERT_NO_FATAL_FAILURE(typeInto("budgetRecipientSearch", "jan"));
+  // Karin is chosen already: only Jan de Boer is offered.
+  ASSERT_EQ(budget()->candidates().size(), 1);
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("budgetCandidate_0")));
+  EXPECT_EQ(budget()->chosen().size(), 2);
+  EXPECT_TRUE(budget()->recipientsEdited());
+  EXPECT_TRUE(budget()->recipientSearch().isEmpty());
+  app.harness->settle(100);
+  screenshot("admin-budget-recipients");
+  ASSERT_TRUE(waitFinished([&] { app.click(app.waitShown("budgetRecipientsSave")); }));
+  {
+    const auto calls = sent();
+    const auto save = std::find_if(calls.begin(), calls.end(),
+                                   [](const auto& c) { return c.first == "saveBudgetAlertRecipients"; });
+    ASSERT_NE(save, calls.end());
+    EXPECT_EQ(*save->second.member("staffIds"), JSONValue::array({JSONValue("m1"), JSONValue("m2")}));
+  }
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !budget()->loading() && budget()->recipientsSaved(); }, 10000));
+
+  // The cost setting: a save the backend does not confirm leaves the
+  // stored value and says so.
+  ASSERT_TRUE(waitFinished([&] { budget()->setPage("settings"); }));
+  EXPECT_EQ(sent().back().second.string("part"), "settings");
+  EXPECT_TRUE(budget()->canEditSettings());
+  EXPECT_FALSE(budget()->showPeople());
+  ASSERT_TRUE(waitFinished([&] { app.click(app.waitShown("budgetShowPeople")); }));
+  EXPECT_EQ(sent().back().first, "saveCostSettings");
+  EXPECT_EQ(sent().back().second.flag("showPeople"), true);
+  EXPECT_FALSE(budget()->error().isEmpty());
+  EXPECT_FALSE(budget()->showPeople());
+  EXPECT_FALSE(app.shown("budgetShowPeople")->property("checked").toBool());
+  screenshot("admin-budget-settings");
 
   // The chat usage: counts only.
   ASSERT_TRUE(QTest::qWaitFor([&] { return !budget()->loading(); }, 10000));
