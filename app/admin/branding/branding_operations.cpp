@@ -163,7 +163,6 @@ void saveBranding(NativeAdminModel& model, const JSONValue& changes, const Nativ
         transaction.update(path, std::move(update));
       },
       {}, stop);
-  model.setNotice(model.adminText("BRANDING.SAVED"));
 }
 
 JSONValue callBrandingFunction(NativeAdminModel& model, std::string_view name, const NativeAiPolicyTarget& target,

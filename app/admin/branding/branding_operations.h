@@ -39,7 +39,7 @@ bool canWriteSchoolBranding(NativeAdminModel& model, const AdminManagedRecord& s
 // re-reads the record: its metadata, its maker and each changed key must
 // still be as the editor loaded them (`target.data`); any difference writes
 // nothing. The write right is read anew first; a school change may not hold
-// "allowSchoolBranding". Sets the model's notice "BRANDING.SAVED".
+// "allowSchoolBranding". The caller sets the notice of a save.
 void saveBranding(NativeAdminModel& model, const core::JSONValue& changes, const NativeAiPolicyTarget& target,
                   std::stop_token stop = {});
 

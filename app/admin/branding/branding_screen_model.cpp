@@ -66,6 +66,7 @@ void BrandingScreenModel::load() {
         error_.clear();
         busy_ = false;
         Q_EMIT valuesChanged();
+        Q_EMIT fieldsChanged();
         Q_EMIT stateChanged();
         Q_EMIT loaded();
       },
@@ -87,8 +88,18 @@ QVariantList BrandingScreenModel::fields() const {
     out.push_back(QVariantMap{{"key", q(std::string(field.key))},
                               {"label", q(text("BRANDING." + std::string(field.labelName)))},
                               {"value", q(current)},
-                              {"colour", colour},
-                              {"swatch", colour && isColourText(current) ? q(current) : QString()}});
+                              {"colour", colour}});
+  }
+  return out;
+}
+
+QVariantMap BrandingScreenModel::swatches() const {
+  QVariantMap out;
+  for (const auto& field : brandingFields()) {
+    if (field.kind != BrandingFieldKind::colour) continue;
+    const JSONValue* value = values_.member(field.key);
+    if (value && value->isString() && isColourText(*value->stringValue()))
+      out.insert(q(std::string(field.key)), q(*value->stringValue()));
   }
   return out;
 }
@@ -179,6 +190,7 @@ void BrandingScreenModel::confirm() {
   if (pending == "reset") {
     for (auto& key : resetBrandingIdentity(values_)) dirty_.insert(std::move(key));
     Q_EMIT valuesChanged();
+    Q_EMIT fieldsChanged();
     return;
   }
   save();
@@ -195,12 +207,13 @@ void BrandingScreenModel::save() {
   NativeAdminModel* model = &model_;
   jobs_.run(
       this,
-      [model, changes = changes(), target = *target_](std::stop_token stop) {
+      [model, changes = changes(), target = *target_, notice = text("BRANDING.SAVED")](std::stop_token stop) {
         bool done = false;
         try {
           model->ensureAccess();
           saveBranding(*model, changes, target, stop);
           model->ensureAccess();
+          model->setNotice(notice);
           done = true;
         } catch (...) {
           model->setError(model->errorMessage(std::current_exception()));

@@ -34,9 +34,11 @@ class BrandingScreenModel final : public QObject {
   Q_PROPERTY(QString title READ title NOTIFY stateChanged)
   Q_PROPERTY(bool canEdit READ canEdit NOTIFY stateChanged)
   Q_PROPERTY(bool isSchool READ isSchool CONSTANT)
-  // [{"key", "label", "value", "colour", "swatch"}] in the identity order;
-  // swatch is the value when it is a "#rrggbb" colour, else empty.
-  Q_PROPERTY(QVariantList fields READ fields NOTIFY valuesChanged)
+  // [{"key", "label", "value", "colour"}] in the identity order, as loaded
+  // (or reset): the fields keep their items while they are typed in.
+  Q_PROPERTY(QVariantList fields READ fields NOTIFY fieldsChanged)
+  // Colour key -> its value, for the keys whose value is "#rrggbb".
+  Q_PROPERTY(QVariantMap swatches READ swatches NOTIFY valuesChanged)
   Q_PROPERTY(bool allowSchoolBranding READ allowSchoolBranding WRITE setAllowSchoolBranding NOTIFY valuesChanged)
   // {"title", "background", "text", "primary", "titleColor", "accent",
   //  "onAccent", "contrast", "contrastLow", "hasContrast"} per theme.
@@ -62,6 +64,7 @@ class BrandingScreenModel final : public QObject {
   bool canEdit() const;
   bool isSchool() const { return !school_.empty(); }
   QVariantList fields() const;
+  QVariantMap swatches() const;
   bool allowSchoolBranding() const;
   void setAllowSchoolBranding(bool on);
   QVariantMap light() const { return appearance(false); }
@@ -93,6 +96,7 @@ class BrandingScreenModel final : public QObject {
  Q_SIGNALS:
   void stateChanged();
   void valuesChanged();
+  void fieldsChanged();
   void confirmationChanged();
   // Every load that ended.
   void loaded();

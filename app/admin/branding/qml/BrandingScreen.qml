@@ -117,20 +117,20 @@ Item {
                             inputMethodHints: Qt.ImhNoPredictiveText | Qt.ImhNoAutoUppercase
                             onTextEdited: root.model.setValue(modelData.key, text)
                         }
-                        Rectangle {
-                            objectName: "brandingSwatch_" + modelData.key
-                            Layout.preferredWidth: 26
-                            Layout.preferredHeight: 26
-                            radius: 13
-                            visible: modelData.colour && modelData.swatch.length > 0
-                            opacity: visible ? 1 : 0
-                            color: modelData.swatch.length > 0 ? modelData.swatch : "transparent"
-                            border.color: Theme.separator
-                            Accessible.ignored: true
-                        }
                         Item {
                             Layout.preferredWidth: 26
-                            visible: !(modelData.colour && modelData.swatch.length > 0)
+                            Layout.preferredHeight: 26
+                            Rectangle {
+                                readonly property string swatch: root.model && root.model.swatches[modelData.key]
+                                                                 ? root.model.swatches[modelData.key] : ""
+                                objectName: "brandingSwatch_" + modelData.key
+                                anchors.fill: parent
+                                radius: 13
+                                visible: swatch.length > 0
+                                color: swatch.length > 0 ? swatch : "transparent"
+                                border.color: Theme.separator
+                                Accessible.ignored: true
+                            }
                         }
                     }
                 }

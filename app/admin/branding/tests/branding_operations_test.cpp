@@ -124,7 +124,6 @@ TEST_P(BrandingOperationsTest, ASaveWritesOnlyTheChangedKeysAndStampsTheRecord) 
   const auto data = *read(defaultDb(), "tenants/ta");
   EXPECT_TRUE(data.at("_fl_meta_").member("lastModifiedDate")->timestampValue().has_value());
   EXPECT_EQ(data.at("_fl_meta_").member("createdBy")->toJSON(), JSONValue("seed"));
-  EXPECT_EQ(model->notice(), model->adminText("BRANDING.SAVED"));
 }
 
 TEST_P(BrandingOperationsTest, AValueChangedMeanwhileIsRefusedWhileOtherKeysStillSave) {

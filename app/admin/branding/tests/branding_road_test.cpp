@@ -62,7 +62,7 @@ class BrandingRoadTest : public ::testing::Test {
                   {"tenant", DocumentValue::fromJSON(JSONValue::parse(R"({"scholen": {"view": true}})"))}});
       app.local().database("lokaal").commit(tenant);
       app.local().auth().signOut();
-    });
+    }, {1280, 1900});  // tall enough for the fields, both cards and the buttons
     ASSERT_TRUE(QTest::qWaitFor([&] { return AdminHub::shared().adminWorkspace() != nullptr; }, 5000));
     admin = AdminHub::shared().adminWorkspace();
   }
@@ -82,7 +82,7 @@ class BrandingRoadTest : public ::testing::Test {
     ASSERT_NO_FATAL_FAILURE(app.click(field));
     QTest::keyClick(app.harness->window(), Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(app.harness->window(), Qt::Key_Backspace);
-    QTest::keyClicks(app.harness->window(), value);
+    for (const QChar c : value) QTest::keyClick(app.harness->window(), c.toLatin1());
     app.harness->settle(100);
   }
 
