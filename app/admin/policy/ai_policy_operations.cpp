@@ -1,14 +1,17 @@
 #include "admin/policy/ai_policy_operations.h"
 
 #include <QCollator>
+#include <QUrl>
 #include <QLocale>
 #include <QString>
 
 #include <algorithm>
+#include <chrono>
 #include <set>
 
 #include "admin/model/admin_types.h"
 #include "admin/values/provider_selections.h"
+#include "corvane/foundation/mcp_server_entries.h"
 
 namespace corvane::app::admin {
 
@@ -97,11 +100,34 @@ void sortByTitle(std::vector<NativeAiPolicyTarget>& targets) {
   });
 }
 
-// The stored value as the screen loaded it: null when the record lacked it.
-DocumentValue loadedValue(const JSONValue& data, std::string_view field) {
-  const auto* value = data.member(field);
-  return value ? DocumentValue::fromJSON(*value) : DocumentValue();
-}
+// The record as stored now, read once before a save. The screen's values
+// (JSON, which carries times and references only as text) are compared
+// with it first; its own typed values then become the guarded write's
+// expectations, so the transaction compares them exactly.
+class StoredRecord {
+ public:
+  StoredRecord(backend::DocumentDatabase& database, const DocumentPath& path, std::stop_token stop) {
+    const auto snapshot = database.get(path, Source::server, stop);
+    if (!snapshot.exists()) throw unavailable("the record no longer exists");
+    data_ = *snapshot.data;
+  }
+  // The stored value; null when absent.
+  DocumentValue value(std::string_view field) const {
+    const auto* stored = backend::storedField(data_, FieldPath(std::string(field)));
+    return stored ? *stored : DocumentValue();
+  }
+  // Whether the stored value reads as `json` (null: absent).
+  bool holds(std::string_view field, const JSONValue& json) const { return value(field).toJSON() == json; }
+  // Whether it is still what the screen loaded into `data`.
+  bool holdsLoaded(std::string_view field, const JSONValue& data) const {
+    const auto* loaded = data.member(field);
+    return holds(field, loaded ? *loaded : JSONValue());
+  }
+
+ private:
+  DocumentData data_;
+};
+
 
 bool flagAt(const DocumentData& data, std::initializer_list<std::string_view> path) {
   const DocumentValue* value = nullptr;
@@ -230,8 +256,12 @@ void writeAiPolicy(NativeAdminModel& model, const NativeAiPolicyTarget& target, 
       write.identity.emplace_back(FieldPath("school"),
                                   DocumentValue(DocumentReference{model.db().name(), "scholen/" + school}));
   }
+  // The stored policy must be the one the screen loaded, or already the new one.
+  const StoredRecord stored(database, write.path, stop);
+  if (!stored.holdsLoaded("aiPolicy", target.data) && !stored.holds("aiPolicy", policy))
+    throw unavailable("the policy was changed since the screen loaded it");
   const auto change = [&](std::string field, DocumentValue value) {
-    write.expected.push_back({FieldPath(field), loadedValue(target.data, field)});
+    write.expected.push_back({FieldPath(field), stored.value(field)});
     write.changes.emplace_back(FieldPath(field), std::move(value));
   };
   change("aiPolicy", DocumentValue::fromJSON(policy));
@@ -240,16 +270,7 @@ void writeAiPolicy(NativeAdminModel& model, const NativeAiPolicyTarget& target, 
     const JSONValue fields = studentAccessFields(policy, target.data);
     for (const auto& [field, value] : *fields.objectValue()) change(field, DocumentValue::fromJSON(value));
   }
-  try {
-    model.guardedWrite(database, write, stop);
-  } catch (const foundation::FileFailure&) {
-    // A record that already holds the new policy is saved again as is;
-    // any other difference stays refused.
-    GuardedWrite again = write;
-    again.expected.clear();
-    for (const auto& [field, value] : write.changes) again.expected.push_back({field, value});
-    model.guardedWrite(database, again, stop);
-  }
+  model.guardedWrite(database, write, stop);
 
   if (!tenant) return;
   const JSONValue limits = nativeLimitsFromPolicy(policy);
@@ -262,8 +283,8 @@ void writeAiPolicy(NativeAdminModel& model, const NativeAiPolicyTarget& target, 
   GuardedWrite limitsWrite{record.path};
   limitsWrite.schema = "limieten";
   for (const auto& [field, value] : *limits.objectValue()) {
-    const auto* stored = backend::storedField(*record.data, FieldPath(field));
-    limitsWrite.expected.push_back({FieldPath(field), stored ? *stored : DocumentValue()});
+    const auto* current = backend::storedField(*record.data, FieldPath(field));
+    limitsWrite.expected.push_back({FieldPath(field), current ? *current : DocumentValue()});
     limitsWrite.changes.emplace_back(FieldPath(field), DocumentValue::fromJSON(value));
   }
   model.guardedWrite(model.db(), limitsWrite, stop);
@@ -368,11 +389,14 @@ void savePrompts(NativeAdminModel& model, const NativeAiPolicyTarget& target,
                                                                   : DocumentValue(DocumentReference{
                                                                         model.db().name(), "scholen/" + school})});
   }
+  auto& database = tenant ? model.global() : model.db();
+  const StoredRecord stored(database, write.path, stop);
   for (const auto& [field, text] : values) {
-    write.expected.push_back({FieldPath(field), loadedValue(target.data, field)});
+    if (!stored.holdsLoaded(field, target.data)) throw unavailable("the prompt was changed since the screen loaded it");
+    write.expected.push_back({FieldPath(field), stored.value(field)});
     write.changes.emplace_back(FieldPath(field), DocumentValue(text));
   }
-  model.guardedWrite(tenant ? model.global() : model.db(), write, stop);
+  model.guardedWrite(database, write, stop);
   model.setNotice(model.adminText("ADMIN.PROMPTS.SAVED"));
 }
 
@@ -401,7 +425,10 @@ bool saveAiModelConfig(NativeAdminModel& model, const NativeAiPolicyTarget& targ
     write.identity = {{FieldPath("_fl_meta_.env"), DocumentValue("production")},
                       {FieldPath("_fl_meta_.status"), DocumentValue("publish")}};
     write.stampAuthor = true;
-    write.expected.push_back({FieldPath("aiModelConfig"), loadedValue(target.data, "aiModelConfig")});
+    const StoredRecord stored(model.global(), write.path, stop);
+    if (!stored.holdsLoaded("aiModelConfig", target.data))
+      throw unavailable("the model configuration was changed since the screen loaded it");
+    write.expected.push_back({FieldPath("aiModelConfig"), stored.value("aiModelConfig")});
     write.changes.emplace_back(FieldPath("aiModelConfig"), DocumentValue::fromJSON(config));
     model.guardedWrite(model.global(), write, stop);
     model.setNotice(model.adminText("ADMIN.MODELLEN.AI_PROVIDER.SAVED"));
@@ -413,6 +440,132 @@ bool saveAiModelConfig(NativeAdminModel& model, const NativeAiPolicyTarget& targ
     model.setBusy(false);
     return false;
   }
+}
+
+// --- tools and MCP servers of the tenant
+
+void saveToolsSettings(NativeAdminModel& model, const NativeAiPolicyTarget& target,
+                       const JSONValue& providerToolSettings, JSONValue connectors,
+                       const std::vector<JSONValue>& servers, std::stop_token stop) {
+  if (target.scope != "tenant" || !isDocumentID(target.sourceID)) throw unavailable("not the tenant record");
+  if (!providerToolSettings.isObject() || !connectors.isObject()) throw unavailable("the tool settings are no maps");
+  if (!model.canUpdateTenantRecord(tenantRecordFields(target), stop))
+    throw unavailable("the administrator may not change the tenant's tools");
+  std::vector<JSONValue> existing;
+  if (const auto* stored = target.data.member("mcpServers"); stored && stored->isArray())
+    for (const auto& entry : *stored->arrayValue())
+      if (entry.isObject()) existing.push_back(entry);
+  JSONValue stored = JSONValue::array();
+  std::set<std::string> ids;
+  for (const auto& server : servers) {
+    if (auto remote = foundation::normalizedRemoteMcpServer(server)) {
+      stored.push_back(std::move(*remote));
+    } else {
+      // A server run on the user's computer: only switched on or off here.
+      const auto id = server.string("id");
+      if (server.string("transport") != std::optional<std::string>("stdio") || !id)
+        throw unavailable("a server entry cannot be stored");
+      const auto found = std::find_if(existing.begin(), existing.end(),
+                                      [&](const JSONValue& entry) { return entry.string("id") == id; });
+      if (found == existing.end()) throw unavailable("a local server is not among the stored ones");
+      JSONValue expected = *found;
+      if (const auto* enabled = server.member("enabled")) expected["enabled"] = *enabled;
+      else expected.mutableObject()->erase("enabled");
+      if (!(expected == server)) throw unavailable("a local server was changed beyond switching it");
+      stored.push_back(server);
+    }
+    const auto id = stored.arrayValue()->back().string("id");
+    if (!id || !ids.insert(*id).second) throw unavailable("server ids must be present and distinct");
+  }
+  connectors["updatedAt"] = JSONValue();  // replaced by the server time below
+  connectors["updatedBy"] = model.uid();
+
+  GuardedWrite write{DocumentPath("tenants/" + target.sourceID)};
+  write.schema = "tenant";
+  write.identity = {{FieldPath("_fl_meta_.env"), DocumentValue("production")},
+                    {FieldPath("_fl_meta_.status"), DocumentValue("publish")}};
+  write.stampAuthor = true;
+  const StoredRecord record(model.global(), write.path, stop);
+  for (const char* field : {"providerToolSettings", "mcpConnectors", "mcpServers"}) {
+    if (!record.holdsLoaded(field, target.data)) throw unavailable("the tool settings were changed meanwhile");
+    write.expected.push_back({FieldPath(field), record.value(field)});
+  }
+  DocumentValue connectorValue = DocumentValue::fromJSON(connectors);
+  // This computer's time: the Firebase client refuses a server time inside
+  // a map that the same update replaces.
+  if (auto* map = connectorValue.mutableMap())
+    (*map)["updatedAt"] = DocumentValue(backend::Timestamp::fromTimePoint(std::chrono::system_clock::now()));
+  write.changes = {
+      {FieldPath("providerToolSettings"), DocumentValue::fromJSON(providerToolSettings)},
+      {FieldPath("providerToolSettingsUpdatedAt"), DocumentValue::serverTimestamp()},
+      {FieldPath("providerToolSettingsUpdatedBy"), DocumentValue(model.uid())},
+      {FieldPath("mcpConnectors"), std::move(connectorValue)},
+      {FieldPath("mcpServers"), DocumentValue::fromJSON(stored)},
+      {FieldPath("mcpServersUpdatedAt"), DocumentValue::serverTimestamp()},
+      {FieldPath("mcpServersUpdatedBy"), DocumentValue(model.uid())},
+  };
+  // The stamps are written with the fields they belong to.
+  for (const char* field : {"providerToolSettingsUpdatedAt", "providerToolSettingsUpdatedBy", "mcpServersUpdatedAt",
+                            "mcpServersUpdatedBy"})
+    write.expected.push_back({FieldPath(field), record.value(field)});
+  model.guardedWrite(model.global(), write, stop);
+  model.setNotice(model.adminText("TOOLS.SAVE_SUCCESS"));
+}
+
+bool isAcceptableMcpAddress(std::string_view text) {
+  const QUrl url(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())), QUrl::StrictMode);
+  if (!url.isValid() || url.host().isEmpty() || !url.userName().isEmpty() || !url.password().isEmpty() ||
+      url.hasFragment())
+    return false;
+  const QString scheme = url.scheme().toLower();
+  if (scheme == "https") return true;
+  const QString host = url.host().toLower();
+  return scheme == "http" && (host == "localhost" || host == "127.0.0.1" || host == "::1");
+}
+
+std::optional<JSONValue> registerRemoteMcpServer(NativeAdminModel& model, const std::string& connectorId,
+                                                 const std::string& name, const std::string& baseUrl,
+                                                 const std::string& authType,
+                                                 const std::vector<std::string>& requiredScopes,
+                                                 const std::string& header, const std::string& secret,
+                                                 std::stop_token stop) {
+  static const std::set<std::string> kAuthTypes{"none", "oauth", "bearer", "api-key"};
+  if (!isDocumentID(connectorId) || !kAuthTypes.contains(authType) || !isAcceptableMcpAddress(baseUrl))
+    throw unavailable("the server's address, type or identifier is not acceptable");
+  const bool storesSecret = authType == "bearer" || authType == "api-key";
+  if (storesSecret && secret.empty()) throw unavailable("the server needs its secret");
+  const auto tenant = model.canWriteModels(stop);
+  if (tenant.data.flag("_nativeCanWriteModels") != std::optional<bool>(true))
+    throw unavailable("the administrator may not change the tenant's tools");
+  const std::string headerName = header.empty() ? "X-API-Key" : header;
+  JSONValue payload = JSONValue::object({{"connectorId", connectorId},
+                                         {"tenant", model.tenantKey()},
+                                         {"name", name},
+                                         {"baseUrl", baseUrl},
+                                         {"authType", authType},
+                                         {"allowedTools", JSONValue::array({"*"})},
+                                         {"requiredScopes", JSONValue(requiredScopes)},
+                                         {"allowedRoles", JSONValue::array({"authenticated", "admin", "super"})}});
+  if (model.tenant().tenantId != "default") payload["tenantId"] = model.tenant().tenantId;
+  if (authType == "api-key") payload["apiKeyHeader"] = headerName;
+  const JSONValue answer = model.services().call("registerMcpHttpConnector", payload, std::nullopt, stop);
+  model.ensureAccess();
+  if (!answer.isObject() || answer.string("connectorId") != std::optional<std::string>(connectorId) ||
+      answer.string("status") != std::optional<std::string>("active"))
+    throw unavailable("the connector registry did not accept the server");
+  if (storesSecret) {
+    JSONValue secretPayload =
+        JSONValue::object({{"connectorId", connectorId}, {"authType", authType}, {"secret", secret}});
+    if (authType == "api-key") secretPayload["headerName"] = headerName;
+    (void)model.services().call("saveMcpStaticSecret", secretPayload, std::nullopt, stop);
+    model.ensureAccess();
+  }
+  return foundation::normalizedRemoteMcpServer(JSONValue::object({{"id", connectorId},
+                                                                  {"connectorId", connectorId},
+                                                                  {"name", name},
+                                                                  {"transport", "http"},
+                                                                  {"authType", authType},
+                                                                  {"enabled", true}}));
 }
 
 }  // namespace corvane::app::admin

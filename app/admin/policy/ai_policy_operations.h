@@ -87,4 +87,35 @@ backend::DocumentData tenantRecordFields(const NativeAiPolicyTarget& target);
 bool saveAiModelConfig(NativeAdminModel& model, const NativeAiPolicyTarget& target, const core::JSONValue& config,
                        std::stop_token stop = {});
 
+// --- tools and MCP servers of the tenant
+// Stores the provider tool switches, the connector settings (stamped with
+// "updatedAt" and "updatedBy") and the MCP server list in one guarded
+// write of the tenant record. A remote entry is stored in its cleaned
+// form; a local ("stdio") entry only when it is the stored one with at most
+// its "enabled" changed; ids must be present and distinct; the three
+// fields must still hold what `target` was loaded with. Sets the notice
+// "TOOLS.SAVE_SUCCESS"; throws on any refusal.
+void saveToolsSettings(NativeAdminModel& model, const NativeAiPolicyTarget& target,
+                       const core::JSONValue& providerToolSettings, core::JSONValue connectors,
+                       const std::vector<core::JSONValue>& servers, std::stop_token stop = {});
+
+// Whether a remote MCP server may be registered at `url`: https with a
+// host and no user, password or fragment; plain http only for this
+// computer (localhost, 127.0.0.1, ::1).
+bool isAcceptableMcpAddress(std::string_view url);
+
+// Registers a remote MCP server for the whole environment at the backend
+// and, for "bearer" and "api-key", sends its secret once to the backend's
+// secret store (never to the tenant record, never kept). Returns the new
+// entry for the server list (stored with the next tools save), or none for
+// a connector id that cannot name a record. Throws unavailable() without
+// the right on the tenant record, for an address that is not acceptable or
+// an answer of the registry other than the connector "active".
+std::optional<core::JSONValue> registerRemoteMcpServer(NativeAdminModel& model, const std::string& connectorId,
+                                                       const std::string& name, const std::string& baseUrl,
+                                                       const std::string& authType,
+                                                       const std::vector<std::string>& requiredScopes,
+                                                       const std::string& header, const std::string& secret,
+                                                       std::stop_token stop = {});
+
 }  // namespace corvane::app::admin

@@ -5,6 +5,7 @@
 #include "admin/policy/ai_policy_screen_model.h"
 #include "admin/policy/model_settings_screen_model.h"
 #include "admin/policy/prompts_screen_model.h"
+#include "admin/policy/tools_screen_model.h"
 #include "admin/shell/admin_screens.h"
 #include "admin/shell/admin_workspace.h"
 
@@ -38,6 +39,10 @@ void registerPolicyAdminQml(QQmlEngine& engine) {
                            return new ModelSettingsScreenModel(workspace.model(), workspace.texts(),
                                                                workspace.setup().edition, parent);
                          }});
+    registerAdminScreen(AdminRoute::tools, {QStringLiteral("qrc:/Corvane/AdminPolicy/ToolsScreen.qml"),
+                                            [](AdminWorkspace& workspace, QObject* parent) -> QObject* {
+                                              return new ToolsScreenModel(workspace.model(), workspace.texts(), parent);
+                                            }});
     return true;
   }();
   (void)registered;

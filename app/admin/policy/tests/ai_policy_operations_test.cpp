@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "admin/policy/ai_policy_operations.h"
+
+#include <mutex>
 #include "admin_fixture.h"
 
 namespace corvane::app::admin::testing {
@@ -255,6 +257,119 @@ TEST_P(AiPolicyOperationsTest, TheModelConfigurationIsCheckedAndRefusedWhenChang
   EXPECT_FALSE(saveAiModelConfig(*other, fresh, JSONValue::object()));
   EXPECT_EQ(other->error(), other->adminText("FILE.UNAVAILABLE"));
   EXPECT_EQ(stored(defaultDb(), "tenants/ta", "aiModelConfig"), config);
+}
+
+TEST_P(AiPolicyOperationsTest, ToolSettingsKeepLocalServersAsStoredAndRefuseRepeatsAndChangesMeanwhile) {
+  put(defaultDb(), "permissies/bestuur", {{"default", json(R"({"tenants": {"update": {"alleRecords": true}}})")}});
+  put(defaultDb(), "tenants/ta",
+      {{"tenant", DocumentValue(kTenant)}, {"titel", DocumentValue("School A")},
+       {"mcpServers", json(R"([{"id": "files", "transport": "stdio", "command": "mcp-files", "enabled": true}])")},
+       {"_fl_meta_", DocumentValue(cmsMeta("tenant"))}});
+  auto model = admin({"badmin", "bestuur"});
+  const auto target = model->canWriteModels();
+  const auto local = JSONValue::parse(R"({"id": "files", "transport": "stdio", "command": "mcp-files", "enabled": false})");
+  const auto remote = JSONValue::parse(R"({"connectorId": "crm", "name": "CRM", "url": "https://crm.example", "secret": "x"})");
+  const auto connectors = JSONValue::parse(R"({"enabledConnectors": ["microsoft-outlook"]})");
+  const auto settings = JSONValue::parse(R"({"openai": {"webSearch": "disabled"}})");
+
+  struct Refused {
+    const char* why;
+    std::vector<JSONValue> servers;
+  };
+  const Refused refused[] = {
+      {"a local server changed beyond its switch",
+       {JSONValue::parse(R"({"id": "files", "transport": "stdio", "command": "rm -rf", "enabled": true})")}},
+      {"a local server that was never stored", {JSONValue::parse(R"({"id": "new", "transport": "stdio"})")}},
+      {"a remote id twice", {remote, remote}},
+      {"a connector id with a slash", {JSONValue::parse(R"({"connectorId": "a/b"})")}},
+  };
+  for (const auto& r : refused) {
+    EXPECT_THROW(saveToolsSettings(*model, target, settings, connectors, r.servers), foundation::FileFailure) << r.why;
+  }
+  EXPECT_TRUE(stored(defaultDb(), "tenants/ta", "mcpConnectors").isNull());
+
+  saveToolsSettings(*model, target, settings, connectors, {local, remote});
+  EXPECT_EQ(model->notice(), model->adminText("TOOLS.SAVE_SUCCESS"));
+  const JSONValue servers = stored(defaultDb(), "tenants/ta", "mcpServers");
+  ASSERT_EQ(servers.arrayValue()->size(), 2u);
+  EXPECT_EQ(servers.arrayValue()->at(0), local);
+  EXPECT_EQ(servers.arrayValue()->at(1).member("url"), nullptr);  // the stored remote form keeps no address or secret
+  EXPECT_EQ(servers.arrayValue()->at(1).member("secret"), nullptr);
+  EXPECT_EQ(stored(defaultDb(), "tenants/ta", "mcpConnectors.enabledConnectors"), JSONValue::parse(R"(["microsoft-outlook"])"));
+  EXPECT_EQ(stored(defaultDb(), "tenants/ta", "mcpConnectors.updatedBy"), JSONValue(kAdminUid));
+  EXPECT_EQ(stored(defaultDb(), "tenants/ta", "providerToolSettings"), settings);
+
+  // The same loaded record again: the settings changed meanwhile.
+  EXPECT_THROW(saveToolsSettings(*model, target, settings, connectors, {local}), foundation::FileFailure);
+  // A fresh load (whose record now holds server times) saves again.
+  const auto fresh = model->canWriteModels();
+  EXPECT_NO_THROW(saveToolsSettings(*model, fresh, settings, JSONValue::parse(R"({"enabledConnectors": []})"), {local}));
+  EXPECT_EQ(stored(defaultDb(), "tenants/ta", "mcpServers").arrayValue()->size(), 1u);
+}
+
+TEST_P(AiPolicyOperationsTest, ARemoteServerIsRegisteredWithItsSecretSentOnceAndOnlyOverHttps) {
+  put(defaultDb(), "permissies/bestuur", {{"default", json(R"({"tenants": {"update": {"alleRecords": true}}})")}});
+  std::mutex lock;
+  std::vector<std::pair<std::string, JSONValue>> calls;
+  registerCallable("registerMcpHttpConnector", [&](const JSONValue& data) {
+    std::lock_guard guard(lock);
+    calls.emplace_back("register", data);
+    return JSONValue::object({{"connectorId", data.string("connectorId").value_or("")}, {"status", "active"}});
+  });
+  registerCallable("saveMcpStaticSecret", [&](const JSONValue& data) {
+    std::lock_guard guard(lock);
+    calls.emplace_back("secret", data);
+    return JSONValue::object();
+  });
+  auto model = admin({"badmin", "bestuur"});
+
+  const auto entry = registerRemoteMcpServer(*model, "c-1", "CRM", "https://crm.example/mcp", "api-key", {"read"}, "",
+                                             "s3cret");
+  ASSERT_TRUE(entry.has_value());
+  EXPECT_EQ(*entry, JSONValue::parse(R"({"id": "c-1", "connectorId": "c-1", "name": "CRM", "transport": "http",
+                                         "enabled": true, "authType": "api-key",
+                                         "environments": {"school": true, "corporate": true, "public": true}})"));
+  {
+    std::lock_guard guard(lock);
+    ASSERT_EQ(calls.size(), 2u);
+    const JSONValue& registration = calls[0].second;
+    EXPECT_EQ(registration.string("apiKeyHeader"), std::optional<std::string>("X-API-Key"));
+    EXPECT_EQ(registration.string("tenant"), std::optional<std::string>(kTenant));
+    EXPECT_EQ(registration.string("tenantId"), std::optional<std::string>(kAuthTenant));
+    EXPECT_EQ(registration.member("secret"), nullptr);  // the registry never sees the secret
+    EXPECT_EQ(*registration.member("allowedRoles"), JSONValue::parse(R"(["authenticated", "admin", "super"])"));
+    EXPECT_EQ(calls[1].second, JSONValue::parse(
+                                   R"({"connectorId": "c-1", "authType": "api-key", "secret": "s3cret", "headerName": "X-API-Key"})"));
+    calls.clear();
+  }
+  // OAuth sends no secret; loopback may be plain http.
+  ASSERT_TRUE(registerRemoteMcpServer(*model, "c-2", "Lokaal", "http://127.0.0.1:8123/mcp", "oauth", {}, "", "typed").has_value());
+  {
+    std::lock_guard guard(lock);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].first, "register");
+    calls.clear();
+  }
+  // Addresses that are not https (or carry credentials) never reach the backend.
+  for (const char* address : {"http://crm.example/mcp", "ftp://crm.example", "https://user:pw@crm.example", "https://",
+                              "https://crm.example/#x", "not a url"}) {
+    EXPECT_THROW(registerRemoteMcpServer(*model, "c-3", "CRM", address, "none", {}, "", ""), foundation::FileFailure)
+        << address;
+  }
+  EXPECT_THROW(registerRemoteMcpServer(*model, "c-4", "CRM", "https://crm.example", "bearer", {}, "", ""),
+               foundation::FileFailure);  // a bearer server needs its secret
+  {
+    std::lock_guard guard(lock);
+    EXPECT_TRUE(calls.empty());
+  }
+  // A registry answer other than the connector "active" is refused.
+  registerCallable("registerMcpHttpConnector", [](const JSONValue&) { return JSONValue::object({{"status", "pending"}}); });
+  EXPECT_THROW(registerRemoteMcpServer(*model, "c-5", "CRM", "https://crm.example", "none", {}, "", ""),
+               foundation::FileFailure);
+  // Without the right on the tenant record nothing is sent.
+  auto other = admin({"badmin"});
+  EXPECT_THROW(registerRemoteMcpServer(*other, "c-6", "CRM", "https://crm.example", "none", {}, "", ""),
+               foundation::FileFailure);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, AiPolicyOperationsTest,

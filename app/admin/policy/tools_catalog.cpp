@@ -1,0 +1,166 @@
+#include "admin/policy/tools_catalog.h"
+
+#include <algorithm>
+
+namespace corvane::app::admin {
+
+using core::JSONValue;
+
+namespace {
+
+struct Fail {};
+
+const JSONValue& required(const JSONValue& object, std::string_view key) {
+  const auto* value = object.member(key);
+  if (!value) throw Fail{};
+  return *value;
+}
+
+std::string text(const JSONValue& value) {
+  if (!value.isString()) throw Fail{};
+  return *value.stringValue();
+}
+
+std::vector<std::string> texts(const JSONValue& value) {
+  if (!value.isArray()) throw Fail{};
+  std::vector<std::string> out;
+  for (const auto& element : *value.arrayValue()) out.push_back(text(element));
+  return out;
+}
+
+std::optional<std::string> optionalText(const JSONValue& object, std::string_view key) {
+  const auto* value = object.member(key);
+  if (!value || value->isNull()) return std::nullopt;
+  return text(*value);
+}
+
+template <class Read>
+auto mapOf(const JSONValue& value, Read read) {
+  if (!value.isObject()) throw Fail{};
+  std::map<std::string, decltype(read(value))> out;
+  for (const auto& [key, element] : *value.objectValue()) out.emplace(key, read(element));
+  return out;
+}
+
+// The provider's stored map when it is a map of text to text.
+const JSONValue* textMap(const JSONValue& settings, std::string_view provider) {
+  const auto* entry = settings.member(provider);
+  if (!entry || !entry->isObject()) return nullptr;
+  for (const auto& [key, value] : *entry->objectValue())
+    if (!value.isString()) return nullptr;
+  return entry;
+}
+
+bool isState(std::string_view state) {
+  return std::find(std::begin(kNativeToolStates), std::end(kNativeToolStates), state) != std::end(kNativeToolStates);
+}
+
+JSONValue defaultsOf(const NativeAdminToolsCatalog& catalog, std::string_view provider) {
+  JSONValue out = JSONValue::object();
+  const auto found = catalog.defaults.find(std::string(provider));
+  if (found != catalog.defaults.end())
+    for (const auto& [tool, state] : found->second) out[tool] = state;
+  return out;
+}
+
+}  // namespace
+
+std::optional<NativeAdminToolsCatalog> NativeAdminToolsCatalog::decode(std::string_view json) {
+  const auto parsed = JSONValue::tryParse(json);
+  if (!parsed || !parsed->isObject()) return std::nullopt;
+  const JSONValue& root = *parsed;
+  try {
+    NativeAdminToolsCatalog catalog;
+    const JSONValue& presets = required(root, "presets");
+    if (!presets.isArray()) return std::nullopt;
+    for (const auto& element : *presets.arrayValue()) {
+      if (!element.isObject()) return std::nullopt;
+      Preset preset{text(required(element, "id")), text(required(element, "name")), std::nullopt};
+      if (const auto* serverTemplate = element.member("serverTemplate"); serverTemplate && !serverTemplate->isNull()) {
+        if (!serverTemplate->isObject()) return std::nullopt;
+        preset.serverTemplate = Template{optionalText(*serverTemplate, "url"), optionalText(*serverTemplate, "authType")};
+      }
+      catalog.presets.push_back(std::move(preset));
+    }
+    catalog.providers = texts(required(root, "providers"));
+    catalog.nativeTools = mapOf(required(root, "nativeTools"), texts);
+    catalog.universalTools = texts(required(root, "universalTools"));
+    if (const auto* only = root.member("assistantWorkflowOnlyTools"); only && !only->isNull())
+      catalog.assistantWorkflowOnlyTools = texts(*only);
+    catalog.defaults = mapOf(required(root, "defaults"), [](const JSONValue& v) { return mapOf(v, text); });
+    catalog.competing = mapOf(required(root, "competing"), text);
+    catalog.competingUniversal = mapOf(required(root, "competingUniversal"), texts);
+    const JSONValue& connectors = required(root, "connectors");
+    if (!connectors.isArray()) return std::nullopt;
+    for (const auto& element : *connectors.arrayValue())
+      catalog.connectors.push_back({text(required(element, "type")), text(required(element, "displayName")),
+                                    text(required(element, "description"))});
+    const JSONValue& suites = required(root, "suites");
+    if (!suites.isArray()) return std::nullopt;
+    for (const auto& element : *suites.arrayValue())
+      catalog.suites.push_back(
+          {text(required(element, "id")), text(required(element, "name")), texts(required(element, "connectorTypes"))});
+    catalog.microsoftWriteActions = texts(required(root, "microsoftWriteActions"));
+    catalog.microsoftActionConnectors = mapOf(required(root, "microsoftActionConnectors"), text);
+    return catalog;
+  } catch (const Fail&) {
+    return std::nullopt;
+  }
+}
+
+JSONValue NativeAdminToolsCatalog::defaultSettings() const {
+  JSONValue out = JSONValue::object();
+  for (const auto& [provider, tools] : defaults) out[provider] = defaultsOf(*this, provider);
+  return out;
+}
+
+std::vector<std::string> NativeAdminToolsCatalog::toolsOf(std::string_view provider) const {
+  std::vector<std::string> out;
+  const auto found = nativeTools.find(std::string(provider));
+  if (found != nativeTools.end()) out = found->second;
+  out.insert(out.end(), universalTools.begin(), universalTools.end());
+  return out;
+}
+
+JSONValue providerToolSettingsWithDefaults(const JSONValue& stored, const NativeAdminToolsCatalog& catalog) {
+  JSONValue out = stored.isObject() ? stored : JSONValue::object();
+  for (const auto& provider : catalog.providers) {
+    JSONValue merged = defaultsOf(catalog, provider);
+    if (const auto* own = textMap(stored, provider))
+      for (const auto& [tool, state] : *own->objectValue()) merged[tool] = state;
+    out[provider] = std::move(merged);
+  }
+  return out;
+}
+
+JSONValue settingProviderToolState(const JSONValue& settings, std::string_view provider, std::string_view tool,
+                                   std::string_view state, const NativeAdminToolsCatalog& catalog) {
+  if (!isState(state)) return settings;
+  if (std::find(catalog.providers.begin(), catalog.providers.end(), provider) == catalog.providers.end()) return settings;
+  const auto tools = catalog.toolsOf(provider);
+  if (std::find(tools.begin(), tools.end(), tool) == tools.end()) return settings;
+  JSONValue map = JSONValue::object();
+  if (const auto* own = textMap(settings, provider)) map = *own;
+  else map = defaultsOf(catalog, provider);
+  map[tool] = std::string(state);
+  if (state == "auto" || state == "enabled") {
+    if (const auto found = catalog.competing.find(std::string(tool)); found != catalog.competing.end())
+      map[found->second] = "disabled";
+    if (const auto found = catalog.competingUniversal.find(std::string(tool)); found != catalog.competingUniversal.end())
+      for (const auto& other : found->second) map[other] = "disabled";
+  }
+  JSONValue out = settings.isObject() ? settings : JSONValue::object();
+  out[provider] = std::move(map);
+  return out;
+}
+
+bool providerToolSettingsAreValid(std::string_view provider, const JSONValue& settings,
+                                  const NativeAdminToolsCatalog& catalog) {
+  const auto* own = textMap(settings, provider);
+  if (!own) return true;
+  for (const auto& tool : catalog.toolsOf(provider))
+    if (const auto state = own->string(tool); state && !isState(*state)) return false;
+  return true;
+}
+
+}  // namespace corvane::app::admin

@@ -1,0 +1,323 @@
+#include "admin/policy/tools_screen_model.h"
+
+#include <QFile>
+#include <QUuid>
+#include <QVariantMap>
+
+#include <algorithm>
+
+#include "admin/model/native_admin_model.h"
+#include "admin/policy/ai_policy_operations.h"
+#include "admin/shell/admin_texts.h"
+#include "corvane/foundation/file_failure.h"
+#include "corvane/foundation/mcp_server_entries.h"
+
+namespace corvane::app::admin {
+
+using core::JSONValue;
+
+namespace {
+
+QString q(const std::string& text) { return QString::fromStdString(text); }
+
+std::vector<std::string> enabledConnectors(const JSONValue& connectors) {
+  std::vector<std::string> out;
+  if (const auto* list = connectors.member("enabledConnectors"); list && list->isArray())
+    for (const auto& entry : *list->arrayValue())
+      if (entry.isString()) out.push_back(*entry.stringValue());
+  return out;
+}
+
+struct Loaded {
+  NativeAiPolicyTarget target;
+  NativeAdminToolsCatalog catalog;
+};
+
+}  // namespace
+
+ToolsScreenModel::ToolsScreenModel(NativeAdminModel& model, const AdminTexts& texts, QObject* parent)
+    : QObject(parent), model_(model), texts_(texts) {
+  load();
+}
+
+ToolsScreenModel::~ToolsScreenModel() { clearSecret(); }
+
+void ToolsScreenModel::clearSecret() {
+  std::fill(secret_.begin(), secret_.end(), '\0');
+  secret_.clear();
+}
+
+bool ToolsScreenModel::busy() const { return model_.busy() || saving_ || registering_; }
+
+bool ToolsScreenModel::canEdit() const {
+  return target_ && target_->data.flag("_nativeCanWriteModels") == std::optional<bool>(true) && !loading_ && !busy();
+}
+
+bool ToolsScreenModel::canSave() const {
+  if (!canEdit() || !dirty_ || !catalog_ || servers_.size() > 100) return false;
+  for (const auto& server : servers_)
+    if (server.string("transport") != std::optional<std::string>("stdio") &&
+        !foundation::normalizedRemoteMcpServer(server))
+      return false;
+  for (const auto& provider : catalog_->providers)
+    if (!providerToolSettingsAreValid(provider, settings_, *catalog_)) return false;
+  return true;
+}
+
+void ToolsScreenModel::load() {
+  if (loading_) return;
+  loading_ = true;
+  Q_EMIT changed();
+  jobs_.run(
+      this,
+      [this](std::stop_token stop) {
+        QFile file(QStringLiteral(":/Corvane/AdminPolicy/NativeToolsDefaults.json"));
+        if (!file.open(QIODevice::ReadOnly)) throw unavailable("the tools catalogue is missing");
+        const QByteArray bytes = file.readAll();
+        auto catalog = NativeAdminToolsCatalog::decode(std::string_view(bytes.constData(), std::size_t(bytes.size())));
+        if (!catalog) throw unavailable("the tools catalogue cannot be read");
+        return Loaded{model_.canWriteModels(stop), std::move(*catalog)};
+      },
+      [this](Loaded loaded) {
+        const auto& data = loaded.target.data;
+        settings_ = providerToolSettingsWithDefaults(
+            data.member("providerToolSettings") ? *data.member("providerToolSettings") : JSONValue::object(),
+            loaded.catalog);
+        const auto* connectors = data.member("mcpConnectors");
+        connectors_ = connectors && connectors->isObject()
+                          ? *connectors
+                          : JSONValue::object({{"enabledConnectors", JSONValue::array()}});
+        servers_.clear();
+        if (const auto* servers = data.member("mcpServers"); servers && servers->isArray())
+          for (const auto& entry : *servers->arrayValue())
+            if (entry.isObject()) servers_.push_back(entry);
+        if (provider_.isEmpty() && !loaded.catalog.providers.empty()) provider_ = q(loaded.catalog.providers.front());
+        target_ = std::move(loaded.target);
+        catalog_ = std::move(loaded.catalog);
+        loadError_.clear();
+        dirty_ = false;
+        loading_ = false;
+        Q_EMIT changed();
+      },
+      [this](std::exception_ptr error) {
+        target_.reset();
+        loadError_ = q(foundation::nativeErrorMessage(error));
+        loading_ = false;
+        Q_EMIT changed();
+      });
+}
+
+QVariantList ToolsScreenModel::connectors() const {
+  QVariantList out;
+  if (!catalog_) return out;
+  const auto enabled = enabledConnectors(connectors_);
+  for (const auto& connector : catalog_->connectors)
+    out.push_back(QVariantMap{{"type", q(connector.type)},
+                              {"name", q(connector.displayName)},
+                              {"description", q(connector.description)},
+                              {"enabled", std::find(enabled.begin(), enabled.end(), connector.type) != enabled.end()}});
+  return out;
+}
+
+QVariantList ToolsScreenModel::servers() const {
+  QVariantList out;
+  for (const auto& server : servers_) {
+    const bool local = server.string("transport") == std::optional<std::string>("stdio");
+    out.push_back(QVariantMap{{"id", q(foundation::connectorRecordID(server))},
+                              {"name", q(server.string("name").value_or(foundation::connectorRecordID(server)))},
+                              {"transport", q(server.string("transport").value_or("http"))},
+                              {"enabled", server.flag("enabled").value_or(true)},
+                              {"local", local}});
+  }
+  return out;
+}
+
+QStringList ToolsScreenModel::providers() const {
+  QStringList out;
+  if (catalog_)
+    for (const auto& provider : catalog_->providers) out << q(provider);
+  return out;
+}
+
+void ToolsScreenModel::setProvider(const QString& provider) {
+  if (!providers().contains(provider) || provider == provider_) return;
+  provider_ = provider;
+  Q_EMIT changed();
+}
+
+QVariantList ToolsScreenModel::tools() const {
+  QVariantList out;
+  if (!catalog_) return out;
+  const std::string provider = provider_.toStdString();
+  const auto* states = settings_.member(provider);
+  for (const auto& tool : catalog_->toolsOf(provider))
+    out.push_back(QVariantMap{{"key", q(tool)},
+                              {"state", q(states ? states->string(tool).value_or("auto") : std::string("auto"))}});
+  return out;
+}
+
+void ToolsScreenModel::setConnectorEnabled(const QString& type, bool enabled) {
+  if (!canEdit() || !catalog_) return;
+  const std::string key = type.toStdString();
+  if (std::none_of(catalog_->connectors.begin(), catalog_->connectors.end(),
+                   [&](const auto& connector) { return connector.type == key; }))
+    return;
+  auto list = enabledConnectors(connectors_);
+  const bool present = std::find(list.begin(), list.end(), key) != list.end();
+  if (present == enabled) return;
+  if (enabled) list.push_back(key);
+  else std::erase(list, key);
+  connectors_["enabledConnectors"] = JSONValue(list);
+  dirty_ = true;
+  Q_EMIT changed();
+}
+
+void ToolsScreenModel::setServerEnabled(const QString& id, bool enabled) {
+  if (!canEdit()) return;
+  for (auto& server : servers_)
+    if (q(foundation::connectorRecordID(server)) == id && server.flag("enabled").value_or(true) != enabled) {
+      server["enabled"] = enabled;
+      dirty_ = true;
+    }
+  Q_EMIT changed();
+}
+
+void ToolsScreenModel::removeServer(const QString& id) {
+  if (!canEdit()) return;
+  const auto before = servers_.size();
+  std::erase_if(servers_, [&](const JSONValue& server) { return q(foundation::connectorRecordID(server)) == id; });
+  if (servers_.size() != before) dirty_ = true;
+  Q_EMIT changed();
+}
+
+void ToolsScreenModel::setToolState(const QString& tool, const QString& state) {
+  if (!canEdit() || !catalog_) return;
+  const JSONValue next =
+      settingProviderToolState(settings_, provider_.toStdString(), tool.toStdString(), state.toStdString(), *catalog_);
+  if (next == settings_) return;
+  settings_ = next;
+  dirty_ = true;
+  Q_EMIT changed();
+}
+
+void ToolsScreenModel::openAddServer() {
+  if (!canEdit()) return;
+  clearSecret();
+  adding_ = true;
+  addInvalid_ = false;
+  Q_EMIT changed();
+}
+
+void ToolsScreenModel::cancelAddServer() {
+  clearSecret();
+  adding_ = false;
+  addInvalid_ = false;
+  Q_EMIT changed();
+}
+
+void ToolsScreenModel::setSecret(const QString& secret) { secret_ = secret.toStdString(); }
+
+void ToolsScreenModel::registerServer(const QString& name, const QString& url, const QString& authType,
+                                      const QString& header, const QString& scopes) {
+  const std::string type = authType.toStdString();
+  const std::string trimmedName = name.trimmed().toStdString();
+  const std::string address = url.trimmed().toStdString();
+  const bool needsSecret = type == "bearer" || type == "api-key";
+  if (!adding_ || busy() || trimmedName.empty() || !isAcceptableMcpAddress(address) ||
+      (type != "none" && type != "oauth" && !needsSecret) || (needsSecret && secret_.empty())) {
+    addInvalid_ = true;
+    Q_EMIT changed();
+    return;
+  }
+  if (!model_.claimBusy()) {
+    addInvalid_ = true;
+    Q_EMIT changed();
+    return;
+  }
+  model_.setError(std::nullopt);
+  model_.setNotice(std::nullopt);
+  registering_ = true;
+  Q_EMIT changed();
+  std::vector<std::string> scopeList = alertKeywords(scopes.toStdString());
+  const std::string connectorId = QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
+  // Only the "bearer" and "api-key" types send their secret; it leaves this
+  // object with the job and is cleared here now.
+  std::string secret = needsSecret ? secret_ : std::string();
+  clearSecret();
+  jobs_.run(
+      this,
+      [this, connectorId, trimmedName, address, type, scopeList, header = header.trimmed().toStdString(),
+       secret = std::move(secret)](std::stop_token stop) mutable {
+        struct Wipe {
+          std::string& text;
+          ~Wipe() { std::fill(text.begin(), text.end(), '\0'); }
+        } wipe{secret};
+        model_.ensureAccess();
+        return registerRemoteMcpServer(model_, connectorId, trimmedName, address, type, scopeList, header, secret, stop);
+      },
+      [this](std::optional<JSONValue> entry) {
+        model_.setBusy(false);
+        registering_ = false;
+        if (!entry) {
+          addInvalid_ = true;
+          Q_EMIT changed();
+          return;
+        }
+        servers_.push_back(std::move(*entry));
+        dirty_ = true;
+        adding_ = false;
+        addInvalid_ = false;
+        Q_EMIT changed();
+      },
+      [this](std::exception_ptr error) {
+        model_.setError(model_.errorMessage(error));
+        model_.setBusy(false);
+        registering_ = false;
+        addInvalid_ = true;
+        Q_EMIT changed();
+      });
+}
+
+void ToolsScreenModel::askSave() {
+  if (!canSave()) return;
+  saveAsked_ = true;
+  Q_EMIT changed();
+}
+
+void ToolsScreenModel::cancelSave() {
+  saveAsked_ = false;
+  Q_EMIT changed();
+}
+
+void ToolsScreenModel::save() {
+  saveAsked_ = false;
+  if (!canSave() || !target_ || !model_.claimBusy()) {
+    Q_EMIT changed();
+    return;
+  }
+  model_.setError(std::nullopt);
+  model_.setNotice(std::nullopt);
+  saving_ = true;
+  Q_EMIT changed();
+  jobs_.run(
+      this,
+      [this, target = *target_, settings = settings_, connectors = connectors_, servers = servers_](std::stop_token stop) {
+        model_.ensureAccess();
+        saveToolsSettings(model_, target, settings, connectors, servers, stop);
+        return true;
+      },
+      [this](bool) {
+        model_.setBusy(false);
+        saving_ = false;
+        dirty_ = false;
+        load();
+      },
+      [this](std::exception_ptr error) {
+        model_.setError(model_.errorMessage(error));
+        model_.setBusy(false);
+        saving_ = false;
+        Q_EMIT changed();
+      });
+}
+
+}  // namespace corvane::app::admin
