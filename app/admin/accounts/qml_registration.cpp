@@ -3,6 +3,7 @@
 #include <QQmlEngine>
 
 #include "admin/accounts/accounts_screen_model.h"
+#include "admin/accounts/groups_screen_model.h"
 #include "admin/accounts/lesson_groups_screen_model.h"
 #include "admin/shell/admin_screens.h"
 #include "admin/shell/admin_workspace.h"
@@ -21,6 +22,11 @@ void registerAccountsAdminQml(QQmlEngine& engine) {
                         {"qrc:/Corvane/AdminAccounts/AccountsScreen.qml",
                          [](AdminWorkspace& workspace, QObject* parent) -> QObject* {
                            return new AccountsScreenModel(workspace, parent);
+                         }});
+    registerAdminScreen(AdminRoute::groepen,
+                        {"qrc:/Corvane/AdminAccounts/GroupsScreen.qml",
+                         [](AdminWorkspace& workspace, QObject* parent) -> QObject* {
+                           return new GroupsScreenModel(workspace, parent);
                          }});
     registerAdminScreen(AdminRoute::lesgroepen,
                         {"qrc:/Corvane/AdminAccounts/LessonGroupsScreen.qml",

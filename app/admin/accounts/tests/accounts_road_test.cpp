@@ -17,6 +17,7 @@
 #include <QTest>
 
 #include "admin/accounts/accounts_screen_model.h"
+#include "admin/accounts/groups_screen_model.h"
 #include "admin/accounts/lesson_groups_screen_model.h"
 #include "admin/shell/admin_workspace.h"
 #include "admin/shell/tests/admin_test_support.h"
@@ -585,6 +586,84 @@ TEST_F(AccountsRoadTest, TheLoginCodesScreenListsTheSchoolsLessonGroupsWithThisH
   screenModel->setQuery("  bio ");
   ASSERT_TRUE(QTest::qWaitFor([&] { return shown("lessonGroup_lg-a", 100) == nullptr; }, 5000));
   EXPECT_NE(shown("lessonGroup_lg-b"), nullptr);
+}
+
+TEST_F(AccountsRoadTest, TheGroupsTableCountsStudentsPublishesMovesAndGuardsTheDeletion) {
+  ASSERT_NO_FATAL_FAILURE(openAccounts());
+  const auto ref = [&](const std::string& path) { return DocumentValue(DocumentReference{tenant().name(), path}); };
+  backend::WriteBatch batch;
+  const auto group = [&](const char* id, const char* name, const char* status, std::int64_t order) {
+    batch.set(DocumentPath(std::string("groepen/") + id), {{"_fl_meta_", fixtures::recordMeta("groepen", "lokaal", status)},
+                                                            {"naam", DocumentValue(name)},
+                                                            {"schooljaar", DocumentValue("2025/2026")},
+                                                            {"order", DocumentValue(order)},
+                                                            {"school", ref("scholen/linde")}});
+  };
+  group("g-3b", "3B", "publish", 0);
+  group("g-4a", "4A", "draft", 1);
+  group("g-leeg", "Leeg", "publish", 2);
+  for (const char* student : {"s1", "s2"})
+    batch.set(DocumentPath(std::string("leerlingen/") + student), {{"_fl_meta_", fixtures::recordMeta("leerlingen")},
+                                                                    {"naam", DocumentValue(student)},
+                                                                    {"school", ref("scholen/linde")},
+                                                                    {"stamgroep", ref("groepen/g-3b")}});
+  tenant().commit(batch);
+  const auto stored = [&](const char* path, const char* field) -> std::string {
+    const auto document = tenant().get(DocumentPath(path));
+    const auto* value = document.get(backend::FieldPath(field));
+    if (value == nullptr) return "<none>";
+    if (value->stringValue()) return *value->stringValue();
+    return std::to_string(value->integerValue().value_or(-1));
+  };
+
+  workspace->select("groepen");
+  ASSERT_NE(shown("groupsScreen"), nullptr);
+  auto* groups = qobject_cast<GroupsScreenModel*>(workspace->screenModel());
+  ASSERT_NE(groups, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !groups->loading() && groups->rowCount() == 3; }, 10000));
+  const auto groupCell = [&](const char* id, int column) {
+    QQuickItem* found = shown(QStringLiteral("groupCell_%1_%2").arg(id).arg(column), 5000);
+    return found ? found->property("display").toString() : QStringLiteral("<none>");
+  };
+  EXPECT_EQ(groupCell("g-3b", 3), "2");
+  EXPECT_EQ(groupCell("g-4a", 3), "0");
+  EXPECT_EQ(groupCell("g-4a", 4), text("ADMIN.DRAFT"));
+  app.harness->screenshot("admin-groups-table");
+
+  const auto rightClick = [&](const char* id) {
+    QQuickItem* target = shown(QStringLiteral("groupCell_%1_1").arg(id));
+    ASSERT_NE(target, nullptr);
+    const QPointF at = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
+    QTest::mouseClick(app.harness->window(), Qt::RightButton, {}, at.toPoint());
+    app.harness->settle(150);
+  };
+  // The draft becomes visible.
+  ASSERT_NO_FATAL_FAILURE(rightClick("g-4a"));
+  ASSERT_NO_FATAL_FAILURE(clickItem(menuEntry(text("ADMIN.VISIBLE"))));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return stored("groepen/g-4a", "_fl_meta_.status") == "publish"; }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return groupCell("g-4a", 4) == text("ADMIN.VISIBLE"); }, 10000));
+  // The last group moves one place up: the two swap their orders.
+  ASSERT_NO_FATAL_FAILURE(rightClick("g-leeg"));
+  ASSERT_NO_FATAL_FAILURE(clickItem(menuEntry(text("ADMIN.REORDER") + " \u2191")));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return stored("groepen/g-leeg", "order") == "1"; }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return stored("groepen/g-4a", "order") == "2"; }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return groupCell("g-leeg", 0) == "1" && !workspace->model().busy(); }, 10000));
+
+  // A group with students is not deleted, also through the Delete key.
+  click("groupCell_g-3b_1");
+  QTest::keyClick(app.harness->window(), Qt::Key_Delete);
+  ASSERT_NE(shown("groupsDeleteMessage"), nullptr);
+  click("groupsDeleteConfirm");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return workspace->modelError().contains("3B"); }, 5000))
+      << workspace->modelError().toStdString();
+  EXPECT_TRUE(tenant().get(DocumentPath("groepen/g-3b")).exists());
+  // An empty one is, from its menu, after the question.
+  ASSERT_NO_FATAL_FAILURE(rightClick("g-leeg"));
+  ASSERT_NO_FATAL_FAILURE(clickItem(menuEntry(text("COMMON.DELETE"))));
+  ASSERT_NE(shown("groupsDeleteMessage"), nullptr);
+  click("groupsDeleteConfirm");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !tenant().get(DocumentPath("groepen/g-leeg")).exists(); }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return groups->rowCount() == 2; }, 10000));
 }
 
 }  // namespace

@@ -1,0 +1,229 @@
+#include "admin/accounts/group_rows.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include <QDateTime>
+#include <QLocale>
+#include <QTimeZone>
+
+#include "admin/values/admin_values.h"
+
+namespace corvane::app::admin {
+namespace {
+
+using backend::DocumentValue;
+
+QString q(const std::string& text) { return QString::fromStdString(text); }
+
+const DocumentValue* field(const backend::DocumentData& data, const char* key) {
+  const auto it = data.find(key);
+  return it == data.end() ? nullptr : &it->second;
+}
+
+const char* headerKey(int column) {
+  switch (static_cast<GroupColumn>(column)) {
+    case GroupColumn::order: return "ADMIN.ORDER";
+    case GroupColumn::name: return "ADMIN.NAME";
+    case GroupColumn::schoolYear: return "ADMIN.SCHOOL_YEAR";
+    case GroupColumn::students: return "ADMIN.STUDENT_COUNT";
+    case GroupColumn::status: return "ADMIN.STATUS";
+    case GroupColumn::created: return "ADMIN.CREATED_ON";
+  }
+  return "";
+}
+
+}  // namespace
+
+std::string groupRowName(const AdminGroupRow& row) {
+  const auto* name = field(row.record.data, "naam");
+  return name && name->stringValue() ? *name->stringValue() : row.record.id;
+}
+
+std::string groupRowSchoolYear(const AdminGroupRow& row) {
+  const auto* year = field(row.record.data, "schooljaar");
+  return year && year->stringValue() ? *year->stringValue() : std::string();
+}
+
+std::int64_t groupRowOrder(const AdminGroupRow& row) {
+  const auto* order = field(row.record.data, "order");
+  const double value = order ? order->numberValue().value_or(0) : 0;
+  if (!std::isfinite(value) || std::fabs(value) > 9e15) return 0;
+  return static_cast<std::int64_t>(value);
+}
+
+bool groupRowPublished(const AdminGroupRow& row) {
+  const auto* meta = field(row.record.data, "_fl_meta_");
+  const auto* status = meta ? meta->member("status") : nullptr;
+  return status && status->stringValue() && *status->stringValue() == "publish";
+}
+
+std::optional<std::int64_t> groupRowCreated(const AdminGroupRow& row) {
+  const auto* meta = field(row.record.data, "_fl_meta_");
+  const auto* created = meta ? meta->member("createdDate") : nullptr;
+  if (created == nullptr) return std::nullopt;
+  if (const auto stamp = created->timestampValue()) return stamp->toUnixMillis();
+  if (const auto* text = created->stringValue()) {
+    const QDateTime parsed = QDateTime::fromString(q(*text), Qt::ISODateWithMs);
+    if (parsed.isValid()) return parsed.toMSecsSinceEpoch();
+  }
+  return std::nullopt;
+}
+
+GroupMenu groupMenuFor(const std::set<std::string>& ids, const std::vector<AdminGroupRow>& rows,
+                       const std::vector<std::string>& shown) {
+  GroupMenu menu;
+  if (ids.empty()) return menu;
+  menu.shown = true;
+  if (ids.size() == 1 &&
+      std::any_of(rows.begin(), rows.end(), [&](const AdminGroupRow& r) { return r.record.id == *ids.begin(); })) {
+    menu.single = *ids.begin();
+    menu.upEnabled = !shown.empty() && shown.front() != *menu.single;
+    menu.downEnabled = !shown.empty() && shown.back() != *menu.single;
+  }
+  menu.deleteEnabled = std::none_of(rows.begin(), rows.end(), [&](const AdminGroupRow& r) {
+    return ids.contains(r.record.id) && (!r.studentCount || *r.studentCount >= 1);
+  });
+  return menu;
+}
+
+std::optional<AdminGroupRow> groupBlockingDelete(const std::set<std::string>& ids, const std::vector<AdminGroupRow>& rows) {
+  for (const auto& row : rows)
+    if (ids.contains(row.record.id) && row.studentCount && *row.studentCount > 0) return row;
+  return std::nullopt;
+}
+
+std::optional<GroupMove> groupMove(const std::vector<AdminGroupRow>& rows, const std::string& id, int delta) {
+  std::vector<AdminGroupRow> ordered = rows;
+  std::stable_sort(ordered.begin(), ordered.end(),
+                   [](const AdminGroupRow& a, const AdminGroupRow& b) { return groupRowOrder(a) < groupRowOrder(b); });
+  const auto it = std::find_if(ordered.begin(), ordered.end(), [&](const AdminGroupRow& r) { return r.record.id == id; });
+  if (it == ordered.end()) return std::nullopt;
+  const auto i = static_cast<std::ptrdiff_t>(it - ordered.begin());
+  const auto t = i + delta;
+  if (t < 0 || t >= static_cast<std::ptrdiff_t>(ordered.size())) return std::nullopt;
+  const AdminGroupRow& other = ordered[static_cast<std::size_t>(t)];
+  const std::int64_t a = groupRowOrder(*it);
+  const std::int64_t b = groupRowOrder(other);
+  GroupMove move{id, a == b ? b + delta : b, other.record.id, a};
+  move.groupOrder = std::max<std::int64_t>(0, move.groupOrder);
+  move.otherOrder = std::max<std::int64_t>(0, move.otherOrder);
+  return move;
+}
+
+// --- rows
+
+GroupRowsModel::GroupRowsModel(AccountTextLookup text, QString language, QObject* parent)
+    : QAbstractTableModel(parent), text_(std::move(text)), language_(std::move(language)) {}
+
+int GroupRowsModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : static_cast<int>(rows_.size()); }
+int GroupRowsModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : kGroupColumns; }
+
+QVariant GroupRowsModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid() || index.row() < 0 || index.row() >= rowCount()) return {};
+  const auto& row = rows_[static_cast<std::size_t>(index.row())];
+  const auto column = static_cast<GroupColumn>(index.column());
+  switch (role) {
+    case groupIdRole: return q(row.record.id);
+    case publishedRole: return groupRowPublished(row);
+    case selectedRole: return selection_.contains(row.record.id);
+    case columnRole: return index.column();
+    case sortKeyRole:
+      switch (column) {
+        case GroupColumn::order: return QVariant::fromValue<qint64>(groupRowOrder(row));
+        case GroupColumn::name: return q(groupRowName(row));
+        case GroupColumn::schoolYear: return q(groupRowSchoolYear(row));
+        case GroupColumn::students: return QVariant::fromValue<qint64>(row.studentCount.value_or(-1));
+        case GroupColumn::status: return groupRowPublished(row) ? 1 : 0;
+        case GroupColumn::created:
+          return QVariant::fromValue<qint64>(groupRowCreated(row).value_or(std::numeric_limits<qint64>::min()));
+      }
+      return {};
+    case Qt::DisplayRole:
+      switch (column) {
+        case GroupColumn::order: return QString::number(groupRowOrder(row));
+        case GroupColumn::name: return q(groupRowName(row));
+        case GroupColumn::schoolYear: return q(groupRowSchoolYear(row));
+        case GroupColumn::students: return row.studentCount ? QString::number(*row.studentCount) : QString(QChar(0x2013));
+        case GroupColumn::status: return q(text_(groupRowPublished(row) ? "ADMIN.VISIBLE" : "ADMIN.DRAFT"));
+        case GroupColumn::created: {
+          const auto created = groupRowCreated(row);
+          if (!created) return QString();
+          return QLocale(language_).toString(QDateTime::fromMSecsSinceEpoch(*created, QTimeZone::systemTimeZone()).date(),
+                                             QStringLiteral("d MMM yyyy"));
+        }
+      }
+      return {};
+    default: return {};
+  }
+}
+
+QVariant GroupRowsModel::headerData(int section, Qt::Orientation orientation, int role) const {
+  if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= kGroupColumns) return {};
+  return q(text_(headerKey(section)));
+}
+
+QHash<int, QByteArray> GroupRowsModel::roleNames() const {
+  return {{Qt::DisplayRole, "display"}, {groupIdRole, "groupId"},  {publishedRole, "published"},
+          {selectedRole, "selected"},   {sortKeyRole, "sortKey"}, {columnRole, "column"}};
+}
+
+void GroupRowsModel::setRows(std::vector<AdminGroupRow> rows) {
+  beginResetModel();
+  rows_ = std::move(rows);
+  endResetModel();
+}
+
+void GroupRowsModel::setSelection(const std::set<std::string>& ids) {
+  const auto before = std::exchange(selection_, ids);
+  for (std::size_t row = 0; row < rows_.size(); ++row) {
+    const auto& id = rows_[row].record.id;
+    if (before.contains(id) == selection_.contains(id)) continue;
+    const int r = static_cast<int>(row);
+    Q_EMIT dataChanged(index(r, 0), index(r, kGroupColumns - 1), {selectedRole});
+  }
+}
+
+// --- search and sort
+
+GroupSortProxy::GroupSortProxy(const QString& language, QObject* parent)
+    : QSortFilterProxyModel(parent), collator_(QLocale(language)) {
+  collator_.setCaseSensitivity(Qt::CaseInsensitive);
+  collator_.setNumericMode(true);
+  setSortRole(GroupRowsModel::sortKeyRole);
+  setDynamicSortFilter(true);
+}
+
+void GroupSortProxy::setQuery(const QString& query) {
+  if (query == query_) return;
+  query_ = query;
+  invalidateFilter();
+}
+
+bool GroupSortProxy::filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const {
+  const auto* rows = qobject_cast<const GroupRowsModel*>(sourceModel());
+  if (rows == nullptr || sourceParent.isValid()) return true;
+  if (sourceRow < 0 || sourceRow >= static_cast<int>(rows->rows().size())) return false;
+  const auto& row = rows->rows()[static_cast<std::size_t>(sourceRow)];
+  return adminQueryMatches(query_.toStdString(), {groupRowName(row), groupRowSchoolYear(row)});
+}
+
+bool GroupSortProxy::lessThan(const QModelIndex& left, const QModelIndex& right) const {
+  const QVariant a = left.data(GroupRowsModel::sortKeyRole);
+  const QVariant b = right.data(GroupRowsModel::sortKeyRole);
+  const auto column = static_cast<GroupColumn>(left.column());
+  int order = 0;
+  if (column == GroupColumn::name || column == GroupColumn::schoolYear) {
+    order = collator_.compare(a.toString(), b.toString());
+  } else {
+    const qint64 x = a.toLongLong();
+    const qint64 y = b.toLongLong();
+    order = x < y ? -1 : (x > y ? 1 : 0);
+  }
+  if (order != 0) return order < 0;
+  // Equal keys keep the load order.
+  return sortOrder() == Qt::AscendingOrder ? left.row() < right.row() : left.row() > right.row();
+}
+
+}  // namespace corvane::app::admin

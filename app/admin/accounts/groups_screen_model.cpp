@@ -1,0 +1,275 @@
+#include "admin/accounts/groups_screen_model.h"
+
+#include <algorithm>
+
+#include "admin/model/native_admin_model.h"
+#include "admin/people/people_operations.h"
+#include "admin/shell/admin_workspace.h"
+#include "corvane/foundation/file_failure.h"
+
+namespace corvane::app::admin {
+namespace {
+
+QString q(const std::string& text) { return QString::fromStdString(text); }
+
+std::set<std::string> idSet(const QStringList& ids) {
+  std::set<std::string> out;
+  for (const auto& id : ids) out.insert(id.toStdString());
+  return out;
+}
+
+// The operation frame once busy is claimed, on the job's thread (see the
+// accounts screen): the guard, the write, the guard again; busy given back.
+template <class Operation>
+void runFramed(NativeAdminModel& model, Operation operation) {
+  try {
+    model.ensureAccess();
+    operation();
+    model.ensureAccess();
+  } catch (...) {
+    model.setError(model.errorMessage(std::current_exception()));
+  }
+  model.setBusy(false);
+}
+
+}  // namespace
+
+GroupsScreenModel::GroupsScreenModel(AdminWorkspace& workspace, QObject* parent)
+    : QObject(parent),
+      workspace_(workspace),
+      model_(workspace.model()),
+      rows_([&workspace](const std::string& key) { return workspace.texts().text(key); },
+            q(workspace.texts().language())),
+      proxy_(q(workspace.texts().language())) {
+  proxy_.setSourceModel(&rows_);
+  proxy_.sort(sortColumn_, Qt::AscendingOrder);
+  school_ = model_.schoolID();
+  busy_ = model_.busy();
+  connect(&workspace, &AdminWorkspace::messagesChanged, this, &GroupsScreenModel::modelChanged);
+  connect(&proxy_, &QAbstractItemModel::modelReset, this, &GroupsScreenModel::stateChanged);
+  load();
+}
+
+GroupsScreenModel::~GroupsScreenModel() = default;
+
+QObject* GroupsScreenModel::table() const { return const_cast<GroupSortProxy*>(&proxy_); }
+
+void GroupsScreenModel::setQuery(const QString& query) {
+  if (query == query_) return;
+  query_ = query;
+  proxy_.setQuery(query);
+  Q_EMIT stateChanged();
+}
+
+bool GroupsScreenModel::showsEmpty() const { return !loading_ && proxy_.rowCount() == 0; }
+int GroupsScreenModel::rowCount() const { return proxy_.rowCount(); }
+
+void GroupsScreenModel::modelChanged() {
+  busy_ = model_.busy();
+  const std::string school = model_.schoolID();
+  if (school != school_) {
+    school_ = school;
+    load();
+  }
+  Q_EMIT stateChanged();
+}
+
+void GroupsScreenModel::load() {
+  const int generation = ++generation_;
+  if (model_.schoolID().empty()) {
+    rows_.setRows({});
+    loading_ = false;
+    Q_EMIT stateChanged();
+    return;
+  }
+  loading_ = rows_.rows().empty();
+  Q_EMIT stateChanged();
+  NativeAdminModel* model = &model_;
+  jobs_.run(
+      this,
+      [model](std::stop_token stop) {
+        std::vector<AdminGroupRow> rows;
+        for (auto& record : loadSchoolRecords(*model, "groepen", stop)) {
+          AdminGroupRow row{std::move(record), std::nullopt};
+          AdminGroup group;
+          group.id = row.record.id;
+          // One count after the other; a failed count shows as unknown.
+          try {
+            row.studentCount = model->studentCount(group, stop);
+          } catch (...) {
+            row.studentCount.reset();
+          }
+          rows.push_back(std::move(row));
+        }
+        return rows;
+      },
+      [this, generation](std::vector<AdminGroupRow> rows) {
+        if (generation != generation_) return;
+        std::set<std::string> kept;
+        for (const auto& row : rows)
+          if (selection_.contains(row.record.id)) kept.insert(row.record.id);
+        rows_.setRows(std::move(rows));
+        setSelection(std::move(kept));
+        failure_.clear();
+        loading_ = false;
+        Q_EMIT stateChanged();
+      },
+      [this, generation](std::exception_ptr error) {
+        if (generation != generation_) return;
+        failure_ = q(foundation::nativeErrorMessage(error));
+        loading_ = false;
+        Q_EMIT stateChanged();
+      });
+}
+
+void GroupsScreenModel::sortBy(int column) {
+  if (column < 0 || column >= kGroupColumns) return;
+  sortAscending_ = column == sortColumn_ ? !sortAscending_ : true;
+  sortColumn_ = column;
+  proxy_.sort(sortColumn_, sortAscending_ ? Qt::AscendingOrder : Qt::DescendingOrder);
+  Q_EMIT sortChanged();
+}
+
+std::string GroupsScreenModel::idAt(int row) const {
+  if (row < 0 || row >= proxy_.rowCount()) return {};
+  return proxy_.index(row, 0).data(GroupRowsModel::groupIdRole).toString().toStdString();
+}
+
+std::vector<std::string> GroupsScreenModel::shownIDs() const {
+  std::vector<std::string> ids;
+  for (int r = 0; r < proxy_.rowCount(); ++r) ids.push_back(idAt(r));
+  return ids;
+}
+
+void GroupsScreenModel::setSelection(std::set<std::string> ids) {
+  if (ids == selection_) return;
+  selection_ = std::move(ids);
+  rows_.setSelection(selection_);
+  Q_EMIT selectionChanged();
+}
+
+void GroupsScreenModel::clickRow(int row, bool toggle) {
+  const std::string id = idAt(row);
+  if (id.empty()) return;
+  if (!toggle) {
+    setSelection({id});
+    return;
+  }
+  auto next = selection_;
+  if (!next.erase(id)) next.insert(id);
+  setSelection(std::move(next));
+}
+
+QStringList GroupsScreenModel::idsFor(int row) const {
+  QStringList out;
+  const std::string id = idAt(row);
+  if (row >= 0 && id.empty()) return out;
+  if (row < 0 || selection_.contains(id)) {
+    for (const auto& selected : selection_) out.push_back(q(selected));
+  } else {
+    out.push_back(q(id));
+  }
+  return out;
+}
+
+QVariantMap GroupsScreenModel::menuFor(const QStringList& ids) const {
+  const GroupMenu menu = groupMenuFor(idSet(ids), rows_.rows(), shownIDs());
+  return {{"shown", menu.shown},
+          {"single", menu.single ? q(*menu.single) : QString()},
+          {"upEnabled", menu.upEnabled},
+          {"downEnabled", menu.downEnabled},
+          {"deleteEnabled", menu.deleteEnabled}};
+}
+
+void GroupsScreenModel::applyAction(const QStringList& ids, const QString& action) {
+  const std::set<std::string> wanted = idSet(ids);
+  std::vector<AdminManagedRecord> records;
+  for (const auto& row : rows_.rows())
+    if (wanted.contains(row.record.id)) records.push_back(row.record);
+  if (records.empty()) return;
+  const std::string name = action.toStdString();
+  if (name == "delete") {
+    if (const auto blocking = groupBlockingDelete(wanted, rows_.rows())) {
+      model_.setError(workspace_.texts().text(
+          "NATIVE.ADMIN.GROUP_NOT_EMPTY",
+          {{"name", groupRowName(*blocking)}, {"count", std::to_string(*blocking->studentCount)}}));
+      return;
+    }
+  }
+  if (!model_.claimBusy()) {
+    load();
+    return;
+  }
+  model_.setError(std::nullopt);
+  model_.setNotice(std::nullopt);
+  NativeAdminModel* model = &model_;
+  jobs_.run(
+      this,
+      [model, records, name](std::stop_token stop) {
+        runFramed(*model, [&] { applyBulkAction(*model, records, "groepen", name, "", stop); });
+        return true;
+      },
+      [this](bool) { load(); }, [this](std::exception_ptr) { load(); });
+}
+
+void GroupsScreenModel::move(const QString& id, int delta) {
+  if (delta != -1 && delta != 1) return;
+  const auto plan = groupMove(rows_.rows(), id.toStdString(), delta);
+  if (!plan) return;
+  const auto recordOf = [&](const std::string& groupID) {
+    for (const auto& row : rows_.rows())
+      if (row.record.id == groupID) return row.record;
+    return AdminManagedRecord{};
+  };
+  const AdminManagedRecord first = recordOf(plan->group);
+  const AdminManagedRecord second = recordOf(plan->other);
+  NativeAdminModel* model = &model_;
+  const GroupMove orders = *plan;
+  model_.setError(std::nullopt);
+  model_.setNotice(std::nullopt);
+  jobs_.run(
+      this,
+      [model, first, second, orders](std::stop_token stop) {
+        // Two writes, each in its own frame; the second also when the
+        // first was dropped or failed.
+        if (model->claimBusy())
+          runFramed(*model, [&] {
+            applyBulkAction(*model, {first}, "groepen", "order", std::to_string(orders.groupOrder), stop);
+          });
+        if (model->claimBusy())
+          runFramed(*model, [&] {
+            applyBulkAction(*model, {second}, "groepen", "order", std::to_string(orders.otherOrder), stop);
+          });
+        return true;
+      },
+      [this](bool) { load(); }, [this](std::exception_ptr) { load(); });
+}
+
+void GroupsScreenModel::askDelete(const QStringList& ids) {
+  if (ids.isEmpty()) return;
+  pendingDelete_ = idSet(ids);
+  Q_EMIT deleteChanged();
+}
+
+void GroupsScreenModel::askDeleteSelection() {
+  if (selection_.empty() || busy_) return;
+  pendingDelete_ = selection_;
+  Q_EMIT deleteChanged();
+}
+
+void GroupsScreenModel::confirmDelete() {
+  const auto ids = pendingDelete_.value_or(std::set<std::string>{});
+  pendingDelete_.reset();
+  Q_EMIT deleteChanged();
+  QStringList list;
+  for (const auto& id : ids) list.push_back(q(id));
+  applyAction(list, QStringLiteral("delete"));
+}
+
+void GroupsScreenModel::cancelDelete() {
+  if (!pendingDelete_) return;
+  pendingDelete_.reset();
+  Q_EMIT deleteChanged();
+}
+
+}  // namespace corvane::app::admin

@@ -1,0 +1,297 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Corvane.Ui
+
+// The groups of the selected school: the search, the group actions of the
+// selection and the refresh; the failure of the last load; the table with
+// its sortable headers, its row menu and the delete confirmation.
+Item {
+    id: root
+    objectName: "groupsScreen"
+    property var admin: null
+    property var model: null
+    property var menuIds: []
+    property var menuInfo: ({})
+
+    readonly property var widths: [70, 220, 110, 110, 90, 110]
+
+    function t(key) {
+        return root.admin ? root.admin.text(key) : ""
+    }
+
+    function openMenu(ids, item, x, y) {
+        if (!root.model || root.model.busy)
+            return
+        const info = root.model.menuFor(ids)
+        if (!info.shown)
+            return
+        root.menuIds = ids
+        root.menuInfo = info
+        groupMenu.popup(item, x, y)
+    }
+
+    Connections {
+        target: root.model
+        function onDeleteChanged() {
+            if (root.model.deleteAsked)
+                deleteDialog.open()
+            else
+                deleteDialog.close()
+        }
+    }
+
+    Shortcut {
+        sequence: "Ctrl+R"
+        onActivated: root.model.load()
+    }
+    Shortcut {
+        sequence: StandardKey.Delete
+        enabled: root.model !== null && !root.model.busy
+        onActivated: root.model.askDeleteSelection()
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        anchors.leftMargin: 16
+        anchors.rightMargin: 16
+        anchors.bottomMargin: 16
+        spacing: 8
+
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 8
+            TextField {
+                objectName: "groupsSearch"
+                Layout.preferredWidth: 280
+                placeholderText: root.t("COMMON.SEARCH")
+                text: root.model ? root.model.query : ""
+                onTextEdited: root.model.query = text
+            }
+            Item {
+                Layout.fillWidth: true
+            }
+            Button {
+                objectName: "groupsActions"
+                text: root.t("ADMIN.GROUP_ACTIONS")
+                ToolTip.visible: hovered
+                ToolTip.text: text
+                enabled: root.model !== null && root.model.selectedCount > 0
+                onClicked: root.openMenu(root.model.idsFor(-1), this, 0, height)
+            }
+            Button {
+                objectName: "groupsRefresh"
+                text: root.t("COMMON.REFRESH")
+                ToolTip.visible: hovered
+                ToolTip.text: text
+                onClicked: root.model.load()
+            }
+        }
+
+        Label {
+            objectName: "groupsFailure"
+            Layout.fillWidth: true
+            visible: root.model !== null && root.model.failure.length > 0
+            text: root.model ? root.model.failure : ""
+            color: Theme.danger
+            wrapMode: Text.Wrap
+            textFormat: Text.PlainText
+        }
+
+        Rectangle {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            color: Theme.surface
+            border.color: Theme.separator
+            radius: Theme.radius
+            clip: true
+
+            HorizontalHeaderView {
+                id: header
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.top: parent.top
+                anchors.margins: 1
+                syncView: table
+                clip: true
+                delegate: Rectangle {
+                    objectName: "groupsHeader_" + column
+                    implicitHeight: 32
+                    implicitWidth: 100
+                    color: Theme.window
+                    required property int column
+                    required property var display
+                    Label {
+                        anchors.fill: parent
+                        anchors.leftMargin: 8
+                        verticalAlignment: Text.AlignVCenter
+                        text: parent.display + (root.model && root.model.sortColumn === parent.column
+                                                ? (root.model.sortAscending ? "  \u25B2" : "  \u25BC") : "")
+                        font.bold: true
+                        color: Theme.text
+                        elide: Text.ElideRight
+                    }
+                    MouseArea {
+                        anchors.fill: parent
+                        onClicked: root.model.sortBy(parent.column)
+                    }
+                }
+            }
+
+            TableView {
+                id: table
+                objectName: "groupsTable"
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.top: header.bottom
+                anchors.bottom: parent.bottom
+                anchors.margins: 1
+                clip: true
+                enabled: root.model !== null && !root.model.busy
+                model: root.model ? root.model.table : null
+                boundsBehavior: Flickable.StopAtBounds
+                columnWidthProvider: column => {
+                    const fixed = root.widths.reduce((a, b) => a + b, 0)
+                    const extra = Math.max(0, (table.width - fixed) / root.widths.length)
+                    return root.widths[column] + extra
+                }
+                ScrollBar.vertical: ScrollBar {}
+
+                delegate: Rectangle {
+                    id: cell
+                    objectName: "groupCell_" + groupId + "_" + column
+                    required property int row
+                    required property int column
+                    required property var display
+                    required property string groupId
+                    required property bool published
+                    required property bool selected
+                    implicitHeight: 34
+                    color: selected ? Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.18)
+                                    : (row % 2 === 0 ? Theme.surface : Theme.window)
+                    Label {
+                        anchors.fill: parent
+                        anchors.leftMargin: 8
+                        anchors.rightMargin: 8
+                        verticalAlignment: Text.AlignVCenter
+                        text: String(cell.display)
+                        textFormat: Text.PlainText
+                        elide: Text.ElideRight
+                        font.family: cell.column === 0 || cell.column === 3 ? "monospace" : Qt.application.font.family
+                        color: cell.column === 3 || cell.column === 5 || (cell.column === 4 && !cell.published)
+                               ? Theme.secondaryText : Theme.text
+                    }
+                    MouseArea {
+                        anchors.fill: parent
+                        acceptedButtons: Qt.LeftButton | Qt.RightButton
+                        onClicked: mouse => {
+                            table.forceActiveFocus()
+                            if (mouse.button === Qt.RightButton) {
+                                if (!root.model.isSelected(cell.groupId))
+                                    root.model.clickRow(cell.row, false)
+                                root.openMenu(root.model.idsFor(cell.row), cell, mouse.x, mouse.y)
+                                return
+                            }
+                            root.model.clickRow(cell.row, (mouse.modifiers & Qt.ControlModifier) !== 0)
+                        }
+                    }
+                }
+            }
+
+            BusyIndicator {
+                objectName: "groupsLoading"
+                anchors.centerIn: parent
+                visible: root.model !== null && root.model.loading
+                running: visible
+            }
+            Column {
+                objectName: "groupsEmpty"
+                anchors.centerIn: parent
+                visible: root.model !== null && root.model.showsEmpty
+                spacing: 8
+                Icon {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    name: "person.3"
+                    size: 32
+                    color: Theme.secondaryText
+                }
+                Label {
+                    text: root.t("ADMIN.NO_GROUPS_AVAILABLE")
+                    color: Theme.secondaryText
+                }
+            }
+        }
+    }
+
+    Menu {
+        id: groupMenu
+        objectName: "groupsMenu"
+        MenuItem {
+            objectName: "groupsMenuUp"
+            visible: root.menuInfo.single !== undefined && root.menuInfo.single.length > 0
+            height: visible ? implicitHeight : 0
+            enabled: root.menuInfo.upEnabled === true
+            text: root.t("ADMIN.REORDER") + " \u2191"
+            onTriggered: root.model.move(root.menuInfo.single, -1)
+        }
+        MenuItem {
+            objectName: "groupsMenuDown"
+            visible: root.menuInfo.single !== undefined && root.menuInfo.single.length > 0
+            height: visible ? implicitHeight : 0
+            enabled: root.menuInfo.downEnabled === true
+            text: root.t("ADMIN.REORDER") + " \u2193"
+            onTriggered: root.model.move(root.menuInfo.single, 1)
+        }
+        MenuSeparator {
+            visible: root.menuInfo.single !== undefined && root.menuInfo.single.length > 0
+            height: visible ? implicitHeight : 0
+        }
+        MenuItem {
+            objectName: "groupsMenuVisible"
+            text: root.t("ADMIN.VISIBLE")
+            onTriggered: root.model.applyAction(root.menuIds, "publish")
+        }
+        MenuItem {
+            objectName: "groupsMenuDraft"
+            text: root.t("ADMIN.DRAFT")
+            onTriggered: root.model.applyAction(root.menuIds, "draft")
+        }
+        MenuSeparator {}
+        MenuItem {
+            objectName: "groupsMenuDelete"
+            enabled: root.menuInfo.deleteEnabled === true
+            text: root.t("COMMON.DELETE")
+            onTriggered: root.model.askDelete(root.menuIds)
+        }
+    }
+
+    Dialog {
+        id: deleteDialog
+        objectName: "groupsDeleteDialog"
+        anchors.centerIn: parent
+        modal: true
+        width: 420
+        title: root.t("ADMIN.DELETE_GROUP_QUESTION")
+        closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+        onClosed: if (root.model && root.model.deleteAsked) root.model.cancelDelete()
+        contentItem: Label {
+            objectName: "groupsDeleteMessage"
+            text: root.t("ADMIN.DELETE_GROUP_QUESTION")
+            wrapMode: Text.Wrap
+        }
+        footer: DialogButtonBox {
+            Button {
+                objectName: "groupsDeleteCancel"
+                text: root.t("COMMON.CANCEL")
+                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+                onClicked: root.model.cancelDelete()
+            }
+            Button {
+                objectName: "groupsDeleteConfirm"
+                text: root.t("COMMON.DELETE")
+                DialogButtonBox.buttonRole: DialogButtonBox.DestructiveRole
+                onClicked: root.model.confirmDelete()
+            }
+        }
+    }
+}
