@@ -10,6 +10,7 @@
 #include "admin/accounts/qml_registration.h"
 #include "admin/policy/qml_registration.h"
 #include "admin/access/qml_registration.h"
+#include "admin/tenants/qml_registration.h"
 #include "admin/usage/qml_registration.h"
 #include "admin/content/qml_registration.h"
 #include "assistants/qml_registration.h"
@@ -91,6 +92,8 @@ void registerQmlModules(QQmlEngine& engine) {
   admin::registerPolicyAdminQml(engine);
   // The access times screen of the administration.
   admin::registerAccessAdminQml(engine);
+  // The environments screens of the administration.
+  admin::registerTenantsAdminQml(engine);
   // The budget, usage, logbook and AI alerts screens of the administration.
   admin::registerUsageAdminQml(engine);
   // The video library and editor of the administration.

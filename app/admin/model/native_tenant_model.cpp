@@ -311,6 +311,30 @@ bool NativeTenantModel::setTenantActive(const NativeTenantRecord& tenant, bool a
   return changed;
 }
 
+JSONValue NativeTenantModel::manageTenantSetup(const std::string& customerId, const std::string& action,
+                                              const std::optional<std::string>& expectedRevision,
+                                              const JSONValue& input, std::stop_token stop) {
+  if (!isSuper_) throw unavailable("only platform administrators set up tenants");
+  if (customerId.empty() || action.empty()) throw unavailable("no customer or action");
+  if (action != "inspect" && !expectedRevision) throw unavailable("an action needs the state it was based on");
+  ensureAccess();
+  if (!begin(saving_)) throw unavailable("another operation of the tenant administration runs");
+  struct Done {
+    NativeTenantModel& model;
+    ~Done() {
+      model.set(Field::saving, [&] { return std::exchange(model.saving_, false); });
+    }
+  } done{*this};
+  JSONValue payload = JSONValue::object(
+      {{"customerId", customerId}, {"action", action}, {"input", input.isObject() ? input : JSONValue::object()}});
+  if (expectedRevision) payload["expectedRevision"] = JSONValue(*expectedRevision);
+  const JSONValue answer = services_.call("manageTenantSetup", payload, 300.0, stop);
+  ensureAccess();
+  if (!answer.isObject() || answer.string("id") != customerId)
+    throw unavailable("the setup answer is not the state of this customer");
+  return answer;
+}
+
 bool NativeTenantModel::save(const TenantFormSchema& form, const NativeTenantRecord& tenant,
                              const std::optional<NativeTenantRecord>& previous, const JSONValue& values,
                              std::stop_token stop) {

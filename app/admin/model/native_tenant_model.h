@@ -77,6 +77,16 @@ class NativeTenantModel {
   // True when the status was changed. In one transaction that reads the
   // stored record again and refuses when it is no longer the one shown.
   bool setTenantActive(const NativeTenantRecord& tenant, bool active, std::stop_token stop = {});
+  // One action of a customer's tenant setup run through "manageTenantSetup"
+  // (300 s): "inspect" with or without the caller's state, any other action
+  // only with the state it was based on (`revision` of it goes along as
+  // "expectedRevision"). Platform administrators only, and not while a
+  // load or write runs (unavailable() then, `saving` untouched). The answer
+  // must be a map naming the same customer under "id". Holds `saving`
+  // while it runs; `error` is left alone.
+  core::JSONValue manageTenantSetup(const std::string& customerId, const std::string& action,
+                                    const std::optional<std::string>& expectedRevision, const core::JSONValue& input,
+                                    std::stop_token stop = {});
   // Writes one record of `tenant` through `form`: creates it when
   // `previous` is none (a new tenant too, platform administrators only),
   // else updates the keys of `values`, refused when the stored value of any

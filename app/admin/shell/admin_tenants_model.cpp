@@ -33,11 +33,21 @@ QString AdminTenantsModel::title() const {
 
 bool AdminTenantsModel::canSwitchActive() const { return model_.isSuper(); }
 
+void AdminTenantsModel::setSearch(const QString& text) {
+  if (text == search_) return;
+  search_ = text;
+  Q_EMIT rowsChanged();
+}
+
 QVariantList AdminTenantsModel::rows() const {
   QVariantList out;
+  const QString query = search_.trimmed();
   for (const auto& record : records_) {
     const bool active = isPublishedRecord(record.data);
     const std::string key = record.data.string("tenant").value_or("");
+    if (!query.isEmpty() && !q(tenantTitle(record.data)).contains(query, Qt::CaseInsensitive) &&
+        !q(key).contains(query, Qt::CaseInsensitive))
+      continue;
     std::string figures;
     if (const auto found = counts_.find(record.id); found != counts_.end()) {
       const auto& c = found->second;

@@ -31,6 +31,9 @@ class AdminTenantsModel final : public QObject {
   Q_PROPERTY(QString error READ error NOTIFY rowsChanged)
   Q_PROPERTY(bool showsEmpty READ showsEmpty NOTIFY rowsChanged)
   Q_PROPERTY(bool canSwitchActive READ canSwitchActive CONSTANT)
+  // Narrows `rows` to the tenants whose title or key contains it (trimmed,
+  // case-insensitive); empty lists every one.
+  Q_PROPERTY(QString search READ search WRITE setSearch NOTIFY rowsChanged)
 
  public:
   // `model` and `texts` outlive this object (the workspace owns both).
@@ -45,6 +48,8 @@ class AdminTenantsModel final : public QObject {
   QString error() const { return error_; }
   bool showsEmpty() const { return !loading_ && error_.isEmpty() && records_.empty(); }
   bool canSwitchActive() const;
+  QString search() const { return search_; }
+  void setSearch(const QString& text);
 
   Q_INVOKABLE void load();
   Q_INVOKABLE void setActive(const QString& id, bool active);
@@ -63,6 +68,7 @@ class AdminTenantsModel final : public QObject {
   bool loading_ = true;
   bool busy_ = false;
   QString error_;
+  QString search_;
   int generation_ = 0;
 
   AdminJobs jobs_;  // last: joined before the rest goes

@@ -332,7 +332,9 @@ void AdminWorkspace::setSelection(std::optional<AdminRoute> route) {
   organization_.clear();
   if (tenantList_) tenantList_->deleteLater();
   tenantList_.clear();
-  if (route && (*route == AdminRoute::omgeving || *route == AdminRoute::omgevingen) && tenantModel_->canOpen()) {
+  // The environments screen of its own area when one is registered.
+  if (route && (*route == AdminRoute::omgeving || *route == AdminRoute::omgevingen) && tenantModel_->canOpen() &&
+      !adminScreenFor(*route)) {
     tenantList_ = new AdminTenantsModel(*tenantModel_, texts_, setup_.edition == foundation::DesktopBrand::school, this);
     tenantList_->load();
   }

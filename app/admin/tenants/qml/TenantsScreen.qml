@@ -1,0 +1,378 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Corvane.Ui
+
+// The environments: the tenants with their key, state and counts, a search,
+// the active switch of platform administrators, and the editor of one of a
+// tenant's records (the tenant itself with its login domains, its
+// subscription, its retention periods).
+Item {
+    id: root
+    objectName: "adminTenants"
+    property var admin: null
+    property var model: null
+    readonly property var tenants: model ? model.list : null
+
+    function t(key) {
+        return root.admin ? root.admin.text(key) : ""
+    }
+    // The position of the option holding `value`, -1 when none does.
+    function indexIn(options, value) {
+        for (let i = 0; options && i < options.length; ++i)
+            if (options[i].value === value)
+                return i
+        return -1
+    }
+
+    // --- the list
+    ColumnLayout {
+        anchors.fill: parent
+        anchors.margins: 16
+        spacing: 10
+        visible: root.tenants !== null && !root.model.editing && root.model.setup === null
+
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 8
+            Label {
+                objectName: "adminTenantsTitle"
+                text: root.tenants ? root.tenants.title : ""
+                color: Theme.text
+                font.pixelSize: Theme.bodySize + 2
+                font.bold: true
+            }
+            Item { Layout.fillWidth: true }
+            TextField {
+                objectName: "tenantsSearch"
+                Layout.preferredWidth: 240
+                placeholderText: root.t("COMMON.SEARCH")
+                text: root.tenants ? root.tenants.search : ""
+                onTextEdited: root.tenants.search = text
+            }
+            Button {
+                objectName: "tenantsSetup"
+                visible: root.model && root.model.canSetUp
+                text: root.t("NATIVE_SETUP.TITLE")
+                onClicked: root.model.openSetup()
+            }
+            Button {
+                objectName: "tenantsNew"
+                visible: root.model && root.model.canCreate
+                text: root.t("ADMIN.TENANTS.NEW")
+                onClicked: root.model.openCreate()
+            }
+        }
+        BusyIndicator {
+            objectName: "adminTenantsLoading"
+            visible: root.tenants && root.tenants.loading
+            running: visible
+            Layout.alignment: Qt.AlignHCenter
+        }
+        Label {
+            objectName: "adminTenantsError"
+            Layout.fillWidth: true
+            visible: root.tenants && root.tenants.error.length > 0
+            text: root.tenants ? root.tenants.error : ""
+            color: Theme.danger
+            wrapMode: Text.Wrap
+        }
+        Button {
+            visible: root.tenants && root.tenants.error.length > 0
+            text: root.t("DOCUMENT_PREVIEW.RETRY")
+            onClicked: root.tenants.load()
+        }
+        Label {
+            objectName: "adminTenantsEmpty"
+            visible: root.tenants && root.tenants.showsEmpty
+            text: root.t("ADMIN.TENANTS.EMPTY")
+            color: Theme.secondaryText
+        }
+        ListView {
+            objectName: "adminTenantList"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            Layout.maximumWidth: 760
+            clip: true
+            spacing: 2
+            model: root.tenants ? root.tenants.rows : []
+            delegate: Rectangle {
+                id: row
+                required property var modelData
+                objectName: "adminTenant_" + modelData.id
+                width: ListView.view.width
+                height: 72
+                radius: 6
+                color: Theme.surface
+                Column {
+                    anchors.left: parent.left
+                    anchors.leftMargin: 12
+                    anchors.right: stateLabel.left
+                    anchors.rightMargin: 12
+                    anchors.verticalCenter: parent.verticalCenter
+                    spacing: 2
+                    Label {
+                        width: parent.width
+                        text: row.modelData.title
+                        color: Theme.text
+                        textFormat: Text.PlainText
+                        elide: Text.ElideRight
+                    }
+                    Label {
+                        width: parent.width
+                        text: row.modelData.detail
+                        color: Theme.secondaryText
+                        font.pixelSize: Theme.bodySize - 2
+                        textFormat: Text.PlainText
+                        elide: Text.ElideRight
+                    }
+                    Label {
+                        objectName: "adminTenantCounts_" + row.modelData.id
+                        width: parent.width
+                        visible: text.length > 0
+                        text: row.modelData.counts.length > 0 ? row.modelData.counts : row.modelData.countError
+                        color: row.modelData.counts.length > 0 ? Theme.secondaryText : Theme.danger
+                        font.pixelSize: Theme.bodySize - 2
+                        textFormat: Text.PlainText
+                        elide: Text.ElideRight
+                    }
+                }
+                Label {
+                    id: stateLabel
+                    objectName: "adminTenantState_" + row.modelData.id
+                    anchors.right: toggle.visible ? toggle.left : edit.left
+                    anchors.rightMargin: 12
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: row.modelData.state
+                    color: row.modelData.active ? Theme.secondaryText : "#d9822b"
+                }
+                Button {
+                    id: toggle
+                    objectName: "adminTenantToggle_" + row.modelData.id
+                    anchors.right: edit.left
+                    anchors.rightMargin: 8
+                    anchors.verticalCenter: parent.verticalCenter
+                    visible: root.tenants && root.tenants.canSwitchActive
+                    enabled: root.tenants && !root.tenants.busy
+                    text: row.modelData.action
+                    onClicked: root.tenants.setActive(row.modelData.id, !row.modelData.active)
+                }
+                Button {
+                    id: edit
+                    objectName: "adminTenantEdit_" + row.modelData.id
+                    anchors.right: parent.right
+                    anchors.rightMargin: 12
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: root.t("ADMIN.TENANTS.EDIT")
+                    onClicked: root.model.openEditor(row.modelData.id, "")
+                }
+            }
+        }
+    }
+
+    // --- the editor
+    ColumnLayout {
+        objectName: "tenantEditor"
+        anchors.fill: parent
+        anchors.margins: 16
+        spacing: 10
+        visible: root.model !== null && root.model.editing
+
+        Label {
+            objectName: "tenantEditorTitle"
+            text: root.model ? root.model.editorTitle : ""
+            color: Theme.text
+            font.pixelSize: Theme.bodySize + 2
+            font.bold: true
+            textFormat: Text.PlainText
+        }
+        Row {
+            spacing: 6
+            Repeater {
+                model: root.model ? root.model.editorForms : []
+                delegate: Button {
+                    required property var modelData
+                    objectName: "tenantForm_" + modelData.id
+                    text: modelData.title
+                    checkable: true
+                    checked: root.model.editorFormID === modelData.id
+                    enabled: !root.model.saving
+                    onClicked: root.model.openEditor(root.model.editorTenantID, modelData.id)
+                }
+            }
+        }
+        BusyIndicator {
+            visible: root.model && root.model.editorLoading
+            running: visible
+        }
+        Label {
+            objectName: "tenantEditorError"
+            Layout.fillWidth: true
+            visible: text.length > 0
+            text: root.model ? root.model.editorError : ""
+            color: Theme.danger
+            wrapMode: Text.Wrap
+            textFormat: Text.PlainText
+        }
+        ScrollView {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            Layout.maximumWidth: 760
+            clip: true
+            visible: root.model && !root.model.editorLoading
+            ColumnLayout {
+                width: parent.width
+                spacing: 8
+                Repeater {
+                    model: root.model ? root.model.fields : []
+                    delegate: ColumnLayout {
+                        id: fieldRow
+                        required property var modelData
+                        Layout.fillWidth: true
+                        spacing: 2
+                        Label {
+                            text: fieldRow.modelData.label + (fieldRow.modelData.required ? " *" : "")
+                            color: Theme.secondaryText
+                        }
+                        TextField {
+                            objectName: "tenantField_" + fieldRow.modelData.key
+                            Layout.fillWidth: true
+                            visible: fieldRow.modelData.kind !== "choice" && fieldRow.modelData.kind !== "boolean"
+                                     && fieldRow.modelData.kind !== "provider"
+                            enabled: !fieldRow.modelData.locked && !root.model.saving
+                            text: fieldRow.modelData.value
+                            onTextEdited: root.model.setValue(fieldRow.modelData.key, text)
+                        }
+                        ComboBox {
+                            objectName: "tenantChoice_" + fieldRow.modelData.key
+                            visible: fieldRow.modelData.kind === "choice"
+                            enabled: !fieldRow.modelData.locked && !root.model.saving
+                            model: fieldRow.modelData.options
+                            textRole: "label"
+                            valueRole: "value"
+                            currentIndex: root.indexIn(fieldRow.modelData.options, fieldRow.modelData.value)
+                            onActivated: root.model.setValue(fieldRow.modelData.key, currentValue)
+                        }
+                        CheckBox {
+                            visible: fieldRow.modelData.kind === "boolean" || fieldRow.modelData.kind === "provider"
+                            enabled: !fieldRow.modelData.locked && !root.model.saving
+                            checked: fieldRow.modelData.checked
+                            onToggled: root.model.setValue(fieldRow.modelData.key, checked)
+                        }
+                    }
+                }
+
+                // The login domains of the tenant record.
+                Label {
+                    visible: root.model && root.model.showsDomains
+                    text: root.t("BEWERK_OMGEVING.TENANT.DOMAINS.TITLE")
+                    color: Theme.text
+                    font.bold: true
+                }
+                Repeater {
+                    model: root.model && root.model.showsDomains ? root.model.domains : []
+                    delegate: RowLayout {
+                        id: domainRow
+                        required property var modelData
+                        required property int index
+                        objectName: "tenantDomain_" + index
+                        spacing: 6
+                        TextField {
+                            objectName: "tenantDomainName_" + domainRow.index
+                            Layout.preferredWidth: 200
+                            placeholderText: root.t("BEWERK_OMGEVING.TENANT.DOMAINS.DOMAIN")
+                            text: domainRow.modelData.domain
+                            inputMethodHints: Qt.ImhNoPredictiveText | Qt.ImhNoAutoUppercase
+                            onTextEdited: root.model.setDomainValue(domainRow.index, "domein", text)
+                        }
+                        ComboBox {
+                            objectName: "tenantDomainType_" + domainRow.index
+                            model: root.model.accountTypes
+                            textRole: "label"
+                            valueRole: "value"
+                            currentIndex: root.indexIn(root.model.accountTypes, domainRow.modelData.accountType)
+                            onActivated: root.model.setDomainValue(domainRow.index, "accountType", currentValue)
+                        }
+                        ComboBox {
+                            objectName: "tenantDomainSchool_" + domainRow.index
+                            Layout.preferredWidth: 180
+                            model: root.model.schoolOptions
+                            textRole: "label"
+                            valueRole: "value"
+                            currentIndex: root.indexIn(root.model.schoolOptions, domainRow.modelData.schoolId)
+                            onActivated: root.model.setDomainValue(domainRow.index, "schoolId", currentValue)
+                        }
+                        Button {
+                            objectName: "tenantDomainRemove_" + domainRow.index
+                            text: root.t("COMMON.DELETE")
+                            onClicked: root.model.removeDomain(domainRow.index)
+                        }
+                    }
+                }
+                Button {
+                    objectName: "tenantDomainAdd"
+                    visible: root.model && root.model.showsDomains
+                    text: root.t("BEWERK_OMGEVING.TENANT.DOMAINS.ADD_DOMAIN")
+                    onClicked: root.model.addDomain()
+                }
+
+                // The retention periods of the retention record.
+                Repeater {
+                    model: root.model && root.model.showsRetention ? root.model.retention : []
+                    delegate: RowLayout {
+                        id: retentionRow
+                        required property var modelData
+                        required property int index
+                        spacing: 8
+                        Label {
+                            Layout.preferredWidth: 200
+                            text: retentionRow.modelData.label
+                            color: Theme.text
+                        }
+                        ComboBox {
+                            objectName: "tenantRetention_" + retentionRow.index
+                            Layout.preferredWidth: 200
+                            enabled: !root.model.saving
+                            model: root.model.retentionPeriods
+                            textRole: "label"
+                            valueRole: "value"
+                            currentIndex: root.indexIn(root.model.retentionPeriods, retentionRow.modelData.period)
+                            onActivated: root.model.setRetentionPeriod(retentionRow.index, currentValue)
+                        }
+                    }
+                }
+            }
+        }
+        RowLayout {
+            spacing: 8
+            Button {
+                objectName: "tenantEditorCancel"
+                text: root.t("COMMON.CANCEL")
+                enabled: root.model && !root.model.saving
+                onClicked: root.model.closeEditor()
+            }
+            Button {
+                objectName: "tenantEditorSave"
+                text: root.t("COMMON.SAVE")
+                enabled: root.model && root.model.canSave
+                onClicked: root.model.save()
+            }
+            BusyIndicator {
+                visible: root.model && root.model.saving
+                running: visible
+                Layout.preferredHeight: 24
+                Layout.preferredWidth: 24
+            }
+        }
+    }
+
+    // --- the new-tenant wizard
+    TenantSetupPane {
+        anchors.fill: parent
+        anchors.margins: 16
+        visible: root.model !== null && root.model.setup !== null
+        admin: root.admin
+        setup: root.model ? root.model.setup : null
+        onCloseRequested: root.model.closeSetup()
+    }
+}

@@ -1,0 +1,86 @@
+#include "admin/tenants/tenant_editor_values.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "corvane/core/uuid.h"
+
+namespace corvane::app::admin {
+
+using core::JSONValue;
+
+std::vector<JSONValue> listOfMaps(const JSONValue& record, std::string_view key) {
+  const auto* value = record.member(key);
+  const auto* list = value ? value->arrayValue() : nullptr;
+  if (!list || !std::all_of(list->begin(), list->end(), [](const JSONValue& m) { return m.isObject(); })) return {};
+  return *list;
+}
+
+JSONValue newLoginDomain() {
+  return JSONValue::object(
+      {{"uniqueKey", core::randomUuid()}, {"domein", ""}, {"accountType", "medewerker"}, {"schoolId", ""}});
+}
+
+std::string domainValue(const JSONValue& entry, std::string_view key) { return entry.string(key).value_or(""); }
+
+std::string domainAccountType(const JSONValue& entry) { return entry.string("accountType").value_or("medewerker"); }
+
+std::vector<TenantEditorOption> accountTypeOptions(bool schoolEdition) {
+  std::vector<TenantEditorOption> out{{"medewerker", "BEWERK_OMGEVING.TENANT.DOMAINS.TYPE_OPTIONS.MEDEWERKER"}};
+  if (schoolEdition) out.push_back({"leerling", "BEWERK_OMGEVING.TENANT.DOMAINS.TYPE_OPTIONS.LEERLING"});
+  out.push_back({"automatisch", "BEWERK_OMGEVING.TENANT.DOMAINS.TYPE_OPTIONS.AUTOMATISCH"});
+  return out;
+}
+
+JSONValue defaultRetentionEntry(std::string_view collection) {
+  const std::string period = collection == "groepen" || collection == "lesgroepen"       ? "summer"
+                             : collection == "leerlingen" || collection == "medewerkers" ? "96"
+                                                                                         : "3";
+  return JSONValue::object(
+      {{"collectie", std::string(collection)}, {"retentie", period}, {"uniqueKey", core::randomUuid()}});
+}
+
+std::vector<JSONValue> defaultRetentionList() {
+  std::vector<JSONValue> out;
+  for (const char* collection :
+       {"chats", "chatberichten", "lesgroepen", "groepen", "leerlingen", "medewerkers", "bestanden"})
+    out.push_back(defaultRetentionEntry(collection));
+  return out;
+}
+
+std::vector<JSONValue> retentionOf(const JSONValue& record) {
+  const auto* value = record.member("bewaartermijn");
+  const auto* list = value ? value->arrayValue() : nullptr;
+  if (list && std::all_of(list->begin(), list->end(), [](const JSONValue& m) { return m.isObject(); })) return *list;
+  return defaultRetentionList();
+}
+
+std::string retentionPeriod(const JSONValue& entry) { return entry.string("retentie").value_or("3"); }
+
+const std::vector<TenantEditorOption>& retentionPeriods() {
+  static const std::vector<TenantEditorOption> periods = [] {
+    std::vector<TenantEditorOption> out;
+    const std::pair<const char*, const char*> table[] = {
+        {"1", "1_MONTH"},   {"3", "3_MONTHS"}, {"6", "6_MONTHS"}, {"12", "1_YEAR"},  {"18", "18_MONTHS"},
+        {"24", "2_YEARS"},  {"36", "3_YEARS"}, {"48", "4_YEARS"}, {"60", "5_YEARS"}, {"72", "6_YEARS"},
+        {"84", "7_YEARS"},  {"96", "8_YEARS"}, {"summer", "SUMMER"}};
+    for (const auto& [value, suffix] : table)
+      out.push_back({value, std::string("BEWERK_OMGEVING.DATA_RETENTIE.RETENTION_PERIODS.") + suffix});
+    return out;
+  }();
+  return periods;
+}
+
+std::string retentionCollectionLabelKey(const JSONValue& entry) {
+  std::string collection = entry.string("collectie").value_or("");
+  for (auto& c : collection) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return "BEWERK_PERMISSIE.TENANT.COLLECTIONS." + collection;
+}
+
+JSONValue withValue(const JSONValue& entry, std::string_view key, std::string value) {
+  JSONValue out = entry.isObject() ? entry : JSONValue::object();
+  out[key] = JSONValue(std::move(value));
+  return out;
+}
+
+}  // namespace corvane::app::admin

@@ -1,0 +1,365 @@
+#include "admin/tenants/tenants_screen_model.h"
+
+#include <algorithm>
+
+#include "admin/model/native_tenant_model.h"
+#include "admin/shell/admin_tenants_model.h"
+#include "admin/shell/admin_texts.h"
+#include "admin/shell/admin_workspace.h"
+#include "admin/tenants/tenant_editor_values.h"
+#include "admin/tenants/tenant_setup_model.h"
+#include "admin/values/admin_text.h"
+#include "corvane/foundation/file_failure.h"
+
+namespace corvane::app::admin {
+namespace {
+
+using core::JSONValue;
+
+QString q(const std::string& text) { return QString::fromStdString(text); }
+
+bool isFlagField(const TenantFormField& field) { return field.kind == "boolean" || field.kind == "provider"; }
+
+// The text a field shows for a stored value.
+std::string shownValue(const JSONValue* value) {
+  if (!value || value->isNull()) return {};
+  if (const auto* text = value->stringValue()) return *text;
+  if (value->isNumber()) return value->jsonString();
+  return {};
+}
+
+}  // namespace
+
+struct TenantsScreenModel::Loaded {
+  std::optional<NativeTenantRecord> record;
+  std::vector<AdminSchool> schools;
+  std::optional<std::string> schoolError;
+};
+
+TenantsScreenModel::TenantsScreenModel(AdminWorkspace& workspace, QObject* parent)
+    : QObject(parent),
+      workspace_(workspace),
+      model_(workspace.tenantModel()),
+      texts_(workspace.texts()),
+      schoolEdition_(workspace.setup().edition == foundation::DesktopBrand::school) {
+  list_ = new AdminTenantsModel(model_, texts_, schoolEdition_, this);
+  if (model_.canOpen()) list_->load();
+  connect(this, &TenantsScreenModel::saved, list_, &AdminTenantsModel::load);
+}
+
+TenantsScreenModel::~TenantsScreenModel() = default;
+
+QObject* TenantsScreenModel::list() const { return list_; }
+bool TenantsScreenModel::canCreate() const { return model_.isSuper() && formWithID(model_.forms(), "tenants"); }
+bool TenantsScreenModel::canSetUp() const { return model_.isSuper(); }
+QObject* TenantsScreenModel::setup() const { return setup_.data(); }
+
+void TenantsScreenModel::openSetup() {
+  if (!canSetUp() || setup_ || editing_) return;
+  setup_ = new TenantSetupModel(model_, texts_, this);
+  setup_->loadCustomers();
+  Q_EMIT setupChanged();
+}
+
+void TenantsScreenModel::closeSetup() {
+  if (!setup_ || setup_->busy()) return;
+  setup_->deleteLater();
+  setup_.clear();
+  Q_EMIT setupChanged();
+  list_->load();
+}
+
+QString TenantsScreenModel::text(const std::string& key) const { return q(texts_.text(key)); }
+
+std::vector<TenantFormSchema> TenantsScreenModel::usableForms() const {
+  std::vector<TenantFormSchema> out;
+  for (const auto& form : model_.forms())
+    if (model_.isSuper() || (!form.superOnly && form.id != "abonnementen")) out.push_back(form);
+  return out;
+}
+
+QString TenantsScreenModel::editorTitle() const {
+  if (!form_) return {};
+  if (creating() && form_->id == "tenants") return text("ADMIN.TENANTS.NEW");
+  const std::string title = tenantTitle(tenant_.data);
+  return text(form_->title) + (title.empty() ? QString() : QStringLiteral(" · ") + q(title));
+}
+
+QVariantList TenantsScreenModel::editorForms() const {
+  QVariantList out;
+  if (!editing_ || (creating() && form_ && form_->id == "tenants" && tenant_.id.empty())) return out;
+  for (const auto& form : usableForms())
+    out.push_back(QVariantMap{{"id", q(form.id)}, {"title", text(form.title)}});
+  return out;
+}
+
+QVariantList TenantsScreenModel::fields() const {
+  QVariantList out;
+  if (!form_) return out;
+  for (const auto& field : form_->fields) {
+    QVariantList options;
+    for (const auto& option : field.options.value_or(std::vector<TenantFormOption>{}))
+      options.push_back(QVariantMap{{"value", q(option.value)}, {"label", q(option.label)}});
+    const auto* value = values_.member(field.key);
+    out.push_back(QVariantMap{
+        {"key", q(field.key)},
+        {"label", text(field.label)},
+        {"kind", q(field.kind)},
+        {"required", field.required},
+        {"locked", field.immutable && !creating()},
+        {"value", q(shownValue(value))},
+        {"checked", value && value->isBool() && *value->boolValue()},
+        {"options", options},
+    });
+  }
+  return out;
+}
+
+QVariantList TenantsScreenModel::domains() const {
+  QVariantList out;
+  for (const auto& entry : domains_)
+    out.push_back(QVariantMap{{"domain", q(domainValue(entry, "domein"))},
+                              {"accountType", q(domainAccountType(entry))},
+                              {"schoolId", q(domainValue(entry, "schoolId"))}});
+  return out;
+}
+
+QVariantList TenantsScreenModel::accountTypes() const {
+  QVariantList out;
+  for (const auto& option : accountTypeOptions(schoolEdition_))
+    out.push_back(QVariantMap{{"value", q(option.value)}, {"label", text(option.textKey)}});
+  return out;
+}
+
+QVariantList TenantsScreenModel::schoolOptions() const {
+  QVariantList out{QVariantMap{{"value", QString()}, {"label", text("ADMIN.TENANTS.ALL_SCHOOLS")}}};
+  for (const auto& [id, name] : schools_) out.push_back(QVariantMap{{"value", q(id)}, {"label", q(name)}});
+  return out;
+}
+
+QVariantList TenantsScreenModel::retention() const {
+  QVariantList out;
+  for (const auto& entry : retention_)
+    out.push_back(QVariantMap{{"label", text(retentionCollectionLabelKey(entry))}, {"period", q(retentionPeriod(entry))}});
+  return out;
+}
+
+QVariantList TenantsScreenModel::retentionPeriodOptions() const {
+  QVariantList out;
+  for (const auto& option : retentionPeriods())
+    out.push_back(QVariantMap{{"value", q(option.value)}, {"label", text(option.textKey)}});
+  return out;
+}
+
+bool TenantsScreenModel::canSave() const {
+  if (!editing_ || editorLoading_ || saving_ || !form_) return false;
+  if (!isFormComplete(*form_, values_)) return false;
+  if (creating() && form_->id == "tenants") return isValidTenantRecord(values_);
+  return true;
+}
+
+void TenantsScreenModel::openEditor(const QString& tenantID, const QString& formID) {
+  if (saving_) return;
+  const auto tenants = model_.tenants();
+  const auto tenant = std::find_if(tenants.begin(), tenants.end(),
+                                   [&](const NativeTenantRecord& r) { return r.id == tenantID.toStdString(); });
+  if (tenant == tenants.end()) return;
+  const auto forms = usableForms();
+  const auto form = formID.isEmpty() ? forms.begin()
+                                     : std::find_if(forms.begin(), forms.end(), [&](const TenantFormSchema& f) {
+                                         return f.id == formID.toStdString();
+                                       });
+  if (form == forms.end()) return;
+  startLoad(*tenant, *form);
+}
+
+void TenantsScreenModel::openCreate() {
+  if (saving_ || !canCreate()) return;
+  ++generation_;
+  tenant_ = {};
+  form_ = formWithID(model_.forms(), "tenants");
+  previous_.reset();
+  values_ = JSONValue::object();
+  domains_.clear();
+  retention_.clear();
+  schools_.clear();
+  dirty_.clear();
+  editorError_.clear();
+  editing_ = true;
+  editorLoading_ = false;
+  Q_EMIT editorChanged();
+}
+
+void TenantsScreenModel::startLoad(const NativeTenantRecord& tenant, const TenantFormSchema& form) {
+  const int generation = ++generation_;
+  tenant_ = tenant;
+  form_ = form;
+  previous_.reset();
+  values_ = JSONValue::object();
+  domains_.clear();
+  retention_.clear();
+  schools_.clear();
+  dirty_.clear();
+  editorError_.clear();
+  editing_ = true;
+  editorLoading_ = true;
+  Q_EMIT editorChanged();
+  NativeTenantModel* model = &model_;
+  jobs_.run(
+      this,
+      [model, tenant, form](std::stop_token stop) {
+        Loaded loaded;
+        loaded.record = model->loadRecord(form, tenant, stop);
+        if (form.id == "tenants") {
+          try {
+            loaded.schools = model->loadSchools(tenant, stop);
+          } catch (const std::exception& failure) {
+            loaded.schoolError = foundation::nativeErrorMessage(failure);
+          }
+        }
+        return loaded;
+      },
+      [this, generation](Loaded loaded) {
+        if (generation != generation_) return;
+        editorLoading_ = false;
+        previous_ = loaded.record;
+        const JSONValue record = previous_ ? previous_->data : JSONValue::object();
+        values_ = JSONValue::object();
+        for (const auto& field : form_->fields)
+          if (const auto* value = record.member(field.key))
+            // Texts and numbers are edited as text; a number goes back as one.
+            values_[field.key] = value->isNumber() ? JSONValue(shownValue(value)) : *value;
+        domains_ = listOfMaps(record, "domeinen");
+        retention_ = retentionOf(record);
+        for (const auto& school : loaded.schools) schools_.emplace_back(school.id, school.name);
+        if (loaded.schoolError) editorError_ = q(texts_.text("ADMIN.LOAD_FAILED", {{"reason", *loaded.schoolError}}));
+        Q_EMIT editorChanged();
+      },
+      [this, generation](std::exception_ptr failure) {
+        if (generation != generation_) return;
+        editorLoading_ = false;
+        editorError_ = q(texts_.text("ADMIN.LOAD_FAILED", {{"reason", foundation::nativeErrorMessage(failure)}}));
+        form_.reset();  // nothing to edit
+        Q_EMIT editorChanged();
+      });
+}
+
+void TenantsScreenModel::closeEditor() {
+  if (saving_) return;
+  ++generation_;
+  editing_ = false;
+  editorLoading_ = false;
+  form_.reset();
+  previous_.reset();
+  editorError_.clear();
+  Q_EMIT editorChanged();
+}
+
+void TenantsScreenModel::setValue(const QString& key, const QVariant& value) {
+  if (!form_ || saving_) return;
+  const auto field = std::find_if(form_->fields.begin(), form_->fields.end(),
+                                  [&](const TenantFormField& f) { return f.key == key.toStdString(); });
+  if (field == form_->fields.end() || (field->immutable && !creating())) return;
+  values_[field->key] = isFlagField(*field) ? JSONValue(value.toBool()) : JSONValue(value.toString().toStdString());
+  dirty_.insert(field->key);
+  Q_EMIT editorChanged();
+}
+
+void TenantsScreenModel::addDomain() {
+  if (!showsDomains() || saving_) return;
+  domains_.push_back(newLoginDomain());
+  dirty_.insert("domeinen");
+  Q_EMIT editorChanged();
+}
+
+void TenantsScreenModel::removeDomain(int index) {
+  if (!showsDomains() || saving_ || index < 0 || index >= static_cast<int>(domains_.size())) return;
+  domains_.erase(domains_.begin() + index);
+  dirty_.insert("domeinen");
+  Q_EMIT editorChanged();
+}
+
+void TenantsScreenModel::setDomainValue(int index, const QString& key, const QString& value) {
+  static const std::set<std::string, std::less<>> keys{"domein", "accountType", "schoolId"};
+  if (!showsDomains() || saving_ || index < 0 || index >= static_cast<int>(domains_.size()) ||
+      !keys.contains(key.toStdString()))
+    return;
+  domains_[static_cast<std::size_t>(index)] =
+      withValue(domains_[static_cast<std::size_t>(index)], key.toStdString(), value.toStdString());
+  dirty_.insert("domeinen");
+  Q_EMIT editorChanged();
+}
+
+void TenantsScreenModel::setRetentionPeriod(int index, const QString& value) {
+  if (!showsRetention() || saving_ || index < 0 || index >= static_cast<int>(retention_.size())) return;
+  retention_[static_cast<std::size_t>(index)] =
+      withValue(retention_[static_cast<std::size_t>(index)], "retentie", value.toStdString());
+  dirty_.insert("bewaartermijn");
+  Q_EMIT editorChanged();
+}
+
+JSONValue TenantsScreenModel::saveValues() const {
+  JSONValue out = JSONValue::object();
+  if (!form_) return out;
+  for (const auto& field : form_->fields) {
+    if (!creating() && (field.immutable || !dirty_.contains(field.key))) continue;
+    const auto* value = values_.member(field.key);
+    if (!value) continue;
+    if (field.kind == "provider") continue;  // the sign-in methods have no editor here
+    const std::string& key = field.key;
+    if (field.kind == "number" && value->stringValue()) {
+      long long number = 0;
+      if (!value->stringValue()->empty() && parseDecimalInteger(*value->stringValue(), number)) {
+        out[key] = JSONValue(static_cast<double>(number));
+        continue;
+      }
+    }
+    out[key] = *value;
+  }
+  if (form_->id == "tenants" && (creating() || dirty_.contains("domeinen")))
+    out["domeinen"] = JSONValue(JSONValue::Array(domains_));
+  if (form_->id == "dataRetentie") out["bewaartermijn"] = JSONValue(JSONValue::Array(retention_));
+  return out;
+}
+
+void TenantsScreenModel::save() {
+  if (!canSave()) return;
+  saving_ = true;
+  editorError_.clear();
+  Q_EMIT editorChanged();
+  const JSONValue values = saveValues();
+  // A new tenant is the record of its own key.
+  NativeTenantRecord tenant = tenant_;
+  if (creating() && form_->id == "tenants") tenant.data = JSONValue::object({{"tenant", values.string("tenant").value_or("")}});
+  NativeTenantModel* model = &model_;
+  const int generation = generation_;
+  jobs_.run(
+      this,
+      [model, form = *form_, tenant, previous = previous_, values](std::stop_token stop) {
+        const bool written = model->save(form, tenant, previous, values, stop);
+        return std::make_pair(written, model->error());
+      },
+      [this, generation](std::pair<bool, std::optional<std::string>> result) {
+        saving_ = false;
+        if (generation != generation_) return;
+        if (!result.first) {
+          // The editor stays open with what was typed.
+          editorError_ = q(texts_.text("ADMIN.SAVE_FAILED",
+                                       {{"reason", result.second.value_or(texts_.text("ADMIN.TENANTS.NOT_ALLOWED"))}}));
+          Q_EMIT editorChanged();
+          return;
+        }
+        editing_ = false;
+        form_.reset();
+        previous_.reset();
+        Q_EMIT editorChanged();
+        Q_EMIT saved();
+      },
+      [this](std::exception_ptr failure) {
+        saving_ = false;
+        editorError_ = q(texts_.text("ADMIN.SAVE_FAILED", {{"reason", foundation::nativeErrorMessage(failure)}}));
+        Q_EMIT editorChanged();
+      });
+}
+
+}  // namespace corvane::app::admin

@@ -1,0 +1,142 @@
+#pragma once
+
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QVariantList>
+
+#include "admin/shell/admin_jobs.h"
+#include "admin/values/tenant_forms.h"
+#include "admin/values/tenant_records.h"
+#include "corvane/core/json_value.h"
+
+namespace corvane::app::admin {
+
+class AdminWorkspace;
+class AdminTenantsModel;
+class NativeTenantModel;
+class AdminTexts;
+class TenantSetupModel;
+
+// The environments screen: the tenant list (search, state, counts, the
+// active switch of platform administrators) and the editor of one record
+// of a tenant through one of the tenant forms: the tenant record itself
+// with its login domains, its subscription, its retention periods. A save
+// writes only the keys the user changed and is refused when someone else
+// changed one of them meanwhile; the editor then keeps what was typed.
+class TenantsScreenModel final : public QObject {
+  Q_OBJECT
+  Q_PROPERTY(QObject* list READ list CONSTANT)
+  Q_PROPERTY(bool canCreate READ canCreate CONSTANT)
+  // The new-tenant wizard while it is open (platform administrators).
+  Q_PROPERTY(bool canSetUp READ canSetUp CONSTANT)
+  Q_PROPERTY(QObject* setup READ setup NOTIFY setupChanged)
+  Q_PROPERTY(bool editing READ editing NOTIFY editorChanged)
+  Q_PROPERTY(bool editorLoading READ editorLoading NOTIFY editorChanged)
+  Q_PROPERTY(bool creating READ creating NOTIFY editorChanged)
+  Q_PROPERTY(QString editorTitle READ editorTitle NOTIFY editorChanged)
+  Q_PROPERTY(QString editorFormID READ editorFormID NOTIFY editorChanged)
+  Q_PROPERTY(QString editorTenantID READ editorTenantID NOTIFY editorChanged)
+  Q_PROPERTY(QVariantList editorForms READ editorForms NOTIFY editorChanged)
+  Q_PROPERTY(QVariantList fields READ fields NOTIFY editorChanged)
+  Q_PROPERTY(bool showsDomains READ showsDomains NOTIFY editorChanged)
+  Q_PROPERTY(QVariantList domains READ domains NOTIFY editorChanged)
+  Q_PROPERTY(QVariantList accountTypes READ accountTypes CONSTANT)
+  Q_PROPERTY(QVariantList schoolOptions READ schoolOptions NOTIFY editorChanged)
+  Q_PROPERTY(bool showsRetention READ showsRetention NOTIFY editorChanged)
+  Q_PROPERTY(QVariantList retention READ retention NOTIFY editorChanged)
+  Q_PROPERTY(QVariantList retentionPeriods READ retentionPeriodOptions CONSTANT)
+  Q_PROPERTY(bool saving READ saving NOTIFY editorChanged)
+  Q_PROPERTY(bool canSave READ canSave NOTIFY editorChanged)
+  Q_PROPERTY(QString editorError READ editorError NOTIFY editorChanged)
+
+ public:
+  TenantsScreenModel(AdminWorkspace& workspace, QObject* parent = nullptr);
+  ~TenantsScreenModel() override;
+
+  QObject* list() const;
+  bool canCreate() const;
+  bool canSetUp() const;
+  QObject* setup() const;
+  bool editing() const { return editing_; }
+  bool editorLoading() const { return editorLoading_; }
+  bool creating() const { return !previous_.has_value(); }
+  QString editorTitle() const;
+  QString editorFormID() const { return QString::fromStdString(form_ ? form_->id : std::string()); }
+  QString editorTenantID() const { return QString::fromStdString(tenant_.id); }
+  QVariantList editorForms() const;
+  QVariantList fields() const;
+  bool showsDomains() const { return form_ && form_->id == "tenants"; }
+  QVariantList domains() const;
+  QVariantList accountTypes() const;
+  QVariantList schoolOptions() const;
+  bool showsRetention() const { return form_ && form_->id == "dataRetentie"; }
+  QVariantList retention() const;
+  QVariantList retentionPeriodOptions() const;
+  bool saving() const { return saving_; }
+  bool canSave() const;
+  QString editorError() const { return editorError_; }
+
+  // The tenant's record of `formID` ("tenants" first when the user may
+  // use it); a record the tenant lacks yet is made on save.
+  Q_INVOKABLE void openEditor(const QString& tenantID, const QString& formID = {});
+  // A new tenant record (platform administrators).
+  Q_INVOKABLE void openCreate();
+  Q_INVOKABLE void closeEditor();
+  Q_INVOKABLE void setValue(const QString& key, const QVariant& value);
+  Q_INVOKABLE void addDomain();
+  Q_INVOKABLE void removeDomain(int index);
+  Q_INVOKABLE void setDomainValue(int index, const QString& key, const QString& value);
+  Q_INVOKABLE void setRetentionPeriod(int index, const QString& value);
+  Q_INVOKABLE void save();
+  Q_INVOKABLE void openSetup();
+  // Closes the wizard (not while a setup call runs); the list reloads.
+  Q_INVOKABLE void closeSetup();
+
+  // The values a save writes (for the tests as well): the changed fields
+  // (every field of a new record), the login domains when new or changed,
+  // the retention periods of a retention record always.
+  core::JSONValue saveValues() const;
+
+ Q_SIGNALS:
+  void editorChanged();
+  // A record was written; the list reloads.
+  void saved();
+  void setupChanged();
+
+ private:
+  struct Loaded;
+  void startLoad(const NativeTenantRecord& tenant, const TenantFormSchema& form);
+  std::vector<TenantFormSchema> usableForms() const;
+  QString text(const std::string& key) const;
+
+  AdminWorkspace& workspace_;
+  NativeTenantModel& model_;
+  const AdminTexts& texts_;
+  AdminTenantsModel* list_ = nullptr;
+  QPointer<TenantSetupModel> setup_;
+  const bool schoolEdition_;
+
+  bool editing_ = false;
+  bool editorLoading_ = false;
+  bool saving_ = false;
+  QString editorError_;
+  int generation_ = 0;
+  NativeTenantRecord tenant_;
+  std::optional<TenantFormSchema> form_;
+  std::optional<NativeTenantRecord> previous_;
+  core::JSONValue values_ = core::JSONValue::object();
+  std::vector<core::JSONValue> domains_;
+  std::vector<core::JSONValue> retention_;
+  std::vector<std::pair<std::string, std::string>> schools_;
+  std::set<std::string> dirty_;
+
+  AdminJobs jobs_;  // last: joined before the rest goes
+};
+
+}  // namespace corvane::app::admin

@@ -1,0 +1,173 @@
+// The environments screen on the window's road, offscreen, on the embedded
+// backend: a board administrator opens the administration from the
+// sidebar and the environment tile, finds the own tenant with the search,
+// opens its retention periods (the tenant record itself is a platform
+// administrator's), changes one and saves it; a second save from a copy
+// someone else changed meanwhile is refused with the message and keeps
+// both the stored value and what the administrator chose.
+#include <gtest/gtest.h>
+
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+#include "admin/shell/admin_tenants_model.h"
+#include "admin/shell/admin_workspace.h"
+#include "admin/tenants/tenants_screen_model.h"
+#include "corvane/backend/document_database.h"
+#include "corvane/backend/local_backend.h"
+#include "corvane/backend/query.h"
+#include "corvane/backend/write_batch.h"
+#include "corvane/testing/loopback_http_server.h"
+#include "corvane/testing/temp_dir.h"
+#include "host/runtime_host.h"
+#include "testing/road_app.h"
+#include "testing/road_support.h"
+#include "testing/view_harness.h"
+#include "ui/ui_thread_poster.h"
+
+namespace corvane::app::admin {
+namespace {
+
+using backend::DocumentPath;
+using backend::DocumentValue;
+using core::JSONValue;
+
+class TenantsRoadTest : public ::testing::Test {
+ protected:
+  TenantsRoadTest() {
+    testing::addLocalModelRoutes(modelServer);
+    app.chooseWorkFolder(temp.path() / "work");
+  }
+
+  backend::LocalBackend& local() { return app.local(); }
+  backend::DocumentDatabase& tenant() { return local().database("lokaal"); }
+
+  void signInAsBoardAdministrator() {
+    app.signIn([&](const std::string& uid) {
+      const JSONValue claims = JSONValue::object({{"medewerker", true}, {"badmin", true}});
+      local().auth().signInWithCustomToken(local().createCustomToken(uid, claims));
+      backend::WriteBatch central;
+      central.update(DocumentPath("localUsers/" + uid),
+                     {{backend::FieldPath("claims"), DocumentValue::fromJSON(claims)}});
+      local().database().commit(central);
+      local().auth().signOut();
+    });
+    ASSERT_NE(shown("nav-admin"), nullptr);
+    click("nav-admin");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return AdminHub::shared().adminWorkspace() != nullptr; }, 5000));
+    workspace = AdminHub::shared().adminWorkspace();
+  }
+
+  QQuickItem* shown(const QString& name, int timeout = 15000) { return app.waitShown(name, timeout); }
+  void click(const QString& name) {
+    QQuickItem* target = shown(name);
+    ASSERT_NE(target, nullptr) << name.toStdString();
+    app.click(target);
+    app.harness->settle(150);
+  }
+  void typeInto(const QString& name, const QString& text) {
+    ASSERT_NO_FATAL_FAILURE(click(name));
+    QTest::keyClick(app.harness->window(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(app.harness->window(), Qt::Key_Backspace);
+    for (const QChar c : text) QTest::keyClick(app.harness->window(), c.toLatin1());
+    app.harness->settle(100);
+  }
+  std::string itemText(const QString& name) {
+    QQuickItem* item = shown(name, 5000);
+    return item ? item->property("text").toString().toStdString() : "<none>";
+  }
+
+  // The tenant's one retention record, if any.
+  std::optional<JSONValue> storedRetention() {
+    const auto answer = tenant().query(backend::Query(backend::CollectionPath("dataRetentie")), backend::Source::server);
+    if (answer.documents.size() != 1) return std::nullopt;
+    return backend::documentDataToJSON(*answer.documents.front().data);
+  }
+
+  UiThreadPoster poster;
+  testing::ViewFaultWatch faults;
+  corvane::testing::TempDir temp;
+  corvane::testing::LoopbackServer modelServer;
+  testing::RoadApp app{temp.path(), modelServer.baseUrl()};
+  AdminWorkspace* workspace = nullptr;
+};
+
+TEST_F(TenantsRoadTest, ABoardAdministratorFindsTheOwnTenantAndSavesItsRetentionPeriods) {
+  ASSERT_NO_FATAL_FAILURE(signInAsBoardAdministrator());
+  click("adminTile_omgeving");
+  ASSERT_NE(shown("adminTenants"), nullptr);
+  EXPECT_EQ(workspace->screen(), "registered");
+  auto* screen = qobject_cast<TenantsScreenModel*>(workspace->screenModel());
+  ASSERT_NE(screen, nullptr);
+  ASSERT_NE(shown("adminTenant_lokaal"), nullptr) << itemText("adminTenantsError");
+  EXPECT_EQ(itemText("adminTenantsTitle"), workspace->text("ADMIN.POLICY_COMMON.ENVIRONMENT").toStdString());
+  // Neither the switch nor the new tenant of platform administrators.
+  EXPECT_EQ(app.shown("adminTenantToggle_lokaal"), nullptr);
+  EXPECT_EQ(app.shown("tenantsNew"), nullptr);
+
+  // The search narrows by title or key, spaces around it ignored.
+  ASSERT_NO_FATAL_FAILURE(typeInto("tenantsSearch", "zzz"));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return app.shown("adminTenant_lokaal") == nullptr; }, 3000));
+  ASSERT_NO_FATAL_FAILURE(typeInto("tenantsSearch", " LOK "));
+  ASSERT_NE(shown("adminTenant_lokaal", 3000), nullptr);
+  app.harness->screenshot("admin-tenant-list");
+
+  // The editor opens on the first form the administrator may use: the
+  // retention periods, seven defaults for a tenant without any.
+  click("adminTenantEdit_lokaal");
+  ASSERT_NE(shown("tenantEditor"), nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->editorLoading(); }, 10000));
+  EXPECT_EQ(screen->editorFormID(), "dataRetentie");
+  EXPECT_EQ(screen->editorError(), "");
+  ASSERT_EQ(screen->retention().size(), 7);
+  ASSERT_NE(shown("tenantRetention_6"), nullptr);
+  EXPECT_EQ(app.shown("tenantForm_tenants"), nullptr);  // a platform administrator's form
+  // The pickers show the stored (here the default) periods.
+  EXPECT_EQ(shown("tenantRetention_2")->property("currentText").toString(),
+            workspace->text("BEWERK_OMGEVING.DATA_RETENTIE.RETENTION_PERIODS.SUMMER"));
+  screen->setRetentionPeriod(0, "12");
+  app.harness->settle(100);
+  EXPECT_EQ(shown("tenantRetention_0")->property("currentText").toString(),
+            workspace->text("BEWERK_OMGEVING.DATA_RETENTIE.RETENTION_PERIODS.1_YEAR"));
+  app.harness->screenshot("admin-tenant-editor");
+  click("tenantEditorSave");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->editing(); }, 10000)) << screen->editorError().toStdString();
+  auto stored = storedRetention();
+  ASSERT_TRUE(stored);
+  const auto* periods = stored->member("bewaartermijn");
+  ASSERT_TRUE(periods && periods->arrayValue() && periods->arrayValue()->size() == 7u);
+  EXPECT_EQ(periods->arrayValue()->at(0).string("retentie"), std::optional<std::string>("12"));
+  EXPECT_EQ(periods->arrayValue()->at(2).string("retentie"), std::optional<std::string>("summer"));
+  const std::string recordID = *stored->string("id");
+
+  // Opened again; someone else changes the periods meanwhile. The save is
+  // refused, the message shows, the editor keeps the choice.
+  click("adminTenantEdit_lokaal");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->editing() && !screen->editorLoading(); }, 10000));
+  EXPECT_EQ(screen->retention().at(0).toMap().value("period").toString(), "12");
+  backend::WriteBatch meanwhile;
+  meanwhile.update(DocumentPath("dataRetentie/" + recordID),
+                   {{backend::FieldPath("bewaartermijn"), DocumentValue::fromJSON(JSONValue::parse(
+                                                              R"([{"collectie": "chats", "retentie": "1"}])"))}});
+  tenant().commit(meanwhile);
+  screen->setRetentionPeriod(1, "6");
+  click("tenantEditorSave");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->editorError().isEmpty(); }, 10000));
+  EXPECT_TRUE(screen->editing());
+  EXPECT_NE(shown("tenantEditorError", 3000), nullptr);
+  EXPECT_EQ(screen->retention().at(1).toMap().value("period").toString(), "6");
+  stored = storedRetention();
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(stored->member("bewaartermijn")->arrayValue()->size(), 1u);  // the other writer's list stays
+  app.harness->screenshot("admin-tenant-editor-conflict");
+
+  // Cancel goes back to the list; the way back leads to the overview.
+  click("tenantEditorCancel");
+  ASSERT_NE(shown("adminTenant_lokaal"), nullptr);
+  click("adminBack");
+  ASSERT_NE(shown("adminOverview"), nullptr);
+}
+
+}  // namespace
+}  // namespace corvane::app::admin
