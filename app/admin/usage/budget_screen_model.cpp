@@ -378,7 +378,10 @@ QVariantList BudgetScreenModel::people() const {
                       (role == "leerling" ? text("SCHOOL_BUDGET.NO_PUPIL_BUDGET")
                                           : budgetCentsText(memberOrNull(person, "budgetCents"),
                                                             text("SCHOOL_BUDGET.NOT_SET")))));
-    out.push_back(QVariantMap{{"key", q("people-" + std::to_string(i))}, {"name", q(name)}, {"lines", lines}});
+    const auto* exception = person.member("exception");
+    const bool editable = role != "leerling" && person.string("uid") && exception && exception->isObject();
+    out.push_back(QVariantMap{
+        {"key", q("people-" + std::to_string(i))}, {"name", q(name)}, {"lines", lines}, {"hasButtons", editable}});
   }
   return out;
 }
@@ -468,6 +471,19 @@ std::optional<BudgetScreenModel::Target> BudgetScreenModel::targetOf(const QStri
     kind = "school";
     if (row) title = textOr(*row, "schoolName");
   }
+  if (key.rfind("people-", 0) == 0) {
+    const auto people = maps(report_, "people");
+    const std::size_t index = static_cast<std::size_t>(std::stoul(key.substr(7)));
+    if (index >= people.size()) return std::nullopt;
+    const auto& person = people[index];
+    const auto uid = person.string("uid");
+    const auto* exception = person.member("exception");
+    if (!uid || !exception || !exception->isObject() || person.string("role") == "leerling") return std::nullopt;
+    JSONValue data = *exception;
+    data["scope"] = JSONValue("person");
+    data["uid"] = JSONValue(*uid);
+    return Target{budgetPersonLabel(person), std::move(data), school_};
+  }
   if (row == nullptr) return std::nullopt;
   const std::string school = kind == "school" ? textOr(*row, "schoolId") : std::string();
   if (kind == "school" && school.empty()) return std::nullopt;
@@ -481,14 +497,73 @@ std::optional<BudgetScreenModel::Target> BudgetScreenModel::targetOf(const QStri
 
 void BudgetScreenModel::editBudget(const QString& cardKey) {
   if (loading_) return;
-  auto target = targetOf(cardKey);
-  if (!target) return;
-  editorAmount_ = budgetAmountText(memberOrNull(target->data, "budgetCents")).value_or("");
+  if (auto target = targetOf(cardKey)) openEditor(std::move(*target));
+}
+
+void BudgetScreenModel::openEditor(Target target) {
+  editorAmount_ = budgetAmountText(memberOrNull(target.data, "budgetCents")).value_or("");
   editorFrom_ = month_;
   editorReason_.clear();
   editorError_.reset();
   editing_ = std::move(target);
   Q_EMIT editorChanged();
+}
+
+bool BudgetScreenModel::editorCanSave() const {
+  if (!editing_ || editorSaving_) return false;
+  const bool changed = editorAmount_ != budgetAmountText(memberOrNull(editing_->data, "budgetCents")).value_or("") ||
+                       editorFrom_ != month_ || !editorReason_.empty();
+  return changed && makeSchoolBudgetPayload(editing_->data, editorAmount_, editorFrom_, editorReason_).has_value();
+}
+
+QString BudgetScreenModel::email() const { return q(email_); }
+
+void BudgetScreenModel::setEmail(const QString& email) {
+  email_ = email.toStdString();
+  Q_EMIT emailChanged();
+}
+
+void BudgetScreenModel::findPerson() {
+  if (loading_) return;
+  loading_ = true;
+  Q_EMIT stateChanged();
+  const auto first = email_.find_first_not_of(" \t\r\n");
+  const std::string address =
+      first == std::string::npos ? std::string() : email_.substr(first, email_.find_last_not_of(" \t\r\n") - first + 1);
+  NativeAdminModel* model = &model_;
+  const std::string month = month_;
+  const std::string school = school_;
+  jobs_.run(
+      this,
+      [model, month, school, address](std::stop_token stop) {
+        return callBudgetFunction(*model, "getSchoolBudgetReport", month, school,
+                                  JSONValue::object({{"part", "findPerson"}, {"email", address}}), stop);
+      },
+      [this, school](JSONValue answer) {
+        loading_ = false;
+        const auto* person = answer.member("person");
+        const auto* exception = person && person->isObject() ? person->member("exception") : nullptr;
+        const auto uid = person && person->isObject() ? person->string("uid") : std::nullopt;
+        if (!exception || !exception->isObject() || !uid) {
+          error_ = text("SCHOOL_BUDGET.NOT_FOUND");
+        } else if (person->string("role") == "leerling") {
+          error_ = text("SCHOOL_BUDGET.NO_PUPIL_EXCEPTION");
+        } else {
+          JSONValue data = *exception;
+          data["scope"] = JSONValue("person");
+          data["uid"] = JSONValue(*uid);
+          error_.reset();
+          openEditor(Target{budgetPersonLabel(*person), std::move(data), school});
+        }
+        Q_EMIT stateChanged();
+        Q_EMIT finished(!error_);
+      },
+      [this](std::exception_ptr failure) {
+        error_ = foundation::nativeErrorMessage(failure);
+        loading_ = false;
+        Q_EMIT stateChanged();
+        Q_EMIT finished(false);
+      });
 }
 
 void BudgetScreenModel::cancelEdit() {

@@ -91,6 +91,10 @@ class BudgetScreenModel final : public QObject {
   Q_PROPERTY(QString editorReason READ editorReason WRITE setEditorReason NOTIFY editorChanged)
   Q_PROPERTY(QString editorError READ editorError NOTIFY editorChanged)
   Q_PROPERTY(bool editorSaving READ editorSaving NOTIFY editorChanged)
+  // Something was changed and the input gives a payload to send.
+  Q_PROPERTY(bool editorCanSave READ editorCanSave NOTIFY editorChanged)
+  // The people tab's search of one person by e-mail address.
+  Q_PROPERTY(QString email READ email WRITE setEmail NOTIFY emailChanged)
   // The history of one budget: [{key, changedAt, actor, reason, change}].
   Q_PROPERTY(bool historyOpen READ historyOpen NOTIFY historyChanged)
   Q_PROPERTY(QVariantList history READ history NOTIFY historyChanged)
@@ -154,16 +158,22 @@ class BudgetScreenModel final : public QObject {
   void setEditorReason(const QString& text);
   QString editorError() const;
   bool editorSaving() const { return editorSaving_; }
+  bool editorCanSave() const;
+  QString email() const;
+  void setEmail(const QString& email);
   bool historyOpen() const { return history_.has_value(); }
   QVariantList history() const;
 
   // Loads the report of the current tab, month and school; does nothing
   // while a load or another budget request runs.
   Q_INVOKABLE void load();
-  // Opens the editor for the card with that key ("organisation" or
-  // "rows-<i>").
+  // Opens the editor for the card or person with that key ("organisation",
+  // "rows-<i>" or "people-<i>").
   Q_INVOKABLE void editBudget(const QString& cardKey);
   Q_INVOKABLE void cancelEdit();
+  // Looks the e-mail address up ("findPerson") and opens the editor on
+  // that person's own budget; pupils have none.
+  Q_INVOKABLE void findPerson();
   // Checks the editor's input and sends "saveSchoolBudget"; a refused input
   // stays in the editor with its error and sends nothing.
   Q_INVOKABLE void saveBudget();
@@ -192,6 +202,7 @@ class BudgetScreenModel final : public QObject {
   void editorChanged();
   void historyChanged();
   void recipientsChanged();
+  void emailChanged();
   // A load, save or history request ended (tests wait for it).
   void finished(bool succeeded);
 
@@ -204,6 +215,7 @@ class BudgetScreenModel final : public QObject {
   };
   std::string text(const std::string& key, const foundation::TextParams& params = {}) const;
   std::optional<Target> targetOf(const QString& cardKey) const;
+  void openEditor(Target target);
   core::JSONValue matchingCandidates() const;
   void apply(Loaded loaded, std::uint64_t generation);
   QVariantList usageLines(const std::string& title, const core::JSONValue& row) const;
@@ -224,6 +236,7 @@ class BudgetScreenModel final : public QObject {
   core::JSONValue report_ = core::JSONValue::object();
   core::JSONValue extras_ = core::JSONValue::object();
   std::optional<Target> editing_;
+  std::string email_;
   std::string editorAmount_;
   std::string editorFrom_;
   std::string editorReason_;

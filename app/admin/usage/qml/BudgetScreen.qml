@@ -284,6 +284,23 @@ Item {
                 Layout.fillWidth: true
                 visible: root.page === "people"
                 spacing: 10
+                RowLayout {
+                    spacing: 8
+                    Label { text: root.t("SCHOOL_BUDGET.FIND_PERSON"); color: Theme.text }
+                    TextField {
+                        objectName: "budgetPersonEmail"
+                        Layout.preferredWidth: 260
+                        inputMethodHints: Qt.ImhEmailCharactersOnly | Qt.ImhNoAutoUppercase
+                        text: root.ready ? root.model.email : ""
+                        onTextEdited: root.model.email = text
+                    }
+                    Button {
+                        objectName: "budgetFindPerson"
+                        text: root.t("SCHOOL_BUDGET.FIND")
+                        enabled: root.ready && !root.model.loading && root.model.email.trim().length > 0
+                        onClicked: root.model.findPerson()
+                    }
+                }
                 Label {
                     visible: root.ready && root.model.peopleTruncated
                     text: root.t("SCHOOL_BUDGET.TRUNCATED")
@@ -301,6 +318,23 @@ Item {
                         required property var modelData
                         objectName: "budgetPerson_" + modelData.key
                         Lines { Layout.fillWidth: true; lines: person.modelData.lines }
+                        RowLayout {
+                            visible: person.modelData.hasButtons
+                            Button {
+                                objectName: "budgetEdit_" + person.modelData.key
+                                flat: true
+                                text: root.t("SCHOOL_BUDGET.EDIT")
+                                enabled: !root.model.loading
+                                onClicked: root.model.editBudget(person.modelData.key)
+                            }
+                            Button {
+                                objectName: "budgetHistory_" + person.modelData.key
+                                flat: true
+                                text: root.t("SCHOOL_BUDGET.HISTORY")
+                                enabled: !root.model.loading
+                                onClicked: root.model.loadHistory(person.modelData.key)
+                            }
+                        }
                     }
                 }
             }
@@ -574,7 +608,7 @@ Item {
                 Button {
                     objectName: "budgetEditorSave"
                     text: root.t("COMMON.SAVE")
-                    enabled: root.ready && !root.model.editorSaving
+                    enabled: root.ready && root.model.editorCanSave
                     onClicked: root.model.saveBudget()
                 }
             }

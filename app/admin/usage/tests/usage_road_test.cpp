@@ -80,6 +80,15 @@ JSONValue budgetAnswer(const JSONValue& request, int savedBudgetCents) {
   if (part == "settings")
     return JSONValue::parse(R"({"canEdit": true, "showPeople": false, "updatedBy": "Anna de Vries",
         "updatedAt": "2026-03-01T08:00:00Z"})");
+  if (part == "findPerson") {
+    const std::string email = request.string("email").value_or("");
+    if (email == "karin@linde.nl")
+      return JSONValue::parse(R"({"person": {"uid": "u7", "name": "Karin Jansen", "role": "docent",
+          "exception": {"budgetCents": 2500, "version": 3}}})");
+    if (email == "piet@linde.nl")
+      return JSONValue::parse(R"({"person": {"uid": "u8", "name": "Piet", "role": "leerling", "exception": {}}})");
+    return JSONValue::object();
+  }
   if (part == "history")
     return JSONValue::parse(R"({"history": [{"changedAt": "2026-02-01 09:00", "actor": "Anna de Vries",
         "reason": "Nieuw schooljaar", "oldBudgetCents": 10000, "newBudgetCents": 15000, "from": "2026-02"}]})");
@@ -272,7 +281,8 @@ TEST_F(UsageRoadTest, ABoardAdministratorReadsTheBudgetReportAndChangesASchoolsB
   ASSERT_NO_FATAL_FAILURE(typeInto("budgetEditorAmount", "veel"));
   ASSERT_NO_FATAL_FAILURE(typeInto("budgetEditorReason", "Meer leerlingen"));
   const std::size_t before = sentCount();
-  ASSERT_TRUE(waitFinished([&] { app.click(app.waitShown("budgetEditorSave")); }));
+  EXPECT_FALSE(app.waitShown("budgetEditorSave")->isEnabled());
+  ASSERT_TRUE(waitFinished([&] { budget()->saveBudget(); }));
   EXPECT_EQ(sentCount(), before);
   EXPECT_TRUE(budget()->editing());
   EXPECT_FALSE(budget()->editorError().isEmpty());
@@ -316,7 +326,28 @@ TEST_F(UsageRoadTest, ABoardAdministratorReadsTheBudgetReportAndChangesASchoolsB
   EXPECT_EQ(sent().back().second.string("part"), "people");
   ASSERT_NE(app.waitShown("budgetPerson_people-1"), nullptr);
   EXPECT_EQ(budget()->people()[1].toMap()["name"].toString(), "P.J.");
+  EXPECT_TRUE(budget()->people()[0].toMap()["hasButtons"].toBool());
+  EXPECT_FALSE(budget()->people()[1].toMap()["hasButtons"].toBool());  // a pupil has no budget of their own
   screenshot("admin-budget-people");
+
+  // The person search: a pupil is refused, a teacher's own budget opens in
+  // the editor.
+  ASSERT_NO_FATAL_FAILURE(typeInto("budgetPersonEmail", "piet@linde.nl"));
+  ASSERT_TRUE(waitFinished([&] { app.click(app.waitShown("budgetFindPerson")); }));
+  EXPECT_FALSE(budget()->editing());
+  EXPECT_FALSE(budget()->error().isEmpty());
+  ASSERT_NO_FATAL_FAILURE(typeInto("budgetPersonEmail", " karin@linde.nl "));
+  ASSERT_TRUE(waitFinished([&] { app.click(app.waitShown("budgetFindPerson")); }));
+  EXPECT_EQ(sent().back().second.string("email"), "karin@linde.nl");
+  EXPECT_EQ(sent().back().second.string("part"), "findPerson");
+  ASSERT_TRUE(budget()->editing());
+  EXPECT_TRUE(budget()->error().isEmpty());
+  EXPECT_EQ(budget()->editorTitle(), "Karin Jansen");
+  EXPECT_EQ(budget()->editorAmount(), "25");
+  ASSERT_NE(app.waitShown("budgetEditor"), nullptr);
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("budgetEditorCancel")));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !budget()->editing(); }, 5000));
+  app.harness->settle(200);
 
   // The alerts, of which the unseen one is acknowledged.
   alertsTabShown = true;
