@@ -9,12 +9,15 @@
 
 #include <gtest/gtest.h>
 
+#include <mutex>
+
 #include <QQuickItem>
 #include <QTest>
 
 #include "admin/policy/ai_policy_screen_model.h"
 #include "admin/policy/model_settings_screen_model.h"
 #include "admin/policy/prompts_screen_model.h"
+#include "admin/policy/tools_screen_model.h"
 #include "admin/shell/admin_workspace.h"
 #include "admin/shell/tests/admin_test_support.h"
 #include "corvane/backend/document_database.h"
@@ -78,6 +81,8 @@ class PolicyRoadTest : public ::testing::Test {
 
   PromptsScreenModel* prompts() const { return qobject_cast<PromptsScreenModel*>(admin->screenModel()); }
 
+  ToolsScreenModel* tools() const { return qobject_cast<ToolsScreenModel*>(admin->screenModel()); }
+
   ModelSettingsScreenModel* models() const { return qobject_cast<ModelSettingsScreenModel*>(admin->screenModel()); }
 
   AiPolicyScreenModel* screen() const { return qobject_cast<AiPolicyScreenModel*>(admin->screenModel()); }
@@ -103,6 +108,11 @@ class PolicyRoadTest : public ::testing::Test {
     const auto* value = document.get(FieldPath(field));
     return value ? value->toJSON() : JSONValue();
   }
+
+  // What the scripted backend functions were asked (before the app, which
+  // they outlive).
+  std::mutex callsLock;
+  std::vector<std::pair<std::string, JSONValue>> calls;
 
   testing::ViewFaultWatch faults;
   corvane::testing::TempDir temp;
@@ -302,6 +312,89 @@ TEST_F(PolicyRoadTest, ABoardAdministratorReordersProvidersGivesStudentsTheirOwn
     if (entry.string("provider") == std::optional<std::string>("openai"))
       openaiDisabled = entry.string("quality") == std::optional<std::string>("disabled");
   EXPECT_TRUE(openaiDisabled);
+}
+
+TEST_F(PolicyRoadTest, ABoardAdministratorSwitchesAConnectorRegistersARemoteServerAndSavesTheTools) {
+  for (const char* name : {"registerMcpHttpConnector", "saveMcpStaticSecret"}) {
+    app.local().localFunctions().registerHandler(name, [this, name = std::string(name)](const JSONValue& data,
+                                                                                          const backend::CallContext&) {
+      std::lock_guard guard(callsLock);
+      calls.emplace_back(name, data);
+      if (name == "saveMcpStaticSecret") return JSONValue::object();
+      return JSONValue::object({{"connectorId", data.string("connectorId").value_or("")}, {"status", "active"}});
+    });
+  }
+  ASSERT_NO_FATAL_FAILURE(signInAsBoard());
+  backend::WriteBatch rights;
+  rights.set(DocumentPath("permissies/badmin"),
+             {{"default", DocumentValue::fromJSON(JSONValue::parse(R"({"tenants": {"update": {"alleRecords": true}}})"))}});
+  centralDb().commit(rights);
+
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("nav-admin")));
+  QQuickItem* tile = app.waitShown("adminTile_tools", 10000);
+  ASSERT_NE(tile, nullptr);
+  ASSERT_NO_FATAL_FAILURE(app.click(tile));
+  ASSERT_NE(app.waitShown("adminToolsScreen"), nullptr);
+  ASSERT_NE(tools(), nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return tools()->loaded(); }, 10000)) << tools()->loadError().toStdString();
+  ASSERT_TRUE(tools()->canEdit());
+  app.harness->settle(200);
+
+  // A connector switched on.
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("adminToolsConnector_microsoft-outlook")));
+  app.harness->settle(100);
+  EXPECT_TRUE(tools()->dirty());
+
+  // A remote server: a plain http address is refused before anything is sent.
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("adminToolsAddServer")));
+  ASSERT_NE(app.waitShown("adminToolsServerForm"), nullptr);
+  app.harness->settle(100);
+  app.shown("adminToolsServerName")->setProperty("text", "CRM");
+  app.shown("adminToolsServerUrl")->setProperty("text", "http://crm.example/mcp");
+  app.shown("adminToolsServerAuth")->setProperty("currentIndex", 2);  // bearer
+  app.harness->settle(100);
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("adminToolsSecret")));
+  for (const QChar c : QString("s3cret42")) QTest::keyClick(app.harness->window(), c.toLatin1());
+  app.harness->settle(100);
+  EXPECT_EQ(app.shown("adminToolsSecret")->property("echoMode").toInt(), 2);  // masked (TextInput.Password)
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("adminToolsRegister")));
+  ASSERT_NE(app.waitShown("adminToolsServerInvalid"), nullptr);
+  {
+    std::lock_guard guard(callsLock);
+    EXPECT_TRUE(calls.empty());
+  }
+  app.shown("adminToolsServerUrl")->setProperty("text", "https://crm.example/mcp");
+  app.harness->screenshot("admin-tools-remote-server");
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("adminToolsRegister")));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !tools()->adding(); }, 10000));
+  EXPECT_FALSE(tools()->holdsSecret());
+  ASSERT_EQ(tools()->servers().size(), 1);
+  EXPECT_EQ(tools()->servers()[0].toMap().value("name").toString(), "CRM");
+  {
+    std::lock_guard guard(callsLock);
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[0].first, "registerMcpHttpConnector");
+    EXPECT_EQ(calls[0].second.string("baseUrl"), std::optional<std::string>("https://crm.example/mcp"));
+    EXPECT_EQ(calls[0].second.member("secret"), nullptr);
+    EXPECT_EQ(calls[1].first, "saveMcpStaticSecret");
+    EXPECT_EQ(calls[1].second.string("secret"), std::optional<std::string>("s3cret42"));
+  }
+
+  // Save asks first, then writes everything in one go; the secret is nowhere in the record.
+  app.harness->settle(100);
+  app.harness->screenshot("admin-tools-settings");
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("adminToolsSave")));
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("adminToolsConfirmSave")));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !tools()->dirty() && tools()->loaded() && !tools()->loading(); }, 10000));
+  EXPECT_EQ(admin->modelNotice().toStdString(), admin->model().adminText("TOOLS.SAVE_SUCCESS"));
+  EXPECT_EQ(stored(centralDb(), "tenants/lokaal", "mcpConnectors.enabledConnectors"),
+            JSONValue::parse(R"(["microsoft-outlook"])"));
+  const JSONValue servers = stored(centralDb(), "tenants/lokaal", "mcpServers");
+  ASSERT_TRUE(servers.isArray());
+  ASSERT_EQ(servers.arrayValue()->size(), 1u);
+  EXPECT_EQ(servers.arrayValue()->front().string("authType"), std::optional<std::string>("bearer"));
+  const auto record = centralDb().get(DocumentPath("tenants/lokaal"));
+  EXPECT_EQ(backend::documentDataToJSON(*record.data).jsonString().find("s3cret42"), std::string::npos);
 }
 
 }  // namespace
