@@ -3,6 +3,7 @@
 #include <QQmlEngine>
 
 #include "admin/news/lessons_screen_model.h"
+#include "admin/news/news_screen_model.h"
 #include "admin/shell/admin_screens.h"
 #include "admin/shell/admin_workspace.h"
 
@@ -19,6 +20,10 @@ void registerNewsAdminQml(QQmlEngine& engine) {
     registerAdminScreen(AdminRoute::lessen, {"qrc:/Corvane/AdminNews/LessonsScreen.qml",
                                              [](AdminWorkspace& workspace, QObject* parent) -> QObject* {
                                                return new LessonsScreenModel(workspace, parent);
+                                             }});
+    registerAdminScreen(AdminRoute::nieuws, {"qrc:/Corvane/AdminNews/NewsScreen.qml",
+                                             [](AdminWorkspace& workspace, QObject* parent) -> QObject* {
+                                               return new NewsScreenModel(workspace, parent);
                                              }});
     return true;
   }();

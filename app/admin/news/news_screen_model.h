@@ -1,0 +1,100 @@
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QObject>
+#include <QString>
+#include <QVariantList>
+
+#include "admin/model/admin_types.h"
+#include "admin/shell/admin_jobs.h"
+#include "corvane/backend/listener_registration.h"
+#include "corvane/foundation/translation_catalogs.h"
+
+namespace corvane::app::admin {
+
+class AdminWorkspace;
+class NativeAdminModel;
+
+// The central news of the platform for a central platform administrator:
+// loaded once, then kept live (server snapshots only); searchable; each
+// item's status and e-mail state; per item, after confirmation, publish or
+// draft, a test or final e-mail send, LinkedIn and deletion, each run in
+// the administration's operation frame and followed by a reload.
+class NewsScreenModel final : public QObject {
+  Q_OBJECT
+  Q_PROPERTY(bool loading READ loading NOTIFY stateChanged)
+  Q_PROPERTY(bool busy READ busy NOTIFY stateChanged)
+  Q_PROPERTY(QString error READ error NOTIFY stateChanged)
+  Q_PROPERTY(QString query READ query WRITE setQuery NOTIFY rowsChanged)
+  // [{"id", "title", "date", "published", "status", "email", "locked"}].
+  Q_PROPERTY(QVariantList rows READ rows NOTIFY rowsChanged)
+  Q_PROPERTY(bool showsEmpty READ showsEmpty NOTIFY rowsChanged)
+  // The action awaiting confirmation ("" when none) and its question.
+  Q_PROPERTY(QString pendingAction READ pendingAction NOTIFY pendingChanged)
+  Q_PROPERTY(QString pendingQuestion READ pendingQuestion NOTIFY pendingChanged)
+
+ public:
+  NewsScreenModel(AdminWorkspace& workspace, QObject* parent = nullptr);
+  ~NewsScreenModel() override;
+
+  bool loading() const { return loading_; }
+  bool busy() const;
+  QString error() const { return error_; }
+  QString query() const { return query_; }
+  void setQuery(const QString& query);
+  QVariantList rows() const;
+  bool showsEmpty() const;
+  QString pendingAction() const { return QString::fromStdString(pending_ ? pending_->action : std::string()); }
+  QString pendingQuestion() const;
+
+  Q_INVOKABLE void load();
+  // "publish", "draft", "testen", "verzenden", "delete" or "linkedin".
+  Q_INVOKABLE void ask(const QString& id, const QString& action);
+  Q_INVOKABLE void confirm();
+  Q_INVOKABLE void cancel();
+
+  // For tests.
+  const std::vector<AdminManagedRecord>& records() const { return records_; }
+
+ Q_SIGNALS:
+  void stateChanged();
+  void rowsChanged();
+  void pendingChanged();
+  void loaded();
+  // An action ended (before its reload).
+  void finished(bool succeeded);
+
+ private:
+  struct Pending {
+    AdminManagedRecord record;
+    std::string action;
+  };
+  // Where the listener's thread posts to; cleared before the model goes.
+  struct Target {
+    std::mutex mutex;
+    NewsScreenModel* screen = nullptr;
+  };
+  std::string text(const std::string& key, const foundation::TextParams& params = {}) const;
+  void startListening();
+  void apply(std::vector<AdminManagedRecord> records);
+
+  AdminWorkspace& workspace_;
+  NativeAdminModel& model_;
+  std::vector<AdminManagedRecord> records_;
+  std::optional<Pending> pending_;
+  QString query_;
+  QString error_;
+  bool loading_ = true;
+  int generation_ = 0;
+  std::shared_ptr<Target> target_;
+  backend::ListenerRegistration listener_;
+  // Last member: its threads are joined before the rest goes.
+  AdminJobs jobs_;
+};
+
+}  // namespace corvane::app::admin
