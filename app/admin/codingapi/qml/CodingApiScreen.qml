@@ -14,7 +14,8 @@ Item {
     property var model: null
     readonly property bool ready: model !== null
 
-    Component.onCompleted: if (model) model.load()
+    // The loader hands the model over after the view is made.
+    onModelChanged: if (model) model.load()
 
     Shortcut {
         sequence: "Ctrl+R"
@@ -226,6 +227,7 @@ Item {
                         spacing: 12
                         ColumnLayout {
                             Layout.preferredWidth: 260
+                            Layout.maximumWidth: 260
                             spacing: 0
                             Label {
                                 text: row.modelData.name
@@ -244,6 +246,8 @@ Item {
                         }
                         Label {
                             Layout.preferredWidth: 160
+                            Layout.minimumWidth: 160
+                            Layout.maximumWidth: 160
                             text: row.modelData.place
                             color: Theme.secondaryText
                             textFormat: Text.PlainText
@@ -251,6 +255,8 @@ Item {
                         }
                         RowLayout {
                             Layout.preferredWidth: 150
+                            Layout.minimumWidth: 150
+                            Layout.maximumWidth: 150
                             spacing: 4
                             Icon {
                                 visible: row.modelData.keyIcon.length > 0
@@ -262,7 +268,7 @@ Item {
                                 objectName: "codingApiKey_" + row.modelData.id
                                 text: row.modelData.keyText
                                 color: row.modelData.keyIcon.length > 0 ? Theme.text : Theme.secondaryText
-                                font.family: row.modelData.keyIcon.length > 0 ? "monospace" : ""
+                                font.family: row.modelData.keyIcon.length > 0 ? "monospace" : Qt.application.font.family
                                 textFormat: Text.PlainText
                                 ToolTip.visible: keyHover.hovered && row.modelData.keyIcon.length > 0
                                 ToolTip.text: row.modelData.keyHelp
@@ -489,7 +495,7 @@ Item {
                 Label {
                     Layout.fillWidth: true
                     text: bulkRow.modelData.created ? bulkRow.modelData.key : bulkRow.modelData.reason
-                    font.family: bulkRow.modelData.created ? "monospace" : ""
+                    font.family: bulkRow.modelData.created ? "monospace" : Qt.application.font.family
                     textFormat: Text.PlainText
                     elide: Text.ElideMiddle
                 }

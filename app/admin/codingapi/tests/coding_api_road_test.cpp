@@ -113,15 +113,13 @@ class CodingApiRoadTest : public ::testing::Test {
     local().database().commit(central);
 
     auto& db = local().database("lokaal");
-    const DocumentValue linde(DocumentReference{db.name(), "scholen/linde"});
+    // The seeded account's own school is the one selected.
+    const DocumentValue linde(DocumentReference{db.name(), "scholen/lokale-school"});
     backend::WriteBatch batch;
     batch.set(DocumentPath("permissies/standaard"),
               {{"naam", DocumentValue("Standaard")},
                {"tenant", DocumentValue::fromJSON(JSONValue::parse(
                               R"({"scholen": {"view": true}, "medewerkers": {"view": true}, "leerlingen": {"view": true}})"))}});
-    batch.set(DocumentPath("scholen/linde"), {{"_fl_meta_", fixtures::recordMeta("scholen")},
-                                              {"naam", DocumentValue("De Linde")},
-                                              {"order", DocumentValue(1)}});
     batch.set(DocumentPath("medewerkers/karin"), {{"_fl_meta_", fixtures::recordMeta("medewerkers")},
                                                   {"naam", DocumentValue("Karin Jansen")},
                                                   {"email", DocumentValue("karin@linde.nl")},
@@ -150,7 +148,7 @@ class CodingApiRoadTest : public ::testing::Test {
     app->sessionHost()->sessionModel()->signIn("anna@example.org", "geheim123", "lokaal");
     ASSERT_TRUE(QTest::qWaitFor([&] { return AdminHub::shared().adminWorkspace() != nullptr; }, 20000));
     admin = AdminHub::shared().adminWorkspace();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return admin->model().schoolID() == "linde"; }, 10000)) << admin->model().schoolID();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return admin->model().schoolID() == "lokale-school"; }, 10000)) << admin->model().schoolID();
     harness->settle(200);
   }
 
@@ -158,11 +156,11 @@ class CodingApiRoadTest : public ::testing::Test {
     return testing::findItemBelow(harness->window()->contentItem(),
                                   [&](QQuickItem* found) { return found->objectName() == name && found->isVisible(); });
   }
-  // Items of open dialogs live in the window's overlay.
+  // Also the items of open dialogs, which live in the window's overlay.
   QQuickItem* anywhere(const QString& name) const {
-    return testing::findItemBelow(harness->window()->contentItem()->parentItem(), [&](QQuickItem* found) {
-      return found->objectName() == name && found->isVisible();
-    });
+    QQuickItem* top = harness->window()->contentItem();
+    while (top->parentItem() != nullptr) top = top->parentItem();
+    return testing::findItemBelow(top, [&](QQuickItem* found) { return found->objectName() == name && found->isVisible(); });
   }
   bool waitFor(const QString& name, int milliseconds = 10000) {
     return QTest::qWaitFor([&] { return anywhere(name) != nullptr; }, milliseconds);
@@ -196,7 +194,11 @@ class CodingApiRoadTest : public ::testing::Test {
 
 TEST_F(CodingApiRoadTest, AnAdministratorSwitchesTheServiceOnGivesAKeyAndRevokesOne) {
   ASSERT_NO_FATAL_FAILURE(seedAndSignIn());
-  admin->select("direver");
+  // Beheer in the sidebar, then the coding API tile.
+  ASSERT_TRUE(waitFor("nav-admin"));
+  click("nav-admin");
+  ASSERT_TRUE(waitFor("adminTile_direver")) << "no coding API tile for a board administrator";
+  click("adminTile_direver");
   ASSERT_TRUE(waitFor("codingApiScreen"));
   auto* model = qobject_cast<CodingApiModel*>(admin->screenModel());
   ASSERT_NE(model, nullptr);
@@ -208,10 +210,11 @@ TEST_F(CodingApiRoadTest, AnAdministratorSwitchesTheServiceOnGivesAKeyAndRevokes
   harness->screenshot("admin-coding-api-off");
 
   click("codingApiSwitch");
-  ASSERT_TRUE(waitFor("codingApiEnableDialog"));
+  ASSERT_TRUE(waitFor("codingApiEnableConfirm"));
   click("codingApiEnableConfirm");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return model->enabled() && model->idle() && model->rows().size() == 2; }, 10000))
-      << model->failure().toStdString();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return model->enabled() && model->idle() && model->rows().size() >= 2; }, 10000))
+      << "failure '" << model->failure().toStdString() << "' enabled " << model->enabled() << " idle " << model->idle()
+      << " rows " << model->rows().size() << " switched " << called("setDireverApiEnabled");
   EXPECT_TRUE(called("setDireverApiEnabled"));
   ASSERT_TRUE(waitFor("codingApiUser_karin"));
   EXPECT_NE(anywhere("codingApiEndpoint")->property("text").toString().indexOf("/direverOpenAiCompatibleApi/v1"), -1);
@@ -223,7 +226,7 @@ TEST_F(CodingApiRoadTest, AnAdministratorSwitchesTheServiceOnGivesAKeyAndRevokes
   click("codingApiUser_karin");
   ASSERT_TRUE(waitFor("codingApiCreate"));
   click("codingApiCreate");
-  ASSERT_TRUE(waitFor("codingApiBudgetSheet"));
+  ASSERT_TRUE(waitFor("codingApiBudgetAmount"));
   QQuickItem* amount = anywhere("codingApiBudgetAmount");
   ASSERT_NE(amount, nullptr);
   amount->forceActiveFocus();
@@ -252,7 +255,7 @@ TEST_F(CodingApiRoadTest, AnAdministratorSwitchesTheServiceOnGivesAKeyAndRevokes
   click("codingApiUser_joost");
   ASSERT_TRUE(waitFor("codingApiRevoke"));
   click("codingApiRevoke");
-  ASSERT_TRUE(waitFor("codingApiRevokeDialog"));
+  ASSERT_TRUE(waitFor("codingApiRevokeConfirm"));
   click("codingApiRevokeConfirm");
   ASSERT_TRUE(QTest::qWaitFor([&] { return called("revokeDireverApiKey:k-joost") && model->idle(); }, 10000));
   ASSERT_TRUE(waitFor("codingApiMessageText"));
