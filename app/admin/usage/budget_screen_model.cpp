@@ -386,6 +386,71 @@ QVariantList BudgetScreenModel::people() const {
   return out;
 }
 
+std::vector<std::string> BudgetScreenModel::budgetRoles() const {
+  if (model_.services().edition() == "school") return {"medewerker", "docent"};
+  return {"medewerker"};
+}
+
+bool BudgetScreenModel::hasRoleDefaults() const { return mapMember(report_, "roleDefaults") != nullptr; }
+
+QVariantList BudgetScreenModel::roleRows() const {
+  QVariantList out;
+  const auto* defaults = mapMember(report_, "roleDefaults");
+  if (defaults == nullptr) return out;
+  const JSONValue* organisation = mapMember(*defaults, "organisation");
+  const JSONValue none = JSONValue::object();
+  const JSONValue& orgDefaults = organisation ? *organisation : none;
+  const std::string notSet = text("SCHOOL_BUDGET.NOT_SET");
+  const auto add = [&](const std::string& section, const std::string& scope, const JSONValue& records, bool canEdit) {
+    for (const auto& role : budgetRoles()) {
+      const auto* record = mapMember(records, role);
+      if (record == nullptr) continue;
+      const std::string label = text("SCHOOL_BUDGET.ROLE_PLURAL_" + upperCased(role));
+      std::string amount;
+      const auto* cents = record->member("budgetCents");
+      const auto* orgRecord = mapMember(orgDefaults, role);
+      const auto* orgCents = orgRecord ? orgRecord->member("budgetCents") : nullptr;
+      if (cents && cents->isNumber()) amount = budgetCentsText(*cents, notSet);
+      else if (scope == "schoolRole" && orgCents && orgCents->isNumber())
+        amount = text("SCHOOL_BUDGET.FOLLOWS_ORGANISATION", {{"amount", budgetCentsText(*orgCents, notSet)}});
+      else amount = notSet;
+      out.push_back(QVariantMap{{"key", q(scope + "-" + role)},
+                                {"section", q(section)},
+                                {"label", q(label)},
+                                {"text", q(label + ": " + amount)},
+                                {"canEdit", canEdit}});
+    }
+  };
+  add("organisation", "role", orgDefaults, report_.flag("canEditOrganisationDefaults") == true);
+  if (const auto* school = mapMember(*defaults, "school"); school && school->string("schoolId")) {
+    const auto* budgets = mapMember(*school, "budgets");
+    add("school", "schoolRole", budgets ? *budgets : none, true);
+  }
+  return out;
+}
+
+QString BudgetScreenModel::schoolRolesHeader() const {
+  const auto* defaults = mapMember(report_, "roleDefaults");
+  const auto* school = defaults ? mapMember(*defaults, "school") : nullptr;
+  if (school == nullptr || !school->string("schoolId")) return {};
+  return q(text("SCHOOL_BUDGET.ROLE_DEFAULTS_SCHOOL", {{"school", textOr(*school, "schoolName")}}));
+}
+
+QVariantList BudgetScreenModel::deviations() const {
+  QVariantList out;
+  const auto entries = maps(report_, "deviations");
+  const std::string notSet = text("SCHOOL_BUDGET.NOT_SET");
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const auto& entry = entries[i];
+    out.push_back(QVariantMap{{"key", q("deviations-" + std::to_string(i))},
+                              {"title", q(budgetPersonLabel(entry) + " \u00b7 " + textOr(entry, "schoolName"))},
+                              {"budget", q(budgetCentsText(memberOrNull(entry, "budgetCents"), notSet))},
+                              {"reason", q(textOr(entry, "reason"))},
+                              {"changedBy", q(textOr(entry, "changedBy"))}});
+  }
+  return out;
+}
+
 bool BudgetScreenModel::peopleTruncated() const { return report_.flag("truncated") == true; }
 
 QVariantList BudgetScreenModel::alerts() const {
@@ -471,6 +536,35 @@ std::optional<BudgetScreenModel::Target> BudgetScreenModel::targetOf(const QStri
     kind = "school";
     if (row) title = textOr(*row, "schoolName");
   }
+  for (const char* scope : {"role", "schoolRole"}) {
+    const std::string prefix = std::string(scope) + "-";
+    if (key.rfind(prefix, 0) != 0) continue;
+    const std::string role = key.substr(prefix.size());
+    const auto* defaults = mapMember(report_, "roleDefaults");
+    if (defaults == nullptr) return std::nullopt;
+    const JSONValue* records = nullptr;
+    std::string schoolID;
+    if (std::string(scope) == "role") {
+      records = mapMember(*defaults, "organisation");
+    } else if (const auto* school = mapMember(*defaults, "school"); school && school->string("schoolId")) {
+      records = mapMember(*school, "budgets");
+      schoolID = *school->string("schoolId");
+    }
+    const auto* record = records ? mapMember(*records, role) : nullptr;
+    if (record == nullptr) return std::nullopt;
+    JSONValue data = *record;
+    data["scope"] = JSONValue(std::string(scope));
+    data["role"] = JSONValue(role);
+    return Target{text("SCHOOL_BUDGET.ROLE_PLURAL_" + upperCased(role)), std::move(data), schoolID};
+  }
+  if (key.rfind("deviations-", 0) == 0) {
+    const auto entries = maps(report_, "deviations");
+    const std::size_t index = static_cast<std::size_t>(std::stoul(key.substr(11)));
+    if (index >= entries.size()) return std::nullopt;
+    JSONValue data = entries[index];
+    data["scope"] = JSONValue(textOr(entries[index], "kind"));
+    return Target{budgetPersonLabel(entries[index]), std::move(data), school_};
+  }
   if (key.rfind("people-", 0) == 0) {
     const auto people = maps(report_, "people");
     const std::size_t index = static_cast<std::size_t>(std::stoul(key.substr(7)));
@@ -496,7 +590,7 @@ std::optional<BudgetScreenModel::Target> BudgetScreenModel::targetOf(const QStri
 }
 
 void BudgetScreenModel::editBudget(const QString& cardKey) {
-  if (loading_) return;
+  if (loading_ || cardKey.startsWith(QStringLiteral("deviations-"))) return;
   if (auto target = targetOf(cardKey)) openEditor(std::move(*target));
 }
 

@@ -57,6 +57,13 @@ class BudgetScreenModel final : public QObject {
   // People: [{key, name, lines}] and whether the list was cut short.
   Q_PROPERTY(QVariantList people READ people NOTIFY reportChanged)
   Q_PROPERTY(bool peopleTruncated READ peopleTruncated NOTIFY reportChanged)
+  // The role defaults: [{key, section ("organisation" or "school"), label,
+  // text, canEdit}], the school section's header; the deviations [{key,
+  // title, budget, reason, changedBy}].
+  Q_PROPERTY(QVariantList roleRows READ roleRows NOTIFY reportChanged)
+  Q_PROPERTY(bool hasRoleDefaults READ hasRoleDefaults NOTIFY reportChanged)
+  Q_PROPERTY(QString schoolRolesHeader READ schoolRolesHeader NOTIFY reportChanged)
+  Q_PROPERTY(QVariantList deviations READ deviations NOTIFY reportChanged)
   // Alerts: [{key, title, status, exceeded, figures, date, seen}] and the
   // unseen count.
   Q_PROPERTY(QVariantList alerts READ alerts NOTIFY reportChanged)
@@ -129,6 +136,10 @@ class BudgetScreenModel final : public QObject {
   QString rateLine() const;
   QVariantList people() const;
   bool peopleTruncated() const;
+  QVariantList roleRows() const;
+  bool hasRoleDefaults() const;
+  QString schoolRolesHeader() const;
+  QVariantList deviations() const;
   QVariantList alerts() const;
   int unseenAlerts() const;
   QVariantList chatFigures() const;
@@ -167,8 +178,9 @@ class BudgetScreenModel final : public QObject {
   // Loads the report of the current tab, month and school; does nothing
   // while a load or another budget request runs.
   Q_INVOKABLE void load();
-  // Opens the editor for the card or person with that key ("organisation",
-  // "rows-<i>" or "people-<i>").
+  // Opens the editor for the card, person or role with that key
+  // ("organisation", "rows-<i>", "people-<i>", "role-<id>",
+  // "schoolRole-<id>"); the history also of "deviations-<i>".
   Q_INVOKABLE void editBudget(const QString& cardKey);
   Q_INVOKABLE void cancelEdit();
   // Looks the e-mail address up ("findPerson") and opens the editor on
@@ -216,6 +228,7 @@ class BudgetScreenModel final : public QObject {
   std::string text(const std::string& key, const foundation::TextParams& params = {}) const;
   std::optional<Target> targetOf(const QString& cardKey) const;
   void openEditor(Target target);
+  std::vector<std::string> budgetRoles() const;
   core::JSONValue matchingCandidates() const;
   void apply(Loaded loaded, std::uint64_t generation);
   QVariantList usageLines(const std::string& title, const core::JSONValue& row) const;

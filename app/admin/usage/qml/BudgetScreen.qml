@@ -284,6 +284,50 @@ Item {
                 Layout.fillWidth: true
                 visible: root.page === "people"
                 spacing: 10
+                Label {
+                    Layout.fillWidth: true
+                    text: root.t("SCHOOL_BUDGET.INITIALS_NOTE")
+                    color: Theme.secondaryText
+                    wrapMode: Text.Wrap
+                }
+                Heading {
+                    visible: root.ready && root.model.hasRoleDefaults
+                    text: root.t("SCHOOL_BUDGET.ROLE_DEFAULTS")
+                }
+                Repeater {
+                    model: root.ready ? root.model.roleRows : []
+                    delegate: ColumnLayout {
+                        id: roleRow
+                        required property var modelData
+                        required property int index
+                        objectName: "budgetRole_" + modelData.key
+                        Layout.fillWidth: true
+                        spacing: 2
+                        Heading {
+                            visible: roleRow.modelData.section === "school"
+                                     && (roleRow.index === 0 || root.model.roleRows[roleRow.index - 1].section !== "school")
+                            text: root.model.schoolRolesHeader
+                        }
+                        Label { text: roleRow.modelData.text; color: Theme.text }
+                        RowLayout {
+                            visible: roleRow.modelData.canEdit
+                            Button {
+                                objectName: "budgetEdit_" + roleRow.modelData.key
+                                flat: true
+                                text: root.t("SCHOOL_BUDGET.EDIT")
+                                enabled: !root.model.loading
+                                onClicked: root.model.editBudget(roleRow.modelData.key)
+                            }
+                            Button {
+                                objectName: "budgetHistory_" + roleRow.modelData.key
+                                flat: true
+                                text: root.t("SCHOOL_BUDGET.HISTORY")
+                                enabled: !root.model.loading
+                                onClicked: root.model.loadHistory(roleRow.modelData.key)
+                            }
+                        }
+                    }
+                }
                 RowLayout {
                     spacing: 8
                     Label { text: root.t("SCHOOL_BUDGET.FIND_PERSON"); color: Theme.text }
@@ -297,7 +341,7 @@ Item {
                     Button {
                         objectName: "budgetFindPerson"
                         text: root.t("SCHOOL_BUDGET.FIND")
-                        enabled: root.ready && !root.model.loading && root.model.email.trim().length > 0
+                        enabled: root.ready && !root.model.loading && root.model.email.indexOf("@") >= 0
                         onClicked: root.model.findPerson()
                     }
                 }
@@ -334,6 +378,35 @@ Item {
                                 enabled: !root.model.loading
                                 onClicked: root.model.loadHistory(person.modelData.key)
                             }
+                        }
+                    }
+                }
+            }
+
+            ColumnLayout {
+                objectName: "budgetDeviations"
+                Layout.fillWidth: true
+                visible: root.page === "people"
+                spacing: 6
+                Heading { text: root.t("SCHOOL_BUDGET.DEVIATIONS") }
+                Repeater {
+                    model: root.ready ? root.model.deviations : []
+                    delegate: ColumnLayout {
+                        id: deviation
+                        required property var modelData
+                        objectName: "budgetDeviation_" + modelData.key
+                        Layout.fillWidth: true
+                        spacing: 1
+                        Label { text: deviation.modelData.title; color: Theme.text; font.bold: true }
+                        Label { text: deviation.modelData.budget; color: Theme.text }
+                        Label { text: deviation.modelData.reason; color: Theme.secondaryText; wrapMode: Text.Wrap; Layout.fillWidth: true }
+                        Label { text: deviation.modelData.changedBy; color: Theme.secondaryText }
+                        Button {
+                            objectName: "budgetHistory_" + deviation.modelData.key
+                            flat: true
+                            text: root.t("SCHOOL_BUDGET.HISTORY")
+                            enabled: !root.model.loading
+                            onClicked: root.model.loadHistory(deviation.modelData.key)
                         }
                     }
                 }

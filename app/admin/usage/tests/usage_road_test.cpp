@@ -22,6 +22,7 @@
 #include "admin/shell/admin_workspace.h"
 #include "admin/shell/tests/admin_test_support.h"
 #include "admin/usage/budget_screen_model.h"
+#include "admin/usage/usage_figures.h"
 #include "admin/usage/logbook_screen_model.h"
 #include "admin/usage/usage_screen_model.h"
 #include "corvane/backend/document_database.h"
@@ -66,7 +67,12 @@ JSONValue budgetAnswer(const JSONValue& request, int savedBudgetCents) {
     return JSONValue::parse(R"({"people": [{"uid": "u7", "name": "Karin Jansen", "role": "docent",
         "schoolName": "De Linde", "measuredEur": 12.4, "requests": 310, "budgetCents": 1500, "exception": {}},
         {"uid": "u8", "initials": "P.J.", "role": "leerling", "schoolName": "De Linde", "measuredEur": 0.8,
-         "requests": 40}], "truncated": false})");
+         "requests": 40}], "truncated": false, "canEditOrganisationDefaults": true,
+        "roleDefaults": {"organisation": {"docent": {"budgetCents": 2500, "version": 1}},
+                         "school": {"schoolId": "linde", "schoolName": "De Linde",
+                                    "budgets": {"docent": {"version": 0}}}},
+        "deviations": [{"kind": "person", "uid": "u7", "name": "Karin Jansen", "schoolName": "De Linde",
+                        "budgetCents": 2500, "reason": "Mentor", "changedBy": "Anna de Vries"}]})");
   if (part == "alerts")
     return JSONValue::parse(R"({"alerts": [{"id": "a1", "threshold": 90, "scope": "school", "schoolName": "De Linde",
         "measuredCents": 13500, "budgetCents": 15000, "createdAt": "2026-03-12T10:00:00Z", "seen": false},
@@ -328,6 +334,22 @@ TEST_F(UsageRoadTest, ABoardAdministratorReadsTheBudgetReportAndChangesASchoolsB
   EXPECT_EQ(budget()->people()[1].toMap()["name"].toString(), "P.J.");
   EXPECT_TRUE(budget()->people()[0].toMap()["hasButtons"].toBool());
   EXPECT_FALSE(budget()->people()[1].toMap()["hasButtons"].toBool());  // a pupil has no budget of their own
+  // The teachers' default of the organisation, and the school's that
+  // follows it.
+  const QVariantList roles = budget()->roleRows();
+  ASSERT_EQ(roles.size(), 2);
+  EXPECT_EQ(roles[0].toMap()["key"].toString(), "role-docent");
+  EXPECT_EQ(roles[1].toMap()["key"].toString(), "schoolRole-docent");
+  EXPECT_TRUE(roles[1].toMap()["text"].toString().contains(QString::fromStdString(
+      budgetCentsText(JSONValue(2500.0), ""))));
+  ASSERT_NE(app.waitShown("budgetRole_schoolRole-docent"), nullptr);
+  ASSERT_EQ(budget()->deviations().size(), 1);
+  ASSERT_TRUE(waitFinished([&] { app.click(app.waitShown("budgetHistory_deviations-0")); }));
+  EXPECT_EQ(sent().back().second.string("scope"), "person");
+  EXPECT_EQ(sent().back().second.string("uid"), "u7");
+  ASSERT_TRUE(budget()->historyOpen());
+  budget()->closeHistory();
+  app.harness->settle(200);
   screenshot("admin-budget-people");
 
   // The person search: a pupil is refused, a teacher's own budget opens in
@@ -456,6 +478,12 @@ TEST_F(UsageRoadTest, ASuperAdministratorReadsTheUsageOfATenantAndTheNewestTenan
               return JSONValue::object({{"measurements", usageRows(tenant)}, {"invoiceSource", false}});
             });
         app.local().localFunctions().registerHandler(
+            "saveUsagePrice", [this](const JSONValue& data, const backend::CallContext&) {
+              std::lock_guard lock(mutex);
+              requests.emplace_back("saveUsagePrice", data);
+              return JSONValue::object({{"saved", true}});
+            });
+        app.local().localFunctions().registerHandler(
             "listUsagePrices", [this](const JSONValue& data, const backend::CallContext&) {
               std::lock_guard lock(mutex);
               requests.emplace_back("listUsagePrices", data);
@@ -541,6 +569,36 @@ TEST_F(UsageRoadTest, ASuperAdministratorReadsTheUsageOfATenantAndTheNewestTenan
   EXPECT_EQ(usage->rows()[0].toMap()["unit"].toString(), "tokens \u00b7 EUR");
   app.harness->settle(200);
   screenshot("admin-usage-prices");
+
+  // The price editor: a date that is no day cannot be saved; a valid
+  // change is sent and the prices are loaded again.
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("usageRow_price-0")));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return usage->editing(); }, 5000));
+  ASSERT_NE(app.waitShown("usagePriceEditor"), nullptr);
+  EXPECT_TRUE(usage->priceValid());
+  usage->setPriceField("effectiveFrom", "2026-02-30");
+  app.harness->settle(100);
+  EXPECT_FALSE(usage->priceValid());
+  EXPECT_FALSE(app.waitShown("usagePriceSave")->isEnabled());
+  usage->setPriceField("effectiveFrom", "2026-02-01");
+  usage->setPriceField("input", "2.5");
+  app.harness->settle(100);
+  screenshot("admin-usage-price-editor");
+  loaded = false;
+  const auto saved = QObject::connect(usage, &UsageScreenModel::finished, [&](bool) { loaded = true; });
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("usagePriceSave")));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return loaded && !usage->editing(); }, 10000));
+  QObject::disconnect(saved);
+  {
+    const auto calls = sent();
+    const auto save = std::find_if(calls.begin(), calls.end(), [](const auto& c) { return c.first == "saveUsagePrice"; });
+    ASSERT_NE(save, calls.end());
+    EXPECT_EQ(save->second.string("provider"), "mistral");
+    EXPECT_EQ(save->second.string("model"), "large");
+    ASSERT_NE(save->second.member("pricing"), nullptr);
+    EXPECT_EQ(save->second.member("pricing")->string("effectiveFrom"), "2026-02-01T00:00:00Z");
+  }
+  ASSERT_TRUE(QTest::qWaitFor([&] { return sent().back().first == "listUsagePrices"; }, 10000));
 }
 
 // --- the own logbook
