@@ -20,6 +20,7 @@
 #include "corvane/foundation/function_gateway.h"
 #include "corvane/foundation/local_sign_in.h"
 #include "corvane/testing/temp_dir.h"
+#include "testing/road_support.h"
 #include "testing/view_harness.h"
 #include "ui/ui_thread_poster.h"
 
