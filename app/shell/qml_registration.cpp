@@ -10,6 +10,8 @@
 #include "admin/accounts/qml_registration.h"
 #include "admin/policy/qml_registration.h"
 #include "admin/access/qml_registration.h"
+#include "admin/news/qml_registration.h"
+#include "admin/branding/qml_registration.h"
 #include "admin/tenants/qml_registration.h"
 #include "admin/usage/qml_registration.h"
 #include "admin/content/qml_registration.h"
@@ -92,6 +94,10 @@ void registerQmlModules(QQmlEngine& engine) {
   admin::registerPolicyAdminQml(engine);
   // The access times screen of the administration.
   admin::registerAccessAdminQml(engine);
+  // The lessons and central news screens of the administration.
+  admin::registerNewsAdminQml(engine);
+  // The house-style editor of the tenant and of a school.
+  admin::registerBrandingAdminQml(engine);
   // The environments screens of the administration.
   admin::registerTenantsAdminQml(engine);
   // The budget, usage, logbook and AI alerts screens of the administration.
