@@ -20,6 +20,21 @@ namespace {
 QString q(const std::string& text) { return QString::fromStdString(text); }
 
 constexpr std::string_view kToolModes[] = {"auto", "enabled", "disabled", "hidden"};
+constexpr std::string_view kAlertActions[] = {"signaleren", "blokkeren", "escaleren"};
+constexpr std::string_view kAlertSeverities[] = {"laag", "middel", "hoog", "urgent"};
+
+template <std::size_t N>
+bool oneOf(const std::string_view (&words)[N], const std::string& word) {
+  return std::find(std::begin(words), std::end(words), word) != std::end(words);
+}
+
+QString joinedTexts(const JSONValue* list) {
+  QStringList out;
+  if (list && list->isArray())
+    for (const auto& entry : *list->arrayValue())
+      if (entry.isString()) out << QString::fromStdString(*entry.stringValue());
+  return out.join(QStringLiteral(", "));
+}
 
 // A whole number of at most 15 digits, none else (no sign, no fraction).
 std::optional<std::int64_t> wholeNumber(const QString& text) {
@@ -42,7 +57,11 @@ QString numberText(const std::optional<JSONValue>& value) {
 }  // namespace
 
 AiPolicyScreenModel::AiPolicyScreenModel(NativeAdminModel& model, const AdminTexts& texts, QObject* parent)
-    : QObject(parent), model_(model), texts_(texts), fields_(decodeAiPolicyFields(AdminTexts::resource("AiPolicyFields.json"))) {
+    : QObject(parent),
+      model_(model),
+      texts_(texts),
+      fields_(decodeAiPolicyFields(AdminTexts::resource("AiPolicyFields.json"))),
+      presets_(decodeAiAlertPresets(AdminTexts::resource("AiAlertPresets.json"))) {
   load();
 }
 
@@ -117,6 +136,7 @@ void AiPolicyScreenModel::open(const QString& id) {
   editorError_.clear();
   Q_EMIT editorChanged();
   Q_EMIT fieldsChanged();
+  Q_EMIT themesChanged();
 }
 
 QString AiPolicyScreenModel::editorTitle() const {
@@ -240,6 +260,106 @@ void AiPolicyScreenModel::save() {
       });
 }
 
+JSONValue AiPolicyScreenModel::themeList() const {
+  const auto* themes = working_.member("alertThemes");
+  if (!themes || !themes->isArray()) return JSONValue::array();
+  for (const auto& theme : *themes->arrayValue())
+    if (!theme.isObject()) return JSONValue::array();
+  return *themes;
+}
+
+void AiPolicyScreenModel::storeThemes(JSONValue themes, bool remake) {
+  working_ = settingAiPolicyValue(working_, "alertThemes",
+                                  themes.arrayValue()->empty() ? std::nullopt : std::optional<JSONValue>(std::move(themes)));
+  dirty_ = true;
+  leave_ = false;
+  Q_EMIT editorChanged();
+  if (remake) Q_EMIT themesChanged();
+}
+
+QVariantList AiPolicyScreenModel::themes() const {
+  QVariantList out;
+  if (!editing_) return out;
+  const JSONValue list = themeList();
+  for (const auto& theme : *list.arrayValue())
+    out.push_back(QVariantMap{{"id", q(theme.string("id").value_or(""))},
+                              {"name", q(theme.string("name").value_or(""))},
+                              {"keywords", joinedTexts(theme.member("keywords"))},
+                              {"recipients", joinedTexts(theme.member("recipients"))},
+                              {"action", q(theme.string("action").value_or("signaleren"))},
+                              {"severity", q(theme.string("severity").value_or("middel"))},
+                              {"enabled", theme.flag("enabled").value_or(true)}});
+  return out;
+}
+
+QVariantList AiPolicyScreenModel::presets() const {
+  QVariantList out;
+  for (const auto& preset : presets_)
+    out.push_back(QVariantMap{{"id", q(preset.id)}, {"name", q(texts_.text(preset.nameKey))}});
+  return out;
+}
+
+void AiPolicyScreenModel::addTheme() {
+  if (!editing_ || busy() || aiPolicyKeyIsLocked(working_, ancestors_, "alertThemes")) return;
+  JSONValue list = themeList();
+  list.push_back(newAiAlertTheme());
+  storeThemes(std::move(list), true);
+}
+
+void AiPolicyScreenModel::addPreset(const QString& presetID) {
+  if (!editing_ || busy() || aiPolicyKeyIsLocked(working_, ancestors_, "alertThemes")) return;
+  const auto preset = std::find_if(presets_.begin(), presets_.end(),
+                                   [&](const NativeAiAlertPreset& p) { return q(p.id) == presetID; });
+  if (preset == presets_.end()) return;
+  JSONValue list = themeList();
+  list.push_back(aiAlertThemeFromPreset(*preset, texts_.text(preset->nameKey), texts_.text(preset->summaryInstructionKey)));
+  storeThemes(std::move(list), true);
+}
+
+void AiPolicyScreenModel::removeTheme(const QString& id) {
+  if (!editing_ || busy()) return;
+  JSONValue list = JSONValue::array();
+  bool removed = false;
+  const JSONValue current = themeList();
+  for (const auto& theme : *current.arrayValue()) {
+    if (!removed && q(theme.string("id").value_or("")) == id) {
+      removed = true;
+      continue;
+    }
+    list.push_back(theme);
+  }
+  if (removed) storeThemes(std::move(list), true);
+}
+
+void AiPolicyScreenModel::setThemeText(const QString& id, const QString& field, const QString& text) {
+  if (!editing_ || busy()) return;
+  JSONValue list = themeList();
+  for (auto& theme : *list.mutableArray()) {
+    if (q(theme.string("id").value_or("")) != id) continue;
+    if (field == "name") theme["name"] = text.toStdString();
+    else if (field == "keywords") theme["keywords"] = JSONValue(alertKeywords(text.toStdString()));
+    else if (field == "recipients") theme["recipients"] = JSONValue(alertKeywords(text.toStdString()));
+    else return;
+    storeThemes(std::move(list), false);
+    return;
+  }
+}
+
+void AiPolicyScreenModel::setThemeChoice(const QString& id, const QString& field, const QString& value) {
+  if (!editing_ || busy()) return;
+  const std::string chosen = value.toStdString();
+  JSONValue list = themeList();
+  for (auto& theme : *list.mutableArray()) {
+    if (q(theme.string("id").value_or("")) != id) continue;
+    if (field == "action" && oneOf(kAlertActions, chosen)) theme["action"] = chosen;
+    else if (field == "severity" && oneOf(kAlertSeverities, chosen)) theme["severity"] = chosen;
+    else if (field == "enabled" && (chosen == "true" || chosen == "false")) theme["enabled"] = chosen == "true";
+    else return;
+    storeThemes(std::move(list), true);
+    return;
+  }
+}
+
 void AiPolicyScreenModel::close() {
   if (!editing_) return;
   if (dirty_) {
@@ -268,6 +388,7 @@ void AiPolicyScreenModel::finishEditor() {
   editorError_.clear();
   Q_EMIT editorChanged();
   Q_EMIT fieldsChanged();
+  Q_EMIT themesChanged();
   load();
 }
 

@@ -43,6 +43,13 @@ class AiPolicyScreenModel final : public QObject {
   Q_PROPERTY(bool canSave READ canSave NOTIFY editorChanged)
   Q_PROPERTY(bool leaveAsked READ leaveAsked NOTIFY editorChanged)
   Q_PROPERTY(QString editorError READ editorError NOTIFY editorChanged)
+  // The alert themes of the working copy: id, name, keywords (one
+  // comma-separated text), recipients (likewise), action, severity,
+  // enabled. Remade when a theme is added or removed or a choice changes,
+  // not while typing.
+  Q_PROPERTY(QVariantList themes READ themes NOTIFY themesChanged)
+  // id, name: the ready-made themes.
+  Q_PROPERTY(QVariantList presets READ presets CONSTANT)
 
  public:
   // `model` and `texts` outlive this object (the workspace owns both).
@@ -69,6 +76,16 @@ class AiPolicyScreenModel final : public QObject {
   bool leaveAsked() const { return leave_; }
   QString editorError() const { return editorError_; }
 
+  QVariantList themes() const;
+  QVariantList presets() const;
+  Q_INVOKABLE void addTheme();
+  Q_INVOKABLE void addPreset(const QString& presetID);
+  Q_INVOKABLE void removeTheme(const QString& id);
+  // "name", "keywords" or "recipients" as typed.
+  Q_INVOKABLE void setThemeText(const QString& id, const QString& field, const QString& text);
+  // "action", "severity" or "enabled" ("true"/"false").
+  Q_INVOKABLE void setThemeChoice(const QString& id, const QString& field, const QString& value);
+
   Q_INVOKABLE void load();
   Q_INVOKABLE void open(const QString& id);
   // A boolean or tool field: "inherit" removes the key.
@@ -90,15 +107,19 @@ class AiPolicyScreenModel final : public QObject {
   void busyChanged();
   void editorChanged();
   void fieldsChanged();
+  void themesChanged();
 
  private:
   std::vector<const NativeAiPolicyTarget*> shown() const;
+  core::JSONValue themeList() const;
+  void storeThemes(core::JSONValue themes, bool remake);
   void finishEditor();
   std::string text(const char* key) const;
 
   NativeAdminModel& model_;
   const AdminTexts& texts_;
   std::vector<NativeAiPolicyField> fields_;
+  std::vector<NativeAiAlertPreset> presets_;
   std::vector<NativeAiPolicyTarget> targets_;
   QString search_;
   bool loading_ = false;

@@ -114,6 +114,90 @@ Item {
                         }
                     }
                 }
+
+                RowLayout {
+                    Layout.fillWidth: true
+                    Layout.topMargin: 12
+                    Label { Layout.fillWidth: true; text: root.t("ADMIN.AI_POLICY.ALERTS"); font.bold: true; font.pixelSize: 16 }
+                    ComboBox {
+                        objectName: "adminPolicyPreset"
+                        implicitWidth: 220
+                        enabled: root.model && !root.model.busy
+                        displayText: root.t("ADMIN.AI_POLICY.ADD_PRESET")
+                        textRole: "name"
+                        valueRole: "id"
+                        model: root.model ? root.model.presets : []
+                        onActivated: root.model.addPreset(currentValue)
+                    }
+                    Button {
+                        objectName: "adminPolicyAddAlert"
+                        enabled: root.model && !root.model.busy
+                        text: root.t("ADMIN.AI_POLICY.ADD_ALERT")
+                        onClicked: root.model.addTheme()
+                    }
+                }
+                Repeater {
+                    model: root.model ? root.model.themes : []
+                    delegate: ColumnLayout {
+                        id: theme
+                        required property var modelData
+                        Layout.fillWidth: true
+                        spacing: 4
+                        readonly property var actions: ["signaleren", "blokkeren", "escaleren"]
+                        readonly property var actionKeys: ["ADMIN.AI_POLICY.ACTION_SIGNAL", "ADMIN.AI_POLICY.ACTION_BLOCK", "ADMIN.AI_POLICY.ACTION_ESCALATE"]
+                        readonly property var severities: ["laag", "middel", "hoog", "urgent"]
+                        readonly property var severityKeys: ["ADMIN.AI_POLICY.SEVERITY_LOW", "ADMIN.AI_POLICY.SEVERITY_MEDIUM", "ADMIN.AI_POLICY.SEVERITY_HIGH", "ADMIN.AI_POLICY.SEVERITY_URGENT"]
+                        Rectangle { Layout.fillWidth: true; Layout.preferredHeight: 1; color: Theme.separator }
+                        RowLayout {
+                            Layout.fillWidth: true
+                            TextField {
+                                objectName: "adminPolicyAlertName_" + theme.modelData.id
+                                Layout.fillWidth: true
+                                placeholderText: root.t("ADMIN.AI_POLICY.ALERT_NAME")
+                                text: theme.modelData.name
+                                onTextEdited: root.model.setThemeText(theme.modelData.id, "name", text)
+                            }
+                            Switch {
+                                text: root.t("ADMIN.AI_POLICY.ALERT_ENABLED")
+                                checked: theme.modelData.enabled
+                                onToggled: root.model.setThemeChoice(theme.modelData.id, "enabled", checked ? "true" : "false")
+                            }
+                            Button {
+                                objectName: "adminPolicyAlertRemove_" + theme.modelData.id
+                                text: root.t("ADMIN.AI_POLICY.ALERT_REMOVE")
+                                onClicked: root.model.removeTheme(theme.modelData.id)
+                            }
+                        }
+                        TextField {
+                            objectName: "adminPolicyAlertKeywords_" + theme.modelData.id
+                            Layout.fillWidth: true
+                            placeholderText: root.t("ADMIN.AI_POLICY.ALERT_KEYWORDS")
+                            text: theme.modelData.keywords
+                            onTextEdited: root.model.setThemeText(theme.modelData.id, "keywords", text)
+                        }
+                        TextField {
+                            objectName: "adminPolicyAlertRecipients_" + theme.modelData.id
+                            Layout.fillWidth: true
+                            placeholderText: root.t("ADMIN.AI_POLICY.ALERT_RECIPIENTS")
+                            text: theme.modelData.recipients
+                            onTextEdited: root.model.setThemeText(theme.modelData.id, "recipients", text)
+                        }
+                        RowLayout {
+                            ComboBox {
+                                implicitWidth: 180
+                                model: theme.actionKeys.map(function(k) { return root.t(k) })
+                                currentIndex: theme.actions.indexOf(theme.modelData.action)
+                                onActivated: function(index) { root.model.setThemeChoice(theme.modelData.id, "action", theme.actions[index]) }
+                            }
+                            ComboBox {
+                                implicitWidth: 180
+                                model: theme.severityKeys.map(function(k) { return root.t(k) })
+                                currentIndex: theme.severities.indexOf(theme.modelData.severity)
+                                onActivated: function(index) { root.model.setThemeChoice(theme.modelData.id, "severity", theme.severities[index]) }
+                            }
+                        }
+                    }
+                }
             }
         }
     }

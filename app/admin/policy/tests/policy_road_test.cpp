@@ -74,7 +74,7 @@ class PolicyRoadTest : public ::testing::Test {
                                                   {"stamgroep", DocumentValue(DocumentReference{tenantDb().name(), "groepen/g9"})}});
       tenantDb().commit(batch);
       app.local().auth().signOut();
-    });
+    }, {1280, 1500});  // room for the editor's fields and alert themes without scrolling
     ASSERT_TRUE(QTest::qWaitFor([&] { return AdminHub::shared().adminWorkspace() != nullptr; }, 5000));
     admin = AdminHub::shared().adminWorkspace();
   }
@@ -152,6 +152,15 @@ TEST_F(PolicyRoadTest, ABoardAdministratorSavesTheEnvironmentsPolicyAndAConcurre
   EXPECT_TRUE(screen()->invalidKeys().isEmpty());
   screen()->setChoice("leerlingFeatures.mcpAllowed", "false");
   app.harness->settle(100);
+  // A ready-made alert theme and one of its own, which needs a name first.
+  screen()->addPreset("pesten");
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("adminPolicyAddAlert")));
+  app.harness->settle(100);
+  ASSERT_EQ(screen()->themes().size(), 2);
+  EXPECT_FALSE(screen()->canSave());  // a theme without a name
+  const QString own = screen()->themes()[1].toMap().value("id").toString();
+  ASSERT_NO_FATAL_FAILURE(typeInto("adminPolicyAlertName_" + own, "Spijbelen"));
+  ASSERT_NO_FATAL_FAILURE(typeInto("adminPolicyAlertKeywords_" + own, "spijbelen, wegblijven, spijbelen"));
   app.harness->screenshot("admin-policy-editor");
   ASSERT_TRUE(screen()->canSave());
   ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("adminPolicySave")));
@@ -159,6 +168,12 @@ TEST_F(PolicyRoadTest, ABoardAdministratorSavesTheEnvironmentsPolicyAndAConcurre
   EXPECT_EQ(stored(centralDb(), "tenants/lokaal", "aiPolicy.contextLimit"), JSONValue(2000));
   EXPECT_EQ(stored(centralDb(), "tenants/lokaal", "aiPolicy.leerlingFeatures.mcpAllowed"), JSONValue(false));
   EXPECT_EQ(stored(centralDb(), "tenants/lokaal", "hasAiPolicyOverride"), JSONValue(true));
+  const JSONValue themes = stored(centralDb(), "tenants/lokaal", "aiPolicy.alertThemes");
+  ASSERT_TRUE(themes.isArray());
+  ASSERT_EQ(themes.arrayValue()->size(), 2u);
+  EXPECT_EQ(themes.arrayValue()->at(0).string("detectionMode"), std::optional<std::string>("hybride"));
+  EXPECT_EQ(themes.arrayValue()->at(1).string("name"), std::optional<std::string>("Spijbelen"));
+  EXPECT_EQ(*themes.arrayValue()->at(1).member("keywords"), JSONValue::parse(R"(["spijbelen", "wegblijven"])"));
   EXPECT_EQ(stored(tenantDb(), "limieten/lokaal", "leerlingMcpToegang"), JSONValue(false));
   EXPECT_EQ(admin->modelNotice().toStdString(), admin->model().adminText("ADMIN.AI_POLICY.SAVED"));
 
