@@ -50,6 +50,8 @@ void CodingApiModel::setTab(const QString& tab) {
   if (tab == tab_) return;
   tab_ = tab;
   Q_EMIT changed();
+  // Each visit of the reports loads them again.
+  if (tab_ == QStringLiteral("rapportage")) reloadReport();
 }
 
 QVariantList CodingApiModel::tabs() const {
@@ -456,6 +458,84 @@ void CodingApiModel::setServiceEnabled(bool on) {
         };
       },
       true);
+}
+
+// --- reports
+
+void CodingApiModel::setReportDays(int days) {
+  if (days != 7 && days != 30 && days != 90) return;
+  if (days == reportDays_) return;
+  reportDays_ = days;
+  Q_EMIT reportChanged();
+  reloadReport();
+}
+
+void CodingApiModel::reloadReport() {
+  const std::uint64_t generation = ++reportGeneration_;
+  busy_ = true;
+  failure_.clear();
+  notice_.clear();
+  Q_EMIT changed();
+  const std::int64_t end = now();
+  // Whole days back in the local calendar (a day of 23 or 25 hours counts one).
+  const QDateTime until = QDateTime::fromSecsSinceEpoch(end);
+  const QDateTime from = until.addDays(-reportDays_);
+  const auto day = [](const QDateTime& moment) { return moment.toUTC().toString(QStringLiteral("yyyy-MM-dd")).toStdString(); };
+  const std::string school = services_.admin != nullptr ? services_.admin->schoolID() : std::string();
+  const JSONValue payload = JSONValue::object({{"tenantId", tenant()},
+                                               {"from", day(from.isValid() ? from : until)},
+                                               {"to", day(until)},
+                                               {"schoolId", school.empty() ? std::string("all") : school},
+                                               {"groepId", "all"}});
+  jobs_.run(
+      this, [this, payload](std::stop_token stop) { return services_.call("getDireverRapportage", payload, stop); },
+      [this, generation](JSONValue answer) {
+        busy_ = false;
+        // A later period's report answers instead.
+        if (generation == reportGeneration_) {
+          report_ = answer.isObject() ? std::move(answer) : JSONValue::object();
+          Q_EMIT reportChanged();
+        }
+        Q_EMIT changed();
+      },
+      [this, generation](std::exception_ptr error) {
+        busy_ = false;
+        if (generation == reportGeneration_) failure_ = q(foundation::nativeErrorMessage(error));
+        Q_EMIT changed();
+      });
+}
+
+QString CodingApiModel::metricsText(const JSONValue& figures) const {
+  const QLocale system = QLocale::system();
+  return system.toString(static_cast<qlonglong>(recordNumber(figures, "requests").value_or(0))) + QStringLiteral(" ") +
+         text("ADMIN.DIREVER.REQUESTS") + QStringLiteral(" \u00b7 ") +
+         system.toString(static_cast<qlonglong>(recordNumber(figures, "weightedTokens").value_or(0))) + QStringLiteral(" ") +
+         text("ADMIN.DIREVER.WEIGHTED_TOKENS") + QStringLiteral(" \u00b7 ") + usd(recordNumber(figures, "costCents").value_or(0));
+}
+
+QString CodingApiModel::reportTotal() const {
+  if (!report_) return {};
+  const JSONValue* total = report_->member("total");
+  if (total == nullptr || !total->isObject()) return {};
+  return text("ADMIN.DIREVER.REPORT_TOTAL") + QStringLiteral(": ") + metricsText(*total);
+}
+
+QVariantList CodingApiModel::reportRows() const {
+  QVariantList out;
+  if (!report_) return out;
+  const JSONValue* users = report_->member("users");
+  if (users == nullptr || !users->isArray()) return out;
+  for (const auto& entry : *users->arrayValue())
+    if (!entry.isObject()) return {};
+  for (const auto& entry : *users->arrayValue()) {
+    QStringList caption;
+    for (const char* key : {"schoolName", "groepName"})
+      if (const auto value = recordText(entry, key)) caption.push_back(q(*value));
+    out.push_back(QVariantMap{{"name", q(recordText(entry, "actorName").value_or(recordText(entry, "naam").value_or("")))},
+                              {"caption", caption.join(QStringLiteral(" \u00b7 "))},
+                              {"metrics", metricsText(entry)}});
+  }
+  return out;
 }
 
 }  // namespace corvane::app::admin::codingapi

@@ -55,6 +55,11 @@ class CodingApiModel final : public QObject {
   Q_PROPERTY(bool bulkShown READ bulkShown NOTIFY changed)
   Q_PROPERTY(QVariantList bulkRows READ bulkRows NOTIFY changed)
   Q_PROPERTY(bool revokePending READ revokePending NOTIFY changed)
+  // The reports tab: the period (7, 30 or 90 days), the total line and a
+  // row per person, as the backend ordered them.
+  Q_PROPERTY(int reportDays READ reportDays WRITE setReportDays NOTIFY reportChanged)
+  Q_PROPERTY(QString reportTotal READ reportTotal NOTIFY reportChanged)
+  Q_PROPERTY(QVariantList reportRows READ reportRows NOTIFY reportChanged)
   Q_PROPERTY(QString revokeMessage READ revokeMessage NOTIFY changed)
 
  public:
@@ -103,6 +108,10 @@ class CodingApiModel final : public QObject {
   QVariantList bulkRows() const;
   bool revokePending() const { return pendingRevoke_.has_value(); }
   QString revokeMessage() const;
+  int reportDays() const { return reportDays_; }
+  void setReportDays(int days);
+  QString reportTotal() const;
+  QVariantList reportRows() const;
 
   Q_INVOKABLE QString text(const QString& key, const QVariantMap& params = {}) const;
   Q_INVOKABLE void load();
@@ -131,6 +140,10 @@ class CodingApiModel final : public QObject {
   Q_INVOKABLE void closeBulkResults();
   // The service switch (after the view's confirmation).
   Q_INVOKABLE void setServiceEnabled(bool on);
+  // The report of the last `reportDays` days, for the selected school.
+  Q_INVOKABLE void reloadReport();
+  // "<requests> requests · <tokens> weighted tokens · $x.xx".
+  QString metricsText(const JSONValue& figures) const;
 
   // For tests.
   const std::vector<CodingApiUser>& users() const { return users_; }
@@ -140,6 +153,7 @@ class CodingApiModel final : public QObject {
  Q_SIGNALS:
   void changed();
   void budgetChanged();
+  void reportChanged();
 
  private:
   struct Loaded {
@@ -177,6 +191,9 @@ class CodingApiModel final : public QObject {
   std::optional<std::vector<JSONValue>> bulkResults_;
   std::optional<std::vector<CodingApiUser>> pendingRevoke_;
   std::uint64_t generation_ = 0;
+  int reportDays_ = 7;
+  std::optional<JSONValue> report_;
+  std::uint64_t reportGeneration_ = 0;
   AdminJobs jobs_;  // last: joined before the rest goes
 };
 

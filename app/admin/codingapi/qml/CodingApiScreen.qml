@@ -143,7 +143,7 @@ Item {
                     delegate: Button {
                         required property var modelData
                         objectName: "codingApiTab_" + modelData.id
-                        visible: modelData.id === "medewerker" || modelData.id === "leerling"
+                        visible: modelData.id !== "beheer"
                         text: modelData.label
                         checkable: true
                         checked: root.model.tab === modelData.id
@@ -160,127 +160,229 @@ Item {
                 }
             }
 
-            // The key actions on the selection.
-            RowLayout {
-                spacing: 6
-                readonly property var actions: root.ready ? root.model.actions : ({})
-                Button {
-                    objectName: "codingApiCreate"
-                    visible: parent.actions.create === true
-                    text: parent.actions.createLabel || ""
-                    onClicked: root.model.openCreate()
-                }
-                Button {
-                    objectName: "codingApiEditBudget"
-                    visible: parent.actions.editBudget === true
-                    text: parent.actions.editBudgetLabel || ""
-                    onClicked: root.model.openEditBudget()
-                }
-                Button {
-                    objectName: "codingApiRevoke"
-                    visible: parent.actions.revoke === true
-                    text: parent.actions.revokeLabel || ""
-                    palette.buttonText: Theme.danger
-                    onClicked: root.model.askRevoke()
-                }
-                Label {
-                    visible: parent.actions.any !== true
-                    text: root.ready ? root.model.text("ADMIN.DIREVER.SELECT_HINT") : ""
-                    color: Theme.secondaryText
-                }
-            }
-
-            Label {
-                objectName: "codingApiEmpty"
-                visible: usersList.count === 0
-                text: root.ready ? root.model.text("ADMIN.DIREVER.NO_USERS") : ""
-                color: Theme.secondaryText
-                Layout.alignment: Qt.AlignHCenter
-                Layout.topMargin: 24
-            }
-
-            ListView {
-                id: usersList
-                objectName: "codingApiUsers"
+            ColumnLayout {
+                objectName: "codingApiUsersTab"
+                visible: root.ready && root.model.tab !== "rapportage"
                 Layout.fillWidth: true
                 Layout.fillHeight: true
-                clip: true
-                spacing: 2
-                model: root.ready ? root.model.rows : []
-                delegate: Rectangle {
-                    id: row
-                    required property var modelData
-                    objectName: "codingApiUser_" + modelData.id
-                    width: ListView.view.width
-                    height: 48
-                    radius: 6
-                    color: modelData.selected ? Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.15) : Theme.surface
-                    MouseArea {
-                        anchors.fill: parent
-                        onClicked: (mouse) => root.model.clickRow(row.modelData.id, (mouse.modifiers & (Qt.ControlModifier | Qt.ShiftModifier)) !== 0)
-                        onDoubleClicked: root.model.openRow(row.modelData.id)
+                spacing: 8
+                // The key actions on the selection.
+                RowLayout {
+                    spacing: 6
+                    readonly property var actions: root.ready ? root.model.actions : ({})
+                    Button {
+                        objectName: "codingApiCreate"
+                        visible: parent.actions.create === true
+                        text: parent.actions.createLabel || ""
+                        onClicked: root.model.openCreate()
                     }
-                    RowLayout {
-                        anchors.fill: parent
-                        anchors.leftMargin: 12
-                        anchors.rightMargin: 12
-                        spacing: 12
-                        ColumnLayout {
-                            Layout.preferredWidth: 260
-                            Layout.maximumWidth: 260
-                            spacing: 0
-                            Label {
-                                text: row.modelData.name
-                                color: Theme.text
-                                textFormat: Text.PlainText
-                                elide: Text.ElideRight
-                                Layout.fillWidth: true
+                    Button {
+                        objectName: "codingApiEditBudget"
+                        visible: parent.actions.editBudget === true
+                        text: parent.actions.editBudgetLabel || ""
+                        onClicked: root.model.openEditBudget()
+                    }
+                    Button {
+                        objectName: "codingApiRevoke"
+                        visible: parent.actions.revoke === true
+                        text: parent.actions.revokeLabel || ""
+                        palette.buttonText: Theme.danger
+                        onClicked: root.model.askRevoke()
+                    }
+                    Label {
+                        visible: parent.actions.any !== true
+                        text: root.ready ? root.model.text("ADMIN.DIREVER.SELECT_HINT") : ""
+                        color: Theme.secondaryText
+                    }
+                }
+
+                Label {
+                    objectName: "codingApiEmpty"
+                    visible: usersList.count === 0
+                    text: root.ready ? root.model.text("ADMIN.DIREVER.NO_USERS") : ""
+                    color: Theme.secondaryText
+                    Layout.alignment: Qt.AlignHCenter
+                    Layout.topMargin: 24
+                }
+
+                ListView {
+                    id: usersList
+                    objectName: "codingApiUsers"
+                    Layout.fillWidth: true
+                    Layout.fillHeight: true
+                    clip: true
+                    spacing: 2
+                    model: root.ready ? root.model.rows : []
+                    delegate: Rectangle {
+                        id: row
+                        required property var modelData
+                        objectName: "codingApiUser_" + modelData.id
+                        width: ListView.view.width
+                        height: 48
+                        radius: 6
+                        color: modelData.selected ? Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.15) : Theme.surface
+                        MouseArea {
+                            anchors.fill: parent
+                            onClicked: (mouse) => root.model.clickRow(row.modelData.id, (mouse.modifiers & (Qt.ControlModifier | Qt.ShiftModifier)) !== 0)
+                            onDoubleClicked: root.model.openRow(row.modelData.id)
+                        }
+                        RowLayout {
+                            anchors.fill: parent
+                            anchors.leftMargin: 12
+                            anchors.rightMargin: 12
+                            spacing: 12
+                            ColumnLayout {
+                                Layout.preferredWidth: 260
+                                Layout.maximumWidth: 260
+                                spacing: 0
+                                Label {
+                                    text: row.modelData.name
+                                    color: Theme.text
+                                    textFormat: Text.PlainText
+                                    elide: Text.ElideRight
+                                    Layout.fillWidth: true
+                                }
+                                Label {
+                                    text: row.modelData.email.length > 0 ? row.modelData.email : row.modelData.accountText
+                                    color: Theme.secondaryText
+                                    textFormat: Text.PlainText
+                                    elide: Text.ElideRight
+                                    Layout.fillWidth: true
+                                }
                             }
                             Label {
-                                text: row.modelData.email.length > 0 ? row.modelData.email : row.modelData.accountText
+                                Layout.preferredWidth: 160
+                                Layout.minimumWidth: 160
+                                Layout.maximumWidth: 160
+                                text: row.modelData.place
                                 color: Theme.secondaryText
                                 textFormat: Text.PlainText
                                 elide: Text.ElideRight
-                                Layout.fillWidth: true
                             }
-                        }
-                        Label {
-                            Layout.preferredWidth: 160
-                            Layout.minimumWidth: 160
-                            Layout.maximumWidth: 160
-                            text: row.modelData.place
-                            color: Theme.secondaryText
-                            textFormat: Text.PlainText
-                            elide: Text.ElideRight
-                        }
-                        RowLayout {
-                            Layout.preferredWidth: 150
-                            Layout.minimumWidth: 150
-                            Layout.maximumWidth: 150
-                            spacing: 4
-                            Icon {
-                                visible: row.modelData.keyIcon.length > 0
-                                name: row.modelData.keyIcon.length > 0 ? row.modelData.keyIcon : "key"
-                                size: 12
-                                color: Theme.text
+                            RowLayout {
+                                Layout.preferredWidth: 150
+                                Layout.minimumWidth: 150
+                                Layout.maximumWidth: 150
+                                spacing: 4
+                                Icon {
+                                    visible: row.modelData.keyIcon.length > 0
+                                    name: row.modelData.keyIcon.length > 0 ? row.modelData.keyIcon : "key"
+                                    size: 12
+                                    color: Theme.text
+                                }
+                                Label {
+                                    objectName: "codingApiKey_" + row.modelData.id
+                                    text: row.modelData.keyText
+                                    color: row.modelData.keyIcon.length > 0 ? Theme.text : Theme.secondaryText
+                                    font.family: row.modelData.keyIcon.length > 0 ? "monospace" : Qt.application.font.family
+                                    textFormat: Text.PlainText
+                                    ToolTip.visible: keyHover.hovered && row.modelData.keyIcon.length > 0
+                                    ToolTip.text: row.modelData.keyHelp
+                                    HoverHandler { id: keyHover }
+                                }
                             }
                             Label {
-                                objectName: "codingApiKey_" + row.modelData.id
-                                text: row.modelData.keyText
-                                color: row.modelData.keyIcon.length > 0 ? Theme.text : Theme.secondaryText
-                                font.family: row.modelData.keyIcon.length > 0 ? "monospace" : Qt.application.font.family
+                                objectName: "codingApiBudget_" + row.modelData.id
+                                Layout.fillWidth: true
+                                text: row.modelData.budget
+                                color: Theme.text
                                 textFormat: Text.PlainText
-                                ToolTip.visible: keyHover.hovered && row.modelData.keyIcon.length > 0
-                                ToolTip.text: row.modelData.keyHelp
-                                HoverHandler { id: keyHover }
                             }
                         }
-                        Label {
-                            objectName: "codingApiBudget_" + row.modelData.id
-                            Layout.fillWidth: true
-                            text: row.modelData.budget
-                            color: Theme.text
-                            textFormat: Text.PlainText
+                    }
+                }
+            }
+
+            // The reports of the last 7, 30 or 90 days.
+            ColumnLayout {
+                objectName: "codingApiReports"
+                visible: root.ready && root.model.tab === "rapportage"
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                spacing: 12
+                RowLayout {
+                    Layout.fillWidth: true
+                    Label {
+                        text: root.ready ? root.model.text("ADMIN.DIREVER.REPORTS_TITLE") : ""
+                        font.bold: true
+                        color: Theme.text
+                    }
+                    Item { Layout.fillWidth: true }
+                    Label {
+                        text: root.ready ? root.model.text("ADMIN.DIREVER.REPORT_PERIOD") : ""
+                        color: Theme.secondaryText
+                    }
+                    Repeater {
+                        model: [7, 30, 90]
+                        delegate: Button {
+                            required property int modelData
+                            objectName: "codingApiPeriod_" + modelData
+                            text: root.ready ? root.model.text("ADMIN.DIREVER.PERIOD_" + modelData) : ""
+                            checkable: true
+                            checked: root.ready && root.model.reportDays === modelData
+                            onClicked: root.model.reportDays = modelData
+                        }
+                    }
+                }
+                Label {
+                    Layout.fillWidth: true
+                    text: root.ready ? root.model.text("ADMIN.DIREVER.REPORTS_SUBTITLE") : ""
+                    color: Theme.secondaryText
+                    wrapMode: Text.Wrap
+                }
+                Label {
+                    objectName: "codingApiReportTotal"
+                    visible: text.length > 0
+                    text: root.ready ? root.model.reportTotal : ""
+                    font.bold: true
+                    color: Theme.text
+                    textFormat: Text.PlainText
+                }
+                Label {
+                    objectName: "codingApiNoReport"
+                    visible: reportList.count === 0
+                    text: root.ready ? root.model.text("ADMIN.DIREVER.NO_REPORT_DATA") : ""
+                    color: Theme.secondaryText
+                }
+                ListView {
+                    id: reportList
+                    objectName: "codingApiReportRows"
+                    Layout.fillWidth: true
+                    Layout.fillHeight: true
+                    clip: true
+                    spacing: 2
+                    model: root.ready ? root.model.reportRows : []
+                    delegate: Rectangle {
+                        id: reportRow
+                        required property var modelData
+                        required property int index
+                        objectName: "codingApiReportRow_" + index
+                        width: ListView.view.width
+                        height: 44
+                        radius: 6
+                        color: Theme.surface
+                        RowLayout {
+                            anchors.fill: parent
+                            anchors.leftMargin: 12
+                            anchors.rightMargin: 12
+                            ColumnLayout {
+                                spacing: 0
+                                Label { text: reportRow.modelData.name; color: Theme.text; textFormat: Text.PlainText }
+                                Label {
+                                    text: reportRow.modelData.caption
+                                    color: Theme.secondaryText
+                                    font.pixelSize: Theme.bodySize - 2
+                                    textFormat: Text.PlainText
+                                }
+                            }
+                            Item { Layout.fillWidth: true }
+                            Label {
+                                objectName: "codingApiReportMetrics_" + reportRow.index
+                                text: reportRow.modelData.metrics
+                                color: Theme.secondaryText
+                                font.family: "monospace"
+                                textFormat: Text.PlainText
+                            }
                         }
                     }
                 }

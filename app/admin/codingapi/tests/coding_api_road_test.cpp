@@ -89,6 +89,13 @@ class CodingApiRoadTest : public ::testing::Test {
                                         {"spentCents", 0}}));
       return JSONValue::object({{"apiKey", "sk-abc-heel-geheim-123"}});
     });
+    functions.registerHandler("getDireverRapportage", [this](const JSONValue& data, const backend::CallContext&) {
+      std::lock_guard lock(mutex);
+      calls.push_back("getDireverRapportage:" + data.string("schoolId").value_or("") + ":" + data.string("groepId").value_or(""));
+      return JSONValue::parse(R"({"total": {"requests": 1234, "weightedTokens": 56000, "costCents": 1999},
+          "users": [{"actorName": "Karin Jansen", "schoolName": "Lokale school", "requests": 1200, "weightedTokens": 50000,
+                     "costCents": 1800}, {"naam": "Joost Bakker", "requests": 34, "weightedTokens": 6000, "costCents": 199}]})");
+    });
     functions.registerHandler("revokeDireverApiKey", [this](const JSONValue& data, const backend::CallContext&) {
       std::lock_guard lock(mutex);
       calls.push_back("revokeDireverApiKey:" + data.string("sleutelId").value_or(""));
@@ -265,6 +272,17 @@ TEST_F(CodingApiRoadTest, AnAdministratorSwitchesTheServiceOnGivesAKeyAndRevokes
   }, 10000));
   harness->settle(100);
   harness->screenshot("admin-coding-api-revoked");
+
+  // The reports of the last 30 days, as the backend sent them.
+  click("codingApiTab_rapportage");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return called("getDireverRapportage:lokale-school:all") && model->idle(); }, 10000));
+  click("codingApiPeriod_30");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return model->reportDays() == 30 && model->idle(); }, 10000));
+  ASSERT_TRUE(waitFor("codingApiReportRow_1"));
+  EXPECT_NE(anywhere("codingApiReportTotal")->property("text").toString().indexOf("$"), -1);
+  EXPECT_EQ(model->reportRows().at(1).toMap().value("name"), "Joost Bakker");
+  harness->settle(100);
+  harness->screenshot("admin-coding-api-reports");
 
   // Leaving the route drops the screen's model.
   QPointer<QObject> gone(model);
