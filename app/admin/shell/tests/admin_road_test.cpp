@@ -384,18 +384,19 @@ TEST_F(AdminRoadTest, ABoardAdministratorSearchesOpensEditsAndImportsSchools) {
   records = qobject_cast<AdminOrganizationModel*>(admin->organization());
   ASSERT_NE(records, nullptr);
 
-  // A school's branding and templates open as its own page, which this
-  // version does not have yet: the unavailable state, and the way back to
-  // the schools.
+  // A school's branding and templates open as its own page: the school's
+  // house style (read only for a board administrator), and the way back to
+  // the schools; the templates page is not there yet.
   ASSERT_TRUE(waitFor("adminBranding_linde"));
   EXPECT_NE(item("adminTemplates_linde"), nullptr);
   click("adminBranding_linde");
-  ASSERT_TRUE(waitFor("adminUnavailable"));
+  ASSERT_TRUE(waitFor("brandingScreen"));
   EXPECT_EQ(admin->path(), (std::vector<AdminRoute>{AdminRoute::schoolBranding}));
   EXPECT_EQ(item("adminSubtitle")->property("text").toString(), "De Linde Ede");
+  ASSERT_TRUE(waitFor("brandingReadOnly"));
   harness->settle(100);
   harness->screenshot("admin-school-branding");
-  click("adminUnavailableBack");
+  click("adminBack");
   ASSERT_TRUE(waitFor("adminRecord_linde"));
   click("adminTemplates_lokale-school");
   ASSERT_TRUE(waitFor("adminUnavailable"));
