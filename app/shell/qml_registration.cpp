@@ -8,6 +8,7 @@
 #include "admin/codingapi/qml_registration.h"
 #include "admin/monitoring/qml_registration.h"
 #include "admin/accounts/qml_registration.h"
+#include "admin/people/qml_registration.h"
 #include "admin/policy/qml_registration.h"
 #include "admin/access/qml_registration.h"
 #include "admin/news/qml_registration.h"
@@ -63,6 +64,8 @@ void registerQmlModules(QQmlEngine& engine) {
   admin::registerAdminQml(engine);
   // The accounts and groups screens of the administration.
   admin::registerAccountsAdminQml(engine);
+  // The employees and students screens of the administration.
+  admin::registerPeopleAdminQml(engine);
   // The chat page places the card of a library chat.
   assistants::registerAssistantsQml(engine);
   // The files screen and its model.

@@ -319,6 +319,25 @@ Item {
         }
     }
 
+    // The values of one access field, each written for the menu's people.
+    component FeatureMenu: Menu {
+        id: featureMenu
+        property string field
+        Repeater {
+            model: [["standaard", "FEATURES_DIALOG.DEFAULT"], ["toegestaan", "FEATURES_DIALOG.ALLOWED"],
+                    ["niet-toegestaan", "FEATURES_DIALOG.NOT_ALLOWED"]]
+            MenuItem {
+                required property var modelData
+                objectName: "peopleMenu_" + featureMenu.field + "_" + modelData[0]
+                text: root.t(modelData[1])
+                onTriggered: {
+                    root.model.applyAction(root.menuIds, featureMenu.field, modelData[0])
+                    personMenu.close()
+                }
+            }
+        }
+    }
+
     Menu {
         id: personMenu
         objectName: "peopleMenu"
@@ -343,27 +362,17 @@ Item {
         }
         Menu {
             title: root.t("ADMIN.MANAGE_FEATURES")
-            Repeater {
-                model: [["spraakChatToegang", "ADMIN.SPEECH_CHAT"], ["mcpToegang", "ADMIN.MCP"],
-                        ["documentenMakenToegang", "ADMIN.DOCUMENTS_CREATE"]]
-                Menu {
-                    id: featureMenu
-                    required property var modelData
-                    title: root.t(modelData[1])
-                    Repeater {
-                        model: [["standaard", "FEATURES_DIALOG.DEFAULT"], ["toegestaan", "FEATURES_DIALOG.ALLOWED"],
-                                ["niet-toegestaan", "FEATURES_DIALOG.NOT_ALLOWED"]]
-                        MenuItem {
-                            required property var modelData
-                            objectName: "peopleMenu_" + featureMenu.modelData[0] + "_" + modelData[0]
-                            text: root.t(modelData[1])
-                            onTriggered: {
-                                root.model.applyAction(root.menuIds, featureMenu.modelData[0], modelData[0])
-                                personMenu.close()
-                            }
-                        }
-                    }
-                }
+            FeatureMenu {
+                field: "spraakChatToegang"
+                title: root.t("ADMIN.SPEECH_CHAT")
+            }
+            FeatureMenu {
+                field: "mcpToegang"
+                title: root.t("ADMIN.MCP")
+            }
+            FeatureMenu {
+                field: "documentenMakenToegang"
+                title: root.t("ADMIN.DOCUMENTS_CREATE")
             }
         }
         Menu {

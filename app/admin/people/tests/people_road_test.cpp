@@ -8,6 +8,7 @@
 // group through the backend. The backend holds each change.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <mutex>
 
 #include <QGuiApplication>
@@ -101,6 +102,7 @@ class PeopleRoadTest : public ::testing::Test {
     const auto group = [&](const char* id, const char* name, std::initializer_list<const char*> students) {
       batch.set(DocumentPath(std::string("groepen/") + id), {{"_fl_meta_", meta("groepen")},
                                                              {"naam", DocumentValue(name)},
+                                                             {"order", DocumentValue(static_cast<std::int64_t>(name[1]))},
                                                              {"schooljaar", DocumentValue("2025/2026")},
                                                              {"school", ref("scholen/linde")},
                                                              {"leerlingen", refs(students)}});
@@ -171,17 +173,29 @@ class PeopleRoadTest : public ::testing::Test {
   // this is inlined; the workspace always holds one.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wnull-dereference"
-  void open(const char* tile) {
+  void open(const char* tile, const std::string& route = {}) {
     app.signIn([&](const std::string& uid) { seed(uid); });
     ASSERT_NE(shown("nav-admin"), nullptr);
     click("nav-admin");
     ASSERT_TRUE(QTest::qWaitFor([&] { return AdminHub::shared().adminWorkspace() != nullptr; }, 5000));
     workspace = AdminHub::shared().adminWorkspace();
     NativeAdminModel& model = workspace->model();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return model.schools().size() == 2; }, 10000));
+    // The application's own school and the two seeded ones.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          const auto schools = model.schools();
+          return std::any_of(schools.begin(), schools.end(), [](const AdminSchool& s) { return s.id == "linde"; });
+        },
+        10000));
     model.setSchoolID("linde");
-    ASSERT_NE(shown(tile), nullptr);
-    click(tile);
+    // The students tile is an item of the school edition's overview; the
+    // route opens the same way in every edition.
+    if (route.empty()) {
+      ASSERT_NE(shown(tile), nullptr);
+      click(tile);
+    } else {
+      workspace->select(QString::fromStdString(route));
+    }
     ASSERT_NE(shown("peopleScreen"), nullptr);
     screen = qobject_cast<PeopleScreenModel*>(workspace->screenModel());
     ASSERT_NE(screen, nullptr);
@@ -240,7 +254,8 @@ TEST_F(PeopleRoadTest, AnAdministratorSortsSearchesChangesAndDeletesEmployees) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return stored("medewerkers/karin").at("isDocent") == DocumentValue(true); }, 10000));
   EXPECT_EQ(stored("medewerkers/piet").at("isDocent"), DocumentValue(true));
   EXPECT_EQ(stored("medewerkers/lot").at("isDocent"), DocumentValue(false));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return workspace->modelNotice() == text("ADMIN.UPDATE_SUCCESS"); }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return workspace->modelNotice().toStdString() == workspace->model().adminText("ADMIN.UPDATE_SUCCESS"); }, 10000));
   ASSERT_TRUE(QTest::qWaitFor(
       [&] { return cell("karin", 4).endsWith(": " + text("COMMON.YES")); }, 10000));
   EXPECT_EQ(screen->selectedCount(), 2);  // still loaded, still selected
@@ -285,7 +300,7 @@ TEST_F(PeopleRoadTest, TheGroupFilterNarrowsStudentsAndTheMenuMovesOne) {
         moves.push_back(data);
         return JSONValue::object({{"results", JSONValue::array({JSONValue::object({{"success", true}})})}});
       });
-  ASSERT_NO_FATAL_FAILURE(open("adminTile_leerlingen"));
+  ASSERT_NO_FATAL_FAILURE(open("", "leerlingen"));
   EXPECT_EQ(screen->kind(), PeopleKind::students);
   ASSERT_TRUE(QTest::qWaitFor([&] { return screen->rowCount() == 3 && !screen->loading(); }, 15000));
   EXPECT_EQ(screen->shownIDs(), (std::vector<std::string>{"sam", "noor", "ids"}));

@@ -370,10 +370,9 @@ TEST_F(AdminRoadTest, ABoardAdministratorSearchesOpensEditsAndImportsSchools) {
   click("adminBack");
   ASSERT_TRUE(waitFor("adminOverview"));
 
-  // A route without its panel yet keeps the unavailable state, with the
-  // way back.
+  // The employees tile opens the people screen, with the way back.
   click("adminTile_medewerkers");
-  ASSERT_TRUE(waitFor("adminUnavailable"));
+  ASSERT_TRUE(waitFor("peopleScreen"));
   EXPECT_NE(item("adminBack"), nullptr);
   click("adminBack");
   ASSERT_TRUE(waitFor("adminOverview"));
