@@ -210,7 +210,17 @@ JSONValue addChoice(const JSONValue& document, int page, int question, const std
   return updateQuestion(document, page, question, [&](JSONValue& q) {
     auto choices = choicesOf(q);
     if (static_cast<int>(choices.size()) >= kMaxChoices) return;
-    choices.emplace_back(text);
+    // A new choice never repeats the value of another: "Choice", "Choice 2", ...
+    const auto taken = [&](const std::string& candidate) {
+      const JSONValue value(candidate);
+      return std::any_of(choices.begin(), choices.end(), [&](const JSONValue& c) {
+        const JSONValue other = choiceValue(c);
+        return jsonValuesEqual(&other, &value);
+      });
+    };
+    std::string fresh = text;
+    for (int n = 2; taken(fresh); ++n) fresh = text + " " + std::to_string(n);
+    choices.emplace_back(fresh);
     q["choices"] = JSONValue(std::move(choices));
   });
 }
@@ -252,12 +262,23 @@ JSONValue setChoiceText(const JSONValue& document, int page, int question, int c
     if (!inRange(choice, choices.size())) return;
     JSONValue& target = choices[static_cast<std::size_t>(choice)];
     if (target.stringValue() != nullptr && language == "nl") {
-      // A plain choice is its own value: keep the value, change the text.
-      target = JSONValue::object({{"value", *target.stringValue()}, {"text", text}});
+      // A plain choice is its own value: the answer that named it follows.
+      const JSONValue before = target;
+      target = JSONValue(text);
+      if (auto* answer = q.mutableObject()->find("correctAnswer")) {
+        if (jsonValuesEqual(answer, &before)) {
+          *answer = target;
+        } else if (answer->isArray()) {
+          JSONValue::Array renamed;
+          for (const auto& value : *answer->arrayValue()) renamed.push_back(jsonValuesEqual(&value, &before) ? target : value);
+          *answer = JSONValue(std::move(renamed));
+        }
+      }
     } else if (target.isObject()) {
       const JSONValue* current = target.member("text");
       target["text"] = withText(current ? *current : JSONValue(), text, language);
     } else {
+      // Translated: the value stays, the text becomes a language map.
       const JSONValue value = target;
       target = JSONValue::object({{"value", value}, {"text", withText(JSONValue(defaultText(&value)), text, language)}});
     }

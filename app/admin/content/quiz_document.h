@@ -59,10 +59,12 @@ core::JSONValue setQuestionTitle(const core::JSONValue& document, int page, int 
                                  std::string_view language);
 core::JSONValue setQuestionType(const core::JSONValue& document, int page, int question, const std::string& type,
                                 const std::string& firstChoice);
+// A new plain choice; "text 2", "text 3", ... when the value is taken.
 core::JSONValue addChoice(const core::JSONValue& document, int page, int question, const std::string& text);
 core::JSONValue removeChoice(const core::JSONValue& document, int page, int question, int choice);
 core::JSONValue moveChoice(const core::JSONValue& document, int page, int question, int choice, int offset);
-// A plain choice edited in "nl" stays plain; any other edit makes it
+// A plain choice edited in "nl" stays plain, its new text its value (a
+// correct answer naming it follows); in another language it becomes
 // {"value", "text"} with the value kept.
 core::JSONValue setChoiceText(const core::JSONValue& document, int page, int question, int choice,
                               const std::string& text, std::string_view language);

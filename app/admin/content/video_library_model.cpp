@@ -5,6 +5,7 @@
 #include "admin/model/admin_tables.h"
 #include "admin/model/native_admin_model.h"
 #include "admin/shell/admin_workspace.h"
+#include "corvane/foundation/desktop_brand.h"
 #include "corvane/foundation/file_failure.h"
 
 namespace corvane::app::admin {
@@ -56,6 +57,7 @@ VideoLibraryModel::VideoLibraryModel(AdminWorkspace& workspace, QObject* parent)
   search_ = q(workspace.takePendingSearch(AdminRoute::videos));
   busy_ = model_.busy();
   school_ = model_.schoolID();
+  folder_ = QStringLiteral("/Video Team/") + q(std::string(foundation::appTitle(workspace.setup().edition))) + "/";
   connect(&workspace, &AdminWorkspace::messagesChanged, this, &VideoLibraryModel::modelChanged);
   load();
 }
@@ -254,6 +256,129 @@ void VideoLibraryModel::confirmMedia() {
         return done;
       },
       [this](bool done) { Q_EMIT finished(done); }, [this](std::exception_ptr) { Q_EMIT finished(false); });
+}
+
+}  // namespace corvane::app::admin
+
+namespace corvane::app::admin {
+
+bool VideoLibraryModel::platformSuper() const { return model_.isPlatformSuper(); }
+
+void VideoLibraryModel::setFolder(const QString& folder) {
+  if (folder == folder_) return;
+  folder_ = folder;
+  Q_EMIT stateChanged();
+}
+
+QString VideoLibraryModel::publishingTitle() const { return publishing_ ? q(titleOf(*publishing_)) : QString(); }
+
+void VideoLibraryModel::askStartWorkflow() {
+  if (!platformSuper() || busy_ || folder_.isEmpty()) return;
+  workflowAsked_ = true;
+  Q_EMIT stateChanged();
+}
+
+void VideoLibraryModel::cancelWorkflow() {
+  workflowAsked_ = false;
+  Q_EMIT stateChanged();
+}
+
+void VideoLibraryModel::confirmWorkflow() {
+  if (!workflowAsked_) return;
+  workflowAsked_ = false;
+  Q_EMIT stateChanged();
+  startWorkflow("videoCreate", std::nullopt, folder_.toStdString());
+}
+
+void VideoLibraryModel::askPublish(const QString& id) {
+  if (!platformSuper() || busy_) return;
+  if (const auto* record = find(id.toStdString())) {
+    publishing_ = *record;
+    Q_EMIT stateChanged();
+  }
+}
+
+void VideoLibraryModel::cancelPublish() {
+  publishing_.reset();
+  Q_EMIT stateChanged();
+}
+
+void VideoLibraryModel::confirmPublish() {
+  if (!publishing_) return;
+  auto record = std::move(publishing_);
+  publishing_.reset();
+  Q_EMIT stateChanged();
+  startWorkflow("videoYoutubePublish", std::move(record), {});
+}
+
+void VideoLibraryModel::startWorkflow(const std::string& workflow, std::optional<AdminManagedRecord> record,
+                                      const std::string& folder) {
+  NativeAdminModel* model = &model_;
+  jobs_.run(
+      this,
+      [model, workflow, record, folder](std::stop_token stop) {
+        return triggerVideoWorkflow(*model, workflow, record, folder, stop).value_or("");
+      },
+      [this](std::string) {
+        Q_EMIT finished(true);
+        load();
+      },
+      [this](std::exception_ptr error) {
+        failure_ = q(foundation::nativeErrorMessage(error));
+        Q_EMIT stateChanged();
+        Q_EMIT finished(false);
+      });
+}
+
+void VideoLibraryModel::openFolderPicker() {
+  if (!platformSuper() || busy_) return;
+  pickerOpen_ = true;
+  Q_EMIT pickerChanged();
+  browseFolder(folder_.isEmpty() ? QStringLiteral("/") : folder_);
+}
+
+void VideoLibraryModel::browseFolder(const QString& path) {
+  if (!pickerOpen_) return;
+  const int generation = ++pickerGeneration_;
+  pickerLoading_ = true;
+  pickerError_.clear();
+  Q_EMIT pickerChanged();
+  NativeAdminModel* model = &model_;
+  const std::string wanted = path.toStdString();
+  jobs_.run(
+      this, [model, wanted](std::stop_token stop) { return listMediaServerFolders(*model, wanted, stop); },
+      [this, generation](MediaServerListing listing) {
+        if (generation != pickerGeneration_) return;
+        pickerLoading_ = false;
+        pickerPath_ = q(listing.currentPath);
+        pickerParent_ = listing.parentPath ? q(*listing.parentPath) : QString();
+        pickerFolders_.clear();
+        for (const auto& entry : listing.folders)
+          pickerFolders_.push_back(QVariantMap{{"name", q(entry.name)}, {"path", q(entry.path)}});
+        Q_EMIT pickerChanged();
+      },
+      [this, generation](std::exception_ptr error) {
+        if (generation != pickerGeneration_) return;
+        // The folders shown before stay, with the message.
+        pickerLoading_ = false;
+        pickerError_ = q(foundation::nativeErrorMessage(error));
+        Q_EMIT pickerChanged();
+      });
+}
+
+void VideoLibraryModel::chooseFolder(const QString& path) {
+  if (!pickerOpen_ || path.isEmpty()) return;
+  setFolder(path);
+  closeFolderPicker();
+  startWorkflow("videoCreate", std::nullopt, path.toStdString());
+}
+
+void VideoLibraryModel::closeFolderPicker() {
+  if (!pickerOpen_) return;
+  pickerOpen_ = false;
+  ++pickerGeneration_;
+  pickerLoading_ = false;
+  Q_EMIT pickerChanged();
 }
 
 }  // namespace corvane::app::admin

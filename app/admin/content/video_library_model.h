@@ -42,6 +42,19 @@ class VideoLibraryModel final : public QObject {
   Q_PROPERTY(QObject* editor READ editor NOTIFY editorChanged)
   Q_PROPERTY(QString deletionTitle READ deletionTitle NOTIFY stateChanged)
   Q_PROPERTY(QString mediaTitle READ mediaTitle NOTIFY stateChanged)
+  // The media-server workflows of platform administrators: the folder of
+  // "videoCreate", the start and publication confirmations, the folder
+  // picker (its folder, parent, [{"name", "path"}] and state).
+  Q_PROPERTY(bool platformSuper READ platformSuper CONSTANT)
+  Q_PROPERTY(QString folder READ folder WRITE setFolder NOTIFY stateChanged)
+  Q_PROPERTY(bool workflowAsked READ workflowAsked NOTIFY stateChanged)
+  Q_PROPERTY(QString publishingTitle READ publishingTitle NOTIFY stateChanged)
+  Q_PROPERTY(bool pickerOpen READ pickerOpen NOTIFY pickerChanged)
+  Q_PROPERTY(bool pickerLoading READ pickerLoading NOTIFY pickerChanged)
+  Q_PROPERTY(QString pickerPath READ pickerPath NOTIFY pickerChanged)
+  Q_PROPERTY(QString pickerParent READ pickerParent NOTIFY pickerChanged)
+  Q_PROPERTY(QVariantList pickerFolders READ pickerFolders NOTIFY pickerChanged)
+  Q_PROPERTY(QString pickerError READ pickerError NOTIFY pickerChanged)
 
  public:
   VideoLibraryModel(AdminWorkspace& workspace, QObject* parent = nullptr);
@@ -61,6 +74,17 @@ class VideoLibraryModel final : public QObject {
   QObject* editor() const;
   QString deletionTitle() const;
   QString mediaTitle() const;
+  bool platformSuper() const;
+  QString folder() const { return folder_; }
+  void setFolder(const QString& folder);
+  bool workflowAsked() const { return workflowAsked_; }
+  QString publishingTitle() const;
+  bool pickerOpen() const { return pickerOpen_; }
+  bool pickerLoading() const { return pickerLoading_; }
+  QString pickerPath() const { return pickerPath_; }
+  QString pickerParent() const { return pickerParent_; }
+  QVariantList pickerFolders() const { return pickerFolders_; }
+  QString pickerError() const { return pickerError_; }
 
   Q_INVOKABLE void load();
   Q_INVOKABLE void createVideo();
@@ -72,6 +96,17 @@ class VideoLibraryModel final : public QObject {
   Q_INVOKABLE void askConfirmMedia(const QString& id);
   Q_INVOKABLE void confirmMedia();
   Q_INVOKABLE void cancelConfirmMedia();
+  Q_INVOKABLE void askStartWorkflow();
+  Q_INVOKABLE void confirmWorkflow();
+  Q_INVOKABLE void cancelWorkflow();
+  Q_INVOKABLE void askPublish(const QString& id);
+  Q_INVOKABLE void confirmPublish();
+  Q_INVOKABLE void cancelPublish();
+  Q_INVOKABLE void openFolderPicker();
+  Q_INVOKABLE void browseFolder(const QString& path);
+  // Takes the folder and starts "videoCreate" on it at once.
+  Q_INVOKABLE void chooseFolder(const QString& path);
+  Q_INVOKABLE void closeFolderPicker();
 
   // For tests.
   const std::vector<AdminManagedRecord>& records() const { return records_; }
@@ -84,11 +119,13 @@ class VideoLibraryModel final : public QObject {
   void loaded();
   // A deletion or media confirmation ended.
   void finished(bool succeeded);
+  void pickerChanged();
 
  private:
   const AdminManagedRecord* find(const std::string& id) const;
   void modelChanged();
   void openEditor(std::optional<AdminManagedRecord> record);
+  void startWorkflow(const std::string& workflow, std::optional<AdminManagedRecord> record, const std::string& folder);
 
   AdminWorkspace& workspace_;
   NativeAdminModel& model_;
@@ -102,6 +139,16 @@ class VideoLibraryModel final : public QObject {
   std::optional<AdminManagedRecord> deletion_;
   std::optional<AdminManagedRecord> confirmingMedia_;
   QPointer<VideoEditorModel> editor_;
+  QString folder_;
+  bool workflowAsked_ = false;
+  std::optional<AdminManagedRecord> publishing_;
+  bool pickerOpen_ = false;
+  bool pickerLoading_ = false;
+  QString pickerPath_;
+  QString pickerParent_;
+  QVariantList pickerFolders_;
+  QString pickerError_;
+  int pickerGeneration_ = 0;
   // Last member: its threads are joined before the rest goes.
   AdminJobs jobs_;
 };

@@ -29,6 +29,20 @@ Item {
                 mediaDialog.open()
             else
                 mediaDialog.close()
+            if (root.model.workflowAsked)
+                workflowDialog.open()
+            else
+                workflowDialog.close()
+            if (root.model.publishingTitle.length > 0)
+                publishDialog.open()
+            else
+                publishDialog.close()
+        }
+        function onPickerChanged() {
+            if (root.model.pickerOpen)
+                folderPicker.open()
+            else
+                folderPicker.close()
         }
         function onEditorChanged() {
             if (root.model.editor)
@@ -53,12 +67,6 @@ Item {
                 objectName: "videoLibraryBack"
                 text: root.t("ADMIN.BACK")
                 onClicked: root.admin.back()
-            }
-            Label {
-                text: root.t("ADMIN.VIDEOS.LIST_TITLE")
-                font.pixelSize: Theme.titleSize
-                font.bold: true
-                color: Theme.text
             }
             Item {
                 Layout.fillWidth: true
@@ -91,6 +99,32 @@ Item {
                 text: root.t("COMMON.REFRESH")
                 enabled: root.model !== null && !root.model.loading
                 onClicked: root.model.load()
+            }
+        }
+
+        RowLayout {
+            objectName: "videoWorkflowSection"
+            Layout.fillWidth: true
+            visible: root.model !== null && root.model.platformSuper
+            Label { text: root.t("ADMIN.VIDEOS.WORKFLOW_NEXTCLOUD_FOLDER"); color: Theme.secondaryText }
+            TextField {
+                objectName: "videoWorkflowFolder"
+                Layout.fillWidth: true
+                inputMethodHints: Qt.ImhNoPredictiveText
+                text: root.model ? root.model.folder : ""
+                onTextEdited: root.model.folder = text
+            }
+            Button {
+                objectName: "videoChooseFolder"
+                text: root.t("ADMIN.VIDEOS.WORKFLOW_CURRENT_FOLDER")
+                enabled: root.model !== null && !root.model.busy
+                onClicked: root.model.openFolderPicker()
+            }
+            Button {
+                objectName: "videoStartWorkflow"
+                text: root.t("ADMIN.VIDEOS.WORKFLOW_START")
+                enabled: root.model !== null && !root.model.busy && root.model.folder.length > 0
+                onClicked: root.model.askStartWorkflow()
             }
         }
 
@@ -220,6 +254,13 @@ Item {
     Menu {
         id: rowMenu
         MenuItem {
+            objectName: "videoPublish"
+            visible: root.model !== null && root.model.platformSuper
+            height: visible ? implicitHeight : 0
+            text: root.t("ADMIN.VIDEOS.WORKFLOW_PUBLISH_APP_YOUTUBE")
+            onTriggered: root.model.askPublish(root.menuId)
+        }
+        MenuItem {
             objectName: "videoConfirmMedia"
             text: root.t("NATIVE.CONTENT_MEDIA.CONFIRM_ACCESS")
             onTriggered: root.model.askConfirmMedia(root.menuId)
@@ -235,6 +276,7 @@ Item {
         id: deleteDialog
         objectName: "videoDeleteDialog"
         anchors.centerIn: parent
+        width: Math.min(440, root.width - 40)
         modal: true
         title: root.t("ADMIN.VIDEOS.DELETE_VIDEO")
         onClosed: if (root.model && root.model.deletionTitle.length > 0) root.model.cancelDelete()
@@ -262,6 +304,7 @@ Item {
         id: mediaDialog
         objectName: "videoMediaDialog"
         anchors.centerIn: parent
+        width: Math.min(440, root.width - 40)
         modal: true
         title: root.t("NATIVE.CONTENT_MEDIA.CONFIRM_ACCESS")
         onClosed: if (root.model && root.model.mediaTitle.length > 0) root.model.cancelConfirmMedia()
@@ -280,6 +323,123 @@ Item {
                 text: root.t("NATIVE.CONTENT_MEDIA.CONFIRM")
                 DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
                 onClicked: root.model.confirmMedia()
+            }
+        }
+    }
+
+    Dialog {
+        id: workflowDialog
+        objectName: "videoWorkflowDialog"
+        anchors.centerIn: parent
+        width: Math.min(440, root.width - 40)
+        modal: true
+        title: root.t("ADMIN.VIDEOS.WORKFLOW_START_TITLE")
+        onClosed: if (root.model && root.model.workflowAsked) root.model.cancelWorkflow()
+        contentItem: Label {
+            text: root.t("ADMIN.VIDEOS.WORKFLOW_START_MESSAGE") + "\n" + (root.model ? root.model.folder : "")
+            wrapMode: Text.Wrap
+            textFormat: Text.PlainText
+        }
+        footer: DialogButtonBox {
+            Button {
+                text: root.t("COMMON.CANCEL")
+                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+            }
+            Button {
+                objectName: "videoWorkflowConfirm"
+                text: root.t("ADMIN.VIDEOS.WORKFLOW_START")
+                DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
+                onClicked: root.model.confirmWorkflow()
+            }
+        }
+    }
+
+    Dialog {
+        id: publishDialog
+        objectName: "videoPublishDialog"
+        anchors.centerIn: parent
+        width: Math.min(440, root.width - 40)
+        modal: true
+        title: root.t("ADMIN.VIDEOS.WORKFLOW_PUBLISH_APP_YOUTUBE")
+        onClosed: if (root.model && root.model.publishingTitle.length > 0) root.model.cancelPublish()
+        contentItem: Label {
+            text: root.t("ADMIN.VIDEOS.WORKFLOW_PUBLISH_MESSAGE") + "\n" + (root.model ? root.model.publishingTitle : "")
+            wrapMode: Text.Wrap
+            textFormat: Text.PlainText
+        }
+        footer: DialogButtonBox {
+            Button {
+                text: root.t("COMMON.CANCEL")
+                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+            }
+            Button {
+                objectName: "videoPublishConfirm"
+                text: root.t("ADMIN.VIDEOS.WORKFLOW_PUBLISH_APP_YOUTUBE")
+                DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
+                onClicked: root.model.confirmPublish()
+            }
+        }
+    }
+
+    Dialog {
+        id: folderPicker
+        objectName: "videoFolderPicker"
+        anchors.centerIn: parent
+        width: Math.min(480, root.width - 40)
+        height: Math.min(520, root.height - 40)
+        modal: true
+        title: root.t("ADMIN.VIDEOS.FOLDER_PICKER_TITLE")
+        onClosed: if (root.model && root.model.pickerOpen) root.model.closeFolderPicker()
+        contentItem: ColumnLayout {
+            spacing: 6
+            Label {
+                Layout.fillWidth: true
+                text: root.model ? root.model.pickerPath : ""
+                font.bold: true
+                color: Theme.text
+                elide: Text.ElideMiddle
+            }
+            Label {
+                Layout.fillWidth: true
+                visible: root.model !== null && root.model.pickerError.length > 0
+                text: root.model ? root.model.pickerError : ""
+                color: Theme.danger
+                wrapMode: Text.Wrap
+            }
+            BusyIndicator {
+                visible: root.model !== null && root.model.pickerLoading
+                running: visible
+            }
+            Button {
+                objectName: "videoFolderUp"
+                visible: root.model !== null && root.model.pickerParent.length > 0
+                text: "↑ " + root.t("ADMIN.VIDEOS.FOLDER_UP")
+                onClicked: root.model.browseFolder(root.model.pickerParent)
+            }
+            ListView {
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                clip: true
+                model: root.model ? root.model.pickerFolders : []
+                delegate: ItemDelegate {
+                    required property var modelData
+                    width: ListView.view.width
+                    text: "📁 " + modelData.name
+                    onClicked: root.model.browseFolder(modelData.path)
+                }
+            }
+        }
+        footer: DialogButtonBox {
+            Button {
+                text: root.t("COMMON.CANCEL")
+                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+            }
+            Button {
+                objectName: "videoFolderChoose"
+                text: root.t("ADMIN.VIDEOS.FOLDER_CHOOSE")
+                enabled: root.model !== null && !root.model.pickerLoading && root.model.pickerPath.length > 0
+                DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
+                onClicked: root.model.chooseFolder(root.model.pickerPath)
             }
         }
     }

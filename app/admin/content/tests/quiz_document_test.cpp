@@ -154,9 +154,20 @@ TEST(QuizDocumentTest, ChoicesAndCorrectAnswers) {
   // Removing a choice removes it from the answer too.
   document = removeChoice(document, 0, 0, 2);
   EXPECT_EQ(*questionAt(document, 0, 0).member("correctAnswer"), JSONValue::array());
-  // Renaming a plain choice keeps its value.
+  // A plain choice renamed in Dutch is its new value, and the answer
+  // follows; translated, it keeps its value.
+  document = toggleCorrectChoice(document, 0, 0, 1);
   document = setChoiceText(document, 0, 0, 1, "Bee", "nl");
-  EXPECT_EQ((*questionAt(document, 0, 0).member("choices")->arrayValue())[1], JSONValue::object({{"value", "B"}, {"text", "Bee"}}));
+  EXPECT_EQ((*questionAt(document, 0, 0).member("choices")->arrayValue())[1], JSONValue("Bee"));
+  EXPECT_EQ(*questionAt(document, 0, 0).member("correctAnswer"), JSONValue::array({"Bee"}));
+  document = setChoiceText(document, 0, 0, 1, "Bij", "de");
+  EXPECT_EQ((*questionAt(document, 0, 0).member("choices")->arrayValue())[1],
+            JSONValue::object({{"value", "Bee"}, {"text", JSONValue::object({{"nl", "Bee"}, {"default", "Bee"}, {"de", "Bij"}})}}));
+  // A new choice never repeats a value, so the question stays complete.
+  JSONValue repeated = addQuestion(addPage(startingDocument()), 0, "radiogroup", "Q", "Keuze");
+  repeated = addChoice(addChoice(repeated, 0, 0, "Keuze"), 0, 0, "Keuze");
+  EXPECT_EQ(*questionAt(repeated, 0, 0).member("choices"), JSONValue::array({"Keuze", "Keuze 2", "Keuze 3"}));
+  EXPECT_TRUE(isValidQuizDocument(repeated));
   // A single-choice question has one value as its answer.
   JSONValue single = addQuestion(addPage(startingDocument()), 0, "radiogroup", "One?", "X");
   single = addChoice(single, 0, 0, "Y");
@@ -177,7 +188,9 @@ TEST(QuizDocumentTest, CompletenessFollowsTheValidator) {
   EXPECT_TRUE(isValidQuizDocument(document));
   // A blank title, and two equal choice values, make it incomplete.
   EXPECT_FALSE(isValidQuizDocument(setQuestionTitle(document, 0, 0, "  ", "nl")));
-  EXPECT_FALSE(isValidQuizDocument(addChoice(document, 0, 0, "Rood")));
+  JSONValue twice = questionAt(document, 0, 0);
+  twice["choices"] = JSONValue::array({"Rood", "Rood"});
+  EXPECT_FALSE(isValidQuizDocument(replaceQuestion(document, 0, 0, twice)));
   // A translated title with a Dutch base text stays complete.
   EXPECT_TRUE(isValidQuizDocument(setQuestionTitle(document, 0, 0, "Colour?", "en")));
 }

@@ -125,6 +125,23 @@ class VideoLibraryRoadTest : public ::testing::Test {
     return waited;
   }
 
+  // Scrolls the editor's form until the item is inside the window.
+  QQuickItem* reveal(const QString& name) {
+    QQuickItem* target = testing::findItemBelow(app.harness->window()->contentItem(),
+                                                [&](QQuickItem* i) { return i->objectName() == name && i->isVisible(); });
+    if (target == nullptr) return nullptr;
+    for (QQuickItem* up = target->parentItem(); up != nullptr; up = up->parentItem()) {
+      if (!up->inherits("QQuickFlickable")) continue;
+      QQuickItem* content = up->property("contentItem").value<QQuickItem*>();
+      if (content == nullptr) break;
+      const QPointF at = target->mapToItem(content, QPointF(0, 0));
+      up->setProperty("contentY", std::max(0.0, at.y() - 40));
+      app.harness->settle(100);
+      break;
+    }
+    return target;
+  }
+
   std::size_t imageFolders() const {
     return QDir(QDir::tempPath()).entryList({"native-video-image-*"}, QDir::Dirs).size();
   }
@@ -220,13 +237,12 @@ TEST_F(VideoLibraryRoadTest, ABoardAdministratorFiltersCreatesSavesAndDeletesVid
 
   // The exercise: switched on, the empty quiz blocks the save until a page
   // with a question exists.
-  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("videoHasExercise")));
+  ASSERT_NO_FATAL_FAILURE(app.click(reveal("videoHasExercise")));
   app.harness->settle(100);
   EXPECT_EQ(editor->rawValues().flag("heeftVerwerking"), true);
   EXPECT_FALSE(editor->canSave());
-  QQuickItem* addPage = app.waitShown("quizAddPage");
-  ASSERT_NE(addPage, nullptr);
-  QMetaObject::invokeMethod(addPage, "clicked");
+  ASSERT_NE(app.waitShown("quizAddPage"), nullptr);
+  ASSERT_NO_FATAL_FAILURE(app.click(reveal("quizAddPage")));
   app.harness->settle(100);
   ASSERT_NE(app.waitShown("quizPage_0"), nullptr);
   editor->addQuestion(0, "radiogroup");
@@ -237,10 +253,27 @@ TEST_F(VideoLibraryRoadTest, ABoardAdministratorFiltersCreatesSavesAndDeletesVid
   EXPECT_TRUE(editor->quizComplete());
   EXPECT_TRUE(editor->canSave());
   ASSERT_NE(app.waitShown("quizCorrect_0_0_1"), nullptr);
+  (void)reveal("quizCorrect_0_0_1");
   (void)app.harness->screenshot("admin-quiz-author");
   (void)app.harness->screenshot("admin-video-editor");
 
+  // A save that the backend refuses (a record of that id appeared
+  // meanwhile) shows the message and keeps the sheet with every edit.
+  const std::string newID = editor->videoID().toStdString();
+  tenantDb().commit(backend::WriteBatch().set(DocumentPath("videos/" + newID),
+                                              {{"_fl_meta_", videoMeta("draft")}, {"titel", DocumentValue("Van een ander")}}));
+  ASSERT_TRUE(editor->save());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !admin->modelError().isEmpty() && !editor->locked(); }, 10000));
+  ASSERT_NE(app.waitShown("videoEditorModelError"), nullptr);
+  EXPECT_EQ(screen()->editorModel(), editor);
+  EXPECT_TRUE(editor->dirty());
+  EXPECT_EQ(editor->rawValues().string("titel"), "Kommagetallen");
+  EXPECT_EQ(*tenantDb().get(DocumentPath("videos/" + newID)).get(FieldPath("titel"))->stringValue(), "Van een ander");
+  EXPECT_TRUE(recordedAuthorisations().empty());
+  tenantDb().commit(backend::WriteBatch().remove(DocumentPath("videos/" + newID)));
+
   // Save: the sheet closes and the list holds the new video.
+  (void)reveal("videoTitle");
   bool loaded = false;
   const auto connection = QObject::connect(screen(), &VideoLibraryModel::loaded, [&] { loaded = true; });
   ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("videoEditorSave")));
@@ -268,13 +301,17 @@ TEST_F(VideoLibraryRoadTest, ABoardAdministratorFiltersCreatesSavesAndDeletesVid
   (void)app.harness->screenshot("admin-content-video-saved");
 
   // Deleting a video after confirmation; cancelling first deletes nothing.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !screen()->busy(); }, 5000));
   screen()->askDelete("procenten");
-  ASSERT_NE(app.waitShown("videoDeleteDialog"), nullptr);
+  ASSERT_EQ(screen()->deletionTitle(), "Procenten");
+  ASSERT_NE(app.waitShown("videoDeleteCancel"), nullptr);
+  app.harness->settle(300);  // the dialog has laid out its buttons
   app.click(app.waitShown("videoDeleteCancel"));
   ASSERT_TRUE(QTest::qWaitFor([&] { return screen()->deletionTitle().isEmpty(); }, 5000));
   EXPECT_TRUE(tenantDb().get(DocumentPath("videos/procenten")).exists());
   screen()->askDelete("procenten");
   ASSERT_NE(app.waitShown("videoDeleteConfirm"), nullptr);
+  app.harness->settle(300);
   bool finished = false;
   const auto ended = QObject::connect(screen(), &VideoLibraryModel::finished, [&](bool) { finished = true; });
   app.click(app.shown("videoDeleteConfirm"));
