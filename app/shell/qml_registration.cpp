@@ -11,6 +11,7 @@
 #include "admin/people/qml_registration.h"
 #include "admin/policy/qml_registration.h"
 #include "admin/access/qml_registration.h"
+#include "admin/assistants/qml_registration.h"
 #include "admin/news/qml_registration.h"
 #include "admin/branding/qml_registration.h"
 #include "admin/tenants/qml_registration.h"
@@ -97,6 +98,8 @@ void registerQmlModules(QQmlEngine& engine) {
   admin::registerPolicyAdminQml(engine);
   // The access times screen of the administration.
   admin::registerAccessAdminQml(engine);
+  // The assistants screen of the administration.
+  admin::registerAssistantsAdminQml(engine);
   // The lessons and central news screens of the administration.
   admin::registerNewsAdminQml(engine);
   // The house-style editor of the tenant and of a school.

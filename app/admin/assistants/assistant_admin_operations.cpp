@@ -1,0 +1,103 @@
+#include "admin/assistants/assistant_admin_operations.h"
+
+#include <algorithm>
+#include <set>
+
+#include <QString>
+
+#include "admin/model/native_admin_model.h"
+#include "corvane/backend/document_value.h"
+
+namespace corvane::app::admin {
+namespace {
+
+using core::JSONValue;
+
+bool known(std::string_view value, const auto& list) {
+  return std::find(list.begin(), list.end(), value) != list.end();
+}
+
+std::string nameOf(const AdminManagedRecord& record) {
+  const auto it = record.data.find("naam");
+  if (it != record.data.end() && it->second.stringValue()) return *it->second.stringValue();
+  return record.id;
+}
+
+}  // namespace
+
+JSONValue assistantRequest(std::string_view action, const JSONValue& payload, const std::string& tenant,
+                           const std::string& schoolID) {
+  JSONValue request = payload.isObject() ? payload : JSONValue::object();
+  request["action"] = action;
+  request["tenant"] = tenant;
+  request["env"] = "production";
+  request["schoolId"] = schoolID;
+  return request;
+}
+
+std::string assistantSaveProblem(const std::string& id, const std::string& status, const JSONValue& record) {
+  if (!isDocumentID(id)) return "the assistant id is not valid";
+  if (!known(status, assistantStatuses)) return "the status is not one an assistant may have";
+  if (!record.isObject()) return "the record is not a map";
+  if (record.jsonString().size() > kMaxAssistantRecordBytes) return "the record is larger than 1 MiB";
+  return {};
+}
+
+JSONValue manageAssistant(NativeAdminModel& model, std::string_view action, const JSONValue& payload,
+                          std::stop_token stop) {
+  model.ensureAccess();
+  if (!known(action, managedAssistantActions)) throw unavailable("not an assistant action of the administration");
+  const std::string school = model.schoolID();
+  JSONValue answer =
+      model.services().call("manageAssistant", assistantRequest(action, payload, model.tenantKey(), school), 600.0, stop);
+  model.ensureAccess();
+  // A reply for a school no longer selected is not used.
+  if (model.schoolID() != school) throw unavailable("the selected school changed");
+  if (!answer.isObject()) throw unavailable("the answer is not a map");
+  return answer;
+}
+
+void saveAssistant(NativeAdminModel& model, const std::string& id, const std::string& status, const JSONValue& record,
+                   const std::optional<std::string>& expectedRevision, bool remove, std::stop_token stop) {
+  if (const std::string problem = assistantSaveProblem(id, status, record); !problem.empty()) throw unavailable(problem);
+  JSONValue payload = JSONValue::object({{"id", id}, {"record", record}, {"status", status}});
+  if (expectedRevision) payload["expectedRevision"] = *expectedRevision;
+  manageAssistant(model, remove ? "delete" : "save", payload, stop);
+  model.setNotice(model.adminText(remove ? "ADMIN.ASSISTENTEN.ASSISTANT_DELETED" : "ADMIN.CHANGES_SAVED"));
+}
+
+AssistantPage readAssistantPage(const JSONValue& reply) {
+  AssistantPage page;
+  const JSONValue* records = reply.isObject() ? reply.member("records") : nullptr;
+  bool allMaps = records && records->isArray();
+  if (allMaps)
+    for (const auto& record : *records->arrayValue()) allMaps = allMaps && record.isObject();
+  if (allMaps)
+    for (const auto& record : *records->arrayValue()) {
+      const auto id = record.string("id");
+      if (!id || !isDocumentID(*id)) continue;
+      page.records.push_back({*id, backend::documentDataFromJSON(record)});
+    }
+  if (const JSONValue* cursor = reply.isObject() ? reply.member("cursor") : nullptr; cursor && cursor->stringValue())
+    page.cursor = *cursor->stringValue();
+  return page;
+}
+
+void appendAssistantPage(std::vector<AdminManagedRecord>& records, const AssistantPage& page) {
+  std::set<std::string> loaded;
+  for (const auto& record : records) loaded.insert(record.id);
+  for (const auto& record : page.records)
+    if (!loaded.contains(record.id)) records.push_back(record);
+}
+
+std::vector<const AdminManagedRecord*> visibleAssistantRecords(const std::vector<AdminManagedRecord>& records,
+                                                               const std::string& search) {
+  const QString needle = QString::fromStdString(search).trimmed();
+  std::vector<const AdminManagedRecord*> out;
+  for (const auto& record : records)
+    if (needle.isEmpty() || QString::fromStdString(nameOf(record)).contains(needle, Qt::CaseInsensitive))
+      out.push_back(&record);
+  return out;
+}
+
+}  // namespace corvane::app::admin
