@@ -1,11 +1,14 @@
 #include "admin/accounts/lesson_groups.h"
 
 #include <algorithm>
+#include <set>
 
 #include "admin/model/native_admin_model.h"
 #include "admin/values/admin_values.h"
 #include "corvane/backend/query.h"
 #include "groups/group_policy.h"
+
+#include <QString>
 
 namespace corvane::app::admin {
 namespace {
@@ -66,6 +69,85 @@ bool lessonGroupMatches(const AdminManagedRecord& record, const std::string& que
   std::replace(trimmed.begin(), trimmed.end(), '\n', ' ');
   std::replace(trimmed.begin(), trimmed.end(), '\r', ' ');
   return adminQueryMatches(trimmed, {lessonGroupName(record), lessonGroupSchoolYear(record)});
+}
+
+bool lessonGroupSynced(const AdminManagedRecord& record) {
+  const auto* origin = field(record.data, "oorsprong");
+  return origin && origin->stringValue() && (*origin->stringValue() == "eduv" || *origin->stringValue() == "somtoday");
+}
+
+namespace {
+
+std::string trimmed(const std::string& text) {
+  const auto first = text.find_first_not_of(" \t\r\n");
+  if (first == std::string::npos) return {};
+  const auto last = text.find_last_not_of(" \t\r\n");
+  return text.substr(first, last - first + 1);
+}
+
+std::size_t utf16Length(const std::string& text) { return static_cast<std::size_t>(QString::fromStdString(text).size()); }
+
+DocumentValue references(NativeAdminModel& model, const std::vector<std::string>& ids, const char* collection,
+                         std::vector<std::pair<backend::DocumentReference, std::string>>& members) {
+  if (ids.size() > 1000) throw unavailable("a lesson group holds at most 1,000 people of a kind");
+  if (std::set<std::string>(ids.begin(), ids.end()).size() != ids.size()) throw unavailable("a member repeats");
+  DocumentValue::Array list;
+  for (const auto& id : ids) {
+    if (!isDocumentID(id)) throw unavailable("a member id is not a safe identifier");
+    backend::DocumentReference reference{model.db().name(), std::string(collection) + "/" + id};
+    members.emplace_back(reference, collection);
+    list.push_back(DocumentValue(std::move(reference)));
+  }
+  return DocumentValue(std::move(list));
+}
+
+}  // namespace
+
+void saveLessonGroup(NativeAdminModel& model, const AdminManagedRecord& record, const LessonGroupValues& values,
+                     bool remove, std::stop_token stop) {
+  const std::string school = model.schoolID();
+  const auto schools = model.schools();
+  if (school.empty() || std::none_of(schools.begin(), schools.end(), [&](const AdminSchool& s) { return s.id == school; }))
+    throw unavailable("no school of this administrator is selected");
+  if (!isDocumentID(record.id)) throw unavailable("the lesson group id is not a safe identifier");
+  const bool creating = record.data.empty();
+  LessonGroupWriteRequest request;
+  request.schoolID = school;
+  request.groupID = record.id;
+  request.expectedRecord = record.data;
+  request.isDeletion = remove;
+  request.permissionAction = remove ? "delete" : creating ? "create" : "update";
+  if (values.status != "publish" && values.status != "draft") throw unavailable("not a status of a lesson group");
+  request.metaStatus = values.status;
+  if (!remove) {
+    if (lessonGroupSynced(record) && (values.name || values.schoolYear || values.teachers || values.students))
+      throw unavailable("a synced lesson group takes only its order, login code and status");
+    if (creating && (!values.name || !values.schoolYear || !values.teachers || !values.students))
+      throw unavailable("a new lesson group needs a name, a school year and its members");
+    auto& fields = request.groupFields;
+    if (values.name) {
+      const std::string name = trimmed(*values.name);
+      if (name.empty() || utf16Length(*values.name) > 500) throw unavailable("the name is empty or too long");
+      fields["naam"] = DocumentValue(name);
+    }
+    if (values.schoolYear) {
+      const std::string year = trimmed(*values.schoolYear);
+      if (utf16Length(year) < 9 || utf16Length(*values.schoolYear) > 100) throw unavailable("not a school year");
+      fields["schooljaar"] = DocumentValue(year);
+    }
+    if (values.order < 0 || values.order > 1'000'000) throw unavailable("the order lies outside 0 to 1,000,000");
+    fields["order"] = DocumentValue(values.order);
+    fields["inlogcode"] = DocumentValue(values.loginCode);
+    if (values.teachers) {
+      if (values.teachers->empty()) throw unavailable("a lesson group needs a teacher");
+      fields["medewerkers"] = references(model, *values.teachers, "medewerkers", request.memberRefs);
+    }
+    if (values.students) fields["leerlingen"] = references(model, *values.students, "leerlingen", request.memberRefs);
+  }
+  model.ensureAccess();
+  model.writeLessonGroup(request, stop);
+  model.ensureStillCurrent(school);
+  model.setNotice(model.adminText("ADMIN.CHANGES_SAVED"));
 }
 
 }  // namespace corvane::app::admin

@@ -32,3 +32,36 @@ std::optional<std::string> lessonGroupLoginCode(const AdminManagedRecord& record
 bool lessonGroupMatches(const AdminManagedRecord& record, const std::string& query);
 
 }  // namespace corvane::app::admin
+
+namespace corvane::app::admin {
+
+// What the lesson-group editor hands to the save. A group a school system
+// keeps in sync ("oorsprong" "eduv" or "somtoday") takes only the order,
+// the login-code flag and the status; name, year and members stay unset.
+struct LessonGroupValues {
+  std::optional<std::string> name;
+  std::optional<std::string> schoolYear;
+  std::int64_t order = 0;
+  bool loginCode = false;
+  std::string status = "publish";
+  std::optional<std::vector<std::string>> teachers;  // ids of "medewerkers"
+  std::optional<std::vector<std::string>> students;  // ids of "leerlingen"
+};
+
+// A group kept in sync by a school system.
+bool lessonGroupSynced(const AdminManagedRecord& record);
+
+// Creates, updates or (remove) deletes the lesson group `record` (its data
+// as loaded; empty for a new group) of the selected school. Everything is
+// checked before anything is read: a school of the administrator, a safe
+// id, the fields a synced group may change, a known status, the name
+// (trimmed, not empty, at most 500 characters), the school year (at least
+// 9 characters trimmed, at most 100), the order (0 to 1,000,000), the
+// teachers (at least one, at most 1,000, none twice) and the students (at
+// most 1,000, none twice); then the model's transaction writes it only
+// while the stored group is exactly the one loaded. Sets the notice
+// "ADMIN.CHANGES_SAVED". Refusals are unavailable().
+void saveLessonGroup(NativeAdminModel& model, const AdminManagedRecord& record, const LessonGroupValues& values,
+                     bool remove, std::stop_token stop = {});
+
+}  // namespace corvane::app::admin

@@ -8,13 +8,15 @@
 #include "admin/shell/admin_workspace.h"
 #include "corvane/foundation/file_failure.h"
 
+#include <QUuid>
+
 namespace corvane::app::admin {
 namespace {
 QString q(const std::string& text) { return QString::fromStdString(text); }
 }  // namespace
 
 LessonGroupsScreenModel::LessonGroupsScreenModel(AdminWorkspace& workspace, QObject* parent)
-    : QObject(parent), model_(workspace.model()) {
+    : QObject(parent), workspace_(workspace), model_(workspace.model()) {
   school_ = model_.schoolID();
   connect(&workspace, &AdminWorkspace::messagesChanged, this, &LessonGroupsScreenModel::modelChanged);
   // The codes change on the hour; the rows are read again every minute.
@@ -76,6 +78,34 @@ void LessonGroupsScreenModel::load() {
         Q_EMIT changed();
         if (std::exchange(reloadPending_, false)) load();
       });
+}
+
+bool LessonGroupsScreenModel::canCreate() const { return !loading_ && !model_.busy() && !model_.schoolID().empty(); }
+
+void LessonGroupsScreenModel::openEditor(AdminManagedRecord record) {
+  if (editor_ || loading_ || model_.busy()) return;
+  editor_ = new LessonGroupEditorModel(model_, workspace_.texts(), std::move(record),
+                                       static_cast<int>(records_.size()), this);
+  connect(editor_, &LessonGroupEditorModel::done, this, &LessonGroupsScreenModel::closeEditor);
+  Q_EMIT editorChanged();
+}
+
+void LessonGroupsScreenModel::openNew() {
+  if (!canCreate()) return;
+  openEditor(AdminManagedRecord{QUuid::createUuid().toString(QUuid::WithoutBraces).toLower().toStdString(), {}});
+}
+
+void LessonGroupsScreenModel::openGroup(const QString& id) {
+  for (const auto& record : records_)
+    if (record.id == id.toStdString()) return openEditor(record);
+}
+
+void LessonGroupsScreenModel::closeEditor() {
+  if (!editor_) return;
+  editor_->deleteLater();
+  editor_.clear();
+  Q_EMIT editorChanged();
+  load();
 }
 
 }  // namespace corvane::app::admin

@@ -4,10 +4,12 @@
 #include <vector>
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QTimer>
 #include <QVariantList>
 
+#include "admin/accounts/lesson_group_editor_model.h"
 #include "admin/model/admin_types.h"
 #include "admin/shell/admin_jobs.h"
 
@@ -28,6 +30,9 @@ class LessonGroupsScreenModel final : public QObject {
   Q_PROPERTY(bool loading READ loading NOTIFY changed)
   Q_PROPERTY(QString error READ error NOTIFY changed)
   Q_PROPERTY(bool showsEmpty READ showsEmpty NOTIFY changed)
+  Q_PROPERTY(bool canCreate READ canCreate NOTIFY changed)
+  // The open editor sheet; null when none.
+  Q_PROPERTY(QObject* editor READ editor NOTIFY editorChanged)
 
  public:
   explicit LessonGroupsScreenModel(AdminWorkspace& workspace, QObject* parent = nullptr);
@@ -42,16 +47,28 @@ class LessonGroupsScreenModel final : public QObject {
 
   // Dropped while a load or another administration operation runs.
   Q_INVOKABLE void load();
+  bool canCreate() const;
+  QObject* editor() const { return editor_.data(); }
+  LessonGroupEditorModel* editorModel() const { return editor_.data(); }
+  // A new lesson group (a fresh id), or a loaded one; closing reads again.
+  Q_INVOKABLE void openNew();
+  Q_INVOKABLE void openGroup(const QString& id);
+  Q_INVOKABLE void closeEditor();
 
   const std::vector<AdminManagedRecord>& records() const { return records_; }
 
  Q_SIGNALS:
   void changed();
+  void editorChanged();
 
  private:
   void modelChanged();
 
+  void openEditor(AdminManagedRecord record);
+
+  AdminWorkspace& workspace_;
   NativeAdminModel& model_;
+  QPointer<LessonGroupEditorModel> editor_;
   std::vector<AdminManagedRecord> records_;
   QString query_;
   bool loading_ = false;

@@ -19,6 +19,11 @@ Item {
         sequence: "Ctrl+R"
         onActivated: root.model.load()
     }
+    Shortcut {
+        sequence: "Ctrl+Shift+N"
+        enabled: root.model !== null && root.model.canCreate
+        onActivated: root.model.openNew()
+    }
 
     ColumnLayout {
         anchors.fill: parent
@@ -38,6 +43,15 @@ Item {
             }
             Item {
                 Layout.fillWidth: true
+            }
+            Button {
+                objectName: "lessonGroupsNew"
+                text: "+"
+                Accessible.name: root.t("BEWERK_LESGROEP_DIALOG.TITLE_NEW")
+                ToolTip.visible: hovered
+                ToolTip.text: Accessible.name
+                enabled: root.model !== null && root.model.canCreate
+                onClicked: root.model.openNew()
             }
             Button {
                 objectName: "lessonGroupsRefresh"
@@ -89,6 +103,11 @@ Item {
                 radius: Theme.radius
                 color: Theme.surface
                 border.color: Theme.separator
+                MouseArea {
+                    anchors.fill: parent
+                    enabled: root.model !== null && !root.model.loading
+                    onClicked: root.model.openGroup(row.modelData.id)
+                }
                 Column {
                     id: column
                     anchors.fill: parent
@@ -106,6 +125,7 @@ Item {
                         color: Theme.secondaryText
                     }
                     TextEdit {
+                        z: 1
                         objectName: "lessonGroupCode_" + row.modelData.id
                         visible: row.modelData.code.length > 0
                         text: row.modelData.code
@@ -116,6 +136,32 @@ Item {
                         color: Theme.text
                     }
                 }
+            }
+        }
+    }
+
+    // The editor of one lesson group.
+    Popup {
+        objectName: "lessonGroupEditorSheet"
+        anchors.centerIn: parent
+        width: Math.min(root.width - 40, 800)
+        height: root.height - 40
+        modal: true
+        visible: root.model !== null && root.model.editor !== null
+        closePolicy: Popup.CloseOnEscape
+        onClosed: if (root.model) root.model.closeEditor()
+        padding: 0
+        background: Rectangle {
+            color: Theme.window
+            radius: Theme.radius
+            border.color: Theme.separator
+        }
+        contentItem: Loader {
+            active: root.model !== null && root.model.editor !== null
+            sourceComponent: LessonGroupEditor {
+                admin: root.admin
+                editor: root.model.editor
+                onCloseRequested: root.model.closeEditor()
             }
         }
     }

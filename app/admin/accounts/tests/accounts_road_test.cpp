@@ -18,7 +18,9 @@
 
 #include "admin/accounts/accounts_screen_model.h"
 #include "admin/accounts/groups_screen_model.h"
+#include "admin/accounts/lesson_groups.h"
 #include "admin/accounts/lesson_groups_screen_model.h"
+#include "corvane/backend/query.h"
 #include "admin/shell/admin_workspace.h"
 #include "admin/shell/tests/admin_test_support.h"
 #include "corvane/backend/document_database.h"
@@ -97,7 +99,8 @@ class AccountsRoadTest : public ::testing::Test {
     batch.set(DocumentPath("medewerkers/karin"), {{"_fl_meta_", meta("medewerkers")},
                                                   {"naam", DocumentValue("Karin Jansen")},
                                                   {"email", DocumentValue("karin@linde.nl")},
-                                                  {"hoofdvestiging", school("linde")}});
+                                                  {"hoofdvestiging", school("linde")},
+                                                  {"alleVestigingen", DocumentValue(DocumentValue::Array{school("linde")})}});
     batch.set(DocumentPath("leerlingen/piet"), {{"_fl_meta_", meta("leerlingen")},
                                                 {"naam", DocumentValue("Piet Jansen")},
                                                 {"email", DocumentValue("piet@linde.nl")},
@@ -543,7 +546,7 @@ TEST_F(AccountsRoadTest, TheBulkPageExportsToTheChosenFileAndGivesManyAccountsOn
   ASSERT_TRUE(QTest::qWaitFor([&] { return cell("u-karin", 2) == "Leerling"; }, 10000));
 }
 
-TEST_F(AccountsRoadTest, TheLoginCodesScreenListsTheSchoolsLessonGroupsWithThisHoursCode) {
+TEST_F(AccountsRoadTest, TheLoginCodesScreenListsTheSchoolsLessonGroupsAndItsEditorCreatesOne) {
   ASSERT_NO_FATAL_FAILURE(openAccounts());
   const auto lessonGroup = [&](const char* id, const char* name, const char* status, std::int64_t order,
                                const char* school, std::optional<bool> loginCode) {
@@ -586,6 +589,45 @@ TEST_F(AccountsRoadTest, TheLoginCodesScreenListsTheSchoolsLessonGroupsWithThisH
   screenModel->setQuery("  bio ");
   ASSERT_TRUE(QTest::qWaitFor([&] { return shown("lessonGroup_lg-a", 100) == nullptr; }, 5000));
   EXPECT_NE(shown("lessonGroup_lg-b"), nullptr);
+  screenModel->setQuery("");
+
+  // A new lesson group with Karin as its teacher. While her record is a
+  // draft the save is refused, the sheet stays with what was typed and
+  // nothing is written; once she is published again it is saved.
+  click("lessonGroupsNew");
+  ASSERT_NE(shown("lessonGroupEditor"), nullptr);
+  LessonGroupEditorModel* editor = screenModel->editorModel();
+  ASSERT_NE(editor, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !editor->loading(); }, 10000));
+  editor->setName("  Natuurkunde 4\n");
+  EXPECT_FALSE(editor->valid());  // no teacher yet
+  ASSERT_NE(shown("lessonGroupMember_teachers_karin"), nullptr);
+  click("lessonGroupMember_teachers_karin");
+  ASSERT_TRUE(editor->valid());
+  tenant().commit(backend::WriteBatch().update(
+      DocumentPath("medewerkers/karin"), {{backend::FieldPath("_fl_meta_.status"), DocumentValue("draft")}}));
+  click("lessonGroupSave");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !editor->saving(); }, 10000));
+  EXPECT_FALSE(workspace->modelError().isEmpty());
+  EXPECT_EQ(screenModel->editor(), editor);
+  EXPECT_EQ(editor->name(), "  Natuurkunde 4\n");
+  EXPECT_EQ(tenant().query(backend::Query(backend::CollectionPath("lesgroepen"))).documents.size(), 4u);
+  tenant().commit(backend::WriteBatch().update(
+      DocumentPath("medewerkers/karin"), {{backend::FieldPath("_fl_meta_.status"), DocumentValue("publish")}}));
+  click("lessonGroupSave");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screenModel->editor() == nullptr; }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screenModel->records().size() == 4 && !screenModel->loading(); }, 10000));
+  const auto created = std::find_if(screenModel->records().begin(), screenModel->records().end(),
+                                    [](const AdminManagedRecord& r) { return r.id.rfind("lg-", 0) != 0; });
+  ASSERT_NE(created, screenModel->records().end());
+  EXPECT_EQ(lessonGroupName(*created), "Natuurkunde 4");
+  const auto& teachers = created->data.at("medewerkers");
+  ASSERT_NE(teachers.arrayValue(), nullptr);
+  ASSERT_EQ(teachers.arrayValue()->size(), 1u);
+  EXPECT_EQ(teachers.arrayValue()->front().referenceValue()->path, "medewerkers/karin");
+  EXPECT_EQ(created->data.at("order").integerValue(), std::optional<std::int64_t>(3));  // after the three listed
+  EXPECT_NE(shown(QStringLiteral("lessonGroupCode_%1").arg(QString::fromStdString(created->id))), nullptr);
+  app.harness->screenshot("admin-lessongroups-saved");
 }
 
 TEST_F(AccountsRoadTest, TheGroupsTableCountsStudentsPublishesMovesAndGuardsTheDeletion) {

@@ -1,0 +1,212 @@
+#include "admin/accounts/lesson_group_editor_model.h"
+
+#include <QDate>
+
+#include "admin/accounts/lesson_groups.h"
+#include "admin/model/native_admin_model.h"
+#include "admin/people/people_operations.h"
+#include "admin/shell/admin_texts.h"
+#include "admin/values/admin_values.h"
+#include "corvane/foundation/file_failure.h"
+
+namespace corvane::app::admin {
+namespace {
+
+using backend::DocumentValue;
+
+QString q(const std::string& text) { return QString::fromStdString(text); }
+
+const DocumentValue* field(const backend::DocumentData& data, const char* key) {
+  const auto it = data.find(key);
+  return it == data.end() ? nullptr : &it->second;
+}
+
+std::set<std::string> memberIDs(const backend::DocumentData& data, const char* key) {
+  std::set<std::string> ids;
+  const auto* list = field(data, key);
+  if (list == nullptr || list->arrayValue() == nullptr) return ids;
+  for (const auto& item : *list->arrayValue())
+    if (const auto* reference = item.referenceValue()) {
+      const auto slash = reference->path.rfind('/');
+      ids.insert(slash == std::string::npos ? reference->path : reference->path.substr(slash + 1));
+    }
+  return ids;
+}
+
+// Published and not switched off.
+bool choosable(const AdminManagedRecord& person) {
+  const auto* meta = field(person.data, "_fl_meta_");
+  const auto* status = meta ? meta->member("status") : nullptr;
+  if (status == nullptr || status->stringValue() == nullptr || *status->stringValue() != "publish") return false;
+  const auto* active = field(person.data, "isActive");
+  return !(active && active->boolValue() == std::optional<bool>(false));
+}
+
+std::string personName(const AdminManagedRecord& person) {
+  const auto text = [&](const char* key) {
+    const auto* value = field(person.data, key);
+    return value && value->stringValue() ? *value->stringValue() : std::string();
+  };
+  std::string name = adminPersonFullName(text("voornaam"), text("tussenvoegsel"), text("achternaam"));
+  if (name.empty()) name = text("naam");
+  return name.empty() ? person.id : name;
+}
+
+}  // namespace
+
+LessonGroupEditorModel::LessonGroupEditorModel(NativeAdminModel& model, const AdminTexts& texts,
+                                               AdminManagedRecord record, int nextOrder, QObject* parent)
+    : QObject(parent), model_(model), texts_(texts), record_(std::move(record)) {
+  const auto& data = record_.data;
+  if (const auto* value = field(data, "naam"); value && value->stringValue()) name_ = q(*value->stringValue());
+  if (const auto* value = field(data, "schooljaar"); value && value->stringValue()) {
+    year_ = q(*value->stringValue());
+  } else {
+    const QDate today = QDate::currentDate();
+    year_ = q(schoolYearLabel(today.year(), today.month()));
+  }
+  const auto* order = field(data, "order");
+  order_ = order && order->numberValue() ? static_cast<int>(*order->numberValue()) : nextOrder;
+  if (const auto* code = field(data, "inlogcode"); code && code->boolValue()) loginCode_ = *code->boolValue();
+  if (const auto* meta = field(data, "_fl_meta_")) {
+    const auto* status = meta->member("status");
+    published_ = !(status && status->stringValue() && *status->stringValue() == "draft");
+  }
+  teachers_ = memberIDs(data, "medewerkers");
+  students_ = memberIDs(data, "leerlingen");
+  NativeAdminModel* target = &model_;
+  jobs_.run(
+      this,
+      [target](std::stop_token stop) {
+        People people;
+        for (auto& person : loadSchoolRecords(*target, "medewerkers", stop))
+          if (choosable(person)) people.staff.push_back(std::move(person));
+        for (auto& person : loadSchoolRecords(*target, "leerlingen", stop))
+          if (choosable(person)) people.pupils.push_back(std::move(person));
+        return people;
+      },
+      [this](People people) {
+        people_ = std::move(people);
+        loading_ = false;
+        Q_EMIT changed();
+      },
+      [this](std::exception_ptr error) {
+        loadError_ = q(foundation::nativeErrorMessage(error));
+        loading_ = false;
+        Q_EMIT changed();
+      });
+}
+
+LessonGroupEditorModel::~LessonGroupEditorModel() = default;
+
+bool LessonGroupEditorModel::synced() const { return lessonGroupSynced(record_); }
+
+void LessonGroupEditorModel::setName(const QString& value) {
+  if (value == name_ || synced()) return;
+  name_ = value;
+  Q_EMIT changed();
+}
+void LessonGroupEditorModel::setSchoolYear(const QString& value) {
+  if (value == year_ || synced()) return;
+  year_ = value;
+  Q_EMIT changed();
+}
+void LessonGroupEditorModel::setOrder(int value) {
+  if (value == order_) return;
+  order_ = value;
+  Q_EMIT changed();
+}
+void LessonGroupEditorModel::setLoginCode(bool value) {
+  if (value == loginCode_) return;
+  loginCode_ = value;
+  Q_EMIT changed();
+}
+void LessonGroupEditorModel::setPublished(bool value) {
+  if (value == published_) return;
+  published_ = value;
+  Q_EMIT changed();
+}
+
+QVariantList LessonGroupEditorModel::people(const std::vector<AdminManagedRecord>& records,
+                                            const std::set<std::string>& chosen) const {
+  QVariantList out;
+  for (const auto& person : records)
+    out.push_back(QVariantMap{{"id", q(person.id)}, {"name", q(personName(person))}, {"selected", chosen.contains(person.id)}});
+  return out;
+}
+
+QVariantList LessonGroupEditorModel::teachers() const { return people(people_.staff, teachers_); }
+QVariantList LessonGroupEditorModel::students() const { return people(people_.pupils, students_); }
+
+void LessonGroupEditorModel::setTeacher(const QString& id, bool on) {
+  if (synced()) return;
+  if (on ? !teachers_.insert(id.toStdString()).second : teachers_.erase(id.toStdString()) == 0) return;
+  Q_EMIT changed();
+}
+
+void LessonGroupEditorModel::setStudent(const QString& id, bool on) {
+  if (synced()) return;
+  if (on ? !students_.insert(id.toStdString()).second : students_.erase(id.toStdString()) == 0) return;
+  Q_EMIT changed();
+}
+
+bool LessonGroupEditorModel::valid() const {
+  if (synced()) return order_ >= 0 && order_ <= 1'000'000;
+  return !name_.trimmed().isEmpty() && year_.trimmed().size() >= 9 && !teachers_.empty() && order_ >= 0 &&
+         order_ <= 1'000'000;
+}
+
+void LessonGroupEditorModel::save() {
+  if (!valid()) return;
+  write(false);
+}
+
+void LessonGroupEditorModel::remove() {
+  if (isNew()) return;
+  write(true);
+}
+
+void LessonGroupEditorModel::write(bool deletion) {
+  if (saving_ || !model_.claimBusy()) return;
+  model_.setError(std::nullopt);
+  model_.setNotice(std::nullopt);
+  saving_ = true;
+  Q_EMIT changed();
+  LessonGroupValues values;
+  values.order = order_;
+  values.loginCode = loginCode_;
+  values.status = published_ ? "publish" : "draft";
+  if (!synced()) {
+    values.name = name_.toStdString();
+    values.schoolYear = year_.toStdString();
+    values.teachers = std::vector<std::string>(teachers_.begin(), teachers_.end());
+    values.students = std::vector<std::string>(students_.begin(), students_.end());
+  }
+  NativeAdminModel* model = &model_;
+  jobs_.run(
+      this,
+      [model, record = record_, values, deletion](std::stop_token stop) {
+        bool written = false;
+        try {
+          model->ensureAccess();
+          saveLessonGroup(*model, record, values, deletion, stop);
+          model->ensureAccess();
+          written = true;
+        } catch (...) {
+          model->setError(model->errorMessage(std::current_exception()));
+        }
+        model->setBusy(false);
+        return written;
+      },
+      [this](bool written) {
+        saving_ = false;
+        Q_EMIT changed();
+        if (written) Q_EMIT done();
+      },
+      [this](std::exception_ptr) {
+        saving_ = false;
+        Q_EMIT changed();
+      });
+}
+
+}  // namespace corvane::app::admin
