@@ -147,7 +147,9 @@ void CodingApiModel::selectAll() {
 CodingApiModel::Loaded CodingApiModel::fetch(std::stop_token stop) const {
   Loaded loaded;
   const JSONValue answer = services_.call("getDireverApiBeheer", JSONValue::object({{"tenantId", tenant()}}), stop);
-  loaded.management = readManagement(answer.isObject() ? answer : JSONValue::object(), services_.openAIModels);
+  std::vector<std::string> openAI;
+  for (const auto& model : services_.openAIModels) openAI.push_back(model.identifier);
+  loaded.management = readManagement(answer.isObject() ? answer : JSONValue::object(), openAI);
   if (!integrationEnabled(loaded.management.integration) || !services_.people) return loaded;
   try {
     UsersSource source = services_.people(stop);
@@ -458,6 +460,92 @@ void CodingApiModel::setServiceEnabled(bool on) {
         };
       },
       true);
+}
+
+// --- the management tab
+
+QVariantList CodingApiModel::schoolAccess() const {
+  QVariantList out;
+  if (services_.admin == nullptr) return out;
+  for (const auto& school : services_.admin->schools())
+    out.push_back(QVariantMap{
+        {"id", q(school.id)},
+        {"name", q(school.name)},
+        {"on", std::find(allowedSchools_.begin(), allowedSchools_.end(), school.id) != allowedSchools_.end()}});
+  return out;
+}
+
+QVariantList CodingApiModel::modelAccess() const {
+  QVariantList out;
+  for (const auto& id : offeredModelIDs(services_.openAIModels, allowedModels_)) {
+    const auto model = std::find_if(services_.openAIModels.begin(), services_.openAIModels.end(),
+                                    [&](const OfferedModel& m) { return m.identifier == id; });
+    QString price;
+    if (model != services_.openAIModels.end())
+      if (const auto prices = modelPrices(model->raw))
+        price = text("ADMIN.DIREVER.MODEL_PRICE", {{"input", q(prices->first)}, {"output", q(prices->second)}});
+    out.push_back(QVariantMap{{"id", q(id)},
+                              {"name", q(model != services_.openAIModels.end() ? model->label : id)},
+                              {"price", price},
+                              {"on", std::find(allowedModels_.begin(), allowedModels_.end(), id) != allowedModels_.end()}});
+  }
+  return out;
+}
+
+QVariantMap CodingApiModel::project() const {
+  const auto field = [&](const char* key) {
+    const auto value = integration_ ? recordText(*integration_, key) : std::nullopt;
+    return value && !value->empty() ? q(*value) : text("ADMIN.DIREVER.NOT_PROVISIONED");
+  };
+  return {{"status", field("provisioningStatus")}, {"projectId", field("openAiProjectId")}};
+}
+
+void CodingApiModel::setSchoolAllowed(const QString& id, bool allowed) {
+  const std::string key = id.toStdString();
+  const auto it = std::find(allowedSchools_.begin(), allowedSchools_.end(), key);
+  if (allowed && it == allowedSchools_.end()) allowedSchools_.push_back(key);
+  if (!allowed && it != allowedSchools_.end()) allowedSchools_.erase(it);
+  Q_EMIT changed();
+}
+
+void CodingApiModel::setModelAllowed(const QString& id, bool allowed) {
+  const std::string key = id.toStdString();
+  const auto it = std::find(allowedModels_.begin(), allowedModels_.end(), key);
+  if (allowed && it == allowedModels_.end()) allowedModels_.push_back(key);
+  if (!allowed && it != allowedModels_.end()) allowedModels_.erase(it);
+  Q_EMIT changed();
+}
+
+void CodingApiModel::saveSchoolAccess() {
+  if (busy_ || !boardAdmin()) return;
+  const JSONValue payload = JSONValue::object(
+      {{"tenantId", tenant()}, {"allowedSchoolIds", JSONValue(allowedSchools_)}, {"env", "production"}});
+  runAction(
+      [this, payload](std::stop_token stop) -> std::function<void()> {
+        const JSONValue answer = services_.call("setDireverAllowedSchools", payload, stop);
+        return [this, answer] {
+          if (const auto* integration = answer.member("integratie"); integration != nullptr && integration->isObject())
+            integration_ = *integration;
+          notice_ = text("ADMIN.DIREVER.SAVED");
+        };
+      },
+      false);
+}
+
+void CodingApiModel::saveModelAccess() {
+  if (busy_ || !boardAdmin() || allowedModels_.empty()) return;
+  const JSONValue payload = JSONValue::object(
+      {{"tenantId", tenant()}, {"allowedModelIds", JSONValue(allowedModels_)}, {"env", "production"}});
+  runAction(
+      [this, payload](std::stop_token stop) -> std::function<void()> {
+        const JSONValue answer = services_.call("setDireverAllowedModels", payload, stop);
+        return [this, answer] {
+          if (const auto* integration = answer.member("integratie"); integration != nullptr && integration->isObject())
+            integration_ = *integration;
+          notice_ = text("ADMIN.DIREVER.SAVED");
+        };
+      },
+      false);
 }
 
 // --- reports

@@ -60,6 +60,11 @@ class CodingApiModel final : public QObject {
   Q_PROPERTY(int reportDays READ reportDays WRITE setReportDays NOTIFY reportChanged)
   Q_PROPERTY(QString reportTotal READ reportTotal NOTIFY reportChanged)
   Q_PROPERTY(QVariantList reportRows READ reportRows NOTIFY reportChanged)
+  // The management tab: the schools and models allowed to use the API
+  // (edited here, stored by their save), and the provider project.
+  Q_PROPERTY(QVariantList schoolAccess READ schoolAccess NOTIFY changed)
+  Q_PROPERTY(QVariantList modelAccess READ modelAccess NOTIFY changed)
+  Q_PROPERTY(QVariantMap project READ project NOTIFY changed)
   Q_PROPERTY(QString revokeMessage READ revokeMessage NOTIFY changed)
 
  public:
@@ -76,7 +81,7 @@ class CodingApiModel final : public QObject {
     std::string language = "nl";
     std::string functionsBase;  // the callable functions' address, no trailing '/'
     // The OpenAI models of the catalogue (the default of the allowed models).
-    std::vector<std::string> openAIModels;
+    std::vector<OfferedModel> openAIModels;
     std::function<std::int64_t()> now;  // seconds since the epoch; the system clock when unset
   };
 
@@ -108,6 +113,9 @@ class CodingApiModel final : public QObject {
   QVariantList bulkRows() const;
   bool revokePending() const { return pendingRevoke_.has_value(); }
   QString revokeMessage() const;
+  QVariantList schoolAccess() const;
+  QVariantList modelAccess() const;
+  QVariantMap project() const;
   int reportDays() const { return reportDays_; }
   void setReportDays(int days);
   QString reportTotal() const;
@@ -140,6 +148,10 @@ class CodingApiModel final : public QObject {
   Q_INVOKABLE void closeBulkResults();
   // The service switch (after the view's confirmation).
   Q_INVOKABLE void setServiceEnabled(bool on);
+  Q_INVOKABLE void setSchoolAllowed(const QString& id, bool allowed);
+  Q_INVOKABLE void setModelAllowed(const QString& id, bool allowed);
+  Q_INVOKABLE void saveSchoolAccess();
+  Q_INVOKABLE void saveModelAccess();
   // The report of the last `reportDays` days, for the selected school.
   Q_INVOKABLE void reloadReport();
   // "<requests> requests · <tokens> weighted tokens · $x.xx".

@@ -258,6 +258,30 @@ KeyActions keyActions(const std::vector<CodingApiUser>& selected) {
   return actions;
 }
 
+std::vector<std::string> offeredModelIDs(const std::vector<OfferedModel>& models, const std::vector<std::string>& allowed) {
+  std::vector<std::string> out;
+  for (const auto& model : models) out.push_back(model.identifier);
+  out.insert(out.end(), allowed.begin(), allowed.end());
+  std::sort(out.begin(), out.end());
+  out.erase(std::unique(out.begin(), out.end()), out.end());
+  return out;
+}
+
+std::optional<std::pair<std::string, std::string>> modelPrices(const JSONValue& raw) {
+  const JSONValue* profile = raw.member("profile");
+  const JSONValue* pricing = profile != nullptr && profile->isObject() ? profile->member("tokenPricing") : nullptr;
+  if (pricing == nullptr || !pricing->isObject()) return std::nullopt;
+  const JSONValue* input = pricing->member("inputUsdPerMillion");
+  const JSONValue* output = pricing->member("outputUsdPerMillion");
+  if (input == nullptr || output == nullptr || !input->isNumber() || !output->isNumber()) return std::nullopt;
+  const auto dollars = [](double value) {
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "$%.2f", value);
+    return std::string(buffer);
+  };
+  return std::make_pair(dollars(*input->numberValue()), dollars(*output->numberValue()));
+}
+
 std::int64_t centsFromDollars(double dollars) {
   const double cents = std::round(dollars * 100.0);  // halves away from zero
   if (!std::isfinite(cents)) return 0;

@@ -114,6 +114,19 @@ struct KeyActions {
 };
 KeyActions keyActions(const std::vector<CodingApiUser>& selected);
 
+// A model the coding API can offer: an OpenAI model of the catalogue.
+struct OfferedModel {
+  std::string identifier;
+  std::string label;
+  JSONValue raw;  // the catalogue entry ("profile"/"tokenPricing" holds its prices)
+};
+// The management tab's models: the offered identifiers with every allowed
+// one added, in plain string order.
+std::vector<std::string> offeredModelIDs(const std::vector<OfferedModel>& models, const std::vector<std::string>& allowed);
+// "$1.25"-style input and output prices per million tokens, when the entry
+// has both numbers.
+std::optional<std::pair<std::string, std::string>> modelPrices(const JSONValue& raw);
+
 // Dollars to whole cents, halves away from zero (5 -> 500, 0.125 -> 13).
 std::int64_t centsFromDollars(double dollars);
 

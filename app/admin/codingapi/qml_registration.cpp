@@ -59,7 +59,8 @@ void registerCodingApiAdminQml(QQmlEngine& engine) {
                            services.functionsBase =
                                foundation::backendFunctionsBaseURL(foundation::BackendEnvironment::fromProcess(), std::nullopt);
                            for (const auto& model : ::corvane::chatmodel::ModelCatalog::shared().configuredModels(std::nullopt, services.claims))
-                             if (model.provider == "OpenAI") services.openAIModels.push_back(model.identifier);
+                             if (model.provider == "OpenAI")
+                               services.openAIModels.push_back({model.identifier, model.label, model.raw});
                            return new CodingApiModel(std::move(services), parent);
                          }});
     return true;

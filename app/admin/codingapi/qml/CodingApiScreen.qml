@@ -143,7 +143,6 @@ Item {
                     delegate: Button {
                         required property var modelData
                         objectName: "codingApiTab_" + modelData.id
-                        visible: modelData.id !== "beheer"
                         text: modelData.label
                         checkable: true
                         checked: root.model.tab === modelData.id
@@ -162,7 +161,7 @@ Item {
 
             ColumnLayout {
                 objectName: "codingApiUsersTab"
-                visible: root.ready && root.model.tab !== "rapportage"
+                visible: root.ready && root.model.tab !== "rapportage" && root.model.tab !== "beheer"
                 Layout.fillWidth: true
                 Layout.fillHeight: true
                 spacing: 8
@@ -288,6 +287,115 @@ Item {
                                 color: Theme.text
                                 textFormat: Text.PlainText
                             }
+                        }
+                    }
+                }
+            }
+
+            // The management tab: which schools and models may use the API,
+            // and the provider project.
+            ScrollView {
+                objectName: "codingApiManagement"
+                visible: root.ready && root.model.tab === "beheer"
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                clip: true
+                ColumnLayout {
+                    width: parent.width
+                    spacing: 8
+                    Label {
+                        text: root.ready ? root.model.text(root.model.schoolEdition ? "ADMIN.DIREVER.SCHOOLS_TITLE" : "ADMIN.DIREVER.LOCATIONS_TITLE") : ""
+                        font.bold: true
+                        color: Theme.text
+                    }
+                    Repeater {
+                        model: root.ready ? root.model.schoolAccess : []
+                        delegate: CheckBox {
+                            required property var modelData
+                            objectName: "codingApiSchool_" + modelData.id
+                            text: modelData.name
+                            checked: modelData.on
+                            onToggled: root.model.setSchoolAllowed(modelData.id, checked)
+                        }
+                    }
+                    Label {
+                        visible: root.ready && root.model.schoolAccess.length === 0
+                        text: root.ready ? root.model.text(root.model.schoolEdition ? "ADMIN.DIREVER.NO_SCHOOLS" : "ADMIN.DIREVER.NO_LOCATIONS") : ""
+                        color: Theme.secondaryText
+                    }
+                    Label {
+                        Layout.fillWidth: true
+                        text: root.ready ? root.model.text(root.model.schoolEdition ? "ADMIN.DIREVER.SCHOOL_ACCESS_SUBTITLE_SCHOOL" : "ADMIN.DIREVER.SCHOOL_ACCESS_SUBTITLE_ORGANIZATION") : ""
+                        color: Theme.secondaryText
+                        wrapMode: Text.Wrap
+                    }
+                    Button {
+                        objectName: "codingApiSaveSchools"
+                        text: root.ready ? root.model.text("ADMIN.DIREVER.SAVE_SCHOOL_ACCESS") : ""
+                        onClicked: root.model.saveSchoolAccess()
+                    }
+                    Label {
+                        Layout.topMargin: 12
+                        text: root.ready ? root.model.text("ADMIN.DIREVER.MODEL_ACCESS_TITLE") : ""
+                        font.bold: true
+                        color: Theme.text
+                    }
+                    Repeater {
+                        model: root.ready ? root.model.modelAccess : []
+                        delegate: ColumnLayout {
+                            id: modelEntry
+                            required property var modelData
+                            spacing: 0
+                            CheckBox {
+                                objectName: "codingApiModel_" + modelEntry.modelData.id
+                                text: modelEntry.modelData.name
+                                checked: modelEntry.modelData.on
+                                onToggled: root.model.setModelAllowed(modelEntry.modelData.id, checked)
+                            }
+                            Label {
+                                Layout.leftMargin: 32
+                                visible: modelEntry.modelData.price.length > 0
+                                text: modelEntry.modelData.price
+                                color: Theme.secondaryText
+                                font.pixelSize: Theme.bodySize - 2
+                                textFormat: Text.PlainText
+                            }
+                        }
+                    }
+                    Label {
+                        Layout.fillWidth: true
+                        text: root.ready ? root.model.text("ADMIN.DIREVER.MODEL_ACCESS_SUBTITLE") : ""
+                        color: Theme.secondaryText
+                        wrapMode: Text.Wrap
+                    }
+                    Button {
+                        objectName: "codingApiSaveModels"
+                        enabled: root.ready && root.model.modelAccess.some(m => m.on)
+                        text: root.ready ? root.model.text("ADMIN.DIREVER.SAVE_MODEL_ACCESS") : ""
+                        onClicked: root.model.saveModelAccess()
+                    }
+                    Label {
+                        Layout.topMargin: 12
+                        text: root.ready ? root.model.text("ADMIN.DIREVER.PROJECT_SETTINGS") : ""
+                        font.bold: true
+                        color: Theme.text
+                    }
+                    GridLayout {
+                        columns: 2
+                        columnSpacing: 12
+                        Label { text: root.ready ? root.model.text("ADMIN.DIREVER.PROVISIONING_STATUS") : ""; color: Theme.secondaryText }
+                        Label {
+                            objectName: "codingApiProvisioning"
+                            text: root.ready ? root.model.project.status : ""
+                            color: Theme.text
+                            textFormat: Text.PlainText
+                        }
+                        Label { text: root.ready ? root.model.text("ADMIN.DIREVER.PROJECT_ID") : ""; color: Theme.secondaryText }
+                        Label {
+                            text: root.ready ? root.model.project.projectId : ""
+                            color: Theme.text
+                            font.family: "monospace"
+                            textFormat: Text.PlainText
                         }
                     }
                 }

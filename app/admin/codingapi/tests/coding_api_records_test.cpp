@@ -219,6 +219,18 @@ TEST(CodingApiActionsTest, TheMenuOffersWhatTheSelectionAllows) {
   EXPECT_TRUE(actions.create.empty() && actions.revoke.empty() && !actions.editBudget);
 }
 
+TEST(CodingApiModelsTest, OfferedModelsAndTheirPrices) {
+  const std::vector<OfferedModel> models = {
+      {"gpt-b", "GPT B", JSONValue::parse(R"({"profile": {"tokenPricing": {"inputUsdPerMillion": 1.25, "outputUsdPerMillion": 10}}})")},
+      {"gpt-a", "GPT A", JSONValue::parse(R"({"profile": {"tokenPricing": {"inputUsdPerMillion": "1", "outputUsdPerMillion": 2}}})")}};
+  // Allowed ones the catalogue no longer offers stay listed; plain order.
+  EXPECT_EQ(offeredModelIDs(models, {"gpt-old", "gpt-a"}), (std::vector<std::string>{"gpt-a", "gpt-b", "gpt-old"}));
+  EXPECT_EQ(modelPrices(models[0].raw), std::make_optional(std::make_pair(std::string("$1.25"), std::string("$10.00"))));
+  EXPECT_FALSE(modelPrices(models[1].raw));  // a text is not a price
+  EXPECT_FALSE(modelPrices(JSONValue::parse(R"({"profile": []})")));
+  EXPECT_FALSE(modelPrices(JSONValue()));
+}
+
 TEST(CodingApiBudgetTest, DollarsBecomeCentsHalvesAwayFromZero) {
   const std::pair<double, std::int64_t> cases[] = {{5, 500}, {0.125, 13}, {19.99, 1999}, {-0.125, -13}, {0, 0}, {1e30, std::numeric_limits<std::int64_t>::max()}};
   for (const auto& [dollars, cents] : cases) EXPECT_EQ(centsFromDollars(dollars), cents) << dollars;

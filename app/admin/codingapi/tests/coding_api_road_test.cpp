@@ -96,6 +96,14 @@ class CodingApiRoadTest : public ::testing::Test {
           "users": [{"actorName": "Karin Jansen", "schoolName": "Lokale school", "requests": 1200, "weightedTokens": 50000,
                      "costCents": 1800}, {"naam": "Joost Bakker", "requests": 34, "weightedTokens": 6000, "costCents": 199}]})");
     });
+    functions.registerHandler("setDireverAllowedSchools", [this](const JSONValue& data, const backend::CallContext&) {
+      std::lock_guard lock(mutex);
+      std::string ids;
+      if (const auto* list = data.member("allowedSchoolIds"); list != nullptr && list->isArray())
+        for (const auto& id : *list->arrayValue()) ids += id.stringValue() != nullptr ? *id.stringValue() + "," : "?,";
+      calls.push_back("setDireverAllowedSchools:" + ids);
+      return JSONValue::object({{"integratie", JSONValue::object({{"enabled", true}, {"provisioningStatus", "ready"}})}});
+    });
     functions.registerHandler("revokeDireverApiKey", [this](const JSONValue& data, const backend::CallContext&) {
       std::lock_guard lock(mutex);
       calls.push_back("revokeDireverApiKey:" + data.string("sleutelId").value_or(""));
@@ -283,6 +291,16 @@ TEST_F(CodingApiRoadTest, AnAdministratorSwitchesTheServiceOnGivesAKeyAndRevokes
   EXPECT_EQ(model->reportRows().at(1).toMap().value("name"), "Joost Bakker");
   harness->settle(100);
   harness->screenshot("admin-coding-api-reports");
+
+  // The management tab: the school is given access, saved on its own.
+  click("codingApiTab_beheer");
+  ASSERT_TRUE(waitFor("codingApiSchool_lokale-school"));
+  click("codingApiSchool_lokale-school");
+  click("codingApiSaveSchools");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return called("setDireverAllowedSchools:lokale-school,") && model->idle(); }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return anywhere("codingApiProvisioning")->property("text").toString() == "ready"; }, 5000));
+  harness->settle(100);
+  harness->screenshot("admin-coding-api-management");
 
   // Leaving the route drops the screen's model.
   QPointer<QObject> gone(model);
