@@ -305,6 +305,54 @@ TEST_P(ContentOperationsTest, TheQuizTranslationIsMergedIntoTheQuiz) {
   EXPECT_FALSE(model_->busy());
 }
 
+TEST_P(ContentOperationsTest, TheTitleAndDescriptionTranslationIsCheckedBeforeUse) {
+  JSONValue answer = JSONValue::parse(R"({"success": true, "translations": {"en": {"titel": "Fractions"}, "de": {"titel": "Brüche"}}})");
+  std::vector<JSONValue> calls;
+  registerCallable("translateContent", [&](const JSONValue& data) {
+    calls.push_back(data);
+    return answer;
+  });
+  const JSONValue translated = translateVideoContent(*model_, "video-1", values("Breuken"));
+  EXPECT_EQ(translated.member("de")->string("titel"), "Brüche");
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0], JSONValue::parse(R"({"collection": "videos", "docId": "video-1",
+                                           "documentData": {"titel": "Breuken", "beschrijving": "Uitleg"}})"));
+  EXPECT_FALSE(model_->busy());
+  // An unknown language, a failed answer or a malformed id is refused.
+  answer = JSONValue::parse(R"({"success": true, "translations": {"klingon": {"titel": "?"}}})");
+  EXPECT_THROW(translateVideoContent(*model_, "video-1", values("Breuken")), foundation::FileFailure);
+  answer = JSONValue::parse(R"({"success": false})");
+  EXPECT_THROW(translateVideoContent(*model_, "video-1", values("Breuken")), foundation::FileFailure);
+  EXPECT_THROW(translateVideoContent(*model_, "video/1", values("Breuken")), foundation::FileFailure);
+  EXPECT_EQ(calls.size(), 3u);
+  EXPECT_FALSE(model_->busy());
+}
+
+TEST_P(ContentOperationsTest, TheExerciseCountsAsChangedOnlyWhenItDiffers) {
+  const JSONValue quizDocument = quiz::addQuestion(quiz::addPage(quiz::startingDocument()), 0, "text", "Waarom?", "");
+  AdminManagedRecord stored{"v1", video("Oud", "s1", 1)};
+  stored.data["heeftVerwerking"] = DocumentValue(true);
+  stored.data["verwerking"] = DocumentValue::fromJSON(quizDocument);
+  JSONValue edited = values("Oud");
+  edited["heeftVerwerking"] = true;
+  edited["verwerking"] = quizDocument;
+  EXPECT_TRUE(processingChanged(edited, std::nullopt));  // a new video
+  EXPECT_FALSE(processingChanged(edited, stored));
+  edited["heeftVerwerking"] = false;
+  EXPECT_TRUE(processingChanged(edited, stored));
+  edited.mutableObject()->erase("heeftVerwerking");
+  EXPECT_TRUE(processingChanged(edited, stored));  // stored on, now missing
+  edited["heeftVerwerking"] = true;
+  edited["verwerking"] = quiz::setQuestionTitle(quizDocument, 0, 0, "Hoe?", "nl");
+  EXPECT_TRUE(processingChanged(edited, stored));
+  // An unchanged stored exercise never blocks a save, even an incomplete one.
+  stored.data["verwerking"] = DocumentValue::fromJSON(quiz::startingDocument());
+  edited["verwerking"] = quiz::startingDocument();
+  EXPECT_FALSE(processingChanged(edited, stored));
+  EXPECT_TRUE(isValidVideoRecord(edited, processingChanged(edited, stored)));
+  EXPECT_FALSE(isValidVideoRecord(edited, true));
+}
+
 TEST_P(ContentOperationsTest, TheLibraryFilterMatchesCategoryThenTitleOrDescription) {
   const DocumentData data{{"titel", DocumentValue("Breuken")}, {"beschrijving", DocumentValue("Rekenen met delen")},
                           {"categorie", DocumentValue("leren")}};
