@@ -688,6 +688,15 @@ TEST_F(UsageRoadTest, TheAlertsTileShowsTheTenantsAiAlertsAndAnAlertsDetail) {
           {"id": "a2", "status": "open", "severity": "urgent", "themeName": "Zelfbeschadiging",
            "summary": "Zorgelijke uitspraken", "createdAt": "2026-03-04T11:00:00Z", "updatedAt": "2026-03-04T11:00:00Z"}]})");
     });
+    functions.registerHandler("listWeeklyAiReports", [this](const JSONValue& data, const backend::CallContext&) {
+      std::lock_guard lock(mutex);
+      requests.emplace_back("listWeeklyAiReports", data);
+      return JSONValue::parse(R"({"reports": [
+          {"id": "r1", "groepId": "3b", "groepName": "Groep 3B", "schoolName": "De Linde",
+           "periodStart": "2026-03-02T00:00:00Z", "periodEnd": "2026-03-08T00:00:00Z", "conversationCount": 42,
+           "activeUserCount": 18, "alertCount": 1, "conversationChange": 7,
+           "topics": [{"label": "Breuken", "count": 3}], "alertThemes": [{"name": "Pesten", "count": 1, "change": 1}]}]})");
+    });
     functions.registerHandler("getAiAlert", [this](const JSONValue& data, const backend::CallContext&) {
       std::lock_guard lock(mutex);
       requests.emplace_back("getAiAlert", data);
@@ -721,6 +730,18 @@ TEST_F(UsageRoadTest, TheAlertsTileShowsTheTenantsAiAlertsAndAnAlertsDetail) {
   // Back to the overview: the screen and its model go.
   admin->back();
   ASSERT_NE(app.waitShown("adminOverview"), nullptr);
+
+  // The weekly reports route opens the window's reports screen with the
+  // report of the group.
+  ASSERT_NE(app.waitShown("adminTile_wekelijkse-rapporten", 10000), nullptr);
+  admin->select("wekelijkse-rapporten");
+  ASSERT_NE(app.waitShown("weeklyReportsScreen", 10000), nullptr)
+      << admin->selection().toStdString() << " " << admin->screen().toStdString();
+  monitoring::WeeklyReportsModel* reports = monitoring::MonitoringHub::shared().reportsModel();
+  ASSERT_NE(reports, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return reports->loaded() && !reports->loading(); }, 10000));
+  ASSERT_NE(app.waitShown("weeklyReportsGroup_3b"), nullptr);
+  screenshot("admin-insights-weekly-report");
 }
 
 }  // namespace
