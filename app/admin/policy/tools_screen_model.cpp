@@ -150,9 +150,19 @@ QVariantList ToolsScreenModel::tools() const {
   if (!catalog_) return out;
   const std::string provider = provider_.toStdString();
   const auto* states = settings_.member(provider);
-  for (const auto& tool : catalog_->toolsOf(provider))
+  for (const auto& tool : catalog_->toolsOf(provider)) {
+    const std::string key = "TOOLS.NAMES." + tool;
+    std::string label = texts_.text(key);
+    if (label == key) label = tool;  // a tool without a name of its own shows its key
+    const bool assistantsOnly = catalog_->assistantWorkflowOnlyTools &&
+                                std::find(catalog_->assistantWorkflowOnlyTools->begin(),
+                                          catalog_->assistantWorkflowOnlyTools->end(),
+                                          tool) != catalog_->assistantWorkflowOnlyTools->end();
     out.push_back(QVariantMap{{"key", q(tool)},
+                              {"label", q(label)},
+                              {"assistantsOnly", assistantsOnly},
                               {"state", q(states ? states->string(tool).value_or("auto") : std::string("auto"))}});
+  }
   return out;
 }
 

@@ -42,7 +42,7 @@ class ToolsScreenModel final : public QObject {
   Q_PROPERTY(QVariantList servers READ servers NOTIFY changed)
   Q_PROPERTY(QStringList providers READ providers NOTIFY changed)
   Q_PROPERTY(QString provider READ provider WRITE setProvider NOTIFY changed)
-  // key, state
+  // key, label, assistantsOnly, state
   Q_PROPERTY(QVariantList tools READ tools NOTIFY changed)
   Q_PROPERTY(bool adding READ adding NOTIFY changed)
   Q_PROPERTY(bool addInvalid READ addInvalid NOTIFY changed)

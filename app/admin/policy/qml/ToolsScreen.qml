@@ -206,7 +206,11 @@ Item {
                 model: root.model ? root.model.tools : []
                 delegate: RowLayout {
                     required property var modelData
-                    Label { text: modelData.key; Layout.preferredWidth: 260 }
+                    Label {
+                        text: modelData.label + (modelData.assistantsOnly ? " · " + root.t("TOOLS.ASSISTANT_WORKFLOW_ONLY") : "")
+                        Layout.preferredWidth: 360
+                        wrapMode: Text.Wrap
+                    }
                     ComboBox {
                         objectName: "adminToolsState_" + modelData.key
                         implicitWidth: 200
