@@ -328,6 +328,25 @@ TEST_P(ContentOperationsTest, TheTitleAndDescriptionTranslationIsCheckedBeforeUs
   EXPECT_FALSE(model_->busy());
 }
 
+TEST_P(ContentOperationsTest, VideoPlatformMetadataIsAskedOnlyForAPlatformLinkAndMustNameThatVideo) {
+  JSONValue answer = JSONValue::object({{"id", "abcdefghijk"}, {"title", "Breuken uitgelegd"}, {"duration", "PT4M"}});
+  std::vector<JSONValue> calls;
+  registerCallable("getYouTubeMetadata", [&](const JSONValue& data) {
+    calls.push_back(data);
+    return answer;
+  });
+  const JSONValue metadata = fetchYouTubeMetadata(*model_, "https://www.youtube.com/watch?v=abcdefghijk");
+  EXPECT_EQ(metadata.string("title"), "Breuken uitgelegd");
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0], JSONValue::object({{"videoId", "abcdefghijk"}}));
+  for (const char* link : {"http://www.youtube.com/watch?v=abcdefghijk", "https://example.org/watch?v=abcdefghijk",
+                           "https://www.youtube.com/watch?v=short"})
+    EXPECT_THROW(fetchYouTubeMetadata(*model_, link), foundation::FileFailure) << link;
+  EXPECT_EQ(calls.size(), 1u);
+  answer = JSONValue::object({{"id", "zzzzzzzzzzz"}});
+  EXPECT_THROW(fetchYouTubeMetadata(*model_, "https://youtu.be/abcdefghijk"), foundation::FileFailure);
+}
+
 TEST_P(ContentOperationsTest, TheExerciseCountsAsChangedOnlyWhenItDiffers) {
   const JSONValue quizDocument = quiz::addQuestion(quiz::addPage(quiz::startingDocument()), 0, "text", "Waarom?", "");
   AdminManagedRecord stored{"v1", video("Oud", "s1", 1)};
