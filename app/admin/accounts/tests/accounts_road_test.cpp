@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <sstream>
 
@@ -21,6 +22,7 @@
 #include "admin/accounts/lesson_groups.h"
 #include "admin/accounts/lesson_groups_screen_model.h"
 #include "corvane/backend/query.h"
+#include "corvane/foundation/file_failure.h"
 #include "admin/shell/admin_workspace.h"
 #include "admin/shell/tests/admin_test_support.h"
 #include "corvane/backend/document_database.h"
@@ -628,6 +630,41 @@ TEST_F(AccountsRoadTest, TheLoginCodesScreenListsTheSchoolsLessonGroupsAndItsEdi
   EXPECT_EQ(created->data.at("order").integerValue(), std::optional<std::int64_t>(3));  // after the three listed
   EXPECT_NE(shown(QStringLiteral("lessonGroupCode_%1").arg(QString::fromStdString(created->id))), nullptr);
   app.harness->screenshot("admin-lessongroups-saved");
+
+  // Values the save refuses before it reads anything; nothing is written.
+  const auto fresh = [](const char* id) { return AdminManagedRecord{id, {}}; };
+  const auto good = [] {
+    LessonGroupValues values;
+    values.name = "Scheikunde";
+    values.schoolYear = "2025/2026";
+    values.teachers = std::vector<std::string>{"karin"};
+    values.students = std::vector<std::string>{};
+    return values;
+  };
+  AdminManagedRecord synced{"lg-b", screenModel->records()[1].data};
+  synced.data["oorsprong"] = DocumentValue("somtoday");
+  const struct {
+    const char* label;
+    AdminManagedRecord record;
+    std::function<void(LessonGroupValues&)> spoil;
+  } refused[] = {
+      {"blank name", fresh("n1"), [](LessonGroupValues& v) { v.name = " \n "; }},
+      {"long name", fresh("n2"), [](LessonGroupValues& v) { v.name = std::string(501, 'x'); }},
+      {"short year", fresh("n3"), [](LessonGroupValues& v) { v.schoolYear = " 2025/26 "; }},
+      {"order", fresh("n4"), [](LessonGroupValues& v) { v.order = 1'000'001; }},
+      {"no teacher", fresh("n5"), [](LessonGroupValues& v) { v.teachers = std::vector<std::string>{}; }},
+      {"teacher twice", fresh("n6"), [](LessonGroupValues& v) { v.teachers = std::vector<std::string>{"karin", "karin"}; }},
+      {"unsafe member", fresh("n7"), [](LessonGroupValues& v) { v.students = std::vector<std::string>{"../karin"}; }},
+      {"unsafe id", fresh("a/b"), [](LessonGroupValues&) {}},
+      {"status", fresh("n8"), [](LessonGroupValues& v) { v.status = "archief"; }},
+      {"synced name", synced, [](LessonGroupValues&) {}},
+  };
+  for (const auto& c : refused) {
+    LessonGroupValues values = good();
+    c.spoil(values);
+    EXPECT_THROW(saveLessonGroup(workspace->model(), c.record, values, false), foundation::FileFailure) << c.label;
+  }
+  EXPECT_EQ(tenant().query(backend::Query(backend::CollectionPath("lesgroepen"))).documents.size(), 5u);
 }
 
 TEST_F(AccountsRoadTest, TheGroupsTableCountsStudentsPublishesMovesAndGuardsTheDeletion) {
