@@ -303,10 +303,10 @@ TEST_F(AdminTenantSwitchTest, EveryRouteShowsItsPanelOrTheUnavailableStateAndThe
       int made = 0;
       registerAdminScreen(AdminRoute::medewerkers,
                           {QUrl::fromLocalFile(QString::fromStdString(qmlPath.string())).toString(),
-                           [&made](AdminWorkspace& shown, QObject* parent) -> QObject* {
+                           [&made](AdminWorkspace& owner, QObject* parent) -> QObject* {
                              ++made;
                              auto* model = new QObject(parent);
-                             model->setObjectName(QString::fromStdString("people of " + shown.model().tenantKey()));
+                             model->setObjectName(QString::fromStdString("people of " + owner.model().tenantKey()));
                              return model;
                            }});
       workspace->select("medewerkers");
