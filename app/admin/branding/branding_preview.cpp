@@ -1,5 +1,7 @@
 #include "admin/branding/branding_preview.h"
 
+#include <algorithm>
+
 #include <QLocale>
 #include <QString>
 
@@ -55,6 +57,54 @@ std::vector<std::string> resetBrandingIdentity(JSONValue& values) {
   values["logoDarkBackgroundTransparent"] = false;
   changed.emplace_back("logoCandidates");
   changed.emplace_back("logoDarkBackgroundTransparent");
+  return changed;
+}
+
+std::vector<std::string> mergeDetectedBranding(JSONValue& values, const JSONValue& detected,
+                                               std::vector<std::string>& warnings) {
+  std::vector<std::string> changed;
+  for (const auto& field : brandingFields()) {
+    if (field.key.substr(0, 4) == "logo") continue;
+    const JSONValue* value = detected.isObject() ? detected.member(field.key) : nullptr;
+    if (value == nullptr || !value->isString() || value->stringValue()->empty()) continue;
+    values[field.key] = *value;
+    changed.emplace_back(field.key);
+  }
+  warnings.clear();
+  if (const JSONValue* list = detected.isObject() ? detected.member("warnings") : nullptr; list && list->isArray())
+    for (const auto& warning : *list->arrayValue())
+      if (warning.isString()) warnings.push_back(*warning.stringValue());
+
+  std::vector<std::string> addresses;
+  const JSONValue* urls = detected.isObject() ? detected.member("logoUrls") : nullptr;
+  const bool urlList = urls && urls->isArray() &&
+                       std::all_of(urls->arrayValue()->begin(), urls->arrayValue()->end(),
+                                   [](const JSONValue& v) { return v.isString(); });
+  if (urlList) {
+    for (const auto& url : *urls->arrayValue()) addresses.push_back(*url.stringValue());
+  } else if (const JSONValue* one = detected.isObject() ? detected.member("logoUrl") : nullptr; one && one->isString()) {
+    addresses.push_back(*one->stringValue());
+  }
+  if (addresses.size() > 4) addresses.resize(4);
+
+  JSONValue candidates = JSONValue::array();
+  if (const JSONValue* list = values.member("logoCandidates"); list && list->isArray())
+    for (const auto& entry : *list->arrayValue())
+      if (entry.isObject()) candidates.push_back(entry);
+  for (const auto& address : addresses) {
+    bool known = false;
+    for (const auto& entry : *candidates.arrayValue())
+      if (entry.string("url") == address) known = true;
+    if (known) continue;
+    candidates.push_back(JSONValue::object({{"id", address},
+                                            {"url", address},
+                                            {"sourceUrl", address},
+                                            {"origin", "website"},
+                                            {"treatment", "original"},
+                                            {"warnings", JSONValue::array()}}));
+  }
+  values["logoCandidates"] = candidates;
+  changed.emplace_back("logoCandidates");
   return changed;
 }
 

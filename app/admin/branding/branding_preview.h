@@ -30,4 +30,12 @@ core::JSONValue brandingEditorValues(const core::JSONValue& recordData);
 // the keys it changed.
 std::vector<std::string> resetBrandingIdentity(core::JSONValue& values);
 
+// A house-style detection merged into the editor's values: each detected
+// identity value that is a non-empty text (never a logo slot), and the
+// first four detected logo addresses as "website" candidates when no
+// candidate has them yet. Returns the keys changed ("logoCandidates"
+// always) and puts the detection's warnings into `warnings`.
+std::vector<std::string> mergeDetectedBranding(core::JSONValue& values, const core::JSONValue& detected,
+                                               std::vector<std::string>& warnings);
+
 }  // namespace corvane::app::admin

@@ -63,6 +63,7 @@ void BrandingScreenModel::load() {
         values_ = brandingEditorValues(target.data);
         target_ = std::move(target);
         dirty_.clear();
+        warnings_.clear();
         error_.clear();
         busy_ = false;
         Q_EMIT valuesChanged();
@@ -153,6 +154,46 @@ QVariantMap BrandingScreenModel::appearance(bool dark) const {
                         brandingRatioText(contrast->ratio, workspace_.texts().language()));
   }
   return out;
+}
+
+bool BrandingScreenModel::canDetect() const {
+  const JSONValue* site = values_.member("websiteUrl");
+  return canEdit() && site && site->isString() && site->stringValue()->rfind("http", 0) == 0;
+}
+
+QStringList BrandingScreenModel::warnings() const {
+  QStringList out;
+  for (const auto& warning : warnings_) out.push_back(q(warning));
+  return out;
+}
+
+void BrandingScreenModel::detect() {
+  if (!target_ || busy_ || !canDetect()) return;
+  busy_ = true;
+  Q_EMIT stateChanged();
+  const JSONValue* site = values_.member("websiteUrl");
+  JSONValue payload = JSONValue::object(
+      {{"url", site && site->isString() ? *site : JSONValue("")}, {"language", workspace_.texts().language()}});
+  NativeAdminModel* model = &model_;
+  jobs_.run(
+      this,
+      [model, target = *target_, payload = std::move(payload)](std::stop_token stop) {
+        return callBrandingFunction(*model, "detecteerHuisstijlVanWebsite", target, payload, stop);
+      },
+      [this](JSONValue detected) {
+        for (auto& key : mergeDetectedBranding(values_, detected, warnings_)) dirty_.insert(std::move(key));
+        error_.clear();
+        busy_ = false;
+        Q_EMIT valuesChanged();
+        Q_EMIT fieldsChanged();
+        Q_EMIT stateChanged();
+      },
+      [this](std::exception_ptr failure) {
+        // The values and warnings stay as they were.
+        error_ = q(foundation::nativeErrorMessage(failure));
+        busy_ = false;
+        Q_EMIT stateChanged();
+      });
 }
 
 void BrandingScreenModel::askSave() {

@@ -3,9 +3,11 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QVariantList>
 #include <QVariantMap>
 
@@ -51,6 +53,10 @@ class BrandingScreenModel final : public QObject {
   Q_PROPERTY(QString confirmationTitle READ confirmationTitle NOTIFY confirmationChanged)
   Q_PROPERTY(QString confirmationMessage READ confirmationMessage NOTIFY confirmationChanged)
   Q_PROPERTY(bool leaveAsked READ leaveAsked NOTIFY confirmationChanged)
+  // The detection needs an editable target and a website address.
+  Q_PROPERTY(bool canDetect READ canDetect NOTIFY valuesChanged)
+  // The last detection's warnings, as the backend wrote them.
+  Q_PROPERTY(QStringList warnings READ warnings NOTIFY stateChanged)
 
  public:
   // `school` empty: the tenant's branding.
@@ -75,9 +81,13 @@ class BrandingScreenModel final : public QObject {
   QString confirmationTitle() const;
   QString confirmationMessage() const;
   bool leaveAsked() const { return leave_; }
+  bool canDetect() const;
+  QStringList warnings() const;
 
   Q_INVOKABLE void load();
   Q_INVOKABLE void setValue(const QString& key, const QString& value);
+  // Fills the identity from the website ("detecteerHuisstijlVanWebsite").
+  Q_INVOKABLE void detect();
   Q_INVOKABLE void askSave();
   Q_INVOKABLE void askReset();
   Q_INVOKABLE void confirm();
@@ -117,6 +127,7 @@ class BrandingScreenModel final : public QObject {
   core::JSONValue values_ = core::JSONValue::object();
   std::set<std::string> dirty_;
   QString error_;
+  std::vector<std::string> warnings_;
   bool busy_ = false;
   std::string confirmation_;
   bool leave_ = false;

@@ -134,6 +134,25 @@ Item {
                         }
                     }
                 }
+                Button {
+                    objectName: "brandingDetect"
+                    text: root.t("BRANDING.DETECT")
+                    enabled: root.model !== null && root.model.canDetect
+                    onClicked: root.model.detect()
+                }
+                Repeater {
+                    model: root.model ? root.model.warnings : []
+                    delegate: Label {
+                        required property var modelData
+                        required property int index
+                        objectName: "brandingWarning_" + index
+                        Layout.fillWidth: true
+                        text: modelData
+                        color: Theme.danger
+                        wrapMode: Text.Wrap
+                        textFormat: Text.PlainText
+                    }
+                }
                 Label {
                     visible: root.model !== null && root.model.isSchool
                     Layout.fillWidth: true

@@ -105,5 +105,39 @@ TEST(BrandingPreview, TheResetClearsTheIdentityAndLogosButNotTheSchoolSwitch) {
   EXPECT_EQ(values.flag("allowSchoolBranding"), true);
 }
 
+TEST(BrandingPreview, ADetectionFillsOnlyDetectedTextsAndOffersAtMostFourNewLogos) {
+  JSONValue values = JSONValue::parse(R"({"title": "Oud", "primaryColor": "#111111",
+      "logoLightBackground": "https://s.nl/licht.png",
+      "logoCandidates": [{"id": "https://s.nl/a.png", "url": "https://s.nl/a.png"}]})");
+  std::vector<std::string> warnings{"oud"};
+  const auto changed = mergeDetectedBranding(values, JSONValue::parse(R"({
+      "title": "", "primaryColor": "#0a3d62", "tertiaryColor": 7, "websiteUrl": "https://s.nl",
+      "logoLightBackground": "https://elders.nl/x.png",
+      "warnings": ["Geen donker logo gevonden", 3],
+      "logoUrls": ["https://s.nl/a.png", "https://s.nl/b.png", "https://s.nl/b.png", "https://s.nl/c.png",
+                   "https://s.nl/d.png"],
+      "logoUrl": "https://s.nl/genegeerd.png"})"), warnings);
+  EXPECT_EQ(changed, (std::vector<std::string>{"websiteUrl", "primaryColor", "logoCandidates"}));
+  EXPECT_EQ(values.string("title"), "Oud");                                   // empty never clears
+  EXPECT_EQ(values.string("logoLightBackground"), "https://s.nl/licht.png");  // slots only by choice
+  EXPECT_EQ(values.string("primaryColor"), "#0a3d62");
+  EXPECT_EQ(warnings, (std::vector<std::string>{"Geen donker logo gevonden"}));
+  const auto& candidates = *values.member("logoCandidates")->arrayValue();
+  // Of the first four, a.png is known and b.png repeats: b and c join.
+  ASSERT_EQ(candidates.size(), 3u);
+  EXPECT_EQ(candidates[1], JSONValue::parse(R"({"id": "https://s.nl/b.png", "url": "https://s.nl/b.png",
+      "sourceUrl": "https://s.nl/b.png", "origin": "website", "treatment": "original", "warnings": []})"));
+  EXPECT_EQ(candidates[2].string("url"), "https://s.nl/c.png");
+
+  // One address when there is no list; nothing usable still rewrites the list.
+  JSONValue single = JSONValue::object();
+  mergeDetectedBranding(single, JSONValue::parse(R"({"logoUrl": "https://s.nl/e.png"})"), warnings);
+  EXPECT_EQ(single.member("logoCandidates")->arrayValue()->size(), 1u);
+  EXPECT_TRUE(warnings.empty());
+  JSONValue none = JSONValue::object();
+  EXPECT_EQ(mergeDetectedBranding(none, JSONValue::parse(R"({"logoUrls": []})"), warnings),
+            (std::vector<std::string>{"logoCandidates"}));
+}
+
 }  // namespace
 }  // namespace corvane::app::admin

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <mutex>
+
 #include <QQuickItem>
 #include <QTest>
 
@@ -17,6 +19,7 @@
 #include "admin/shell/admin_workspace.h"
 #include "admin/shell/tests/admin_test_support.h"
 #include "corvane/backend/document_database.h"
+#include "corvane/backend/functions.h"
 #include "corvane/backend/write_batch.h"
 #include "corvane/testing/loopback_http_server.h"
 #include "corvane/testing/temp_dir.h"
@@ -61,6 +64,16 @@ class BrandingRoadTest : public ::testing::Test {
                  {{"naam", DocumentValue("Standaard")},
                   {"tenant", DocumentValue::fromJSON(JSONValue::parse(R"({"scholen": {"view": true}})"))}});
       app.local().database("lokaal").commit(tenant);
+      app.local().localFunctions().registerHandler(
+          "detecteerHuisstijlVanWebsite", [this](const JSONValue& data, const backend::CallContext&) {
+            {
+              std::lock_guard lock(mutex);
+              detections.push_back(data);
+            }
+            return JSONValue::parse(R"({"title": "Lokale Scholengroep", "tertiaryColor": "#123456",
+                                        "warnings": ["Geen logo voor donkere achtergrond"],
+                                        "logoUrls": ["https://lokaal.example/logo.png"]})");
+          });
       app.local().auth().signOut();
     }, {1280, 1900});  // tall enough for the fields, both cards and the buttons
     ASSERT_TRUE(QTest::qWaitFor([&] { return AdminHub::shared().adminWorkspace() != nullptr; }, 5000));
@@ -115,6 +128,9 @@ class BrandingRoadTest : public ::testing::Test {
   testing::ViewFaultWatch faults;
   corvane::testing::TempDir temp;
   corvane::testing::LoopbackServer modelServer;
+  // What the scripted handler records, declared before the application.
+  std::mutex mutex;
+  std::vector<JSONValue> detections;
   testing::RoadApp app{temp.path(), modelServer.baseUrl()};
   AdminWorkspace* admin = nullptr;
 };
@@ -181,6 +197,26 @@ TEST_F(BrandingRoadTest, ABoardAdministratorChecksTheContrastAndSavesTheChangedC
   EXPECT_EQ(storedBranding().string("textColorLightTheme"), "#000000");
   EXPECT_TRUE(screen()->dirty());
   EXPECT_EQ(screen()->values().string("textColorLightTheme"), "#1b1b1b");
+
+  // The detection needs a website; it fills what it found and offers the
+  // logo, with the backend's warning shown as written.
+  EXPECT_FALSE(app.shown("brandingDetect")->isEnabled());
+  ASSERT_NO_FATAL_FAILURE(typeInto("brandingField_websiteUrl", "https://lokaal.example"));
+  ASSERT_TRUE(app.shown("brandingDetect")->isEnabled());
+  app.click(app.shown("brandingDetect"));
+  ASSERT_NE(app.waitShown("brandingWarning_0"), nullptr);
+  EXPECT_EQ(shownText("brandingWarning_0"), "Geen logo voor donkere achtergrond");
+  {
+    std::lock_guard lock(mutex);
+    ASSERT_EQ(detections.size(), 1u);
+    EXPECT_EQ(detections[0].string("url"), "https://lokaal.example");
+    EXPECT_EQ(detections[0].string("tenant"), "lokaal");
+    EXPECT_EQ(detections[0].member("schoolId"), nullptr);
+  }
+  EXPECT_EQ(screen()->values().string("title"), "Lokale Scholengroep");
+  EXPECT_EQ(screen()->values().string("textColorLightTheme"), "#1b1b1b");  // the edit stays
+  EXPECT_EQ(app.shown("brandingField_title")->property("text").toString(), "Lokale Scholengroep");
+  EXPECT_TRUE(screen()->dirtyKeys().contains("logoCandidates"));
 
   // Leaving with the unsaved edit asks first; staying keeps it.
   app.click(app.waitShown("brandingClose"));
