@@ -82,6 +82,7 @@ Item {
 
     ScrollView {
         id: scroller
+        objectName: "budgetScroll"
         anchors.fill: parent
         contentWidth: availableWidth
         clip: true

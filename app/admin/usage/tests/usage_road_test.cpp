@@ -278,6 +278,14 @@ TEST_F(UsageRoadTest, ABoardAdministratorReadsTheBudgetReportAndChangesASchoolsB
   EXPECT_TRUE(budget()->rateLine().contains("0.9234"));
   EXPECT_EQ(budget()->perUseRows().size(), 1);
   screenshot("admin-budget-overview");
+  // The costs per month, scrolled into view.
+  if (auto* flick = app.shown("budgetScroll")->property("contentItem").value<QQuickItem*>()) {
+    QQuickItem* chart = app.shown("budgetTrendChart");
+    flick->setProperty("contentY", chart->mapToItem(flick->property("contentItem").value<QQuickItem*>(), QPointF(0, 0)).y() - 80);
+    screenshot("admin-budget-trend");
+    flick->setProperty("contentY", 0);
+    app.harness->settle(100);
+  }
 
   // A budget that is not an amount is refused in the editor: nothing is
   // sent and what was typed stays.
