@@ -5,6 +5,7 @@
 #include "admin/access/access_times_model.h"
 #include "admin/access/features_model.h"
 #include "admin/access/permissions_model.h"
+#include "admin/access/pii_model.h"
 #include "admin/shell/admin_screens.h"
 #include "admin/shell/admin_workspace.h"
 
@@ -32,6 +33,11 @@ void registerAccessAdminQml(QQmlEngine& engine) {
                         {"qrc:/Corvane/AdminAccess/PermissionsScreen.qml",
                          [](AdminWorkspace& workspace, QObject* parent) -> QObject* {
                            return new PermissionsModel(workspace, parent);
+                         }});
+    registerAdminScreen(AdminRoute::pii,
+                        {"qrc:/Corvane/AdminAccess/PiiScreen.qml",
+                         [](AdminWorkspace& workspace, QObject* parent) -> QObject* {
+                           return new PiiModel(workspace, parent);
                          }});
     return true;
   }();

@@ -12,6 +12,8 @@
 // and a group below it shows that block and saves one of its own. In the
 // permission matrix a role's rights are toggled and saved, and a save over
 // a change someone else made meanwhile is refused with that change kept.
+// The personal-data filter's choice for one category is saved into the
+// limits record with all twelve categories.
 #include "corvane/backend/local_backend.h"
 
 #include <gtest/gtest.h>
@@ -24,6 +26,7 @@
 #include "admin/access/access_times_model.h"
 #include "admin/access/features_model.h"
 #include "admin/access/permissions_model.h"
+#include "admin/access/pii_model.h"
 #include "corvane/agent/environment/command_admin_policy.h"
 #include "admin/shell/admin_workspace.h"
 #include "admin/shell/tests/admin_test_support.h"
@@ -444,6 +447,43 @@ TEST_F(AccessRoadTest, ARolesRightsAreToggledAndSavedAndAConcurrentChangeIsKept)
   EXPECT_TRUE(matrix->dirty());
   EXPECT_EQ(stored(tenantDb(), "permissies/docent", "inzage.geschiedenisLeerling"), JSONValue(false));
   EXPECT_EQ(stored(tenantDb(), "permissies/docent", "inzage.lessen"), JSONValue(false));
+}
+
+TEST_F(AccessRoadTest, ThePersonalDataFilterIsSavedIntoTheLimitsRecord) {
+  ASSERT_NO_FATAL_FAILURE(signInAsBoard());
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("nav-admin")));
+  ASSERT_NE(app.waitShown("adminOverview"), nullptr);
+  admin->select("pii");
+  ASSERT_NE(app.waitShown("piiScreen"), nullptr);
+  auto* pii = qobject_cast<PiiModel*>(admin->screenModel());
+  ASSERT_NE(pii, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !pii->loading(); }, 10000)) << pii->error().toStdString();
+  ASSERT_TRUE(pii->hasRecord());
+  EXPECT_TRUE(pii->active());
+  EXPECT_EQ(pii->settings().actions.at("bsn"), "maskeren");  // the default without stored settings
+  app.harness->settle(100);
+  QQuickItem* bsn = app.waitShown("piiAction_bsn");
+  ASSERT_NE(bsn, nullptr);
+  ASSERT_TRUE(QMetaObject::invokeMethod(bsn, "activated", Q_ARG(int, 3)));  // blokkeren
+  app.harness->settle(100);
+  EXPECT_TRUE(pii->dirty());
+  bool ended = false;
+  bool ok = false;
+  QObject::connect(pii, &PiiModel::finished, [&](bool succeeded) {
+    ended = true;
+    ok = succeeded;
+  });
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("piiSave")));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return ended && !pii->loading(); }, 10000));
+  ASSERT_TRUE(ok) << pii->error().toStdString();
+  ASSERT_NE(app.waitShown("piiSaved"), nullptr);
+  const JSONValue stored = this->stored(tenantDb(), "limieten/lokaal", "ppiInstellingen");
+  EXPECT_EQ(*stored.member("actief"), JSONValue(true));
+  ASSERT_EQ(stored.member("categorieen")->arrayValue()->size(), 12u);
+  EXPECT_EQ((*stored.member("categorieen")->arrayValue())[4], JSONValue::parse(R"({"sleutel": "bsn", "actie": "blokkeren"})"));
+  EXPECT_EQ(this->stored(tenantDb(), "limieten/lokaal", "leerlingMcpToegang"), JSONValue(true));  // other fields stay
+  EXPECT_EQ(pii->settings().actions.at("bsn"), "blokkeren");  // read back
+  screenshot("admin-access-pii");
 }
 
 TEST_F(AccessRoadTest, SavingTheEnvironmentWithoutALimitsRecordWritesNothing) {
