@@ -47,11 +47,13 @@ std::optional<std::string> subscriptionCustomerId(const JSONValue& subscription)
   return id;
 }
 
-std::string newTenantDocumentID(std::string_view tenantKey) {
-  std::string hex = core::sha256Hex("native-tenant:" + std::string(tenantKey));
+std::string lowerHexDigest(std::string_view text) {
+  std::string hex = core::sha256Hex(text);
   for (auto& c : hex) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return hex;
 }
+
+std::string newTenantDocumentID(std::string_view tenantKey) { return lowerHexDigest("native-tenant:" + std::string(tenantKey)); }
 
 JSONValue subscriptionLinks(const JSONValue& links, std::string_view subscriptionId, bool linked) {
   std::vector<JSONValue> out;
@@ -333,6 +335,32 @@ JSONValue NativeTenantModel::manageTenantSetup(const std::string& customerId, co
   if (!answer.isObject() || answer.string("id") != customerId)
     throw unavailable("the setup answer is not the state of this customer");
   return answer;
+}
+
+bool NativeTenantModel::rotateOpenAIKey(const std::string& configId, const JSONValue& config, const JSONValue& tenant,
+                                        std::stop_token stop) {
+  if (!isSuper_) return false;
+  if (!begin(saving_)) return false;
+  set(Field::error, [&] { return std::exchange(error_, std::nullopt).has_value(); });
+  bool rotated = false;
+  try {
+    ensureAccess();
+    const JSONValue request = JSONValue::object(
+        {{"persistToConfig", true},
+         {"apiConfigId", configId},
+         {"tenant", tenant.string("tenant").value_or("")},
+         {"projectId", config.string("openAiProjectId").value_or("")},
+         {"expectedKeyDigest", lowerHexDigest(config.string("openAi").value_or(""))}});
+    const JSONValue answer = services_.call("rotateOpenAIApiKey", request, std::nullopt, stop);
+    ensureAccess();
+    if (answer.flag("persisted") != true) throw unavailable("the backend did not store a new key");
+    rotated = true;
+  } catch (const std::exception& failure) {
+    const std::string message = foundation::nativeErrorMessage(failure);
+    set(Field::error, [&] { return std::exchange(error_, message) != message; });
+  }
+  set(Field::saving, [&] { return std::exchange(saving_, false); });
+  return rotated;
 }
 
 bool NativeTenantModel::save(const TenantFormSchema& form, const NativeTenantRecord& tenant,

@@ -87,6 +87,14 @@ class NativeTenantModel {
   core::JSONValue manageTenantSetup(const std::string& customerId, const std::string& action,
                                     const std::optional<std::string>& expectedRevision, const core::JSONValue& input,
                                     std::stop_token stop = {});
+  // Asks the backend to replace the tenant's OpenAI key of the API-key
+  // record `configId` (`config`: its data, `tenant`: the tenant record's).
+  // The request names the current key only by its SHA-256 digest; the key
+  // itself never leaves the record. True when the backend answered
+  // "persisted": true; false with `error` set otherwise, and false without
+  // a call for anybody but a platform administrator or while a write runs.
+  bool rotateOpenAIKey(const std::string& configId, const core::JSONValue& config, const core::JSONValue& tenant,
+                       std::stop_token stop = {});
   // Writes one record of `tenant` through `form`: creates it when
   // `previous` is none (a new tenant too, platform administrators only),
   // else updates the keys of `values`, refused when the stored value of any
@@ -127,6 +135,8 @@ std::optional<std::string> subscriptionCustomerId(const core::JSONValue& subscri
 // The document id of a new tenant record: the lowercase SHA-256 hex digest
 // of "native-tenant:" and the key, so one key always lands on one document.
 std::string newTenantDocumentID(std::string_view tenantKey);
+// The SHA-256 digest of the UTF-8 text as 64 lowercase hex digits.
+std::string lowerHexDigest(std::string_view text);
 // A customer's "abonnementen" without the entries that refer to
 // `subscriptionId` ("docId", else "id"), then one entry for it when `linked`.
 core::JSONValue subscriptionLinks(const core::JSONValue& links, std::string_view subscriptionId, bool linked);

@@ -366,6 +366,46 @@ TEST_P(NativeTenantModelTest, ASubscriptionMovesFromOneCustomerToAnotherInOneSav
             JSONValue::parse(R"([{"docId": "s1", "collection": "abonnementen"}])"));
 }
 
+TEST_P(NativeTenantModelTest, TheOpenAIKeyIsRotatedByTheDigestOfTheCurrentKeyNeverTheKey) {
+  std::vector<JSONValue> requests;
+  JSONValue answer = JSONValue::object({{"persisted", true}});
+  registerCallable("rotateOpenAIApiKey", [&](const JSONValue& data) {
+    requests.push_back(data);
+    return answer;
+  });
+  const JSONValue config = JSONValue::parse(R"({"openAi": "sk-secret-123", "openAiProjectId": "proj_9"})");
+  const JSONValue tenant = JSONValue::parse(R"({"tenant": "noord"})");
+  // A board administrator: refused without a call, the message untouched.
+  services_->signIn(kAdminUid, std::string(kAuthTenant));
+  const auto board = model({"badmin"});
+  EXPECT_FALSE(board->rotateOpenAIKey("cfg1", config, tenant));
+  EXPECT_TRUE(requests.empty());
+  EXPECT_FALSE(board->error());
+
+  const auto central = platform();
+  ASSERT_TRUE(central->rotateOpenAIKey("cfg1", config, tenant)) << central->error().value_or("");
+  ASSERT_EQ(requests.size(), 1u);
+  const auto& sent = requests[0];
+  EXPECT_EQ(sent.flag("persistToConfig"), std::optional<bool>(true));
+  EXPECT_EQ(sent.string("apiConfigId"), std::optional<std::string>("cfg1"));
+  EXPECT_EQ(sent.string("tenant"), std::optional<std::string>("noord"));
+  EXPECT_EQ(sent.string("projectId"), std::optional<std::string>("proj_9"));
+  EXPECT_EQ(sent.string("expectedKeyDigest"), std::optional<std::string>(lowerHexDigest("sk-secret-123")));
+  EXPECT_EQ(sent.jsonString().find("sk-secret"), std::string::npos);  // the key is not sent
+  EXPECT_FALSE(central->saving());
+  // No key yet: the digest of the empty text.
+  EXPECT_TRUE(central->rotateOpenAIKey("cfg1", JSONValue::object(), tenant));
+  EXPECT_EQ(requests.back().string("expectedKeyDigest"),
+            std::optional<std::string>("e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"));
+  // An answer that does not say the key was stored is a failure.
+  for (const char* reply : {R"({"persisted": false})", R"({})", R"({"persisted": "true"})"}) {
+    answer = JSONValue::parse(reply);
+    EXPECT_FALSE(central->rotateOpenAIKey("cfg1", config, tenant)) << reply;
+    EXPECT_TRUE(central->error()) << reply;
+    EXPECT_FALSE(central->saving()) << reply;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, NativeTenantModelTest,
                          ::testing::Values(foundation::testing::localStoreBackend(),
                                            foundation::testing::firebaseStoreBackend()),

@@ -4,8 +4,14 @@
 // opens its retention periods (the tenant record itself is a platform
 // administrator's), changes one and saves it; a second save from a copy
 // someone else changed meanwhile is refused with the message and keeps
-// both the stored value and what the administrator chose.
+// both the stored value and what the administrator chose. A platform
+// administrator runs the new-tenant wizard over a scripted setup backend:
+// the answer to the first step is lost after the backend carried it out,
+// the step then shows as uncertain and is not run a second time, and the
+// recovery settles it with the resource that exists.
 #include <gtest/gtest.h>
+
+#include <mutex>
 
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -13,7 +19,9 @@
 
 #include "admin/shell/admin_tenants_model.h"
 #include "admin/shell/admin_workspace.h"
+#include "admin/tenants/tenant_setup_model.h"
 #include "admin/tenants/tenants_screen_model.h"
+#include "corvane/backend/functions.h"
 #include "corvane/backend/document_database.h"
 #include "corvane/backend/local_backend.h"
 #include "corvane/backend/query.h"
@@ -43,9 +51,9 @@ class TenantsRoadTest : public ::testing::Test {
   backend::LocalBackend& local() { return app.local(); }
   backend::DocumentDatabase& tenant() { return local().database("lokaal"); }
 
-  void signInAsBoardAdministrator() {
+  void signInAsBoardAdministrator(const char* role = "badmin") {
     app.signIn([&](const std::string& uid) {
-      const JSONValue claims = JSONValue::object({{"medewerker", true}, {"badmin", true}});
+      const JSONValue claims = JSONValue::object({{"medewerker", true}, {role, true}});
       local().auth().signInWithCustomToken(local().createCustomToken(uid, claims));
       backend::WriteBatch central;
       central.update(DocumentPath("localUsers/" + uid),
@@ -83,6 +91,53 @@ class TenantsRoadTest : public ::testing::Test {
     const auto answer = tenant().query(backend::Query(backend::CollectionPath("dataRetentie")), backend::Source::server);
     if (answer.documents.size() != 1) return std::nullopt;
     return backend::documentDataToJSON(*answer.documents.front().data);
+  }
+
+  // The scripted setup backend: one customer's run, and every request.
+  // Written by the backend's handler thread; read under the lock.
+  std::mutex setupMutex;
+  std::vector<JSONValue> setupRequests;
+  int revision = 1;
+  JSONValue operations = JSONValue::object();
+
+  void scriptSetup() {
+    local().localFunctions().registerHandler("manageTenantSetup", [this](const JSONValue& data, const backend::CallContext&) {
+      std::lock_guard lock(setupMutex);
+      setupRequests.push_back(data);
+      const std::string action = data.string("action").value_or("");
+      const auto state = [&] {
+        return JSONValue::object({{"id", "k1"},
+                                  {"revision", std::to_string(revision)},
+                                  {"steps", JSONValue::array()},
+                                  {"operations", operations}});
+      };
+      if (action == "inspect") return state();
+      if (data.string("expectedRevision") != std::to_string(revision))
+        throw backend::FunctionsError(backend::FunctionsErrorCode::aborted, "the setup changed meanwhile");
+      const JSONValue input = data.member("input") ? *data.member("input") : JSONValue::object();
+      ++revision;
+      if (action == "create-auth") {
+        // Carried out, then the answer is lost on the way back.
+        operations["create-auth"] = JSONValue::object(
+            {{"status", "running"}, {"input", input}, {"recoverable", true}, {"hasReceipt", false}});
+        throw backend::FunctionsError(backend::FunctionsErrorCode::deadlineExceeded, "no answer");
+      }
+      if (action == "recover") {
+        const std::string operation = input.string("operation").value_or("");
+        operations[operation] = JSONValue::object(
+            {{"status", "complete"}, {"result", JSONValue::object({{"authTenantId", input.string("resourceId").value_or("")}})}});
+        return state();
+      }
+      operations[action] = JSONValue::object({{"status", "complete"}, {"input", input}});
+      return state();
+    });
+  }
+  std::vector<JSONValue> requests(const std::string& action) {
+    std::lock_guard lock(setupMutex);
+    std::vector<JSONValue> out;
+    for (const auto& request : setupRequests)
+      if (request.string("action") == action) out.push_back(request);
+    return out;
   }
 
   UiThreadPoster poster;
@@ -167,6 +222,94 @@ TEST_F(TenantsRoadTest, ABoardAdministratorFindsTheOwnTenantAndSavesItsRetention
   ASSERT_NE(shown("adminTenant_lokaal"), nullptr);
   click("adminBack");
   ASSERT_NE(shown("adminOverview"), nullptr);
+}
+
+TEST_F(TenantsRoadTest, TheWizardRecoversAStepWhoseAnswerWasLostInsteadOfRunningItAgain) {
+  scriptSetup();
+  ASSERT_NO_FATAL_FAILURE(signInAsBoardAdministrator("super"));
+  backend::WriteBatch customers;
+  customers.set(DocumentPath("klanten/k1"), {{"companyName", DocumentValue("Stichting Noord")}});
+  local().database().commit(customers);
+  workspace->select("omgeving");
+  ASSERT_NE(shown("adminTenants"), nullptr);
+  auto* screen = qobject_cast<TenantsScreenModel*>(workspace->screenModel());
+  ASSERT_NE(screen, nullptr);
+  // The list first, so that the heading's buttons have their place.
+  ASSERT_NE(shown("adminTenant_lokaal"), nullptr);
+  app.harness->settle(200);
+  click("tenantsSetup");
+  EXPECT_FALSE(screen->editing());
+  ASSERT_NE(screen->setup(), nullptr);
+  ASSERT_NE(shown("tenantSetup"), nullptr);
+  auto* setup = qobject_cast<TenantSetupModel*>(screen->setup());
+  ASSERT_NE(setup, nullptr);
+  click("tenantSetupCustomer_k1");
+  ASSERT_NE(shown("tenantSetupStep_create-auth"), nullptr) << setup->error().toStdString();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !setup->busy(); }, 10000));
+  // The first read sends no revision; only the first step may run, with
+  // the customer's name as its display name.
+  ASSERT_EQ(requests("inspect").size(), 1u);
+  EXPECT_EQ(requests("inspect")[0].member("expectedRevision"), nullptr);
+  EXPECT_TRUE(shown("tenantSetupRun_create-auth")->isEnabled());
+  EXPECT_FALSE(shown("tenantSetupRun_providers")->isEnabled());
+  EXPECT_EQ(setup->inputs().value("displayName").toString(), "Stichting Noord");
+  app.harness->screenshot("admin-tenant-setup");
+
+  // The run's answer is lost: the message shows, the state is read again
+  // and the step is uncertain, offered for recovery and not for a run.
+  click("tenantSetupRun_create-auth");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !setup->busy() && !setup->error().isEmpty(); }, 15000));
+  ASSERT_NE(shown("tenantSetupRecover_create-auth"), nullptr);
+  EXPECT_EQ(app.shown("tenantSetupRun_create-auth"), nullptr);
+  EXPECT_EQ(requests("create-auth").size(), 1u);
+  EXPECT_EQ(requests("create-auth")[0].string("expectedRevision"), std::optional<std::string>("1"));
+  EXPECT_EQ(requests("inspect").size(), 2u);
+  setup->run("create-auth");  // refused: an uncertain step never runs again from here
+  app.harness->settle(200);
+  EXPECT_EQ(requests("create-auth").size(), 1u);
+  EXPECT_FALSE(shown("tenantSetupRun_providers")->isEnabled());
+
+  // The recovery: confirmed, with the resource that exists.
+  click("tenantSetupRecover_create-auth");
+  ASSERT_NE(shown("tenantSetupRecovery"), nullptr);
+  EXPECT_FALSE(shown("tenantSetupRecoverNow")->isEnabled());
+  ASSERT_NO_FATAL_FAILURE(typeInto("tenantSetupResourceID", "T-77"));
+  EXPECT_FALSE(shown("tenantSetupRecoverNow")->isEnabled());  // not confirmed yet
+  click("tenantSetupRecoveryConfirm");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shown("tenantSetupRecoverNow")->isEnabled(); }, 3000));
+  app.harness->screenshot("admin-tenant-setup-recovery");
+  click("tenantSetupRecoverNow");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return setup->recoveryStep().isEmpty(); }, 15000))
+      << setup->recovery().value("error").toString().toStdString();
+  const auto recover = requests("recover");
+  ASSERT_EQ(recover.size(), 1u);
+  EXPECT_EQ(recover[0].string("expectedRevision"), std::optional<std::string>("2"));
+  const auto* input = recover[0].member("input");
+  ASSERT_NE(input, nullptr);
+  EXPECT_EQ(input->string("operation"), std::optional<std::string>("create-auth"));
+  EXPECT_EQ(input->string("resourceId"), std::optional<std::string>("T-77"));
+  EXPECT_EQ(input->flag("confirmed"), std::optional<bool>(true));
+  EXPECT_EQ(input->member("originalInput")->string("displayName"), std::optional<std::string>("Stichting Noord"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return itemText("tenantSetupState_create-auth") ==
+                                           workspace->text("COMMON.SUCCESS").toStdString(); }, 5000));
+
+  // The next step opens up and runs with its inputs.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return app.shown("tenantSetupProvider_google") != nullptr &&
+                                           app.shown("tenantSetupProvider_google")->isEnabled(); }, 5000));
+  EXPECT_FALSE(shown("tenantSetupRun_providers")->isEnabled());  // no provider chosen yet
+  click("tenantSetupProvider_google");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shown("tenantSetupRun_providers")->isEnabled(); }, 3000));
+  click("tenantSetupRun_providers");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return requests("providers").size() == 1u && !setup->busy(); }, 10000));
+  EXPECT_EQ(requests("providers")[0].member("input")->member("providers")->jsonString(), R"(["google"])");
+  EXPECT_EQ(requests("providers")[0].string("expectedRevision"), std::optional<std::string>("3"));
+
+  // Close goes back to the customers, then closes the wizard.
+  click("tenantSetupClose");
+  ASSERT_NE(shown("tenantSetupCustomer_k1"), nullptr);
+  click("tenantSetupClose");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->setup() == nullptr; }, 3000));
+  ASSERT_NE(shown("adminTenantList"), nullptr);
 }
 
 }  // namespace
