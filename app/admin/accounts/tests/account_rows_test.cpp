@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "admin/accounts/account_bulk_model.h"
 #include "admin/accounts/account_statistics_model.h"
 
 #include <gtest/gtest.h>
@@ -200,6 +201,22 @@ TEST(SessionTotals, SumAllAccountsAndRefuseSumsOutOfRange) {
   const auto negativeZero = sessionTotals(Stats{{"a", {0, -0.0}}});
   ASSERT_TRUE(negativeZero.has_value());
   EXPECT_FALSE(std::signbit(negativeZero->seconds));
+}
+
+TEST(BulkAccounts, SelectAllTakesTheFirstHundredShownAndActionsStartFromTheirDefault) {
+  std::vector<AdminAccount> shown;
+  for (int i = 0; i < 250; ++i) shown.push_back(account("u-" + std::to_string(i), "", "x@y.nl"));
+  const auto ticked = bulkSelectAll(shown);
+  EXPECT_EQ(ticked.size(), 100u);
+  EXPECT_TRUE(ticked.contains("u-0") && ticked.contains("u-99"));
+  EXPECT_FALSE(ticked.contains("u-100"));
+  EXPECT_TRUE(bulkSelectAll({}).empty());
+  const std::vector<AdminRole> roles{{"leerling", "Leerling"}, {"admin", "Beheerder"}};
+  EXPECT_EQ(bulkDefaultValue("enabled", roles), "Yes");
+  EXPECT_EQ(bulkDefaultValue("role", roles), "leerling");
+  EXPECT_EQ(bulkDefaultValue("role", {}), "");
+  EXPECT_EQ(bulkDefaultValue("delete", roles), "advanced");
+  EXPECT_EQ(bulkDefaultValue("interfaceMode", roles), "advanced");
 }
 
 }  // namespace
