@@ -43,6 +43,109 @@ AdminRoute routeOf(PeopleKind kind) {
 
 }  // namespace
 
+// --- the editor of one person
+
+PersonEditorModel::PersonEditorModel(NativeAdminModel& model, QString title, AdminEmployee employee, QObject* parent)
+    : QObject(parent), model_(model), title_(std::move(title)), employee_(std::move(employee)) {}
+
+PersonEditorModel::PersonEditorModel(NativeAdminModel& model, QString title, AdminStudent student, QObject* parent)
+    : QObject(parent), model_(model), title_(std::move(title)), student_(std::move(student)) {
+  // The home group the student had when the editor opened: a change moves.
+  if (!student_->id.empty()) previousGroup_ = student_->groupID;
+}
+
+std::string& PersonEditorModel::text(std::string AdminEmployee::*employeeField,
+                                     std::string AdminStudent::*studentField) {
+  return student_ ? (*student_).*studentField : employee_.*employeeField;
+}
+
+const std::string& PersonEditorModel::text(std::string AdminEmployee::*employeeField,
+                                           std::string AdminStudent::*studentField) const {
+  return student_ ? (*student_).*studentField : employee_.*employeeField;
+}
+
+void PersonEditorModel::assign(std::string& slot, const QString& value) {
+  const std::string next = value.toStdString();
+  if (slot == next) return;
+  slot = next;
+  Q_EMIT changed();
+}
+
+QString PersonEditorModel::firstName() const { return q(text(&AdminEmployee::firstName, &AdminStudent::firstName)); }
+void PersonEditorModel::setFirstName(const QString& value) {
+  assign(text(&AdminEmployee::firstName, &AdminStudent::firstName), value);
+}
+QString PersonEditorModel::prefix() const { return q(text(&AdminEmployee::prefix, &AdminStudent::prefix)); }
+void PersonEditorModel::setPrefix(const QString& value) { assign(text(&AdminEmployee::prefix, &AdminStudent::prefix), value); }
+QString PersonEditorModel::lastName() const { return q(text(&AdminEmployee::lastName, &AdminStudent::lastName)); }
+void PersonEditorModel::setLastName(const QString& value) {
+  assign(text(&AdminEmployee::lastName, &AdminStudent::lastName), value);
+}
+QString PersonEditorModel::email() const { return q(text(&AdminEmployee::email, &AdminStudent::email)); }
+void PersonEditorModel::setEmail(const QString& value) {
+  // The address of someone who signs in stays as it is.
+  if (hasAccount()) return;
+  assign(text(&AdminEmployee::email, &AdminStudent::email), value);
+}
+QString PersonEditorModel::schoolID() const { return q(text(&AdminEmployee::schoolID, &AdminStudent::schoolID)); }
+void PersonEditorModel::setSchoolID(const QString& value) {
+  assign(text(&AdminEmployee::schoolID, &AdminStudent::schoolID), value);
+}
+void PersonEditorModel::setFunction(const QString& value) { assign(employee_.function, value); }
+void PersonEditorModel::setIsTeacher(bool value) {
+  if (employee_.isTeacher == value) return;
+  employee_.isTeacher = value;
+  Q_EMIT changed();
+}
+void PersonEditorModel::setAccountType(const QString& value) {
+  if (hasAccount() || (value != "federated" && value != "password")) return;
+  assign(employee_.accountType, value);
+}
+void PersonEditorModel::setStudentNumber(const QString& value) {
+  if (student_) assign(student_->studentNumber, value);
+}
+void PersonEditorModel::setGroupID(const QString& value) {
+  if (student_) assign(student_->groupID, value);
+}
+
+bool PersonEditorModel::valid() const { return student_ ? studentIsValid(*student_) : employeeIsValid(employee_); }
+
+void PersonEditorModel::save() {
+  if (saving_ || !valid() || !model_.claimBusy()) return;
+  model_.setError(std::nullopt);
+  model_.setNotice(std::nullopt);
+  saving_ = true;
+  Q_EMIT savingChanged();
+  NativeAdminModel* model = &model_;
+  jobs_.run(
+      this,
+      [model, employee = employee_, student = student_, previous = previousGroup_](std::stop_token stop) {
+        bool ok = false;
+        runFramed(*model, [&] {
+          if (student) {
+            saveStudent(*model, *student, previous, stop);
+          } else {
+            saveEmployee(*model, employee, stop);
+          }
+          ok = true;
+        });
+        return ok;
+      },
+      [this](bool ok) {
+        saving_ = false;
+        Q_EMIT savingChanged();
+        Q_EMIT saveEnded();
+        if (ok) Q_EMIT saved();
+      },
+      [this](std::exception_ptr) {
+        saving_ = false;
+        Q_EMIT savingChanged();
+        Q_EMIT saveEnded();
+      });
+}
+
+// --- the screen
+
 PeopleScreenModel::PeopleScreenModel(AdminWorkspace& workspace, PeopleKind kind, QObject* parent)
     : QObject(parent),
       workspace_(workspace),
@@ -475,6 +578,52 @@ void PeopleScreenModel::closeSheet() {
   sheet_.clear();
   pendingIDs_.clear();
   Q_EMIT dialogsChanged();
+}
+
+// --- editors
+
+void PeopleScreenModel::editPerson(const QString& id) {
+  const std::string wanted = id.toStdString();
+  const auto& rows = rows_.rows();
+  const auto row = std::find_if(rows.begin(), rows.end(), [&](const AdminManagedRecord& r) { return r.id == wanted; });
+  if (row == rows.end()) return;
+  closeEditor();
+  if (kind_ == PeopleKind::employees) {
+    editor_ = new PersonEditorModel(model_, q(text("ADMIN.EDIT_EMPLOYEE")), employeeFromRecord(*row, model_.schoolID()), this);
+  } else {
+    editor_ = new PersonEditorModel(model_, q(text("ADMIN.EDIT_STUDENT")), studentFromRecord(*row, model_.schoolID()), this);
+  }
+  connect(editor_.data(), &PersonEditorModel::saved, this, [this] {
+    closeEditor();
+    load();
+  });
+  Q_EMIT editorChanged();
+}
+
+void PeopleScreenModel::addPerson() {
+  closeEditor();
+  if (kind_ == PeopleKind::employees) {
+    AdminEmployee fresh;
+    fresh.schoolID = model_.schoolID();
+    editor_ = new PersonEditorModel(model_, q(text("ADMIN.ADD_EMPLOYEE")), std::move(fresh), this);
+  } else {
+    AdminStudent fresh;
+    fresh.schoolID = model_.schoolID();
+    if (!groupFilter_.isEmpty()) fresh.groupID = groupFilter_.toStdString();
+    editor_ = new PersonEditorModel(model_, q(text("LEERLING_FORMULIER.TITLE_NEW")), std::move(fresh), this);
+  }
+  connect(editor_.data(), &PersonEditorModel::saved, this, [this] {
+    closeEditor();
+    load();
+  });
+  Q_EMIT editorChanged();
+}
+
+void PeopleScreenModel::closeEditor() {
+  if (!editor_) return;
+  editor_->deleteLater();
+  editor_.clear();
+  Q_EMIT editorChanged();
 }
 
 }  // namespace corvane::app::admin

@@ -6,12 +6,14 @@
 #include <vector>
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
 #include <QVariantMap>
 
 #include "admin/model/admin_types.h"
+#include "admin/people/people_operations.h"
 #include "admin/people/person_rows.h"
 #include "admin/shell/admin_jobs.h"
 #include "corvane/foundation/translation_catalogs.h"
@@ -20,6 +22,88 @@ namespace corvane::app::admin {
 
 class AdminWorkspace;
 class NativeAdminModel;
+
+// The editor of one employee or student, over the screen's table: the
+// working copy of its values, whether Save may run, and the save in the
+// model's operation frame. `saved` is told once a save succeeded; a failed
+// save keeps the sheet open with what was typed and the model's error.
+class PersonEditorModel final : public QObject {
+  Q_OBJECT
+  Q_PROPERTY(bool isStudent READ isStudent CONSTANT)
+  Q_PROPERTY(bool isNew READ isNew CONSTANT)
+  Q_PROPERTY(bool hasAccount READ hasAccount CONSTANT)
+  Q_PROPERTY(QString title READ title CONSTANT)
+  Q_PROPERTY(QString firstName READ firstName WRITE setFirstName NOTIFY changed)
+  Q_PROPERTY(QString prefix READ prefix WRITE setPrefix NOTIFY changed)
+  Q_PROPERTY(QString lastName READ lastName WRITE setLastName NOTIFY changed)
+  Q_PROPERTY(QString email READ email WRITE setEmail NOTIFY changed)
+  // "functie"; a QML name of its own, as "function" is a word of the language.
+  Q_PROPERTY(QString jobFunction READ function WRITE setFunction NOTIFY changed)
+  Q_PROPERTY(bool isTeacher READ isTeacher WRITE setIsTeacher NOTIFY changed)
+  Q_PROPERTY(QString accountType READ accountType WRITE setAccountType NOTIFY changed)
+  Q_PROPERTY(QString schoolID READ schoolID WRITE setSchoolID NOTIFY changed)
+  Q_PROPERTY(QString studentNumber READ studentNumber WRITE setStudentNumber NOTIFY changed)
+  Q_PROPERTY(QString groupID READ groupID WRITE setGroupID NOTIFY changed)
+  Q_PROPERTY(bool valid READ valid NOTIFY changed)
+  Q_PROPERTY(bool saving READ saving NOTIFY savingChanged)
+
+ public:
+  PersonEditorModel(NativeAdminModel& model, QString title, AdminEmployee employee, QObject* parent);
+  PersonEditorModel(NativeAdminModel& model, QString title, AdminStudent student, QObject* parent);
+
+  bool isStudent() const { return student_.has_value(); }
+  bool isNew() const { return student_ ? student_->id.empty() : employee_.id.empty(); }
+  bool hasAccount() const { return student_ ? student_->hasAccount : employee_.hasAccount; }
+  QString title() const { return title_; }
+  QString firstName() const;
+  void setFirstName(const QString& value);
+  QString prefix() const;
+  void setPrefix(const QString& value);
+  QString lastName() const;
+  void setLastName(const QString& value);
+  QString email() const;
+  void setEmail(const QString& value);
+  QString function() const { return QString::fromStdString(employee_.function); }
+  void setFunction(const QString& value);
+  bool isTeacher() const { return employee_.isTeacher; }
+  void setIsTeacher(bool value);
+  QString accountType() const { return QString::fromStdString(employee_.accountType); }
+  void setAccountType(const QString& value);
+  QString schoolID() const;
+  void setSchoolID(const QString& value);
+  QString studentNumber() const { return student_ ? QString::fromStdString(student_->studentNumber) : QString(); }
+  void setStudentNumber(const QString& value);
+  QString groupID() const { return student_ ? QString::fromStdString(student_->groupID) : QString(); }
+  void setGroupID(const QString& value);
+  bool valid() const;
+  bool saving() const { return saving_; }
+
+  // Runs the save when the values are valid and no other operation runs.
+  Q_INVOKABLE void save();
+
+  const AdminEmployee& employee() const { return employee_; }
+  const std::optional<AdminStudent>& student() const { return student_; }
+
+ Q_SIGNALS:
+  void changed();
+  void savingChanged();
+  void saved();
+  // Every save that ended, either way (for tests).
+  void saveEnded();
+
+ private:
+  std::string& text(std::string AdminEmployee::*employeeField, std::string AdminStudent::*studentField);
+  const std::string& text(std::string AdminEmployee::*employeeField, std::string AdminStudent::*studentField) const;
+  void assign(std::string& slot, const QString& value);
+
+  NativeAdminModel& model_;
+  QString title_;
+  AdminEmployee employee_;
+  std::optional<AdminStudent> student_;
+  std::optional<std::string> previousGroup_;
+  bool saving_ = false;
+  AdminJobs jobs_;
+};
 
 // The employees or the students of the selected school in a searchable,
 // sortable table with several rows selectable, the row and toolbar actions,
@@ -66,6 +150,8 @@ class PeopleScreenModel final : public QObject {
   Q_PROPERTY(int sheetCount READ sheetCount NOTIFY dialogsChanged)
   // "yyyy-MM-dd": a calendar month after today, the expiry sheet's start.
   Q_PROPERTY(QString proposedExpiry READ proposedExpiry NOTIFY dialogsChanged)
+  // The open editor of one person (a sheet); null when none.
+  Q_PROPERTY(QObject* editor READ editor NOTIFY editorChanged)
 
  public:
   PeopleScreenModel(AdminWorkspace& workspace, PeopleKind kind, QObject* parent = nullptr);
@@ -134,6 +220,12 @@ class PeopleScreenModel final : public QObject {
   Q_INVOKABLE void applyExpiry(const QString& day);
   Q_INVOKABLE void applyDepartments(const QStringList& chosen);
   Q_INVOKABLE void closeSheet();
+  // The editor of a loaded person, of a new one (Ctrl+Shift+N), its close.
+  Q_INVOKABLE void editPerson(const QString& id);
+  Q_INVOKABLE void addPerson();
+  Q_INVOKABLE void closeEditor();
+  QObject* editor() const { return editor_.data(); }
+  PersonEditorModel* editorModel() const { return editor_.data(); }
 
   // For tests.
   const std::vector<AdminManagedRecord>& rows() const { return rows_.rows(); }
@@ -148,6 +240,7 @@ class PeopleScreenModel final : public QObject {
   void selectionChanged();
   void sortChanged();
   void dialogsChanged();
+  void editorChanged();
   // Every load that ended (for tests and the view).
   void loaded();
 
@@ -183,6 +276,7 @@ class PeopleScreenModel final : public QObject {
   std::string sheet_;
   std::set<std::string> pendingIDs_;
   std::string pendingSchool_;
+  QPointer<PersonEditorModel> editor_;
   std::string school_;
   bool busy_ = false;
   int generation_ = 0;

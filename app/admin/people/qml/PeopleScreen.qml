@@ -27,9 +27,31 @@ Item {
         return root.admin ? root.admin.text(key) : ""
     }
 
+    // The submenus the screen's kind never offers leave the menu once.
+    property bool menuPruned: false
+    function takeSubmenu(menu) {
+        for (let i = 0; i < personMenu.count; ++i) {
+            const entry = personMenu.itemAt(i)
+            if (entry && entry.subMenu === menu) {
+                personMenu.takeItem(i)
+                return
+            }
+        }
+    }
     function openMenu(ids, item, x, y) {
         if (!root.model || root.model.busy || ids.length === 0)
             return
+        if (!root.menuPruned) {
+            root.menuPruned = true
+            if (root.students) {
+                root.takeSubmenu(teacherMenu)
+                root.takeSubmenu(mainMenu)
+            } else {
+                root.takeSubmenu(moveMenu)
+            }
+            if (!root.model.canAssignSchool)
+                root.takeSubmenu(assignMenu)
+        }
         root.menuIds = ids
         personMenu.popup(item, x, y)
     }
@@ -56,6 +78,23 @@ Item {
         }
     }
 
+    // Ctrl+Shift+N adds a person while the screen has the focus; the
+    // window's own menu uses the keys elsewhere, so they are taken here
+    // before any shortcut sees them.
+    function isAddKey(event) {
+        return event.key === Qt.Key_N && (event.modifiers & Qt.ControlModifier) && (event.modifiers & Qt.ShiftModifier)
+    }
+    Keys.onShortcutOverride: event => {
+        if (root.isAddKey(event))
+            event.accepted = true
+    }
+    Keys.onPressed: event => {
+        if (!root.isAddKey(event))
+            return
+        event.accepted = true
+        if (root.model !== null && !root.model.busy)
+            root.model.addPerson()
+    }
     Shortcut {
         sequence: "Ctrl+R"
         onActivated: root.model.load()
@@ -101,6 +140,12 @@ Item {
             }
             Item {
                 Layout.fillWidth: true
+            }
+            Button {
+                objectName: "peopleAdd"
+                text: root.t(root.students ? "ADMIN.ADD_STUDENT" : "ADMIN.ADD_EMPLOYEE")
+                enabled: root.model !== null && !root.model.busy && !root.model.noSchool
+                onClicked: root.model.addPerson()
             }
             Button {
                 objectName: "peopleActions"
@@ -263,6 +308,13 @@ Item {
                     MouseArea {
                         anchors.fill: parent
                         acceptedButtons: Qt.LeftButton | Qt.RightButton
+                        onDoubleClicked: mouse => {
+                            if (mouse.button !== Qt.LeftButton || root.model.busy)
+                                return
+                            const id = root.model.primaryFor(cell.row)
+                            if (id.length > 0)
+                                root.model.editPerson(id)
+                        }
                         onClicked: mouse => {
                             table.forceActiveFocus()
                             if (mouse.button === Qt.RightButton) {
@@ -343,6 +395,17 @@ Item {
         objectName: "peopleMenu"
 
         MenuItem {
+            objectName: "peopleMenuEdit"
+            visible: root.menuIds.length === 1
+            height: visible ? implicitHeight : 0
+            text: root.t("COMMON.EDIT")
+            onTriggered: root.model.editPerson(root.menuIds[0])
+        }
+        MenuSeparator {
+            visible: root.menuIds.length === 1
+            height: visible ? implicitHeight : 0
+        }
+        MenuItem {
             objectName: "peopleMenuWelcome"
             text: root.t("COMMON.SEND_WELCOME_MAIL")
             onTriggered: root.model.askWelcome(root.menuIds)
@@ -391,7 +454,6 @@ Item {
         Menu {
             id: moveMenu
             title: root.t("ADMIN.GROUP_MOVE.TITLE")
-            enabled: root.students
             Repeater {
                 model: root.model && root.students ? root.model.groups : []
                 MenuItem {
@@ -406,8 +468,8 @@ Item {
             }
         }
         Menu {
+            id: teacherMenu
             title: root.t("ADMIN.CHANGE_TEACHER_STATUS")
-            enabled: !root.students
             MenuItem {
                 objectName: "peopleMenuTeacherYes"
                 text: root.t("COMMON.YES")
@@ -420,8 +482,8 @@ Item {
             }
         }
         Menu {
+            id: mainMenu
             title: root.t("ADMIN.MAIN_BRANCH")
-            enabled: !root.students
             Repeater {
                 model: root.model && !root.students ? root.model.schools : []
                 MenuItem {
@@ -437,25 +499,28 @@ Item {
         }
         MenuItem {
             objectName: "peopleMenuDepartments"
-            enabled: !root.students
+            visible: !root.students
+            height: visible ? implicitHeight : 0
             text: root.t("ASSIGN_DEPARTMENTS.TITLE") + "\u2026"
             onTriggered: root.model.openDepartments(root.menuIds)
         }
         MenuItem {
             objectName: "peopleMenuSetExpiry"
-            enabled: !root.students
+            visible: !root.students
+            height: visible ? implicitHeight : 0
             text: root.t("ADMIN.SET_EXPIRY") + "\u2026"
             onTriggered: root.model.openExpiry(root.menuIds)
         }
         MenuItem {
             objectName: "peopleMenuRemoveExpiry"
-            enabled: !root.students
+            visible: !root.students
+            height: visible ? implicitHeight : 0
             text: root.t("ADMIN.REMOVE_EXPIRY")
             onTriggered: root.model.applyAction(root.menuIds, "removeExpiry", "")
         }
         Menu {
+            id: assignMenu
             title: root.t("ADMIN.SCHOOL_ASSIGN.TITLE")
-            enabled: root.model !== null && root.model.canAssignSchool
             Repeater {
                 model: root.model && root.model.canAssignSchool ? root.model.otherSchools : []
                 MenuItem {
@@ -589,6 +654,165 @@ Item {
                 text: root.t("COMMON.SAVE")
                 DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
                 onClicked: root.model.applyDepartments(departmentsSheet.chosen)
+            }
+        }
+    }
+
+    // The editor of one person, over the table.
+    Popup {
+        id: editorSheet
+        objectName: "peopleEditorSheet"
+        anchors.centerIn: parent
+        width: 460
+        modal: true
+        visible: root.model !== null && root.model.editor !== null
+        closePolicy: Popup.CloseOnEscape
+        onClosed: if (root.model) root.model.closeEditor()
+        background: Rectangle {
+            color: Theme.window
+            radius: Theme.radius
+            border.color: Theme.separator
+        }
+        contentItem: Loader {
+            active: root.model !== null && root.model.editor !== null
+            sourceComponent: ColumnLayout {
+                id: form
+                readonly property var editor: root.model.editor
+                readonly property string prefix: editor.isStudent ? "LEERLING_FORMULIER.FORM." : "MEDEWERKER_FORMULIER.FORM."
+                spacing: 6
+                enabled: !editor.saving
+                Label {
+                    objectName: "peopleEditorTitle"
+                    text: form.editor.title
+                    font.bold: true
+                    font.pixelSize: 16
+                }
+                Label {
+                    objectName: "peopleEditorError"
+                    Layout.fillWidth: true
+                    visible: text.length > 0
+                    text: root.admin ? root.admin.modelError : ""
+                    color: Theme.danger
+                    wrapMode: Text.Wrap
+                    textFormat: Text.PlainText
+                }
+                Label {
+                    visible: form.editor.isStudent
+                    text: root.t("LEERLING_FORMULIER.FORM.STUDENT_NUMBER_LABEL")
+                }
+                TextField {
+                    objectName: "peopleEditorStudentNumber"
+                    visible: form.editor.isStudent
+                    Layout.fillWidth: true
+                    text: form.editor.studentNumber
+                    onTextEdited: form.editor.studentNumber = text
+                }
+                Label { text: root.t(form.prefix + "FIRST_NAME_LABEL") }
+                TextField {
+                    objectName: "peopleEditorFirstName"
+                    Layout.fillWidth: true
+                    text: form.editor.firstName
+                    onTextEdited: form.editor.firstName = text
+                }
+                Label { text: root.t(form.prefix + "PREFIX_LABEL") }
+                TextField {
+                    objectName: "peopleEditorPrefix"
+                    Layout.fillWidth: true
+                    text: form.editor.prefix
+                    onTextEdited: form.editor.prefix = text
+                }
+                Label { text: root.t(form.prefix + "LAST_NAME_LABEL") }
+                TextField {
+                    objectName: "peopleEditorLastName"
+                    Layout.fillWidth: true
+                    text: form.editor.lastName
+                    onTextEdited: form.editor.lastName = text
+                }
+                Label { text: root.t(form.prefix + "EMAIL_LABEL") }
+                TextField {
+                    objectName: "peopleEditorEmail"
+                    Layout.fillWidth: true
+                    enabled: !form.editor.hasAccount
+                    text: form.editor.email
+                    onTextEdited: form.editor.email = text
+                }
+                Label {
+                    visible: !form.editor.isStudent
+                    text: root.t("MEDEWERKER_FORMULIER.FORM.FUNCTION_LABEL")
+                }
+                TextField {
+                    objectName: "peopleEditorFunction"
+                    visible: !form.editor.isStudent
+                    Layout.fillWidth: true
+                    text: form.editor.jobFunction
+                    onTextEdited: form.editor.jobFunction = text
+                }
+                CheckBox {
+                    objectName: "peopleEditorTeacher"
+                    visible: !form.editor.isStudent
+                    text: root.t("MEDEWERKER_FORMULIER.FORM.IS_TEACHER_LABEL_SCHOOL")
+                    checked: form.editor.isTeacher
+                    onToggled: form.editor.isTeacher = checked
+                }
+                Label {
+                    visible: !form.editor.isStudent
+                    text: root.t("MEDEWERKER_FORMULIER.FORM.MAIN_BRANCH_LABEL")
+                }
+                ComboBox {
+                    objectName: "peopleEditorSchool"
+                    visible: !form.editor.isStudent
+                    Layout.fillWidth: true
+                    textRole: "name"
+                    valueRole: "id"
+                    model: root.model.schools
+                    Component.onCompleted: currentIndex = indexOfValue(form.editor.schoolID)
+                    onActivated: form.editor.schoolID = currentValue
+                }
+                Label {
+                    visible: !form.editor.isStudent
+                    text: root.t("MEDEWERKER_FORMULIER.FORM.ACCOUNT_TYPE_LABEL")
+                }
+                ComboBox {
+                    objectName: "peopleEditorAccountType"
+                    visible: !form.editor.isStudent
+                    enabled: !form.editor.hasAccount
+                    Layout.fillWidth: true
+                    textRole: "name"
+                    valueRole: "id"
+                    model: [{"id": "federated", "name": root.t("MEDEWERKER_FORMULIER.FORM.ACCOUNT_TYPE_FEDERATED")},
+                            {"id": "password", "name": root.t("MEDEWERKER_FORMULIER.FORM.ACCOUNT_TYPE_PASSWORD")}]
+                    Component.onCompleted: currentIndex = indexOfValue(form.editor.accountType)
+                    onActivated: form.editor.accountType = currentValue
+                }
+                Label {
+                    visible: form.editor.isStudent
+                    text: root.t("LEERLING_FORMULIER.FORM.GROUP_LABEL")
+                }
+                ComboBox {
+                    objectName: "peopleEditorGroup"
+                    visible: form.editor.isStudent
+                    Layout.fillWidth: true
+                    textRole: "name"
+                    valueRole: "id"
+                    model: root.model.groups
+                    Component.onCompleted: currentIndex = indexOfValue(form.editor.groupID)
+                    onActivated: form.editor.groupID = currentValue
+                }
+                RowLayout {
+                    Layout.fillWidth: true
+                    Item { Layout.fillWidth: true }
+                    Button {
+                        objectName: "peopleEditorCancel"
+                        text: root.t("COMMON.CANCEL")
+                        onClicked: root.model.closeEditor()
+                    }
+                    Button {
+                        objectName: "peopleEditorSave"
+                        text: root.t("COMMON.SAVE")
+                        enabled: form.editor.valid && !form.editor.saving
+                        onClicked: form.editor.save()
+                    }
+                }
             }
         }
     }

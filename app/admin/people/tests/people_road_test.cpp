@@ -260,6 +260,51 @@ TEST_F(PeopleRoadTest, AnAdministratorSortsSearchesChangesAndDeletesEmployees) {
       [&] { return cell("karin", 4).endsWith(": " + text("COMMON.YES")); }, 10000));
   EXPECT_EQ(screen->selectedCount(), 2);  // still loaded, still selected
 
+  // Ctrl+Shift+N opens the editor of a new employee; Save waits for the
+  // names, a valid address and a school.
+  QTest::keyClick(app.harness->window(), Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier);
+  ASSERT_NE(shown("peopleEditorTitle"), nullptr);
+  EXPECT_EQ(shown("peopleEditorTitle")->property("text").toString(), text("ADMIN.ADD_EMPLOYEE"));
+  PersonEditorModel* editor = screen->editorModel();
+  ASSERT_NE(editor, nullptr);
+  EXPECT_EQ(editor->schoolID(), "linde");
+  editor->setFirstName("Nina");
+  editor->setLastName("Dekker");
+  editor->setEmail("nina@linde");
+  EXPECT_FALSE(shown("peopleEditorSave")->property("enabled").toBool());
+  editor->setEmail(" Nina@Linde.nl");  // the address as typed has a blank
+  EXPECT_FALSE(editor->valid());
+  editor->setEmail("Nina@Linde.nl");
+  editor->setFunction("Docent");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shown("peopleEditorSave")->property("enabled").toBool(); }, 3000));
+  app.harness->screenshot("admin-people-editor");
+  click("peopleEditorSave");
+  const std::string nina = "medewerkers/" + employeeRecordKey("nina@linde.nl", "lokaal");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !stored(nina).empty(); }, 10000));
+  EXPECT_EQ(stored(nina).at("email"), DocumentValue("nina@linde.nl"));
+  EXPECT_EQ(stored(nina).at("alleVestigingen"), refs({"scholen/linde"}));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->rowCount() == 4 && screen->editor() == nullptr; }, 10000));
+
+  // A double click edits the person of the row: Karin gets another function.
+  {
+    QQuickItem* karin = shown("personCell_karin_2");
+    ASSERT_NE(karin, nullptr);
+    const QPointF at = karin->mapToScene(QPointF(karin->width() / 2, karin->height() / 2));
+    QTest::mouseDClick(app.harness->window(), Qt::LeftButton, {}, at.toPoint());
+    app.harness->settle(150);
+  }
+  ASSERT_NE(shown("peopleEditorTitle"), nullptr);
+  EXPECT_EQ(shown("peopleEditorTitle")->property("text").toString(), text("ADMIN.EDIT_EMPLOYEE"));
+  editor = screen->editorModel();
+  ASSERT_NE(editor, nullptr);
+  EXPECT_EQ(editor->firstName(), "Karin");
+  EXPECT_TRUE(editor->isTeacher());
+  editor->setFunction("Teamleider");
+  click("peopleEditorSave");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return stored("medewerkers/karin").at("functie") == DocumentValue("Teamleider"); }, 10000));
+  EXPECT_EQ(stored("medewerkers/karin").at("isDocent"), DocumentValue(true));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->editor() == nullptr && cell("karin", 3) == "Teamleider"; }, 10000));
+
   // Someone else changes Lot after the table loaded her: her change is
   // refused whole, with the message, and the table reads her again.
   {
@@ -288,8 +333,9 @@ TEST_F(PeopleRoadTest, AnAdministratorSortsSearchesChangesAndDeletesEmployees) {
   ASSERT_NE(shown("peopleConfirmMessage"), nullptr);
   click("peopleConfirmAccept");
   ASSERT_TRUE(QTest::qWaitFor([&] { return stored("medewerkers/piet").empty(); }, 10000));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->rowCount() == 2; }, 10000));
-  EXPECT_EQ(stored("scholen/linde").at("medewerkers"), refs({"medewerkers/karin", "medewerkers/lot"}));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->rowCount() == 3; }, 10000));
+  EXPECT_EQ(stored("scholen/linde").at("medewerkers"),
+            refs({"medewerkers/karin", "medewerkers/lot", nina.c_str()}));
   EXPECT_EQ(screen->selectedCount(), 0);
 }
 
