@@ -60,9 +60,34 @@ TEST(AdminResourcesTest, EveryKeyTheCodeUsesExistsInEachLanguage) {
   // Keys made from parts.
   for (const char* type : {"SCHOOL", "BOARD", "EMPLOYEE", "PERSON"}) keys.insert(std::string("ADMIN.GLOBAL_SEARCH.TYPES.") + type);
   for (const auto& field : brandingFields()) keys.insert("BRANDING." + std::string(field.labelName));
+  // The administration's texts fall back as AdminTexts reads them: the
+  // language's table, the Dutch table, then the application's catalogue.
+  const auto catalogue = [](const std::string& language) {
+    return core::JSONValue::parse(
+        fileText(fs::path(CORVANE_ADMIN_SOURCES) / ".." / ".." / "foundation" / "resources" / "i18n" / (language + ".json")));
+  };
+  const auto dutch = table("nl");
+  const auto appDutch = catalogue("nl");
+  // The model's own notices (admin_texts.cpp of the model), which the
+  // areas ask the model for.
+  std::set<std::string> modelKeys;
+  {
+    const std::string body = fileText(fs::path(CORVANE_ADMIN_SOURCES) / "model" / "admin_texts.cpp");
+    const std::regex entry("\\{\"([A-Z][A-Z0-9_]*(\\.[A-Z0-9_]+)+)\",");
+    for (auto it = std::sregex_iterator(body.begin(), body.end(), entry); it != std::sregex_iterator(); ++it)
+      modelKeys.insert((*it)[1]);
+  }
   for (const auto& language : languages()) {
     const auto texts = table(language);
-    for (const auto& k : keys) EXPECT_TRUE(foundation::stringAtKeyPath(texts, k)) << language << ": " << k;
+    const auto app = catalogue(language);
+    for (const auto& k : keys) {
+      // A prefix the code completes ("ADMIN.DIREVER.PERIOD_" + days).
+      if (k.back() == '_') continue;
+      if (modelKeys.count(k) != 0) continue;
+      EXPECT_TRUE(foundation::stringAtKeyPath(texts, k) || foundation::stringAtKeyPath(dutch, k) ||
+                  foundation::stringAtKeyPath(app, k) || foundation::stringAtKeyPath(appDutch, k))
+          << language << ": " << k;
+    }
   }
 }
 
