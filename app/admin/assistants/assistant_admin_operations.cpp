@@ -4,6 +4,7 @@
 #include <set>
 
 #include <QString>
+#include <QUuid>
 
 #include "admin/model/native_admin_model.h"
 #include "corvane/backend/document_value.h"
@@ -64,6 +65,26 @@ void saveAssistant(NativeAdminModel& model, const std::string& id, const std::st
   if (expectedRevision) payload["expectedRevision"] = *expectedRevision;
   manageAssistant(model, remove ? "delete" : "save", payload, stop);
   model.setNotice(model.adminText(remove ? "ADMIN.ASSISTENTEN.ASSISTANT_DELETED" : "ADMIN.CHANGES_SAVED"));
+}
+
+void copyAssistant(NativeAdminModel& model, const std::string& id, const std::string& expectedRevision,
+                   const std::string& visibility, std::stop_token stop) {
+  if (!isDocumentID(id)) throw unavailable("the assistant id is not valid");
+  if (visibility != "openbaar" && visibility != "persoonlijk") throw unavailable("not a visibility of a copy");
+  // A new id for every request, so that a repeated press makes no double copy.
+  const std::string copyID = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().toStdString();
+  manageAssistant(model, "management-copy",
+                  JSONValue::object({{"id", id}, {"expectedRevision", expectedRevision}, {"copyId", copyID},
+                                     {"visibility", visibility}}),
+                  stop);
+  model.setNotice(model.adminText("ASSISTANTS.MESSAGES.ASSISTANT_COPIED"));
+}
+
+std::optional<JSONValue> acceptedProposal(const JSONValue& answer, const std::string& expectedRevision) {
+  if (!answer.isObject()) return std::nullopt;
+  const JSONValue* revision = answer.member("revision");
+  if (revision == nullptr || !revision->stringValue() || *revision->stringValue() != expectedRevision) return std::nullopt;
+  return answer;
 }
 
 AssistantPage readAssistantPage(const JSONValue& reply) {

@@ -42,6 +42,15 @@ void saveAssistant(NativeAdminModel& model, const std::string& id, const std::st
                    const core::JSONValue& record, const std::optional<std::string>& expectedRevision, bool remove,
                    std::stop_token stop = {});
 
+// "management-copy" with a fresh upper-case UUID as "copyId" and the
+// visibility of the copy ("openbaar" or "persoonlijk"); sets the notice
+// "ASSISTANTS.MESSAGES.ASSISTANT_COPIED".
+void copyAssistant(NativeAdminModel& model, const std::string& id, const std::string& expectedRevision,
+                   const std::string& visibility, std::stop_token stop = {});
+// An AI proposal for a change is only taken for the revision the editor
+// holds: the answer whole when its "revision" is that text, else none.
+std::optional<core::JSONValue> acceptedProposal(const core::JSONValue& answer, const std::string& expectedRevision);
+
 // One page of the management list: the records with a valid id (their
 // whole map as data) and the next page's cursor (none when the reply has
 // no text there).

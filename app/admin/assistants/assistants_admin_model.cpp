@@ -178,6 +178,7 @@ void AssistantsAdminModel::loadEditor() {
           for (const auto& [key, value] : *editor.values.objectValue()) editor.dirty.insert(key);
         }
         editor.deletable = answer.flag("delete").value_or(false);
+        editor.copyable = editor.existing && (answer.flag("update").value_or(false) || answer.flag("copy").value_or(false));
         editor.loading = false;
         model_.setError(std::nullopt);
         model_.setNotice(std::nullopt);
@@ -211,6 +212,53 @@ void AssistantsAdminModel::saveEditor() {
 
 void AssistantsAdminModel::deleteAssistant() {
   if (editor_ && editor_->deletable && !editor_->loading && !model_.busy() && !working_) write(true);
+}
+
+bool AssistantsAdminModel::canCopy() const {
+  return editor_ && editor_->copyable && editor_->revision && editor_->dirty.empty() && !editor_->loading &&
+         !model_.busy() && !working_;
+}
+
+void AssistantsAdminModel::copyAssistant(const QString& visibility) {
+  const std::string value = visibility.toStdString();
+  if (!canCopy() || (value != "openbaar" && value != "persoonlijk")) return;
+  runCopy(value);
+}
+
+void AssistantsAdminModel::runCopy(const std::string& visibility) {
+  working_ = true;
+  Q_EMIT editorChanged();
+  NativeAdminModel* model = &model_;
+  jobs_.run(
+      this,
+      [model, id = editor_->id, revision = *editor_->revision, visibility](std::stop_token stop) {
+        if (!model->claimBusy()) return false;
+        model->setError(std::nullopt);
+        model->setNotice(std::nullopt);
+        bool done = false;
+        try {
+          model->ensureAccess();
+          admin::copyAssistant(*model, id, revision, visibility, stop);
+          model->ensureAccess();
+          done = true;
+        } catch (...) {
+          model->setError(model->errorMessage(std::current_exception()));
+        }
+        model->setBusy(false);
+        return done;
+      },
+      [this](bool done) {
+        working_ = false;
+        // The copy shows in the list; the editor stays on the original.
+        if (done) loadPage(true);
+        Q_EMIT editorChanged();
+        Q_EMIT finished(done);
+      },
+      [this](std::exception_ptr) {
+        working_ = false;
+        Q_EMIT editorChanged();
+        Q_EMIT finished(false);
+      });
 }
 
 void AssistantsAdminModel::write(bool remove) {

@@ -41,6 +41,8 @@ class AssistantsAdminModel final : public QObject {
   Q_PROPERTY(QString editorTitle READ editorTitle NOTIFY editorChanged)
   Q_PROPERTY(bool writable READ writable NOTIFY editorChanged)
   Q_PROPERTY(bool deletable READ deletable NOTIFY editorChanged)
+  // A copy needs the loaded revision and no unsaved change.
+  Q_PROPERTY(bool canCopy READ canCopy NOTIFY editorChanged)
   // [{"key", "label", "value", "multiline"}]; told only when the editor
   // opens, loads or closes, so that typing keeps its field.
   Q_PROPERTY(QVariantList fields READ fields NOTIFY fieldsChanged)
@@ -65,6 +67,7 @@ class AssistantsAdminModel final : public QObject {
   QString editorTitle() const;
   bool writable() const { return editor_ && editor_->writable; }
   bool deletable() const { return editor_ && editor_->deletable; }
+  bool canCopy() const;
   QVariantList fields() const;
   bool canSaveEditor() const;
 
@@ -76,6 +79,8 @@ class AssistantsAdminModel final : public QObject {
   Q_INVOKABLE void setField(const QString& key, const QString& value);
   Q_INVOKABLE void saveEditor();
   Q_INVOKABLE void deleteAssistant();
+  // "openbaar" or "persoonlijk".
+  Q_INVOKABLE void copyAssistant(const QString& visibility);
   Q_INVOKABLE void closeEditor();
 
   // For tests.
@@ -102,11 +107,13 @@ class AssistantsAdminModel final : public QObject {
     std::string status = "draft";
     bool writable = false;
     bool deletable = false;
+    bool copyable = false;
     std::set<std::string> dirty;
   };
   void loadPage(bool reset);
   void loadEditor();
   void write(bool remove);
+  void runCopy(const std::string& visibility);
   void modelChanged();
 
   AdminWorkspace& workspace_;

@@ -179,6 +179,25 @@ Item {
                     enabled: !root.model.busy
                     onClicked: deleteConfirm.open()
                 }
+                Button {
+                    objectName: "assistantsEditorCopy"
+                    visible: root.model !== null && root.model.canCopy
+                    text: root.t("ASSISTANTS.COPY_ASSISTANT_TOOLTIP")
+                    onClicked: copyMenu.popup()
+                    Menu {
+                        id: copyMenu
+                        MenuItem {
+                            objectName: "assistantsCopyPublic"
+                            text: root.t("ASSISTANTS.VISIBILITY.PUBLIC")
+                            onTriggered: root.model.copyAssistant("openbaar")
+                        }
+                        MenuItem {
+                            objectName: "assistantsCopyPersonal"
+                            text: root.t("ASSISTANTS.VISIBILITY.PERSONAL")
+                            onTriggered: root.model.copyAssistant("persoonlijk")
+                        }
+                    }
+                }
                 Item {
                     Layout.fillWidth: true
                 }

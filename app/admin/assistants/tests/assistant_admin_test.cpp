@@ -65,5 +65,14 @@ TEST(AssistantAdminTest, PagesKeepValidRecordsAndAppendOnlyNewOnes) {
   EXPECT_EQ(visibleAssistantRecords(records, "").size(), 3u);
 }
 
+TEST(AssistantAdminTest, AProposalIsTakenOnlyForTheEditorsRevision) {
+  const JSONValue proposal = JSONValue::parse(R"({"revision": "r1", "changes": {"naam": "Nieuw"}})");
+  EXPECT_EQ(acceptedProposal(proposal, "r1"), std::optional<JSONValue>(proposal));
+  EXPECT_EQ(acceptedProposal(proposal, "r2"), std::nullopt);
+  EXPECT_EQ(acceptedProposal(JSONValue::parse(R"({"revision": 1})"), "1"), std::nullopt);
+  EXPECT_EQ(acceptedProposal(JSONValue::parse(R"({"changes": {}})"), "r1"), std::nullopt);
+  EXPECT_EQ(acceptedProposal(JSONValue::array(), "r1"), std::nullopt);
+}
+
 }  // namespace
 }  // namespace corvane::app::admin

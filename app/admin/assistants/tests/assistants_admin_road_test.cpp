@@ -131,6 +131,20 @@ TEST_F(AssistantsAdminRoadTest, ABoardAdministratorEditsAndSavesAnAssistant) {
   EXPECT_EQ(screen->revision(), std::optional<std::string>("r1"));
   EXPECT_TRUE(screen->writable());
   EXPECT_FALSE(screen->canSaveEditor());  // nothing changed yet
+  // A public copy of the assistant as loaded.
+  ASSERT_TRUE(screen->canCopy());
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("assistantsEditorCopy")));
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("assistantsCopyPublic")));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return requestsOf("management-copy").size() == 1 && !screen->busy(); }, 10000));
+  {
+    const JSONValue copy = requestsOf("management-copy")[0];
+    EXPECT_EQ(copy.string("id"), "a1");
+    EXPECT_EQ(copy.string("expectedRevision"), "r1");
+    EXPECT_EQ(copy.string("visibility"), "openbaar");
+    EXPECT_EQ(copy.string("copyId").value_or("").size(), 36u);
+  }
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->notice().isEmpty(); }, 5000));
+  app.harness->settle(200);
   ASSERT_NO_FATAL_FAILURE(typeInto("assistantsEditorField_naam", "Rekencoach"));
   ASSERT_TRUE(screen->canSaveEditor()) << screen->fields().value(0).toMap().value("value").toString().toStdString();
   (void)app.harness->screenshot("admin-assistants-editor");
@@ -151,6 +165,8 @@ TEST_F(AssistantsAdminRoadTest, ABoardAdministratorEditsAndSavesAnAssistant) {
     std::lock_guard lock(mutex);
     refuseSaves = false;
   }
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->canSaveEditor(); }, 5000))
+      << requestsOf("save").size() << " busy " << screen->busy();
   ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("assistantsEditorSave")));
   ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->editorOpen(); }, 10000)) << screen->error().toStdString();
   const auto saves = requestsOf("save");
