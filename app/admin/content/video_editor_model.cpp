@@ -129,6 +129,16 @@ VideoEditorModel::VideoEditorModel(AdminWorkspace& workspace, std::optional<Admi
       if (const auto* name = entry.member("displayName"); name && name->stringValue())
         mediaNames_[entry.string("id").value_or("")] = *name->stringValue();
   connect(&workspace, &AdminWorkspace::messagesChanged, this, &VideoEditorModel::modelChanged);
+  subjects_.push_back(QVariantMap{{"id", QString()}, {"name", q(text("ADMIN.VIDEOS.NO_SUBJECT"))}});
+  NativeAdminModel* model = &model_;
+  jobs_.run(
+      this, [model](std::stop_token stop) { return loadSubjects(*model, stop); },
+      [this](std::vector<AdminManagedRecord> records) {
+        for (const auto& record : records) subjects_.push_back(QVariantMap{{"id", q(record.id)}, {"name", q(recordName(record))}});
+        Q_EMIT subjectsChanged();
+      },
+      // Without the list the subject keeps its stored value.
+      [](std::exception_ptr) {});
 }
 
 VideoEditorModel::~VideoEditorModel() {

@@ -45,6 +45,9 @@ class VideoEditorModel final : public QObject {
   Q_PROPERTY(QVariantList videoFiles READ videoFiles NOTIFY valuesChanged)
   Q_PROPERTY(QVariantList attachments READ attachments NOTIFY valuesChanged)
   Q_PROPERTY(QVariantList categories READ categories CONSTANT)
+  // [{"id", "name"}] of the subjects usable in the selected school, the
+  // empty choice first.
+  Q_PROPERTY(QVariantList subjects READ subjects NOTIFY subjectsChanged)
   Q_PROPERTY(QStringList languages READ languages CONSTANT)
   Q_PROPERTY(QVariantList questionTypes READ questionTypes CONSTANT)
   Q_PROPERTY(bool relatedKnowledge READ relatedKnowledge WRITE setRelatedKnowledge NOTIFY stateChanged)
@@ -75,6 +78,7 @@ class VideoEditorModel final : public QObject {
   QVariantList videoFiles() const;
   QVariantList attachments() const;
   QVariantList categories() const;
+  QVariantList subjects() const { return subjects_; }
   QStringList languages() const;
   QVariantList questionTypes() const;
   bool relatedKnowledge() const { return relatedKnowledge_; }
@@ -136,6 +140,7 @@ class VideoEditorModel final : public QObject {
  Q_SIGNALS:
   void valuesChanged();
   void stateChanged();
+  void subjectsChanged();
   // The record was written: the sheet closes.
   void saved();
   // An upload, metadata fetch or translation ended.
@@ -168,6 +173,7 @@ class VideoEditorModel final : public QObject {
   bool relatedNews_ = false;
   std::string quizLanguage_ = "nl";
   std::shared_ptr<std::stop_source> cancel_;
+  QVariantList subjects_;
   std::uint64_t observer_ = 0;
   // Last member: its threads are joined before the rest goes.
   AdminJobs jobs_;

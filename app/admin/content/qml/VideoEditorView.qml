@@ -168,6 +168,15 @@ Rectangle {
                         Component.onCompleted: currentIndex = Math.max(0, indexOfValue(root.value("_nativeStatus")))
                         onActivated: root.editor.setText("_nativeStatus", currentValue)
                     }
+                    Label { text: root.t("ADMIN.VIDEOS.VIDEO_FORM.VAK"); color: Theme.secondaryText }
+                    ComboBox {
+                        objectName: "videoSubject"
+                        model: root.editor ? root.editor.subjects : []
+                        textRole: "name"
+                        valueRole: "id"
+                        onModelChanged: currentIndex = Math.max(0, indexOfValue(root.value("vak")))
+                        onActivated: root.editor.setText("vak", currentValue)
+                    }
                     Label { text: root.t("ADMIN.VIDEOS.VIDEO_FORM.ORDER"); color: Theme.secondaryText }
                     SpinBox {
                         objectName: "videoOrder"

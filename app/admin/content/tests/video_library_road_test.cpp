@@ -87,6 +87,13 @@ class VideoLibraryRoadTest : public ::testing::Test {
                                                 {"titel", DocumentValue("Andere school")},
                                                 {"order", DocumentValue(0)},
                                                 {"school", otherSchool}});
+      batch.set(DocumentPath("vakken/rekenen"), {{"_fl_meta_", DocumentValue(DocumentValue::Map{
+                                                                    {"env", DocumentValue("production")},
+                                                                    {"schema", DocumentValue("vakken")},
+                                                                    {"status", DocumentValue("publish")},
+                                                                    {"locale", DocumentValue("lokaal")}})},
+                                                {"naam", DocumentValue("Rekenen")},
+                                                {"schoolRef", school}});
       tenantDb().commit(batch);
       app.local().localFunctions().registerHandler(
           "authorizeContentMedia", [this](const JSONValue& data, const backend::CallContext&) {
@@ -201,6 +208,15 @@ TEST_F(VideoLibraryRoadTest, ABoardAdministratorFiltersCreatesSavesAndDeletesVid
   app.harness->settle(100);
   EXPECT_EQ(editor->rawValues().string("titel"), "Kommagetallen");
   EXPECT_TRUE(editor->canSave());
+  // The school's subjects, after the empty choice.
+  const auto hasSubject = [&] {
+    const auto subjects = editor->subjects();
+    return std::any_of(subjects.begin(), subjects.end(),
+                       [](const QVariant& s) { return s.toMap().value("id").toString() == "rekenen"; });
+  };
+  ASSERT_TRUE(QTest::qWaitFor(hasSubject, 10000));
+  EXPECT_EQ(editor->subjects()[0].toMap().value("id").toString(), "");
+  editor->setText("vak", "rekenen");
 
   // A thumbnail from a photo, made in a private folder removed afterwards.
   const auto photo = temp.path() / "foto.jpg";
@@ -290,6 +306,7 @@ TEST_F(VideoLibraryRoadTest, ABoardAdministratorFiltersCreatesSavesAndDeletesVid
   EXPECT_EQ(*stored.get(FieldPath("titel"))->stringValue(), "Kommagetallen");
   EXPECT_EQ(stored.get(FieldPath("afbeelding"))->arrayValue()->front().referenceValue()->path, "bestanden/" + thumbnailID);
   EXPECT_EQ(stored.get(FieldPath("bestanden"))->arrayValue()->size(), 1u);
+  EXPECT_EQ(stored.get(FieldPath("vak"))->referenceValue()->path, "vakken/rekenen");
   EXPECT_EQ(*stored.get(FieldPath("school"))->referenceValue(), (DocumentReference{tenantDb().name(), "scholen/lokale-school"}));
   EXPECT_TRUE(stored.get(FieldPath("verwerking.pages"))->arrayValue()->size() == 1u);
   EXPECT_TRUE(centralDb().get(DocumentPath("bestanden/" + thumbnailID)).exists());
