@@ -626,4 +626,59 @@ void PeopleScreenModel::closeEditor() {
   Q_EMIT editorChanged();
 }
 
+// --- welcome-mail history
+
+void PeopleScreenModel::openHistory(const QString& id) {
+  const std::string wanted = id.toStdString();
+  const auto& rows = rows_.rows();
+  const auto row = std::find_if(rows.begin(), rows.end(), [&](const AdminManagedRecord& r) { return r.id == wanted; });
+  if (row == rows.end()) return;
+  historyOpen_ = true;
+  historyLoading_ = true;
+  historyName_ = q(rows_.values()[static_cast<std::size_t>(row - rows.begin())].fullName);
+  history_.clear();
+  Q_EMIT historyChanged();
+  const int generation = ++historyGeneration_;
+  NativeAdminModel* model = &model_;
+  jobs_.run(
+      this,
+      [model, collection = std::string(peopleCollection(kind_)), wanted](std::stop_token stop) {
+        return model->welcomeMailHistory(collection, wanted, stop);
+      },
+      [this, generation](std::vector<core::JSONValue> mails) {
+        if (generation != historyGeneration_ || !historyOpen_) return;
+        const auto textOf = [](const core::JSONValue& mail, const char* key) {
+          const auto* value = mail.member(key);
+          return value != nullptr && value->stringValue() != nullptr ? *value->stringValue() : std::string();
+        };
+        for (const auto& mail : mails) {
+          std::string detail;
+          for (const char* key : {"status", "createdAt", "error"}) {
+            const std::string part = textOf(mail, key);
+            if (part.empty()) continue;
+            if (!detail.empty()) detail += " \u00b7 ";
+            detail += part;
+          }
+          history_.push_back(QVariantMap{{"subject", q(textOf(mail, "subject"))}, {"detail", q(detail)}});
+        }
+        historyLoading_ = false;
+        Q_EMIT historyChanged();
+      },
+      [this, generation](std::exception_ptr error) {
+        if (generation != historyGeneration_ || !historyOpen_) return;
+        model_.setError(model_.errorMessage(error));
+        historyLoading_ = false;
+        Q_EMIT historyChanged();
+      });
+}
+
+void PeopleScreenModel::closeHistory() {
+  if (!historyOpen_) return;
+  historyOpen_ = false;
+  historyLoading_ = false;
+  history_.clear();
+  ++historyGeneration_;
+  Q_EMIT historyChanged();
+}
+
 }  // namespace corvane::app::admin

@@ -150,6 +150,12 @@ class PeopleScreenModel final : public QObject {
   Q_PROPERTY(int sheetCount READ sheetCount NOTIFY dialogsChanged)
   // "yyyy-MM-dd": a calendar month after today, the expiry sheet's start.
   Q_PROPERTY(QString proposedExpiry READ proposedExpiry NOTIFY dialogsChanged)
+  // The welcome mails of one person (a sheet): open, loading, and the
+  // entries [{"subject", "detail"}] in the order received.
+  Q_PROPERTY(bool historyOpen READ historyOpen NOTIFY historyChanged)
+  Q_PROPERTY(bool historyLoading READ historyLoading NOTIFY historyChanged)
+  Q_PROPERTY(QString historyName READ historyName NOTIFY historyChanged)
+  Q_PROPERTY(QVariantList history READ history NOTIFY historyChanged)
   // The open editor of one person (a sheet); null when none.
   Q_PROPERTY(QObject* editor READ editor NOTIFY editorChanged)
 
@@ -220,6 +226,13 @@ class PeopleScreenModel final : public QObject {
   Q_INVOKABLE void applyExpiry(const QString& day);
   Q_INVOKABLE void applyDepartments(const QStringList& chosen);
   Q_INVOKABLE void closeSheet();
+  // The welcome-mail history of one loaded person, and its close.
+  Q_INVOKABLE void openHistory(const QString& id);
+  Q_INVOKABLE void closeHistory();
+  bool historyOpen() const { return historyOpen_; }
+  bool historyLoading() const { return historyLoading_; }
+  QString historyName() const { return historyName_; }
+  QVariantList history() const { return history_; }
   // The editor of a loaded person, of a new one (Ctrl+Shift+N), its close.
   Q_INVOKABLE void editPerson(const QString& id);
   Q_INVOKABLE void addPerson();
@@ -241,6 +254,7 @@ class PeopleScreenModel final : public QObject {
   void sortChanged();
   void dialogsChanged();
   void editorChanged();
+  void historyChanged();
   // Every load that ended (for tests and the view).
   void loaded();
 
@@ -277,6 +291,11 @@ class PeopleScreenModel final : public QObject {
   std::set<std::string> pendingIDs_;
   std::string pendingSchool_;
   QPointer<PersonEditorModel> editor_;
+  bool historyOpen_ = false;
+  bool historyLoading_ = false;
+  QString historyName_;
+  QVariantList history_;
+  int historyGeneration_ = 0;
   std::string school_;
   bool busy_ = false;
   int generation_ = 0;

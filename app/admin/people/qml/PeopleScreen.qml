@@ -401,6 +401,13 @@ Item {
             text: root.t("COMMON.EDIT")
             onTriggered: root.model.editPerson(root.menuIds[0])
         }
+        MenuItem {
+            objectName: "peopleMenuHistory"
+            visible: root.menuIds.length === 1
+            height: visible ? implicitHeight : 0
+            text: root.t("ADMIN.VIEW_WELCOME_MAIL_HISTORY")
+            onTriggered: root.model.openHistory(root.menuIds[0])
+        }
         MenuSeparator {
             visible: root.menuIds.length === 1
             height: visible ? implicitHeight : 0
@@ -813,6 +820,63 @@ Item {
                         onClicked: form.editor.save()
                     }
                 }
+            }
+        }
+    }
+
+    // The welcome mails sent to one person.
+    Dialog {
+        id: historySheet
+        objectName: "peopleHistorySheet"
+        anchors.centerIn: parent
+        modal: true
+        width: 460
+        height: 380
+        visible: root.model !== null && root.model.historyOpen
+        title: root.t("ADMIN.VIEW_WELCOME_MAIL_HISTORY") + (root.model ? " \u2013 " + root.model.historyName : "")
+        closePolicy: Popup.CloseOnEscape
+        onClosed: if (root.model) root.model.closeHistory()
+        contentItem: Item {
+            BusyIndicator {
+                anchors.centerIn: parent
+                visible: root.model !== null && root.model.historyLoading
+                running: visible
+            }
+            ListView {
+                objectName: "peopleHistoryList"
+                anchors.fill: parent
+                clip: true
+                spacing: 8
+                model: root.model ? root.model.history : []
+                delegate: Column {
+                    required property var modelData
+                    required property int index
+                    objectName: "peopleHistoryEntry_" + index
+                    width: ListView.view ? ListView.view.width : 0
+                    spacing: 2
+                    Label {
+                        text: modelData.subject
+                        textFormat: Text.PlainText
+                        elide: Text.ElideRight
+                        width: parent.width
+                    }
+                    Label {
+                        objectName: "peopleHistoryDetail_" + index
+                        visible: text.length > 0
+                        text: modelData.detail
+                        textFormat: Text.PlainText
+                        font.pixelSize: 11
+                        color: Theme.secondaryText
+                    }
+                }
+            }
+        }
+        footer: DialogButtonBox {
+            Button {
+                objectName: "peopleHistoryClose"
+                text: root.t("COMMON.CLOSE")
+                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+                onClicked: root.model.closeHistory()
             }
         }
     }

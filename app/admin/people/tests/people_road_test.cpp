@@ -4,8 +4,9 @@
 // (drafts too) by last name, searches and sorts them, makes two of them
 // teachers through the actions of the selection, refuses a stale change,
 // and deletes one after the confirmation; on the students screen the group
-// filter narrows the table and the row menu moves a student to another
-// group through the backend. The backend holds each change.
+// filter narrows the table, the row menu shows a student's welcome mails
+// and moves a student to another group through the backend. The backend
+// holds each change.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -339,13 +340,21 @@ TEST_F(PeopleRoadTest, AnAdministratorSortsSearchesChangesAndDeletesEmployees) {
   EXPECT_EQ(screen->selectedCount(), 0);
 }
 
-TEST_F(PeopleRoadTest, TheGroupFilterNarrowsStudentsAndTheMenuMovesOne) {
+TEST_F(PeopleRoadTest, StudentsNarrowByGroupShowTheirWelcomeMailsAndMoveGroups) {
   local().localFunctions().registerHandler(
       "moveStudentsToGroup", [this](const JSONValue& data, const backend::CallContext&) {
         std::lock_guard lock(mutex);
         moves.push_back(data);
         return JSONValue::object({{"results", JSONValue::array({JSONValue::object({{"success", true}})})}});
       });
+  local().localFunctions().registerHandler("welkomMail", [](const JSONValue& data, const backend::CallContext&) {
+    if (data.string("action") != "geschiedenisLeerling" || data.string("leerlingId") != "sam") {
+      return JSONValue::object({{"mails", JSONValue::array({})}});
+    }
+    return JSONValue::parse(R"({"mails": [
+      {"subject": "Welkom", "status": "verzonden", "createdAt": "2025-09-01T08:00:00Z"},
+      {"subject": "Welkom", "status": "mislukt", "error": "adres onbekend", "createdAt": 5}]})");
+  });
   ASSERT_NO_FATAL_FAILURE(open("", "leerlingen"));
   EXPECT_EQ(screen->kind(), PeopleKind::students);
   ASSERT_TRUE(QTest::qWaitFor([&] { return screen->rowCount() == 3 && !screen->loading(); }, 15000));
@@ -362,6 +371,17 @@ TEST_F(PeopleRoadTest, TheGroupFilterNarrowsStudentsAndTheMenuMovesOne) {
   app.harness->settle(200);
   app.harness->screenshot("admin-people-students");
   screen->setGroupFilter("");
+
+  // Sam's row menu shows the welcome mails the backend keeps for him.
+  ASSERT_NO_FATAL_FAILURE(rightClick("personCell_sam_2"));
+  ASSERT_NO_FATAL_FAILURE(clickItem(menuEntry(text("ADMIN.VIEW_WELCOME_MAIL_HISTORY"))));
+  ASSERT_NE(shown("peopleHistoryDetail_0"), nullptr);
+  EXPECT_EQ(shown("peopleHistoryDetail_0")->property("text").toString(),
+            QString::fromUtf8("verzonden \u00b7 2025-09-01T08:00:00Z"));
+  EXPECT_EQ(screen->history().size(), 2);
+  EXPECT_EQ(screen->history()[1].toMap()["detail"].toString(), QString::fromUtf8("mislukt \u00b7 adres onbekend"));
+  click("peopleHistoryClose");
+  EXPECT_FALSE(screen->historyOpen());
 
   // Ids's row menu moves him to 1A through the backend.
   ASSERT_NO_FATAL_FAILURE(rightClick("personCell_ids_2"));
