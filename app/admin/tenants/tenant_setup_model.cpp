@@ -38,6 +38,7 @@ void TenantSetupModel::loadCustomers() {
   customersLoading_ = true;
   customersError_.clear();
   Q_EMIT changed();
+  Q_EMIT stepsChanged();
   NativeTenantModel* model = &model_;
   jobs_.run(
       this, [model](std::stop_token stop) { return model->loadCustomers(NativeTenantRecord{}, stop); },
@@ -45,11 +46,13 @@ void TenantSetupModel::loadCustomers() {
         customers_ = std::move(customers);
         customersLoading_ = false;
         Q_EMIT changed();
+  Q_EMIT stepsChanged();
       },
       [this](std::exception_ptr failure) {
         customersError_ = q(foundation::nativeErrorMessage(failure));
         customersLoading_ = false;
         Q_EMIT changed();
+  Q_EMIT stepsChanged();
       });
 }
 
@@ -76,6 +79,7 @@ void TenantSetupModel::leaveCustomer() {
   error_.clear();
   recoveryStep_.clear();
   Q_EMIT changed();
+  Q_EMIT stepsChanged();
 }
 
 void TenantSetupModel::call(const std::string& action, bool withState, JSONValue input, bool inspectAfterFailure,
@@ -127,11 +131,13 @@ void TenantSetupModel::inspect() {
   loading_ = true;
   error_.clear();
   Q_EMIT changed();
+  Q_EMIT stepsChanged();
   call("inspect", false, JSONValue::object(), false, [this](Outcome outcome) {
     if (outcome.state) state_ = std::move(outcome.state);  // a failed read keeps the last state
     if (outcome.error) error_ = q(*outcome.error);
     loading_ = false;
     Q_EMIT changed();
+  Q_EMIT stepsChanged();
   });
 }
 
@@ -142,6 +148,7 @@ void TenantSetupModel::run(const QString& stepText) {
   loading_ = true;
   error_.clear();
   Q_EMIT changed();
+  Q_EMIT stepsChanged();
   call(step, true, setupInput(inputs_, step), true, [this](Outcome outcome) {
     if (outcome.done) {
       state_ = std::move(outcome.state);
@@ -152,6 +159,7 @@ void TenantSetupModel::run(const QString& stepText) {
     }
     loading_ = false;
     Q_EMIT changed();
+  Q_EMIT stepsChanged();
   });
 }
 
@@ -160,6 +168,7 @@ void TenantSetupModel::loadBoardSchools() {
   loading_ = true;
   error_.clear();
   Q_EMIT changed();
+  Q_EMIT stepsChanged();
   call("board-schools", true, JSONValue::object(), false, [this](Outcome outcome) {
     if (outcome.done) {
       state_ = std::move(outcome.state);
@@ -169,6 +178,7 @@ void TenantSetupModel::loadBoardSchools() {
     }
     loading_ = false;
     Q_EMIT changed();
+  Q_EMIT stepsChanged();
   });
 }
 
@@ -201,9 +211,16 @@ QVariantList TenantSetupModel::steps() const {
         // inputs the backend did not record.
         {"showsForm", !complete && (!uncertain || !recordedInput)},
         {"formEnabled", idle && (uncertain || runnable)},
-        {"canRun", idle && runnable && isSetupInputValid(inputs_, step, state_->catalogueLoaded)},
+        {"canRun", idle && runnable},  // and its inputs complete: validSteps
     });
   }
+  return out;
+}
+
+QVariantMap TenantSetupModel::validSteps() const {
+  QVariantMap out;
+  for (const auto& step : tenantSetupSteps())
+    out.insert(q(step), isSetupInputValid(inputs_, step, state_ && state_->catalogueLoaded));
   return out;
 }
 
@@ -261,6 +278,7 @@ void TenantSetupModel::setSchoolSelected(const QString& id, bool selected) {
   else
     inputs_.selectedSchools.erase(key);
   Q_EMIT changed();
+  Q_EMIT stepsChanged();
 }
 
 void TenantSetupModel::openRecovery(const QString& step) {
@@ -273,12 +291,14 @@ void TenantSetupModel::openRecovery(const QString& step) {
   reason_.clear();
   recoveryError_.clear();
   Q_EMIT changed();
+  Q_EMIT stepsChanged();
 }
 
 void TenantSetupModel::closeRecovery() {
   if (recoveryLoading_ || model_.saving()) return;
   recoveryStep_.clear();
   Q_EMIT changed();
+  Q_EMIT stepsChanged();
 }
 
 QVariantMap TenantSetupModel::recovery() const {
@@ -306,12 +326,14 @@ void TenantSetupModel::setRecoveryValue(const QString& key, const QVariant& valu
   else if (key == "reason") reason_ = value.toString().toStdString();
   else return;
   Q_EMIT changed();
+  Q_EMIT stepsChanged();
 }
 
 void TenantSetupModel::inspectRecovery() {
   if (recoveryStep_.empty() || recoveryLoading_) return;
   recoveryLoading_ = true;
   Q_EMIT changed();
+  Q_EMIT stepsChanged();
   call("inspect", false, JSONValue::object(), false, [this](Outcome outcome) {
     if (outcome.state) {
       state_ = std::move(outcome.state);
@@ -321,6 +343,7 @@ void TenantSetupModel::inspectRecovery() {
     }
     recoveryLoading_ = false;
     Q_EMIT changed();
+  Q_EMIT stepsChanged();
   });
 }
 
@@ -331,6 +354,7 @@ void TenantSetupModel::recover(bool retry) {
     return;
   recoveryLoading_ = true;
   Q_EMIT changed();
+  Q_EMIT stepsChanged();
   const JSONValue input = recoveryInput(recoveryStep_, resourceID_, recoveryOriginal_, confirmed_, absent_, reason_);
   call(retry ? "release-retry" : "recover", true, input, true, [this](Outcome outcome) {
     recoveryLoading_ = false;
@@ -342,6 +366,7 @@ void TenantSetupModel::recover(bool retry) {
       recoveryError_ = q(outcome.error.value_or(""));  // what was entered stays
     }
     Q_EMIT changed();
+  Q_EMIT stepsChanged();
   });
 }
 

@@ -37,7 +37,9 @@ class TenantSetupModel final : public QObject {
   Q_PROPERTY(bool busy READ busy NOTIFY changed)
   Q_PROPERTY(QString error READ error NOTIFY changed)
   Q_PROPERTY(bool hasState READ hasState NOTIFY changed)
-  Q_PROPERTY(QVariantList steps READ steps NOTIFY changed)
+  Q_PROPERTY(QVariantList steps READ steps NOTIFY stepsChanged)
+  // Per step: its inputs are complete.
+  Q_PROPERTY(QVariantMap validSteps READ validSteps NOTIFY changed)
   Q_PROPERTY(QVariantMap inputs READ inputs NOTIFY changed)
   Q_PROPERTY(QVariantList schools READ schools NOTIFY changed)
   // The recovery of one uncertain step.
@@ -58,6 +60,7 @@ class TenantSetupModel final : public QObject {
   QString error() const { return error_; }
   bool hasState() const { return state_.has_value(); }
   QVariantList steps() const;
+  QVariantMap validSteps() const;
   QVariantMap inputs() const;
   QVariantList schools() const;
   QString recoveryStep() const { return QString::fromStdString(recoveryStep_); }
@@ -81,6 +84,8 @@ class TenantSetupModel final : public QObject {
 
  Q_SIGNALS:
   void changed();
+  // The step rows: not for typed inputs, which the view's fields show.
+  void stepsChanged();
 
  private:
   struct Outcome {

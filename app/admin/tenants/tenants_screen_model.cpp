@@ -117,6 +117,7 @@ QVariantList TenantsScreenModel::fields() const {
 
 QVariantList TenantsScreenModel::domains() const {
   QVariantList out;
+  if (!showsDomains()) return out;
   for (const auto& entry : domains_)
     out.push_back(QVariantMap{{"domain", q(domainValue(entry, "domein"))},
                               {"accountType", q(domainAccountType(entry))},
@@ -139,6 +140,7 @@ QVariantList TenantsScreenModel::schoolOptions() const {
 
 QVariantList TenantsScreenModel::retention() const {
   QVariantList out;
+  if (!showsRetention()) return out;
   for (const auto& entry : retention_)
     out.push_back(QVariantMap{{"label", text(retentionCollectionLabelKey(entry))}, {"period", q(retentionPeriod(entry))}});
   return out;
@@ -188,6 +190,7 @@ void TenantsScreenModel::openCreate() {
   editing_ = true;
   editorLoading_ = false;
   Q_EMIT editorChanged();
+  Q_EMIT rowsChanged();
 }
 
 void TenantsScreenModel::startLoad(const NativeTenantRecord& tenant, const TenantFormSchema& form) {
@@ -204,6 +207,7 @@ void TenantsScreenModel::startLoad(const NativeTenantRecord& tenant, const Tenan
   editing_ = true;
   editorLoading_ = true;
   Q_EMIT editorChanged();
+  Q_EMIT rowsChanged();
   NativeTenantModel* model = &model_;
   jobs_.run(
       this,
@@ -234,6 +238,7 @@ void TenantsScreenModel::startLoad(const NativeTenantRecord& tenant, const Tenan
         for (const auto& school : loaded.schools) schools_.emplace_back(school.id, school.name);
         if (loaded.schoolError) editorError_ = q(texts_.text("ADMIN.LOAD_FAILED", {{"reason", *loaded.schoolError}}));
         Q_EMIT editorChanged();
+  Q_EMIT rowsChanged();
       },
       [this, generation](std::exception_ptr failure) {
         if (generation != generation_) return;
@@ -241,6 +246,7 @@ void TenantsScreenModel::startLoad(const NativeTenantRecord& tenant, const Tenan
         editorError_ = q(texts_.text("ADMIN.LOAD_FAILED", {{"reason", foundation::nativeErrorMessage(failure)}}));
         form_.reset();  // nothing to edit
         Q_EMIT editorChanged();
+  Q_EMIT rowsChanged();
       });
 }
 
@@ -253,6 +259,7 @@ void TenantsScreenModel::closeEditor() {
   previous_.reset();
   editorError_.clear();
   Q_EMIT editorChanged();
+  Q_EMIT rowsChanged();
 }
 
 void TenantsScreenModel::setValue(const QString& key, const QVariant& value) {
@@ -263,6 +270,7 @@ void TenantsScreenModel::setValue(const QString& key, const QVariant& value) {
   values_[field->key] = isFlagField(*field) ? JSONValue(value.toBool()) : JSONValue(value.toString().toStdString());
   dirty_.insert(field->key);
   Q_EMIT editorChanged();
+  if (isFlagField(*field) || field->kind == "choice") Q_EMIT rowsChanged();
 }
 
 void TenantsScreenModel::addDomain() {
@@ -270,6 +278,7 @@ void TenantsScreenModel::addDomain() {
   domains_.push_back(newLoginDomain());
   dirty_.insert("domeinen");
   Q_EMIT editorChanged();
+  Q_EMIT rowsChanged();
 }
 
 void TenantsScreenModel::removeDomain(int index) {
@@ -277,6 +286,7 @@ void TenantsScreenModel::removeDomain(int index) {
   domains_.erase(domains_.begin() + index);
   dirty_.insert("domeinen");
   Q_EMIT editorChanged();
+  Q_EMIT rowsChanged();
 }
 
 void TenantsScreenModel::setDomainValue(int index, const QString& key, const QString& value) {
@@ -288,6 +298,7 @@ void TenantsScreenModel::setDomainValue(int index, const QString& key, const QSt
       withValue(domains_[static_cast<std::size_t>(index)], key.toStdString(), value.toStdString());
   dirty_.insert("domeinen");
   Q_EMIT editorChanged();
+  if (key != "domein") Q_EMIT rowsChanged();
 }
 
 void TenantsScreenModel::setRetentionPeriod(int index, const QString& value) {
@@ -296,6 +307,7 @@ void TenantsScreenModel::setRetentionPeriod(int index, const QString& value) {
       withValue(retention_[static_cast<std::size_t>(index)], "retentie", value.toStdString());
   dirty_.insert("bewaartermijn");
   Q_EMIT editorChanged();
+  Q_EMIT rowsChanged();
 }
 
 JSONValue TenantsScreenModel::saveValues() const {
@@ -327,6 +339,7 @@ void TenantsScreenModel::save() {
   saving_ = true;
   editorError_.clear();
   Q_EMIT editorChanged();
+  Q_EMIT rowsChanged();
   const JSONValue values = saveValues();
   // A new tenant is the record of its own key.
   NativeTenantRecord tenant = tenant_;
@@ -347,18 +360,21 @@ void TenantsScreenModel::save() {
           editorError_ = q(texts_.text("ADMIN.SAVE_FAILED",
                                        {{"reason", result.second.value_or(texts_.text("ADMIN.TENANTS.NOT_ALLOWED"))}}));
           Q_EMIT editorChanged();
+  Q_EMIT rowsChanged();
           return;
         }
         editing_ = false;
         form_.reset();
         previous_.reset();
         Q_EMIT editorChanged();
+  Q_EMIT rowsChanged();
         Q_EMIT saved();
       },
       [this](std::exception_ptr failure) {
         saving_ = false;
         editorError_ = q(texts_.text("ADMIN.SAVE_FAILED", {{"reason", foundation::nativeErrorMessage(failure)}}));
         Q_EMIT editorChanged();
+  Q_EMIT rowsChanged();
       });
 }
 

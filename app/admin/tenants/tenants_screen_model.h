@@ -43,13 +43,13 @@ class TenantsScreenModel final : public QObject {
   Q_PROPERTY(QString editorFormID READ editorFormID NOTIFY editorChanged)
   Q_PROPERTY(QString editorTenantID READ editorTenantID NOTIFY editorChanged)
   Q_PROPERTY(QVariantList editorForms READ editorForms NOTIFY editorChanged)
-  Q_PROPERTY(QVariantList fields READ fields NOTIFY editorChanged)
+  Q_PROPERTY(QVariantList fields READ fields NOTIFY rowsChanged)
   Q_PROPERTY(bool showsDomains READ showsDomains NOTIFY editorChanged)
-  Q_PROPERTY(QVariantList domains READ domains NOTIFY editorChanged)
+  Q_PROPERTY(QVariantList domains READ domains NOTIFY rowsChanged)
   Q_PROPERTY(QVariantList accountTypes READ accountTypes CONSTANT)
-  Q_PROPERTY(QVariantList schoolOptions READ schoolOptions NOTIFY editorChanged)
+  Q_PROPERTY(QVariantList schoolOptions READ schoolOptions NOTIFY rowsChanged)
   Q_PROPERTY(bool showsRetention READ showsRetention NOTIFY editorChanged)
-  Q_PROPERTY(QVariantList retention READ retention NOTIFY editorChanged)
+  Q_PROPERTY(QVariantList retention READ retention NOTIFY rowsChanged)
   Q_PROPERTY(QVariantList retentionPeriods READ retentionPeriodOptions CONSTANT)
   Q_PROPERTY(bool saving READ saving NOTIFY editorChanged)
   Q_PROPERTY(bool canSave READ canSave NOTIFY editorChanged)
@@ -105,6 +105,9 @@ class TenantsScreenModel final : public QObject {
 
  Q_SIGNALS:
   void editorChanged();
+  // The rows of the fields, domains and periods: not for a typed text,
+  // which the view's field already shows (its row stays as it is).
+  void rowsChanged();
   // A record was written; the list reloads.
   void saved();
   void setupChanged();

@@ -244,7 +244,7 @@ Item {
                         Button {
                             objectName: "tenantSetupRun_" + stepRow.modelData.id
                             visible: stepRow.modelData.state === "open"
-                            enabled: stepRow.modelData.canRun
+                            enabled: stepRow.modelData.canRun && root.setup.validSteps[stepRow.modelData.id] === true
                             text: root.t("NATIVE_SETUP.RUN")
                             onClicked: root.setup.run(stepRow.modelData.id)
                         }

@@ -270,7 +270,7 @@ Item {
                     font.bold: true
                 }
                 Repeater {
-                    model: root.model && root.model.showsDomains ? root.model.domains : []
+                    model: root.model ? root.model.domains : []
                     delegate: RowLayout {
                         id: domainRow
                         required property var modelData
@@ -318,7 +318,7 @@ Item {
 
                 // The retention periods of the retention record.
                 Repeater {
-                    model: root.model && root.model.showsRetention ? root.model.retention : []
+                    model: root.model ? root.model.retention : []
                     delegate: RowLayout {
                         id: retentionRow
                         required property var modelData

@@ -13,6 +13,7 @@
 
 #include <mutex>
 
+#include <QJsonDocument>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
@@ -222,6 +223,49 @@ TEST_F(TenantsRoadTest, ABoardAdministratorFindsTheOwnTenantAndSavesItsRetention
   ASSERT_NE(shown("adminTenant_lokaal"), nullptr);
   click("adminBack");
   ASSERT_NE(shown("adminOverview"), nullptr);
+}
+
+TEST_F(TenantsRoadTest, APlatformAdministratorRenamesATenantAndAddsItsLoginDomain) {
+  ASSERT_NO_FATAL_FAILURE(signInAsBoardAdministrator("super"));
+  workspace->select("omgeving");
+  ASSERT_NE(shown("adminTenants"), nullptr);
+  auto* screen = qobject_cast<TenantsScreenModel*>(workspace->screenModel());
+  ASSERT_NE(screen, nullptr);
+  ASSERT_NE(shown("adminTenant_lokaal"), nullptr);
+  app.harness->settle(200);
+  click("adminTenantEdit_lokaal");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->editing() && !screen->editorLoading(); }, 10000));
+  // The tenant record itself comes first for a platform administrator; its
+  // key is fixed once it exists.
+  EXPECT_EQ(screen->editorFormID(), "tenants");
+  ASSERT_NE(shown("tenantField_titel"), nullptr);
+  EXPECT_FALSE(shown("tenantField_tenant")->isEnabled());
+  ASSERT_NO_FATAL_FAILURE(typeInto("tenantField_titel", "Noord"));
+  click("tenantDomainAdd");
+  ASSERT_NE(shown("tenantDomain_0"), nullptr);
+  ASSERT_NO_FATAL_FAILURE(typeInto("tenantDomainName_0", "noord.nl"));
+  app.harness->screenshot("admin-tenant-domains");
+  ASSERT_TRUE(screen->canSave()) << QJsonDocument::fromVariant(screen->fields()).toJson().toStdString()
+                                 << screen->saveValues().jsonString();
+  click("tenantEditorSave");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->editing(); }, 10000)) << screen->editorError().toStdString();
+  const auto stored = local().database().get(DocumentPath("tenants/lokaal"));
+  ASSERT_TRUE(stored.exists());
+  const JSONValue data = backend::documentDataToJSON(*stored.data);
+  EXPECT_EQ(data.string("titel"), std::optional<std::string>("Noord"));
+  EXPECT_EQ(data.string("tenant"), std::optional<std::string>("lokaal"));
+  const auto* domains = data.member("domeinen");
+  ASSERT_TRUE(domains && domains->arrayValue() && domains->arrayValue()->size() == 1u);
+  const auto& domain = domains->arrayValue()->front();
+  EXPECT_EQ(domain.string("domein"), std::optional<std::string>("noord.nl"));
+  EXPECT_EQ(domain.string("accountType"), std::optional<std::string>("medewerker"));
+  EXPECT_EQ(domain.string("uniqueKey").value_or("").size(), 36u);
+  // The list shows the new title.
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    QQuickItem* row = app.shown("adminTenant_lokaal");
+    return row != nullptr && screen->list()->property("rows").toList().size() > 0 &&
+           screen->list()->property("rows").toList().front().toMap().value("title").toString() == "Noord";
+  }, 10000));
 }
 
 TEST_F(TenantsRoadTest, TheWizardRecoversAStepWhoseAnswerWasLostInsteadOfRunningItAgain) {
