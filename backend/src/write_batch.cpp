@@ -64,11 +64,16 @@ void checkWrite(const Write& write) {
         invalidWrite("deleteField of " + t.field.string() + " needs an update or a merge");
   }
   if (!transforms) return;
+  // Deleting a field is part of what the write names; the other transforms
+  // run after it, also on a field inside one the write sets, and only may
+  // not meet each other.
+  std::vector<const FieldPath*> transformed;
   for (const auto& t : *transforms) {
     checkTransform(t);
-    paths.push_back(&t.field);
+    (t.op == FieldTransform::Op::deleteField ? paths : transformed).push_back(&t.field);
   }
   checkPaths(std::move(paths));
+  checkPaths(std::move(transformed));
 }
 
 namespace {

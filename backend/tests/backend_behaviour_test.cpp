@@ -366,6 +366,30 @@ TEST_P(BackendBehaviourTest, ConflictingOrBadWritesAreRefusedWithNothingWritten)
   EXPECT_EQ(*db().get(path).data, (DocumentData{{"a", DocumentValue(DocumentData{{"c", DocumentValue(1)}})}}));
 }
 
+// A transform runs after the fields the write sets, also inside one of them:
+// a map written with a server time inside it, and a counter in a map set by
+// the same update.
+TEST_P(BackendBehaviourTest, TransformsRunAfterTheFieldsTheyLieIn) {
+  const DocumentPath path("docs/t");
+  db().commit(WriteBatch().set(path, {{"k", DocumentValue(1)}}));
+  db().commit(WriteBatch().update(
+      path, {{FieldPath("m"), DocumentValue(DocumentData{{"x", DocumentValue(1)}, {"at", DocumentValue::serverTimestamp()}})},
+             {FieldPath("s"), DocumentValue(DocumentData{{"k", DocumentValue(1)}})}},
+      {FieldTransform::increment("s.count", DocumentValue(2))}));
+  const DocumentSnapshot doc = db().get(path);
+  ASSERT_TRUE(doc.exists());
+  EXPECT_EQ(*doc.get("m.x"), DocumentValue(1));
+  ASSERT_NE(doc.get("m.at"), nullptr);
+  EXPECT_TRUE(doc.get("m.at")->timestampValue().has_value());
+  EXPECT_EQ(*doc.get("s"), DocumentValue(DocumentData{{"k", DocumentValue(1)}, {"count", DocumentValue(2)}}));
+  // Two transforms of one field still conflict.
+  EXPECT_EQ(backendErrorOf([&] {
+              db().commit(WriteBatch().update(path, {}, {FieldTransform::increment("n", DocumentValue(1)),
+                                                         FieldTransform::increment("n", DocumentValue(1))}));
+            }),
+            BackendErrorCode::invalidArgument);
+}
+
 TEST_P(BackendBehaviourTest, MergeOfAnEmptyMapReplacesTheMap) {
   const DocumentPath path("docs/m");
   db().commit(WriteBatch().set(path, {{"m", DocumentValue(DocumentData{{"a", DocumentValue(1)}})}, {"k", DocumentValue(1)}}));

@@ -696,7 +696,10 @@ void FakeFirebase::handleFirestore(const LoopbackRequest& request, LoopbackRespo
       } else {
         doc.data = fields;
       }
+      // The mask's paths, then apart the transforms' (which run after the
+      // update, also on a field inside one the mask writes).
       std::vector<FieldPath> written;
+      std::vector<FieldPath> transformed;
       if (const auto* mask = write.member("updateMask"); mask && mask->member("fieldPaths"))
         for (const auto& p : *mask->member("fieldPaths")->arrayValue()) written.push_back(parseFieldPath(*p.stringValue()));
       if (const auto* transforms = write.member("updateTransforms")) {
@@ -705,7 +708,7 @@ void FakeFirebase::handleFirestore(const LoopbackRequest& request, LoopbackRespo
                    "fieldTransform");
           if (t.objectValue()->size() != 2) refuse("a field transform names one change");
           const FieldPath field = parseFieldPath(*t.string("fieldPath"));
-          written.push_back(field);
+          transformed.push_back(field);
           const DocumentValue* current = valueAt(doc.data, field);
           const auto equal = [](const DocumentValue& a, const DocumentValue& b) { return compareDocumentValues(a, b) == 0; };
           if (t.member("setToServerValue")) {
@@ -741,15 +744,17 @@ void FakeFirebase::handleFirestore(const LoopbackRequest& request, LoopbackRespo
           }
         }
       }
-      // The service refuses one path named twice, or inside another.
-      for (std::size_t i = 0; i < written.size(); ++i)
-        for (std::size_t j = 0; j < i; ++j) {
-          const auto& x = written[i].segments();
-          const auto& y = written[j].segments();
-          const std::size_t n = std::min(x.size(), y.size());
-          if (std::equal(x.begin(), x.begin() + static_cast<std::ptrdiff_t>(n), y.begin()))
-            refuse("Field paths " + written[j].string() + " and " + written[i].string() + " conflict.");
-        }
+      // The service refuses one path named twice, or inside another, in the
+      // mask or among the transforms.
+      for (const auto* paths : {&written, &transformed})
+        for (std::size_t i = 0; i < paths->size(); ++i)
+          for (std::size_t j = 0; j < i; ++j) {
+            const auto& x = (*paths)[i].segments();
+            const auto& y = (*paths)[j].segments();
+            const std::size_t n = std::min(x.size(), y.size());
+            if (std::equal(x.begin(), x.begin() + static_cast<std::ptrdiff_t>(n), y.begin()))
+              refuse("Field paths " + (*paths)[j].string() + " and " + (*paths)[i].string() + " conflict.");
+          }
       doc.updateTime = commitTime;
       docs[path] = std::move(doc);
       results.push_back(JSONValue::object({{"updateTime", commitTime.rfc3339()}}));
