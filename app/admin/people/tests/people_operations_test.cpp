@@ -433,6 +433,67 @@ TEST_P(PeopleOperationsTest, AnIncompleteOrForeignRowIsRefusedAndWritesNothing) 
   EXPECT_TRUE(isUnavailable([&] { saveEmployee(*model_, good); }));
 }
 
+TEST_P(PeopleOperationsTest, TheInterfaceModeGoesToThePeoplesAccounts) {
+  const auto bob = record("leerlingen", "l-bob");
+  const auto sam = record("leerlingen", "l-sam");  // no address, no account
+  EXPECT_TRUE(isUnavailable([&] { applyBulkAction(*model_, {bob}, "leerlingen", "interfaceMode", "Basic"); }));
+  applyBulkAction(*model_, {bob, sam}, "leerlingen", "interfaceMode", "basic");
+  EXPECT_EQ(read(defaultDb(), "accounts/u-bob").value().at("interfaceMode"), DocumentValue("basic"));
+  EXPECT_EQ(model_->notice(),
+            std::optional<std::string>(foundation::L10n::localized("ADMIN.INTERFACE_MODE_UPDATED", {{"count", "1"}})));
+  // Bob changed after he was loaded: no account is touched.
+  backend::WriteBatch batch;
+  batch.update(DocumentPath("leerlingen/l-bob"), {{backend::FieldPath("voornaam"), DocumentValue("Robert")}});
+  tenantDb().commit(batch);
+  EXPECT_TRUE(isUnavailable([&] { applyBulkAction(*model_, {bob}, "leerlingen", "interfaceMode", "advanced"); }));
+  EXPECT_EQ(read(defaultDb(), "accounts/u-bob").value().at("interfaceMode"), DocumentValue("basic"));
+}
+
+TEST_P(PeopleOperationsTest, TheBoardAssignsEmployeesToAnotherSchoolThroughTheBackend) {
+  JSONValue answer;
+  std::vector<JSONValue> calls;
+  registerCallable("assignEmployeesToSchool", [&](const JSONValue& data) {
+    calls.push_back(data);
+    return answer;
+  });
+  const auto kim = record("medewerkers", "m-kim");
+  const auto jan = record("medewerkers", "m-jan");
+  // Refused before the call: the selected school itself, another's school,
+  // an administrator who is no board administrator.
+  EXPECT_TRUE(isUnavailable([&] { applyBulkAction(*model_, {kim}, "medewerkers", "assignSchool", "s1"); }));
+  EXPECT_TRUE(isUnavailable([&] { applyBulkAction(*model_, {kim}, "medewerkers", "assignSchool", "s9"); }));
+  auto plain = makeModel({"admin"});
+  plain->loadScope();
+  plain->setSchools({{"s1", "Noord"}, {"s2", "Zuid"}});
+  plain->setSchoolID("s1");
+  EXPECT_TRUE(isUnavailable([&] { applyBulkAction(*plain, {kim}, "medewerkers", "assignSchool", "s2"); }));
+  EXPECT_TRUE(calls.empty());
+
+  answer = JSONValue::parse(R"({"results": [{"employeeId": "m-jan", "success": false, "error": "membership"},
+                                            {"employeeId": "m-kim", "success": true}]})");
+  try {
+    applyBulkAction(*model_, {kim, jan}, "medewerkers", "assignSchool", "s2");
+    FAIL() << "a refused assignment passed";
+  } catch (const AdminFailure& failure) {
+    EXPECT_EQ(failure.message(), foundation::L10n::localized("ADMIN.SCHOOL_ASSIGN.MEMBERSHIP"));
+  }
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(*calls[0].member("sourceSchoolId"), JSONValue("s1"));
+  EXPECT_EQ(*calls[0].member("employeeIds"), JSONValue(std::vector<std::string>{"m-kim", "m-jan"}));
+  ASSERT_TRUE(model_->notice().has_value());
+  EXPECT_TRUE(model_->notice()->ends_with(": 1 / 2")) << *model_->notice();
+  // An answer about someone else is unusable.
+  model_->setNotice(std::nullopt);
+  answer = JSONValue::parse(R"({"results": [{"employeeId": "m-eve", "success": true}]})");
+  try {
+    applyBulkAction(*model_, {kim}, "medewerkers", "assignSchool", "s2");
+    FAIL() << "an answer about another employee passed";
+  } catch (const AdminFailure& failure) {
+    EXPECT_EQ(failure.message(), foundation::L10n::localized("ADMIN.SCHOOL_ASSIGN.REQUEST_FAILED"));
+  }
+  EXPECT_EQ(model_->notice(), std::nullopt);
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, PeopleOperationsTest,
                          ::testing::Values(foundation::testing::localStoreBackend(),
                                            foundation::testing::firebaseStoreBackend()),
