@@ -18,6 +18,7 @@
 #include <QTest>
 
 #include "admin/model/native_admin_model.h"
+#include "admin/people/people_operations.h"
 #include "admin/people/people_screen_model.h"
 #include "admin/shell/admin_workspace.h"
 #include "admin/shell/tests/admin_test_support.h"
@@ -318,6 +319,25 @@ TEST_F(PeopleRoadTest, AnAdministratorSortsSearchesChangesAndDeletesEmployees) {
   EXPECT_EQ(*stored("medewerkers/lot").at("_fl_meta_").member("status"), DocumentValue("draft"));
   ASSERT_TRUE(QTest::qWaitFor([&] { return cell("lot", 3) == "Docent"; }, 10000));
   ASSERT_NE(shown("peopleMessage"), nullptr);
+
+  // Karin's row menu sets an expiry date, a calendar month from today as
+  // proposed.
+  ASSERT_NO_FATAL_FAILURE(rightClick("personCell_karin_2"));
+  ASSERT_NO_FATAL_FAILURE(clickItem(menuEntry(text("ADMIN.SET_EXPIRY") + QString::fromUtf8("\u2026"))));
+  ASSERT_NE(shown("peopleExpiryDate"), nullptr);
+  const QString proposed = screen->proposedExpiry();
+  EXPECT_EQ(shown("peopleExpiryDate")->property("text").toString(), proposed);
+  EXPECT_EQ(screen->sheetNames(), "Karin Zwart");
+  click("peopleExpiryApply");
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        const auto data = stored("medewerkers/karin");
+        const auto found = data.find("vervaltOp");
+        return found != data.end() && !found->second.isNull();
+      },
+      10000));
+  EXPECT_EQ(stored("medewerkers/karin").at("vervaltOp"), DocumentValue(*startOfIsoDay(proposed.toStdString())));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !cell("karin", 8).isEmpty(); }, 10000));
 
   // The Delete key asks first; cancelling keeps the employee.
   click("personCell_piet_1");
