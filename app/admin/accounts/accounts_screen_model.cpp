@@ -1,5 +1,7 @@
 #include "admin/accounts/accounts_screen_model.h"
 
+#include "admin/shell/admin_screen_support.h"
+
 #include <algorithm>
 
 #include <QClipboard>
@@ -16,27 +18,7 @@ namespace {
 
 QString q(const std::string& text) { return QString::fromStdString(text); }
 
-std::set<std::string> idSet(const QStringList& ids) {
-  std::set<std::string> out;
-  for (const auto& id : ids) out.insert(id.toStdString());
-  return out;
-}
 
-// The body of the operation frame once busy is claimed, on the job's
-// thread: the guard, the operation, the guard again; a failure's message in
-// the model's error. Busy is given back here, not on the GUI thread, so a
-// screen closed meanwhile never leaves the model busy.
-template <class Operation>
-void runFramed(NativeAdminModel& model, Operation operation) {
-  try {
-    model.ensureAccess();
-    operation();
-    model.ensureAccess();
-  } catch (...) {
-    model.setError(model.errorMessage(std::current_exception()));
-  }
-  model.setBusy(false);
-}
 
 // The roles this administrator may give (the permissions menu, the role
 // names of the table and the delete rule read them), read anew with every

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "admin/shell/admin_screen_support.h"
 #include "admin/model/native_admin_model.h"
 #include "admin/people/people_operations.h"
 #include "admin/shell/admin_workspace.h"
@@ -12,25 +13,7 @@ namespace {
 
 QString q(const std::string& text) { return QString::fromStdString(text); }
 
-std::set<std::string> idSet(const QStringList& ids) {
-  std::set<std::string> out;
-  for (const auto& id : ids) out.insert(id.toStdString());
-  return out;
-}
 
-// The operation frame once busy is claimed, on the job's thread (see the
-// accounts screen): the guard, the write, the guard again; busy given back.
-template <class Operation>
-void runFramed(NativeAdminModel& model, Operation operation) {
-  try {
-    model.ensureAccess();
-    operation();
-    model.ensureAccess();
-  } catch (...) {
-    model.setError(model.errorMessage(std::current_exception()));
-  }
-  model.setBusy(false);
-}
 
 }  // namespace
 
@@ -149,15 +132,8 @@ void GroupsScreenModel::setSelection(std::set<std::string> ids) {
 }
 
 void GroupsScreenModel::clickRow(int row, bool toggle) {
-  const std::string id = idAt(row);
-  if (id.empty()) return;
-  if (!toggle) {
-    setSelection({id});
-    return;
-  }
-  auto next = selection_;
-  if (!next.erase(id)) next.insert(id);
-  setSelection(std::move(next));
+  std::string anchor;  // the groups table has no ranges
+  setSelection(selectionAfterClick(selection_, anchor, shownIDs(), row, toggle, false));
 }
 
 QStringList GroupsScreenModel::idsFor(int row) const {

@@ -4,6 +4,7 @@
 
 #include <QDate>
 
+#include "admin/shell/admin_screen_support.h"
 #include "admin/model/admin_records.h"
 #include "admin/model/native_admin_model.h"
 #include "admin/people/people_operations.h"
@@ -15,27 +16,7 @@ namespace {
 
 QString q(const std::string& text) { return QString::fromStdString(text); }
 
-std::set<std::string> idSet(const QStringList& ids) {
-  std::set<std::string> out;
-  for (const auto& id : ids) out.insert(id.toStdString());
-  return out;
-}
 
-// The body of the operation frame once busy is claimed, on the job's
-// thread: the guard, the operation, the guard again; a failure's message in
-// the model's error. Busy is given back here, so a screen closed meanwhile
-// never leaves the model busy.
-template <class Operation>
-void runFramed(NativeAdminModel& model, Operation operation) {
-  try {
-    model.ensureAccess();
-    operation();
-    model.ensureAccess();
-  } catch (...) {
-    model.setError(model.errorMessage(std::current_exception()));
-  }
-  model.setBusy(false);
-}
 
 AdminRoute routeOf(PeopleKind kind) {
   return kind == PeopleKind::employees ? AdminRoute::medewerkers : AdminRoute::leerlingen;
@@ -343,27 +324,7 @@ void PeopleScreenModel::setSelection(std::set<std::string> ids) {
 }
 
 void PeopleScreenModel::clickRow(int row, bool toggle, bool extend) {
-  const std::string id = idAt(row);
-  if (id.empty()) return;
-  if (extend && !anchor_.empty()) {
-    int from = -1;
-    for (int r = 0; r < proxy_.rowCount(); ++r)
-      if (idAt(r) == anchor_) from = r;
-    if (from >= 0) {
-      std::set<std::string> range = toggle ? selection_ : std::set<std::string>{};
-      for (int r = std::min(from, row); r <= std::max(from, row); ++r) range.insert(idAt(r));
-      setSelection(std::move(range));
-      return;
-    }
-  }
-  anchor_ = id;
-  if (toggle) {
-    auto next = selection_;
-    if (!next.erase(id)) next.insert(id);
-    setSelection(std::move(next));
-  } else {
-    setSelection({id});
-  }
+  setSelection(selectionAfterClick(selection_, anchor_, shownIDs(), row, toggle, extend));
 }
 
 void PeopleScreenModel::selectAll() {
