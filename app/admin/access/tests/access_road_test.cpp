@@ -64,10 +64,7 @@ class AccessRoadTest : public ::testing::Test {
     app.chooseWorkFolder(temp.path() / "work");
     app.signIn([&](const std::string& uid) {
       const JSONValue claims = JSONValue::object({{"medewerker", true}, {"badmin", true}});
-      app.local().auth().signInWithCustomToken(app.local().createCustomToken(uid, claims));
-      backend::WriteBatch central;
-      central.update(DocumentPath("localUsers/" + uid), {{FieldPath("claims"), DocumentValue::fromJSON(claims)}});
-      centralDb().commit(central);
+      fixtures::grantClaims(app.local(), uid, claims);
       const DocumentValue school(DocumentReference{tenantDb().name(), "scholen/lokale-school"});
       backend::WriteBatch batch;
       batch.set(DocumentPath("permissies/standaard"),

@@ -59,9 +59,8 @@ class AccountsRoadTest : public ::testing::Test {
   // employee and two students, each with a login account.
   void seed(const std::string& uid) {
     const JSONValue claims = JSONValue::object({{"medewerker", true}, {"badmin", true}});
-    local().auth().signInWithCustomToken(local().createCustomToken(uid, claims));
+    fixtures::grantClaims(local(), uid, claims);
     backend::WriteBatch central;
-    central.update(DocumentPath("localUsers/" + uid), {{backend::FieldPath("claims"), DocumentValue::fromJSON(claims)}});
     const std::string def = local().database().name();
     const auto role = [&](const char* id) { return DocumentValue(DocumentReference{def, std::string("permissies/") + id}); };
     central.set(DocumentPath("permissies/docent"), {{"kanToegekendWordenDoor", DocumentValue("badmin")},

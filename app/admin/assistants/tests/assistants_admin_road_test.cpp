@@ -44,10 +44,7 @@ class AssistantsAdminRoadTest : public ::testing::Test {
     app.chooseWorkFolder(temp.path() / "work");
     app.signIn([&](const std::string& uid) {
       const JSONValue claims = JSONValue::object({{"medewerker", true}, {"badmin", true}});
-      app.local().auth().signInWithCustomToken(app.local().createCustomToken(uid, claims));
-      backend::WriteBatch central;
-      central.update(DocumentPath("localUsers/" + uid), {{FieldPath("claims"), DocumentValue::fromJSON(claims)}});
-      app.local().database().commit(central);
+      fixtures::grantClaims(app.local(), uid, claims);
       auto& functions = app.local().localFunctions();
       functions.registerHandler("manageAssistant", [this](const JSONValue& data, const backend::CallContext&) {
         std::lock_guard lock(mutex);

@@ -48,9 +48,8 @@ class BrandingRoadTest : public ::testing::Test {
     app.chooseWorkFolder(temp.path() / "work");
     app.signIn([&](const std::string& uid) {
       const JSONValue claims = JSONValue::object({{"medewerker", true}, {"badmin", true}});
-      app.local().auth().signInWithCustomToken(app.local().createCustomToken(uid, claims));
+      fixtures::grantClaims(app.local(), uid, claims);
       backend::WriteBatch central;
-      central.update(DocumentPath("localUsers/" + uid), {{FieldPath("claims"), DocumentValue::fromJSON(claims)}});
       central.set(DocumentPath("permissies/badmin"),
                   {{"default", DocumentValue::fromJSON(JSONValue::parse(
                                    R"({"tenants": {"update": {"tenantRecords": true}}})"))}});

@@ -118,9 +118,8 @@ class CodingApiRoadTest : public ::testing::Test {
     seed.seed();
     const std::string uid = seed.createAccount("Anna de Vries", "anna@example.org", "geheim123");
     const JSONValue claims = JSONValue::object({{"medewerker", true}, {"badmin", true}});
-    local().auth().signInWithCustomToken(local().createCustomToken(uid, claims));
+    fixtures::grantClaims(local(), uid, claims);
     backend::WriteBatch central;
-    central.update(DocumentPath("localUsers/" + uid), {{backend::FieldPath("claims"), DocumentValue::fromJSON(claims)}});
     for (const auto& [id, email] : {std::pair{"acc-karin", "karin@linde.nl"}, {"acc-joost", "joost@linde.nl"}})
       central.set(DocumentPath(std::string("accounts/") + id),
                   {{"_fl_meta_", DocumentValue(DocumentValue::Map{{"locale", DocumentValue("lokaal")}})},

@@ -63,10 +63,7 @@ class PeopleRoadTest : public ::testing::Test {
   // employee of Het Baken only.
   void seed(const std::string& uid) {
     const JSONValue claims = JSONValue::object({{"medewerker", true}, {"badmin", true}});
-    local().auth().signInWithCustomToken(local().createCustomToken(uid, claims));
-    backend::WriteBatch central;
-    central.update(DocumentPath("localUsers/" + uid), {{backend::FieldPath("claims"), DocumentValue::fromJSON(claims)}});
-    local().database().commit(central);
+    fixtures::grantClaims(local(), uid, claims);
 
     backend::WriteBatch batch;
     const auto meta = [](const char* schema, const char* status = "publish") {

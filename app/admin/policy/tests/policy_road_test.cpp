@@ -53,9 +53,8 @@ class PolicyRoadTest : public ::testing::Test {
     app.chooseWorkFolder(temp.path() / "work");
     app.signIn([&](const std::string& uid) {
       const JSONValue claims = JSONValue::object({{"medewerker", true}, {"badmin", true}});
-      app.local().auth().signInWithCustomToken(app.local().createCustomToken(uid, claims));
+      fixtures::grantClaims(app.local(), uid, claims);
       backend::WriteBatch central;
-      central.update(DocumentPath("localUsers/" + uid), {{FieldPath("claims"), DocumentValue::fromJSON(claims)}});
       central.update(DocumentPath("tenants/lokaal"),
                      {{FieldPath("aiPolicy"), DocumentValue::fromJSON(JSONValue::parse(R"({"contextLimit": 1000})"))}});
       centralDb().commit(central);

@@ -86,10 +86,7 @@ class AdminRoadTest : public ::testing::Test {
     seed.seed();
     const std::string uid = seed.createAccount("Anna de Vries", "anna@example.org", "geheim123");
     const JSONValue claims = JSONValue::object({{"medewerker", true}, {"badmin", true}});
-    local().auth().signInWithCustomToken(local().createCustomToken(uid, claims));
-    backend::WriteBatch central;
-    central.update(DocumentPath("localUsers/" + uid), {{backend::FieldPath("claims"), DocumentValue::fromJSON(claims)}});
-    local().database().commit(central);
+    fixtures::grantClaims(local(), uid, claims);
 
     backend::WriteBatch batch;
     batch.set(DocumentPath("permissies/standaard"),

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "admin/shell/admin_workspace.h"
+#include "corvane/backend/document_database.h"
 #include "corvane/backend/document_value.h"
+#include "corvane/backend/write_batch.h"
 #include "corvane/backend/local_backend.h"
 #include "corvane/core/json_value.h"
 #include "corvane/foundation/function_gateway.h"
@@ -16,6 +18,16 @@ inline backend::DocumentValue recordMeta(const char* schema, const char* tenant 
                                           {"schema", DocumentValue(schema)},
                                           {"status", DocumentValue(status)},
                                           {"locale", DocumentValue(tenant)}});
+}
+
+// Gives the road account `uid` the role claims `claims`: its token now and
+// its stored claims, which the window's sign-in reads.
+inline void grantClaims(backend::LocalBackend& local, const std::string& uid, const core::JSONValue& claims) {
+  local.auth().signInWithCustomToken(local.createCustomToken(uid, claims));
+  backend::WriteBatch central;
+  central.update(backend::DocumentPath("localUsers/" + uid),
+                 {{backend::FieldPath("claims"), backend::DocumentValue::fromJSON(claims)}});
+  local.database().commit(central);
 }
 
 // Signs user "u1" in with `claims` and gives the workspace setup of that

@@ -18,6 +18,7 @@
 #include <QQuickWindow>
 #include <QTest>
 
+#include "admin/shell/tests/admin_test_support.h"
 #include "admin/shell/admin_tenants_model.h"
 #include "admin/shell/admin_workspace.h"
 #include "admin/tenants/tenant_setup_model.h"
@@ -55,11 +56,7 @@ class TenantsRoadTest : public ::testing::Test {
   void signInAsBoardAdministrator(const char* role = "badmin") {
     app.signIn([&](const std::string& uid) {
       const JSONValue claims = JSONValue::object({{"medewerker", true}, {role, true}});
-      local().auth().signInWithCustomToken(local().createCustomToken(uid, claims));
-      backend::WriteBatch central;
-      central.update(DocumentPath("localUsers/" + uid),
-                     {{backend::FieldPath("claims"), DocumentValue::fromJSON(claims)}});
-      local().database().commit(central);
+      fixtures::grantClaims(local(), uid, claims);
       local().auth().signOut();
     });
     ASSERT_NE(shown("nav-admin"), nullptr);

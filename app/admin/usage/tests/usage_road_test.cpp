@@ -114,10 +114,7 @@ class UsageRoadTest : public ::testing::Test {
     app.signIn([&](const std::string& accountID) {
       signedInUid = accountID;
       const std::string& uid = accountID;
-      app.local().auth().signInWithCustomToken(app.local().createCustomToken(uid, claims));
-      backend::WriteBatch central;
-      central.update(DocumentPath("localUsers/" + uid), {{FieldPath("claims"), DocumentValue::fromJSON(claims)}});
-      centralDb().commit(central);
+      fixtures::grantClaims(app.local(), uid, claims);
       backend::WriteBatch batch;
       batch.set(DocumentPath("permissies/standaard"),
                 {{"naam", DocumentValue("Standaard")},
