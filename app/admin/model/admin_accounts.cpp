@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <sstream>
+#include <tuple>
 
 #include "admin/model/admin_records.h"
 #include "admin/model/admin_texts.h"
@@ -223,12 +224,27 @@ std::vector<AdminGroup> NativeAdminModel::loadGroups(bool publishedOnly, std::st
                    .whereEqualTo("_fl_meta_.locale", DocumentValue(tenant_.tenant))
                    .whereEqualTo("_fl_meta_.schema", DocumentValue("groepen"));
   if (publishedOnly) query = query.whereEqualTo("_fl_meta_.status", DocumentValue("publish"));
-  query = query.whereEqualTo("school", DocumentValue(DocumentReference{db().name(), "scholen/" + school}))
-              .orderBy(publishedOnly ? "naam" : "order");
-  std::vector<AdminGroup> groups;
+  query = query.whereEqualTo("school", DocumentValue(DocumentReference{db().name(), "scholen/" + school}));
+  // Sorted here rather than by the query: an ordered query leaves out every
+  // group that lacks the field, which would hide it from its school. Groups
+  // without an order come after those with one; equal ones by id.
+  struct Row {
+    bool ordered = false;
+    AdminGroup group;
+  };
+  std::vector<Row> rows;
   for (const auto& document : db().query(query, Source::server, stop).documents) {
-    groups.push_back(adminGroup(document, school));
+    const DocumentValue* order = document.get(FieldPath("order"));
+    const bool ordered = order != nullptr && order->isNumber();
+    rows.push_back({ordered, adminGroup(document, school)});
   }
+  std::stable_sort(rows.begin(), rows.end(), [publishedOnly](const Row& a, const Row& b) {
+    if (publishedOnly) return std::tie(a.group.name, a.group.id) < std::tie(b.group.name, b.group.id);
+    if (a.ordered != b.ordered) return a.ordered;
+    return std::tie(a.group.order, a.group.id) < std::tie(b.group.order, b.group.id);
+  });
+  std::vector<AdminGroup> groups;
+  for (auto& row : rows) groups.push_back(std::move(row.group));
   return groups;
 }
 

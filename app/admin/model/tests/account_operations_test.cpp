@@ -328,14 +328,18 @@ TEST_P(AccountOperationsTest, GroupsOfTheSelectedSchoolAndTheirStudentCounts) {
   groupRecord("g1", "B", 1, "publish", "s1");
   groupRecord("g2", "A", 2, "draft", "s1");
   groupRecord("g3", "C", 0, "publish", "s2");
+  // A group without an order is still the school's.
+  put(tenantDb(), "groepen/g4",
+      {{"naam", DocumentValue("D")}, {"school", ref(kTenant, "scholen/s1")},
+       {"_fl_meta_", DocumentValue(cmsMeta("groepen", "publish"))}});
   const auto names = [](const std::vector<AdminGroup>& groups) {
     std::vector<std::string> out;
     for (const auto& g : groups) out.push_back(g.name);
     return out;
   };
-  EXPECT_EQ(names(model_->loadGroups(true)), (std::vector<std::string>{"B"}));
+  EXPECT_EQ(names(model_->loadGroups(true)), (std::vector<std::string>{"B", "D"}));
   const auto all = model_->loadGroups(false);
-  EXPECT_EQ(names(all), (std::vector<std::string>{"B", "A"}));
+  EXPECT_EQ(names(all), (std::vector<std::string>{"B", "A", "D"}));
   EXPECT_FALSE(all[1].published);
   EXPECT_EQ(all[0].schoolID, "s1");
   put(tenantDb(), "leerlingen/l-old",
