@@ -1,5 +1,7 @@
 #include "forms/signature_pad.h"
 
+#include <algorithm>
+
 #include <QBuffer>
 #include <QMouseEvent>
 #include <QPainter>
@@ -23,6 +25,10 @@ void SignaturePad::setPicture(const QByteArray& png) {
   }
   Q_EMIT pictureChanged();
   update();
+}
+
+bool SignaturePad::hasLine() const {
+  return std::any_of(strokes_.begin(), strokes_.end(), [](const QPolygonF& stroke) { return stroke.size() >= 2; });
 }
 
 void SignaturePad::clear() {
@@ -98,6 +104,7 @@ void SignaturePad::mouseReleaseEvent(QMouseEvent* event) {
   lastRendered_ = renderPng();
   update();
   event->accept();
+  Q_EMIT drawingChanged();
   Q_EMIT drawn(lastRendered_);
 }
 

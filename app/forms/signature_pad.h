@@ -19,6 +19,8 @@ class SignaturePad : public QQuickPaintedItem {
   Q_PROPERTY(QByteArray picture READ picture WRITE setPicture NOTIFY pictureChanged)
   Q_PROPERTY(bool empty READ empty NOTIFY drawingChanged)
   Q_PROPERTY(int strokeCount READ strokeCount NOTIFY drawingChanged)
+  // Some stroke has two points or more: a tap alone draws no line.
+  Q_PROPERTY(bool hasLine READ hasLine NOTIFY drawingChanged)
 
  public:
   explicit SignaturePad(QQuickItem* parent = nullptr);
@@ -27,6 +29,7 @@ class SignaturePad : public QQuickPaintedItem {
   void setPicture(const QByteArray& png);
   bool empty() const { return strokes_.isEmpty() && shown_.isNull(); }
   int strokeCount() const { return static_cast<int>(strokes_.size()); }
+  bool hasLine() const;
 
   Q_INVOKABLE void clear();
   // The drawing as PNG bytes at the pad's size.
