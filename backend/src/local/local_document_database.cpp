@@ -33,6 +33,8 @@ constexpr std::size_t kMaxCachedQueries = 64;
 // Answers longer than this are not kept: asked again unchanged they are
 // rare, and each hit would cost a copy as dear as reading them anew.
 constexpr std::size_t kMaxCachedQueryDocuments = 256;
+// The one-off queries remembered, so that one asked again is kept.
+constexpr std::size_t kMaxSeenQueries = 64;
 constexpr const char* kFieldIndexPrefix = "backend_field_";
 
 void checkStop(const std::stop_token& stop) {
@@ -943,13 +945,24 @@ std::vector<DocumentSnapshot> LocalDocumentDatabase::matchesLocked(const Query& 
   return out;
 }
 
-std::shared_ptr<const QuerySnapshot> LocalDocumentDatabase::queryLocked(const Query& query) {
+std::shared_ptr<const QuerySnapshot> LocalDocumentDatabase::queryLocked(const Query& query, bool keep) {
   query.validate();
   refreshLocked();
-  return queryRefreshedLocked(query);
+  return queryRefreshedLocked(query, keep);
 }
 
-std::shared_ptr<const QuerySnapshot> LocalDocumentDatabase::queryRefreshedLocked(const Query& query) {
+bool LocalDocumentDatabase::seenBeforeLocked(const Query& query) {
+  const auto it = std::find(seenQueries_.begin(), seenQueries_.end(), query);
+  if (it != seenQueries_.end()) {
+    seenQueries_.erase(it);
+    return true;
+  }
+  seenQueries_.push_front(query);
+  if (seenQueries_.size() > kMaxSeenQueries) seenQueries_.pop_back();
+  return false;
+}
+
+std::shared_ptr<const QuerySnapshot> LocalDocumentDatabase::queryRefreshedLocked(const Query& query, bool keep) {
   for (auto it = queryCache_.begin(); it != queryCache_.end(); ++it) {
     if (it->query == query) {
       auto result = it->result;
@@ -967,6 +980,9 @@ std::shared_ptr<const QuerySnapshot> LocalDocumentDatabase::queryRefreshedLocked
   query.orderAndLimit(snapshot->documents);
   std::shared_ptr<const QuerySnapshot> result = std::move(snapshot);
   if (result->documents.size() > kMaxCachedQueryDocuments) return result;
+  // A one-off read (a page, a search) is kept only when it is asked again:
+  // keeping every answer would copy each one out and free it again later.
+  if (!keep && !seenBeforeLocked(query)) return result;
   queryCache_.push_front(CachedQuery{query, result});
   if (queryCache_.size() > kMaxCachedQueries) queryCache_.pop_back();
   return result;
@@ -1230,7 +1246,7 @@ void LocalDocumentDatabase::notifyLocked(const std::vector<DocumentPath>* change
     try {
       // Listeners often share a query (several views of one list): the
       // query cache runs each distinct query once.
-      snapshot = queryRefreshedLocked(watch.query);
+      snapshot = queryRefreshedLocked(watch.query, true);
     } catch (const BackendError& error) {
       failed.push_back(id);
       deliveries.emplace_back(errorDelivery(watch.subscription, watch.onError, error));
@@ -1319,7 +1335,7 @@ ListenerRegistration LocalDocumentDatabase::listenQuery(const Query& query, Quer
   {
     std::lock_guard lock(mutex_);
     // Refuses a bad query before registering.
-    auto first = queryLocked(query);
+    auto first = queryLocked(query, true);
     id = nextWatchId_++;
     auto& watch =
         queryWatches_

@@ -114,11 +114,15 @@ class LocalDocumentDatabase final : public DocumentDatabase {
   // The stored document (and its version), read through the cache.
   const CachedDocument& readLocked(const DocumentPath& path);
   DocumentSnapshot snapshotLocked(const DocumentPath& path);
-  std::shared_ptr<const QuerySnapshot> queryLocked(const Query& query);
+  // `keep`: the answer goes in the query cache (a listener's); else only a
+  // query asked before lately is kept.
+  std::shared_ptr<const QuerySnapshot> queryLocked(const Query& query, bool keep = false);
   // The same, for a caller that ran refreshLocked() in this hold of the
   // lock (asking the file for data_version once, not once per listener).
   const CachedDocument& readRefreshedLocked(const DocumentPath& path);
-  std::shared_ptr<const QuerySnapshot> queryRefreshedLocked(const Query& query);
+  std::shared_ptr<const QuerySnapshot> queryRefreshedLocked(const Query& query, bool keep = false);
+  // Whether `query` was asked lately; remembers it when not.
+  bool seenBeforeLocked(const Query& query);
   // The matching documents (for a query with a limit, possibly only the
   // first `limit` of its result within its cursors). `cursorClassFirst`
   // lets a query ordered by a field start with the documents of its start
@@ -177,6 +181,8 @@ class LocalDocumentDatabase final : public DocumentDatabase {
   std::uint64_t externalChangesNotified_ = 0;
   std::unordered_map<std::string, CachedDocument> documentCache_;
   std::deque<CachedQuery> queryCache_;
+  // The one-off queries lately asked whose answers were not kept.
+  std::deque<Query> seenQueries_;
   // Field path text -> its index (or nothing: not indexable).
   std::map<std::string, std::optional<FieldIndex>> fieldIndexes_;
   // Indexed expression -> index name, for the field indexes the file held
