@@ -90,6 +90,8 @@ std::shared_ptr<NativeAdminModel> AdminWorkspace::makeModel(session::LoginTenant
   model->setObserver([this](NativeAdminModel::Field field) {
     postQueued(this, [this, field] {
       Q_EMIT messagesChanged();
+      // The subtitle names the selected school.
+      if (field == NativeAdminModel::Field::schoolID || field == NativeAdminModel::Field::schools) Q_EMIT subtitleChanged();
       if (field == NativeAdminModel::Field::busy && organization_) organization_->modelBusyChanged();
       if ((field == NativeAdminModel::Field::importCompleted || field == NativeAdminModel::Field::importTotal ||
            field == NativeAdminModel::Field::importFailures) &&

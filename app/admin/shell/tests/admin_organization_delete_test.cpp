@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QSignalSpy>
 #include <QTest>
 
 #include "admin/shell/admin_organization_model.h"
@@ -138,6 +139,20 @@ TEST_F(AdminOrganizationDeleteTest, ASchoolsBrandingAndTemplatesOpenAsAPageAbove
   EXPECT_TRUE(workspace->path().empty());
   workspace->back();
   EXPECT_EQ(workspace->screen(), "overview");
+}
+
+// The heading names the school chosen on a screen, not the first one.
+TEST_F(AdminOrganizationDeleteTest, TheSubtitleFollowsTheSelectedSchool) {
+  backend::WriteBatch batch;
+  batch.set(DocumentPath("scholen/b"), {{"_fl_meta_", meta("scholen")}, {"naam", DocumentValue("B")}});
+  local->database("lokaal").commit(batch);
+  ASSERT_NO_FATAL_FAILURE(open(JSONValue::object({{"badmin", true}}), "scholen"));
+  ASSERT_GE(workspace->model().schools().size(), 2u);
+  EXPECT_EQ(workspace->subtitle(), "A");
+  QSignalSpy told(workspace.get(), &AdminWorkspace::subtitleChanged);
+  workspace->model().setSchoolID("b");
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !told.isEmpty(); }, 5000));
+  EXPECT_EQ(workspace->subtitle(), "B");
 }
 
 }  // namespace
