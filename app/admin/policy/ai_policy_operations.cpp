@@ -6,10 +6,10 @@
 #include <QString>
 
 #include <algorithm>
-#include <chrono>
 #include <set>
 
 #include "admin/model/admin_types.h"
+#include "admin/policy/ai_access_windows.h"
 #include "admin/values/provider_selections.h"
 #include "corvane/foundation/mcp_server_entries.h"
 
@@ -128,6 +128,22 @@ class StoredRecord {
   DocumentData data_;
 };
 
+
+// The new value as the record will hold it: where it reads as the stored
+// one, the stored value with its own types (the times and references the
+// screens only see as text, such as the backend's access times inside a
+// policy); maps member by member.
+DocumentValue keepingStoredTypes(const JSONValue& json, const DocumentValue& stored) {
+  if (stored.toJSON() == json) return stored;
+  const auto* storedMap = stored.mapValue();
+  if (!json.isObject() || !storedMap) return DocumentValue::fromJSON(json);
+  DocumentData out;
+  for (const auto& [key, value] : *json.objectValue()) {
+    const auto found = storedMap->find(key);
+    out[key] = found != storedMap->end() ? keepingStoredTypes(value, found->second) : DocumentValue::fromJSON(value);
+  }
+  return DocumentValue(std::move(out));
+}
 
 bool flagAt(const DocumentData& data, std::initializer_list<std::string_view> path) {
   const DocumentValue* value = nullptr;
@@ -264,7 +280,7 @@ void writeAiPolicy(NativeAdminModel& model, const NativeAiPolicyTarget& target, 
     write.expected.push_back({FieldPath(field), stored.value(field)});
     write.changes.emplace_back(FieldPath(field), std::move(value));
   };
-  change("aiPolicy", DocumentValue::fromJSON(policy));
+  change("aiPolicy", keepingStoredTypes(policy, stored.value("aiPolicy")));
   change("hasAiPolicyOverride", DocumentValue(aiPolicyHasOverride(policy)));
   if (target.scope == "leerling") {
     const JSONValue fields = studentAccessFields(policy, target.data);
@@ -301,6 +317,31 @@ bool saveAiPolicy(NativeAdminModel& model, const NativeAiPolicyTarget& target, c
     writeAiPolicy(model, target, policy, stop);
     model.ensureAccess();
     model.setNotice(model.adminText("ADMIN.AI_POLICY.SAVED"));
+    model.setBusy(false);
+    return true;
+  } catch (...) {
+    model.setError(model.errorMessage(std::current_exception()));
+    model.setBusy(false);
+    return false;
+  }
+}
+
+bool manageAiAccess(NativeAdminModel& model, const NativeAiPolicyTarget& target, const std::string& action,
+                    const JSONValue& payload, std::stop_token stop) {
+  if (!isAiAccessAction(action)) return false;
+  if (!model.claimBusy()) return false;
+  model.setError(std::nullopt);
+  model.setNotice(std::nullopt);
+  try {
+    model.ensureAccess();
+    JSONValue data = payload.isObject() ? payload : JSONValue::object();
+    data["tenantId"] = model.tenantKey();
+    data["targetType"] = target.scope;
+    data["targetId"] = target.sourceID;
+    data["action"] = action;
+    (void)model.services().call("manageAiAccess", data, std::nullopt, stop);
+    model.setNotice(model.adminText("ADMIN.AI_POLICY.SAVED"));
+    model.ensureAccess();
     model.setBusy(false);
     return true;
   } catch (...) {
@@ -491,10 +532,7 @@ void saveToolsSettings(NativeAdminModel& model, const NativeAiPolicyTarget& targ
     write.expected.push_back({FieldPath(field), record.value(field)});
   }
   DocumentValue connectorValue = DocumentValue::fromJSON(connectors);
-  // This computer's time: the Firebase client refuses a server time inside
-  // a map that the same update replaces.
-  if (auto* map = connectorValue.mutableMap())
-    (*map)["updatedAt"] = DocumentValue(backend::Timestamp::fromTimePoint(std::chrono::system_clock::now()));
+  if (auto* map = connectorValue.mutableMap()) (*map)["updatedAt"] = DocumentValue::serverTimestamp();
   write.changes = {
       {FieldPath("providerToolSettings"), DocumentValue::fromJSON(providerToolSettings)},
       {FieldPath("providerToolSettingsUpdatedAt"), DocumentValue::serverTimestamp()},

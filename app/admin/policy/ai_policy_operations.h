@@ -46,6 +46,16 @@ void writeAiPolicy(NativeAdminModel& model, const NativeAiPolicyTarget& target, 
 bool saveAiPolicy(NativeAdminModel& model, const NativeAiPolicyTarget& target, const AiPolicy& policy,
                   std::stop_token stop = {});
 
+// Asks the backend ("manageAiAccess") to start, extend or stop the level's
+// temporary access or to plan or remove an access window; the backend
+// writes the level's record itself. The payload goes with "tenantId" (the
+// tenant key), "targetType", "targetId" and "action" set over it. False at
+// once for another action or a busy model; otherwise holds the busy flag,
+// sets the notice ("ADMIN.AI_POLICY.SAVED") or the error, and answers
+// whether the backend accepted the action.
+bool manageAiAccess(NativeAdminModel& model, const NativeAiPolicyTarget& target, const std::string& action,
+                    const core::JSONValue& payload, std::stop_token stop = {});
+
 // The caption key of a level's scope ("ADMIN.POLICY_COMMON.SCHOOL", ...).
 std::string_view aiPolicyScopeCaptionKey(std::string_view scope);
 // Whether `candidate` is a level above `target` (the tenant above all, the

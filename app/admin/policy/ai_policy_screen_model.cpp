@@ -8,6 +8,7 @@
 
 #include "admin/model/native_admin_model.h"
 #include "admin/policy/ai_policy_operations.h"
+#include "admin/policy/policy_access_controls.h"
 #include "admin/shell/admin_texts.h"
 #include "corvane/foundation/file_failure.h"
 
@@ -61,7 +62,8 @@ AiPolicyScreenModel::AiPolicyScreenModel(NativeAdminModel& model, const AdminTex
       model_(model),
       texts_(texts),
       fields_(decodeAiPolicyFields(AdminTexts::resource("AiPolicyFields.json"))),
-      presets_(decodeAiAlertPresets(AdminTexts::resource("AiAlertPresets.json"))) {
+      presets_(decodeAiAlertPresets(AdminTexts::resource("AiAlertPresets.json"))),
+      access_(new PolicyAccessControls(*this, texts, this)) {
   load();
 }
 
@@ -69,7 +71,48 @@ AiPolicyScreenModel::~AiPolicyScreenModel() = default;
 
 std::string AiPolicyScreenModel::text(const char* key) const { return texts_.text(key); }
 
-bool AiPolicyScreenModel::busy() const { return model_.busy() || saving_; }
+bool AiPolicyScreenModel::busy() const { return model_.busy() || saving_ || acting_; }
+
+QObject* AiPolicyScreenModel::access() const { return access_; }
+
+void AiPolicyScreenModel::changeWorking(AiPolicy policy) {
+  if (!editing_ || busy()) return;
+  working_ = std::move(policy);
+  dirty_ = true;
+  leave_ = false;
+  Q_EMIT editorChanged();
+}
+
+void AiPolicyScreenModel::runAccessAction(const std::string& action, JSONValue payload) {
+  if (!editing_ || busy() || dirty_) return;
+  acting_ = true;
+  editorError_.clear();
+  Q_EMIT busyChanged();
+  Q_EMIT editorChanged();
+  const NativeAiPolicyTarget target = *editing_;
+  jobs_.run(
+      this,
+      [this, target, action, payload = std::move(payload)](std::stop_token stop) {
+        return manageAiAccess(model_, target, action, payload, stop);
+      },
+      [this](bool accepted) {
+        acting_ = false;
+        Q_EMIT busyChanged();
+        if (accepted) {
+          finishEditor();
+          return;
+        }
+        // The editor stays open as it was; the model's message says why.
+        editorError_ = q(model_.error().value_or(""));
+        Q_EMIT editorChanged();
+      },
+      [this](std::exception_ptr error) {
+        acting_ = false;
+        editorError_ = q(foundation::nativeErrorMessage(error));
+        Q_EMIT busyChanged();
+        Q_EMIT editorChanged();
+      });
+}
 
 void AiPolicyScreenModel::setSearch(const QString& text) {
   if (text == search_) return;
@@ -134,6 +177,7 @@ void AiPolicyScreenModel::open(const QString& id) {
   dirty_ = false;
   leave_ = false;
   editorError_.clear();
+  access_->reset();
   Q_EMIT editorChanged();
   Q_EMIT fieldsChanged();
   Q_EMIT themesChanged();

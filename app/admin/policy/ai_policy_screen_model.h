@@ -18,6 +18,7 @@ namespace corvane::app::admin {
 
 class NativeAdminModel;
 class AdminTexts;
+class PolicyAccessControls;
 
 // The AI policy screen: the levels the administrator works on (tenant,
 // selected school, its groups and students), searchable, and the editor of
@@ -50,6 +51,8 @@ class AiPolicyScreenModel final : public QObject {
   Q_PROPERTY(QVariantList themes READ themes NOTIFY themesChanged)
   // id, name: the ready-made themes.
   Q_PROPERTY(QVariantList presets READ presets CONSTANT)
+  // The weekly hours, temporary access and planned windows of the level.
+  Q_PROPERTY(QObject* access READ access CONSTANT)
 
  public:
   // `model` and `texts` outlive this object (the workspace owns both).
@@ -78,6 +81,8 @@ class AiPolicyScreenModel final : public QObject {
 
   QVariantList themes() const;
   QVariantList presets() const;
+  QObject* access() const;
+  PolicyAccessControls& accessControls() const { return *access_; }
   Q_INVOKABLE void addTheme();
   Q_INVOKABLE void addPreset(const QString& presetID);
   Q_INVOKABLE void removeTheme(const QString& id);
@@ -101,6 +106,11 @@ class AiPolicyScreenModel final : public QObject {
   // For tests: the working copy of the open editor.
   const AiPolicy& working() const { return working_; }
   const std::vector<NativeAiPolicyField>& fieldList() const { return fields_; }
+
+  // For the access part: a change of the working copy (marks it unsaved),
+  // and one backend access action, which closes the editor when accepted.
+  void changeWorking(AiPolicy policy);
+  void runAccessAction(const std::string& action, core::JSONValue payload);
 
  Q_SIGNALS:
   void rowsChanged();
@@ -133,7 +143,9 @@ class AiPolicyScreenModel final : public QObject {
   bool dirty_ = false;
   bool leave_ = false;
   bool saving_ = false;
+  bool acting_ = false;
   QString editorError_;
+  PolicyAccessControls* access_ = nullptr;  // a child
 
   AdminJobs jobs_;  // last: joined before the rest goes
 };

@@ -4,6 +4,7 @@
 
 #include "admin/policy/ai_policy_screen_model.h"
 #include "admin/policy/model_settings_screen_model.h"
+#include "admin/policy/onboarding_settings_screen_model.h"
 #include "admin/policy/prompts_screen_model.h"
 #include "admin/policy/tools_screen_model.h"
 #include "admin/shell/admin_screens.h"
@@ -43,6 +44,12 @@ void registerPolicyAdminQml(QQmlEngine& engine) {
                                             [](AdminWorkspace& workspace, QObject* parent) -> QObject* {
                                               return new ToolsScreenModel(workspace.model(), workspace.texts(), parent);
                                             }});
+    registerAdminScreen(AdminRoute::waarschuwingen,
+                        {QStringLiteral("qrc:/Corvane/AdminPolicy/OnboardingSettingsScreen.qml"),
+                         [](AdminWorkspace& workspace, QObject* parent) -> QObject* {
+                           return new OnboardingSettingsScreenModel(workspace.model(), workspace.texts(),
+                                                                    workspace.setup().edition, parent);
+                         }});
     return true;
   }();
   (void)registered;

@@ -5,7 +5,8 @@ import Corvane.Ui
 
 // The editor of one level's AI policy: a row per field of the policy form.
 // A switch inherits, allows or blocks; a tool has its mode; numbers and
-// texts inherit when empty. Fields a higher level blocks are locked.
+// texts inherit when empty. Fields a higher level blocks are locked. Below
+// them the level's access hours, temporary access and planned windows.
 Item {
     id: root
     objectName: "adminPolicyEditor"
@@ -113,6 +114,13 @@ Item {
                             onTextEdited: root.model.setText(row.modelData.key, text)
                         }
                     }
+                }
+
+                PolicyAccessSection {
+                    Layout.fillWidth: true
+                    admin: root.admin
+                    access: root.model ? root.model.access : null
+                    busy: !root.model || root.model.busy
                 }
 
                 RowLayout {

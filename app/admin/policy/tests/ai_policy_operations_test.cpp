@@ -297,6 +297,14 @@ TEST_P(AiPolicyOperationsTest, ToolSettingsKeepLocalServersAsStoredAndRefuseRepe
   EXPECT_EQ(servers.arrayValue()->at(1).member("secret"), nullptr);
   EXPECT_EQ(stored(defaultDb(), "tenants/ta", "mcpConnectors.enabledConnectors"), JSONValue::parse(R"(["microsoft-outlook"])"));
   EXPECT_EQ(stored(defaultDb(), "tenants/ta", "mcpConnectors.updatedBy"), JSONValue(kAdminUid));
+  {
+    // The connectors' stamp is the server's time, set inside the map the save writes.
+    const auto record = read(defaultDb(), "tenants/ta");
+    ASSERT_TRUE(record.has_value());
+    const auto* at = backend::storedField(*record, backend::FieldPath("mcpConnectors.updatedAt"));
+    ASSERT_NE(at, nullptr);
+    EXPECT_TRUE(at->timestampValue().has_value());
+  }
   EXPECT_EQ(stored(defaultDb(), "tenants/ta", "providerToolSettings"), settings);
 
   // The same loaded record again: the settings changed meanwhile.

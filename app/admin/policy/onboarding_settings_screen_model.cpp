@@ -1,0 +1,250 @@
+#include "admin/policy/onboarding_settings_screen_model.h"
+
+#include <QVariantMap>
+
+#include <algorithm>
+
+#include "admin/model/native_admin_model.h"
+#include "admin/policy/onboarding_operations.h"
+#include "admin/policy/onboarding_popup.h"
+#include "admin/shell/admin_texts.h"
+#include "admin/values/admin_text.h"
+#include "corvane/foundation/file_failure.h"
+
+namespace corvane::app::admin {
+
+using core::JSONValue;
+using knowledge::NativeContentItem;
+
+namespace {
+
+QString q(const std::string& text) { return QString::fromStdString(text); }
+
+struct Loaded {
+  NativeAiPolicyTarget target;
+  std::vector<NativeContentItem> videos;
+};
+
+}  // namespace
+
+OnboardingSettingsScreenModel::OnboardingSettingsScreenModel(NativeAdminModel& model, const AdminTexts& texts,
+                                                             foundation::DesktopBrand edition, QObject* parent)
+    : QObject(parent), model_(model), texts_(texts), edition_(edition) {
+  load();
+}
+
+OnboardingSettingsScreenModel::~OnboardingSettingsScreenModel() = default;
+
+std::string OnboardingSettingsScreenModel::text(const std::string& key, const foundation::TextParams& params) const {
+  return texts_.text(key, params);
+}
+
+std::vector<std::string> OnboardingSettingsScreenModel::shownAudiences() const {
+  if (edition_ == foundation::DesktopBrand::school) return {"medewerker", "leerling"};
+  return {"medewerker"};
+}
+
+bool OnboardingSettingsScreenModel::busy() const { return model_.busy() || saving_; }
+
+bool OnboardingSettingsScreenModel::canEdit() const {
+  return (model_.hasRole("badmin") || model_.hasRole("super")) && target_ &&
+         target_->data.flag("_nativeCanWriteModels") == std::optional<bool>(true) && !busy() && !loading_;
+}
+
+bool OnboardingSettingsScreenModel::canSave() const {
+  return canEdit() && dirty_ && isValidOnboardingPopupValues(values_);
+}
+
+void OnboardingSettingsScreenModel::load() {
+  if (loading_) return;
+  loading_ = true;
+  Q_EMIT changed();
+  const std::string language = texts_.language();
+  jobs_.run(
+      this,
+      [this, language](std::stop_token stop) {
+        Loaded loaded{model_.canWriteModels(stop), {}};
+        loaded.videos = loadOnboardingVideos(model_, language, stop);
+        return loaded;
+      },
+      [this](Loaded loaded) {
+        // Both audiences' defaults, whatever the edition shows.
+        std::map<std::string, std::string, std::less<>> defaults;
+        const std::string product(foundation::appTitle(edition_));
+        for (const auto audience : kPopupAudiences)
+          defaults[std::string(audience)] = text("DEFAULT_POPUP_TEXTS." + upperCased(audience), {{"appTitle", product}});
+        values_ = onboardingPopupValues(loaded.target.data, defaults);
+        target_ = std::move(loaded.target);
+        videos_ = std::move(loaded.videos);
+        loadError_.clear();
+        dirty_ = false;
+        loading_ = false;
+        Q_EMIT changed();
+        Q_EMIT sectionsChanged();
+      },
+      [this](std::exception_ptr error) {
+        // The working map and the videos keep what they held.
+        target_.reset();
+        loadError_ = q(foundation::nativeErrorMessage(error));
+        loading_ = false;
+        Q_EMIT changed();
+        Q_EMIT sectionsChanged();
+      });
+}
+
+QVariantList OnboardingSettingsScreenModel::frequencies() const {
+  return {QVariantMap{{"value", "eenmalig"}, {"label", q(text("ADMIN.WAARSCHUWINGEN.FREQUENTIE.EENMALIG"))}},
+          QVariantMap{{"value", "periodiek"}, {"label", q(text("ADMIN.WAARSCHUWINGEN.FREQUENTIE.PERIODIEK"))}}};
+}
+
+QVariantList OnboardingSettingsScreenModel::sections() const {
+  QVariantList out;
+  if (!target_) return out;
+  for (const auto& audience : shownAudiences()) {
+    const std::string upper = upperCased(audience);
+    const std::string label = text("BEWERK_OMGEVING.TENANT.DYNAMIC_LABELS.SCHOOL." + upper);
+    const auto value = [&](const char* suffix) -> const JSONValue* { return values_.member(popupKey(audience, suffix)); };
+    const auto textOf = [&](const char* suffix) {
+      const auto* v = value(suffix);
+      return v && v->isString() ? *v->stringValue() : std::string();
+    };
+    const auto* interval = value("PopupIntervalMaanden");
+    QString intervalText;
+    if (interval && interval->isNumber()) {
+      const auto whole = interval->intValue();
+      intervalText = whole && static_cast<double>(*whole) == *interval->numberValue() ? QString::number(*whole)
+                                                                                      : QString::number(*interval->numberValue());
+    }
+    const std::string video = textOf("VerplichteEersteInlogVideoId");
+    QVariantList rows{QVariantMap{{"value", ""}, {"label", q(text("ADMIN.WAARSCHUWINGEN.REQUIRED_VIDEO_NONE"))}}};
+    int videoIndex = video.empty() ? 0 : -1;
+    QString link;
+    const auto flag = onboardingVideoFlag(audience);
+    for (const auto& item : videos_) {
+      const auto found = item.data.find(flag);
+      if (found == item.data.end() || found->second.boolValue() != std::optional<bool>(true)) continue;
+      if (item.sourceID == video && videoIndex < 0) {
+        videoIndex = static_cast<int>(rows.size());
+        if (const auto youtube = item.youtubeID()) link = q("https://www.youtube.com/watch?v=" + *youtube);
+      }
+      rows.push_back(QVariantMap{{"value", q(item.sourceID)}, {"label", q(item.localizedValue("titel"))}});
+    }
+    if (videoIndex < 0) {
+      // A stored id that is no suitable video: shown bare, so it can be replaced.
+      videoIndex = static_cast<int>(rows.size());
+      rows.push_back(QVariantMap{{"value", q(video)}, {"label", q(video)}});
+    }
+    out.push_back(QVariantMap{
+        {"audience", q(audience)},
+        {"title", q(text("ADMIN.WAARSCHUWINGEN." + upper + "_TITLE", {{"label", label}}))},
+        {"description", q(text("ADMIN.WAARSCHUWINGEN." + upper + "_DESCRIPTION", {{"label", label}}))},
+        {"textLabel", q(text("ADMIN.WAARSCHUWINGEN.POPUP_TEKST", {{"label", label}}))},
+        {"text", q(textOf("PopupTekst"))},
+        {"frequency", q(textOf("PopupFrequentie"))},
+        {"periodic", textOf("PopupFrequentie") == "periodiek"},
+        {"interval", intervalText},
+        {"video", q(video)},
+        {"videoRows", rows},
+        {"videoIndex", videoIndex},
+        {"videoLink", link}});
+  }
+  return out;
+}
+
+bool OnboardingSettingsScreenModel::editable(const QString& audience) const {
+  const std::string key = audience.toStdString();
+  return canEdit() && std::find(kPopupAudiences.begin(), kPopupAudiences.end(), key) != kPopupAudiences.end();
+}
+
+void OnboardingSettingsScreenModel::store(const QString& audience, const char* suffix, JSONValue value, bool remake) {
+  values_[popupKey(audience.toStdString(), suffix)] = std::move(value);
+  dirty_ = true;
+  leave_ = false;
+  Q_EMIT changed();
+  if (remake) Q_EMIT sectionsChanged();
+}
+
+void OnboardingSettingsScreenModel::setText(const QString& audience, const QString& text) {
+  if (editable(audience)) store(audience, "PopupTekst", JSONValue(text.toStdString()), false);
+}
+
+void OnboardingSettingsScreenModel::setFrequency(const QString& audience, const QString& frequency) {
+  if (!editable(audience) || (frequency != "eenmalig" && frequency != "periodiek")) return;
+  store(audience, "PopupFrequentie", JSONValue(frequency.toStdString()), true);
+}
+
+void OnboardingSettingsScreenModel::setInterval(const QString& audience, const QString& text) {
+  if (!editable(audience)) return;
+  long long months = 0;
+  if (!parseDecimalInteger(text.toStdString(), months)) months = 0;
+  store(audience, "PopupIntervalMaanden", JSONValue(static_cast<std::int64_t>(months)), false);
+}
+
+void OnboardingSettingsScreenModel::setVideo(const QString& audience, const QString& videoID) {
+  if (editable(audience)) store(audience, "VerplichteEersteInlogVideoId", JSONValue(videoID.toStdString()), true);
+}
+
+void OnboardingSettingsScreenModel::askSave() {
+  if (!canSave()) return;
+  saveAsked_ = true;
+  Q_EMIT changed();
+}
+
+void OnboardingSettingsScreenModel::cancelSave() {
+  saveAsked_ = false;
+  Q_EMIT changed();
+}
+
+void OnboardingSettingsScreenModel::save() {
+  saveAsked_ = false;
+  if (!canSave() || !target_) {
+    Q_EMIT changed();
+    return;
+  }
+  saving_ = true;
+  Q_EMIT changed();
+  const NativeAiPolicyTarget target = *target_;
+  const JSONValue values = values_;
+  jobs_.run(
+      this,
+      [this, target, values](std::stop_token stop) { return saveOnboardingSettings(model_, target, values, stop); },
+      [this](bool stored) {
+        saving_ = false;
+        if (stored) {
+          dirty_ = false;
+          load();
+          return;
+        }
+        // The model's error says why; the working map stays for another try.
+        Q_EMIT changed();
+      },
+      [this](std::exception_ptr error) {
+        saving_ = false;
+        model_.setError(model_.errorMessage(error));
+        Q_EMIT changed();
+      });
+}
+
+void OnboardingSettingsScreenModel::close() {
+  if (busy()) return;
+  if (dirty_) {
+    leave_ = true;
+    Q_EMIT changed();
+    return;
+  }
+  Q_EMIT leave();
+}
+
+void OnboardingSettingsScreenModel::confirmLeave() {
+  leave_ = false;
+  dirty_ = false;
+  Q_EMIT changed();
+  Q_EMIT leave();
+}
+
+void OnboardingSettingsScreenModel::stay() {
+  leave_ = false;
+  Q_EMIT changed();
+}
+
+}  // namespace corvane::app::admin

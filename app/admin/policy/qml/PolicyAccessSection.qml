@@ -1,0 +1,150 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Corvane.Ui
+
+// The access part of the policy editor: the hours per weekday (saved with
+// the policy), the temporary access and the planned windows (each sent at
+// once; the editor closes when the backend accepts).
+ColumnLayout {
+    id: root
+    objectName: "adminPolicyAccess"
+    property var admin: null
+    property var access: null
+    property bool busy: false
+
+    function t(key) { return root.admin ? root.admin.text(key) : "" }
+    spacing: 6
+
+    Label { Layout.topMargin: 12; text: root.t("ADMIN.TOEGANGSTIJDEN.TITLE"); font.bold: true; font.pixelSize: 16 }
+    Repeater {
+        model: root.access ? root.access.days : []
+        delegate: RowLayout {
+            id: day
+            required property var modelData
+            spacing: 8
+            CheckBox {
+                objectName: "adminPolicyDay_" + day.modelData.key
+                Layout.preferredWidth: 160
+                text: day.modelData.label
+                checked: day.modelData.on
+                enabled: !root.busy
+                onToggled: root.access.setDay(day.modelData.key, checked)
+            }
+            Label { visible: day.modelData.on; text: day.modelData.fromLabel; Layout.preferredWidth: 90 }
+            SpinBox {
+                objectName: "adminPolicyDayFrom_" + day.modelData.key
+                visible: day.modelData.on
+                enabled: !root.busy
+                from: 0; to: 24; stepSize: 1
+                value: day.modelData.from
+                onValueModified: root.access.setFrom(day.modelData.key, value)
+            }
+            Label { visible: day.modelData.on; text: day.modelData.toLabel; Layout.preferredWidth: 90 }
+            SpinBox {
+                objectName: "adminPolicyDayTo_" + day.modelData.key
+                visible: day.modelData.on
+                enabled: !root.busy
+                from: 0; to: 24; stepSize: 1
+                value: day.modelData.to
+                onValueModified: root.access.setTo(day.modelData.key, value)
+            }
+        }
+    }
+
+    Label { Layout.topMargin: 12; text: root.t("ADMIN.TOEGANGSTIJDEN.TEMPORARY_ACCESS"); font.bold: true; font.pixelSize: 16 }
+    Label {
+        Layout.fillWidth: true
+        text: root.t("ADMIN.TOEGANGSTIJDEN.TEMPORARY_ACCESS_HINT")
+        font.pixelSize: 12
+        color: Theme.secondaryText
+        wrapMode: Text.Wrap
+    }
+    RowLayout {
+        objectName: "adminPolicyAccessRunning"
+        visible: root.access && root.access.running
+        Label {
+            objectName: "adminPolicyAccessEndsAt"
+            visible: root.access && root.access.endsAt.length > 0
+            text: root.access ? root.t("ADMIN.TOEGANGSTIJDEN.RUNS_UNTIL") + " " + root.access.endsAt : ""
+        }
+        Button {
+            objectName: "adminPolicyAccessStop"
+            text: root.t("ADMIN.TOEGANGSTIJDEN.STOP_ACCESS")
+            enabled: root.access && root.access.canStop
+            onClicked: root.access.stop()
+        }
+    }
+    RowLayout {
+        Label { text: root.t("ADMIN.AI_POLICY.SESSION_DURATION") }
+        ComboBox {
+            objectName: "adminPolicyAccessMinutes"
+            implicitWidth: 120
+            enabled: !root.busy
+            textRole: "label"
+            valueRole: "value"
+            model: root.access ? root.access.durations : []
+            currentIndex: {
+                if (!root.access) return -1
+                for (var i = 0; i < root.access.durations.length; ++i)
+                    if (root.access.durations[i].value === root.access.minutes) return i
+                return -1
+            }
+            onActivated: root.access.minutes = currentValue
+        }
+        Button {
+            objectName: "adminPolicyAccessStart"
+            text: root.access ? root.access.startCaption : ""
+            enabled: root.access && root.access.canStart
+            onClicked: root.access.start()
+        }
+        Button {
+            objectName: "adminPolicyAccessExtend"
+            text: root.access ? root.access.extendCaption : ""
+            enabled: root.access && root.access.canExtend
+            onClicked: root.access.extend()
+        }
+    }
+
+    Label { Layout.topMargin: 12; text: root.t("ADMIN.TOEGANGSTIJDEN.PLANNED_ACCESS"); font.bold: true; font.pixelSize: 16 }
+    Repeater {
+        model: root.access ? root.access.windows : []
+        delegate: RowLayout {
+            id: window
+            required property var modelData
+            Label { text: window.modelData.text; visible: window.modelData.text.length > 0 }
+            Button {
+                objectName: "adminPolicyWindowRemove_" + window.modelData.index
+                text: root.t("ADMIN.TOEGANGSTIJDEN.REMOVE_WINDOW")
+                enabled: root.access && root.access.canRemove
+                onClicked: root.access.removeWindow(window.modelData.index)
+            }
+        }
+    }
+    RowLayout {
+        Label { text: root.t("ADMIN.TOEGANGSTIJDEN.START_AT") }
+        TextField {
+            objectName: "adminPolicyWindowStart"
+            implicitWidth: 160
+            enabled: !root.busy
+            placeholderText: root.t("ADMIN.TOEGANGSTIJDEN.DATE_HINT")
+            text: root.access ? root.access.startText : ""
+            onTextEdited: root.access.startText = text
+        }
+        Label { text: root.t("ADMIN.TOEGANGSTIJDEN.END_AT") }
+        TextField {
+            objectName: "adminPolicyWindowEnd"
+            implicitWidth: 160
+            enabled: !root.busy
+            placeholderText: root.t("ADMIN.TOEGANGSTIJDEN.DATE_HINT")
+            text: root.access ? root.access.endText : ""
+            onTextEdited: root.access.endText = text
+        }
+        Button {
+            objectName: "adminPolicyWindowAdd"
+            text: root.t("ADMIN.TOEGANGSTIJDEN.ADD_WINDOW")
+            enabled: root.access && root.access.canAdd
+            onClicked: root.access.addWindow()
+        }
+    }
+}
