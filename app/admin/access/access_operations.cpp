@@ -14,16 +14,8 @@ using backend::FieldPath;
 using backend::Source;
 using core::JSONValue;
 
-constexpr std::array<std::string_view, 4> kScopes{"tenant", "school", "groep", "leerling"};
-constexpr std::array<std::string_view, 5> kActions{"start", "extend", "stop", "schedule", "remove-window"};
 
 }  // namespace
-
-bool isAiAccessAction(std::string_view action) {
-  for (const auto known : kActions)
-    if (known == action) return true;
-  return false;
-}
 
 std::optional<AdminManagedRecord> loadLimits(NativeAdminModel& model, std::stop_token stop) {
   model.ensureAccess();
@@ -52,34 +44,6 @@ void saveLimits(NativeAdminModel& model, const std::string& id, const backend::D
     write.expected.push_back({FieldPath(key), stored == existing.end() ? DocumentValue() : stored->second});
   }
   model.guardedWrite(model.db(), write, stop);
-}
-
-bool manageAiAccess(NativeAdminModel& model, const NativeAiPolicyTarget& target, const std::string& action,
-                    const JSONValue& payload, std::stop_token stop) {
-  if (!isAiAccessAction(action)) return false;
-  bool knownScope = false;
-  for (const auto scope : kScopes) knownScope = knownScope || scope == target.scope;
-  if (!knownScope || !isDocumentID(target.sourceID)) return false;
-  if (!model.claimBusy()) return false;
-  model.setError(std::nullopt);
-  model.setNotice(std::nullopt);
-  bool done = false;
-  try {
-    model.ensureAccess();
-    JSONValue data = payload.isObject() ? payload : JSONValue::object();
-    data["tenantId"] = model.tenantKey();
-    data["targetType"] = target.scope;
-    data["targetId"] = target.sourceID;
-    data["action"] = action;
-    model.services().call("manageAiAccess", data, std::nullopt, stop);
-    model.setNotice(model.adminText("ADMIN.AI_POLICY.SAVED"));
-    model.ensureAccess();
-    done = true;
-  } catch (...) {
-    model.setError(model.errorMessage(std::current_exception()));
-  }
-  model.setBusy(false);
-  return done;
 }
 
 std::vector<JSONValue> listActiveAiAccess(NativeAdminModel& model, std::stop_token stop) {

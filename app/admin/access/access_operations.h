@@ -8,6 +8,8 @@
 
 #include "admin/model/admin_types.h"
 #include "admin/model/native_admin_model.h"
+#include "admin/policy/ai_access_windows.h"
+#include "admin/policy/ai_policy_operations.h"
 #include "admin/values/ai_policy.h"
 #include "corvane/core/json_value.h"
 
@@ -15,9 +17,6 @@ namespace corvane::app::admin {
 
 // The backend side of the access times screen, over the administration
 // model. Blocking; run them on a job thread.
-
-// The actions "manageAiAccess" takes.
-bool isAiAccessAction(std::string_view action);
 
 // The tenant's first published limits record, read from the server; none
 // when there is none. Failures pass on.
@@ -31,15 +30,8 @@ std::optional<AdminManagedRecord> loadLimits(NativeAdminModel& model, std::stop_
 void saveLimits(NativeAdminModel& model, const std::string& id, const backend::DocumentData& existing,
                 const core::JSONValue& fields, std::stop_token stop = {});
 
-// "start", "extend", "stop", "schedule" or "remove-window" of temporary
-// access for one level: false at once for another action, a busy model or
-// a level without a valid scope and id. Otherwise holds the model's busy
-// flag, sends the payload with the model's "tenantId", the level's
-// "targetType" and "targetId" and the "action" (these replace payload keys
-// of that name), sets the notice "ADMIN.AI_POLICY.SAVED" or the error, and
-// answers whether the backend took it.
-bool manageAiAccess(NativeAdminModel& model, const NativeAiPolicyTarget& target, const std::string& action,
-                    const core::JSONValue& payload, std::stop_token stop = {});
+// The temporary access actions ("manageAiAccess", `isAiAccessAction`) are the
+// policy area's (ai_policy_operations.h, ai_access_windows.h).
 
 // The tenant's running temporary access ("listActiveAiAccess"): the rows of
 // the answer's "targets", empty when it holds no list of maps. Failures pass on.

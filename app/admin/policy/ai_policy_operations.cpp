@@ -329,6 +329,10 @@ bool saveAiPolicy(NativeAdminModel& model, const NativeAiPolicyTarget& target, c
 bool manageAiAccess(NativeAdminModel& model, const NativeAiPolicyTarget& target, const std::string& action,
                     const JSONValue& payload, std::stop_token stop) {
   if (!isAiAccessAction(action)) return false;
+  // A level of a known kind with a valid record id, or nothing is sent.
+  const bool knownScope = target.scope == "tenant" || target.scope == "school" || target.scope == "groep" ||
+                          target.scope == "leerling";
+  if (!knownScope || !isDocumentID(target.sourceID)) return false;
   if (!model.claimBusy()) return false;
   model.setError(std::nullopt);
   model.setNotice(std::nullopt);

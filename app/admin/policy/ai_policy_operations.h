@@ -50,7 +50,8 @@ bool saveAiPolicy(NativeAdminModel& model, const NativeAiPolicyTarget& target, c
 // temporary access or to plan or remove an access window; the backend
 // writes the level's record itself. The payload goes with "tenantId" (the
 // tenant key), "targetType", "targetId" and "action" set over it. False at
-// once for another action or a busy model; otherwise holds the busy flag,
+// once for another action, a level without a known scope and a valid id,
+// or a busy model; otherwise holds the busy flag,
 // sets the notice ("ADMIN.AI_POLICY.SAVED") or the error, and answers
 // whether the backend accepted the action.
 bool manageAiAccess(NativeAdminModel& model, const NativeAiPolicyTarget& target, const std::string& action,
