@@ -1,0 +1,11 @@
+#pragma once
+
+class QQmlEngine;
+
+namespace corvane::app::admin {
+
+// The document templates' QML module, and its screens for the routes
+// "templates" (the tenant's) and "school-templates" (a school's).
+void registerTemplatesAdminQml(QQmlEngine& engine);
+
+}  // namespace corvane::app::admin

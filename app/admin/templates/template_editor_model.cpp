@@ -1,0 +1,452 @@
+#include "admin/templates/template_editor_model.h"
+
+#include <chrono>
+
+#include "admin/branding/private_temp_file.h"
+#include "admin/model/native_admin_model.h"
+#include "admin/shell/admin_texts.h"
+#include "admin/templates/configuration_editor_model.h"
+#include "admin/templates/template_editing.h"
+#include "admin/templates/template_form_preview.h"
+#include "admin/values/template_records.h"
+#include "corvane/foundation/file_failure.h"
+#include "corvane/office/renderers/office_preview.h"
+
+namespace corvane::app::admin {
+
+using core::JSONValue;
+
+namespace {
+
+QString q(const std::string& text) { return QString::fromStdString(text); }
+
+struct Loaded {
+  NativeTemplateScope scope;
+  JSONValue entry;
+  JSONValue options;
+};
+
+// The pages of a Word file, drawn by the office renderer into a private
+// temporary PDF file.
+std::filesystem::path renderPages(const std::filesystem::path& docx) {
+  const auto pdf = office::OfficePreview::pdf(docx);
+  if (!pdf || pdf->empty()) throw unavailable("the document could not be drawn");
+  return writePrivateTempFile("template-", "pdf", core::byteView(*pdf));
+}
+
+struct Document {
+  std::filesystem::path docx;
+  std::filesystem::path pdf;
+};
+
+}  // namespace
+
+TemplateEditorModel::TemplateEditorModel(Services services, std::string school, std::optional<std::string> id,
+                                         QObject* parent)
+    : QObject(parent), services_(services), school_(std::move(school)), id_(std::move(id)) {
+  load();
+}
+
+TemplateEditorModel::~TemplateEditorModel() {
+  for (const auto& file : previewFiles_) removeQuietly(file);
+}
+
+std::string TemplateEditorModel::t(const std::string& key) const { return services_.texts->text(key); }
+
+bool TemplateEditorModel::busy() const { return loading_ || working_ || services_.admin->busy(); }
+
+QString TemplateEditorModel::text(const char* key) const {
+  const auto value = value_.string(key);
+  return value ? q(*value) : QString();
+}
+
+void TemplateEditorModel::changed() {
+  Q_EMIT valueChanged();
+  Q_EMIT aiChanged();
+}
+
+void TemplateEditorModel::setText(const char* key, const QString& value) {
+  if (!canEdit() || !id_ || text(key) == value) return;
+  value_[key] = value.toStdString();
+  changed();
+}
+
+bool TemplateEditorModel::enabled() const { return value_.flag("enabled").value_or(true); }
+
+void TemplateEditorModel::setEnabled(bool on) {
+  if (!canEdit() || !id_ || enabled() == on) return;
+  value_["enabled"] = on;
+  changed();
+}
+
+QVariantList TemplateEditorModel::visualTypes() const {
+  QVariantList out;
+  for (const auto& type : templateVisualTypes())
+    out.push_back(QVariantMap{{"key", q(std::string(type.key))}, {"label", q(t(std::string(type.labelKey)))}});
+  return out;
+}
+
+int TemplateEditorModel::visualTypeIndex() const {
+  const std::string current = visualType().toStdString();
+  const auto types = templateVisualTypes();
+  for (std::size_t i = 0; i < types.size(); ++i)
+    if (types[i].key == current) return static_cast<int>(i);
+  return -1;
+}
+
+QString TemplateEditorModel::audienceMode() const { return q(templateAudienceMode(value_)); }
+
+QVariantList TemplateEditorModel::audienceItems() const {
+  QVariantList out;
+  for (const auto& item : templateAudienceItems(value_, options_, t("BRANDING.AUDIENCE.UNAVAILABLE")))
+    out.push_back(QVariantMap{
+        {"id", q(item.id)}, {"name", q(item.name)}, {"selected", templateAudienceSelected(value_, item.id)}});
+  return out;
+}
+
+void TemplateEditorModel::setAudienceMode(const QString& mode) {
+  if (!canEdit() || !id_ || !isSchool()) return;
+  setTemplateAudienceMode(value_, mode.toStdString());
+  changed();
+}
+
+void TemplateEditorModel::setAudienceSelected(const QString& id, bool on) {
+  if (!canEdit() || !id_ || !isSchool()) return;
+  setTemplateAudienceSelected(value_, id.toStdString(), on);
+  changed();
+}
+
+bool TemplateEditorModel::hasChanges() const {
+  if (!(value_ == original_)) return true;
+  return proposal_.has_value() || savingAi_;
+}
+
+bool TemplateEditorModel::canSave() const {
+  return id_ && canEdit() && hasChanges() && !proposal_ && !savingAi_ && !name().trimmed().isEmpty();
+}
+
+QObject* TemplateEditorModel::fieldsEditor() const { return fieldsEditor_.data(); }
+QObject* TemplateEditorModel::surveyEditor() const { return surveyEditor_.data(); }
+QObject* TemplateEditorModel::draftEditor() const { return draftEditor_.data(); }
+QObject* TemplateEditorModel::formPreview() const { return formPreview_.data(); }
+
+void TemplateEditorModel::fail(std::exception_ptr failure) {
+  error_ = q(foundation::nativeErrorMessage(failure));
+  loading_ = false;
+  working_ = false;
+  Q_EMIT stateChanged();
+  Q_EMIT finished();
+}
+
+void TemplateEditorModel::makeEditors() {
+  if (!fieldsEditor_) {
+    // The form fields: only "fields" of the edited object is kept.
+    fieldsEditor_ = new ConfigurationEditorModel(
+        [this] {
+          const JSONValue* fields = value_.member("fields");
+          return JSONValue::object({{"fields", fields && fields->isArray() ? *fields : JSONValue::array()}});
+        },
+        [this](JSONValue object) {
+          const JSONValue* fields = object.member("fields");
+          value_["fields"] = fields ? *fields : JSONValue::array();
+          changed();
+        },
+        *services_.texts, this);
+    surveyEditor_ = new ConfigurationEditorModel(
+        [this] {
+          const JSONValue* survey = value_.member("surveyJson");
+          return survey && survey->isObject() ? *survey : JSONValue::object();
+        },
+        [this](JSONValue object) {
+          value_["surveyJson"] = std::move(object);
+          changed();
+        },
+        *services_.texts, this);
+    draftEditor_ = new ConfigurationEditorModel([this] { return draft_; },
+                                                [this](JSONValue object) {
+                                                  draft_ = std::move(object);
+                                                  Q_EMIT aiChanged();
+                                                },
+                                                *services_.texts, this);
+    Q_EMIT editorsChanged();
+    return;
+  }
+  fieldsEditor_->refresh();
+  surveyEditor_->refresh();
+  draftEditor_->refresh();
+}
+
+void TemplateEditorModel::load() {
+  loading_ = true;
+  Q_EMIT stateChanged();
+  NativeAdminModel* admin = services_.admin;
+  const std::string missing = t("BRANDING.TEMPLATE_UPLOAD_ERROR");
+  jobs_.run(
+      this,
+      [admin, school = school_, id = id_, missing](std::stop_token stop) {
+        Loaded loaded;
+        loaded.scope = documentTemplateScope(*admin, school, stop);
+        if (id) {
+          auto entry = templateWithID(loaded.scope.templates, *id);
+          if (!entry) throw AdminFailure(missing);
+          loaded.entry = editorTemplateEntry(*entry);
+          if (!school.empty() && loaded.scope.canEdit)
+            loaded.options = documentTemplateAudience(*admin, loaded.scope.school, loaded.scope.departments, stop);
+        } else {
+          loaded.entry = editorTemplateEntry(JSONValue::object());
+        }
+        if (!loaded.options.isObject()) loaded.options = JSONValue::object();
+        return loaded;
+      },
+      [this](Loaded loaded) {
+        options_ = std::move(loaded.options);
+        scope_ = std::move(loaded.scope);
+        value_ = loaded.entry;
+        original_ = std::move(loaded.entry);
+        error_.clear();
+        loading_ = false;
+        makeEditors();
+        changed();
+        Q_EMIT stateChanged();
+        Q_EMIT finished();
+      },
+      [this](std::exception_ptr failure) { fail(failure); });
+}
+
+void TemplateEditorModel::save() {
+  if (!id_ || !scope_ || working_ || !canSave()) return;
+  const auto stored = templateWithID(scope_->templates, *id_);
+  if (!stored) return;
+  const auto record = makeTemplateRecord(*stored, value_, isSchool(), std::chrono::system_clock::now());
+  if (!record) {
+    // The edits stay for another try.
+    error_ = q(t("BRANDING.SAVE_ERROR"));
+    Q_EMIT stateChanged();
+    Q_EMIT finished();
+    return;
+  }
+  working_ = true;
+  Q_EMIT stateChanged();
+  NativeAdminModel* admin = services_.admin;
+  jobs_.run(
+      this,
+      [admin, list = replacingTemplateByID(scope_->templates, *record), scope = *scope_](std::stop_token stop) {
+        saveDocumentTemplates(*admin, list, scope, stop);
+        return true;
+      },
+      [this](bool) {
+        working_ = false;
+        load();
+      },
+      [this](std::exception_ptr failure) { fail(failure); });
+}
+
+void TemplateEditorModel::showDocument(std::filesystem::path pdf) {
+  previewFiles_.push_back(pdf);
+  pages_ = QUrl::fromLocalFile(QString::fromStdString(pdf.string()));
+  error_.clear();
+  working_ = false;
+  Q_EMIT pagesChanged();
+  Q_EMIT stateChanged();
+  Q_EMIT finished();
+}
+
+void TemplateEditorModel::previewTemplate() {
+  if (working_ || !scope_ || !id_) return;
+  working_ = true;
+  Q_EMIT stateChanged();
+  NativeAdminModel* admin = services_.admin;
+  backend::ObjectStorage* storage = services_.storage;
+  jobs_.run(
+      this,
+      [admin, storage, entry = original_](std::stop_token stop) {
+        if (storage == nullptr) throw unavailable("no storage");
+        Document document;
+        document.docx = downloadDocumentTemplate(*admin, *storage, entry, stop);
+        try {
+          document.pdf = renderPages(document.docx);
+        } catch (...) {
+          removeQuietly(document.docx);
+          throw;
+        }
+        return document;
+      },
+      [this](Document document) {
+        previewFiles_.push_back(document.docx);
+        showDocument(std::move(document.pdf));
+      },
+      [this](std::exception_ptr failure) { fail(failure); });
+}
+
+void TemplateEditorModel::closePages() {
+  if (pages_.isEmpty()) return;
+  pages_.clear();
+  Q_EMIT pagesChanged();
+}
+
+void TemplateEditorModel::openFormPreview() {
+  if (formPreview_) return;
+  formPreview_ = new TemplateFormPreview(value_, this);
+  Q_EMIT formPreviewChanged();
+}
+
+void TemplateEditorModel::closeFormPreview() {
+  if (!formPreview_) return;
+  formPreview_->deleteLater();
+  formPreview_.clear();
+  Q_EMIT formPreviewChanged();
+}
+
+void TemplateEditorModel::close() {
+  if (busy()) return;
+  if (hasChanges()) {
+    leaving_ = true;
+    Q_EMIT askingChanged();
+    return;
+  }
+  Q_EMIT closed();
+}
+
+void TemplateEditorModel::cancelLeave() {
+  if (!leaving_) return;
+  leaving_ = false;
+  Q_EMIT askingChanged();
+}
+
+void TemplateEditorModel::leave() {
+  leaving_ = false;
+  Q_EMIT askingChanged();
+  Q_EMIT closed();
+}
+
+void TemplateEditorModel::setRequest(const QString& value) {
+  if (request() == value) return;
+  request_ = value.toStdString();
+  Q_EMIT aiChanged();
+}
+
+bool TemplateEditorModel::canGenerate() const {
+  return canEdit() && canRequestTemplateProposal(request_, id_.has_value(), value_, original_);
+}
+
+QString TemplateEditorModel::proposalName() const {
+  const auto name = proposal_ ? proposal_->string("name") : std::nullopt;
+  return name ? q(*name) : QString();
+}
+
+QString TemplateEditorModel::proposalDescription() const {
+  const auto description = proposal_ ? proposal_->string("description") : std::nullopt;
+  return description ? q(*description) : QString();
+}
+
+QStringList TemplateEditorModel::proposalParagraphs() const {
+  QStringList out;
+  const JSONValue* paragraphs = proposal_ ? proposal_->member("paragraphs") : nullptr;
+  if (!paragraphs || !paragraphs->isArray()) return out;
+  for (const auto& paragraph : *paragraphs->arrayValue())
+    if (!paragraph.isObject()) return {};
+  for (const auto& paragraph : *paragraphs->arrayValue()) out.push_back(q(paragraph.string("text").value_or("")));
+  return out;
+}
+
+void TemplateEditorModel::generate() {
+  if (working_ || !canGenerate()) return;
+  working_ = true;
+  Q_EMIT stateChanged();
+  JSONValue payload = templateAuthoringPayload("propose", revision_, id_, draft_);
+  payload["prompt"] = request_;
+  NativeAdminModel* admin = services_.admin;
+  jobs_.run(
+      this,
+      [admin, school = school_, payload = std::move(payload)](std::stop_token stop) {
+        JSONValue answer = callTemplateFunction(*admin, "authorDocumentTemplateWithAi", school, payload, stop);
+        const auto revision = answer.string("revision");
+        if (!revision || revision->empty()) throw unavailable("the proposal has no revision");
+        return answer;
+      },
+      [this](JSONValue answer) {
+        revision_ = *answer.string("revision");
+        const JSONValue* draft = answer.member("draft");
+        proposal_ = draft && draft->isObject() ? std::optional<JSONValue>(*draft) : std::nullopt;
+        error_.clear();
+        working_ = false;
+        changed();
+        Q_EMIT stateChanged();
+        Q_EMIT finished();
+      },
+      [this](std::exception_ptr failure) { fail(failure); });
+}
+
+void TemplateEditorModel::askApply() {
+  if (!proposal_ || busy()) return;
+  applying_ = true;
+  Q_EMIT askingChanged();
+}
+
+void TemplateEditorModel::cancelApply() {
+  if (!applying_) return;
+  applying_ = false;
+  Q_EMIT askingChanged();
+}
+
+void TemplateEditorModel::apply() {
+  applying_ = false;
+  Q_EMIT askingChanged();
+  if (proposal_) draft_ = *proposal_;
+  proposal_.reset();
+  savingAi_ = true;
+  makeEditors();
+  changed();
+}
+
+void TemplateEditorModel::previewDraft() {
+  if (working_ || !savingAi_) return;
+  working_ = true;
+  Q_EMIT stateChanged();
+  NativeAdminModel* admin = services_.admin;
+  jobs_.run(
+      this,
+      [admin, school = school_, payload = templateAuthoringPayload("preview", revision_, id_, draft_)](std::stop_token stop) {
+        const JSONValue answer = callTemplateFunction(*admin, "authorDocumentTemplateWithAi", school, payload, stop);
+        Document document;
+        document.docx = writeTemplateSample(answer.member("sampleBase64"));
+        try {
+          document.pdf = renderPages(document.docx);
+        } catch (...) {
+          removeQuietly(document.docx);
+          throw;
+        }
+        return document;
+      },
+      [this](Document document) {
+        previewFiles_.push_back(document.docx);
+        showDocument(std::move(document.pdf));
+      },
+      [this](std::exception_ptr failure) { fail(failure); });
+}
+
+void TemplateEditorModel::saveDraft() {
+  if (working_ || !savingAi_) return;
+  working_ = true;
+  Q_EMIT stateChanged();
+  NativeAdminModel* admin = services_.admin;
+  jobs_.run(
+      this,
+      [admin, school = school_, payload = templateAuthoringPayload("save", revision_, id_, draft_)](std::stop_token stop) {
+        (void)callTemplateFunction(*admin, "authorDocumentTemplateWithAi", school, payload, stop);
+        releaseTemplateFiles(*admin, school, stop);
+        return true;
+      },
+      [this](bool) {
+        savingAi_ = false;
+        proposal_.reset();
+        working_ = false;
+        changed();
+        Q_EMIT stateChanged();
+        Q_EMIT finished();
+        Q_EMIT closed();
+      },
+      [this](std::exception_ptr failure) { fail(failure); });
+}
+
+}  // namespace corvane::app::admin
