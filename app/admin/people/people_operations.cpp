@@ -1,4 +1,5 @@
 #include "admin/people/people_operations.h"
+#include "admin/people/person_record_writes.h"
 
 #include <algorithm>
 #include <charconv>
@@ -165,18 +166,28 @@ std::vector<AdminManagedRecord> loadSchoolRecords(NativeAdminModel& model, std::
   }
   const DocumentValue reference(DocumentReference{model.db().name(), "scholen/" + school});
   std::vector<AdminManagedRecord> records;
+  std::set<std::string> seen;
   for (const std::string status : {"publish", "draft"}) {
-    Query query = Query(CollectionPath(std::string(collection)))
-                      .whereEqualTo("_fl_meta_.env", DocumentValue("production"))
-                      .whereEqualTo("_fl_meta_.locale", DocumentValue(model.tenantKey()))
-                      .whereEqualTo("_fl_meta_.schema", DocumentValue(std::string(collection)))
-                      .whereEqualTo("_fl_meta_.status", DocumentValue(status));
-    query = collection == "medewerkers" ? query.whereArrayContains("alleVestigingen", reference)
-                                        : query.whereEqualTo("school", reference);
-    const auto found = model.db().query(query, Source::server, stop);
-    model.ensureStillCurrent(school);
-    for (const auto& document : found.documents)
-      if (document.exists()) records.push_back({document.id(), *document.data});
+    const Query query = Query(CollectionPath(std::string(collection)))
+                            .whereEqualTo("_fl_meta_.env", DocumentValue("production"))
+                            .whereEqualTo("_fl_meta_.locale", DocumentValue(model.tenantKey()))
+                            .whereEqualTo("_fl_meta_.schema", DocumentValue(std::string(collection)))
+                            .whereEqualTo("_fl_meta_.status", DocumentValue(status));
+    // An employee works at a school through its further schools or as its
+    // main school (records written before the list of further schools
+    // existed name only the main one).
+    std::vector<Query> queries;
+    if (collection == "medewerkers") {
+      queries = {query.whereArrayContains("alleVestigingen", reference), query.whereEqualTo("hoofdvestiging", reference)};
+    } else {
+      queries = {query.whereEqualTo("school", reference)};
+    }
+    for (const auto& one : queries) {
+      const auto found = model.db().query(one, Source::server, stop);
+      model.ensureStillCurrent(school);
+      for (const auto& document : found.documents)
+        if (document.exists() && seen.insert(document.id()).second) records.push_back({document.id(), *document.data});
+    }
   }
   sortByName(records);
   return records;
@@ -197,7 +208,11 @@ void recordActionTransaction(backend::Transaction& transaction, const DocumentPa
   const std::string status = textOf(meta->member("status"));
   if (status != "publish" && status != "draft") throw unavailable("the record has no known status");
   const bool employee = collection == "medewerkers";
-  const auto branches = referenceList(field(data, "alleVestigingen"));
+  // An employee's schools: the further ones and the main one.
+  auto branches = referenceList(field(data, "alleVestigingen"));
+  if (const auto* main = field(data, "hoofdvestiging"); employee && main != nullptr && main->referenceValue() != nullptr &&
+                                                        !containsReference(*main->referenceValue(), branches))
+    branches.push_back(*main->referenceValue());
   if (employee) {
     if (!containsReference(school, branches)) throw unavailable("the employee does not work at the selected school");
   } else {
@@ -530,6 +545,8 @@ namespace {
 
 std::string trimmedSpaces(std::string_view text) { return trimBlanks(text); }
 
+}  // namespace
+
 // The merge write of a stored record: the access guard, the metadata
 // rebuilt from the stored one (status given, other keys dropped,
 // "lastModifiedDate" at the server time), then every named field replaced
@@ -566,6 +583,8 @@ void linkInto(NativeAdminModel& model, const DocumentPath& path, const char* arr
   batch.update(path, {}, {backend::FieldTransform::arrayUnion(arrayField, {DocumentValue(member)})});
   model.db().commit(batch, stop);
 }
+
+namespace {
 
 bool namesAndAddress(const std::string& first, const std::string& last, const std::string& email) {
   return !trimmed(first).empty() && !trimmed(last).empty() && isEmailAddress(email);

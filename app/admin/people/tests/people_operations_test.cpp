@@ -65,7 +65,7 @@ class PeopleOperationsTest : public AdminFixture {
          {"alleVestigingen", refs({"scholen/s1", "scholen/s2"})},
          {"heeftAccount", DocumentValue(true)},
          {"_fl_meta_", DocumentValue(cmsMeta("medewerkers", "draft"))}});
-    // Names the school, but not in "alleVestigingen": not the school's.
+    // Only its main school names the school: still the school's.
     put(tenantDb(), "medewerkers/m-old",
         {{"naam", DocumentValue("Old")}, {"hoofdvestiging", school("s1")}, {"_fl_meta_", DocumentValue(cmsMeta("medewerkers"))}});
     put(tenantDb(), "medewerkers/m-review",
@@ -107,11 +107,15 @@ class PeopleOperationsTest : public AdminFixture {
 };
 
 TEST_P(PeopleOperationsTest, TheSchoolListHoldsPublishedAndDraftRecordsByName) {
-  // Employees only through "alleVestigingen"; "review" never; digits by value.
+  // Employees through "alleVestigingen" or their main school, each once;
+  // "review" never; digits by value.
   EXPECT_EQ(ids(loadSchoolRecords(*model_, "medewerkers")),
-            (std::vector<std::string>{"m-jan", "m-kim9", "m-kim"}));
+            (std::vector<std::string>{"m-ann", "m-jan", "m-kim9", "m-kim", "m-old"}));
   EXPECT_EQ(ids(loadSchoolRecords(*model_, "leerlingen")), (std::vector<std::string>{"l-bob", "l-noor", "l-sam"}));
   EXPECT_EQ(ids(loadSchoolRecords(*model_, "groepen")), (std::vector<std::string>{"g1", "g2"}));
+  // Such an employee takes the actions of the table as well.
+  applyBulkAction(*model_, {record("medewerkers", "m-old")}, "medewerkers", "isDocent", "true");
+  EXPECT_EQ(stored("medewerkers/m-old").at("isDocent"), DocumentValue(true));
   // Another collection, or no school of the administrator, reads nothing.
   EXPECT_TRUE(isUnavailable([&] { loadSchoolRecords(*model_, "scholen"); }));
   model_->setSchoolID("s9");
