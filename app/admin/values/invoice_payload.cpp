@@ -106,4 +106,13 @@ std::optional<JSONValue> invoiceUpdatePayload(const JSONValue& invoice, const JS
   return payload;
 }
 
+const std::array<std::string_view, 5>& invoiceProviderKeys() {
+  static const std::array<std::string_view, 5> keys = [] {
+    std::array<std::string_view, 5> out{};
+    for (std::size_t i = 0; i < out.size(); ++i) out[i] = invoiceProviders()[i].key;
+    return out;
+  }();
+  return keys;
+}
+
 }  // namespace corvane::app::admin

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <array>
 #include <optional>
+#include <string_view>
 
 #include "corvane/core/json_value.h"
 
@@ -16,5 +18,9 @@ namespace corvane::app::admin {
 // any thread.
 std::optional<core::JSONValue> invoiceUpdatePayload(const core::JSONValue& invoice, const core::JSONValue& costs,
                                                     double usdToEurRate);
+
+// The AI provider keys of the cost maps, in the order the payload walks
+// them: "openAI", "anthropic", "google", "mistral", "blackForestLabs".
+const std::array<std::string_view, 5>& invoiceProviderKeys();
 
 }  // namespace corvane::app::admin
