@@ -84,6 +84,8 @@ void SignaturePad::mousePressEvent(QMouseEvent* event) {
     return;
   }
   drawing_ = true;
+  // A stroke stays ours when the pad sits in a scrolling view.
+  setKeepMouseGrab(true);
   strokes_.append(QPolygonF{event->position()});
   Q_EMIT drawingChanged();
   update();
@@ -101,6 +103,7 @@ void SignaturePad::mouseMoveEvent(QMouseEvent* event) {
 void SignaturePad::mouseReleaseEvent(QMouseEvent* event) {
   if (!drawing_) return;
   drawing_ = false;
+  setKeepMouseGrab(false);
   lastRendered_ = renderPng();
   update();
   event->accept();

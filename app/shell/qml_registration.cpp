@@ -17,6 +17,7 @@
 #include "admin/tenants/qml_registration.h"
 #include "admin/usage/qml_registration.h"
 #include "admin/content/qml_registration.h"
+#include "admin/agreements/qml_registration.h"
 #include "assistants/qml_registration.h"
 #include "browser/qml_registration.h"
 #include "chatsettings/qml_registration.h"
@@ -110,6 +111,8 @@ void registerQmlModules(QQmlEngine& engine) {
   admin::registerUsageAdminQml(engine);
   // The video library and editor of the administration.
   admin::registerContentAdminQml(engine);
+  // The data-processing agreement page of a tenant.
+  admin::agreements::registerAgreementsAdminQml(engine);
   // The group chats screen and the maker of its model.
   groupchats::registerGroupChatsQml(engine);
   // The chat history screen and the maker of its model.

@@ -13,6 +13,9 @@ Item {
     property var admin: null
     property var model: null
     readonly property var tenants: model ? model.list : null
+    // A page of the tenant in the editor shown above it (its agreement),
+    // by its view's address; empty when none is.
+    property string tenantPage: ""
 
     function t(key) {
         return root.admin ? root.admin.text(key) : ""
@@ -200,6 +203,14 @@ Item {
                     onClicked: root.model.openEditor(root.model.editorTenantID, modelData.id)
                 }
             }
+            // The tenant's data-processing agreement, as a page above the editor.
+            Button {
+                objectName: "tenantAgreement"
+                visible: root.model !== null && !root.model.creating
+                text: root.t("NATIVE_AGREEMENT.TITLE")
+                enabled: !root.model.saving
+                onClicked: root.tenantPage = "qrc:/Corvane/AdminAgreements/AgreementScreen.qml"
+            }
         }
         BusyIndicator {
             visible: root.model && root.model.editorLoading
@@ -374,5 +385,21 @@ Item {
         admin: root.admin
         setup: root.model ? root.model.setup : null
         onCloseRequested: root.model.closeSetup()
+    }
+
+    // --- the page of the edited tenant; its view hands over the
+    // workspace and the tenant and asks to close.
+    Loader {
+        id: tenantPageLoader
+        objectName: "tenantPage"
+        anchors.fill: parent
+        z: 2
+        active: root.tenantPage.length > 0 && root.model !== null && root.model.editing
+        source: active ? root.tenantPage : ""
+        onLoaded: {
+            item.closeRequested.connect(function () { root.tenantPage = "" })
+            item.admin = root.admin
+            item.tenantID = root.model.editorTenantID
+        }
     }
 }
