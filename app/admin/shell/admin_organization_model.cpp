@@ -142,6 +142,42 @@ void AdminOrganizationModel::closeRegistryImport() {
   load();
 }
 
+namespace {
+AdminOrganizationModel::SchoolSystemScreen& schoolSystemScreen() {
+  static AdminOrganizationModel::SchoolSystemScreen screen;
+  return screen;
+}
+}  // namespace
+
+void AdminOrganizationModel::registerSchoolSystemScreen(SchoolSystemScreen screen) {
+  schoolSystemScreen() = std::move(screen);
+}
+
+bool AdminOrganizationModel::canLinkSchoolSystems() const {
+  return isSchools() && hasRole(model_, "super") && model_.services().edition() == "school" &&
+         static_cast<bool>(schoolSystemScreen().make);
+}
+
+QString AdminOrganizationModel::schoolSystemSource() const { return schoolSystemScreen().qml; }
+
+void AdminOrganizationModel::openSchoolSystem(const QString& id, bool eduV) {
+  if (!canLinkSchoolSystems() || schoolSystem_ || importer_ || registry_ || model_.busy()) return;
+  const auto record = std::find_if(records_.begin(), records_.end(),
+                                   [&](const AdminManagedRecord& r) { return r.id == id.toStdString(); });
+  if (record == records_.end()) return;
+  schoolSystem_ = schoolSystemScreen().make(model_, texts_, *record, eduV, this);
+  if (!schoolSystem_) return;
+  connect(schoolSystem_.data(), SIGNAL(closeRequested()), this, SLOT(closeSchoolSystem()));
+  Q_EMIT importerChanged();
+}
+
+void AdminOrganizationModel::closeSchoolSystem() {
+  if (!schoolSystem_) return;
+  schoolSystem_->deleteLater();
+  schoolSystem_.clear();
+  Q_EMIT importerChanged();
+}
+
 QObject* AdminOrganizationModel::importer() const { return importer_.data(); }
 
 void AdminOrganizationModel::openImport() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -59,8 +60,26 @@ class AdminOrganizationModel final : public QObject {
   // edition; the open screen, else null.
   Q_PROPERTY(bool canImportRegistry READ canImportRegistry CONSTANT)
   Q_PROPERTY(QObject* registryImporter READ registryImporter NOTIFY importerChanged)
+  // The link of a school to Somtoday or eduV: platform administrators,
+  // school edition, once an area registered its screen; the open screen's
+  // model and view, else null.
+  Q_PROPERTY(bool canLinkSchoolSystems READ canLinkSchoolSystems CONSTANT)
+  Q_PROPERTY(QObject* schoolSystem READ schoolSystem NOTIFY importerChanged)
+  Q_PROPERTY(QString schoolSystemSource READ schoolSystemSource CONSTANT)
 
  public:
+  // The screen of a school's link to its administration system, which an
+  // area provides: `make` builds its model for the school record (`eduV`
+  // or Somtoday), which signals closeRequested() when it is done.
+  struct SchoolSystemScreen {
+    QString qml;
+    std::function<QObject*(NativeAdminModel& model, const AdminTexts& texts, const AdminManagedRecord& school,
+                           bool eduV, QObject* parent)>
+        make;
+  };
+  // Call from the GUI thread before the first window is made.
+  static void registerSchoolSystemScreen(SchoolSystemScreen screen);
+
   // `model`, `texts` and `jobs` outlive this object (the workspace owns all).
   AdminOrganizationModel(NativeAdminModel& model, const AdminTexts& texts, TenantFormSchema form,
                          QString pendingSearch, QObject* parent = nullptr);
@@ -124,11 +143,18 @@ class AdminOrganizationModel final : public QObject {
   Q_INVOKABLE void closeRegistryImport();
   // Closes the import screen and reads the list again.
   Q_INVOKABLE void closeImport();
+  bool canLinkSchoolSystems() const;
+  QObject* schoolSystem() const { return schoolSystem_.data(); }
+  QString schoolSystemSource() const;
+  Q_INVOKABLE void openSchoolSystem(const QString& id, bool eduV);
 
   // The model's busy flag changed (the workspace forwards it).
   void modelBusyChanged();
   // The model's import progress changed.
   void modelImportChanged();
+
+ public Q_SLOTS:
+  void closeSchoolSystem();
 
  Q_SIGNALS:
   void rowsChanged();
@@ -160,6 +186,7 @@ class AdminOrganizationModel final : public QObject {
   std::optional<AdminManagedRecord> removing_;
   QPointer<AdminImportModel> importer_;
   QPointer<AdminDuoImportModel> registry_;
+  QPointer<QObject> schoolSystem_;
   std::string companionOrigin_;
   QString copiedLink_;
   std::map<std::string, std::string> values_;

@@ -83,4 +83,15 @@ JSONValue withValue(const JSONValue& entry, std::string_view key, std::string va
   return out;
 }
 
+std::string maskedSecret(std::string_view secret) {
+  if (secret.empty()) return {};
+  const std::string dots = "\u2022\u2022\u2022\u2022";
+  return secret.size() < 12 ? dots : dots + std::string(secret.substr(secret.size() - 4));
+}
+
+bool canRotateOpenAIKey(const core::JSONValue& record) {
+  const auto project = record.isObject() ? record.string("openAiProjectId") : std::nullopt;
+  return project && !project->empty();
+}
+
 }  // namespace corvane::app::admin

@@ -49,6 +49,15 @@ const std::vector<TenantEditorOption>& retentionPeriods();
 // "BEWERK_PERMISSIE.TENANT.COLLECTIONS." and the upper-cased collection.
 std::string retentionCollectionLabelKey(const core::JSONValue& entry);
 
+// --- secrets (a stored API key)
+// What the editor shows of a stored secret instead of it: four dots and,
+// for a secret of 12 characters or more, its last four characters; ""
+// for none. The secret itself never reaches the screen.
+std::string maskedSecret(std::string_view secret);
+// Whether the editor rotates a tenant's OpenAI key here: a stored API-key
+// record ("apiSleutels") with a project id ("openAiProjectId").
+bool canRotateOpenAIKey(const core::JSONValue& record);
+
 // `entry` with `key` set to `value` (an entry that is not a map becomes
 // one).
 core::JSONValue withValue(const core::JSONValue& entry, std::string_view key, std::string value);

@@ -1,6 +1,7 @@
 #include "admin/tenants/tenants_screen_model.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "admin/model/native_tenant_model.h"
 #include "admin/shell/admin_tenants_model.h"
@@ -101,13 +102,19 @@ QVariantList TenantsScreenModel::fields() const {
     for (const auto& option : field.options.value_or(std::vector<TenantFormOption>{}))
       options.push_back(QVariantMap{{"value", q(option.value)}, {"label", q(option.label)}});
     const auto* value = values_.member(field.key);
+    const bool secret = field.kind == "secret";
+    // A stored secret shows only as its mask; what is typed stays typed.
+    const std::string stored = previous_ ? previous_->data.string(field.key).value_or("") : std::string();
+    const std::string shown = !secret ? shownValue(value) : dirty_.contains(field.key) ? shownValue(value) : std::string();
     out.push_back(QVariantMap{
         {"key", q(field.key)},
         {"label", text(field.label)},
         {"kind", q(field.kind)},
         {"required", field.required},
         {"locked", field.immutable && !creating()},
-        {"value", q(shownValue(value))},
+        {"value", q(shown)},
+        {"secret", secret},
+        {"hint", secret ? q(maskedSecret(stored)) : QString()},
         {"checked", value && value->isBool() && *value->boolValue()},
         {"options", options},
     });
@@ -204,6 +211,8 @@ void TenantsScreenModel::startLoad(const NativeTenantRecord& tenant, const Tenan
   schools_.clear();
   dirty_.clear();
   editorError_.clear();
+  rotationAsked_ = false;
+  saved_ = false;
   editing_ = true;
   editorLoading_ = true;
   Q_EMIT editorChanged();
@@ -237,12 +246,14 @@ void TenantsScreenModel::startLoad(const NativeTenantRecord& tenant, const Tenan
         retention_ = retentionOf(record);
         for (const auto& school : loaded.schools) schools_.emplace_back(school.id, school.name);
         if (loaded.schoolError) editorError_ = q(texts_.text("ADMIN.LOAD_FAILED", {{"reason", *loaded.schoolError}}));
+        saved_ = std::exchange(savedAfterLoad_, false);
         Q_EMIT editorChanged();
   Q_EMIT rowsChanged();
       },
       [this, generation](std::exception_ptr failure) {
         if (generation != generation_) return;
         editorLoading_ = false;
+        savedAfterLoad_ = false;
         editorError_ = q(texts_.text("ADMIN.LOAD_FAILED", {{"reason", foundation::nativeErrorMessage(failure)}}));
         form_.reset();  // nothing to edit
         Q_EMIT editorChanged();
@@ -269,6 +280,7 @@ void TenantsScreenModel::setValue(const QString& key, const QVariant& value) {
   if (field == form_->fields.end() || (field->immutable && !creating())) return;
   values_[field->key] = isFlagField(*field) ? JSONValue(value.toBool()) : JSONValue(value.toString().toStdString());
   dirty_.insert(field->key);
+  saved_ = false;
   Q_EMIT editorChanged();
   if (isFlagField(*field) || field->kind == "choice") Q_EMIT rowsChanged();
 }
@@ -318,6 +330,8 @@ JSONValue TenantsScreenModel::saveValues() const {
     const auto* value = values_.member(field.key);
     if (!value) continue;
     if (field.kind == "provider") continue;  // the sign-in methods have no editor here
+    // A secret left empty keeps the stored one.
+    if (field.kind == "secret" && value->stringValue() && value->stringValue()->empty()) continue;
     const std::string& key = field.key;
     if (field.kind == "number" && value->stringValue()) {
       long long number = 0;
@@ -375,6 +389,68 @@ void TenantsScreenModel::save() {
         editorError_ = q(texts_.text("ADMIN.SAVE_FAILED", {{"reason", foundation::nativeErrorMessage(failure)}}));
         Q_EMIT editorChanged();
   Q_EMIT rowsChanged();
+      });
+}
+
+bool TenantsScreenModel::showsRotation() const {
+  return model_.isSuper() && editing_ && form_ && form_->id == "apiSleutels" && previous_.has_value();
+}
+
+bool TenantsScreenModel::canRotate() const {
+  return showsRotation() && !editorLoading_ && !saving_ && !model_.saving() && dirty_.empty() &&
+         canRotateOpenAIKey(previous_->data);
+}
+
+QString TenantsScreenModel::rotationMessage() const {
+  if (!previous_) return {};
+  return q(tenantTitle(tenant_.data)) + QStringLiteral("\n") + q(previous_->data.string("openAiProjectId").value_or(""));
+}
+
+void TenantsScreenModel::askRotation() {
+  if (!canRotate()) return;
+  rotationAsked_ = true;
+  Q_EMIT editorChanged();
+}
+
+void TenantsScreenModel::cancelRotation() {
+  rotationAsked_ = false;
+  Q_EMIT editorChanged();
+}
+
+void TenantsScreenModel::rotateKey() {
+  rotationAsked_ = false;
+  if (!canRotate()) {
+    Q_EMIT editorChanged();
+    return;
+  }
+  saving_ = true;
+  editorError_.clear();
+  Q_EMIT editorChanged();
+  NativeTenantModel* model = &model_;
+  const int generation = generation_;
+  jobs_.run(
+      this,
+      [model, record = *previous_, tenant = tenant_.data](std::stop_token stop) {
+        // The key itself stays in the record: the request names it by its digest.
+        const bool rotated = model->rotateOpenAIKey(record.id, record.data, tenant, stop);
+        return std::make_pair(rotated, model->error());
+      },
+      [this, generation](std::pair<bool, std::optional<std::string>> result) {
+        saving_ = false;
+        if (generation != generation_) return;
+        if (!result.first) {
+          editorError_ = q(result.second.value_or(texts_.text("ADMIN.TENANTS.NOT_ALLOWED")));
+          Q_EMIT editorChanged();
+          return;
+        }
+        // Read again (the record now holds the new key), then shown as saved.
+        savedAfterLoad_ = true;
+        startLoad(tenant_, *form_);
+      },
+      [this](std::exception_ptr failure) {
+        saving_ = false;
+        editorError_ = q(foundation::nativeErrorMessage(failure));
+        Q_EMIT editorChanged();
       });
 }
 

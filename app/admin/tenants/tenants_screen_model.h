@@ -54,6 +54,13 @@ class TenantsScreenModel final : public QObject {
   Q_PROPERTY(bool saving READ saving NOTIFY editorChanged)
   Q_PROPERTY(bool canSave READ canSave NOTIFY editorChanged)
   Q_PROPERTY(QString editorError READ editorError NOTIFY editorChanged)
+  // The rotation of the tenant's OpenAI key on its stored API-key record
+  // (platform administrators), asked for first; `savedNotice` after it worked.
+  Q_PROPERTY(bool showsRotation READ showsRotation NOTIFY editorChanged)
+  Q_PROPERTY(bool canRotate READ canRotate NOTIFY editorChanged)
+  Q_PROPERTY(bool rotationAsked READ rotationAsked NOTIFY editorChanged)
+  Q_PROPERTY(QString rotationMessage READ rotationMessage NOTIFY editorChanged)
+  Q_PROPERTY(bool savedNotice READ savedNotice NOTIFY editorChanged)
 
  public:
   TenantsScreenModel(AdminWorkspace& workspace, QObject* parent = nullptr);
@@ -81,6 +88,11 @@ class TenantsScreenModel final : public QObject {
   bool saving() const { return saving_; }
   bool canSave() const;
   QString editorError() const { return editorError_; }
+  bool showsRotation() const;
+  bool canRotate() const;
+  bool rotationAsked() const { return rotationAsked_; }
+  QString rotationMessage() const;
+  bool savedNotice() const { return saved_; }
 
   // The tenant's record of `formID` ("tenants" first when the user may
   // use it); a record the tenant lacks yet is made on save.
@@ -94,6 +106,11 @@ class TenantsScreenModel final : public QObject {
   Q_INVOKABLE void setDomainValue(int index, const QString& key, const QString& value);
   Q_INVOKABLE void setRetentionPeriod(int index, const QString& value);
   Q_INVOKABLE void save();
+  Q_INVOKABLE void askRotation();
+  Q_INVOKABLE void cancelRotation();
+  // Asks the backend for a new OpenAI key of the record's project; the
+  // record is read again after it and the editor shows it saved.
+  Q_INVOKABLE void rotateKey();
   Q_INVOKABLE void openSetup();
   // Closes the wizard (not while a setup call runs); the list reloads.
   Q_INVOKABLE void closeSetup();
@@ -128,6 +145,9 @@ class TenantsScreenModel final : public QObject {
   bool editing_ = false;
   bool editorLoading_ = false;
   bool saving_ = false;
+  bool rotationAsked_ = false;
+  bool saved_ = false;
+  bool savedAfterLoad_ = false;
   QString editorError_;
   int generation_ = 0;
   NativeTenantRecord tenant_;

@@ -11,6 +11,15 @@ Item {
     property var admin: null
     readonly property var records: admin ? admin.organization : null
 
+    // The administration's back button: an open school-system link closes
+    // first (asking when it holds unsaved edits).
+    function requestBack() {
+        if (root.records !== null && root.records.schoolSystem !== null)
+            root.records.schoolSystem.close()
+        else
+            root.admin.back()
+    }
+
     ColumnLayout {
         anchors.fill: parent
         anchors.margins: 16
@@ -147,6 +156,20 @@ Item {
                             onClicked: root.records.copyEntreeLink(entry.modelData.id)
                         }
                         Button {
+                            objectName: "adminEduV_" + entry.modelData.id
+                            visible: root.records !== null && root.records.canLinkSchoolSystems
+                            flat: true
+                            text: root.admin ? root.admin.text("EDUV.TITLE") : ""
+                            onClicked: root.records.openSchoolSystem(entry.modelData.id, true)
+                        }
+                        Button {
+                            objectName: "adminSomtoday_" + entry.modelData.id
+                            visible: root.records !== null && root.records.canLinkSchoolSystems
+                            flat: true
+                            text: root.admin ? root.admin.text("SOMTODAY.CONFIG.TITLE") : ""
+                            onClicked: root.records.openSchoolSystem(entry.modelData.id, false)
+                        }
+                        Button {
                             objectName: "adminDelete_" + entry.modelData.id
                             visible: root.records && root.records.canDelete
                             enabled: root.records && !root.records.busy
@@ -245,6 +268,25 @@ Item {
         sourceComponent: AdminDuoImportView {
             admin: root.admin
             importer: root.records.registryImporter
+        }
+    }
+
+    // A school's link to its administration system, over the list while open.
+    Rectangle {
+        anchors.fill: parent
+        visible: root.records !== null && root.records.schoolSystem !== null
+        color: Theme.dark ? "#99000000" : "#55000000"
+        MouseArea { anchors.fill: parent }
+    }
+    Loader {
+        anchors.centerIn: parent
+        width: Math.min(parent.width - 48, 720)
+        height: Math.min(parent.height - 32, 760)
+        active: root.records !== null && root.records.schoolSystem !== null
+        source: active ? root.records.schoolSystemSource : ""
+        onLoaded: {
+            item.admin = root.admin
+            item.model = root.records.schoolSystem
         }
     }
 

@@ -252,6 +252,11 @@ Item {
                                      && fieldRow.modelData.kind !== "provider"
                             enabled: !fieldRow.modelData.locked && !root.model.saving
                             text: fieldRow.modelData.value
+                            // A stored secret shows only as its mask.
+                            echoMode: fieldRow.modelData.secret ? TextInput.Password : TextInput.Normal
+                            placeholderText: fieldRow.modelData.secret ? fieldRow.modelData.hint : ""
+                            inputMethodHints: fieldRow.modelData.secret ? Qt.ImhSensitiveData | Qt.ImhNoPredictiveText
+                                                                        : Qt.ImhNone
                             onTextEdited: root.model.setValue(fieldRow.modelData.key, text)
                         }
                         ComboBox {
@@ -271,6 +276,16 @@ Item {
                             onToggled: root.model.setValue(fieldRow.modelData.key, checked)
                         }
                     }
+                }
+
+                // The rotation of the tenant's OpenAI key (API-key record).
+                Button {
+                    objectName: "tenantRotateKey"
+                    visible: root.model !== null && root.model.showsRotation
+                    enabled: root.model !== null && root.model.canRotate
+                    palette.buttonText: Theme.danger
+                    text: root.t("BEWERK_OMGEVING.API_SLEUTELS.OPENAI.ROTATE_KEY")
+                    onClicked: root.model.askRotation()
                 }
 
                 // The login domains of the tenant record.
@@ -373,6 +388,65 @@ Item {
                 running: visible
                 Layout.preferredHeight: 24
                 Layout.preferredWidth: 24
+            }
+            Label {
+                objectName: "tenantEditorSaved"
+                visible: root.model !== null && root.model.savedNotice
+                text: root.t("ADMIN.CHANGES_SAVED")
+                color: Theme.success
+            }
+        }
+    }
+
+    // --- the question before a key rotation, naming tenant and project
+    Rectangle {
+        anchors.fill: parent
+        z: 1
+        visible: root.model !== null && root.model.rotationAsked
+        color: Theme.dark ? "#99000000" : "#55000000"
+        MouseArea { anchors.fill: parent }
+        Rectangle {
+            objectName: "tenantRotation"
+            anchors.centerIn: parent
+            width: Math.min(parent.width - 48, 420)
+            height: rotationColumn.implicitHeight + 32
+            radius: 10
+            color: Theme.surface
+            ColumnLayout {
+                id: rotationColumn
+                anchors.fill: parent
+                anchors.margins: 16
+                spacing: 12
+                Label {
+                    Layout.fillWidth: true
+                    text: root.t("BEWERK_OMGEVING.API_SLEUTELS.OPENAI.ROTATE_KEY")
+                    color: Theme.text
+                    font.bold: true
+                    wrapMode: Text.Wrap
+                }
+                Label {
+                    objectName: "tenantRotationMessage"
+                    Layout.fillWidth: true
+                    text: root.model ? root.model.rotationMessage : ""
+                    color: Theme.text
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                }
+                RowLayout {
+                    Layout.alignment: Qt.AlignRight
+                    spacing: 8
+                    Button {
+                        objectName: "tenantRotationCancel"
+                        text: root.t("COMMON.CANCEL")
+                        onClicked: root.model.cancelRotation()
+                    }
+                    Button {
+                        objectName: "tenantRotationConfirm"
+                        palette.buttonText: Theme.danger
+                        text: root.t("COMMON.YES")
+                        onClicked: root.model.rotateKey()
+                    }
+                }
             }
         }
     }

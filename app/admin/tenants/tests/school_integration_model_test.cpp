@@ -1,0 +1,169 @@
+// The school-system screen's model over scripted callables: the eduV form
+// from a state without a stored link, the partner's environment, the
+// discovery and its choice with the id type, the confirmed save naming no
+// expected link; the Somtoday runs paged by 50 and a run's changes paged
+// by cursor, a failed page keeping what was shown; nothing runs without a
+// confirmation, and leaving with edits asks first.
+#include <gtest/gtest.h>
+
+#include <QTest>
+
+#include "admin/model/native_admin_model.h"
+#include "admin/shell/admin_texts.h"
+#include "admin/tenants/school_integration_model.h"
+#include "admin_fixture.h"
+#include "corvane/backend/functions.h"
+#include "ui/ui_thread_poster.h"
+
+namespace corvane::app::admin::testing {
+namespace {
+
+using backend::DocumentData;
+using backend::DocumentValue;
+using core::JSONValue;
+
+class SchoolIntegrationModelTest : public AdminFixture {
+ protected:
+  void SetUp() override {
+    AdminFixture::SetUp();
+    seedTenant();
+    model = makeModel({"super"});
+    model->setSchools({{"s1", "Noord"}});
+  }
+  AdminManagedRecord school() { return {"s1", *read(tenantDb(), "scholen/s1")}; }
+  std::vector<JSONValue> requests(const std::string& name) {
+    std::vector<JSONValue> out;
+    for (const auto& [called, payload] : services_->requests())
+      if (called == name) out.push_back(payload);
+    return out;
+  }
+  static void settle(SchoolIntegrationModel& screen) {
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !screen.busy(); }, 10000));
+  }
+
+  UiThreadPoster poster;
+  AdminTexts texts{"nl"};
+  std::unique_ptr<NativeAdminModel> model;
+};
+
+TEST_P(SchoolIntegrationModelTest, AnEduVLinkIsFoundChosenAndSavedAfterTheQuestion) {
+  registerCallable("getEduVState", [](const JSONValue&) {
+    return JSONValue::parse(R"({"partners": [{"id": "p1", "name": "Een", "environment": "production"},
+                                              {"id": "p2", "name": "Twee"}],
+                                "runs": [{"id": "run1", "status": "completed"}, {"status": "lost"}]})");
+  });
+  registerCallable("discoverEduVSchools", [](const JSONValue&) {
+    return JSONValue::parse(R"({"schools": [{"name": "Lyceum", "organizationalUnits": [
+        {"name": "Havo", "identifiers": {"branchcode": "B1"}}]}]})");
+  });
+  registerCallable("saveEduVConfig", [](const JSONValue&) { return JSONValue::object(); });
+  SchoolIntegrationModel screen(*model, texts, school(), true);
+  screen.load();
+  ASSERT_NO_FATAL_FAILURE(settle(screen));
+  EXPECT_EQ(screen.error(), "");
+  EXPECT_EQ(screen.configValue().string("partner"), std::optional<std::string>("p1"));
+  EXPECT_EQ(screen.configValue().string("environment"), std::optional<std::string>("production"));
+  EXPECT_EQ(screen.runs().size(), 1);
+  EXPECT_FALSE(screen.canSave());  // nothing edited yet
+
+  // Another partner without an environment: "test".
+  screen.setText("partner", "p2");
+  EXPECT_EQ(screen.configValue().string("environment"), std::optional<std::string>("test"));
+  screen.discover();
+  ASSERT_NO_FATAL_FAILURE(settle(screen));
+  ASSERT_EQ(screen.choices().size(), 1);
+  EXPECT_EQ(requests("discoverEduVSchools").back().string("partner"), std::optional<std::string>("p2"));
+  screen.choose("B1");
+  EXPECT_EQ(screen.configValue().string("orgId"), std::optional<std::string>("B1"));
+  EXPECT_EQ(screen.configValue().string("orgIdType"), std::optional<std::string>("V_ID"));
+  EXPECT_FALSE(screen.canSync());  // unsaved edits
+  ASSERT_TRUE(screen.canSave());
+
+  // Nothing is sent before the question is answered.
+  screen.requestSave();
+  EXPECT_TRUE(screen.confirmation());
+  EXPECT_EQ(screen.pending(), "EDUV.SAVE");
+  EXPECT_TRUE(requests("saveEduVConfig").empty());
+  screen.confirmPending();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return requests("getEduVState").size() == 2u && !screen.busy(); }, 10000));
+  const auto saves = requests("saveEduVConfig");
+  ASSERT_EQ(saves.size(), 1u);
+  EXPECT_TRUE(saves[0].member("expectedConfig")->isNull());
+  EXPECT_EQ(saves[0].member("config")->string("orgId"), std::optional<std::string>("B1"));
+  EXPECT_FALSE(screen.dirty());
+  EXPECT_EQ(screen.pending(), "EDUV.SAVE");  // kept for the next question
+}
+
+TEST_P(SchoolIntegrationModelTest, SomtodayRunsAndTheirChangesArePaged) {
+  for (int i = 0; i < 52; ++i) {
+    char id[8];
+    std::snprintf(id, sizeof id, "r%02d", i);
+    put(tenantDb(), std::string("scholen/s1/somtodaySyncLogs/") + id,
+        {{"startTime", DocumentValue(backend::Timestamp{1700000000 + i, 0})}, {"status", DocumentValue("completed")}});
+  }
+  int pages = 0;
+  registerCallable("getSomtodaySyncChanges", [&](const JSONValue& data) {
+    if (++pages == 3) throw backend::FunctionsError(backend::FunctionsErrorCode::unavailable, "weg");
+    const bool next = data.member("cursor") != nullptr;
+    JSONValue answer = JSONValue::object(
+        {{"changes", JSONValue::array({JSONValue::object({{"displayName", next ? "Bob" : "Ann"}, {"action", "update"}})})}});
+    answer["nextCursor"] = next ? "c2" : "c1";
+    return answer;
+  });
+  SchoolIntegrationModel screen(*model, texts, school(), false);
+  screen.load();
+  ASSERT_NO_FATAL_FAILURE(settle(screen));
+  EXPECT_EQ(screen.runs().size(), 50);
+  EXPECT_TRUE(screen.moreRuns());
+  screen.loadMoreRuns();
+  ASSERT_NO_FATAL_FAILURE(settle(screen));
+  EXPECT_EQ(screen.runs().size(), 52);
+  EXPECT_FALSE(screen.moreRuns());
+
+  screen.selectRun("r51");
+  ASSERT_NO_FATAL_FAILURE(settle(screen));
+  ASSERT_EQ(screen.changes().size(), 1);
+  EXPECT_TRUE(screen.moreChanges());
+  EXPECT_EQ(requests("getSomtodaySyncChanges")[0].string("syncLogId"), std::optional<std::string>("r51"));
+  EXPECT_EQ(requests("getSomtodaySyncChanges")[0].member("cursor"), nullptr);
+  screen.loadMoreChanges();
+  ASSERT_NO_FATAL_FAILURE(settle(screen));
+  ASSERT_EQ(screen.changes().size(), 2);
+  EXPECT_EQ(screen.changes()[1].toMap().value("name").toString(), "Bob");
+  EXPECT_EQ(requests("getSomtodaySyncChanges")[1].string("cursor"), std::optional<std::string>("c1"));
+  // The third page fails: the two shown stay, with the message.
+  screen.loadMoreChanges();
+  ASSERT_NO_FATAL_FAILURE(settle(screen));
+  EXPECT_EQ(screen.changes().size(), 2);
+  EXPECT_TRUE(screen.moreChanges());
+  EXPECT_FALSE(screen.error().isEmpty());
+}
+
+TEST_P(SchoolIntegrationModelTest, NothingRunsUnaskedAndLeavingWithEditsAsks) {
+  SchoolIntegrationModel screen(*model, texts, school(), false);
+  screen.confirmPending();  // no question pending
+  EXPECT_FALSE(screen.busy());
+  screen.load();
+  ASSERT_NO_FATAL_FAILURE(settle(screen));
+  EXPECT_FALSE(screen.canSync());  // switched off
+  EXPECT_FALSE(screen.canDiscover());  // no organisation yet
+  bool closed = false;
+  QObject::connect(&screen, &SchoolIntegrationModel::closeRequested, [&] { closed = true; });
+  screen.setText("organizationUuid", " ");
+  EXPECT_TRUE(screen.canDiscover());  // the backend judges what is typed
+  screen.close();
+  EXPECT_TRUE(screen.leaveAsked());
+  EXPECT_FALSE(closed);
+  screen.stay();
+  EXPECT_FALSE(screen.leaveAsked());
+  screen.close();
+  screen.confirmLeave();
+  EXPECT_TRUE(closed);
+  EXPECT_TRUE(services_->requests().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, SchoolIntegrationModelTest,
+                         ::testing::Values(foundation::testing::localStoreBackend()), backendName);
+
+}  // namespace
+}  // namespace corvane::app::admin::testing
