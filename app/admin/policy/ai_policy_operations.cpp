@@ -522,7 +522,6 @@ void saveToolsSettings(NativeAdminModel& model, const NativeAiPolicyTarget& targ
     const auto id = stored.arrayValue()->back().string("id");
     if (!id || !ids.insert(*id).second) throw unavailable("server ids must be present and distinct");
   }
-  connectors["updatedAt"] = JSONValue();  // replaced by the server time below
   connectors["updatedBy"] = model.uid();
 
   GuardedWrite write{DocumentPath("tenants/" + target.sourceID)};
@@ -535,6 +534,7 @@ void saveToolsSettings(NativeAdminModel& model, const NativeAiPolicyTarget& targ
     if (!record.holdsLoaded(field, target.data)) throw unavailable("the tool settings were changed meanwhile");
     write.expected.push_back({FieldPath(field), record.value(field)});
   }
+  // The connectors' stamp is the server's time inside the map written.
   DocumentValue connectorValue = DocumentValue::fromJSON(connectors);
   if (auto* map = connectorValue.mutableMap()) (*map)["updatedAt"] = DocumentValue::serverTimestamp();
   write.changes = {

@@ -116,13 +116,6 @@ Item {
                     }
                 }
 
-                PolicyAccessSection {
-                    Layout.fillWidth: true
-                    admin: root.admin
-                    access: root.model ? root.model.access : null
-                    busy: !root.model || root.model.busy
-                }
-
                 RowLayout {
                     Layout.fillWidth: true
                     Layout.topMargin: 12
@@ -205,6 +198,13 @@ Item {
                             }
                         }
                     }
+                }
+
+                PolicyAccessSection {
+                    Layout.fillWidth: true
+                    admin: root.admin
+                    access: root.model ? root.model.access : null
+                    busy: !root.model || root.model.busy
                 }
             }
         }

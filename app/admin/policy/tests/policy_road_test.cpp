@@ -4,11 +4,15 @@
 // the order file browsers use), changes the environment's limit and a
 // students' switch and saves (the limits record follows), and a save of the
 // school's policy after someone else changed it is refused with the record
-// left as the other administrator wrote it.
+// left as the other administrator wrote it. A group's hours are saved with
+// its policy and its temporary access and planned window are sent to the
+// scripted backend; the warning pop-up and first sign-in video are saved
+// and a concurrent change of them is refused.
 #include "corvane/backend/local_backend.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <mutex>
 
 #include <QQuickItem>
@@ -16,6 +20,8 @@
 
 #include "admin/policy/ai_policy_screen_model.h"
 #include "admin/policy/model_settings_screen_model.h"
+#include "admin/policy/onboarding_settings_screen_model.h"
+#include "admin/policy/policy_access_controls.h"
 #include "admin/policy/prompts_screen_model.h"
 #include "admin/policy/tools_screen_model.h"
 #include "admin/shell/admin_workspace.h"
@@ -86,6 +92,25 @@ class PolicyRoadTest : public ::testing::Test {
 
   AiPolicyScreenModel* screen() const { return qobject_cast<AiPolicyScreenModel*>(admin->screenModel()); }
 
+  OnboardingSettingsScreenModel* onboarding() const {
+    return qobject_cast<OnboardingSettingsScreenModel*>(admin->screenModel());
+  }
+
+  std::vector<std::pair<std::string, JSONValue>> sentCalls() {
+    std::lock_guard guard(callsLock);
+    return calls;
+  }
+
+  // Opens a level of the AI policy screen once its list is back.
+  void openLevel(const QString& id) {
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !screen()->loading() && !screen()->rows().isEmpty(); }, 10000))
+        << screen()->loadError().toStdString();
+    app.harness->settle(100);
+    ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("adminPolicyRow_" + id)));
+    ASSERT_NE(app.waitShown("adminPolicyEditor"), nullptr);
+    app.harness->settle(200);
+  }
+
   QStringList rowTitles() const {
     QStringList titles;
     for (const auto& row : screen()->rows()) titles << row.toMap().value("title").toString();
@@ -112,6 +137,7 @@ class PolicyRoadTest : public ::testing::Test {
   // they outlive).
   std::mutex callsLock;
   std::vector<std::pair<std::string, JSONValue>> calls;
+  bool refuseAccess = false;  // the scripted access function refuses
 
   testing::ViewFaultWatch faults;
   corvane::testing::TempDir temp;
@@ -409,6 +435,203 @@ TEST_F(PolicyRoadTest, ABoardAdministratorSwitchesAConnectorRegistersARemoteServ
   EXPECT_EQ(servers.arrayValue()->front().string("authType"), std::optional<std::string>("bearer"));
   const auto record = centralDb().get(DocumentPath("tenants/lokaal"));
   EXPECT_EQ(backend::documentDataToJSON(*record.data).jsonString().find("s3cret42"), std::string::npos);
+}
+
+TEST_F(PolicyRoadTest, AGroupsHoursAreSavedWithItsPolicyAndItsTemporaryAccessAndWindowsGoToTheBackend) {
+  // The backend's access function: records the request and writes the
+  // group's record as the cloud project would.
+  app.local().localFunctions().registerHandler("manageAiAccess", [this](const JSONValue& data,
+                                                                        const backend::CallContext&) {
+    {
+      std::lock_guard guard(callsLock);
+      calls.emplace_back("manageAiAccess", data);
+      if (refuseAccess)
+        throw backend::BackendError(backend::BackendErrorCode::failedPrecondition, "Toegang kan nu niet stoppen");
+    }
+    const std::string action = data.string("action").value_or("");
+    backend::WriteBatch batch;
+    if (action == "start") {
+      const auto ends = std::chrono::system_clock::now() + std::chrono::minutes(data.integer("durationMinutes").value_or(0));
+      batch.update(DocumentPath("groepen/g9"),
+                   {{FieldPath("aiPolicy.availability.activeSession"),
+                     DocumentValue(backend::DocumentData{{"enabled", DocumentValue(true)},
+                                                         {"expiresAt", DocumentValue(backend::Timestamp::fromTimePoint(ends))}})}});
+    } else if (action == "schedule") {
+      backend::DocumentValue::Array windows{DocumentValue(backend::DocumentData{
+          {"id", DocumentValue("w1")},
+          {"startAt", DocumentValue(*backend::Timestamp::parseRfc3339(data.string("startAt").value_or("")))},
+          {"endAt", DocumentValue(*backend::Timestamp::parseRfc3339(data.string("endAt").value_or("")))}})};
+      batch.update(DocumentPath("groepen/g9"), {{FieldPath("aiPolicy.availability.plannedWindows"), DocumentValue(windows)}});
+    } else if (action == "remove-window") {
+      batch.update(DocumentPath("groepen/g9"),
+                   {{FieldPath("aiPolicy.availability.plannedWindows"), DocumentValue(backend::DocumentValue::Array{})}});
+    }
+    if (!batch.empty()) tenantDb().commit(batch);
+    return JSONValue::object();
+  });
+  ASSERT_NO_FATAL_FAILURE(signInAsBoard());
+  backend::WriteBatch rights;
+  rights.set(DocumentPath("permissies/badmin"),
+             {{"tenant", DocumentValue::fromJSON(JSONValue::parse(R"({"groepen": {"update": {"tenantRecords": true}}})"))}});
+  tenantDb().commit(rights);
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("nav-admin")));
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("adminTile_ai-beleid", 10000)));
+  ASSERT_NE(app.waitShown("adminPolicyScreen"), nullptr);
+  ASSERT_NE(screen(), nullptr);
+  auto& access = screen()->accessControls();
+
+  // Nothing set yet: every weekday off, nothing running, Extend off.
+  ASSERT_NO_FATAL_FAILURE(openLevel("groep:g9"));
+  ASSERT_NE(app.waitShown("adminPolicyAccess"), nullptr);
+  for (const auto& day : access.days()) EXPECT_FALSE(day.toMap().value("on").toBool());
+  EXPECT_FALSE(access.running());
+  EXPECT_FALSE(access.canExtend());
+  EXPECT_TRUE(access.canAct());
+  // Monday on (8 to 17), its start moved past the end: the end follows.
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("adminPolicyDay_maandag")));
+  app.harness->settle(100);
+  ASSERT_NE(app.waitShown("adminPolicyDayFrom_maandag"), nullptr);
+  EXPECT_EQ(access.days()[0].toMap().value("fromLabel").toString().toStdString(),
+            admin->texts().text("BEWERK_OMGEVING.LIMIETEN.TOEGANGSUREN.VAN") + ": 8:00");
+  access.setFrom("maandag", 18);
+  app.harness->settle(100);
+  EXPECT_EQ(access.days()[0].toMap().value("to").toInt(), 18);
+  access.setTo("maandag", 16);
+  app.harness->settle(100);
+  // Unsaved hours keep the backend's actions off.
+  EXPECT_FALSE(access.canAct());
+  EXPECT_FALSE(app.shown("adminPolicyAccessStart")->isEnabled());
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("adminPolicySave")));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !screen()->editorOpen(); }, 10000)) << screen()->editorError().toStdString();
+  EXPECT_EQ(stored(tenantDb(), "groepen/g9", "aiPolicy.availability.toegangsuren"),
+            JSONValue::parse(R"({"maandag": {"van": 16, "tot": 16}})"));
+
+  // 45 minutes of temporary access: sent for the group, and the editor closes.
+  ASSERT_NO_FATAL_FAILURE(openLevel("groep:g9"));
+  EXPECT_TRUE(access.days()[0].toMap().value("on").toBool());
+  access.setMinutes(45);
+  app.harness->settle(100);
+  EXPECT_EQ(app.shown("adminPolicyAccessStart")->property("text").toString().toStdString(),
+            admin->texts().text("ADMIN.TOEGANGSTIJDEN.START_MINUTES", {{"minutes", "45"}}));
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("adminPolicyAccessStart")));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !screen()->editorOpen(); }, 10000)) << screen()->editorError().toStdString();
+  ASSERT_EQ(sentCalls().size(), 1u);
+  EXPECT_EQ(sentCalls()[0].second, JSONValue::parse(R"({"durationMinutes": 45, "action": "start", "targetType": "groep",
+                                                        "targetId": "g9", "tenantId": "lokaal"})"));
+
+  // Opened again: the access runs until its end, and can be extended; a
+  // window is planned in UTC.
+  ASSERT_NO_FATAL_FAILURE(openLevel("groep:g9"));
+  EXPECT_TRUE(access.running());
+  EXPECT_FALSE(access.endsAt().isEmpty());
+  EXPECT_TRUE(access.canExtend());
+  EXPECT_EQ(access.minutes(), 30);  // a new editor starts from 30 minutes
+  ASSERT_NE(app.waitShown("adminPolicyAccessEndsAt"), nullptr);
+  access.setStartText("02-03-2031 08:00");
+  access.setEndText("02-03-2031 08:00");
+  EXPECT_FALSE(access.canAdd());  // an empty window
+  access.setEndText("02-03-2031 10:30");
+  app.harness->settle(100);
+  app.harness->screenshot("admin-policy-access");
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("adminPolicyWindowAdd")));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !screen()->editorOpen(); }, 10000));
+  ASSERT_EQ(sentCalls().size(), 2u);
+  const JSONValue schedule = sentCalls()[1].second;
+  EXPECT_EQ(schedule.string("action"), std::optional<std::string>("schedule"));
+  const QDateTime start = QDateTime::fromString(QStringLiteral("02-03-2031 08:00"),
+                                                QString::fromLatin1(PolicyAccessControls::kDateFormat));
+  EXPECT_EQ(schedule.string("startAt"), std::optional<std::string>(start.toUTC().toString(Qt::ISODate).toStdString()));
+  EXPECT_EQ(schedule.string("startAt")->back(), 'Z');
+
+  // The planned window removed by its id.
+  ASSERT_NO_FATAL_FAILURE(openLevel("groep:g9"));
+  ASSERT_EQ(access.windows().size(), 1);
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("adminPolicyWindowRemove_0")));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !screen()->editorOpen(); }, 10000));
+  EXPECT_EQ(sentCalls().back().second.string("windowId"), std::optional<std::string>("w1"));
+
+  // A refused stop leaves the editor open with the backend's message.
+  {
+    std::lock_guard guard(callsLock);
+    refuseAccess = true;
+  }
+  ASSERT_NO_FATAL_FAILURE(openLevel("groep:g9"));
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("adminPolicyAccessStop")));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !screen()->editorError().isEmpty(); }, 10000));
+  EXPECT_TRUE(screen()->editorOpen());
+  EXPECT_TRUE(access.running());
+  EXPECT_EQ(sentCalls().back().second.string("action"), std::optional<std::string>("stop"));
+}
+
+TEST_F(PolicyRoadTest, ABoardAdministratorSetsTheWarningAndTheFirstSignInVideoAndAConcurrentChangeIsRefused) {
+  ASSERT_NO_FATAL_FAILURE(signInAsBoard());
+  backend::WriteBatch rights;
+  rights.set(DocumentPath("permissies/badmin"),
+             {{"default", DocumentValue::fromJSON(JSONValue::parse(R"({"tenants": {"update": {"alleRecords": true}}})"))}});
+  const auto video = [](const char* title, bool employees, bool students, const char* locale) {
+    return backend::DocumentData{{"_fl_meta_", fixtures::recordMeta("videos", locale)},
+                                 {"titel", DocumentValue(title)},
+                                 {"youtubeId", DocumentValue("dQw4w9WgXcQ")},
+                                 {"geschiktAlsOnboardingVideoVoorMedewerkers", DocumentValue(employees)},
+                                 {"geschiktAlsOnboardingVideoVoorLeerlingen", DocumentValue(students)}};
+  };
+  rights.set(DocumentPath("videos/welkom"), video("Welkom bij AI", true, false, "default"));
+  centralDb().commit(rights);
+  backend::WriteBatch own;
+  own.set(DocumentPath("videos/klas"), video("Veilig chatten in de klas", false, true, "lokaal"));
+  tenantDb().commit(own);
+
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("nav-admin")));
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("adminTile_waarschuwingen", 10000)));
+  ASSERT_NE(app.waitShown("adminOnboardingScreen"), nullptr);
+  ASSERT_NE(onboarding(), nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return onboarding()->loaded(); }, 10000)) << onboarding()->loadError().toStdString();
+  ASSERT_TRUE(onboarding()->canEdit());
+  EXPECT_FALSE(onboarding()->canSave());  // nothing changed yet
+  // The school edition shows both audiences; the defaults name the product.
+  ASSERT_EQ(onboarding()->sections().size(), 2);
+  EXPECT_NE(onboarding()->values().string("leerlingPopupTekst")->find("Velmora"), std::string::npos);
+  // Each audience is offered only its own suitable videos.
+  EXPECT_EQ(onboarding()->sections()[0].toMap().value("videoRows").toList().size(), 2);
+  EXPECT_EQ(onboarding()->sections()[1].toMap().value("videoRows").toList()[1].toMap().value("value").toString(), "klas");
+
+  ASSERT_NO_FATAL_FAILURE(typeInto("adminOnboardingText_medewerker", "Controleer elk antwoord."));
+  onboarding()->setFrequency("leerling", "periodiek");
+  app.harness->settle(100);
+  ASSERT_NO_FATAL_FAILURE(typeInto("adminOnboardingInterval_leerling", "x"));
+  EXPECT_FALSE(onboarding()->canSave());  // letters are no months
+  ASSERT_NO_FATAL_FAILURE(typeInto("adminOnboardingInterval_leerling", "+6"));
+  onboarding()->setVideo("medewerker", "welkom");
+  onboarding()->setVideo("leerling", "klas");
+  app.harness->settle(200);
+  ASSERT_NE(app.waitShown("adminOnboardingVideoLink_medewerker"), nullptr);
+  ASSERT_TRUE(onboarding()->canSave());
+  app.harness->screenshot("admin-policy-onboarding");
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("adminOnboardingSave")));
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("adminOnboardingConfirmSave")));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !onboarding()->dirty() && onboarding()->loaded() && !onboarding()->loading(); },
+                              10000));
+  EXPECT_EQ(admin->modelNotice().toStdString(), admin->model().adminText("ADMIN.WAARSCHUWINGEN.SAVED"));
+  EXPECT_EQ(stored(centralDb(), "tenants/lokaal", "medewerkerPopupTekst"), JSONValue("Controleer elk antwoord."));
+  EXPECT_EQ(stored(centralDb(), "tenants/lokaal", "leerlingPopupFrequentie"), JSONValue("periodiek"));
+  EXPECT_EQ(stored(centralDb(), "tenants/lokaal", "leerlingPopupIntervalMaanden"), JSONValue(6));
+  EXPECT_EQ(stored(centralDb(), "tenants/lokaal", "medewerkerVerplichteEersteInlogVideoId"), JSONValue("welkom"));
+  EXPECT_EQ(stored(centralDb(), "tenants/lokaal", "leerlingVerplichteEersteInlogVideoId"), JSONValue("klas"));
+
+  // Another administrator changes the text meanwhile: the save is refused
+  // and the other's text stays.
+  app.harness->settle(200);
+  onboarding()->setText("leerling", "Eigen tekst");
+  backend::WriteBatch other;
+  other.update(DocumentPath("tenants/lokaal"), {{FieldPath("leerlingPopupTekst"), DocumentValue("Van een collega")}});
+  centralDb().commit(other);
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("adminOnboardingSave")));
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("adminOnboardingConfirmSave")));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !admin->modelError().isEmpty(); }, 10000));
+  EXPECT_EQ(admin->modelError().toStdString(), admin->model().adminText("FILE.UNAVAILABLE"));
+  EXPECT_TRUE(onboarding()->dirty());
+  EXPECT_EQ(stored(centralDb(), "tenants/lokaal", "leerlingPopupTekst"), JSONValue("Van een collega"));
+  app.harness->screenshot("admin-policy-onboarding-refused");
 }
 
 }  // namespace
