@@ -37,6 +37,8 @@ class AgreementModel final : public QObject {
   Q_OBJECT
   Q_PROPERTY(QString title READ title CONSTANT)
   Q_PROPERTY(QString tenantTitle READ tenantTitle CONSTANT)
+  // The user's language, for the calendar of the date sheet.
+  Q_PROPERTY(QString language READ language CONSTANT)
   Q_PROPERTY(bool busy READ busy NOTIFY changed)
   Q_PROPERTY(QString error READ error NOTIFY changed)
   Q_PROPERTY(bool saved READ saved NOTIFY changed)
@@ -83,6 +85,7 @@ class AgreementModel final : public QObject {
 
   QString title() const;
   QString tenantTitle() const { return services_.tenantTitle; }
+  QString language() const { return QString::fromStdString(services_.language); }
   bool busy() const { return busy_; }
   QString error() const { return error_; }
   bool saved() const { return saved_; }

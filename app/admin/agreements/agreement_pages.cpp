@@ -59,4 +59,10 @@ QObject* AgreementPages::open(QObject* admin, const QString& tenantID, QObject* 
   return new AgreementModel(std::move(services), page);
 }
 
+QString AgreementPages::unavailable(QObject* admin) const {
+  auto* workspace = qobject_cast<AdminWorkspace*>(admin);
+  const std::string language = workspace != nullptr ? workspace->setup().language : std::string("nl");
+  return QString::fromStdString(adminText("FILE.UNAVAILABLE", language));
+}
+
 }  // namespace corvane::app::admin::agreements

@@ -21,6 +21,8 @@ class AgreementPages final : public QObject {
   // `page`; null when `admin` is no workspace, the user may not open the
   // tenant administration or the tenant is not among its records.
   Q_INVOKABLE QObject* open(QObject* admin, const QString& tenantID, QObject* page) const;
+  // The line the page shows when no model can be made for it.
+  Q_INVOKABLE QString unavailable(QObject* admin) const;
 };
 
 }  // namespace corvane::app::admin::agreements

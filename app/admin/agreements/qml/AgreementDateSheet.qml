@@ -44,6 +44,7 @@ Popup {
         MonthGrid {
             id: grid
             objectName: "agreementDateGrid"
+            locale: Qt.locale(sheet.model ? sheet.model.language : "nl")
             month: sheet.model ? sheet.model.shownMonth : 0
             year: sheet.model ? sheet.model.shownYear : 2000
             Layout.fillWidth: true

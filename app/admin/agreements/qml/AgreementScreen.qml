@@ -76,7 +76,7 @@ Rectangle {
         Label {
             objectName: "agreementUnavailable"
             visible: !root.ready
-            text: root.t("FILE.UNAVAILABLE")
+            text: root.admin ? AgreementPages.unavailable(root.admin) : ""
             color: Theme.danger
         }
         RowLayout {

@@ -159,27 +159,33 @@ class AgreementRoadTest : public ::testing::Test {
                          };
                        }};
   AdminWorkspace* workspace = nullptr;
+  AgreementModel* agreement = nullptr;
+
+  // The environments screen, the editor of the local tenant and its
+  // agreement page above it, loaded.
+  void openAgreement() {
+    workspace->select("omgeving");
+    ASSERT_NE(shown("adminTenants"), nullptr);
+    auto* tenants = qobject_cast<TenantsScreenModel*>(workspace->screenModel());
+    ASSERT_NE(tenants, nullptr);
+    ASSERT_NE(shown("adminTenant_lokaal"), nullptr);
+    app.harness->settle(200);
+    click("adminTenantEdit_lokaal");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tenants->editing() && !tenants->editorLoading(); }, 10000));
+    click("tenantAgreement");
+    QQuickItem* page = shown("agreementScreen");
+    ASSERT_NE(page, nullptr);
+    agreement = qobject_cast<AgreementModel*>(page->property("model").value<QObject*>());
+    ASSERT_NE(agreement, nullptr) << "no agreement model for the tenant";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !agreement->busy(); }, 10000));
+  }
 };
 
 TEST_F(AgreementRoadTest, AnAgreementIsFilledInSignedAndStoredAsPdf) {
   scriptBookkeeping();
   ASSERT_NO_FATAL_FAILURE(signInAsPlatformAdministrator());
-  workspace->select("omgeving");
-  ASSERT_NE(shown("adminTenants"), nullptr);
-  auto* tenants = qobject_cast<TenantsScreenModel*>(workspace->screenModel());
-  ASSERT_NE(tenants, nullptr);
-  ASSERT_NE(shown("adminTenant_lokaal"), nullptr);
-  app.harness->settle(200);
-  click("adminTenantEdit_lokaal");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return tenants->editing() && !tenants->editorLoading(); }, 10000));
-
-  // The tenant's agreement, above its editor.
-  click("tenantAgreement");
-  QQuickItem* page = shown("agreementScreen");
-  ASSERT_NE(page, nullptr);
-  auto* model = qobject_cast<AgreementModel*>(page->property("model").value<QObject*>());
-  ASSERT_NE(model, nullptr) << "no agreement model for the tenant";
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !model->busy(); }, 10000));
+  ASSERT_NO_FATAL_FAILURE(openAgreement());
+  AgreementModel* model = agreement;
   EXPECT_EQ(model->error(), "");
   EXPECT_TRUE(called("getGeneralDocuments:k1:100"));
   ASSERT_EQ(model->rows().size(), 9);
@@ -281,6 +287,52 @@ TEST_F(AgreementRoadTest, AnAgreementIsFilledInSignedAndStoredAsPdf) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return gone.isNull(); }, 5000));
   for (const QString& local : files) EXPECT_FALSE(QFile::exists(local)) << local.toStdString();
   EXPECT_NE(shown("tenantEditor"), nullptr);
+}
+
+// Without the bookkeeping service the page says so; nothing typed is lost,
+// and once the service answers the retry lists the stored agreements and
+// the agreement is stored.
+TEST_F(AgreementRoadTest, WithoutTheBookkeepingServiceTheErrorShowsAndNothingTypedIsLost) {
+  ASSERT_NO_FATAL_FAILURE(signInAsPlatformAdministrator());
+  ASSERT_NO_FATAL_FAILURE(openAgreement());
+  AgreementModel* model = agreement;
+  QQuickItem* error = shown("agreementError");
+  ASSERT_NE(error, nullptr);
+  EXPECT_FALSE(error->property("text").toString().isEmpty());
+  EXPECT_FALSE(error->property("text").toString().contains("NATIVE_AGREEMENT"));
+  ASSERT_NE(shown("agreementRetry"), nullptr);
+  ASSERT_EQ(model->rows().size(), 9);  // the form is there all the same
+
+  ASSERT_NO_FATAL_FAILURE(typeInto("agreementField_1", "De Linde"));
+  ASSERT_NO_FATAL_FAILURE(typeInto("agreementField_2", "Utrecht"));
+  ASSERT_NO_FATAL_FAILURE(typeInto("agreementField_3", "Anna de Vries"));
+  ASSERT_NO_FATAL_FAILURE(typeInto("agreementField_4", "Bestuurder"));
+  click("agreementDate_7");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return anywhere("agreementDateSave") != nullptr; }, 5000));
+  click("agreementDateSave");
+  ASSERT_NO_FATAL_FAILURE(drawSignature());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shown("agreementSignSave")->isEnabled(); }, 5000));
+
+  // Signing and saving fails the same way; the answers and the signature stay.
+  click("agreementSignSave");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !model->busy(); }, 10000));
+  EXPECT_FALSE(model->saved());
+  EXPECT_NE(model->error(), "");
+  EXPECT_EQ(shown("agreementField_1")->property("text").toString(), "De Linde");
+  EXPECT_TRUE(model->hasSignature());
+  EXPECT_TRUE(shown("agreementSignSave")->isEnabled());
+  app.harness->settle(100);
+  app.harness->screenshot("admin-agreement-error");
+
+  // The service is back: the retry clears the error, the save goes through.
+  scriptBookkeeping();
+  click("agreementRetry");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !model->busy() && model->error().isEmpty(); }, 10000));
+  EXPECT_TRUE(called("getGeneralDocuments:k1:100"));
+  click("agreementSignSave");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !model->busy() && model->saved(); }, 15000)) << model->error().toStdString();
+  EXPECT_TRUE(called("uploadDocumentToMoneybird:k1"));
+  ASSERT_NE(shown("agreementAttachment_0_0"), nullptr);
 }
 
 }  // namespace
