@@ -113,6 +113,7 @@ Rectangle {
                         currentIndex = Qt.binding(() => root.indexOfValue(root.somtodayEnvironments, root.config.environment))
                     }
                 }
+                Label { visible: !root.eduV; text: root.t("SOMTODAY.CONFIG.ORGANIZATION_UUID"); color: Theme.secondaryText }
                 TextField {
                     objectName: "schoolSystemOrganization"
                     visible: !root.eduV
@@ -122,6 +123,7 @@ Rectangle {
                     inputMethodHints: Qt.ImhNoPredictiveText
                     onTextEdited: root.model.setText("organizationUuid", text)
                 }
+                Label { visible: !root.eduV; text: root.t("SOMTODAY.CONFIG.VESTIGING_UUID"); color: Theme.secondaryText }
                 TextField {
                     objectName: "schoolSystemLocation"
                     visible: !root.eduV
@@ -148,6 +150,7 @@ Rectangle {
                         currentIndex = Qt.binding(() => root.indexOfId(root.model ? root.model.partners : [], root.config.partner))
                     }
                 }
+                Label { visible: root.eduV; text: root.t("EDUV.ORG_ID"); color: Theme.secondaryText }
                 TextField {
                     objectName: "schoolSystemOrgId"
                     visible: root.eduV

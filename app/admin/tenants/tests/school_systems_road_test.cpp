@@ -95,6 +95,7 @@ class SchoolSystemsRoadTest : public ::testing::Test {
   // Written by the backend's handler thread; read under the lock.
   std::mutex mutex;
   std::vector<std::pair<std::string, JSONValue>> calls;
+  JSONValue eduVLink;  // the eduV link the backend keeps; null until saved
   std::vector<JSONValue> requests(const std::string& name) {
     std::lock_guard lock(mutex);
     std::vector<JSONValue> out;
@@ -231,6 +232,82 @@ TEST_F(SchoolSystemsRoadTest, APlatformAdministratorLinksASchoolToSomtodayAndFol
   click("schoolSystemQuestionYes");
   ASSERT_TRUE(QTest::qWaitFor([&] { return app.shown("schoolSystem") == nullptr; }, 5000));
   ASSERT_NE(shown("adminRecord_s1"), nullptr);
+}
+
+TEST_F(SchoolSystemsRoadTest, AnEduVLinkIsFoundSavedAndThenFixed) {
+  script("getEduVState", [this](const JSONValue&) {
+    std::lock_guard lock(mutex);
+    JSONValue state = JSONValue::parse(R"({"partners": [{"id": "p1", "name": "Magister", "environment": "production"}],
+        "runs": [{"id": "e1", "status": "completed", "startedAt": "2026-01-05T08:00:00Z",
+                  "counts": {"created": 3, "updated": 1}}, {"status": "lost"}]})");
+    if (!eduVLink.isNull()) state["connection"] = JSONValue::object({{"config", eduVLink}});
+    return state;
+  });
+  script("discoverEduVSchools", [](const JSONValue&) {
+    return JSONValue::parse(R"({"schools": [{"name": "Lyceum Noord", "organizationalUnits": [
+        {"name": "Havo", "identifiers": {"digideliveryid": "dd-1", "branchcode": "b-1"}}]}]})");
+  });
+  script("saveEduVConfig", [this](const JSONValue& data) {
+    std::lock_guard lock(mutex);
+    if (const auto* config = data.member("config")) eduVLink = *config;
+    return JSONValue::object();
+  });
+  script("getEduVChanges", [](const JSONValue&) {
+    return JSONValue::parse(R"({"changes": [{"recordId": "leerling-7", "action": "created",
+        "fields": [{"field": "klas", "after": {"jaar": 2, "niveau": 4}}]}]})");
+  });
+  ASSERT_NO_FATAL_FAILURE(signInAsPlatformAdministrator());
+  commit(tenant(), "scholen/s1", {{"naam", DocumentValue("Noord")}, {"brinNummer", DocumentValue("01AB")},
+                                  {"_fl_meta_", DocumentValue(meta("scholen"))}});
+  click("adminTile_scholen");
+  click("adminEduV_s1");
+  ASSERT_NE(shown("schoolSystem"), nullptr);
+  auto* screen = qobject_cast<SchoolIntegrationModel*>(workspace->organization()->property("schoolSystem").value<QObject*>());
+  ASSERT_NE(screen, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->busy(); }, 10000));
+  EXPECT_EQ(screen->error(), "");
+  // The first partner and its environment; the run without an id is left out.
+  EXPECT_EQ(screen->config().value("partner").toString(), "p1");
+  EXPECT_EQ(screen->config().value("environment").toString(), "production");
+  ASSERT_EQ(screen->runs().size(), 1);
+  ASSERT_NE(shown("schoolSystemRun_e1"), nullptr);
+
+  // The unit found, chosen: its id and id type; switched on; saved after
+  // the question, naming no stored link.
+  click("schoolSystemDiscover");
+  ASSERT_NE(shown("schoolSystemChoice"), nullptr) << screen->error().toStdString();
+  EXPECT_EQ(requests("discoverEduVSchools")[0].string("partner"), std::optional<std::string>("p1"));
+  screen->choose("dd-1");
+  click("schoolSystemEnabled");
+  EXPECT_EQ(shown("schoolSystemOrgId")->property("text").toString(), "dd-1");
+  EXPECT_TRUE(shown("schoolSystemSave")->isEnabled());
+  EXPECT_FALSE(shown("schoolSystemSync")->isEnabled());  // unsaved edits first
+  app.harness->screenshot("admin-school-systems-eduv");
+  click("schoolSystemSave");
+  EXPECT_EQ(shown("schoolSystemQuestion")->property("text").toString(), workspace->text("EDUV.SAVE"));
+  click("schoolSystemQuestionYes");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->busy() && !screen->dirty(); }, 10000));
+  const auto saved = requests("saveEduVConfig");
+  ASSERT_EQ(saved.size(), 1u);
+  EXPECT_TRUE(saved[0].member("expectedConfig")->isNull());
+  EXPECT_EQ(saved[0].member("config")->string("orgIdType"), std::optional<std::string>("DD_ID"));
+  EXPECT_EQ(saved[0].member("config")->member("enabled")->boolValue(), true);
+  // The stored link now fixes partner and organisation; the switch stays.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->locked(); }, 5000));
+  app.harness->settle(100);
+  EXPECT_FALSE(shown("schoolSystemOrgId")->isEnabled());
+  EXPECT_FALSE(shown("schoolSystemDiscover")->isEnabled());
+  EXPECT_TRUE(shown("schoolSystemEnabled")->isEnabled());
+  EXPECT_TRUE(shown("schoolSystemSync")->isEnabled());
+
+  // The run's changes: named by the record id, the value as JSON.
+  click("schoolSystemRun_e1");
+  ASSERT_NE(shown("schoolSystemChange_0"), nullptr) << screen->error().toStdString();
+  EXPECT_EQ(requests("getEduVChanges")[0].string("runId"), std::optional<std::string>("e1"));
+  const auto change = screen->changes().at(0).toMap();
+  EXPECT_EQ(change.value("name").toString(), "leerling-7");
+  EXPECT_EQ(change.value("fields").toStringList(), QStringList{"klas: \u2014 \u2192 {\"jaar\":2,\"niveau\":4}"});
+  app.harness->screenshot("admin-school-systems-eduv-run");
 }
 
 TEST_F(SchoolSystemsRoadTest, ATenantsOpenAIKeyIsReplacedAfterTheQuestion) {
