@@ -206,6 +206,10 @@ void NativeVoiceModel::start(const NativeVoiceConfiguration& configuration, cons
   toolCount_ = 0;
   unfinishedMessages_.clear();
   eventQueue_.clear();
+  resetLiveTurns();
+  liveTurnKey_ = upperUuid();
+  liveWatchToken_.reset();
+  lastLiveWrite_ = LiveTranscriptTurns::Time::min();
   Q_EMIT changed();
 
   // The desktop asks for no microphone permission; a microphone that
@@ -291,14 +295,8 @@ void NativeVoiceModel::wireTransport(NativeVoiceTransport& transport, std::uint6
   transport.onEvent = [self, op](const JSONValue& event) {
     NativeVoiceModel* const m = self.data();
     if (m == nullptr || !m->current(op)) return;
-    m->eventQueue_.push_back(event);
-    if (!m->handlingEvent_) {
-      while (m->current(op) && !m->handlingEvent_ && !m->eventQueue_.empty()) {
-        JSONValue next = std::move(m->eventQueue_.front());
-        m->eventQueue_.erase(m->eventQueue_.begin());
-        m->handleEvent(next);
-      }
-    }
+    m->eventQueue_.push_back({event, false});
+    m->drainEvents(op);
   };
 }
 
@@ -450,10 +448,14 @@ void NativeVoiceModel::markConnected() {
 }
 
 void NativeVoiceModel::stop() {
-  // The backend set a live-turn session up: it is told the session ends.
+  liveTurnTimer_.reset();
+  // The backend set a live-turn session up: it is told the session ends,
+  // and the turn under way is saved as it stands.
   if (configuration_ && configuration_->model == kLiveTurnModel && transport_) {
     transport_->send(JSONValue::object({{"type", "session.close"}}));
+    if (auto turn = liveTurns_.takeTurn()) finishLiveTurn(turn->first, turn->second);
   }
+  resetLiveTurns();
   usageCheckpoint_.reset();
   checkpointGeminiUsage();
   operation_ = 0;
@@ -605,15 +607,12 @@ void NativeVoiceModel::handleEvent(const JSONValue& event) {
       completeUnfinishedMessages();
       return;
     }
-    while (current(op) && !handlingEvent_ && !eventQueue_.empty()) {
-      JSONValue next = std::move(eventQueue_.front());
-      eventQueue_.erase(eventQueue_.begin());
-      handleEvent(next);
-    }
+    drainEvents(op);
   };
   // A repeated delivery of an event is handled once.
   if (auto id = event.string("event_id"); id && !seenEvents_.insert(*id).second) return;
   handlingEvent_ = true;
+  if (handleLiveTurnEvent(type, event, finished)) return;
   if (type == "session.updated") {
     markConnected();
   } else if (type == "error") {
@@ -629,10 +628,6 @@ void NativeVoiceModel::handleEvent(const JSONValue& event) {
     }
   } else if (type == "input_audio_buffer.speech_stopped") {
     set(&NativeVoiceModel::processing_, true);
-  } else if (type == "session.closed") {
-    handlingEvent_ = false;
-    stop();
-    return;
   } else if (type == "input_audio_buffer.speech_started") {
     toolCount_ = 0;
     if (processing_ || !userTranscript_.empty() || !assistantTranscript_.empty()) {
@@ -723,7 +718,7 @@ void NativeVoiceModel::handleEvent(const JSONValue& event) {
     }
     processing_ = false;
     Q_EMIT changed();
-  } else if (type == "native.function_call") {
+  } else if (type == "native.function_call" && configuration_ && configuration_->model == kGeminiModel) {
     processing_ = true;
     Q_EMIT changed();
     const std::string item = currentUserItem_;

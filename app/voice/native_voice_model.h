@@ -69,6 +69,12 @@ struct NativeVoiceServices {
   // The usage checkpoint and the pause between report passes (the
   // connection deadline's clock when none is given).
   DeadlineFactory usageTimers;
+  // The end of a live turn after its quiet period (the connection
+  // deadline's clock when none is given).
+  DeadlineFactory liveTurnTimers;
+  // The clock of the live turns' quiet periods and progress writes (the
+  // steady clock when none is given).
+  std::function<std::chrono::steady_clock::time_point()> monotonicNow;
   // The user's preferences, where unsent usage estimates wait, and the
   // authentication tenant of their key ("default" for the central tenant).
   std::string tenantId = "default";
@@ -123,6 +129,8 @@ class NativeVoiceModel final : public QObject {
   std::size_t unfinishedMessages() const { return unfinishedMessages_.size(); }
   // Waits for nothing: true once every record write of the session ended.
   bool writesSettled() const { return pendingWrites_ == 0; }
+  // The key of the current live turn's record (for tests).
+  const std::string& liveTurnKey() const { return liveTurnKey_; }
   // Whether the retry of queued usage reports runs (for tests).
   bool usageRetryRunning() const { return usageRetry_; }
 
@@ -149,6 +157,17 @@ class NativeVoiceModel final : public QObject {
   void fail(const std::string& key);
   void markConnected();
   void handleEvent(const core::JSONValue& event);
+  // Events of the live-turn model, whose running transcripts fill
+  // `liveTurns_`; true when the event was one of them (`finished` is then
+  // called once its handling ended).
+  bool handleLiveTurnEvent(const std::string& type, const core::JSONValue& event, std::function<void()> finished);
+  void drainEvents(std::uint64_t op);
+  void writeLiveTurnProgress();
+  void scheduleLiveTurnFinish(std::chrono::milliseconds after);
+  void finishLiveTurn(const std::string& userText, const std::string& assistantText);
+  void beginNextLiveTurn();
+  void resetLiveTurns();
+  LiveTranscriptTurns::Time monotonicNow() const;
   void ensureMessage(const std::string& turnKey, std::function<void(bool)> then);
   void updateMessage(const std::string& id, std::vector<std::pair<std::string, core::JSONValue>> fields,
                      std::vector<std::pair<std::string, std::int64_t>> increments = {});
@@ -201,7 +220,17 @@ class NativeVoiceModel final : public QObject {
   std::set<std::string> seenEvents_;
   int toolCount_ = 0;
   std::set<std::string> unfinishedMessages_;
-  std::vector<core::JSONValue> eventQueue_;
+  // Transport events in arrival order, and the delayed ends of live turns
+  // queued among them.
+  struct QueuedEvent {
+    core::JSONValue event;
+    bool finishesLiveTurn = false;
+  };
+  std::vector<QueuedEvent> eventQueue_;
+  LiveTranscriptTurns liveTurns_;
+  std::string liveTurnKey_;
+  LiveTranscriptTurns::Time lastLiveWrite_ = LiveTranscriptTurns::Time::min();
+  DeadlineHandle liveTurnTimer_;
   bool handlingEvent_ = false;
   int pendingWrites_ = 0;
 
@@ -217,5 +246,7 @@ class NativeVoiceModel final : public QObject {
 std::string realtimeToolOutput(const core::JSONValue& answer);
 // The two events that return a tool's output on the live-turn model.
 std::vector<core::JSONValue> toolOutputEvents(const std::string& callID, const std::string& output);
+// The event's "start_ms" when it is a number.
+std::optional<double> startMilliseconds(const core::JSONValue& event);
 
 }  // namespace corvane::voice

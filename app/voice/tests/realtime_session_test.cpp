@@ -260,3 +260,191 @@ TEST_F(RealtimeSessionTest, ARealtimeModelsToolCallRunsThroughTheBackendWithTheM
 
 }  // namespace
 }  // namespace corvane::voice
+
+namespace corvane::voice {
+namespace {
+
+// Timers a test fires itself: the latest one still held.
+struct ManualTimers {
+  struct Timer {
+    std::chrono::milliseconds delay;
+    std::function<void()> fire;
+    std::weak_ptr<void> alive;
+  };
+  std::vector<Timer> timers;
+  DeadlineFactory factory() {
+    return [this](std::chrono::milliseconds delay, std::function<void()> fire) {
+      auto handle = std::make_shared<int>(0);
+      timers.push_back({delay, std::move(fire), handle});
+      return DeadlineHandle(handle);
+    };
+  }
+  // The delay of the pending timer, 0 when none is pending.
+  std::chrono::milliseconds pending() const {
+    for (auto it = timers.rbegin(); it != timers.rend(); ++it) {
+      if (!it->alive.expired()) return it->delay;
+    }
+    return std::chrono::milliseconds(0);
+  }
+  void fireLatest() {
+    for (auto it = timers.rbegin(); it != timers.rend(); ++it) {
+      if (!it->alive.expired()) return it->fire();
+    }
+  }
+};
+
+// A live conversation's running transcripts: each turn becomes one message
+// record, written while it grows, finished after a quiet period (not while
+// a response is open), by the user's next utterance, or when the provider
+// closes the session; a tool call in a turn runs through the backend.
+TEST_F(RealtimeSessionTest, ALiveConversationsRunningTranscriptsBecomeOneMessagePerTurn) {
+  using namespace std::chrono_literals;
+  ManualTimers turnTimers;
+  auto clock = std::make_shared<std::chrono::steady_clock::time_point>(std::chrono::steady_clock::now());
+  std::vector<JSONValue> toolPayloads;
+  local->localFunctions().registerHandler("executeRealtimeTool", [this, &toolPayloads](const JSONValue& data, const backend::CallContext&) {
+    std::lock_guard lock(mutex);
+    toolPayloads.push_back(data);
+    return JSONValue::parse(R"({"content":"Het is dinsdag."})");
+  });
+  auto services = std::make_shared<NativeVoiceServices>(*servicesOf());
+  services->liveTurnTimers = turnTimers.factory();
+  services->monotonicNow = [clock] { return *clock; };
+  model = std::make_unique<NativeVoiceModel>(services);
+  const auto configuration = NativeVoiceConfiguration::decode(
+      JSONValue::parse(R"({"model":"gpt-live-1"})"), "", {}, "nl",
+      JSONValue::parse(R"({"tools":[{"type":"function","name":"personal_knowledge"}]})"), std::nullopt);
+  model->start(configuration, "chat-1", {}, std::nullopt, "nl");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return model->connected(); }, 30000)) << model->error().toStdString();
+
+  // The records by creation order of their prompts ("" when not there).
+  const auto record = [&](const std::string& prompt) -> std::optional<JSONValue> {
+    for (const auto& m : messages()) {
+      if (m.string("prompt") == std::optional<std::string>(prompt)) return m;
+    }
+    return std::nullopt;
+  };
+  const auto statusOf = [&](const std::string& prompt) {
+    auto m = record(prompt);
+    return m ? m->string("status").value_or("") : std::string("(none)");
+  };
+  const auto settle = [&] { return QTest::qWaitFor([&] { return model->writesSettled(); }, 10000); };
+  const auto send = [&](const std::string& event) { ASSERT_TRUE(provider.peer->sendText(event)) << event; };
+
+  struct Step {
+    const char* what;
+    std::vector<std::string> events;
+    std::chrono::milliseconds advance;  // the clock moves first
+    bool fireTimer;                     // then the pending quiet period ends
+    std::string user, assistant;        // the panel after it
+    std::vector<std::pair<std::string, std::string>> records;  // prompt, status
+    std::chrono::milliseconds quiet = 0ms;  // the pending quiet period (0: not checked)
+  };
+  const std::vector<Step> steps = {
+      {"the user's first words make the turn's record",
+       {R"({"type":"session.input_transcript.delta","delta":" Welke dag ","start_ms":0})"}, 0ms, false,
+       "Welke dag", "", {{"Welke dag", "initialiseren"}}, 10s},
+      {"more words are written while the turn grows",
+       {R"({"type":"session.input_transcript.delta","delta":"is het?","start_ms":400})"}, 500ms, false,
+       "Welke dag is het?", "", {{"Welke dag is het?", "verwerken"}}},
+      {"a quiet period while a response is open ends nothing",
+       {R"({"type":"response.event","event":{"type":"response.created"}})",
+        R"({"type":"session.output_transcript.delta","delta":"Even ","start_ms":1000})"},
+       500ms, true, "Welke dag is het?", "Even", {{"Welke dag is het?", "verwerken"}}},
+      {"a tool call of the turn runs through the backend",
+       {R"({"type":"response.event","event":{"type":"response.output_item.done","item":{"type":"function_call","call_id":"c1","name":"personal_knowledge","arguments":"{\"query\":\"dag\"}"}}})"},
+       0ms, false, "Welke dag is het?", "Even", {{"Welke dag is het?", "verwerken"}}},
+      {"the answer goes on and its response ends",
+       {R"({"type":"session.output_transcript.delta","delta":"kijken: dinsdag.","start_ms":1500})",
+        R"({"type":"response.event","event":{"type":"response.done"}})"},
+       500ms, false, "Welke dag is het?", "Even kijken: dinsdag.", {{"Welke dag is het?", "verwerken"}}, 4s},
+      {"the quiet period after the answer finishes the turn",
+       {}, 4000ms, true, "Welke dag is het?", "Even kijken: dinsdag.",
+       {{"Welke dag is het?", "afgerond"}}},
+      {"the next turn has its own record",
+       {R"({"type":"session.input_transcript.delta","delta":"Dank je.","start_ms":9000})",
+        R"({"type":"session.output_transcript.delta","delta":"Graag gedaan.","start_ms":9500})"},
+       0ms, false, "Dank je.", "Graag gedaan.", {{"Welke dag is het?", "afgerond"}, {"Dank je.", "verwerken"}}},
+      {"a new utterance after a quiet answer closes the turn",
+       {R"({"type":"session.input_transcript.delta","delta":"Tot ziens.","start_ms":12000,"event_id":"e9"})",
+        R"({"type":"session.input_transcript.delta","delta":"Tot ziens.","start_ms":12000,"event_id":"e9"})"},
+       2000ms, false, "Tot ziens.", "", {{"Dank je.", "afgerond"}, {"Tot ziens.", "initialiseren"}}},
+      {"the provider closing the session finishes the last turn and ends it",
+       {R"({"type":"session.closed"})"}, 0ms, false, "Tot ziens.", "", {{"Tot ziens.", "afgerond"}}},
+  };
+  std::string previousKey = model->liveTurnKey();
+  for (const Step& step : steps) {
+    *clock += step.advance;
+    for (const auto& event : step.events) send(event);
+    if (!step.events.empty()) {
+      ASSERT_TRUE(QTest::qWaitFor(
+          [&] { return model->userTranscript().toStdString() == step.user && model->assistantTranscript().toStdString() == step.assistant; },
+          10000))
+          << step.what << ": " << model->userTranscript().toStdString() << " / " << model->assistantTranscript().toStdString();
+    }
+    if (step.fireTimer) {
+      turnTimers.fireLatest();
+      QTest::qWait(50);
+    }
+    for (const auto& [prompt, status] : step.records) {
+      ASSERT_TRUE(QTest::qWaitFor([&] { return statusOf(prompt) == status; }, 10000))
+          << step.what << ": " << prompt << " is " << statusOf(prompt);
+    }
+    ASSERT_TRUE(settle()) << step.what;
+    if (step.quiet != 0ms) {
+      EXPECT_EQ(turnTimers.pending(), step.quiet) << step.what;
+    }
+    if (std::string(step.what) == std::string("a tool call of the turn runs through the backend")) {
+      ASSERT_TRUE(QTest::qWaitFor([&] { return provider.received().size() >= 2; }, 10000));
+      const auto received = provider.received();
+      EXPECT_EQ(JSONValue::parse(received[0]).string("type"), "response.item.create");
+      EXPECT_EQ(JSONValue::parse(received[0]).member("item")->string("call_id"), "c1");
+      EXPECT_EQ(JSONValue::parse(received[0]).member("item")->string("output"), "Het is dinsdag.");
+      EXPECT_EQ(JSONValue::parse(received[1]).string("type"), "response.create");
+    }
+  }
+  // Three turns, each finished with its own texts; the model stopped
+  // without an error and its turn keys changed per turn.
+  EXPECT_NE(model->liveTurnKey(), previousKey);
+  const auto first = record("Welke dag is het?");
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->string("response"), "Even kijken: dinsdag.");
+  EXPECT_EQ(first->string("audioTranscript"), "Welke dag is het?");
+  EXPECT_EQ(first->string("modelIdentifier"), "gpt-live-1");
+  EXPECT_EQ(record("Dank je.")->string("response"), "Graag gedaan.");
+  EXPECT_EQ(record("Tot ziens.")->string("response"), "");
+  EXPECT_EQ(messages().size(), 3u);
+  EXPECT_EQ(model->unfinishedMessages(), 0u);
+  EXPECT_FALSE(model->connected());
+  EXPECT_TRUE(model->error().isEmpty());
+  {
+    std::lock_guard lock(mutex);
+    ASSERT_EQ(toolPayloads.size(), 1u);
+    EXPECT_EQ(toolPayloads[0].member("arguments")->string("query"), "dag");
+    EXPECT_FALSE(toolPayloads[0].string("chatberichtId").value_or("").empty());
+  }
+}
+
+// A live session that the provider closes before anything was said asks
+// the user to start again; an empty delta changes nothing.
+TEST_F(RealtimeSessionTest, ALiveSessionClosedBeforeAnyTurnAsksForANewStart) {
+  ManualTimers turnTimers;
+  auto services = std::make_shared<NativeVoiceServices>(*servicesOf());
+  services->liveTurnTimers = turnTimers.factory();
+  model = std::make_unique<NativeVoiceModel>(services);
+  const auto configuration = NativeVoiceConfiguration::decode(JSONValue::parse(R"({"model":"gpt-live-1"})"), "", {},
+                                                              "nl", JSONValue::parse(R"({"tools":[]})"), std::nullopt);
+  model->start(configuration, "chat-1", {}, std::nullopt, "nl");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return model->connected(); }, 30000)) << model->error().toStdString();
+  ASSERT_TRUE(provider.peer->sendText(R"({"type":"session.input_transcript.delta","delta":""})"));
+  ASSERT_TRUE(provider.peer->sendText(R"({"type":"session.input_transcript.delta","delta":"  "})"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return model->processing(); }, 10000));
+  turnTimers.fireLatest();
+  ASSERT_TRUE(provider.peer->sendText(R"({"type":"session.closed"})"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !model->connected(); }, 10000));
+  EXPECT_EQ(model->error(), "text:SPRAAKCHAT.RESTART_REQUIRED");
+  EXPECT_TRUE(messages().empty());
+}
+
+}  // namespace
+}  // namespace corvane::voice
