@@ -4,10 +4,12 @@
 
 #include <QQmlEngine>
 
+#include "admin/codingapi/chat_report_model.h"
 #include "admin/codingapi/coding_api_model.h"
 #include "admin/model/native_admin_model.h"
 #include "admin/shell/admin_screens.h"
 #include "admin/shell/admin_workspace.h"
+#include "admin/usage/usage_operations.h"
 #include "chatmodel/model_catalog.h"
 #include "corvane/foundation/app_backend.h"
 #include "corvane/foundation/backend_callable.h"
@@ -62,6 +64,28 @@ void registerCodingApiAdminQml(QQmlEngine& engine) {
                              if (model.provider == "OpenAI")
                                services.openAIModels.push_back({model.identifier, model.label, model.raw});
                            return new CodingApiModel(std::move(services), parent);
+                         }});
+    // The monthly chat report of the tenant, through the budget callable.
+    registerAdminScreen(AdminRoute::chatberichten,
+                        {QStringLiteral("qrc:/Corvane/AdminCodingApi/ChatReportScreen.qml"),
+                         [](AdminWorkspace& workspace, QObject* parent) -> QObject* {
+                           ChatReportModel::Services services;
+                           NativeAdminModel* admin = &workspace.model();
+                           services.call = [admin](const std::string& month, const std::string& school,
+                                                   std::stop_token stop) {
+                             return callBudgetFunction(*admin, "getSchoolChatReport", month, school,
+                                                       JSONValue::object(), std::move(stop));
+                           };
+                           services.schools = [admin] { return admin->schools(); };
+                           services.texts = &workspace.texts();
+                           services.central = workspace.audience().isCentral();
+                           auto* model = new ChatReportModel(std::move(services), parent);
+                           // The schools follow the administration model's list as it loads.
+                           QObject::connect(&workspace, &AdminWorkspace::sectionsChanged, model,
+                                            &ChatReportModel::refreshSchools);
+                           QObject::connect(&workspace, &AdminWorkspace::subtitleChanged, model,
+                                            &ChatReportModel::refreshSchools);
+                           return model;
                          }});
     return true;
   }();

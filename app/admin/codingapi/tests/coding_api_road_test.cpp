@@ -7,17 +7,21 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <mutex>
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QLocale>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
 
+#include "admin/codingapi/chat_report_model.h"
 #include "admin/codingapi/coding_api_model.h"
 #include "admin/shell/admin_workspace.h"
 #include "admin/shell/tests/admin_test_support.h"
+#include "corvane/backend/backend_error.h"
 #include "corvane/backend/write_batch.h"
 #include "corvane/foundation/app_backend.h"
 #include "corvane/foundation/local_sign_in.h"
@@ -103,6 +107,22 @@ class CodingApiRoadTest : public ::testing::Test {
         for (const auto& id : *list->arrayValue()) ids += id.stringValue() != nullptr ? *id.stringValue() + "," : "?,";
       calls.push_back("setDireverAllowedSchools:" + ids);
       return JSONValue::object({{"integratie", JSONValue::object({{"enabled", true}, {"provisioningStatus", "ready"}})}});
+    });
+    functions.registerHandler("getSchoolChatReport", [this](const JSONValue& data, const backend::CallContext&) {
+      std::lock_guard lock(mutex);
+      // The payload's members in key order, "key=value;".
+      std::vector<std::string> members;
+      for (const auto& [key, value] : *data.objectValue())
+        members.push_back(key + "=" + (value.isString() ? *value.stringValue() : value.jsonString()) + ";");
+      std::sort(members.begin(), members.end());
+      std::string call = "getSchoolChatReport:";
+      for (const auto& member : members) call += member;
+      calls.push_back(call);
+      if (chatReportFails) throw backend::BackendError(backend::BackendErrorCode::unavailable, "down");
+      return JSONValue::parse(R"({"messages": 1234.9, "images": 56, "activeAccounts": 78,
+          "models": [{"identifier": "gpt-4o", "messages": 1000, "images": 50},
+                     {"identifier": "claude-9", "messages": 234, "images": 6},
+                     {"identifier": "Claude-10", "messages": 0, "images": 0}]})");
     });
     functions.registerHandler("revokeDireverApiKey", [this](const JSONValue& data, const backend::CallContext&) {
       std::lock_guard lock(mutex);
@@ -200,6 +220,7 @@ class CodingApiRoadTest : public ::testing::Test {
   std::mutex mutex;
   std::vector<std::string> calls;
   bool enabled = false;
+  bool chatReportFails = false;
   JSONValue keys = JSONValue::array();
   std::unique_ptr<CorvaneApplication> app;
   std::unique_ptr<testing::ViewHarness> harness;
@@ -305,6 +326,53 @@ TEST_F(CodingApiRoadTest, AnAdministratorSwitchesTheServiceOnGivesAKeyAndRevokes
   QPointer<QObject> gone(model);
   admin->showOverview();
   EXPECT_TRUE(QTest::qWaitFor([&] { return gone.isNull(); }, 5000));
+}
+
+TEST_F(CodingApiRoadTest, AnAdministratorReadsTheMonthlyChatReport) {
+  ASSERT_NO_FATAL_FAILURE(seedAndSignIn());
+  ASSERT_TRUE(waitFor("nav-admin"));
+  click("nav-admin");
+  ASSERT_TRUE(waitFor("adminTile_chatberichten"));
+  click("adminTile_chatberichten");
+  ASSERT_TRUE(waitFor("chatReportScreen"));
+  auto* model = qobject_cast<ChatReportModel*>(admin->screenModel());
+  ASSERT_NE(model, nullptr);
+  ASSERT_TRUE(waitFor("chatReportCard_messages"));
+  // All schools: only the tenant and the month go with the call.
+  const std::string month = model->monthKey();
+  EXPECT_TRUE(called("getSchoolChatReport:month=" + month + ";tenant=lokaal;")) << ::testing::PrintToString(callsSoFar());
+  EXPECT_EQ(model->totals().at(0).toMap().value("value").toString(), QLocale::system().toString(1234));
+  harness->settle(100);
+  harness->screenshot("admin-chat-report");
+
+  // The model column by name: digit runs by value, case aside.
+  click("chatReportHeading_model");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return model->sortedRows().front().id == "claude-9"; }, 2000));
+  EXPECT_EQ(model->sortedRows().at(1).id, "Claude-10");
+
+  // The previous month, then one school.
+  click("chatReportPreviousMonth");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return called("getSchoolChatReport:month=" + model->monthKey() + ";tenant=lokaal;"); }, 5000));
+  EXPECT_NE(model->monthKey(), month);
+  model->setSchool("lokale-school");
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return called("getSchoolChatReport:month=" + model->monthKey() + ";schoolId=lokale-school;tenant=lokaal;"); },
+      5000));
+
+  // A failing refresh shows the error row; retry brings the report back.
+  {
+    std::lock_guard lock(mutex);
+    chatReportFails = true;
+  }
+  click("chatReportRefresh");
+  ASSERT_TRUE(waitFor("chatReportError"));
+  harness->screenshot("admin-chat-report-error");
+  {
+    std::lock_guard lock(mutex);
+    chatReportFails = false;
+  }
+  click("chatReportRetry");
+  ASSERT_TRUE(waitFor("chatReportCard_images"));
 }
 
 }  // namespace
