@@ -11,6 +11,7 @@
 #include <QDBusMessage>
 #include <QDBusReply>
 #include <QProcess>
+#include <QQmlComponent>
 #include <QQuickItem>
 #include <QSignalSpy>
 #include <QTest>
@@ -307,6 +308,44 @@ TEST_F(ShellRoadTest, EveryMenuOpensAndItsCommandsChangeTheWindow) {
   EXPECT_EQ(workspace->place(), workspace::ChatPlace::defaultFolder());
   EXPECT_EQ(workspace->placeLabel(workspace->place()), "Verslagen");
   for (const QString& warning : warnings.warnings()) EXPECT_FALSE(warning.contains("qrc:/Corvane/")) << warning.toStdString();
+}
+
+// A screen's shortcut on keys that a menu item also has: while the screen
+// exists its shortcut fires and the menu's does not (two shortcuts on the
+// same keys are ambiguous and neither would fire); once it is gone the
+// menu's keys work again.
+TEST_F(ShellRoadTest, KeysAScreenClaimsReachTheScreenAndReturnToTheMenuAfterIt) {
+  SetUpApp();
+  ASSERT_NO_FATAL_FAILURE(signIn());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return harness->find("menu-go") != nullptr; }, 5000));
+  harness->settle(200);
+
+  auto press = [&] {
+    QTest::keyClick(harness->window(), Qt::Key_Y, Qt::ControlModifier);
+    harness->settle(100);
+  };
+  press();
+  ASSERT_EQ(workspace->destinationName().toStdString(), "history") << "the menu's keys reach the menu";
+  workspace->navigate("start");
+
+  QQmlComponent component(&harness->engine());
+  component.setData("import QtQuick\nimport Corvane.Ui\n"
+                    "ClaimedShortcut { keys: \"Ctrl+Y\"; property int fired: 0; onActivated: fired += 1 }",
+                    QUrl("qrc:/claimed-test.qml"));
+  // Made inside the window, as a screen's shortcut is.
+  std::unique_ptr<QObject> claimed(component.beginCreate(harness->engine().rootContext()));
+  ASSERT_NE(claimed, nullptr) << component.errorString().toStdString();
+  claimed->setParent(harness->window()->contentItem());
+  component.completeCreate();
+  harness->settle(100);
+  press();
+  EXPECT_EQ(claimed->property("fired").toInt(), 1);
+  EXPECT_EQ(workspace->destinationName().toStdString(), "start");
+
+  claimed.reset();
+  harness->settle(100);
+  press();
+  EXPECT_EQ(workspace->destinationName().toStdString(), "history");
 }
 
 TEST_F(ShellRoadTest, TheUpdaterWaitsForTheRunningAgentAndTheStopItemEndsIt) {
