@@ -14,6 +14,15 @@ Item {
     property var model: null
 
     function t(key) { return root.admin ? root.admin.text(key) : "" }
+    // The administration's back button: an open editor closes first (and
+    // asks when its policy has unsaved changes).
+    function requestBack() {
+        if (root.model && root.model.editorOpen) {
+            if (!root.model.busy) root.model.close()
+        } else {
+            root.admin.back()
+        }
+    }
 
     RowLayout {
         anchors.fill: parent

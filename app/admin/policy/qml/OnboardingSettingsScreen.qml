@@ -12,6 +12,9 @@ Item {
     property var model: null
 
     function t(key) { return root.admin ? root.admin.text(key) : "" }
+    // The administration's back button: unsaved settings are asked about
+    // first; nothing happens while a save or load runs.
+    function requestBack() { if (root.model) root.model.close() }
 
     Connections {
         target: root.model

@@ -225,8 +225,9 @@ TEST_F(PolicyRoadTest, ABoardAdministratorSavesTheEnvironmentsPolicyAndAConcurre
   EXPECT_EQ(stored(tenantDb(), "scholen/lokale-school", "aiPolicy"), JSONValue::parse(R"({"outputLimit": 50})"));
   app.harness->screenshot("admin-policy-refused");
 
-  // Closing with unsaved changes asks first; discarding goes back to the list.
-  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("adminPolicyClose")));
+  // The administration's back button closes the editor first and asks
+  // about its unsaved changes; discarding goes back to the list.
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("adminBack")));
   ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("adminPolicyDiscard")));
   EXPECT_TRUE(QTest::qWaitFor([&] { return !screen()->editorOpen(); }, 5000));
   ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("adminBack")));
@@ -632,6 +633,16 @@ TEST_F(PolicyRoadTest, ABoardAdministratorSetsTheWarningAndTheFirstSignInVideoAn
   EXPECT_TRUE(onboarding()->dirty());
   EXPECT_EQ(stored(centralDb(), "tenants/lokaal", "leerlingPopupTekst"), JSONValue("Van een collega"));
   app.harness->screenshot("admin-policy-onboarding-refused");
+
+  // The administration's back button asks before the unsaved text goes;
+  // staying keeps it, closing returns to the overview.
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("adminBack")));
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("adminOnboardingStay")));
+  EXPECT_TRUE(onboarding()->dirty());
+  ASSERT_NE(app.shown("adminOnboardingScreen"), nullptr);
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("adminBack")));
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("adminOnboardingDiscard")));
+  ASSERT_NE(app.waitShown("adminOverview"), nullptr);
 }
 
 }  // namespace
