@@ -162,6 +162,61 @@ TEST_P(SchoolIntegrationModelTest, NothingRunsUnaskedAndLeavingWithEditsAsks) {
   EXPECT_TRUE(services_->requests().empty());
 }
 
+TEST_P(SchoolIntegrationModelTest, ARefreshKeepsTheEditsAndARefusedSaveKeepsTheForm) {
+  const char* organization = "0f8fad5b-d9cb-469f-a165-70867728950e";
+  const char* location = "7c9e6679-7425-40de-944b-e07fc1f90ae7";
+  SchoolIntegrationModel screen(*model, texts, school(), false);
+  // The Somtoday save before anything was loaded does nothing.
+  screen.setFlag("enabled", true);
+  screen.requestSave();
+  screen.confirmPending();
+  EXPECT_FALSE(screen.busy());
+  screen.load();
+  ASSERT_NO_FATAL_FAILURE(settle(screen));
+  EXPECT_EQ(screen.configValue().jsonString(),
+            R"({"enabled":false,"environment":"acceptatie","organizationUuid":"","vestigingUuid":""})");
+  screen.setFlag("enabled", true);
+  screen.setText("organizationUuid", organization);
+  screen.setText("vestigingUuid", location);
+  ASSERT_TRUE(screen.canSave());
+
+  // Meanwhile a run is logged and another administrator switches the
+  // link on: the refresh shows the run and keeps what was typed.
+  put(tenantDb(), "scholen/s1/somtodaySyncLogs/r1",
+      {{"startTime", DocumentValue(backend::Timestamp{1700000000, 0})}, {"status", DocumentValue("completed")}});
+  auto changed = *read(tenantDb(), "scholen/s1");
+  changed["somtodayConfig"] = DocumentValue(DocumentData{{"enabled", DocumentValue(true)}});
+  put(tenantDb(), "scholen/s1", changed);
+  screen.refresh();
+  ASSERT_NO_FATAL_FAILURE(settle(screen));
+  EXPECT_EQ(screen.runs().size(), 1);
+  EXPECT_TRUE(screen.dirty());
+  EXPECT_EQ(screen.configValue().string("vestigingUuid"), std::optional<std::string>(location));
+
+  // The save is refused over that change: the form and its edits stay,
+  // the message is the administration's, the record is unchanged.
+  screen.requestSave();
+  screen.confirmPending();
+  ASSERT_NO_FATAL_FAILURE(settle(screen));
+  EXPECT_TRUE(screen.dirty());
+  EXPECT_EQ(screen.configValue().string("organizationUuid"), std::optional<std::string>(organization));
+  EXPECT_TRUE(screen.error().isEmpty());
+  EXPECT_TRUE(model->error().has_value());
+  EXPECT_EQ(read(tenantDb(), "scholen/s1")->at("somtodayConfig").member("vestigingUuid"), nullptr);
+
+  // Loaded anew, the form starts from the stored link and saves.
+  screen.load(true);
+  ASSERT_NO_FATAL_FAILURE(settle(screen));
+  EXPECT_FALSE(screen.dirty());
+  screen.setText("organizationUuid", organization);
+  screen.setText("vestigingUuid", location);
+  screen.requestSave();
+  screen.confirmPending();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !screen.busy() && !screen.dirty(); }, 10000));
+  EXPECT_EQ(*read(tenantDb(), "scholen/s1")->at("somtodayConfig").member("vestigingUuid"), DocumentValue(location));
+  EXPECT_EQ(model->notice(), std::optional<std::string>(texts.text("SOMTODAY.SETTINGS_SAVED")));
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, SchoolIntegrationModelTest,
                          ::testing::Values(foundation::testing::localStoreBackend()), backendName);
 
