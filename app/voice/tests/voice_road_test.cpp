@@ -15,6 +15,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
+#include <QTimer>
 
 #include "corvane/backend/local_backend.h"
 #include "corvane/backend/query.h"
@@ -28,6 +29,7 @@
 #include "testing/road_support.h"
 #include "testing/view_harness.h"
 #include "voice/live_voice_controller.h"
+#include "voice/tests/answering_peer.h"
 #include "voice/tests/relay_fake.h"
 #include "voice/tests/synthetic_audio.h"
 #define emit
@@ -98,6 +100,8 @@ class VoiceRoadTest : public ::testing::Test {
     std::lock_guard lock(toolMutex);
     return toolCalls.size();
   }
+  // The provider of a live-turn call, answering the offer the backend passes on.
+  std::unique_ptr<voice::voicetest::AnsweringPeer> provider;
   testing::RoadApp app{temp.path(), models.baseUrl()};
 };
 
@@ -328,6 +332,117 @@ TEST_F(VoiceRoadTest, AVoiceAssistantOfTheLibraryStartsALiveVoiceChat) {
   // Ending it leaves the library's start free again.
   controller->stop();
   ASSERT_TRUE(QTest::qWaitFor([&] { return !controller->active(); }, 20000));
+}
+
+
+// The quiet periods of live turns, a twentieth as long (the road waits less).
+voice::DeadlineFactory quickTimers() {
+  return [](std::chrono::milliseconds delay, std::function<void()> fire) -> voice::DeadlineHandle {
+    auto* timer = new QTimer();
+    timer->setSingleShot(true);
+    QObject::connect(timer, &QTimer::timeout, timer, [fire = std::move(fire)] { fire(); });
+    timer->start(static_cast<int>(delay.count() / 20));
+    return voice::DeadlineHandle(timer, [](void* held) { static_cast<QTimer*>(held)->deleteLater(); });
+  };
+}
+
+// A library voice assistant on the live-turn model: the call connects over
+// WebRTC with the offer exchanged through the backend, the provider's
+// running transcripts show in the panel, and every turn of the
+// conversation becomes a message of the assistant's voice chat.
+TEST_F(VoiceRoadTest, ALiveTurnAssistantsConversationBecomesChatMessages) {
+  provider = std::make_unique<voice::voicetest::AnsweringPeer>();
+  const auto script = [this](const std::string&) {
+    auto& functions = local().localFunctions();
+    functions.registerHandler("checkRealtimeAccess", [](const JSONValue&, const backend::CallContext&) {
+      return JSONValue::object({{"allowed", true}});
+    });
+    functions.registerHandler("createRealtimeClientSecret", [this](const JSONValue& data, const backend::CallContext&) {
+      const std::string answer = provider->answerNow(data.string("sdpOffer").value_or(""));
+      return JSONValue::object({{"sdpAnswer", answer}, {"liveSessionId", "live-road"}, {"watchToken", "w-road"}});
+    });
+    functions.registerHandler("watchRealtimeCall", [](const JSONValue&, const backend::CallContext&) {
+      return JSONValue::object({{"ok", true}});
+    });
+    functions.registerHandler("checkClosedModeRestrictions", [](const JSONValue&, const backend::CallContext&) {
+      return JSONValue::object({{"assistantsAllowed", true}});
+    });
+    functions.registerHandler("manageAssistant", [](const JSONValue& data, const backend::CallContext&) {
+      const JSONValue record = JSONValue::object({{"id", "live-1"},
+                                                  {"naam", "Praatpaal"},
+                                                  {"beschrijving", "Vraag het hardop"},
+                                                  {"voiceModel", "gpt-live-1"},
+                                                  {"isSpraakChatBot", true}});
+      if (data.string("action") == "read-list") return JSONValue::object({{"records", JSONValue::array({record})}});
+      return JSONValue::object({{"record", record}});
+    });
+  };
+  app.chooseWorkFolder(temp.path() / "work");
+  ASSERT_NO_FATAL_FAILURE((void)app.signIn(script, {1280, 860}));
+  app->l10n().setLanguage("nl");
+  voice::LiveVoiceController* controller = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return (controller = voice::LiveVoiceHub::shared().controller()) != nullptr; }, 20000));
+  controller->sessionServices().webrtc = voice::voicetest::tone(false);
+  controller->sessionServices().liveTurnTimers = quickTimers();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return controller->accessAllowed() == std::optional<bool>(true); }, 20000));
+
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("nav-assistants")));
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("assistantStart-live-1")));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return panel() != nullptr && panel()->isVisible(); }, 20000));
+  // Connected as soon as the call is open: the backend set the session up.
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        const voice::NativeVoiceModel* session = controller->session();
+        return session != nullptr && session->connected();
+      },
+      30000))
+      << controller->notice().toStdString();
+  EXPECT_EQ(controller->session()->sessionID(), "live-road");
+  const std::string chatId = controller->chatId().value_or("");
+  ASSERT_FALSE(chatId.empty());
+
+  // The first turn: the user's words, then the answer as it grows.
+  for (const char* event : {R"({"type":"session.input_transcript.delta","delta":"Hoe ver is ","start_ms":0})",
+                            R"({"type":"session.input_transcript.delta","delta":"de maan?","start_ms":300})",
+                            R"({"type":"session.output_transcript.delta","delta":"Ongeveer ","start_ms":900})",
+                            R"({"type":"session.output_transcript.delta","delta":"384.000 km.","start_ms":1200})"}) {
+    ASSERT_TRUE(provider->peer->sendText(event)) << event;
+  }
+  ASSERT_TRUE(QTest::qWaitFor([&] { return panelText("voiceAssistantTranscript") == "Ongeveer 384.000 km."; }, 20000))
+      << panelText("voiceAssistantTranscript").toStdString();
+  EXPECT_EQ(panelText("voiceUserTranscript"), "Hoe ver is de maan?");
+  ASSERT_NO_FATAL_FAILURE(panelShot("voice-panel-live-turn"));
+  const std::string tenant = controller->sessionServices().tenant;
+  const std::string database = tenant == "default" ? std::string(backend::kDefaultDatabase) : tenant;
+  const auto finished = [&](const std::string& prompt) -> std::optional<JSONValue> {
+    for (const auto& m : messages(database)) {
+      if (m.string("prompt") == std::optional<std::string>(prompt) &&
+          m.string("status") == std::optional<std::string>("afgerond")) {
+        return m;
+      }
+    }
+    return std::nullopt;
+  };
+  // The quiet after the answer ends the turn.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return finished("Hoe ver is de maan?").has_value(); }, 20000));
+  EXPECT_EQ(finished("Hoe ver is de maan?")->string("response"), "Ongeveer 384.000 km.");
+
+  // The second turn ends with the conversation, which the provider closes.
+  for (const char* event : {R"({"type":"session.input_transcript.delta","delta":"Dank je!","start_ms":9000})",
+                            R"({"type":"session.output_transcript.delta","delta":"Graag gedaan.","start_ms":9600})",
+                            R"({"type":"session.closed"})"}) {
+    ASSERT_TRUE(provider->peer->sendText(event)) << event;
+  }
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !controller->active(); }, 20000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return finished("Dank je!").has_value(); }, 20000));
+  const JSONValue second = *finished("Dank je!");
+  EXPECT_EQ(second.string("response"), "Graag gedaan.");
+  EXPECT_EQ(second.string("modelIdentifier"), "gpt-live-1");
+  EXPECT_EQ(second.string("realtimeSessionId"), "live-road");
+  EXPECT_EQ(messages(database).size(), 2u);
+  EXPECT_TRUE(controller->session() == nullptr || controller->session()->error().isEmpty());
+  // Both turns are messages of the assistant's voice chat.
+  for (const auto& m : messages(database)) EXPECT_EQ(m.string("chat"), "chats/" + chatId);
 }
 
 }  // namespace
