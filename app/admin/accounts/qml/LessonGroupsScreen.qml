@@ -19,8 +19,10 @@ Item {
         sequence: "Ctrl+R"
         onActivated: root.model.load()
     }
-    Shortcut {
-        sequence: "Ctrl+Shift+N"
+    // The window menu's "new chat in folder" has the same keys: they are
+    // this screen's while it is shown.
+    ClaimedShortcut {
+        keys: "Ctrl+Shift+N"
         enabled: root.model !== null && root.model.canCreate
         onActivated: root.model.openNew()
     }

@@ -594,8 +594,9 @@ TEST_F(AccountsRoadTest, TheLoginCodesScreenListsTheSchoolsLessonGroupsAndItsEdi
 
   // A new lesson group with Karin as its teacher. While her record is a
   // draft the save is refused, the sheet stays with what was typed and
-  // nothing is written; once she is published again it is saved.
-  click("lessonGroupsNew");
+  // nothing is written; once she is published again it is saved. The keys
+  // of a new group, which the window menu has too, open it here.
+  QTest::keyClick(app.harness->window(), Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier);
   ASSERT_NE(shown("lessonGroupEditor"), nullptr);
   LessonGroupEditorModel* editor = screenModel->editorModel();
   ASSERT_NE(editor, nullptr);
