@@ -291,6 +291,7 @@ Rectangle {
     // The file picker loads with its dialogs module on first use.
     Loader {
         id: importPicker
+        objectName: "agreementImportPicker"
         active: false
         source: "qrc:/Corvane/AdminAgreements/AgreementImportDialog.qml"
         onLoaded: item.open()

@@ -303,6 +303,19 @@ TEST_F(AgreementRoadTest, WithoutTheBookkeepingServiceTheErrorShowsAndNothingTyp
   ASSERT_NE(shown("agreementRetry"), nullptr);
   ASSERT_EQ(model->rows().size(), 9);  // the form is there all the same
 
+  // The file picker of a PDF made elsewhere opens, and closes unanswered.
+  click("agreementImport");
+  QQuickItem* picker = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    picker = anywhere("agreementImportPicker");
+    return picker != nullptr && picker->property("item").value<QObject*>() != nullptr;
+  }, 10000)) << (picker == nullptr ? -1 : picker->property("status").toInt());
+  QObject* dialog = picker->property("item").value<QObject*>();
+  EXPECT_TRUE(dialog->property("visible").toBool());
+  QMetaObject::invokeMethod(dialog, "reject");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !picker->property("active").toBool(); }, 5000));
+  EXPECT_FALSE(model->busy());
+
   ASSERT_NO_FATAL_FAILURE(typeInto("agreementField_1", "De Linde"));
   ASSERT_NO_FATAL_FAILURE(typeInto("agreementField_2", "Utrecht"));
   ASSERT_NO_FATAL_FAILURE(typeInto("agreementField_3", "Anna de Vries"));
