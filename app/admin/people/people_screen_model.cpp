@@ -587,6 +587,23 @@ void PeopleScreenModel::closeEditor() {
   Q_EMIT editorChanged();
 }
 
+// --- spreadsheet import
+
+void PeopleScreenModel::openImport() {
+  if (importer_ || busy_ || model_.schoolID().empty()) return;
+  importer_ = new PeopleImportModel(workspace_, std::string(peopleCollection(kind_)), this);
+  connect(importer_.data(), &PeopleImportModel::imported, this, &PeopleScreenModel::load);
+  Q_EMIT importerChanged();
+}
+
+void PeopleScreenModel::closeImport() {
+  PeopleImportModel* importer = importer_.data();
+  if (importer == nullptr || importer->isRunning()) return;
+  importer->deleteLater();
+  importer_.clear();
+  Q_EMIT importerChanged();
+}
+
 // --- welcome-mail history
 
 void PeopleScreenModel::openHistory(const QString& id) {

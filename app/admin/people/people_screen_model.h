@@ -13,6 +13,7 @@
 #include <QVariantMap>
 
 #include "admin/model/admin_types.h"
+#include "admin/people/people_import_model.h"
 #include "admin/people/people_operations.h"
 #include "admin/people/person_rows.h"
 #include "admin/shell/admin_jobs.h"
@@ -158,6 +159,8 @@ class PeopleScreenModel final : public QObject {
   Q_PROPERTY(QVariantList history READ history NOTIFY historyChanged)
   // The open editor of one person (a sheet); null when none.
   Q_PROPERTY(QObject* editor READ editor NOTIFY editorChanged)
+  // The open spreadsheet import of this kind's people; null when none.
+  Q_PROPERTY(QObject* importer READ importer NOTIFY importerChanged)
 
  public:
   PeopleScreenModel(AdminWorkspace& workspace, PeopleKind kind, QObject* parent = nullptr);
@@ -238,6 +241,12 @@ class PeopleScreenModel final : public QObject {
   Q_INVOKABLE void addPerson();
   Q_INVOKABLE void closeEditor();
   QObject* editor() const { return editor_.data(); }
+  // The import of a file of this kind's people, and its close (refused
+  // while it runs). The table reads again after every import.
+  Q_INVOKABLE void openImport();
+  Q_INVOKABLE void closeImport();
+  QObject* importer() const { return importer_.data(); }
+  PeopleImportModel* importModel() const { return importer_.data(); }
   PersonEditorModel* editorModel() const { return editor_.data(); }
 
   // For tests.
@@ -254,6 +263,7 @@ class PeopleScreenModel final : public QObject {
   void sortChanged();
   void dialogsChanged();
   void editorChanged();
+  void importerChanged();
   void historyChanged();
   // Every load that ended (for tests and the view).
   void loaded();
@@ -291,6 +301,7 @@ class PeopleScreenModel final : public QObject {
   std::set<std::string> pendingIDs_;
   std::string pendingSchool_;
   QPointer<PersonEditorModel> editor_;
+  QPointer<PeopleImportModel> importer_;
   bool historyOpen_ = false;
   bool historyLoading_ = false;
   QString historyName_;

@@ -1,5 +1,6 @@
 #include "admin/people/person_rows.h"
 
+#include <algorithm>
 #include <limits>
 
 #include <QDateTime>
@@ -287,6 +288,45 @@ void PersonSortProxy::sortByColumn(int section, bool ascending) {
   sort(section, ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
 }
 
+void PersonSortProxy::setSourceModel(QAbstractItemModel* source) {
+  if (sourceModel() != nullptr) disconnect(sourceModel(), nullptr, this, nullptr);
+  rankedColumn_ = -1;
+  // Any change of the rows makes the ranks stale; they are made again at
+  // the next sort.
+  if (source != nullptr) {
+    const auto stale = [this] { rankedColumn_ = -1; };
+    connect(source, &QAbstractItemModel::modelAboutToBeReset, this, stale);
+    connect(source, &QAbstractItemModel::dataChanged, this, stale);
+    connect(source, &QAbstractItemModel::rowsAboutToBeInserted, this, stale);
+    connect(source, &QAbstractItemModel::rowsAboutToBeRemoved, this, stale);
+    connect(source, &QAbstractItemModel::layoutAboutToBeChanged, this, stale);
+  }
+  QSortFilterProxyModel::setSourceModel(source);
+}
+
+const std::vector<int>& PersonSortProxy::textRanks(int column) const {
+  if (rankedColumn_ == column) return ranks_;
+  const QAbstractItemModel* source = sourceModel();
+  const int count = source->rowCount();
+  std::vector<QCollatorSortKey> keys;
+  keys.reserve(static_cast<std::size_t>(count));
+  for (int row = 0; row < count; ++row)
+    keys.push_back(collator_.sortKey(source->index(row, column).data(PersonRowsModel::sortKeyRole).toString()));
+  std::vector<int> order(static_cast<std::size_t>(count));
+  for (int row = 0; row < count; ++row) order[static_cast<std::size_t>(row)] = row;
+  std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+    return keys[static_cast<std::size_t>(a)].compare(keys[static_cast<std::size_t>(b)]) < 0;
+  });
+  ranks_.assign(static_cast<std::size_t>(count), 0);
+  int rank = 0;
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    if (i > 0 && keys[static_cast<std::size_t>(order[i - 1])].compare(keys[static_cast<std::size_t>(order[i])]) != 0) ++rank;
+    ranks_[static_cast<std::size_t>(order[i])] = rank;
+  }
+  rankedColumn_ = column;
+  return ranks_;
+}
+
 bool PersonSortProxy::filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const {
   const auto* rows = qobject_cast<const PersonRowsModel*>(sourceModel());
   if (rows == nullptr || sourceParent.isValid()) return true;
@@ -305,11 +345,15 @@ bool PersonSortProxy::lessThan(const QModelIndex& left, const QModelIndex& right
     order = a.compare(b);
   } else {
     const PersonColumn column = rows->columnAt(left.column());
+    if (isTextColumn(column)) {
+      const auto& ranks = textRanks(left.column());
+      order = ranks[static_cast<std::size_t>(left.row())] - ranks[static_cast<std::size_t>(right.row())];
+      if (order != 0) return order < 0;
+      return sortOrder() == Qt::AscendingOrder ? left.row() < right.row() : right.row() < left.row();
+    }
     const QVariant a = left.data(PersonRowsModel::sortKeyRole);
     const QVariant b = right.data(PersonRowsModel::sortKeyRole);
-    if (isTextColumn(column)) {
-      order = collator_.compare(a.toString(), b.toString());
-    } else if (column == PersonColumn::group) {
+    if (column == PersonColumn::group) {
       order = a.toString().compare(b.toString());
     } else {
       const qint64 x = a.toLongLong();

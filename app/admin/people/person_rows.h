@@ -137,16 +137,23 @@ class PersonSortProxy final : public QSortFilterProxyModel {
   void setGroupFilter(const QString& group);
   // A header click's sort (the column's own comparison).
   void sortByColumn(int section, bool ascending);
+  void setSourceModel(QAbstractItemModel* source) override;
 
  protected:
   bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override;
   bool lessThan(const QModelIndex& left, const QModelIndex& right) const override;
 
  private:
+  // The collation rank of every source row's text in `column` (equal texts
+  // share a rank): one collation per row instead of one per comparison.
+  const std::vector<int>& textRanks(int column) const;
+
   QString query_;
   QString groupFilter_;
   bool initialOrder_ = true;
   QCollator collator_;
+  mutable std::vector<int> ranks_;
+  mutable int rankedColumn_ = -1;  // -1: no ranks, or the rows changed since
 };
 
 }  // namespace corvane::app::admin

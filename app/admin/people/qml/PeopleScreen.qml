@@ -148,6 +148,12 @@ Item {
                 onClicked: root.model.addPerson()
             }
             Button {
+                objectName: "peopleImportOpen"
+                text: root.t("ADMIN.IMPORT")
+                enabled: root.model !== null && !root.model.busy && !root.model.noSchool
+                onClicked: root.model.openImport()
+            }
+            Button {
                 objectName: "peopleActions"
                 text: root.t("ADMIN.ACTIONS")
                 enabled: root.model !== null && root.model.selectedCount > 0 && !root.model.busy
@@ -878,6 +884,20 @@ Item {
                 DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
                 onClicked: root.model.closeHistory()
             }
+        }
+    }
+
+    // The spreadsheet import over the table while it is open.
+    Loader {
+        objectName: "peopleImportLoader"
+        anchors.fill: parent
+        anchors.margins: 8
+        z: 10
+        active: root.model !== null && root.model.importer !== null
+        sourceComponent: PeopleImportView {
+            admin: root.admin
+            importer: root.model ? root.model.importer : null
+            onCloseRequested: root.model.closeImport()
         }
     }
 }

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <mutex>
 
 #include <QGuiApplication>
@@ -18,6 +19,7 @@
 #include <QTest>
 
 #include "admin/model/native_admin_model.h"
+#include "admin/people/people_import_model.h"
 #include "admin/people/people_operations.h"
 #include "admin/people/people_screen_model.h"
 #include "admin/shell/admin_workspace.h"
@@ -25,6 +27,7 @@
 #include "corvane/backend/document_database.h"
 #include "corvane/backend/local_backend.h"
 #include "corvane/backend/write_batch.h"
+#include "corvane/foundation/l10n.h"
 #include "corvane/testing/loopback_http_server.h"
 #include "corvane/testing/temp_dir.h"
 #include "host/runtime_host.h"
@@ -416,6 +419,161 @@ TEST_F(PeopleRoadTest, StudentsNarrowByGroupShowTheirWelcomeMailsAndMoveGroups) 
   EXPECT_EQ(moves[0].string("targetGroupId"), std::optional<std::string>("g1"));
   EXPECT_EQ(*moves[0].member("studentIds"), JSONValue(std::vector<std::string>{"ids"}));
   EXPECT_EQ(moves[0].string("tenant"), std::optional<std::string>("lokaal"));
+}
+
+
+TEST_F(PeopleRoadTest, AnEmployeesFileIsCheckedRowByRowThenImportedWithItsReport) {
+  ASSERT_NO_FATAL_FAILURE(open("adminTile_medewerkers"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->rowCount() == 3 && !screen->loading(); }, 15000));
+  // Under the key of one row lies a record of another environment.
+  {
+    backend::WriteBatch batch;
+    batch.set(DocumentPath("medewerkers/" + employeeRecordKey("vreemd@linde.nl", "lokaal")),
+              {{"_fl_meta_", fixtures::recordMeta("medewerkers", "elders")}, {"naam", DocumentValue("Vreemd")}});
+    tenant().commit(batch);
+  }
+  const auto write = [&](const char* name, const std::string& text) {
+    const auto path = temp.path() / name;
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    std::fwrite(text.data(), 1, text.size(), file);
+    std::fclose(file);
+    return QUrl::fromLocalFile(QString::fromStdString(path.string()));
+  };
+
+  click("peopleImportOpen");
+  ASSERT_NE(shown("peopleImport"), nullptr);
+  PeopleImportModel* importer = screen->importModel();
+  ASSERT_NE(importer, nullptr);
+  EXPECT_EQ(shown("peopleImportTarget")->property("text").toString(), "De Linde");
+
+  // A header row and a row without a valid address: each refused row is
+  // named with its reason and nothing can be imported.
+  importer->chooseFile(write("medewerkers.csv",
+                             "Voornaam;Tussenvoegsel;Achternaam;E-mail;Docent;Functie\n"
+                             "Anna;de;Wit;anna@linde.nl;ja;Mentor\n"
+                             "Bram;;Kaal;bram@linde;nee;Conciërge\n"));
+  ASSERT_NE(shown("peopleImportProblem"), nullptr);
+  const QString rowLine = QString::fromStdString(workspace->texts().text(
+      "ADMIN.IMPORT_ROW.LINE", {{"row", "3"}, {"reason", workspace->texts().text("ADMIN.IMPORT_ROW.EMAIL")}}));
+  const QString headerLine = QString::fromStdString(workspace->texts().text(
+      "ADMIN.IMPORT_ROW.LINE", {{"row", "1"}, {"reason", workspace->texts().text("ADMIN.IMPORT_ROW.EMAIL")}}));
+  EXPECT_TRUE(shown("peopleImportProblem")->property("text").toString().contains(rowLine));
+  EXPECT_TRUE(shown("peopleImportProblem")->property("text").toString().contains(headerLine));
+  EXPECT_FALSE(shown("peopleImportStart")->property("enabled").toBool());
+  // The file has column headers: the first row is no longer checked, and
+  // the rows are counted from the first one under the headers.
+  click("peopleImportNoHeader");
+  EXPECT_FALSE(importer->noHeader());
+  const QString dataRowLine = QString::fromStdString(workspace->texts().text(
+      "ADMIN.IMPORT_ROW.LINE", {{"row", "2"}, {"reason", workspace->texts().text("ADMIN.IMPORT_ROW.EMAIL")}}));
+  EXPECT_EQ(importer->tableProblem(),
+            QString::fromStdString(workspace->texts().text("NATIVE.IMPORT_INVALID")) + "\n" + dataRowLine);
+  app.harness->screenshot("admin-people-import-refused");
+
+  // The corrected file: three employees, one of them under another
+  // environment's record.
+  importer->chooseFile(write("medewerkers.csv",
+                             "Voornaam;Tussenvoegsel;Achternaam;E-mail;Docent;Functie\n"
+                             "Anna;de;Wit;anna@linde.nl;ja;Mentor\n"
+                             "Vera;;Vreemd;vreemd@linde.nl;nee;Stagiair\n"
+                             "Bram;;Kaal;Bram@Linde.nl;nee;Conciërge\n"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return importer->canImport(); }, 3000)) << importer->tableProblem().toStdString();
+  EXPECT_EQ(importer->rowLines().size(), 3);
+  click("peopleImportStart");
+  ASSERT_NE(shown("peopleImportConfirmText"), nullptr);
+  EXPECT_EQ(shown("peopleImportConfirmText")->property("text").toString(), "De Linde\n3");
+  click("peopleImportConfirmButton");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !importer->running() && !importer->reportText().isEmpty(); }, 20000))
+      << workspace->modelError().toStdString();
+  EXPECT_EQ(importer->reportText().toStdString(),
+            workspace->texts().text("NATIVE.IMPORT_REPORT", {{"success", "2"}, {"failed", "1"}, {"skipped", "0"}}));
+  const QString failed = QString::fromStdString(workspace->texts().text(
+      "ADMIN.IMPORT_ROW.LINE", {{"row", "2"}, {"reason", workspace->texts().text("ADMIN.IMPORT_ROW.FOREIGN")}}));
+  ASSERT_NE(shown("peopleImportFailures"), nullptr);
+  EXPECT_TRUE(shown("peopleImportFailures")->property("text").toString().contains(failed))
+      << shown("peopleImportFailures")->property("text").toString().toStdString();
+  app.harness->settle(200);
+  app.harness->screenshot("admin-people-import-report");
+
+  // What was written, and what was left alone.
+  const auto anna = stored("medewerkers/" + employeeRecordKey("anna@linde.nl", "lokaal"));
+  ASSERT_FALSE(anna.empty());
+  EXPECT_EQ(anna.at("naam"), DocumentValue("Anna de Wit"));
+  EXPECT_EQ(anna.at("isDocent"), DocumentValue(true));
+  EXPECT_EQ(anna.at("alleVestigingen"), refs({"scholen/linde"}));
+  EXPECT_EQ(stored("medewerkers/" + employeeRecordKey("bram@linde.nl", "lokaal")).at("email"),
+            DocumentValue("bram@linde.nl"));
+  EXPECT_EQ(stored("medewerkers/" + employeeRecordKey("vreemd@linde.nl", "lokaal")).at("naam"), DocumentValue("Vreemd"));
+  // Closing the import shows the table read again with the new employees.
+  click("peopleImportClose");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->importer() == nullptr && screen->rowCount() == 5; }, 10000));
+}
+
+
+TEST_F(PeopleRoadTest, AStudentsFileJoinsTheChosenGroupAndStoredStudentsMoveThroughTheBackend) {
+  const std::string lisa = studentRecordKey("lisa@leerling.nl", "", "lokaal");
+  const std::string bas = studentRecordKey("bas@leerling.nl", "", "lokaal");
+  local().localFunctions().registerHandler(
+      "moveStudentsToGroup", [this, bas](const JSONValue& data, const backend::CallContext&) {
+        std::lock_guard lock(mutex);
+        moves.push_back(data);
+        const bool refused = data.member("studentIds")->arrayValue()->front() == JSONValue(bas);
+        return JSONValue::object({{"results", JSONValue::array({refused ? JSONValue::object({{"success", false}, {"error", "membership"}})
+                                                                         : JSONValue::object({{"success", true}})})}});
+      });
+  ASSERT_NO_FATAL_FAILURE(open("", "leerlingen"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->rowCount() == 3 && !screen->loading(); }, 15000));
+  {
+    // Two stored students of group 1A, found by their addresses.
+    backend::WriteBatch batch;
+    for (const auto& id : {lisa, bas})
+      batch.set(DocumentPath("leerlingen/" + id), {{"_fl_meta_", fixtures::recordMeta("leerlingen")},
+                                                   {"naam", DocumentValue("Oud")},
+                                                   {"school", ref("scholen/linde")},
+                                                   {"stamgroep", ref("groepen/g1")}});
+    tenant().commit(batch);
+  }
+  click("peopleImportOpen");
+  ASSERT_NE(shown("peopleImportGroup"), nullptr);
+  PeopleImportModel* importer = screen->importModel();
+  ASSERT_NE(importer, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return importer->groups().size() == 2; }, 10000));
+  importer->setGroupID("g2");
+  const auto path = temp.path() / "leerlingen.csv";
+  {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    const std::string text = "2001,Mila,,Jansen,\n1004,Lisa,van,Berg,lisa@leerling.nl\n1005,Bas,,Smit,bas@leerling.nl\n";
+    std::fwrite(text.data(), 1, text.size(), file);
+    std::fclose(file);
+  }
+  importer->chooseFile(QUrl::fromLocalFile(QString::fromStdString(path.string())));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return importer->canImport(); }, 3000)) << importer->tableProblem().toStdString();
+  click("peopleImportStart");
+  ASSERT_NE(shown("peopleImportConfirmButton"), nullptr);
+  click("peopleImportConfirmButton");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !importer->running() && !importer->reportText().isEmpty(); }, 20000))
+      << workspace->modelError().toStdString();
+  EXPECT_EQ(importer->reportText().toStdString(),
+            workspace->texts().text("NATIVE.IMPORT_REPORT", {{"success", "2"}, {"failed", "1"}, {"skipped", "0"}}));
+  const std::string refusal = foundation::L10n::localized("ADMIN.GROUP_MOVE.MEMBERSHIP");
+  EXPECT_EQ(importer->failureLines(),
+            QStringList{QString::fromStdString(workspace->texts().text("ADMIN.IMPORT_ROW.LINE", {{"row", "3"}, {"reason", refusal}}))});
+  app.harness->settle(200);
+  app.harness->screenshot("admin-people-import-students");
+  {
+    std::lock_guard lock(mutex);
+    ASSERT_EQ(moves.size(), 2u);
+    EXPECT_EQ(*moves[0].member("studentIds"), JSONValue(std::vector<std::string>{lisa}));
+    EXPECT_EQ(*moves[0].member("sourceGroupId"), JSONValue("g1"));
+    EXPECT_EQ(*moves[0].member("targetGroupId"), JSONValue("g2"));
+  }
+  const std::string mila = studentRecordKey("system__gen", "2001", "lokaal");
+  EXPECT_EQ(stored("leerlingen/" + mila).at("email"), DocumentValue("system__gen"));
+  EXPECT_EQ(stored("leerlingen/" + mila).at("stamgroep"), ref("groepen/g2"));
+  EXPECT_EQ(stored("leerlingen/" + lisa).at("naam"), DocumentValue("Lisa van Berg"));
+  EXPECT_EQ(stored("leerlingen/" + bas).at("naam"), DocumentValue("Oud"));  // nothing of a refused row
+  EXPECT_EQ(stored("groepen/g2").at("leerlingen"),
+            refs({"leerlingen/ids", ("leerlingen/" + mila).c_str(), ("leerlingen/" + lisa).c_str()}));
 }
 
 }  // namespace

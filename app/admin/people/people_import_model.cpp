@@ -1,0 +1,264 @@
+#include "admin/people/people_import_model.h"
+
+#include <algorithm>
+
+#include <QFile>
+#include <QFileInfo>
+
+#include "admin/model/native_admin_model.h"
+#include "admin/shell/admin_texts.h"
+#include "admin/shell/admin_workspace.h"
+#include "corvane/foundation/file_failure.h"
+#include "ui/gui_tasks.h"
+
+namespace corvane::app::admin {
+namespace {
+
+QString q(const std::string& text) { return QString::fromStdString(text); }
+
+// The columns of each collection, in file order; matched by position only.
+const std::vector<std::string>& columnKeys(const std::string& collection) {
+  static const std::vector<std::string> students{"STUDENT_NUMBER", "FIRSTNAME", "INFIX", "LASTNAME", "EMAIL"};
+  static const std::vector<std::string> groups{"GROUP_NAME", "SCHOOL_YEAR"};
+  static const std::vector<std::string> employees{"FIRSTNAME", "INFIX", "LASTNAME", "EMAIL", "IS_TEACHER", "FUNCTION"};
+  if (collection == "leerlingen") return students;
+  if (collection == "groepen") return groups;
+  return employees;
+}
+
+}  // namespace
+
+PeopleImportModel::PeopleImportModel(AdminWorkspace& workspace, std::string collection, QObject* parent)
+    : QObject(parent), workspace_(workspace), model_(workspace.model()), collection_(std::move(collection)) {
+  connect(&workspace, &AdminWorkspace::messagesChanged, this, &PeopleImportModel::progressChanged);
+  if (students()) loadGroups();
+}
+
+PeopleImportModel::~PeopleImportModel() { stopper_.request_stop(); }
+
+std::string PeopleImportModel::text(const std::string& key, const foundation::TextParams& params) const {
+  return workspace_.texts().text(key, params);
+}
+
+QString PeopleImportModel::title() const { return q(text("UPLOADS.TITLE_CONTROL")); }
+
+QString PeopleImportModel::target() const {
+  const std::string selected = model_.schoolID();
+  for (const auto& school : model_.schools())
+    if (school.id == selected) return q(school.name);
+  return {};
+}
+
+QString PeopleImportModel::hint() const { return q(text("CSV · ≤ 2 MiB · ≤ 1000")); }
+
+QString PeopleImportModel::columns() const {
+  QStringList out;
+  for (const auto& key : columnKeys(collection_)) out << q(text("UPLOADS.COLUMN_NAMES." + key));
+  return out.join(QStringLiteral(" · "));
+}
+
+void PeopleImportModel::loadGroups() {
+  NativeAdminModel* model = &model_;
+  jobs_.run(
+      this,
+      // Only published groups: the import takes no other as its target.
+      [model](std::stop_token stop) { return model->loadGroups(true, stop); },
+      [this](std::vector<AdminGroup> groups) {
+        groups_ = std::move(groups);
+        groupID_ = groups_.empty() ? std::string() : groups_.front().id;
+        Q_EMIT changed();
+        Q_EMIT groupsLoaded();
+      },
+      [this](std::exception_ptr error) {
+        error_ = q(foundation::nativeErrorMessage(error));
+        Q_EMIT changed();
+        Q_EMIT groupsLoaded();
+      });
+}
+
+QVariantList PeopleImportModel::groups() const {
+  QVariantList out;
+  for (const auto& group : groups_) out.push_back(QVariantMap{{"id", q(group.id)}, {"name", q(group.name)}});
+  return out;
+}
+
+void PeopleImportModel::setGroupID(const QString& id) {
+  const std::string value = id.toStdString();
+  if (value == groupID_ || busy()) return;
+  groupID_ = value;
+  Q_EMIT changed();
+}
+
+void PeopleImportModel::setNoHeader(bool value) {
+  if (value == noHeader_ || busy()) return;
+  noHeader_ = value;
+  Q_EMIT changed();
+}
+
+std::vector<CSVRow> PeopleImportModel::dataRows() const {
+  if (!spreadsheet_) return {};
+  const auto& rows = spreadsheet_->rows;
+  if (noHeader_ || rows.empty()) return rows;
+  return {rows.begin() + 1, rows.end()};
+}
+
+bool PeopleImportModel::canImport() const {
+  if (!spreadsheet_) return false;
+  if (!NativeCSVPolicy::isImportable(dataRows(), collection_, model_.tenantKey(), model_.schoolID())) return false;
+  if (!students()) return true;
+  return std::any_of(groups_.begin(), groups_.end(), [&](const AdminGroup& g) { return g.id == groupID_; });
+}
+
+QString PeopleImportModel::tableProblem() const {
+  if (!spreadsheet_ || canImport()) return {};
+  QStringList lines{q(text("NATIVE.IMPORT_INVALID"))};
+  const auto rows = dataRows();
+  if (rows.empty() || rows.size() > NativeCSVPolicy::kMaxImportRows)
+    lines << q(text("ADMIN.IMPORT_ROW.COUNT", {{"count", std::to_string(rows.size())}}));
+  if (model_.schoolID().empty()) lines << q(text("ADMIN.IMPORT_ROW.NO_SCHOOL"));
+  if (students() && groups_.empty()) lines << q(text("ADMIN.IMPORT_ROW.NO_GROUP"));
+  for (const auto& problem : importRowProblems(rows, collection_, model_.tenantKey(), model_.schoolID())) {
+    const std::string reason = text(problem.key, {{"row", problem.other}});
+    lines << q(text("ADMIN.IMPORT_ROW.LINE", {{"row", std::to_string(problem.row)}, {"reason", reason}}));
+  }
+  return lines.join(QLatin1Char('\n'));
+}
+
+QStringList PeopleImportModel::rowLines() const {
+  QStringList out;
+  const auto rows = dataRows();
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    QStringList cells;
+    for (const auto& cell : rows[i]) cells << q(cell);
+    out << QString::number(i + 1) + QStringLiteral(". ") + cells.join(QStringLiteral(" · "));
+  }
+  return out;
+}
+
+QString PeopleImportModel::confirmText() const {
+  return target() + QLatin1Char('\n') + QString::number(dataRows().size());
+}
+
+bool PeopleImportModel::busy() const { return model_.busy(); }
+bool PeopleImportModel::isRunning() const { return running_; }
+qint64 PeopleImportModel::completed() const { return model_.importCompleted(); }
+qint64 PeopleImportModel::total() const { return model_.importTotal(); }
+
+QStringList PeopleImportModel::failureLines() const {
+  QStringList out;
+  for (const auto& [row, reason] : failedRows_)
+    out << q(text("ADMIN.IMPORT_ROW.LINE", {{"row", std::to_string(row)}, {"reason", reason}}));
+  return out;
+}
+
+QString PeopleImportModel::reportText() const {
+  if (!report_) return {};
+  return q(text("NATIVE.IMPORT_REPORT", {{"success", std::to_string(report_->success)},
+                                         {"failed", std::to_string(report_->failed)},
+                                         {"skipped", std::to_string(report_->skipped)}}));
+}
+
+void PeopleImportModel::chooseFile(const QUrl& file) {
+  if (busy()) return;
+  const QString path = file.isLocalFile() ? file.toLocalFile() : file.toString();
+  QFile handle(path);
+  if (!handle.open(QIODevice::ReadOnly)) {
+    error_ = q(foundation::nativeErrorMessage(unavailable("the file cannot be opened")));
+    Q_EMIT changed();
+    return;
+  }
+  // At most one byte over the limit is read: enough to refuse the file.
+  const QByteArray bytes = handle.read(static_cast<qint64>(NativeCSVPolicy::kMaxFileBytes) + 1);
+  if (bytes.isEmpty() || bytes.size() > static_cast<qsizetype>(NativeCSVPolicy::kMaxFileBytes)) {
+    // A table shown before stays.
+    error_ = q(foundation::nativeErrorMessage(unavailable("the file is empty or larger than 2 MiB")));
+    Q_EMIT changed();
+    return;
+  }
+  useBytes(bytes.toStdString(), QFileInfo(path).fileName());
+}
+
+void PeopleImportModel::useBytes(const std::string& bytes, const QString& name) {
+  if (busy()) return;
+  fileName_ = name;
+  spreadsheet_.reset();
+  report_.reset();
+  confirm_ = false;
+  try {
+    model_.ensureAccess();
+    spreadsheet_ = NativeSpreadsheet::csv(bytes, name.toStdString());
+    error_.clear();
+  } catch (...) {
+    // Not UTF-8, over a limit, no rows, or no access: no table at all.
+    spreadsheet_.reset();
+    error_ = q(text("NATIVE.IMPORT_INVALID"));
+  }
+  Q_EMIT changed();
+}
+
+void PeopleImportModel::askImport() {
+  if (!canImport() || busy()) return;
+  confirm_ = true;
+  Q_EMIT changed();
+}
+
+void PeopleImportModel::cancelImport() {
+  if (!confirm_) return;
+  confirm_ = false;
+  Q_EMIT changed();
+}
+
+void PeopleImportModel::startImport() {
+  if (!confirm_) return;
+  confirm_ = false;
+  if (!canImport() || busy() || running_) {
+    Q_EMIT changed();
+    return;
+  }
+  running_ = true;
+  report_.reset();
+  failedRows_.clear();
+  stopper_ = std::stop_source();
+  Q_EMIT changed();
+  Q_EMIT progressChanged();
+  const auto rows = dataRows();
+  const std::string group = students() ? groupID_ : std::string();
+  NativeAdminModel* model = &model_;
+  const std::stop_token ours = stopper_.get_token();
+  jobs_.run(
+      this,
+      [this, model, rows, group, ours](std::stop_token jobStop) {
+        // Either the Stop button or the screen going away ends the run.
+        std::stop_source both;
+        std::stop_callback byUser(ours, [&both] { both.request_stop(); });
+        std::stop_callback byOwner(jobStop, [&both] { both.request_stop(); });
+        return importPeople(
+            *model, rows, collection_, group,
+            [this](std::int64_t row, const ImportRowFailure& why) {
+              postQueued(this, [this, row, why] {
+                failedRows_.emplace_back(row, why.key.empty() ? why.message : text(why.key));
+                Q_EMIT progressChanged();
+              });
+            },
+            both.get_token());
+      },
+      [this](std::optional<PeopleImportReport> report) {
+        running_ = false;
+        report_ = report;
+        Q_EMIT changed();
+        Q_EMIT progressChanged();
+        Q_EMIT imported();
+      },
+      [this](std::exception_ptr error) {
+        running_ = false;
+        error_ = q(foundation::nativeErrorMessage(error));
+        Q_EMIT changed();
+        Q_EMIT imported();
+      });
+}
+
+void PeopleImportModel::stopImport() {
+  if (running_) stopper_.request_stop();
+}
+
+}  // namespace corvane::app::admin
