@@ -330,4 +330,27 @@ void ToolsScreenModel::save() {
       });
 }
 
+void ToolsScreenModel::close() {
+  if (busy() || registering_) return;
+  if (dirty_) {
+    leave_ = true;
+    Q_EMIT changed();
+    return;
+  }
+  cancelAddServer();
+  Q_EMIT leave();
+}
+
+void ToolsScreenModel::confirmLeave() {
+  leave_ = false;
+  dirty_ = false;
+  cancelAddServer();  // a typed secret goes with the screen
+  Q_EMIT leave();
+}
+
+void ToolsScreenModel::stay() {
+  leave_ = false;
+  Q_EMIT changed();
+}
+
 }  // namespace corvane::app::admin

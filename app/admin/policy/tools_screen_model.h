@@ -36,6 +36,7 @@ class ToolsScreenModel final : public QObject {
   Q_PROPERTY(bool dirty READ dirty NOTIFY changed)
   Q_PROPERTY(bool canSave READ canSave NOTIFY changed)
   Q_PROPERTY(bool saveAsked READ saveAsked NOTIFY changed)
+  Q_PROPERTY(bool leaveAsked READ leaveAsked NOTIFY changed)
   // type, name, description, enabled
   Q_PROPERTY(QVariantList connectors READ connectors NOTIFY changed)
   // id, name, transport, enabled, local
@@ -60,6 +61,7 @@ class ToolsScreenModel final : public QObject {
   bool dirty() const { return dirty_; }
   bool canSave() const;
   bool saveAsked() const { return saveAsked_; }
+  bool leaveAsked() const { return leave_; }
   QVariantList connectors() const;
   QVariantList servers() const;
   QStringList providers() const;
@@ -87,12 +89,19 @@ class ToolsScreenModel final : public QObject {
   Q_INVOKABLE void askSave();
   Q_INVOKABLE void cancelSave();
   Q_INVOKABLE void save();
+  // Goes back at once without changes, else asks first (leaveAsked);
+  // nothing while a save or registration runs.
+  Q_INVOKABLE void close();
+  Q_INVOKABLE void confirmLeave();
+  Q_INVOKABLE void stay();
 
   // For tests: whether a secret is held right now.
   bool holdsSecret() const { return !secret_.empty(); }
 
  Q_SIGNALS:
   void changed();
+  // The screen asks the administration to go back (after a confirmed close).
+  void leave();
 
  private:
   void clearSecret();
@@ -109,6 +118,7 @@ class ToolsScreenModel final : public QObject {
   QString loadError_;
   bool dirty_ = false;
   bool saveAsked_ = false;
+  bool leave_ = false;
   bool saving_ = false;
   bool adding_ = false;
   bool addInvalid_ = false;

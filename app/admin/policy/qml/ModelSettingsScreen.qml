@@ -13,6 +13,9 @@ Item {
     property var model: null
 
     function t(key) { return root.admin ? root.admin.text(key) : "" }
+    // The administration's back button: unsaved defaults are asked about
+    // first; nothing happens while a save runs.
+    function requestBack() { if (root.model) root.model.close() }
 
     Connections {
         target: root.model

@@ -13,6 +13,12 @@ Item {
     property var model: null
 
     function t(key) { return root.admin ? root.admin.text(key) : "" }
+    // The administration's back button: an open editor closes first (and
+    // asks when a prompt has unsaved changes).
+    function requestBack() {
+        if (root.model && root.model.editorOpen) root.model.close()
+        else root.admin.back()
+    }
 
     RowLayout {
         anchors.fill: parent

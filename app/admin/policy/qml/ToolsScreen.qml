@@ -12,6 +12,14 @@ Item {
     property var model: null
 
     function t(key) { return root.admin ? root.admin.text(key) : "" }
+    // The administration's back button: unsaved settings are asked about
+    // first; nothing happens while a save runs.
+    function requestBack() { if (root.model) root.model.close() }
+
+    Connections {
+        target: root.model
+        function onLeave() { root.admin.back() }
+    }
     readonly property var authTypes: [
         { value: "none", key: "TOOLS.MCP_SERVERS.AUTH_NONE" },
         { value: "oauth", key: "TOOLS.MCP_SERVERS.AUTH_OAUTH" },
@@ -35,6 +43,12 @@ Item {
                 Layout.fillWidth: true
                 Label { Layout.fillWidth: true; text: root.t("TOOLS.TITLE"); font.pixelSize: Theme.titleSize; font.bold: true }
                 Button {
+                    objectName: "adminToolsClose"
+                    visible: root.model && root.model.dirty
+                    text: root.t("COMMON.CLOSE")
+                    onClicked: root.model.close()
+                }
+                Button {
                     objectName: "adminToolsSave"
                     text: root.t("COMMON.SAVE")
                     enabled: root.model && root.model.canSave
@@ -46,6 +60,12 @@ Item {
                 Label { text: root.t("TOOLS.SAVE_CONFIRM"); Layout.fillWidth: true }
                 Button { objectName: "adminToolsConfirmSave"; text: root.t("COMMON.SAVE"); onClicked: root.model.save() }
                 Button { text: root.t("COMMON.CANCEL"); onClicked: root.model.cancelSave() }
+            }
+            RowLayout {
+                visible: root.model && root.model.leaveAsked
+                Label { text: root.t("GROUP_PAGE.AI_POLICY.UNSAVED"); Layout.fillWidth: true; wrapMode: Text.Wrap }
+                Button { objectName: "adminToolsDiscard"; text: root.t("COMMON.CLOSE"); onClicked: root.model.confirmLeave() }
+                Button { objectName: "adminToolsStay"; text: root.t("COMMON.CANCEL"); onClicked: root.model.stay() }
             }
             BusyIndicator { visible: root.model && root.model.loading; running: visible; Layout.alignment: Qt.AlignHCenter }
             Label {

@@ -353,6 +353,14 @@ TEST_F(PolicyRoadTest, ABoardAdministratorReordersProvidersGivesStudentsTheirOwn
     if (entry.string("provider") == std::optional<std::string>("openai"))
       openaiDisabled = entry.string("quality") == std::optional<std::string>("disabled");
   EXPECT_TRUE(openaiDisabled);
+
+  // An unsaved change: the administration's back button asks first.
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("adminModelUp__google")));
+  app.harness->settle(100);
+  ASSERT_TRUE(models()->dirty());
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("adminBack")));
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("adminModelsDiscard")));
+  ASSERT_NE(app.waitShown("adminOverview"), nullptr);
 }
 
 TEST_F(PolicyRoadTest, ABoardAdministratorSwitchesAConnectorRegistersARemoteServerAndSavesTheTools) {
@@ -436,6 +444,21 @@ TEST_F(PolicyRoadTest, ABoardAdministratorSwitchesAConnectorRegistersARemoteServ
   EXPECT_EQ(servers.arrayValue()->front().string("authType"), std::optional<std::string>("bearer"));
   const auto record = centralDb().get(DocumentPath("tenants/lokaal"));
   EXPECT_EQ(backend::documentDataToJSON(*record.data).jsonString().find("s3cret42"), std::string::npos);
+
+  // A connector switched off again but not saved: the administration's
+  // back button asks; staying keeps the change, closing drops it.
+  app.harness->settle(100);
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("adminToolsConnector_microsoft-outlook")));
+  app.harness->settle(100);
+  ASSERT_TRUE(tools()->dirty());
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("adminBack")));
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("adminToolsStay")));
+  EXPECT_TRUE(tools()->dirty());
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("adminToolsClose")));
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("adminToolsDiscard")));
+  ASSERT_NE(app.waitShown("adminOverview"), nullptr);
+  EXPECT_EQ(stored(centralDb(), "tenants/lokaal", "mcpConnectors.enabledConnectors"),
+            JSONValue::parse(R"(["microsoft-outlook"])"));
 }
 
 TEST_F(PolicyRoadTest, AGroupsHoursAreSavedWithItsPolicyAndItsTemporaryAccessAndWindowsGoToTheBackend) {
