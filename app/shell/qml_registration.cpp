@@ -16,6 +16,7 @@
 #include "admin/branding/qml_registration.h"
 #include "admin/tenants/qml_registration.h"
 #include "admin/usage/qml_registration.h"
+#include "admin/billing/qml_registration.h"
 #include "admin/content/qml_registration.h"
 #include "admin/agreements/qml_registration.h"
 #include "assistants/qml_registration.h"
@@ -109,6 +110,8 @@ void registerQmlModules(QQmlEngine& engine) {
   admin::registerTenantsAdminQml(engine);
   // The budget, usage, logbook and AI alerts screens of the administration.
   admin::registerUsageAdminQml(engine);
+  // The invoicing and API prepayment screens of the administration.
+  admin::billing::registerBillingAdminQml(engine);
   // The video library and editor of the administration.
   admin::registerContentAdminQml(engine);
   // The data-processing agreement page of a tenant.

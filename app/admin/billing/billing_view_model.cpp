@@ -1,0 +1,238 @@
+#include "admin/billing/billing_view_model.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QLocale>
+#include <QTimeZone>
+
+#include "admin/billing/billing_view_operations.h"
+#include "admin/model/admin_types.h"
+#include "admin/model/native_admin_model.h"
+#include "admin/model/native_tenant_model.h"
+#include "admin/shell/admin_workspace.h"
+#include "admin/values/admin_text.h"
+#include "admin/shell/admin_texts.h"
+#include "corvane/foundation/backend_callable.h"
+#include "corvane/foundation/file_failure.h"
+#include "rendering/url_opener.h"
+
+namespace corvane::app::admin::billing {
+namespace {
+
+QString q(const std::string& text) { return QString::fromStdString(text); }
+
+QString currencyAmount(double amount, const std::string& currency) {
+  const QString code = q(currency);
+  return QLocale::system().toCurrencyString(amount, code == QLatin1String("EUR") ? QStringLiteral("\u20ac") : code, 2);
+}
+
+}  // namespace
+
+BillingViewModel::BillingViewModel(Services services, QObject* parent) : QObject(parent), services_(std::move(services)) {}
+
+QString BillingViewModel::text(const std::string& key) const { return q(services_.text(key, {})); }
+
+QString BillingViewModel::crmDay(const std::optional<std::string>& day) const {
+  if (!day || day->size() != 10) return QStringLiteral("-");
+  const QDate date = QDate::fromString(q(*day), QStringLiteral("yyyy-MM-dd"));
+  if (!date.isValid()) return QStringLiteral("-");
+  return QLocale(q(services_.language)).toString(date, QLocale::ShortFormat);
+}
+
+QVariantList BillingViewModel::crmRows() const {
+  if (!crm_) return {};
+  const auto row = [&](const char* key, const std::optional<QString>& value) {
+    return QVariantMap{{"label", text(key)}, {"value", value.value_or(QStringLiteral("-"))}};
+  };
+  const auto some = [](const std::optional<std::string>& value) -> std::optional<QString> {
+    if (!value) return std::nullopt;
+    return q(*value);
+  };
+  QVariantList out;
+  std::optional<QString> kind;
+  if (crm_->kind) kind = text("API_PREPAYMENT.SUBSCRIPTION_KIND." + upperCased(*crm_->kind));
+  out.push_back(row("SHARED.CUSTOMERS.COLUMNS.SUBSCRIPTION_TYPE", kind));
+  out.push_back(row("SHARED.CUSTOMERS.COLUMNS.SEATS",
+                    crm_->seats ? std::optional<QString>(QString::number(*crm_->seats)) : std::nullopt));
+  if (services_.schoolEdition) out.push_back(row("API_PREPAYMENT.CUSTOM_FIELDS.EDUCATION_SECTOR", some(crm_->sector)));
+  out.push_back(row("SHARED.CUSTOMERS.COLUMNS.SUBSCRIPTION_START_DATE", crmDay(crm_->startDate)));
+  out.push_back(row("SHARED.CUSTOMERS.COLUMNS.END_DATE", crmDay(crm_->endDate)));
+  return out;
+}
+
+QStringList BillingViewModel::crmIssues() const {
+  QStringList out;
+  if (!crm_ || !services_.isSuper) return out;
+  for (const auto& key : crm_->issueKeys()) out.push_back(text(key));
+  return out;
+}
+
+QString BillingViewModel::crmFetchedOn() const {
+  if (!crm_ || !crm_->fetchedAt) return {};
+  const auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(crm_->fetchedAt->time_since_epoch()).count();
+  const QString date =
+      QLocale(q(services_.language)).toString(QDateTime::fromMSecsSinceEpoch(millis).toLocalTime(), QLocale::ShortFormat);
+  return q(services_.text("SHARED.CUSTOMERS.CRM_FETCHED_ON",
+                          {{"tenant", services_.tenantKey}, {"date", date.toStdString()}}));
+}
+
+QVariantMap BillingViewModel::entryRow(const BillingEntry& entry) const {
+  QVariantMap row{{"id", q(entry.id)}, {"title", q(billingEntryTitle(entry))}, {"amount", QString()},
+                  {"paused", entry.data.flag("paused") == std::optional<bool>(true)}};
+  if (const auto total = billingEntryTotal(entry))
+    row["amount"] = currencyAmount(*total, entry.data.string("currency").value_or("EUR"));
+  return row;
+}
+
+QVariantList BillingViewModel::rows(const std::vector<BillingEntry>& entries) const {
+  QVariantList out;
+  for (const auto& entry : entries) out.push_back(entryRow(entry));
+  return out;
+}
+
+QVariantMap BillingViewModel::entry() const {
+  if (!entry_) return {};
+  QVariantMap out = entryRow(entry_->entry);
+  QVariantList lines;
+  for (const auto& line : billingEntryLines(entry_->entry.data)) {
+    const auto view = billingLineView(line);
+    lines.push_back(QVariantMap{{"name", q(view[0])}, {"amount", q(line.string("amount").value_or(""))}});
+  }
+  out["lines"] = lines;
+  out["startDate"] = q(entry_->entry.data.string("start_date").value_or(""));
+  out["nextDate"] = q(entry_->entry.data.string("next_date").value_or(""));
+  return out;
+}
+
+void BillingViewModel::load() {
+  if (loading_ || opening_) return;
+  loading_ = true;
+  error_.clear();
+  Q_EMIT changed();
+  jobs_.run(
+      this, [crm = services_.crm](std::stop_token stop) { return crm(stop); },
+      [this](std::optional<SubscriptionDetails> details) {
+        crm_ = std::move(details);
+        crmError_.clear();
+        crmLoaded_ = true;
+        loadLists();
+      },
+      [this](std::exception_ptr failure) {
+        // The lists are read all the same.
+        crm_.reset();
+        crmError_ = q(services_.errorMessage(failure));
+        crmLoaded_ = true;
+        loadLists();
+      });
+}
+
+void BillingViewModel::loadLists() {
+  Q_EMIT changed();
+  jobs_.run(
+      this, [lists = services_.lists](std::stop_token stop) { return lists(stop); },
+      [this](std::pair<std::vector<BillingEntry>, std::vector<BillingEntry>> lists) {
+        subscriptions_ = std::move(lists.first);
+        invoices_ = std::move(lists.second);
+        loading_ = false;
+        Q_EMIT changed();
+        Q_EMIT finished();
+      },
+      [this](std::exception_ptr failure) {
+        subscriptions_.clear();
+        invoices_.clear();
+        error_ = q(services_.errorMessage(failure));
+        loading_ = false;
+        Q_EMIT changed();
+        Q_EMIT finished();
+      });
+}
+
+void BillingViewModel::openPortal(const QString& type) { fetchPortal(type.toStdString(), std::nullopt); }
+
+void BillingViewModel::openEntryPortal() {
+  if (!entry_) return;
+  if (entry_->subscription) fetchPortal("subscriptions", entry_->entry.id);
+  else fetchPortal("invoices", std::nullopt);
+}
+
+void BillingViewModel::fetchPortal(std::string type, std::optional<std::string> subscriptionID) {
+  if (loading_ || opening_) return;
+  opening_ = true;
+  error_.clear();
+  Q_EMIT changed();
+  jobs_.run(
+      this,
+      [portal = services_.portalURL, type = std::move(type), subscriptionID = std::move(subscriptionID)](
+          std::stop_token stop) { return portal(type, subscriptionID, stop); },
+      [this](std::string url) {
+        services_.openURL(url);
+        opening_ = false;
+        Q_EMIT changed();
+        Q_EMIT finished();
+      },
+      [this](std::exception_ptr failure) {
+        error_ = q(services_.errorMessage(failure));
+        opening_ = false;
+        Q_EMIT changed();
+        Q_EMIT finished();
+      });
+}
+
+void BillingViewModel::openEntry(const QString& section, int index) {
+  const bool subscription = section == QLatin1String("subscriptions");
+  const auto& list = subscription ? subscriptions_ : invoices_;
+  if (index < 0 || index >= static_cast<int>(list.size())) return;
+  entry_ = Shown{list[static_cast<std::size_t>(index)], subscription};
+  Q_EMIT entryChanged();
+}
+
+void BillingViewModel::closeEntry() {
+  entry_.reset();
+  Q_EMIT entryChanged();
+}
+
+QObject* BillingPages::open(QObject* admin, const QString& tenantID, QObject* page) const {
+  auto* workspace = qobject_cast<AdminWorkspace*>(admin);
+  if (workspace == nullptr) return nullptr;
+  NativeTenantModel& tenants = workspace->tenantModel();
+  if (!tenants.canOpen()) return nullptr;
+  std::optional<NativeTenantRecord> tenant;
+  for (auto& record : tenants.tenants())
+    if (record.id == tenantID.toStdString()) tenant = std::move(record);
+  if (!tenant) return nullptr;
+
+  const auto& setup = workspace->setup();
+  TenantBilling::Call call;
+  if (foundation::FunctionGateway* gateway = setup.gateway) {
+    call = [gateway](const std::string& name, const core::JSONValue& payload, std::stop_token stop) {
+      return foundation::BackendCallable(*gateway, name).call(payload, std::move(stop));
+    };
+  } else {
+    call = [](const std::string&, const core::JSONValue&, std::stop_token) -> core::JSONValue {
+      throw unavailable("no backend");
+    };
+  }
+  auto billing = std::make_shared<TenantBilling>(tenants, workspace->model().global(), std::move(call));
+
+  BillingViewModel::Services services;
+  services.crm = [billing, tenant = *tenant](std::stop_token stop) { return billing->subscriptionDetails(tenant, stop); };
+  services.lists = [billing, tenant = *tenant](std::stop_token stop) { return billing->subscriptions(tenant, stop); };
+  services.portalURL = [billing, tenant = *tenant](const std::string& type,
+                                                   const std::optional<std::string>& subscriptionID,
+                                                   std::stop_token stop) {
+    return billing->customerPortalURL(tenant, type, subscriptionID, stop);
+  };
+  services.openURL = [](const std::string& url) { rendering::UrlOpener::system().open(QUrl(q(url))); };
+  services.errorMessage = [](std::exception_ptr error) { return foundation::nativeErrorMessage(error); };
+  services.text = [texts = &workspace->texts()](const std::string& key, const foundation::TextParams& params) {
+    return texts->text(key, params);
+  };
+  services.language = setup.language;
+  services.tenantTitle = q(tenantTitle(tenant->data));
+  services.tenantKey = tenant->data.string("tenant").value_or("");
+  services.isSuper = tenants.isSuper();
+  services.schoolEdition = setup.edition == foundation::DesktopBrand::school;
+  return new BillingViewModel(std::move(services), page);
+}
+
+}  // namespace corvane::app::admin::billing

@@ -1,0 +1,148 @@
+#pragma once
+
+#include <exception>
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+#include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
+
+#include "admin/billing/billing_records.h"
+#include "admin/billing/subscription_details.h"
+#include "admin/shell/admin_jobs.h"
+#include "corvane/foundation/translation_catalogs.h"
+
+namespace corvane::app::admin::billing {
+
+// The billing page of one tenant: its CRM details, the subscriptions and
+// recurring invoices of its customer at the bookkeeping service, each
+// opened in a detail with its lines and dates, and links into the
+// customer portal, opened in the browser. It only reads. Loading and
+// opening a link exclude each other; a trigger while either runs is
+// dropped without a message.
+class BillingViewModel final : public QObject {
+  Q_OBJECT
+  QML_ANONYMOUS
+  Q_PROPERTY(QString title READ title CONSTANT)
+  Q_PROPERTY(bool loading READ loading NOTIFY changed)
+  Q_PROPERTY(bool opening READ opening NOTIFY changed)
+  Q_PROPERTY(QString error READ error NOTIFY changed)
+  Q_PROPERTY(bool crmLoaded READ crmLoaded NOTIFY changed)
+  Q_PROPERTY(bool hasCrm READ hasCrm NOTIFY changed)
+  Q_PROPERTY(QString crmError READ crmError NOTIFY changed)
+  // [{label, value}] of the CRM details; "-" for a value not recorded.
+  Q_PROPERTY(QVariantList crmRows READ crmRows NOTIFY changed)
+  // The texts of the CRM issues, for platform administrators only.
+  Q_PROPERTY(QStringList crmIssues READ crmIssues NOTIFY changed)
+  Q_PROPERTY(QString crmFetchedOn READ crmFetchedOn NOTIFY changed)
+  // [{id, title, amount, paused}] of each list.
+  Q_PROPERTY(QVariantList subscriptions READ subscriptions NOTIFY changed)
+  Q_PROPERTY(QVariantList invoices READ invoices NOTIFY changed)
+  Q_PROPERTY(bool noSubscriptions READ noSubscriptions NOTIFY changed)
+  // The entry shown in the detail: {title, amount, paused, lines [{name,
+  // amount}], startDate, nextDate}; empty when none is.
+  Q_PROPERTY(QVariantMap entry READ entry NOTIFY entryChanged)
+  Q_PROPERTY(bool entryOpen READ entryOpen NOTIFY entryChanged)
+
+ public:
+  struct Services {
+    std::function<std::optional<SubscriptionDetails>(std::stop_token)> crm;
+    std::function<std::pair<std::vector<BillingEntry>, std::vector<BillingEntry>>(std::stop_token)> lists;
+    std::function<std::string(const std::string& type, const std::optional<std::string>& subscriptionID,
+                              std::stop_token)>
+        portalURL;
+    std::function<void(const std::string& url)> openURL;
+    std::function<std::string(std::exception_ptr)> errorMessage;
+    // The text of a key in the application's language, with its
+    // "{{name}}" parameters filled in.
+    std::function<std::string(const std::string& key, const foundation::TextParams& params)> text;
+    std::string language = "nl";
+    QString tenantTitle;
+    std::string tenantKey;
+    bool isSuper = false;
+    bool schoolEdition = true;
+  };
+
+  explicit BillingViewModel(Services services, QObject* parent = nullptr);
+
+  QString title() const { return services_.tenantTitle; }
+  bool loading() const { return loading_; }
+  bool opening() const { return opening_; }
+  QString error() const { return error_; }
+  bool crmLoaded() const { return crmLoaded_; }
+  bool hasCrm() const { return crm_.has_value(); }
+  QString crmError() const { return crmError_; }
+  QVariantList crmRows() const;
+  QStringList crmIssues() const;
+  QString crmFetchedOn() const;
+  QVariantList subscriptions() const { return rows(subscriptions_); }
+  QVariantList invoices() const { return rows(invoices_); }
+  bool noSubscriptions() const { return subscriptions_.empty() && !loading_; }
+  QVariantMap entry() const;
+  bool entryOpen() const { return entry_.has_value(); }
+
+  // The CRM details, then the two lists, one after the other.
+  Q_INVOKABLE void load();
+  // "portal" or "invoices" of the customer.
+  Q_INVOKABLE void openPortal(const QString& type);
+  // The detail of row `index` of "subscriptions" or "invoices".
+  Q_INVOKABLE void openEntry(const QString& section, int index);
+  Q_INVOKABLE void closeEntry();
+  // The entry's own portal page: its subscription's, else the invoices.
+  Q_INVOKABLE void openEntryPortal();
+
+ Q_SIGNALS:
+  void changed();
+  void entryChanged();
+  void finished();
+
+ private:
+  struct Shown {
+    BillingEntry entry;
+    bool subscription = false;
+  };
+  QVariantList rows(const std::vector<BillingEntry>& entries) const;
+  QVariantMap entryRow(const BillingEntry& entry) const;
+  QString text(const std::string& key) const;
+  QString crmDay(const std::optional<std::string>& day) const;
+  void fetchPortal(std::string type, std::optional<std::string> subscriptionID);
+  void loadLists();
+
+  Services services_;
+  bool loading_ = false;
+  bool opening_ = false;
+  QString error_;
+  std::optional<SubscriptionDetails> crm_;
+  bool crmLoaded_ = false;
+  QString crmError_;
+  std::vector<BillingEntry> subscriptions_;
+  std::vector<BillingEntry> invoices_;
+  std::optional<Shown> entry_;
+  AdminJobs jobs_;  // last: joined before the rest goes
+};
+
+// Makes the billing page's model for a tenant the environments screen
+// shows: the views call it by name (BillingPages.open) with the
+// administration workspace, so the tenants area needs no part of this one.
+class BillingPages final : public QObject {
+  Q_OBJECT
+  QML_ELEMENT
+  QML_SINGLETON
+
+ public:
+  explicit BillingPages(QObject* parent = nullptr) : QObject(parent) {}
+
+  // The model of the billing of the tenant record `tenantID`, owned by
+  // `page`; null when `admin` is no workspace, the user may not open the
+  // tenant administration or the tenant is not among its records.
+  Q_INVOKABLE QObject* open(QObject* admin, const QString& tenantID, QObject* page) const;
+};
+
+}  // namespace corvane::app::admin::billing

@@ -1,0 +1,418 @@
+#include "admin/billing/invoice_admin_model.h"
+
+#include <algorithm>
+
+#include <QDesktopServices>
+#include <QUrl>
+#include <QVariantMap>
+
+#include "admin/billing/billing_operations.h"
+#include "admin/model/native_admin_model.h"
+#include "admin/shell/admin_workspace.h"
+#include "admin/values/admin_values.h"
+#include "corvane/core/ui_dispatcher.h"
+#include "corvane/foundation/file_failure.h"
+
+namespace corvane::app::admin::billing {
+namespace {
+
+QString q(const std::string& text) { return QString::fromStdString(text); }
+
+std::vector<std::string> idsOf(const std::vector<NativeInsightRecord>& rows) {
+  std::vector<std::string> ids;
+  for (const auto& row : rows) ids.push_back(row.id);
+  return ids;
+}
+
+struct RunResult {
+  int succeeded = 0;
+  int failed = 0;
+};
+
+}  // namespace
+
+InvoiceAdminModel::InvoiceAdminModel(AdminWorkspace& workspace, QObject* parent)
+    : QObject(parent), workspace_(workspace), model_(workspace.model()), target_(std::make_shared<Target>()) {
+  target_->object = this;
+  // The model's busy flag may change on a job thread: it reaches the view
+  // as a queued call, or not at all once this screen has gone.
+  observer_ = model_.addObserver([target = target_](NativeAdminModel::Field field) {
+    if (field != NativeAdminModel::Field::busy) return;
+    core::postToUi([target] {
+      std::lock_guard lock(target->mutex);
+      if (target->object != nullptr) Q_EMIT target->object->stateChanged();
+    });
+  });
+  loadRows();
+}
+
+InvoiceAdminModel::~InvoiceAdminModel() {
+  {
+    std::lock_guard lock(target_->mutex);
+    target_->object = nullptr;
+  }
+  model_.removeObserver(observer_);
+}
+
+std::string InvoiceAdminModel::adminText(const std::string& key, const foundation::TextParams& params) const {
+  return workspace_.texts().text(key, params);
+}
+
+QString InvoiceAdminModel::text(const QString& key, const QVariantMap& params) const {
+  foundation::TextParams values;
+  for (auto it = params.begin(); it != params.end(); ++it) values[it.key().toStdString()] = it.value().toString().toStdString();
+  return q(adminText(key.toStdString(), values));
+}
+
+void InvoiceAdminModel::emitAll() {
+  Q_EMIT stateChanged();
+  Q_EMIT rowsChanged();
+}
+
+bool InvoiceAdminModel::locked() const { return model_.busy() || processing_; }
+
+void InvoiceAdminModel::setActiveOnly(bool value) {
+  if (value == activeOnly_) return;
+  activeOnly_ = value;
+  Q_EMIT filtersChanged();
+  loadRows();
+}
+
+void InvoiceAdminModel::setPreviousMonth(bool value) {
+  if (value == previousMonth_) return;
+  previousMonth_ = value;
+  // Another month: its data is fetched with the load button.
+  data_.reset();
+  selectedIDs_.clear();
+  Q_EMIT filtersChanged();
+  emitAll();
+}
+
+void InvoiceAdminModel::setSearch(const QString& text) {
+  search_ = text.toStdString();
+  Q_EMIT rowsChanged();
+}
+
+const NativeInsightRecord* InvoiceAdminModel::find(const std::string& id) const {
+  const auto it = std::find_if(rows_.begin(), rows_.end(), [&](const NativeInsightRecord& r) { return r.id == id; });
+  return it == rows_.end() ? nullptr : &*it;
+}
+
+std::vector<const NativeInsightRecord*> InvoiceAdminModel::filteredRows() const {
+  std::vector<const NativeInsightRecord*> out;
+  for (const auto& row : rows_)
+    if (adminQueryMatches(search_, {insightDisplayName(row.id, row.data), textOf(row.data, "_nativeTenant")}))
+      out.push_back(&row);
+  return out;
+}
+
+std::vector<InvoiceAdminModel::Job> InvoiceAdminModel::updatableSelection() const {
+  std::vector<Job> jobs;
+  const JSONValue* billing = data_ ? &*data_ : nullptr;
+  for (const auto& row : rows_) {
+    if (!selectedIDs_.contains(row.id)) continue;
+    if (auto payload = invoiceUpdateForRow(row.data, billing)) jobs.push_back({row.id, row.data, std::move(*payload)});
+  }
+  return jobs;
+}
+
+QString InvoiceAdminModel::rateLine() const {
+  if (!data_) return {};
+  const auto rate = data_->number("usdToEurRate");
+  if (!rate) return {};
+  return q(adminText("SHARED.BILLING.EXCHANGE_RATE") + ": " + plainNumber(*rate));
+}
+
+QString InvoiceAdminModel::bulkLabel() const {
+  return q(adminText("SHARED.BILLING.BULK_UPDATE_MESSAGE", {{"count", std::to_string(updatableSelection().size())}}));
+}
+
+QVariantList InvoiceAdminModel::rows() const {
+  const JSONValue* billing = data_ ? &*data_ : nullptr;
+  QVariantList out;
+  for (const NativeInsightRecord* row : filteredRows()) {
+    const bool active = row->data.flag("isActief") == true;
+    QVariantMap item{{"id", q(row->id)},
+                     {"name", q(insightDisplayName(row->id, row->data))},
+                     {"tenant", q(textOf(row->data, "_nativeTenant"))},
+                     {"activeValue", q(adminText(active ? "SHARED.BILLING.STATUS.ACTIVE" : "SHARED.BILLING.STATUS.INACTIVE"))},
+                     {"statusAction", q(adminText(active ? "SHARED.BILLING.ACTIONS.SET_INACTIVE" : "SHARED.BILLING.ACTIONS.SET_ACTIVE"))},
+                     {"hasCustomer", row->data.member("_nativeCustomerID") != nullptr},
+                     {"selected", selectedIDs_.contains(row->id)}};
+    QVariantList costLines;
+    if (const auto costs = costsForRow(row->data, billing))
+      for (const auto provider : aiProviderKeys()) {
+        const auto line = providerCostLine(*costs, provider);
+        costLines.push_back(QVariantMap{{"text", q(line.text)}, {"failed", line.failed}});
+      }
+    item["costs"] = costLines;
+    const auto invoice = invoiceForRow(row->data, billing);
+    item["hasInvoice"] = invoice.has_value();
+    if (invoice) {
+      item["invoiceHeadline"] = q(invoiceHeadline(*invoice));
+      item["invoiceState"] = q(adminText("SHARED.BILLING.INVOICE_STATES." + invoiceStateSuffix(*invoice)));
+      item["invoiceLinked"] = trustedInvoiceURL(textOf(*invoice, "url")).has_value();
+      item["invoiceAmount"] = q(invoiceAmountLine(*invoice).value_or(""));
+    }
+    item["updatable"] = invoiceUpdateForRow(row->data, billing).has_value();
+    out.push_back(item);
+  }
+  return out;
+}
+
+// --- loading
+
+void InvoiceAdminModel::loadRows() {
+  const std::uint64_t token = ++rowsToken_;
+  loading_ = true;
+  data_.reset();
+  selectedIDs_.clear();
+  emitAll();
+  NativeAdminModel* model = &model_;
+  const bool activeOnly = activeOnly_;
+  jobs_.run(
+      this, [model, activeOnly](std::stop_token stop) { return loadSubscriptions(*model, activeOnly, stop); },
+      [this, token](std::vector<NativeInsightRecord> rows) {
+        if (token != rowsToken_) return;
+        rows_ = std::move(rows);
+        error_.reset();
+        loading_ = false;
+        emitAll();
+        Q_EMIT finished();
+      },
+      [this, token](std::exception_ptr failure) {
+        if (token != rowsToken_) return;
+        rows_.clear();
+        error_ = foundation::nativeErrorMessage(failure);
+        loading_ = false;
+        emitAll();
+        Q_EMIT finished();
+      });
+}
+
+void InvoiceAdminModel::loadBillingData() {
+  fetch([this] { Q_EMIT finished(); });
+}
+
+void InvoiceAdminModel::fetch(std::function<void()> after) {
+  if (fetching_) return;
+  const bool month = previousMonth_;
+  const std::vector<std::string> ids = idsOf(rows_);
+  fetching_ = true;
+  data_.reset();
+  emitAll();
+  NativeAdminModel* model = &model_;
+  jobs_.run(
+      this,
+      [model, rows = rows_, month](std::stop_token stop) { return loadTenantCosts(*model, rows, month, stop); },
+      [this, month, ids, after](JSONValue data) {
+        // A result for another month or other rows than now shown is dropped.
+        if (month == previousMonth_ && ids == idsOf(rows_)) {
+          data_ = std::move(data);
+          error_.reset();
+        }
+        fetching_ = false;
+        emitAll();
+        after();
+      },
+      [this, after](std::exception_ptr failure) {
+        error_ = foundation::nativeErrorMessage(failure);
+        fetching_ = false;
+        emitAll();
+        after();
+      });
+}
+
+// --- selection and the invoice update run
+
+void InvoiceAdminModel::toggleSelection(const QString& id) {
+  if (locked()) return;
+  const std::string key = id.toStdString();
+  if (!selectedIDs_.erase(key)) selectedIDs_.insert(key);
+  Q_EMIT rowsChanged();
+}
+
+void InvoiceAdminModel::askInvoiceUpdate() {
+  if (locked() || updatableSelection().empty()) return;
+  confirmInvoices_ = true;
+  Q_EMIT confirmChanged();
+}
+
+void InvoiceAdminModel::askRowUpdate(const QString& id) {
+  if (locked()) return;
+  selectedIDs_ = {id.toStdString()};
+  Q_EMIT rowsChanged();
+  askInvoiceUpdate();
+}
+
+void InvoiceAdminModel::cancelInvoiceUpdate() {
+  confirmInvoices_ = false;
+  Q_EMIT confirmChanged();
+}
+
+void InvoiceAdminModel::confirmInvoiceUpdate() {
+  if (!confirmInvoices_) return;
+  confirmInvoices_ = false;
+  Q_EMIT confirmChanged();
+  if (processing_) return;
+  std::vector<Job> jobs = updatableSelection();
+  processing_ = true;
+  emitAll();
+  NativeAdminModel* model = &model_;
+  const bool month = previousMonth_;
+  const bool canOpen = model_.canOpen();
+  jobs_.run(
+      this,
+      [model, jobs = std::move(jobs), month, canOpen](std::stop_token stop) {
+        RunResult result;
+        for (const auto& job : jobs) {
+          if (stop.stop_requested()) break;
+          // A failed row never stops the run.
+          if (performInvoiceUpdate(*model, canOpen, job.id, job.row, month, job.payload, stop)) ++result.succeeded;
+          else ++result.failed;
+        }
+        return result;
+      },
+      [this](RunResult result) {
+        selectedIDs_.clear();
+        const std::string key = result.failed == 0 ? "SHARED.BILLING.MESSAGES.BULK_UPDATE_SUCCESS"
+                                                   : "SHARED.BILLING.MESSAGES.BULK_UPDATE_PARTIAL";
+        notice_ = adminText(key, {{"count", std::to_string(result.succeeded)},
+                                  {"success", std::to_string(result.succeeded)},
+                                  {"error", std::to_string(result.failed)}});
+        emitAll();
+        // The invoices as the bookkeeping service now holds them.
+        fetch([this] {
+          processing_ = false;
+          emitAll();
+          Q_EMIT finished();
+        });
+      },
+      [this](std::exception_ptr) {
+        processing_ = false;
+        emitAll();
+        Q_EMIT finished();
+      });
+}
+
+// --- the active switch
+
+QString InvoiceAdminModel::statusMessage() const {
+  return pendingStatus_ ? q(insightDisplayName(pendingStatus_->id, pendingStatus_->data)) : QString();
+}
+
+void InvoiceAdminModel::askStatusChange(const QString& id) {
+  if (locked()) return;
+  const NativeInsightRecord* row = find(id.toStdString());
+  if (row == nullptr) return;
+  pendingStatus_ = *row;
+  Q_EMIT confirmChanged();
+}
+
+void InvoiceAdminModel::cancelStatusChange() {
+  pendingStatus_.reset();
+  Q_EMIT confirmChanged();
+}
+
+void InvoiceAdminModel::confirmStatusChange() {
+  if (!pendingStatus_) return;
+  const NativeInsightRecord row = *pendingStatus_;
+  pendingStatus_.reset();
+  Q_EMIT confirmChanged();
+  const auto shown = row.data.flag("isActief");
+  const bool active = shown ? !*shown : true;
+  NativeAdminModel* model = &model_;
+  jobs_.run(
+      this, [model, row, active](std::stop_token stop) { return setSubscriptionActive(*model, row.id, row.data, active, stop); },
+      [this](bool changed) {
+        if (changed) loadRows();
+        else Q_EMIT finished();
+      },
+      [this](std::exception_ptr) { Q_EMIT finished(); });
+}
+
+// --- the billing entries sheet
+
+QString InvoiceAdminModel::sheetTitle() const {
+  return sheet_ ? q(insightDisplayName(sheet_->id, sheet_->data)) : QString();
+}
+
+QVariantList InvoiceAdminModel::sheetEntries() const {
+  QVariantList out;
+  for (const auto& entry : entries_) {
+    QVariantList lines;
+    for (const auto& line : billingEntryLines(entry.data)) {
+      const auto view = billingLineView(line);
+      lines.push_back(QStringList{q(view[0]), q(view[1]), q(view[2])});
+    }
+    out.push_back(QVariantMap{{"key", q(entry.id)},
+                              {"title", q(billingEntryTitle(entry))},
+                              {"lines", lines},
+                              {"start", q(textOf(entry.data, "start_date"))},
+                              {"end", q(textOf(entry.data, "end_date"))}});
+  }
+  return out;
+}
+
+void InvoiceAdminModel::openEntries(const QString& id) {
+  const NativeInsightRecord* row = find(id.toStdString());
+  if (row == nullptr || row->data.member("_nativeCustomerID") == nullptr) return;
+  sheet_ = *row;
+  entries_.clear();
+  sheetError_.reset();
+  loadEntries();
+}
+
+void InvoiceAdminModel::retryEntries() {
+  if (!sheet_ || sheetLoading_) return;
+  loadEntries();
+}
+
+void InvoiceAdminModel::closeEntries() {
+  ++sheetToken_;  // an answer still on its way changes nothing
+  sheet_.reset();
+  entries_.clear();
+  sheetLoading_ = false;
+  sheetError_.reset();
+  Q_EMIT sheetChanged();
+}
+
+void InvoiceAdminModel::loadEntries() {
+  const std::uint64_t token = ++sheetToken_;
+  sheetLoading_ = true;  // an earlier failure stays shown until this ends
+  Q_EMIT sheetChanged();
+  NativeAdminModel* model = &model_;
+  jobs_.run(
+      this, [model, row = *sheet_](std::stop_token stop) { return loadBillingEntries(*model, row.id, row.data, stop); },
+      [this, token](std::vector<BillingEntry> entries) {
+        if (token != sheetToken_) return;
+        entries_ = std::move(entries);
+        sheetError_.reset();
+        sheetLoading_ = false;
+        Q_EMIT sheetChanged();
+      },
+      [this, token](std::exception_ptr failure) {
+        if (token != sheetToken_) return;
+        sheetError_ = foundation::nativeErrorMessage(failure);
+        sheetLoading_ = false;
+        Q_EMIT sheetChanged();
+      });
+}
+
+// --- links
+
+std::optional<std::string> InvoiceAdminModel::invoiceAddress(const std::string& id) const {
+  const NativeInsightRecord* row = find(id);
+  if (row == nullptr) return std::nullopt;
+  const auto invoice = invoiceForRow(row->data, data_ ? &*data_ : nullptr);
+  if (!invoice) return std::nullopt;
+  return trustedInvoiceURL(textOf(*invoice, "url"));
+}
+
+bool InvoiceAdminModel::openInvoice(const QString& id) {
+  const auto address = invoiceAddress(id.toStdString());
+  if (!address) return false;
+  return QDesktopServices::openUrl(QUrl(q(*address), QUrl::StrictMode));
+}
+
+}  // namespace corvane::app::admin::billing

@@ -1,0 +1,143 @@
+// The billing page's model over scripted services: a failed CRM read still
+// loads the lists, a failed list read empties both, a portal request while
+// a load runs is dropped, and a detail asks for its own portal page.
+#include "admin/billing/billing_view_model.h"
+
+#include <gtest/gtest.h>
+
+#include <future>
+#include <mutex>
+#include <stdexcept>
+
+#include <QTest>
+
+namespace corvane::app::admin::billing {
+namespace {
+
+class BillingViewModelTest : public ::testing::Test {
+ protected:
+  std::mutex mutex;  // the job threads write below
+  std::vector<std::string> portalRequests;
+  std::vector<std::string> opened;
+  bool crmFails = false;
+  bool listsFail = false;
+  std::promise<void> release;
+  std::shared_future<void> gate = release.get_future().share();
+  bool holdLists = false;
+
+  std::unique_ptr<BillingViewModel> make(bool isSuper = false, bool school = true) {
+    BillingViewModel::Services services;
+    services.crm = [this](std::stop_token) -> std::optional<SubscriptionDetails> {
+      if (crmFails) throw std::runtime_error("crm down");
+      return SubscriptionDetails::fromSnapshot(JSONValue::parse(
+          R"({"soort": "maand", "seats": 12, "startdatum": "2024-1-5", "meldingen": ["geen-klant"], "nietInCrm": true})"));
+    };
+    services.lists = [this](std::stop_token) {
+      if (holdLists) gate.wait();
+      if (listsFail) throw std::runtime_error("billing down");
+      return std::pair{parseBillingEntries(&subscriptions), parseBillingEntries(&invoices)};
+    };
+    services.portalURL = [this](const std::string& type, const std::optional<std::string>& id, std::stop_token) {
+      std::lock_guard lock(mutex);
+      portalRequests.push_back(type + ":" + id.value_or("-"));
+      return std::string("https://moneybird.com/") + type;
+    };
+    services.openURL = [this](const std::string& url) { opened.push_back(url); };
+    services.errorMessage = [](std::exception_ptr error) {
+      try {
+        std::rethrow_exception(error);
+      } catch (const std::exception& e) {
+        return std::string("failed: ") + e.what();
+      }
+    };
+    services.text = [](const std::string& key, const foundation::TextParams&) { return key; };
+    services.isSuper = isSuper;
+    services.schoolEdition = school;
+    return std::make_unique<BillingViewModel>(std::move(services));
+  }
+  static bool idle(BillingViewModel& model) {
+    return QTest::qWaitFor([&] { return !model.loading() && !model.opening(); }, 5000);
+  }
+
+  JSONValue subscriptions = JSONValue::parse(R"([{"id": "s1", "reference": "Abonnement"}])");
+  JSONValue invoices = JSONValue::parse(R"([{"id": "r1", "reference": "Periodiek", "total_price_incl_tax": "12.50"}])");
+};
+
+TEST_F(BillingViewModelTest, AFailedCrmReadStillLoadsTheLists) {
+  crmFails = true;
+  auto model = make();
+  EXPECT_FALSE(model->crmLoaded());
+  model->load();
+  ASSERT_TRUE(idle(*model));
+  EXPECT_TRUE(model->crmLoaded());
+  EXPECT_FALSE(model->hasCrm());
+  EXPECT_EQ(model->crmError(), "failed: crm down");
+  EXPECT_EQ(model->error(), "");
+  ASSERT_EQ(model->subscriptions().size(), 1);
+  ASSERT_EQ(model->invoices().size(), 1);
+  EXPECT_FALSE(model->invoices()[0].toMap()["amount"].toString().isEmpty());
+  EXPECT_TRUE(model->subscriptions()[0].toMap()["amount"].toString().isEmpty());  // no total, no amount
+}
+
+TEST_F(BillingViewModelTest, AFailedListReadEmptiesBothAndShowsNoData) {
+  auto model = make();
+  model->load();
+  ASSERT_TRUE(idle(*model));
+  ASSERT_EQ(model->subscriptions().size(), 1);
+  listsFail = true;
+  model->load();
+  ASSERT_TRUE(idle(*model));
+  EXPECT_EQ(model->error(), "failed: billing down");
+  EXPECT_TRUE(model->subscriptions().isEmpty());
+  EXPECT_TRUE(model->invoices().isEmpty());
+  EXPECT_TRUE(model->noSubscriptions());
+  EXPECT_TRUE(model->hasCrm());  // the CRM read went through
+}
+
+TEST_F(BillingViewModelTest, TheCrmRowsFollowTheEditionAndTheIssuesTheRole) {
+  const std::vector<std::tuple<bool, bool, int, int>> cases{
+      // isSuper, school edition, rows, issues
+      {false, true, 5, 0},
+      {true, true, 5, 2},
+      {true, false, 4, 2}};
+  for (const auto& [isSuper, school, rows, issues] : cases) {
+    auto model = make(isSuper, school);
+    model->load();
+    ASSERT_TRUE(idle(*model));
+    const QVariantList crm = model->crmRows();
+    ASSERT_EQ(crm.size(), rows);
+    EXPECT_EQ(crm[0].toMap()["value"].toString(), "API_PREPAYMENT.SUBSCRIPTION_KIND.MAAND");
+    EXPECT_EQ(crm[1].toMap()["value"].toString(), "12");
+    // The start date is no full date, the end date and sector are missing.
+    for (int i = 2; i < rows; ++i) EXPECT_EQ(crm[i].toMap()["value"].toString(), "-") << i;
+    EXPECT_EQ(model->crmIssues().size(), issues);
+  }
+}
+
+TEST_F(BillingViewModelTest, APortalRequestDuringALoadIsDroppedAndADetailAsksForItsOwnPage) {
+  holdLists = true;
+  auto model = make();
+  model->load();
+  model->openPortal("portal");  // dropped: the load runs
+  release.set_value();
+  ASSERT_TRUE(idle(*model));
+  EXPECT_TRUE(portalRequests.empty());
+
+  model->openPortal("invoices");
+  ASSERT_TRUE(idle(*model));
+  model->openEntry("subscriptions", 0);
+  ASSERT_TRUE(model->entryOpen());
+  model->openEntryPortal();
+  ASSERT_TRUE(idle(*model));
+  model->openEntry("invoices", 0);
+  model->openEntryPortal();
+  ASSERT_TRUE(idle(*model));
+  model->openEntry("invoices", 5);  // no such row: the shown one stays
+  EXPECT_EQ(model->entry()["title"].toString(), "Periodiek");
+  std::lock_guard lock(mutex);
+  EXPECT_EQ(portalRequests, (std::vector<std::string>{"invoices:-", "subscriptions:s1", "invoices:-"}));
+  EXPECT_EQ(opened.size(), 3u);
+}
+
+}  // namespace
+}  // namespace corvane::app::admin::billing

@@ -1,0 +1,235 @@
+// A tenant's billing page in the running application, offscreen, on the
+// embedded backend with the bookkeeping callables scripted: a platform
+// administrator edits a tenant, opens its billing page above the editor,
+// reads the CRM details with their issues, the subscriptions and recurring
+// invoices, opens one subscription with its lines, and asks for portal
+// links: an address outside the bookkeeping service is refused and never
+// opened, a trusted one opens in the browser.
+#include <gtest/gtest.h>
+
+#include <mutex>
+
+#include <QQuickItem>
+#include <QTest>
+
+#include "admin/billing/billing_view_model.h"
+#include "admin/model/admin_types.h"
+#include "admin/shell/admin_workspace.h"
+#include "admin/shell/tests/admin_test_support.h"
+#include "admin/tenants/tenants_screen_model.h"
+#include "corvane/backend/local_backend.h"
+#include "corvane/backend/write_batch.h"
+#include "corvane/foundation/file_failure.h"
+#include "corvane/testing/loopback_http_server.h"
+#include "corvane/testing/temp_dir.h"
+#include "host/runtime_host.h"
+#include "testing/road_app.h"
+#include "testing/road_support.h"
+#include "testing/view_harness.h"
+
+namespace corvane::app::admin::billing {
+namespace {
+
+using backend::DocumentPath;
+using backend::DocumentValue;
+using core::JSONValue;
+
+class BillingViewRoadTest : public ::testing::Test {
+ protected:
+  BillingViewRoadTest() {
+    testing::addLocalModelRoutes(modelServer);
+    app.chooseWorkFolder(temp.path() / "work");
+  }
+
+  void scriptBookkeeping() {
+    auto& functions = app.local().localFunctions();
+    functions.registerHandler("getSubscriptions", [this](const JSONValue& data, const backend::CallContext&) {
+      std::lock_guard lock(mutex);
+      requests.push_back(JSONValue::object({{"name", "getSubscriptions"}, {"data", data}}));
+      return JSONValue::parse(R"({"success": true, "data": {
+          "subscriptions": [
+            {"id": "sub1", "currency": "EUR", "paused": true, "start_date": "2025-08-01", "next_date": "2026-04-01",
+             "subscription_products": [
+               {"product": {"title": "Licenties Velmora", "price": "10"}, "amount": "3", "discount": "5"},
+               {"description": "Implementatie", "amount": "1"}]},
+            {"id": "sub1", "reference": "dubbel"},
+            {"id": ""}],
+          "recurringInvoices": [{"id": "ri1", "reference": "Jaarfactuur", "total_price_incl_tax": "121.00",
+                                 "paused": "true"}]}})");
+    });
+    functions.registerHandler("getCustomerPortalUrl", [this](const JSONValue& data, const backend::CallContext&) {
+      std::lock_guard lock(mutex);
+      requests.push_back(JSONValue::object({{"name", "getCustomerPortalUrl"}, {"data", data}}));
+      return JSONValue::object({{"success", true}, {"url", portalAnswers.at(portalCalls++ % portalAnswers.size())}});
+    });
+  }
+
+  void signInAsPlatformAdministrator() {
+    app.signIn(
+        [&](const std::string& uid) {
+          fixtures::grantClaims(app.local(), uid, JSONValue::object({{"medewerker", true}, {"super", true}}));
+          backend::WriteBatch batch;
+          batch.set(DocumentPath("abonnementen/a1"),
+                    {{"_fl_meta_", fixtures::recordMeta("abonnementen")},
+                     {"klant", DocumentValue::fromJSON(JSONValue::parse(R"([{"collection": "klanten", "docId": "k1"}])"))}});
+          batch.set(DocumentPath("klanten/k1"), {{"companyName", DocumentValue("Stichting De Linde")}});
+          // The CRM snapshot of the tenant.
+          batch.set(DocumentPath("abonnementsgegevens/lokaal"),
+                    {{"_fl_meta_", DocumentValue(DocumentValue::Map{{"locale", DocumentValue("lokaal")}})},
+                     {"soort", DocumentValue(" Jaar ")},
+                     {"seats", DocumentValue(120.0)},
+                     {"sector", DocumentValue("PO")},
+                     {"startdatum", DocumentValue("2025-08-01")},
+                     {"einddatum", DocumentValue("2026-7-31")},
+                     {"opgehaaldOp", DocumentValue(backend::Timestamp::fromUnixMillis(1'772'352'000'000))},
+                     {"meldingen", DocumentValue::fromJSON(JSONValue::parse(R"(["geen-afspraak", "onbekend"])"))},
+                     {"nietInCrm", DocumentValue(true)}});
+          app.local().database().commit(batch);
+          app.local().auth().signOut();
+        },
+        {1280, 1900});
+    ASSERT_NE(app.waitShown("nav-admin"), nullptr);
+    app.click(app.waitShown("nav-admin"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return AdminHub::shared().adminWorkspace() != nullptr; }, 5000));
+    workspace = AdminHub::shared().adminWorkspace();
+  }
+
+  void click(const QString& name) {
+    QQuickItem* item = app.waitShown(name, 10000);
+    ASSERT_NE(item, nullptr) << name.toStdString();
+    ASSERT_TRUE(item->isEnabled()) << name.toStdString();
+    app.click(item);
+    app.harness->settle(150);
+  }
+  bool waitFinished(BillingViewModel* model, const std::function<void()>& action) {
+    bool ended = false;
+    const auto connection = QObject::connect(model, &BillingViewModel::finished, [&] { ended = true; });
+    action();
+    const bool waited = QTest::qWaitFor([&] { return ended; }, 10000);
+    QObject::disconnect(connection);
+    app.harness->settle(150);
+    return waited;
+  }
+  std::vector<JSONValue> sent(const std::string& name) {
+    std::lock_guard lock(mutex);
+    std::vector<JSONValue> out;
+    for (const auto& request : requests)
+      if (request.string("name") == name) out.push_back(*request.member("data"));
+    return out;
+  }
+  std::vector<std::string> openedURLs() {
+    std::lock_guard lock(mutex);
+    return opened;
+  }
+
+  testing::ViewFaultWatch faults;
+  corvane::testing::TempDir temp;
+  corvane::testing::LoopbackServer modelServer;
+  // Written by the scripted functions on the backend's threads and by the
+  // application's address opener.
+  std::mutex mutex;
+  std::vector<JSONValue> requests;
+  std::vector<std::string> portalAnswers{"https://moneybird.com.evil.example/portal", "https://moneybird.com/portal/k1",
+                                         "https://billing.moneybird.com/subscriptions/sub1"};
+  std::size_t portalCalls = 0;
+  std::vector<std::string> opened;
+  testing::RoadApp app{temp.path(), modelServer.baseUrl(), [this](CorvaneApplication::Options& options) {
+                         options.openURL = [this](const std::string& url) {
+                           std::lock_guard lock(mutex);
+                           opened.push_back(url);
+                           return true;
+                         };
+                       }};
+  AdminWorkspace* workspace = nullptr;
+};
+
+TEST_F(BillingViewRoadTest, APlatformAdministratorReadsATenantsBillingAndOpensOnlyTrustedPortalLinks) {
+  scriptBookkeeping();
+  ASSERT_NO_FATAL_FAILURE(signInAsPlatformAdministrator());
+  workspace->select("omgeving");
+  QQuickItem* tenantsScreen = app.waitShown("adminTenants", 15000);
+  ASSERT_NE(tenantsScreen, nullptr);
+  auto* tenants = qobject_cast<TenantsScreenModel*>(workspace->screenModel());
+  ASSERT_NE(tenants, nullptr);
+  ASSERT_NE(app.waitShown("adminTenant_lokaal", 15000), nullptr);
+  app.harness->settle(200);
+  ASSERT_NO_FATAL_FAILURE(click("adminTenantEdit_lokaal"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return tenants->editing() && !tenants->editorLoading(); }, 10000));
+
+  // The tenant's billing, as a page above its editor.
+  tenantsScreen->setProperty("tenantPage", QStringLiteral("qrc:/Corvane/AdminBilling/BillingView.qml"));
+  QQuickItem* page = app.waitShown("billingView", 10000);
+  ASSERT_NE(page, nullptr);
+  auto* model = qobject_cast<BillingViewModel*>(page->property("model").value<QObject*>());
+  ASSERT_NE(model, nullptr) << "no billing model for the tenant";
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !model->loading(); }, 10000));
+  EXPECT_EQ(model->error(), "");
+  EXPECT_EQ(model->crmError(), "");
+  EXPECT_EQ(sent("getSubscriptions"), std::vector<JSONValue>{JSONValue::object({{"klantId", "k1"}})});
+
+  // The CRM details: the kind by its text, the end date that is no full
+  // date as "-", the known issue and "not in the CRM" for the platform staff.
+  const QVariantList crm = model->crmRows();
+  ASSERT_EQ(crm.size(), 5);  // the school edition shows the sector
+  EXPECT_EQ(crm[0].toMap()["value"].toString(), workspace->text("API_PREPAYMENT.SUBSCRIPTION_KIND.JAAR"));
+  EXPECT_EQ(crm[1].toMap()["value"].toString(), "120");
+  EXPECT_EQ(crm[2].toMap()["value"].toString(), "PO");
+  EXPECT_NE(crm[3].toMap()["value"].toString(), "-");
+  EXPECT_EQ(crm[4].toMap()["value"].toString(), "-");
+  EXPECT_EQ(model->crmIssues(), (QStringList{workspace->text("NATIVE_BILLING.CRM_ISSUES.GEEN_AFSPRAAK"),
+                                             workspace->text("NATIVE_BILLING.CRM_ISSUES.NIET_IN_CRM")}));
+  EXPECT_TRUE(model->crmFetchedOn().contains("lokaal")) << model->crmFetchedOn().toStdString();
+  EXPECT_EQ(app.shown("billingCrmNone"), nullptr);
+
+  // One subscription (the repeated and the empty id left out), paused,
+  // with the sum of its lines; the recurring invoice by its stated total.
+  ASSERT_EQ(model->subscriptions().size(), 1);
+  const QVariantMap subscription = model->subscriptions()[0].toMap();
+  EXPECT_EQ(subscription["title"].toString(), "Licenties Velmora");
+  EXPECT_TRUE(subscription["amount"].toString().contains("25")) << subscription["amount"].toString().toStdString();
+  EXPECT_TRUE(subscription["paused"].toBool());
+  ASSERT_EQ(model->invoices().size(), 1);
+  EXPECT_EQ(model->invoices()[0].toMap()["title"].toString(), "Jaarfactuur");
+  EXPECT_FALSE(model->invoices()[0].toMap()["paused"].toBool());  // a text is no flag
+  EXPECT_FALSE(model->noSubscriptions());
+  ASSERT_NE(app.waitShown("billingInvoice_0"), nullptr);
+  app.harness->settle(150);
+  (void)app.harness->screenshot("admin-billing-tenant");
+
+  // A portal link outside the bookkeeping service is refused, not opened.
+  ASSERT_TRUE(waitFinished(model, [&] { click("billingPortal"); }));
+  EXPECT_EQ(model->error().toStdString(), foundation::nativeErrorMessage(std::make_exception_ptr(unavailable("x"))));
+  EXPECT_TRUE(openedURLs().empty());
+  ASSERT_NE(app.waitShown("billingError"), nullptr);
+  // The invoices page is one of its own: opened.
+  ASSERT_TRUE(waitFinished(model, [&] { click("billingPortalInvoices"); }));
+  EXPECT_EQ(model->error(), "");
+  EXPECT_EQ(openedURLs(), std::vector<std::string>{"https://moneybird.com/portal/k1"});
+  EXPECT_EQ(sent("getCustomerPortalUrl").back(), JSONValue::object({{"klantId", "k1"}, {"type", "invoices"}}));
+
+  // A subscription's detail: its lines and dates, and its own portal page.
+  ASSERT_NO_FATAL_FAILURE(click("billingSubscription_0"));
+  ASSERT_TRUE(model->entryOpen());
+  ASSERT_NE(app.waitShown("billingEntryLine_1"), nullptr);
+  const QVariantList lines = model->entry()["lines"].toList();
+  ASSERT_EQ(lines.size(), 2);
+  EXPECT_EQ(lines[0].toMap()["name"].toString(), "Licenties Velmora");
+  EXPECT_EQ(lines[0].toMap()["amount"].toString(), "3");
+  EXPECT_EQ(lines[1].toMap()["name"].toString(), "Implementatie");
+  EXPECT_EQ(app.waitShown("billingEntryNext")->property("text").toString(), "2026-04-01");
+  app.harness->settle(150);
+  (void)app.harness->screenshot("admin-billing-entry");
+  ASSERT_TRUE(waitFinished(model, [&] { click("billingEntryPortal"); }));
+  EXPECT_EQ(sent("getCustomerPortalUrl").back(),
+            JSONValue::object({{"klantId", "k1"}, {"type", "subscriptions"}, {"subscriptionId", "sub1"}}));
+  EXPECT_EQ(openedURLs().back(), "https://billing.moneybird.com/subscriptions/sub1");
+  ASSERT_NO_FATAL_FAILURE(click("billingEntryClose"));
+  EXPECT_FALSE(model->entryOpen());
+
+  // Back to the tenant's editor.
+  ASSERT_NO_FATAL_FAILURE(click("billingBack"));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return app.shown("billingView") == nullptr; }, 5000));
+}
+
+}  // namespace
+}  // namespace corvane::app::admin::billing

@@ -1,0 +1,355 @@
+// The invoicing of the platform's own staff, offscreen: the administration
+// view of a central platform administrator over the embedded backend, with
+// the cost, invoice and billing entries callables scripted. The
+// administrator opens the invoicing tile, fetches the month's costs and
+// draft invoices, selects two subscriptions and pushes their costs into
+// the draft invoices (one of them changed meanwhile and is refused, the
+// other is sent exactly as confirmed), reads a customer's billing entries,
+// switches a subscription off and looks at another environment's
+// prepayment through the picker.
+#include "corvane/backend/local_backend.h"
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+#include "admin/billing/invoice_admin_model.h"
+#include "admin/billing/prepayment_screen_model.h"
+#include "admin/billing/qml_registration.h"
+#include "admin/shell/admin_directory.h"
+#include "admin/shell/admin_workspace.h"
+#include "admin/shell/qml_registration.h"
+#include "corvane/backend/write_batch.h"
+#include "corvane/foundation/function_gateway.h"
+#include "corvane/foundation/local_sign_in.h"
+#include "corvane/testing/temp_dir.h"
+#include "testing/road_support.h"
+#include "testing/view_harness.h"
+#include "ui/ui_thread_poster.h"
+
+namespace corvane::app::admin::billing {
+namespace {
+
+using backend::DocumentPath;
+using backend::DocumentValue;
+using core::JSONValue;
+
+DocumentValue meta(const std::string& schema, const std::string& locale = "") {
+  DocumentValue::Map map{{"env", DocumentValue("production")},
+                         {"schema", DocumentValue(schema)},
+                         {"status", DocumentValue("publish")}};
+  if (!locale.empty()) map.emplace("locale", DocumentValue(locale));
+  return DocumentValue(std::move(map));
+}
+
+DocumentValue customerRef(const std::string& id) {
+  return DocumentValue(DocumentValue::Array{DocumentValue(
+      DocumentValue::Map{{"collection", DocumentValue("klanten")}, {"docId", DocumentValue(id)}})});
+}
+
+JSONValue invoice(const std::string& contact, const std::string& id, const std::string& provider) {
+  return JSONValue::object({{"contact_id", contact},
+                            {"id", id},
+                            {"invoice_date", "2026-02-28"},
+                            {"state", "draft"},
+                            {"updated_at", "2026-03-01T08:00:00Z"},
+                            {"total_price_incl_tax", "121.00"},
+                            {"url", "https://moneybird.com/1/sales_invoices/" + id},
+                            {"details", JSONValue::array({JSONValue::object({{"description", "Verbruikskosten API " + provider}})})}});
+}
+
+class InvoiceRoadTest : public ::testing::Test {
+ protected:
+  InvoiceRoadTest() {
+    backend::BackendConfig config;
+    config.dataFolder = dir.path() / "backend";
+    local = backend::LocalBackend::open(config);
+    registerLocalAdminHandlers(*local);
+    foundation::LocalSignIn(*local).seed();
+    backend::WriteBatch central;
+    central.set(DocumentPath("tenants/default"), {{"_fl_meta_", meta("tenant", "default")},
+                                                  {"tenant", DocumentValue("default")},
+                                                  {"tenantId", DocumentValue("default")},
+                                                  {"titel", DocumentValue("Centraal")}});
+    central.set(DocumentPath("klanten/k1"), {{"_fl_meta_", meta("klanten")},
+                                             {"companyName", DocumentValue("Stichting De Linde")},
+                                             {"moneybirdId", DocumentValue("m1")}});
+    central.set(DocumentPath("klanten/k2"), {{"_fl_meta_", meta("klanten")},
+                                             {"companyName", DocumentValue("Het Baken")},
+                                             {"moneybirdId", DocumentValue("m2")}});
+    central.set(DocumentPath("abonnementen/s1"), {{"_fl_meta_", meta("abonnementen", "lokaal")},
+                                                  {"isActief", DocumentValue(true)},
+                                                  {"klant", customerRef("k1")}});
+    central.set(DocumentPath("abonnementen/s2"), {{"_fl_meta_", meta("abonnementen", "baken")},
+                                                  {"isActief", DocumentValue(true)},
+                                                  {"klant", customerRef("k2")}});
+    central.set(DocumentPath("abonnementen/s3"), {{"_fl_meta_", meta("abonnementen", "oud")},
+                                                  {"isActief", DocumentValue(false)}});
+    local->database().commit(central);
+    scriptBilling();
+    const JSONValue claims = JSONValue::object({{"super", true}, {"finance", true}});
+    local->auth().signInWithCustomToken(local->createCustomToken("platform", claims));
+    gateway = std::make_unique<foundation::FunctionGateway>(*local);
+
+    AdminWorkspace::Setup setup;
+    setup.context.uid = "platform";
+    setup.context.tenant.tenant = "default";
+    setup.context.tenant.tenantId = "default";
+    setup.context.tenant.titel = "Centraal";
+    setup.context.identity.roles = {"super"};
+    setup.context.claims = claims;
+    setup.context.realClaims = claims;
+    setup.backend = local.get();
+    setup.gateway = gateway.get();
+    workspace = std::make_unique<AdminWorkspace>(std::move(setup));
+  }
+
+  void scriptBilling() {
+    auto& functions = local->localFunctions();
+    const auto record = [this](const std::string& name, const JSONValue& data) {
+      std::lock_guard lock(mutex);
+      calls.emplace_back(name, data);
+    };
+    functions.registerHandler("getAllTenantsCosts", [this, record](const JSONValue& data, const backend::CallContext&) {
+      record("getAllTenantsCosts", data);
+      std::lock_guard lock(mutex);
+      return JSONValue::object({{"costs", JSONValue::object({
+          {"usdToEurRate", 0.92},
+          {"costs", JSONValue::object({
+              {"lokaal", JSONValue::object({{"openAI", JSONValue::object({{"cost", 12.5}, {"currency", "USD"}})},
+                                            {"providerErrors", JSONValue::object({{"google", "quota"}})}})},
+              {"baken", JSONValue::object({{"mistral", JSONValue::object({{"cost", bakenCost}, {"currency", "EUR"}})}})}})}})}});
+    });
+    functions.registerHandler("getInvoices", [record](const JSONValue& data, const backend::CallContext&) {
+      record("getInvoices", data);
+      return JSONValue::object({{"data", JSONValue::array({invoice("m1", "501", "OpenAI"), invoice("m2", "502", "Mistral")})}});
+    });
+    functions.registerHandler("updateInvoice", [record](const JSONValue& data, const backend::CallContext&) {
+      record("updateInvoice", data);
+      return JSONValue::object({{"success", true}});
+    });
+    functions.registerHandler("getSubscriptions", [record](const JSONValue& data, const backend::CallContext&) {
+      record("getSubscriptions", data);
+      return JSONValue::parse(R"({"success": true, "data": {"subscriptions": [
+          {"id": "e1", "start_date": "2025-08-01", "end_date": "2026-07-31", "subscription_products": [
+             {"product": {"title": "Licentie per leerling", "price": "4.50"}, "amount": "250", "discount": "10"}]},
+          {"id": "e2", "reference": "Bestuursbureau", "details": [{"description": "Bestuursbureau"}]}]}})");
+    });
+    functions.registerHandler("getTenantApiPrepaymentOverview", [record](const JSONValue& data, const backend::CallContext&) {
+      record("getTenantApiPrepaymentOverview", data);
+      const std::string tenant = data.string("tenant").value_or("");
+      if (tenant == "lokaal")
+        return JSONValue::parse(R"({"success": true, "linked": true, "klant": {"companyName": "Stichting De Linde"},
+            "balance": 250, "ledgerCode": "8020"})");
+      return JSONValue::parse(R"({"success": true, "linked": false, "reason": "no-customer"})");
+    });
+  }
+
+  std::vector<std::pair<std::string, JSONValue>> sent(const std::string& name) {
+    std::lock_guard lock(mutex);
+    std::vector<std::pair<std::string, JSONValue>> out;
+    for (const auto& call : calls)
+      if (call.first == name) out.push_back(call);
+    return out;
+  }
+
+  QQuickItem* shown(const QString& name, int timeout = 5000) {
+    QQuickItem* found = nullptr;
+    (void)QTest::qWaitFor([&] {
+      found = testing::findItemBelow(harness->window()->contentItem(),
+                                     [&](QQuickItem* item) { return item->objectName() == name && item->isVisible(); });
+      return found != nullptr;
+    }, timeout);
+    return found;
+  }
+  void click(const QString& name) {
+    QQuickItem* item = shown(name);
+    ASSERT_NE(item, nullptr) << name.toStdString();
+    ASSERT_TRUE(item->isEnabled()) << name.toStdString();
+    const auto centerOf = [&] { return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)); };
+    // An item of the scrolled list that lies outside its viewport is
+    // scrolled to first.
+    if (QQuickItem* scroll = shown("invoiceScroll", 0); scroll != nullptr && scroll->isAncestorOf(item)) {
+      const QRectF viewport = scroll->mapRectToScene(QRectF(0, 0, scroll->width(), scroll->height()));
+      if (!viewport.contains(centerOf())) scrollTo(name);
+    }
+    const QPointF center = centerOf();
+    QTest::mouseClick(harness->window(), Qt::LeftButton, {}, center.toPoint());
+    harness->settle(100);
+  }
+  // Waits for the screen's next load, fetch, run or status change to end.
+  bool waitFinished(InvoiceAdminModel* screen, const std::function<void()>& action) {
+    bool ended = false;
+    const auto connection = QObject::connect(screen, &InvoiceAdminModel::finished, [&] { ended = true; });
+    action();
+    const bool waited = QTest::qWaitFor([&] { return ended; }, 10000);
+    QObject::disconnect(connection);
+    harness->settle(150);
+    return waited;
+  }
+  void scrollTo(const QString& name) {
+    QQuickItem* scroll = shown("invoiceScroll");
+    QQuickItem* target = shown(name);
+    if (scroll == nullptr || target == nullptr) return;
+    if (auto* flick = scroll->property("contentItem").value<QQuickItem*>()) {
+      auto* content = flick->property("contentItem").value<QQuickItem*>();
+      flick->setProperty("contentY", std::max(0.0, target->mapToItem(content, QPointF(0, 0)).y() - 40));
+      harness->settle(100);
+    }
+  }
+
+  UiThreadPoster poster;
+  testing::ViewFaultWatch faults;
+  corvane::testing::TempDir dir;
+  std::unique_ptr<backend::LocalBackend> local;
+  std::unique_ptr<foundation::FunctionGateway> gateway;
+  // What the scripted handlers read and write, before the workspace.
+  std::mutex mutex;
+  std::vector<std::pair<std::string, JSONValue>> calls;
+  double bakenCost = 3.5;
+  std::unique_ptr<AdminWorkspace> workspace;
+  std::unique_ptr<testing::ViewHarness> harness;
+};
+
+TEST_F(InvoiceRoadTest, APlatformAdministratorPushesTheMonthsCostsIntoTheDraftInvoices) {
+  AdminHub::shared().setWorkspace(workspace.get());
+  harness = std::make_unique<testing::ViewHarness>();
+  registerAdminQml(harness->engine());
+  registerBillingAdminQml(harness->engine());
+  ASSERT_NE(harness->load(QUrl("qrc:/Corvane/Admin/AdminView.qml"), {}, {1100, 860}), nullptr)
+      << harness->errors().join("\n").toStdString();
+  harness->settle(300);
+
+  // The tile opens the invoicing with the active subscriptions, by name.
+  ASSERT_NO_FATAL_FAILURE(click("adminTile_facturatie"));
+  ASSERT_NE(shown("invoiceAdminScreen"), nullptr);
+  auto* screen = qobject_cast<InvoiceAdminModel*>(workspace->screenModel());
+  ASSERT_NE(screen, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->loading(); }, 10000));
+  ASSERT_TRUE(screen->error().isEmpty()) << screen->error().toStdString();
+  ASSERT_EQ(screen->rowCount(), 2);
+  EXPECT_EQ(screen->rows()[0].toMap()["name"].toString(), "Het Baken");
+  EXPECT_EQ(screen->rows()[1].toMap()["name"].toString(), "Stichting De Linde");
+  EXPECT_TRUE(sent("getAllTenantsCosts").empty());  // nothing fetched before the load button
+  EXPECT_EQ(harness->find("invoiceSelect_s1")->property("visible").toBool(), false);
+  harness->screenshot("admin-invoice-subscriptions");
+
+  // The previous month's costs and draft invoices of both tenants.
+  ASSERT_TRUE(waitFinished(screen, [&] { click("invoiceLoad"); }));
+  ASSERT_TRUE(screen->billingData().has_value()) << screen->error().toStdString();
+  {
+    const auto costs = sent("getAllTenantsCosts");
+    ASSERT_EQ(costs.size(), 1u);
+    EXPECT_EQ(costs[0].second, JSONValue::parse(R"({"tenantIds": ["baken", "lokaal"], "environment": "production",
+        "isPreviousMonth": true})"));
+    EXPECT_EQ(sent("getInvoices")[0].second, JSONValue::parse(R"({"isPreviousMonth": true, "environmentTitle": "Velmora"})"));
+  }
+  EXPECT_TRUE(screen->rateLine().endsWith(": 0.92"));
+  const QVariantMap linde = screen->rows()[1].toMap();
+  EXPECT_TRUE(linde["updatable"].toBool());
+  EXPECT_EQ(linde["invoiceHeadline"].toString(), "501 \u00b7 2026-02-28");
+  EXPECT_EQ(linde["invoiceAmount"].toString(), "121.00 EUR");
+  const QVariantList costLines = linde["costs"].toList();
+  ASSERT_EQ(costLines.size(), 5);
+  EXPECT_EQ(costLines[0].toMap()["text"].toString(), "openAI: 12.5 USD");
+  EXPECT_EQ(costLines[2].toMap()["text"].toString(), "google: quota");
+  EXPECT_TRUE(costLines[2].toMap()["failed"].toBool());
+  EXPECT_EQ(costLines[4].toMap()["text"].toString(), "blackForestLabs: \u2014");
+  EXPECT_EQ(screen->invoiceAddress("s1"), std::optional<std::string>("https://moneybird.com/1/sales_invoices/501"));
+  EXPECT_NE(shown("invoiceOpen_s1"), nullptr);
+
+  // Both selected; the costs of one grow before the run.
+  ASSERT_NO_FATAL_FAILURE(click("invoiceSelect_s1"));
+  ASSERT_NO_FATAL_FAILURE(click("invoiceSelect_s2"));
+  EXPECT_EQ(screen->updatableCount(), 2);
+  scrollTo("invoiceRow_s2");
+  harness->screenshot("admin-invoice-month-costs");
+  {
+    std::lock_guard lock(mutex);
+    bakenCost = 4.0;
+  }
+  ASSERT_NO_FATAL_FAILURE(click("invoiceBulkUpdate"));
+  ASSERT_TRUE(screen->confirmInvoices());
+  ASSERT_NE(shown("invoiceConfirmUpdate"), nullptr);
+  harness->screenshot("admin-invoice-confirm");
+  ASSERT_TRUE(waitFinished(screen, [&] { click("invoiceConfirmUpdate"); }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->processing(); }, 10000));
+  {
+    // Only Stichting De Linde's invoice, exactly as confirmed.
+    const auto updates = sent("updateInvoice");
+    ASSERT_EQ(updates.size(), 1u);
+    EXPECT_EQ(updates[0].second, JSONValue::parse(R"({"invoiceId": "501", "usdToEurRate": 0.92, "openAICost": 12.5,
+        "expectedUpdatedAt": "2026-03-01T08:00:00Z"})"));
+  }
+  EXPECT_EQ(screen->notice(), workspace->text("SHARED.BILLING.MESSAGES.BULK_UPDATE_PARTIAL",
+                                              {{"count", "1"}, {"success", "1"}, {"error", "1"}}));
+  // The model holds the outcome of the last row: Het Baken first (refused),
+  // then Stichting De Linde (updated).
+  EXPECT_TRUE(workspace->modelError().isEmpty());
+  EXPECT_EQ(workspace->modelNotice(), workspace->text("SHARED.BILLING.MESSAGES.INVOICE_UPDATED_SUCCESS"));
+  EXPECT_TRUE(screen->selectedIDs().empty());
+  EXPECT_TRUE(screen->billingData().has_value());  // fetched afresh
+  harness->screenshot("admin-invoice-run-summary");
+
+  // The billing entries of Stichting De Linde's customer.
+  ASSERT_NO_FATAL_FAILURE(click("invoiceEntries_s1"));
+  ASSERT_NE(shown("invoiceEntriesClose"), nullptr);  // the sheet is up
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->sheetLoading(); }, 10000));
+  ASSERT_TRUE(screen->sheetError().isEmpty()) << screen->sheetError().toStdString();
+  EXPECT_EQ(sent("getSubscriptions").back().second, JSONValue::object({{"klantId", "k1"}}));
+  const QVariantList entries = screen->sheetEntries();
+  ASSERT_EQ(entries.size(), 2);
+  EXPECT_EQ(entries[0].toMap()["title"].toString(), "Licentie per leerling");
+  EXPECT_EQ(entries[0].toMap()["lines"].toList()[0].toStringList(),
+            (QStringList{"Licentie per leerling", "4.50 \u00d7 250", "10%"}));
+  EXPECT_NE(shown("invoiceEntry_e2"), nullptr);
+  harness->settle(200);
+  harness->screenshot("admin-billing-entries");
+  ASSERT_NO_FATAL_FAILURE(click("invoiceEntriesClose"));
+  EXPECT_FALSE(screen->sheetOpen());
+
+  // Het Baken switched off after the confirmation: the list reloads
+  // without it and the stored subscription names its author.
+  ASSERT_NO_FATAL_FAILURE(click("invoiceStatus_s2"));
+  ASSERT_TRUE(screen->confirmStatus());
+  ASSERT_NE(shown("invoiceStatusSave"), nullptr);
+  ASSERT_TRUE(waitFinished(screen, [&] { click("invoiceStatusSave"); }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->loading() && screen->rowCount() == 1; }, 10000));
+  const JSONValue stored = backend::documentDataToJSON(*local->database().get(DocumentPath("abonnementen/s2")).data);
+  EXPECT_EQ(stored.flag("isActief"), false);
+  EXPECT_EQ(stored.member("_fl_meta_")->string("lastModifiedBy"), "platform");
+  EXPECT_FALSE(screen->billingData().has_value());
+  EXPECT_FALSE(screen->notice().isEmpty());  // the run's summary stays
+  // All subscriptions, the inactive ones too.
+  ASSERT_TRUE(waitFinished(screen, [&] { click("invoiceActiveOnly"); }));
+  EXPECT_EQ(screen->rowCount(), 3);
+  harness->screenshot("admin-invoice-all-subscriptions");
+
+  // Another environment's prepayment through the picker.
+  workspace->showOverview();
+  harness->settle(100);
+  ASSERT_NO_FATAL_FAILURE(click("adminTile_api-voorschotten"));
+  ASSERT_NE(shown("prepaymentScreen"), nullptr);
+  auto* prepayment = qobject_cast<PrepaymentScreenModel*>(workspace->screenModel());
+  ASSERT_NE(prepayment, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return prepayment->hasData(); }, 10000)) << prepayment->error().toStdString();
+  ASSERT_NE(shown("prepaymentEnvironment"), nullptr);
+  EXPECT_EQ(sent("getTenantApiPrepaymentOverview").back().second, JSONValue::object({{"tenant", "default"}}));
+  EXPECT_FALSE(prepayment->linked());
+  EXPECT_EQ(prepayment->reason(), workspace->text("API_PREPAYMENT.REASONS.NO_CUSTOMER"));
+  prepayment->setSelected("lokaal");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return prepayment->hasData() && prepayment->linked(); }, 10000));
+  EXPECT_EQ(sent("getTenantApiPrepaymentOverview").back().second, JSONValue::object({{"tenant", "lokaal"}}));
+  harness->settle(200);
+  EXPECT_EQ(shown("prepaymentNegativeHint", 300), nullptr);
+  harness->screenshot("admin-billing-prepayment-picker");
+  harness.reset();
+  AdminHub::shared().setWorkspace(nullptr);
+}
+
+}  // namespace
+}  // namespace corvane::app::admin::billing
