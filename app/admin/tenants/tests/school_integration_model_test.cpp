@@ -217,6 +217,24 @@ TEST_P(SchoolIntegrationModelTest, ARefreshKeepsTheEditsAndARefusedSaveKeepsTheF
   EXPECT_EQ(model->notice(), std::optional<std::string>(texts.text("SOMTODAY.SETTINGS_SAVED")));
 }
 
+TEST_P(SchoolIntegrationModelTest, WhileASynchronisationRunsTheScreenReadsItAgain) {
+  auto marked = *read(tenantDb(), "scholen/s1");
+  marked["somtodayConfig"] = DocumentValue(DocumentData{{"syncInProgressBy", DocumentValue("worker")}});
+  put(tenantDb(), "scholen/s1", marked);
+  SchoolIntegrationModel screen(*model, texts, school(), false);
+  screen.load();
+  ASSERT_NO_FATAL_FAILURE(settle(screen));
+  ASSERT_TRUE(screen.syncRunning());
+  EXPECT_FALSE(screen.canSync());
+  screen.setText("organizationUuid", "typed");
+  // The run ends in the backend: the next reading shows it, the typing stays.
+  marked.erase("somtodayConfig");
+  put(tenantDb(), "scholen/s1", marked);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !screen.syncRunning(); }, 9000));
+  EXPECT_EQ(screen.configValue().string("organizationUuid"), std::optional<std::string>("typed"));
+  EXPECT_TRUE(screen.dirty());
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, SchoolIntegrationModelTest,
                          ::testing::Values(foundation::testing::localStoreBackend()), backendName);
 
