@@ -1,8 +1,11 @@
 #include "admin/accounts/groups_screen_model.h"
 
 #include <algorithm>
+#include <ctime>
 
+#include "admin/accounts/group_editor.h"
 #include "admin/shell/admin_screen_support.h"
+#include "admin/values/admin_values.h"
 #include "admin/model/native_admin_model.h"
 #include "admin/people/people_operations.h"
 #include "admin/shell/admin_workspace.h"
@@ -12,6 +15,14 @@ namespace corvane::app::admin {
 namespace {
 
 QString q(const std::string& text) { return QString::fromStdString(text); }
+
+// The school year of today, in the machine's time zone.
+std::string currentSchoolYear() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  return schoolYearLabel(local.tm_year + 1900, local.tm_mon + 1);
+}
 
 
 
@@ -246,6 +257,66 @@ void GroupsScreenModel::cancelDelete() {
   if (!pendingDelete_) return;
   pendingDelete_.reset();
   Q_EMIT deleteChanged();
+}
+
+// --- the editor and the import
+
+bool GroupsScreenModel::noSchool() const { return model_.schoolID().empty(); }
+
+void GroupsScreenModel::addGroup() {
+  if (editor_ || busy_ || noSchool()) return;
+  const std::string year = currentSchoolYear();
+  editor_ = new GroupEditorModel(model_, q(workspace_.texts().text("ADMIN.ADD_GROUP")), newGroup(model_.schoolID(), year),
+                                 nextGroupOrder(rows_.rows()), q(year), this);
+  connect(editor_.data(), &GroupEditorModel::saved, this, [this] {
+    closeEditor();
+    load();
+  });
+  Q_EMIT editorChanged();
+}
+
+void GroupsScreenModel::editRow(int row) {
+  const std::string id = idAt(row);
+  if (!id.empty()) editGroup(q(id));
+}
+
+void GroupsScreenModel::editGroup(const QString& id) {
+  if (editor_ || busy_) return;
+  const std::string wanted = id.toStdString();
+  const auto& rows = rows_.rows();
+  const auto row = std::find_if(rows.begin(), rows.end(), [&](const AdminGroupRow& r) { return r.record.id == wanted; });
+  if (row == rows.end()) return;
+  editor_ = new GroupEditorModel(model_, q(workspace_.texts().text("ADMIN.EDIT_GROUP")), groupFromRow(*row),
+                                 nextGroupOrder(rows), q(currentSchoolYear()), this);
+  connect(editor_.data(), &GroupEditorModel::saved, this, [this] {
+    closeEditor();
+    load();
+  });
+  Q_EMIT editorChanged();
+}
+
+void GroupsScreenModel::closeEditor() {
+  if (!editor_) return;
+  editor_->deleteLater();
+  editor_.clear();
+  Q_EMIT editorChanged();
+}
+
+void GroupsScreenModel::openImport() {
+  if (importer_ || busy_ || noSchool()) return;
+  importer_ = new PeopleImportModel(workspace_, "groepen", this);
+  connect(importer_.data(), &PeopleImportModel::imported, this, &GroupsScreenModel::load);
+  Q_EMIT importerChanged();
+}
+
+void GroupsScreenModel::closeImport() {
+  PeopleImportModel* importer = importer_.data();
+  if (importer == nullptr || importer->isRunning()) return;
+  importer->deleteLater();
+  importer_.clear();
+  Q_EMIT importerChanged();
+  // Whatever the sheet did, the table reads again once it closes.
+  load();
 }
 
 }  // namespace corvane::app::admin

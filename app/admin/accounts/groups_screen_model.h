@@ -6,11 +6,14 @@
 #include <vector>
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
 
+#include "admin/accounts/group_editor_model.h"
 #include "admin/accounts/group_rows.h"
+#include "admin/people/people_import_model.h"
 #include "admin/shell/admin_jobs.h"
 
 namespace corvane::app::admin {
@@ -38,6 +41,10 @@ class GroupsScreenModel final : public QObject {
   Q_PROPERTY(int sortColumn READ sortColumn NOTIFY sortChanged)
   Q_PROPERTY(bool sortAscending READ sortAscending NOTIFY sortChanged)
   Q_PROPERTY(bool deleteAsked READ deleteAsked NOTIFY deleteChanged)
+  Q_PROPERTY(bool noSchool READ noSchool NOTIFY stateChanged)
+  // The open group editor (a sheet) and the open import; null when none.
+  Q_PROPERTY(QObject* editor READ editor NOTIFY editorChanged)
+  Q_PROPERTY(QObject* importer READ importer NOTIFY importerChanged)
 
  public:
   explicit GroupsScreenModel(AdminWorkspace& workspace, QObject* parent = nullptr);
@@ -70,6 +77,21 @@ class GroupsScreenModel final : public QObject {
   Q_INVOKABLE void askDeleteSelection();
   Q_INVOKABLE void confirmDelete();
   Q_INVOKABLE void cancelDelete();
+  // The editor of a new group (Ctrl+Shift+N), of the group of a shown row
+  // (a double click), of a loaded group; and its close.
+  Q_INVOKABLE void addGroup();
+  Q_INVOKABLE void editRow(int row);
+  Q_INVOKABLE void editGroup(const QString& id);
+  Q_INVOKABLE void closeEditor();
+  // The spreadsheet import of groups, and its close (not while it runs).
+  Q_INVOKABLE void openImport();
+  Q_INVOKABLE void closeImport();
+
+  bool noSchool() const;
+  QObject* editor() const { return editor_.data(); }
+  GroupEditorModel* editorModel() const { return editor_.data(); }
+  QObject* importer() const { return importer_.data(); }
+  PeopleImportModel* importModel() const { return importer_.data(); }
 
   const std::vector<AdminGroupRow>& rows() const { return rows_.rows(); }
   GroupSortProxy& proxy() { return proxy_; }
@@ -79,6 +101,8 @@ class GroupsScreenModel final : public QObject {
   void selectionChanged();
   void sortChanged();
   void deleteChanged();
+  void editorChanged();
+  void importerChanged();
 
  private:
   void modelChanged();
@@ -100,6 +124,8 @@ class GroupsScreenModel final : public QObject {
   std::string school_;
   bool busy_ = false;
   int generation_ = 0;
+  QPointer<GroupEditorModel> editor_;
+  QPointer<PeopleImportModel> importer_;
   // Last member: its threads are joined before the rest goes.
   AdminJobs jobs_;
 };

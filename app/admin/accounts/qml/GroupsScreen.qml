@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Corvane.Ui
+import Corvane.AdminPeople
 
 // The groups of the selected school: the search, the group actions of the
 // selection and the refresh; the failure of the last load; the table with
@@ -33,6 +34,12 @@ Item {
 
     Connections {
         target: root.model
+        function onEditorChanged() {
+            if (root.model.editor !== null)
+                groupEditor.open()
+            else
+                groupEditor.close()
+        }
         function onDeleteChanged() {
             if (root.model.deleteAsked)
                 deleteDialog.open()
@@ -41,6 +48,13 @@ Item {
         }
     }
 
+    // The window menu's "new chat in folder" has the same keys: they are
+    // this screen's while it is shown.
+    ClaimedShortcut {
+        keys: "Ctrl+Shift+N"
+        enabled: root.model !== null && !root.model.busy && !root.model.noSchool
+        onActivated: root.model.addGroup()
+    }
     Shortcut {
         sequence: "Ctrl+R"
         onActivated: root.model.load()
@@ -72,6 +86,22 @@ Item {
                 Layout.fillWidth: true
             }
             Button {
+                objectName: "groupsAdd"
+                text: root.t("ADMIN.ADD_GROUP")
+                ToolTip.visible: hovered
+                ToolTip.text: text
+                enabled: root.model !== null && !root.model.noSchool
+                onClicked: root.model.addGroup()
+            }
+            Button {
+                objectName: "groupsImport"
+                text: root.t("UPLOADS.TITLE_UPLOAD")
+                ToolTip.visible: hovered
+                ToolTip.text: text
+                enabled: root.model !== null && !root.model.noSchool
+                onClicked: root.model.openImport()
+            }
+            Button {
                 objectName: "groupsActions"
                 text: root.t("ADMIN.GROUP_ACTIONS")
                 ToolTip.visible: hovered
@@ -88,6 +118,16 @@ Item {
             }
         }
 
+        Label {
+            objectName: "groupsMessage"
+            Layout.fillWidth: true
+            readonly property string error: root.admin ? root.admin.modelError : ""
+            visible: text.length > 0 && !(root.model !== null && root.model.failure.length > 0)
+            text: error.length > 0 ? error : (root.admin ? root.admin.modelNotice : "")
+            color: error.length > 0 ? Theme.danger : Theme.secondaryText
+            wrapMode: Text.Wrap
+            textFormat: Text.PlainText
+        }
         Label {
             objectName: "groupsFailure"
             Layout.fillWidth: true
@@ -194,6 +234,10 @@ Item {
                             }
                             root.model.clickRow(cell.row, (mouse.modifiers & Qt.ControlModifier) !== 0)
                         }
+                        onDoubleClicked: mouse => {
+                            if (mouse.button === Qt.LeftButton)
+                                root.model.editRow(cell.row)
+                        }
                     }
                 }
             }
@@ -292,6 +336,29 @@ Item {
                 DialogButtonBox.buttonRole: DialogButtonBox.DestructiveRole
                 onClicked: root.model.confirmDelete()
             }
+        }
+    }
+
+    // The editor of one group while the screen holds one.
+    GroupEditor {
+        id: groupEditor
+        anchors.centerIn: parent
+        admin: root.admin
+        editor: root.model ? root.model.editor : null
+        onCloseRequested: root.model.closeEditor()
+    }
+
+    // The spreadsheet import of groups over the table while it is open.
+    Loader {
+        objectName: "groupsImportLoader"
+        anchors.fill: parent
+        anchors.margins: 8
+        z: 10
+        active: root.model !== null && root.model.importer !== null
+        sourceComponent: PeopleImportView {
+            admin: root.admin
+            importer: root.model ? root.model.importer : null
+            onCloseRequested: root.model.closeImport()
         }
     }
 }
