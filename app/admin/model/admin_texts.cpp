@@ -14,7 +14,7 @@ namespace {
 
 constexpr std::array<std::string_view, 4> kLanguages{"nl", "en", "de", "fr"};
 
-constexpr std::array<std::string_view, 19> kKeys{
+constexpr std::array<std::string_view, 20> kKeys{
     "ADMIN.UPDATE_SUCCESS",
     "ADMIN.CHANGES_SAVED",
     "ADMIN.ROLE_NOT_GRANTABLE",
@@ -32,6 +32,7 @@ constexpr std::array<std::string_view, 19> kKeys{
     "ADMIN.PROMPTS.SAVED",
     "ADMIN.MODELLEN.AI_PROVIDER.SAVED",
     "TOOLS.SAVE_SUCCESS",
+    "ADMIN.WAARSCHUWINGEN.SAVED",
     "SHARED.BILLING.MESSAGES.INVOICE_UPDATED_SUCCESS",
     "SHARED.BILLING.MESSAGES.SUBSCRIPTION_STATUS_CHANGED",
 };
@@ -59,6 +60,7 @@ const std::map<std::string_view, Table, std::less<>>& tables() {
            {"ADMIN.PROMPTS.SAVED", "De prompts zijn opgeslagen."},
            {"ADMIN.MODELLEN.AI_PROVIDER.SAVED", "De modelinstellingen zijn opgeslagen."},
            {"TOOLS.SAVE_SUCCESS", "De toolinstellingen zijn opgeslagen."},
+           {"ADMIN.WAARSCHUWINGEN.SAVED", "De waarschuwing en de introductievideo zijn opgeslagen."},
            {"SHARED.BILLING.MESSAGES.INVOICE_UPDATED_SUCCESS", "De factuur is bijgewerkt."},
            {"SHARED.BILLING.MESSAGES.SUBSCRIPTION_STATUS_CHANGED", "De status van het abonnement is gewijzigd."},
        }},
@@ -81,6 +83,7 @@ const std::map<std::string_view, Table, std::less<>>& tables() {
            {"ADMIN.PROMPTS.SAVED", "The prompts have been saved."},
            {"ADMIN.MODELLEN.AI_PROVIDER.SAVED", "The model settings have been saved."},
            {"TOOLS.SAVE_SUCCESS", "The tool settings have been saved."},
+           {"ADMIN.WAARSCHUWINGEN.SAVED", "The warning and the introduction video have been saved."},
            {"SHARED.BILLING.MESSAGES.INVOICE_UPDATED_SUCCESS", "The invoice has been updated."},
            {"SHARED.BILLING.MESSAGES.SUBSCRIPTION_STATUS_CHANGED", "The subscription's status has changed."},
        }},
@@ -103,6 +106,7 @@ const std::map<std::string_view, Table, std::less<>>& tables() {
            {"ADMIN.PROMPTS.SAVED", "Die Prompts wurden gespeichert."},
            {"ADMIN.MODELLEN.AI_PROVIDER.SAVED", "Die Modelleinstellungen wurden gespeichert."},
            {"TOOLS.SAVE_SUCCESS", "Die Tool-Einstellungen wurden gespeichert."},
+           {"ADMIN.WAARSCHUWINGEN.SAVED", "Die Warnung und das Einführungsvideo wurden gespeichert."},
            {"SHARED.BILLING.MESSAGES.INVOICE_UPDATED_SUCCESS", "Die Rechnung wurde aktualisiert."},
            {"SHARED.BILLING.MESSAGES.SUBSCRIPTION_STATUS_CHANGED", "Der Status des Abonnements wurde geändert."},
        }},
@@ -125,6 +129,7 @@ const std::map<std::string_view, Table, std::less<>>& tables() {
            {"ADMIN.PROMPTS.SAVED", "Les prompts ont été enregistrés."},
            {"ADMIN.MODELLEN.AI_PROVIDER.SAVED", "Les réglages des modèles ont été enregistrés."},
            {"TOOLS.SAVE_SUCCESS", "Les réglages des outils ont été enregistrés."},
+           {"ADMIN.WAARSCHUWINGEN.SAVED", "L'avertissement et la vidéo d'introduction ont été enregistrés."},
            {"SHARED.BILLING.MESSAGES.INVOICE_UPDATED_SUCCESS", "La facture a été mise à jour."},
            {"SHARED.BILLING.MESSAGES.SUBSCRIPTION_STATUS_CHANGED", "Le statut de l'abonnement a été modifié."},
        }},

@@ -574,6 +574,15 @@ TEST_F(PolicyRoadTest, AGroupsHoursAreSavedWithItsPolicyAndItsTemporaryAccessAnd
   ASSERT_TRUE(QTest::qWaitFor([&] { return !screen()->editorOpen(); }, 10000));
   EXPECT_EQ(sentCalls().back().second.string("windowId"), std::optional<std::string>("w1"));
 
+  // The running access extended by an hour.
+  ASSERT_NO_FATAL_FAILURE(openLevel("groep:g9"));
+  access.setMinutes(60);
+  app.harness->settle(100);
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("adminPolicyAccessExtend")));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !screen()->editorOpen(); }, 10000));
+  EXPECT_EQ(sentCalls().back().second, JSONValue::parse(R"({"durationMinutes": 60, "action": "extend", "targetType": "groep",
+                                                           "targetId": "g9", "tenantId": "lokaal"})"));
+
   // A refused stop leaves the editor open with the backend's message.
   {
     std::lock_guard guard(callsLock);
@@ -636,6 +645,7 @@ TEST_F(PolicyRoadTest, ABoardAdministratorSetsTheWarningAndTheFirstSignInVideoAn
   ASSERT_TRUE(QTest::qWaitFor([&] { return !onboarding()->dirty() && onboarding()->loaded() && !onboarding()->loading(); },
                               10000));
   EXPECT_EQ(admin->modelNotice().toStdString(), admin->model().adminText("ADMIN.WAARSCHUWINGEN.SAVED"));
+  EXPECT_NE(admin->modelNotice(), "ADMIN.WAARSCHUWINGEN.SAVED");  // a text, not its key
   EXPECT_EQ(stored(centralDb(), "tenants/lokaal", "medewerkerPopupTekst"), JSONValue("Controleer elk antwoord."));
   EXPECT_EQ(stored(centralDb(), "tenants/lokaal", "leerlingPopupFrequentie"), JSONValue("periodiek"));
   EXPECT_EQ(stored(centralDb(), "tenants/lokaal", "leerlingPopupIntervalMaanden"), JSONValue(6));
