@@ -169,7 +169,7 @@ Item {
                         header: RowLayout {
                             width: ListView.view.width
                             Label { Layout.fillWidth: true; text: root.t("INVOICE.WORK_SUBJECT"); font.bold: true; color: Theme.text }
-                            Label { Layout.preferredWidth: 140; text: root.t("INVOICE.ADMINISTRATIONS"); font.bold: true; color: Theme.text }
+                            Label { Layout.preferredWidth: 140; text: root.t("INVOICE.ADMINISTRATIONS"); font.bold: true; color: Theme.text; elide: Text.ElideRight }
                             Label { Layout.preferredWidth: 120; text: root.t("INVOICE.WORK_STATUS"); font.bold: true; color: Theme.text }
                             Label { Layout.preferredWidth: 120; text: root.t("INVOICE.WORK_DELIVERY"); font.bold: true; color: Theme.text }
                         }
