@@ -312,7 +312,9 @@ TEST_F(SchoolSystemsRoadTest, AnEduVLinkIsFoundSavedAndThenFixed) {
 
 TEST_F(SchoolSystemsRoadTest, ATenantsOpenAIKeyIsReplacedAfterTheQuestion) {
   const std::string oldKey = "sk-old-secret-abcd1234";
+  // The first request is not carried out (nothing persisted); the second is.
   script("rotateOpenAIApiKey", [this](const JSONValue&) {
+    if (requests("rotateOpenAIApiKey").size() == 1) return JSONValue::object({{"persisted", false}});
     commit(local().database(), "apiSleutels/k1", {{"openAi", DocumentValue("sk-new-secret-wxyz9876")}}, true);
     return JSONValue::object({{"persisted", true}});
   });
@@ -352,9 +354,16 @@ TEST_F(SchoolSystemsRoadTest, ATenantsOpenAIKeyIsReplacedAfterTheQuestion) {
   app.harness->screenshot("admin-tenants-key-rotation");
   EXPECT_TRUE(requests("rotateOpenAIApiKey").empty());
   click("tenantRotationConfirm");
+  // Not carried out: the message, the old key's mask, no saved notice.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->saving() && !screen->editorError().isEmpty(); }, 10000));
+  EXPECT_EQ(app.shown("tenantEditorSaved"), nullptr);
+  EXPECT_EQ(shown("tenantField_openAi")->property("placeholderText").toString(), "\u2022\u2022\u2022\u20221234");
+  // Asked again, it works.
+  click("tenantRotateKey");
+  click("tenantRotationConfirm");
   ASSERT_NE(shown("tenantEditorSaved"), nullptr) << screen->editorError().toStdString();
   const auto sent = requests("rotateOpenAIApiKey");
-  ASSERT_EQ(sent.size(), 1u);
+  ASSERT_EQ(sent.size(), 2u);
   EXPECT_EQ(sent[0].string("apiConfigId"), std::optional<std::string>("k1"));
   EXPECT_EQ(sent[0].string("projectId"), std::optional<std::string>("proj_noord"));
   EXPECT_EQ(sent[0].string("tenant"), std::optional<std::string>("lokaal"));
