@@ -14,6 +14,7 @@
 #include "admin/assistants/qml_registration.h"
 #include "admin/news/qml_registration.h"
 #include "admin/branding/qml_registration.h"
+#include "admin/templates/qml_registration.h"
 #include "admin/tenants/qml_registration.h"
 #include "admin/usage/qml_registration.h"
 #include "admin/billing/qml_registration.h"
@@ -106,6 +107,8 @@ void registerQmlModules(QQmlEngine& engine) {
   admin::registerNewsAdminQml(engine);
   // The house-style editor of the tenant and of a school.
   admin::registerBrandingAdminQml(engine);
+  // The document templates of the tenant and of a school.
+  admin::registerTemplatesAdminQml(engine);
   // The environments screens of the administration.
   admin::registerTenantsAdminQml(engine);
   // The budget, usage, logbook and AI alerts screens of the administration.

@@ -43,7 +43,9 @@ Item {
                 objectName: "adminBack"
                 visible: root.admin !== null && root.admin.screen !== "overview"
                 text: root.admin ? root.admin.text("ADMIN.BACK") : ""
-                onClicked: root.admin.back()
+                // A screen with unsaved edits asks first.
+                onClicked: screenLoader.item && typeof screenLoader.item.requestBack === "function"
+                           ? screenLoader.item.requestBack() : root.admin.back()
             }
             Label {
                 objectName: "adminTitle"
@@ -138,6 +140,7 @@ Item {
         }
 
         Loader {
+            id: screenLoader
             objectName: "adminScreen"
             Layout.fillWidth: true
             Layout.fillHeight: true

@@ -17,6 +17,14 @@ Rectangle {
         return root.admin ? root.admin.text(key) : ""
     }
 
+    // A closed editor leaves no question open behind it.
+    onEditorChanged: {
+        if (root.editor === null) {
+            leaveDialog.close()
+            applyDialog.close()
+        }
+    }
+
     Connections {
         target: root.editor
         function onAskingChanged() {

@@ -39,6 +39,7 @@ Item {
     // The file chooser, made on its first use.
     Loader {
         id: filePicker
+        objectName: "templatesFilePickerLoader"
         active: false
         sourceComponent: Component {
             FileDialog {

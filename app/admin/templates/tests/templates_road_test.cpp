@@ -13,6 +13,7 @@
 #include <fstream>
 #include <mutex>
 
+#include <QFile>
 #include <QQuickItem>
 #include <QTest>
 #include <QUrl>
@@ -45,8 +46,10 @@ using core::JSONValue;
 constexpr const char* kStoredPath = "tenantDocs/lokaal/adminDocs/files/brief/brief-Brief.docx";
 
 std::string wordFile() {
-  std::ifstream in(std::string(CORVANE_SOURCE_DIR) + "/tools/documents/tests/data/verslag.docx", std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  QFile file(QStringLiteral(CORVANE_SOURCE_DIR "/tools/documents/tests/data/verslag.docx"));
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  const QByteArray bytes = file.readAll();
+  return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
 }
 
 class TemplatesRoadTest : public ::testing::Test {
@@ -100,7 +103,11 @@ class TemplatesRoadTest : public ::testing::Test {
   }
 
   TemplatesListModel* screen() const { return qobject_cast<TemplatesListModel*>(admin->screenModel()); }
-  TemplateEditorModel* editor() const { return screen() ? screen()->editorModel() : nullptr; }
+  // Not inlined: the null a closed editor gives stays out of the callers' paths.
+  [[gnu::noinline]] TemplateEditorModel* editor() const {
+    TemplatesListModel* list = screen();
+    return list ? list->editorModel() : nullptr;
+  }
   QString text(const char* key) const { return admin->text(key); }
 
   JSONValue storedTemplates() {
@@ -122,7 +129,7 @@ class TemplatesRoadTest : public ::testing::Test {
     ASSERT_NO_FATAL_FAILURE(app.click(field));
     QTest::keyClick(app.harness->window(), Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(app.harness->window(), Qt::Key_Backspace);
-    QTest::keyClicks(app.harness->window(), value);
+    for (const QChar c : value) QTest::keyClick(app.harness->window(), c.toLatin1());
     app.harness->settle(100);
   }
 
@@ -160,9 +167,19 @@ TEST_F(TemplatesRoadTest, ABoardAdministratorUploadsEditsPreviewsDeletesAndWrite
   }
   ASSERT_NO_FATAL_FAILURE(app.click(app.shown("templatesUpload")));
   QObject* picker = nullptr;
-  ASSERT_TRUE(QTest::qWaitFor([&] { return (picker = app.harness->window()->contentItem()->findChild<QObject*>("templatesFilePicker")) != nullptr; }, 5000));
+  // The chooser is no item of the window: it is the item of its loader.
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    QQuickItem* loader = testing::findItemBelow(app.harness->window()->contentItem(), [](QQuickItem* i) {
+      return i->objectName() == "templatesFilePickerLoader";
+    });
+    picker = loader ? loader->property("item").value<QObject*>() : nullptr;
+    return picker != nullptr;
+  }, 5000));
   picker->setProperty("selectedFile", QUrl::fromLocalFile(QString::fromStdString(chosen.string())));
-  QMetaObject::invokeMethod(picker, "accept");
+  // accept() would take the (empty) choice of the dialog's own list; the
+  // signal passes the file set here, as a user's pick does.
+  QMetaObject::invokeMethod(picker, "accepted");
+  QMetaObject::invokeMethod(picker, "close");
   ASSERT_NE(app.waitShown("templateEditor", 15000), nullptr) << screen()->error().toStdString();
   ASSERT_TRUE(QTest::qWaitFor([&] { return editor() && editor()->hasScope() && !editor()->busy(); }, 15000));
   JSONValue list = storedTemplates();
@@ -209,6 +226,9 @@ TEST_F(TemplatesRoadTest, ABoardAdministratorUploadsEditsPreviewsDeletesAndWrite
   EXPECT_EQ(storedTemplates().arrayValue()->back().string("name"), "Uitnodiging ouderavond");
 
   // The older template goes after the question.
+  // (after the question's closing fade, whose overlay takes clicks)
+  ASSERT_TRUE(QTest::qWaitFor([&] { return app.shown("templateLeaveClose") == nullptr; }, 5000));
+  app.harness->settle(400);
   ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("templatesDelete_0")));
   ASSERT_NE(app.waitShown("templatesDeleteYes", 5000), nullptr);
   ASSERT_NO_FATAL_FAILURE(app.click(app.shown("templatesDeleteYes")));
