@@ -2,12 +2,20 @@
 
 #include <regex>
 
+#include <QBuffer>
+#include <QFile>
+#include <QImage>
+#include <QImageReader>
+
 #include "admin/branding/branding_operations.h"
 #include "admin/branding/branding_preview.h"
+#include "admin/branding/logo_candidates.h"
+#include "admin/branding/private_temp_file.h"
 #include "admin/model/native_admin_model.h"
 #include "admin/shell/admin_workspace.h"
 #include "admin/values/branding_appearance.h"
 #include "admin/values/branding_values.h"
+#include "corvane/core/base64.h"
 #include "corvane/foundation/file_failure.h"
 
 namespace corvane::app::admin {
@@ -23,15 +31,36 @@ bool isColourText(const std::string& text) {
   return std::regex_match(text, colour);
 }
 
+// A row's preview: the image at most 400 pixels on its longer edge, as a
+// PNG the view shows; unavailable() for bytes that are no image.
+QString logoThumbnail(const core::Bytes& bytes) {
+  QByteArray data(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
+  QBuffer buffer(&data);
+  QImageReader reader(&buffer);
+  reader.setAutoTransform(true);
+  const QSize size = reader.size();
+  if (size.isValid() && (size.width() > 400 || size.height() > 400)) reader.setScaledSize(size.scaled(400, 400, Qt::KeepAspectRatio));
+  const QImage image = reader.read();
+  if (image.isNull()) throw unavailable("the logo is no image");
+  QByteArray png;
+  QBuffer out(&png);
+  out.open(QIODevice::WriteOnly);
+  image.save(&out, "PNG");
+  return QStringLiteral("data:image/png;base64,") + QString::fromLatin1(png.toBase64());
+}
+
 }  // namespace
 
 BrandingScreenModel::BrandingScreenModel(AdminWorkspace& workspace, std::string school, QObject* parent)
     : QObject(parent), workspace_(workspace), model_(workspace.model()), school_(std::move(school)) {
   connect(&workspace, &AdminWorkspace::messagesChanged, this, &BrandingScreenModel::stateChanged);
+  connect(this, &BrandingScreenModel::valuesChanged, this, &BrandingScreenModel::refreshPreviews);
   load();
 }
 
-BrandingScreenModel::~BrandingScreenModel() = default;
+BrandingScreenModel::~BrandingScreenModel() {
+  if (download_) removeQuietly(*download_);
+}
 
 std::string BrandingScreenModel::text(const std::string& key, const foundation::TextParams& params) const {
   return workspace_.texts().text(key, params);
@@ -296,6 +325,226 @@ void BrandingScreenModel::leave() {
   leave_ = false;
   Q_EMIT confirmationChanged();
   workspace_.back();
+}
+
+}  // namespace corvane::app::admin
+
+namespace corvane::app::admin {
+
+QVariantList BrandingScreenModel::logoRows() const {
+  QVariantList out;
+  const auto entries = logoCandidateList(values_);
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const LogoCandidateRow row = logoCandidateRow(entries[i], values_);
+    QStringList warnings;
+    for (const auto& key : row.warningKeys) warnings.push_back(q(text(key)));
+    const Preview* preview = i < previews_.size() ? &previews_[i] : nullptr;
+    out.push_back(QVariantMap{{"origin", q(text(row.originKey) + " \u00b7 " + text(row.treatmentKey))},
+                              {"warnings", warnings},
+                              {"selectedLight", row.selectedLight},
+                              {"selectedDark", row.selectedDark},
+                              {"useEnabled", row.useEnabled},
+                              {"canPrepare", row.canPrepare},
+                              {"showsPreview", canEdit() && row.url.has_value()},
+                              {"preview", preview ? preview->image : QString()},
+                              {"previewFailed", preview && preview->failed}});
+  }
+  return out;
+}
+
+void BrandingScreenModel::refreshPreviews() {
+  const auto entries = logoCandidateList(values_);
+  previews_.resize(entries.size());
+  if (canEdit()) {
+    NativeAdminModel* model = &model_;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      const auto url = entries[i].string("url");
+      if (!url || previews_[i].url == *url) continue;
+      Preview& preview = previews_[i];
+      preview.url = *url;
+      const int generation = ++preview.generation;
+      // Each row loads on its own, whatever else runs.
+      jobs_.run(
+          this,
+          [model, target = *target_, url = *url](std::stop_token stop) {
+            const JSONValue answer = callBrandingFunction(*model, "downloadBrandingLogo", target,
+                                                          JSONValue::object({{"url", url}}), stop);
+            return logoThumbnail(downloadedLogo(answer).bytes);
+          },
+          [this, i, generation](QString image) {
+            if (i >= previews_.size() || previews_[i].generation != generation) return;
+            previews_[i].image = std::move(image);
+            previews_[i].failed = false;
+            Q_EMIT logosChanged();
+          },
+          [this, i, generation](std::exception_ptr) {
+            if (i >= previews_.size() || previews_[i].generation != generation) return;
+            previews_[i].failed = true;  // an earlier image stays
+            Q_EMIT logosChanged();
+          });
+    }
+  }
+  Q_EMIT logosChanged();
+}
+
+void BrandingScreenModel::useLogo(int index, const QString& slot) {
+  const auto entries = logoCandidateList(values_);
+  if (!canEdit() || index < 0 || static_cast<std::size_t>(index) >= entries.size()) return;
+  const auto changed = applyLogoCandidate(values_, entries[static_cast<std::size_t>(index)], slot.toStdString());
+  if (changed.empty()) return;
+  for (const auto& key : changed) dirty_.insert(key);
+  Q_EMIT valuesChanged();
+  Q_EMIT fieldsChanged();  // the logo fields show the new address
+}
+
+void BrandingScreenModel::prepareLogo(int index) {
+  const auto entries = logoCandidateList(values_);
+  if (!target_ || busy_ || !canEdit() || index < 0 || static_cast<std::size_t>(index) >= entries.size()) return;
+  busy_ = true;
+  Q_EMIT stateChanged();
+  const JSONValue entry = entries[static_cast<std::size_t>(index)];
+  NativeAdminModel* model = &model_;
+  jobs_.run(
+      this,
+      [model, target = *target_, entry](std::stop_token stop) {
+        return preparedLogoCandidates(
+            callBrandingFunction(*model, "prepareBrandingLogo", target, logoPrepareRequest(entry), stop));
+      },
+      [this, entry](JSONValue returned) {
+        const JSONValue* current = values_.member("logoCandidates");
+        values_["logoCandidates"] = mergedLogoCandidates(current ? *current : JSONValue::array(), entry, returned);
+        dirty_.insert("logoCandidates");
+        error_.clear();
+        busy_ = false;
+        Q_EMIT valuesChanged();
+        Q_EMIT stateChanged();
+      },
+      [this](std::exception_ptr failure) {
+        // The list and the changed keys stay as they were.
+        error_ = q(foundation::nativeErrorMessage(failure));
+        busy_ = false;
+        Q_EMIT stateChanged();
+      });
+}
+
+void BrandingScreenModel::downloadLogo(int index) {
+  const auto entries = logoCandidateList(values_);
+  if (!target_ || busy_ || index < 0 || static_cast<std::size_t>(index) >= entries.size()) return;
+  busy_ = true;
+  Q_EMIT stateChanged();
+  const JSONValue request = JSONValue::object({{"url", entries[static_cast<std::size_t>(index)].string("url").value_or("")}});
+  NativeAdminModel* model = &model_;
+  jobs_.run(
+      this,
+      [model, target = *target_, request](std::stop_token stop) {
+        return downloadedLogo(callBrandingFunction(*model, "downloadBrandingLogo", target, request, stop));
+      },
+      [this](DownloadedLogo logo) {
+        busy_ = false;
+        clearDownload();
+        try {
+          download_ = writePrivateTempFile("branding-", logo.extension, core::ByteView(logo.bytes));
+          Q_EMIT downloadChanged();
+        } catch (...) {
+          error_ = q(foundation::nativeErrorMessage(std::current_exception()));
+        }
+        Q_EMIT stateChanged();
+      },
+      [this](std::exception_ptr failure) {
+        // An earlier download stays.
+        error_ = q(foundation::nativeErrorMessage(failure));
+        busy_ = false;
+        Q_EMIT stateChanged();
+      });
+}
+
+QUrl BrandingScreenModel::downloadUrl() const {
+  return download_ ? QUrl::fromLocalFile(QString::fromStdString(download_->string())) : QUrl();
+}
+
+void BrandingScreenModel::clearDownload() {
+  if (!download_) return;
+  removeQuietly(*download_);
+  download_.reset();
+  Q_EMIT downloadChanged();
+}
+
+bool BrandingScreenModel::saveDownloadAs(const QUrl& target) {
+  if (!download_ || !target.isLocalFile()) return false;
+  const QString destination = target.toLocalFile();
+  QFile::remove(destination);
+  return QFile::copy(QString::fromStdString(download_->string()), destination);
+}
+
+bool BrandingScreenModel::darkLogoTransparent() const {
+  return values_.flag("logoDarkBackgroundTransparent").value_or(false);
+}
+
+void BrandingScreenModel::setDarkLogoTransparent(bool on) {
+  if (!canEdit() || on == darkLogoTransparent()) return;
+  change("logoDarkBackgroundTransparent", on);
+}
+
+void BrandingScreenModel::chooseUpload(const QString& slot) {
+  if (!canEdit() || (slot != "light" && slot != "dark")) return;
+  variant_ = slot.toStdString();
+  choosingUpload_ = true;
+  Q_EMIT uploadChanged();
+}
+
+void BrandingScreenModel::cancelUpload() {
+  if (!choosingUpload_) return;
+  choosingUpload_ = false;
+  Q_EMIT uploadChanged();
+}
+
+void BrandingScreenModel::importLogoFile(const QUrl& file) {
+  cancelUpload();
+  core::Bytes bytes;
+  try {
+    if (!file.isLocalFile()) throw unavailable("the chosen logo is no local file");
+    // Only the size is checked here; the backend judges the content.
+    bytes = readLogoFile(std::filesystem::path(file.toLocalFile().toStdString()));
+  } catch (...) {
+    error_ = q(foundation::nativeErrorMessage(std::current_exception()));
+    Q_EMIT stateChanged();
+    return;
+  }
+  uploadLogo(std::move(bytes));
+}
+
+void BrandingScreenModel::uploadLogo(core::Bytes bytes) {
+  if (!target_ || busy_) return;
+  busy_ = true;
+  Q_EMIT stateChanged();
+  JSONValue payload = JSONValue::object({{"variant", variant_}, {"base64", core::base64Encode(core::ByteView(bytes))}});
+  NativeAdminModel* model = &model_;
+  jobs_.run(
+      this,
+      [model, target = *target_, payload = std::move(payload)](std::stop_token stop) {
+        return uploadedLogoCandidate(callBrandingFunction(*model, "uploadBrandingLogo", target, payload, stop));
+      },
+      [this](JSONValue entry) {
+        JSONValue list = JSONValue::array();
+        for (const auto& existing : logoCandidateList(values_)) list.push_back(existing);
+        list.push_back(entry);
+        const int index = static_cast<int>(list.arrayValue()->size()) - 1;
+        values_["logoCandidates"] = std::move(list);
+        dirty_.insert("logoCandidates");
+        for (const auto& key : applyLogoCandidate(values_, entry, variant_)) dirty_.insert(key);
+        busy_ = false;
+        Q_EMIT valuesChanged();
+        Q_EMIT fieldsChanged();
+        Q_EMIT stateChanged();
+        // The backend prepares the new logo next; its variants join the list.
+        prepareLogo(index);
+      },
+      [this](std::exception_ptr failure) {
+        // The values stay as they were.
+        error_ = q(foundation::nativeErrorMessage(failure));
+        busy_ = false;
+        Q_EMIT stateChanged();
+      });
 }
 
 }  // namespace corvane::app::admin

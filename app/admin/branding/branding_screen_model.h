@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <optional>
 #include <set>
 #include <string>
@@ -8,11 +9,13 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 #include <QVariantList>
 #include <QVariantMap>
 
 #include "admin/shell/admin_jobs.h"
 #include "admin/values/ai_policy.h"
+#include "corvane/core/bytes.h"
 #include "corvane/core/json_value.h"
 #include "corvane/foundation/translation_catalogs.h"
 
@@ -57,6 +60,17 @@ class BrandingScreenModel final : public QObject {
   Q_PROPERTY(bool canDetect READ canDetect NOTIFY valuesChanged)
   // The last detection's warnings, as the backend wrote them.
   Q_PROPERTY(QStringList warnings READ warnings NOTIFY stateChanged)
+  // The logo proposals, one row per entry in list order: [{"origin" (the
+  // origin and treatment line), "warnings", "selectedLight",
+  // "selectedDark", "useEnabled", "canPrepare", "showsPreview", "preview"
+  // (the image, white and black tiles are the view's), "previewFailed"}].
+  Q_PROPERTY(QVariantList logoRows READ logoRows NOTIFY logosChanged)
+  // The logo last downloaded, a private temporary file; empty when none.
+  Q_PROPERTY(QUrl downloadUrl READ downloadUrl NOTIFY downloadChanged)
+  // From an upload button until the file chooser closes.
+  Q_PROPERTY(bool choosingUpload READ choosingUpload NOTIFY uploadChanged)
+  // "logoDarkBackgroundTransparent".
+  Q_PROPERTY(bool darkLogoTransparent READ darkLogoTransparent WRITE setDarkLogoTransparent NOTIFY valuesChanged)
 
  public:
   // `school` empty: the tenant's branding.
@@ -83,6 +97,11 @@ class BrandingScreenModel final : public QObject {
   bool leaveAsked() const { return leave_; }
   bool canDetect() const;
   QStringList warnings() const;
+  QVariantList logoRows() const;
+  QUrl downloadUrl() const;
+  bool choosingUpload() const { return choosingUpload_; }
+  bool darkLogoTransparent() const;
+  void setDarkLogoTransparent(bool on);
 
   Q_INVOKABLE void load();
   Q_INVOKABLE void setValue(const QString& key, const QString& value);
@@ -97,6 +116,24 @@ class BrandingScreenModel final : public QObject {
   Q_INVOKABLE void cancelLeave();
   // Leaves without saving.
   Q_INVOKABLE void leave();
+  // The proposal at `index` as the logo on "light", "dark" or "both".
+  Q_INVOKABLE void useLogo(int index, const QString& slot);
+  // Has the backend make processed variants ("prepareBrandingLogo").
+  Q_INVOKABLE void prepareLogo(int index);
+  // Fetches the logo into a private temporary file ("downloadBrandingLogo").
+  Q_INVOKABLE void downloadLogo(int index);
+  // Removes the downloaded file.
+  Q_INVOKABLE void clearDownload();
+  // Copies the downloaded file to where the user chose; false when it fails.
+  Q_INVOKABLE bool saveDownloadAs(const QUrl& target);
+  // Asks for a logo file for the slot "light" or "dark".
+  Q_INVOKABLE void chooseUpload(const QString& slot);
+  // The chooser closed without a file.
+  Q_INVOKABLE void cancelUpload();
+  // The chosen file: read (at most the logo limit), uploaded
+  // ("uploadBrandingLogo"), added as a proposal, put into the chosen slot
+  // and prepared.
+  Q_INVOKABLE void importLogoFile(const QUrl& file);
 
   // For tests.
   const core::JSONValue& values() const { return values_; }
@@ -108,6 +145,9 @@ class BrandingScreenModel final : public QObject {
   void valuesChanged();
   void fieldsChanged();
   void confirmationChanged();
+  void logosChanged();
+  void downloadChanged();
+  void uploadChanged();
   // Every load that ended.
   void loaded();
   // A save that ended (before its reload).
@@ -119,6 +159,17 @@ class BrandingScreenModel final : public QObject {
   std::string text(const std::string& key, const foundation::TextParams& params = {}) const;
   void save();
   void change(const std::string& key, core::JSONValue value);
+  void refreshPreviews();
+  void uploadLogo(core::Bytes bytes);
+
+  // The preview of the row at one position; a new address loads anew and
+  // keeps the last image until the new one comes.
+  struct Preview {
+    std::string url;
+    QString image;
+    bool failed = false;
+    int generation = 0;
+  };
 
   AdminWorkspace& workspace_;
   NativeAdminModel& model_;
@@ -131,6 +182,10 @@ class BrandingScreenModel final : public QObject {
   bool busy_ = false;
   std::string confirmation_;
   bool leave_ = false;
+  std::vector<Preview> previews_;
+  std::optional<std::filesystem::path> download_;
+  std::string variant_ = "light";
+  bool choosingUpload_ = false;
   // Last member: its threads are joined before the rest goes.
   AdminJobs jobs_;
 };

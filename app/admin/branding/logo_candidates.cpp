@@ -1,6 +1,8 @@
 #include "admin/branding/logo_candidates.h"
 
 #include <algorithm>
+#include <fstream>
+#include <system_error>
 
 #include "admin/model/admin_types.h"
 #include "corvane/core/base64.h"
@@ -97,6 +99,27 @@ DownloadedLogo downloadedLogo(const JSONValue& answer) {
   auto bytes = core::base64Decode(*text->stringValue());
   if (!bytes || bytes->size() > kMaxLogoBytes) throw unavailable("the logo is unusable");
   return {std::move(*bytes), logoExtension(answer.member("contentType"))};
+}
+
+core::Bytes readLogoFile(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) throw std::filesystem::filesystem_error("cannot open the logo", file, std::make_error_code(std::errc::io_error));
+  core::Bytes bytes(kMaxLogoBytes + 1);
+  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  if (in.bad()) throw std::filesystem::filesystem_error("cannot read the logo", file, std::make_error_code(std::errc::io_error));
+  bytes.resize(static_cast<std::size_t>(in.gcount()));
+  if (bytes.empty() || bytes.size() > kMaxLogoBytes) throw unavailable("the logo file is empty or too large");
+  return bytes;
+}
+
+JSONValue uploadedLogoCandidate(const JSONValue& answer) {
+  const auto url = textAt(answer, "url");
+  if (!url) throw unavailable("no address of the uploaded logo");
+  return JSONValue::object({{"id", *url},
+                            {"url", *url},
+                            {"origin", "upload"},
+                            {"treatment", "original"},
+                            {"warnings", JSONValue::array()}});
 }
 
 }  // namespace corvane::app::admin

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -51,5 +52,14 @@ struct DownloadedLogo {
 // unavailable() otherwise.
 DownloadedLogo downloadedLogo(const core::JSONValue& answer);
 std::string logoExtension(const core::JSONValue* contentType);
+
+// A chosen logo file's bytes, read with one bounded read of one byte more
+// than the limit: unavailable() for an empty file or one above
+// kMaxLogoBytes; std::filesystem::filesystem_error when it cannot be read.
+core::Bytes readLogoFile(const std::filesystem::path& file);
+// The proposal an "uploadBrandingLogo" answer names: {"id" and "url" the
+// stored address, "origin" "upload", "treatment" "original", no warnings};
+// unavailable() without a string "url".
+core::JSONValue uploadedLogoCandidate(const core::JSONValue& answer);
 
 }  // namespace corvane::app::admin

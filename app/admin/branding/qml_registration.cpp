@@ -3,6 +3,7 @@
 #include <QQmlEngine>
 
 #include "admin/branding/branding_screen_model.h"
+#include "admin/model/native_admin_model.h"
 #include "admin/shell/admin_screens.h"
 #include "admin/shell/admin_workspace.h"
 
@@ -20,11 +21,15 @@ void registerBrandingAdminQml(QQmlEngine& engine) {
                                                [](AdminWorkspace& workspace, QObject* parent) -> QObject* {
                                                  return new BrandingScreenModel(workspace, std::string(), parent);
                                                }});
-    // The page above a school's row names the school.
+    // The page above a school's row names the school; the tile is of the
+    // selected school (never the tenant's branding).
     registerAdminScreen(AdminRoute::schoolBranding,
                         {"qrc:/Corvane/AdminBranding/BrandingScreen.qml",
                          [](AdminWorkspace& workspace, QObject* parent) -> QObject* {
-                           return new BrandingScreenModel(workspace, workspace.detailSchool(), parent);
+                           std::string school = workspace.detailSchool();
+                           if (school.empty()) school = workspace.model().schoolID();
+                           if (school.empty()) return nullptr;
+                           return new BrandingScreenModel(workspace, std::move(school), parent);
                          }});
     return true;
   }();

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Basic
+import QtQuick.Dialogs
 import QtQuick.Layouts
 import Corvane.Ui
 
@@ -16,6 +17,13 @@ Item {
     function t(key) {
         return root.admin ? root.admin.text(key) : ""
     }
+    // The administration's back button: unsaved edits ask first.
+    function requestBack() {
+        if (root.model)
+            root.model.close()
+        else
+            root.admin.back()
+    }
 
     Connections {
         target: root.model
@@ -29,6 +37,27 @@ Item {
             else
                 leaveDialog.close()
         }
+        function onUploadChanged() {
+            if (root.model.choosingUpload)
+                logoPicker.active ? logoPicker.item.open() : (logoPicker.active = true)
+        }
+    }
+
+    // The chooser of a logo file, made on its first use.
+    Loader {
+        id: logoPicker
+        objectName: "brandingLogoPickerLoader"
+        active: false
+        sourceComponent: Component {
+            FileDialog {
+                objectName: "brandingLogoPicker"
+                title: root.t("BRANDING.UPLOAD_LOGO")
+                nameFilters: [root.t("BRANDING.UPLOAD_LOGO") + " (*.png *.jpg *.jpeg *.gif *.webp *.bmp *.tif *.tiff *.heic *.svg)"]
+                onAccepted: root.model.importLogoFile(selectedFile)
+                onRejected: root.model.cancelUpload()
+            }
+        }
+        onLoaded: item.open()
     }
 
     ScrollView {
@@ -170,6 +199,139 @@ Item {
                     onToggled: root.model.allowSchoolBranding = checked
                 }
 
+                // The logo uploads and the dark logo's transparency.
+                RowLayout {
+                    visible: root.model !== null && root.model.canEdit
+                    Layout.topMargin: 8
+                    spacing: 6
+                    Button {
+                        objectName: "brandingUploadLight"
+                        text: root.t("BRANDING.LOGO_LIGHT_BG")
+                        onClicked: root.model.chooseUpload("light")
+                    }
+                    Button {
+                        objectName: "brandingUploadDark"
+                        text: root.t("BRANDING.LOGO_DARK_BG")
+                        onClicked: root.model.chooseUpload("dark")
+                    }
+                    Label {
+                        text: root.t("BRANDING.UPLOAD_LOGO")
+                        font.pixelSize: 12
+                        color: Theme.secondaryText
+                    }
+                }
+                Switch {
+                    objectName: "brandingLogoTransparent"
+                    enabled: root.model !== null && root.model.canEdit
+                    text: root.t("BRANDING.LOGO_TRANSPARENCY")
+                    checked: root.model ? root.model.darkLogoTransparent : false
+                    onToggled: root.model.darkLogoTransparent = checked
+                }
+
+                // The logo proposals.
+                Label {
+                    text: root.t("BRANDING.LOGO_PROPOSALS")
+                    font.bold: true
+                    color: Theme.text
+                    Layout.topMargin: 8
+                    visible: root.model !== null && root.model.logoRows.length > 0
+                }
+                Repeater {
+                    model: root.model ? root.model.logoRows : []
+                    delegate: ColumnLayout {
+                        id: logo
+                        required property var modelData
+                        required property int index
+                        objectName: "brandingLogo_" + index
+                        Layout.fillWidth: true
+                        spacing: 4
+                        Label {
+                            text: logo.modelData.origin
+                            color: Theme.text
+                        }
+                        RowLayout {
+                            visible: logo.modelData.showsPreview
+                            spacing: 0
+                            Accessible.name: root.t("BRANDING.PREVIEW")
+                            Repeater {
+                                model: logo.modelData.preview.length > 0 ? ["#ffffff", "#000000"] : []
+                                delegate: Rectangle {
+                                    required property string modelData
+                                    implicitWidth: 196
+                                    implicitHeight: 126
+                                    color: modelData
+                                    Image {
+                                        objectName: "brandingLogoImage_" + logo.index
+                                        anchors.fill: parent
+                                        anchors.margins: 8
+                                        fillMode: Image.PreserveAspectFit
+                                        source: logo.modelData.preview
+                                    }
+                                }
+                            }
+                            Label {
+                                visible: logo.modelData.preview.length === 0 && logo.modelData.previewFailed
+                                text: root.t("BRANDING.LOGO_LOAD_ERROR")
+                                color: Theme.secondaryText
+                            }
+                            BusyIndicator {
+                                visible: logo.modelData.preview.length === 0 && !logo.modelData.previewFailed
+                                running: visible
+                            }
+                        }
+                        Repeater {
+                            model: logo.modelData.warnings
+                            delegate: Label {
+                                required property string modelData
+                                text: modelData
+                                font.pixelSize: 12
+                                color: Theme.secondaryText
+                                wrapMode: Text.Wrap
+                            }
+                        }
+                        Label {
+                            objectName: "brandingLogoSelectedLight_" + logo.index
+                            visible: logo.modelData.selectedLight
+                            text: root.t("BRANDING.LOGO_SELECTED_LIGHT")
+                            color: Theme.success
+                        }
+                        Label {
+                            objectName: "brandingLogoSelectedDark_" + logo.index
+                            visible: logo.modelData.selectedDark
+                            text: root.t("BRANDING.LOGO_SELECTED_DARK")
+                            color: Theme.success
+                        }
+                        RowLayout {
+                            visible: root.model !== null && root.model.canEdit
+                            spacing: 6
+                            Repeater {
+                                model: ["light", "dark", "both"]
+                                delegate: Button {
+                                    required property string modelData
+                                    objectName: "brandingLogoUse_" + modelData + "_" + logo.index
+                                    text: root.t("BRANDING.LOGO_USE_" + modelData.toUpperCase())
+                                    enabled: logo.modelData.useEnabled
+                                    onClicked: root.model.useLogo(logo.index, modelData)
+                                }
+                            }
+                        }
+                        RowLayout {
+                            visible: root.model !== null && root.model.canEdit
+                            spacing: 6
+                            Button {
+                                objectName: "brandingLogoPrepare_" + logo.index
+                                visible: logo.modelData.canPrepare
+                                text: root.t("BRANDING.LOGO_PREPARE")
+                                onClicked: root.model.prepareLogo(logo.index)
+                            }
+                            Button {
+                                objectName: "brandingLogoDownload_" + logo.index
+                                text: root.t("BRANDING.LOGO_DOWNLOAD")
+                                onClicked: root.model.downloadLogo(logo.index)
+                            }
+                        }
+                    }
+                }
                 Label {
                     text: root.t("BRANDING.PREVIEW")
                     font.bold: true
@@ -257,6 +419,50 @@ Item {
                 }
             }
         }
+    }
+
+    // The downloaded logo: looked at, saved elsewhere, or closed (the
+    // temporary file goes then).
+    Rectangle {
+        objectName: "brandingDownload"
+        anchors.fill: parent
+        visible: root.model !== null && root.model.downloadUrl.toString().length > 0
+        color: Theme.window
+        ColumnLayout {
+            anchors.fill: parent
+            anchors.margins: 16
+            RowLayout {
+                Button {
+                    objectName: "brandingDownloadSave"
+                    text: root.t("BRANDING.LOGO_SAVE_AS")
+                    onClicked: saveAs.active ? saveAs.item.open() : (saveAs.active = true)
+                }
+                Button {
+                    objectName: "brandingDownloadClose"
+                    text: root.t("COMMON.CLOSE")
+                    onClicked: root.model.clearDownload()
+                }
+            }
+            Image {
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                fillMode: Image.PreserveAspectFit
+                source: root.model ? root.model.downloadUrl : ""
+            }
+        }
+    }
+    // The chooser of where a downloaded logo goes, made on its first use.
+    Loader {
+        id: saveAs
+        active: false
+        sourceComponent: Component {
+            FileDialog {
+                objectName: "brandingDownloadPicker"
+                fileMode: FileDialog.SaveFile
+                onAccepted: root.model.saveDownloadAs(selectedFile)
+            }
+        }
+        onLoaded: item.open()
     }
 
     Dialog {

@@ -10,14 +10,20 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <mutex>
 
+#include <QBuffer>
+#include <QImage>
 #include <QQuickItem>
 #include <QTest>
+#include <QUrl>
 
 #include "admin/branding/branding_screen_model.h"
 #include "admin/shell/admin_workspace.h"
 #include "admin/shell/tests/admin_test_support.h"
+#include "corvane/core/base64.h"
 #include "corvane/backend/document_database.h"
 #include "corvane/backend/functions.h"
 #include "corvane/backend/write_batch.h"
@@ -56,6 +62,7 @@ class BrandingRoadTest : public ::testing::Test {
       central.update(DocumentPath("tenants/lokaal"),
                      {{FieldPath("branding"), DocumentValue::fromJSON(JSONValue::parse(
                                                   R"({"title": "Lokaal", "primaryColor": "#1976d2",
+                                                      "logoLightBackground": "https://lokaal.example/logo.png",
                                                       "documentTemplates": [{"id": "brief"}]})"))}});
       centralDb().commit(central);
       backend::WriteBatch tenant;
@@ -73,8 +80,36 @@ class BrandingRoadTest : public ::testing::Test {
                                         "warnings": ["Geen logo voor donkere achtergrond"],
                                         "logoUrls": ["https://lokaal.example/logo.png"]})");
           });
+      app.local().localFunctions().registerHandler(
+          "downloadBrandingLogo", [this](const JSONValue& data, const backend::CallContext&) {
+            {
+              std::lock_guard lock(mutex);
+              downloads.push_back(data);
+            }
+            return JSONValue::object({{"base64", logoPng()}, {"contentType", "image/png"}});
+          });
+      app.local().localFunctions().registerHandler(
+          "uploadBrandingLogo", [this](const JSONValue& data, const backend::CallContext&) {
+            {
+              std::lock_guard lock(mutex);
+              uploads.push_back(data);
+            }
+            return JSONValue::object({{"url", "https://lokaal.example/uploaded.png"}});
+          });
+      app.local().localFunctions().registerHandler(
+          "prepareBrandingLogo", [this](const JSONValue& data, const backend::CallContext&) {
+            {
+              std::lock_guard lock(mutex);
+              preparations.push_back(data);
+            }
+            return JSONValue::parse(R"({"candidates": [
+                {"id": "o", "url": "https://lokaal.example/logo.png", "origin": "existing", "treatment": "original",
+                 "warnings": ["review"], "transparent": false},
+                {"id": "t", "url": "https://lokaal.example/logo-transparent.png", "origin": "automatic",
+                 "treatment": "transparent", "warnings": [], "transparent": true}]})");
+          });
       app.local().auth().signOut();
-    }, {1280, 1900});  // tall enough for the fields, both cards and the buttons
+    }, {1280, 2600});  // tall enough for the fields, both cards and the buttons
     ASSERT_TRUE(QTest::qWaitFor([&] { return AdminHub::shared().adminWorkspace() != nullptr; }, 5000));
     admin = AdminHub::shared().adminWorkspace();
   }
@@ -124,12 +159,45 @@ class BrandingRoadTest : public ::testing::Test {
     return waited && succeeded;
   }
 
+  // A small two-colour logo, as the backend sends it.
+  static std::string logoPng() {
+    QImage image(120, 40, QImage::Format_ARGB32);
+    image.fill(QColor("#0a3d62"));
+    for (int x = 60; x < 120; ++x)
+      for (int y = 0; y < 40; ++y) image.setPixelColor(x, y, QColor(0, 0, 0, 0));
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return core::base64Encode(std::string_view(png.constData(), static_cast<std::size_t>(png.size())));
+  }
+
+  // Picks `file` in the logo chooser that an upload button opened. (The
+  // chooser's accept() would take its own empty list; the signal passes the
+  // file set here, as a user's pick does.)
+  void pickLogo(const std::filesystem::path& file) {
+    QObject* picker = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+      QQuickItem* loader = testing::findItemBelow(app.harness->window()->contentItem(), [](QQuickItem* i) {
+        return i->objectName() == "brandingLogoPickerLoader";
+      });
+      picker = loader ? loader->property("item").value<QObject*>() : nullptr;
+      return picker != nullptr && picker->property("visible").toBool();
+    }, 5000));
+    picker->setProperty("selectedFile", QUrl::fromLocalFile(QString::fromStdString(file.string())));
+    QMetaObject::invokeMethod(picker, "accepted");
+    QMetaObject::invokeMethod(picker, "close");
+  }
+
   testing::ViewFaultWatch faults;
   corvane::testing::TempDir temp;
   corvane::testing::LoopbackServer modelServer;
   // What the scripted handler records, declared before the application.
   std::mutex mutex;
   std::vector<JSONValue> detections;
+  std::vector<JSONValue> downloads;
+  std::vector<JSONValue> preparations;
+  std::vector<JSONValue> uploads;
   testing::RoadApp app{temp.path(), modelServer.baseUrl()};
   AdminWorkspace* admin = nullptr;
 };
@@ -241,6 +309,112 @@ TEST_F(BrandingRoadTest, ABoardAdministratorChecksTheContrastAndSavesTheChangedC
   EXPECT_EQ(app.shown("brandingSave"), nullptr);
   EXPECT_FALSE(app.shown("brandingField_title")->isEnabled());
   EXPECT_EQ(shownText("brandingContrastLight"), text("BRANDING.CONTRAST_OK") + QString::fromUtf8(" · 18,39:1"));
+}
+
+TEST_F(BrandingRoadTest, ALogoProposalIsPreparedUsedOnTheDarkSlotDownloadedAndKeptWhenGoingBack) {
+  ASSERT_NO_FATAL_FAILURE(signInAsBoard());
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("nav-admin")));
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("adminTile_branding", 10000)));
+  ASSERT_NE(app.waitShown("brandingScreen"), nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen() && screen()->hasTarget() && !screen()->busy(); }, 10000));
+
+  // The stored logo is the first proposal, with its preview and mark.
+  ASSERT_NE(app.waitShown("brandingLogo_0"), nullptr);
+  ASSERT_NE(app.waitShown("brandingLogoImage_0", 10000), nullptr);
+  EXPECT_NE(app.shown("brandingLogoSelectedLight_0"), nullptr);
+  EXPECT_EQ(app.shown("brandingLogoSelectedDark_0"), nullptr);
+
+  // Prepared: the variant joins the list; the original takes the warning.
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("brandingLogoPrepare_0")));
+  ASSERT_NE(app.waitShown("brandingLogo_1", 10000), nullptr) << screen()->error().toStdString();
+  {
+    std::lock_guard lock(mutex);
+    ASSERT_EQ(preparations.size(), 1u);
+    EXPECT_EQ(preparations[0].string("origin"), "existing");
+    EXPECT_EQ(preparations[0].string("url"), "https://lokaal.example/logo.png");
+  }
+  EXPECT_EQ(app.shown("brandingLogoPrepare_1"), nullptr);  // a variant is not prepared again
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("brandingLogoUse_dark_1")));
+  ASSERT_NE(app.waitShown("brandingLogoSelectedDark_1", 5000), nullptr);
+  EXPECT_EQ(screen()->values().string("logoDarkBackground"), "https://lokaal.example/logo-transparent.png");
+  EXPECT_EQ(screen()->values().flag("logoDarkBackgroundTransparent"), true);
+  EXPECT_TRUE(screen()->dirtyKeys().contains("logoCandidates"));
+  ASSERT_NE(app.waitShown("brandingLogoImage_1", 10000), nullptr);
+  app.harness->settle(200);
+  (void)app.harness->screenshot("admin-branding-logos");
+
+  // Downloaded into a private file, which goes when it is closed.
+  ASSERT_NO_FATAL_FAILURE(app.click(app.shown("brandingLogoDownload_1")));
+  ASSERT_NE(app.waitShown("brandingDownload", 10000), nullptr) << screen()->error().toStdString();
+  const std::filesystem::path file = screen()->downloadUrl().toLocalFile().toStdString();
+  EXPECT_TRUE(std::filesystem::exists(file));
+  EXPECT_EQ(file.extension(), ".png");
+  ASSERT_NO_FATAL_FAILURE(app.click(app.shown("brandingDownloadClose")));
+  EXPECT_FALSE(std::filesystem::exists(file));
+
+  // The administration's back button asks before the edits go.
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("adminBack")));
+  ASSERT_NE(app.waitShown("brandingLeaveCancel", 5000), nullptr);
+  ASSERT_NO_FATAL_FAILURE(app.click(app.shown("brandingLeaveCancel")));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !screen()->leaveAsked(); }, 5000));
+  EXPECT_NE(app.shown("brandingScreen"), nullptr);
+  EXPECT_TRUE(screen()->dirty());
+
+  // Saved, the proposals and the dark logo are stored.
+  ASSERT_TRUE(saveConfirmed()) << admin->modelError().toStdString();
+  const JSONValue stored = storedBranding();
+  EXPECT_EQ(stored.string("logoDarkBackground"), "https://lokaal.example/logo-transparent.png");
+  EXPECT_EQ(stored.member("logoCandidates")->arrayValue()->size(), 2u);
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("adminBack")));
+  ASSERT_NE(app.waitShown("adminOverview"), nullptr);
+}
+
+TEST_F(BrandingRoadTest, AnUploadedLogoFillsTheChosenSlotAndIsPrepared) {
+  ASSERT_NO_FATAL_FAILURE(signInAsBoard());
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("nav-admin")));
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("adminTile_branding", 10000)));
+  ASSERT_NE(app.waitShown("brandingScreen"), nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen() && screen()->hasTarget() && !screen()->busy(); }, 10000));
+
+  // An empty file is refused before anything is sent.
+  const std::filesystem::path empty = temp.path() / "leeg.png";
+  std::ofstream(empty, std::ios::binary).flush();
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("brandingUploadLight")));
+  ASSERT_NO_FATAL_FAILURE(pickLogo(empty));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !screen()->error().isEmpty(); }, 5000));
+  EXPECT_FALSE(screen()->dirty());
+
+  // A logo for dark backgrounds: uploaded, used there, then prepared.
+  const std::filesystem::path file = temp.path() / "logo-donker.png";
+  const std::string png = core::toString(*core::base64Decode(logoPng()));
+  std::ofstream(file, std::ios::binary) << png;
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("brandingUploadDark")));
+  ASSERT_NO_FATAL_FAILURE(pickLogo(file));
+  ASSERT_NE(app.waitShown("brandingLogoSelectedDark_1", 10000), nullptr) << screen()->error().toStdString();
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    std::lock_guard lock(mutex);
+    return !preparations.empty();
+  }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !screen()->busy(); }, 10000));
+  {
+    std::lock_guard lock(mutex);
+    ASSERT_EQ(uploads.size(), 1u);
+    EXPECT_EQ(uploads[0].string("variant"), "dark");
+    EXPECT_EQ(uploads[0].string("base64"), logoPng());
+    EXPECT_EQ(preparations.back().string("origin"), "upload");
+    EXPECT_EQ(preparations.back().string("url"), "https://lokaal.example/uploaded.png");
+  }
+  EXPECT_EQ(screen()->values().string("logoDarkBackground"), "https://lokaal.example/uploaded.png");
+  EXPECT_EQ(screen()->values().string("logoLightBackground"), "https://lokaal.example/logo.png");
+  EXPECT_NE(app.waitShown("brandingLogo_2", 5000), nullptr);  // the prepared variant joined
+
+  // The dark logo's transparency is a switch of its own.
+  EXPECT_FALSE(screen()->darkLogoTransparent());
+  ASSERT_NO_FATAL_FAILURE(app.click(app.shown("brandingLogoTransparent")));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen()->darkLogoTransparent(); }, 5000));
+  EXPECT_TRUE(screen()->dirtyKeys().contains("logoDarkBackgroundTransparent"));
+  app.harness->settle(200);
+  (void)app.harness->screenshot("admin-branding-upload");
 }
 
 }  // namespace

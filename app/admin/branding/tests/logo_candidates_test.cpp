@@ -4,9 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "admin/branding/logo_candidates.h"
 #include "corvane/core/base64.h"
 #include "corvane/foundation/file_failure.h"
+#include "corvane/testing/temp_dir.h"
 
 namespace corvane::app::admin {
 namespace {
@@ -47,7 +51,9 @@ TEST(LogoCandidates, UseWritesTheSlotsItNames) {
            {"both", {"logoLightBackground", "logoDarkBackground", "logoDarkBackgroundTransparent"}}}) {
     JSONValue values = JSONValue::object();
     EXPECT_EQ(applyLogoCandidate(values, entry, c.slot), c.changed) << c.slot;
-    if (std::string_view(c.slot) != "light") EXPECT_EQ(values.flag("logoDarkBackgroundTransparent"), false);
+    if (std::string_view(c.slot) != "light") {
+      EXPECT_EQ(values.flag("logoDarkBackgroundTransparent"), false);
+    }
   }
   JSONValue values = JSONValue::object();
   EXPECT_TRUE(applyLogoCandidate(values, JSONValue::object({{"id", "x"}}), "both").empty());
@@ -85,6 +91,31 @@ TEST(LogoCandidates, ADownloadedLogoKeepsToBothLimits) {
   for (const auto& c : std::vector<Case>{{"image/jpeg", "jpg"}, {"image/svg+xml", "svg"}, {"image/webp", "webp"},
                                          {"image/gif", "png"}, {JSONValue(), "png"}})
     EXPECT_EQ(logoExtension(c.type.isNull() ? nullptr : &c.type), c.extension);
+}
+
+TEST(LogoCandidates, AChosenLogoFileIsTakenUpToTheLimitAndNotEmpty) {
+  corvane::testing::TempDir temp;
+  struct Case {
+    std::size_t size;
+    bool taken;
+  };
+  for (const auto& c : std::vector<Case>{{1, true}, {kMaxLogoBytes, true}, {kMaxLogoBytes + 1, false}, {0, false}}) {
+    const std::filesystem::path file = temp.path() / ("logo-" + std::to_string(c.size) + ".png");
+    std::ofstream(file, std::ios::binary) << std::string(c.size, 'x');
+    if (c.taken)
+      EXPECT_EQ(readLogoFile(file).size(), c.size);
+    else
+      EXPECT_THROW(readLogoFile(file), foundation::FileFailure) << c.size;
+  }
+  EXPECT_THROW(readLogoFile(temp.path() / "missing.png"), std::filesystem::filesystem_error);
+}
+
+TEST(LogoCandidates, AnUploadedLogoBecomesAnOriginalUploadProposal) {
+  const JSONValue entry = uploadedLogoCandidate(JSONValue::parse(R"({"url": "https://a/up.png", "size": 12})"));
+  EXPECT_EQ(entry, JSONValue::parse(R"({"id": "https://a/up.png", "url": "https://a/up.png", "origin": "upload",
+                                        "treatment": "original", "warnings": []})"));
+  for (const char* answer : {R"({})", R"({"url": 7})", R"([])"})
+    EXPECT_THROW(uploadedLogoCandidate(JSONValue::parse(answer)), foundation::FileFailure) << answer;
 }
 
 }  // namespace
