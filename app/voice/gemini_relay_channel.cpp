@@ -12,7 +12,7 @@ GeminiRelayChannel::GeminiRelayChannel(QObject* parent) : QObject(parent) {
     fail(std::make_exception_ptr(GeminiFailure(GeminiFailure::Kind::relay)), QWebSocketProtocol::CloseCodeGoingAway);
   });
   connect(&socket_, &QWebSocket::connected, this, [this] {
-    socket_.sendTextMessage(QString::fromStdString(relay::ticketMessage(ticket_)));
+    socket_.sendTextMessage(QString::fromStdString(greeting_));
   });
   connect(&socket_, &QWebSocket::textMessageReceived, this, &GeminiRelayChannel::received);
   connect(&socket_, &QWebSocket::binaryMessageReceived, this, [this](const QByteArray&) {
@@ -46,13 +46,30 @@ GeminiRelayChannel::~GeminiRelayChannel() {
 
 void GeminiRelayChannel::open(const QUrl& url, const QString& origin, const std::string& ticket, Opened opened,
                               std::chrono::milliseconds handshake) {
-  ticket_ = ticket;
-  opened_ = std::move(opened);
   QNetworkRequest request(url);
-  request.setTransferTimeout(static_cast<int>(handshake.count()));
   request.setRawHeader("Origin", origin.toUtf8());
+  openRequest(std::move(request), relay::ticketMessage(ticket), std::move(opened), handshake);
+}
+
+void GeminiRelayChannel::openRequest(QNetworkRequest request, std::string greeting, Opened opened,
+                                     std::chrono::milliseconds handshake) {
+  greeting_ = std::move(greeting);
+  opened_ = std::move(opened);
+  request.setTransferTimeout(static_cast<int>(handshake.count()));
   watchdog_.start(handshake);
   socket_.open(request);
+}
+
+void GeminiRelayChannel::logReady(const relay::Message& ready) const {
+  qInfo("Gemini relay ready (%s)", ready.model.value_or("unknown").c_str());
+}
+
+relay::Message GeminiRelayChannel::decode(const std::string& text) const { return relay::parse(text); }
+
+bool GeminiRelayChannel::sendText(const std::string& text) {
+  if (!ready_ || ended_) return false;
+  socket_.sendTextMessage(QString::fromStdString(text));
+  return true;
 }
 
 void GeminiRelayChannel::fail(std::exception_ptr error, QWebSocketProtocol::CloseCode code) {
@@ -66,7 +83,7 @@ void GeminiRelayChannel::fail(std::exception_ptr error, QWebSocketProtocol::Clos
 }
 
 void GeminiRelayChannel::received(const QString& text) {
-  const auto message = relay::parse(text.toStdString());
+  const auto message = decode(text.toStdString());
   if (!ready_) {
     if (message.kind != relay::Message::Kind::ready) {
       fail(std::make_exception_ptr(GeminiFailure(GeminiFailure::Kind::relay)), QWebSocketProtocol::CloseCodePolicyViolated);
@@ -74,7 +91,7 @@ void GeminiRelayChannel::received(const QString& text) {
     }
     watchdog_.stop();
     ready_ = true;
-    qInfo("Gemini relay ready (%s)", message.model.value_or("unknown").c_str());
+    logReady(message);
     if (auto opened = std::exchange(opened_, nullptr)) opened(nullptr);
     return;
   }

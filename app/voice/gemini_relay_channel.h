@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <QObject>
+#include <QNetworkRequest>
 #include <QTimer>
 #include <QWebSocket>
 
@@ -28,7 +29,9 @@ struct GeminiFailure : std::runtime_error {
 // A websocket to the backend's voice relay, which holds the Gemini session:
 // the one-time ticket first, then audio as binary frames and content and
 // tool responses as JSON text; the relay's messages come back as events.
-class GeminiRelayChannel final : public QObject {
+// The direct live channel (gemini_direct_channel.h) is the same socket
+// speaking the live service's own messages.
+class GeminiRelayChannel : public QObject {
   Q_OBJECT
 
  public:
@@ -47,10 +50,19 @@ class GeminiRelayChannel final : public QObject {
   std::function<void(const GeminiLiveEvent&)> onEvent;
   std::function<void(std::exception_ptr)> onEnd;
 
-  void sendAudio(const core::Bytes& pcm16k);
-  void sendContent(const std::vector<relay::Turn>& turns, bool turnComplete);
-  void sendToolResponse(const std::string& name, const std::string& id, const std::string& output);
+  virtual void sendAudio(const core::Bytes& pcm16k);
+  virtual void sendContent(const std::vector<relay::Turn>& turns, bool turnComplete);
+  virtual void sendToolResponse(const std::string& name, const std::string& id, const std::string& output);
   void close();
+
+ protected:
+  // Opens the socket with `request`; `greeting` is sent first and the
+  // channel is open once a ready message came back.
+  void openRequest(QNetworkRequest request, std::string greeting, Opened opened, std::chrono::milliseconds handshake);
+  virtual relay::Message decode(const std::string& text) const;
+  virtual void logReady(const relay::Message& ready) const;
+  // Sends while open (after the ready message, before the end).
+  bool sendText(const std::string& text);
 
  private:
   void fail(std::exception_ptr error, QWebSocketProtocol::CloseCode code);
@@ -59,7 +71,7 @@ class GeminiRelayChannel final : public QObject {
 
   QWebSocket socket_;
   QTimer watchdog_;
-  std::string ticket_;
+  std::string greeting_;
   Opened opened_;
   bool ready_ = false;
   bool closing_ = false;

@@ -65,12 +65,15 @@ void NativeGeminiTransport::connect(const std::string& secret, Done done) {
         if (operation_ == operation && onEvent) onEvent(event);
       },
       upperUuid);
-  if (!relay_ || secret.empty()) {
-    // No direct live session on this desktop: the relay is the way.
+  const bool relayed = relay_ && !secret.empty();
+  qInfo("Gemini connect start (relay %d)", relayed ? 1 : 0);
+  if (!relayed && !direct) {
+    qWarning("Gemini direct session unavailable; the relay is needed");
     done(std::make_exception_ptr(TransportFailure()));
     return;
   }
-  auto* channel = new GeminiRelayChannel(this);
+  contextCharacters_ = static_cast<std::int64_t>(utf16Length(configuration_.sessionInstruction()));
+  GeminiRelayChannel* channel = relayed ? new GeminiRelayChannel(this) : new GeminiDirectChannel(this);
   channel_ = channel;
   channel->onEvent = [this, operation](const GeminiLiveEvent& event) {
     if (operation_ == operation) handle(event);
@@ -80,7 +83,7 @@ void NativeGeminiTransport::connect(const std::string& secret, Done done) {
     qWarning(error ? "Gemini responses failed" : "Gemini responses ended");
     if (onFailure) onFailure();
   };
-  channel->open(relay_->url, relay_->origin, secret, [this, operation, done = std::move(done)](std::exception_ptr error) {
+  auto opened = [this, operation, done = std::move(done)](std::exception_ptr error) {
     if (operation_ != operation) {
       done(std::make_exception_ptr(TransportFailure()));
       return;
@@ -117,7 +120,12 @@ void NativeGeminiTransport::connect(const std::string& secret, Done done) {
     sendContext();
     done(nullptr);
     if (operation_ == operation && onOpen) onOpen();
-  });
+  };
+  if (relayed) {
+    channel->open(relay_->url, relay_->origin, secret, std::move(opened));
+  } else {
+    static_cast<GeminiDirectChannel*>(channel)->open(*direct, configuration_, std::move(opened));
+  }
 }
 
 void NativeGeminiTransport::sendContext() {
@@ -214,7 +222,7 @@ void NativeGeminiTransport::close() {
 }
 
 std::optional<JSONValue> NativeGeminiTransport::usageEstimate() const {
-  if (relay_) return std::nullopt;
+  if (relay_) return std::nullopt;  // the relay counts itself
   const std::int64_t received = translator_ ? translator_->receivedAudioBytes() : 0;
   if (sentAudioBytes_ + received < 1) return std::nullopt;
   return JSONValue::object(

@@ -14,6 +14,7 @@
 #include <QUrl>
 
 #include "corvane/core/json_value.h"
+#include "voice/gemini_direct_channel.h"
 #include "voice/gemini_relay_channel.h"
 #include "voice/protocol/audio_guards.h"
 #include "voice/protocol/voice_configuration.h"
@@ -27,12 +28,12 @@ struct GeminiRelay {
   QString origin;
 };
 
-// The Gemini live transport: the relay channel, the microphone through the
-// capture gate (echo guard, epochs, pre-roll) and the speaker, and the
-// translation of the model's messages into the realtime events the voice
-// session understands. Without a relay there is no channel on this
-// desktop (the direct live session needs the platform's own client), so
-// connect() fails and the session reports it.
+// The Gemini live transport: the relay channel or the direct live channel,
+// the microphone through the capture gate (echo guard, epochs, pre-roll) and
+// the speaker, and the translation of the model's messages into the realtime
+// events the voice session understands. Without a relay it opens a direct
+// session at `direct`; with neither, connect() fails and the session
+// reports it.
 class NativeGeminiTransport final : public QObject, public NativeVoiceTransport {
   Q_OBJECT
 
@@ -42,6 +43,9 @@ class NativeGeminiTransport final : public QObject, public NativeVoiceTransport 
   ~NativeGeminiTransport() override;
 
   const std::optional<GeminiRelay>& relay() const { return relay_; }
+  // Where a session without relay goes; none: the direct session is
+  // unavailable on this desktop.
+  std::optional<GeminiDirectEndpoint> direct;
   bool microphoneEnabled() const { return microphoneEnabled_; }
   const NativeVoiceAudioSession& audioSession() const { return audioSession_; }
 

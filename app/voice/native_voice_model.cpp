@@ -80,6 +80,17 @@ bool isRelayRefusal(std::exception_ptr error) {
   }
 }
 
+// The canonical status number of a relay refusal (9, 3), for the log.
+long relayRefusalCode(std::exception_ptr error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const backend::FunctionsError& e) {
+    return static_cast<long>(e.code()) + 1;
+  } catch (...) {
+    return 0;
+  }
+}
+
 }  // namespace
 
 DeadlineFactory bootTimeDeadlines() {
@@ -246,7 +257,7 @@ void NativeVoiceModel::accessChecked(std::uint64_t op, const JSONValue& answer, 
         if (!current(op)) return;
         if (error) {
           if (!isRelayRefusal(error)) return startFailed(op, "createRealtimeClientSecret failed");
-          qInfo("Gemini relay unavailable; direct session");
+          qInfo("Gemini relay unavailable (%ld); direct session", relayRefusalCode(error));
           return connectGemini(op, access, std::nullopt);
         }
         connectGemini(op, access, relayTicket(*grant, services_->relayTrust));
@@ -257,6 +268,7 @@ void NativeVoiceModel::connectGemini(std::uint64_t op, const JSONValue& access, 
   std::optional<GeminiRelay> relay;
   if (ticket) relay = GeminiRelay{QUrl(QString::fromStdString(ticket->url)), services_->relayOrigin};
   auto transport = std::make_unique<NativeGeminiTransport>(*configuration_, history_, relay, services_->audio);
+  if (!relay && services_->geminiDirect) transport->direct = services_->geminiDirect();
   sessionID_ = text(access, "usageSessionId").value_or("gemini_live_" + upperUuid());
   wireTransport(*transport, op);
   transport_ = std::move(transport);

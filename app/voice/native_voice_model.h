@@ -21,6 +21,7 @@
 #include "voice/protocol/gemini_live.h"
 #include "voice/protocol/live_transcript_turns.h"
 #include "voice/protocol/voice_configuration.h"
+#include "voice/gemini_direct_channel.h"
 #include "voice/voice_transport.h"
 #include "voice/webrtc_peer.h"
 
@@ -57,6 +58,9 @@ struct NativeVoiceServices {
   // The relay the ticket may go to, and the origin the channel shows.
   RelayTrust relayTrust;
   QString relayOrigin;
+  // Where a Gemini session without relay opens its direct live session;
+  // none: unavailable, only the relay serves Gemini.
+  std::function<std::optional<GeminiDirectEndpoint>()> geminiDirect;
   VoiceAudioFactory audio;
   // The peer connection of the realtime models (tests give a test tone).
   WebRtcPeerOptions webrtc;

@@ -75,6 +75,10 @@ class RealtimeSessionTest : public ::testing::Test {
     return out;
   }
   std::shared_ptr<NativeVoiceServices> servicesOf() { return services_; }
+  bool providerChannelOpen() {
+    std::lock_guard lock(provider.mutex);
+    return provider.open;
+  }
   std::size_t watchCount() {
     std::lock_guard lock(mutex);
     return watches.size();
@@ -316,6 +320,7 @@ TEST_F(RealtimeSessionTest, ALiveConversationsRunningTranscriptsBecomeOneMessage
       JSONValue::parse(R"({"tools":[{"type":"function","name":"personal_knowledge"}]})"), std::nullopt);
   model->start(configuration, "chat-1", {}, std::nullopt, "nl");
   ASSERT_TRUE(QTest::qWaitFor([&] { return model->connected(); }, 30000)) << model->error().toStdString();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return providerChannelOpen(); }, 10000));
 
   // The records by creation order of their prompts ("" when not there).
   const auto record = [&](const std::string& prompt) -> std::optional<JSONValue> {
@@ -436,6 +441,7 @@ TEST_F(RealtimeSessionTest, ALiveSessionClosedBeforeAnyTurnAsksForANewStart) {
                                                               "nl", JSONValue::parse(R"({"tools":[]})"), std::nullopt);
   model->start(configuration, "chat-1", {}, std::nullopt, "nl");
   ASSERT_TRUE(QTest::qWaitFor([&] { return model->connected(); }, 30000)) << model->error().toStdString();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return providerChannelOpen(); }, 10000));
   ASSERT_TRUE(provider.peer->sendText(R"({"type":"session.input_transcript.delta","delta":""})"));
   ASSERT_TRUE(provider.peer->sendText(R"({"type":"session.input_transcript.delta","delta":"  "})"));
   ASSERT_TRUE(QTest::qWaitFor([&] { return model->processing(); }, 10000));

@@ -26,10 +26,12 @@ class RelayFake : public QObject {
       socket->setParent(this);
       client_ = socket;
       origin = socket->request().rawHeader("Origin").toStdString();
+      authorization = socket->request().rawHeader("Authorization").toStdString();
       connect(socket, &QWebSocket::textMessageReceived, this, [this](const QString& text) {
         const std::string message = text.toStdString();
         if (ticket.empty()) {
-          ticket = core::JSONValue::parse(message).string("ticket").value_or("?");
+          greeting = core::JSONValue::parse(message);
+          ticket = greeting.string("ticket").value_or("?");
           if (!firstAnswer.empty()) client_->sendTextMessage(QString::fromStdString(firstAnswer));
           return;
         }
@@ -56,8 +58,10 @@ class RelayFake : public QObject {
   bool connected() const { return client_ != nullptr; }
 
   std::string firstAnswer = R"({"type":"ready","model":"relay-model"})";
-  std::string ticket;
+  std::string ticket;  // "?" when the first message had none
+  core::JSONValue greeting;  // the first message
   std::string origin;
+  std::string authorization;
   std::vector<core::JSONValue> texts;
   std::vector<QByteArray> frames;
   int closeCode = -1;

@@ -398,6 +398,12 @@ TEST_F(VoiceRoadTest, ALiveTurnAssistantsConversationBecomesChatMessages) {
       30000))
       << controller->notice().toStdString();
   EXPECT_EQ(controller->session()->sessionID(), "live-road");
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        std::lock_guard lock(provider->mutex);
+        return provider->open;
+      },
+      10000));
   const std::string chatId = controller->chatId().value_or("");
   ASSERT_FALSE(chatId.empty());
 

@@ -1,0 +1,194 @@
+// A Gemini conversation whose relay the backend refuses runs over the direct
+// live channel, here a live service on 127.0.0.1; without a direct channel
+// it cannot start.
+#include "corvane/backend/local_backend.h"
+
+#include <map>
+#include <mutex>
+
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "corvane/backend/write_batch.h"
+#include "corvane/core/base64.h"
+#include "corvane/foundation/flamelink_store.h"
+#include "corvane/testing/temp_dir.h"
+#include "voice/gemini_transport.h"
+#include "voice/native_voice_model.h"
+#include "voice/protocol/usage_queue.h"
+#include "voice/tests/relay_fake.h"
+#include "voice/tests/synthetic_audio.h"
+
+namespace corvane::voice {
+namespace {
+
+using core::JSONValue;
+
+class DirectSessionTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    live.firstAnswer = R"({"setupComplete":{}})";
+    backend::BackendConfig config;
+    config.dataFolder = folder.path() / "backend";
+    local = backend::LocalBackend::open(config);
+    local->auth().signInWithCustomToken(local->createCustomToken("u1"));
+    auto& functions = local->localFunctions();
+    functions.registerHandler("checkRealtimeAccess", [](const JSONValue&, const backend::CallContext&) {
+      return JSONValue::object({{"allowed", true}, {"usageSessionId", "usage-direct"}});
+    });
+    // The relay is not offered to this user.
+    functions.registerHandler("createRealtimeClientSecret", [](const JSONValue&, const backend::CallContext&) -> JSONValue {
+      throw backend::FunctionsError(backend::FunctionsErrorCode::failedPrecondition, "no relay");
+    });
+    functions.registerHandler("executeRealtimeTool", [this](const JSONValue& data, const backend::CallContext&) {
+      std::lock_guard lock(mutex);
+      toolPayloads.push_back(data);
+      return JSONValue::object({{"content", std::string(250000, 'r')}});
+    });
+    functions.registerHandler("reportGeminiLiveUsage", [this](const JSONValue& data, const backend::CallContext&) {
+      std::lock_guard lock(mutex);
+      reports.push_back(data);
+      return JSONValue::object({{"ok", true}});
+    });
+    services = std::make_shared<NativeVoiceServices>();
+    backend::Backend* backendPtr = local.get();
+    services->call = [backendPtr](const std::string& name, const JSONValue& payload, std::stop_token stop) {
+      return backendPtr->functions().call(name, payload, {}, stop);
+    };
+    services->backend = local.get();
+    services->uid = "u1";
+    services->tenant = "school1";
+    services->ownerSignedIn = [] { return true; };
+    services->relayTrust = RelayTrust{"ws", "127.0.0.1"};
+    services->audio = audio.factory();
+    services->geminiDirect = [this]() -> std::optional<GeminiDirectEndpoint> {
+      return GeminiDirectEndpoint{QUrl(QString::fromStdString(endpoint)), {{"Authorization", "Bearer id-token"}}};
+    };
+    services->loadPreference = [this](const std::string& key) -> std::optional<JSONValue> {
+      auto found = preferences.find(key);
+      return found == preferences.end() ? std::nullopt : std::optional<JSONValue>(found->second);
+    };
+    services->storePreference = [this](const std::string& key, const JSONValue& value) { preferences[key] = value; };
+    services->text = [](const std::string& key) { return QString::fromStdString("text:" + key); };
+    endpoint = live.url();
+    foundation::FlamelinkStore(*local, "u1", "school1").create("chats", "chat-1", {{"titel", backend::DocumentValue(std::string("Les"))}});
+  }
+
+  void TearDown() override {
+    if (model) {
+      model->stop();
+      EXPECT_TRUE(QTest::qWaitFor([&] { return model->writesSettled(); }, 10000));
+    }
+  }
+
+  void start() {
+    model = std::make_unique<NativeVoiceModel>(services);
+    model->start(NativeVoiceConfiguration::decode(JSONValue::parse(R"({"model":"gemini-live"})"), "Wees kort.", {}, "nl",
+                                                  JSONValue::parse(R"({"tools":[{"name":"personal_knowledge"}]})"),
+                                                  std::nullopt),
+                 "chat-1", {JSONValue::object({{"role", "assistant"}, {"content", "Waarmee kan ik helpen?"}})},
+                 std::nullopt, "nl");
+  }
+  std::vector<JSONValue> sentOf(const char* key) {
+    std::vector<JSONValue> out;
+    for (const auto& text : live.texts) {
+      if (text.member(key) != nullptr) out.push_back(text);
+    }
+    return out;
+  }
+  std::vector<JSONValue> messages() {
+    std::vector<JSONValue> out;
+    auto snapshot = local->database("school1").query(backend::Query(backend::CollectionPath::fromSegments({"chatberichten"})));
+    for (const auto& document : snapshot.documents) {
+      if (document.data) out.push_back(backend::documentDataToJSON(*document.data));
+    }
+    return out;
+  }
+  std::size_t reportCount() {
+    std::lock_guard lock(mutex);
+    return reports.size();
+  }
+
+  // What the backend handlers write outlives the model and the backend.
+  std::mutex mutex;
+  std::vector<JSONValue> toolPayloads, reports;
+  std::map<std::string, JSONValue> preferences;
+  std::string endpoint;
+  corvane::testing::TempDir folder;
+  voicetest::RelayFake live;
+  voicetest::SyntheticAudio audio;
+  std::unique_ptr<backend::LocalBackend> local;
+  std::shared_ptr<NativeVoiceServices> services;
+  std::unique_ptr<NativeVoiceModel> model;
+};
+
+TEST_F(DirectSessionTest, ARefusedRelayRunsTheConversationDirectAndReportsItsUsage) {
+  start();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return model->connected(); }, 10000)) << model->error().toStdString();
+  auto* transport = dynamic_cast<NativeGeminiTransport*>(model->transport());
+  ASSERT_NE(transport, nullptr);
+  EXPECT_FALSE(transport->relay().has_value());
+  // The session was set up by the application, with the user's credentials.
+  EXPECT_EQ(live.greeting.member("setup")->string("model"), "models/gemini-3.8-live");
+  EXPECT_EQ(live.authorization, "Bearer id-token");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !sentOf("clientContent").empty(); }, 10000));
+  const JSONValue context = sentOf("clientContent")[0];
+  EXPECT_EQ(context.member("clientContent")->member("turns")->element(0)->string("role"), "model");
+
+  // Microphone audio goes as realtime input; the model's answer becomes the
+  // turn's message, and its tool call is answered whole.
+  audio.speak(core::Bytes(3200, 0x10));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !sentOf("realtimeInput").empty(); }, 10000));
+  live.say(R"({"serverContent":{"inputTranscription":{"text":"Wat is een breuk?"}}})");
+  live.say(R"({"toolCall":{"functionCalls":[{"id":"c1","name":"personal_knowledge","args":{"query":"breuk"}}]}})");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !sentOf("toolResponse").empty(); }, 10000));
+  const JSONValue answered = sentOf("toolResponse")[0];
+  const JSONValue* response = answered.member("toolResponse")->member("functionResponses")->element(0);
+  EXPECT_EQ(response->string("id"), "c1");
+  EXPECT_EQ(response->member("response")->string("content")->size(), 250000u);
+  live.say(R"({"serverContent":{"outputTranscription":{"text":"Een deel van een geheel."},"modelTurn":{"parts":[{"inlineData":{"mimeType":"audio/pcm;rate=24000","data":")" +
+           core::base64Encode(core::Bytes(48000, 1)) + R"("}}]}}})");
+  live.say(R"({"serverContent":{"turnComplete":true},"usageMetadata":{"promptTokenCount":12,"responseTokenCount":30}})");
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        auto all = messages();
+        return all.size() == 1 && all[0].string("status") == std::optional<std::string>("afgerond");
+      },
+      10000));
+  EXPECT_EQ(messages()[0].string("prompt"), "Wat is een breuk?");
+  EXPECT_EQ(messages()[0].string("response"), "Een deel van een geheel.");
+  EXPECT_EQ(messages()[0].string("realtimeSessionId"), "usage-direct");
+
+  // A direct session's usage is queued when it ends and reported once.
+  model->stop();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return reportCount() == 1; }, 10000));
+  {
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(reports[0].string("sessionId"), "usage-direct");
+    EXPECT_EQ(reports[0].string("model"), "gemini-3.8-live");
+    EXPECT_DOUBLE_EQ(reports[0].number("outputAudioSeconds").value_or(0), 1.0);
+    EXPECT_GT(reports[0].number("inputAudioSeconds").value_or(0), 0.0);
+  }
+  ASSERT_TRUE(QTest::qWaitFor([&] { return usage_queue::entries(preferences[usage_queue::key("default", "u1")]).empty(); },
+                              10000));
+}
+
+TEST_F(DirectSessionTest, WithoutADirectChannelOrWithAnUnsafeOneTheConversationDoesNotStart) {
+  const std::vector<std::pair<const char*, std::function<void()>>> cases = {
+      {"plain websocket to another computer", [&] { endpoint = "ws://live.example.test/live"; }},
+      {"no endpoint", [&] { services->geminiDirect = [] { return std::optional<GeminiDirectEndpoint>(); }; }},
+      {"unavailable", [&] { services->geminiDirect = nullptr; }},
+  };
+  for (const auto& [name, arrange] : cases) {
+    arrange();
+    start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model->connecting(); }, 10000)) << name;
+    EXPECT_FALSE(model->connected()) << name;
+    EXPECT_EQ(model->error(), "text:CHAT.GENERIC_ERROR") << name;
+    EXPECT_EQ(model->transport(), nullptr) << name;
+    EXPECT_FALSE(live.connected()) << name;
+  }
+}
+
+}  // namespace
+}  // namespace corvane::voice
