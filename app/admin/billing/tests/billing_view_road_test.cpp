@@ -156,8 +156,8 @@ TEST_F(BillingViewRoadTest, APlatformAdministratorReadsATenantsBillingAndOpensOn
   ASSERT_NO_FATAL_FAILURE(click("adminTenantEdit_lokaal"));
   ASSERT_TRUE(QTest::qWaitFor([&] { return tenants->editing() && !tenants->editorLoading(); }, 10000));
 
-  // The tenant's billing, as a page above its editor.
-  tenantsScreen->setProperty("tenantPage", QStringLiteral("qrc:/Corvane/AdminBilling/BillingView.qml"));
+  // The tenant's billing, as a page above its editor, from its button.
+  ASSERT_NO_FATAL_FAILURE(click("tenantBilling"));
   QQuickItem* page = app.waitShown("billingView", 10000);
   ASSERT_NE(page, nullptr);
   auto* model = qobject_cast<BillingViewModel*>(page->property("model").value<QObject*>());

@@ -211,6 +211,15 @@ Item {
                 enabled: !root.model.saving
                 onClicked: root.tenantPage = "qrc:/Corvane/AdminAgreements/AgreementScreen.qml"
             }
+            // The tenant's subscriptions, recurring invoices and customer
+            // details, as a page above the editor.
+            Button {
+                objectName: "tenantBilling"
+                visible: root.model !== null && !root.model.creating
+                text: root.t("SHARED.CUSTOMERS.COLUMNS.SUBSCRIPTIONS")
+                enabled: !root.model.saving
+                onClicked: root.tenantPage = "qrc:/Corvane/AdminBilling/BillingView.qml"
+            }
         }
         BusyIndicator {
             visible: root.model && root.model.editorLoading
