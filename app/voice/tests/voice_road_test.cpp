@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <mutex>
 
 #include <QDir>
@@ -100,6 +101,8 @@ class VoiceRoadTest : public ::testing::Test {
     std::lock_guard lock(toolMutex);
     return toolCalls.size();
   }
+  // Usage reports the backend received (written on a backend thread).
+  std::atomic<int> usageReports{0};
   // The provider of a live-turn call, answering the offer the backend passes on.
   std::unique_ptr<voice::voicetest::AnsweringPeer> provider;
   testing::RoadApp app{temp.path(), models.baseUrl()};
@@ -449,6 +452,83 @@ TEST_F(VoiceRoadTest, ALiveTurnAssistantsConversationBecomesChatMessages) {
   EXPECT_TRUE(controller->session() == nullptr || controller->session()->error().isEmpty());
   // Both turns are messages of the assistant's voice chat.
   for (const auto& m : messages(database)) EXPECT_EQ(m.string("chat"), "chats/" + chatId);
+}
+
+// A Gemini conversation whose relay the backend refuses runs over the direct
+// live channel (a live service on 127.0.0.1): the application sets the
+// session up itself, the spoken turn becomes a message of the chat, and
+// the session's usage is reported when it ends.
+TEST_F(VoiceRoadTest, AGeminiConversationWithoutRelayRunsOverTheDirectChannel) {
+  voice::voicetest::RelayFake live;
+  live.firstAnswer = R"({"setupComplete":{}})";
+  const auto script = [this](const std::string&) {
+    auto& functions = local().localFunctions();
+    functions.registerHandler("checkRealtimeAccess", [](const JSONValue&, const backend::CallContext&) {
+      return JSONValue::object({{"allowed", true}, {"usageSessionId", "usage-road"}});
+    });
+    functions.registerHandler("createRealtimeClientSecret", [](const JSONValue&, const backend::CallContext&) -> JSONValue {
+      throw backend::FunctionsError(backend::FunctionsErrorCode::failedPrecondition, "no relay for this school");
+    });
+    functions.registerHandler("reportGeminiLiveUsage", [this](const JSONValue&, const backend::CallContext&) {
+      ++usageReports;
+      return JSONValue::object({{"ok", true}});
+    });
+  };
+  ASSERT_NO_FATAL_FAILURE((void)app.signIn(script));
+  app->l10n().setLanguage("nl");
+  voice::LiveVoiceController* controller = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return (controller = voice::LiveVoiceHub::shared().controller()) != nullptr; }, 20000));
+  controller->sessionServices().audio = audio.factory();
+  const QUrl endpoint(QString::fromStdString(live.url()));
+  controller->sessionServices().geminiDirect = [endpoint] {
+    return std::optional<voice::GeminiDirectEndpoint>(voice::GeminiDirectEndpoint{endpoint, {}});
+  };
+  ASSERT_TRUE(QTest::qWaitFor([&] { return controller->accessAllowed() == std::optional<bool>(true); }, 20000));
+
+  QQuickItem* button = app.waitShown("liveVoiceButton");
+  ASSERT_NE(button, nullptr);
+  ASSERT_TRUE(QMetaObject::invokeMethod(button, "clicked"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return panel() != nullptr && panel()->isVisible(); }, 20000));
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        const voice::NativeVoiceModel* session = controller->session();
+        return session != nullptr && session->connected();
+      },
+      20000))
+      << controller->notice().toStdString();
+  ASSERT_NE(live.greeting.member("setup"), nullptr);
+  EXPECT_EQ(live.greeting.member("setup")->string("model"), "models/gemini-3.8-live");
+
+  audio.speak(core::Bytes(6400, 0x30));
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        return std::any_of(live.texts.begin(), live.texts.end(),
+                           [](const JSONValue& t) { return t.member("realtimeInput") != nullptr; });
+      },
+      20000));
+  live.say(R"({"serverContent":{"inputTranscription":{"text":"Hoeveel is zeven keer acht?"}}})");
+  live.say(R"({"serverContent":{"outputTranscription":{"text":"Zesenvijftig."}}})");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return panelText("voiceAssistantTranscript") == "Zesenvijftig."; }, 20000));
+  EXPECT_EQ(panelText("voiceUserTranscript"), "Hoeveel is zeven keer acht?");
+  ASSERT_NO_FATAL_FAILURE(panelShot("voice-panel-direct"));
+  live.say(R"({"serverContent":{"turnComplete":true}})");
+
+  const std::string tenant = controller->sessionServices().tenant;
+  const std::string database = tenant == "default" ? std::string(backend::kDefaultDatabase) : tenant;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        auto all = messages(database);
+        return all.size() == 1 && all[0].string("status") == std::optional<std::string>("afgerond");
+      },
+      20000));
+  EXPECT_EQ(messages(database)[0].string("response"), "Zesenvijftig.");
+  EXPECT_EQ(messages(database)[0].string("chat"), "chats/" + controller->chatId().value_or(""));
+
+  // Ending it closes the live session and reports what it used.
+  controller->stop();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !controller->active(); }, 20000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return live.closeCode == 1000; }, 20000)) << live.closeCode;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return usageReports.load() == 1; }, 20000)) << usageReports.load();
 }
 
 }  // namespace
