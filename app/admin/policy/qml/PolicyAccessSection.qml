@@ -25,26 +25,28 @@ ColumnLayout {
             spacing: 8
             CheckBox {
                 objectName: "adminPolicyDay_" + day.modelData.key
-                Layout.preferredWidth: 160
+                Layout.preferredWidth: 130
                 text: day.modelData.label
                 checked: day.modelData.on
                 enabled: !root.busy
                 onToggled: root.access.setDay(day.modelData.key, checked)
             }
-            Label { visible: day.modelData.on; text: day.modelData.fromLabel; Layout.preferredWidth: 90 }
+            Label { visible: day.modelData.on; text: day.modelData.fromLabel; Layout.preferredWidth: 80 }
             SpinBox {
                 objectName: "adminPolicyDayFrom_" + day.modelData.key
                 visible: day.modelData.on
                 enabled: !root.busy
+                implicitWidth: 120
                 from: 0; to: 24; stepSize: 1
                 value: day.modelData.from
                 onValueModified: root.access.setFrom(day.modelData.key, value)
             }
-            Label { visible: day.modelData.on; text: day.modelData.toLabel; Layout.preferredWidth: 90 }
+            Label { visible: day.modelData.on; text: day.modelData.toLabel; Layout.preferredWidth: 80 }
             SpinBox {
                 objectName: "adminPolicyDayTo_" + day.modelData.key
                 visible: day.modelData.on
                 enabled: !root.busy
+                implicitWidth: 120
                 from: 0; to: 24; stepSize: 1
                 value: day.modelData.to
                 onValueModified: root.access.setTo(day.modelData.key, value)

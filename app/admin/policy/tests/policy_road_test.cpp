@@ -121,6 +121,8 @@ class PolicyRoadTest : public ::testing::Test {
     QQuickItem* field = app.waitShown(name, 5000);
     ASSERT_NE(field, nullptr) << name.toStdString();
     ASSERT_NO_FATAL_FAILURE(app.click(field));
+    // The keys go to the field only once it holds the focus.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return field->hasActiveFocus(); }, 5000)) << name.toStdString();
     QTest::keyClick(app.harness->window(), Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(app.harness->window(), Qt::Key_Backspace);
     for (const QChar c : text) QTest::keyClick(app.harness->window(), c.toLatin1());
