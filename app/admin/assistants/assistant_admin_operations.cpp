@@ -7,10 +7,18 @@
 #include <QUuid>
 
 #include "admin/model/native_admin_model.h"
+#include "admin/shell/admin_texts.h"
+#include "chatmodel/catalog_resources.h"
 #include "corvane/backend/document_value.h"
 
 namespace corvane::app::admin {
 namespace {
+
+// A notice in the administrator's language: the administration's texts,
+// then the application's (where the assistant messages live).
+std::string noticeText(const NativeAdminModel& model, std::string_view key) {
+  return AdminTexts(model.services().language()).text(key);
+}
 
 using core::JSONValue;
 
@@ -64,7 +72,7 @@ void saveAssistant(NativeAdminModel& model, const std::string& id, const std::st
   JSONValue payload = JSONValue::object({{"id", id}, {"record", record}, {"status", status}});
   if (expectedRevision) payload["expectedRevision"] = *expectedRevision;
   manageAssistant(model, remove ? "delete" : "save", payload, stop);
-  model.setNotice(model.adminText(remove ? "ADMIN.ASSISTENTEN.ASSISTANT_DELETED" : "ADMIN.CHANGES_SAVED"));
+  model.setNotice(noticeText(model, remove ? "ADMIN.ASSISTENTEN.ASSISTANT_DELETED" : "ADMIN.CHANGES_SAVED"));
 }
 
 void copyAssistant(NativeAdminModel& model, const std::string& id, const std::string& expectedRevision,
@@ -77,13 +85,63 @@ void copyAssistant(NativeAdminModel& model, const std::string& id, const std::st
                   JSONValue::object({{"id", id}, {"expectedRevision", expectedRevision}, {"copyId", copyID},
                                      {"visibility", visibility}}),
                   stop);
-  model.setNotice(model.adminText("ASSISTANTS.MESSAGES.ASSISTANT_COPIED"));
+  model.setNotice(noticeText(model, "ASSISTANTS.MESSAGES.ASSISTANT_COPIED"));
 }
 
 std::optional<JSONValue> acceptedProposal(const JSONValue& answer, const std::string& expectedRevision) {
   if (!answer.isObject()) return std::nullopt;
   const JSONValue* revision = answer.member("revision");
   if (revision == nullptr || !revision->stringValue() || *revision->stringValue() != expectedRevision) return std::nullopt;
+  return answer;
+}
+
+JSONValue assistantEditRequest(const JSONValue& request, const std::string& id, const std::string& tenant,
+                               const std::string& expectedRevision) {
+  JSONValue out = request.isObject() ? request : JSONValue::object();
+  out["id"] = id;
+  out["env"] = "production";
+  out["tenant"] = tenant;
+  out["action"] = "propose";
+  out["expectedRevision"] = expectedRevision;
+  return out;
+}
+
+JSONValue proposeAssistantEdit(NativeAdminModel& model, const JSONValue& request, const std::string& id,
+                               const std::string& expectedRevision, std::stop_token stop) {
+  model.ensureAccess();
+  JSONValue answer = model.services().call(
+      "editAssistantWithAi", assistantEditRequest(request, id, model.tenantKey(), expectedRevision), 600.0, stop);
+  model.ensureAccess();
+  auto accepted = acceptedProposal(answer, expectedRevision);
+  if (!accepted) throw unavailable("the proposal is not for the revision the editor holds");
+  return std::move(*accepted);
+}
+
+std::vector<chatmodel::ChatModelOption> assistantModelOptions(NativeAdminModel& model, std::stop_token stop) {
+  const NativeAiPolicyTarget target = model.canWriteModels(stop);
+  if (!chatmodel::readCatalogResource("ChatCatalog.json")) throw unavailable("the chat catalogue is missing");
+  const chatmodel::ChatCatalog catalog = chatmodel::loadChatCatalog();
+  const JSONValue* config = target.data.member("aiModelConfig");
+  return catalog.options(config && config->isObject() ? *config : JSONValue::object(), model.identity().roles);
+}
+
+JSONValue assistantDownloadRequest(const std::string& assistantID, const std::string& fileName, bool isImage,
+                                   const std::string& tenant) {
+  return JSONValue::object({{"assistantId", assistantID},
+                            {"fileName", fileName},
+                            {"kind", isImage ? "image" : "file"},
+                            {"locale", tenant},
+                            {"env", "production"}});
+}
+
+JSONValue assistantAttachmentDownload(NativeAdminModel& model, const std::string& assistantID, const std::string& fileName,
+                                      bool isImage, std::stop_token stop) {
+  model.ensureAccess();
+  JSONValue answer = model.services().call(
+      "getAssistantAttachmentDownloadUrl", assistantDownloadRequest(assistantID, fileName, isImage, model.tenantKey()),
+      std::nullopt, stop);
+  model.ensureAccess();
+  if (!answer.isObject()) throw unavailable("the answer is not a map");
   return answer;
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "admin/model/admin_types.h"
+#include "chatmodel/chat_catalog.h"
 #include "corvane/core/json_value.h"
 
 namespace corvane::app::admin {
@@ -50,6 +51,25 @@ void copyAssistant(NativeAdminModel& model, const std::string& id, const std::st
 // An AI proposal for a change is only taken for the revision the editor
 // holds: the answer whole when its "revision" is that text, else none.
 std::optional<core::JSONValue> acceptedProposal(const core::JSONValue& answer, const std::string& expectedRevision);
+
+// The request "editAssistantWithAi" gets: the AI edit's map with the id,
+// "production", the tenant, the action "propose" and the revision set over it.
+core::JSONValue assistantEditRequest(const core::JSONValue& request, const std::string& id, const std::string& tenant,
+                                     const std::string& expectedRevision);
+// An AI proposal for the revision the editor holds; unavailable for an
+// answer without that revision.
+core::JSONValue proposeAssistantEdit(NativeAdminModel& model, const core::JSONValue& request, const std::string& id,
+                                     const std::string& expectedRevision, std::stop_token stop = {});
+// The chat models an assistant may be given: the application's catalogue
+// filtered by the tenant's model configuration for the administrator's roles.
+std::vector<chatmodel::ChatModelOption> assistantModelOptions(NativeAdminModel& model, std::stop_token stop = {});
+
+// "getAssistantAttachmentDownloadUrl" for one stored file or image of an
+// assistant (the tenant goes as "locale"); the answer must be a map.
+core::JSONValue assistantDownloadRequest(const std::string& assistantID, const std::string& fileName, bool isImage,
+                                         const std::string& tenant);
+core::JSONValue assistantAttachmentDownload(NativeAdminModel& model, const std::string& assistantID,
+                                            const std::string& fileName, bool isImage, std::stop_token stop = {});
 
 // One page of the management list: the records with a valid id (their
 // whole map as data) and the next page's cursor (none when the reply has

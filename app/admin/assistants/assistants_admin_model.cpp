@@ -1,12 +1,13 @@
 #include "admin/assistants/assistants_admin_model.h"
 
+#include <QFile>
 #include <QUuid>
 
 #include "admin/assistants/assistant_admin_operations.h"
 #include "admin/model/native_admin_model.h"
+#include "admin/shell/admin_screen_support.h"
+#include "admin/shell/admin_texts.h"
 #include "admin/shell/admin_workspace.h"
-#include "assistants/assistant_draft.h"
-#include "corvane/backend/document_value.h"
 
 namespace corvane::app::admin {
 namespace {
@@ -15,18 +16,10 @@ using core::JSONValue;
 
 QString q(const std::string& text) { return QString::fromStdString(text); }
 
-struct FormField {
-  const char* key;
-  const char* label;
-  bool multiline;
-};
-// The fields of the form, as the user's own assistant editor names them.
-constexpr FormField kFields[] = {
-    {"naam", "DIALOGS.CHATBOT_FORM.NAME_LABEL", false},
-    {"beschrijving", "DIALOGS.CHATBOT_FORM.DESCRIPTION_LABEL", true},
-    {"systeemPrompt", "DIALOGS.CHATBOT_FORM.ASSISTANT_SYSTEM_PROMPT_LABEL", true},
-    {"eerstePrompt", "DIALOGS.CHATBOT_FORM.ASSISTANT_START_QUESTION_LABEL", false},
-};
+std::string resourceText(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : std::string();
+}
 
 }  // namespace
 
@@ -34,6 +27,11 @@ AssistantsAdminModel::AssistantsAdminModel(AdminWorkspace& workspace, QObject* p
     : QObject(parent), workspace_(workspace), model_(workspace.model()) {
   connect(&workspace, &AdminWorkspace::messagesChanged, this, &AssistantsAdminModel::modelChanged);
   school_ = model_.schoolID();
+  // The voice lists the user's own assistant editor offers, and the tools
+  // of the AI policy catalogue.
+  voiceOptions_ = readVoiceOptions(resourceText(QStringLiteral(":/Corvane/Assistants/AssistantVoiceOptions.json")));
+  toolFields_ = toolFields(decodeAiPolicyFields(AdminTexts::resource("AiPolicyFields.json")));
+  schoolEdition_ = model_.services().edition() == "school";
   load();
 }
 
@@ -42,6 +40,7 @@ AssistantsAdminModel::~AssistantsAdminModel() = default;
 bool AssistantsAdminModel::busy() const { return model_.busy(); }
 QString AssistantsAdminModel::error() const { return q(model_.error().value_or("")); }
 QString AssistantsAdminModel::notice() const { return q(model_.notice().value_or("")); }
+QString AssistantsAdminModel::text(std::string_view key) const { return q(workspace_.texts().text(key)); }
 
 void AssistantsAdminModel::setSearch(const QString& text) {
   if (text.toStdString() == search_) return;
@@ -59,7 +58,7 @@ QVariantList AssistantsAdminModel::rows() const {
     out.push_back(QVariantMap{
         {"id", q(record->id)},
         {"name", q(name != record->data.end() && name->second.stringValue() ? *name->second.stringValue() : record->id)},
-        {"state", q(workspace_.texts().text(visible ? "ADMIN.VISIBLE" : "ADMIN.DRAFT"))}});
+        {"state", text(visible ? "ADMIN.VISIBLE" : "ADMIN.DRAFT")}});
   }
   return out;
 }
@@ -94,116 +93,33 @@ void AssistantsAdminModel::loadPage(bool reset) {
       });
 }
 
-QString AssistantsAdminModel::editorTitle() const {
-  if (!editor_) return {};
-  if (!editor_->existing) return q(workspace_.texts().text("ADMIN.ASSISTENTEN.NEW_ASSISTANT"));
-  return q(editor_->values.string("naam").value_or(editor_->id));
-}
-
-QVariantList AssistantsAdminModel::fields() const {
-  QVariantList out;
-  if (!editor_) return out;
-  for (const auto& field : kFields)
-    out.push_back(QVariantMap{{"key", field.key},
-                              {"label", q(workspace_.texts().text(field.label))},
-                              {"value", q(editor_->values.string(field.key).value_or(""))},
-                              {"multiline", field.multiline}});
-  return out;
-}
-
-bool AssistantsAdminModel::canSaveEditor() const {
-  if (!editor_ || editor_->loading || !editor_->writable || editor_->dirty.empty() || model_.busy() || working_)
-    return false;
-  // The same completeness the user's own editor asks before a save.
-  assistants::AssistantDraft draft;
-  draft.load(backend::documentDataFromJSON(editor_->values));
-  return draft.problems().empty();
-}
-
-void AssistantsAdminModel::openEditor(const QString& id) {
-  std::string key = id.toStdString();
-  if (!isDocumentID(key) || loading_ || model_.busy()) return;
-  try {
-    model_.ensureAccess();
-  } catch (...) {
-    listError_ = model_.errorMessage(std::current_exception());
-    Q_EMIT listChanged();
-    return;
-  }
-  Editor editor;
-  editor.id = key;
-  for (const auto& record : records_)
-    if (record.id == key) editor.existing = !record.data.empty();
-  editor_ = std::move(editor);
+void AssistantsAdminModel::perform(std::function<void(std::stop_token)> operation, std::function<void(bool)> done) {
+  if (working_ || model_.busy()) return;  // one operation at a time
+  working_ = true;
   Q_EMIT editorChanged();
-  Q_EMIT fieldsChanged();
-  loadEditor();
-}
-
-void AssistantsAdminModel::newAssistant() {
-  // A fresh id takes the road of an existing assistant.
-  openEditor(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
-}
-
-void AssistantsAdminModel::loadEditor() {
-  if (!editor_) return;
-  const int generation = ++editorGeneration_;
-  editor_->loading = true;
-  editor_->error.clear();
-  Q_EMIT editorChanged();
-  const JSONValue payload = editor_->existing ? JSONValue::object({{"id", editor_->id}})
-                                              : JSONValue::object({{"type", "assistent"}});
+  Q_EMIT aiChanged();
   NativeAdminModel* model = &model_;
+  const auto ended = [this, done](bool succeeded) {
+    working_ = false;
+    if (done) done(succeeded);
+    Q_EMIT editorChanged();
+    Q_EMIT aiChanged();
+    Q_EMIT finished(succeeded);
+  };
   jobs_.run(
-      this, [model, payload](std::stop_token stop) { return manageAssistant(*model, "editor", payload, stop); },
-      [this, generation](JSONValue answer) {
-        if (!editor_ || generation != editorGeneration_) return;
-        Editor& editor = *editor_;
-        const JSONValue* ownerships = answer.member("ownerships");
-        const bool hasOwnership = ownerships && ownerships->isArray() && !ownerships->arrayValue()->empty();
-        if (const JSONValue* record = answer.member("record"); record && record->isObject())
-          editor.values = *record;
-        else if (hasOwnership && (*ownerships->arrayValue())[0].isObject())
-          editor.values = (*ownerships->arrayValue())[0];
-        else
-          editor.values = JSONValue::object();
-        editor.revision = answer.string("revision");
-        const JSONValue* meta = editor.values.member("_fl_meta_");
-        editor.status = meta && meta->isObject() ? meta->string("status").value_or("draft") : "draft";
-        if (editor.existing) {
-          editor.writable = answer.flag("update").value_or(false) &&
-                            editor.values.string("type") == std::optional<std::string>("assistent");
-        } else {
-          editor.writable = hasOwnership;
-          for (const auto& [key, value] : *editor.values.objectValue()) editor.dirty.insert(key);
-        }
-        editor.deletable = answer.flag("delete").value_or(false);
-        editor.copyable = editor.existing && (answer.flag("update").value_or(false) || answer.flag("copy").value_or(false));
-        editor.loading = false;
-        model_.setError(std::nullopt);
-        model_.setNotice(std::nullopt);
-        Q_EMIT editorChanged();
-        Q_EMIT fieldsChanged();
-        Q_EMIT editorLoaded();
+      this,
+      [model, operation = std::move(operation)](std::stop_token stop) {
+        if (!model->claimBusy()) return false;
+        model->setError(std::nullopt);
+        model->setNotice(std::nullopt);
+        bool succeeded = false;
+        runFramed(*model, [&] {
+          operation(stop);
+          succeeded = true;
+        });
+        return succeeded;
       },
-      [this, generation](std::exception_ptr failure) {
-        if (!editor_ || generation != editorGeneration_) return;
-        editor_->error = model_.errorMessage(failure);
-        editor_->loading = false;
-        Q_EMIT editorChanged();
-        Q_EMIT editorLoaded();
-      });
-}
-
-void AssistantsAdminModel::setField(const QString& key, const QString& value) {
-  if (!editor_ || !editor_->writable || editor_->loading) return;
-  const std::string name = key.toStdString();
-  bool known = false;
-  for (const auto& field : kFields) known = known || name == field.key;
-  if (!known) return;
-  editor_->values[name] = value.toStdString();
-  editor_->dirty.insert(name);
-  Q_EMIT editorChanged();
+      ended, [ended](std::exception_ptr) { ended(false); });
 }
 
 void AssistantsAdminModel::saveEditor() {
@@ -211,11 +127,24 @@ void AssistantsAdminModel::saveEditor() {
 }
 
 void AssistantsAdminModel::deleteAssistant() {
-  if (editor_ && editor_->deletable && !editor_->loading && !model_.busy() && !working_) write(true);
+  if (editor_ && editor_->deletable && !editor_->loading) write(true);
+}
+
+void AssistantsAdminModel::write(bool remove) {
+  const Editor& editor = *editor_;
+  // A delete sends an empty record; a save only what changed.
+  const JSONValue record = remove ? JSONValue::object() : recordToSave(editor.form);
+  NativeAdminModel* model = &model_;
+  perform(
+      [model, id = editor.id, status = editor.form.status, record, revision = editor.revision,
+       remove](std::stop_token stop) { saveAssistant(*model, id, status, record, revision, remove, stop); },
+      [this](bool succeeded) {
+        if (succeeded) closeEditor();
+      });
 }
 
 bool AssistantsAdminModel::canCopy() const {
-  return editor_ && editor_->copyable && editor_->revision && editor_->dirty.empty() && !editor_->loading &&
+  return editor_ && editor_->copyable && editor_->revision && editor_->form.dirty.empty() && !editor_->loading &&
          !model_.busy() && !working_;
 }
 
@@ -226,85 +155,30 @@ void AssistantsAdminModel::copyAssistant(const QString& visibility) {
 }
 
 void AssistantsAdminModel::runCopy(const std::string& visibility) {
-  working_ = true;
-  Q_EMIT editorChanged();
   NativeAdminModel* model = &model_;
-  jobs_.run(
-      this,
+  perform(
       [model, id = editor_->id, revision = *editor_->revision, visibility](std::stop_token stop) {
-        if (!model->claimBusy()) return false;
-        model->setError(std::nullopt);
-        model->setNotice(std::nullopt);
-        bool done = false;
-        try {
-          model->ensureAccess();
-          admin::copyAssistant(*model, id, revision, visibility, stop);
-          model->ensureAccess();
-          done = true;
-        } catch (...) {
-          model->setError(model->errorMessage(std::current_exception()));
-        }
-        model->setBusy(false);
-        return done;
+        admin::copyAssistant(*model, id, revision, visibility, stop);
       },
-      [this](bool done) {
-        working_ = false;
-        // The copy shows in the list; the editor stays on the original.
-        if (done) loadPage(true);
-        Q_EMIT editorChanged();
-        Q_EMIT finished(done);
-      },
-      [this](std::exception_ptr) {
-        working_ = false;
-        Q_EMIT editorChanged();
-        Q_EMIT finished(false);
+      [this](bool succeeded) {
+        if (succeeded) closeEditor();
       });
 }
 
-void AssistantsAdminModel::write(bool remove) {
-  const Editor& editor = *editor_;
-  // Only what changed goes out; a new assistant says what it is.
-  JSONValue record = JSONValue::object();
-  if (!remove) {
-    for (const auto& key : editor.dirty)
-      if (const JSONValue* value = editor.values.member(key)) record[key] = *value;
-    if (!editor.existing) record["type"] = "assistent";
+void AssistantsAdminModel::requestClose() {
+  if (!editor_) return;
+  if (editor_->form.dirty.empty()) {
+    closeEditor();
+    return;
   }
-  working_ = true;
+  editor_->confirmClose = true;
   Q_EMIT editorChanged();
-  NativeAdminModel* model = &model_;
-  jobs_.run(
-      this,
-      [model, id = editor.id, status = editor.status, record, revision = editor.revision, remove](std::stop_token stop) {
-        if (!model->claimBusy()) return false;
-        model->setError(std::nullopt);
-        model->setNotice(std::nullopt);
-        bool done = false;
-        try {
-          model->ensureAccess();
-          saveAssistant(*model, id, status, record, revision, remove, stop);
-          model->ensureAccess();
-          done = true;
-        } catch (...) {
-          model->setError(model->errorMessage(std::current_exception()));
-        }
-        model->setBusy(false);
-        return done;
-      },
-      [this](bool done) {
-        working_ = false;
-        if (done) {
-          closeEditor();
-        } else {
-          Q_EMIT editorChanged();
-        }
-        Q_EMIT finished(done);
-      },
-      [this](std::exception_ptr) {
-        working_ = false;
-        Q_EMIT editorChanged();
-        Q_EMIT finished(false);
-      });
+}
+
+void AssistantsAdminModel::cancelClose() {
+  if (!editor_ || !editor_->confirmClose) return;
+  editor_->confirmClose = false;
+  Q_EMIT editorChanged();
 }
 
 void AssistantsAdminModel::closeEditor() {
@@ -313,6 +187,10 @@ void AssistantsAdminModel::closeEditor() {
   ++editorGeneration_;
   Q_EMIT editorChanged();
   Q_EMIT fieldsChanged();
+  Q_EMIT settingsChanged();
+  Q_EMIT aiChanged();
+  Q_EMIT aiRequestReset();
+  Q_EMIT controlsChanged();
   // The list shows what the editor left.
   loadPage(true);
 }
@@ -325,6 +203,8 @@ void AssistantsAdminModel::modelChanged() {
   }
   Q_EMIT listChanged();
   Q_EMIT editorChanged();
+  Q_EMIT aiChanged();
+  Q_EMIT controlsChanged();
 }
 
 }  // namespace corvane::app::admin

@@ -1,14 +1,22 @@
 #pragma once
 
+#include <functional>
+#include <map>
 #include <optional>
 #include <set>
+#include <stop_token>
 #include <string>
 #include <vector>
 
 #include <QObject>
 #include <QString>
 #include <QVariantList>
+#include <QVariantMap>
 
+#include "admin/assistants/assistant_ai_edit.h"
+#include "admin/assistants/assistant_attachments.h"
+#include "admin/assistants/assistant_controls.h"
+#include "admin/assistants/assistant_editor_form.h"
 #include "admin/model/admin_types.h"
 #include "admin/shell/admin_jobs.h"
 #include "corvane/core/json_value.h"
@@ -20,10 +28,11 @@ class NativeAdminModel;
 
 // The organisation's assistants: the management list of the selected
 // school, page by page with a search over the loaded names, and the editor
-// of one assistant (its name, description, instructions and first
-// question, checked as the user's own assistant editor checks them), whose
+// of one assistant: its texts and settings, the AI edit that proposes
+// changes in plain words, and its voice, tools and sharing. The editor's
 // save sends only the changed fields with the revision it was loaded at.
-// Every backend call runs on a job thread through the administration model.
+// Every backend call runs on a job thread through the administration model;
+// saves, copies, deletes and AI requests one at a time under its busy flag.
 class AssistantsAdminModel final : public QObject {
   Q_OBJECT
   Q_PROPERTY(bool loading READ loading NOTIFY listChanged)
@@ -39,14 +48,40 @@ class AssistantsAdminModel final : public QObject {
   Q_PROPERTY(bool editorLoading READ editorLoading NOTIFY editorChanged)
   Q_PROPERTY(QString editorError READ editorError NOTIFY editorChanged)
   Q_PROPERTY(QString editorTitle READ editorTitle NOTIFY editorChanged)
+  // The save question's title: the name, else the id (also of a new one).
+  Q_PROPERTY(QString saveQuestion READ saveQuestion NOTIFY editorChanged)
   Q_PROPERTY(bool writable READ writable NOTIFY editorChanged)
   Q_PROPERTY(bool deletable READ deletable NOTIFY editorChanged)
+  Q_PROPERTY(bool copyable READ copyable NOTIFY editorChanged)
   // A copy needs the loaded revision and no unsaved change.
   Q_PROPERTY(bool canCopy READ canCopy NOTIFY editorChanged)
-  // [{"key", "label", "value", "multiline"}]; told only when the editor
-  // opens, loads or closes, so that typing keeps its field.
+  // The unsaved-changes question of Close is on screen.
+  Q_PROPERTY(bool confirmClose READ confirmClose NOTIFY editorChanged)
+  // [{"key", "label", "value", "minLines", "maxLines"}]; told only when
+  // the editor opens, loads, closes or takes an AI proposal, so that typing
+  // keeps its field.
   Q_PROPERTY(QVariantList fields READ fields NOTIFY fieldsChanged)
+  // The settings section: {"model", "modelOptions", "owner", "ownerOptions",
+  // "showsVisibility", "visibility", "visibilityOptions", "status",
+  // "statusOptions", "switches", "sourceText", "sourceTextOptions"}; the
+  // options as [{"value", "label"}].
+  Q_PROPERTY(QVariantMap settings READ settings NOTIFY settingsChanged)
   Q_PROPERTY(bool canSaveEditor READ canSaveEditor NOTIFY editorChanged)
+  // The AI edit: {"available", "canGenerate", "showsProposal",
+  // "explanation", "fields" [{"key", "label", "current", "proposed"}],
+  // "settings" [texts], "sources" [{"name", "caption"}], "conflict",
+  // "canApply"}.
+  Q_PROPERTY(QVariantMap ai READ ai NOTIFY aiChanged)
+  // The typed request; told only when the model empties it.
+  Q_PROPERTY(QString aiRequest READ aiRequest NOTIFY aiRequestReset)
+  // Voice, tools and sharing: {"voice", "voices", "geminiVoice",
+  // "languages", "geminiLanguage", "tools", "toolModes", "boardShown",
+  // "boardShared", "recipientsLoading", "showsRetry", "canRetry",
+  // "audiences" [{"collection", "field", "label", "error", "rows"
+  // [{"id", "name", "on", "enabled"}]}]}.
+  Q_PROPERTY(QVariantMap controls READ controls NOTIFY controlsChanged)
+  // [{"name", "display", "image"}] of the files and images attached.
+  Q_PROPERTY(QVariantList attachments READ attachments NOTIFY controlsChanged)
 
  public:
   AssistantsAdminModel(AdminWorkspace& workspace, QObject* parent = nullptr);
@@ -65,56 +100,109 @@ class AssistantsAdminModel final : public QObject {
   bool editorLoading() const { return editor_ && editor_->loading; }
   QString editorError() const { return editor_ ? QString::fromStdString(editor_->error) : QString(); }
   QString editorTitle() const;
+  QString saveQuestion() const;
   bool writable() const { return editor_ && editor_->writable; }
   bool deletable() const { return editor_ && editor_->deletable; }
+  bool copyable() const { return editor_ && editor_->copyable; }
   bool canCopy() const;
+  bool confirmClose() const { return editor_ && editor_->confirmClose; }
   QVariantList fields() const;
+  QVariantMap settings() const;
   bool canSaveEditor() const;
+  QVariantMap ai() const;
+  QString aiRequest() const { return editor_ ? QString::fromStdString(editor_->ai.request) : QString(); }
+  QVariantMap controls() const;
+  QVariantList attachments() const;
 
   // A first page (the list and the retry), or the next one.
   Q_INVOKABLE void load();
   Q_INVOKABLE void loadMore();
   Q_INVOKABLE void openEditor(const QString& id);
   Q_INVOKABLE void newAssistant();
+  // The editor's load again after it failed.
+  Q_INVOKABLE void retryEditor();
   Q_INVOKABLE void setField(const QString& key, const QString& value);
+  Q_INVOKABLE void setModel(const QString& model);
+  Q_INVOKABLE void setOwner(const QString& owner);
+  Q_INVOKABLE void setVisibility(const QString& visibility);
+  Q_INVOKABLE void setStatus(const QString& status);
+  Q_INVOKABLE void setSwitch(const QString& key, bool on);
+  Q_INVOKABLE void setSourceText(const QString& mode);
   Q_INVOKABLE void saveEditor();
   Q_INVOKABLE void deleteAssistant();
   // "openbaar" or "persoonlijk".
   Q_INVOKABLE void copyAssistant(const QString& visibility);
+  // Closes at once without unsaved changes, else asks first.
+  Q_INVOKABLE void requestClose();
+  Q_INVOKABLE void cancelClose();
   Q_INVOKABLE void closeEditor();
+
+  Q_INVOKABLE void setAiRequest(const QString& text);
+  Q_INVOKABLE void generateProposal();
+  Q_INVOKABLE void applyProposal();
+
+  Q_INVOKABLE void selectVoiceModel(const QString& model);
+  Q_INVOKABLE void selectGeminiVoice(const QString& voice);
+  Q_INVOKABLE void selectGeminiLanguage(const QString& language);
+  Q_INVOKABLE void setToolMode(const QString& toolId, const QString& mode);
+  Q_INVOKABLE void setBoardShared(bool on);
+  Q_INVOKABLE void setShared(const QString& collection, const QString& id, bool on);
+  Q_INVOKABLE void retryRecipients();
+  // Takes a file off the assistant (its stored file stays).
+  Q_INVOKABLE void removeAttachment(const QString& name);
 
   // For tests.
   const std::vector<AdminManagedRecord>& records() const { return records_; }
   std::optional<std::string> revision() const { return editor_ ? editor_->revision : std::nullopt; }
+  const AssistantEditorValues* editorValues() const { return editor_ ? &editor_->form : nullptr; }
+  const AssistantAiState* aiState() const { return editor_ ? &editor_->ai : nullptr; }
 
  Q_SIGNALS:
   void listChanged();
   void editorChanged();
   void fieldsChanged();
+  void settingsChanged();
+  void aiChanged();
+  void aiRequestReset();
+  void controlsChanged();
   void listLoaded();
   void editorLoaded();
-  // A save or delete that ended.
+  void recipientsLoaded();
+  // A save, copy, delete or AI request that ended.
   void finished(bool succeeded);
 
  private:
   struct Editor {
     std::string id;
-    bool existing = false;
     bool loading = true;
     std::string error;
-    core::JSONValue values = core::JSONValue::object();
+    AssistantEditorValues form;
+    core::JSONValue ownerships = core::JSONValue::array();
+    std::vector<chatmodel::ChatModelOption> models;
     std::optional<std::string> revision;
-    std::string status = "draft";
     bool writable = false;
     bool deletable = false;
     bool copyable = false;
-    std::set<std::string> dirty;
+    bool canShareBoard = false;
+    bool confirmClose = false;
+    AssistantAiState ai;
+    std::map<std::string, std::vector<AdminManagedRecord>> recipients;
+    std::map<std::string, std::string> recipientErrors;
+    bool recipientsLoading = false;
   };
   void loadPage(bool reset);
   void loadEditor();
+  void loadRecipients();
+  // Runs `operation` in the operation frame on a job thread; `done` gets
+  // whether it succeeded, on the GUI thread.
+  void perform(std::function<void(std::stop_token)> operation, std::function<void(bool)> done);
   void write(bool remove);
   void runCopy(const std::string& visibility);
+  // After a change of the values by a control (not a typed text).
+  void valuesChanged();
+  bool editable() const;
   void modelChanged();
+  QString text(std::string_view key) const;
 
   AdminWorkspace& workspace_;
   NativeAdminModel& model_;
@@ -127,6 +215,10 @@ class AssistantsAdminModel final : public QObject {
   std::optional<Editor> editor_;
   int editorGeneration_ = 0;
   bool working_ = false;
+  // The resources of the controls, read once.
+  core::JSONValue voiceOptions_;
+  std::vector<NativeAiPolicyField> toolFields_;
+  bool schoolEdition_ = true;
   // Last member: its threads are joined before the rest goes.
   AdminJobs jobs_;
 };

@@ -1,10 +1,13 @@
 // The assistants administration in the running application, offscreen, on
-// the embedded backend with the assistant management scripted: a board
-// administrator opens the route, finds the school's assistants (a record
-// without a valid id left out), searches them, opens one in the editor,
-// changes its name and saves (only the changed field goes out, with the
-// revision it was loaded at), and a save the backend refuses keeps the
-// editor open with the message and the typed text.
+// the embedded backend with the assistant management and the AI edit
+// scripted: a board administrator opens the tile, finds the school's
+// assistants (a record without a valid id left out), searches them, opens
+// one, edits its name, has the AI propose new instructions (a first request
+// that fails keeps the typed request), applies the proposal, shares the
+// assistant with an employee and saves; a refused save keeps the editor
+// with everything typed, the next one closes it and the list shows the new
+// name. A copy closes the editor with its notice, and Close asks first
+// while a change is unsaved.
 #include "corvane/backend/local_backend.h"
 
 #include <gtest/gtest.h>
@@ -32,51 +35,107 @@ namespace corvane::app::admin {
 namespace {
 
 using backend::DocumentPath;
+using backend::DocumentReference;
 using backend::DocumentValue;
-using backend::FieldPath;
 using core::JSONValue;
+
+constexpr const char* kRefused = "Iemand anders heeft deze assistent gewijzigd";
+constexpr const char* kModelDown = "Het taalmodel is nu niet bereikbaar";
 
 class AssistantsAdminRoadTest : public ::testing::Test {
  protected:
   void SetUp() override { testing::addLocalModelRoutes(modelServer); }
 
+  JSONValue answer(const JSONValue& data) {
+    std::lock_guard lock(mutex);
+    requests.push_back(data);
+    const std::string action = data.string("action").value_or("");
+    if (action == "management-list")
+      return JSONValue::object({{"records", JSONValue::array({
+          JSONValue::object({{"id", "a1"}, {"naam", savedName}, {"status", "publish"}}),
+          JSONValue::object({{"id", "a/b"}, {"naam", "Kapot"}}),
+          JSONValue::object({{"id", "a2"}, {"naam", "Taalmaatje"}, {"status", "draft"}})})}});
+    if (action == "editor")
+      return JSONValue::parse(R"({"record": {"id": "a1", "type": "assistent", "naam": "Rekenhulp",
+          "beschrijving": "Helpt bij sommen", "systeemPrompt": "Leg stap voor stap uit.", "model": "eigen-model",
+          "ownership": "personal", "_fl_meta_": {"status": "publish"}},
+          "ownerships": [{"ownership": "personal"}, {"ownership": "school"}],
+          "revision": "r1", "update": true, "delete": true, "canShareBoard": true})");
+    if (action == "save" && refuseSaves)
+      throw backend::FunctionsError(backend::FunctionsErrorCode::failedPrecondition, kRefused);
+    if (action == "save")
+      if (const JSONValue* record = data.member("record"))
+        if (auto name = record->string("naam")) savedName = *name;
+    return JSONValue::object({{"ok", true}});
+  }
+
+  JSONValue propose(const JSONValue& data) {
+    std::lock_guard lock(mutex);
+    proposals.push_back(data);
+    if (proposals.size() == 1)
+      throw backend::FunctionsError(backend::FunctionsErrorCode::failedPrecondition, kModelDown);
+    return JSONValue::parse(R"({"revision": "r1", "explanation": "Kortere zinnen.",
+        "proposed": {"systeemPrompt": "Leg kort uit."}, "settings": {"brontekst": "volledig_vereist"},
+        "sources": [{"name": "Rekenmethode", "hasText": true}]})");
+  }
+
   void signInAsBoard() {
     app.chooseWorkFolder(temp.path() / "work");
     app.signIn([&](const std::string& uid) {
-      const JSONValue claims = JSONValue::object({{"medewerker", true}, {"badmin", true}});
-      fixtures::grantClaims(app.local(), uid, claims);
+      fixtures::grantClaims(app.local(), uid, JSONValue::object({{"medewerker", true}, {"badmin", true}}));
+      backend::WriteBatch batch;
+      // The role's rights show the assistants tile on the overview.
+      batch.set(DocumentPath("permissies/standaard"),
+                {{"naam", DocumentValue("Standaard")},
+                 {"tenant", DocumentValue::fromJSON(JSONValue::parse(R"({"assistenten": {"view": true}})"))}});
+      batch.set(DocumentPath("medewerkers/m7"),
+                {{"_fl_meta_", fixtures::recordMeta("medewerkers")}, {"voornaam", DocumentValue("Ans")},
+                 {"achternaam", DocumentValue("de Vries")},
+                 {"school", DocumentValue(DocumentReference{app.local().database("lokaal").name(), "scholen/lokale-school"})}});
+      app.local().database("lokaal").commit(batch);
       auto& functions = app.local().localFunctions();
-      functions.registerHandler("manageAssistant", [this](const JSONValue& data, const backend::CallContext&) {
-        std::lock_guard lock(mutex);
-        requests.push_back(data);
-        const std::string action = data.string("action").value_or("");
-        if (action == "management-list")
-          return JSONValue::parse(R"({"records": [
-            {"id": "a1", "naam": "Rekenhulp", "status": "publish"},
-            {"id": "a/b", "naam": "Kapot"},
-            {"id": "a2", "naam": "Taalmaatje", "status": "draft"}]})");
-        if (action == "editor")
-          return JSONValue::parse(R"({"record": {"id": "a1", "type": "assistent", "naam": "Rekenhulp",
-              "beschrijving": "Helpt bij sommen", "systeemPrompt": "Leg stap voor stap uit.", "model": "gpt-4o",
-              "_fl_meta_": {"status": "publish"}}, "revision": "r1", "update": true, "delete": true})");
-        if (action == "save" && refuseSaves)
-          throw backend::FunctionsError(backend::FunctionsErrorCode::failedPrecondition, "Iemand anders heeft deze assistent gewijzigd");
-        return JSONValue::object({{"ok", true}});
-      });
+      functions.registerHandler("manageAssistant",
+                                [this](const JSONValue& data, const backend::CallContext&) { return answer(data); });
+      functions.registerHandler("editAssistantWithAi",
+                                [this](const JSONValue& data, const backend::CallContext&) { return propose(data); });
       app.local().auth().signOut();
     });
     ASSERT_TRUE(QTest::qWaitFor([&] { return AdminHub::shared().adminWorkspace() != nullptr; }, 5000));
     admin = AdminHub::shared().adminWorkspace();
   }
 
+  // Scrolls the editor so that the item is in view.
+  void reveal(QQuickItem* item) {
+    for (QQuickItem* up = item ? item->parentItem() : nullptr; up; up = up->parentItem()) {
+      if (!up->inherits("QQuickFlickable")) continue;
+      auto* content = up->property("contentItem").value<QQuickItem*>();
+      const qreal y = item->mapToItem(content, QPointF(0, 0)).y();
+      const qreal room = up->height() - item->height();
+      up->setProperty("contentY", std::max<qreal>(0, y - std::max<qreal>(0, room / 2)));
+      app.harness->settle(50);
+      return;
+    }
+  }
+
+  void clickShown(const QString& name) {
+    QQuickItem* item = app.waitShown(name, 5000);
+    ASSERT_NE(item, nullptr) << name.toStdString();
+    reveal(item);
+    ASSERT_NO_FATAL_FAILURE(app.click(item));
+    app.harness->settle(50);
+  }
+
   void typeInto(const QString& name, const QString& text) {
-    QQuickItem* field = app.waitShown(name, 5000);
-    ASSERT_NE(field, nullptr) << name.toStdString();
-    ASSERT_NO_FATAL_FAILURE(app.click(field));
+    ASSERT_NO_FATAL_FAILURE(clickShown(name));
     QTest::keyClick(app.harness->window(), Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(app.harness->window(), Qt::Key_Backspace);
     for (const QChar c : text) QTest::keyClick(app.harness->window(), c.toLatin1());
     app.harness->settle(100);
+  }
+
+  QString shownText(const QString& name) {
+    QQuickItem* item = app.waitShown(name, 5000);
+    return item ? item->property("text").toString() : QString("<" + name + " not shown>");
   }
 
   std::vector<JSONValue> requestsOf(const char* action) {
@@ -86,27 +145,47 @@ class AssistantsAdminRoadTest : public ::testing::Test {
       if (request.string("action") == std::optional<std::string>(action)) out.push_back(request);
     return out;
   }
+  std::size_t proposalCount() {
+    std::lock_guard lock(mutex);
+    return proposals.size();
+  }
+
+  void openAssistant(AssistantsAdminModel*& screen) {
+    ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("nav-admin")));
+    QQuickItem* tile = app.waitShown("adminTile_assistenten", 10000);
+    ASSERT_NE(tile, nullptr);
+    ASSERT_NO_FATAL_FAILURE(app.click(tile));
+    ASSERT_NE(app.waitShown("assistantsAdminScreen"), nullptr);
+    screen = qobject_cast<AssistantsAdminModel*>(admin->screenModel());
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->loading() && screen->records().size() == 2; }, 10000))
+        << screen->listError().toStdString();
+  }
+
+  void openEditorOf(AssistantsAdminModel* screen) {
+    ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("assistantsAdminRow_a1")));
+    ASSERT_NE(app.waitShown("assistantsAdminEditor"), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->editorOpen() && !screen->editorLoading(); }, 10000));
+    ASSERT_TRUE(screen->editorError().isEmpty()) << screen->editorError().toStdString();
+    app.harness->settle(100);
+  }
 
   testing::ViewFaultWatch faults;
   corvane::testing::TempDir temp;
   corvane::testing::LoopbackServer modelServer;
   std::mutex mutex;
   std::vector<JSONValue> requests;
+  std::vector<JSONValue> proposals;
+  std::string savedName = "Rekenhulp";
   bool refuseSaves = false;  // read by the handler under `mutex`
   testing::RoadApp app{temp.path(), modelServer.baseUrl()};
   AdminWorkspace* admin = nullptr;
 };
 
-TEST_F(AssistantsAdminRoadTest, ABoardAdministratorEditsAndSavesAnAssistant) {
+TEST_F(AssistantsAdminRoadTest, ABoardAdministratorEditsAnAssistantWithTheAiAndSavesIt) {
   ASSERT_NO_FATAL_FAILURE(signInAsBoard());
-  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("nav-admin")));
-  ASSERT_NE(app.waitShown("adminOverview"), nullptr);
-  admin->select("assistenten");
-  ASSERT_NE(app.waitShown("assistantsAdminScreen"), nullptr);
-  auto* screen = qobject_cast<AssistantsAdminModel*>(admin->screenModel());
-  ASSERT_NE(screen, nullptr);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->loading() && screen->records().size() == 2; }, 10000))
-      << screen->listError().toStdString();
+  AssistantsAdminModel* screen = nullptr;
+  ASSERT_NO_FATAL_FAILURE(openAssistant(screen));
   {
     const auto lists = requestsOf("management-list");
     ASSERT_FALSE(lists.empty());
@@ -122,58 +201,136 @@ TEST_F(AssistantsAdminRoadTest, ABoardAdministratorEditsAndSavesAnAssistant) {
   app.harness->settle(200);
   (void)app.harness->screenshot("admin-assistants-list");
 
-  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("assistantsAdminRow_a1")));
-  ASSERT_NE(app.waitShown("assistantsAdminEditor"), nullptr);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->editorOpen() && !screen->editorLoading(); }, 10000));
+  ASSERT_NO_FATAL_FAILURE(openEditorOf(screen));
   EXPECT_EQ(screen->revision(), std::optional<std::string>("r1"));
   EXPECT_TRUE(screen->writable());
   EXPECT_FALSE(screen->canSaveEditor());  // nothing changed yet
-  // A public copy of the assistant as loaded.
-  ASSERT_TRUE(screen->canCopy());
-  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("assistantsEditorCopy")));
-  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("assistantsCopyPublic")));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return requestsOf("management-copy").size() == 1 && !screen->busy(); }, 10000));
-  {
-    const JSONValue copy = requestsOf("management-copy")[0];
-    EXPECT_EQ(copy.string("id"), "a1");
-    EXPECT_EQ(copy.string("expectedRevision"), "r1");
-    EXPECT_EQ(copy.string("visibility"), "openbaar");
-    EXPECT_EQ(copy.string("copyId").value_or("").size(), 36u);
-  }
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->notice().isEmpty(); }, 5000));
-  app.harness->settle(200);
+  // The stored model the tenant no longer offers stays a choice.
+  const QVariantList models = screen->settings().value("modelOptions").toList();
+  ASSERT_GE(models.size(), 2);
+  EXPECT_EQ(models[1].toMap().value("value").toString(), "eigen-model");
   ASSERT_NO_FATAL_FAILURE(typeInto("assistantsEditorField_naam", "Rekencoach"));
-  ASSERT_TRUE(screen->canSaveEditor()) << screen->fields().value(0).toMap().value("value").toString().toStdString();
+  ASSERT_TRUE(screen->canSaveEditor());
   (void)app.harness->screenshot("admin-assistants-editor");
+
+  // The AI: the first request fails and keeps what was typed.
+  ASSERT_NO_FATAL_FAILURE(typeInto("assistantsAiRequest", "Korter graag"));
+  ASSERT_NO_FATAL_FAILURE(clickShown("assistantsAiGenerate"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return proposalCount() == 1 && !screen->busy(); }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->error() == kModelDown; }, 5000)) << screen->error().toStdString();
+  ASSERT_NE(app.waitShown("assistantsEditorError"), nullptr);
+  EXPECT_EQ(shownText("assistantsAiRequest"), "Korter graag");
+  EXPECT_EQ(shownText("assistantsEditorField_naam"), "Rekencoach");
+  (void)app.harness->screenshot("admin-assistants-ai-error");
+
+  ASSERT_NO_FATAL_FAILURE(clickShown("assistantsAiGenerate"));
+  ASSERT_NE(app.waitShown("assistantsAiProposal", 10000), nullptr);
+  {
+    std::lock_guard lock(mutex);
+    ASSERT_EQ(proposals.size(), 2u);
+    const JSONValue& sent = proposals[1];
+    EXPECT_EQ(sent.string("prompt"), "Korter graag");
+    EXPECT_EQ(sent.string("action"), "propose");
+    EXPECT_EQ(sent.string("id"), "a1");
+    EXPECT_EQ(sent.string("expectedRevision"), "r1");
+    EXPECT_EQ(sent.string("tenant"), "lokaal");
+    EXPECT_EQ(sent.string("env"), "production");
+    EXPECT_EQ(*sent.member("current"), JSONValue::parse(R"({"naam": "Rekencoach", "beschrijving": "Helpt bij sommen",
+        "systeemPrompt": "Leg stap voor stap uit.", "eerstePrompt": ""})"));
+    EXPECT_EQ(*sent.member("currentSettings"), JSONValue::parse(R"({"brontekst": "automatisch", "zichtbaarheid": "persoonlijk"})"));
+    EXPECT_EQ(*sent.member("history"), JSONValue::array());
+    EXPECT_EQ(sent.member("previous"), nullptr);
+  }
+  EXPECT_EQ(shownText("assistantsAiRequest"), "");
+  ASSERT_NO_FATAL_FAILURE(clickShown("assistantsAiField_systeemPrompt_toggle"));
+  EXPECT_EQ(shownText("assistantsAiProposed_systeemPrompt"), "Leg kort uit.");
+  (void)app.harness->screenshot("admin-assistants-ai-proposal");
+  ASSERT_NO_FATAL_FAILURE(clickShown("assistantsAiApply"));
+  ASSERT_NO_FATAL_FAILURE(clickShown("assistantsAiApplyConfirm"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shownText("assistantsEditorField_systeemPrompt") == "Leg kort uit."; }, 5000));
+  EXPECT_EQ(shownText("assistantsEditorField_naam"), "Rekencoach");
+  EXPECT_EQ(app.shown("assistantsAiProposal"), nullptr);
+
+  // Shared with an employee of the school.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->controls().value("recipientsLoading").toBool(); }, 10000));
+  ASSERT_NO_FATAL_FAILURE(clickShown("assistantsAudience_medewerkers_toggle"));
+  ASSERT_NO_FATAL_FAILURE(clickShown("assistantsShare_medewerkers_m7"));
+  EXPECT_EQ(shownText("assistantsShare_medewerkers_m7"), "Ans de Vries");
 
   // The backend refuses the first save: the editor stays with its text.
   {
     std::lock_guard lock(mutex);
     refuseSaves = true;
   }
-  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("assistantsEditorSave")));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->error().isEmpty(); }, 10000));
-  EXPECT_EQ(screen->error(), "Iemand anders heeft deze assistent gewijzigd");
+  ASSERT_NO_FATAL_FAILURE(clickShown("assistantsEditorSave"));
+  ASSERT_NO_FATAL_FAILURE(clickShown("assistantsSaveConfirm"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->error() == kRefused; }, 10000)) << screen->error().toStdString();
   EXPECT_TRUE(screen->editorOpen());
   ASSERT_NE(app.waitShown("assistantsEditorError"), nullptr);
-  EXPECT_EQ(app.shown("assistantsEditorField_naam")->property("text").toString(), "Rekencoach");
+  EXPECT_EQ(shownText("assistantsEditorField_naam"), "Rekencoach");
+  EXPECT_EQ(shownText("assistantsEditorField_systeemPrompt"), "Leg kort uit.");
+  (void)app.harness->screenshot("admin-assistants-save-refused");
 
   {
     std::lock_guard lock(mutex);
     refuseSaves = false;
   }
-  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->canSaveEditor(); }, 5000))
-      << requestsOf("save").size() << " busy " << screen->busy();
-  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("assistantsEditorSave")));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->canSaveEditor(); }, 5000));
+  ASSERT_NO_FATAL_FAILURE(clickShown("assistantsEditorSave"));
+  ASSERT_NO_FATAL_FAILURE(clickShown("assistantsSaveConfirm"));
   ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->editorOpen(); }, 10000)) << screen->error().toStdString();
   const auto saves = requestsOf("save");
   ASSERT_EQ(saves.size(), 2u);
-  EXPECT_EQ(saves[1], JSONValue::parse((R"({"id": "a1", "record": {"naam": "Rekencoach"}, "status": "publish",
+  EXPECT_EQ(saves[1], JSONValue::parse((R"({"id": "a1", "record": {"naam": "Rekencoach", "systeemPrompt": "Leg kort uit.",
+      "brontekst": "volledig_vereist", "gedeeldMetMedewerkers": [{"__ref": "medewerkers/m7"}]}, "status": "publish",
       "expectedRevision": "r1", "action": "save", "tenant": "lokaal", "env": "production", "schoolId": ")" +
                                         admin->model().schoolID() + "\"}").c_str()));
-  EXPECT_EQ(screen->notice().toStdString(), admin->text("ADMIN.CHANGES_SAVED").toStdString());
-  // The list is read again after the editor closes.
-  EXPECT_TRUE(QTest::qWaitFor([&] { return requestsOf("management-list").size() >= 2; }, 5000));
+  // The list is read again and shows the new name, with the notice.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shownText("assistantsAdminNotice") == admin->text("ADMIN.CHANGES_SAVED"); }, 5000));
+  screen->setSearch("");
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        const QVariantList rows = screen->rows();
+        return !rows.isEmpty() && rows[0].toMap().value("name").toString() == "Rekencoach";
+      },
+      10000));
+  app.harness->settle(200);
+  (void)app.harness->screenshot("admin-assistants-saved");
+}
+
+TEST_F(AssistantsAdminRoadTest, ACopyClosesTheEditorAndCloseAsksWhileAChangeIsUnsaved) {
+  ASSERT_NO_FATAL_FAILURE(signInAsBoard());
+  AssistantsAdminModel* screen = nullptr;
+  ASSERT_NO_FATAL_FAILURE(openAssistant(screen));
+  ASSERT_NO_FATAL_FAILURE(openEditorOf(screen));
+  ASSERT_TRUE(screen->canCopy());
+  ASSERT_NO_FATAL_FAILURE(clickShown("assistantsEditorCopy"));
+  ASSERT_NO_FATAL_FAILURE(clickShown("assistantsCopyPublic"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->editorOpen(); }, 10000)) << screen->error().toStdString();
+  {
+    const auto copies = requestsOf("management-copy");
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_EQ(copies[0].string("id"), "a1");
+    EXPECT_EQ(copies[0].string("expectedRevision"), "r1");
+    EXPECT_EQ(copies[0].string("visibility"), "openbaar");
+    EXPECT_EQ(copies[0].string("copyId").value_or("").size(), 36u);
+  }
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->notice() == admin->text("ASSISTANTS.MESSAGES.ASSISTANT_COPIED"); }, 5000))
+      << screen->notice().toStdString() << " / " << screen->error().toStdString();
+
+  // Close with a change asks; cancelling keeps the text, confirming closes.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->loading(); }, 10000));
+  ASSERT_NO_FATAL_FAILURE(openEditorOf(screen));
+  ASSERT_NO_FATAL_FAILURE(typeInto("assistantsEditorField_beschrijving", "Ook breuken"));
+  EXPECT_FALSE(screen->canCopy());  // a change is unsaved
+  ASSERT_NO_FATAL_FAILURE(clickShown("assistantsEditorClose"));
+  ASSERT_NO_FATAL_FAILURE(clickShown("assistantsCloseCancel"));
+  EXPECT_TRUE(screen->editorOpen());
+  EXPECT_EQ(shownText("assistantsEditorField_beschrijving"), "Ook breuken");
+  ASSERT_NO_FATAL_FAILURE(clickShown("assistantsEditorClose"));
+  ASSERT_NO_FATAL_FAILURE(clickShown("assistantsCloseConfirm"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->editorOpen(); }, 5000));
+  EXPECT_TRUE(requestsOf("save").empty());
 }
 
 }  // namespace

@@ -1,0 +1,45 @@
+// The attachments of an assistant as its record lists them: the rows, the
+// names shown, the image symbol and what taking a file off writes.
+#include "admin/assistants/assistant_attachments.h"
+
+#include <gtest/gtest.h>
+
+#include "admin/assistants/assistant_admin_operations.h"
+
+namespace corvane::app::admin {
+namespace {
+
+using core::JSONValue;
+
+TEST(AssistantAttachmentsTest, NamesAreListedOnceInPlainOrderWithTheirPickedNames) {
+  const JSONValue values = JSONValue::parse(R"({"bestandsNamen": ["b.pdf", "a.doc", "b.pdf"], "afbeeldingNamen": ["A.png", "a.doc", 3],
+      "attachmentDisplayNames": {"b.pdf": "Boek.pdf"}})");
+  EXPECT_EQ(attachmentNames(values), (std::vector<std::string>{"A.png", "a.doc", "b.pdf"}));
+  EXPECT_EQ(attachmentDisplayName(values, "b.pdf"), "Boek.pdf");
+  EXPECT_EQ(attachmentDisplayName(values, "a.doc"), "a.doc");
+  EXPECT_TRUE(attachmentNames(JSONValue::object()).empty());
+  EXPECT_TRUE(attachmentNames(JSONValue::parse(R"({"bestandsNamen": "a.pdf"})")).empty());
+  for (const auto& [name, image] : std::vector<std::pair<std::string, bool>>{
+           {"Photo.HEIC", true}, {"x.svg", true}, {"notes.txt", false}, {"zonder", false}, {"png", false}})
+    EXPECT_EQ(isImageAttachment(name), image) << name;
+}
+
+TEST(AssistantAttachmentsTest, TakingAFileOffWritesOnlyTheListsThatChange) {
+  AssistantEditorValues editor{JSONValue::parse(R"({"bestandsNamen": ["a.pdf", "b.pdf", "a.pdf"], "afbeeldingNamen": ["c.png"],
+      "attachmentDisplayNames": {"a.pdf": "Alles.pdf"}})"), {}, "draft", true};
+  removeAttachment(editor, "a.pdf");
+  EXPECT_EQ(editor.values["bestandsNamen"], JSONValue::parse(R"(["b.pdf"])"));
+  EXPECT_EQ(editor.dirty, (std::set<std::string>{"bestandsNamen"}));
+  EXPECT_EQ(attachmentDisplayName(editor.values, "a.pdf"), "Alles.pdf");  // the picked name stays
+  removeAttachment(editor, "elders.pdf");
+  EXPECT_EQ(editor.dirty, (std::set<std::string>{"bestandsNamen"}));
+}
+
+TEST(AssistantAttachmentsTest, ADownloadNamesTheKindAndTheTenantAsLocale) {
+  EXPECT_EQ(assistantDownloadRequest("a1", "c.png", true, "lokaal"),
+            JSONValue::parse(R"({"assistantId": "a1", "fileName": "c.png", "kind": "image", "locale": "lokaal", "env": "production"})"));
+  EXPECT_EQ(assistantDownloadRequest("a1", "b.pdf", false, "lokaal").string("kind"), "file");
+}
+
+}  // namespace
+}  // namespace corvane::app::admin
