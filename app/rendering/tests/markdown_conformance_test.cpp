@@ -41,7 +41,7 @@ std::string viewHtml(const std::string& markdown) {
 }
 
 TEST(MarkdownConformance, ViewReadsTheCommonMarkExamples) {
-  const auto examples = testing::commonMarkExamples(CORVANE_RENDERING_TEST_DATA "/commonmark_examples.json");
+  const auto examples = testing::commonMarkExamples();
   ASSERT_EQ(examples.size(), 652u);
   std::set<int> failing;
   std::string report;

@@ -319,4 +319,6 @@ std::vector<CommonMarkExample> commonMarkExamples(const std::string& path) {
   return examples;
 }
 
+std::vector<CommonMarkExample> commonMarkExamples() { return commonMarkExamples(CORVANE_COMMONMARK_EXAMPLES); }
+
 }  // namespace corvane::testing

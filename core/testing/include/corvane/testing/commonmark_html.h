@@ -21,5 +21,8 @@ struct CommonMarkExample {
 // The examples of a spec.json file; throws std::runtime_error when it cannot
 // be read.
 std::vector<CommonMarkExample> commonMarkExamples(const std::string& path);
+// The examples of CommonMark 0.31.2 (652) that the Markdown readers' tests
+// share (core/testing/data/commonmark_examples.json).
+std::vector<CommonMarkExample> commonMarkExamples();
 
 }  // namespace corvane::testing
