@@ -5,6 +5,8 @@ list(APPEND OFFICE_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/src/writers/markdown_text.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/writers/markdown_inline.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/writers/markdown_blocks.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/writers/markdown_formulas.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/writers/markdown_cmark.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/writers/document_style.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/writers/table_widths.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/writers/string_or_number_schema.cpp
@@ -26,6 +28,7 @@ list(APPEND OFFICE_PRIVATE_DEPS corvane::foundation)
 
 list(APPEND OFFICE_TEST_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/writers/markdown_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/writers/markdown_conformance_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/writers/document_style_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/writers/math_node_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/writers/docx_writer_test.cpp

@@ -4,6 +4,7 @@
 #include <unicode/unistr.h>
 
 #include "corvane/office/writers/document_block.h"
+#include "markdown_cmark.h"
 #include "markdown_text.h"
 
 namespace corvane::office {
@@ -327,7 +328,7 @@ class BlockParser {
     if (!lists.empty()) {
       auto& [open, first] = lists.back();
       b.list = DocumentBlock::ListInfo{open.id, std::min<std::int64_t>(static_cast<std::int64_t>(lists.size()) - 1, 8),
-                                       open.ordered, open.start, first};
+                                       open.ordered, open.start, first, true};
       first = false;
     }
     b.quote = quote > 0;
@@ -368,7 +369,7 @@ class BlockParser {
         DocumentBlock b;
         b.kind = Kind::paragraph;
         b.list = DocumentBlock::ListInfo{id, std::min<std::int64_t>(static_cast<std::int64_t>(inner.size()) - 1, 8),
-                                         open.ordered, open.start, true};
+                                         open.ordered, open.start, true, true};
         b.quote = quote > 0;
         blocks.push_back(std::move(b));
       }
@@ -464,6 +465,12 @@ std::string normalizedMarkdown(std::string_view input) {
 
 std::vector<DocumentBlock> DocumentBlock::parse(std::string_view markdown) {
   const std::string text = normalizedMarkdown(markdown);
+  if (auto blocks = markdown::cmarkBlocks(text)) return std::move(*blocks);
+  return markdown::lineBlocks(text);
+}
+
+std::vector<DocumentBlock> markdown::lineBlocks(std::string_view normalized) {
+  const std::string text(normalized);
   std::vector<std::string> lines;
   std::size_t start = 0;
   while (true) {

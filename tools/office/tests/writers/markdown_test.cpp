@@ -145,7 +145,8 @@ std::vector<BK> kinds(const std::vector<DocumentBlock>& blocks) {
 }
 
 TEST(BlockParser, Fences) {
-  auto b = DocumentBlock::parse("````\na\n```\n     `````\nb");
+  // A longer fence closes (one indented four spaces would be code).
+  auto b = DocumentBlock::parse("````\na\n```\n   `````\nb");
   ASSERT_EQ(b.size(), 2u);
   EXPECT_EQ(b[0].kind, BK::code);
   EXPECT_EQ(b[0].text, "a\n```");
@@ -163,9 +164,10 @@ TEST(BlockParser, Fences) {
 TEST(BlockParser, RulesAndLists) {
   EXPECT_EQ(kinds(DocumentBlock::parse("- - -")), std::vector<BK>{BK::rule});
   EXPECT_EQ(kinds(DocumentBlock::parse("* * *")), std::vector<BK>{BK::rule});
+  // Another delimiter or bullet starts another list.
   auto b = DocumentBlock::parse("1) a\n2. b");
   ASSERT_EQ(b.size(), 2u);
-  EXPECT_EQ(b[0].list->id, b[1].list->id);
+  EXPECT_NE(b[0].list->id, b[1].list->id);
   b = DocumentBlock::parse("- a\n+ b");
   ASSERT_EQ(b.size(), 2u);
   EXPECT_NE(b[0].list->id, b[1].list->id);
@@ -194,7 +196,9 @@ TEST(BlockParser, RulesAndLists) {
   ASSERT_EQ(b.size(), 2u);
   EXPECT_TRUE(b[0].list->item);
   EXPECT_TRUE(b[0].quote);
-  EXPECT_TRUE(b[1].list->item);
+  // The paragraph after the quote is the same item's: no second bullet.
+  EXPECT_FALSE(b[1].list->item);
+  EXPECT_EQ(b[1].list->id, b[0].list->id);
   EXPECT_FALSE(b[1].quote);
 }
 
@@ -214,6 +218,9 @@ TEST(BlockParser, QuotesAndBreaks) {
   EXPECT_FALSE(b[1].quote);
   EXPECT_FALSE(b[1].list.has_value());
   b = DocumentBlock::parse("a  \nb  \nc");
+  ASSERT_EQ(b.size(), 1u);
+  EXPECT_EQ(b[0].inlines, (InlineTokens{T("a"), X(K::hardBreak), T("b"), X(K::hardBreak), T("c")}));
+  b = DocumentBlock::parse("a\nb\\\nc");
   ASSERT_EQ(b.size(), 1u);
   EXPECT_EQ(b[0].inlines, (InlineTokens{T("a"), X(K::softBreak), T("b"), X(K::hardBreak), T("c")}));
 }
@@ -237,13 +244,69 @@ TEST(BlockParser, DisplayFormulas) {
 }
 
 TEST(BlockParser, Tables) {
-  auto b = DocumentBlock::parse("intro\n| a | b |\n|---|:-:|\n| 1 |\n| x | y | z |\nlos\n| `p|q` | a\\|b |");
+  // Every unescaped pipe ends a cell, also one in a code span.
+  auto b = DocumentBlock::parse("intro\n| a | b |\n|---|:-:|\n| 1 |\n| x | y | z |\nlos\n| `p\\|q` | a\\|b |");
   ASSERT_EQ(b.size(), 2u);
   EXPECT_EQ(b[0].text, "intro");
   ASSERT_EQ(b[1].kind, BK::table);
   ASSERT_EQ(b[1].rows.size(), 5u);
   EXPECT_EQ(b[1].text, "a | b\n1 | \nx | y\nlos | \np|q | a|b");
   EXPECT_EQ(b[1].rows[4][0], InlineTokens{C("p|q")});
+}
+
+// A paragraph's inlines as the document reads them: formulas are set aside
+// before the Markdown is read, links as CommonMark reads them.
+struct ParagraphCase {
+  const char* name;
+  std::string markdown;
+  InlineTokens expected;
+};
+
+class ParagraphTable : public ::testing::TestWithParam<ParagraphCase> {};
+
+void PrintTo(const ParagraphCase& c, std::ostream* os) { *os << c.name; }
+
+TEST_P(ParagraphTable, Reads) {
+  const auto b = DocumentBlock::parse(GetParam().markdown);
+  ASSERT_EQ(b.size(), 1u);
+  EXPECT_EQ(b[0].inlines, GetParam().expected);
+}
+
+InlineToken titled(InlineToken t, std::string title) {
+  t.title = std::move(title);
+  return t;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ParagraphTable,
+    ::testing::Values(
+        ParagraphCase{"FormulaIsNoMarkup", "$a_1 * b_2$ and $ c_3$", {M("a_1 * b_2"), T(" and $ c_3$")}},
+        ParagraphCase{"EscapedDollar", "\\$5 and $6", {T("$5 and $6")}},
+        ParagraphCase{"FormulaInCodeSpan", "`$x$` \\(y\\)", {C("$x$"), T(" "), M("y")}},
+        ParagraphCase{"FormulaInLinkTarget", "[a](/p\\(x\\))", {L("/p(x)"), T("a"), X(K::linkClose)}},
+        ParagraphCase{"FormulaInQuote", "> $$a\n> b$$", {M("a\nb")}},
+        ParagraphCase{"LinkWithTitle", "[a](/u \"T\")", {titled(L("/u"), "T"), T("a"), X(K::linkClose)}},
+        ParagraphCase{"ReferenceLink", "[a][r]\n\n[r]: /u 'T'", {titled(L("/u"), "T"), T("a"), X(K::linkClose)}},
+        ParagraphCase{"Autolink", "<http://a.b/c>", {L("http://a.b/c"), T("http://a.b/c"), X(K::linkClose)}},
+        ParagraphCase{"BareAddress", "see www.a.nl.", {T("see "), L("http://www.a.nl"), T("www.a.nl"),
+                                                       X(K::linkClose), T(".")}},
+        ParagraphCase{"Strikethrough", "~~x~~", {X(K::strikeOpen), T("x"), X(K::strikeClose)}},
+        ParagraphCase{"Entities", "&amp; &copy; &#35;", {T("& \u00A9 #")}},
+        ParagraphCase{"InlineHtmlAsText", "a <b>c</b>", {T("a <b>c</b>")}},
+        ParagraphCase{"OwnPlaceholderCharacters", "\U000F0000 $x$", {T("\U000F0000 "), M("x")}}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+TEST(BlockParser, CodeInANumberedItemKeepsTheList) {
+  const auto b = DocumentBlock::parse("1. a\n\n   ```\n   x\n   ```\n2. b\n\nafter");
+  ASSERT_EQ(b.size(), 4u);
+  EXPECT_EQ(b[1].kind, BK::code);
+  EXPECT_EQ(b[1].text, "x");
+  ASSERT_TRUE(b[2].list.has_value());
+  EXPECT_EQ(b[2].list->id, b[0].list->id);
+  EXPECT_TRUE(b[2].list->item);
+  EXPECT_FALSE(b[0].list->tight);
+  EXPECT_FALSE(b[3].list.has_value());
+  EXPECT_EQ(b[3].text, "after");
 }
 
 TEST(KeepsWithNext, Rules) {

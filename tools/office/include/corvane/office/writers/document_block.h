@@ -35,9 +35,11 @@ struct InlineToken {
   std::string text;
   // The alternative text of an image.
   std::string alt;
+  // The title of a link or image, may be empty.
+  std::string title;
 
   static InlineToken make(Kind kind, std::string text = {}, std::string alt = {}) {
-    return InlineToken{kind, std::move(text), std::move(alt)};
+    return InlineToken{kind, std::move(text), std::move(alt), {}};
   }
   bool operator==(const InlineToken&) const = default;
 
@@ -59,6 +61,9 @@ struct DocumentBlock {
     bool ordered = false;
     std::int64_t start = 1;
     bool item = false;
+    // Whether the list's items are set close together (no blank lines
+    // between or within them).
+    bool tight = true;
     bool operator==(const ListInfo&) const = default;
   };
 
@@ -72,7 +77,9 @@ struct DocumentBlock {
 
   bool operator==(const DocumentBlock&) const = default;
 
-  // Normalises the text and parses its blocks. Never fails.
+  // Normalises the text and reads its blocks as CommonMark with GitHub's
+  // tables, strikethrough and autolinks (through cmark-gfm, or the office's
+  // own line reader when that cannot be loaded). Never fails.
   static std::vector<DocumentBlock> parse(std::string_view markdown);
 };
 
