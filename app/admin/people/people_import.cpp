@@ -179,8 +179,9 @@ std::optional<PeopleImportReport> importPeople(NativeAdminModel& model, const st
   model.setError(std::nullopt);
   model.setNotice(std::nullopt);
   const auto fail = [&](std::exception_ptr error) -> std::optional<PeopleImportReport> {
-    // A stop asked for by the user says so; the rows before it stay written.
-    model.setError(stop.stop_requested() ? model.adminText("ADMIN.IMPORT_STOPPED") : model.errorMessage(error));
+    // A stop asked for is no failure: the caller, who asked, says so. The
+    // rows before it stay written.
+    model.setError(stop.stop_requested() ? std::nullopt : std::optional<std::string>(model.errorMessage(error)));
     model.setBusy(false);
     return std::nullopt;
   };

@@ -245,6 +245,8 @@ void PeopleImportModel::startImport() {
       [this](std::optional<PeopleImportReport> report) {
         running_ = false;
         report_ = report;
+        // Stopped by the user: the rows done so far stay, and the screen says so.
+        if (!report && stopper_.stop_requested()) error_ = q(text("ADMIN.IMPORT_STOPPED"));
         Q_EMIT changed();
         Q_EMIT progressChanged();
         Q_EMIT imported();

@@ -259,6 +259,23 @@ TEST_P(PeopleImportTest, ABusyModelOrAnotherSchoolMidwayStopsTheRun) {
   EXPECT_FALSE(read(tenantDb(), "medewerkers/" + employeeID("c@school.nl")).has_value());
 }
 
+TEST_P(PeopleImportTest, AStopEndsTheRunBeforeTheNextRowAndIsNoFailure) {
+  // Asked for while the first row is handled: that row is finished, the
+  // next is not begun, and the stop leaves no error.
+  std::stop_source stopper;
+  model_->addObserver([&](NativeAdminModel::Field field) {
+    if (field == NativeAdminModel::Field::importCompleted && model_->importCompleted() == 1) stopper.request_stop();
+  });
+  const auto report = importPeople(*model_, {{"A", "", "B", "a@school.nl", "", ""}, {"C", "", "D", "c@school.nl", "", ""}},
+                                   "medewerkers", "", {}, stopper.get_token());
+  EXPECT_FALSE(report.has_value());
+  EXPECT_EQ(model_->error(), std::nullopt);
+  EXPECT_FALSE(model_->busy());
+  EXPECT_EQ(model_->importCompleted(), 2);
+  EXPECT_TRUE(read(tenantDb(), "medewerkers/" + employeeID("a@school.nl")).has_value());
+  EXPECT_FALSE(read(tenantDb(), "medewerkers/" + employeeID("c@school.nl")).has_value());
+}
+
 TEST(ImportRowProblems, EachRefusedRowHasItsReason) {
   struct Case {
     const char* collection;

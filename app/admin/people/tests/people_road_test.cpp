@@ -10,12 +10,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <utility>
 #include <cstdio>
 #include <mutex>
 
 #include <QGuiApplication>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QThread>
 #include <QTest>
 
 #include "admin/model/native_admin_model.h"
@@ -208,6 +211,8 @@ class PeopleRoadTest : public ::testing::Test {
   // application so they outlive its shutdown.
   std::mutex mutex;
   std::vector<JSONValue> moves;
+  // When set, run once on the window's thread before a group move answers.
+  std::function<void()> duringMove;
 
   UiThreadPoster poster;
   testing::ViewFaultWatch faults;
@@ -515,6 +520,14 @@ TEST_F(PeopleRoadTest, AStudentsFileJoinsTheChosenGroupAndStoredStudentsMoveThro
   const std::string bas = studentRecordKey("bas@leerling.nl", "", "lokaal");
   local().localFunctions().registerHandler(
       "moveStudentsToGroup", [this, bas](const JSONValue& data, const backend::CallContext&) {
+        if (duringMove) {
+          const auto once = std::exchange(duringMove, nullptr);
+          if (QThread::currentThread() == qApp->thread()) {
+            once();
+          } else {
+            QMetaObject::invokeMethod(qApp, once, Qt::BlockingQueuedConnection);
+          }
+        }
         std::lock_guard lock(mutex);
         moves.push_back(data);
         const bool refused = data.member("studentIds")->arrayValue()->front() == JSONValue(bas);
@@ -574,6 +587,37 @@ TEST_F(PeopleRoadTest, AStudentsFileJoinsTheChosenGroupAndStoredStudentsMoveThro
   EXPECT_EQ(stored("leerlingen/" + bas).at("naam"), DocumentValue("Oud"));  // nothing of a refused row
   EXPECT_EQ(stored("groepen/g2").at("leerlingen"),
             refs({"leerlingen/ids", ("leerlingen/" + mila).c_str(), ("leerlingen/" + lisa).c_str()}));
+
+  // A stop while a row waits for the backend: the run ends at that row, the
+  // next is not begun, and the screen says the import was stopped.
+  {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    const std::string text = "1005,Bas,,Smit,bas@leerling.nl\n2002,Noor,,Vis,\n";
+    std::fwrite(text.data(), 1, text.size(), file);
+    std::fclose(file);
+  }
+  importer->chooseFile(QUrl::fromLocalFile(QString::fromStdString(path.string())));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return importer->canImport(); }, 3000)) << importer->tableProblem().toStdString();
+  bool stopShown = false;
+  bool closeShown = true;
+  duringMove = [&] {
+    app.harness->settle(100);
+    stopShown = shown("peopleImportStop") != nullptr;
+    closeShown = shown("peopleImportClose") != nullptr;
+    if (stopShown) click("peopleImportStop");
+  };
+  click("peopleImportStart");
+  ASSERT_NE(shown("peopleImportConfirmButton"), nullptr);
+  click("peopleImportConfirmButton");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !importer->running(); }, 15000));
+  EXPECT_TRUE(stopShown);
+  EXPECT_FALSE(closeShown);  // no closing while it runs
+  EXPECT_EQ(importer->error().toStdString(), workspace->texts().text("ADMIN.IMPORT_STOPPED"));
+  EXPECT_TRUE(importer->reportText().isEmpty());
+  EXPECT_EQ(workspace->model().importCompleted(), 1);
+  EXPECT_FALSE(tenant().get(DocumentPath("leerlingen/" + studentRecordKey("system__gen", "2002", "lokaal"))).exists());
+  ASSERT_NE(shown("peopleImportError"), nullptr);
+  app.harness->screenshot("admin-people-import-stopped");
 }
 
 }  // namespace
