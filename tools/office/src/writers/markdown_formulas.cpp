@@ -1,5 +1,7 @@
 #include "markdown_formulas.h"
 
+#include <set>
+
 #include <unicode/uchar.h>
 
 #include "markdown_text.h"
@@ -171,6 +173,7 @@ SetAsideFormulas::SetAsideFormulas(std::string_view markdown) {
     const std::size_t end = to < lines.size() ? lines[to].begin : input.size();
     text_ += std::string_view(input).substr(lines[from].begin, end - lines[from].begin);
   };
+  std::set<std::string_view> unclosedDisplays;
   char fence = 0;
   std::size_t fenceLength = 0;
   std::size_t i = 0;
@@ -200,7 +203,8 @@ SetAsideFormulas::SetAsideFormulas(std::string_view markdown) {
       // ends its line.
       const std::size_t open = lines[i].begin + (line.size() - content(line).size());
       const std::string_view close = input.compare(open, 2, "$$") == 0 ? "$$" : "\\]";
-      const auto at = input.find(close, open + 2);
+      auto at = unclosedDisplays.contains(close) ? std::string::npos : input.find(close, open + 2);
+      if (at == std::string::npos) unclosedDisplays.insert(close);
       std::size_t last = i;
       while (at != std::string::npos && lines[last].end < at) ++last;
       bool fenced = false;
@@ -230,6 +234,9 @@ SetAsideFormulas::SetAsideFormulas(std::string_view markdown) {
 void SetAsideFormulas::scanRun(std::string_view s, std::string& out) {
   static const std::pair<std::string_view, std::string_view> openers[] = {
       {"\\(", "\\)"}, {"\\[", "\\]"}, {"$$", "$$"}, {"$", "$"}};
+  // What has no closer left in the run, so each is looked for once.
+  std::set<std::size_t> unclosedRuns;
+  std::set<std::string_view> unclosed;
   std::size_t k = 0;
   while (k < s.size()) {
     const char c = s[k];
@@ -243,7 +250,8 @@ void SetAsideFormulas::scanRun(std::string_view s, std::string& out) {
       while (k + n < s.size() && s[k + n] == '`') ++n;
       std::size_t search = k + n;
       std::size_t closing = std::string_view::npos;
-      while (true) {
+      // A run length without a closer here has none further on either.
+      while (!unclosedRuns.contains(n)) {
         const auto at = s.find(std::string(n, '`'), search);
         if (at == std::string_view::npos) break;
         std::size_t run = 0;
@@ -254,6 +262,7 @@ void SetAsideFormulas::scanRun(std::string_view s, std::string& out) {
         }
         search = at + run;
       }
+      if (closing == std::string_view::npos) unclosedRuns.insert(n);
       const std::size_t to = closing == std::string_view::npos ? k + n : closing + n;
       out.append(s.substr(k, to - k));
       k = to;
@@ -263,7 +272,8 @@ void SetAsideFormulas::scanRun(std::string_view s, std::string& out) {
     for (const auto& [open, close] : openers) {
       if (s.compare(k, open.size(), open) != 0) continue;
       const std::size_t from = k + open.size();
-      const auto end = s.find(close, from);
+      const auto end = unclosed.contains(close) ? std::string_view::npos : s.find(close, from);
+      if (end == std::string_view::npos) unclosed.insert(close);
       if (end != std::string_view::npos) {
         const std::string_view formula = s.substr(from, end - from);
         bool ok = !isBlank(formula);

@@ -309,6 +309,24 @@ TEST(BlockParser, CodeInANumberedItemKeepsTheList) {
   EXPECT_EQ(b[3].text, "after");
 }
 
+// Hostile answers: deep nesting does not exhaust the stack, and openers
+// without closers are each looked for once.
+TEST(BlockParser, HostileInputIsReadWhole) {
+  auto b = DocumentBlock::parse(std::string(20000, '>') + " x");
+  ASSERT_EQ(b.size(), 1u);
+  EXPECT_TRUE(b[0].quote);
+  std::string lists;
+  for (int k = 0; k < 2000; ++k) lists += std::string(static_cast<std::size_t>(k) * 2, ' ') + "- i\n";
+  b = DocumentBlock::parse(lists);
+  ASSERT_EQ(b.size(), 2000u);
+  EXPECT_EQ(b.back().list->level, 8);
+  std::string openers;
+  for (int k = 0; k < 20000; ++k) openers += "` \\( $$ \\[ ``` ";
+  b = DocumentBlock::parse(openers + "\n\n" + std::string(5000, '\\') + "[");
+  ASSERT_EQ(b.size(), 2u);
+  EXPECT_EQ(b[0].kind, BK::paragraph);
+}
+
 TEST(KeepsWithNext, Rules) {
   auto b = DocumentBlock::parse("# H\n\ntext");
   EXPECT_TRUE(keepsWithNext(b, 0));
