@@ -48,7 +48,9 @@ std::string inlineHTML(const InlineTokens& tokens) {
         break;
       case TK::linkOpen:
         anchors.push_back(isLinkURL(t.text));
-        if (anchors.back()) out += "<a href=\"" + xmlEscaped(t.text) + "\">";
+        if (anchors.back())
+          out += "<a href=\"" + xmlEscaped(t.text) + "\"" +
+                 (t.title.empty() ? std::string() : " title=\"" + xmlEscaped(t.title) + "\"") + ">";
         break;
       case TK::linkClose:
         if (anchors.empty() || anchors.back()) out += "</a>";

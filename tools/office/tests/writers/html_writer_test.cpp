@@ -21,6 +21,8 @@ TEST(HtmlWriter, Page) {
   EXPECT_EQ(body("![x](p.png) ![](data:image/png;base64,AA)"),
             "<p>x <img src=\"data:image/png;base64,AA\" alt=\"\"></p>");
   EXPECT_EQ(body("$x^2$"), "<p><i>x\u00B2</i></p>");
+  EXPECT_EQ(body("[a](https://x.nl \"Uitleg\") [b][r]\n\n[r]: <https://y.nl>"),
+            "<p><a href=\"https://x.nl\" title=\"Uitleg\">a</a> <a href=\"https://y.nl\">b</a></p>");
   EXPECT_EQ(body("a < b & \"c\"\x01"), "<p>a &lt; b &amp; &quot;c&quot;</p>");
   EXPECT_EQ(body("> q\n\n```\n<b>\n```\n\n---\n\n<!-- DOCUMENT_BREAK -->"),
             "<blockquote>q</blockquote><pre>&lt;b&gt;</pre><hr><div style=\"break-after: page\"></div>");
