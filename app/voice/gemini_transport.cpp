@@ -3,6 +3,9 @@
 #include <cmath>
 
 #include <QDateTime>
+#include <QMimeDatabase>
+#include <QRunnable>
+#include <QThreadPool>
 #include <QUuid>
 
 namespace corvane::voice {
@@ -92,40 +95,88 @@ void NativeGeminiTransport::connect(const std::string& secret, Done done) {
       done(error);
       return;
     }
-    // The microphone and the speaker, then the conversation so far.
-    audio_ = audioFactory_ ? audioFactory_() : nullptr;
-    std::string why;
-    std::weak_ptr<NativeGeminiCaptureGate> gate = gate_;
-    QPointer<NativeGeminiTransport> self(this);
-    auto captured = [self, gate, operation](core::Bytes pcm) {
-      auto held = gate.lock();
-      if (!held) return;
-      const auto first = held->snapshot(now());
-      if (!first.accepts()) return;
-      QMetaObject::invokeMethod(
-          self.data(),
-          [self, operation, chunk = NativeCapturedAudio{std::move(pcm), first.epoch}]() mutable {
-            NativeGeminiTransport* const t = self.data();
-            if (t != nullptr && t->operation_ == operation) t->captured(std::move(chunk));
-          },
-          Qt::QueuedConnection);
-    };
-    if (!audio_ || !audio_->start(captured, why)) {
-      qWarning("Gemini audio could not start: %s", why.c_str());
-      done(std::make_exception_ptr(GeminiFailure(GeminiFailure::Kind::audio)));
-      return;
-    }
-    audioSession_.active = true;
-    gate_->resetEcho(now());
-    sendContext();
-    done(nullptr);
-    if (operation_ == operation && onOpen) onOpen();
+    // The session's documents and attachments, the conversation so far,
+    // then the microphone and the speaker.
+    giveDocuments(operation, [this, operation, done](std::exception_ptr failure) {
+      if (operation_ != operation) return done(std::make_exception_ptr(TransportFailure()));
+      if (failure) return done(failure);
+      sendContext();
+      openAudio(operation, done);
+    });
   };
   if (relayed) {
     channel->open(relay_->url, relay_->origin, secret, std::move(opened));
   } else {
     static_cast<GeminiDirectChannel*>(channel)->open(*direct, configuration_, std::move(opened));
   }
+}
+
+void NativeGeminiTransport::openAudio(std::uint64_t operation, const Done& done) {
+  audio_ = audioFactory_ ? audioFactory_() : nullptr;
+  std::string why;
+  std::weak_ptr<NativeGeminiCaptureGate> gate = gate_;
+  QPointer<NativeGeminiTransport> self(this);
+  auto captured = [self, gate, operation](core::Bytes pcm) {
+    auto held = gate.lock();
+    if (!held) return;
+    const auto first = held->snapshot(now());
+    if (!first.accepts()) return;
+    QMetaObject::invokeMethod(
+        self.data(),
+        [self, operation, chunk = NativeCapturedAudio{std::move(pcm), first.epoch}]() mutable {
+          NativeGeminiTransport* const t = self.data();
+          if (t != nullptr && t->operation_ == operation) t->captured(std::move(chunk));
+        },
+        Qt::QueuedConnection);
+  };
+  if (!audio_ || !audio_->start(captured, why)) {
+    qWarning("Gemini audio could not start: %s", why.c_str());
+    done(std::make_exception_ptr(GeminiFailure(GeminiFailure::Kind::audio)));
+    return;
+  }
+  audioSession_.active = true;
+  gate_->resetEcho(now());
+  done(nullptr);
+  if (operation_ == operation && onOpen) onOpen();
+}
+
+void NativeGeminiTransport::giveDocuments(std::uint64_t operation, Done next) {
+  std::vector<std::string> names = configuration_.files;
+  names.insert(names.end(), configuration_.images.begin(), configuration_.images.end());
+  if (names.empty()) return next(nullptr);
+  for (const auto& name : names) {
+    if (!isSafeMediaName(name)) return next(std::make_exception_ptr(GeminiFailure(GeminiFailure::Kind::context)));
+  }
+  if (!fetchMedia) return next(std::make_exception_ptr(GeminiFailure(GeminiFailure::Kind::context)));
+  QPointer<NativeGeminiTransport> self(this);
+  QThreadPool::globalInstance()->start(QRunnable::create([self, operation, names, fetch = fetchMedia, next] {
+    std::vector<JSONValue> parts;
+    std::exception_ptr failure;
+    try {
+      const QMimeDatabase types;
+      for (const auto& name : names) {
+        const core::Bytes bytes = fetch(name);
+        const QMimeType type = types.mimeTypeForFile(QString::fromStdString(name), QMimeDatabase::MatchExtension);
+        const std::string mime = type.isDefault() ? std::string("application/octet-stream") : type.name().toStdString();
+        for (auto& part : contextParts(name, mime, bytes)) parts.push_back(std::move(part));
+      }
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    QMetaObject::invokeMethod(
+        self.data(),
+        [self, operation, parts = std::move(parts), failure, next] {
+          NativeGeminiTransport* const t = self.data();
+          if (t == nullptr) return;
+          if (failure || t->operation_ != operation) return next(failure);
+          if (GeminiRelayChannel* channel = t->channel_.data()) channel->sendContent({relay::Turn{"user", parts}}, false);
+          for (const auto& part : parts) {
+            t->contextCharacters_ += static_cast<std::int64_t>(utf16Length(part.string("text").value_or("")));
+          }
+          next(nullptr);
+        },
+        Qt::QueuedConnection);
+  }));
 }
 
 void NativeGeminiTransport::sendContext() {

@@ -46,6 +46,9 @@ class NativeGeminiTransport final : public QObject, public NativeVoiceTransport 
   // Where a session without relay goes; none: the direct session is
   // unavailable on this desktop.
   std::optional<GeminiDirectEndpoint> direct;
+  // The bytes of a file of the media folder (blocking, on a worker thread;
+  // throws when it cannot be read), for the session's documents and images.
+  std::function<core::Bytes(const std::string& name)> fetchMedia;
   bool microphoneEnabled() const { return microphoneEnabled_; }
   const NativeVoiceAudioSession& audioSession() const { return audioSession_; }
 
@@ -61,7 +64,9 @@ class NativeGeminiTransport final : public QObject, public NativeVoiceTransport 
   void opened(std::uint64_t operation);
   void handle(const GeminiLiveEvent& event);
   void captured(NativeCapturedAudio chunk);
+  void giveDocuments(std::uint64_t operation, Done next);
   void sendContext();
+  void openAudio(std::uint64_t operation, const Done& done);
   void reportLevel(double level);
 
   NativeVoiceConfiguration configuration_;

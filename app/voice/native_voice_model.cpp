@@ -269,6 +269,11 @@ void NativeVoiceModel::connectGemini(std::uint64_t op, const JSONValue& access, 
   if (ticket) relay = GeminiRelay{QUrl(QString::fromStdString(ticket->url)), services_->relayOrigin};
   auto transport = std::make_unique<NativeGeminiTransport>(*configuration_, history_, relay, services_->audio);
   if (!relay && services_->geminiDirect) transport->direct = services_->geminiDirect();
+  if (backend::Backend* records = services_->backend) {
+    transport->fetchMedia = [records](const std::string& name) {
+      return records->storage().getBytes("flamelink/media/" + name, 33554432);
+    };
+  }
   sessionID_ = text(access, "usageSessionId").value_or("gemini_live_" + upperUuid());
   wireTransport(*transport, op);
   transport_ = std::move(transport);

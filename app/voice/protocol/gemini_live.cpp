@@ -5,11 +5,19 @@
 
 #include <unicode/brkiter.h>
 #include <unicode/unistr.h>
+#include <unicode/ustring.h>
 
 #include "corvane/core/base64.h"
 
 namespace corvane::voice {
 namespace {
+
+bool utf8Valid(const std::string& text) {
+  UErrorCode status = U_ZERO_ERROR;
+  int32_t length = 0;
+  u_strFromUTF8(nullptr, 0, &length, text.data(), static_cast<int32_t>(text.size()), &status);
+  return status != U_INVALID_CHAR_FOUND && status != U_ILLEGAL_CHAR_FOUND;
+}
 
 using core::JSONObject;
 using core::JSONValue;
@@ -153,6 +161,19 @@ std::string truncatedToUTF16(const std::string& text, std::size_t limit) {
   std::string out;
   unicode.tempSubString(0, cut).toUTF8String(out);
   return out;
+}
+
+bool isSafeMediaName(std::string_view name) {
+  return !name.empty() && name != "." && name != ".." && name.size() <= 1024 &&
+         name.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos;
+}
+
+std::vector<JSONValue> contextParts(const std::string& name, const std::string& mimeType, const core::Bytes& bytes) {
+  const bool textual = mimeType.rfind("text/", 0) == 0 || mimeType == "application/json";
+  std::string text(bytes.begin(), bytes.end());
+  if (textual && utf8Valid(text)) return {JSONValue::object({{"text", "[Document: " + name + "]\n" + text}})};
+  return {JSONValue::object({{"inlineData", JSONValue::object({{"mimeType", mimeType}, {"data", core::base64Encode(bytes)}})}}),
+          JSONValue::object({{"text", "[Attachment: " + name + "]"}})};
 }
 
 namespace relay {

@@ -68,6 +68,14 @@ struct RelayTicket {
 std::optional<std::string> relayURLIsTrusted(const core::JSONValue& value, const RelayTrust& trust = {});
 std::optional<RelayTicket> relayTicket(const core::JSONValue& answer, const RelayTrust& trust = {});
 
+// Whether `name` may name a file of the media folder: not empty, "." or
+// "..", without "/", "\" or NUL, at most 1024 bytes.
+bool isSafeMediaName(std::string_view name);
+// The context parts of one document or attachment: a text document (a
+// "text/" type or JSON, valid UTF-8) is one text part with its label; any
+// other file is its inline data followed by its attachment label.
+std::vector<core::JSONValue> contextParts(const std::string& name, const std::string& mimeType, const core::Bytes& bytes);
+
 // The longest prefix of whole characters whose UTF-16 length is at most
 // `limit`.
 std::string truncatedToUTF16(const std::string& text, std::size_t limit);

@@ -81,9 +81,9 @@ class DirectSessionTest : public ::testing::Test {
     }
   }
 
-  void start() {
+  void start(std::vector<std::string> files = {}, const char* record = R"({"model":"gemini-live"})") {
     model = std::make_unique<NativeVoiceModel>(services);
-    model->start(NativeVoiceConfiguration::decode(JSONValue::parse(R"({"model":"gemini-live"})"), "Wees kort.", {}, "nl",
+    model->start(NativeVoiceConfiguration::decode(JSONValue::parse(record), "Wees kort.", std::move(files), "nl",
                                                   JSONValue::parse(R"({"tools":[{"name":"personal_knowledge"}]})"),
                                                   std::nullopt),
                  "chat-1", {JSONValue::object({{"role", "assistant"}, {"content", "Waarmee kan ik helpen?"}})},
@@ -188,6 +188,33 @@ TEST_F(DirectSessionTest, WithoutADirectChannelOrWithAnUnsafeOneTheConversationD
     EXPECT_EQ(model->transport(), nullptr) << name;
     EXPECT_FALSE(live.connected()) << name;
   }
+}
+
+// The session's documents and images go to the model first, as one user
+// turn; a file name that leaves the media folder ends the start.
+TEST_F(DirectSessionTest, TheSessionsDocumentsAndImagesAreGivenAsContext) {
+  local->storage().putBytes("flamelink/media/notes.txt", core::Bytes{'B', 'r', 'e', 'u', 'k', 'e', 'n'});
+  local->storage().putBytes("flamelink/media/photo.png", core::Bytes{0x89, 'P', 'N', 'G'});
+  start({"notes.txt"}, R"({"model":"gemini-live","afbeeldingNamen":["photo.png"]})");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return model->connected(); }, 10000)) << model->error().toStdString();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return sentOf("clientContent").size() == 2; }, 10000))
+      << sentOf("clientContent").size();
+  const JSONValue documents = sentOf("clientContent")[0];
+  const JSONValue* turn = documents.member("clientContent")->member("turns")->element(0);
+  EXPECT_EQ(turn->string("role"), "user");
+  ASSERT_EQ(turn->member("parts")->arrayValue()->size(), 3u);
+  EXPECT_EQ(turn->member("parts")->element(0)->string("text"), "[Document: notes.txt]\nBreuken");
+  EXPECT_EQ(turn->member("parts")->element(1)->member("inlineData")->string("mimeType"), "image/png");
+  EXPECT_EQ(turn->member("parts")->element(2)->string("text"), "[Attachment: photo.png]");
+  // Then the conversation so far.
+  EXPECT_EQ(sentOf("clientContent")[1].member("clientContent")->member("turns")->element(0)->string("role"), "model");
+
+  model->stop();
+  live.ticket.clear();  // the live service answers the next set-up too
+  start({"../geheim.txt"});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !model->connecting(); }, 10000));
+  EXPECT_FALSE(model->connected());
+  EXPECT_EQ(model->error(), "text:CHAT.GENERIC_ERROR");
 }
 
 }  // namespace

@@ -283,3 +283,40 @@ TEST_F(TranslatorTest, AudioAndInterruptionAreHandedBack) {
 
 }  // namespace
 }  // namespace corvane::voice
+
+namespace corvane::voice {
+namespace {
+
+TEST(GeminiContextTest, OnlyAPlainFileNameOfTheMediaFolderIsRead) {
+  const std::vector<std::pair<std::string, bool>> cases = {
+      {"notes.txt", true}, {"", false}, {".", false}, {"..", false}, {"a/b.txt", false},
+      {"a\\b.txt", false}, {std::string("a\0b", 3), false}, {std::string(1024, 'x'), true}, {std::string(1025, 'x'), false},
+  };
+  for (const auto& [name, safe] : cases) EXPECT_EQ(isSafeMediaName(name), safe) << name.size();
+}
+
+TEST(GeminiContextTest, TextDocumentsAreTextAndOtherFilesInlineDataWithTheirLabel) {
+  const core::Bytes text = {'H', 'o', 'i', 0xC3, 0xA9};
+  const auto note = contextParts("notes.txt", "text/plain", text);
+  ASSERT_EQ(note.size(), 1u);
+  EXPECT_EQ(note[0].string("text"), "[Document: notes.txt]\nHoi\xC3\xA9");
+  EXPECT_EQ(contextParts("data.json", "application/json", core::Bytes{'{', '}'})[0].string("text"),
+            "[Document: data.json]\n{}");
+
+  const struct {
+    std::string name, mime;
+    core::Bytes bytes;
+  } binaries[] = {{"scan.pdf", "application/pdf", {1, 2, 3}},
+                  {"broken.txt", "text/plain", {'a', 0xFF, 'b'}},
+                  {"blob", "application/octet-stream", {0}}};
+  for (const auto& file : binaries) {
+    const auto parts = contextParts(file.name, file.mime, file.bytes);
+    ASSERT_EQ(parts.size(), 2u) << file.name;
+    EXPECT_EQ(parts[0].member("inlineData")->string("mimeType"), file.mime);
+    EXPECT_EQ(core::base64Decode(parts[0].member("inlineData")->string("data").value_or("")), file.bytes);
+    EXPECT_EQ(parts[1].string("text"), "[Attachment: " + file.name + "]");
+  }
+}
+
+}  // namespace
+}  // namespace corvane::voice
