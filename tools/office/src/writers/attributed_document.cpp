@@ -207,6 +207,10 @@ void appendTable(const DocumentBlock& block, AttributedDocument& doc, bool right
       }
       ParagraphStyle p;
       p.alignment = rightToLeft ? ParagraphStyle::Alignment::right : ParagraphStyle::Alignment::natural;
+      const char aligned = c < block.alignments.size() ? block.alignments[c] : 0;
+      if (aligned == 'c') p.alignment = ParagraphStyle::Alignment::center;
+      if (aligned == 'r') p.alignment = ParagraphStyle::Alignment::right;
+      if (aligned == 'l') p.alignment = ParagraphStyle::Alignment::left;
       p.rightToLeft = rightToLeft;
       p.lineHeightMultiple = 1.1;
       p.cell = place;

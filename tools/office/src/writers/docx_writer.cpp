@@ -289,7 +289,9 @@ std::string DocxWriter::table(const DocumentBlock& block, bool rightToLeft) {
       out += "</w:tcPr>";
       std::string props;
       if (rightToLeft || isRightToLeftText(InlineToken::plainText(cell))) props += "<w:bidi/>";
-      props += "<w:spacing w:before=\"0\" w:after=\"40\" w:line=\"240\" w:lineRule=\"auto\"/><w:jc w:val=\"left\"/>";
+      const char aligned = c < block.alignments.size() ? block.alignments[c] : 0;
+      props += std::string("<w:spacing w:before=\"0\" w:after=\"40\" w:line=\"240\" w:lineRule=\"auto\"/><w:jc w:val=\"") +
+               (aligned == 'c' ? "center" : aligned == 'r' ? "right" : "left") + "\"/>";
       out += paragraph(r == 0 ? runs(cell, size, &headerColor, true) : runs(cell, size, nullptr, false), props);
       out += "</w:tc>";
     }

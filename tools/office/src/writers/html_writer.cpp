@@ -134,8 +134,15 @@ std::string htmlDocument(std::string_view markdown) {
         body += "<table>";
         for (std::size_t r = 0; r < b.rows.size(); ++r) {
           body += "<tr>";
-          for (const auto& cell : b.rows[r])
-            body += r == 0 ? "<th>" + inlineHTML(cell) + "</th>" : "<td>" + inlineHTML(cell) + "</td>";
+          for (std::size_t c = 0; c < b.rows[r].size(); ++c) {
+            const char aligned = c < b.alignments.size() ? b.alignments[c] : 0;
+            const std::string style = aligned == 'c'   ? " style=\"text-align:center\""
+                                      : aligned == 'r' ? " style=\"text-align:right\""
+                                      : aligned == 'l' ? " style=\"text-align:left\""
+                                                       : "";
+            const std::string tag = r == 0 ? "th" : "td";
+            body += "<" + tag + style + ">" + inlineHTML(b.rows[r][c]) + "</" + tag + ">";
+          }
           body += "</tr>";
         }
         body += "</table>";

@@ -83,6 +83,7 @@ class TreeReader {
   int imageDepth_ = 0;
   std::string alt_;
   std::vector<std::vector<InlineTokens>> rows_;
+  std::vector<char> alignments_;
 
   std::string literal(cmark_node* node) const {
     const char* text = c_.nodeGetLiteral(node);
@@ -233,6 +234,11 @@ class TreeReader {
       token(InlineToken::make(TK::strikeOpen));
     } else if (name == "table") {
       rows_.clear();
+      alignments_.clear();
+      const auto columns = c_.tableColumns(node);
+      if (const std::uint8_t* aligned = c_.tableAlignments(node))
+        for (std::uint16_t k = 0; k < columns; ++k)
+          alignments_.push_back(aligned[k] == 'l' || aligned[k] == 'c' || aligned[k] == 'r' ? static_cast<char>(aligned[k]) : 0);
     } else if (name == "table_row" || name == "table_header") {
       rows_.emplace_back();
     } else if (name == "table_cell") {
@@ -298,7 +304,9 @@ class TreeReader {
           b.kind = BK::table;
           b.text = rowsText(rows_);
           b.rows = std::move(rows_);
+          b.alignments = std::move(alignments_);
           rows_.clear();
+          alignments_.clear();
           blocks_.push_back(std::move(b));
         }
         break;

@@ -99,6 +99,11 @@ TEST(DocxWriter, ImagesAndTables) {
   EXPECT_TRUE(has(part(docx, "word/_rels/document.xml.rels"), "Target=\"https://a.nl/p.png\" TargetMode=\"External\""));
   EXPECT_TRUE(has(main, "<w:sz w:val=\"18\"/>"));  // seven columns: 9 pt cells
   EXPECT_TRUE(has(main, "<w:shd w:val=\"clear\" w:color=\"auto\" w:fill=\"F5F7FA\"/>"));
+  // Columns are aligned as the delimiter row asks.
+  const std::string aligned = part(writer.document("| a | b | c |\n|:-:|--:|---|\n| 1 | 2 | 3 |"), "word/document.xml");
+  EXPECT_TRUE(has(aligned, "<w:jc w:val=\"center\"/>"));
+  EXPECT_TRUE(has(aligned, "<w:jc w:val=\"right\"/>"));
+  EXPECT_TRUE(has(aligned, "<w:jc w:val=\"left\"/>"));
 }
 
 TEST(DocxWriter, CoverAndContents) {

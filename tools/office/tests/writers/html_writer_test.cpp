@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <map>
+
+#include "corvane/office/writers/attributed_document.h"
 #include "corvane/office/writers/html_writer.h"
 
 namespace corvane::office {
@@ -18,6 +21,10 @@ TEST(HtmlWriter, Page) {
   EXPECT_EQ(body("- a\n  - b\n- c"), "<ul><li>a</li><ul><li>b</li></ul><li>c</li></ul>");
   EXPECT_EQ(body("- a\n\n  vervolg\n\nna"), "<ul><li>a</li><p>vervolg</p></ul><p>na</p>");
   EXPECT_EQ(body("| a |\n|-|\n| b |"), "<table><tr><th>a</th></tr><tr><td>b</td></tr></table>");
+  EXPECT_EQ(body("| a | b | c |\n|:-:|--:|:--|\n| 1 | 2 | 3 |"),
+            "<table><tr><th style=\"text-align:center\">a</th><th style=\"text-align:right\">b</th>"
+            "<th style=\"text-align:left\">c</th></tr><tr><td style=\"text-align:center\">1</td>"
+            "<td style=\"text-align:right\">2</td><td style=\"text-align:left\">3</td></tr></table>");
   EXPECT_EQ(body("![x](p.png) ![](data:image/png;base64,AA)"),
             "<p>x <img src=\"data:image/png;base64,AA\" alt=\"\"></p>");
   EXPECT_EQ(body("$x^2$"), "<p><i>x\u00B2</i></p>");
@@ -26,6 +33,17 @@ TEST(HtmlWriter, Page) {
   EXPECT_EQ(body("a < b & \"c\"\x01"), "<p>a &lt; b &amp; &quot;c&quot;</p>");
   EXPECT_EQ(body("> q\n\n```\n<b>\n```\n\n---\n\n<!-- DOCUMENT_BREAK -->"),
             "<blockquote>q</blockquote><pre>&lt;b&gt;</pre><hr><div style=\"break-after: page\"></div>");
+}
+
+// The PDF's table cells are aligned as the delimiter row asks.
+TEST(AttributedDocument, TableColumnsAreAligned) {
+  using A = ParagraphStyle::Alignment;
+  const auto document = attributedDocument("| a | b | c |\n|:-:|--:|:--|\n| 1 | 2 | 3 |", "Helvetica", 451.28);
+  std::map<std::string, A> alignment;
+  for (const auto& run : document.text) alignment[run.text] = run.paragraph.alignment;
+  EXPECT_EQ(alignment["1"], A::center);
+  EXPECT_EQ(alignment["2"], A::right);
+  EXPECT_EQ(alignment["3"], A::left);
 }
 
 TEST(HtmlWriter, DeepListOpensEveryLevel) {

@@ -74,6 +74,8 @@ struct DocumentBlock {
   std::optional<ListInfo> list;
   bool quote = false;
   std::vector<std::vector<InlineTokens>> rows;
+  // A table's columns as aligned: 'l', 'c', 'r', or 0 when not set.
+  std::vector<char> alignments;
 
   bool operator==(const DocumentBlock&) const = default;
 
