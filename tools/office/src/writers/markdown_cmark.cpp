@@ -129,8 +129,10 @@ class TreeReader {
     b.level = level;
     if (!lists_.empty()) {
       auto& open = lists_.back();
-      b.list = DocumentBlock::ListInfo{open.id, std::min<std::int64_t>(static_cast<std::int64_t>(lists_.size()) - 1, 8),
-                                       open.ordered, open.start, open.first, open.tight};
+      b.list =
+          DocumentBlock::ListInfo{open.id,      std::min<std::int64_t>(static_cast<std::int64_t>(lists_.size()) - 1, 8),
+                                  open.ordered, open.start,
+                                  open.first,   open.tight};
       open.first = false;
     }
     b.quote = quote_ > 0;
@@ -166,7 +168,8 @@ class TreeReader {
           std::size_t start = 0;
           while (true) {
             const auto nl = html.find('\n', start);
-            inlines_.push_back(InlineToken::make(TK::text, html.substr(start, nl == std::string::npos ? nl : nl - start)));
+            inlines_.push_back(
+                InlineToken::make(TK::text, html.substr(start, nl == std::string::npos ? nl : nl - start)));
             if (nl == std::string::npos) break;
             inlines_.push_back(InlineToken::make(TK::softBreak));
             start = nl + 1;
@@ -238,7 +241,8 @@ class TreeReader {
       const auto columns = c_.tableColumns(node);
       if (const std::uint8_t* aligned = c_.tableAlignments(node))
         for (std::uint16_t k = 0; k < columns; ++k)
-          alignments_.push_back(aligned[k] == 'l' || aligned[k] == 'c' || aligned[k] == 'r' ? static_cast<char>(aligned[k]) : 0);
+          alignments_.push_back(
+              aligned[k] == 'l' || aligned[k] == 'c' || aligned[k] == 'r' ? static_cast<char>(aligned[k]) : 0);
     } else if (name == "table_row" || name == "table_header") {
       rows_.emplace_back();
     } else if (name == "table_cell") {

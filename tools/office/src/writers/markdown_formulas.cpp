@@ -1,8 +1,8 @@
 #include "markdown_formulas.h"
 
-#include <set>
-
 #include <unicode/uchar.h>
+
+#include <set>
 
 #include "markdown_text.h"
 
@@ -180,8 +180,7 @@ SetAsideFormulas::SetAsideFormulas(std::string_view markdown) {
   while (i < lines.size()) {
     const std::string_view line = lineText(i);
     if (fence != 0) {
-      if (closesFence(line, fence, fenceLength))
-        fence = 0;
+      if (closesFence(line, fence, fenceLength)) fence = 0;
       emitLines(i, i + 1);
       ++i;
       continue;
@@ -208,15 +207,17 @@ SetAsideFormulas::SetAsideFormulas(std::string_view markdown) {
       std::size_t last = i;
       while (at != std::string::npos && lines[last].end < at) ++last;
       bool fenced = false;
-      for (std::size_t k = i + 1; at != std::string::npos && k <= last; ++k) fenced = fenced || fenceOf(lineText(k)).first;
+      for (std::size_t k = i + 1; at != std::string::npos && k <= last; ++k)
+        fenced = fenced || fenceOf(lineText(k)).first;
       if (at != std::string::npos && !fenced &&
           isBlank(std::string_view(input).substr(at + 2, lines[last].end - (at + 2))) &&
           !isBlank(std::string_view(input).substr(open + 2, at - open - 2))) {
         text_ += std::string_view(input).substr(lines[i].begin, open - lines[i].begin);
-        text_ += placeholder(Piece{true, restored(std::string_view(input).substr(open, at + 2 - open)),
-                                   restored(withoutContainerMarkers(std::string_view(input).substr(open + 2, at - open - 2)))});
-        text_ += std::string_view(input).substr(at + 2, (last + 1 < lines.size() ? lines[last + 1].begin : input.size()) -
-                                                             (at + 2));
+        text_ += placeholder(
+            Piece{true, restored(std::string_view(input).substr(open, at + 2 - open)),
+                  restored(withoutContainerMarkers(std::string_view(input).substr(open + 2, at - open - 2)))});
+        text_ += std::string_view(input).substr(
+            at + 2, (last + 1 < lines.size() ? lines[last + 1].begin : input.size()) - (at + 2));
         i = last + 1;
         continue;
       }
@@ -283,8 +284,8 @@ void SetAsideFormulas::scanRun(std::string_view s, std::string& out) {
                !(end + 1 < s.size() && (U_GET_GC_MASK(codePointAt(s, end + 1)) & U_GC_N_MASK) != 0);
         }
         if (ok) {
-          out += placeholder(Piece{true, restored(s.substr(k, end + close.size() - k)),
-                                   restored(withoutContainerMarkers(formula))});
+          out += placeholder(
+              Piece{true, restored(s.substr(k, end + close.size() - k)), restored(withoutContainerMarkers(formula))});
           k = end + close.size();
           handled = true;
         }

@@ -24,11 +24,20 @@ std::string escaped(std::string_view text) {
   std::string out;
   for (const char c : text) {
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      default:
+        out += c;
     }
   }
   return out;
@@ -57,25 +66,50 @@ std::string inlineHtml(const InlineTokens& tokens) {
   std::string out;
   for (const auto& t : tokens) {
     switch (t.kind) {
-      case TK::text: out += escaped(t.text); break;
-      case TK::code: out += "<code>" + escaped(t.text) + "</code>"; break;
-      case TK::math: out += "\\(" + escaped(t.text) + "\\)"; break;
-      case TK::strongOpen: out += "<strong>"; break;
-      case TK::strongClose: out += "</strong>"; break;
-      case TK::emOpen: out += "<em>"; break;
-      case TK::emClose: out += "</em>"; break;
-      case TK::strikeOpen: out += "<del>"; break;
-      case TK::strikeClose: out += "</del>"; break;
-      case TK::linkOpen:
-        out += "<a href=\"" + href(t.text) + "\"" + (t.title.empty() ? "" : " title=\"" + escaped(t.title) + "\"") + ">";
+      case TK::text:
+        out += escaped(t.text);
         break;
-      case TK::linkClose: out += "</a>"; break;
+      case TK::code:
+        out += "<code>" + escaped(t.text) + "</code>";
+        break;
+      case TK::math:
+        out += "\\(" + escaped(t.text) + "\\)";
+        break;
+      case TK::strongOpen:
+        out += "<strong>";
+        break;
+      case TK::strongClose:
+        out += "</strong>";
+        break;
+      case TK::emOpen:
+        out += "<em>";
+        break;
+      case TK::emClose:
+        out += "</em>";
+        break;
+      case TK::strikeOpen:
+        out += "<del>";
+        break;
+      case TK::strikeClose:
+        out += "</del>";
+        break;
+      case TK::linkOpen:
+        out +=
+            "<a href=\"" + href(t.text) + "\"" + (t.title.empty() ? "" : " title=\"" + escaped(t.title) + "\"") + ">";
+        break;
+      case TK::linkClose:
+        out += "</a>";
+        break;
       case TK::image:
         out += "<img src=\"" + href(t.text) + "\" alt=\"" + escaped(t.alt) + "\"" +
                (t.title.empty() ? "" : " title=\"" + escaped(t.title) + "\"") + " />";
         break;
-      case TK::softBreak: out += "\n"; break;
-      case TK::hardBreak: out += "<br />\n"; break;
+      case TK::softBreak:
+        out += "\n";
+        break;
+      case TK::hardBreak:
+        out += "<br />\n";
+        break;
     }
   }
   return out;
@@ -113,9 +147,9 @@ std::string blocksHtml(const std::vector<DocumentBlock>& blocks) {
           out += "<li>\n";
           lists.back().item = true;
         }
-        out += b.list->ordered
-                   ? (b.list->start == 1 ? std::string("<ol>\n") : "<ol start=\"" + std::to_string(b.list->start) + "\">\n")
-                   : std::string("<ul>\n");
+        out += b.list->ordered ? (b.list->start == 1 ? std::string("<ol>\n")
+                                                     : "<ol start=\"" + std::to_string(b.list->start) + "\">\n")
+                               : std::string("<ul>\n");
         lists.push_back({b.list->id, b.list->ordered, false});
       }
       if (b.list->item) {
@@ -175,24 +209,19 @@ const std::map<int, std::string>& officeExceptions() {
     auto add = [&](std::initializer_list<int> numbers, const char* reason) {
       for (const int n : numbers) e[n] = reason;
     };
-    add({
-      21, 31, 148, 149, 150, 151, 152, 153, 154, 155, 156, 157, 158, 159, 160, 161, 162, 163, 164, 165, 166, 167,
-      168, 169, 170, 171, 172, 173, 174, 175, 176, 177, 178, 179, 180, 181, 182, 183, 184, 185, 186, 187, 188, 189,
-      190, 191, 201, 308, 309, 344, 474, 475, 476, 490, 493, 523, 535, 612, 613, 614, 615, 616, 622, 624, 627, 628,
-      629, 630, 631, 642, 643},
+    add({21,  31,  148, 149, 150, 151, 152, 153, 154, 155, 156, 157, 158, 159, 160, 161, 162, 163,
+         164, 165, 166, 167, 168, 169, 170, 171, 172, 173, 174, 175, 176, 177, 178, 179, 180, 181,
+         182, 183, 184, 185, 186, 187, 188, 189, 190, 191, 201, 308, 309, 344, 474, 475, 476, 490,
+         493, 523, 535, 612, 613, 614, 615, 616, 622, 624, 627, 628, 629, 630, 631, 642, 643},
         "HTML: the document model carries no HTML, so it is written as its text");
-    add({
-      1, 2, 3, 8, 18, 36, 48, 69, 85, 100, 107, 110, 111, 112, 114, 116, 117, 118, 131, 132, 133, 134, 211, 225, 231,
-      257, 271, 272, 286, 287, 288, 289, 290},
-        "the text is trimmed at both ends before it is read (normalizedMarkdown), so the first line's indentation goes");
-    add({
-      24, 34, 142, 143, 144, 146},
-        "a code block's language is not carried: the writers set all code alike");
-    add({
-      5, 6, 7, 61, 128, 236, 237, 252, 254, 263, 264, 270, 273, 274, 278, 318, 321, 324},
+    add({1,   2,   3,   8,   18,  36,  48,  69,  85,  100, 107, 110, 111, 112, 114, 116, 117,
+         118, 131, 132, 133, 134, 211, 225, 231, 257, 271, 272, 286, 287, 288, 289, 290},
+        "the text is trimmed at both ends before it is read (normalizedMarkdown), so the first line's indentation "
+        "goes");
+    add({24, 34, 142, 143, 144, 146}, "a code block's language is not carried: the writers set all code alike");
+    add({5, 6, 7, 61, 128, 236, 237, 252, 254, 263, 264, 270, 273, 274, 278, 318, 321, 324},
         "code blocks and rules carry no list or quote mark: they are written at the margin");
-    add({218, 239, 240},
-        "an empty quote has no block to carry its mark");
+    add({218, 239, 240}, "an empty quote has no block to carry its mark");
     add({235, 242, 250, 251, 259, 260, 292, 293},
         "a block is marked as quoted, not how deeply, nor where one quote ends and the next begins, nor whether "
         "the quote holds the list or the list the quote");
@@ -216,8 +245,8 @@ TEST(MarkdownConformance, OfficeReadsTheCommonMarkExamples) {
     if (got == want) continue;
     failing.insert(example.number);
     if (!officeExceptions().contains(example.number)) {
-      report += "example " + std::to_string(example.number) + " (" + example.section + ")\n  markdown: " +
-                example.markdown + "\n  expected: " + want + "\n  got:      " + got + "\n";
+      report += "example " + std::to_string(example.number) + " (" + example.section +
+                ")\n  markdown: " + example.markdown + "\n  expected: " + want + "\n  got:      " + got + "\n";
     }
   }
   std::string passing;
