@@ -336,7 +336,8 @@ std::string DocxWriter::blockParagraph(const std::vector<DocumentBlock>& blocks,
     before = 120;
     after = 200;
   } else {
-    after = b.list ? 80 : 160;
+    // A loose list (blank lines between its items) is spaced as paragraphs.
+    after = b.list && b.list->tight ? 80 : 160;
   }
   p += "<w:spacing w:before=\"" + n(before) + "\" w:after=\"" + n(after) + "\" w:line=\"288\" w:lineRule=\"auto\"/>";
   if (note) {

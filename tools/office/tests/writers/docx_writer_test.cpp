@@ -99,6 +99,14 @@ TEST(DocxWriter, ImagesAndTables) {
   EXPECT_TRUE(has(part(docx, "word/_rels/document.xml.rels"), "Target=\"https://a.nl/p.png\" TargetMode=\"External\""));
   EXPECT_TRUE(has(main, "<w:sz w:val=\"18\"/>"));  // seven columns: 9 pt cells
   EXPECT_TRUE(has(main, "<w:shd w:val=\"clear\" w:color=\"auto\" w:fill=\"F5F7FA\"/>"));
+  // A tight list's items are set closer together than a loose list's.
+  const auto spacing = [&](const std::string& markdown) {
+    const std::string xml = part(writer.document(markdown), "word/document.xml");
+    const auto at = xml.find("<w:numPr>");
+    return xml.substr(at, xml.find("</w:pPr>", at) - at);
+  };
+  EXPECT_TRUE(has(spacing("- a\n- b"), "w:after=\"80\""));
+  EXPECT_TRUE(has(spacing("- a\n\n- b"), "w:after=\"160\""));
   // Columns are aligned as the delimiter row asks.
   const std::string aligned = part(writer.document("| a | b | c |\n|:-:|--:|---|\n| 1 | 2 | 3 |"), "word/document.xml");
   EXPECT_TRUE(has(aligned, "<w:jc w:val=\"center\"/>"));
