@@ -59,4 +59,36 @@ void removeAttachment(AssistantEditorValues& editor, const std::string& name) {
   }
 }
 
+void addAttachment(AssistantEditorValues& editor, const std::string& storedName, bool isImage,
+                   const std::string& pickedName) {
+  const std::string_view key = isImage ? "afbeeldingNamen" : "bestandsNamen";
+  JSONValue::Array list;
+  if (const JSONValue* current = editor.values.member(key); current != nullptr && current->isArray())
+    list = *current->arrayValue();
+  const bool present = std::any_of(list.begin(), list.end(), [&](const JSONValue& entry) {
+    return entry.stringValue() && *entry.stringValue() == storedName;
+  });
+  if (!present) {
+    list.emplace_back(storedName);
+    writeValue(editor, key, JSONValue(std::move(list)));
+  }
+  JSONValue names = JSONValue::object();
+  if (const JSONValue* current = editor.values.member("attachmentDisplayNames"); current != nullptr && current->isObject()) {
+    const auto& entries = *current->objectValue();
+    if (std::all_of(entries.begin(), entries.end(), [](const auto& entry) { return entry.second.stringValue() != nullptr; }))
+      names = *current;
+  }
+  names[storedName] = pickedName.empty() ? storedName : pickedName;
+  writeValue(editor, "attachmentDisplayNames", std::move(names));
+}
+
+std::optional<AttachmentPreview> attachmentPreview(const JSONValue& answer) {
+  if (const auto url = answer.string("url")) {
+    const bool web = url->starts_with("https://") || url->starts_with("http://");
+    if (web && url->find_first_of(" \t\r\n") == std::string::npos && url->size() > 8) return AttachmentPreview{*url, {}};
+  }
+  if (const auto data = answer.string("dataBase64")) return AttachmentPreview{{}, *data};
+  return std::nullopt;
+}
+
 }  // namespace corvane::app::admin

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,5 +24,21 @@ bool isImageAttachment(std::string_view name);
 // Removes every entry of the name from both lists; a list is written (and
 // marked) only when it changed. The display name stays.
 void removeAttachment(AssistantEditorValues& editor, const std::string& name);
+
+// A file that finished uploading joins the assistant: its stored name is
+// appended to the documents or the images when not there yet (that list
+// written and marked), and its picked name is set in the display names,
+// which are written and marked every time.
+void addAttachment(AssistantEditorValues& editor, const std::string& storedName, bool isImage,
+                   const std::string& pickedName);
+
+// How a download the backend grants is shown: from its address when "url"
+// is an https or http address, else from "dataBase64"; nothing usable
+// otherwise.
+struct AttachmentPreview {
+  std::string url;
+  std::string dataBase64;
+};
+std::optional<AttachmentPreview> attachmentPreview(const core::JSONValue& answer);
 
 }  // namespace corvane::app::admin

@@ -159,7 +159,7 @@ QVariantMap AssistantsAdminModel::settings() const {
 }
 
 bool AssistantsAdminModel::canSaveEditor() const {
-  return editable() && !editor_->form.dirty.empty() && isAssistantComplete(editor_->form.values);
+  return editable() && !editor_->form.dirty.empty() && isAssistantComplete(editor_->form.values) && !fileWorkPending();
 }
 
 bool AssistantsAdminModel::editable() const {

@@ -145,7 +145,7 @@ void AssistantsAdminModel::write(bool remove) {
 
 bool AssistantsAdminModel::canCopy() const {
   return editor_ && editor_->copyable && editor_->revision && editor_->form.dirty.empty() && !editor_->loading &&
-         !model_.busy() && !working_;
+         !model_.busy() && !working_ && !fileWorkPending();
 }
 
 void AssistantsAdminModel::copyAssistant(const QString& visibility) {
@@ -167,7 +167,7 @@ void AssistantsAdminModel::runCopy(const std::string& visibility) {
 
 void AssistantsAdminModel::requestClose() {
   if (!editor_) return;
-  if (editor_->form.dirty.empty()) {
+  if (editor_->form.dirty.empty() && !fileWorkPending()) {
     closeEditor();
     return;
   }

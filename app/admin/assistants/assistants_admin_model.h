@@ -10,6 +10,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QUrl>
 #include <QVariantList>
 #include <QVariantMap>
 
@@ -82,6 +83,10 @@ class AssistantsAdminModel final : public QObject {
   Q_PROPERTY(QVariantMap controls READ controls NOTIFY controlsChanged)
   // [{"name", "display", "image"}] of the files and images attached.
   Q_PROPERTY(QVariantList attachments READ attachments NOTIFY controlsChanged)
+  // [{"id", "name", "error", "running"}] of the files being added.
+  Q_PROPERTY(QVariantList uploads READ uploads NOTIFY controlsChanged)
+  // Why a file could not be opened.
+  Q_PROPERTY(QString filesError READ filesError NOTIFY controlsChanged)
 
  public:
   AssistantsAdminModel(AdminWorkspace& workspace, QObject* parent = nullptr);
@@ -113,6 +118,8 @@ class AssistantsAdminModel final : public QObject {
   QString aiRequest() const { return editor_ ? QString::fromStdString(editor_->ai.request) : QString(); }
   QVariantMap controls() const;
   QVariantList attachments() const;
+  QVariantList uploads() const;
+  QString filesError() const { return editor_ ? QString::fromStdString(editor_->filesError) : QString(); }
 
   // A first page (the list and the retry), or the next one.
   Q_INVOKABLE void load();
@@ -150,6 +157,13 @@ class AssistantsAdminModel final : public QObject {
   Q_INVOKABLE void retryRecipients();
   // Takes a file off the assistant (its stored file stays).
   Q_INVOKABLE void removeAttachment(const QString& name);
+  // Puts the picked local files into the administrator's cloud files, one
+  // after the other; each that arrives joins the assistant.
+  Q_INVOKABLE void uploadFiles(const QList<QUrl>& files);
+  Q_INVOKABLE void retryUpload(int id);
+  Q_INVOKABLE void dropUpload(int id);
+  // Asks the backend for the stored file; `previewReady` gets where it is.
+  Q_INVOKABLE void openAttachment(const QString& name);
 
   // For tests.
   const std::vector<AdminManagedRecord>& records() const { return records_; }
@@ -168,6 +182,8 @@ class AssistantsAdminModel final : public QObject {
   void listLoaded();
   void editorLoaded();
   void recipientsLoaded();
+  void uploadsFinished();
+  void previewReady(const QUrl& location);
   // A save, copy, delete or AI request that ended.
   void finished(bool succeeded);
 
@@ -189,7 +205,20 @@ class AssistantsAdminModel final : public QObject {
     std::map<std::string, std::vector<AdminManagedRecord>> recipients;
     std::map<std::string, std::string> recipientErrors;
     bool recipientsLoading = false;
+    struct Upload {
+      int id = 0;
+      std::string path;
+      std::string name;
+      std::string error;
+      bool running = true;
+    };
+    std::vector<Upload> uploads;
+    int nextUpload = 0;
+    std::string filesError;
   };
+  // A file is still on its way: saving, copying and closing wait for it.
+  bool fileWorkPending() const;
+  void startUpload(int id);
   void loadPage(bool reset);
   void loadEditor();
   void loadRecipients();

@@ -4,7 +4,9 @@ import QtQuick.Templates as T
 import QtQuick.Layouts
 import Corvane.Ui
 
-// The files and images attached to the assistant; taking one off asks first.
+// The files and images attached to the assistant: adding files (each upload
+// on its own row until it arrives), opening one, and taking one off after
+// a question.
 ColumnLayout {
     id: section
     objectName: "assistantsAttachments"
@@ -15,6 +17,22 @@ ColumnLayout {
     Layout.fillWidth: true
     spacing: 4
 
+    property var picker: null
+
+    function openPicker() {
+        if (section.picker === null) {
+            const component = Qt.createComponent("AssistantAdminFilePicker.qml")
+            const dialog = component.createObject(section)
+            if (dialog === null) {
+                console.warn("AssistantAdminAttachments: the file chooser could not be made: " + component.errorString())
+                return
+            }
+            dialog.chosen.connect(files => section.model.uploadFiles(files))
+            section.picker = dialog
+        }
+        section.picker.open()
+    }
+
     function t(key) {
         return section.admin ? section.admin.text(key) : ""
     }
@@ -24,18 +42,89 @@ ColumnLayout {
         color: Theme.text
         font.bold: true
     }
+    Button {
+        objectName: "assistantsAddFiles"
+        text: "\uD83D\uDCCE " + section.t("CHAT.ADD_FILES")
+        enabled: section.model !== null && section.model.writable && !section.model.busy
+        onClicked: section.openPicker()
+    }
+    Label {
+        objectName: "assistantsFilesError"
+        Layout.fillWidth: true
+        visible: text.length > 0
+        text: section.model ? section.model.filesError : ""
+        color: Theme.danger
+        wrapMode: Text.Wrap
+        textFormat: Text.PlainText
+    }
+    Repeater {
+        model: section.model ? section.model.uploads : []
+        delegate: ColumnLayout {
+            required property var modelData
+            objectName: "assistantsUpload_" + modelData.name
+            Layout.fillWidth: true
+            spacing: 2
+            Label {
+                text: modelData.name
+                color: Theme.text
+                textFormat: Text.PlainText
+            }
+            ProgressBar {
+                Layout.fillWidth: true
+                visible: modelData.running
+                indeterminate: true
+            }
+            Label {
+                objectName: "assistantsUploadError_" + modelData.name
+                Layout.fillWidth: true
+                visible: modelData.error.length > 0
+                text: modelData.error
+                color: Theme.danger
+                wrapMode: Text.Wrap
+                textFormat: Text.PlainText
+            }
+            RowLayout {
+                visible: !modelData.running
+                Button {
+                    objectName: "assistantsUploadRetry_" + modelData.name
+                    text: section.t("DOCUMENT_PREVIEW.RETRY")
+                    enabled: section.model !== null && !section.model.busy
+                    onClicked: section.model.retryUpload(modelData.id)
+                }
+                Button {
+                    objectName: "assistantsUploadDrop_" + modelData.name
+                    text: section.t("COMMON.DELETE")
+                    palette.buttonText: Theme.danger
+                    enabled: section.model !== null && !section.model.busy
+                    onClicked: section.model.dropUpload(modelData.id)
+                }
+            }
+        }
+    }
+    Connections {
+        target: section.model
+        function onPreviewReady(location) {
+            Qt.openUrlExternally(location)
+        }
+    }
     Repeater {
         model: section.model ? section.model.attachments : []
         delegate: RowLayout {
             required property var modelData
             Layout.fillWidth: true
-            Label {
+            Button {
                 objectName: "assistantsAttachment_" + modelData.name
                 Layout.fillWidth: true
+                flat: true
                 text: (modelData.image ? "\uD83D\uDDBC " : "\uD83D\uDCC4 ") + modelData.display
-                color: Theme.text
-                elide: Text.ElideMiddle
-                textFormat: Text.PlainText
+                enabled: section.model !== null && section.model.writable && !section.model.busy
+                onClicked: section.model.openAttachment(modelData.name)
+                contentItem: Label {
+                    text: parent.text
+                    color: Theme.text
+                    elide: Text.ElideMiddle
+                    textFormat: Text.PlainText
+                }
             }
             Button {
                 objectName: "assistantsAttachmentRemove_" + modelData.name

@@ -35,6 +35,37 @@ TEST(AssistantAttachmentsTest, TakingAFileOffWritesOnlyTheListsThatChange) {
   EXPECT_EQ(editor.dirty, (std::set<std::string>{"bestandsNamen"}));
 }
 
+TEST(AssistantAttachmentsTest, AnUploadedFileJoinsItsListOnceAndAlwaysSetsItsPickedName) {
+  AssistantEditorValues editor{JSONValue::parse(R"({"afbeeldingNamen": ["c.png"], "bestandsNamen": "kapot"})"), {}, "draft", true};
+  addAttachment(editor, "c.png", true, "Klas.png");  // already an image of the assistant
+  EXPECT_EQ(editor.dirty, (std::set<std::string>{"attachmentDisplayNames"}));
+  EXPECT_EQ(editor.values["afbeeldingNamen"], JSONValue::parse(R"(["c.png"])"));
+  addAttachment(editor, "d.pdf", false, "Boek.pdf");  // a value of another kind is replaced by the list
+  EXPECT_EQ(editor.values["bestandsNamen"], JSONValue::parse(R"(["d.pdf"])"));
+  EXPECT_EQ(editor.values["attachmentDisplayNames"], JSONValue::parse(R"({"c.png": "Klas.png", "d.pdf": "Boek.pdf"})"));
+  EXPECT_EQ(editor.dirty, (std::set<std::string>{"attachmentDisplayNames", "bestandsNamen"}));
+}
+
+TEST(AssistantAttachmentsTest, ADownloadIsShownFromItsAddressElseFromItsData) {
+  struct Case {
+    const char* answer;
+    std::optional<std::string> url;
+    std::optional<std::string> data;
+  };
+  for (const auto& c : std::vector<Case>{
+           {R"({"url": "https://opslag.example/a.pdf", "dataBase64": "QQ=="})", "https://opslag.example/a.pdf", std::nullopt},
+           {R"({"url": "file:///etc/passwd", "dataBase64": "QQ=="})", std::nullopt, "QQ=="},
+           {R"({"url": "geen adres", "dataBase64": "QQ=="})", std::nullopt, "QQ=="},
+           {R"({"url": 3})", std::nullopt, std::nullopt},
+           {R"({})", std::nullopt, std::nullopt}}) {
+    const auto preview = attachmentPreview(JSONValue::parse(c.answer));
+    ASSERT_EQ(preview.has_value(), c.url || c.data) << c.answer;
+    if (!preview) continue;
+    EXPECT_EQ(preview->url, c.url.value_or("")) << c.answer;
+    EXPECT_EQ(preview->dataBase64, c.data.value_or("")) << c.answer;
+  }
+}
+
 TEST(AssistantAttachmentsTest, ADownloadNamesTheKindAndTheTenantAsLocale) {
   EXPECT_EQ(assistantDownloadRequest("a1", "c.png", true, "lokaal"),
             JSONValue::parse(R"({"assistantId": "a1", "fileName": "c.png", "kind": "image", "locale": "lokaal", "env": "production"})"));

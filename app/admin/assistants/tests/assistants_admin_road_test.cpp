@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <mutex>
 
 #include <QQuickItem>
@@ -331,6 +332,45 @@ TEST_F(AssistantsAdminRoadTest, ACopyClosesTheEditorAndCloseAsksWhileAChangeIsUn
   ASSERT_NO_FATAL_FAILURE(clickShown("assistantsCloseConfirm"));
   ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->editorOpen(); }, 5000));
   EXPECT_TRUE(requestsOf("save").empty());
+}
+
+TEST_F(AssistantsAdminRoadTest, AnAddedFileJoinsTheAssistantAndIsSavedWithIt) {
+  ASSERT_NO_FATAL_FAILURE(signInAsBoard());
+  AssistantsAdminModel* screen = nullptr;
+  ASSERT_NO_FATAL_FAILURE(openAssistant(screen));
+  ASSERT_NO_FATAL_FAILURE(openEditorOf(screen));
+  ASSERT_NE(app.waitShown("assistantsAddFiles"), nullptr);
+  // The file picker hands its choice to the model; a folder is skipped.
+  const auto file = temp.path() / "werkblad.pdf";
+  {
+    std::ofstream out(file);
+    out << "%PDF-1.4 werkblad";
+  }
+  screen->uploadFiles({QUrl::fromLocalFile(QString::fromStdString(file.string())),
+                       QUrl::fromLocalFile(QString::fromStdString(temp.path().string()))});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->attachments().isEmpty() || !screen->uploads().isEmpty(); }, 1000));
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    const QVariantList uploads = screen->uploads();
+    return uploads.isEmpty() || !uploads[0].toMap().value("running").toBool();
+  }, 20000));
+  ASSERT_TRUE(screen->uploads().isEmpty()) << screen->uploads()[0].toMap().value("error").toString().toStdString();
+  const QVariantList attachments = screen->attachments();
+  ASSERT_EQ(attachments.size(), 1);
+  const QString stored = attachments[0].toMap().value("name").toString();
+  EXPECT_TRUE(stored.endsWith(".pdf")) << stored.toStdString();
+  EXPECT_EQ(shownText("assistantsAttachment_" + stored), QString::fromUtf8("\U0001F4C4 werkblad.pdf"));
+  app.harness->settle(100);
+  (void)app.harness->screenshot("admin-assistants-files");
+  ASSERT_TRUE(screen->canSaveEditor());
+  ASSERT_NO_FATAL_FAILURE(clickShown("assistantsEditorSave"));
+  ASSERT_NO_FATAL_FAILURE(clickShown("assistantsSaveConfirm"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->editorOpen(); }, 10000)) << screen->error().toStdString();
+  const auto saves = requestsOf("save");
+  ASSERT_EQ(saves.size(), 1u);
+  const JSONValue expected = JSONValue::parse("{\"bestandsNamen\": [\"" + stored.toStdString() +
+                                              "\"], \"attachmentDisplayNames\": {\"" + stored.toStdString() +
+                                              "\": \"werkblad.pdf\"}}");
+  EXPECT_EQ(*saves[0].member("record"), expected);
 }
 
 }  // namespace
