@@ -587,7 +587,7 @@ TEST_F(AccountsRoadTest, TheLoginCodesScreenListsTheSchoolsLessonGroupsAndItsEdi
       << shownCode;
   EXPECT_EQ(shown("lessonGroupCode_lg-a", 300), nullptr);
   EXPECT_EQ(shown("lessonGroupCode_lg-c", 300), nullptr);
-  app.harness->screenshot("admin-lessongroups-codes");
+  app.harness->screenshot("admin-lesson-groups-codes");
   // The search by name.
   screenModel->setQuery("  bio ");
   ASSERT_TRUE(QTest::qWaitFor([&] { return shown("lessonGroup_lg-a", 100) == nullptr; }, 5000));
@@ -631,7 +631,7 @@ TEST_F(AccountsRoadTest, TheLoginCodesScreenListsTheSchoolsLessonGroupsAndItsEdi
   EXPECT_EQ(teachers.arrayValue()->front().referenceValue()->path, "medewerkers/karin");
   EXPECT_EQ(created->data.at("order").integerValue(), std::optional<std::int64_t>(3));  // after the three listed
   EXPECT_NE(shown(QStringLiteral("lessonGroupCode_%1").arg(QString::fromStdString(created->id))), nullptr);
-  app.harness->screenshot("admin-lessongroups-saved");
+  app.harness->screenshot("admin-lesson-groups-saved");
 
   // Values the save refuses before it reads anything; nothing is written.
   const auto fresh = [](const char* id) { return AdminManagedRecord{id, {}}; };
