@@ -44,7 +44,7 @@ ColumnLayout {
     }
     Button {
         objectName: "assistantsAddFiles"
-        text: "\uD83D\uDCCE " + section.t("CHAT.ADD_FILES")
+        text: section.t("CHAT.ADD_FILES")
         enabled: section.model !== null && section.model.writable && !section.model.busy
         onClicked: section.openPicker()
     }
@@ -116,20 +116,27 @@ ColumnLayout {
                 objectName: "assistantsAttachment_" + modelData.name
                 Layout.fillWidth: true
                 flat: true
-                text: (modelData.image ? "\uD83D\uDDBC " : "\uD83D\uDCC4 ") + modelData.display
+                text: modelData.display
                 enabled: section.model !== null && section.model.writable && !section.model.busy
                 onClicked: section.model.openAttachment(modelData.name)
-                contentItem: Label {
-                    text: parent.text
-                    color: Theme.text
-                    elide: Text.ElideMiddle
-                    textFormat: Text.PlainText
+                contentItem: RowLayout {
+                    spacing: 6
+                    Icon {
+                        name: modelData.image ? "photo" : "doc"
+                    }
+                    Label {
+                        Layout.fillWidth: true
+                        text: modelData.display
+                        color: Theme.text
+                        elide: Text.ElideMiddle
+                        textFormat: Text.PlainText
+                    }
                 }
             }
             Button {
                 objectName: "assistantsAttachmentRemove_" + modelData.name
                 visible: section.model !== null && section.model.writable
-                text: "\uD83D\uDDD1"
+                icon.source: Icons.source("trash", Theme.danger)
                 implicitWidth: 44
                 implicitHeight: 44
                 Accessible.name: section.t("COMMON.DELETE")

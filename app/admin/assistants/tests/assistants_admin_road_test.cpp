@@ -358,8 +358,8 @@ TEST_F(AssistantsAdminRoadTest, AnAddedFileJoinsTheAssistantAndIsSavedWithIt) {
   ASSERT_EQ(attachments.size(), 1);
   const QString stored = attachments[0].toMap().value("name").toString();
   EXPECT_TRUE(stored.endsWith(".pdf")) << stored.toStdString();
-  EXPECT_EQ(shownText("assistantsAttachment_" + stored), QString::fromUtf8("\U0001F4C4 werkblad.pdf"));
-  app.harness->settle(100);
+  EXPECT_EQ(shownText("assistantsAttachment_" + stored), QString("werkblad.pdf"));
+  reveal(app.waitShown("assistantsAttachment_" + stored));
   (void)app.harness->screenshot("admin-assistants-files");
   ASSERT_TRUE(screen->canSaveEditor());
   ASSERT_NO_FATAL_FAILURE(clickShown("assistantsEditorSave"));
