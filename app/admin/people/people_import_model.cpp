@@ -2,10 +2,8 @@
 
 #include <algorithm>
 
-#include <QFile>
-#include <QFileInfo>
-
 #include "admin/model/native_admin_model.h"
+#include "admin/shell/admin_import_model.h"
 #include "admin/shell/admin_texts.h"
 #include "admin/shell/admin_workspace.h"
 #include "corvane/foundation/file_failure.h"
@@ -160,22 +158,14 @@ QString PeopleImportModel::reportText() const {
 
 void PeopleImportModel::chooseFile(const QUrl& file) {
   if (busy()) return;
-  const QString path = file.isLocalFile() ? file.toLocalFile() : file.toString();
-  QFile handle(path);
-  if (!handle.open(QIODevice::ReadOnly)) {
-    error_ = q(foundation::nativeErrorMessage(unavailable("the file cannot be opened")));
-    Q_EMIT changed();
-    return;
-  }
-  // At most one byte over the limit is read: enough to refuse the file.
-  const QByteArray bytes = handle.read(static_cast<qint64>(NativeCSVPolicy::kMaxFileBytes) + 1);
-  if (bytes.isEmpty() || bytes.size() > static_cast<qsizetype>(NativeCSVPolicy::kMaxFileBytes)) {
+  ChosenImportFile chosen = readChosenImportFile(file);
+  if (!chosen.error.isEmpty()) {
     // A table shown before stays.
-    error_ = q(foundation::nativeErrorMessage(unavailable("the file is empty or larger than 2 MiB")));
+    error_ = chosen.error;
     Q_EMIT changed();
     return;
   }
-  useBytes(bytes.toStdString(), QFileInfo(path).fileName());
+  useBytes(chosen.bytes, chosen.name);
 }
 
 void PeopleImportModel::useBytes(const std::string& bytes, const QString& name) {
@@ -184,15 +174,8 @@ void PeopleImportModel::useBytes(const std::string& bytes, const QString& name) 
   spreadsheet_.reset();
   report_.reset();
   confirm_ = false;
-  try {
-    model_.ensureAccess();
-    spreadsheet_ = NativeSpreadsheet::csv(bytes, name.toStdString());
-    error_.clear();
-  } catch (...) {
-    // Not UTF-8, over a limit, no rows, or no access: no table at all.
-    spreadsheet_.reset();
-    error_ = q(text("NATIVE.IMPORT_INVALID"));
-  }
+  spreadsheet_ = readImportSheet(model_, bytes, name);
+  error_ = spreadsheet_ ? QString() : q(text("NATIVE.IMPORT_INVALID"));
   Q_EMIT changed();
 }
 

@@ -34,6 +34,34 @@ QString joinNumbers(const std::vector<std::int64_t>& numbers) {
 
 }  // namespace
 
+ChosenImportFile readChosenImportFile(const QUrl& file) {
+  ChosenImportFile chosen;
+  const QString path = file.isLocalFile() ? file.toLocalFile() : file.toString();
+  QFile handle(path);
+  if (!handle.open(QIODevice::ReadOnly)) {
+    chosen.error = q(foundation::nativeErrorMessage(unavailable("the file cannot be opened")));
+    return chosen;
+  }
+  // At most one byte over the limit is read: enough to refuse the file.
+  const QByteArray bytes = handle.read(static_cast<qint64>(NativeCSVPolicy::kMaxFileBytes) + 1);
+  if (bytes.isEmpty() || bytes.size() > static_cast<qsizetype>(NativeCSVPolicy::kMaxFileBytes)) {
+    chosen.error = q(foundation::nativeErrorMessage(unavailable("the file is empty or larger than 2 MiB")));
+    return chosen;
+  }
+  chosen.bytes = bytes.toStdString();
+  chosen.name = QFileInfo(path).fileName();
+  return chosen;
+}
+
+std::optional<NativeSpreadsheet> readImportSheet(NativeAdminModel& model, const std::string& bytes, const QString& name) {
+  try {
+    model.ensureAccess();
+    return NativeSpreadsheet::csv(bytes, name.toStdString());
+  } catch (...) {
+    return std::nullopt;
+  }
+}
+
 AdminImportModel::AdminImportModel(NativeAdminModel& model, const AdminTexts& texts, std::string collection,
                                    QObject* parent)
     : QObject(parent), model_(model), texts_(texts), collection_(std::move(collection)) {}
@@ -123,22 +151,14 @@ QString AdminImportModel::reportText() const {
 
 void AdminImportModel::chooseFile(const QUrl& file) {
   if (busy()) return;
-  const QString path = file.isLocalFile() ? file.toLocalFile() : file.toString();
-  QFile handle(path);
-  if (!handle.open(QIODevice::ReadOnly)) {
-    error_ = q(foundation::nativeErrorMessage(unavailable("the file cannot be opened")));
-    Q_EMIT changed();
-    return;
-  }
-  // At most one byte over the limit is read: enough to refuse the file.
-  const QByteArray bytes = handle.read(static_cast<qint64>(NativeCSVPolicy::kMaxFileBytes) + 1);
-  if (bytes.isEmpty() || bytes.size() > static_cast<qsizetype>(NativeCSVPolicy::kMaxFileBytes)) {
+  ChosenImportFile chosen = readChosenImportFile(file);
+  if (!chosen.error.isEmpty()) {
     // A table shown before stays.
-    error_ = q(foundation::nativeErrorMessage(unavailable("the file is empty or larger than 2 MiB")));
+    error_ = chosen.error;
     Q_EMIT changed();
     return;
   }
-  useBytes(bytes.toStdString(), QFileInfo(path).fileName());
+  useBytes(chosen.bytes, chosen.name);
 }
 
 void AdminImportModel::useBytes(const std::string& bytes, const QString& name) {
@@ -147,15 +167,8 @@ void AdminImportModel::useBytes(const std::string& bytes, const QString& name) {
   spreadsheet_.reset();
   report_.reset();
   confirm_ = false;
-  try {
-    model_.ensureAccess();
-    spreadsheet_ = NativeSpreadsheet::csv(bytes, name.toStdString());
-    error_.clear();
-  } catch (...) {
-    // Not UTF-8, over a limit, no rows, or no access: no table at all.
-    spreadsheet_.reset();
-    error_ = q(texts_.text("NATIVE.IMPORT_INVALID"));
-  }
+  spreadsheet_ = readImportSheet(model_, bytes, name);
+  error_ = spreadsheet_ ? QString() : q(texts_.text("NATIVE.IMPORT_INVALID"));
   Q_EMIT changed();
 }
 

@@ -18,6 +18,19 @@ namespace corvane::app::admin {
 class NativeAdminModel;
 class AdminTexts;
 
+// A spreadsheet file the user chose for an import: its bytes (at most
+// NativeCSVPolicy::kMaxFileBytes) and name, or the error to show instead.
+struct ChosenImportFile {
+  std::string bytes;
+  QString name;
+  QString error;
+};
+ChosenImportFile readChosenImportFile(const QUrl& file);
+
+// The sheet of an import file, read after the access guard; nothing when
+// the file is not UTF-8, breaks a limit or has no rows, or access is gone.
+std::optional<NativeSpreadsheet> readImportSheet(NativeAdminModel& model, const std::string& bytes, const QString& name);
+
 // The spreadsheet import screen of schools ("scholen") or the selected
 // school's subjects ("vakken"): a comma- or semicolon-separated file of at
 // most 2 MiB is read and checked as a whole, its rows are listed, and only

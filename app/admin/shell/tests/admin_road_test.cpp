@@ -382,7 +382,7 @@ TEST_F(AdminRoadTest, ABoardAdministratorSearchesOpensEditsAndImportsSchools) {
 
   // A school's branding and templates open as its own page: the school's
   // house style (read only for a board administrator), and the way back to
-  // the schools; the templates page is not there yet.
+  // the schools; the school's document templates likewise.
   ASSERT_TRUE(waitFor("adminBranding_linde"));
   EXPECT_NE(item("adminTemplates_linde"), nullptr);
   click("adminBranding_linde");
@@ -395,7 +395,7 @@ TEST_F(AdminRoadTest, ABoardAdministratorSearchesOpensEditsAndImportsSchools) {
   click("adminBack");
   ASSERT_TRUE(waitFor("adminRecord_linde"));
   click("adminTemplates_lokale-school");
-  ASSERT_TRUE(waitFor("adminUnavailable"));
+  ASSERT_TRUE(waitFor("templatesScreen"));
   EXPECT_EQ(admin->path(), (std::vector<AdminRoute>{AdminRoute::schoolTemplates}));
   EXPECT_EQ(item("adminSubtitle")->property("text").toString(), "Lokale school");
   click("adminBack");
