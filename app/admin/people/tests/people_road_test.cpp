@@ -21,6 +21,8 @@
 #include <QThread>
 #include <QTest>
 
+#include "admin/accounts/accounts_screen_model.h"
+#include "admin/accounts/groups_screen_model.h"
 #include "admin/model/native_admin_model.h"
 #include "admin/people/people_import_model.h"
 #include "admin/people/people_operations.h"
@@ -618,6 +620,230 @@ TEST_F(PeopleRoadTest, AStudentsFileJoinsTheChosenGroupAndStoredStudentsMoveThro
   EXPECT_FALSE(tenant().get(DocumentPath("leerlingen/" + studentRecordKey("system__gen", "2002", "lokaal"))).exists());
   ASSERT_NE(shown("peopleImportError"), nullptr);
   app.harness->screenshot("admin-people-import-stopped");
+}
+
+// Five hundred people of De Linde (300 employees, 200 students in four
+// groups, each with a login account): the employees table loads them all
+// and sorts, the students, accounts and groups tables load, a status change
+// of three selected rows is visible after the reload, an employee and a
+// student editor save, and a stale change is refused with its message while
+// the typed search stays.
+TEST_F(PeopleRoadTest, FiveHundredSeededPeopleLoadSortAndTakeABulkAction) {
+  ASSERT_NO_FATAL_FAILURE(open("adminTile_medewerkers"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->rowCount() == 3 && !screen->loading(); }, 15000));
+  const auto number = [](const char* prefix, int i) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%s%03d", prefix, i);
+    return std::string(buffer);
+  };
+  // Beside the three seeded employees and students: 297 employees whose
+  // first names run the other way of their last names, 197 students in the
+  // groups 2A and 2B, and an account for each of the 500.
+  std::vector<std::pair<std::string, std::string>> accounts{{"karin@linde.nl", "Karin Zwart"},
+                                                            {"piet@linde.nl", "Piet Aalders"},
+                                                            {"lot@linde.nl", "Lot Mulder"},
+                                                            {"sam@leerling.nl", "Sam Berg"},
+                                                            {"noor@leerling.nl", "Noor Kok"},
+                                                            {"ids@leerling.nl", "Ids Vos"}};
+  {
+    backend::WriteBatch batch;
+    for (int i = 0; i < 297; ++i) {
+      const std::string id = number("e", i);
+      const std::string first = number("Voornaam", 296 - i);
+      const std::string last = number("Achternaam", i);
+      batch.set(DocumentPath("medewerkers/" + id), {{"_fl_meta_", fixtures::recordMeta("medewerkers", "lokaal", "publish")},
+                                                    {"voornaam", DocumentValue(first)},
+                                                    {"achternaam", DocumentValue(last)},
+                                                    {"naam", DocumentValue(first + " " + last)},
+                                                    {"email", DocumentValue(id + "@linde.nl")},
+                                                    {"functie", DocumentValue("Docent")},
+                                                    {"isDocent", DocumentValue(true)},
+                                                    {"hoofdvestiging", ref("scholen/linde")},
+                                                    {"alleVestigingen", refs({"scholen/linde"})}});
+      accounts.emplace_back(id + "@linde.nl", first + " " + last);
+    }
+    tenant().commit(batch);
+  }
+  {
+    backend::WriteBatch batch;
+    for (const auto& [id, name] : {std::pair{"g3", "2A"}, std::pair{"g4", "2B"}})
+      batch.set(DocumentPath(std::string("groepen/") + id), {{"_fl_meta_", fixtures::recordMeta("groepen")},
+                                                             {"naam", DocumentValue(name)},
+                                                             {"order", DocumentValue(static_cast<std::int64_t>(name[1]))},
+                                                             {"schooljaar", DocumentValue("2025/2026")},
+                                                             {"school", ref("scholen/linde")}});
+    for (int i = 0; i < 197; ++i) {
+      const std::string id = number("s", i);
+      const std::string first = number("Leerling", i);
+      batch.set(DocumentPath("leerlingen/" + id), {{"_fl_meta_", fixtures::recordMeta("leerlingen")},
+                                                   {"voornaam", DocumentValue(first)},
+                                                   {"achternaam", DocumentValue("Student")},
+                                                   {"naam", DocumentValue(first + " Student")},
+                                                   {"leerlingnummer", DocumentValue(std::to_string(2000 + i))},
+                                                   {"email", DocumentValue(id + "@leerling.nl")},
+                                                   {"school", ref("scholen/linde")},
+                                                   {"stamgroep", ref(i % 2 ? "groepen/g4" : "groepen/g3")}});
+      accounts.emplace_back(id + "@leerling.nl", first + " Student");
+    }
+    tenant().commit(batch);
+  }
+  for (std::size_t from = 0; from < accounts.size(); from += 250) {
+    backend::WriteBatch batch;
+    for (std::size_t i = from; i < std::min(accounts.size(), from + 250); ++i)
+      batch.set(DocumentPath("accounts/" + number("u", static_cast<int>(i))),
+                {{"email", DocumentValue(accounts[i].first)},
+                 {"displayName", DocumentValue(accounts[i].second)},
+                 {"enabled", DocumentValue("Yes")},
+                 {"isAnoniem", DocumentValue(false)},
+                 {"laatsteInlog", DocumentValue(backend::Timestamp{1'700'000'000 + static_cast<std::int64_t>(i), 0})},
+                 {"_fl_meta_", DocumentValue(DocumentValue::Map{{"locale", DocumentValue("lokaal")}})}});
+    local().database().commit(batch);
+  }
+  ASSERT_EQ(accounts.size(), 500u);
+
+  // The refresh reads all 300 employees, by last name.
+  click("peopleRefresh");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->rowCount() == 300 && !screen->loading(); }, 30000))
+      << screen->rowCount() << " " << screen->failure().toStdString();
+  auto ids = screen->shownIDs();
+  EXPECT_EQ(ids.front(), "piet");
+  EXPECT_EQ(ids[1], "e000");
+  EXPECT_EQ(ids.back(), "karin");
+  EXPECT_EQ(cell("e000", 0), "Voornaam296");
+  app.harness->settle(200);
+  app.harness->screenshot("admin-participants-employees");
+  // By first name, then the other way.
+  click("peopleHeader_0");
+  ids = screen->shownIDs();
+  EXPECT_EQ((std::vector<std::string>(ids.begin(), ids.begin() + 4)),
+            (std::vector<std::string>{"karin", "lot", "piet", "e296"}));
+  EXPECT_EQ(ids.back(), "e000");
+  click("peopleHeader_0");
+  ids = screen->shownIDs();
+  EXPECT_EQ(ids.front(), "e000");
+  EXPECT_EQ(ids.back(), "karin");
+  click("peopleHeader_0");
+  ASSERT_EQ(screen->shownIDs()[3], "e296");
+  app.harness->settle(200);
+  app.harness->screenshot("admin-participants-sorted");
+
+  // Three selected rows become drafts through the toolbar's actions; the
+  // table read again shows it, the row after them is left alone.
+  click("personCell_e296_1");
+  click("personCell_e295_1", Qt::ControlModifier);
+  click("personCell_e294_1", Qt::ControlModifier);
+  EXPECT_EQ(screen->selectedCount(), 3);
+  click("peopleActions");
+  ASSERT_NO_FATAL_FAILURE(clickItem(menuEntry(text("ADMIN.STATUS"))));
+  ASSERT_NO_FATAL_FAILURE(clickItem(menuEntry(text("ADMIN.DRAFT"))));
+  const auto status = [&](const std::string& path) {
+    const auto data = stored(path);
+    const auto found = data.find("_fl_meta_");
+    return found == data.end() ? DocumentValue() : *found->second.member("status");
+  };
+  ASSERT_TRUE(QTest::qWaitFor([&] { return status("medewerkers/e294") == DocumentValue("draft"); }, 15000));
+  EXPECT_EQ(status("medewerkers/e296"), DocumentValue("draft"));
+  EXPECT_EQ(status("medewerkers/e295"), DocumentValue("draft"));
+  EXPECT_EQ(status("medewerkers/e293"), DocumentValue("publish"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->loading() && cell("e294", 6) == text("ADMIN.DRAFT"); }, 15000));
+  EXPECT_EQ(cell("e296", 6), text("ADMIN.DRAFT"));
+  EXPECT_EQ(cell("e293", 6), text("ADMIN.VISIBLE"));
+  EXPECT_EQ(screen->rowCount(), 300);
+  app.harness->settle(200);
+  app.harness->screenshot("admin-participants-bulk");
+
+  // An employee's editor saves a new function.
+  screen->editPerson("e010");
+  ASSERT_NE(shown("peopleEditorTitle"), nullptr);
+  PersonEditorModel* editor = screen->editorModel();
+  ASSERT_NE(editor, nullptr);
+  EXPECT_EQ(editor->firstName(), "Voornaam286");
+  editor->setFunction("Teamleider");
+  click("peopleEditorSave");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return stored("medewerkers/e010").at("functie") == DocumentValue("Teamleider"); }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->editor() == nullptr && !screen->loading(); }, 10000));
+  EXPECT_EQ(screen->rowCount(), 300);
+
+  // Someone else changes e293 after the table loaded it: with the search
+  // typed, its status change is refused whole, with the message, and the
+  // search stays as typed.
+  click("peopleSearch");
+  for (const char key : std::string("Voornaam00")) QTest::keyClick(app.harness->window(), key);
+  app.harness->settle(200);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->rowCount() == 10; }, 5000)) << screen->rowCount();
+  {
+    backend::WriteBatch batch;
+    batch.update(DocumentPath("medewerkers/e293"), {{backend::FieldPath("functie"), DocumentValue("Mentor")}});
+    tenant().commit(batch);
+  }
+  click("personCell_e293_1");
+  EXPECT_EQ(screen->selectedCount(), 1);
+  click("peopleActions");
+  ASSERT_NO_FATAL_FAILURE(clickItem(menuEntry(text("ADMIN.STATUS"))));
+  ASSERT_NO_FATAL_FAILURE(clickItem(menuEntry(text("ADMIN.DRAFT"))));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !workspace->modelError().isEmpty(); }, 10000));
+  EXPECT_EQ(status("medewerkers/e293"), DocumentValue("publish"));
+  EXPECT_EQ(stored("medewerkers/e293").at("functie"), DocumentValue("Mentor"));
+  ASSERT_NE(shown("peopleMessage"), nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->loading() && cell("e293", 3) == "Mentor"; }, 10000));
+  EXPECT_EQ(screen->query(), "Voornaam00");
+  EXPECT_EQ(shown("peopleSearch")->property("text").toString(), "Voornaam00");
+  EXPECT_EQ(screen->rowCount(), 10);
+  app.harness->settle(200);
+  app.harness->screenshot("admin-participants-refused");
+
+  // The students, from the overview: all 200, and a student's editor saves
+  // a new first name.
+  click("adminBack");
+  ASSERT_NE(shown("adminTile_accounts"), nullptr);
+  workspace->select("leerlingen");
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        screen = qobject_cast<PeopleScreenModel*>(workspace->screenModel());
+        return screen != nullptr && screen->kind() == PeopleKind::students && screen->rowCount() == 200 &&
+               !screen->loading();
+      },
+      30000));
+  EXPECT_EQ(cell("sam", 0), "1001");
+  screen->editPerson("s007");
+  ASSERT_NE(shown("peopleEditorTitle"), nullptr);
+  editor = screen->editorModel();
+  ASSERT_NE(editor, nullptr);
+  EXPECT_EQ(editor->groupID(), "g4");
+  editor->setFirstName("Fenna");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shown("peopleEditorSave")->property("enabled").toBool(); }, 3000));
+  click("peopleEditorSave");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return stored("leerlingen/s007").at("naam") == DocumentValue("Fenna Student"); }, 10000))
+      << workspace->modelError().toStdString();
+  EXPECT_EQ(stored("leerlingen/s007").at("stamgroep"), ref("groepen/g4"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->editor() == nullptr && screen->rowCount() == 200; }, 10000));
+
+  // The accounts of the published people: all 500 but those of Lot and of
+  // the three made drafts above, the most recent sign-in first.
+  click("adminBack");
+  click("adminTile_accounts");
+  ASSERT_NE(shown("accountsScreen"), nullptr);
+  auto* accountsScreen = qobject_cast<AccountsScreenModel*>(workspace->screenModel());
+  ASSERT_NE(accountsScreen, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !accountsScreen->loading() && accountsScreen->rowCount() == 496; }, 30000))
+      << accountsScreen->rowCount();
+  ASSERT_NE(shown("accountCell_u499_0"), nullptr);
+  EXPECT_EQ(shown("accountCell_u499_0")->property("display").toString(), "Leerling196 Student");
+  app.harness->settle(200);
+  app.harness->screenshot("admin-participants-accounts");
+
+  // The four groups, each with its students counted.
+  click("adminBack");
+  workspace->select("groepen");
+  ASSERT_NE(shown("groupsScreen"), nullptr);
+  auto* groups = qobject_cast<GroupsScreenModel*>(workspace->screenModel());
+  ASSERT_NE(groups, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !groups->loading() && groups->rowCount() == 4; }, 15000)) << groups->rowCount();
+  ASSERT_NE(shown("groupCell_g3_3"), nullptr);
+  EXPECT_EQ(shown("groupCell_g3_3")->property("display").toString(), "99");
+  EXPECT_EQ(shown("groupCell_g4_3")->property("display").toString(), "98");
+  app.harness->settle(200);
+  app.harness->screenshot("admin-participants-groups");
 }
 
 }  // namespace
