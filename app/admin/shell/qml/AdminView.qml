@@ -157,6 +157,18 @@ Item {
                 if (screen === "registered")
                     item.model = root.admin.screenModel
             }
+            // Two routes may share one view (the employees and the
+            // students): a new route's model gets a view of its own.
+            function followModel() {
+                if (item && screen === "registered" && item.model !== root.admin.screenModel) {
+                    active = false
+                    active = true
+                }
+            }
+            Connections {
+                target: root.admin
+                function onSelectionChanged() { Qt.callLater(screenLoader.followModel) }
+            }
         }
     }
 }

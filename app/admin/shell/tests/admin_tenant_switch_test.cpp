@@ -324,6 +324,24 @@ TEST_F(AdminTenantSwitchTest, EveryRouteShowsItsPanelOrTheUnavailableStateAndThe
       EXPECT_TRUE(QTest::qWaitFor([&] { return first.isNull(); }, 3000)) << "the screen's model outlived it";
       workspace->select("medewerkers");
       EXPECT_EQ(made, 2);
+      // Another route with the same view: the view shows the new route's
+      // model, not the one it was made with.
+      registerAdminScreen(AdminRoute::leerlingen,
+                          {QUrl::fromLocalFile(QString::fromStdString(qmlPath.string())).toString(),
+                           [](AdminWorkspace&, QObject* parent) -> QObject* {
+                             auto* model = new QObject(parent);
+                             model->setObjectName("students");
+                             return model;
+                           }});
+      EXPECT_TRUE(QTest::qWaitFor([&] { return shown("registeredScreen"); }, 3000));
+      workspace->select("leerlingen");
+      EXPECT_TRUE(QTest::qWaitFor(
+          [&] {
+            QObject* text = harness.find("registeredScreenText");
+            return text != nullptr && text->property("text").toString() == "students";
+          },
+          3000))
+          << "the view kept the model of the route before";
       workspace->switchTenant("default");  // a tenant switch returns to the overview
       EXPECT_EQ(workspace->screen(), "overview");
       EXPECT_EQ(workspace->screenModel(), nullptr);
