@@ -72,12 +72,14 @@ ColumnLayout {
             color: Theme.text
             textFormat: TextEdit.PlainText
         }
-        Repeater {
+        AssistantAdminRows {
+            spacing: 4
             // Counted, so that an open group stays open while the values change.
             model: (section.ai.fields || []).length
             delegate: AssistantAdminGroup {
                 id: field
                 required property int index
+                width: parent ? parent.width : 0
                 readonly property var modelData: (section.ai.fields || [])[index] || ({})
                 objectName: "assistantsAiField_" + (modelData.key || "")
                 title: modelData.label || ""
@@ -112,10 +114,12 @@ ColumnLayout {
                 }
             }
         }
-        Repeater {
+        AssistantAdminRows {
+            spacing: 4
             model: section.ai.settings || []
             delegate: Label {
                 required property var modelData
+                width: parent ? parent.width : 0
                 text: modelData
                 color: Theme.text
                 textFormat: Text.PlainText
@@ -124,10 +128,12 @@ ColumnLayout {
         AssistantAdminGroup {
             objectName: "assistantsAiSources"
             title: section.t("ASSISTANTS.AI_EDIT.SOURCES")
-            Repeater {
+            AssistantAdminRows {
+                spacing: 4
                 model: section.ai.sources || []
                 delegate: ColumnLayout {
                     required property var modelData
+                    width: parent ? parent.width : 0
                     spacing: 0
                     Label {
                         text: modelData.name

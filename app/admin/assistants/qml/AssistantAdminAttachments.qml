@@ -57,12 +57,13 @@ ColumnLayout {
         wrapMode: Text.Wrap
         textFormat: Text.PlainText
     }
-    Repeater {
+    AssistantAdminRows {
+        spacing: section.spacing
         model: section.model ? section.model.uploads : []
         delegate: ColumnLayout {
             required property var modelData
             objectName: "assistantsUpload_" + modelData.name
-            Layout.fillWidth: true
+            width: parent ? parent.width : 0
             spacing: 2
             Label {
                 text: modelData.name
@@ -107,11 +108,12 @@ ColumnLayout {
             Qt.openUrlExternally(location)
         }
     }
-    Repeater {
+    AssistantAdminRows {
+        spacing: section.spacing
         model: section.model ? section.model.attachments : []
         delegate: RowLayout {
             required property var modelData
-            Layout.fillWidth: true
+            width: parent ? parent.width : 0
             Button {
                 objectName: "assistantsAttachment_" + modelData.name
                 Layout.fillWidth: true

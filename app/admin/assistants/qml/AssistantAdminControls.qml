@@ -67,10 +67,11 @@ ColumnLayout {
         font.pixelSize: Theme.bodySize - 2
         wrapMode: Text.Wrap
     }
-    Repeater {
+    AssistantAdminRows {
         model: section.controls.tools || []
         delegate: AssistantAdminPicker {
             required property var modelData
+            width: parent ? parent.width : 0
             objectName: "assistantsTool_" + modelData.id
             title: modelData.label
             options: section.controls.toolModes || []
@@ -105,11 +106,12 @@ ColumnLayout {
     }
     // Counted, not listed: a change of the values redraws each group in
     // place, so that an open group stays open.
-    Repeater {
+    AssistantAdminRows {
         model: (section.controls.audiences || []).length
         delegate: AssistantAdminGroup {
             id: audience
             required property int index
+            width: parent ? parent.width : 0
             readonly property var entry: (section.controls.audiences || [])[index] || ({})
             objectName: "assistantsAudience_" + (entry.collection || "")
             title: entry.label || ""
@@ -121,12 +123,13 @@ ColumnLayout {
                 wrapMode: Text.Wrap
                 textFormat: Text.PlainText
             }
-            Repeater {
+            AssistantAdminRows {
+                spacing: 4
                 model: audience.entry.rows || []
                 delegate: Switch {
                     required property var modelData
                     objectName: "assistantsShare_" + audience.entry.collection + "_" + modelData.id
-                    Layout.fillWidth: true
+                    width: parent ? parent.width : 0
                     text: modelData.name
                     checked: modelData.on
                     enabled: modelData.enabled

@@ -75,11 +75,11 @@ ColumnLayout {
                 Layout.fillWidth: true
                 enabled: editor.editable
                 spacing: 6
-                Repeater {
+                AssistantAdminRows {
                     model: editor.model ? editor.model.fields : []
                     delegate: ColumnLayout {
                         required property var modelData
-                        Layout.fillWidth: true
+                        width: parent ? parent.width : 0
                         spacing: 2
                         Label {
                             text: modelData.label

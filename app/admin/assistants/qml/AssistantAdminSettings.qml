@@ -46,12 +46,12 @@ ColumnLayout {
         value: section.settings.status || ""
         onChosen: value => section.model.setStatus(value)
     }
-    Repeater {
+    AssistantAdminRows {
         model: section.settings.switches || []
         delegate: Switch {
             required property var modelData
             objectName: "assistantsSwitch_" + modelData.key
-            Layout.fillWidth: true
+            width: parent ? parent.width : 0
             text: modelData.label
             checked: modelData.on
             onToggled: section.model.setSwitch(modelData.key, checked)
