@@ -10,42 +10,29 @@
 #include "admin/model/admin_texts.h"
 #include "admin/model/native_tenant_model.h"
 #include "admin/shell/admin_workspace.h"
-#include "corvane/foundation/backend_callable.h"
+#include "admin/shell/tenant_page.h"
 #include "rendering/url_opener.h"
 
 namespace corvane::app::admin::agreements {
 
 QObject* AgreementPages::open(QObject* admin, const QString& tenantID, QObject* page) const {
-  auto* workspace = qobject_cast<AdminWorkspace*>(admin);
-  if (workspace == nullptr) return nullptr;
+  auto start = startTenantPage(admin, tenantID);
+  if (!start) return nullptr;
+  AdminWorkspace* workspace = start->workspace;
   NativeTenantModel& tenants = workspace->tenantModel();
-  if (!tenants.canOpen()) return nullptr;
-  std::optional<NativeTenantRecord> tenant;
-  for (auto& record : tenants.tenants())
-    if (record.id == tenantID.toStdString()) tenant = std::move(record);
-  if (!tenant) return nullptr;
-
+  const NativeTenantRecord tenant = std::move(start->tenant);
   const auto& setup = workspace->setup();
-  AgreementDocuments::Call call;
-  if (foundation::FunctionGateway* gateway = setup.gateway) {
-    call = [gateway](const std::string& name, const core::JSONValue& payload, std::stop_token stop) {
-      return foundation::BackendCallable(*gateway, name).call(payload, std::move(stop));
-    };
-  } else {
-    call = [](const std::string&, const core::JSONValue&, std::stop_token) -> core::JSONValue {
-      throw std::runtime_error("no backend");
-    };
-  }
+  AgreementDocuments::Call call = std::move(start->call);
   auto documents = std::make_shared<AgreementDocuments>(tenants, std::move(call));
 
   AgreementModel::Services services;
-  services.documents = [documents, tenant = *tenant](std::stop_token stop) {
+  services.documents = [documents, tenant](std::stop_token stop) {
     return documents->generalDocuments(tenant, stop);
   };
-  services.upload = [documents, tenant = *tenant](const core::Bytes& pdf, std::stop_token stop) {
+  services.upload = [documents, tenant](const core::Bytes& pdf, std::stop_token stop) {
     documents->uploadAgreement(core::ByteView(pdf), tenant, stop);
   };
-  services.download = [documents, tenant = *tenant](const std::string& document, const std::string& attachment,
+  services.download = [documents, tenant](const std::string& document, const std::string& attachment,
                                                     std::stop_token stop) {
     return documents->downloadDocument(tenant, document, attachment, stop);
   };
@@ -54,7 +41,7 @@ QObject* AgreementPages::open(QObject* admin, const QString& tenantID, QObject* 
   };
   services.texts = &workspace->texts();
   services.language = setup.language;
-  services.tenantTitle = QString::fromStdString(tenantTitle(tenant->data));
+  services.tenantTitle = QString::fromStdString(tenantTitle(tenant.data));
   services.showFile = [](const QString& file) { rendering::UrlOpener::system().open(QUrl::fromLocalFile(file)); };
   return new AgreementModel(std::move(services), page);
 }

@@ -12,7 +12,7 @@
 #include "admin/shell/admin_workspace.h"
 #include "admin/values/admin_text.h"
 #include "admin/shell/admin_texts.h"
-#include "corvane/foundation/backend_callable.h"
+#include "admin/shell/tenant_page.h"
 #include "corvane/foundation/file_failure.h"
 #include "rendering/url_opener.h"
 
@@ -192,32 +192,19 @@ void BillingViewModel::closeEntry() {
 }
 
 QObject* BillingPages::open(QObject* admin, const QString& tenantID, QObject* page) const {
-  auto* workspace = qobject_cast<AdminWorkspace*>(admin);
-  if (workspace == nullptr) return nullptr;
+  auto start = startTenantPage(admin, tenantID);
+  if (!start) return nullptr;
+  AdminWorkspace* workspace = start->workspace;
   NativeTenantModel& tenants = workspace->tenantModel();
-  if (!tenants.canOpen()) return nullptr;
-  std::optional<NativeTenantRecord> tenant;
-  for (auto& record : tenants.tenants())
-    if (record.id == tenantID.toStdString()) tenant = std::move(record);
-  if (!tenant) return nullptr;
-
+  const NativeTenantRecord tenant = std::move(start->tenant);
   const auto& setup = workspace->setup();
-  TenantBilling::Call call;
-  if (foundation::FunctionGateway* gateway = setup.gateway) {
-    call = [gateway](const std::string& name, const core::JSONValue& payload, std::stop_token stop) {
-      return foundation::BackendCallable(*gateway, name).call(payload, std::move(stop));
-    };
-  } else {
-    call = [](const std::string&, const core::JSONValue&, std::stop_token) -> core::JSONValue {
-      throw unavailable("no backend");
-    };
-  }
+  TenantBilling::Call call = std::move(start->call);
   auto billing = std::make_shared<TenantBilling>(tenants, workspace->model().global(), std::move(call));
 
   BillingViewModel::Services services;
-  services.crm = [billing, tenant = *tenant](std::stop_token stop) { return billing->subscriptionDetails(tenant, stop); };
-  services.lists = [billing, tenant = *tenant](std::stop_token stop) { return billing->subscriptions(tenant, stop); };
-  services.portalURL = [billing, tenant = *tenant](const std::string& type,
+  services.crm = [billing, tenant](std::stop_token stop) { return billing->subscriptionDetails(tenant, stop); };
+  services.lists = [billing, tenant](std::stop_token stop) { return billing->subscriptions(tenant, stop); };
+  services.portalURL = [billing, tenant](const std::string& type,
                                                    const std::optional<std::string>& subscriptionID,
                                                    std::stop_token stop) {
     return billing->customerPortalURL(tenant, type, subscriptionID, stop);
@@ -228,8 +215,8 @@ QObject* BillingPages::open(QObject* admin, const QString& tenantID, QObject* pa
     return texts->text(key, params);
   };
   services.language = setup.language;
-  services.tenantTitle = q(tenantTitle(tenant->data));
-  services.tenantKey = tenant->data.string("tenant").value_or("");
+  services.tenantTitle = q(tenantTitle(tenant.data));
+  services.tenantKey = tenant.data.string("tenant").value_or("");
   services.isSuper = tenants.isSuper();
   services.schoolEdition = setup.edition == foundation::DesktopBrand::school;
   return new BillingViewModel(std::move(services), page);
