@@ -39,6 +39,18 @@ struct Document {
   std::filesystem::path pdf;
 };
 
+// A Word file with its pages drawn; the Word file goes when they cannot be.
+Document drawnDocument(std::filesystem::path docx) {
+  Document document{std::move(docx), {}};
+  try {
+    document.pdf = renderPages(document.docx);
+  } catch (...) {
+    removeQuietly(document.docx);
+    throw;
+  }
+  return document;
+}
+
 }  // namespace
 
 TemplateEditorModel::TemplateEditorModel(Services services, std::string school, std::optional<std::string> id,
@@ -261,15 +273,7 @@ void TemplateEditorModel::previewTemplate() {
       this,
       [admin, storage, entry = original_](std::stop_token stop) {
         if (storage == nullptr) throw unavailable("no storage");
-        Document document;
-        document.docx = downloadDocumentTemplate(*admin, *storage, entry, stop);
-        try {
-          document.pdf = renderPages(document.docx);
-        } catch (...) {
-          removeQuietly(document.docx);
-          throw;
-        }
-        return document;
+        return drawnDocument(downloadDocumentTemplate(*admin, *storage, entry, stop));
       },
       [this](Document document) {
         previewFiles_.push_back(document.docx);
@@ -408,15 +412,7 @@ void TemplateEditorModel::previewDraft() {
       this,
       [admin, school = school_, payload = templateAuthoringPayload("preview", revision_, id_, draft_)](std::stop_token stop) {
         const JSONValue answer = callTemplateFunction(*admin, "authorDocumentTemplateWithAi", school, payload, stop);
-        Document document;
-        document.docx = writeTemplateSample(answer.member("sampleBase64"));
-        try {
-          document.pdf = renderPages(document.docx);
-        } catch (...) {
-          removeQuietly(document.docx);
-          throw;
-        }
-        return document;
+        return drawnDocument(writeTemplateSample(answer.member("sampleBase64")));
       },
       [this](Document document) {
         previewFiles_.push_back(document.docx);
