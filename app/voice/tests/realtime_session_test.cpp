@@ -397,7 +397,10 @@ TEST_F(RealtimeSessionTest, ALiveConversationsRunningTranscriptsBecomeOneMessage
     }
     ASSERT_TRUE(settle()) << step.what;
     if (step.quiet != 0ms) {
-      EXPECT_EQ(turnTimers.pending(), step.quiet) << step.what;
+      // The quiet period starts once the turn's record is confirmed, which
+      // may come just after the writes settle.
+      EXPECT_TRUE(QTest::qWaitFor([&] { return turnTimers.pending() == step.quiet; }, 10000))
+          << step.what << ": pending " << turnTimers.pending().count() << " ms";
     }
     if (std::string(step.what) == std::string("a tool call of the turn runs through the backend")) {
       ASSERT_TRUE(QTest::qWaitFor([&] { return provider.received().size() >= 2; }, 10000));
