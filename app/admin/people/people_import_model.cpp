@@ -14,16 +14,6 @@ namespace {
 
 QString q(const std::string& text) { return QString::fromStdString(text); }
 
-// The columns of each collection, in file order; matched by position only.
-const std::vector<std::string>& columnKeys(const std::string& collection) {
-  static const std::vector<std::string> students{"STUDENT_NUMBER", "FIRSTNAME", "INFIX", "LASTNAME", "EMAIL"};
-  static const std::vector<std::string> groups{"GROUP_NAME", "SCHOOL_YEAR"};
-  static const std::vector<std::string> employees{"FIRSTNAME", "INFIX", "LASTNAME", "EMAIL", "IS_TEACHER", "FUNCTION"};
-  if (collection == "leerlingen") return students;
-  if (collection == "groepen") return groups;
-  return employees;
-}
-
 }  // namespace
 
 PeopleImportModel::PeopleImportModel(AdminWorkspace& workspace, std::string collection, QObject* parent)
@@ -49,11 +39,7 @@ QString PeopleImportModel::target() const {
 
 QString PeopleImportModel::hint() const { return q(text("CSV · ≤ 2 MiB · ≤ 1000")); }
 
-QString PeopleImportModel::columns() const {
-  QStringList out;
-  for (const auto& key : columnKeys(collection_)) out << q(text("UPLOADS.COLUMN_NAMES." + key));
-  return out.join(QStringLiteral(" · "));
-}
+QString PeopleImportModel::columns() const { return importColumnsLine(workspace_.texts(), collection_); }
 
 void PeopleImportModel::loadGroups() {
   NativeAdminModel* model = &model_;
@@ -88,29 +74,20 @@ void PeopleImportModel::setGroupID(const QString& id) {
 }
 
 void PeopleImportModel::setNoHeader(bool value) {
-  if (value == noHeader_ || busy()) return;
-  noHeader_ = value;
-  Q_EMIT changed();
-}
-
-std::vector<CSVRow> PeopleImportModel::dataRows() const {
-  if (!spreadsheet_) return {};
-  const auto& rows = spreadsheet_->rows;
-  if (noHeader_ || rows.empty()) return rows;
-  return {rows.begin() + 1, rows.end()};
+  if (!busy() && sheet_.setNoHeader(value)) Q_EMIT changed();
 }
 
 bool PeopleImportModel::canImport() const {
-  if (!spreadsheet_) return false;
-  if (!NativeCSVPolicy::isImportable(dataRows(), collection_, model_.tenantKey(), model_.schoolID())) return false;
+  if (!sheet_.has()) return false;
+  if (!NativeCSVPolicy::isImportable(sheet_.dataRows(), collection_, model_.tenantKey(), model_.schoolID())) return false;
   if (!students()) return true;
   return std::any_of(groups_.begin(), groups_.end(), [&](const AdminGroup& g) { return g.id == groupID_; });
 }
 
 QString PeopleImportModel::tableProblem() const {
-  if (!spreadsheet_ || canImport()) return {};
+  if (!sheet_.has() || canImport()) return {};
   QStringList lines{q(text("NATIVE.IMPORT_INVALID"))};
-  const auto rows = dataRows();
+  const auto rows = sheet_.dataRows();
   if (rows.empty() || rows.size() > NativeCSVPolicy::kMaxImportRows)
     lines << q(text("ADMIN.IMPORT_ROW.COUNT", {{"count", std::to_string(rows.size())}}));
   if (model_.schoolID().empty()) lines << q(text("ADMIN.IMPORT_ROW.NO_SCHOOL"));
@@ -122,19 +99,10 @@ QString PeopleImportModel::tableProblem() const {
   return lines.join(QLatin1Char('\n'));
 }
 
-QStringList PeopleImportModel::rowLines() const {
-  QStringList out;
-  const auto rows = dataRows();
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    QStringList cells;
-    for (const auto& cell : rows[i]) cells << q(cell);
-    out << QString::number(i + 1) + QStringLiteral(". ") + cells.join(QStringLiteral(" · "));
-  }
-  return out;
-}
+QStringList PeopleImportModel::rowLines() const { return sheet_.rowLines(); }
 
 QString PeopleImportModel::confirmText() const {
-  return target() + QLatin1Char('\n') + QString::number(dataRows().size());
+  return target() + QLatin1Char('\n') + QString::number(sheet_.dataRows().size());
 }
 
 bool PeopleImportModel::busy() const { return model_.busy(); }
@@ -151,9 +119,7 @@ QStringList PeopleImportModel::failureLines() const {
 
 QString PeopleImportModel::reportText() const {
   if (!report_) return {};
-  return q(text("NATIVE.IMPORT_REPORT", {{"success", std::to_string(report_->success)},
-                                         {"failed", std::to_string(report_->failed)},
-                                         {"skipped", std::to_string(report_->skipped)}}));
+  return importReportLine(workspace_.texts(), report_->success, report_->failed, report_->skipped);
 }
 
 void PeopleImportModel::chooseFile(const QUrl& file) {
@@ -170,12 +136,9 @@ void PeopleImportModel::chooseFile(const QUrl& file) {
 
 void PeopleImportModel::useBytes(const std::string& bytes, const QString& name) {
   if (busy()) return;
-  fileName_ = name;
-  spreadsheet_.reset();
   report_.reset();
   confirm_ = false;
-  spreadsheet_ = readImportSheet(model_, bytes, name);
-  error_ = spreadsheet_ ? QString() : q(text("NATIVE.IMPORT_INVALID"));
+  error_ = sheet_.read(model_, bytes, name) ? QString() : q(text("NATIVE.IMPORT_INVALID"));
   Q_EMIT changed();
 }
 
@@ -204,7 +167,7 @@ void PeopleImportModel::startImport() {
   stopper_ = std::stop_source();
   Q_EMIT changed();
   Q_EMIT progressChanged();
-  const auto rows = dataRows();
+  const auto rows = sheet_.dataRows();
   const std::string group = students() ? groupID_ : std::string();
   NativeAdminModel* model = &model_;
   const std::stop_token ours = stopper_.get_token();

@@ -13,6 +13,7 @@
 
 #include "admin/model/admin_types.h"
 #include "admin/people/people_import.h"
+#include "admin/shell/admin_import_model.h"
 #include "admin/shell/admin_jobs.h"
 #include "admin/values/csv_policy.h"
 #include "corvane/foundation/translation_catalogs.h"
@@ -74,9 +75,9 @@ class PeopleImportModel final : public QObject {
   QVariantList groups() const;
   QString groupID() const { return QString::fromStdString(groupID_); }
   void setGroupID(const QString& id);
-  bool hasTable() const { return spreadsheet_.has_value(); }
-  QString fileName() const { return fileName_; }
-  bool noHeader() const { return noHeader_; }
+  bool hasTable() const { return sheet_.has(); }
+  QString fileName() const { return sheet_.fileName(); }
+  bool noHeader() const { return sheet_.noHeader(); }
   void setNoHeader(bool value);
   bool canImport() const;
   QString tableProblem() const;
@@ -111,7 +112,6 @@ class PeopleImportModel final : public QObject {
   void groupsLoaded();
 
  private:
-  std::vector<CSVRow> dataRows() const;
   std::string text(const std::string& key, const foundation::TextParams& params = {}) const;
   void loadGroups();
 
@@ -120,9 +120,7 @@ class PeopleImportModel final : public QObject {
   const std::string collection_;
   std::vector<AdminGroup> groups_;
   std::string groupID_;
-  std::optional<NativeSpreadsheet> spreadsheet_;
-  QString fileName_;
-  bool noHeader_ = true;
+  ImportSheet sheet_;
   bool confirm_ = false;
   bool running_ = false;
   QString error_;

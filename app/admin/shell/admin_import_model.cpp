@@ -53,13 +53,52 @@ ChosenImportFile readChosenImportFile(const QUrl& file) {
   return chosen;
 }
 
-std::optional<NativeSpreadsheet> readImportSheet(NativeAdminModel& model, const std::string& bytes, const QString& name) {
+bool ImportSheet::setNoHeader(bool value) {
+  if (value == noHeader_) return false;
+  noHeader_ = value;
+  return true;
+}
+
+bool ImportSheet::read(NativeAdminModel& model, const std::string& bytes, const QString& name) {
+  fileName_ = name;
+  sheet_.reset();
   try {
     model.ensureAccess();
-    return NativeSpreadsheet::csv(bytes, name.toStdString());
+    sheet_ = NativeSpreadsheet::csv(bytes, name.toStdString());
   } catch (...) {
-    return std::nullopt;
+    sheet_.reset();
   }
+  return sheet_.has_value();
+}
+
+std::vector<CSVRow> ImportSheet::dataRows() const {
+  if (!sheet_) return {};
+  const auto& rows = sheet_->rows;
+  if (noHeader_ || rows.empty()) return rows;
+  return {rows.begin() + 1, rows.end()};
+}
+
+QStringList ImportSheet::rowLines() const {
+  QStringList out;
+  const auto rows = dataRows();
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    QStringList cells;
+    for (const auto& cell : rows[i]) cells << q(cell);
+    out << QString::number(i + 1) + QStringLiteral(". ") + cells.join(QStringLiteral(" · "));
+  }
+  return out;
+}
+
+QString importColumnsLine(const AdminTexts& texts, const std::string& collection) {
+  QStringList out;
+  for (const auto& key : columnKeys(collection)) out << q(texts.text("UPLOADS.COLUMN_NAMES." + key));
+  return out.join(QStringLiteral(" · "));
+}
+
+QString importReportLine(const AdminTexts& texts, std::int64_t success, std::int64_t failed, std::int64_t skipped) {
+  return q(texts.text("NATIVE.IMPORT_REPORT", {{"success", std::to_string(success)},
+                                               {"failed", std::to_string(failed)},
+                                               {"skipped", std::to_string(skipped)}}));
 }
 
 AdminImportModel::AdminImportModel(NativeAdminModel& model, const AdminTexts& texts, std::string collection,
@@ -80,34 +119,21 @@ QString AdminImportModel::target() const {
 
 QString AdminImportModel::hint() const { return q(texts_.text("CSV · ≤ 2 MiB · ≤ 1000")); }
 
-QString AdminImportModel::columns() const {
-  QStringList out;
-  for (const auto& key : columnKeys(collection_)) out << q(texts_.text("UPLOADS.COLUMN_NAMES." + key));
-  return out.join(QStringLiteral(" · "));
-}
+QString AdminImportModel::columns() const { return importColumnsLine(texts_, collection_); }
 
 void AdminImportModel::setNoHeader(bool value) {
-  if (value == noHeader_ || busy()) return;
-  noHeader_ = value;
-  Q_EMIT changed();
-}
-
-std::vector<CSVRow> AdminImportModel::dataRows() const {
-  if (!spreadsheet_) return {};
-  const auto& rows = spreadsheet_->rows;
-  if (noHeader_ || rows.empty()) return rows;
-  return {rows.begin() + 1, rows.end()};
+  if (!busy() && sheet_.setNoHeader(value)) Q_EMIT changed();
 }
 
 bool AdminImportModel::canImport() const {
-  if (!spreadsheet_) return false;
+  if (!sheet_.has()) return false;
   if (collection_ != "scholen" && collection_ != "vakken") return false;
-  return NativeCSVPolicy::isImportable(dataRows(), collection_, model_.tenantKey(), model_.schoolID());
+  return NativeCSVPolicy::isImportable(sheet_.dataRows(), collection_, model_.tenantKey(), model_.schoolID());
 }
 
 QString AdminImportModel::tableProblem() const {
-  if (!spreadsheet_ || canImport()) return {};
-  const auto rows = dataRows();
+  if (!sheet_.has() || canImport()) return {};
+  const auto rows = sheet_.dataRows();
   const auto refused = NativeCSVPolicy::invalidRows(rows, collection_, model_.tenantKey(), model_.schoolID());
   QString out = q(texts_.text("NATIVE.IMPORT_INVALID"));
   if (!refused.empty()) {
@@ -117,19 +143,10 @@ QString AdminImportModel::tableProblem() const {
   return out;
 }
 
-QStringList AdminImportModel::rowLines() const {
-  QStringList out;
-  const auto rows = dataRows();
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    QStringList cells;
-    for (const auto& cell : rows[i]) cells << q(cell);
-    out << QString::number(i + 1) + QStringLiteral(". ") + cells.join(QStringLiteral(" · "));
-  }
-  return out;
-}
+QStringList AdminImportModel::rowLines() const { return sheet_.rowLines(); }
 
 QString AdminImportModel::confirmText() const {
-  return target() + QLatin1Char('\n') + QString::number(dataRows().size());
+  return target() + QLatin1Char('\n') + QString::number(sheet_.dataRows().size());
 }
 
 bool AdminImportModel::busy() const { return model_.busy(); }
@@ -144,9 +161,7 @@ QString AdminImportModel::failuresText() const {
 
 QString AdminImportModel::reportText() const {
   if (!report_) return {};
-  return q(texts_.text("NATIVE.IMPORT_REPORT", {{"success", std::to_string(report_->success)},
-                                                {"failed", std::to_string(report_->failed)},
-                                                {"skipped", std::to_string(report_->skipped)}}));
+  return importReportLine(texts_, report_->success, report_->failed, report_->skipped);
 }
 
 void AdminImportModel::chooseFile(const QUrl& file) {
@@ -163,12 +178,9 @@ void AdminImportModel::chooseFile(const QUrl& file) {
 
 void AdminImportModel::useBytes(const std::string& bytes, const QString& name) {
   if (busy()) return;
-  fileName_ = name;
-  spreadsheet_.reset();
   report_.reset();
   confirm_ = false;
-  spreadsheet_ = readImportSheet(model_, bytes, name);
-  error_ = spreadsheet_ ? QString() : q(texts_.text("NATIVE.IMPORT_INVALID"));
+  error_ = sheet_.read(model_, bytes, name) ? QString() : q(texts_.text("NATIVE.IMPORT_INVALID"));
   Q_EMIT changed();
 }
 
@@ -189,7 +201,7 @@ void AdminImportModel::startImport() {
   confirm_ = false;
   Q_EMIT changed();
   if (!canImport() || busy()) return;
-  const auto rows = dataRows();
+  const auto rows = sheet_.dataRows();
   jobs_.run(
       this,
       [this, rows](std::stop_token stop) { return model_.importOrganizationRecords(rows, collection_, stop); },

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,9 +28,33 @@ struct ChosenImportFile {
 };
 ChosenImportFile readChosenImportFile(const QUrl& file);
 
-// The sheet of an import file, read after the access guard; nothing when
-// the file is not UTF-8, breaks a limit or has no rows, or access is gone.
-std::optional<NativeSpreadsheet> readImportSheet(NativeAdminModel& model, const std::string& bytes, const QString& name);
+// The table of the file an import screen was given, and what every
+// import screen shows of it.
+class ImportSheet {
+ public:
+  bool has() const { return sheet_.has_value(); }
+  const QString& fileName() const { return fileName_; }
+  bool noHeader() const { return noHeader_; }
+  // False when the value is the one already set.
+  bool setNoHeader(bool value);
+  // Reads the file after the access guard. False, and no table, when the
+  // file is not UTF-8, breaks a limit or has no rows, or access is gone.
+  bool read(NativeAdminModel& model, const std::string& bytes, const QString& name);
+  // The rows to import: every row, or all but the first when it is a header.
+  std::vector<CSVRow> dataRows() const;
+  // "1. a · b · c" per row to import.
+  QStringList rowLines() const;
+
+ private:
+  std::optional<NativeSpreadsheet> sheet_;
+  QString fileName_;
+  bool noHeader_ = true;
+};
+
+// The column names of `collection`'s files in file order ("Name · Abbreviation").
+QString importColumnsLine(const AdminTexts& texts, const std::string& collection);
+// What an import did: its rows imported, refused and skipped.
+QString importReportLine(const AdminTexts& texts, std::int64_t success, std::int64_t failed, std::int64_t skipped);
 
 // The spreadsheet import screen of schools ("scholen") or the selected
 // school's subjects ("vakken"): a comma- or semicolon-separated file of at
@@ -72,9 +97,9 @@ class AdminImportModel final : public QObject {
   QString hint() const;
   QString columns() const;
   QString error() const { return error_; }
-  bool hasTable() const { return spreadsheet_.has_value(); }
-  QString fileName() const { return fileName_; }
-  bool noHeader() const { return noHeader_; }
+  bool hasTable() const { return sheet_.has(); }
+  QString fileName() const { return sheet_.fileName(); }
+  bool noHeader() const { return sheet_.noHeader(); }
   void setNoHeader(bool value);
   bool canImport() const;
   QString tableProblem() const;
@@ -105,14 +130,10 @@ class AdminImportModel final : public QObject {
   void imported();
 
  private:
-  std::vector<CSVRow> dataRows() const;
-
   NativeAdminModel& model_;
   const AdminTexts& texts_;
   const std::string collection_;
-  std::optional<NativeSpreadsheet> spreadsheet_;
-  QString fileName_;
-  bool noHeader_ = true;
+  ImportSheet sheet_;
   bool confirm_ = false;
   QString error_;
   std::optional<OrganizationImportReport> report_;
