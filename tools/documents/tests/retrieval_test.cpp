@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -135,8 +136,8 @@ TEST(BM25, TwoChunkExample) {
   EXPECT_EQ(raw[1], 0);
   const auto r = LocalRetrieval::rank(chunks, "hond", EmbeddingChoice::none(), nullptr, nullptr);
   ASSERT_EQ(r.ranked.size(), 2u);
-  EXPECT_EQ(r.ranked[0].chunk.id, "d#1");
-  EXPECT_DOUBLE_EQ(r.ranked[0].score, 1.0);
+  EXPECT_EQ(r.ranked[0].chunk().id, "d#1");
+  EXPECT_DOUBLE_EQ(r.ranked[0].score(), 1.0);
   EXPECT_EQ(r.method, RetrievalMethod::bm25);
 }
 
@@ -164,7 +165,7 @@ TEST(BM25, FixedCorpusAndQueries) {
   for (const auto& q : questions) {
     const auto r = LocalRetrieval::rank(corpus, q.query, EmbeddingChoice::none(), nullptr, nullptr);
     ASSERT_EQ(r.ranked.size(), corpus.size());
-    for (std::size_t i = 0; i < q.top.size(); ++i) EXPECT_EQ(r.ranked[i].chunk.id, q.top[i]) << q.query;
+    for (std::size_t i = 0; i < q.top.size(); ++i) EXPECT_EQ(r.ranked[i].chunk().id, q.top[i]) << q.query;
     // The prepared index gives the very same scores.
     EXPECT_EQ(index.bm25Scores(q.query, 1.4, 0.75), LocalRetrieval::bm25Scores(corpus, q.query, 1.4, 0.75));
     const auto viaIndex = LocalRetrieval::rank(index, q.query, EmbeddingChoice::none(), nullptr, nullptr);
@@ -172,18 +173,40 @@ TEST(BM25, FixedCorpusAndQueries) {
     const auto positions = index.keywordRanking(q.query);
     ASSERT_EQ(positions.size(), r.ranked.size());
     for (std::size_t i = 0; i < positions.size(); ++i) {
-      EXPECT_EQ(corpus[positions[i].position].id, r.ranked[i].chunk.id);
-      EXPECT_EQ(positions[i].score, r.ranked[i].score);
+      EXPECT_EQ(corpus[positions[i].position].id, r.ranked[i].chunk().id);
+      EXPECT_EQ(positions[i].score, r.ranked[i].score());
     }
   }
+}
+
+// Ranked chunks point into the index's chunks instead of copying them, and
+// stay readable after the index and the select() that kept some are gone.
+TEST(BM25, RankingSharesTheIndexChunksAndOutlivesIt) {
+  LocalRetrieval::Ranking ranking;
+  std::vector<RankedChunk> chosen;
+  const LocalChunk* first = nullptr;
+  {
+    auto index = std::make_unique<ChunkIndex>(
+        std::vector<LocalChunk>{c("d#1", "kat"), c("d#2", "hond hond"), c("d#3", "hond kat")});
+    first = &index->chunks()[1];
+    ranking = LocalRetrieval::rank(*index, "hond", EmbeddingChoice::none(), nullptr, nullptr);
+    chosen = LocalRetrieval::select(ranking.ranked, 100);
+    ASSERT_EQ(ranking.ranked.size(), 3u);
+    EXPECT_EQ(&ranking.ranked[0].chunk(), first);
+  }
+  std::vector<std::string> order;
+  for (const auto& r : ranking.ranked) order.push_back(r.chunk().id + ":" + r.chunk().text);
+  EXPECT_EQ(order, (std::vector<std::string>{"d#2:hond hond", "d#3:hond kat", "d#1:kat"}));
+  ASSERT_EQ(chosen.size(), 3u);
+  EXPECT_EQ(chosen[0].chunk().text, "kat");
 }
 
 TEST(BM25, StopWordQueryKeepsInputOrder) {
   const std::vector<LocalChunk> chunks = {c("d#1", "alpha"), c("d#2", "beta"), c("d#3", "gamma")};
   const auto r = LocalRetrieval::rank(chunks, "de het a", EmbeddingChoice::none(), nullptr, nullptr);
-  EXPECT_EQ(r.ranked[0].chunk.id, "d#1");
-  EXPECT_EQ(r.ranked[2].chunk.id, "d#3");
-  EXPECT_EQ(r.ranked[0].score, 0);
+  EXPECT_EQ(r.ranked[0].chunk().id, "d#1");
+  EXPECT_EQ(r.ranked[2].chunk().id, "d#3");
+  EXPECT_EQ(r.ranked[0].score(), 0);
 }
 
 // An embedder that answers from a table and counts what it was asked.
@@ -214,10 +237,10 @@ TEST(Ranking, BlendsSimilarity) {
   const auto r = LocalRetrieval::rank(chunks, "hond", EmbeddingChoice::named("m"), &e, &cache);
   EXPECT_EQ(r.method, RetrievalMethod::bm25AndEmbeddings);
   EXPECT_EQ(r.embedded, 3);
-  EXPECT_NEAR(r.ranked[0].score, 0.9, 1e-12);  // 0.5 * 1 + 0.5 * 0.8
+  EXPECT_NEAR(r.ranked[0].score(), 0.9, 1e-12);  // 0.5 * 1 + 0.5 * 0.8
   // Negative similarity gives no penalty; zero similarity too.
-  EXPECT_EQ(r.ranked[1].score, 0);
-  EXPECT_EQ(r.ranked[1].chunk.id, "d#2");
+  EXPECT_EQ(r.ranked[1].score(), 0);
+  EXPECT_EQ(r.ranked[1].chunk().id, "d#2");
 
   // Second time everything is cached: only the question is embedded.
   const auto again = LocalRetrieval::rank(chunks, "hond", EmbeddingChoice::named("m"), &e, &cache);
@@ -268,11 +291,11 @@ TEST(Select, BudgetAndOrder) {
                                            {c("a#4", std::string(200, 'x'), "a"), 0.7}};
   const auto chosen = LocalRetrieval::select(ranked, 1000);
   ASSERT_EQ(chosen.size(), 2u);
-  EXPECT_EQ(chosen[0].chunk.id, "a#1");
-  EXPECT_EQ(chosen[1].chunk.id, "b#2");
+  EXPECT_EQ(chosen[0].chunk().id, "a#1");
+  EXPECT_EQ(chosen[1].chunk().id, "b#2");
   const auto all = LocalRetrieval::select(ranked, 100000);
   std::vector<std::string> ids;
-  for (const auto& r : all) ids.push_back(r.chunk.id);
+  for (const auto& r : all) ids.push_back(r.chunk().id);
   EXPECT_EQ(ids, (std::vector<std::string>{"a#1", "a#3", "a#4", "b#2"}));
 }
 

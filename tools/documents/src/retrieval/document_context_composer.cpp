@@ -4,6 +4,7 @@
 #include <unicode/unistr.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "corvane/documents/document_extractor.h"
 #include "corvane/documents/ollama_embedder.h"
@@ -145,7 +146,7 @@ Composition compose(const std::vector<ContextDocument>& documents, const std::st
       auto own = LocalRetrieval::chunk(d.text, d.id, d.fileName, LocalRetrieval::chunkSize);
       chunks.insert(chunks.end(), std::make_move_iterator(own.begin()), std::make_move_iterator(own.end()));
     }
-    const auto ranking = LocalRetrieval::rank(chunks, question, options.embedding, options.embedder.get(),
+    const auto ranking = LocalRetrieval::rank(std::move(chunks), question, options.embedding, options.embedder.get(),
                                               options.vectorCache.get(), stop);
     const auto chosen = LocalRetrieval::select(ranking.ranked, budget);
     for (const auto& d : documents) {
@@ -153,14 +154,14 @@ Composition compose(const std::vector<ContextDocument>& documents, const std::st
       std::string body;
       bool any = false;
       for (const auto& r : chosen) {
-        if (r.chunk.documentId != d.id) continue;
+        if (r.chunk().documentId != d.id) continue;
         if (any) body += "\n\n[...]\n\n";
         any = true;
-        if (r.chunk.page) {
-          body += "[pagina " + std::to_string(*r.chunk.page) + "] ";
-          if (std::find(pages.begin(), pages.end(), *r.chunk.page) == pages.end()) pages.push_back(*r.chunk.page);
+        if (r.chunk().page) {
+          body += "[pagina " + std::to_string(*r.chunk().page) + "] ";
+          if (std::find(pages.begin(), pages.end(), *r.chunk().page) == pages.end()) pages.push_back(*r.chunk().page);
         }
-        body += r.chunk.text;
+        body += r.chunk().text;
       }
       if (!any) body = "(Geen fragment uit dit document past bij de vraag.)";
       result.entries.push_back(

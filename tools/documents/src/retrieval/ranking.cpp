@@ -107,22 +107,27 @@ std::vector<std::size_t> orderByScore(const std::vector<double>& scores) {
   return order;
 }
 
-Ranking ranked(const std::vector<LocalChunk>& chunks, const std::vector<double>& scores,
-               const std::vector<std::size_t>& order, RetrievalMethod method, int embedded) {
+using SharedChunks = std::shared_ptr<const std::vector<LocalChunk>>;
+
+// Each ranked chunk shares the chunks' ownership: no text is copied.
+Ranking ranked(const SharedChunks& chunks, const std::vector<double>& scores, const std::vector<std::size_t>& order,
+               RetrievalMethod method, int embedded) {
   Ranking r;
   r.method = method;
   r.embedded = embedded;
   r.ranked.reserve(order.size());
-  for (std::size_t i : order) r.ranked.push_back(RankedChunk{chunks[i], scores[i]});
+  for (std::size_t i : order)
+    r.ranked.emplace_back(std::shared_ptr<const LocalChunk>(chunks, &(*chunks)[i]), scores[i]);
   return r;
 }
 
-Ranking rankWithScores(const std::vector<LocalChunk>& chunks, const std::vector<double>& raw, const std::string& query,
+Ranking rankWithScores(const SharedChunks& shared, const std::vector<double>& raw, const std::string& query,
                        const EmbeddingChoice& embedding, TextEmbedding* embedder, ChunkVectorCache* vectorCache,
                        std::stop_token stop) {
+  const std::vector<LocalChunk>& chunks = *shared;
   const std::vector<double> bm25 = normalised(raw);
   const std::vector<std::size_t> bm25Order = orderByScore(bm25);
-  auto keywordOnly = [&] { return ranked(chunks, bm25, bm25Order, RetrievalMethod::bm25, 0); };
+  auto keywordOnly = [&] { return ranked(shared, bm25, bm25Order, RetrievalMethod::bm25, 0); };
 
   std::string model;
   switch (embedding.kind) {
@@ -189,7 +194,7 @@ Ranking rankWithScores(const std::vector<LocalChunk>& chunks, const std::vector<
   }
   std::vector<double> blended(chunks.size());
   for (std::size_t i = 0; i < chunks.size(); ++i) blended[i] = 0.5 * bm25[i] + 0.5 * std::max(0.0, similarity[i]);
-  return ranked(chunks, blended, orderByScore(blended), RetrievalMethod::bm25AndEmbeddings,
+  return ranked(shared, blended, orderByScore(blended), RetrievalMethod::bm25AndEmbeddings,
                 static_cast<int>(missing.size()));
 }
 
@@ -255,15 +260,17 @@ std::vector<double> bm25Scores(const std::vector<LocalChunk>& chunks, std::strin
   return scores;
 }
 
-Ranking rank(const std::vector<LocalChunk>& chunks, const std::string& query, const EmbeddingChoice& embedding,
+Ranking rank(std::vector<LocalChunk> chunks, const std::string& query, const EmbeddingChoice& embedding,
              TextEmbedding* embedder, ChunkVectorCache* vectorCache, std::stop_token stop) {
-  return rankWithScores(chunks, bm25Scores(chunks, query, bm25K1, bm25B), query, embedding, embedder, vectorCache, stop);
+  const auto shared = std::make_shared<const std::vector<LocalChunk>>(std::move(chunks));
+  return rankWithScores(shared, bm25Scores(*shared, query, bm25K1, bm25B), query, embedding, embedder, vectorCache,
+                        stop);
 }
 
 Ranking rank(const ChunkIndex& index, const std::string& query, const EmbeddingChoice& embedding,
              TextEmbedding* embedder, ChunkVectorCache* vectorCache, std::stop_token stop) {
-  return rankWithScores(index.chunks(), index.bm25Scores(query, bm25K1, bm25B), query, embedding, embedder, vectorCache,
-                        stop);
+  return rankWithScores(index.sharedChunks(), index.bm25Scores(query, bm25K1, bm25B), query, embedding, embedder,
+                        vectorCache, stop);
 }
 
 double cosineSimilarity(const Vector& q, const Vector& v) noexcept {
@@ -294,7 +301,7 @@ std::vector<RankedChunk> select(const std::vector<RankedChunk>& rankedChunks, st
   std::int64_t total = 0;
   for (const auto& r : rankedChunks) {
     const auto length = static_cast<std::int64_t>(
-        icu::UnicodeString::fromUTF8(icu::StringPiece(r.chunk.text.data(), static_cast<int32_t>(r.chunk.text.size())))
+        icu::UnicodeString::fromUTF8(icu::StringPiece(r.chunk().text.data(), static_cast<int32_t>(r.chunk().text.size())))
             .length());
     if (total + length <= budget) {
       chosen.push_back(r);
@@ -305,46 +312,53 @@ std::vector<RankedChunk> select(const std::vector<RankedChunk>& rankedChunks, st
   std::unique_ptr<icu::Collator> collator(icu::Collator::createInstance(icu::Locale::getDefault(), status));
   if (U_FAILURE(status)) collator.reset();
   std::stable_sort(chosen.begin(), chosen.end(), [&](const RankedChunk& a, const RankedChunk& z) {
-    if (a.chunk.documentId != z.chunk.documentId) {
+    if (a.chunk().documentId != z.chunk().documentId) {
       if (collator) {
         UErrorCode s = U_ZERO_ERROR;
-        const auto order = collator->compareUTF8(a.chunk.documentId, z.chunk.documentId, s);
+        const auto order = collator->compareUTF8(a.chunk().documentId, z.chunk().documentId, s);
         if (U_SUCCESS(s) && order != UCOL_EQUAL) return order == UCOL_LESS;
       } else {
-        return a.chunk.documentId < z.chunk.documentId;
+        return a.chunk().documentId < z.chunk().documentId;
       }
     }
-    return chunkOrdinal(a.chunk.id) < chunkOrdinal(z.chunk.id);
+    return chunkOrdinal(a.chunk().id) < chunkOrdinal(z.chunk().id);
   });
   return chosen;
 }
 
 }  // namespace LocalRetrieval
 
-ChunkIndex::ChunkIndex(std::vector<LocalChunk> chunks) : chunks_(std::move(chunks)) {
-  lengths_.resize(chunks_.size());
+RankedChunk::RankedChunk(LocalChunk chunk, double score)
+    : chunk_(std::make_shared<const LocalChunk>(std::move(chunk))), score_(score) {}
+
+RankedChunk::RankedChunk(std::shared_ptr<const LocalChunk> chunk, double score)
+    : chunk_(chunk ? std::move(chunk) : std::make_shared<const LocalChunk>()), score_(score) {}
+
+ChunkIndex::ChunkIndex(std::vector<LocalChunk> chunks) {
+  lengths_.resize(chunks.size());
   double total = 0;
   std::unordered_map<std::string, std::uint32_t> counts;
-  for (std::size_t i = 0; i < chunks_.size(); ++i) {
+  for (std::size_t i = 0; i < chunks.size(); ++i) {
     counts.clear();
-    const auto t = LocalRetrieval::tokens(chunks_[i].text);
+    const auto t = LocalRetrieval::tokens(chunks[i].text);
     lengths_[i] = static_cast<std::uint32_t>(t.size());
     total += static_cast<double>(t.size());
     for (const auto& token : t) ++counts[token];
     for (auto& [token, count] : counts) postings_[token].push_back({static_cast<std::uint32_t>(i), count});
   }
-  const double n = static_cast<double>(chunks_.size());
-  averageLength_ = chunks_.empty() || total / n == 0 ? 1 : total / n;
-  defaultNorms_.resize(chunks_.size());
-  for (std::size_t i = 0; i < chunks_.size(); ++i)
+  const double n = static_cast<double>(chunks.size());
+  averageLength_ = chunks.empty() || total / n == 0 ? 1 : total / n;
+  defaultNorms_.resize(chunks.size());
+  for (std::size_t i = 0; i < chunks.size(); ++i)
     defaultNorms_[i] = ((lengths_[i] / averageLength_) * LocalRetrieval::bm25B + (1 - LocalRetrieval::bm25B)) *
                        LocalRetrieval::bm25K1;
+  chunks_ = std::make_shared<const std::vector<LocalChunk>>(std::move(chunks));
 }
 
 std::vector<ChunkIndex::Scored> ChunkIndex::keywordRanking(std::string_view query) const {
   constexpr double k1 = LocalRetrieval::bm25K1;
-  std::vector<double> scores(chunks_.size(), 0.0);
-  const double n = static_cast<double>(chunks_.size());
+  std::vector<double> scores(chunks_->size(), 0.0);
+  const double n = static_cast<double>(chunks_->size());
   for (const auto& term : LocalRetrieval::queryTerms(query)) {
     auto found = postings_.find(term);
     if (found == postings_.end()) continue;
@@ -357,7 +371,7 @@ std::vector<ChunkIndex::Scored> ChunkIndex::keywordRanking(std::string_view quer
   double best = 0;
   for (double s : scores) best = std::max(best, s);
   std::vector<Scored> out;
-  out.reserve(chunks_.size());
+  out.reserve(chunks_->size());
   for (std::uint32_t i = 0; i < scores.size(); ++i)
     if (scores[i] > 0) out.push_back({i, best > 0 ? scores[i] / best : scores[i]});
   std::stable_sort(out.begin(), out.end(), [](const Scored& a, const Scored& z) { return a.score > z.score; });
@@ -367,9 +381,9 @@ std::vector<ChunkIndex::Scored> ChunkIndex::keywordRanking(std::string_view quer
 }
 
 std::vector<double> ChunkIndex::bm25Scores(std::string_view query, double k1, double b) const {
-  std::vector<double> scores(chunks_.size(), 0.0);
-  if (chunks_.empty()) return scores;
-  const double n = static_cast<double>(chunks_.size());
+  std::vector<double> scores(chunks_->size(), 0.0);
+  if (chunks_->empty()) return scores;
+  const double n = static_cast<double>(chunks_->size());
   for (const auto& term : LocalRetrieval::queryTerms(query)) {
     auto found = postings_.find(term);
     if (found == postings_.end()) continue;

@@ -29,11 +29,23 @@ struct LocalChunk {
   bool operator==(const LocalChunk&) const = default;
 };
 
-struct RankedChunk {
-  LocalChunk chunk;
-  double score = 0;
+// A chunk of a ranking with its score. The chunk is shared with the chunks
+// that were ranked (an index's, or the ranking's own), not copied: a ranking
+// of every chunk costs a pointer per chunk, whatever the texts' size, and
+// stays valid after the index is gone.
+class RankedChunk {
+ public:
+  RankedChunk(LocalChunk chunk, double score);
+  RankedChunk(std::shared_ptr<const LocalChunk> chunk, double score);
 
-  bool operator==(const RankedChunk&) const = default;
+  const LocalChunk& chunk() const noexcept { return *chunk_; }
+  double score() const noexcept { return score_; }
+
+  bool operator==(const RankedChunk& other) const { return score_ == other.score_ && chunk() == other.chunk(); }
+
+ private:
+  std::shared_ptr<const LocalChunk> chunk_;  // never null
+  double score_ = 0;
 };
 
 enum class RetrievalMethod { bm25, bm25AndEmbeddings };
@@ -102,7 +114,9 @@ class ChunkIndex {
  public:
   explicit ChunkIndex(std::vector<LocalChunk> chunks);
 
-  const std::vector<LocalChunk>& chunks() const noexcept { return chunks_; }
+  const std::vector<LocalChunk>& chunks() const noexcept { return *chunks_; }
+  // The same chunks, for rankings that hand them out after the index is gone.
+  const std::shared_ptr<const std::vector<LocalChunk>>& sharedChunks() const noexcept { return chunks_; }
   std::vector<double> bm25Scores(std::string_view query, double k1, double b) const;
 
   struct Scored {
@@ -119,7 +133,7 @@ class ChunkIndex {
     std::uint32_t chunk;
     std::uint32_t frequency;
   };
-  std::vector<LocalChunk> chunks_;
+  std::shared_ptr<const std::vector<LocalChunk>> chunks_;  // never null
   std::vector<std::uint32_t> lengths_;
   // ((|d| / avgdl) * b + (1 - b)) * k1 for the default k1 and b: the part of
   // the denominator that depends on the chunk alone, computed in the order
@@ -155,8 +169,9 @@ std::vector<double> bm25Scores(const std::vector<LocalChunk>& chunks, std::strin
 // Every chunk once, best first. Throws core::CancelledError only when the
 // embedding call failed and `stop` has been requested; any other embedding
 // failure gives the keyword ranking. Without a cache the shared memory cache
-// is used.
-Ranking rank(const std::vector<LocalChunk>& chunks, const std::string& query, const EmbeddingChoice& embedding,
+// is used. The ranking keeps the chunks (move them in when they are not
+// needed apart from it).
+Ranking rank(std::vector<LocalChunk> chunks, const std::string& query, const EmbeddingChoice& embedding,
              TextEmbedding* embedder, ChunkVectorCache* vectorCache, std::stop_token stop = {});
 // The same over chunks whose tokens are already known.
 Ranking rank(const ChunkIndex& index, const std::string& query, const EmbeddingChoice& embedding,
