@@ -149,6 +149,11 @@ class RunLoop {
         request_.resumeFromCheckpoint, request_.acceptUncertainCallIDs);
 
     if (!continuing) {
+      // The restored conversation is exactly as long as it was saved: room
+      // for this turn's messages and the steps to come, instead of moving
+      // every message at the first append.
+      const std::size_t needed = state_.messages.size() + request_.history.size() + 1;
+      if (state_.messages.capacity() < needed) state_.messages.reserve(needed + needed / 4 + 16);
       for (const AgentMessage& message : request_.history) state_.messages.push_back(message);
       state_.messages.push_back(runner::humanMessage(request_.prompt, request_.images, store_, thread_, ids_));
       if (!request_.planMode && !request_.seedTodos.empty()) {

@@ -50,6 +50,11 @@ void RequestHistory::update(std::vector<AgentMessage>& out, std::size_t base,
   } else {
     reset(out, base);
   }
+  // Room for what is left to convert and a few steps more at once: the first
+  // conversion of a long chat would otherwise move every message it already
+  // holds each time the vector grows.
+  const std::size_t needed = out.size() + (conversation.size() - seen_);
+  if (out.capacity() < needed) out.reserve(needed + needed / 4 + 16);
   for (std::size_t i = seen_; i < conversation.size(); ++i) {
     const AgentMessage& message = conversation[i];
     if (message.role == AgentMessage::Role::human) lastHuman_ = i;
