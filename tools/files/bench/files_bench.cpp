@@ -17,6 +17,12 @@
 //                                200 changed places, printed as unified hunks
 //   Files/diff/20k/peer          GNU diff -u of the same two files
 //   Files/diffCall/20k/ours      TextDiff::hunks inside this process
+//   Files/diff/5MB/ours, /peer,  the same for two files of 5 MB (about
+//   Files/diffCall/5MB/ours      75,000 lines) with the same 200 changed places
+//
+// A diff process that fails (the tool's time budget ran out, or GNU diff
+// reported trouble) stops its benchmark with an error rather than being
+// timed.
 //
 // The trees are "generated" (made at start, removed at exit: 20,000 text
 // files, about 300 MB, in two levels of folders), "usr-include" (the
@@ -80,8 +86,9 @@ constexpr std::string_view kGeneratedNeedle = "corvane_needle_marker";
 // A few thousand lines of /usr/include, under the cap.
 constexpr std::string_view kIncludeNeedle = "__THROW";
 
-constexpr int kDiffLines = 20'000;
-constexpr int kDiffChanges = 200;
+constexpr std::size_t kDiffLines = 20'000;
+constexpr std::size_t kDiffLargeBytes = 5'000'000;
+constexpr std::size_t kDiffChanges = 200;
 
 std::filesystem::path scratchBase() {
   if (const char* dir = std::getenv("CORVANE_FILES_BENCH_DIR"); dir != nullptr && *dir != '\0') return dir;
@@ -212,35 +219,37 @@ const GeneratedTree& bigFiles() {
   return tree;
 }
 
-// The 20,000-line file and its copy with 200 changed places (a changed
-// line, an inserted line or a removed line in turn), in memory and on disk.
+// A file of at least `minLines` lines and `minBytes` bytes and its copy
+// with 200 changed places (a changed line, an inserted line or a removed
+// line in turn), in memory and on disk.
 class DiffPair {
  public:
-  DiffPair() {
+  DiffPair(std::size_t minLines, std::size_t minBytes) {
     std::mt19937_64 random(7);
     const auto lines = linePool(random, 4096);
     std::uniform_int_distribution<std::size_t> pick(0, lines.size() - 1);
     std::vector<std::string> original;
-    original.reserve(kDiffLines);
-    for (int i = 0; i < kDiffLines; ++i) {
+    std::size_t bytes = 0;
+    while (original.size() < minLines || bytes < minBytes) {
       // Line numbers keep the lines unique enough that the diff has one
       // clear answer, as in real source.
-      original.push_back(std::to_string(i) + ":" + lines[pick(random)]);
+      original.push_back(std::to_string(original.size()) + ":" + lines[pick(random)]);
+      bytes += original.back().size();
     }
-    const int stride = kDiffLines / kDiffChanges;
-    for (int i = 0; i < kDiffLines; ++i) {
-      old_ += original[static_cast<std::size_t>(i)];
-      const int place = i / stride;
+    const std::size_t stride = original.size() / kDiffChanges;
+    for (std::size_t i = 0; i < original.size(); ++i) {
+      old_ += original[i];
+      const std::size_t place = i / stride;
       if (i % stride != stride / 2) {
-        new_ += original[static_cast<std::size_t>(i)];
+        new_ += original[i];
         continue;
       }
       switch (place % 3) {
         case 0:  // changed
-          new_ += "changed " + original[static_cast<std::size_t>(i)];
+          new_ += "changed " + original[i];
           break;
         case 1:  // inserted before
-          new_ += "inserted line\n" + original[static_cast<std::size_t>(i)];
+          new_ += "inserted line\n" + original[i];
           break;
         default:  // removed
           break;
@@ -265,8 +274,12 @@ class DiffPair {
   std::filesystem::path newPath_;
 };
 
-const DiffPair& diffPair() {
-  static const DiffPair pair;
+const DiffPair& diffPair(std::string_view size) {
+  if (size == "5MB") {
+    static const DiffPair large(0, kDiffLargeBytes);
+    return large;
+  }
+  static const DiffPair pair(kDiffLines, 0);
   return pair;
 }
 
@@ -352,10 +365,16 @@ class PeerProcess {
   int readEnd_ = -1;
 };
 
-std::size_t runProcess(const std::vector<std::string>& arguments, std::size_t cap) {
+// Runs the process to its end (or the cap); the bytes it wrote. Throws
+// when `accepted` is given and the process ends with another exit status.
+std::size_t runProcess(const std::vector<std::string>& arguments, std::size_t cap,
+                       const std::vector<int>& accepted = {}) {
   PeerProcess peer(arguments);
   const std::size_t bytes = peer.drain(cap);
-  peer.finish();
+  const int status = peer.finish();
+  if (!accepted.empty() &&
+      (!WIFEXITED(status) || std::find(accepted.begin(), accepted.end(), WEXITSTATUS(status)) == accepted.end()))
+    throw std::runtime_error(arguments.front() + " failed (status " + std::to_string(status) + ")");
   return bytes;
 }
 
@@ -386,9 +405,10 @@ std::optional<double> peakMemoryMB(const std::vector<std::string>& arguments, st
 
 // Runs the process once per iteration; reports its output bytes and, from
 // one more run, its peak memory.
-void timeProcess(benchmark::State& state, const std::vector<std::string>& arguments, std::size_t cap) {
+void timeProcess(benchmark::State& state, const std::vector<std::string>& arguments, std::size_t cap,
+                 const std::vector<int>& accepted = {}) {
   std::size_t bytes = 0;
-  for (auto _ : state) bytes = runProcess(arguments, cap);
+  for (auto _ : state) bytes = runProcess(arguments, cap, accepted);
   state.counters["out_bytes"] = static_cast<double>(bytes);
   if (const auto peak = peakMemoryMB(arguments, cap)) state.counters["peak_rss_MB"] = *peak;
 }
@@ -499,9 +519,9 @@ void globPeer(benchmark::State& state, std::string_view treeName) {
   });
 }
 
-void diffCall(benchmark::State& state) {
+void diffCall(benchmark::State& state, std::string_view size) {
   guarded(state, [&] {
-    const DiffPair& pair = diffPair();
+    const DiffPair& pair = diffPair(size);
     std::size_t hunks = 0;
     for (auto _ : state) {
       auto result = TextDiff::hunks(pair.oldText(), pair.newText());
@@ -516,20 +536,21 @@ void diffCall(benchmark::State& state) {
   });
 }
 
-void diffOurs(benchmark::State& state) {
+void diffOurs(benchmark::State& state, std::string_view size) {
   guarded(state, [&] {
-    const DiffPair& pair = diffPair();
+    const DiffPair& pair = diffPair(size);
     timeProcess(state,
                 {CORVANE_FILES_TOOL_PATH, "--work", pair.oldPath().parent_path().string(), "--diff",
                  "/" + pair.oldPath().filename().string(), "/" + pair.newPath().filename().string()},
-                kUncapped);
+                kUncapped, {0});
   });
 }
 
-void diffPeer(benchmark::State& state) {
+void diffPeer(benchmark::State& state, std::string_view size) {
   guarded(state, [&] {
-    const DiffPair& pair = diffPair();
-    timeProcess(state, {"diff", "-u", pair.oldPath().string(), pair.newPath().string()}, kUncapped);
+    const DiffPair& pair = diffPair(size);
+    // GNU diff ends with 1 when the files differ, 2 on trouble.
+    timeProcess(state, {"diff", "-u", pair.oldPath().string(), pair.newPath().string()}, kUncapped, {0, 1});
   });
 }
 
@@ -554,9 +575,12 @@ const bool registered = [] {
     add(glob + "/peer", [tree](benchmark::State& state) { globPeer(state, tree); });
     add("Files/globCall/" + std::string(tree) + "/ours", [tree](benchmark::State& state) { globCall(state, tree); });
   }
-  add("Files/diff/20k/ours", [](benchmark::State& state) { diffOurs(state); });
-  add("Files/diff/20k/peer", [](benchmark::State& state) { diffPeer(state); });
-  add("Files/diffCall/20k/ours", [](benchmark::State& state) { diffCall(state); });
+  for (std::string_view size : {std::string_view("20k"), std::string_view("5MB")}) {
+    const std::string name(size);
+    add("Files/diff/" + name + "/ours", [size](benchmark::State& state) { diffOurs(state, size); });
+    add("Files/diff/" + name + "/peer", [size](benchmark::State& state) { diffPeer(state, size); });
+    add("Files/diffCall/" + name + "/ours", [size](benchmark::State& state) { diffCall(state, size); });
+  }
   return true;
 }();
 

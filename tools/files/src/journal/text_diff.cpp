@@ -97,6 +97,8 @@ std::vector<Run> runsOf(NodePool& pool, std::int32_t last) {
 // A byte text's lines as views of it, each with its line feed.
 std::vector<std::string_view> lineViews(std::string_view bytes) {
   std::vector<std::string_view> lines;
+  // Room for lines of about 40 bytes, so a large text grows its list rarely.
+  lines.reserve(bytes.size() / 40 + 1);
   std::size_t start = 0;
   while (start < bytes.size()) {
     const void* newline = std::memchr(bytes.data() + start, '\n', bytes.size() - start);
@@ -133,30 +135,59 @@ void internLines(const std::vector<std::string_view>& oldLines, const std::vecto
   std::vector<Slot> table(capacity);
   std::vector<const std::string_view*> lineOf;
   lineOf.reserve(total);
-  const auto intern = [&](const std::vector<std::string_view>& lines, std::vector<std::uint32_t>& out) {
-    out.reserve(lines.size());
-    for (const auto& line : lines) {
-      const std::size_t hash = std::hash<std::string_view>{}(line);
-      const auto tag = static_cast<std::uint32_t>(hash >> 32);
-      std::size_t at = hash & (capacity - 1);
-      for (;;) {
-        Slot& slot = table[at];
-        if (slot.idPlusOne == 0) {
-          lineOf.push_back(&line);
-          slot = Slot{tag, static_cast<std::uint32_t>(lineOf.size())};
-          out.push_back(slot.idPlusOne - 1);
-          break;
-        }
-        if (slot.hash == tag && *lineOf[slot.idPlusOne - 1] == line) {
-          out.push_back(slot.idPlusOne - 1);
-          break;
-        }
-        at = (at + 1) & (capacity - 1);
+  const auto intern = [&](const std::string_view& line, std::size_t hash) -> std::uint32_t {
+    const auto tag = static_cast<std::uint32_t>(hash >> 32);
+    std::size_t at = hash & (capacity - 1);
+    for (;;) {
+      Slot& slot = table[at];
+      if (slot.idPlusOne == 0) {
+        lineOf.push_back(&line);
+        slot = Slot{tag, static_cast<std::uint32_t>(lineOf.size())};
+        return slot.idPlusOne - 1;
       }
+      if (slot.hash == tag && *lineOf[slot.idPlusOne - 1] == line) return slot.idPlusOne - 1;
+      at = (at + 1) & (capacity - 1);
     }
   };
-  intern(oldLines, oldIds);
-  intern(newLines, newIds);
+  const auto hashOf = [](std::string_view line) { return std::hash<std::string_view>{}(line); };
+  // Every old line is looked up: the slots of the lines a few ahead are
+  // fetched while this one is placed, so a large text's lookups wait on
+  // memory together rather than one after the other.
+  constexpr std::size_t kAhead = 8;
+  std::size_t ahead[kAhead];
+  const std::size_t lines = oldLines.size();
+  for (std::size_t i = 0; i < std::min(kAhead, lines); ++i) {
+    ahead[i] = hashOf(oldLines[i]);
+    __builtin_prefetch(&table[ahead[i] & (capacity - 1)]);
+  }
+  oldIds.reserve(lines);
+  for (std::size_t i = 0; i < lines; ++i) {
+    const std::size_t hash = ahead[i % kAhead];
+    if (i + kAhead < lines) {
+      ahead[i % kAhead] = hashOf(oldLines[i + kAhead]);
+      __builtin_prefetch(&table[ahead[i % kAhead] & (capacity - 1)]);
+    }
+    oldIds.push_back(intern(oldLines[i], hash));
+  }
+  // Most lines of the new text are the old text's lines in the same order:
+  // each is first compared with the old line after the last one matched,
+  // whose number it then shares, and looked up only when that differs.
+  // The guess follows the old line a lookup found, so a changed or
+  // inserted line costs one lookup and the next line is in step again.
+  newIds.reserve(newLines.size());
+  // Ids below this one were first met in the old text.
+  const std::size_t oldDistinct = lineOf.size();
+  std::size_t guess = 0;
+  for (const auto& line : newLines) {
+    if (guess < oldLines.size() && oldLines[guess] == line) {
+      newIds.push_back(oldIds[guess]);
+      ++guess;
+      continue;
+    }
+    const std::uint32_t id = intern(line, hashOf(line));
+    newIds.push_back(id);
+    if (id < oldDistinct) guess = static_cast<std::size_t>(lineOf[id] - oldLines.data()) + 1;
+  }
 }
 
 std::string_view withoutPrefix(std::string_view line) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -127,6 +128,66 @@ TEST(TextDiffTest, DiffIsAShortestScriptThatRebuildsBothTexts) {
   EXPECT_EQ(rebuiltOld, oldLines);
   EXPECT_EQ(rebuiltNew, newLines);
   EXPECT_EQ(edits, 2 + 2 * (300 / 7));
+}
+
+// The fewest lines added and removed that turn `before` into `after`:
+// both lengths less twice their longest common run of lines.
+std::int64_t fewestEdits(const Lines& before, const Lines& after) {
+  std::vector<std::vector<std::int64_t>> common(before.size() + 1, std::vector<std::int64_t>(after.size() + 1, 0));
+  for (std::size_t i = before.size(); i-- > 0;)
+    for (std::size_t j = after.size(); j-- > 0;)
+      common[i][j] = before[i] == after[j] ? common[i + 1][j + 1] + 1 : std::max(common[i + 1][j], common[i][j + 1]);
+  return static_cast<std::int64_t>(before.size() + after.size()) - 2 * common[0][0];
+}
+
+// Texts of a few distinct lines (blank lines, braces) so that most lines
+// repeat; `seed` picks them.
+std::string repetitive(unsigned seed, int count) {
+  static const char* const kLines[] = {"\n", "}\n", "{\n", "return 0;\n", "x\n"};
+  std::string text;
+  for (int i = 0; i < count; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    text += kLines[(seed >> 16) % 5];
+  }
+  return text;
+}
+
+TEST(TextDiffTest, RepeatedAndMovedLinesStillGiveAShortestScript) {
+  struct Case {
+    const char* name;
+    std::string before;
+    std::string after;
+  };
+  const std::string block = "a\nb\nc\n";
+  const std::vector<Case> cases = {
+      {"block moved to the end", block + numbered(20), numbered(20) + block},
+      {"block moved to the front", numbered(20) + block, block + numbered(20)},
+      {"lines swapped in pairs", "1\n2\n3\n4\n5\n6\n", "2\n1\n4\n3\n6\n5\n"},
+      {"a text repeated twice", numbered(10), numbered(10) + numbered(10)},
+      {"reversed", "a\nb\nc\nd\ne\n", "e\nd\nc\nb\na\n"},
+      {"blank lines only, more of them", "\n\n\n", "\n\n\n\n\n"},
+      {"repetitive texts 1", repetitive(1, 60), repetitive(2, 55)},
+      {"repetitive texts 2", repetitive(3, 40), repetitive(3, 40).substr(6) + repetitive(4, 5)},
+      {"repetitive texts 3", repetitive(5, 70), repetitive(6, 70)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto oldLines = TextDiff::splitLines(c.before);
+    const auto newLines = TextDiff::splitLines(c.after);
+    const auto components = TextDiff::diff(oldLines, newLines);
+    ASSERT_TRUE(components.has_value());
+    Lines rebuiltOld;
+    Lines rebuiltNew;
+    std::int64_t edits = 0;
+    for (const auto& component : *components) {
+      if (!component.added) rebuiltOld.insert(rebuiltOld.end(), component.lines.begin(), component.lines.end());
+      if (!component.removed) rebuiltNew.insert(rebuiltNew.end(), component.lines.begin(), component.lines.end());
+      if (component.added || component.removed) edits += static_cast<std::int64_t>(component.lines.size());
+    }
+    EXPECT_EQ(rebuiltOld, oldLines);
+    EXPECT_EQ(rebuiltNew, newLines);
+    EXPECT_EQ(edits, fewestEdits(oldLines, newLines));
+  }
 }
 
 TEST(TextDiffTest, InvertedHunkUndoesEvenAfterLinesMovedDown) {
