@@ -2,20 +2,31 @@
 // beside pandoc, XLS beside xls2csv, PDF beside pdftotext, and XLSX on its
 // own. The peers run as processes, so their figures include start-up, which
 // is what reading one file costs with them. A peer that is not installed is
-// reported as skipped.
+// reported as skipped. Documents/pdfProcess times the PDF both ways as
+// whole processes, corvane-extract beside pdftotext, each started directly
+// (no shell) with its output to /dev/null.
 //   documents_bench --benchmark_filter=Pdf
 
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "../tests/zip_writer.h"
 #include "corvane/documents/document_extractor.h"
 #include "corvane/testing/temp_dir.h"
 
 using namespace corvane::documents;
+
+extern char** environ;
 
 namespace {
 
@@ -128,6 +139,44 @@ void peer(benchmark::State& state, const std::string& program, const std::string
   }
 }
 
+// Runs the command (looked up on PATH) with its output to /dev/null; false
+// when it could not be started or did not end with status 0.
+bool runQuietly(const std::vector<std::string>& arguments) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  std::vector<char*> argv;
+  for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid = -1;
+  const int failed = ::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (failed != 0) return false;
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+void wholeProcess(benchmark::State& state, const std::vector<std::string>& arguments) {
+  if (!runQuietly(arguments)) {
+    state.SkipWithError((arguments.front() + " is not installed or failed").c_str());
+    return;
+  }
+  for (auto _ : state) {
+    if (!runQuietly(arguments)) {
+      state.SkipWithError((arguments.front() + " failed").c_str());
+      return;
+    }
+  }
+}
+
+#ifndef CORVANE_EXTRACT_PATH
+#define CORVANE_EXTRACT_PATH "corvane-extract"
+#endif
+
 void BM_Docx_Ours(benchmark::State& s) { ours(s, files().docx); }
 void BM_Docx_Pandoc(benchmark::State& s) { peer(s, "pandoc", "-t plain '" + files().docx.string() + "'"); }
 void BM_Xls_Ours(benchmark::State& s) { ours(s, files().xls); }
@@ -135,6 +184,10 @@ void BM_Xls_Xls2csv(benchmark::State& s) { peer(s, "xls2csv", "'" + files().xls.
 void BM_Xlsx_Ours(benchmark::State& s) { ours(s, files().xlsx); }
 void BM_Pdf_Ours(benchmark::State& s) { ours(s, files().pdf); }
 void BM_Pdf_Pdftotext(benchmark::State& s) { peer(s, "pdftotext", "'" + files().pdf.string() + "' -"); }
+void BM_PdfProcess_Ours(benchmark::State& s) {
+  wholeProcess(s, {CORVANE_EXTRACT_PATH, files().pdf.string(), "--ocr", "off"});
+}
+void BM_PdfProcess_Pdftotext(benchmark::State& s) { wholeProcess(s, {"pdftotext", files().pdf.string(), "-"}); }
 
 }  // namespace
 
@@ -145,3 +198,5 @@ BENCHMARK(BM_Xls_Xls2csv)->Name("Documents/xls/peer")->Unit(benchmark::kMillisec
 BENCHMARK(BM_Xlsx_Ours)->Name("Documents/xlsx/ours")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Pdf_Ours)->Name("Documents/pdf/ours")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Pdf_Pdftotext)->Name("Documents/pdf/peer")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PdfProcess_Ours)->Name("Documents/pdfProcess/ours")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PdfProcess_Pdftotext)->Name("Documents/pdfProcess/peer")->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -1,6 +1,7 @@
 // What a PDF page draws, counted from its content streams: images (image
 // objects and inline images), painting operators, forms followed three
-// levels deep and at most 200 a page; and the page kinds those counts give.
+// levels deep and at most 200 a page; the page kinds those counts give; and
+// page text beyond ASCII as UTF-8.
 
 #include <gtest/gtest.h>
 
@@ -171,6 +172,33 @@ TEST(PdfContentTest, ThinPageWithFewPathsIsEmptyAndWithAnImageMixed) {
   EXPECT_EQ(
       extract(textPage(text30, "q 10 0 0 10 0 0 cm /Im Do Q", " /XObject << /Im 5 0 R >>", {kImage})).pages.at(0).kind,
       PDFPageKind::mixed);
+}
+
+TEST(PdfTextTest, TextBeyondAsciiComesOutAsUtf8) {
+  // WinAnsi's é (two bytes of UTF-8) and € (three), and a character the
+  // font's ToUnicode map gives outside the basic plane (four; a surrogate
+  // pair inside poppler).
+  const std::string cmap =
+      "/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
+      "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
+      "/CMapName /Adobe-Identity-UCS def /CMapType 2 def\n"
+      "1 begincodespacerange <00> <FF> endcodespacerange\n"
+      "1 beginbfchar <41> <D83DDE00> endbfchar\n"
+      "endcmap CMapName currentdict /CMap defineresource pop end end";
+  const std::string pdf = onePagePdf(
+      "BT /F1 12 Tf 72 720 Td (caf\\351 \\200 A) Tj ET",
+      "<< /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding "
+      "/ToUnicode 5 0 R >> >> >>",
+      {stream("", cmap)});
+  const std::string expected = "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80";
+  const PdfDocument doc(core::byteView(pdf));
+  ASSERT_TRUE(doc.opened());
+  for (const auto layout : {CORVANE_PDF_TEXT_READING, CORVANE_PDF_TEXT_PHYSICAL}) {
+    const auto text = doc.pageText(0, layout);
+    ASSERT_TRUE(text.has_value());
+    EXPECT_NE(text->find(expected), std::string::npos) << *text;
+  }
+  EXPECT_NE(extract(pdf).text.find(expected), std::string::npos);
 }
 
 }  // namespace

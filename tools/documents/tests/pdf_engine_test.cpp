@@ -1,6 +1,7 @@
 // The PDF engine library: not bound when the program starts, loaded once by
-// the first PDF whichever threads ask at the same time, and when it cannot be
-// loaded, reading a PDF fails with the reader's clear error.
+// the first PDF whichever threads ask at the same time, its drawing library
+// only when a page's drawing is asked for, and when it cannot be loaded,
+// reading a PDF fails with the reader's clear error.
 //
 // No other test in this binary may load the engines: the failing loads below
 // map no poppler, so ItIsLoadedByTheFirstPdfOnceAcrossThreads sees the
@@ -101,6 +102,20 @@ TEST(PdfEngineTest, ItIsLoadedByTheFirstPdfOnceAcrossThreads) {
   EXPECT_EQ(tables[0]->version, CORVANE_PDF_ENGINE_VERSION);
   EXPECT_TRUE(libraryMapped(kPdfEngineLibrary));
   EXPECT_TRUE(libraryMapped("libpoppler"));
+
+  // Reading the text of a page full of text binds poppler alone: qpdf,
+  // GLib and cairo come with the drawing library, at the first page whose
+  // drawing is asked for.
+  EXPECT_FALSE(libraryMapped("libcorvane_documents_pdf_drawing"));
+  EXPECT_FALSE(libraryMapped("libqpdf"));
+  EXPECT_FALSE(libraryMapped("libcairo"));
+  const PdfDocument document(core::byteView(pdf));
+  ASSERT_TRUE(document.pageContent(0).has_value());
+  EXPECT_TRUE(libraryMapped("libcorvane_documents_pdf_drawing"));
+  EXPECT_TRUE(libraryMapped("libqpdf"));
+  const auto png = document.pagePng(0, 60, 80, 0.1);
+  ASSERT_TRUE(png.has_value());
+  EXPECT_EQ(png->substr(1, 3), "PNG");
 }
 
 TEST(OcrEngineTest, TextRecognitionIsLoadedByTheFirstPicture) {

@@ -1,74 +1,80 @@
-// The PDF engine library: every use of poppler (its C++ and GLib bindings),
-// of cairo for PDF pages and of qpdf for what a page's content streams
-// draw, behind the plain table of pdf_engine_table.h. Loaded on the first
-// PDF (pdf_engine.cpp); nothing here may throw past the table.
+// The PDF engine library: every use of poppler's C++ binding (document
+// reading, page texts, sizes and renderings) behind the plain table of
+// pdf_engine_table.h. Loaded on the first PDF (pdf_engine.cpp); nothing here
+// may throw past the table. What a page draws, page pictures and the tell of
+// an encrypted file need qpdf, poppler's GLib binding and cairo: those live
+// in the drawing library beside this one (poppler_drawing.cpp), loaded on
+// the first such question, so reading a PDF's text binds only poppler.
 
-#include <cairo.h>
-#include <glib.h>
-#include <poppler.h>
+#include <dlfcn.h>
 #include <poppler/cpp/poppler-document.h>
 #include <poppler/cpp/poppler-global.h>
 #include <poppler/cpp/poppler-image.h>
 #include <poppler/cpp/poppler-page-renderer.h>
 #include <poppler/cpp/poppler-page.h>
 
-#include <qpdf/QPDF.hh>
-#include <qpdf/QPDFObjectHandle.hh>
-#include <qpdf/QPDFPageDocumentHelper.hh>
-#include <qpdf/QPDFPageObjectHelper.hh>
-
 #include <algorithm>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "corvane/documents/pdf_engine_table.h"
+#include "pdf_drawing_table.h"
+
+namespace {
+
+// The drawing library from this library's own folder (never a path from
+// outside), loaded once by the first caller; null when it is missing or of
+// another version, and then pages answer that they cannot be read.
+const CorvanePdfDrawingTable* loadDrawingLibrary() noexcept {
+  try {
+    Dl_info self{};
+    if (::dladdr(reinterpret_cast<const void*>(&loadDrawingLibrary), &self) == 0 || self.dli_fname == nullptr)
+      return nullptr;
+    const std::string own = self.dli_fname;
+    const std::string::size_type slash = own.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string(".") : own.substr(0, slash);
+    void* library = ::dlopen((folder + "/" CORVANE_PDF_DRAWING_LIBRARY).c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+    if (library == nullptr) return nullptr;
+    const auto entry = reinterpret_cast<CorvanePdfDrawingEntry>(::dlsym(library, CORVANE_PDF_DRAWING_ENTRY));
+    const CorvanePdfDrawingTable* table = entry != nullptr ? entry() : nullptr;
+    return table != nullptr && table->version == CORVANE_PDF_DRAWING_VERSION ? table : nullptr;
+  } catch (...) {
+    return nullptr;
+  }
+}
+
+const CorvanePdfDrawingTable* drawingLibrary() noexcept {
+  static const CorvanePdfDrawingTable* const table = loadDrawingLibrary();
+  return table;
+}
+
+}  // namespace
 
 struct CorvanePdfDocument {
   // poppler reads from these bytes for the document's lifetime.
   std::vector<char> bytes;
   std::unique_ptr<poppler::document> document;
-  // The GLib binding's view of the same bytes, made when first needed
-  // (image counts and page pictures).
-  GBytes* glibBytes = nullptr;
-  PopplerDocument* glibDocument = nullptr;
-  bool glibTried = false;
-  // qpdf's view of the same bytes and its pages, made when first needed
-  // (what a page draws); null when qpdf cannot read the file.
-  std::unique_ptr<QPDF> qpdf;
-  std::vector<QPDFPageObjectHelper> qpdfPages;
-  bool qpdfTried = false;
+  // The drawing library's view of the same bytes, made when first needed
+  // (what a page draws, page pictures).
+  CorvanePdfDrawing* drawingView = nullptr;
+  bool drawingTried = false;
 
+  CorvanePdfDocument() = default;
+  CorvanePdfDocument(const CorvanePdfDocument&) = delete;
+  CorvanePdfDocument& operator=(const CorvanePdfDocument&) = delete;
   ~CorvanePdfDocument() {
-    if (glibDocument != nullptr) g_object_unref(glibDocument);
-    if (glibBytes != nullptr) g_bytes_unref(glibBytes);
+    if (drawingView != nullptr) drawingLibrary()->close(drawingView);
   }
 
-  PopplerDocument* glib() {
-    if (!glibTried) {
-      glibTried = true;
-      glibBytes = g_bytes_new_static(bytes.data(), bytes.size());
-      glibDocument = poppler_document_new_from_bytes(glibBytes, nullptr, nullptr);
+  CorvanePdfDrawing* drawing() {
+    if (!drawingTried) {
+      drawingTried = true;
+      if (const CorvanePdfDrawingTable* library = drawingLibrary())
+        drawingView = library->open(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
     }
-    return glibDocument;
-  }
-
-  QPDF* content() {
-    if (!qpdfTried) {
-      qpdfTried = true;
-      try {
-        auto opened = std::make_unique<QPDF>();
-        opened->setSuppressWarnings(true);
-        opened->processMemoryFile("document", bytes.data(), bytes.size());
-        qpdfPages = QPDFPageDocumentHelper(*opened).getAllPages();
-        qpdf = std::move(opened);
-      } catch (...) {
-        qpdfPages.clear();
-      }
-    }
-    return qpdf.get();
+    return drawingView;
   }
 
   std::unique_ptr<poppler::page> page(int index) const {
@@ -79,30 +85,13 @@ struct CorvanePdfDocument {
 
 namespace {
 
-struct GObjectUnref {
-  void operator()(void* object) const { g_object_unref(object); }
-};
-struct SurfaceDestroy {
-  void operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }
-};
-struct ContextDestroy {
-  void operator()(cairo_t* c) const { cairo_destroy(c); }
-};
-
 void silence(const std::string&, void*) {}
 
 // poppler refuses both a password and damage at load; the GLib binding
-// tells them apart.
+// (in the drawing library) tells them apart.
 bool encrypted(const unsigned char* data, std::size_t size) {
-  GError* error = nullptr;
-  GBytes* bytes = g_bytes_new_static(data, size);
-  PopplerDocument* probe = poppler_document_new_from_bytes(bytes, nullptr, &error);
-  const bool result =
-      probe == nullptr && error != nullptr && error->domain == POPPLER_ERROR && error->code == POPPLER_ERROR_ENCRYPTED;
-  if (probe != nullptr) g_object_unref(probe);
-  if (error != nullptr) g_error_free(error);
-  g_bytes_unref(bytes);
-  return result;
+  const CorvanePdfDrawingTable* drawing = drawingLibrary();
+  return drawing != nullptr && drawing->encrypted(data, size) != 0;
 }
 
 CorvanePdfDocument* open(const unsigned char* data, size_t size, int* status) noexcept {
@@ -131,6 +120,44 @@ CorvanePdfDocument* open(const unsigned char* data, size_t size, int* status) no
 
 void close(CorvanePdfDocument* document) noexcept { delete document; }
 
+// poppler's UTF-16 text (in the machine's byte order) as UTF-8, a surrogate
+// without its partner becoming U+FFFD. Done here rather than by poppler's
+// to_utf8, which opens an iconv converter (and loads its module) for every
+// page.
+std::string utf8Of(const poppler::ustring& text) {
+  std::string out;
+  out.reserve(text.size() + text.size() / 4);
+  const auto put = [&out](char32_t c) {
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (c < 0x800) {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      out += static_cast<char>(0xE0 | (c >> 12));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | (c >> 18));
+      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  };
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char32_t unit = text[i];
+    if (unit < 0xD800 || unit > 0xDFFF) {
+      put(unit);
+    } else if (unit < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+      put(0x10000 + ((unit - 0xD800) << 10) + (text[i + 1] - 0xDC00));
+      ++i;
+    } else {
+      put(0xFFFD);
+    }
+  }
+  return out;
+}
+
 int pageCount(CorvanePdfDocument* document) noexcept {
   try {
     return std::max(0, document->document->pages());
@@ -143,10 +170,10 @@ int pageText(CorvanePdfDocument* document, int index, int layout, CorvanePdfByte
   try {
     const auto page = document->page(index);
     if (!page) return 0;
-    const poppler::byte_array utf8 =
-        layout == CORVANE_PDF_TEXT_READING
-            ? page->text(poppler::rectf(), poppler::page::non_raw_non_physical_layout).to_utf8()
-            : page->text().to_utf8();
+    const poppler::ustring text = layout == CORVANE_PDF_TEXT_READING
+                                      ? page->text(poppler::rectf(), poppler::page::non_raw_non_physical_layout)
+                                      : page->text();
+    const std::string utf8 = utf8Of(text);
     sink(context, utf8.data(), utf8.size());
     return 1;
   } catch (...) {
@@ -169,114 +196,10 @@ int pageSize(CorvanePdfDocument* document, int index, double* width, double* hei
   }
 }
 
-// A content stream with the resources its names are looked up in, and the
-// stream it was met in, whose resources it inherits.
-struct ContentStream {
-  QPDFObjectHandle stream;
-  QPDFObjectHandle resources;
-  const ContentStream* parent = nullptr;
-
-  QPDFObjectHandle xobject(const std::string& name) const {
-    for (const ContentStream* s = this; s != nullptr; s = s->parent) {
-      // Handles are shared references: a copy reads the same object.
-      QPDFObjectHandle dictionary = s->resources;
-      if (!dictionary.isDictionary()) continue;
-      QPDFObjectHandle category = dictionary.getKey("/XObject");
-      if (category.isDictionary() && category.hasKey(name)) return category.getKey(name);
-    }
-    return QPDFObjectHandle::newNull();
-  }
-};
-
-// Counts what one page draws: the page's own content at depth 0, then the
-// forms it met, breadth first, three levels deep and at most 200 forms in
-// all. A damaged stream counts what was read before the damage.
-struct ContentCounter {
-  static constexpr int kDeepestForm = 3;
-  static constexpr std::int64_t kMostForms = 200;
-
-  std::int64_t images = 0;
-  std::int64_t paths = 0;
-  std::vector<std::unique_ptr<ContentStream>> forms;
-  std::int64_t scannedForms = 0;
-
-  class Operators : public QPDFObjectHandle::ParserCallbacks {
-   public:
-    Operators(ContentCounter& counter, const ContentStream& stream) : counter_(counter), stream_(stream) {}
-
-    void handleObject(QPDFObjectHandle object) override {
-      if (!object.isOperator()) {
-        operand_ = object;
-        return;
-      }
-      const std::string op = object.getOperatorValue();
-      if (op == "Do") {
-        if (operand_.isName()) counter_.xobject(stream_, operand_.getName());
-      } else if (op == "BI" || op == "EI") {
-        ++counter_.images;
-      } else if (op == "f" || op == "F" || op == "f*" || op == "S" || op == "s" || op == "B" || op == "B*" ||
-                 op == "b" || op == "b*") {
-        ++counter_.paths;
-      }
-      operand_ = QPDFObjectHandle::newNull();
-    }
-    void handleEOF() override {}
-
-   private:
-    ContentCounter& counter_;
-    const ContentStream& stream_;
-    QPDFObjectHandle operand_ = QPDFObjectHandle::newNull();
-  };
-
-  void xobject(const ContentStream& in, const std::string& name) {
-    QPDFObjectHandle object = in.xobject(name);
-    if (!object.isStream()) return;
-    QPDFObjectHandle dict = object.getDict();
-    QPDFObjectHandle subtype = dict.getKey("/Subtype");
-    if (!subtype.isName()) return;
-    if (subtype.getName() == "/Image") {
-      ++images;
-    } else if (subtype.getName() == "/Form") {
-      QPDFObjectHandle resources = dict.getKey("/Resources");
-      forms.push_back(std::make_unique<ContentStream>(
-          ContentStream{object, resources.isDictionary() ? resources : dict, &in}));
-    }
-  }
-
-  void scan(const ContentStream& stream, int depth, const std::function<void(Operators&)>& parse) {
-    Operators operators(*this, stream);
-    try {
-      parse(operators);
-    } catch (...) {
-      // What was counted before the damage stays.
-    }
-    std::vector<std::unique_ptr<ContentStream>> met = std::move(forms);
-    forms.clear();
-    if (depth + 1 > kDeepestForm) return;
-    for (const auto& form : met) {
-      if (scannedForms >= kMostForms) continue;
-      ++scannedForms;
-      QPDFObjectHandle contents = form->stream;
-      scan(*form, depth + 1, [&contents](Operators& o) { contents.parseAsContents(&o); });
-    }
-  }
-};
-
 int pageContent(CorvanePdfDocument* document, int index, int64_t* images, int64_t* paths) noexcept {
   try {
-    *images = 0;
-    *paths = 0;
-    // A page qpdf cannot reach draws nothing it can count.
-    if (document->content() == nullptr || index < 0 ||
-        static_cast<std::size_t>(index) >= document->qpdfPages.size())
-      return 1;
-    QPDFPageObjectHelper& page = document->qpdfPages[static_cast<std::size_t>(index)];
-    const ContentStream own{page.getObjectHandle(), page.getAttribute("/Resources", false), nullptr};
-    ContentCounter counter;
-    counter.scan(own, 0, [&page](ContentCounter::Operators& o) { page.parseContents(&o); });
-    *images = counter.images;
-    *paths = counter.paths;
-    return 1;
+    CorvanePdfDrawing* drawing = document->drawing();
+    return drawing != nullptr ? drawingLibrary()->pageContent(drawing, index, images, paths) : 0;
   } catch (...) {
     return 0;
   }
@@ -306,41 +229,11 @@ int renderPage(CorvanePdfDocument* document, int index, double dpi, int renderin
   }
 }
 
-cairo_status_t appendPng(void* closure, const unsigned char* data, unsigned int length) {
-  static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
-  return CAIRO_STATUS_SUCCESS;
-}
-
-// poppler gives the page's crop box already turned upright by its declared
-// rotation, and draws it that way with the box's top left at the origin.
 int pagePng(CorvanePdfDocument* document, int index, int width, int height, double scale, CorvanePdfByteSink sink,
             void* context) noexcept {
   try {
-    if (width <= 0 || height <= 0) return 0;
-    PopplerDocument* glib = document->glib();
-    if (glib == nullptr) return 0;
-    std::unique_ptr<PopplerPage, GObjectUnref> page(poppler_document_get_page(glib, index));
-    if (!page) return 0;
-    double uprightWidth = 0, uprightHeight = 0;
-    poppler_page_get_size(page.get(), &uprightWidth, &uprightHeight);
-
-    std::unique_ptr<cairo_surface_t, SurfaceDestroy> surface(
-        cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height));
-    if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) return 0;
-    std::unique_ptr<cairo_t, ContextDestroy> cr(cairo_create(surface.get()));
-    cairo_set_source_rgb(cr.get(), 1, 1, 1);
-    cairo_paint(cr.get());
-    cairo_scale(cr.get(), scale, scale);
-    cairo_rectangle(cr.get(), 0, 0, uprightWidth, uprightHeight);
-    cairo_clip(cr.get());
-    poppler_page_render(page.get(), cr.get());
-    cairo_surface_flush(surface.get());
-    if (cairo_status(cr.get()) != CAIRO_STATUS_SUCCESS) return 0;
-
-    std::string png;
-    if (cairo_surface_write_to_png_stream(surface.get(), appendPng, &png) != CAIRO_STATUS_SUCCESS) return 0;
-    sink(context, png.data(), png.size());
-    return 1;
+    CorvanePdfDrawing* drawing = document->drawing();
+    return drawing != nullptr ? drawingLibrary()->pagePng(drawing, index, width, height, scale, sink, context) : 0;
   } catch (...) {
     return 0;
   }
