@@ -192,14 +192,18 @@ LocalDocumentResult extractFile(const std::filesystem::path& file, LocalDocument
   }
   core::Bytes bytes;
   // Read in pieces so that a file that grew since its size was asked still
-  // stops at the limit.
+  // stops at the limit. The first piece is the size asked and one byte more
+  // (which shows a file that grew), so a small file does not clear and
+  // touch a megabyte it never fills.
   constexpr std::size_t kChunk = 1 << 20;
+  std::size_t piece = ec ? kChunk : static_cast<std::size_t>(size) + 1;
   while (in) {
     const std::size_t at = bytes.size();
-    bytes.resize(at + kChunk);
-    in.read(reinterpret_cast<char*>(bytes.data() + at), kChunk);
+    bytes.resize(at + piece);
+    in.read(reinterpret_cast<char*>(bytes.data() + at), static_cast<std::streamsize>(piece));
     bytes.resize(at + static_cast<std::size_t>(in.gcount()));
     if (static_cast<std::int64_t>(bytes.size()) > options.maxBytes) throw tooLargeError(options.maxBytes);
+    piece = kChunk;
   }
   if (in.bad()) {
     throw LocalDocumentError(std::string("Het bestand kon niet worden gelezen: ") + std::strerror(errno),

@@ -280,8 +280,17 @@ void Extraction::throwIfCancelled() const { core::throwIfCancelled(options.stop)
 std::size_t nonWhitespaceCount(std::string_view t) {
   std::size_t n = 0;
   std::size_t pos = 0;
-  while (pos < t.size())
-    if (!text::isWhite(text::nextScalar(t, pos))) ++n;
+  while (pos < t.size()) {
+    // ASCII, most of a page, without decoding: its white space is tab to
+    // carriage return and the space.
+    const auto byte = static_cast<unsigned char>(t[pos]);
+    if (byte < 0x80) {
+      ++pos;
+      if (byte != ' ' && (byte < 0x09 || byte > 0x0D)) ++n;
+    } else if (!text::isWhite(text::nextScalar(t, pos))) {
+      ++n;
+    }
+  }
   return n;
 }
 
