@@ -42,7 +42,8 @@ Dialog {
                 font.bold: true
                 color: Theme.text
             }
-            Repeater {
+            ColumnRepeater {
+                spacing: 8
                 model: sheet.options
                 CheckBox {
                     required property string modelData

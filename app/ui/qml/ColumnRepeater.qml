@@ -1,0 +1,50 @@
+import QtQuick
+import QtQuick.Layouts
+
+// Rows made from a model, for a place inside a ColumnLayout. Qt 6.4's
+// layouts can read a row the Repeater has just freed when its model changes
+// during a layout pass (a crash under a real window system), so the rows sit
+// in this column, which the layout sees as one item. A row's
+// Layout.fillWidth, preferred size, margins and horizontal alignment still
+// apply; the column keeps a ColumnLayout's spacing.
+Column {
+    id: rows
+
+    property alias model: repeater.model
+    default property alias delegate: repeater.delegate
+    readonly property alias count: repeater.count
+    signal itemAdded(int index, Item item)
+    signal itemRemoved(int index, Item item)
+    function itemAt(index) { return repeater.itemAt(index) }
+
+    Layout.fillWidth: true
+    spacing: 5
+    visible: repeater.count > 0
+
+    Repeater {
+        id: repeater
+        onItemAdded: (index, item) => {
+            rows.place(item)
+            rows.itemAdded(index, item)
+        }
+        onItemRemoved: (index, item) => rows.itemRemoved(index, item)
+    }
+
+    function place(item) {
+        const layout = item.Layout
+        if (layout.fillWidth)
+            item.width = Qt.binding(() => Math.min(rows.width - layout.leftMargin - layout.rightMargin,
+                                                   layout.maximumWidth))
+        else if (layout.preferredWidth >= 0)
+            item.width = Qt.binding(() => layout.preferredWidth)
+        if (layout.preferredHeight >= 0)
+            item.height = Qt.binding(() => layout.preferredHeight)
+        item.x = Qt.binding(() => {
+            if (layout.alignment & Qt.AlignHCenter)
+                return (rows.width - item.width) / 2
+            if (layout.alignment & Qt.AlignRight)
+                return rows.width - item.width - layout.rightMargin
+            return layout.leftMargin
+        })
+    }
+}
