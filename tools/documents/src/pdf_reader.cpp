@@ -4,9 +4,14 @@
 // for thin pages.
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
+#include <exception>
+#include <mutex>
 #include <set>
+#include <system_error>
+#include <thread>
 
 #include "corvane/documents/document_extractor.h"
 #include "corvane/documents/pdf_engine.h"
@@ -70,6 +75,56 @@ std::optional<std::string> pageText(const PdfDocument& doc, int index) {
   return t;
 }
 
+// Every page's text layer, in page order (none for a page that cannot be
+// read). A long document is read by a few threads at once, each with its
+// own document (a document is used by one thread at a time) taking the
+// next page not yet taken; `doc` is the caller's. Each extra document holds
+// its own copy of the bytes, so large files are read by the caller alone.
+std::vector<std::optional<std::string>> pageTexts(const CorvanePdfEngineTable& engine, core::ByteView bytes,
+                                                  const PdfDocument& doc, int count, const Extraction& extraction) {
+  constexpr int kPagesPerReader = 16;
+  constexpr int kMostReaders = 4;
+  constexpr std::size_t kLargestShared = 32u << 20;
+  std::vector<std::optional<std::string>> texts(static_cast<std::size_t>(count));
+  std::atomic<int> next{0};
+  std::mutex failedLock;
+  std::exception_ptr failed;
+  const auto read = [&](const PdfDocument& from) {
+    try {
+      for (int i = next++; i < count; i = next++) {
+        extraction.throwIfCancelled();
+        texts[static_cast<std::size_t>(i)] = pageText(from, i);
+      }
+    } catch (...) {
+      // The others stop at their next page; the first failure is rethrown.
+      next = count;
+      const std::lock_guard<std::mutex> lock(failedLock);
+      if (!failed) failed = std::current_exception();
+    }
+  };
+  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  const int readers = bytes.size() > kLargestShared
+                          ? 1
+                          : std::clamp(std::min(count / kPagesPerReader, static_cast<int>(cores)), 1, kMostReaders);
+  {
+    std::vector<std::jthread> helpers;
+    for (int r = 1; r < readers; ++r) {
+      try {
+        helpers.emplace_back([&] {
+          // A copy that does not open leaves its pages to the others.
+          const PdfDocument own(engine, bytes);
+          if (own.opened()) read(own);
+        });
+      } catch (const std::system_error&) {
+        break;  // no more threads to be had: fewer readers
+      }
+    }
+    read(doc);
+  }
+  if (failed) std::rethrow_exception(failed);
+  return texts;
+}
+
 }  // namespace
 
 void extractPDF(core::ByteView bytes, Extraction& extraction) {
@@ -98,11 +153,12 @@ void extractPDF(const PdfEngineLoad& engine, core::ByteView bytes, Extraction& e
   const auto& options = extraction.options;
   const int count = std::max(0, doc.pageCount());
 
+  auto layers = pageTexts(*engine.table, bytes, doc, count, extraction);
   std::vector<std::string> texts(static_cast<std::size_t>(count));
   std::vector<PDFPageKind> kinds(static_cast<std::size_t>(count), PDFPageKind::empty);
   for (int i = 0; i < count; ++i) {
     extraction.throwIfCancelled();
-    auto text = pageText(doc, i);
+    auto& text = layers[static_cast<std::size_t>(i)];
     if (!text) continue;
     texts[static_cast<std::size_t>(i)] = std::move(*text);
     const auto c = static_cast<std::int64_t>(nonWhitespaceCount(texts[static_cast<std::size_t>(i)]));

@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <stop_token>
 #include <string>
 #include <vector>
 
+#include "corvane/core/cancellation.h"
 #include "corvane/documents/document_extractor.h"
 #include "corvane/documents/pdf_engine.h"
 
@@ -199,6 +201,64 @@ TEST(PdfTextTest, TextBeyondAsciiComesOutAsUtf8) {
     EXPECT_NE(text->find(expected), std::string::npos) << *text;
   }
   EXPECT_NE(extract(pdf).text.find(expected), std::string::npos);
+}
+
+// A PDF of `pages` pages, page n saying "Pagina n van het verslag".
+std::string manyPagesPdf(int pages) {
+  std::vector<std::string> objects{"<< /Type /Catalog /Pages 2 0 R >>", "",
+                                   "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"};
+  std::string kids;
+  for (int p = 0; p < pages; ++p) {
+    kids += std::to_string(4 + 2 * p) + " 0 R ";
+    objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << /Font << /F1 3 0 R >> >> "
+                      "/Contents " +
+                      std::to_string(5 + 2 * p) + " 0 R >>");
+    objects.push_back(stream("", "BT /F1 12 Tf 72 720 Td (Pagina " + std::to_string(p + 1) + " van het verslag) Tj ET"));
+  }
+  objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) + " >>";
+  std::string pdf = "%PDF-1.4\n";
+  std::vector<std::size_t> offsets;
+  for (std::size_t i = 0; i < objects.size(); ++i) {
+    offsets.push_back(pdf.size());
+    pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+  }
+  const std::size_t xref = pdf.size();
+  pdf += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
+  for (std::size_t offset : offsets) {
+    std::string number = std::to_string(offset);
+    pdf += std::string(10 - number.size(), '0') + number + " 00000 n \n";
+  }
+  pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+         std::to_string(xref) + "\n%%EOF\n";
+  return pdf;
+}
+
+TEST(PdfTextTest, PagesReadTogetherKeepTheirOwnTextAndOrder) {
+  // Few pages are read by one thread, many by several at once.
+  for (const int pages : {3, 70}) {
+    SCOPED_TRACE(pages);
+    const auto r = extract(manyPagesPdf(pages));
+    ASSERT_EQ(r.pages.size(), static_cast<std::size_t>(pages));
+    std::string expected;
+    for (int p = 1; p <= pages; ++p) {
+      EXPECT_EQ(r.pages[static_cast<std::size_t>(p - 1)].page, p);
+      EXPECT_EQ(r.pages[static_cast<std::size_t>(p - 1)].text, "Pagina " + std::to_string(p) + " van het verslag\n\n");
+      if (p > 1) expected += "\n\n";
+      expected += "--- Pagina " + std::to_string(p) + " ---\nPagina " + std::to_string(p) + " van het verslag";
+    }
+    EXPECT_EQ(r.text, expected);
+  }
+}
+
+TEST(PdfTextTest, AStopWhilePagesAreReadEndsTheReading) {
+  std::stop_source stop;
+  LocalDocumentExtractionOptions options;
+  options.fileName = "verslag.pdf";
+  options.ocr = LocalOCRMode::off;
+  options.stop = stop.get_token();
+  options.onProgress = [&](const LocalDocumentProgress&) { stop.request_stop(); };
+  const std::string pdf = manyPagesPdf(70);
+  EXPECT_THROW(LocalDocumentExtractor::extractData(core::byteView(pdf), options), core::CancelledError);
 }
 
 }  // namespace
