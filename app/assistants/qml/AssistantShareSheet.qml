@@ -91,7 +91,8 @@ Popup {
                     visible: sheet.share !== null && sheet.share.showsGroups
                     text: L10n.t("DIALOGS.GROUPS")
                 }
-                Repeater {
+                ColumnRepeater {
+                    spacing: 6
                     model: sheet.share !== null && sheet.share.showsGroups ? sheet.share.groups : []
                     delegate: TargetRow { onPicked: (path) => sheet.share.toggle(path) }
                 }
@@ -116,7 +117,8 @@ Popup {
                     text: sheet.share !== null ? sheet.share.search : ""
                     onTextEdited: sheet.share.search = text
                 }
-                Repeater {
+                ColumnRepeater {
+                    spacing: 6
                     model: sheet.share !== null && sheet.share.showsPeople ? sheet.share.people : []
                     delegate: TargetRow { onPicked: (path) => sheet.share.toggle(path) }
                 }

@@ -124,7 +124,8 @@ Rectangle {
             }
 
             // The steps the workflow reported.
-            Repeater {
+            ColumnRepeater {
+                spacing: 18
                 model: root.run !== null && root.run.hasRun ? root.run.steps : []
                 delegate: ColumnLayout {
                     required property var modelData
@@ -184,7 +185,8 @@ Rectangle {
                     }
                     RowLayout {
                         spacing: 8
-                        Repeater {
+                        RowRepeater {
+                            spacing: 8
                             model: root.run !== null ? root.run.choices : []
                             delegate: Button {
                                 required property var modelData
@@ -206,7 +208,8 @@ Rectangle {
                 Layout.fillWidth: true
                 visible: root.run !== null && root.run.hasRun && (root.run.outputs.length > 0 || root.run.details.length > 0)
                 spacing: 8
-                Repeater {
+                ColumnRepeater {
+                    spacing: 8
                     model: root.run !== null ? root.run.outputs : []
                     delegate: RowLayout {
                         required property var modelData

@@ -67,7 +67,8 @@ Rectangle {
                 Layout.fillWidth: true
             }
         }
-        Repeater {
+        ColumnRepeater {
+            spacing: 6
             objectName: "followUpItems"
             model: root.panel.items
             delegate: RowLayout {

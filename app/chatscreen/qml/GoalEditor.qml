@@ -41,7 +41,8 @@ Rectangle {
             font.bold: true
             color: Theme.text
         }
-        Repeater {
+        ColumnRepeater {
+            spacing: 14
             objectName: "goalCriteria"
             model: root.editor.criteria
             delegate: RowLayout {

@@ -109,7 +109,8 @@ Rectangle {
                 onClicked: root.goal.expanded = !root.goal.expanded
             }
         }
-        Repeater {
+        ColumnRepeater {
+            spacing: 6
             objectName: "goalCriteriaList"
             model: root.goal.expanded ? root.goal.criteria : []
             delegate: RowLayout {

@@ -34,7 +34,8 @@ Rectangle {
                 color: Theme.text
             }
         }
-        Repeater {
+        ColumnRepeater {
+            spacing: 10
             objectName: "planSections"
             model: root.card.sections
             delegate: ColumnLayout {
@@ -48,7 +49,8 @@ Rectangle {
                     font.pixelSize: Theme.bodySize - 1
                     color: Theme.text
                 }
-                Repeater {
+                ColumnRepeater {
+                    spacing: 4
                     model: modelData.rows
                     delegate: RowLayout {
                         required property var modelData

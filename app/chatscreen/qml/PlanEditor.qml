@@ -25,7 +25,8 @@ Rectangle {
             font.bold: true
             color: Theme.text
         }
-        Repeater {
+        ColumnRepeater {
+            spacing: 4
             model: section.items
             delegate: RowLayout {
                 required property var modelData

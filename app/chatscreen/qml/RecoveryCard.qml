@@ -43,7 +43,8 @@ Item {
                 font.bold: true
                 color: Theme.text
             }
-            Repeater {
+            ColumnRepeater {
+                spacing: Theme.spacing
                 model: root.card.uncertainCalls
                 delegate: RowLayout {
                     required property var modelData

@@ -18,7 +18,8 @@ ColumnLayout {
         palette.buttonText: Theme.secondaryText
         onClicked: root.log.expanded = !root.log.expanded
     }
-    Repeater {
+    ColumnRepeater {
+        spacing: 4
         objectName: "workLogRows"
         model: !root.log.folded || root.log.expanded ? root.log.rows : []
         delegate: RowLayout {

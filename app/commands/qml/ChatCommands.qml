@@ -20,7 +20,8 @@ ColumnLayout {
         chatId: root.chatId
     }
 
-    Repeater {
+    ColumnRepeater {
+        spacing: Theme.spacing
         model: commandList.cards
         CommandApprovalCard {
             required property var modelData

@@ -50,7 +50,8 @@ Rectangle {
             text: root.card.moveHint
             color: Theme.secondaryText
         }
-        Repeater {
+        ColumnRepeater {
+            spacing: 8
             model: root.card.moves
             TextEdit {
                 required property string modelData
@@ -84,7 +85,8 @@ Rectangle {
             }
             FontMetrics { id: fontMetrics; font: commandBox.font }
         }
-        Repeater {
+        ColumnRepeater {
+            spacing: 8
             model: root.card.notices
             Label {
                 required property string modelData
@@ -103,7 +105,8 @@ Rectangle {
                 color: Theme.text
                 MouseArea { anchors.fill: parent; onClicked: files.open = !files.open }
             }
-            Repeater {
+            ColumnRepeater {
+                spacing: 2
                 model: files.open ? root.card.files : []
                 Label {
                     required property string modelData

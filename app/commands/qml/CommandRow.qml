@@ -72,7 +72,8 @@ Rectangle {
             }
             RowLayout {
                 spacing: 6
-                Repeater {
+                RowRepeater {
+                    spacing: 6
                     model: root.row.chips
                     Rectangle {
                         required property var modelData

@@ -67,7 +67,8 @@ Rectangle {
                 visible: form.enabled && form.loaded
                 spacing: 8
                 Layout.fillWidth: true
-                Repeater {
+                ColumnRepeater {
+                    spacing: 8
                     model: form.modes
                     RadioButton {
                         required property var modelData
@@ -135,7 +136,8 @@ Rectangle {
                     text: form.texts.RULES_EMPTY
                     color: Theme.secondaryText
                 }
-                Repeater {
+                ColumnRepeater {
+                    spacing: 8
                     model: form.rules
                     RowLayout {
                         required property var modelData

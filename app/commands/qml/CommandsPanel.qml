@@ -32,7 +32,8 @@ ScrollView {
             Layout.topMargin: 20
             color: Theme.secondaryText
         }
-        Repeater {
+        ColumnRepeater {
+            spacing: 10
             model: root.list.rows
             CommandRow {
                 required property var modelData

@@ -58,7 +58,9 @@ Popup {
             Layout.rightMargin: 16
             Layout.bottomMargin: 8
             spacing: 0
-            Repeater {
+            RowRepeater {
+                Layout.fillWidth: true
+                spacing: 0
                 model: sheet.picker.categories
                 delegate: Button {
                     required property var modelData

@@ -179,7 +179,8 @@ Rectangle {
                 onClicked: composer.annotationsExpanded = !composer.annotationsExpanded
             }
         }
-        Repeater {
+        ColumnRepeater {
+            spacing: 8
             objectName: "annotationRows"
             model: composer.annotationsExpanded ? composer.model.annotations : []
             delegate: AnnotationRow {

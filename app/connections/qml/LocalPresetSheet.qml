@@ -80,7 +80,8 @@ Popup {
             Layout.fillWidth: true
             Layout.minimumHeight: 160
             spacing: 8
-            Repeater {
+            ColumnRepeater {
+                spacing: 8
                 model: sheet.preset ? sheet.preset.fields : []
                 ColumnLayout {
                     required property string modelData

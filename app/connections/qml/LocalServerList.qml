@@ -19,7 +19,8 @@ ColumnLayout {
         text: L10n.t("SETTINGS.INTEGRATIONS.LOCAL_EMPTY")
         color: Theme.secondaryText
     }
-    Repeater {
+    ColumnRepeater {
+        spacing: 8
         model: list.mcp ? list.mcp.servers : []
         RowLayout {
             required property var modelData

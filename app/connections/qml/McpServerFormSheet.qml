@@ -98,7 +98,7 @@ Popup {
         }
         Label { text: L10n.t("MCP.DIALOG.AUTH_TYPE_LABEL"); color: Theme.text }
         RowLayout {
-            Repeater {
+            RowRepeater {
                 model: [
                     { value: "none", label: L10n.t("MCP.DIALOG.AUTH_NONE") },
                     { value: "oauth", label: L10n.t("MCP.DIALOG.AUTH_OAUTH") },

@@ -63,7 +63,8 @@ Popup {
                 x: 20
                 spacing: 10
                 Label { text: L10n.t("SETTINGS.INTEGRATIONS.LOCAL_TITLE"); font.bold: true; color: Theme.text }
-                Repeater {
+                ColumnRepeater {
+                    spacing: 10
                     model: sheet.presets
                     StoreRow {
                         required property var modelData
@@ -80,7 +81,8 @@ Popup {
                     visible: sheet.offersCustom || sheet.remotePresets.length > 0
                     text: L10n.t("SETTINGS.INTEGRATIONS.PERSONAL_TITLE"); font.bold: true; color: Theme.text
                 }
-                Repeater {
+                ColumnRepeater {
+                    spacing: 10
                     model: sheet.remotePresets
                     StoreRow {
                         required property var modelData

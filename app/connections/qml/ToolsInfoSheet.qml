@@ -37,7 +37,8 @@ Popup {
             ColumnLayout {
                 width: scroller.availableWidth - 12
                 spacing: 10
-                Repeater {
+                ColumnRepeater {
+                    spacing: 10
                     model: sheet.items
                     ColumnLayout {
                         required property string modelData

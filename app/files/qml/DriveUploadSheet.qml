@@ -35,7 +35,8 @@ Dialog {
             text: sheet.files.text("BESTANDSBEHEER.DRIVE_DIALOG.CHOOSE_FOLDER")
             color: Theme.secondaryText
         }
-        Repeater {
+        ColumnRepeater {
+            spacing: 8
             model: sheet.links
             RowLayout {
                 id: linkRow

@@ -262,7 +262,9 @@ Item {
                     Layout.leftMargin: 12
                     Layout.rightMargin: 12
                     spacing: 8
-                    Repeater {
+                    RowRepeater {
+                        Layout.fillWidth: true
+                        spacing: 8
                         model: [{ key: "type", title: root.files.kind === "images" ? "DASHBOARD.BESTANDEN.TABLE_HEADERS.PREVIEW" : "DASHBOARD.BESTANDEN.TABLE_HEADERS.TYPE", width: root.files.kind === "images" ? 56 : 40 },
                                 { key: "name", title: "DASHBOARD.BESTANDEN.TABLE_HEADERS.NAME", width: -1 },
                                 { key: "source", title: "DASHBOARD.BESTANDEN.TABLE_HEADERS.SOURCE", width: 56 },

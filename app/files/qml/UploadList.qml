@@ -15,7 +15,8 @@ Rectangle {
         id: rows
         width: parent.width
         spacing: 0
-        Repeater {
+        ColumnRepeater {
+            spacing: 0
             model: list.files.uploads
             ColumnLayout {
                 id: upload

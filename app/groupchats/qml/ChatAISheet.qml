@@ -87,7 +87,8 @@ Popup {
                     font.pixelSize: Theme.bodySize - 2
                 }
                 Label { text: root.model.text("GROUP_CHAT.CONTEXT"); color: Theme.secondaryText; font.bold: true; font.pixelSize: Theme.bodySize - 2 }
-                Repeater {
+                ColumnRepeater {
+                    spacing: 10
                     model: root.model.messages
                     delegate: RowLayout {
                         id: contextRow

@@ -36,7 +36,8 @@ Popup {
                     text: root.model.text("GROUP_CHAT.NO_STUDENTS")
                     color: Theme.secondaryText
                 }
-                Repeater {
+                ColumnRepeater {
+                    spacing: 10
                     model: root.model.students
                     delegate: RowLayout {
                         id: studentRow

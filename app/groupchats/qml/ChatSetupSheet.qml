@@ -104,7 +104,8 @@ Popup {
                     color: Theme.secondaryText
                 }
                 Label { text: root.model.text("GROUP_CHAT.GROUPS"); color: Theme.secondaryText; font.bold: true; font.pixelSize: Theme.bodySize - 2 }
-                Repeater {
+                ColumnRepeater {
+                    spacing: 10
                     model: root.model.availableGroups
                     delegate: CheckBox {
                         required property var modelData

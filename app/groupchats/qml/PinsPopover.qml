@@ -23,7 +23,8 @@ Popup {
             text: root.model.text("GROUP_CHAT.NO_PINS")
             color: Theme.secondaryText
         }
-        Repeater {
+        ColumnRepeater {
+            spacing: 10
             model: root.model.pinned
             delegate: ColumnLayout {
                 id: pinRow

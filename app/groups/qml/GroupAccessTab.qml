@@ -40,7 +40,8 @@ ScrollView {
             visible: tab.state.temporary
             spacing: Theme.spacing
             Label { text: L10n.t("ADMIN.TOEGANGSTIJDEN.TEMPORARY_ACCESS"); color: Theme.text }
-            Repeater {
+            RowRepeater {
+                spacing: Theme.spacing
                 model: tab.state.durations
                 delegate: Button {
                     required property var modelData
@@ -69,7 +70,7 @@ ScrollView {
             visible: tab.state.restrictions
             Layout.fillWidth: true
             Label { Layout.topMargin: 10; text: L10n.t("ADMIN.TOEGANGSTIJDEN.SESSION_RESTRICTIONS"); font.bold: true; color: Theme.text }
-            Repeater {
+            ColumnRepeater {
                 model: [["blockInternet", "ADMIN.TOEGANGSTIJDEN.BLOCK_INTERNET"], ["blockImages", "ADMIN.TOEGANGSTIJDEN.BLOCK_IMAGES"],
                         ["blockCode", "ADMIN.TOEGANGSTIJDEN.BLOCK_CODE_EXECUTION"], ["blockConnectors", "ADMIN.TOEGANGSTIJDEN.BLOCK_MCP"]]
                 delegate: Switch {
@@ -119,7 +120,7 @@ ScrollView {
                     onClicked: tab.model.addWindow()
                 }
             }
-            Repeater {
+            ColumnRepeater {
                 model: tab.state.windows
                 delegate: RowLayout {
                     required property var modelData

@@ -108,7 +108,8 @@ Item {
             font.pixelSize: Theme.bodySize - 2
             font.bold: true
         }
-        Repeater {
+        ColumnRepeater {
+            spacing: 0
             model: section.rows
             delegate: ItemDelegate {
                 id: row

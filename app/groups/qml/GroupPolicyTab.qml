@@ -51,12 +51,14 @@ ScrollView {
         }
 
         Label { Layout.topMargin: 10; text: L10n.t("GROUP_PAGE.AI_POLICY.SECTION_ACCESS"); font.bold: true; color: Theme.text }
-        Repeater {
+        ColumnRepeater {
+            spacing: Theme.spacing
             model: [["blockAccess", "GROUP_PAGE.AI_POLICY.BLOCK_ACCESS"], ["closedMode", "GROUP_PAGE.AI_POLICY.CLOSED_MODE"]]
             delegate: PolicySwitch {}
         }
         Label { Layout.topMargin: 10; text: L10n.t("GROUP_PAGE.AI_POLICY.SECTION_FEATURES"); font.bold: true; color: Theme.text }
-        Repeater {
+        ColumnRepeater {
+            spacing: Theme.spacing
             model: [["blockInternet", "GROUP_PAGE.AI_POLICY.BLOCK_INTERNET"], ["blockImages", "GROUP_PAGE.AI_POLICY.BLOCK_IMAGES"],
                     ["blockCode", "GROUP_PAGE.AI_POLICY.BLOCK_CODE"], ["blockConnectors", "GROUP_PAGE.AI_POLICY.BLOCK_CONNECTORS"]]
             delegate: PolicySwitch {}

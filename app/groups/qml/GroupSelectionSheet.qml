@@ -41,7 +41,8 @@ Item {
                         text: L10n.t("SHARED.SELECT_GROUPS.NO_GROUPS") + " " + L10n.t("SHARED.SELECT_GROUPS.ASK_ADMIN")
                         color: Theme.secondaryText
                     }
-                    Repeater {
+                    ColumnRepeater {
+                        spacing: Theme.spacing
                         model: sheet.model.selectableGroups
                         delegate: CheckBox {
                             required property var modelData

@@ -17,7 +17,8 @@ Item {
         RowLayout {
             Layout.fillWidth: true
             Layout.margins: Theme.spacing
-            Repeater {
+            RowRepeater {
+                Layout.fillWidth: true
                 model: [["firstName", "GROUP_PAGE.TABLE.FIRST_NAME", 180], ["lastName", "GROUP_PAGE.TABLE.LAST_NAME", 200],
                         ["email", "GROUP_PAGE.TABLE.EMAIL", -1]]
                 delegate: ToolButton {

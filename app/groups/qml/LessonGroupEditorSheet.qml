@@ -44,7 +44,7 @@ Item {
                         visible: sheet.editor.isSchool && sheet.editor.isNew
                         Layout.topMargin: 14
                         Label { text: L10n.t("BEWERK_LESGROEP_DIALOG.PURPOSE.LABEL"); font.bold: true; color: Theme.text }
-                        Repeater {
+                        ColumnRepeater {
                             model: [["leerlingen", "BEWERK_LESGROEP_DIALOG.PURPOSE.STUDENTS"], ["inlogcode", "BEWERK_LESGROEP_DIALOG.PURPOSE.LOGIN_CODE"]]
                             delegate: ColumnLayout {
                                 required property var modelData
@@ -114,7 +114,7 @@ Item {
                         Layout.fillWidth: true
                         Label { visible: sheet.editor.loadFailed; text: L10n.t("BEWERK_LESGROEP_DIALOG.MEMBERS.LOAD_ERROR"); color: Theme.danger }
                         Label { Layout.topMargin: 10; text: L10n.t("BEWERK_LESGROEP_DIALOG.MEMBERS.TEACHERS"); font.bold: true; color: Theme.text }
-                        Repeater {
+                        ColumnRepeater {
                             model: sheet.editor.teachers
                             delegate: CheckBox {
                                 required property var modelData
@@ -131,7 +131,7 @@ Item {
                             visible: sheet.editor.purpose !== "inlogcode"
                             Layout.fillWidth: true
                             Label { objectName: "studentsHeader"; Layout.topMargin: 10; text: sheet.editor.studentsHeader; font.bold: true; color: Theme.text }
-                            Repeater {
+                            ColumnRepeater {
                                 model: sheet.editor.selectedStudents
                                 delegate: RowLayout {
                                     required property var modelData
@@ -167,7 +167,7 @@ Item {
                                                                                   : "BEWERK_LESGROEP_DIALOG.MEMBERS.SELECT_ALL")
                                 onClicked: sheet.editor.toggleAllHomeGroupStudents()
                             }
-                            Repeater {
+                            ColumnRepeater {
                                 model: sheet.editor.synced ? [] : sheet.editor.homeGroupStudents
                                 delegate: CheckBox {
                                     required property var modelData

@@ -105,7 +105,8 @@ Item {
                         x: 16
                         spacing: 16
                         Item { Layout.preferredHeight: 0 }
-                        Repeater {
+                        ColumnRepeater {
+                            spacing: 16
                             model: sheet.history.messages
                             delegate: ColumnLayout {
                                 required property var modelData

@@ -459,7 +459,8 @@ Item {
                 color: Theme.text
             }
             Item { Layout.fillWidth: true; Layout.minimumWidth: 8 }
-            Repeater {
+            RowRepeater {
+                spacing: Theme.spacing
                 model: root.model.usage.chats === undefined ? [] : [
                     { "name": "historyUsageChats", "key": "NATIVE.HISTORY.USAGE_CHATS", "value": root.model.usage.chats, "limit": root.model.usage.chatLimit, "icon": "bubble.left" },
                     { "name": "historyUsageImages", "key": "NATIVE.HISTORY.USAGE_IMAGES", "value": root.model.usage.images, "limit": root.model.usage.imageLimit, "icon": "photo" }

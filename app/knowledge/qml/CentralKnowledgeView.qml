@@ -234,7 +234,8 @@ Item {
                         color: Theme.danger
                         wrapMode: Text.Wrap
                     }
-                    Repeater {
+                    ColumnRepeater {
+                        spacing: 6
                         model: [["title", "TITLE_FIELD", false], ["type", "TYPE", false], ["description", "DESCRIPTION", false],
                                 ["tags", "TAGS", true], ["resource", "RESOURCE", false], ["sourceUrl", "SOURCE_URL", false],
                                 ["departments", "DEPARTMENTS", true]]
@@ -253,7 +254,7 @@ Item {
                     }
                     RowLayout {
                         Label { text: L10n.t("ADMIN.CENTRAL_KNOWLEDGE.STATUS"); color: Theme.text; font.bold: true }
-                        Repeater {
+                        RowRepeater {
                             model: [["draft", "DRAFT"], ["published", "PUBLISHED"], ["archived", "ARCHIVED"]]
                             delegate: RadioButton {
                                 required property var modelData

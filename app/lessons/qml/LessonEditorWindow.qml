@@ -328,7 +328,8 @@ Window {
                                         onClicked: librarySheet.openFor(names.modelData, root.form[names.modelData])
                                     }
                                 }
-                                Repeater {
+                                ColumnRepeater {
+                                    spacing: 6
                                     model: root.form[names.modelData]
                                     delegate: RowLayout {
                                         id: fileRow

@@ -38,7 +38,8 @@ ColumnLayout {
         color: Theme.secondaryText
         font.pixelSize: Theme.bodySize - 1
     }
-    Repeater {
+    ColumnRepeater {
+        spacing: 2
         model: section.model !== null ? section.model.lessons : []
         delegate: ItemDelegate {
             id: lessonRow

@@ -43,7 +43,8 @@ Dialog {
                 onClicked: folderDialog.open()
             }
         }
-        Repeater {
+        ColumnRepeater {
+            spacing: Theme.spacing
             model: sheet.model.editorFolders
             RowLayout {
                 required property string modelData

@@ -136,7 +136,8 @@ Item {
             }
 
             Label { text: root.t("DESKTOP_PROJECTS.DIALOG.FOLDERS"); color: Theme.secondaryText; font.bold: true }
-            Repeater {
+            ColumnRepeater {
+                spacing: Theme.spacing
                 objectName: "projectFolders"
                 model: root.project.folders !== undefined ? root.project.folders : []
                 RowLayout {
@@ -229,7 +230,8 @@ Item {
                 text: root.t(root.model.showArchived ? "DESKTOP_PROJECTS.HISTORY.NO_ARCHIVED" : "DESKTOP_PROJECTS.NO_CHATS")
                 color: Theme.secondaryText
             }
-            Repeater {
+            ColumnRepeater {
+                spacing: Theme.spacing
                 objectName: "projectChats"
                 model: root.model.chats
                 ItemDelegate {

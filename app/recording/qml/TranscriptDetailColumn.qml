@@ -247,7 +247,8 @@ Item {
             spacing: Theme.spacing
             RowLayout {
                 spacing: 4
-                Repeater {
+                RowRepeater {
+                    spacing: 4
                     model: [["**", "**", "FEATURES.TRANSCRIPTIE.FORMAT_BOLD", "B"], ["*", "*", "FEATURES.TRANSCRIPTIE.FORMAT_ITALIC", "I"],
                             ["# ", "", "", "H1"], ["## ", "", "", "H2"], ["### ", "", "", "H3"]]
                     delegate: Button {

@@ -49,7 +49,8 @@ Item {
                 color: Theme.secondaryText
                 text: sheets.t("FEATURES.TRANSCRIPTIE.RECORDING_CONTEXT.DESCRIPTION")
             }
-            Repeater {
+            ColumnRepeater {
+                spacing: Theme.spacing
                 model: ["single_speaker", "meeting", "lecture"]
                 delegate: RadioButton {
                     required property string modelData

@@ -16,7 +16,8 @@ Item {
         spacing: 14
         enabled: !root.quiz.locked
 
-        Repeater {
+        ColumnRepeater {
+            spacing: 14
             model: root.quiz.items
             delegate: Item {
                 id: entry
@@ -63,7 +64,8 @@ Item {
                                 Accessible.name: modelData.plain
                             }
 
-                            Repeater {
+                            ColumnRepeater {
+                                spacing: 8
                                 model: modelData.control === "radio" ? modelData.choices : []
                                 delegate: RadioButton {
                                     text: modelData.plain
@@ -72,7 +74,8 @@ Item {
                                 }
                             }
 
-                            Repeater {
+                            ColumnRepeater {
+                                spacing: 8
                                 model: modelData.control === "checkbox" ? modelData.choices : []
                                 delegate: CheckBox {
                                     text: modelData.plain
@@ -105,7 +108,8 @@ Item {
                             RowLayout {
                                 visible: modelData.control === "rating"
                                 spacing: 0
-                                Repeater {
+                                RowRepeater {
+                                    spacing: 0
                                     model: 5
                                     delegate: Button {
                                         text: String(index + 1)

@@ -43,7 +43,8 @@ Rectangle {
                     font.weight: Font.DemiBold
                     color: Theme.secondaryText
                 }
-                Repeater {
+                ColumnRepeater {
+                    spacing: 6
                     model: root.sources.webRows
                     delegate: ItemDelegate {
                         objectName: "webRow"
@@ -79,7 +80,8 @@ Rectangle {
                     font.weight: Font.DemiBold
                     color: Theme.secondaryText
                 }
-                Repeater {
+                ColumnRepeater {
+                    spacing: 6
                     model: root.sources.fileRows
                     delegate: Row {
                         objectName: "fileRow"

@@ -158,7 +158,8 @@ Item {
                     color: Theme.text
                     text: root.model.feedbackTitle
                 }
-                Repeater {
+                ColumnRepeater {
+                    spacing: 4
                     model: root.model.comments
                     RowLayout {
                         required property string modelData

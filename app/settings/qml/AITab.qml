@@ -110,7 +110,8 @@ ScrollView {
                                 Layout.fillWidth: true
                             }
                             // The card's models: text, then image, then speech.
-                            Repeater {
+                            ColumnRepeater {
+                                spacing: 4
                                 model: card.modelData.text.map(function(m) { return { m: m, icon: "text.bubble" } })
                                        .concat(card.modelData.image.map(function(m) { return { m: m, icon: "photo" } }))
                                        .concat(card.modelData.speech.map(function(m) { return { m: m, icon: "speaker.wave.2" } }))

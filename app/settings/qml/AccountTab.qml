@@ -52,7 +52,7 @@ ScrollView {
             }
             RowLayout {
                 Label { text: L10n.t("SHARED.ACCOUNT.ROLES_LABEL"); color: Theme.text; Layout.fillWidth: true }
-                Repeater {
+                RowRepeater {
                     model: tab.account.roleKeys || []
                     Rectangle {
                         required property string modelData

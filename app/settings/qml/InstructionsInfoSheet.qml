@@ -45,7 +45,8 @@ Popup {
             ColumnLayout {
                 width: parent.width
                 spacing: 10
-                Repeater {
+                ColumnRepeater {
+                    spacing: 10
                     model: sheet.entries
                     Label {
                         required property var modelData

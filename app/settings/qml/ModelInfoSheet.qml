@@ -56,12 +56,13 @@ Popup {
                 font.family: "monospace"
                 font.pixelSize: Theme.bodySize - 1
             }
-            Repeater {
+            ColumnRepeater {
+                Layout.columnSpan: 2
+                spacing: 8
                 model: sheet.info.hasScores ? sheet.info.scores : []
                 delegate: RowLayout {
                     required property var modelData
                     required property int index
-                    Layout.columnSpan: 2
                     spacing: 12
                     Label {
                         text: L10n.t(sheet.scoreLabels[index])

@@ -74,7 +74,8 @@ SupportGroup {
             Label { text: L10n.t("SHARED.SUPPORT.INCIDENTS_EMPTY"); color: Theme.secondaryText }
         }
 
-        Repeater {
+        ColumnRepeater {
+            spacing: 8
             model: section.model.openIncidents
             IncidentRow {
                 required property var modelData
@@ -97,7 +98,8 @@ SupportGroup {
                 }
                 onClicked: section.historyToggled()
             }
-            Repeater {
+            ColumnRepeater {
+                spacing: 8
                 model: section.showsHistory ? section.model.historyIncidents : []
                 IncidentRow {
                     required property var modelData

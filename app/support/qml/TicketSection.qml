@@ -141,7 +141,8 @@ SupportGroup {
             color: Theme.text
             font.weight: Font.DemiBold
         }
-        Repeater {
+        ColumnRepeater {
+            spacing: 3
             model: section.model.statusMessages
             Label {
                 required property string modelData

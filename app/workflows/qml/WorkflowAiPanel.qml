@@ -71,7 +71,7 @@ Rectangle {
                 font.bold: true
                 color: Theme.danger
             }
-            Repeater {
+            ColumnRepeater {
                 model: panel.editor.aiIssues
                 delegate: Label {
                     required property string modelData

@@ -388,7 +388,8 @@ Window {
                 font.weight: Font.DemiBold
                 color: "#e8810c"
             }
-            Repeater {
+            ColumnRepeater {
+                spacing: 3
                 model: root.editor.validationMessages.slice(0, 3)
                 delegate: Label {
                     required property string modelData

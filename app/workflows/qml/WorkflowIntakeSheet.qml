@@ -62,7 +62,8 @@ Popup {
             ColumnLayout {
                 width: listView.availableWidth
                 spacing: 10
-                Repeater {
+                ColumnRepeater {
+                    spacing: 10
                     model: sheet.designer !== null ? sheet.designer.rows : []
                     delegate: Rectangle {
                         id: question

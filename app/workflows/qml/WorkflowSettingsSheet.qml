@@ -220,7 +220,8 @@ Popup {
 
                 // Tools, following the chosen model.
                 SectionTitle { text: sheet.tr("SHARED.WORKFLOW.TOOLS_LABEL") }
-                Repeater {
+                ColumnRepeater {
+                    spacing: 6
                     model: sheet.draft !== null ? sheet.draft.toolRows : []
                     delegate: RowLayout {
                         id: toolRow
@@ -246,7 +247,8 @@ Popup {
                     text: sheet.tr("NATIVE.ASSISTANTS.WORKFLOW_NO_MCP")
                     color: Theme.secondaryText
                 }
-                Repeater {
+                ColumnRepeater {
+                    spacing: 6
                     model: sheet.draft !== null ? sheet.draft.servers : []
                     delegate: RowLayout {
                         id: serverRow
@@ -288,7 +290,8 @@ Popup {
                     visible: sheet.draft !== null && sheet.draft.files.length === 0
                     text: sheet.tr("DIALOGS.CHATBOT_FORM.SELECT_FILES_HINT")
                 }
-                Repeater {
+                ColumnRepeater {
+                    spacing: 6
                     model: sheet.draft !== null ? sheet.draft.files : []
                     delegate: ChosenRow {
                         required property var modelData
@@ -313,7 +316,8 @@ Popup {
                     text: sheet.tr("DIALOGS.CHATBOT_FORM.SELECT_IMAGES_HINT")
                     Layout.bottomMargin: 12
                 }
-                Repeater {
+                ColumnRepeater {
+                    spacing: 6
                     model: sheet.draft !== null ? sheet.draft.images : []
                     delegate: ChosenRow {
                         required property var modelData

@@ -90,7 +90,8 @@ ScrollView {
                 font.bold: true
                 color: Theme.text
             }
-            Repeater {
+            ColumnRepeater {
+                spacing: 10
                 model: detail.step ? detail.step.routes : []
                 delegate: RowLayout {
                     id: routeRow
@@ -127,7 +128,8 @@ ScrollView {
                 font.bold: true
                 color: Theme.danger
             }
-            Repeater {
+            ColumnRepeater {
+                spacing: 10
                 model: detail.step ? detail.step.issues : []
                 delegate: Label {
                     required property string modelData

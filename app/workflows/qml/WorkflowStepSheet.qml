@@ -205,7 +205,8 @@ Popup {
                 text: sheet.editor.text("SHARED.WORKFLOW.TRIAGE_SCHEMA_EMPTY")
                 color: Theme.secondaryText
             }
-            Repeater {
+            ColumnRepeater {
+                spacing: 4
                 model: sheet.schemaRows
                 delegate: ColumnLayout {
                     id: fieldRow
@@ -384,7 +385,8 @@ Popup {
             font.bold: true
             color: Theme.text
         }
-        Repeater {
+        ColumnRepeater {
+            spacing: 8
             model: sheet.takesResources ? (sheet.resources.tools || []).concat(sheet.resources.servers || []) : []
             delegate: RowLayout {
                 id: toolRow
@@ -414,7 +416,8 @@ Popup {
             font.bold: true
             color: Theme.text
         }
-        Repeater {
+        ColumnRepeater {
+            spacing: 8
             model: sheet.takesResources ? (sheet.resources.files || []).concat(sheet.resources.images || []) : []
             delegate: RowLayout {
                 id: fileRow
@@ -485,7 +488,8 @@ Popup {
             }
         }
         Label { visible: sheet.isCondition; text: sheet.editor.text("SHARED.WORKFLOW.CONDITION_BRANCHES"); color: Theme.secondaryText }
-        Repeater {
+        ColumnRepeater {
+            spacing: 8
             model: sheet.isCondition ? sheet.branches : []
             delegate: RowLayout {
                 id: branchRow

@@ -171,7 +171,8 @@ Rectangle {
                 font.pixelSize: Theme.bodySize - 2
                 font.bold: true
             }
-            Repeater {
+            ColumnRepeater {
+                spacing: 2
                 objectName: "navigationEntries"
                 model: root.workspace.navigation
                 delegate: Entry {

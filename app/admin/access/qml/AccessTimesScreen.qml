@@ -139,7 +139,8 @@ Item {
                         text: root.t("ADMIN.TOEGANGSTIJDEN.NO_ACTIVE_ACCESS")
                         color: Theme.secondaryText
                     }
-                    Repeater {
+                    ColumnRepeater {
+                        spacing: 12
                         model: root.model ? root.model.activeRows : []
                         delegate: RowLayout {
                             required property var modelData
@@ -180,7 +181,8 @@ Item {
                         }
                         RowLayout {
                             spacing: 0
-                            Repeater {
+                            RowRepeater {
+                                spacing: 0
                                 model: root.model ? root.model.modes : []
                                 delegate: Button {
                                     required property var modelData
@@ -207,7 +209,8 @@ Item {
                                 onActivated: (index) => root.model.setTimeZone(root.model.timeZones[index])
                             }
                         }
-                        Repeater {
+                        ColumnRepeater {
+                            spacing: 8
                             model: root.model && root.model.mode === "scheduled" ? root.model.days : []
                             delegate: RowLayout {
                                 required property var modelData
@@ -359,7 +362,8 @@ Item {
                             color: Theme.secondaryText
                             font.bold: true
                         }
-                        Repeater {
+                        ColumnRepeater {
+                            spacing: 8
                             model: root.model ? root.model.windows : []
                             delegate: RowLayout {
                                 required property var modelData

@@ -48,7 +48,8 @@ Item {
             }
             RowLayout {
                 spacing: 0
-                Repeater {
+                RowRepeater {
+                    spacing: 0
                     model: featureRow.modelData.options
                     delegate: Button {
                         required property var modelData
@@ -182,7 +183,8 @@ Item {
                             color: Theme.secondaryText
                             font.bold: true
                         }
-                        Repeater {
+                        ColumnRepeater {
+                            spacing: 10
                             model: root.model ? root.model.employeeRows : []
                             delegate: FeatureRow {
                                 role: "medewerker"
@@ -204,7 +206,8 @@ Item {
                             color: Theme.secondaryText
                             font.bold: true
                         }
-                        Repeater {
+                        ColumnRepeater {
+                            spacing: 10
                             model: root.model ? root.model.studentRows : []
                             delegate: FeatureRow {
                                 role: "leerling"
@@ -231,7 +234,8 @@ Item {
                             color: Theme.secondaryText
                             font.bold: true
                         }
-                        Repeater {
+                        ColumnRepeater {
+                            spacing: 8
                             model: root.model ? root.model.desktopRows : []
                             delegate: RowLayout {
                                 required property var modelData

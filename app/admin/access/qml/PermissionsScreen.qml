@@ -140,7 +140,8 @@ Item {
                         textFormat: Text.PlainText
                     }
 
-                    Repeater {
+                    ColumnRepeater {
+                        spacing: 10
                         model: root.model ? root.model.inspection : []
                         delegate: RowLayout {
                             id: inspectionGroup
@@ -151,7 +152,8 @@ Item {
                                 text: inspectionGroup.modelData.title
                                 color: Theme.text
                             }
-                            Repeater {
+                            RowRepeater {
+                                spacing: 14
                                 model: inspectionGroup.modelData.rights
                                 delegate: CheckBox {
                                     required property var modelData
@@ -177,7 +179,8 @@ Item {
                         color: Theme.secondaryText
                         font.bold: true
                     }
-                    Repeater {
+                    ColumnRepeater {
+                        spacing: 10
                         model: root.model ? root.model.collections : []
                         delegate: ColumnLayout {
                             id: collection
@@ -210,7 +213,8 @@ Item {
                                     text: root.t("BEWERK_PERMISSIE.TENANT.PERMISSIONS.READ.TITLE")
                                     color: Theme.text
                                 }
-                                Repeater {
+                                ColumnRepeater {
+                                    spacing: 4
                                     model: collection.modelData.read
                                     delegate: CheckBox {
                                         required property var modelData
@@ -221,7 +225,8 @@ Item {
                                         onToggled: root.model.setRight(collection.modelData.key, "read", modelData.key, checked)
                                     }
                                 }
-                                Repeater {
+                                ColumnRepeater {
+                                    spacing: 4
                                     model: collection.modelData.actions
                                     delegate: RowLayout {
                                         id: actionRow
@@ -232,7 +237,8 @@ Item {
                                             text: actionRow.modelData.title
                                             color: Theme.text
                                         }
-                                        Repeater {
+                                        RowRepeater {
+                                            spacing: 14
                                             model: actionRow.modelData.scopes
                                             delegate: CheckBox {
                                                 required property var modelData

@@ -136,7 +136,7 @@ Item {
                         color: Theme.secondaryText
                         wrapMode: Text.Wrap
                     }
-                    Repeater {
+                    ColumnRepeater {
                         model: root.model ? root.model.actions : []
                         delegate: ColumnLayout {
                             required property var modelData
@@ -160,7 +160,8 @@ Item {
                     color: Theme.secondaryText
                     font.bold: true
                 }
-                Repeater {
+                ColumnRepeater {
+                    spacing: 10
                     model: root.model && root.model.active ? root.model.categories : []
                     delegate: RowLayout {
                         id: category

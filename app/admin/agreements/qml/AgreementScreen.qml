@@ -122,7 +122,8 @@ Rectangle {
                     color: Theme.secondaryText
                     font.bold: true
                 }
-                Repeater {
+                ColumnRepeater {
+                    spacing: 10
                     model: root.ready ? root.model.documents : []
                     delegate: ColumnLayout {
                         id: documentRow
@@ -175,7 +176,8 @@ Rectangle {
                     spacing: 10
                     enabled: root.ready && !root.model.busy
 
-                    Repeater {
+                    ColumnRepeater {
+                        spacing: 10
                         model: root.ready ? root.model.rows : []
                         delegate: ColumnLayout {
                             id: row

@@ -134,7 +134,8 @@ Rectangle {
                 spacing: 6
 
                 SectionTitle { text: root.t("NATIVE_BILLING.CRM_TITLE") }
-                Repeater {
+                ColumnRepeater {
+                    spacing: 6
                     model: root.ready ? root.model.crmRows : []
                     delegate: RowLayout {
                         required property var modelData
@@ -145,7 +146,8 @@ Rectangle {
                         Label { text: modelData.value; color: Theme.text; textFormat: Text.PlainText }
                     }
                 }
-                Repeater {
+                ColumnRepeater {
+                    spacing: 6
                     model: root.ready ? root.model.crmIssues : []
                     delegate: Label {
                         required property string modelData
@@ -198,7 +200,8 @@ Rectangle {
                     text: root.t("SHARED.BILLING.MESSAGES.NO_DATA")
                     color: Theme.secondaryText
                 }
-                Repeater {
+                ColumnRepeater {
+                    spacing: 6
                     model: root.ready ? root.model.subscriptions : []
                     delegate: ItemDelegate {
                         required property var modelData
@@ -211,7 +214,8 @@ Rectangle {
                 }
 
                 SectionTitle { text: root.t("NATIVE_BILLING.RECURRING") }
-                Repeater {
+                ColumnRepeater {
+                    spacing: 6
                     model: root.ready ? root.model.invoices : []
                     delegate: ItemDelegate {
                         required property var modelData
@@ -246,7 +250,8 @@ Rectangle {
                     onClicked: root.model.closeEntry()
                 }
                 EntryRow { entry: detail.entry }
-                Repeater {
+                ColumnRepeater {
+                    spacing: 6
                     model: detail.entry.lines || []
                     delegate: ColumnLayout {
                         required property var modelData

@@ -115,7 +115,8 @@ Item {
                 color: Theme.secondaryText
             }
 
-            Repeater {
+            ColumnRepeater {
+                spacing: 8
                 model: root.ready ? root.model.rows : []
                 delegate: Rectangle {
                     id: row
@@ -158,7 +159,8 @@ Item {
                             Label { text: root.model ? root.model.text("SHARED.BILLING.COLUMNS.ACTIVE") : ""; color: Theme.secondaryText }
                             Label { objectName: "invoiceActive_" + row.modelData.id; text: row.modelData.activeValue; color: Theme.text }
                         }
-                        Repeater {
+                        ColumnRepeater {
+                            spacing: 4
                             model: row.modelData.costs
                             delegate: Label {
                                 required property var modelData
@@ -361,7 +363,8 @@ Item {
                     text: root.t("DOCUMENT_PREVIEW.RETRY")
                     onClicked: root.model.retryEntries()
                 }
-                Repeater {
+                ColumnRepeater {
+                    spacing: 6
                     model: root.ready ? root.model.sheetEntries : []
                     delegate: ColumnLayout {
                         id: entry
@@ -370,7 +373,8 @@ Item {
                         Layout.fillWidth: true
                         spacing: 2
                         Label { text: entry.modelData.title; font.bold: true; color: Theme.text }
-                        Repeater {
+                        ColumnRepeater {
+                            spacing: 2
                             model: entry.modelData.lines
                             delegate: ColumnLayout {
                                 required property var modelData

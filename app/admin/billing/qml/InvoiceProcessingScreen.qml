@@ -342,7 +342,8 @@ Item {
                         color: Theme.text
                         wrapMode: Text.Wrap
                     }
-                    Repeater {
+                    ColumnRepeater {
+                        spacing: 8
                         model: root.ready ? root.model.warnings : []
                         delegate: RowLayout {
                             required property string modelData
@@ -365,7 +366,8 @@ Item {
                         }
                     }
                     Label { text: root.t("INVOICE.WORK_HISTORY"); font.bold: true; color: Theme.text }
-                    Repeater {
+                    ColumnRepeater {
+                        spacing: 8
                         model: root.ready ? root.model.history : []
                         delegate: Label {
                             required property string modelData

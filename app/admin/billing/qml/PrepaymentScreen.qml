@@ -131,7 +131,8 @@ Item {
                     }
                     Label { objectName: "prepaymentLedger"; text: root.ready ? root.model.ledgerLine : ""; color: Theme.text }
                     Label { objectName: "prepaymentCustomer"; text: root.ready ? root.model.customerLine : ""; color: Theme.text }
-                    Repeater {
+                    ColumnRepeater {
+                        spacing: 6
                         model: root.ready ? root.model.details : []
                         delegate: RowLayout {
                             required property var modelData
@@ -148,7 +149,8 @@ Item {
                         Item { Layout.fillWidth: true }
                         Label { objectName: "prepaymentLargeSchools"; text: root.ready ? root.model.largeSchoolCount : ""; color: Theme.text }
                     }
-                    Repeater {
+                    ColumnRepeater {
+                        spacing: 6
                         model: root.ready ? root.model.discounts : []
                         delegate: Label {
                             required property string modelData
@@ -158,7 +160,8 @@ Item {
                             color: Theme.text
                         }
                     }
-                    Repeater {
+                    ColumnRepeater {
+                        spacing: 6
                         model: root.ready ? root.model.lines : []
                         delegate: Rectangle {
                             id: line

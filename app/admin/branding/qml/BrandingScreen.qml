@@ -126,7 +126,8 @@ Item {
                 visible: root.model !== null && root.model.hasTarget
                 spacing: 6
 
-                Repeater {
+                ColumnRepeater {
+                    spacing: 6
                     model: root.model ? root.model.fields : []
                     delegate: RowLayout {
                         required property var modelData
@@ -169,7 +170,8 @@ Item {
                     enabled: root.model !== null && root.model.canDetect
                     onClicked: root.model.detect()
                 }
-                Repeater {
+                ColumnRepeater {
+                    spacing: 6
                     model: root.model ? root.model.warnings : []
                     delegate: Label {
                         required property var modelData
@@ -236,7 +238,8 @@ Item {
                     Layout.topMargin: 8
                     visible: root.model !== null && root.model.logoRows.length > 0
                 }
-                Repeater {
+                ColumnRepeater {
+                    spacing: 6
                     model: root.model ? root.model.logoRows : []
                     delegate: ColumnLayout {
                         id: logo
@@ -253,7 +256,8 @@ Item {
                             visible: logo.modelData.showsPreview
                             spacing: 0
                             Accessible.name: root.t("BRANDING.PREVIEW")
-                            Repeater {
+                            RowRepeater {
+                                spacing: 0
                                 model: logo.modelData.preview.length > 0 ? ["#ffffff", "#000000"] : []
                                 delegate: Rectangle {
                                     required property string modelData
@@ -279,7 +283,8 @@ Item {
                                 running: visible
                             }
                         }
-                        Repeater {
+                        ColumnRepeater {
+                            spacing: 4
                             model: logo.modelData.warnings
                             delegate: Label {
                                 required property string modelData
@@ -304,7 +309,8 @@ Item {
                         RowLayout {
                             visible: root.model !== null && root.model.canEdit
                             spacing: 6
-                            Repeater {
+                            RowRepeater {
+                                spacing: 6
                                 model: ["light", "dark", "both"]
                                 delegate: Button {
                                     required property string modelData
@@ -338,7 +344,8 @@ Item {
                     color: Theme.text
                     Layout.topMargin: 8
                 }
-                Repeater {
+                ColumnRepeater {
+                    spacing: 6
                     model: 2
                     delegate: ColumnLayout {
                         id: preview

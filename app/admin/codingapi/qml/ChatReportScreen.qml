@@ -58,7 +58,8 @@ Item {
                 Layout.maximumWidth: 260
                 spacing: 0
                 Accessible.name: root.ready ? root.model.text("HISTORY.THIS_MONTH") : ""
-                Repeater {
+                RowRepeater {
+                    spacing: 0
                     model: [false, true]
                     delegate: Button {
                         required property var modelData
@@ -120,7 +121,9 @@ Item {
             Layout.fillWidth: true
             visible: root.state === "report"
             spacing: 12
-            Repeater {
+            RowRepeater {
+                Layout.fillWidth: true
+                spacing: 12
                 model: root.ready ? root.model.totals : []
                 delegate: Rectangle {
                     required property var modelData
@@ -179,7 +182,9 @@ Item {
                 RowLayout {
                     Layout.fillWidth: true
                     spacing: 0
-                    Repeater {
+                    RowRepeater {
+                        Layout.fillWidth: true
+                        spacing: 0
                         model: root.ready ? root.model.columns : []
                         delegate: ToolButton {
                             required property var modelData

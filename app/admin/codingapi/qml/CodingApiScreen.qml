@@ -138,7 +138,8 @@ Item {
 
             RowLayout {
                 spacing: 6
-                Repeater {
+                RowRepeater {
+                    spacing: 6
                     model: root.ready ? root.model.tabs : []
                     delegate: Button {
                         required property var modelData
@@ -308,7 +309,8 @@ Item {
                         font.bold: true
                         color: Theme.text
                     }
-                    Repeater {
+                    ColumnRepeater {
+                        spacing: 8
                         model: root.ready ? root.model.schoolAccess : []
                         delegate: CheckBox {
                             required property var modelData
@@ -340,7 +342,8 @@ Item {
                         font.bold: true
                         color: Theme.text
                     }
-                    Repeater {
+                    ColumnRepeater {
+                        spacing: 8
                         model: root.ready ? root.model.modelAccess : []
                         delegate: ColumnLayout {
                             id: modelEntry
@@ -420,7 +423,7 @@ Item {
                         text: root.ready ? root.model.text("ADMIN.DIREVER.REPORT_PERIOD") : ""
                         color: Theme.secondaryText
                     }
-                    Repeater {
+                    RowRepeater {
                         model: [7, 30, 90]
                         delegate: Button {
                             required property int modelData

@@ -218,7 +218,9 @@ Item {
                         { key: "status", title: "ADMIN.AI_ALERTS.FILTER_STATUS", width: 110, fill: false },
                         { key: "created", title: "ADMIN.AI_ALERTS.CREATED", width: 110, fill: false }
                     ]
-                    Repeater {
+                    RowRepeater {
+                        Layout.fillWidth: true
+                        spacing: 8
                         model: header.columns
                         delegate: ToolButton {
                             required property var modelData

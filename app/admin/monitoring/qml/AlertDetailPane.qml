@@ -256,7 +256,8 @@ Item {
                     font.bold: true
                     color: Theme.text
                 }
-                Repeater {
+                ColumnRepeater {
+                    spacing: 8
                     objectName: "alertAudit"
                     model: pane.alert.audit || []
                     delegate: ColumnLayout {

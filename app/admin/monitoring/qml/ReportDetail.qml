@@ -13,7 +13,8 @@ ColumnLayout {
 
     RowLayout {
         spacing: 24
-        Repeater {
+        RowRepeater {
+            spacing: 24
             model: detail.report.figures || []
             delegate: ColumnLayout {
                 required property var modelData
@@ -91,7 +92,8 @@ ColumnLayout {
             font.weight: Font.DemiBold
             color: Theme.text
         }
-        Repeater {
+        ColumnRepeater {
+            spacing: 4
             model: detail.report.alertThemes || []
             delegate: RowLayout {
                 required property var modelData

@@ -281,7 +281,8 @@ Item {
                             size: 16
                             Accessible.name: String(cell.display)
                         }
-                        Repeater {
+                        RowRepeater {
+                            spacing: 6
                             model: cell.columnKind === 9 ? 3 : 0
                             Icon {
                                 required property int index
@@ -639,7 +640,8 @@ Item {
         onClosed: if (root.model && root.model.sheet === "departments") root.model.closeSheet()
         contentItem: ColumnLayout {
             spacing: 6
-            Repeater {
+            ColumnRepeater {
+                spacing: 6
                 model: root.model ? root.model.departments : []
                 CheckBox {
                     required property string modelData

@@ -76,7 +76,8 @@ Item {
             ColumnLayout {
                 width: root.width - 16
                 spacing: 6
-                Repeater {
+                ColumnRepeater {
+                    spacing: 6
                     // Only `fields` itself remakes the rows (not while typing).
                     model: root.model ? root.model.fields : []
                     delegate: RowLayout {
@@ -137,7 +138,8 @@ Item {
                         onClicked: root.model.addTheme()
                     }
                 }
-                Repeater {
+                ColumnRepeater {
+                    spacing: 6
                     model: root.model ? root.model.themes : []
                     delegate: ColumnLayout {
                         id: theme

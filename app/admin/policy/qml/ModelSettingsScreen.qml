@@ -112,7 +112,8 @@ Item {
                     wrapMode: Text.Wrap
                 }
                 Label { text: root.t("ADMIN.MODELLEN.AI_PROVIDER.GENERAL"); font.bold: true; font.pixelSize: 16 }
-                Repeater {
+                ColumnRepeater {
+                    spacing: 12
                     model: root.model ? root.model.generalRows : []
                     delegate: ModelProviderRow {
                         required property var modelData
@@ -146,7 +147,8 @@ Item {
                     font.bold: true
                     font.pixelSize: 16
                 }
-                Repeater {
+                ColumnRepeater {
+                    spacing: 12
                     model: root.model ? root.model.studentRows : []
                     delegate: ModelProviderRow {
                         required property var modelData
@@ -181,7 +183,8 @@ Item {
                     font.pixelSize: 12
                     wrapMode: Text.Wrap
                 }
-                Repeater {
+                ColumnRepeater {
+                    spacing: 12
                     model: root.model ? root.model.taskRows : []
                     delegate: RowLayout {
                         required property var modelData

@@ -93,7 +93,8 @@ Item {
                 color: Theme.secondaryText
             }
 
-            Repeater {
+            ColumnRepeater {
+                spacing: 12
                 model: root.model ? root.model.sections : []
                 delegate: ColumnLayout {
                     id: section

@@ -17,7 +17,8 @@ ColumnLayout {
     spacing: 6
 
     Label { Layout.topMargin: 12; text: root.t("ADMIN.TOEGANGSTIJDEN.TITLE"); font.bold: true; font.pixelSize: 16 }
-    Repeater {
+    ColumnRepeater {
+        spacing: 6
         model: root.access ? root.access.days : []
         delegate: RowLayout {
             id: day
@@ -109,7 +110,8 @@ ColumnLayout {
     }
 
     Label { Layout.topMargin: 12; text: root.t("ADMIN.TOEGANGSTIJDEN.PLANNED_ACCESS"); font.bold: true; font.pixelSize: 16 }
-    Repeater {
+    ColumnRepeater {
+        spacing: 6
         model: root.access ? root.access.windows : []
         delegate: RowLayout {
             id: window

@@ -153,7 +153,8 @@ Item {
                 ColumnLayout {
                     width: root.width > 400 ? root.width - 380 : 200
                     spacing: 12
-                    Repeater {
+                    ColumnRepeater {
+                        spacing: 12
                         model: root.model ? root.model.sections : []
                         delegate: ColumnLayout {
                             id: section

@@ -88,7 +88,8 @@ Item {
             }
 
             Label { text: root.t("TOOLS.MCP_CONNECTORS.TITLE"); font.bold: true; font.pixelSize: 16 }
-            Repeater {
+            ColumnRepeater {
+                spacing: 10
                 model: root.model ? root.model.connectors : []
                 delegate: RowLayout {
                     required property var modelData
@@ -124,7 +125,8 @@ Item {
                 text: root.t("TOOLS.MCP_SERVERS.EMPTY")
                 color: Theme.secondaryText
             }
-            Repeater {
+            ColumnRepeater {
+                spacing: 10
                 model: root.model ? root.model.servers : []
                 delegate: RowLayout {
                     required property var modelData
@@ -222,7 +224,8 @@ Item {
                     onActivated: function(index) { root.model.provider = root.model.providers[index] }
                 }
             }
-            Repeater {
+            ColumnRepeater {
+                spacing: 10
                 model: root.model ? root.model.tools : []
                 delegate: RowLayout {
                     required property var modelData

@@ -65,7 +65,8 @@ Rectangle {
             ColumnLayout {
                 width: parent.width
                 spacing: 8
-                Repeater {
+                ColumnRepeater {
+                    spacing: 8
                     model: root.records ? root.records.editorFields : []
                     delegate: ColumnLayout {
                         id: field

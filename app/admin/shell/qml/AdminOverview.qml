@@ -46,7 +46,8 @@ ScrollView {
             wrapMode: Text.Wrap
         }
 
-        Repeater {
+        ColumnRepeater {
+            spacing: 28
             model: root.admin ? root.admin.sections : []
             delegate: ColumnLayout {
                 id: section

@@ -57,7 +57,8 @@ Rectangle {
             text: root.admin ? root.admin.text("ADMIN.GLOBAL_SEARCH.NO_RESULTS") : ""
             color: Theme.secondaryText
         }
-        Repeater {
+        ColumnRepeater {
+            spacing: 8
             model: root.admin && !root.admin.searching && !root.admin.searchFailed ? root.admin.hits : []
             delegate: ItemDelegate {
                 id: hitRow

@@ -16,7 +16,8 @@ ColumnLayout {
         return root.admin ? root.admin.text(key) : ""
     }
 
-    Repeater {
+    ColumnRepeater {
+        spacing: 4
         model: root.editor ? root.editor.rows : []
         delegate: RowLayout {
             id: row

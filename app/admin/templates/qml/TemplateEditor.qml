@@ -144,7 +144,8 @@ Rectangle {
                             currentIndex: root.editor ? indexOfValue(root.editor.audienceMode) : 0
                             onActivated: root.editor.setAudienceMode(currentValue)
                         }
-                        Repeater {
+                        ColumnRepeater {
+                            spacing: 4
                             model: root.editor ? root.editor.audienceItems : []
                             delegate: Switch {
                                 required property var modelData
@@ -246,7 +247,8 @@ Rectangle {
                             color: Theme.secondaryText
                             wrapMode: TextEdit.Wrap
                         }
-                        Repeater {
+                        ColumnRepeater {
+                            spacing: 4
                             model: root.editor ? root.editor.proposalParagraphs : []
                             delegate: TextEdit {
                                 required property string modelData

@@ -121,7 +121,8 @@ Item {
                 text: root.t("BRANDING.NO_DOCUMENT_TEMPLATES")
                 color: Theme.secondaryText
             }
-            Repeater {
+            ColumnRepeater {
+                spacing: 10
                 model: root.model ? root.model.rows : []
                 delegate: Rectangle {
                     id: row

@@ -256,7 +256,8 @@ Rectangle {
                     text: root.t(root.eduV ? "EDUV.NO_RUNS" : "SOMTODAY.HISTORY.NO_HISTORY")
                     color: Theme.secondaryText
                 }
-                Repeater {
+                ColumnRepeater {
+                    spacing: 8
                     model: root.model ? root.model.runs : []
                     delegate: ItemDelegate {
                         id: run
@@ -284,7 +285,8 @@ Rectangle {
                     text: root.t("EDUV.MORE")
                     onClicked: root.model.loadMoreRuns()
                 }
-                Repeater {
+                ColumnRepeater {
+                    spacing: 8
                     model: root.model ? root.model.changes : []
                     delegate: Column {
                         required property var modelData

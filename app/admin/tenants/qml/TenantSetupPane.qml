@@ -64,7 +64,7 @@ Item {
                 text: root.t("DOCUMENT_PREVIEW.RETRY")
                 onClicked: root.setup.loadCustomers()
             }
-            Repeater {
+            ColumnRepeater {
                 model: root.setup ? root.setup.customers : []
                 delegate: Button {
                     required property var modelData
@@ -114,7 +114,8 @@ Item {
             ColumnLayout {
                 width: parent.width
                 spacing: 10
-                Repeater {
+                ColumnRepeater {
+                    spacing: 10
                     model: root.setup ? root.setup.steps : []
                     delegate: ColumnLayout {
                         id: stepRow
@@ -135,7 +136,8 @@ Item {
                             visible: text.length > 0
                             color: stepRow.modelData.state === "complete" ? Theme.secondaryText : Theme.danger
                         }
-                        Repeater {
+                        ColumnRepeater {
+                            spacing: 4
                             model: stepRow.modelData.results
                             delegate: TextEdit {
                                 required property var modelData
@@ -163,7 +165,7 @@ Item {
                                 text: stepRow.inputs.displayName
                                 onTextEdited: root.setup.setInput("displayName", text)
                             }
-                            Repeater {
+                            ColumnRepeater {
                                 model: stepRow.modelData.id === "providers" ? ["google", "microsoft", "anonymous"] : []
                                 delegate: CheckBox {
                                     required property var modelData
@@ -229,7 +231,7 @@ Item {
                                 checked: stepRow.inputs.includeOffice
                                 onToggled: root.setup.setInput("includeOffice", checked)
                             }
-                            Repeater {
+                            ColumnRepeater {
                                 model: stepRow.modelData.id === "board" ? root.setup.schools : []
                                 delegate: CheckBox {
                                     required property var modelData

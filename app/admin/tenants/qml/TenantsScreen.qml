@@ -243,7 +243,8 @@ Item {
             ColumnLayout {
                 width: parent.width
                 spacing: 8
-                Repeater {
+                ColumnRepeater {
+                    spacing: 8
                     model: root.model ? root.model.fields : []
                     delegate: ColumnLayout {
                         id: fieldRow
@@ -304,7 +305,8 @@ Item {
                     color: Theme.text
                     font.bold: true
                 }
-                Repeater {
+                ColumnRepeater {
+                    spacing: 8
                     model: root.model ? root.model.domains : []
                     delegate: RowLayout {
                         id: domainRow
@@ -352,7 +354,8 @@ Item {
                 }
 
                 // The retention periods of the retention record.
-                Repeater {
+                ColumnRepeater {
+                    spacing: 8
                     model: root.model ? root.model.retention : []
                     delegate: RowLayout {
                         id: retentionRow
