@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <QDate>
 #include <QDateTime>
 #include <QLocale>
 
@@ -14,6 +15,7 @@ namespace corvane::app::admin {
 namespace {
 
 using core::JSONValue;
+using std::chrono::sys_seconds;
 
 QString q(const std::string& text) { return QString::fromStdString(text); }
 
@@ -28,54 +30,229 @@ QString dateText(const NativeInsightRecord& record) {
   return QLocale::system().toString(QDateTime::fromMSecsSinceEpoch(millis).toLocalTime(), QLocale::ShortFormat);
 }
 
+QDate localDay(sys_seconds moment) {
+  return QDateTime::fromSecsSinceEpoch(moment.time_since_epoch().count()).toLocalTime().date();
+}
+
+// The start of a day in the system's calendar and time zone.
+std::optional<sys_seconds> systemDayStart(sys_seconds moment, int days) {
+  const QDateTime start = localDay(moment).addDays(days).startOfDay();
+  if (!start.isValid()) return std::nullopt;
+  return sys_seconds(std::chrono::seconds(start.toSecsSinceEpoch()));
+}
+
+std::optional<sys_seconds> dayFromText(const QString& text) {
+  const QDate day = QDate::fromString(text, Qt::ISODate);
+  if (!day.isValid() || text.size() != 10) return std::nullopt;
+  return sys_seconds(std::chrono::seconds(day.startOfDay().toSecsSinceEpoch()));
+}
+
 }  // namespace
 
 LogbookScreenModel::LogbookScreenModel(AdminWorkspace& workspace, QObject* parent)
-    : QObject(parent), workspace_(workspace), model_(workspace.model()) {
+    : QObject(parent),
+      workspace_(workspace),
+      model_(workspace.model()),
+      canUseSystem_(isCentralPlatformStaff(workspace.model())),
+      dayStart_(systemDayStart) {
+  const auto now = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
+  filter_.from = now;
+  filter_.until = now;
+  reloadKey_ = logbookReloadKey(filter_, system_);
+  delay_.setSingleShot(true);
+  delay_.setInterval(kSystemDelay);
+  connect(&delay_, &QTimer::timeout, this, &LogbookScreenModel::load);
   load();
 }
 
 LogbookScreenModel::~LogbookScreenModel() = default;
 
-void LogbookScreenModel::setHours(int hours) {
-  const int kept = std::clamp(hours, kMinimumHours, kMaximumHours);
-  if (kept == hours_) return;
-  hours_ = kept;
-  Q_EMIT hoursChanged();
+void LogbookScreenModel::setSystem(bool system) {
+  if (system == system_ || (system && !canUseSystem_)) return;
+  system_ = system;
+  delay_.stop();
+  detail_.reset();
+  reloadKey_ = logbookReloadKey(filter_, system_);
+  Q_EMIT filterChanged();
+  Q_EMIT detailChanged();
   load();
 }
 
-QString LogbookScreenModel::hoursLabel() const {
-  return QString::number(hours_) + QLatin1Char(' ') + q(workspace_.texts().text("NATIVE.LOG_HOURS"));
+QString LogbookScreenModel::title() const {
+  return q(workspace_.texts().text(system_ ? "SYSTEM_LOGBOOK.TITLE" : "LOGBOOK.TITLE"));
 }
 
-QString LogbookScreenModel::search() const { return q(search_); }
+void LogbookScreenModel::setHours(int hours) {
+  const int kept = std::clamp(hours, kMinimumHours, kMaximumHours);
+  if (kept == filter_.hours) return;
+  filter_.hours = kept;
+  filterEdited();
+}
+
+QString LogbookScreenModel::hoursLabel() const {
+  return QString::number(filter_.hours) + QLatin1Char(' ') + q(workspace_.texts().text("NATIVE.LOG_HOURS"));
+}
+
+QString LogbookScreenModel::search() const { return q(filter_.search); }
 QString LogbookScreenModel::error() const { return q(error_.value_or("")); }
 
 void LogbookScreenModel::setSearch(const QString& search) {
-  // Filters the loaded entries; never a load.
-  search_ = search.toStdString();
+  if (search.toStdString() == filter_.search) return;
+  filter_.search = search.toStdString();
+  // The own logbook filters what is loaded; the system logbook asks again.
   Q_EMIT rowsChanged();
+  filterEdited();
 }
+
+QVariantList LogbookScreenModel::types() const {
+  QVariantList out;
+  for (const char* type : kLogbookTypes)
+    out.push_back(QVariantMap{{"value", QString::fromLatin1(type)},
+                              {"label", q(workspace_.texts().text("SYSTEM_LOGBOOK." + QString::fromLatin1(type).toUpper().toStdString()))}});
+  return out;
+}
+
+QString LogbookScreenModel::type() const { return q(filter_.type); }
+
+void LogbookScreenModel::setType(const QString& type) {
+  const auto known = std::find(std::begin(kLogbookTypes), std::end(kLogbookTypes), type.toStdString());
+  if (known == std::end(kLogbookTypes) || type.toStdString() == filter_.type) return;
+  filter_.type = type.toStdString();
+  filterEdited();
+}
+
+void LogbookScreenModel::setUseFrom(bool on) {
+  if (on == filter_.useFrom) return;
+  filter_.useFrom = on;
+  filterEdited();
+}
+
+void LogbookScreenModel::setUseUntil(bool on) {
+  if (on == filter_.useUntil) return;
+  filter_.useUntil = on;
+  filterEdited();
+}
+
+QString LogbookScreenModel::fromDay() const { return localDay(filter_.from).toString(Qt::ISODate); }
+QString LogbookScreenModel::untilDay() const { return localDay(filter_.until).toString(Qt::ISODate); }
+
+void LogbookScreenModel::setFromDay(const QString& day) {
+  const auto moment = dayFromText(day);
+  if (moment && localDay(*moment) != localDay(filter_.from)) filter_.from = *moment;
+  filterEdited();
+}
+
+void LogbookScreenModel::setUntilDay(const QString& day) {
+  const auto moment = dayFromText(day);
+  if (moment && localDay(*moment) != localDay(filter_.until)) filter_.until = *moment;
+  filterEdited();
+}
+
+bool LogbookScreenModel::datesValid() const { return logbookDatesValid(filter_, dayStart_); }
+
+void LogbookScreenModel::resetFilters() {
+  filter_.search.clear();
+  filter_.type = "all";
+  filter_.useFrom = false;
+  filter_.useUntil = false;
+  Q_EMIT rowsChanged();
+  filterEdited();
+}
+
+void LogbookScreenModel::filterEdited() {
+  // Also re-reads a field whose text was no change (a day that is no day).
+  Q_EMIT filterChanged();
+  const std::string key = logbookReloadKey(filter_, system_);
+  if (key == reloadKey_) return;
+  reloadKey_ = key;
+  if (system_)
+    delay_.start();
+  else
+    load();
+}
+
+JSONValue LogbookScreenModel::requestPayload() const { return logbookRequestPayload(filter_, dayStart_); }
 
 bool LogbookScreenModel::matchesSearch(const NativeInsightRecord& record) const {
-  return adminQueryMatches(search_, {insightDisplayName(record.id, record.data), textOf(record, "bericht"),
-                                     textOf(record, "error")});
+  // The system logbook is searched by the backend.
+  if (system_) return true;
+  return adminQueryMatches(filter_.search, {insightDisplayName(record.id, record.data), textOf(record, "bericht"),
+                                            textOf(record, "error")});
 }
 
-void LogbookScreenModel::load() {
+void LogbookScreenModel::load() { run(false); }
+
+void LogbookScreenModel::loadMore() {
+  if (!system_ || !hasMore_ || loading_) return;
+  run(true);
+}
+
+void LogbookScreenModel::run(bool more) {
+  delay_.stop();
   const std::uint64_t token = ++token_;
   loading_ = true;
-  records_.clear();
+  if (!more) {
+    records_.clear();
+    cursor_.reset();
+    hasMore_ = false;
+  }
   Q_EMIT stateChanged();
   Q_EMIT rowsChanged();
+  if (system_ && !datesValid()) {
+    // Nothing to ask for: the until day lies before the from day.
+    loading_ = false;
+    Q_EMIT stateChanged();
+    Q_EMIT rowsChanged();
+    Q_EMIT finished(false);
+    return;
+  }
+  if (system_)
+    loadSystem(token, more);
+  else
+    loadOwn(token);
+}
+
+void LogbookScreenModel::loadOwn(std::uint64_t token) {
   NativeAdminModel* model = &model_;
-  const int hours = hours_;
+  const int hours = filter_.hours;
   jobs_.run(
       this, [model, hours](std::stop_token stop) { return loadOwnLogbook(*model, hours, stop); },
       [this, token](std::vector<NativeInsightRecord> records) {
         if (token != token_) return;
         records_ = std::move(records);
+        error_.reset();
+        loading_ = false;
+        Q_EMIT rowsChanged();
+        Q_EMIT stateChanged();
+        Q_EMIT finished(true);
+      },
+      [this, token](std::exception_ptr failure) {
+        if (token != token_) return;
+        error_ = foundation::nativeErrorMessage(failure);
+        loading_ = false;
+        Q_EMIT rowsChanged();
+        Q_EMIT stateChanged();
+        Q_EMIT finished(false);
+      });
+}
+
+void LogbookScreenModel::loadSystem(std::uint64_t token, bool more) {
+  NativeAdminModel* model = &model_;
+  const JSONValue filters = requestPayload();
+  const std::optional<JSONValue> cursor = more ? cursor_ : std::nullopt;
+  jobs_.run(
+      this,
+      [model, filters, cursor](std::stop_token stop) {
+        return systemLogbookPage(loadAdminLogbook(*model, filters, cursor, stop));
+      },
+      [this, token, more](LogbookPage page) {
+        if (token != token_) return;
+        if (more)
+          appendNewLogbookRecords(records_, std::move(page.records));
+        else
+          records_ = std::move(page.records);
+        cursor_ = std::move(page.cursor);
+        hasMore_ = page.hasMore;
         error_.reset();
         loading_ = false;
         Q_EMIT rowsChanged();
@@ -100,7 +277,6 @@ QVariantList LogbookScreenModel::rows() const {
                               {"id", q(record.id)},
                               {"name", q(insightDisplayName(record.id, record.data))},
                               {"message", q(textOf(record, "bericht"))},
-                              {"failed", !textOf(record, "error").empty()},
                               {"date", dateText(record)}});
   }
   return out;

@@ -6,6 +6,7 @@
 
 #include "admin/model/admin_records.h"
 #include "admin/model/admin_types.h"
+#include "admin/usage/usage_price_form.h"
 #include "corvane/backend/document_database.h"
 #include "corvane/backend/query.h"
 
@@ -97,6 +98,11 @@ std::vector<std::string> recentMonthKeys(std::chrono::system_clock::time_point n
 
 bool hasSuperAccess(const NativeAdminModel& model) { return model.canOpen() && model.hasRole("super"); }
 
+bool isCentralPlatformStaff(const NativeAdminModel& model) {
+  return model.tenantKey() == NativeAdminModel::kCentralTenant &&
+         (model.hasRole("super") || model.hasRole("support") || model.hasRole("management"));
+}
+
 JSONValue callBudgetFunction(NativeAdminModel& model, const std::string& name, const std::string& month,
                              const std::string& schoolID, const JSONValue& payload, std::stop_token stop) {
   model.ensureAccess();
@@ -121,8 +127,7 @@ JSONValue callBillingFunction(NativeAdminModel& model, const std::string& name, 
   const AccessLevel level = logbook ? AccessLevel{false, true, false} : AccessLevel::administrators();
   model.ensureAccess(level);
   if (logbook) {
-    if (model.tenantKey() != NativeAdminModel::kCentralTenant ||
-        !(model.hasRole("super") || model.hasRole("support") || model.hasRole("management")))
+    if (!isCentralPlatformStaff(model))
       throw unavailable("the system logbook is for central platform staff");
   } else {
     if (!model.isSuperOrBoardAdmin()) throw unavailable("billing needs the role super or badmin");
@@ -178,7 +183,7 @@ std::vector<JSONValue> loadUsagePrices(NativeAdminModel& model, std::stop_token 
 
 bool saveUsagePrice(NativeAdminModel& model, const PriceFieldValues& values, std::stop_token stop) {
   if (!hasSuperAccess(model)) return false;
-  const auto payload = usagePricePayload(values);
+  const auto payload = usagePriceSavePayload(values);
   if (!payload) return false;
   if (!model.claimBusy()) return false;
   model.setError(std::nullopt);

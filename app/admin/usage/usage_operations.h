@@ -46,6 +46,9 @@ core::JSONValue callBillingFunction(NativeAdminModel& model, const std::string& 
 
 // Is this model's user an administrator with the role "super"?
 bool hasSuperAccess(const NativeAdminModel& model);
+// Central platform staff: the central tenant with the role "super",
+// "support" or "management".
+bool isCentralPlatformStaff(const NativeAdminModel& model);
 
 // The published tenants of the central database for "super" administrators:
 // id = the tenant key, data with "scopeName" (its "titel", else the key);

@@ -250,69 +250,135 @@ double UsageScreenModel::chartMaximum() const {
 
 // --- price editor
 
+void UsageScreenModel::openEditor(PriceFieldValues values) {
+  editor_.emplace(std::move(values));
+  askingSave_ = false;
+  askingLeave_ = false;
+  editorUpdated();
+}
+
 void UsageScreenModel::editPrice(int index) {
   if (!prices_ || model_.busy()) return;
   const auto shown = shownRows();
   if (index < 0 || static_cast<std::size_t>(index) >= shown.size()) return;
   const std::string today = backend::Timestamp::fromTimePoint(clock_()).rfc3339().substr(0, 10);
-  editing_ = usagePriceFormValues(*shown[static_cast<std::size_t>(index)], today);
-  Q_EMIT editorChanged();
+  openEditor(usagePriceFormValues(*shown[static_cast<std::size_t>(index)], today));
 }
 
 void UsageScreenModel::newPrice() {
   if (model_.busy()) return;
   const std::string today = backend::Timestamp::fromTimePoint(clock_()).rfc3339().substr(0, 10);
-  editing_ = usagePriceFormValues(JSONValue::object(), today);
-  Q_EMIT editorChanged();
+  openEditor(usagePriceFormValues(JSONValue::object(), today));
 }
 
 void UsageScreenModel::setPriceField(const QString& key, const QString& value) {
-  if (!editing_) return;
-  (*editing_)[key.toStdString()] = value.toStdString();
+  if (!editor_ || model_.busy()) return;
+  editor_->write(key.toStdString(), value.toStdString());
+  editorUpdated();
+}
+
+// Rebuilds the list of price fields only when it changed: the view's
+// fields are made from it, and a new list would take the focus away.
+void UsageScreenModel::editorUpdated() {
+  QVariantList fields;
+  if (editor_) {
+    const std::string above = editor_->value("longContextAbove");
+    for (const auto& key : editor_->visiblePriceKeys()) {
+      const PriceFieldLabel parts = priceFieldLabel(key, above);
+      std::string label = parts.prefix + text(parts.key);
+      if (!parts.sideKey.empty()) label += " \u00b7 " + text(parts.sideKey);
+      fields.push_back(QVariantMap{{"key", q(key)}, {"label", q(label)}});
+    }
+  }
+  if (fields != priceFields_) {
+    priceFields_ = fields;
+    Q_EMIT priceFieldsChanged();
+  }
   Q_EMIT editorChanged();
 }
 
-QVariantList UsageScreenModel::priceFields() const {
-  QVariantList out;
-  if (!editing_) return out;
-  const auto field = [&](const std::string& key, const std::string& labelKey) {
-    const auto it = editing_->find(key);
-    out.push_back(QVariantMap{{"key", q(key)},
-                              {"label", q(text(labelKey))},
-                              {"value", q(it == editing_->end() ? std::string() : it->second)}});
-  };
-  field("provider", "AI_USAGE.PROVIDER");
-  field("model", "AI_USAGE.MODEL");
-  field("effectiveFrom", "AI_USAGE.EFFECTIVE_FROM");
-  field("unit", "AI_USAGE.UNIT");
-  field("currency", "AI_USAGE.CURRENCY");
-  field("per", "AI_USAGE.PER");
-  for (const auto& [key, suffix] : pricingKeyLabels()) field(std::string(key), "AI_USAGE." + std::string(suffix));
-  field("longContextAbove", "AI_USAGE.LONG_CONTEXT_ABOVE");
-  field("source", "AI_USAGE.SOURCE");
+QVariantMap UsageScreenModel::priceValues() const {
+  QVariantMap out;
+  if (!editor_) return out;
+  for (const auto& [key, value] : editor_->values()) out.insert(q(key), q(value));
   return out;
 }
 
-bool UsageScreenModel::priceValid() const { return editing_ && usagePricePayload(*editing_).has_value(); }
+QVariantList UsageScreenModel::priceUnits() const {
+  QVariantList out;
+  for (const char* unit : kPriceUnits)
+    out.push_back(QVariantMap{{"value", QString::fromLatin1(unit)}, {"label", q(text("AI_USAGE." + upperCased(unit)))}});
+  return out;
+}
+
+QVariantList UsageScreenModel::priceCurrencies() const {
+  QVariantList out;
+  for (const char* currency : kPriceCurrencies)
+    out.push_back(QVariantMap{{"value", QString::fromLatin1(currency)}, {"label", q(upperCased(currency))}});
+  return out;
+}
+
+QString UsageScreenModel::priceLongContextLabel() const { return q(text("AI_USAGE.TOKENS")); }
+
+void UsageScreenModel::askSavePrice() {
+  if (!editor_ || !editor_->canSave() || model_.busy()) return;
+  askingSave_ = true;
+  Q_EMIT editorChanged();
+}
+
+void UsageScreenModel::cancelSavePrice() {
+  askingSave_ = false;
+  Q_EMIT editorChanged();
+}
 
 void UsageScreenModel::savePrice() {
-  if (!editing_ || model_.busy()) return;
+  askingSave_ = false;
+  Q_EMIT editorChanged();
+  if (!editor_ || !editor_->canSave() || model_.busy()) {
+    Q_EMIT finished(false);
+    return;
+  }
   NativeAdminModel* model = &model_;
-  const PriceFieldValues values = *editing_;
+  const PriceFieldValues values = editor_->values();
   jobs_.run(
       this, [model, values](std::stop_token stop) { return saveUsagePrice(*model, values, stop); },
       [this](bool saved) {
-        if (saved) closeEditor();
+        if (saved && editor_) {
+          editor_->markSaved();
+          closeEditor();
+        }
+        Q_EMIT stateChanged();
         Q_EMIT editorChanged();
         Q_EMIT finished(saved);
       },
-      [this](std::exception_ptr) { Q_EMIT finished(false); });
+      [this](std::exception_ptr) {
+        Q_EMIT stateChanged();
+        Q_EMIT finished(false);
+      });
+  Q_EMIT stateChanged();
+}
+
+void UsageScreenModel::requestCloseEditor() {
+  if (!editor_ || model_.busy()) return;
+  if (editor_->dirty()) {
+    askingLeave_ = true;
+    Q_EMIT editorChanged();
+    return;
+  }
+  closeEditor();
+}
+
+void UsageScreenModel::cancelLeave() {
+  askingLeave_ = false;
+  Q_EMIT editorChanged();
 }
 
 void UsageScreenModel::closeEditor() {
-  if (!editing_) return;
-  editing_.reset();
-  Q_EMIT editorChanged();
+  if (!editor_) return;
+  editor_.reset();
+  askingSave_ = false;
+  askingLeave_ = false;
+  editorUpdated();
   load();
 }
 

@@ -9,9 +9,11 @@
 #include <QObject>
 #include <QString>
 #include <QVariantList>
+#include <QVariantMap>
 
 #include "admin/model/admin_tables.h"
 #include "admin/shell/admin_jobs.h"
+#include "admin/usage/usage_price_form.h"
 #include "admin/values/insight_records.h"
 #include "corvane/core/json_value.h"
 
@@ -48,10 +50,23 @@ class UsageScreenModel final : public QObject {
   // [{label, value, valueText}] of the priced rows; the largest value.
   Q_PROPERTY(QVariantList chart READ chart NOTIFY rowsChanged)
   Q_PROPERTY(double chartMaximum READ chartMaximum NOTIFY rowsChanged)
-  // The price editor: [{key, label, value}] of the editor's text values.
+  // The price editor: the text values by key; the price fields the unit
+  // shows ([{key, label}], changed only when that list changes, so typing
+  // keeps the focus); the choices of the unit and currency pickers.
   Q_PROPERTY(bool editing READ editing NOTIFY editorChanged)
-  Q_PROPERTY(QVariantList priceFields READ priceFields NOTIFY editorChanged)
+  Q_PROPERTY(QVariantMap priceValues READ priceValues NOTIFY editorChanged)
+  Q_PROPERTY(QVariantList priceFields READ priceFields NOTIFY priceFieldsChanged)
+  Q_PROPERTY(QVariantList priceUnits READ priceUnits CONSTANT)
+  Q_PROPERTY(QVariantList priceCurrencies READ priceCurrencies CONSTANT)
+  Q_PROPERTY(bool priceShowsPer READ priceShowsPer NOTIFY editorChanged)
+  Q_PROPERTY(bool priceShowsLongContext READ priceShowsLongContext NOTIFY editorChanged)
+  Q_PROPERTY(QString priceLongContextLabel READ priceLongContextLabel CONSTANT)
+  Q_PROPERTY(bool priceDirty READ priceDirty NOTIFY editorChanged)
   Q_PROPERTY(bool priceValid READ priceValid NOTIFY editorChanged)
+  Q_PROPERTY(bool priceCanSave READ priceCanSave NOTIFY editorChanged)
+  // The save question and the unsaved-changes question are up.
+  Q_PROPERTY(bool askingSave READ askingSave NOTIFY editorChanged)
+  Q_PROPERTY(bool askingLeave READ askingLeave NOTIFY editorChanged)
 
  public:
   using Clock = std::function<std::chrono::system_clock::time_point()>;
@@ -76,9 +91,19 @@ class UsageScreenModel final : public QObject {
   QVariantList totals() const;
   QVariantList chart() const;
   double chartMaximum() const;
-  bool editing() const { return editing_.has_value(); }
-  QVariantList priceFields() const;
-  bool priceValid() const;
+  bool editing() const { return editor_.has_value(); }
+  QVariantMap priceValues() const;
+  QVariantList priceFields() const { return priceFields_; }
+  QVariantList priceUnits() const;
+  QVariantList priceCurrencies() const;
+  bool priceShowsPer() const { return editor_ && editor_->showsPer(); }
+  bool priceShowsLongContext() const { return editor_ && editor_->showsLongContext(); }
+  QString priceLongContextLabel() const;
+  bool priceDirty() const { return editor_ && editor_->dirty(); }
+  bool priceValid() const { return editor_ && editor_->payload().has_value(); }
+  bool priceCanSave() const { return editor_ && editor_->canSave(); }
+  bool askingSave() const { return askingSave_; }
+  bool askingLeave() const { return askingLeave_; }
 
   // Loads the rows of the current mode (nothing in usage mode without a
   // tenant); the answer of an older load is dropped.
@@ -86,8 +111,17 @@ class UsageScreenModel final : public QObject {
   Q_INVOKABLE void editPrice(int index);
   Q_INVOKABLE void newPrice();
   Q_INVOKABLE void setPriceField(const QString& key, const QString& value);
+  // Asks before saving; only an edited, valid price.
+  Q_INVOKABLE void askSavePrice();
+  Q_INVOKABLE void cancelSavePrice();
+  // The confirmed save: a saved price closes the editor; a refused one
+  // leaves it open with what was typed.
   Q_INVOKABLE void savePrice();
-  // Closes the editor and loads again.
+  // Closes at once when nothing was edited, else asks first; nothing while
+  // a save runs.
+  Q_INVOKABLE void requestCloseEditor();
+  Q_INVOKABLE void cancelLeave();
+  // Closes the editor without saving and loads again.
   Q_INVOKABLE void closeEditor();
 
   const std::vector<core::JSONValue>& rawRows() const { return rows_; }
@@ -97,6 +131,7 @@ class UsageScreenModel final : public QObject {
   void stateChanged();
   void rowsChanged();
   void editorChanged();
+  void priceFieldsChanged();
   // A load or a save ended (tests wait for it).
   void finished(bool succeeded);
 
@@ -104,6 +139,8 @@ class UsageScreenModel final : public QObject {
   std::string text(const std::string& key) const;
   std::vector<const core::JSONValue*> shownRows() const;
   void loadTenants();
+  void openEditor(PriceFieldValues values);
+  void editorUpdated();
 
   AdminWorkspace& workspace_;
   NativeAdminModel& model_;
@@ -118,7 +155,10 @@ class UsageScreenModel final : public QObject {
   bool loading_ = false;
   std::optional<std::string> error_;
   std::uint64_t token_ = 0;
-  std::optional<PriceFieldValues> editing_;
+  std::optional<UsagePriceForm> editor_;
+  QVariantList priceFields_;
+  bool askingSave_ = false;
+  bool askingLeave_ = false;
   std::uint64_t observer_ = 0;
   AdminJobs jobs_;
 };

@@ -3,8 +3,9 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Corvane.Ui
 
-// The own logbook: the backend calls of the last hours, filtered by the
-// search text, and the detail of one entry.
+// The logbook: the own backend calls of the last hours, filtered by the
+// search text, or for central platform staff the system logbook with its
+// filters and pages; and the detail of one entry.
 Item {
     id: root
     objectName: "logbookScreen"
@@ -26,22 +27,36 @@ Item {
             Layout.fillHeight: true
             spacing: 8
 
-            Label {
-                text: root.t("LOGBOOK.TITLE")
-                color: Theme.text
-                font.bold: true
-                font.pixelSize: Theme.bodySize + 2
+            RowLayout {
+                spacing: 12
+                Label {
+                    objectName: "logbookTitle"
+                    text: root.ready ? root.model.title : ""
+                    color: Theme.text
+                    font.bold: true
+                    font.pixelSize: Theme.bodySize + 2
+                }
+                // Central platform staff may read every call of the platform.
+                Switch {
+                    objectName: "logbookSystem"
+                    visible: root.ready && root.model.canUseSystem
+                    text: root.t("SYSTEM_LOGBOOK.TITLE")
+                    checked: root.ready && root.model.system
+                    onToggled: root.model.system = checked
+                }
             }
             RowLayout {
                 spacing: 8
                 SpinBox {
                     objectName: "logbookHours"
+                    visible: root.ready && !root.model.system
                     from: 1
                     to: 168
                     value: root.ready ? root.model.hours : 2
                     onValueModified: root.model.hours = value
                 }
                 Label {
+                    visible: root.ready && !root.model.system
                     text: root.ready ? root.model.hoursLabel : ""
                     color: Theme.text
                 }
@@ -55,8 +70,70 @@ Item {
                 Button {
                     objectName: "logbookLoad"
                     text: root.t("AI_USAGE.LOAD")
-                    enabled: root.ready && !root.model.loading
+                    enabled: root.ready && !root.model.loading && root.model.datesValid
                     onClicked: root.model.load()
+                }
+            }
+            // The system logbook's filters.
+            ColumnLayout {
+                objectName: "logbookSystemFilters"
+                visible: root.ready && root.model.system
+                spacing: 6
+                Label {
+                    text: root.t("SYSTEM_LOGBOOK.DESCRIPTION")
+                    color: Theme.secondaryText
+                }
+                RowLayout {
+                    spacing: 8
+                    Label { text: root.t("SYSTEM_LOGBOOK.TYPE"); color: Theme.text }
+                    ComboBox {
+                        objectName: "logbookType"
+                        Layout.preferredWidth: 160
+                        model: root.ready ? root.model.types : []
+                        textRole: "label"
+                        valueRole: "value"
+                        currentIndex: root.ready ? root.model.types.findIndex(option => option.value === root.model.type) : -1
+                        onActivated: index => root.model.type = root.model.types[index].value
+                    }
+                    CheckBox {
+                        objectName: "logbookUseFrom"
+                        text: root.t("SYSTEM_LOGBOOK.FROM")
+                        checked: root.ready && root.model.useFrom
+                        onToggled: root.model.useFrom = checked
+                    }
+                    TextField {
+                        objectName: "logbookFromDay"
+                        visible: root.ready && root.model.useFrom
+                        Layout.preferredWidth: 120
+                        placeholderText: "yyyy-mm-dd"
+                        text: root.ready ? root.model.fromDay : ""
+                        onEditingFinished: root.model.fromDay = text
+                    }
+                    CheckBox {
+                        objectName: "logbookUseUntil"
+                        text: root.t("SYSTEM_LOGBOOK.UNTIL")
+                        checked: root.ready && root.model.useUntil
+                        onToggled: root.model.useUntil = checked
+                    }
+                    TextField {
+                        objectName: "logbookUntilDay"
+                        visible: root.ready && root.model.useUntil
+                        Layout.preferredWidth: 120
+                        placeholderText: "yyyy-mm-dd"
+                        text: root.ready ? root.model.untilDay : ""
+                        onEditingFinished: root.model.untilDay = text
+                    }
+                    Button {
+                        objectName: "logbookReset"
+                        text: root.t("SYSTEM_LOGBOOK.RESET")
+                        onClicked: root.model.resetFilters()
+                    }
+                }
+                Label {
+                    objectName: "logbookInvalidDates"
+                    visible: root.ready && !root.model.datesValid
+                    text: root.t("SYSTEM_LOGBOOK.INVALID_DATES")
+                    color: Theme.danger
                 }
             }
             BusyIndicator {
@@ -84,6 +161,14 @@ Item {
                 clip: true
                 spacing: 6
                 model: root.ready ? root.model.rows : []
+                footer: Button {
+                    objectName: "logbookMore"
+                    visible: root.ready && root.model.system && root.model.hasMore
+                    height: visible ? implicitHeight : 0
+                    text: root.t("SYSTEM_LOGBOOK.MORE")
+                    enabled: root.ready && !root.model.loading
+                    onClicked: root.model.loadMore()
+                }
                 delegate: Rectangle {
                     id: entry
                     required property var modelData

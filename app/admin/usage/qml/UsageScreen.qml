@@ -242,15 +242,20 @@ Item {
         }
     }
 
-    // The editor of one price.
+    // The editor of one price. It cannot be dismissed while something was
+    // edited or a save runs; closing with edits asks first.
     Popup {
+        id: editor
         parent: T.Overlay.overlay
         anchors.centerIn: parent
-        width: 520
-        height: Math.min(parent ? parent.height - 80 : 600, 640)
+        width: 560
+        height: Math.min(parent ? parent.height - 80 : 640, 700)
         modal: true
         visible: root.ready && root.model.editing
+        closePolicy: root.ready && (root.model.priceDirty || root.model.busy) ? Popup.NoAutoClose
+                                                                          : Popup.CloseOnEscape
         onClosed: if (root.ready && root.model.editing) root.model.closeEditor()
+        readonly property var values: root.ready ? root.model.priceValues : ({})
         background: Rectangle {
             radius: Theme.radius
             color: Theme.surface
@@ -258,50 +263,177 @@ Item {
         }
         contentItem: ColumnLayout {
             objectName: "usagePriceEditor"
-            spacing: 6
+            spacing: 8
+            RowLayout {
+                Layout.fillWidth: true
+                Label {
+                    Layout.fillWidth: true
+                    text: root.t("AI_USAGE.PRICES")
+                    color: Theme.text
+                    font.bold: true
+                    font.pixelSize: Theme.bodySize + 2
+                }
+                Button {
+                    objectName: "usagePriceClose"
+                    text: root.t("COMMON.CLOSE")
+                    enabled: root.ready && !root.model.busy
+                    onClicked: root.model.requestCloseEditor()
+                }
+            }
             ScrollView {
                 id: fieldScroll
                 Layout.fillWidth: true
                 Layout.fillHeight: true
                 contentWidth: availableWidth
                 clip: true
+                enabled: root.ready && !root.model.busy
                 ColumnLayout {
-                    width: fieldScroll.availableWidth
+                    width: fieldScroll.availableWidth - 12
                     spacing: 4
                     Repeater {
-                        model: root.ready ? root.model.priceFields : []
-                        delegate: RowLayout {
+                        model: [
+                            { key: "provider", label: "AI_USAGE.PROVIDER" },
+                            { key: "model", label: "AI_USAGE.MODEL" },
+                            { key: "effectiveFrom", label: "AI_USAGE.FROM" },
+                            { key: "source", label: "AI_USAGE.SOURCE" }
+                        ]
+                        delegate: PriceField {
                             required property var modelData
+                            key: modelData.key
+                            label: root.t(modelData.label)
+                            values: editor.values
+                            onEdited: (key, text) => root.model.setPriceField(key, text)
+                        }
+                    }
+                    RowLayout {
+                        Layout.fillWidth: true
+                        Label { Layout.preferredWidth: 200; text: root.t("AI_USAGE.UNIT"); color: Theme.secondaryText }
+                        ComboBox {
+                            objectName: "usagePriceUnit"
                             Layout.fillWidth: true
-                            Label {
-                                Layout.preferredWidth: 180
-                                text: modelData.label
-                                color: Theme.secondaryText
-                                elide: Text.ElideRight
-                            }
-                            TextField {
-                                objectName: "usagePriceField_" + modelData.key
-                                Layout.fillWidth: true
-                                text: modelData.value
-                                onEditingFinished: if (text !== modelData.value) root.model.setPriceField(modelData.key, text)
-                            }
+                            model: root.ready ? root.model.priceUnits : []
+                            textRole: "label"
+                            valueRole: "value"
+                            currentIndex: root.ready ? root.model.priceUnits.findIndex(o => o.value === editor.values.unit) : -1
+                            onActivated: index => root.model.setPriceField("unit", root.model.priceUnits[index].value)
+                        }
+                    }
+                    RowLayout {
+                        Layout.fillWidth: true
+                        Label { Layout.preferredWidth: 200; text: root.t("AI_USAGE.CURRENCY"); color: Theme.secondaryText }
+                        ComboBox {
+                            objectName: "usagePriceCurrency"
+                            Layout.fillWidth: true
+                            model: root.ready ? root.model.priceCurrencies : []
+                            textRole: "label"
+                            valueRole: "value"
+                            currentIndex: root.ready ? root.model.priceCurrencies.findIndex(o => o.value === editor.values.currency) : -1
+                            onActivated: index => root.model.setPriceField("currency", root.model.priceCurrencies[index].value)
+                        }
+                    }
+                    PriceField {
+                        key: "per"
+                        label: root.t("AI_USAGE.PER")
+                        shown: root.ready && root.model.priceShowsPer
+                        values: editor.values
+                        onEdited: (key, text) => root.model.setPriceField(key, text)
+                    }
+                    PriceField {
+                        key: "longContextAbove"
+                        label: root.ready ? root.model.priceLongContextLabel : ""
+                        shown: root.ready && root.model.priceShowsLongContext
+                        values: editor.values
+                        onEdited: (key, text) => root.model.setPriceField(key, text)
+                    }
+                    Repeater {
+                        model: root.ready ? root.model.priceFields : []
+                        delegate: PriceField {
+                            required property var modelData
+                            key: modelData.key
+                            label: modelData.label
+                            values: editor.values
+                            onEdited: (key, text) => root.model.setPriceField(key, text)
                         }
                     }
                 }
             }
-            RowLayout {
+            Button {
+                objectName: "usagePriceSave"
                 Layout.alignment: Qt.AlignRight
-                Button {
-                    objectName: "usagePriceCancel"
-                    text: root.t("COMMON.CANCEL")
-                    onClicked: root.model.closeEditor()
-                }
-                Button {
-                    objectName: "usagePriceSave"
-                    text: root.t("COMMON.SAVE")
-                    enabled: root.ready && root.model.priceValid && !root.model.busy
-                    onClicked: root.model.savePrice()
-                }
+                text: root.t("AI_USAGE.SAVE")
+                enabled: root.ready && root.model.priceCanSave && !root.model.busy
+                onClicked: root.model.askSavePrice()
+            }
+        }
+    }
+
+    // One labelled text field of the price editor.
+    component PriceField: RowLayout {
+        id: field
+        property string key
+        property string label
+        property bool shown: true
+        property var values: ({})
+        // Takes what is typed: the screen's setPriceField(key, text).
+        signal edited(string key, string text)
+        visible: shown
+        Layout.fillWidth: true
+        Label {
+            Layout.preferredWidth: 200
+            text: field.label
+            color: Theme.secondaryText
+            elide: Text.ElideRight
+        }
+        TextField {
+            objectName: "usagePriceField_" + field.key
+            Layout.fillWidth: true
+            inputMethodHints: Qt.ImhNoPredictiveText | Qt.ImhNoAutoUppercase
+            text: field.values[field.key] || ""
+            onTextEdited: field.edited(field.key, text)
+        }
+    }
+
+    Dialog {
+        objectName: "usagePriceSaveQuestion"
+        parent: T.Overlay.overlay
+        anchors.centerIn: parent
+        modal: true
+        title: root.t("AI_USAGE.SAVE")
+        visible: root.ready && root.model.askingSave
+        closePolicy: Popup.NoAutoClose
+        footer: DialogButtonBox {
+            Button {
+                objectName: "usagePriceSaveConfirm"
+                text: root.t("AI_USAGE.SAVE")
+                onClicked: root.model.savePrice()
+            }
+            Button {
+                objectName: "usagePriceSaveCancel"
+                text: root.t("COMMON.CANCEL")
+                onClicked: root.model.cancelSavePrice()
+            }
+        }
+    }
+
+    Dialog {
+        objectName: "usagePriceLeaveQuestion"
+        parent: T.Overlay.overlay
+        anchors.centerIn: parent
+        modal: true
+        title: root.t("GROUP_PAGE.AI_POLICY.UNSAVED")
+        visible: root.ready && root.model.askingLeave
+        closePolicy: Popup.NoAutoClose
+        footer: DialogButtonBox {
+            Button {
+                objectName: "usagePriceLeaveConfirm"
+                text: root.t("COMMON.CLOSE")
+                palette.buttonText: Theme.danger
+                onClicked: root.model.closeEditor()
+            }
+            Button {
+                objectName: "usagePriceLeaveCancel"
+                text: root.t("COMMON.CANCEL")
+                onClicked: root.model.cancelLeave()
             }
         }
     }

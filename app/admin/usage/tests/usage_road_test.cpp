@@ -575,24 +575,61 @@ TEST_F(UsageRoadTest, ASuperAdministratorReadsTheUsageOfATenantAndTheNewestTenan
   app.harness->settle(200);
   screenshot("admin-usage-prices");
 
-  // The price editor: a date that is no day cannot be saved; a valid
-  // change is sent and the prices are loaded again.
+  // The price editor: unedited it closes at once; a date that is no day
+  // cannot be saved; a comma in a price is a point; closing with changes
+  // asks first; saving asks, sends and loads the prices again.
   ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("usageRow_price-0")));
   ASSERT_TRUE(QTest::qWaitFor([&] { return usage->editing(); }, 5000));
   ASSERT_NE(app.waitShown("usagePriceEditor"), nullptr);
   EXPECT_TRUE(usage->priceValid());
-  usage->setPriceField("effectiveFrom", "2026-02-30");
-  app.harness->settle(100);
+  EXPECT_FALSE(app.waitShown("usagePriceSave")->isEnabled());
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("usagePriceClose")));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !usage->editing(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !usage->loading() && usage->rows().size() == 1; }, 10000));
+  app.harness->settle(200);
+
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("usageRow_price-0")));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return usage->editing(); }, 5000));
+  ASSERT_NO_FATAL_FAILURE(typeInto("usagePriceField_effectiveFrom", "2026-02-30"));
   EXPECT_FALSE(usage->priceValid());
   EXPECT_FALSE(app.waitShown("usagePriceSave")->isEnabled());
-  usage->setPriceField("effectiveFrom", "2026-02-01");
-  usage->setPriceField("input", "2.5");
-  app.harness->settle(100);
+  ASSERT_NO_FATAL_FAILURE(typeInto("usagePriceField_effectiveFrom", "2026-02-01"));
+  ASSERT_NO_FATAL_FAILURE(typeInto("usagePriceField_input", "2,5"));
+  EXPECT_EQ(usage->priceValues()["input"].toString(), "2.5");
+  EXPECT_EQ(app.waitShown("usagePriceField_input")->property("text").toString(), "2.5");
+  EXPECT_NE(app.waitShown("usagePriceField_longContextAbove"), nullptr);
+  EXPECT_NE(app.waitShown("usagePriceField_outputAudio"), nullptr);
+  EXPECT_TRUE(app.waitShown("usagePriceSave")->isEnabled());
   screenshot("admin-usage-price-editor");
+  // Megapixels: only the two megapixel prices, no "per".
+  usage->setPriceField("unit", "megapixels");
+  app.harness->settle(100);
+  EXPECT_EQ(app.shown("usagePriceField_per"), nullptr);
+  EXPECT_NE(app.waitShown("usagePriceField_firstMegapixel"), nullptr);
+  EXPECT_FALSE(app.waitShown("usagePriceSave")->isEnabled());
+  usage->setPriceField("unit", "tokens");
+  app.harness->settle(100);
+
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("usagePriceClose")));
+  ASSERT_NE(app.waitShown("usagePriceLeaveCancel"), nullptr);
+  screenshot("admin-usage-price-unsaved");
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("usagePriceLeaveCancel")));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !usage->askingLeave(); }, 5000));
+  EXPECT_TRUE(usage->editing());
+
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("usagePriceSave")));
+  ASSERT_NE(app.waitShown("usagePriceSaveConfirm"), nullptr);
+  {
+    const auto calls = sent();
+    EXPECT_EQ(std::count_if(calls.begin(), calls.end(), [](const auto& c) { return c.first == "saveUsagePrice"; }), 0);
+  }
   loaded = false;
   const auto saved = QObject::connect(usage, &UsageScreenModel::finished, [&](bool) { loaded = true; });
-  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("usagePriceSave")));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return loaded && !usage->editing(); }, 10000));
+  screenshot("admin-usage-price-save-question");
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("usagePriceSaveConfirm")));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return loaded && !usage->editing(); }, 10000))
+      << "asking " << usage->askingSave() << " can save " << usage->priceCanSave() << " error "
+      << admin->model().error().value_or("") << " calls " << sent().size();
   QObject::disconnect(saved);
   {
     const auto calls = sent();
@@ -602,6 +639,7 @@ TEST_F(UsageRoadTest, ASuperAdministratorReadsTheUsageOfATenantAndTheNewestTenan
     EXPECT_EQ(save->second.string("model"), "large");
     ASSERT_NE(save->second.member("pricing"), nullptr);
     EXPECT_EQ(save->second.member("pricing")->string("effectiveFrom"), "2026-02-01T00:00:00Z");
+    EXPECT_EQ(save->second.member("pricing")->string("input"), "2.5");
   }
   ASSERT_TRUE(QTest::qWaitFor([&] { return sent().back().first == "listUsagePrices"; }, 10000));
 }
