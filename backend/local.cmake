@@ -14,7 +14,8 @@ list(APPEND BACKEND_TEST_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/local_backend_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/local_query_index_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/local_multiprocess_test.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/local_limits_test.cpp)
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/local_limits_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/local_document_codec_test.cpp)
 
 # Listener fan-out: deliveries on the notifier thread (run under
 # ThreadSanitizer in CI).

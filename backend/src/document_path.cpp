@@ -1,5 +1,7 @@
 #include "corvane/backend/document_path.h"
 
+#include <algorithm>
+
 #include "corvane/core/unicode.h"
 
 namespace corvane::backend {
@@ -36,6 +38,9 @@ std::vector<std::string> splitPath(std::string_view path) {
   if (path.empty()) badPath("path is empty");
   if (path.size() > kMaxPathBytes) badPath("path is longer than 6144 bytes");
   std::vector<std::string> segments;
+  // One allocation for the segments of a usual path ("chats/c1").
+  const auto slashes = static_cast<std::size_t>(std::count(path.begin(), path.end(), '/'));
+  segments.reserve(std::min(slashes + 1, kMaxPathSegments + 1));
   std::size_t start = 0;
   while (true) {
     const std::size_t slash = path.find('/', start);

@@ -1,6 +1,7 @@
 #include "document_codec.h"
 
 #include <cctype>
+#include <charconv>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -15,49 +16,60 @@ namespace {
 
 using core::JSONValue;
 
-JSONValue tagged(const char* tag, JSONValue value) { return JSONValue::object({{tag, std::move(value)}}); }
+JSONValue encodeValue(const DocumentValue& value);
 
-JSONValue encodeValue(const DocumentValue& value) {
+// A stored value: its one-letter type tag and what the tag holds.
+struct Tagged {
+  const char* tag;
+  JSONValue inner;
+};
+
+Tagged encodeTagged(const DocumentValue& value) {
   using K = DocumentValue::Kind;
   switch (value.kind()) {
     case K::null:
-    case K::serverTimestamp: return tagged("n", JSONValue());
-    case K::boolean: return tagged("b", *value.boolValue());
-    case K::integer: return tagged("i", std::to_string(*value.integerValue()));
+    case K::serverTimestamp: return {"n", JSONValue()};
+    case K::boolean: return {"b", *value.boolValue()};
+    case K::integer: return {"i", std::to_string(*value.integerValue())};
     case K::doubleValue: {
       const double d = *value.numberValue();
-      if (std::isnan(d)) return tagged("d", "NaN");
-      if (std::isinf(d)) return tagged("d", d > 0 ? "Infinity" : "-Infinity");
-      return tagged("d", d);
+      if (std::isnan(d)) return {"d", "NaN"};
+      if (std::isinf(d)) return {"d", d > 0 ? "Infinity" : "-Infinity"};
+      return {"d", d};
     }
     case K::timestamp: {
       const Timestamp t = *value.timestampValue();
-      return tagged("t", JSONValue::array({JSONValue(t.seconds), JSONValue(t.nanos)}));
+      return {"t", JSONValue::array({JSONValue(t.seconds), JSONValue(t.nanos)})};
     }
-    case K::string: return tagged("s", *value.stringValue());
-    case K::bytes: return tagged("y", core::hexString(*value.bytesValue()));
+    case K::string: return {"s", *value.stringValue()};
+    case K::bytes: return {"y", core::hexString(*value.bytesValue())};
     case K::reference: {
       const auto& r = *value.referenceValue();
-      return tagged("r", JSONValue::array({JSONValue(r.database), JSONValue(r.path)}));
+      return {"r", JSONValue::array({JSONValue(r.database), JSONValue(r.path)})};
     }
     case K::geoPoint: {
       const GeoPoint p = *value.geoPointValue();
-      return tagged("g", JSONValue::array({JSONValue(p.latitude), JSONValue(p.longitude)}));
+      return {"g", JSONValue::array({JSONValue(p.latitude), JSONValue(p.longitude)})};
     }
     case K::array: {
       JSONValue::Array out;
       out.reserve(value.arrayValue()->size());
       for (const auto& e : *value.arrayValue()) out.push_back(encodeValue(e));
-      return tagged("a", JSONValue(std::move(out)));
+      return {"a", JSONValue(std::move(out))};
     }
     case K::map: {
       JSONValue::Object out;
       for (const auto& [k, v] : *value.mapValue()) out.appendUnsorted(k, encodeValue(v));
       out.normalize();
-      return tagged("m", JSONValue(std::move(out)));
+      return {"m", JSONValue(std::move(out))};
     }
   }
-  return tagged("n", JSONValue());
+  return {"n", JSONValue()};
+}
+
+JSONValue encodeValue(const DocumentValue& value) {
+  Tagged tagged = encodeTagged(value);
+  return JSONValue::object({{tagged.tag, std::move(tagged.inner)}});
 }
 
 [[noreturn]] void corrupt(const char* what) {
@@ -200,13 +212,22 @@ class Reader {
     return text_.substr(start, pos_ - start);
   }
   double number() {
-    const std::string text(numberText());
+    const std::string_view view = numberText();
+    // What this encoder writes parses in place; anything else takes the
+    // slower path, which accepts exactly what it always did.
+    double d = 0;
+    const auto [at, error] = std::from_chars(view.data(), view.data() + view.size(), d);
+    if (error == std::errc() && at == view.data() + view.size()) return d;
+    const std::string text(view);
     char* end = nullptr;
-    const double d = std::strtod(text.c_str(), &end);
+    d = std::strtod(text.c_str(), &end);
     if (*end != '\0') corrupt("bad number");
     return d;
   }
   std::int64_t integerText(std::string_view text) {
+    std::int64_t parsed = 0;
+    const auto [at, error] = std::from_chars(text.data(), text.data() + text.size(), parsed);
+    if (error == std::errc() && at == text.data() + text.size() && !text.empty()) return parsed;
     const std::string copy(text);
     if (copy.empty()) corrupt("bad integer");
     char* end = nullptr;
@@ -264,28 +285,31 @@ class Reader {
     expect('{');
     const char tag = this->tag();
     expect(':');
-    DocumentValue out;
+    DocumentValue out = payload(tag, depth);
+    expect('}');
+    return out;
+  }
+
+  // What a value's tag holds, built in place.
+  DocumentValue payload(char tag, int depth) {
     switch (tag) {
       case 'n':
         if (!literal("null")) corrupt("bad null");
-        break;
+        return DocumentValue();
       case 'b':
-        if (literal("true")) out = DocumentValue(true);
-        else if (literal("false")) out = DocumentValue(false);
-        else corrupt("bad bool");
-        break;
-      case 'i': out = DocumentValue(integerText(string())); break;
+        if (literal("true")) return DocumentValue(true);
+        if (literal("false")) return DocumentValue(false);
+        corrupt("bad bool");
+      case 'i': return DocumentValue(integerText(string()));
       case 'd':
         if (peek() == '"') {
           const std::string s = string();
-          if (s == "NaN") out = DocumentValue(std::numeric_limits<double>::quiet_NaN());
-          else if (s == "Infinity") out = DocumentValue(std::numeric_limits<double>::infinity());
-          else if (s == "-Infinity") out = DocumentValue(-std::numeric_limits<double>::infinity());
-          else corrupt("bad double");
-        } else {
-          out = DocumentValue(number());
+          if (s == "NaN") return DocumentValue(std::numeric_limits<double>::quiet_NaN());
+          if (s == "Infinity") return DocumentValue(std::numeric_limits<double>::infinity());
+          if (s == "-Infinity") return DocumentValue(-std::numeric_limits<double>::infinity());
+          corrupt("bad double");
         }
-        break;
+        return DocumentValue(number());
       case 't': {
         expect('[');
         const std::int64_t seconds = integerText(numberText());
@@ -293,18 +317,16 @@ class Reader {
         const std::int64_t nanos = integerText(numberText());
         expect(']');
         if (nanos < 0 || nanos >= 1'000'000'000) corrupt("bad timestamp");
-        out = DocumentValue(Timestamp{seconds, static_cast<std::int32_t>(nanos)});
-        break;
+        return DocumentValue(Timestamp{seconds, static_cast<std::int32_t>(nanos)});
       }
-      case 's': out = DocumentValue(string()); break;
+      case 's': return DocumentValue(string());
       case 'y': {
         const std::string hex = string();
         if (hex.size() % 2 != 0) corrupt("bad bytes");
         core::Bytes bytes(hex.size() / 2);
         for (std::size_t i = 0; i < bytes.size(); ++i)
           bytes[i] = static_cast<std::uint8_t>(hexDigit(hex[2 * i]) * 16 + hexDigit(hex[2 * i + 1]));
-        out = DocumentValue(std::move(bytes));
-        break;
+        return DocumentValue(std::move(bytes));
       }
       case 'r': {
         expect('[');
@@ -312,13 +334,11 @@ class Reader {
         expect(',');
         std::string path = string();
         expect(']');
-        out = DocumentValue(DocumentReference{std::move(database), std::move(path)});
-        break;
+        return DocumentValue(DocumentReference{std::move(database), std::move(path)});
       }
       case 'g': {
         const auto [lat, lng] = numberPair();
-        out = DocumentValue(GeoPoint{lat, lng});
-        break;
+        return DocumentValue(GeoPoint{lat, lng});
       }
       case 'a': {
         expect('[');
@@ -329,14 +349,11 @@ class Reader {
           } while (take(','));
           expect(']');
         }
-        out = DocumentValue(std::move(elements));
-        break;
+        return DocumentValue(std::move(elements));
       }
-      case 'm': out = DocumentValue(map(depth)); break;
+      case 'm': return DocumentValue(map(depth));
       default: corrupt("unknown tag");
     }
-    expect('}');
-    return out;
   }
 
   std::string_view text_;
@@ -352,7 +369,33 @@ std::string encodeDocument(const DocumentData& data) {
   return JSONValue(std::move(out)).jsonString();
 }
 
-std::string encodeValueText(const DocumentValue& value) { return encodeValue(value).jsonString(); }
+std::string encodeValueText(const DocumentValue& value) {
+  // The compact text of the one-member object encodeValue makes, written
+  // without building the object: every equality query asks for one or two.
+  // Numbers, the usual key, are written directly: an integer as its decimal
+  // text, a double that is a whole number below 2^53 (other than -0) as the
+  // JSON writer writes it, its digits.
+  char digits[24];
+  if (const auto n = value.integerValue(); n && value.kind() == DocumentValue::Kind::integer) {
+    const auto end = std::to_chars(digits, digits + sizeof digits, *n).ptr;
+    return "{\"i\":\"" + std::string(digits, end) + "\"}";
+  }
+  if (value.kind() == DocumentValue::Kind::doubleValue) {
+    const double d = *value.numberValue();
+    constexpr double kTwo53 = 9007199254740992.0;
+    if (std::fabs(d) < kTwo53 && std::trunc(d) == d && !(d == 0 && std::signbit(d))) {
+      const auto end = std::to_chars(digits, digits + sizeof digits, static_cast<std::int64_t>(d)).ptr;
+      return "{\"d\":" + std::string(digits, end) + "}";
+    }
+  }
+  const Tagged tagged = encodeTagged(value);
+  std::string out = "{\"";
+  out += tagged.tag;
+  out += "\":";
+  tagged.inner.writeTo(out);
+  out += '}';
+  return out;
+}
 
 DocumentData decodeDocument(std::string_view text) { return Reader(text).document(); }
 

@@ -639,6 +639,14 @@ std::optional<LocalDocumentDatabase::FieldIndex> LocalDocumentDatabase::expressi
   return result;
 }
 
+std::optional<LocalDocumentDatabase::FieldIndex> LocalDocumentDatabase::rangeIndexLocked(const FieldPath& field,
+                                                                                          int rangeClass) {
+  std::string key = "range" + std::to_string(rangeClass) + ":" + field.string();
+  // A field seen before needs no expression built.
+  if (auto it = fieldIndexes_.find(key); it != fieldIndexes_.end()) return it->second;
+  return expressionIndexLocked(key, rangeExpression(field, static_cast<RangeClass>(rangeClass)));
+}
+
 bool LocalDocumentDatabase::hasFieldIndexLocked(const FieldPath& field) {
   if (auto it = fieldIndexes_.find(field.string()); it != fieldIndexes_.end()) return it->second.has_value();
   const auto expression = fieldExpression(field);
@@ -770,9 +778,7 @@ std::vector<DocumentSnapshot> LocalDocumentDatabase::matchesLocked(const Query& 
       if (!range || filter.field.isDocumentId()) continue;
       const auto kind = rangeClassOf(filter.value);
       if (!kind) continue;
-      const auto rangeIndex = expressionIndexLocked(
-          "range" + std::to_string(static_cast<int>(*kind)) + ":" + filter.field.string(),
-          rangeExpression(filter.field, *kind));
+      const auto rangeIndex = rangeIndexLocked(filter.field, static_cast<int>(*kind));
       if (!rangeIndex) continue;
       index = rangeIndex->name;
       // Every range filter on this field and class narrows the rows.
@@ -821,10 +827,7 @@ std::vector<DocumentSnapshot> LocalDocumentDatabase::matchesLocked(const Query& 
        (orders.size() == 2 && orders[1].field.isDocumentId() && orders[1].direction == orders[0].direction))) {
     const auto& start = query.start();
     const auto kind = start && !start->values.empty() ? rangeClassOf(start->values[0]) : std::nullopt;
-    const auto rangeIndex =
-        kind ? expressionIndexLocked("range" + std::to_string(static_cast<int>(*kind)) + ":" + orders[0].field.string(),
-                                     rangeExpression(orders[0].field, *kind))
-             : std::nullopt;
+    const auto rangeIndex = kind ? rangeIndexLocked(orders[0].field, static_cast<int>(*kind)) : std::nullopt;
     if (rangeIndex) {
       const bool down = orders.front().direction == SortDirection::descending;
       index = rangeIndex->name;
@@ -884,10 +887,9 @@ std::vector<DocumentSnapshot> LocalDocumentDatabase::matchesLocked(const Query& 
     const Timestamp updated{row.integer(4), static_cast<std::int32_t>(row.integer(5))};
     // A full cache keeps what it holds: a query over many documents would
     // otherwise empty it again and again, paying for every entry each time.
-    std::string key(pathText);
-    auto cached = documentCache_.find(key);
+    auto cached = documentCache_.find(pathText);
     if (cached == documentCache_.end() && documentCache_.size() < kMaxCachedDocuments)
-      cached = documentCache_.try_emplace(std::move(key)).first;
+      cached = documentCache_.try_emplace(std::string(pathText)).first;
     const bool kept = cached != documentCache_.end();
     SharedDocumentData data;
     if (kept && cached->second.data && cached->second.version == version && version != 0) {

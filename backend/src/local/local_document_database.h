@@ -7,6 +7,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -139,6 +140,9 @@ class LocalDocumentDatabase final : public DocumentDatabase {
   std::optional<FieldIndex> fieldIndexLocked(const FieldPath& field);
   // The index on `expression` (cached under `key`), made when missing.
   std::optional<FieldIndex> expressionIndexLocked(const std::string& key, std::optional<std::string> expression);
+  // The range index of one type class of `field` (see RangeClass), made when
+  // missing.
+  std::optional<FieldIndex> rangeIndexLocked(const FieldPath& field, int rangeClass);
   // Whether the file holds `field`'s index already; makes none.
   bool hasFieldIndexLocked(const FieldPath& field);
   bool indexExistsLocked(const std::string& name);
@@ -179,7 +183,12 @@ class LocalDocumentDatabase final : public DocumentDatabase {
   // compares it with what they last looked at.
   std::uint64_t externalChanges_ = 0;
   std::uint64_t externalChangesNotified_ = 0;
-  std::unordered_map<std::string, CachedDocument> documentCache_;
+  // Looked up by the path text a row gives, without copying it first.
+  struct PathHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view path) const noexcept { return std::hash<std::string_view>{}(path); }
+  };
+  std::unordered_map<std::string, CachedDocument, PathHash, std::equal_to<>> documentCache_;
   std::deque<CachedQuery> queryCache_;
   // The one-off queries lately asked whose answers were not kept.
   std::deque<Query> seenQueries_;
