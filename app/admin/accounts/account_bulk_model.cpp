@@ -1,8 +1,16 @@
 #include "admin/accounts/account_bulk_model.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
 
+#include <QFile>
 #include <QSaveFile>
+
+#include "admin/accounts/account_file_rules.h"
+#include "corvane/core/uuid.h"
+#include "rendering/url_opener.h"
 
 #include "admin/accounts/account_rows.h"
 #include "admin/model/native_admin_model.h"
@@ -41,10 +49,17 @@ std::string bulkDefaultValue(const std::string& action, const std::vector<AdminR
   return "advanced";
 }
 
-AccountBulkModel::AccountBulkModel(NativeAdminModel& model, const AdminTexts& texts, QObject* parent)
-    : QObject(parent), model_(model), texts_(texts) {}
+namespace fs = std::filesystem;
 
-AccountBulkModel::~AccountBulkModel() = default;
+AccountBulkModel::AccountBulkModel(NativeAdminModel& model, const AdminTexts& texts, AccountFileService::Setup files,
+                                   QObject* parent)
+    : QObject(parent), model_(model), texts_(texts), fileSetup_(std::move(files)) {}
+
+AccountBulkModel::~AccountBulkModel() {
+  // Leaving the page: no preview, no export left behind.
+  if (files_ != nullptr) files_->closePreview();
+  clearExport();
+}
 
 std::vector<AdminAccount> AccountBulkModel::shownAccounts() const {
   std::vector<AdminAccount> shown;
@@ -214,62 +229,175 @@ void AccountBulkModel::confirmRun() {
       [this](bool) { load(); }, [this](std::exception_ptr) { load(); });
 }
 
-void AccountBulkModel::exportTo(const QUrl& file) {
-  if (loading_ || model_.busy()) return;
-  const auto accounts = selectedAccounts();
-  if (accounts.empty() || accounts.size() > kMaxBulkSelection) return;
-  const QString path = file.isLocalFile() ? file.toLocalFile() : QString();
-  if (path.isEmpty()) {
-    error_ = q(foundation::nativeErrorMessage(std::make_exception_ptr(unavailable("not a local file"))));
+QVariantList AccountBulkModel::formats() const {
+  QVariantList out;
+  for (const auto& format : accountExportFormats())
+    out.push_back(QVariantMap{{"label", QString::fromLatin1(format.label)}, {"value", QString::fromLatin1(format.value)}});
+  return out;
+}
+
+void AccountBulkModel::setFormat(const QString& format) {
+  const std::string next = format.toStdString();
+  if (next == format_ || !isAccountExportFormat(next)) return;
+  format_ = next;
+  Q_EMIT changed();
+}
+
+void AccountBulkModel::prepare() {
+  try {
+    model_.ensureAccess();
+  } catch (...) {
+    error_ = q(foundation::nativeErrorMessage(std::current_exception()));
     Q_EMIT changed();
     return;
   }
+  if (files_ != nullptr) {
+    files_->closePreview();
+    files_->deleteLater();
+  }
+  files_ = new AccountFileService(fileSetup_, this);
+  connect(files_, &AccountFileService::changed, this, &AccountBulkModel::changed);
+  clearExport();
+  load();
+}
+
+void AccountBulkModel::clearExport() {
+  const bool had = !exportedFile_.isEmpty();
+  if (had) {
+    std::error_code ignored;
+    fs::remove_all(fs::path(exportedFile_.toStdString()).parent_path(), ignored);
+  }
+  exportedFile_.clear();
+  if (had) Q_EMIT changed();
+}
+
+namespace {
+
+// The rows of an export, or FileFailure(unavailable) when two header texts
+// are the same (the backend pairs cells with headers by text).
+struct ExportTable {
+  std::vector<std::string> headers;
+  std::vector<std::vector<std::string>> rows;
+};
+ExportTable exportTable(const std::vector<core::JSONValue>& records, const AdminTexts& texts) {
+  const AdminTextLookup text = [&texts](std::string_view key) { return texts.text(key); };
+  ExportTable table{accountExportHeaders(text), {}};
+  if (std::set<std::string>(table.headers.begin(), table.headers.end()).size() != table.headers.size())
+    throw unavailable("two export headers are the same text");
+  table.rows = accountExportRows(records, text);
+  return table;
+}
+
+// "Accounts.csv" in a new private folder of `root`; the folder goes again
+// when anything fails, also the check that the administrator may still
+// see these accounts.
+fs::path writeCSV(const std::string& csv, const fs::path& root, const std::function<void()>& stillAllowed) {
+  const fs::path folder = root / accountExportFolderName(core::randomUuid());
+  fs::create_directories(folder);
+  const fs::path file = folder / kAccountExportFileName;
+  try {
+    fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace);
+    QSaveFile out(QString::fromStdString(file.string()));
+    if (!out.open(QIODevice::WriteOnly) ||
+        out.write(csv.data(), static_cast<qint64>(csv.size())) != static_cast<qint64>(csv.size()) || !out.commit())
+      throw unavailable("the export file cannot be written");
+    fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace);
+    stillAllowed();
+  } catch (...) {
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
+    throw;
+  }
+  return file;
+}
+
+// What an export's job hands back: the CSV written, or the stored
+// document's id.
+struct ExportResult {
+  QString csvFile;
+  std::string fileID;
+};
+
+}  // namespace
+
+void AccountBulkModel::exportSelected() {
+  if (loading_ || model_.busy() || files_ == nullptr || files_->previewLoading()) return;
+  const auto accounts = selectedAccounts();
+  if (accounts.empty() || accounts.size() > kMaxBulkSelection) return;
   loading_ = true;
   error_.clear();
-  exportedFile_.clear();
+  files_->setError({});
+  clearExport();
   Q_EMIT changed();
-  const int generation = ++generation_;
+  const int generation = ++exportGeneration_;
   NativeAdminModel* model = &model_;
   const AdminTexts* texts = &texts_;
+  const fs::path root = fileSetup_.temporaryRoot.empty() ? fs::temp_directory_path() : fileSetup_.temporaryRoot;
   jobs_.run(
       this,
-      [model, texts, accounts, path](std::stop_token stop) {
+      [model, texts, accounts, format = format_, root](std::stop_token stop) {
         const std::string school = model->schoolID();
         const auto records = model->exportAccountRecords(accounts, stop);
-        const AdminTextLookup text = [texts](std::string_view key) { return texts->text(key); };
-        const auto headers = accountExportHeaders(text);
-        if (std::set<std::string>(headers.begin(), headers.end()).size() != headers.size())
-          throw unavailable("two export headers are the same text");
-        const std::string csv = accountExportCSV(headers, accountExportRows(records, text));
-        // Written beside the chosen file and put in its place only when
-        // whole and still allowed: a failure leaves the file as it was.
-        QSaveFile out(path);
-        if (!out.open(QIODevice::WriteOnly)) throw unavailable("the export file cannot be written");
-        if (out.write(csv.data(), static_cast<qint64>(csv.size())) != static_cast<qint64>(csv.size())) {
-          out.cancelWriting();
-          throw unavailable("the export file cannot be written");
+        const ExportTable table = exportTable(records, *texts);
+        if (format == "csv") {
+          const fs::path file = writeCSV(accountExportCSV(table.headers, table.rows), root,
+                                         [&] { model->ensureStillCurrent(school); });
+          return ExportResult{QString::fromStdString(file.string()), {}};
         }
-        try {
-          model->ensureStillCurrent(school);
-        } catch (...) {
-          out.cancelWriting();
-          throw;
+        std::vector<core::JSONValue> items;
+        for (const auto& row : table.rows) {
+          core::JSONValue item = core::JSONValue::object();
+          for (std::size_t i = 0; i < table.headers.size() && i < row.size(); ++i) item[table.headers[i]] = row[i];
+          items.push_back(std::move(item));
         }
-        if (!out.commit()) throw unavailable("the export file cannot be written");
-        return path;
+        const std::string response = accountExportMarkdown(table.headers, table.rows);
+        return ExportResult{{}, model->exportAccountDocument(items, format, response, stop)};
       },
-      [this, generation](QString written) {
-        if (generation != generation_) return;
-        exportedFile_ = written;
-        loading_ = false;
-        Q_EMIT changed();
+      [this, generation](ExportResult result) {
+        if (generation != exportGeneration_) return;
+        if (!result.csvFile.isEmpty()) {
+          exportedFile_ = result.csvFile;
+          loading_ = false;
+          Q_EMIT changed();
+          return;
+        }
+        // The stored document in the preview; the page stays busy until it
+        // is there or has failed (the failure shows under the export).
+        // The service is this page's own: its answers never outlive it.
+        files_->previewStoredFile(result.fileID, [this, generation] {
+          if (generation != exportGeneration_) return;
+          loading_ = false;
+          Q_EMIT changed();
+        });
+        if (!files_->previewLoading()) {
+          loading_ = false;
+          Q_EMIT changed();
+        }
       },
       [this, generation](std::exception_ptr error) {
-        if (generation != generation_) return;
+        if (generation != exportGeneration_) return;
         error_ = q(foundation::nativeErrorMessage(error));
         loading_ = false;
         Q_EMIT changed();
       });
+}
+
+void AccountBulkModel::openExport() {
+  if (exportedFile_.isEmpty()) return;
+  rendering::UrlOpener::system().open(QUrl::fromLocalFile(exportedFile_));
+}
+
+void AccountBulkModel::saveExportTo(const QUrl& file) {
+  if (exportedFile_.isEmpty() || loading_) return;
+  const QString target = file.isLocalFile() ? file.toLocalFile() : QString();
+  QFile source(exportedFile_);
+  QSaveFile out(target);
+  const bool saved = !target.isEmpty() && source.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly) &&
+                     out.write(source.readAll()) == source.size() && out.commit();
+  if (saved) return;
+  out.cancelWriting();
+  error_ = q(foundation::nativeErrorMessage(std::make_exception_ptr(unavailable("the copy cannot be written"))));
+  Q_EMIT changed();
 }
 
 }  // namespace corvane::app::admin

@@ -10,6 +10,7 @@
 #include <QUrl>
 #include <QVariantList>
 
+#include "admin/accounts/account_file_service.h"
 #include "admin/model/admin_types.h"
 #include "admin/shell/admin_jobs.h"
 
@@ -30,8 +31,11 @@ std::string bulkDefaultValue(const std::string& action, const std::vector<AdminR
 // One change for many accounts, and their export: the page loads and
 // searches the accounts itself, ticks up to 100, runs one of the four
 // actions after a confirmation (in the administration model's operation
-// frame, then reads the accounts again) and writes the ticked accounts'
-// export as CSV to the file the user chose.
+// frame, then reads the accounts again) and exports the ticked accounts:
+// as CSV into a fresh private folder of its own (removed by the next
+// export and when the page goes), or as an office document that the
+// backend stores among the administrator's files and the page then shows
+// in the quick-look preview.
 class AccountBulkModel final : public QObject {
   Q_OBJECT
   // [{"id", "title", "email", "selected"}]: the accounts the search shows.
@@ -49,11 +53,19 @@ class AccountBulkModel final : public QObject {
   Q_PROPERTY(bool confirmAsked READ confirmAsked NOTIFY changed)
   Q_PROPERTY(QString confirmTitle READ confirmTitle NOTIFY changed)
   Q_PROPERTY(QString confirmMessage READ confirmMessage NOTIFY changed)
-  // The file the last export wrote; empty when none.
+  // The CSV file the last export wrote; empty when none.
   Q_PROPERTY(QString exportedFile READ exportedFile NOTIFY changed)
+  // [{"label", "value"}]: the export formats; and the chosen one.
+  Q_PROPERTY(QVariantList formats READ formats CONSTANT)
+  Q_PROPERTY(QString format READ format WRITE setFormat NOTIFY changed)
+  Q_PROPERTY(bool canExport READ canExport NOTIFY changed)
+  // The file service of the exported documents' preview (an
+  // AccountFileService); null until the page is prepared.
+  Q_PROPERTY(QObject* files READ files NOTIFY changed)
 
  public:
-  AccountBulkModel(NativeAdminModel& model, const AdminTexts& texts, QObject* parent = nullptr);
+  AccountBulkModel(NativeAdminModel& model, const AdminTexts& texts, AccountFileService::Setup files = {},
+                   QObject* parent = nullptr);
   ~AccountBulkModel() override;
 
   QVariantList rows() const;
@@ -73,16 +85,30 @@ class AccountBulkModel final : public QObject {
   QString confirmTitle() const;
   QString confirmMessage() const;
   QString exportedFile() const { return exportedFile_; }
+  QVariantList formats() const;
+  QString format() const { return QString::fromStdString(format_); }
+  void setFormat(const QString& format);
+  bool canExport() const { return canRun() && files_ != nullptr; }
+  QObject* files() const { return files_; }
+  AccountFileService* fileService() const { return files_; }
 
+  // On screen: the access check, a new file service, the last export
+  // removed, then the accounts.
+  Q_INVOKABLE void prepare();
   Q_INVOKABLE void load();
   Q_INVOKABLE void setSelected(const QString& id, bool selected);
   Q_INVOKABLE void selectAll();
   Q_INVOKABLE void askRun();
   Q_INVOKABLE void confirmRun();
   Q_INVOKABLE void cancelRun();
-  // Writes the ticked accounts' export as CSV to `file` (a local file the
-  // user chose), replacing it whole or not at all.
-  Q_INVOKABLE void exportTo(const QUrl& file);
+  // Exports the ticked accounts in the chosen format.
+  Q_INVOKABLE void exportSelected();
+  // The exported CSV file: opened with the desktop's application, or
+  // copied to a file the user chose (replaced whole or not at all).
+  Q_INVOKABLE void openExport();
+  Q_INVOKABLE void saveExportTo(const QUrl& file);
+  // The last CSV export's folder removed.
+  void clearExport();
 
   std::vector<AdminAccount> selectedAccounts() const;
 
@@ -103,7 +129,11 @@ class AccountBulkModel final : public QObject {
   QString error_;
   bool confirm_ = false;
   QString exportedFile_;
+  std::string format_ = "csv";
+  AccountFileService::Setup fileSetup_;
+  AccountFileService* files_ = nullptr;
   int generation_ = 0;
+  int exportGeneration_ = 0;
   // Last member: its threads are joined before the rest goes.
   AdminJobs jobs_;
 };

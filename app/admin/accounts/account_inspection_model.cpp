@@ -5,6 +5,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 
+#include "admin/accounts/account_file_rules.h"
 #include "admin/model/native_admin_model.h"
 #include "admin/shell/admin_texts.h"
 #include "corvane/foundation/file_failure.h"
@@ -23,10 +24,19 @@ struct Answer {
 }  // namespace
 
 AccountInspectionModel::AccountInspectionModel(NativeAdminModel& model, const AdminTexts& texts, AdminAccount account,
-                                               std::optional<NativeInsightRecord> chat, QObject* parent)
-    : QObject(parent), model_(model), texts_(texts), account_(std::move(account)), chat_(std::move(chat)) {}
+                                               std::optional<NativeInsightRecord> chat, AccountFileService::Setup files,
+                                               QObject* parent)
+    : QObject(parent),
+      model_(model),
+      texts_(texts),
+      account_(std::move(account)),
+      chat_(std::move(chat)),
+      fileSetup_(std::move(files)) {}
 
-AccountInspectionModel::~AccountInspectionModel() = default;
+AccountInspectionModel::~AccountInspectionModel() {
+  // Leaving the view: the preview's address goes (and its local copy).
+  if (files_ != nullptr) files_->closePreview();
+}
 
 QString AccountInspectionModel::title() const {
   if (chat_) return q(inspectionText(chat_->data, "title"));
@@ -119,6 +129,12 @@ void AccountInspectionModel::prepare() {
         // The answer arrived: is the administrator still allowed to see it?
         if (!stillAllowed()) return;
         capabilities_ = std::move(answer.reply);
+        if (files_ != nullptr) {
+          files_->closePreview();
+          files_->deleteLater();
+        }
+        files_ = new AccountFileService(fileSetup_, this);
+        connect(files_, &AccountFileService::changed, this, &AccountInspectionModel::changed);
         Q_EMIT changed();
         load(false);
       },
@@ -178,7 +194,7 @@ void AccountInspectionModel::openChat(const QString& id) {
                                [&](const NativeInsightRecord& r) { return r.id == id.toStdString(); });
   if (it == records_.end()) return;
   closeChat();
-  chatView_ = new AccountInspectionModel(model_, texts_, account_, *it, this);
+  chatView_ = new AccountInspectionModel(model_, texts_, account_, *it, fileSetup_, this);
   Q_EMIT chatViewChanged();
   chatView_->prepare();
 }
@@ -228,6 +244,45 @@ void AccountInspectionModel::confirmDeleteFile() {
         std::erase_if(records_, [&](const NativeInsightRecord& r) { return r.id == id; });
         loading_ = false;
         Q_EMIT changed();
+      },
+      [this, generation](std::exception_ptr error) {
+        if (generation != generation_) return;
+        fail(error);
+      });
+}
+
+void AccountInspectionModel::openFile(const QString& id) {
+  if (files_ == nullptr || loading_ || files_->previewLoading() || page_ != "files" || chat_) return;
+  const auto it = std::find_if(records_.begin(), records_.end(),
+                               [&](const NativeInsightRecord& r) { return r.id == id.toStdString(); });
+  if (it == records_.end()) return;
+  loading_ = true;
+  Q_EMIT changed();
+  const int generation = ++generation_;
+  NativeAdminModel* model = &model_;
+  jobs_.run(
+      this,
+      [model, account = account_, fileID = it->id](std::stop_token stop) {
+        const JSONValue answer =
+            model->inspectAccount(account, "file-url", JSONValue::object({{"fileId", fileID}}), stop);
+        return inspectionFileAddress(answer);
+      },
+      [this, generation](InspectionFileAddress address) {
+        if (generation != generation_) return;
+        if (!stillAllowed()) return;
+        // The file service decides which addresses it fetches; its own
+        // failures show in its error.
+        // The service is this view's own: its answers never outlive it.
+        files_->openPreview(QString::fromStdString(address.url), QString::fromStdString(address.name),
+                            [this, generation] {
+                              if (generation != generation_) return;
+                              loading_ = false;
+                              Q_EMIT changed();
+                            });
+        if (!files_->previewLoading()) {
+          loading_ = false;
+          Q_EMIT changed();
+        }
       },
       [this, generation](std::exception_ptr error) {
         if (generation != generation_) return;

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QVariantList>
 
+#include "admin/accounts/account_file_service.h"
 #include "admin/accounts/account_inspection.h"
 #include "admin/model/admin_types.h"
 #include "admin/shell/admin_jobs.h"
@@ -41,6 +42,11 @@ class AccountInspectionModel final : public QObject {
   Q_PROPERTY(bool showsEmpty READ showsEmpty NOTIFY changed)
   // The messages of the chat opened from the chats page; null when none.
   Q_PROPERTY(QObject* chatView READ chatView NOTIFY chatViewChanged)
+  // The file service of the files' preview (an AccountFileService); null
+  // until the describe answer came.
+  Q_PROPERTY(QObject* files READ files NOTIFY changed)
+  // A request runs or a file preview is fetched.
+  Q_PROPERTY(bool busy READ busy NOTIFY changed)
   Q_PROPERTY(bool deleteAsked READ deleteAsked NOTIFY changed)
   Q_PROPERTY(QString deleteName READ deleteName NOTIFY changed)
 
@@ -48,7 +54,8 @@ class AccountInspectionModel final : public QObject {
   // `model` and `texts` outlive this object. `chat` set: the messages of
   // that chat.
   AccountInspectionModel(NativeAdminModel& model, const AdminTexts& texts, AdminAccount account,
-                         std::optional<NativeInsightRecord> chat = std::nullopt, QObject* parent = nullptr);
+                         std::optional<NativeInsightRecord> chat = std::nullopt, AccountFileService::Setup files = {},
+                         QObject* parent = nullptr);
   ~AccountInspectionModel() override;
 
   QString title() const;
@@ -63,6 +70,9 @@ class AccountInspectionModel final : public QObject {
   bool hasMore() const { return cursor_.has_value(); }
   bool showsEmpty() const { return records_.empty() && !loading_ && error_.isEmpty(); }
   QObject* chatView() const { return chatView_.data(); }
+  QObject* files() const { return files_; }
+  AccountFileService* fileService() const { return files_; }
+  bool busy() const { return loading_ || (files_ != nullptr && files_->previewLoading()); }
   bool deleteAsked() const { return pendingDelete_.has_value(); }
   QString deleteName() const;
 
@@ -77,6 +87,8 @@ class AccountInspectionModel final : public QObject {
   Q_INVOKABLE void confirmDeleteFile();
   Q_INVOKABLE void cancelDeleteFile();
   Q_INVOKABLE void copyAccountID();
+  // The file record's address from the backend, then its preview.
+  Q_INVOKABLE void openFile(const QString& id);
 
   const std::vector<NativeInsightRecord>& heldRecords() const { return records_; }
 
@@ -101,6 +113,8 @@ class AccountInspectionModel final : public QObject {
   bool loading_ = false;
   QString error_;
   std::optional<NativeInsightRecord> pendingDelete_;
+  AccountFileService::Setup fileSetup_;
+  AccountFileService* files_ = nullptr;
   QPointer<AccountInspectionModel> chatView_;
   int generation_ = 0;
   // Last member: its threads are joined before the rest goes.

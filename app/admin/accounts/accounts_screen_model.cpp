@@ -105,6 +105,8 @@ void AccountsScreenModel::modelChanged() {
   if (school != school_) {
     school_ = school;
     load();
+    // The open bulk page starts over for that school.
+    if (bulk_) bulk_->prepare();
   }
   Q_EMIT stateChanged();
 }
@@ -305,7 +307,7 @@ void AccountsScreenModel::openInspection(const QString& id) {
   const auto accounts = selectedAccounts({id.toStdString()}, rows_.rows());
   if (accounts.empty()) return;
   closeInspection();
-  inspection_ = new AccountInspectionModel(model_, workspace_.texts(), accounts.front(), std::nullopt, this);
+  inspection_ = new AccountInspectionModel(model_, workspace_.texts(), accounts.front(), std::nullopt, fileSetup(), this);
   Q_EMIT sheetsChanged();
   inspection_->prepare();
 }
@@ -339,9 +341,9 @@ void AccountsScreenModel::closeStatistics() {
 
 void AccountsScreenModel::openBulk() {
   closeBulk();
-  bulk_ = new AccountBulkModel(model_, workspace_.texts(), this);
+  bulk_ = new AccountBulkModel(model_, workspace_.texts(), fileSetup(), this);
   Q_EMIT sheetsChanged();
-  bulk_->load();
+  bulk_->prepare();
 }
 
 void AccountsScreenModel::closeBulk() {
@@ -350,6 +352,18 @@ void AccountsScreenModel::closeBulk() {
   bulk_.clear();
   Q_EMIT sheetsChanged();
   load();
+}
+
+AccountFileService::Setup AccountsScreenModel::fileSetup() const {
+  AccountFileService::Setup setup;
+  setup.backend = workspace_.setup().backend;
+  setup.tenant = model_.tenantKey();
+  setup.owner = model_.uid();
+  NativeAdminModel* model = &model_;
+  setup.guard = [model] { model->ensureAccess(); };
+  const AdminTexts* texts = &workspace_.texts();
+  setup.text = [texts](std::string_view key) { return texts->text(key); };
+  return setup;
 }
 
 void AccountsScreenModel::copyID(const QString& id) {

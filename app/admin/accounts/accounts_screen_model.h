@@ -141,6 +141,7 @@ class AccountsScreenModel final : public QObject {
   void setSelection(std::set<std::string> ids);
   void modelChanged();
   std::string idAt(int row) const;
+  AccountFileService::Setup fileSetup() const;
   std::string text(const std::string& key) const;
 
   AdminWorkspace& workspace_;

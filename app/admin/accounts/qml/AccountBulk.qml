@@ -2,10 +2,12 @@ import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Corvane.Ui
+import Corvane.Inspector
 
 // One change for many accounts and their export: the search, select all,
-// the action with its value and the run (after asking), the export to a
-// file the user chooses, and one tick per shown account.
+// the action with its value and the run (after asking), the export in the
+// chosen format (a CSV file to open or keep a copy of, or an office
+// document in the preview), and one tick per shown account.
 Item {
     id: root
     objectName: "accountBulk"
@@ -28,7 +30,7 @@ Item {
                 console.warn("AccountBulk: the file chooser could not be made: " + component.errorString())
                 return
             }
-            dialog.chosen.connect((file) => root.bulk.exportTo(file))
+            dialog.chosen.connect((file) => root.bulk.saveExportTo(file))
             fileDialog = dialog
         }
         fileDialog.open()
@@ -135,14 +137,50 @@ Item {
                 enabled: root.idle && root.bulk.canRun
                 onClicked: root.bulk.askRun()
             }
-            Item {
-                Layout.fillWidth: true
+        }
+
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 8
+            ComboBox {
+                objectName: "bulkFormat"
+                Layout.preferredWidth: 160
+                model: root.bulk ? root.bulk.formats : []
+                textRole: "label"
+                valueRole: "value"
+                enabled: root.idle
+                currentIndex: {
+                    if (!root.bulk)
+                        return -1
+                    const list = root.bulk.formats
+                    for (let i = 0; i < list.length; ++i)
+                        if (list[i].value === root.bulk.format)
+                            return i
+                    return -1
+                }
+                onActivated: index => root.bulk.format = root.bulk.formats[index].value
             }
             Button {
                 objectName: "bulkExport"
-                text: root.t("MESSAGE.EXPORT") + " (CSV)"
-                enabled: root.idle && root.bulk.canRun
+                text: root.t("TRANSCRIPTIE.EXPORT")
+                enabled: root.idle && root.bulk.canExport
+                onClicked: root.bulk.exportSelected()
+            }
+            Button {
+                objectName: "bulkExportOpen"
+                visible: root.bulk !== null && root.bulk.exportedFile.length > 0
+                text: root.t("DOCUMENT_EXPORT.OPEN")
+                onClicked: root.bulk.openExport()
+            }
+            Button {
+                objectName: "bulkExportSave"
+                visible: root.bulk !== null && root.bulk.exportedFile.length > 0
+                enabled: root.idle
+                text: root.t("NATIVE.ACCOUNT_EXPORT_SAVE_COPY")
                 onClicked: root.chooseExportFile()
+            }
+            Item {
+                Layout.fillWidth: true
             }
         }
         Label {
@@ -153,6 +191,15 @@ Item {
             textFormat: Text.PlainText
             color: Theme.secondaryText
             elide: Text.ElideMiddle
+        }
+        Label {
+            objectName: "bulkFilesError"
+            Layout.fillWidth: true
+            visible: root.bulk !== null && root.bulk.files !== null && root.bulk.files.error.length > 0
+            text: root.bulk && root.bulk.files ? root.bulk.files.error : ""
+            textFormat: Text.PlainText
+            color: Theme.danger
+            wrapMode: Text.Wrap
         }
 
         ListView {
@@ -183,6 +230,30 @@ Item {
                         color: Theme.secondaryText
                     }
                 }
+            }
+        }
+    }
+
+    // The exported document in the files area's quick-look preview.
+    Popup {
+        id: previewPopup
+        objectName: "bulkPreview"
+        anchors.centerIn: parent
+        width: Math.min(parent.width - 80, 960)
+        height: parent.height - 80
+        modal: true
+        focus: true
+        padding: 0
+        visible: root.bulk !== null && root.bulk.files !== null && root.bulk.files.preview !== null
+        closePolicy: Popup.CloseOnEscape
+        onClosed: if (root.bulk && root.bulk.files) root.bulk.files.closePreview()
+        background: Rectangle { color: Theme.window; radius: 10; border.color: Theme.separator }
+        Loader {
+            anchors.fill: parent
+            active: previewPopup.visible
+            sourceComponent: FilePreviewPane {
+                files: root.bulk.files.preview
+                preview: root.bulk.files.preview.preview
             }
         }
     }

@@ -2,10 +2,12 @@ import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Corvane.Ui
+import Corvane.Inspector
 
 // One account looked into: the pages the backend offers (progress, chats,
 // files), the records of the chosen page with the way to the next part,
-// a chat's messages, and the deletion of a file record after asking.
+// a chat's messages, a file in the quick-look preview, and the deletion of
+// a file record after asking.
 // Everything the account wrote is shown as plain text.
 Item {
     id: root
@@ -45,7 +47,7 @@ Item {
             }
             Button {
                 objectName: "inspectionClose"
-                visible: root.inspection === null || !root.inspection.loading
+                visible: root.inspection === null || !root.inspection.busy
                 text: root.t("COMMON.CLOSE")
                 onClicked: root.closeRequested()
             }
@@ -66,7 +68,7 @@ Item {
                     text: modelData.label
                     checkable: true
                     checked: root.inspection !== null && root.inspection.page === modelData.page
-                    enabled: root.inspection !== null && !root.inspection.loading
+                    enabled: root.inspection !== null && !root.inspection.busy
                     onClicked: root.inspection.page = modelData.page
                 }
             }
@@ -110,6 +112,31 @@ Item {
             Layout.fillHeight: true
             admin: root.admin
             inspection: root.inspection ? root.inspection.chatView : null
+        }
+    }
+
+    // The opened file in the files area's quick-look preview; closing it
+    // lets go of the local copy.
+    Popup {
+        id: previewPopup
+        objectName: "inspectionPreview"
+        anchors.centerIn: parent
+        width: Math.min(parent.width - 80, 960)
+        height: parent.height - 80
+        modal: true
+        focus: true
+        padding: 0
+        visible: root.inspection !== null && root.inspection.files !== null && root.inspection.files.preview !== null
+        closePolicy: Popup.CloseOnEscape
+        onClosed: if (root.inspection && root.inspection.files) root.inspection.files.closePreview()
+        background: Rectangle { color: Theme.window; radius: 10; border.color: Theme.separator }
+        Loader {
+            anchors.fill: parent
+            active: previewPopup.visible
+            sourceComponent: FilePreviewPane {
+                files: root.inspection.files.preview
+                preview: root.inspection.files.preview.preview
+            }
         }
     }
 

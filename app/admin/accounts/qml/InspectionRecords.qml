@@ -38,10 +38,19 @@ ListView {
             color: Theme.danger
             wrapMode: Text.Wrap
         }
+        Label {
+            objectName: "inspectionFilesError"
+            width: parent.width
+            visible: list.inspection !== null && list.inspection.files !== null && list.inspection.files.error.length > 0
+            text: list.inspection && list.inspection.files ? list.inspection.files.error : ""
+            textFormat: Text.PlainText
+            color: Theme.danger
+            wrapMode: Text.Wrap
+        }
         Button {
             objectName: "inspectionRetry"
             visible: list.inspection !== null && list.inspection.error.length > 0
-            enabled: list.inspection !== null && !list.inspection.loading
+            enabled: list.inspection !== null && !list.inspection.busy
             text: list.t("DOCUMENT_PREVIEW.RETRY")
             onClicked: list.inspection.reload()
         }
@@ -124,37 +133,43 @@ ListView {
                 onClicked: list.inspection.openChat(row.modelData.id)
             }
 
-            // A file: its name, status, type and date, and its deletion.
+            // A file: its name, status, type and date (opening its
+            // preview), and its deletion.
             RowLayout {
                 visible: list.page === "files"
                 Layout.fillWidth: true
-                Column {
+                ItemDelegate {
+                    objectName: "inspectionOpenFile_" + row.modelData.id
                     Layout.fillWidth: true
-                    Label {
-                        text: row.modelData.name
-                        textFormat: Text.PlainText
-                        color: row.modelData.available ? Theme.text : Theme.secondaryText
-                    }
-                    Label {
-                        visible: row.modelData.statusText.length > 0
-                        text: row.modelData.statusText
-                        font.pixelSize: 11
-                        color: Theme.secondaryText
-                    }
-                    Label {
-                        text: row.modelData.contentType
-                        font.pixelSize: 11
-                        color: Theme.secondaryText
-                    }
-                    Label {
-                        text: row.modelData.createdAt
-                        font.pixelSize: 11
-                        color: Theme.secondaryText
+                    enabled: row.modelData.available && list.inspection !== null && !list.inspection.busy
+                    onClicked: list.inspection.openFile(row.modelData.id)
+                    contentItem: Column {
+                        Label {
+                            text: row.modelData.name
+                            textFormat: Text.PlainText
+                            color: row.modelData.available ? Theme.text : Theme.secondaryText
+                        }
+                        Label {
+                            visible: row.modelData.statusText.length > 0
+                            text: row.modelData.statusText
+                            font.pixelSize: 11
+                            color: Theme.secondaryText
+                        }
+                        Label {
+                            text: row.modelData.contentType
+                            font.pixelSize: 11
+                            color: Theme.secondaryText
+                        }
+                        Label {
+                            text: row.modelData.createdAt
+                            font.pixelSize: 11
+                            color: Theme.secondaryText
+                        }
                     }
                 }
                 ToolButton {
                     objectName: "inspectionDeleteFile_" + row.modelData.id
-                    enabled: list.inspection !== null && !list.inspection.loading
+                    enabled: list.inspection !== null && !list.inspection.busy
                     Accessible.name: list.t("COMMON.DELETE")
                     contentItem: Icon {
                         name: "trash"

@@ -7,6 +7,8 @@
 // confirmation; the backend holds each change.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <mutex>
@@ -32,6 +34,8 @@
 #include "corvane/backend/write_batch.h"
 #include "corvane/testing/loopback_http_server.h"
 #include "corvane/testing/temp_dir.h"
+#include "admin/accounts/account_file_service.h"
+#include "files/cloud_file_preview.h"
 #include "host/runtime_host.h"
 #include "testing/road_app.h"
 #include "testing/road_support.h"
@@ -123,7 +127,7 @@ class AccountsRoadTest : public ::testing::Test {
   // Signs the administrator in and opens the accounts of De Linde from the
   // overview's tile.
   void openAccounts() {
-    app.signIn([&](const std::string& uid) { seed(uid); });
+    adminUid = app.signIn([&](const std::string& uid) { seed(uid); });
     ASSERT_NE(shown("nav-admin"), nullptr);
     click("nav-admin");
     ASSERT_TRUE(QTest::qWaitFor([&] { return AdminHub::shared().adminWorkspace() != nullptr; }, 5000));
@@ -184,15 +188,88 @@ class AccountsRoadTest : public ::testing::Test {
     return ids;
   }
 
-  // What the scripted inspection function was asked, under its lock.
+  // A stored PDF of `owner` under its own folder with its record in
+  // "bestanden"; the object's path.
+  std::string storePdf(const std::string& id, const std::string& owner, const std::string& name) {
+    const std::string folder = "tenantDocs/lokaal/userDocs/" + owner + "/files/" + id + "/";
+    const std::string pdf = onePagePdf();
+    local().storage().putBytes(folder + id + ".pdf", core::byteView(pdf));
+    backend::WriteBatch batch;
+    batch.set(DocumentPath("bestanden/" + id),
+              {{"file", DocumentValue(id + ".pdf")},
+               {"storagePath", DocumentValue(folder)},
+               {"originalFileName", DocumentValue(name)},
+               {"contentType", DocumentValue("application/pdf")},
+               {"_fl_meta_", DocumentValue(DocumentValue::Map{{"locale", DocumentValue("lokaal")},
+                                                              {"createdBy", DocumentValue(owner)}})}});
+    local().database().commit(batch);
+    return folder + id + ".pdf";
+  }
+  // A one-page PDF with a line of text.
+  static std::string onePagePdf() {
+    const std::string stream = "BT /F1 18 Tf 40 100 Td (Accounts) Tj ET";
+    const std::vector<std::string> objects{
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] /Contents 4 0 R /Resources << /Font << /F1 5 0 R >> >> >>",
+        "<< /Length " + std::to_string(stream.size()) + " >>\nstream\n" + stream + "\nendstream",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+    };
+    std::string pdf = "%PDF-1.4\n";
+    std::vector<std::size_t> offsets;
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+      offsets.push_back(pdf.size());
+      pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const std::size_t xref = pdf.size();
+    pdf += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (const auto offset : offsets) {
+      char line[24];
+      std::snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
+      pdf += line;
+    }
+    pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+           std::to_string(xref) + "\n%EOF\n";
+    return pdf;
+  }
+  // The entry of an open combo box's list showing `label`.
+  QQuickItem* listEntry(const QString& label) {
+    QQuickItem* found = nullptr;
+    (void)QTest::qWaitFor(
+        [&] {
+          found = testing::findItemBelow(app.harness->window()->contentItem(), [&](QQuickItem* item) {
+            return item->isVisible() && item->inherits("QQuickItemDelegate") && item->property("text").toString() == label;
+          });
+          return found != nullptr;
+        },
+        5000);
+    return found;
+  }
+  std::vector<std::string> openedAddresses() {
+    std::lock_guard lock(mutex);
+    return opened;
+  }
+
+  // What the scripted functions were asked and what the window handed to
+  // the desktop, under their lock.
   std::mutex mutex;
   std::vector<JSONValue> inspections;
+  std::vector<JSONValue> exports;
+  std::vector<std::string> opened;
+  std::string adminUid;
+  std::string fileAddress;
 
   UiThreadPoster poster;
   testing::ViewFaultWatch faults;
   corvane::testing::TempDir temp;
   corvane::testing::LoopbackServer modelServer;
-  testing::RoadApp app{temp.path(), modelServer.baseUrl()};
+  testing::RoadApp app{temp.path(), modelServer.baseUrl(), [this](CorvaneApplication::Options& options) {
+                         options.openURL = [this](const std::string& url) {
+                           std::lock_guard lock(mutex);
+                           opened.push_back(url);
+                           return true;
+                         };
+                       }};
   AdminWorkspace* workspace = nullptr;
   AccountsScreenModel* screen = nullptr;
 };
@@ -310,17 +387,20 @@ TEST_F(AccountsRoadTest, AnAdministratorLooksIntoAnAccountsChatsAndFiles) {
     if (action == "files")
       return JSONValue::parse(R"({"items": [{"id": "f1", "name": "verslag.pdf", "status": "afgerond",
                                              "contentType": "application/pdf", "available": true},
-                                            {"id": "f2", "name": "oud.docx", "status": "error"}]})");
+                                            {"id": "f2", "name": "oud.docx", "status": "error"},
+                                            {"id": "f3", "name": "wachtwoorden.txt", "available": true}]})");
+    // The address of f1 is the embedded store's own; that of f3 a path
+    // of this computer, which is never fetched.
+    if (action == "file-url" && data.string("fileId") == std::optional<std::string>("f1"))
+      return JSONValue::object({{"url", fileAddress}, {"name", "verslag.pdf"}});
+    if (action == "file-url")
+      return JSONValue::object({{"url", "file://" + (temp.path() / "geheim.txt").string()}, {"name", "geheim.txt"}});
     return JSONValue::object();
   });
   ASSERT_NO_FATAL_FAILURE(openAccounts());
-  // Karin's own file record, which the deletion removes.
-  backend::WriteBatch files;
-  files.set(DocumentPath("bestanden/f1"), {{"naam", DocumentValue("verslag.pdf")},
-                                           {"_fl_meta_", DocumentValue(DocumentValue::Map{
-                                                             {"locale", DocumentValue("lokaal")},
-                                                             {"createdBy", DocumentValue("u-karin")}})}});
-  local().database().commit(files);
+  // Karin's own file, which the preview opens and the deletion removes.
+  fileAddress = local().storage().downloadUrl(storePdf("f1", "u-karin", "verslag.pdf"));
+  std::ofstream(temp.path() / "geheim.txt") << "geheim";
 
   // A double-click on Karin's row opens her inspection on the progress.
   {
@@ -379,10 +459,40 @@ TEST_F(AccountsRoadTest, AnAdministratorLooksIntoAnAccountsChatsAndFiles) {
   click("inspectionChatBack");
   ASSERT_NE(shown("inspectionChat_c3"), nullptr);  // the list as it was
 
-  // The files page; a file record goes after the question, without a new
-  // request for the list.
+  // The files page; a file opens in the preview from the address the
+  // backend gives, and closing it lets go of the local copy.
   click("inspectionPage_files");
   ASSERT_NE(shown("inspectionDeleteFile_f1"), nullptr);
+  EXPECT_FALSE(shown("inspectionOpenFile_f2")->isEnabled());  // not available
+  click("inspectionOpenFile_f1");
+  ASSERT_NE(shown("filePreviewPane"), nullptr);
+  AccountFileService* files = inspection->fileService();
+  ASSERT_NE(files, nullptr);
+  EXPECT_EQ(shown("previewName")->property("text").toString(), "verslag.pdf");
+  const std::filesystem::path copy = files->previewURL().toLocalFile().toStdString();
+  EXPECT_EQ(copy.filename(), "verslag.pdf");
+  EXPECT_TRUE(copy.parent_path().filename().string().starts_with("native-account-preview-")) << copy;
+  {
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(inspections.back().string("action"), std::optional<std::string>("file-url"));
+    EXPECT_EQ(inspections.back().string("fileId"), std::optional<std::string>("f1"));
+  }
+  app.harness->settle(300);
+  app.harness->screenshot("admin-accounts-inspection-file-preview");
+  click("backToFilesButton");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return files->previewURL().isEmpty() && shown("filePreviewPane", 200) == nullptr; },
+                              5000));
+  EXPECT_FALSE(std::filesystem::exists(copy.parent_path()));
+  // An address of a file elsewhere on this computer is refused: its message
+  // shows, nothing is copied and the list stays.
+  click("inspectionOpenFile_f3");
+  ASSERT_NE(shown("inspectionFilesError"), nullptr);
+  EXPECT_TRUE(files->previewURL().isEmpty());
+  EXPECT_EQ(inspection->heldRecords().size(), 3u);
+  app.harness->screenshot("admin-accounts-inspection-file-refused");
+
+  // A file record goes after the question, without a new request for the
+  // list.
   std::size_t asked = 0;
   {
     std::lock_guard lock(mutex);
@@ -393,7 +503,7 @@ TEST_F(AccountsRoadTest, AnAdministratorLooksIntoAnAccountsChatsAndFiles) {
   EXPECT_EQ(shown("inspectionDeleteName")->property("text").toString(), "verslag.pdf");
   click("inspectionDeleteConfirm");
   ASSERT_TRUE(QTest::qWaitFor([&] { return !local().database().get(DocumentPath("bestanden/f1")).exists(); }, 10000));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return inspection->heldRecords().size() == 1; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return inspection->heldRecords().size() == 2; }, 5000));
   EXPECT_EQ(inspection->heldRecords().front().id, "f2");
   {
     std::lock_guard lock(mutex);
@@ -403,7 +513,7 @@ TEST_F(AccountsRoadTest, AnAdministratorLooksIntoAnAccountsChatsAndFiles) {
   click("inspectionDeleteFile_f2");
   click("inspectionDeleteConfirm");
   ASSERT_NE(shown("inspectionError"), nullptr);
-  EXPECT_EQ(inspection->heldRecords().size(), 1u);
+  EXPECT_EQ(inspection->heldRecords().size(), 2u);
 
   click("inspectionClose");
   ASSERT_TRUE(QTest::qWaitFor([&] { return screen->inspection() == nullptr; }, 5000));
@@ -460,7 +570,7 @@ TEST_F(AccountsRoadTest, TheSessionStatisticsCountThisMonthPerAccountAndTogether
   app.harness->screenshot("admin-accounts-statistics");
 }
 
-TEST_F(AccountsRoadTest, TheBulkPageExportsToTheChosenFileAndGivesManyAccountsOneRole) {
+TEST_F(AccountsRoadTest, TheBulkPageExportsCsvAndOfficeDocumentsAndGivesManyAccountsOneRole) {
   // The backend's export records; the first answer leaves one account out.
   local().localFunctions().registerHandler("manageAccountInspection", [this](const JSONValue& data,
                                                                              const backend::CallContext&) {
@@ -478,6 +588,23 @@ TEST_F(AccountsRoadTest, TheBulkPageExportsToTheChosenFileAndGivesManyAccountsOn
     }
     return JSONValue::object({{"items", items}});
   });
+  // The backend's document: stored among the administrator's own files,
+  // except for Word, whose answer names a file of someone else.
+  local().localFunctions().registerHandler("exporteerResponse", [this](const JSONValue& data,
+                                                                       const backend::CallContext&) {
+    std::string uid;
+    {
+      std::lock_guard lock(mutex);
+      exports.push_back(data);
+      uid = adminUid;
+    }
+    if (data.string("exportNaar") == std::optional<std::string>("word")) {
+      storePdf("elders", "u-karin", "Karin.pdf");
+      return JSONValue::object({{"fileId", "elders"}});
+    }
+    storePdf("export1", uid, "Accounts.pdf");
+    return JSONValue::object({{"fileId", "export1"}});
+  });
   ASSERT_NO_FATAL_FAILURE(openAccounts());
   click("accountsExport");
   ASSERT_NE(shown("accountBulk"), nullptr);
@@ -485,33 +612,34 @@ TEST_F(AccountsRoadTest, TheBulkPageExportsToTheChosenFileAndGivesManyAccountsOn
   ASSERT_NE(bulk, nullptr);
   ASSERT_TRUE(QTest::qWaitFor([&] { return !bulk->loading() && bulk->rows().size() == 3; }, 10000));
   EXPECT_FALSE(bulk->canRun());
+  EXPECT_FALSE(shown("bulkExport")->isEnabled());
   click("bulkSelectAll");
   EXPECT_EQ(bulk->selectedCount(), 3);
   ASSERT_NE(shown("bulkRow_u-noa"), nullptr);
   click("bulkRow_u-noa");  // untick Noa
   EXPECT_EQ(bulk->selectedCount(), 2);
 
-  // The chosen file holds something already: a failed export leaves it.
-  const auto file = temp.path() / "accounts.csv";
-  std::ofstream(file) << "oud";
-  bulk->exportTo(QUrl::fromLocalFile(QString::fromStdString(file.string())));
+  // CSV first. The first answer misses an account: its message, no file.
+  EXPECT_EQ(shown("bulkFormat")->property("currentText").toString(), "CSV");
+  click("bulkExport");
   ASSERT_TRUE(QTest::qWaitFor([&] { return !bulk->loading(); }, 10000));
-  EXPECT_FALSE(bulk->error().isEmpty());
   ASSERT_NE(shown("bulkError"), nullptr);
-  const auto read = [&] {
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream all;
-    all << in.rdbuf();
-    return all.str();
-  };
-  EXPECT_EQ(read(), "oud");
-  // The second answer covers both: the file is the CSV of the two, a
-  // formula in a name made harmless.
-  bulk->exportTo(QUrl::fromLocalFile(QString::fromStdString(file.string())));
+  EXPECT_TRUE(bulk->exportedFile().isEmpty());
+  // The second covers both: "Accounts.csv" in a fresh folder, a formula in
+  // a name made harmless; it opens with the desktop's application.
+  click("bulkExport");
   ASSERT_TRUE(QTest::qWaitFor([&] { return !bulk->loading(); }, 10000));
   EXPECT_TRUE(bulk->error().isEmpty()) << bulk->error().toStdString();
-  EXPECT_EQ(bulk->exportedFile().toStdString(), file.string());
-  const std::string csv = read();
+  const std::filesystem::path csvFile = bulk->exportedFile().toStdString();
+  EXPECT_EQ(csvFile.filename(), "Accounts.csv");
+  EXPECT_TRUE(csvFile.parent_path().filename().string().starts_with("native-account-export-")) << csvFile;
+  std::string csv;
+  {
+    std::ifstream in(csvFile, std::ios::binary);
+    std::stringstream all;
+    all << in.rdbuf();
+    csv = all.str();
+  }
   EXPECT_EQ(csv.rfind("\xEF\xBB\xBF", 0), 0u);
   EXPECT_NE(csv.find("'=SOM(A1)"), std::string::npos) << csv;
   EXPECT_NE(csv.find("u-piet@linde.nl"), std::string::npos);
@@ -520,7 +648,51 @@ TEST_F(AccountsRoadTest, TheBulkPageExportsToTheChosenFileAndGivesManyAccountsOn
     std::lock_guard lock(mutex);
     ASSERT_EQ(inspections.size(), 2u);
     EXPECT_EQ(inspections[1].string("action"), std::optional<std::string>("export"));
+    EXPECT_TRUE(exports.empty());  // CSV is written here
   }
+  click("bulkExportOpen");
+  ASSERT_EQ(openedAddresses().size(), 1u);
+  EXPECT_EQ(QUrl(QString::fromStdString(openedAddresses()[0])).toLocalFile().toStdString(), csvFile.string());
+  app.harness->settle(100);
+  app.harness->screenshot("admin-accounts-bulk-csv");
+
+  // PDF from the picker: made by the backend, shown in the preview; the
+  // CSV folder goes with the new export.
+  click("bulkFormat");
+  ASSERT_NO_FATAL_FAILURE(clickItem(listEntry("PDF")));
+  EXPECT_EQ(bulk->format(), "pdf");
+  click("bulkExport");
+  ASSERT_NE(shown("filePreviewPane"), nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !bulk->loading(); }, 10000));
+  EXPECT_FALSE(std::filesystem::exists(csvFile.parent_path()));
+  EXPECT_FALSE(shown("bulkExportOpen", 200) != nullptr);
+  EXPECT_EQ(shown("previewName")->property("text").toString(), "Accounts.pdf");
+  {
+    std::lock_guard lock(mutex);
+    ASSERT_EQ(exports.size(), 1u);
+    EXPECT_EQ(exports[0].string("exportNaar"), std::optional<std::string>("pdf"));
+    EXPECT_EQ(exports[0].string("baseName"), std::optional<std::string>("Accounts"));
+    EXPECT_EQ(exports[0].string("schoolId"), std::optional<std::string>("linde"));
+    EXPECT_EQ(exports[0].member("items")->arrayValue()->size(), 2u);
+    EXPECT_NE(exports[0].string("response").value_or("").find("=SOM\\(A1\\)"), std::string::npos);
+  }
+  app.harness->settle(400);
+  app.harness->screenshot("admin-accounts-bulk-pdf-preview");
+  const std::filesystem::path copy = bulk->fileService()->previewURL().toLocalFile().toStdString();
+  click("backToFilesButton");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shown("filePreviewPane", 200) == nullptr; }, 5000));
+  EXPECT_FALSE(std::filesystem::exists(copy.parent_path()));
+
+  // Word: the answer names a file that is not the administrator's own:
+  // the message shows, no preview opens, the ticks stay.
+  click("bulkFormat");
+  ASSERT_NO_FATAL_FAILURE(clickItem(listEntry("Word")));
+  click("bulkExport");
+  ASSERT_NE(shown("bulkFilesError"), nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !bulk->loading(); }, 10000));
+  EXPECT_EQ(shown("filePreviewPane", 200), nullptr);
+  EXPECT_EQ(bulk->selectedCount(), 2);
+  app.harness->screenshot("admin-accounts-bulk-export-refused");
 
   // Both get the role Leerling after the confirmation, which names them.
   bulk->setAction("role");
