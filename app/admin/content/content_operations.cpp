@@ -11,6 +11,7 @@
 #include <QMimeDatabase>
 #include <QString>
 
+#include "admin/content/video_media.h"
 #include "admin/model/admin_records.h"
 #include "admin/model/admin_tables.h"
 #include "admin/model/native_admin_model.h"
@@ -87,24 +88,6 @@ std::vector<std::string> idList(const JSONValue* value) {
   for (const auto& element : *value->arrayValue())
     if (const auto* text = element.stringValue()) ids.push_back(*text);
   return ids;
-}
-
-// The media the editor's values name, by kind, in order and without
-// repeats.
-std::vector<std::pair<std::string, std::string>> namedMedia(const JSONValue& values) {
-  std::vector<std::pair<std::string, std::string>> media;
-  std::set<std::string> seen;
-  const auto add = [&](const std::string& id, const char* kind) {
-    if (seen.insert(id).second) media.emplace_back(id, kind);
-  };
-  for (const auto& id : idList(values.member("afbeelding"))) add(id, "images");
-  if (const auto* files = values.member("videoFiles"); files && files->isObject())
-    for (const auto& [language, list] : *files->objectValue())
-      for (const auto& id : idList(&list)) add(id, "videos");
-  if (const auto* attachments = values.member("bestanden"); attachments && attachments->isArray())
-    for (const auto& entry : *attachments->arrayValue())
-      if (const auto id = entry.string("id")) add(*id, "files");
-  return media;
 }
 
 DocumentValue mediaReferenceList(const NativeAdminModel& model, const std::vector<std::string>& ids) {
@@ -458,8 +441,18 @@ bool processingChanged(const JSONValue& values, const std::optional<AdminManaged
 void saveVideo(NativeAdminModel& model, const VideoSave& save, std::stop_token stop) {
   ensureContentRights(model);
   if (!isDocumentID(save.id)) throw unavailable("the video id is malformed");
-  if (save.makeNews && !model.isPlatformSuper()) throw unavailable("news items are for platform administrators");
+  if (!save.remove &&
+      (!save.values.isObject() || !isValidVideoRecord(save.values, processingChanged(save.values, save.original))))
+    throw unavailable("the video's values are not valid");
+  const bool central = model.tenantKey() == NativeAdminModel::kCentralTenant;
+  // News items are the central library's, for platform administrators.
+  if (save.makeNews && (!model.isPlatformSuper() || !central))
+    throw unavailable("news items are for platform administrators");
   const std::string school = model.schoolID();
+  // Without a selected school only a central super user changes a stored
+  // video of a school tenant.
+  if (!central && school.empty() && (!model.isCentralSuper() || !save.original))
+    throw unavailable("a school's video needs a selected school");
   const DocumentPath path("videos/" + save.id);
   // Existing records go through the guarded write: the stored record must
   // still be the one the library listed, as a whole.
@@ -471,34 +464,68 @@ void saveVideo(NativeAdminModel& model, const VideoSave& save, std::stop_token s
     write.remove = removal;
     return write;
   };
+  if (save.original && (save.original->id != save.id || !canAccessVideoRecord(model, save.original->data, school)))
+    throw unavailable("the video is not in this administrator's scope");
   if (save.remove) {
-    if (!save.original || !canAccessVideoRecord(model, save.original->data, school))
-      throw unavailable("a deletion needs a listed record of this administrator's scope");
+    if (!save.original) throw unavailable("a deletion needs a listed record");
     model.guardedWrite(model.db(), guarded(true), stop);
     return;
   }
-  if (!save.values.isObject() || !isValidVideoRecord(save.values, processingChanged(save.values, save.original)))
-    throw unavailable("the video's values are not valid");
-  if (model.tenantKey() != NativeAdminModel::kCentralTenant && school.empty())
-    throw unavailable("a school's video needs a selected school");
 
-  // Every medium the record names must exist and be usable: a record never
-  // points at a missing or foreign file.
-  const auto media = namedMedia(save.values);
-  const std::int64_t now = nowSeconds();
-  for (const auto& [id, kind] : media) {
-    if (!isDocumentID(id)) throw unavailable("a media id is malformed");
-    const auto stored = model.global().get(DocumentPath("bestanden/" + id), backend::Source::server, stop);
-    if (!stored.exists() || !isUsableMediaRecord(model, *stored.data, kind, now))
-      throw unavailable("a media file of the video is missing or not usable");
+  // A central e-learning video's course files are used through protected
+  // copies; the values name the copies from here on.
+  const CourseFiles course = protectCourseFiles(model, save.id, save.values, false, stop);
+  JSONValue values = save.values;
+  if (values.member("videoFiles") || !course.protectedIds.empty()) values["videoFiles"] = course.videoFiles;
+  if (values.member("bestanden") || !course.protectedIds.empty()) values["bestanden"] = course.bestanden;
+
+  // Every medium the record names must exist and be usable before anything
+  // is written: a record never points at a missing or foreign file.
+  const VideoMediaKinds kinds = videoMediaKinds(values);
+  const AcceptedMedia accepted = checkVideoMedia(
+      model, kinds, save.original ? previousMediaIds(save.original->data) : std::set<std::string>{}, course.protectedIds,
+      stop);
+  // The record must still be as the editor found it before anything is
+  // written or authorised; the write checks it once more.
+  {
+    const auto current = model.db().get(path, backend::Source::server, stop);
+    if (save.original ? (!current.exists() || *current.data != save.original->data) : current.exists())
+      throw unavailable("the video was changed or created meanwhile");
+  }
+  model.ensureStillCurrent(school);
+  // On a school tenant the administrator's own media stop expiring first.
+  if (!central) keepOwnMedia(model, accepted, stop);
+
+  const DocumentValue videoReference(DocumentReference{model.db().name(), path.string()});
+  const std::string linkedID = "native-video-" + save.id;
+  const auto linked = [&](backend::DocumentDatabase& database, const char* collection) {
+    const auto found = database.query(
+        backend::Query(backend::CollectionPath(collection)).whereEqualTo(FieldPath("videoReference"), videoReference).limit(1),
+        backend::Source::server, stop);
+    return !found.documents.empty() || database.get(DocumentPath(std::string(collection) + "/" + linkedID),
+                                                    backend::Source::server, stop).exists();
+  };
+  const bool knowledgeExists = save.makeKnowledge && linked(model.db(), "documentatie");
+  const bool newsExists = save.makeNews && linked(model.global(), "nieuws");
+  const std::vector<std::string> images = idList(values.member("afbeelding"));
+  if (!kinds.empty()) {
+    std::vector<std::string> ids;
+    for (const auto& [id, kind] : kinds) ids.push_back(id);
+    authorizeMedia(model, save.id, "video", ids, school, stop);
+    if (save.makeKnowledge && !knowledgeExists) authorizeMedia(model, linkedID, "knowledge", images, school, stop);
+    if (save.makeNews && !newsExists) authorizeMedia(model, linkedID, "news", images, school, stop);
   }
   model.ensureStillCurrent(school);
 
-  DocumentData fields = videoFields(model, save.values, school);
-  const std::string status = save.values.string("_nativeStatus").value_or("draft");
+  DocumentData fields = videoFields(model, values, school);
+  if (const auto* attachments = values.member("bestanden"); attachments && attachments->isArray()) {
+    DocumentValue::Array entries;
+    for (const auto& entry : *attachments->arrayValue())
+      if (auto stored = videoFileEntry(entry, accepted)) entries.push_back(std::move(*stored));
+    fields["bestanden"] = DocumentValue(std::move(entries));
+  }
+  const std::string status = save.values.string("_nativeStatus").value_or("publish");
   if (save.original) {
-    if (!canAccessVideoRecord(model, save.original->data, school))
-      throw unavailable("the video is not in this administrator's scope");
     GuardedWrite write = guarded(false);
     for (auto& [key, value] : fields) {
       const auto stored = save.original->data.find(key);
@@ -509,6 +536,7 @@ void saveVideo(NativeAdminModel& model, const VideoSave& save, std::stop_token s
     model.guardedWrite(model.db(), write, stop);
   } else {
     DocumentData record = std::move(fields);
+    record["id"] = DocumentValue(save.id);
     record["_fl_meta_"] = DocumentValue(DocumentValue::Map{{"env", DocumentValue("production")},
                                                            {"locale", DocumentValue(model.tenantKey())},
                                                            {"schema", DocumentValue("videos")},
@@ -524,63 +552,56 @@ void saveVideo(NativeAdminModel& model, const VideoSave& save, std::stop_token s
   }
   model.ensureStillCurrent(school);
 
-  // The administrator's own media no longer expire once a video uses them.
-  {
-    backend::WriteBatch keep;
-    bool any = false;
-    for (const auto& [id, kind] : media) {
-      const auto stored = model.global().get(DocumentPath("bestanden/" + id), backend::Source::server, stop);
-      if (!stored.exists()) continue;
-      const auto* meta = mapOf(*stored.data, "_fl_meta_");
-      const auto* creator = meta ? metaText(*meta, "createdBy") : nullptr;
-      if (creator && *creator == model.uid() && stored.data->contains("vervaltOp")) {
-        keep.update(DocumentPath("bestanden/" + id), {{FieldPath("vervaltOp"), DocumentValue()}});
-        any = true;
-      }
-    }
-    if (any) model.global().commit(keep, stop);
-  }
+  // The central library's videos keep their administrator's media too.
+  if (central) keepOwnMedia(model, accepted, stop);
 
-  std::vector<std::string> ids;
-  for (const auto& [id, kind] : media) ids.push_back(id);
-  authorizeMedia(model, save.id, "video", ids, school, stop);
-
-  const DocumentValue videoReference(DocumentReference{model.db().name(), path.string()});
-  const std::string title = save.values.string("titel").value_or("");
-  const std::string description = save.values.string("beschrijving").value_or("");
-  const auto copied = [&](const char* key) {
-    const JSONValue* value = save.values.member(key);
-    return value ? DocumentValue::fromJSON(*value) : DocumentValue();
+  // The linked knowledge and news items, once per video: an item that is
+  // linked already, or stored under the video's item id, is left alone.
+  const std::int64_t now = nowSeconds();
+  const std::string title = values.string("titel").value_or("");
+  const std::string description = values.string("beschrijving").value_or("");
+  const auto orTrue = [&](const char* key) { return DocumentValue(values.flag(key).value_or(true)); };
+  const auto meta = [&](const char* locale, const char* schema, const std::string& itemStatus) {
+    return DocumentValue(DocumentValue::Map{{"env", DocumentValue("production")},
+                                            {"locale", DocumentValue(locale)},
+                                            {"schema", DocumentValue(schema)},
+                                            {"schemaType", DocumentValue("collection")},
+                                            {"status", DocumentValue(itemStatus)},
+                                            {"docId", DocumentValue(linkedID)},
+                                            {"fl_id", DocumentValue(linkedID)},
+                                            {"createdBy", DocumentValue(model.uid())},
+                                            {"createdDate", DocumentValue::serverTimestamp()}});
   };
-  if (save.makeKnowledge) {
-    const std::string id = core::randomUuid();
-    DocumentData item{{"titel", DocumentValue(title)},
+  const DocumentValue translations =
+      values.member("translations") && values.member("translations")->isObject()
+          ? DocumentValue::fromJSON(*values.member("translations"))
+          : DocumentValue(DocumentValue::Map{});
+  const DocumentValue itemOrder(-now * 1000);
+  if (save.makeKnowledge && !knowledgeExists) {
+    DocumentData item{{"id", DocumentValue(linkedID)},
+                      {"titel", DocumentValue(title)},
                       {"korteBeschrijving", DocumentValue(description)},
                       {"beschrijving", DocumentValue(description)},
-                      {"order", copied("order")},
+                      {"categorie", DocumentValue(values.string("categorie").value_or("ontdekken"))},
+                      {"order", itemOrder},
                       {"linkType", DocumentValue("video")},
                       {"videoReference", videoReference},
-                      {"leerling", copied("leerling")},
-                      {"admin", copied("admin")},
-                      {"translations", copied("translations")},
-                      {"categorie", copied("categorie")},
-                      {"_fl_meta_", DocumentValue(DocumentValue::Map{{"env", DocumentValue("production")},
-                                                                     {"locale", DocumentValue(model.tenantKey())},
-                                                                     {"schema", DocumentValue("documentatie")},
-                                                                     {"schemaType", DocumentValue("collection")},
-                                                                     {"status", DocumentValue(status)},
-                                                                     {"docId", DocumentValue(id)},
-                                                                     {"fl_id", DocumentValue(id)},
-                                                                     {"createdBy", DocumentValue(model.uid())},
-                                                                     {"createdDate", DocumentValue::serverTimestamp()}})}};
-    if (!school.empty() && model.tenantKey() != NativeAdminModel::kCentralTenant)
-      item["school"] = DocumentValue(DocumentReference{model.db().name(), "scholen/" + school});
-    model.db().commit(backend::WriteBatch().set(DocumentPath("documentatie/" + id), item), stop);
+                      {"afbeelding", mediaReferenceList(model, images)},
+                      {"medewerker", orTrue("medewerker")},
+                      {"leerling", orTrue("leerling")},
+                      {"admin", orTrue("admin")},
+                      {"translations", translations},
+                      {"_fl_meta_", meta(model.tenantKey().c_str(), "documentatie", central ? "draft" : "publish")}};
+    if (const auto found = fields.find("school"); found != fields.end() && found->second.referenceValue())
+      item["school"] = found->second;
+    if (const auto found = fields.find("vak"); found != fields.end() && found->second.referenceValue())
+      item["vak"] = found->second;
+    model.createIfAbsent(model.db(), DocumentPath("documentatie/" + linkedID), std::move(item), stop);
     model.ensureAccess();
   }
-  if (save.makeNews) {
-    const std::string id = core::randomUuid();
-    DocumentData item{{"order", copied("order")},
+  if (save.makeNews && !newsExists) {
+    DocumentData item{{"id", DocumentValue(linkedID)},
+                      {"order", itemOrder},
                       {"datum", DocumentValue(newsDate(now))},
                       {"titel", DocumentValue(title)},
                       {"subtitel", DocumentValue("")},
@@ -590,23 +611,18 @@ void saveVideo(NativeAdminModel& model, const VideoSave& save, std::stop_token s
                       {"tags", DocumentValue(DocumentValue::Array{})},
                       {"linkType", DocumentValue("video")},
                       {"videoReference", videoReference},
-                      {"beeld", mediaReferenceList(model, idList(save.values.member("afbeelding")))},
-                      {"leerling", copied("leerling")},
-                      {"admin", copied("admin")},
-                      {"emails", DocumentValue(DocumentValue::Array{})},
-                      {"translations", copied("translations")},
-                      {"_fl_meta_", DocumentValue(DocumentValue::Map{{"env", DocumentValue("production")},
-                                                                     {"locale", DocumentValue("default")},
-                                                                     {"schema", DocumentValue("nieuws")},
-                                                                     {"schemaType", DocumentValue("collection")},
-                                                                     {"status", DocumentValue("draft")},
-                                                                     {"docId", DocumentValue(id)},
-                                                                     {"fl_id", DocumentValue(id)},
-                                                                     {"createdBy", DocumentValue(model.uid())},
-                                                                     {"createdDate", DocumentValue::serverTimestamp()}})}};
-    model.global().commit(backend::WriteBatch().set(DocumentPath("nieuws/" + id), item), stop);
+                      {"beeld", mediaReferenceList(model, images)},
+                      {"medewerker", DocumentValue(true)},
+                      {"leerling", DocumentValue(true)},
+                      {"admin", DocumentValue(true)},
+                      {"emails", DocumentValue("geen")},
+                      {"afsluiting", DocumentValue("")},
+                      {"translations", translations},
+                      {"_fl_meta_", meta("default", "nieuws", "draft")}};
+    model.createIfAbsent(model.global(), DocumentPath("nieuws/" + linkedID), std::move(item), stop);
     model.ensureAccess();
   }
+  model.ensureStillCurrent(school);
 }
 
 void authorizeVideoMedia(NativeAdminModel& model, const std::string& videoID, std::stop_token stop) {
@@ -639,7 +655,11 @@ void authorizeVideoMedia(NativeAdminModel& model, const std::string& videoID, st
       if (isDocumentID(id) && seen.insert(id).second) ids.push_back(std::move(id));
   };
   const DocumentData& data = *stored.data;
-  add(idsOf(field(data, "afbeelding")));
+  // The video's images, as listed (repeats kept), go to its linked items.
+  std::vector<std::string> images;
+  for (auto& id : idsOf(field(data, "afbeelding")))
+    if (isDocumentID(id)) images.push_back(std::move(id));
+  add(images);
   if (const auto* files = field(data, "videoFiles"); files && files->mapValue())
     for (const auto& [language, list] : *files->mapValue()) add(idsOf(&list));
   if (const auto* attachments = field(data, "bestanden"); attachments && attachments->arrayValue())
@@ -649,22 +669,19 @@ void authorizeVideoMedia(NativeAdminModel& model, const std::string& videoID, st
           add({*found->second.stringValue()});
     }
   authorizeMedia(model, videoID, "video", ids, std::nullopt, stop);
-  const DocumentValue reference(DocumentReference{model.db().name(), path.string()});
-  const auto related = [&](backend::DocumentDatabase& database, const char* collection, const char* kind,
-                           const char* imageField) {
-    const auto documents = fetchAllDocuments(
-        model, database, backend::Query(backend::CollectionPath(collection)).whereEqualTo(FieldPath("videoReference"), reference),
-        stop);
-    for (const auto& document : documents) {
-      if (!document.exists()) continue;
-      std::vector<std::string> images;
-      for (auto& id : idsOf(field(*document.data, imageField)))
-        if (isDocumentID(id)) images.push_back(std::move(id));
-      authorizeMedia(model, document.id(), kind, images, std::nullopt, stop);
-    }
-  };
-  related(model.db(), "documentatie", "knowledge", "afbeelding");
-  if (model.isPlatformSuper()) related(model.global(), "nieuws", "news", "beeld");
+  if (!images.empty()) {
+    const DocumentValue reference(DocumentReference{model.db().name(), path.string()});
+    const auto related = [&](backend::DocumentDatabase& database, const char* collection, const char* kind) {
+      const auto documents = fetchAllDocuments(
+          model, database,
+          backend::Query(backend::CollectionPath(collection)).whereEqualTo(FieldPath("videoReference"), reference), stop);
+      for (const auto& document : documents)
+        if (document.exists()) authorizeMedia(model, document.id(), kind, images, std::nullopt, stop);
+    };
+    related(model.db(), "documentatie", "knowledge");
+    // News items are the central library's.
+    if (model.isPlatformSuper()) related(model.global(), "nieuws", "news");
+  }
   model.ensureStillCurrent(school);
 }
 
@@ -779,6 +796,19 @@ JSONValue translateVideoContent(NativeAdminModel& model, const std::string& id, 
     if (std::find(languages.begin(), languages.end(), code) == languages.end() || !fields.isObject())
       throw unavailable("the translation answer names an unknown language");
   return *translations;
+}
+
+JSONValue mergeVideoTranslations(const JSONValue* stored, const JSONValue& answered) {
+  JSONValue merged = stored && stored->isObject() ? *stored : JSONValue::object();
+  if (!answered.isObject()) return merged;
+  for (const auto& [language, fields] : *answered.objectValue()) {
+    if (!fields.isObject()) continue;
+    const auto* current = merged.member(language);
+    JSONValue entry = current && current->isObject() ? *current : JSONValue::object();
+    for (const auto& [key, value] : *fields.objectValue()) entry[key] = value;
+    merged[language] = std::move(entry);
+  }
+  return merged;
 }
 
 JSONValue translateQuizDocument(NativeAdminModel& model, const JSONValue& quiz, std::stop_token stop) {

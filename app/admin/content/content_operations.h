@@ -91,16 +91,18 @@ bool processingChanged(const core::JSONValue& values, const std::optional<AdminM
 // Writes (or deletes) the video record in the tenant's database: an
 // existing one through the administration's guarded write (it must still be
 // stored exactly as the library listed it, and be manageable), a new one
-// only where none exists; every media record it names must exist and be
-// usable.
-// Then the backend authorises the record's media ("authorizeContentMedia")
-// and, when asked, the linked knowledge and news items are written. Nothing
-// is written when a check fails.
+// only where none exists. Before anything is written: a central e-learning
+// video's course files are replaced by protected copies, every media record
+// the values name must exist and be usable (or be one the stored video used
+// already), the administrator's own media stop expiring, and the backend
+// authorises the media ("authorizeContentMedia") for the video and for the
+// knowledge and news items about to be made. The linked items
+// ("native-video-" + id) are made once, only where none is linked yet.
 void saveVideo(NativeAdminModel& model, const VideoSave& save, std::stop_token stop = {});
 
 // Asks the backend to authorise access to the media the stored video names
-// (images, video files, attachments), and to the images of the knowledge
-// and news items that point to it.
+// (images, video files, attachments), and to the video's images for each
+// knowledge and news item that points to it.
 void authorizeVideoMedia(NativeAdminModel& model, const std::string& videoID, std::stop_token stop = {});
 
 // "videoCreate" (from a folder of the media server) and
@@ -132,6 +134,11 @@ core::JSONValue fetchYouTubeMetadata(NativeAdminModel& model, const std::string&
 // language.
 core::JSONValue translateVideoContent(NativeAdminModel& model, const std::string& id, const core::JSONValue& values,
                                       std::stop_token stop = {});
+// The translations of a record merged with an answer of the translation:
+// per language, the answered fields replace the stored ones; languages and
+// fields the answer lacks stay. A stored value that is no map counts as
+// none.
+core::JSONValue mergeVideoTranslations(const core::JSONValue* stored, const core::JSONValue& answered);
 // The quiz with its texts translated into every content language.
 core::JSONValue translateQuizDocument(NativeAdminModel& model, const core::JSONValue& quiz, std::stop_token stop = {});
 

@@ -58,6 +58,12 @@ JSONValue updateQuestion(const JSONValue& document, int page, int question, Chan
   return replaceQuestion(document, page, question, current);
 }
 
+std::string upperUuid() {
+  std::string id = core::randomUuid();
+  for (char& c : id) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return id;
+}
+
 bool isChoiceType(std::string_view type) { return type == "radiogroup" || type == "checkbox" || type == "dropdown"; }
 
 JSONValue::Array choicesOf(const JSONValue& question) {
@@ -192,35 +198,23 @@ JSONValue setQuestionTitle(const JSONValue& document, int page, int question, co
   });
 }
 
-JSONValue setQuestionType(const JSONValue& document, int page, int question, const std::string& type,
-                          const std::string& firstChoice) {
-  return updateQuestion(document, page, question, [&](JSONValue& q) {
-    if (q.string("type") == type) return;
-    q["type"] = type;
-    q.mutableObject()->erase("correctAnswer");
-    if (isChoiceType(type)) {
-      if (choicesOf(q).empty()) q["choices"] = JSONValue::array({firstChoice});
-    } else {
-      q.mutableObject()->erase("choices");
-    }
-  });
+JSONValue setQuestionType(const JSONValue& document, int page, int question, const std::string& type) {
+  return updateQuestion(document, page, question, [&](JSONValue& q) { q["type"] = type; });
 }
 
-JSONValue addChoice(const JSONValue& document, int page, int question, const std::string& text) {
+JSONValue setQuestionName(const JSONValue& document, int page, int question, const std::string& name) {
+  return updateQuestion(document, page, question, [&](JSONValue& q) { q["name"] = name; });
+}
+
+JSONValue setQuestionRequired(const JSONValue& document, int page, int question, bool required) {
+  return updateQuestion(document, page, question, [&](JSONValue& q) { q["isRequired"] = required; });
+}
+
+JSONValue addChoice(const JSONValue& document, int page, int question) {
   return updateQuestion(document, page, question, [&](JSONValue& q) {
     auto choices = choicesOf(q);
     if (static_cast<int>(choices.size()) >= kMaxChoices) return;
-    // A new choice never repeats the value of another: "Choice", "Choice 2", ...
-    const auto taken = [&](const std::string& candidate) {
-      const JSONValue value(candidate);
-      return std::any_of(choices.begin(), choices.end(), [&](const JSONValue& c) {
-        const JSONValue other = choiceValue(c);
-        return jsonValuesEqual(&other, &value);
-      });
-    };
-    std::string fresh = text;
-    for (int n = 2; taken(fresh); ++n) fresh = text + " " + std::to_string(n);
-    choices.emplace_back(fresh);
+    choices.push_back(JSONValue::object({{"value", upperUuid()}, {"text", ""}}));
     q["choices"] = JSONValue(std::move(choices));
   });
 }
@@ -229,20 +223,8 @@ JSONValue removeChoice(const JSONValue& document, int page, int question, int ch
   return updateQuestion(document, page, question, [&](JSONValue& q) {
     auto choices = choicesOf(q);
     if (!inRange(choice, choices.size())) return;
-    const JSONValue removed = choiceValue(choices[static_cast<std::size_t>(choice)]);
     choices.erase(choices.begin() + choice);
     q["choices"] = JSONValue(std::move(choices));
-    // A correct answer that named the removed choice goes with it.
-    if (const auto* answer = q.member("correctAnswer")) {
-      if (jsonValuesEqual(answer, &removed)) {
-        q.mutableObject()->erase("correctAnswer");
-      } else if (answer->isArray()) {
-        JSONValue::Array kept;
-        for (const auto& value : *answer->arrayValue())
-          if (!jsonValuesEqual(&value, &removed)) kept.push_back(value);
-        q["correctAnswer"] = JSONValue(std::move(kept));
-      }
-    }
   });
 }
 
@@ -255,34 +237,38 @@ JSONValue moveChoice(const JSONValue& document, int page, int question, int choi
   });
 }
 
+std::string choiceRowText(const JSONValue& choice, std::string_view language) {
+  if (const auto* plain = choice.stringValue()) return *plain;
+  if (choice.isObject()) return text(choice.member("text"), language);
+  return {};
+}
+
 JSONValue setChoiceText(const JSONValue& document, int page, int question, int choice, const std::string& text,
                         std::string_view language) {
   return updateQuestion(document, page, question, [&](JSONValue& q) {
-    auto choices = choicesOf(q);
-    if (!inRange(choice, choices.size())) return;
+    const auto* stored = q.member("choices");
+    if (stored == nullptr || !stored->isArray() || !inRange(choice, stored->arrayValue()->size())) return;
+    auto choices = *stored->arrayValue();
     JSONValue& target = choices[static_cast<std::size_t>(choice)];
-    if (target.stringValue() != nullptr && language == "nl") {
-      // A plain choice is its own value: the answer that named it follows.
-      const JSONValue before = target;
-      target = JSONValue(text);
-      if (auto* answer = q.mutableObject()->find("correctAnswer")) {
-        if (jsonValuesEqual(answer, &before)) {
-          *answer = target;
-        } else if (answer->isArray()) {
-          JSONValue::Array renamed;
-          for (const auto& value : *answer->arrayValue()) renamed.push_back(jsonValuesEqual(&value, &before) ? target : value);
-          *answer = JSONValue(std::move(renamed));
-        }
-      }
-    } else if (target.isObject()) {
+    if (target.isObject()) {
       const JSONValue* current = target.member("text");
       target["text"] = withText(current ? *current : JSONValue(), text, language);
     } else {
-      // Translated: the value stays, the text becomes a language map.
-      const JSONValue value = target;
-      target = JSONValue::object({{"value", value}, {"text", withText(JSONValue(defaultText(&value)), text, language)}});
+      const std::string plain = target.stringValue() ? *target.stringValue() : std::string();
+      target = JSONValue::object({{"value", plain.empty() ? upperUuid() : plain},
+                                  {"text", withText(JSONValue(plain), text, language)}});
     }
     q["choices"] = JSONValue(std::move(choices));
+  });
+}
+
+JSONValue addCorrectAnswer(const JSONValue& document, int page, int question) {
+  return updateQuestion(document, page, question, [&](JSONValue& q) {
+    const std::string type = q.string("type").value_or("text");
+    if (type == "boolean") q["correctAnswer"] = false;
+    else if (type == "rating") q["correctAnswer"] = 1;
+    else if (type == "checkbox") q["correctAnswer"] = JSONValue::array();
+    else q["correctAnswer"] = "";
   });
 }
 
@@ -304,20 +290,52 @@ JSONValue toggleCorrectChoice(const JSONValue& document, int page, int question,
       q["correctAnswer"] = value;
       return;
     }
-    // The chosen values, kept in the order of the choices.
+    const bool wasOn = isCorrectChoice(q, choice);
     const auto* current = q.member("correctAnswer");
-    const JSONValue::Array chosen = current && current->isArray() ? *current->arrayValue() : JSONValue::Array{};
-    const auto has = [&](const JSONValue& v) {
-      return std::any_of(chosen.begin(), chosen.end(), [&](const JSONValue& c) { return jsonValuesEqual(&c, &v); });
-    };
-    const bool on = !has(value);
     JSONValue::Array next;
-    for (const auto& entry : choices) {
-      const JSONValue v = choiceValue(entry);
-      const bool keep = jsonValuesEqual(&v, &value) ? on : has(v);
-      if (keep) next.push_back(v);
-    }
+    if (current && current->isArray())
+      for (const auto& chosen : *current->arrayValue())
+        if (!jsonValuesEqual(&chosen, &value)) next.push_back(chosen);
+    if (!wasOn) next.push_back(value);
     q["correctAnswer"] = JSONValue(std::move(next));
+  });
+}
+
+bool isCorrectChoice(const JSONValue& question, int choice) {
+  const auto choices = choicesOf(question);
+  const auto* answer = question.member("correctAnswer");
+  if (answer == nullptr || !inRange(choice, choices.size())) return false;
+  const JSONValue value = choiceValue(choices[static_cast<std::size_t>(choice)]);
+  if (question.string("type") == "checkbox") {
+    if (!answer->isArray()) return false;
+    return std::any_of(answer->arrayValue()->begin(), answer->arrayValue()->end(),
+                       [&](const JSONValue& chosen) { return jsonValuesEqual(&chosen, &value); });
+  }
+  return jsonValuesEqual(answer, &value);
+}
+
+bool isManagedQuestionKey(std::string_view key) noexcept {
+  return key == "correctAnswer" || key == "name" || key == "title" || key == "type" || key == "choices" ||
+         key == "isRequired";
+}
+
+JSONValue questionSettings(const JSONValue& question) {
+  JSONValue out = JSONValue::object();
+  if (!question.isObject()) return out;
+  for (const auto& [key, value] : *question.objectValue())
+    if (!isManagedQuestionKey(key)) out[key] = value;
+  return out;
+}
+
+JSONValue withQuestionSettings(const JSONValue& document, int page, int question, const JSONValue& replacement) {
+  return updateQuestion(document, page, question, [&](JSONValue& q) {
+    JSONValue out = JSONValue::object();
+    for (const auto& [key, value] : *q.objectValue())
+      if (isManagedQuestionKey(key)) out[key] = value;
+    if (replacement.isObject())
+      for (const auto& [key, value] : *replacement.objectValue())
+        if (!isManagedQuestionKey(key)) out[key] = value;
+    q = std::move(out);
   });
 }
 

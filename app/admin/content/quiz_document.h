@@ -57,22 +57,45 @@ core::JSONValue replaceQuestion(const core::JSONValue& document, int page, int q
 // Question edits (each through replaceQuestion).
 core::JSONValue setQuestionTitle(const core::JSONValue& document, int page, int question, const std::string& text,
                                  std::string_view language);
-core::JSONValue setQuestionType(const core::JSONValue& document, int page, int question, const std::string& type,
-                                const std::string& firstChoice);
-// A new plain choice; "text 2", "text 3", ... when the value is taken.
-core::JSONValue addChoice(const core::JSONValue& document, int page, int question, const std::string& text);
+// Only "type" changes: choices and the correct answer stay stored (hidden
+// while the type carries no choices) and show again when it does.
+core::JSONValue setQuestionType(const core::JSONValue& document, int page, int question, const std::string& type);
+// The name exactly as typed (an empty one too) and the required flag.
+core::JSONValue setQuestionName(const core::JSONValue& document, int page, int question, const std::string& name);
+core::JSONValue setQuestionRequired(const core::JSONValue& document, int page, int question, bool required);
+// A new choice {"value": fresh upper-case UUID, "text": ""}; none beyond
+// kMaxChoices.
+core::JSONValue addChoice(const core::JSONValue& document, int page, int question);
+// The choice goes; the correct answer is left as it is.
 core::JSONValue removeChoice(const core::JSONValue& document, int page, int question, int choice);
 core::JSONValue moveChoice(const core::JSONValue& document, int page, int question, int choice, int offset);
-// A plain choice edited in "nl" stays plain, its new text its value (a
-// correct answer naming it follows); in another language it becomes
-// {"value", "text"} with the value kept.
+// The text shown in a choice row: a plain choice itself, an object
+// choice's text in the language, anything else empty.
+std::string choiceRowText(const core::JSONValue& choice, std::string_view language);
+// An object choice keeps its value and gets the text in the language; a
+// plain choice s becomes {"value": s (a fresh UUID when s is empty),
+// "text": the text written over s}.
 core::JSONValue setChoiceText(const core::JSONValue& document, int page, int question, int choice,
                               const std::string& text, std::string_view language);
-// The correct answer: the choice's value (radiogroup, dropdown), the set
-// of chosen values in choice order (checkbox), a flag (boolean), a number
-// (rating) or a text (text, comment); null removes it.
+// The starting correct answer of the question's type: false (boolean), 1
+// (rating), [] (checkbox), "" (any other).
+core::JSONValue addCorrectAnswer(const core::JSONValue& document, int page, int question);
+// Writes the answer as it is; null removes it.
 core::JSONValue setCorrectAnswer(const core::JSONValue& document, int page, int question, const core::JSONValue& answer);
+// A choice row pressed in the correct-answer editor: a checkbox question's
+// list loses every copy of the value and, when it was off, gets it at the
+// end (the order of switching on); any other type stores the value itself.
 core::JSONValue toggleCorrectChoice(const core::JSONValue& document, int page, int question, int choice);
+// Whether the stored correct answer marks the choice as correct.
+bool isCorrectChoice(const core::JSONValue& question, int choice);
+
+// The keys the question editor gives controls of their own.
+bool isManagedQuestionKey(std::string_view key) noexcept;
+// The question's other settings, and writing them back: managed entries
+// always stay as they are.
+core::JSONValue questionSettings(const core::JSONValue& question);
+core::JSONValue withQuestionSettings(const core::JSONValue& document, int page, int question,
+                                     const core::JSONValue& settings);
 
 // The root entries but "pages", "titel" and "beschrijving"; writing keeps
 // those three and replaces the rest.

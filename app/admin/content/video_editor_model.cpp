@@ -9,6 +9,7 @@
 #include <QUrl>
 
 #include "admin/content/content_operations.h"
+#include "admin/content/quiz_author_model.h"
 #include "admin/content/quiz_document.h"
 #include "admin/model/admin_tables.h"
 #include "admin/model/native_admin_model.h"
@@ -129,6 +130,11 @@ VideoEditorModel::VideoEditorModel(AdminWorkspace& workspace, std::optional<Admi
       if (const auto* name = entry.member("displayName"); name && name->stringValue())
         mediaNames_[entry.string("id").value_or("")] = *name->stringValue();
   connect(&workspace, &AdminWorkspace::messagesChanged, this, &VideoEditorModel::modelChanged);
+  quizAuthor_ = new QuizAuthorModel(
+      [this] { return quizDocument(); }, [this](JSONValue document) { setQuiz(std::move(document)); },
+      [this](const std::string& key) { return text(key); }, this);
+  // A translation replaces the quiz as a whole: the author shows it anew.
+  connect(this, &VideoEditorModel::valuesChanged, quizAuthor_, &QuizAuthorModel::changed);
   subjects_.push_back(QVariantMap{{"id", QString()}, {"name", q(text("ADMIN.VIDEOS.NO_SUBJECT"))}});
   NativeAdminModel* model = &model_;
   jobs_.run(
@@ -216,13 +222,6 @@ QStringList VideoEditorModel::languages() const {
   return out;
 }
 
-QVariantList VideoEditorModel::questionTypes() const {
-  QVariantList out;
-  for (const auto& [type, label] : quizQuestionTypeLabels())
-    out.push_back(QVariantMap{{"value", q(std::string(type))}, {"label", q(text(std::string(label)))}});
-  return out;
-}
-
 void VideoEditorModel::setRelatedKnowledge(bool on) {
   if (on == relatedKnowledge_) return;
   relatedKnowledge_ = on;
@@ -247,56 +246,56 @@ const JSONValue& VideoEditorModel::quizDocument() const {
   return stored && stored->isObject() ? *stored : starting;
 }
 
-QVariantList VideoEditorModel::quizPages() const {
-  QVariantList out;
-  const JSONValue& document = quizDocument();
-  const auto labels = quizQuestionTypeLabels();
-  const auto pages = quiz::pages(document);
-  for (std::size_t p = 0; p < pages.size(); ++p) {
-    QVariantList questions;
-    for (const auto& question : quiz::questions(document, static_cast<int>(p))) {
-      const std::string type = question.string("type").value_or("");
-      std::string typeLabel = type;
-      for (const auto& [value, label] : labels)
-        if (value == type) typeLabel = text(std::string(label));
-      const auto* answer = question.member("correctAnswer");
-      QVariantList choices;
-      if (const auto* list = question.member("choices"); list && list->isArray())
-        for (const auto& choice : *list->arrayValue()) {
-          const JSONValue value = choiceValue(choice);
-          bool correct = answer && jsonValuesEqual(answer, &value);
-          if (answer && answer->isArray())
-            for (const auto& chosen : *answer->arrayValue()) correct = correct || jsonValuesEqual(&chosen, &value);
-          choices.push_back(QVariantMap{{"text", q(choiceLabel(choice, quizLanguage_))}, {"correct", correct}});
-        }
-      QVariant shownAnswer;
-      if (answer && answer->boolValue()) shownAnswer = *answer->boolValue();
-      else if (answer && answer->numberValue()) shownAnswer = *answer->numberValue();
-      else if (answer && answer->stringValue()) shownAnswer = q(*answer->stringValue());
-      questions.push_back(QVariantMap{{"title", q(admin::text(question.member("title"), quizLanguage_))},
-                                      {"type", q(type)},
-                                      {"typeLabel", q(typeLabel)},
-                                      {"choices", choices},
-                                      {"answer", shownAnswer}});
-    }
-    out.push_back(QVariantMap{{"title", q(admin::text(pages[p].member("title"), quizLanguage_))}, {"questions", questions}});
-  }
-  return out;
-}
-
-void VideoEditorModel::setQuizLanguage(const QString& language) {
-  const std::string code = language.toStdString();
-  const auto all = contentLanguages();
-  if (code == quizLanguage_ || std::find(all.begin(), all.end(), code) == all.end()) return;
-  quizLanguage_ = code;
-  Q_EMIT valuesChanged();
-}
-
 bool VideoEditorModel::quizComplete() const { return isValidQuizDocument(quizDocument()); }
 
 int VideoEditorModel::translationCount() const {
   const auto* translations = values_.member("translations");
   return translations && translations->isObject() ? static_cast<int>(translations->objectValue()->size()) : 0;
+}
+
+void VideoEditorModel::setTranslationLanguage(const QString& language) {
+  const std::string code = language.toStdString();
+  const auto all = contentLanguages();
+  if (code == translationLanguage_ || std::find(all.begin(), all.end(), code) == all.end()) return;
+  translationLanguage_ = code;
+  Q_EMIT valuesChanged();
+}
+
+namespace {
+std::string translatedField(const JSONValue& values, const std::string& language, const char* key) {
+  const auto* translations = values.member("translations");
+  const auto* entry = translations && translations->isObject() ? translations->member(language) : nullptr;
+  return entry && entry->isObject() ? entry->string(key).value_or("") : "";
+}
+}  // namespace
+
+QString VideoEditorModel::translatedTitle() const { return q(translatedField(values_, translationLanguage_, "titel")); }
+QString VideoEditorModel::translatedDescription() const {
+  return q(translatedField(values_, translationLanguage_, "beschrijving"));
+}
+
+bool VideoEditorModel::canTranslate() const {
+  const auto title = values_.string("titel");
+  return title && !title->empty();
+}
+
+void VideoEditorModel::setNewsCategory(const QString& category) {
+  if (category.toStdString() == newsCategory_) return;
+  newsCategory_ = category.toStdString();
+  Q_EMIT stateChanged();
+}
+
+void VideoEditorModel::setTranslatedText(const QString& key, const QString& text) {
+  const std::string field = key.toStdString();
+  if (field != "titel" && field != "beschrijving") return;
+  const auto* stored = values_.member("translations");
+  JSONValue translations = stored && stored->isObject() ? *stored : JSONValue::object();
+  JSONValue entry = translations.member(translationLanguage_) && translations.member(translationLanguage_)->isObject()
+                        ? *translations.member(translationLanguage_)
+                        : JSONValue::object();
+  entry[field] = text.toStdString();
+  translations[translationLanguage_] = std::move(entry);
+  change("translations", std::move(translations));
 }
 
 void VideoEditorModel::change(const std::string& key, JSONValue value) {
@@ -328,6 +327,8 @@ void VideoEditorModel::setFlag(const QString& key, bool on) {
 void VideoEditorModel::setOrder(int order) { change("order", JSONValue(order)); }
 
 void VideoEditorModel::setQuiz(JSONValue document) { change("verwerking", std::move(document)); }
+
+QObject* VideoEditorModel::quizAuthorObject() const { return quizAuthor_; }
 
 void VideoEditorModel::failed(std::exception_ptr error) {
   error_ = q(foundation::nativeErrorMessage(error));
@@ -488,7 +489,7 @@ void VideoEditorModel::fetchMetadata(const QString& link) {
 }
 
 void VideoEditorModel::translate() {
-  if (loading_ || saving_ || model_.busy()) return;
+  if (loading_ || saving_ || model_.busy() || !canTranslate()) return;
   loading_ = true;
   error_.clear();
   Q_EMIT stateChanged();
@@ -499,16 +500,8 @@ void VideoEditorModel::translate() {
       this, [model, id, values](std::stop_token stop) { return translateVideoContent(*model, id, values, stop); },
       [this](JSONValue translations) {
         loading_ = false;
-        // Merged per language: languages the answer lacks keep theirs.
-        JSONValue merged = values_.member("translations") && values_.member("translations")->isObject()
-                               ? *values_.member("translations")
-                               : JSONValue::object();
-        for (const auto& [language, fields] : *translations.objectValue()) {
-          JSONValue entry = merged.member(language) && merged.member(language)->isObject() ? *merged.member(language)
-                                                                                            : JSONValue::object();
-          for (const auto& [key, value] : *fields.objectValue()) entry[key] = value;
-          merged[language] = entry;
-        }
+        // Merged per language: languages and fields the answer lacks keep theirs.
+        const JSONValue merged = mergeVideoTranslations(values_.member("translations"), translations);
         values_["translations"] = merged;
         dirty_ = true;
         Q_EMIT valuesChanged();
@@ -548,52 +541,6 @@ void VideoEditorModel::translateQuiz() {
       });
 }
 
-void VideoEditorModel::addPage() {
-  if (static_cast<int>(quiz::pages(quizDocument()).size()) >= quiz::kMaxPages) return;
-  setQuiz(quiz::addPage(quizDocument()));
-}
-void VideoEditorModel::removePage(int page) { setQuiz(quiz::removePage(quizDocument(), page)); }
-void VideoEditorModel::movePage(int page, int offset) { setQuiz(quiz::movePage(quizDocument(), page, offset)); }
-void VideoEditorModel::setQuizTitle(const QString& value) {
-  setQuiz(quiz::setQuizText(quizDocument(), "titel", value.toStdString(), quizLanguage_));
-}
-void VideoEditorModel::addQuestion(int page, const QString& type) {
-  if (quiz::questionCount(quizDocument()) >= quiz::kMaxQuestions) return;
-  const auto labels = quizQuestionTypeLabels();
-  const std::string kind = type.toStdString();
-  if (std::none_of(labels.begin(), labels.end(), [&](const auto& label) { return label.first == kind; })) return;
-  setQuiz(quiz::addQuestion(quizDocument(), page, kind, text("NATIVE.SURVEY_AUTHOR.TITLE"),
-                            text("NATIVE.SURVEY_AUTHOR.ADD_CHOICE")));
-}
-void VideoEditorModel::removeQuestion(int page, int question) {
-  setQuiz(quiz::removeQuestion(quizDocument(), page, question));
-}
-void VideoEditorModel::moveQuestion(int page, int question, int offset) {
-  setQuiz(quiz::moveQuestion(quizDocument(), page, question, offset));
-}
-void VideoEditorModel::setQuestionTitle(int page, int question, const QString& value) {
-  setQuiz(quiz::setQuestionTitle(quizDocument(), page, question, value.toStdString(), quizLanguage_));
-}
-void VideoEditorModel::addChoice(int page, int question) {
-  setQuiz(quiz::addChoice(quizDocument(), page, question, text("NATIVE.SURVEY_AUTHOR.ADD_CHOICE")));
-}
-void VideoEditorModel::removeChoice(int page, int question, int choice) {
-  setQuiz(quiz::removeChoice(quizDocument(), page, question, choice));
-}
-void VideoEditorModel::setChoiceText(int page, int question, int choice, const QString& value) {
-  setQuiz(quiz::setChoiceText(quizDocument(), page, question, choice, value.toStdString(), quizLanguage_));
-}
-void VideoEditorModel::toggleCorrectChoice(int page, int question, int choice) {
-  setQuiz(quiz::toggleCorrectChoice(quizDocument(), page, question, choice));
-}
-void VideoEditorModel::setCorrectAnswer(int page, int question, const QVariant& answer) {
-  JSONValue value;
-  if (answer.typeId() == QMetaType::Bool) value = JSONValue(answer.toBool());
-  else if (answer.typeId() == QMetaType::Int || answer.typeId() == QMetaType::Double) value = JSONValue(answer.toDouble());
-  else if (answer.typeId() == QMetaType::QString) value = JSONValue(answer.toString().toStdString());
-  setQuiz(quiz::setCorrectAnswer(quizDocument(), page, question, value));
-}
-
 bool VideoEditorModel::save() {
   if (!canSave()) return false;
   if (!model_.claimBusy()) return false;
@@ -607,7 +554,7 @@ bool VideoEditorModel::save() {
   request.original = original_;
   request.makeNews = relatedNews_;
   request.makeKnowledge = relatedKnowledge_;
-  request.newsCategory = "Update";
+  request.newsCategory = newsCategory_;
   NativeAdminModel* model = &model_;
   jobs_.run(
       this,

@@ -18,6 +18,7 @@
 namespace corvane::app::admin {
 
 class AdminWorkspace;
+class QuizAuthorModel;
 class NativeAdminModel;
 
 // The editor of one video record (or a new one): its basic information,
@@ -49,16 +50,21 @@ class VideoEditorModel final : public QObject {
   // empty choice first.
   Q_PROPERTY(QVariantList subjects READ subjects NOTIFY subjectsChanged)
   Q_PROPERTY(QStringList languages READ languages CONSTANT)
-  Q_PROPERTY(QVariantList questionTypes READ questionTypes CONSTANT)
   Q_PROPERTY(bool relatedKnowledge READ relatedKnowledge WRITE setRelatedKnowledge NOTIFY stateChanged)
   Q_PROPERTY(bool relatedNews READ relatedNews WRITE setRelatedNews NOTIFY stateChanged)
   Q_PROPERTY(bool canMakeNews READ canMakeNews CONSTANT)
-  // The quiz as the author shows it: [{"title", "questions": [{"title",
-  // "type", "typeLabel", "choices": [{"text", "correct"}], "answer"}]}].
-  Q_PROPERTY(QVariantList quizPages READ quizPages NOTIFY valuesChanged)
-  Q_PROPERTY(QString quizLanguage READ quizLanguage WRITE setQuizLanguage NOTIFY valuesChanged)
   Q_PROPERTY(bool quizComplete READ quizComplete NOTIFY valuesChanged)
+  // The author of the exercise's quiz over "verwerking".
+  Q_PROPERTY(QObject* quizAuthor READ quizAuthorObject CONSTANT)
   Q_PROPERTY(int translationCount READ translationCount NOTIFY valuesChanged)
+  // The language whose title and description are typed ("en" at first).
+  Q_PROPERTY(QString translationLanguage READ translationLanguage WRITE setTranslationLanguage NOTIFY valuesChanged)
+  Q_PROPERTY(QString translatedTitle READ translatedTitle NOTIFY valuesChanged)
+  Q_PROPERTY(QString translatedDescription READ translatedDescription NOTIFY valuesChanged)
+  // The automatic translation needs a title.
+  Q_PROPERTY(bool canTranslate READ canTranslate NOTIFY valuesChanged)
+  // The category of the news item the save makes.
+  Q_PROPERTY(QString newsCategory READ newsCategory WRITE setNewsCategory NOTIFY stateChanged)
 
  public:
   VideoEditorModel(AdminWorkspace& workspace, std::optional<AdminManagedRecord> original, QObject* parent = nullptr);
@@ -80,17 +86,22 @@ class VideoEditorModel final : public QObject {
   QVariantList categories() const;
   QVariantList subjects() const { return subjects_; }
   QStringList languages() const;
-  QVariantList questionTypes() const;
   bool relatedKnowledge() const { return relatedKnowledge_; }
   void setRelatedKnowledge(bool on);
   bool relatedNews() const { return relatedNews_; }
   void setRelatedNews(bool on);
   bool canMakeNews() const;
-  QVariantList quizPages() const;
-  QString quizLanguage() const { return QString::fromStdString(quizLanguage_); }
-  void setQuizLanguage(const QString& language);
   bool quizComplete() const;
+  QuizAuthorModel& quizAuthor() { return *quizAuthor_; }
+  QObject* quizAuthorObject() const;
   int translationCount() const;
+  QString translationLanguage() const { return QString::fromStdString(translationLanguage_); }
+  void setTranslationLanguage(const QString& language);
+  QString translatedTitle() const;
+  QString translatedDescription() const;
+  bool canTranslate() const;
+  QString newsCategory() const { return QString::fromStdString(newsCategory_); }
+  void setNewsCategory(const QString& category);
 
   // Basic information: a text field ("titel", "beschrijving", "categorie",
   // "visibility", "_nativeStatus", "link", "vak"), a flag field
@@ -114,21 +125,8 @@ class VideoEditorModel final : public QObject {
   // Translations of the title and description, and of the quiz.
   Q_INVOKABLE void translate();
   Q_INVOKABLE void translateQuiz();
-
-  // The quiz.
-  Q_INVOKABLE void addPage();
-  Q_INVOKABLE void removePage(int page);
-  Q_INVOKABLE void movePage(int page, int offset);
-  Q_INVOKABLE void setQuizTitle(const QString& text);
-  Q_INVOKABLE void addQuestion(int page, const QString& type);
-  Q_INVOKABLE void removeQuestion(int page, int question);
-  Q_INVOKABLE void moveQuestion(int page, int question, int offset);
-  Q_INVOKABLE void setQuestionTitle(int page, int question, const QString& text);
-  Q_INVOKABLE void addChoice(int page, int question);
-  Q_INVOKABLE void removeChoice(int page, int question, int choice);
-  Q_INVOKABLE void setChoiceText(int page, int question, int choice, const QString& text);
-  Q_INVOKABLE void toggleCorrectChoice(int page, int question, int choice);
-  Q_INVOKABLE void setCorrectAnswer(int page, int question, const QVariant& answer);
+  // "titel" or "beschrijving" in the translation language.
+  Q_INVOKABLE void setTranslatedText(const QString& key, const QString& text);
 
   // Returns false when nothing was started.
   Q_INVOKABLE bool save();
@@ -171,9 +169,11 @@ class VideoEditorModel final : public QObject {
   QString error_;
   bool relatedKnowledge_ = false;
   bool relatedNews_ = false;
-  std::string quizLanguage_ = "nl";
+  std::string newsCategory_ = "Update";
+  std::string translationLanguage_ = "en";
   std::shared_ptr<std::stop_source> cancel_;
   QVariantList subjects_;
+  QuizAuthorModel* quizAuthor_ = nullptr;  // a child
   std::uint64_t observer_ = 0;
   // Last member: its threads are joined before the rest goes.
   AdminJobs jobs_;

@@ -247,7 +247,7 @@ void VideoLibraryModel::confirmMedia() {
   model_.setError(std::nullopt);
   model_.setNotice(std::nullopt);
   NativeAdminModel* model = &model_;
-  const std::string notice = workspace_.texts().text("NATIVE.CONTENT_MEDIA.ACCESS_CONFIRMED");
+  const std::string notice = workspace_.texts().text("NATIVE.CONTENT_MEDIA.CONFIRMED");
   jobs_.run(
       this,
       [model, id, notice](std::stop_token stop) {

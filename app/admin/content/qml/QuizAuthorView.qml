@@ -1,52 +1,111 @@
 import QtQuick
+import QtQml.Models
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
+import QtQuick.Templates as T
 import Corvane.Ui
 
-// The quiz of a video's exercise: the editing language, the quiz title,
-// the pages with their questions (title, type, choices with the correct
-// answer marked), the controls that add, move and remove them, whether the
-// quiz is complete, and its automatic translation.
+// The author of a video's exercise quiz: the editing language, the quiz's
+// title, description and further settings, whether it is complete and its
+// automatic translation, one collapsible section per page (title, its
+// questions, the add-question menu, move and delete), the add-page button
+// and the question editor of the selected question.
 ColumnLayout {
     id: root
     objectName: "quizAuthor"
     property var admin: null
     property var editor: null
+    readonly property var author: editor ? editor.quizAuthor : null
+    property bool settingsOpen: false
+    property var openPages: ({})
     spacing: 6
 
     function t(key) {
         return root.admin ? root.admin.text(key) : ""
     }
+    function languageName(code) {
+        const name = Qt.locale(code).nativeLanguageName
+        return name && name.length > 0 && Qt.locale(code).name !== "C" ? name + " (" + code + ")" : code
+    }
+    function pageOpen(index) {
+        return root.openPages[index] === true
+    }
+    function togglePage(index) {
+        const next = Object.assign({}, root.openPages)
+        next[index] = !root.pageOpen(index)
+        root.openPages = next
+    }
 
     RowLayout {
         Layout.fillWidth: true
-        Label { text: root.t("NATIVE.SURVEY_AUTHOR.LANGUAGE"); color: Theme.secondaryText }
+        Label { text: root.t("ADMIN.VIDEOS.VIDEO_FORM.TRANSLATIONS"); color: Theme.secondaryText }
         ComboBox {
             objectName: "quizLanguage"
-            model: root.editor ? root.editor.languages : []
-            onActivated: root.editor.quizLanguage = currentText
+            Layout.preferredWidth: 220
+            model: root.author ? root.author.languages.map(code => ({ code: code, name: root.languageName(code) })) : []
+            textRole: "name"
+            valueRole: "code"
+            currentIndex: root.author ? root.author.languages.indexOf(root.author.language) : -1
+            onActivated: root.author.language = currentValue
         }
         Label {
             objectName: "quizCompleteness"
             Layout.fillWidth: true
-            text: root.editor && root.editor.quizComplete ? root.t("NATIVE.SURVEY_AUTHOR.COMPLETE")
-                                                          : root.t("NATIVE.SURVEY_AUTHOR.INCOMPLETE")
-            color: root.editor && root.editor.quizComplete ? Theme.success : Theme.danger
+            wrapMode: Text.WordWrap
+            text: root.author && root.author.complete ? root.t("NATIVE.SURVEY_AUTHOR.COMPLETE")
+                                                      : root.t("NATIVE.SURVEY_AUTHOR.INCOMPLETE")
+            color: root.author && root.author.complete ? Theme.success : Theme.danger
         }
         Button {
             objectName: "quizTranslate"
             text: root.t("ADMIN.VIDEOS.TRANSLATE_QUIZ")
-            enabled: root.editor !== null && root.editor.quizComplete
+            enabled: root.author !== null && root.author.complete
             onClicked: root.editor.translateQuiz()
         }
     }
 
+    Label { text: root.t("NATIVE.SURVEY_AUTHOR.TITLE"); color: Theme.secondaryText }
+    TextArea {
+        objectName: "quizTitle"
+        Layout.fillWidth: true
+        wrapMode: TextEdit.Wrap
+        text: root.author ? root.author.title : ""
+        onTextChanged: if (activeFocus && root.author && text !== root.author.title) root.author.setTitle(text)
+    }
+    Label { text: root.t("NATIVE.SURVEY_AUTHOR.DESCRIPTION"); color: Theme.secondaryText }
+    TextArea {
+        objectName: "quizDescription"
+        Layout.fillWidth: true
+        wrapMode: TextEdit.Wrap
+        text: root.author ? root.author.description : ""
+        onTextChanged: if (activeFocus && root.author && text !== root.author.description) root.author.setDescription(text)
+    }
+
+    Button {
+        objectName: "quizSettingsToggle"
+        flat: true
+        text: (root.settingsOpen ? "▾ " : "▸ ") + root.t("SHARED.WORKFLOW.SETTINGS")
+        onClicked: root.settingsOpen = !root.settingsOpen
+    }
+    JsonEntriesEditor {
+        objectName: "quizSettings"
+        Layout.fillWidth: true
+        Layout.leftMargin: 16
+        visible: root.settingsOpen
+        admin: root.admin
+        entries: root.author ? root.author.settings : []
+        onEntryWritten: (key, value) => root.author.setSetting(key, value)
+        onEntryRemoved: key => root.author.removeSetting(key)
+    }
+
     Repeater {
-        model: root.editor ? root.editor.quizPages : []
+        // By count: the rows stay (and keep their focus) while texts change.
+        model: root.author ? root.author.pages.length : 0
         delegate: Rectangle {
             id: page
-            required property var modelData
             required property int index
+            readonly property var modelData: root.author && index < root.author.pages.length ? root.author.pages[index] : ({ title: "", questions: [] })
+            readonly property bool open: root.pageOpen(index)
             objectName: "quizPage_" + index
             Layout.fillWidth: true
             implicitHeight: pageColumn.implicitHeight + 16
@@ -60,108 +119,77 @@ ColumnLayout {
                 anchors.margins: 8
                 spacing: 6
 
-                RowLayout {
+                Button {
+                    objectName: "quizPageToggle_" + page.index
+                    flat: true
+                    font.bold: true
+                    text: (page.open ? "▾ " : "▸ ") + root.t("NATIVE.SURVEY_AUTHOR.PAGE") + " " + (page.index + 1)
+                    onClicked: root.togglePage(page.index)
+                }
+                Label { visible: page.open; text: root.t("NATIVE.SURVEY_AUTHOR.TITLE"); color: Theme.secondaryText }
+                TextField {
+                    objectName: "quizPageTitle_" + page.index
+                    visible: page.open
                     Layout.fillWidth: true
-                    Label {
-                        Layout.fillWidth: true
-                        text: root.t("NATIVE.SURVEY_AUTHOR.PAGE") + " " + (page.index + 1)
-                        font.bold: true
-                        color: Theme.text
-                    }
-                    Button { text: "↑"; onClicked: root.editor.movePage(page.index, -1) }
-                    Button { text: "↓"; onClicked: root.editor.movePage(page.index, 1) }
-                    Button {
-                        objectName: "quizRemovePage_" + page.index
-                        text: root.t("COMMON.DELETE")
-                        onClicked: root.editor.removePage(page.index)
-                    }
+                    text: page.modelData.title
+                    onTextEdited: root.author.setPageTitle(page.index, text)
                 }
-
                 Repeater {
-                    model: page.modelData.questions
-                    delegate: ColumnLayout {
+                    model: page.open ? page.modelData.questions.length : 0
+                    delegate: Button {
                         id: question
-                        required property var modelData
                         required property int index
+                        readonly property var modelData: index < page.modelData.questions.length ? page.modelData.questions[index] : ({ title: "" })
+                        objectName: "quizQuestion_" + page.index + "_" + index
                         Layout.fillWidth: true
-                        spacing: 4
-
-                        RowLayout {
-                            Layout.fillWidth: true
-                            Label { text: question.modelData.typeLabel; color: Theme.secondaryText }
-                            TextField {
-                                objectName: "quizQuestionTitle_" + page.index + "_" + question.index
-                                Layout.fillWidth: true
-                                text: question.modelData.title
-                                onTextEdited: root.editor.setQuestionTitle(page.index, question.index, text)
-                            }
-                            Button { text: "↑"; onClicked: root.editor.moveQuestion(page.index, question.index, -1) }
-                            Button { text: "↓"; onClicked: root.editor.moveQuestion(page.index, question.index, 1) }
-                            Button {
-                                objectName: "quizRemoveQuestion_" + page.index + "_" + question.index
-                                text: root.t("COMMON.DELETE")
-                                onClicked: root.editor.removeQuestion(page.index, question.index)
-                            }
-                        }
-                        Repeater {
-                            model: question.modelData.choices
-                            delegate: RowLayout {
-                                id: choice
-                                required property var modelData
-                                required property int index
-                                Layout.leftMargin: 24
-                                CheckBox {
-                                    objectName: "quizCorrect_" + page.index + "_" + question.index + "_" + choice.index
-                                    checked: choice.modelData.correct
-                                    ToolTip.visible: hovered
-                                    ToolTip.text: root.t("NATIVE.SURVEY_AUTHOR.CORRECT_ANSWER")
-                                    onToggled: root.editor.toggleCorrectChoice(page.index, question.index, choice.index)
-                                }
-                                TextField {
-                                    objectName: "quizChoice_" + page.index + "_" + question.index + "_" + choice.index
-                                    Layout.preferredWidth: 320
-                                    text: choice.modelData.text
-                                    onTextEdited: root.editor.setChoiceText(page.index, question.index, choice.index, text)
-                                }
-                                Button {
-                                    text: "×"
-                                    onClicked: root.editor.removeChoice(page.index, question.index, choice.index)
-                                }
-                            }
-                        }
-                        Button {
-                            Layout.leftMargin: 24
-                            visible: question.modelData.type === "radiogroup" || question.modelData.type === "checkbox"
-                                     || question.modelData.type === "dropdown"
-                            objectName: "quizAddChoice_" + page.index + "_" + question.index
-                            text: root.t("NATIVE.SURVEY_AUTHOR.ADD_CHOICE")
-                            onClicked: root.editor.addChoice(page.index, question.index)
-                        }
-                        RowLayout {
-                            Layout.leftMargin: 24
-                            visible: question.modelData.type === "boolean"
-                            Label { text: root.t("NATIVE.SURVEY_AUTHOR.CORRECT_ANSWER"); color: Theme.secondaryText }
-                            Switch {
-                                objectName: "quizBooleanAnswer_" + page.index + "_" + question.index
-                                checked: question.modelData.answer === true
-                                onToggled: root.editor.setCorrectAnswer(page.index, question.index, checked)
-                            }
-                        }
+                        flat: true
+                        text: modelData.title
+                        contentItem: Label { text: question.text; elide: Text.ElideRight; color: Theme.text }
+                        onClicked: root.author.openQuestion(page.index, question.index)
                     }
                 }
-
                 RowLayout {
-                    ComboBox {
-                        id: questionType
-                        objectName: "quizQuestionType_" + page.index
-                        model: root.editor ? root.editor.questionTypes : []
-                        textRole: "label"
-                        valueRole: "value"
-                    }
+                    visible: page.open
                     Button {
+                        id: addQuestion
                         objectName: "quizAddQuestion_" + page.index
                         text: root.t("NATIVE.SURVEY_AUTHOR.ADD_QUESTION")
-                        onClicked: root.editor.addQuestion(page.index, questionType.currentValue)
+                        enabled: root.author !== null && root.author.canAddQuestion
+                        onClicked: typeMenu.open()
+                        Menu {
+                            id: typeMenu
+                            y: addQuestion.height
+                            Instantiator {
+                                model: root.author ? root.author.questionTypes : []
+                                delegate: MenuItem {
+                                    required property var modelData
+                                    objectName: "quizAddQuestionType_" + page.index + "_" + modelData.value
+                                    text: modelData.label
+                                    onTriggered: root.author.addQuestion(page.index, modelData.value)
+                                }
+                                onObjectAdded: (index, item) => typeMenu.insertItem(index, item)
+                                onObjectRemoved: (index, item) => typeMenu.removeItem(item)
+                            }
+                        }
+                    }
+                    Item { Layout.fillWidth: true }
+                    Button {
+                        objectName: "quizPagePrevious_" + page.index
+                        text: root.t("ADMIN.VIDEOS.VIDEO_FORM.PREVIOUS")
+                        enabled: page.index > 0
+                        onClicked: root.author.movePage(page.index, -1)
+                    }
+                    Button {
+                        objectName: "quizPageNext_" + page.index
+                        text: root.t("ADMIN.VIDEOS.VIDEO_FORM.NEXT")
+                        enabled: root.author !== null && page.index + 1 < root.author.pages.length
+                        onClicked: root.author.movePage(page.index, 1)
+                    }
+                    Button {
+                        objectName: "quizRemovePage_" + page.index
+                        text: root.t("SHARED.WORKFLOW.DELETE")
+                        palette.buttonText: Theme.danger
+                        onClicked: root.author.removePage(page.index)
                     }
                 }
             }
@@ -170,7 +198,28 @@ ColumnLayout {
 
     Button {
         objectName: "quizAddPage"
-        text: root.t("NATIVE.SURVEY_AUTHOR.ADD_PAGE")
-        onClicked: root.editor.addPage()
+        text: "+ " + root.t("NATIVE.SURVEY_AUTHOR.PAGE")
+        enabled: root.author !== null && root.author.canAddPage
+        onClicked: root.author.addPage()
+    }
+
+    Popup {
+        id: questionSheet
+        objectName: "quizQuestionSheet"
+        parent: T.Overlay.overlay
+        anchors.centerIn: parent
+        width: Math.min(640, parent ? parent.width - 48 : 640)
+        height: Math.min(720, parent ? parent.height - 48 : 720)
+        modal: true
+        closePolicy: Popup.NoAutoClose
+        padding: 0
+        visible: root.author !== null && root.author.questionOpen
+        contentItem: Loader {
+            active: questionSheet.visible
+            sourceComponent: QuizQuestionEditor {
+                admin: root.admin
+                author: root.author
+            }
+        }
     }
 }

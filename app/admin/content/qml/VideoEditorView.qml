@@ -286,16 +286,43 @@ Rectangle {
 
                 Label { text: root.t("ADMIN.VIDEOS.SECTION_TRANSLATIONS"); font.bold: true; color: Theme.text }
                 RowLayout {
+                    Label { text: root.t("ADMIN.VIDEOS.VIDEO_FORM.TRANSLATIONS"); color: Theme.secondaryText }
+                    ComboBox {
+                        objectName: "videoTranslationLanguage"
+                        Layout.preferredWidth: 220
+                        model: root.editor ? root.editor.languages : []
+                        displayText: currentText.length > 0 && Qt.locale(currentText).name !== "C"
+                                     ? Qt.locale(currentText).nativeLanguageName + " (" + currentText + ")" : currentText
+                        currentIndex: root.editor ? root.editor.languages.indexOf(root.editor.translationLanguage) : -1
+                        onActivated: root.editor.translationLanguage = currentText
+                    }
                     Label {
                         objectName: "videoTranslationCount"
                         text: root.t("ADMIN.VIDEOS.TRANSLATIONS") + ": " + (root.editor ? root.editor.translationCount : 0)
                         color: Theme.secondaryText
                     }
-                    Button {
-                        objectName: "videoTranslate"
-                        text: root.t("ADMIN.VIDEOS.TRANSLATE")
-                        onClicked: root.editor.translate()
-                    }
+                }
+                Label { text: root.t("ADMIN.VIDEOS.VIDEO_FORM.TITEL"); color: Theme.secondaryText }
+                TextField {
+                    objectName: "videoTranslatedTitle"
+                    Layout.fillWidth: true
+                    text: root.editor ? root.editor.translatedTitle : ""
+                    onTextEdited: root.editor.setTranslatedText("titel", text)
+                }
+                Label { text: root.t("ADMIN.VIDEOS.VIDEO_FORM.BESCHRIJVING"); color: Theme.secondaryText }
+                TextArea {
+                    objectName: "videoTranslatedDescription"
+                    Layout.fillWidth: true
+                    wrapMode: TextEdit.Wrap
+                    text: root.editor ? root.editor.translatedDescription : ""
+                    onTextChanged: if (activeFocus && root.editor && text !== root.editor.translatedDescription)
+                                       root.editor.setTranslatedText("beschrijving", text)
+                }
+                Button {
+                    objectName: "videoTranslate"
+                    text: root.t("ADMIN.VIDEOS.TRANSLATE")
+                    enabled: root.editor !== null && root.editor.canTranslate
+                    onClicked: root.editor.translate()
                 }
                 CheckBox {
                     objectName: "videoRelatedKnowledge"
@@ -309,6 +336,16 @@ Rectangle {
                     text: root.t("ADMIN.VIDEOS.MAKE_NEWS")
                     checked: root.editor !== null && root.editor.relatedNews
                     onToggled: root.editor.relatedNews = checked
+                }
+                RowLayout {
+                    visible: root.editor !== null && root.editor.canMakeNews && root.editor.relatedNews
+                    Label { text: root.t("ADMIN.VIDEOS.NEWS_CATEGORY"); color: Theme.secondaryText }
+                    TextField {
+                        objectName: "videoNewsCategory"
+                        Layout.preferredWidth: 240
+                        text: root.editor ? root.editor.newsCategory : ""
+                        onTextEdited: root.editor.newsCategory = text
+                    }
                 }
 
                 Label { text: root.t("ADMIN.VIDEOS.SECTION_EXERCISE"); font.bold: true; color: Theme.text }

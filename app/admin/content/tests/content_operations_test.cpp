@@ -10,6 +10,7 @@
 #include <fstream>
 
 #include "admin/content/quiz_document.h"
+#include "admin/content/video_media.h"
 #include "admin/model/admin_tables.h"
 #include "admin_fixture.h"
 #include "corvane/backend/write_batch.h"
@@ -449,6 +450,164 @@ TEST_P(ContentOperationsTest, AFolderListingIsTakenWholeOrNotAtAll) {
       "currentPath": "/", "folders": [{"name": "ok", "path": "/ok"}, {"name": "uit", "path": "/../etc"}]}})");
   EXPECT_THROW(listMediaServerFolders(*central, "/"), foundation::FileFailure);
   EXPECT_THROW(listMediaServerFolders(*central, "relative"), foundation::FileFailure);
+}
+
+// The translation answer merged into the record's translations.
+TEST(VideoTranslationMergeTest, AnsweredFieldsReplaceAndTheRestStays) {
+  struct Case {
+    const char* name;
+    const char* stored;  // null: no translations yet
+    const char* answered;
+    const char* expected;
+  };
+  const std::vector<Case> cases{
+      {"into none", nullptr, R"({"de": {"titel": "T"}})", R"({"de": {"titel": "T"}})"},
+      {"a stored value of another shape", R"("kapot")", R"({"en": {"titel": "T"}})", R"({"en": {"titel": "T"}})"},
+      {"only the title of a language",
+       R"({"de": {"titel": "Alt", "beschrijving": "Bleibt"}})", R"({"de": {"titel": "Neu"}})",
+       R"({"de": {"titel": "Neu", "beschrijving": "Bleibt"}})"},
+      {"other languages stay", R"({"fr": {"titel": "F"}})", R"({"en": {"titel": "E"}})",
+       R"({"fr": {"titel": "F"}, "en": {"titel": "E"}})"},
+      {"an empty answer", R"({"fr": {"titel": "F"}})", R"({})", R"({"fr": {"titel": "F"}})"},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.name);
+    const std::optional<JSONValue> stored = test.stored ? std::optional(JSONValue::parse(test.stored)) : std::nullopt;
+    EXPECT_EQ(mergeVideoTranslations(stored ? &*stored : nullptr, JSONValue::parse(test.answered)),
+              JSONValue::parse(test.expected));
+  }
+}
+
+// What the values name as media, by kind: the cases that refuse a save
+// before anything is read.
+TEST(VideoMediaKindsTest, EachIdHasOneKindAndTheCountIsLimited) {
+  const auto named = [](JSONValue images, JSONValue files, JSONValue attachments) {
+    return JSONValue::object({{"afbeelding", std::move(images)}, {"videoFiles", std::move(files)}, {"bestanden", std::move(attachments)}});
+  };
+  const auto many = [](std::size_t count) {
+    JSONValue::Array ids;
+    for (std::size_t i = 0; i < count; ++i) ids.emplace_back("img" + std::to_string(i));
+    return JSONValue(std::move(ids));
+  };
+  struct Case {
+    const char* name;
+    JSONValue values;
+    std::optional<foundation::FileFailureCode> refusal;
+    std::size_t count;
+  };
+  const std::vector<Case> cases{
+      {"an image twice", named(JSONValue::array({"a", "a"}), JSONValue::object(), JSONValue::array()), std::nullopt, 1},
+      {"an image that is also a video file",
+       named(JSONValue::array({"a"}), JSONValue::object({{"nl", JSONValue::array({"a"})}}), JSONValue::array()),
+       foundation::FileFailureCode::unavailable, 0},
+      {"an attachment without a text id",
+       named(JSONValue::array(), JSONValue::object(), JSONValue::array({JSONValue::object({{"id", 7}})})),
+       foundation::FileFailureCode::unavailable, 0},
+      {"100 ids", named(many(100), JSONValue::object(), JSONValue::array()), std::nullopt, 100},
+      {"101 ids", named(many(101), JSONValue::object(), JSONValue::array()), foundation::FileFailureCode::tooLarge, 0},
+      {"an id with a space", named(JSONValue::array({"a b"}), JSONValue::object(), JSONValue::array()),
+       foundation::FileFailureCode::tooLarge, 0},
+      {"all three kinds",
+       named(JSONValue::array({"i"}), JSONValue::object({{"nl", JSONValue::array({"v"})}, {"en", JSONValue::array({"v"})}}),
+             JSONValue::array({JSONValue::object({{"id", "f"}})})),
+       std::nullopt, 3},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.name);
+    if (test.refusal) {
+      try {
+        (void)videoMediaKinds(test.values);
+        ADD_FAILURE() << "not refused";
+      } catch (const foundation::FileFailure& failure) {
+        EXPECT_EQ(failure.code(), *test.refusal);
+      }
+    } else {
+      EXPECT_EQ(videoMediaKinds(test.values).size(), test.count);
+    }
+  }
+}
+
+TEST_P(ContentOperationsTest, ACentralCourseVideoUsesProtectedCopiesOfItsFiles) {
+  std::vector<JSONValue> requests;
+  JSONValue answer = JSONValue::parse(R"({"success": true, "protectedFiles": {"clip": {"id": "clip-p"}, "sheet": {"id": "sheet-p"}}})");
+  registerCallable("authorizeContentMedia", [&](const JSONValue& data) {
+    requests.push_back(data);
+    return answer;
+  });
+  services_->signIn(kAdminUid);
+  auto central = makeModel({"super"}, "default", "default");
+  JSONValue course = values("Cursus");
+  course["visibility"] = "e-learning";
+  course["videoFiles"] = JSONValue::object({{"nl", JSONValue::array({"clip"})}});
+  course["bestanden"] = JSONValue::array({JSONValue::object({{"id", "sheet"}, {"displayName", "Blad"}}),
+                                          JSONValue::object({{"id", "clip"}}), JSONValue::object({{"displayName", "los"}})});
+  const CourseFiles files = protectCourseFiles(*central, "cursus", course, false);
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0], JSONValue::parse(R"({"tenant": "default", "sourceId": "cursus", "kind": "video",
+      "fileIds": ["clip", "sheet"], "protectCourseFiles": true})"));
+  EXPECT_EQ(files.videoFiles, JSONValue::parse(R"({"nl": ["clip-p"]})"));
+  EXPECT_EQ(files.bestanden, JSONValue::parse(R"([{"id": "sheet-p", "displayName": "Blad"}, {"id": "clip-p"}, {"displayName": "los"}])"));
+  EXPECT_EQ(files.protectedIds, (std::set<std::string>{"clip-p", "sheet-p"}));
+  // Another visibility, a deletion or a school tenant ask nothing.
+  JSONValue open = course;
+  open["visibility"] = "public";
+  EXPECT_TRUE(protectCourseFiles(*central, "cursus", open, false).protectedIds.empty());
+  EXPECT_TRUE(protectCourseFiles(*central, "cursus", course, true).protectedIds.empty());
+  EXPECT_TRUE(protectCourseFiles(*model_, "cursus", course, false).protectedIds.empty());
+  EXPECT_EQ(requests.size(), 1u);
+  // An answer missing one copy, or not successful, is refused as a whole.
+  answer = JSONValue::parse(R"({"success": true, "protectedFiles": {"clip": {"id": "clip-p"}}})");
+  EXPECT_THROW(protectCourseFiles(*central, "cursus", course, false), foundation::FileFailure);
+  answer = JSONValue::parse(R"({"success": false, "protectedFiles": {"clip": {"id": "clip-p"}, "sheet": {"id": "sheet-p"}}})");
+  EXPECT_THROW(protectCourseFiles(*central, "cursus", course, false), foundation::FileFailure);
+  answer = JSONValue::parse(R"({"success": true, "protectedFiles": {"clip": {"id": "../x"}, "sheet": {"id": "sheet-p"}}})");
+  EXPECT_THROW(protectCourseFiles(*central, "cursus", course, false), foundation::FileFailure);
+}
+
+// A stored video keeps media it already used even when they would no
+// longer be offered; a new use of the same record is refused. The linked
+// knowledge item is made, and its images authorised, once.
+TEST_P(ContentOperationsTest, StoredMediaStayUsableAndTheKnowledgeItemIsMadeOnce) {
+  std::vector<JSONValue> authorised;
+  registerCallable("authorizeContentMedia", [&](const JSONValue& data) {
+    authorised.push_back(data);
+    return JSONValue::object({{"success", true}});
+  });
+  const auto image = uploadContentMedia(*model_, storage(), file("poster.png", 100), "images");
+  JSONValue edited = values("Breuken");
+  edited["afbeelding"] = JSONValue::array({image.id});
+  VideoSave save = saving("breuken", false, edited);
+  save.makeKnowledge = true;
+  saveVideo(*model_, save);
+  ASSERT_EQ(authorised.size(), 2u);
+  EXPECT_EQ(authorised[1].string("kind"), "knowledge");
+  EXPECT_EQ(authorised[1].string("sourceId"), "native-video-breuken");
+  EXPECT_EQ(*authorised[1].member("fileIds"), JSONValue::array({image.id}));
+  const auto item = read(tenantDb(), "documentatie/native-video-breuken");
+  ASSERT_TRUE(item);
+  EXPECT_EQ(item->at("videoReference"), ref(kTenant, "videos/breuken"));
+
+  // The image is hidden from the file manager now: no longer offered.
+  put(defaultDb(), "bestanden/" + image.id, [&] {
+    auto data = *read(defaultDb(), "bestanden/" + image.id);
+    data["hiddenInFileManager"] = DocumentValue(true);
+    return data;
+  }());
+  const auto listed = loadVideos(*model_);
+  ASSERT_EQ(listed.size(), 1u);
+  VideoSave again = saving("breuken", false, values("Breuken herzien"), listed[0]);
+  again.values["afbeelding"] = JSONValue::array({image.id});
+  again.makeKnowledge = true;
+  authorised.clear();
+  saveVideo(*model_, again);
+  EXPECT_EQ(read(tenantDb(), "videos/breuken")->at("titel"), DocumentValue("Breuken herzien"));
+  ASSERT_EQ(authorised.size(), 1u);  // the video only: its item exists
+  EXPECT_EQ(fetchAllDocuments(*model_, tenantDb(), backend::Query(backend::CollectionPath("documentatie"))).size(), 1u);
+  // Another video may not start using it.
+  JSONValue other = values("Anders");
+  other["afbeelding"] = JSONValue::array({image.id});
+  EXPECT_THROW(saveVideo(*model_, saving("anders", false, other)), foundation::FileFailure);
+  EXPECT_FALSE(read(tenantDb(), "videos/anders"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, ContentOperationsTest,

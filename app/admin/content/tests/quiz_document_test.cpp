@@ -141,44 +141,107 @@ TEST(QuizDocumentTest, TextsAreWrittenPerLanguage) {
   EXPECT_EQ(setQuizText(document, "type", "survey", "nl"), document);
 }
 
+// The question editor's edits of one choice question, step by step, with
+// what the question holds afterwards.
 TEST(QuizDocumentTest, ChoicesAndCorrectAnswers) {
+  const std::regex uuid("^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$");
   JSONValue document = addQuestion(addPage(startingDocument()), 0, "checkbox", "Which?", "A");
-  document = addChoice(document, 0, 0, "B");
-  document = addChoice(document, 0, 0, "C");
+  document = addChoice(document, 0, 0);
+  const JSONValue added = (*questionAt(document, 0, 0).member("choices")->arrayValue())[1];
+  // A new choice: a fresh value, no text yet.
+  ASSERT_TRUE(added.string("value"));
+  EXPECT_TRUE(std::regex_match(*added.string("value"), uuid));
+  EXPECT_EQ(added.string("text"), "");
+  EXPECT_EQ(choiceRowText(added, "nl"), "");
+  document = addChoice(document, 0, 0);
+  const JSONValue second = choiceValue((*questionAt(document, 0, 0).member("choices")->arrayValue())[1]);
+  const JSONValue third = choiceValue((*questionAt(document, 0, 0).member("choices")->arrayValue())[2]);
+  // Switched on in the order C, A: the list keeps that order.
   document = toggleCorrectChoice(document, 0, 0, 2);
   document = toggleCorrectChoice(document, 0, 0, 0);
-  // The chosen values in the order of the choices.
-  EXPECT_EQ(*questionAt(document, 0, 0).member("correctAnswer"), JSONValue::array({"A", "C"}));
-  document = toggleCorrectChoice(document, 0, 0, 0);
-  EXPECT_EQ(*questionAt(document, 0, 0).member("correctAnswer"), JSONValue::array({"C"}));
-  // Removing a choice removes it from the answer too.
-  document = removeChoice(document, 0, 0, 2);
-  EXPECT_EQ(*questionAt(document, 0, 0).member("correctAnswer"), JSONValue::array());
-  // A plain choice renamed in Dutch is its new value, and the answer
-  // follows; translated, it keeps its value.
-  document = toggleCorrectChoice(document, 0, 0, 1);
-  document = setChoiceText(document, 0, 0, 1, "Bee", "nl");
-  EXPECT_EQ((*questionAt(document, 0, 0).member("choices")->arrayValue())[1], JSONValue("Bee"));
-  EXPECT_EQ(*questionAt(document, 0, 0).member("correctAnswer"), JSONValue::array({"Bee"}));
-  document = setChoiceText(document, 0, 0, 1, "Bij", "de");
-  EXPECT_EQ((*questionAt(document, 0, 0).member("choices")->arrayValue())[1],
-            JSONValue::object({{"value", "Bee"}, {"text", JSONValue::object({{"nl", "Bee"}, {"default", "Bee"}, {"de", "Bij"}})}}));
-  // A new choice never repeats a value, so the question stays complete.
-  JSONValue repeated = addQuestion(addPage(startingDocument()), 0, "radiogroup", "Q", "Keuze");
-  repeated = addChoice(addChoice(repeated, 0, 0, "Keuze"), 0, 0, "Keuze");
-  EXPECT_EQ(*questionAt(repeated, 0, 0).member("choices"), JSONValue::array({"Keuze", "Keuze 2", "Keuze 3"}));
-  EXPECT_TRUE(isValidQuizDocument(repeated));
-  // A single-choice question has one value as its answer.
-  JSONValue single = addQuestion(addPage(startingDocument()), 0, "radiogroup", "One?", "X");
-  single = addChoice(single, 0, 0, "Y");
+  EXPECT_EQ(*questionAt(document, 0, 0).member("correctAnswer"), JSONValue::array({third, "A"}));
+  EXPECT_TRUE(isCorrectChoice(questionAt(document, 0, 0), 0));
+  EXPECT_FALSE(isCorrectChoice(questionAt(document, 0, 0), 1));
+  document = toggleCorrectChoice(document, 0, 0, 2);
+  EXPECT_EQ(*questionAt(document, 0, 0).member("correctAnswer"), JSONValue::array({"A"}));
+  // A value stored twice switches off as a whole; all off leaves [].
+  JSONValue twice = questionAt(document, 0, 0);
+  twice["correctAnswer"] = JSONValue::array({"A", "A"});
+  JSONValue cleared = toggleCorrectChoice(replaceQuestion(document, 0, 0, twice), 0, 0, 0);
+  EXPECT_EQ(*questionAt(cleared, 0, 0).member("correctAnswer"), JSONValue::array());
+  // Removing a choice leaves the answer alone.
+  document = removeChoice(document, 0, 0, 0);
+  EXPECT_EQ(*questionAt(document, 0, 0).member("correctAnswer"), JSONValue::array({"A"}));
+  EXPECT_EQ(questionAt(document, 0, 0).member("choices")->arrayValue()->size(), 2u);
+  EXPECT_EQ(choiceValue((*questionAt(document, 0, 0).member("choices")->arrayValue())[0]), second);
+
+  // A plain choice edited in Dutch keeps its value under "value"; in
+  // another language its text becomes a language map; an empty plain choice
+  // gets a fresh value.
+  JSONValue plain = addQuestion(addPage(startingDocument()), 0, "radiogroup", "Q", "A");
+  JSONValue dutch = setChoiceText(plain, 0, 0, 0, "Aa", "nl");
+  EXPECT_EQ((*questionAt(dutch, 0, 0).member("choices")->arrayValue())[0], JSONValue::object({{"value", "A"}, {"text", "Aa"}}));
+  JSONValue french = setChoiceText(plain, 0, 0, 0, "Ah", "fr");
+  EXPECT_EQ((*questionAt(french, 0, 0).member("choices")->arrayValue())[0],
+            JSONValue::object({{"value", "A"}, {"text", JSONValue::object({{"nl", "A"}, {"default", "A"}, {"fr", "Ah"}})}}));
+  JSONValue empty = questionAt(plain, 0, 0);
+  empty["choices"] = JSONValue::array({""});
+  const JSONValue named = setChoiceText(replaceQuestion(plain, 0, 0, empty), 0, 0, 0, "X", "nl");
+  const JSONValue made = (*questionAt(named, 0, 0).member("choices")->arrayValue())[0];
+  EXPECT_TRUE(std::regex_match(made.string("value").value_or(""), uuid));
+  EXPECT_EQ(setChoiceText(plain, 0, 0, 5, "X", "nl"), plain);  // no such choice
+
+  // A single choice stores the value itself; pressing another replaces it.
+  JSONValue single = addChoice(plain, 0, 0);
+  single = toggleCorrectChoice(single, 0, 0, 0);
   single = toggleCorrectChoice(single, 0, 0, 1);
-  EXPECT_EQ(*questionAt(single, 0, 0).member("correctAnswer"), JSONValue("Y"));
+  EXPECT_EQ(*questionAt(single, 0, 0).member("correctAnswer"),
+            choiceValue((*questionAt(single, 0, 0).member("choices")->arrayValue())[1]));
+  // A list left from a multiple choice marks no row.
+  JSONValue list = questionAt(single, 0, 0);
+  list["correctAnswer"] = JSONValue::array({"A"});
+  EXPECT_FALSE(isCorrectChoice(list, 0));
   single = setCorrectAnswer(single, 0, 0, JSONValue());
   EXPECT_EQ(questionAt(single, 0, 0).member("correctAnswer"), nullptr);
-  // A type without choices drops them with the answer.
-  single = setQuestionType(toggleCorrectChoice(single, 0, 0, 0), 0, 0, "boolean", "");
-  EXPECT_EQ(questionAt(single, 0, 0).member("choices"), nullptr);
-  EXPECT_EQ(questionAt(single, 0, 0).member("correctAnswer"), nullptr);
+
+  // Changing the type keeps choices and answer stored.
+  single = setQuestionType(toggleCorrectChoice(single, 0, 0, 0), 0, 0, "text");
+  EXPECT_EQ(questionAt(single, 0, 0).string("type"), "text");
+  EXPECT_NE(questionAt(single, 0, 0).member("choices"), nullptr);
+  EXPECT_EQ(*questionAt(single, 0, 0).member("correctAnswer"), JSONValue("A"));
+}
+
+// The starting correct answer of each type.
+TEST(QuizDocumentTest, TheCorrectAnswerStartsByType) {
+  const std::vector<std::pair<std::string, JSONValue>> cases{
+      {"boolean", JSONValue(false)}, {"rating", JSONValue(1)},   {"checkbox", JSONValue::array()},
+      {"text", JSONValue("")},       {"comment", JSONValue("")}, {"radiogroup", JSONValue("")},
+      {"dropdown", JSONValue("")},   {"slider", JSONValue("")}};
+  for (const auto& [type, expected] : cases) {
+    JSONValue document = addQuestion(addPage(startingDocument()), 0, "text", "Q", "");
+    document = addCorrectAnswer(setQuestionType(document, 0, 0, type), 0, 0);
+    EXPECT_EQ(*questionAt(document, 0, 0).member("correctAnswer"), expected) << type;
+  }
+  // Without a type the question counts as a text question.
+  JSONValue untyped = addQuestion(addPage(startingDocument()), 0, "text", "Q", "");
+  JSONValue question = questionAt(untyped, 0, 0);
+  question.mutableObject()->erase("type");
+  untyped = addCorrectAnswer(replaceQuestion(untyped, 0, 0, question), 0, 0);
+  EXPECT_EQ(*questionAt(untyped, 0, 0).member("correctAnswer"), JSONValue(""));
+}
+
+TEST(QuizDocumentTest, QuestionSettingsNeverChangeManagedEntries) {
+  JSONValue document = addQuestion(addPage(startingDocument()), 0, "radiogroup", "Q", "A");
+  document = withQuestionSettings(document, 0, 0, JSONValue::object({{"title", "other"}, {"description", "Uitleg"}}));
+  EXPECT_EQ(questionAt(document, 0, 0).string("title"), "Q");
+  EXPECT_EQ(questionAt(document, 0, 0).string("description"), "Uitleg");
+  EXPECT_EQ(questionSettings(questionAt(document, 0, 0)), JSONValue::object({{"description", "Uitleg"}}));
+  document = withQuestionSettings(document, 0, 0, JSONValue::object());
+  EXPECT_EQ(questionAt(document, 0, 0).member("description"), nullptr);
+  EXPECT_EQ(questionAt(document, 0, 0).string("name")->size(), 41u);
+  // The name is stored as typed, an empty one too.
+  EXPECT_EQ(questionAt(setQuestionName(document, 0, 0, ""), 0, 0).string("name"), "");
+  EXPECT_EQ(questionAt(setQuestionRequired(document, 0, 0, true), 0, 0).flag("isRequired"), true);
 }
 
 TEST(QuizDocumentTest, CompletenessFollowsTheValidator) {

@@ -2,9 +2,11 @@
 // backend with the media authorisation scripted: a board administrator
 // opens it from the administration overview's tile, sees the selected
 // school's videos by order, filters them by category and search, creates a
-// video with a thumbnail made from a photo, an attachment and a quiz (a
-// failed video upload leaves the values as they were), saves it, finds it
-// listed, and deletes another video after confirmation.
+// video with a German title, a thumbnail made from a photo, an attachment
+// and a quiz whose question is built in the question editor (a second
+// choice typed in and marked correct; a failed video upload leaves the
+// values as they were), saves it, finds it listed, and deletes another
+// video after confirmation.
 #include "corvane/backend/local_backend.h"
 
 #include <gtest/gtest.h>
@@ -17,7 +19,10 @@
 #include <QQuickItem>
 #include <QTest>
 
+#include "admin/content/quiz_author_model.h"
+#include "admin/content/quiz_document.h"
 #include "admin/content/video_editor_model.h"
+#include "admin/model/admin_tables.h"
 #include "admin/content/video_library_model.h"
 #include "admin/shell/admin_workspace.h"
 #include "admin/shell/tests/admin_test_support.h"
@@ -129,6 +134,12 @@ class VideoLibraryRoadTest : public ::testing::Test {
     return waited;
   }
 
+  // Waits for the item (also inside a popup), then scrolls it into view.
+  QQuickItem* revealShown(const QString& name) {
+    if (app.waitShown(name) == nullptr) return nullptr;
+    return reveal(name);
+  }
+
   // Scrolls the editor's form until the item is inside the window.
   QQuickItem* reveal(const QString& name) {
     QQuickItem* target = testing::findItemBelow(app.harness->window()->contentItem(),
@@ -215,6 +226,16 @@ TEST_F(VideoLibraryRoadTest, ABoardAdministratorFiltersCreatesSavesAndDeletesVid
   EXPECT_EQ(editor->subjects()[0].toMap().value("id").toString(), "");
   editor->setText("vak", "rekenen");
 
+  // A German title typed in the translation section, beside the Dutch one.
+  editor->setTranslationLanguage("de");
+  QQuickItem* translated = reveal("videoTranslatedTitle");
+  ASSERT_NE(translated, nullptr);
+  translated->forceActiveFocus();
+  for (const QChar c : QStringLiteral("Dezimalzahlen")) QTest::keyClick(app.harness->window(), c.toLatin1());
+  app.harness->settle(100);
+  EXPECT_EQ(*editor->rawValues().member("translations"), JSONValue::parse(R"({"de": {"titel": "Dezimalzahlen"}})"));
+  EXPECT_EQ(editor->rawValues().string("titel"), "Kommagetallen");
+
   // A thumbnail from a photo, made in a private folder removed afterwards.
   const auto photo = temp.path() / "foto.jpg";
   QImage image(640, 360, QImage::Format_RGB32);
@@ -258,15 +279,39 @@ TEST_F(VideoLibraryRoadTest, ABoardAdministratorFiltersCreatesSavesAndDeletesVid
   ASSERT_NO_FATAL_FAILURE(app.click(reveal("quizAddPage")));
   app.harness->settle(100);
   ASSERT_NE(app.waitShown("quizPage_0"), nullptr);
-  editor->addQuestion(0, "radiogroup");
-  editor->addChoice(0, 0);
-  editor->setChoiceText(0, 0, 1, "Tien");
-  editor->toggleCorrectChoice(0, 0, 1);
+  // A question from the page's add menu opens the question editor on it:
+  // a second choice typed in, marked as the correct answer, required.
+  ASSERT_NO_FATAL_FAILURE(app.click(reveal("quizPageToggle_0")));
+  app.harness->settle(100);
+  ASSERT_NO_FATAL_FAILURE(app.click(reveal("quizAddQuestion_0")));
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("quizAddQuestionType_0_radiogroup")));
+  ASSERT_NE(app.waitShown("quizQuestionEditor"), nullptr);
+  QuizAuthorModel& author = editor->quizAuthor();
+  EXPECT_TRUE(author.questionOpen());
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("quizAddChoice")));
+  QQuickItem* choice = app.waitShown("quizChoice_1");
+  ASSERT_NE(choice, nullptr);
+  ASSERT_NO_FATAL_FAILURE(app.click(choice));
+  for (const QChar c : QStringLiteral("Tien")) QTest::keyClick(app.harness->window(), c.toLatin1());
+  app.harness->settle(100);
+  EXPECT_EQ(author.question().value("choices").toList().at(1).toMap().value("text"), "Tien");
+  ASSERT_NO_FATAL_FAILURE(app.click(revealShown("quizQuestionRequired")));
+  ASSERT_NO_FATAL_FAILURE(app.click(revealShown("quizAddCorrectAnswer")));
+  ASSERT_NO_FATAL_FAILURE(app.click(revealShown("quizCorrectChoice_1")));
   app.harness->settle(150);
+  {
+    const JSONValue question = quiz::questionAt(editor->quizDocument(), 0, 0);
+    const JSONValue tien = choiceValue((*question.member("choices")->arrayValue())[1]);
+    EXPECT_EQ(*question.member("correctAnswer"), tien);
+    EXPECT_EQ(question.flag("isRequired"), true);
+  }
+  (void)app.harness->screenshot("admin-quiz-question-editor");
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("quizQuestionClose")));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return app.shown("quizQuestionEditor") == nullptr; }, 5000));
   EXPECT_TRUE(editor->quizComplete());
   EXPECT_TRUE(editor->canSave());
-  ASSERT_NE(app.waitShown("quizCorrect_0_0_1"), nullptr);
-  (void)reveal("quizCorrect_0_0_1");
+  ASSERT_NE(app.waitShown("quizQuestion_0_0"), nullptr);
+  (void)reveal("quizQuestion_0_0");
   (void)app.harness->screenshot("admin-quiz-author");
   (void)app.harness->screenshot("admin-video-editor");
 

@@ -1,0 +1,83 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Corvane.Ui
+
+// The correct answer of the selected question, by its type: one chosen
+// choice (single choice, dropdown), the switched-on choices (multiple
+// choice), a flag (yes or no), a value (rating) or a text; and its delete.
+ColumnLayout {
+    id: root
+    property var admin: null
+    property var author: null
+    property var question: ({})
+    readonly property string kind: question.answerKind || "text"
+    spacing: 4
+
+    function t(key) {
+        return root.admin ? root.admin.text(key) : ""
+    }
+
+    Repeater {
+        model: root.kind === "single" ? root.question.choices : []
+        delegate: Button {
+            id: single
+            required property var modelData
+            required property int index
+            objectName: "quizCorrectChoice_" + index
+            Layout.fillWidth: true
+            flat: true
+            contentItem: RowLayout {
+                Label { Layout.fillWidth: true; text: single.modelData.label; color: Theme.text }
+                Label {
+                    text: single.modelData.correct ? "●" : "○"
+                    color: single.modelData.correct ? Theme.success : Theme.secondaryText
+                }
+            }
+            onClicked: root.author.toggleCorrectChoice(index)
+        }
+    }
+    Repeater {
+        model: root.kind === "multiple" ? root.question.choices : []
+        delegate: Switch {
+            required property var modelData
+            required property int index
+            objectName: "quizCorrectToggle_" + index
+            text: modelData.label
+            checked: modelData.correct
+            onToggled: root.author.toggleCorrectChoice(index)
+        }
+    }
+    Switch {
+        objectName: "quizCorrectFlag"
+        visible: root.kind === "boolean"
+        text: root.t("NATIVE.SURVEY_AUTHOR.CORRECT_ANSWER")
+        checked: root.question.answerFlag === true
+        onToggled: root.author.setAnswerFlag(checked)
+    }
+    RowLayout {
+        visible: root.kind === "rating"
+        Label { text: "correctAnswer"; color: Theme.text }
+        TextField {
+            objectName: "quizCorrectValue"
+            Layout.fillWidth: true
+            text: root.question.answerText || ""
+            onEditingFinished: if (text !== root.question.answerText) root.author.setAnswerValue(text)
+        }
+    }
+    TextArea {
+        objectName: "quizCorrectText"
+        visible: root.kind === "text"
+        Layout.fillWidth: true
+        wrapMode: TextEdit.Wrap
+        placeholderText: root.t("NATIVE.SURVEY_AUTHOR.CORRECT_ANSWER")
+        text: root.question.answerText || ""
+        onTextChanged: if (activeFocus && text !== root.question.answerText) root.author.setAnswerText(text)
+    }
+    Button {
+        objectName: "quizRemoveCorrectAnswer"
+        text: root.t("SHARED.WORKFLOW.DELETE")
+        palette.buttonText: Theme.danger
+        onClicked: root.author.removeCorrectAnswer()
+    }
+}

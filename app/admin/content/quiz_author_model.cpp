@@ -1,0 +1,286 @@
+#include "admin/content/quiz_author_model.h"
+
+#include <algorithm>
+
+#include "admin/content/quiz_document.h"
+#include "admin/model/admin_tables.h"
+
+namespace corvane::app::admin {
+namespace {
+
+using core::JSONValue;
+
+QString q(const std::string& text) { return QString::fromStdString(text); }
+
+bool isChoiceType(std::string_view type) { return type == "radiogroup" || type == "checkbox" || type == "dropdown"; }
+
+// Typed JSON stays typed; anything else is the text itself.
+JSONValue typedValue(const QString& text) {
+  const std::string raw = text.toStdString();
+  if (auto parsed = JSONValue::tryParse(raw)) return *parsed;
+  return JSONValue(raw);
+}
+
+QVariantList entryRows(const JSONValue& object) {
+  QVariantList rows;
+  if (!object.isObject()) return rows;
+  for (const auto& [key, value] : *object.objectValue())
+    rows.push_back(QVariantMap{{"key", q(key)}, {"value", q(value.stringValue() ? *value.stringValue() : value.jsonString())}});
+  return rows;
+}
+
+std::string answerKind(std::string_view type) {
+  if (type == "radiogroup" || type == "dropdown") return "single";
+  if (type == "checkbox") return "multiple";
+  if (type == "boolean") return "boolean";
+  if (type == "rating") return "rating";
+  return "text";
+}
+
+}  // namespace
+
+QuizAuthorModel::QuizAuthorModel(Read read, Write write, Text text, QObject* parent)
+    : QObject(parent), read_(std::move(read)), write_(std::move(write)), text_(std::move(text)) {}
+
+JSONValue QuizAuthorModel::document() const {
+  const JSONValue stored = read_();
+  return quiz::documentOf(&stored);
+}
+
+void QuizAuthorModel::store(JSONValue document) {
+  write_(std::move(document));
+  Q_EMIT changed();
+}
+
+QStringList QuizAuthorModel::languages() const {
+  QStringList out;
+  for (const auto language : contentLanguages()) out.push_back(q(std::string(language)));
+  return out;
+}
+
+void QuizAuthorModel::setLanguage(const QString& language) {
+  const std::string code = language.toStdString();
+  const auto all = contentLanguages();
+  if (code == language_ || std::find(all.begin(), all.end(), code) == all.end()) return;
+  language_ = code;
+  Q_EMIT changed();
+}
+
+QVariantList QuizAuthorModel::questionTypes() const {
+  QVariantList out;
+  for (const auto& [type, label] : quizQuestionTypeLabels())
+    out.push_back(QVariantMap{{"value", q(std::string(type))}, {"label", q(text_(std::string(label)))}});
+  return out;
+}
+
+QString QuizAuthorModel::title() const { return q(text(document().member("titel"), language_)); }
+QString QuizAuthorModel::description() const { return q(text(document().member("beschrijving"), language_)); }
+bool QuizAuthorModel::complete() const { return isValidQuizDocument(document()); }
+
+bool QuizAuthorModel::canAddPage() const { return static_cast<int>(quiz::pages(document()).size()) < quiz::kMaxPages; }
+
+bool QuizAuthorModel::canAddQuestion() const {
+  // Every entry of every page counts, of whatever kind.
+  int count = 0;
+  for (const auto& page : quiz::pages(document()))
+    if (const auto* elements = page.member("elements"); elements && elements->isArray())
+      count += static_cast<int>(elements->arrayValue()->size());
+  return count < quiz::kMaxQuestions;
+}
+
+QVariantList QuizAuthorModel::pages() const {
+  QVariantList out;
+  const JSONValue current = document();
+  const auto all = quiz::pages(current);
+  for (std::size_t p = 0; p < all.size(); ++p) {
+    QVariantList questions;
+    for (const auto& question : quiz::questions(current, static_cast<int>(p)))
+      questions.push_back(QVariantMap{{"title", q(text(question.member("title"), language_))}});
+    out.push_back(QVariantMap{{"title", q(text(all[p].member("title"), language_))}, {"questions", questions}});
+  }
+  return out;
+}
+
+QVariantList QuizAuthorModel::settings() const { return entryRows(quiz::settings(document())); }
+
+JSONValue QuizAuthorModel::selectedQuestion() const {
+  if (!selection_) return JSONValue::object();
+  return quiz::questionAt(document(), selection_->page, selection_->question);
+}
+
+int QuizAuthorModel::selectedPageSize() const {
+  if (!selection_) return 0;
+  const auto all = quiz::pages(document());
+  if (selection_->page < 0 || selection_->page >= static_cast<int>(all.size())) return 0;
+  const auto* elements = all[static_cast<std::size_t>(selection_->page)].member("elements");
+  return elements && elements->isArray() ? static_cast<int>(elements->arrayValue()->size()) : 0;
+}
+
+QVariantMap QuizAuthorModel::question() const {
+  if (!selection_) return {};
+  const JSONValue current = selectedQuestion();
+  const std::string type = current.string("type").value_or("");
+  QVariantList choices;
+  if (const auto* list = current.member("choices"); list && list->isArray())
+    for (std::size_t i = 0; i < list->arrayValue()->size(); ++i) {
+      const JSONValue& choice = (*list->arrayValue())[i];
+      choices.push_back(QVariantMap{{"text", q(quiz::choiceRowText(choice, language_))},
+                                    {"label", q(choiceLabel(choice, language_))},
+                                    {"correct", quiz::isCorrectChoice(current, static_cast<int>(i))}});
+    }
+  const auto* answer = current.member("correctAnswer");
+  const std::string kind = answerKind(current.string("type").value_or("text"));
+  QString answerText;
+  if (answer && kind == "rating") answerText = q(answer->jsonString());
+  else if (answer && answer->stringValue()) answerText = q(*answer->stringValue());
+  return QVariantMap{{"name", q(current.string("name").value_or(""))},
+                     {"title", q(text(current.member("title"), language_))},
+                     {"type", q(type)},
+                     {"isRequired", current.flag("isRequired") == true},
+                     {"carriesChoices", isChoiceType(type)},
+                     {"choices", choices},
+                     {"canAddChoice", choices.size() < quiz::kMaxChoices},
+                     {"hasCorrectAnswer", answer != nullptr},
+                     {"answerKind", q(kind)},
+                     {"answerText", answerText},
+                     {"answerFlag", answer && answer->boolValue() && *answer->boolValue()},
+                     {"canPrevious", selection_->question > 0},
+                     {"canNext", selection_->question + 1 < selectedPageSize()},
+                     {"settings", entryRows(quiz::questionSettings(current))}};
+}
+
+void QuizAuthorModel::setTitle(const QString& value) {
+  store(quiz::setQuizText(document(), "titel", value.toStdString(), language_));
+}
+void QuizAuthorModel::setDescription(const QString& value) {
+  store(quiz::setQuizText(document(), "beschrijving", value.toStdString(), language_));
+}
+
+void QuizAuthorModel::setSetting(const QString& key, const QString& value) {
+  if (key.isEmpty()) return;
+  JSONValue entries = quiz::settings(document());
+  entries[key.toStdString()] = typedValue(value);
+  store(quiz::withSettings(document(), entries));
+}
+
+void QuizAuthorModel::removeSetting(const QString& key) {
+  JSONValue entries = quiz::settings(document());
+  entries.mutableObject()->erase(key.toStdString());
+  store(quiz::withSettings(document(), entries));
+}
+
+void QuizAuthorModel::addPage() {
+  if (canAddPage()) store(quiz::addPage(document()));
+}
+void QuizAuthorModel::removePage(int page) { store(quiz::removePage(document(), page)); }
+void QuizAuthorModel::movePage(int page, int offset) { store(quiz::movePage(document(), page, offset)); }
+void QuizAuthorModel::setPageTitle(int page, const QString& value) {
+  store(quiz::setPageTitle(document(), page, value.toStdString(), language_));
+}
+
+void QuizAuthorModel::addQuestion(int page, const QString& type) {
+  if (!canAddQuestion()) return;
+  const auto labels = quizQuestionTypeLabels();
+  const std::string kind = type.toStdString();
+  if (std::none_of(labels.begin(), labels.end(), [&](const auto& label) { return label.first == kind; })) return;
+  std::optional<int> added;
+  JSONValue next = quiz::addQuestion(document(), page, kind, text_("NATIVE.SURVEY_AUTHOR.TITLE"),
+                                     text_("NATIVE.SURVEY_AUTHOR.ADD_CHOICE"), &added);
+  if (added) selection_ = Selection{page, *added};
+  store(std::move(next));
+}
+
+void QuizAuthorModel::openQuestion(int page, int question) {
+  const JSONValue found = quiz::questionAt(document(), page, question);
+  if (found.objectValue()->empty()) return;
+  selection_ = Selection{page, question};
+  Q_EMIT changed();
+}
+
+void QuizAuthorModel::closeQuestion() {
+  if (!selection_) return;
+  selection_.reset();
+  Q_EMIT changed();
+}
+
+void QuizAuthorModel::setName(const QString& name) {
+  if (selection_) store(quiz::setQuestionName(document(), selection_->page, selection_->question, name.toStdString()));
+}
+void QuizAuthorModel::setQuestionTitle(const QString& value) {
+  if (selection_)
+    store(quiz::setQuestionTitle(document(), selection_->page, selection_->question, value.toStdString(), language_));
+}
+void QuizAuthorModel::setType(const QString& type) {
+  const auto labels = quizQuestionTypeLabels();
+  const std::string kind = type.toStdString();
+  if (!selection_ || std::none_of(labels.begin(), labels.end(), [&](const auto& label) { return label.first == kind; }))
+    return;
+  store(quiz::setQuestionType(document(), selection_->page, selection_->question, kind));
+}
+void QuizAuthorModel::setRequired(bool required) {
+  if (selection_) store(quiz::setQuestionRequired(document(), selection_->page, selection_->question, required));
+}
+void QuizAuthorModel::addChoice() {
+  if (selection_) store(quiz::addChoice(document(), selection_->page, selection_->question));
+}
+void QuizAuthorModel::removeChoice(int choice) {
+  if (selection_) store(quiz::removeChoice(document(), selection_->page, selection_->question, choice));
+}
+void QuizAuthorModel::setChoiceText(int choice, const QString& value) {
+  if (selection_)
+    store(quiz::setChoiceText(document(), selection_->page, selection_->question, choice, value.toStdString(), language_));
+}
+
+void QuizAuthorModel::moveQuestion(int offset) {
+  if (!selection_) return;
+  std::optional<int> moved;
+  JSONValue next = quiz::moveQuestion(document(), selection_->page, selection_->question, offset, &moved);
+  if (moved) selection_->question = *moved;
+  store(std::move(next));
+}
+
+void QuizAuthorModel::removeQuestion() {
+  if (!selection_) return;
+  const Selection removed = *selection_;
+  selection_.reset();
+  store(quiz::removeQuestion(document(), removed.page, removed.question));
+}
+
+void QuizAuthorModel::setQuestionSetting(const QString& key, const QString& value) {
+  if (!selection_ || key.isEmpty()) return;
+  JSONValue entries = quiz::questionSettings(selectedQuestion());
+  entries[key.toStdString()] = typedValue(value);
+  store(quiz::withQuestionSettings(document(), selection_->page, selection_->question, entries));
+}
+
+void QuizAuthorModel::removeQuestionSetting(const QString& key) {
+  if (!selection_) return;
+  JSONValue entries = quiz::questionSettings(selectedQuestion());
+  entries.mutableObject()->erase(key.toStdString());
+  store(quiz::withQuestionSettings(document(), selection_->page, selection_->question, entries));
+}
+
+void QuizAuthorModel::addCorrectAnswer() {
+  if (selection_) store(quiz::addCorrectAnswer(document(), selection_->page, selection_->question));
+}
+void QuizAuthorModel::removeCorrectAnswer() {
+  if (selection_) store(quiz::setCorrectAnswer(document(), selection_->page, selection_->question, JSONValue()));
+}
+void QuizAuthorModel::toggleCorrectChoice(int choice) {
+  if (selection_) store(quiz::toggleCorrectChoice(document(), selection_->page, selection_->question, choice));
+}
+void QuizAuthorModel::setAnswerText(const QString& value) {
+  if (selection_)
+    store(quiz::setCorrectAnswer(document(), selection_->page, selection_->question, JSONValue(value.toStdString())));
+}
+void QuizAuthorModel::setAnswerFlag(bool on) {
+  if (selection_) store(quiz::setCorrectAnswer(document(), selection_->page, selection_->question, JSONValue(on)));
+}
+void QuizAuthorModel::setAnswerValue(const QString& value) {
+  if (!selection_) return;
+  const JSONValue typed = typedValue(value);
+  // Null would remove the answer: the delete button does that.
+  if (!typed.isNull()) store(quiz::setCorrectAnswer(document(), selection_->page, selection_->question, typed));
+}
+
+}  // namespace corvane::app::admin
