@@ -3,9 +3,11 @@
 #include <algorithm>
 
 #include "admin/model/native_admin_model.h"
+#include "admin/news/news_editor_model.h"
 #include "admin/news/news_operations.h"
 #include "admin/shell/admin_workspace.h"
 #include "corvane/foundation/file_failure.h"
+#include "corvane/backend/backend.h"
 #include "ui/gui_tasks.h"
 
 namespace corvane::app::admin {
@@ -118,14 +120,14 @@ QVariantList NewsScreenModel::rows() const {
   for (const auto& record : records_) {
     const std::string title = textOf(record.data, "titel");
     if (!needle.isEmpty() && !q(title).contains(needle, Qt::CaseInsensitive) &&
-        !q(textOf(record.data, "korteBeschrijving")).contains(needle, Qt::CaseInsensitive))
+        !q(textOf(record.data, "categorie")).contains(needle, Qt::CaseInsensitive))
       continue;
     const bool published = statusOf(record.data) == "publish";
     out.push_back(QVariantMap{{"id", q(record.id)},
                               {"title", q(title)},
                               {"date", q(textOf(record.data, "datum"))},
                               {"published", published},
-                              {"status", q(text(published ? "LESSONS.VISIBLE_TO_STUDENTS" : "LESSONS.DRAFT"))},
+                              {"status", q(text(published ? "ADMIN.ADMIN_NEWS.PUBLISHED_STATUS" : "ADMIN.ADMIN_NEWS.DRAFT_STATUS"))},
                               {"email", q(text(std::string(newsEmailStatusKey(record.data))))},
                               {"locked", newsMailPending(record.data)}});
   }
@@ -197,6 +199,41 @@ void NewsScreenModel::confirm() {
         Q_EMIT finished(false);
         load();
       });
+}
+
+}  // namespace corvane::app::admin
+
+namespace corvane::app::admin {
+
+QObject* NewsScreenModel::editor() const { return editor_.data(); }
+
+void NewsScreenModel::openNew() { openEditor(std::nullopt); }
+
+void NewsScreenModel::openEdit(const QString& id) {
+  const auto it = std::find_if(records_.begin(), records_.end(),
+                               [&](const AdminManagedRecord& r) { return r.id == id.toStdString(); });
+  if (it == records_.end() || newsMailPending(it->data)) return;
+  openEditor(*it);
+}
+
+void NewsScreenModel::openEditor(std::optional<AdminManagedRecord> record) {
+  if (editor_ || busy() || loading_) return;
+  NewsEditorModel::Services services;
+  services.admin = &model_;
+  services.texts = &workspace_.texts();
+  services.schoolEdition = workspace_.setup().edition == foundation::DesktopBrand::school;
+  if (backend::Backend* backend = workspace_.setup().backend) services.storage = &backend->storage();
+  auto* editor = new NewsEditorModel(services, std::move(record), this);
+  connect(&workspace_, &AdminWorkspace::messagesChanged, editor, &NewsEditorModel::stateChanged);
+  // However the editor closes, the list is read again.
+  connect(editor, &NewsEditorModel::closed, this, [this, editor] {
+    if (editor_ == editor) editor_ = nullptr;
+    editor->deleteLater();
+    Q_EMIT editorChanged();
+    load();
+  });
+  editor_ = editor;
+  Q_EMIT editorChanged();
 }
 
 }  // namespace corvane::app::admin

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QVariantList>
 
@@ -24,7 +25,8 @@ class NativeAdminModel;
 // loaded once, then kept live (server snapshots only); searchable; each
 // item's status and e-mail state; per item, after confirmation, publish or
 // draft, a test or final e-mail send, LinkedIn and deletion, each run in
-// the administration's operation frame and followed by a reload.
+// the administration's operation frame and followed by a reload; the
+// editor of a new or listed item, after which the list is read again.
 class NewsScreenModel final : public QObject {
   Q_OBJECT
   Q_PROPERTY(bool loading READ loading NOTIFY stateChanged)
@@ -37,6 +39,8 @@ class NewsScreenModel final : public QObject {
   // The action awaiting confirmation ("" when none) and its question.
   Q_PROPERTY(QString pendingAction READ pendingAction NOTIFY pendingChanged)
   Q_PROPERTY(QString pendingQuestion READ pendingQuestion NOTIFY pendingChanged)
+  // The open news editor (a NewsEditorModel), null when none is open.
+  Q_PROPERTY(QObject* editor READ editor NOTIFY editorChanged)
 
  public:
   NewsScreenModel(AdminWorkspace& workspace, QObject* parent = nullptr);
@@ -57,6 +61,10 @@ class NewsScreenModel final : public QObject {
   Q_INVOKABLE void ask(const QString& id, const QString& action);
   Q_INVOKABLE void confirm();
   Q_INVOKABLE void cancel();
+  // Opens the editor for a new item, or for a listed one as it was listed.
+  Q_INVOKABLE void openNew();
+  Q_INVOKABLE void openEdit(const QString& id);
+  QObject* editor() const;
 
   // For tests.
   const std::vector<AdminManagedRecord>& records() const { return records_; }
@@ -65,6 +73,7 @@ class NewsScreenModel final : public QObject {
   void stateChanged();
   void rowsChanged();
   void pendingChanged();
+  void editorChanged();
   void loaded();
   // An action ended (before its reload).
   void finished(bool succeeded);
@@ -82,11 +91,13 @@ class NewsScreenModel final : public QObject {
   std::string text(const std::string& key, const foundation::TextParams& params = {}) const;
   void startListening();
   void apply(std::vector<AdminManagedRecord> records);
+  void openEditor(std::optional<AdminManagedRecord> record);
 
   AdminWorkspace& workspace_;
   NativeAdminModel& model_;
   std::vector<AdminManagedRecord> records_;
   std::optional<Pending> pending_;
+  QPointer<QObject> editor_;
   QString query_;
   QString error_;
   bool loading_ = true;

@@ -45,6 +45,12 @@ Item {
                 Layout.fillWidth: true
             }
             Button {
+                objectName: "newsNew"
+                text: root.t("ADMIN.NIEUWS.NEW_NEWS")
+                enabled: root.model !== null && !root.model.busy && !root.model.loading
+                onClicked: root.model.openNew()
+            }
+            Button {
                 objectName: "newsRefresh"
                 text: root.t("COMMON.REFRESH")
                 onClicked: root.model.load()
@@ -114,6 +120,12 @@ Item {
                         }
                     }
                     Button {
+                        objectName: "newsEdit_" + row.modelData.id
+                        enabled: !row.modelData.locked
+                        text: root.t("COMMON.EDIT")
+                        onClicked: root.model.openEdit(row.modelData.id)
+                    }
+                    Button {
                         objectName: "newsToggle_" + row.modelData.id
                         enabled: !row.modelData.locked
                         text: root.t(row.modelData.published ? "LESSONS.DRAFT" : "LESSONS.VISIBLE_TO_STUDENTS")
@@ -145,6 +157,17 @@ Item {
                     }
                 }
             }
+        }
+    }
+
+    // The editor of a new or listed item, over the list while it is open.
+    Loader {
+        anchors.fill: parent
+        active: root.model !== null && root.model.editor !== null
+        z: 2
+        sourceComponent: NewsEditor {
+            admin: root.admin
+            editor: root.model.editor
         }
     }
 
