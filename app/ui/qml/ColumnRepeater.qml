@@ -32,9 +32,13 @@ Column {
 
     function place(item) {
         const layout = item.Layout
+        // Until the layout has given the column its width, a filling row
+        // keeps its own: a column does not place rows without a width, and a
+        // layout does not size a column without any placed.
         if (layout.fillWidth)
-            item.width = Qt.binding(() => Math.min(rows.width - layout.leftMargin - layout.rightMargin,
-                                                   layout.maximumWidth))
+            item.width = Qt.binding(() => rows.width > 0
+                                    ? Math.min(rows.width - layout.leftMargin - layout.rightMargin, layout.maximumWidth)
+                                    : item.implicitWidth)
         else if (layout.preferredWidth >= 0)
             item.width = Qt.binding(() => layout.preferredWidth)
         if (layout.preferredHeight >= 0)

@@ -44,6 +44,10 @@ Row {
             else
                 fixed += other.width
         }
+        // Until the layout has given the row its width an item keeps its
+        // own: a row does not place items without a width.
+        if (items.width <= 0)
+            return item.implicitWidth
         const left = items.width - fixed - Math.max(0, shown - 1) * items.spacing
         return Math.max(item.Layout.minimumWidth, filling > 0 ? left / filling : 0)
     }

@@ -60,7 +60,8 @@ Item {
                 text: root.t("SHARED.ACCOUNTS.ACTIONS.ACTIONS_LABEL")
                 color: Theme.secondaryText
             }
-            Repeater {
+            RowRepeater {
+                spacing: 6
                 model: root.inspection ? root.inspection.pages : []
                 Button {
                     required property var modelData

@@ -200,7 +200,8 @@ ListView {
                 text: row.modelData.counts
                 color: Theme.secondaryText
             }
-            Repeater {
+            ColumnRepeater {
+                spacing: 4
                 model: list.page === "progress" ? row.modelData.nodes : []
                 RowLayout {
                     required property var modelData

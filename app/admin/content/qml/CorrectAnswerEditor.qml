@@ -18,7 +18,8 @@ ColumnLayout {
         return root.admin ? root.admin.text(key) : ""
     }
 
-    Repeater {
+    ColumnRepeater {
+        spacing: 4
         model: root.kind === "single" ? root.question.choices : []
         delegate: Button {
             id: single
@@ -37,7 +38,8 @@ ColumnLayout {
             onClicked: root.author.toggleCorrectChoice(index)
         }
     }
-    Repeater {
+    ColumnRepeater {
+        spacing: 4
         model: root.kind === "multiple" ? root.question.choices : []
         delegate: Switch {
             required property var modelData

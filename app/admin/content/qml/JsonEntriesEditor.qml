@@ -18,7 +18,8 @@ ColumnLayout {
         return root.admin ? root.admin.text(key) : ""
     }
 
-    Repeater {
+    ColumnRepeater {
+        spacing: 4
         model: root.entries.length
         delegate: RowLayout {
             id: entry

@@ -98,7 +98,8 @@ ColumnLayout {
         onEntryRemoved: key => root.author.removeSetting(key)
     }
 
-    Repeater {
+    ColumnRepeater {
+        spacing: 6
         // By count: the rows stay (and keep their focus) while texts change.
         model: root.author ? root.author.pages.length : 0
         delegate: Rectangle {
@@ -134,7 +135,8 @@ ColumnLayout {
                     text: page.modelData.title
                     onTextEdited: root.author.setPageTitle(page.index, text)
                 }
-                Repeater {
+                ColumnRepeater {
+                    spacing: 6
                     model: page.open ? page.modelData.questions.length : 0
                     delegate: Button {
                         id: question

@@ -85,7 +85,8 @@ Rectangle {
                     onToggled: root.author.setRequired(checked)
                 }
 
-                Repeater {
+                ColumnRepeater {
+                    spacing: 6
                     model: root.question.carriesChoices ? root.question.choices.length : 0
                     delegate: RowLayout {
                         id: choice

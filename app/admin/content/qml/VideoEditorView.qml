@@ -265,7 +265,8 @@ Rectangle {
                     }
                 }
                 Label { text: root.t("ADMIN.VIDEOS.ATTACHMENTS"); color: Theme.secondaryText }
-                Repeater {
+                ColumnRepeater {
+                    spacing: 8
                     model: root.editor ? root.editor.attachments : []
                     delegate: RowLayout {
                         required property var modelData

@@ -29,7 +29,8 @@ Item {
     component Lines: ColumnLayout {
         property var lines: []
         spacing: 2
-        Repeater {
+        ColumnRepeater {
+            spacing: 2
             model: parent.lines
             delegate: Label {
                 required property var modelData
@@ -176,7 +177,8 @@ Item {
                     color: Theme.secondaryText
                     wrapMode: Text.Wrap
                 }
-                Repeater {
+                ColumnRepeater {
+                    spacing: 10
                     model: root.ready ? root.model.cards : []
                     delegate: Card {
                         id: card
@@ -233,7 +235,8 @@ Item {
                         return out
                     }
                 }
-                Repeater {
+                ColumnRepeater {
+                    spacing: 10
                     model: root.ready ? root.model.trend : []
                     delegate: Lines {
                         required property var modelData
@@ -243,7 +246,8 @@ Item {
                     }
                 }
                 Heading { text: root.t("SCHOOL_BUDGET.PER_MODEL") }
-                Repeater {
+                ColumnRepeater {
+                    spacing: 10
                     model: root.ready ? root.model.modelRows : []
                     delegate: Lines {
                         required property var modelData
@@ -251,7 +255,8 @@ Item {
                         lines: modelData.lines
                     }
                 }
-                Repeater {
+                ColumnRepeater {
+                    spacing: 10
                     model: root.ready ? root.model.perUseRows : []
                     delegate: Pair {
                         required property var modelData
@@ -259,7 +264,8 @@ Item {
                         value: modelData.value
                     }
                 }
-                Repeater {
+                ColumnRepeater {
+                    spacing: 10
                     model: root.ready ? root.model.invoiceCheck : []
                     delegate: Pair {
                         required property var modelData
@@ -295,7 +301,8 @@ Item {
                     visible: root.ready && root.model.hasRoleDefaults
                     text: root.t("SCHOOL_BUDGET.ROLE_DEFAULTS")
                 }
-                Repeater {
+                ColumnRepeater {
+                    spacing: 10
                     model: root.ready ? root.model.roleRows : []
                     delegate: ColumnLayout {
                         id: roleRow
@@ -356,7 +363,8 @@ Item {
                     text: root.t("SCHOOL_BUDGET.NO_PEOPLE")
                     color: Theme.secondaryText
                 }
-                Repeater {
+                ColumnRepeater {
+                    spacing: 10
                     model: root.ready ? root.model.people : []
                     delegate: Card {
                         id: person
@@ -390,7 +398,8 @@ Item {
                 visible: root.page === "people"
                 spacing: 6
                 Heading { text: root.t("SCHOOL_BUDGET.DEVIATIONS") }
-                Repeater {
+                ColumnRepeater {
+                    spacing: 6
                     model: root.ready ? root.model.deviations : []
                     delegate: ColumnLayout {
                         id: deviation
@@ -431,7 +440,8 @@ Item {
                     text: root.t("SCHOOL_BUDGET.ALERTS_NONE")
                     color: Theme.secondaryText
                 }
-                Repeater {
+                ColumnRepeater {
+                    spacing: 10
                     model: root.ready ? root.model.alerts : []
                     delegate: Card {
                         id: alert
@@ -717,7 +727,8 @@ Item {
                 text: root.t("SCHOOL_BUDGET.NO_HISTORY")
                 color: Theme.secondaryText
             }
-            Repeater {
+            ColumnRepeater {
+                spacing: 6
                 model: root.ready ? root.model.history : []
                 delegate: ColumnLayout {
                     required property var modelData

@@ -140,7 +140,7 @@ Item {
                         color: Theme.text
                         font.bold: true
                     }
-                    Repeater {
+                    ColumnRepeater {
                         model: root.ready ? root.model.totals : []
                         delegate: RowLayout {
                             required property var modelData
@@ -178,7 +178,8 @@ Item {
                 maximum: root.ready ? root.model.chartMaximum : 0
             }
 
-            Repeater {
+            ColumnRepeater {
+                spacing: 10
                 model: root.ready ? root.model.rows : []
                 delegate: Rectangle {
                     id: row
@@ -211,7 +212,8 @@ Item {
                             text: root.model.prices ? (row.modelData.unit || "") : ""
                             color: Theme.secondaryText
                         }
-                        Repeater {
+                        ColumnRepeater {
+                            spacing: 2
                             model: root.model.prices ? [] : (row.modelData.lines || [])
                             delegate: RowLayout {
                                 required property var modelData
@@ -290,7 +292,8 @@ Item {
                 ColumnLayout {
                     width: fieldScroll.availableWidth - 12
                     spacing: 4
-                    Repeater {
+                    ColumnRepeater {
+                        spacing: 4
                         model: [
                             { key: "provider", label: "AI_USAGE.PROVIDER" },
                             { key: "model", label: "AI_USAGE.MODEL" },
@@ -345,7 +348,8 @@ Item {
                         values: editor.values
                         onEdited: (key, text) => root.model.setPriceField(key, text)
                     }
-                    Repeater {
+                    ColumnRepeater {
+                        spacing: 4
                         model: root.ready ? root.model.priceFields : []
                         delegate: PriceField {
                             required property var modelData
