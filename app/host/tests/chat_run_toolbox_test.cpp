@@ -157,7 +157,9 @@ TEST_F(ChatRunToolbox, ReadFileGivesTheModelTheTextOfADocxAndAPdf) {
   h.script({call("read_file", R"({"file_path":"/verslag.docx"})"), call("read_file", R"({"file_path":"/tekst.pdf"})"),
             ScriptedTurn::answer("Gelezen.")});
   ASSERT_TRUE(h.coordinator().submit(ComposerSubmission::plainText("Lees beide"), "chat-5", h.model(), h.folder()));
-  ASSERT_TRUE(h.waitForRuns(1));
+  // Reading the PDF may recognise its page's text, which takes long under
+  // the thread sanitizer on a loaded machine.
+  ASSERT_TRUE(h.waitForRuns(1, 90000));
   const auto requests = h.chatRequestBodies();
   ASSERT_EQ(requests.size(), 3u);
   std::vector<std::string> answers;
