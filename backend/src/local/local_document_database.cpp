@@ -928,14 +928,31 @@ std::vector<DocumentSnapshot> LocalDocumentDatabase::matchesLocked(const Query& 
       if (alternatives.size() <= 1) {
         sqlite_->forEachRow(sql, params, onRow);
       } else {
-        for (const auto& alternative : alternatives) {
-          const auto middle = static_cast<std::ptrdiff_t>(out.size());
-          params[alternativeAt] = alternative;
-          sqlite_->forEachRow(sql, params, onRow);
-          // One collection: path order is the order of the ids, bytewise.
-          std::inplace_merge(out.begin(), out.begin() + middle, out.end(),
-                             [](const DocumentSnapshot& a, const DocumentSnapshot& b) { return a.path.id() < b.path.id(); });
+        // The runs read one state of the file, in one read transaction
+        // rather than one each (inside a commit's they share that one).
+        const bool ownRead = !inWriteTransaction_;
+        if (ownRead) sqlite_->execute("BEGIN");
+        try {
+          for (const auto& alternative : alternatives) {
+            const auto middle = static_cast<std::ptrdiff_t>(out.size());
+            params[alternativeAt] = alternative;
+            sqlite_->forEachRow(sql, params, onRow);
+            // One collection: path order is the order of the ids, bytewise.
+            std::inplace_merge(out.begin(), out.begin() + middle, out.end(), [](const DocumentSnapshot& a,
+                                                                                const DocumentSnapshot& b) {
+              return a.path.id() < b.path.id();
+            });
+          }
+        } catch (...) {
+          if (ownRead) {
+            try {
+              sqlite_->exec("ROLLBACK");
+            } catch (const core::SQLiteError&) {
+            }
+          }
+          throw;
         }
+        if (ownRead) sqlite_->execute("COMMIT");
       }
       if (!sqlLimit || rows < *sqlLimit || static_cast<std::int64_t>(out.size()) >= *query.limitCount()) break;
       sqlLimit = *sqlLimit * 4;
@@ -1041,6 +1058,13 @@ std::optional<CommitResult> LocalDocumentDatabase::commitLocked(const std::vecto
   } catch (const core::SQLiteError& error) {
     throwBackendError(error);
   }
+  // Queries run from here on (the checks below, the listeners' reads after
+  // the commit) open no transaction of their own.
+  struct WriteTransactionMark {
+    bool& mark;
+    explicit WriteTransactionMark(bool& flag) : mark(flag) { mark = true; }
+    ~WriteTransactionMark() { mark = false; }
+  } writeTransactionMark(inWriteTransaction_);
   try {
     if (reads) {
       for (const auto& [path, version] : *reads) {

@@ -183,6 +183,8 @@ class LocalDocumentDatabase final : public DocumentDatabase {
   // compares it with what they last looked at.
   std::uint64_t externalChanges_ = 0;
   std::uint64_t externalChangesNotified_ = 0;
+  // Set while commitLocked holds the file's write transaction.
+  bool inWriteTransaction_ = false;
   // Looked up by the path text a row gives, without copying it first.
   struct PathHash {
     using is_transparent = void;
