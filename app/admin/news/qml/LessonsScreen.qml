@@ -340,7 +340,8 @@ Item {
                     visible: root.model !== null && root.model.sharingLoading
                     running: visible
                 }
-                Repeater {
+                ColumnRepeater {
+                    spacing: 6
                     model: root.model ? root.model.shareGroups : []
                     delegate: Switch {
                         required property var modelData
@@ -356,7 +357,8 @@ Item {
                     font.bold: true
                     color: Theme.text
                 }
-                Repeater {
+                ColumnRepeater {
+                    spacing: 6
                     model: root.model ? root.model.shareLessonGroups : []
                     delegate: Switch {
                         required property var modelData

@@ -100,7 +100,8 @@ Rectangle {
                 spacing: 6
 
                 // --- texts
-                Repeater {
+                ColumnRepeater {
+                    spacing: 6
                     model: root.editor ? root.editor.textFields : []
                     delegate: ColumnLayout {
                         id: field
@@ -319,7 +320,8 @@ Rectangle {
                         onClicked: root.editor.autoTranslate()
                     }
                 }
-                Repeater {
+                ColumnRepeater {
+                    spacing: 6
                     model: root.editor ? root.editor.translationFields : []
                     delegate: ColumnLayout {
                         id: translated
