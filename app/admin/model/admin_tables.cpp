@@ -197,7 +197,8 @@ std::optional<JSONValue> usagePricePayload(const PriceFieldValues& values) {
                                          {"effectiveFrom", effectiveFrom + "T00:00:00Z"},
                                          {"source", valueOf(values, "source")}});
   const std::string source = valueOf(values, "source");
-  if (!source.empty() && !isSafeHttpsAddress(source)) return std::nullopt;
+  // The scheme as written: the address check reads it case-blind.
+  if (!source.empty() && (!source.starts_with("https://") || !isSafeHttpsAddress(source))) return std::nullopt;
   const bool tokens = unit == "tokens";
   const bool longContext = tokens && hasValue(values, "longContextAbove");
   for (std::size_t i = 0; i < kPricingKeys.size(); ++i) {

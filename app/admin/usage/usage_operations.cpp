@@ -183,7 +183,7 @@ std::vector<JSONValue> loadUsagePrices(NativeAdminModel& model, std::stop_token 
 
 bool saveUsagePrice(NativeAdminModel& model, const PriceFieldValues& values, std::stop_token stop) {
   if (!hasSuperAccess(model)) return false;
-  const auto payload = usagePriceSavePayload(values);
+  const auto payload = usagePricePayload(values);
   if (!payload) return false;
   if (!model.claimBusy()) return false;
   model.setError(std::nullopt);

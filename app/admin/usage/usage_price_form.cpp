@@ -12,13 +12,6 @@ bool isPriceKey(std::string_view key) {
 
 }  // namespace
 
-std::optional<core::JSONValue> usagePriceSavePayload(const PriceFieldValues& values) {
-  const auto source = values.find("source");
-  if (source != values.end() && !source->second.empty() && !source->second.starts_with("https://"))
-    return std::nullopt;
-  return usagePricePayload(values);
-}
-
 PriceFieldLabel priceFieldLabel(std::string_view priceKey, std::string_view longContextAbove) {
   PriceFieldLabel label;
   if (priceKey.starts_with("long")) label.prefix = "> " + std::string(longContextAbove) + " \u00b7 ";

@@ -14,12 +14,6 @@ namespace corvane::app::admin {
 inline constexpr const char* kPriceUnits[] = {"tokens", "seconds", "characters", "pages", "megapixels"};
 inline constexpr const char* kPriceCurrencies[] = {"eur", "usd"};
 
-// The payload of "saveUsagePrice" for the editor's values, or none while a
-// value breaks a rule of the price record. A source is taken only when its
-// scheme is written exactly "https" (the address check alone reads the
-// scheme case-blind).
-std::optional<core::JSONValue> usagePriceSavePayload(const PriceFieldValues& values);
-
 // The label of one price field, as parts of text: `prefix` (for the
 // long-context prices "> 200000 · "), the text key, and for the image and
 // audio prices a second key after " · " telling input from output.
@@ -52,7 +46,7 @@ class UsagePriceForm {
   bool showsLongContext() const;
   // In the fixed order of the price keys.
   std::vector<std::string> visiblePriceKeys() const;
-  std::optional<core::JSONValue> payload() const { return usagePriceSavePayload(values_); }
+  std::optional<core::JSONValue> payload() const { return usagePricePayload(values_); }
   // Edited and valid.
   bool canSave() const { return dirty_ && payload().has_value(); }
 

@@ -222,6 +222,7 @@ TEST(PriceTable, EveryRuleRefusesThePayload) {
       {"month 13", {{"effectiveFrom", "2024-13-01"}}},
       {"http source", {{"source", "http://example.com"}}},
       {"source with user", {{"source", "https://me:pw@example.com"}}},
+      {"source scheme not as written", {{"source", "HTTPS://example.com/prices"}}},
       {"amount with a comma", {{"input", "2,5"}}},
       {"amount with a sign", {{"input", "+2"}}},
       {"nine integer digits", {{"input", "123456789"}}},
