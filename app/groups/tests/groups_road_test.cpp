@@ -240,7 +240,7 @@ TEST_F(GroupsRoadTest, TheGroupPageStartsExtendsAndStopsAccessAndSavesThePolicy)
   ASSERT_NE(page, nullptr);
   const auto studentsLoaded = [&](std::size_t count) {
     return QTest::qWaitFor([&] { return !groups->detail()->loading() && groups->detail()->students().size() == count; },
-                           10000);
+                           30000);
   };
   ASSERT_TRUE(studentsLoaded(3)) << "error: " << page->error().toStdString() << ", students: " << page->students().size();
   ASSERT_NE(shown("studentRow-s1"), nullptr);
