@@ -20,6 +20,7 @@
 #include "admin/shell/admin_screens.h"
 #include "admin/shell/admin_workspace.h"
 #include "admin/shell/qml_registration.h"
+#include "admin/shell/tests/admin_test_support.h"
 #include "corvane/backend/write_batch.h"
 #include "corvane/foundation/function_gateway.h"
 #include "corvane/foundation/local_sign_in.h"
@@ -69,21 +70,9 @@ class AdminTenantSwitchTest : public ::testing::Test {
                                                                 {"locale", DocumentValue("lokaal")}})},
                 {"naam", DocumentValue("Piet Jansen")}});
     local->database("lokaal").commit(people);
-    const JSONValue claims = JSONValue::object({{"super", true}});
-    local->auth().signInWithCustomToken(local->createCustomToken("platform", claims));
     gateway = std::make_unique<foundation::FunctionGateway>(*local);
-
-    AdminWorkspace::Setup setup;
-    setup.context.uid = "platform";
-    setup.context.tenant.tenant = "default";
-    setup.context.tenant.tenantId = "default";
-    setup.context.tenant.titel = "Centraal";
-    setup.context.identity.roles = {"super"};
-    setup.context.claims = claims;
-    setup.context.realClaims = claims;
-    setup.backend = local.get();
-    setup.gateway = gateway.get();
-    workspace = std::make_unique<AdminWorkspace>(std::move(setup));
+    workspace = std::make_unique<AdminWorkspace>(
+        fixtures::centralAdministratorSetup(*local, *gateway, JSONValue::object({{"super", true}})));
   }
 
   UiThreadPoster poster;

@@ -47,4 +47,23 @@ inline AdminWorkspace::Setup signedInSetup(backend::LocalBackend& local, foundat
   return setup;
 }
 
+// Signs the platform account "platform" in with `claims` and gives the
+// workspace setup of a central administrator: the tenant "default"
+// ("Centraal"), the role "super".
+inline AdminWorkspace::Setup centralAdministratorSetup(backend::LocalBackend& local, foundation::FunctionGateway& gateway,
+                                                       const core::JSONValue& claims) {
+  local.auth().signInWithCustomToken(local.createCustomToken("platform", claims));
+  AdminWorkspace::Setup setup;
+  setup.context.uid = "platform";
+  setup.context.tenant.tenant = "default";
+  setup.context.tenant.tenantId = "default";
+  setup.context.tenant.titel = "Centraal";
+  setup.context.identity.roles = {"super"};
+  setup.context.claims = claims;
+  setup.context.realClaims = claims;
+  setup.backend = &local;
+  setup.gateway = &gateway;
+  return setup;
+}
+
 }  // namespace corvane::app::admin::fixtures

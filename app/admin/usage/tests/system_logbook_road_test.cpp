@@ -18,6 +18,7 @@
 #include "admin/shell/qml_registration.h"
 #include "admin/usage/logbook_screen_model.h"
 #include "admin/usage/qml_registration.h"
+#include "admin/shell/tests/admin_test_support.h"
 #include "corvane/foundation/function_gateway.h"
 #include "corvane/foundation/local_sign_in.h"
 #include "corvane/testing/temp_dir.h"
@@ -51,20 +52,9 @@ class SystemLogbookRoadTest : public ::testing::Test {
            "datum": "2026-03-03T09:00:00Z", "email": "anna@example.org", "tenant": "lokaal"}],
           "cursor": {"after": "e2"}, "hasMore": true})");
     });
-    const JSONValue claims = JSONValue::object({{"super", true}});
-    local->auth().signInWithCustomToken(local->createCustomToken("platform", claims));
     gateway = std::make_unique<foundation::FunctionGateway>(*local);
-    AdminWorkspace::Setup setup;
-    setup.context.uid = "platform";
-    setup.context.tenant.tenant = "default";
-    setup.context.tenant.tenantId = "default";
-    setup.context.tenant.titel = "Centraal";
-    setup.context.identity.roles = {"super"};
-    setup.context.claims = claims;
-    setup.context.realClaims = claims;
-    setup.backend = local.get();
-    setup.gateway = gateway.get();
-    workspace = std::make_unique<AdminWorkspace>(std::move(setup));
+    workspace = std::make_unique<AdminWorkspace>(
+        fixtures::centralAdministratorSetup(*local, *gateway, JSONValue::object({{"super", true}})));
   }
   ~SystemLogbookRoadTest() override {
     harness.reset();

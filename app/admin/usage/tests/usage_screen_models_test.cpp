@@ -17,6 +17,7 @@
 #include "admin/shell/admin_workspace.h"
 #include "admin/usage/logbook_screen_model.h"
 #include "admin/usage/usage_screen_model.h"
+#include "admin/shell/tests/admin_test_support.h"
 #include "corvane/backend/backend_error.h"
 #include "corvane/backend/write_batch.h"
 #include "corvane/foundation/function_gateway.h"
@@ -38,21 +39,10 @@ class UsageScreenModelsTest : public ::testing::Test {
     config.dataFolder = dir.path() / "backend";
     local = backend::LocalBackend::open(config);
     foundation::LocalSignIn(*local).seed();
-    const JSONValue claims = JSONValue::object({{"super", true}});
-    local->auth().signInWithCustomToken(local->createCustomToken("platform", claims));
     gateway = std::make_unique<foundation::FunctionGateway>(*local);
     script();
-    AdminWorkspace::Setup setup;
-    setup.context.uid = "platform";
-    setup.context.tenant.tenant = "default";
-    setup.context.tenant.tenantId = "default";
-    setup.context.tenant.titel = "Centraal";
-    setup.context.identity.roles = {"super"};
-    setup.context.claims = claims;
-    setup.context.realClaims = claims;
-    setup.backend = local.get();
-    setup.gateway = gateway.get();
-    workspace = std::make_unique<AdminWorkspace>(std::move(setup));
+    workspace = std::make_unique<AdminWorkspace>(
+        fixtures::centralAdministratorSetup(*local, *gateway, JSONValue::object({{"super", true}})));
   }
 
   void script() {
