@@ -337,6 +337,7 @@ void SQLiteDatabase::enableWal(std::chrono::milliseconds timeout) {
 
 void SQLiteDatabase::exec(std::string_view sql) {
   std::lock_guard guard(lock_);
+  noteStatement(sql);
   if (statements_ && mayChangeSchema(sql)) statements_->clear();
   const std::string text(sql);
   char* error = nullptr;
@@ -352,6 +353,7 @@ void SQLiteDatabase::exec(std::string_view sql) {
 template <class Params>
 std::int64_t SQLiteDatabase::executeImpl(std::string_view sql, const Params& params) {
   std::lock_guard guard(lock_);
+  noteStatement(sql);
   sqlite3* db = handle_.get();
   StatementCache::Lease statement(*statements_, db, sql, params);
   const int rc = sqlite3_step(statement.get());
@@ -362,6 +364,7 @@ std::int64_t SQLiteDatabase::executeImpl(std::string_view sql, const Params& par
 template <class Params>
 std::vector<SQLRow> SQLiteDatabase::queryImpl(std::string_view sql, const Params& params) {
   std::lock_guard guard(lock_);
+  noteStatement(sql);
   sqlite3* db = handle_.get();
   StatementCache::Lease statement(*statements_, db, sql, params);
   sqlite3_stmt* raw = statement.get();
@@ -435,6 +438,7 @@ std::optional<SQLRow> SQLiteDatabase::queryOne(std::string_view sql,
 void SQLiteDatabase::forEachRow(std::string_view sql, const std::vector<SQLValue>& params,
                                 const std::function<void(const SQLRowReader&)>& onRow) {
   std::lock_guard guard(lock_);
+  noteStatement(sql);
   sqlite3* db = handle_.get();
   StatementCache::Lease statement(*statements_, db, sql, params);
   const SQLRowReader reader(statement.get());
@@ -482,22 +486,59 @@ bool SQLiteDatabase::inTransaction() const noexcept {
 }
 
 int SQLiteDatabase::synchronousLevel() {
+  if (synchronous_ != kUnknownLevel) return synchronous_;
   const auto row = queryOne("PRAGMA synchronous");
-  return row ? static_cast<int>(row->integer("synchronous").value_or(2)) : 2;
+  synchronous_ = row ? static_cast<int>(row->integer("synchronous").value_or(2)) : 2;
+  return synchronous_;
+}
+
+namespace {
+
+// The statement texts of the levels a durable commit switches between, kept
+// prepared in the statement cache.
+const std::string& synchronousStatement(int level) {
+  static const std::string texts[] = {"PRAGMA synchronous = 0", "PRAGMA synchronous = 1",
+                                      "PRAGMA synchronous = 2", "PRAGMA synchronous = 3"};
+  return texts[std::clamp(level, 0, 3)];
+}
+
+// Whether `sql` names the synchronous setting, in any case.
+bool mentionsSynchronous(std::string_view sql) noexcept {
+  constexpr std::string_view word = "synchronous";
+  if (sql.size() < word.size()) return false;
+  for (std::size_t i = 0; i + word.size() <= sql.size(); ++i) {
+    if ((sql[i] | 0x20) != 's') continue;  // only an s can start the word
+    std::size_t k = 1;
+    while (k < word.size() &&
+           std::tolower(static_cast<unsigned char>(sql[i + k])) == word[k]) {
+      ++k;
+    }
+    if (k == word.size()) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void SQLiteDatabase::noteStatement(std::string_view sql) noexcept {
+  if (synchronous_ != kUnknownLevel && mentionsSynchronous(sql)) synchronous_ = kUnknownLevel;
 }
 
 void SQLiteDatabase::setSynchronousLevel(int level) {
   // A prepared statement kept in the cache: durable commits switch the level
   // twice per commit.
-  execute("PRAGMA synchronous = " + std::to_string(level), {});
+  execute(synchronousStatement(level), {});
+  synchronous_ = level;
 }
 
 void SQLiteDatabase::restoreSynchronousLevel(int level) noexcept {
   // Runs from a destructor; a failure leaves the stricter setting, which
-  // costs speed, never data.
+  // costs speed, never data (and the level is read again next time).
   try {
-    execute("PRAGMA synchronous = " + std::to_string(level), {});
+    execute(synchronousStatement(level), {});
+    synchronous_ = level;
   } catch (...) {
+    synchronous_ = kUnknownLevel;
   }
 }
 

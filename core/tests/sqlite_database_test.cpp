@@ -599,6 +599,34 @@ TEST_F(SQLiteTransactionTest, DurableTransactionCommitsWithFullSyncAndRestoresTh
   EXPECT_EQ(level(), 2);
 }
 
+// The level a durable commit goes back to is the connection's own, however
+// that was last changed: the connection keeps it between commits instead of
+// asking SQLite each time, so every way of changing it must be seen.
+TEST_F(SQLiteTransactionTest, DurableTransactionFollowsEveryChangeOfTheSetting) {
+  auto level = [&] { return db.queryOne("PRAGMA synchronous")->integer("synchronous"); };
+  struct Case {
+    std::function<void()> change;
+    std::int64_t expected;
+  };
+  const std::vector<Case> cases{
+      {[&] { db.exec("PRAGMA synchronous = NORMAL"); }, 1},
+      {[&] { db.execute("pragma Synchronous = OFF"); }, 0},
+      {[&] { db.query("  PRAGMA main.SYNCHRONOUS = 1"); }, 1},
+      {[&] { db.exec("CREATE TABLE u(y); PRAGMA synchronous = EXTRA"); }, 3},
+      {[&] { db.forEachRow("PRAGMA synchronous = 0", {}, [](const auto&) {}); }, 0},
+  };
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    db.durableTransaction([&] { db.execute("INSERT INTO t VALUES (?)", {-1}); });
+    cases[i].change();
+    db.durableTransaction([&] {
+      EXPECT_GE(level(), 2) << "case " << i;
+      db.execute("INSERT INTO t VALUES (?)", {static_cast<std::int64_t>(i)});
+    });
+    EXPECT_EQ(level(), cases[i].expected) << "case " << i;
+  }
+  EXPECT_EQ(count(), 2 * cases.size());
+}
+
 TEST_F(SQLiteTransactionTest, FailingBodyLeavesNoTrace) {
   EXPECT_THROW(db.transaction([&] {
     db.execute("INSERT INTO t VALUES (?)", {1});

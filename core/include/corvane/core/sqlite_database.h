@@ -181,6 +181,9 @@ class SQLiteDatabase {
   int synchronousLevel();
   void setSynchronousLevel(int level);
   void restoreSynchronousLevel(int level) noexcept;
+  // A statement that may change the synchronous setting makes the kept
+  // level unknown; the next durable commit reads it again.
+  void noteStatement(std::string_view sql) noexcept;
   std::string beginSavepoint();
   void releaseSavepoint(const std::string& name);
   void rollbackSavepoint(const std::string& name) noexcept;
@@ -190,6 +193,11 @@ class SQLiteDatabase {
   std::recursive_mutex lock_;
   // Savepoints open on this connection (guarded by lock_).
   int savepointDepth_ = 0;
+  // The connection's synchronous level as last read or set here, or
+  // kUnknownLevel (guarded by lock_): durable commits switch it without
+  // asking SQLite for it each time.
+  static constexpr int kUnknownLevel = -1;
+  int synchronous_ = kUnknownLevel;
   std::string path_;
   std::unique_ptr<sqlite3, Closer> handle_;
   // Declared after the handle: its statements are finalized before the
