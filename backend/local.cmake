@@ -15,7 +15,9 @@ list(APPEND BACKEND_TEST_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/local_query_index_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/local_multiprocess_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/local_limits_test.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/local_document_codec_test.cpp)
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/local_document_codec_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/local_store_migration_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/local_path_map_test.cpp)
 
 # Listener fan-out: deliveries on the notifier thread (run under
 # ThreadSanitizer in CI).

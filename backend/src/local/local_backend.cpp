@@ -20,7 +20,7 @@ using namespace local;
 std::shared_ptr<core::SQLiteDatabase> openStore(const std::filesystem::path& file) {
   try {
     auto sqlite = std::make_shared<core::SQLiteDatabase>(file);
-    sqlite->migrate("backend_documents", LocalDocumentDatabase::migrations());
+    LocalDocumentDatabase::migrate(*sqlite);
     sqlite->migrate("backend_auth", LocalAuth::migrations());
     sqlite->migrate("backend_objects", LocalObjectStorage::migrations());
     return sqlite;

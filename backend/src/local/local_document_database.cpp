@@ -31,8 +31,11 @@ constexpr std::int64_t kReferenceIndexFrom = 256;
 constexpr std::size_t kMaxCachedDocuments = 20'000;
 constexpr std::size_t kMaxCachedQueries = 64;
 // Answers longer than this are not kept: asked again unchanged they are
-// rare, and each hit would cost a copy as dear as reading them anew.
-constexpr std::size_t kMaxCachedQueryDocuments = 256;
+// rare. Every kept answer holds its documents (their paths, and their data
+// once the document cache lets them go), so all kept answers together hold
+// at most kMaxCachedQueryDocumentsInAll; the oldest go first.
+constexpr std::size_t kMaxCachedQueryDocuments = 1'024;
+constexpr std::size_t kMaxCachedQueryDocumentsInAll = 4'096;
 // The one-off queries remembered, so that one asked again is kept.
 constexpr std::size_t kMaxSeenQueries = 64;
 constexpr const char* kFieldIndexPrefix = "backend_field_";
@@ -401,6 +404,26 @@ std::string indexStatementHead(std::string_view name) {
   return "CREATE INDEX " + std::string(name) + " ON backend_documents(database, collection, ";
 }
 
+// What follows the expression: the path, so that an index's rows of one
+// value come in path order (and a range index's in value, then path order).
+constexpr std::string_view kIndexStatementTail = ", path)";
+
+// The statement that makes the index `name` on `expression`.
+std::string indexStatement(std::string_view name, std::string_view expression) {
+  return indexStatementHead(name) + std::string(expression) + std::string(kIndexStatementTail);
+}
+
+// The expression of a stored field index's statement; nothing for an index
+// made some other way. Stores written before documents had an integer key
+// made them without the path at the end (the key held it).
+std::optional<std::string> storedIndexExpression(std::string_view name, std::string_view sql) {
+  const std::string head = indexStatementHead(name);
+  if (sql.size() <= head.size() || !sql.starts_with(head) || !sql.ends_with(')')) return std::nullopt;
+  std::string_view rest = sql.substr(head.size());
+  rest.remove_suffix(rest.ends_with(kIndexStatementTail) ? kIndexStatementTail.size() : 1);
+  return std::string(rest);
+}
+
 constexpr const char* kDocumentColumns =
     "SELECT path, version, create_seconds, create_nanos, update_seconds, update_nanos, data "
     "FROM backend_documents ";
@@ -469,8 +492,75 @@ const std::vector<std::string>& LocalDocumentDatabase::migrations() {
       "ALTER TABLE backend_documents ADD COLUMN version INTEGER NOT NULL DEFAULT 0;"
       "CREATE TABLE backend_document_sequence (id INTEGER PRIMARY KEY CHECK (id = 1), value INTEGER NOT NULL);"
       "INSERT INTO backend_document_sequence (id, value) VALUES (1, 0);",
+      // An integer key: an index hit finds its row by a number rather than
+      // by (database, path), and rows are smaller. Rows are copied in path
+      // order, so that neighbours in a collection stay neighbours on disk.
+      // The field indexes are made again by migrate() (their statements are
+      // not known here).
+      "CREATE TABLE backend_documents_keyed ("
+      "  id INTEGER PRIMARY KEY,"
+      "  database TEXT NOT NULL,"
+      "  path TEXT NOT NULL,"
+      "  collection TEXT NOT NULL,"
+      "  data TEXT NOT NULL,"
+      "  create_seconds INTEGER NOT NULL, create_nanos INTEGER NOT NULL,"
+      "  update_seconds INTEGER NOT NULL, update_nanos INTEGER NOT NULL,"
+      "  version INTEGER NOT NULL DEFAULT 0,"
+      "  UNIQUE (database, path));"
+      "INSERT INTO backend_documents_keyed (database, path, collection, data, create_seconds, create_nanos, "
+      "  update_seconds, update_nanos, version) "
+      "SELECT database, path, collection, data, create_seconds, create_nanos, update_seconds, update_nanos, version "
+      "FROM backend_documents ORDER BY database, path;"
+      "DROP TABLE backend_documents;"
+      "ALTER TABLE backend_documents_keyed RENAME TO backend_documents;"
+      "CREATE INDEX backend_documents_by_collection ON backend_documents(database, collection, path);",
   };
   return kMigrations;
+}
+
+void LocalDocumentDatabase::migrate(core::SQLiteDatabase& sqlite) {
+  const auto keyed = [&] {
+    return sqlite.queryOne("SELECT 1 FROM pragma_table_info('backend_documents') WHERE name = 'id'").has_value();
+  };
+  // The usual open: the store has its integer key, nothing to wait for.
+  if (keyed()) {
+    sqlite.migrate(kStoreName, migrations());
+    return;
+  }
+  // The write lock first: a second process opening the folder at the same
+  // time waits here and then finds the store migrated. A failure anywhere
+  // rolls everything back, and the store stays as it was.
+  sqlite.exec("BEGIN IMMEDIATE");
+  try {
+    // The field indexes of the table the migration replaces.
+    std::vector<std::pair<std::string, std::string>> indexes;
+    for (const auto& row : sqlite.query(
+             "SELECT name, sql FROM sqlite_master WHERE type = 'index' AND tbl_name = 'backend_documents' "
+             "AND name LIKE 'backend\\_field\\_%' ESCAPE '\\' AND sql IS NOT NULL")) {
+      const auto name = row.string("name");
+      const auto sql = row.string("sql");
+      if (name && sql) indexes.emplace_back(*name, *sql);
+    }
+    sqlite.migrate(kStoreName, migrations());
+    for (const auto& [name, sql] : indexes) {
+      if (sqlite.queryOne("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ?", {name})) continue;
+      const auto expression = storedIndexExpression(name, sql);
+      try {
+        sqlite.exec(expression ? indexStatement(name, *expression) : sql);
+      } catch (const core::SQLiteError&) {
+        // An index this store did not make and cannot make again: queries
+        // do without it.
+        if (expression) throw;
+      }
+    }
+    sqlite.exec("COMMIT");
+  } catch (...) {
+    try {
+      sqlite.exec("ROLLBACK");
+    } catch (const core::SQLiteError&) {
+    }
+    throw;
+  }
 }
 
 LocalDocumentDatabase::LocalDocumentDatabase(std::string name, std::shared_ptr<core::SQLiteDatabase> sqlite,
@@ -511,7 +601,7 @@ bool LocalDocumentDatabase::refreshLocked() {
   if (first) return false;
   ++generation_;
   ++externalChanges_;
-  queryCache_.clear();
+  clearQueryCacheLocked();
   return true;
 }
 
@@ -521,9 +611,10 @@ const LocalDocumentDatabase::CachedDocument& LocalDocumentDatabase::readLocked(c
 }
 
 const LocalDocumentDatabase::CachedDocument& LocalDocumentDatabase::readRefreshedLocked(const DocumentPath& path) {
-  const std::string key = path.string();
-  auto it = documentCache_.find(key);
-  if (it != documentCache_.end() && it->second.checkedAt == generation_) return it->second;
+  const std::string& key = path.string();
+  const std::uint64_t hash = DocumentCache::hashOf(key);
+  CachedDocument* found = documentCache_.find(key, hash);
+  if (found && found->checkedAt == generation_) return *found;
   std::optional<core::SQLRow> row;
   try {
     row = sqlite_->queryOne(std::string(kDocumentColumns) + "WHERE database = ? AND path = ?", {name_, key});
@@ -532,10 +623,9 @@ const LocalDocumentDatabase::CachedDocument& LocalDocumentDatabase::readRefreshe
   }
   if (documentCache_.size() >= kMaxCachedDocuments) {
     documentCache_.clear();
-    it = documentCache_.end();
+    found = nullptr;
   }
-  if (it == documentCache_.end()) it = documentCache_.emplace(key, CachedDocument{}).first;
-  CachedDocument& entry = it->second;
+  CachedDocument& entry = found ? *found : documentCache_.insert(key, hash);
   if (!row) {
     entry = CachedDocument{0, std::nullopt, {}, {}, generation_};
     return entry;
@@ -547,7 +637,7 @@ const LocalDocumentDatabase::CachedDocument& LocalDocumentDatabase::readRefreshe
       if (!data) throw BackendError(BackendErrorCode::corrupt, "no stored text");
       entry.data = SharedDocumentData(decodeDocument(*data));
     } catch (const BackendError& error) {
-      documentCache_.erase(it);
+      documentCache_.erase(key);
       throw BackendError(BackendErrorCode::corrupt, "stored document " + key + " is unreadable: " + error.what());
     }
   }
@@ -572,9 +662,7 @@ void LocalDocumentDatabase::readStoredIndexes() {
     const auto sql = row.string("sql");
     if (!name || !sql) continue;
     // An index made some other way is left to the lookup by name.
-    const std::string head = indexStatementHead(*name);
-    if (sql->size() <= head.size() || !sql->starts_with(head) || !sql->ends_with(')')) continue;
-    storedIndexes_.emplace(sql->substr(head.size(), sql->size() - head.size() - 1), *name);
+    if (auto expression = storedIndexExpression(*name, *sql)) storedIndexes_.emplace(std::move(*expression), *name);
   }
 }
 
@@ -586,6 +674,13 @@ void LocalDocumentDatabase::prepareStoredIndexQueries() {
   constexpr std::size_t kMostPrepared = core::SQLiteDatabase::kStatementCacheSize / 2;
   const std::vector<core::SQLValue> nothing(3);
   std::size_t prepared = 0;
+  // A value with two stored forms (1 and 1.0) is looked up in one read
+  // transaction: its statements too.
+  try {
+    sqlite_->execute("BEGIN");
+    sqlite_->execute("COMMIT");
+  } catch (const core::SQLiteError&) {
+  }
   for (const auto& [expression, name] : storedIndexes_) {
     if (!expression.starts_with(kEqualityExpressionHead)) continue;
     if (prepared++ == kMostPrepared) break;
@@ -624,8 +719,10 @@ std::optional<LocalDocumentDatabase::FieldIndex> LocalDocumentDatabase::expressi
             "SELECT count(*) AS n FROM sqlite_master WHERE type = 'index' AND name LIKE 'backend\\_field\\_%' "
             "ESCAPE '\\'");
         if (count && count->integer("n").value_or(0) < static_cast<std::int64_t>(kMaxFieldIndexes)) {
-          sqlite_->exec("CREATE INDEX IF NOT EXISTS " + name + " ON backend_documents(database, collection, " +
-                        *expression + ")");
+          // IF NOT EXISTS: another process may make it at the same time.
+          std::string statement = indexStatement(name, *expression);
+          statement.insert(std::string_view("CREATE INDEX ").size(), "IF NOT EXISTS ");
+          sqlite_->exec(statement);
           result = FieldIndex{*expression, name};
         }
       }
@@ -887,13 +984,13 @@ std::vector<DocumentSnapshot> LocalDocumentDatabase::matchesLocked(const Query& 
     const Timestamp updated{row.integer(4), static_cast<std::int32_t>(row.integer(5))};
     // A full cache keeps what it holds: a query over many documents would
     // otherwise empty it again and again, paying for every entry each time.
-    auto cached = documentCache_.find(pathText);
-    if (cached == documentCache_.end() && documentCache_.size() < kMaxCachedDocuments)
-      cached = documentCache_.try_emplace(std::string(pathText)).first;
-    const bool kept = cached != documentCache_.end();
+    const std::uint64_t hash = DocumentCache::hashOf(pathText);
+    CachedDocument* cached = documentCache_.find(pathText, hash);
+    if (!cached && documentCache_.size() < kMaxCachedDocuments) cached = &documentCache_.insert(pathText, hash);
+    const bool kept = cached != nullptr;
     SharedDocumentData data;
-    if (kept && cached->second.data && cached->second.version == version && version != 0) {
-      data = cached->second.data;
+    if (kept && cached->data && cached->version == version && version != 0) {
+      data = cached->data;
     } else {
       try {
         if (row.isNull(6)) throw BackendError(BackendErrorCode::corrupt, "no stored text");
@@ -901,11 +998,11 @@ std::vector<DocumentSnapshot> LocalDocumentDatabase::matchesLocked(const Query& 
       } catch (const BackendError&) {
         // One damaged row must not hide the rest; reading it by path
         // reports it by name.
-        if (kept) documentCache_.erase(cached);
+        if (kept) documentCache_.erase(pathText);
         return;
       }
     }
-    if (kept) cached->second = CachedDocument{version, data, created, updated, generation_};
+    if (kept) *cached = CachedDocument{version, data, created, updated, generation_};
     // Read through const: the cache shares this map, and a writable view
     // would copy it.
     ++rows;
@@ -970,6 +1067,11 @@ std::shared_ptr<const QuerySnapshot> LocalDocumentDatabase::queryLocked(const Qu
   return queryRefreshedLocked(query, keep);
 }
 
+void LocalDocumentDatabase::clearQueryCacheLocked() {
+  queryCache_.clear();
+  queryCacheDocuments_ = 0;
+}
+
 bool LocalDocumentDatabase::seenBeforeLocked(const Query& query) {
   const auto it = std::find(seenQueries_.begin(), seenQueries_.end(), query);
   if (it != seenQueries_.end()) {
@@ -1003,7 +1105,11 @@ std::shared_ptr<const QuerySnapshot> LocalDocumentDatabase::queryRefreshedLocked
   // keeping every answer would copy each one out and free it again later.
   if (!keep && !seenBeforeLocked(query)) return result;
   queryCache_.push_front(CachedQuery{query, result});
-  if (queryCache_.size() > kMaxCachedQueries) queryCache_.pop_back();
+  queryCacheDocuments_ += result->documents.size();
+  while (queryCache_.size() > kMaxCachedQueries || queryCacheDocuments_ > kMaxCachedQueryDocumentsInAll) {
+    queryCacheDocuments_ -= queryCache_.back().result->documents.size();
+    queryCache_.pop_back();
+  }
   return result;
 }
 
@@ -1206,7 +1312,7 @@ std::optional<CommitResult> LocalDocumentDatabase::commitLocked(const std::vecto
   for (auto& [path, change] : changes) changed.push_back(path);
   if (!changed.empty()) {
     ++generation_;
-    queryCache_.clear();
+    clearQueryCacheLocked();
   }
   notifyLocked(&changed);
   return CommitResult{*commitTime};
@@ -1423,10 +1529,8 @@ class LocalDocumentDatabase::LocalTransaction final : public Transaction {
     std::vector<DocumentPath> paths;
     for (const auto& doc : result.documents) {
       // The query just read each one through the cache: its version is there.
-      const auto cached = database_.documentCache_.find(doc.path.string());
-      reads_.insert_or_assign(doc.path, cached != database_.documentCache_.end() && cached->second.data
-                                            ? std::optional(cached->second.version)
-                                            : std::nullopt);
+      const auto* cached = database_.documentCache_.find(doc.path.string());
+      reads_.insert_or_assign(doc.path, cached && cached->data ? std::optional(cached->version) : std::nullopt);
       paths.push_back(doc.path);
     }
     queries_.emplace_back(query, std::move(paths));

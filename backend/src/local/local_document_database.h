@@ -8,13 +8,13 @@
 #include <set>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "corvane/backend/document_database.h"
 #include "corvane/core/clock.h"
 #include "corvane/core/sqlite_database.h"
 #include "notifier.h"
+#include "path_map.h"
 
 namespace corvane::backend::local {
 
@@ -55,6 +55,10 @@ class LocalDocumentDatabase final : public DocumentDatabase {
 
   // The store's tables (run once per file).
   static const std::vector<std::string>& migrations();
+  // Brings the file's document tables to the newest schema (migrations()
+  // and the field indexes of a store that had them), in one transaction.
+  static void migrate(core::SQLiteDatabase& sqlite);
+  static constexpr std::string_view kStoreName = "backend_documents";
 
   const std::string& name() const noexcept override { return name_; }
   DocumentSnapshot get(const DocumentPath& path, Source source, std::stop_token stop) override;
@@ -122,6 +126,7 @@ class LocalDocumentDatabase final : public DocumentDatabase {
   // lock (asking the file for data_version once, not once per listener).
   const CachedDocument& readRefreshedLocked(const DocumentPath& path);
   std::shared_ptr<const QuerySnapshot> queryRefreshedLocked(const Query& query, bool keep = false);
+  void clearQueryCacheLocked();
   // Whether `query` was asked lately; remembers it when not.
   bool seenBeforeLocked(const Query& query);
   // The matching documents (for a query with a limit, possibly only the
@@ -186,12 +191,11 @@ class LocalDocumentDatabase final : public DocumentDatabase {
   // Set while commitLocked holds the file's write transaction.
   bool inWriteTransaction_ = false;
   // Looked up by the path text a row gives, without copying it first.
-  struct PathHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view path) const noexcept { return std::hash<std::string_view>{}(path); }
-  };
-  std::unordered_map<std::string, CachedDocument, PathHash, std::equal_to<>> documentCache_;
+  using DocumentCache = PathMap<CachedDocument>;
+  DocumentCache documentCache_;
   std::deque<CachedQuery> queryCache_;
+  // The documents of the answers in queryCache_.
+  std::size_t queryCacheDocuments_ = 0;
   // The one-off queries lately asked whose answers were not kept.
   std::deque<Query> seenQueries_;
   // Field path text -> its index (or nothing: not indexable).

@@ -1,0 +1,247 @@
+// Stores written before documents had an integer key: opening one migrates
+// it in one transaction, keeping every document, index and answer, and a
+// migration that fails leaves the store as it was.
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <mutex>
+#include <set>
+#include <thread>
+
+#include "../src/local/document_codec.h"
+#include "../src/local/local_document_database.h"
+#include "backend_test_support.h"
+#include "corvane/backend/local_backend.h"
+#include "corvane/core/sqlite_database.h"
+
+namespace corvane::backend::testing {
+namespace {
+
+const CollectionPath kMessages("chats/c1/messages");
+
+// The queries whose answers must not change, through every kind of read:
+// equality and range indexes, a cursor page, a collection group, by path.
+std::vector<Query> sampleQueries() {
+  return {
+      Query(kMessages).whereEqualTo(FieldPath("kind"), DocumentValue("text")),
+      Query(kMessages).whereGreaterThanOrEqualTo(FieldPath("n"), DocumentValue(std::int64_t{10})).orderBy(
+          FieldPath("n")),
+      Query(kMessages).orderBy(FieldPath("n")).startAfter({DocumentValue(std::int64_t{20})}).limit(5),
+      Query::collectionGroup("messages").whereEqualTo(FieldPath("kind"), DocumentValue("image")),
+      Query(kMessages).whereIn(FieldPath::documentId(), {DocumentValue("m3"), DocumentValue("m7")}),
+      Query(CollectionPath("chats")),
+  };
+}
+
+void writeSample(Backend& backend) {
+  for (const char* name : {"(default)", "archive"}) {
+    auto& db = backend.database(name);
+    WriteBatch batch;
+    for (int i = 0; i < 40; ++i) {
+      const std::string id = "m" + std::to_string(i);
+      batch.set(kMessages.document(id), {{"n", DocumentValue(std::int64_t{(i * 7) % 40})},
+                                         {"kind", DocumentValue(i % 3 ? "text" : "image")},
+                                         {"body", DocumentValue("line " + id)}});
+      if (i % 10 == 0) batch.set(CollectionPath("chats/c2/messages").document(id), {{"kind", DocumentValue("image")}});
+    }
+    batch.set(DocumentPath("chats/c1"), {{"title", DocumentValue("Chat")}});
+    batch.set(DocumentPath("chats/c2"), {{"title", DocumentValue("Other")}});
+    db.commit(batch);
+    db.commit(WriteBatch().update(kMessages.document("m5"), {{FieldPath("body"), DocumentValue("edited")}}));
+    db.commit(WriteBatch().remove(kMessages.document("m6")));
+  }
+}
+
+std::string shown(const DocumentSnapshot& doc) {
+  std::string text = doc.path.string() + " ";
+  if (!doc.exists()) return text + "missing";
+  text += std::to_string(doc.createTime->seconds) + "." + std::to_string(doc.createTime->nanos) + " ";
+  text += std::to_string(doc.updateTime->seconds) + "." + std::to_string(doc.updateTime->nanos) + " ";
+  return text + local::encodeDocument(*doc.data);
+}
+
+// Every answer of both databases, as text.
+std::vector<std::string> answers(Backend& backend) {
+  std::vector<std::string> out;
+  for (const char* name : {"(default)", "archive"}) {
+    auto& db = backend.database(name);
+    for (const Query& query : sampleQueries()) {
+      out.push_back("query");
+      for (const auto& doc : db.query(query).documents) out.push_back(shown(doc));
+      out.push_back("count " + std::to_string(db.count(query)));
+    }
+    for (const char* path : {"chats/c1/messages/m5", "chats/c1/messages/m6", "chats/c2"})
+      out.push_back(shown(db.get(DocumentPath(path))));
+  }
+  return out;
+}
+
+std::set<std::string> indexNames(core::SQLiteDatabase& sqlite) {
+  std::set<std::string> names;
+  for (const auto& row : sqlite.query("SELECT name FROM sqlite_master WHERE type = 'index' AND name LIKE 'backend%'"))
+    names.insert(*row.string("name"));
+  return names;
+}
+
+std::int64_t storedVersion(core::SQLiteDatabase& sqlite) {
+  return sqlite.queryOne("SELECT version FROM desktop_schema_versions WHERE store = 'backend_documents'")
+      ->integer("version")
+      .value_or(-1);
+}
+
+bool hasIntegerKey(core::SQLiteDatabase& sqlite) {
+  return sqlite.queryOne("SELECT 1 FROM pragma_table_info('backend_documents') WHERE name = 'id'").has_value();
+}
+
+// Rewrites the documents table in the layout stores had before: keyed by
+// (database, path) without a rowid, its indexes without the path at the
+// end, at schema version 2.
+void writeOldLayout(core::SQLiteDatabase& sqlite) {
+  std::vector<std::pair<std::string, std::string>> fieldIndexes;
+  for (const auto& row : sqlite.query("SELECT name, sql FROM sqlite_master WHERE type = 'index' AND name LIKE "
+                                      "'backend\\_field\\_%' ESCAPE '\\'")) {
+    std::string sql = *row.string("sql");
+    const std::string tail = ", path)";
+    if (sql.ends_with(tail)) sql = sql.substr(0, sql.size() - tail.size()) + ")";
+    fieldIndexes.emplace_back(*row.string("name"), sql);
+  }
+  sqlite.exec(
+      "BEGIN;"
+      "CREATE TABLE old_documents (database TEXT NOT NULL, path TEXT NOT NULL, collection TEXT NOT NULL,"
+      "  data TEXT NOT NULL, create_seconds INTEGER NOT NULL, create_nanos INTEGER NOT NULL,"
+      "  update_seconds INTEGER NOT NULL, update_nanos INTEGER NOT NULL, version INTEGER NOT NULL DEFAULT 0,"
+      "  PRIMARY KEY (database, path)) WITHOUT ROWID;"
+      "INSERT INTO old_documents SELECT database, path, collection, data, create_seconds, create_nanos,"
+      "  update_seconds, update_nanos, version FROM backend_documents;"
+      "DROP TABLE backend_documents;"
+      "ALTER TABLE old_documents RENAME TO backend_documents;"
+      "CREATE INDEX backend_documents_by_collection ON backend_documents(database, collection);"
+      "UPDATE desktop_schema_versions SET version = 2 WHERE store = 'backend_documents';");
+  for (const auto& [name, sql] : fieldIndexes) sqlite.exec(sql);
+  sqlite.exec("COMMIT");
+}
+
+class LocalStoreMigrationTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    {
+      auto backend = open();
+      writeSample(*backend);
+      expected_ = answers(*backend);
+    }
+    core::SQLiteDatabase sqlite(file());
+    expectedIndexes_ = indexNames(sqlite);
+    expectedRows_ = rows(sqlite);
+    writeOldLayout(sqlite);
+    ASSERT_FALSE(hasIntegerKey(sqlite));
+    ASSERT_EQ(storedVersion(sqlite), 2);
+  }
+  std::unique_ptr<LocalBackend> open() {
+    BackendConfig config;
+    config.dataFolder = folder_.path();
+    return LocalBackend::open(config);
+  }
+  std::filesystem::path file() const { return folder_.path() / "backend" / "backend.sqlite"; }
+  static std::vector<std::string> rows(core::SQLiteDatabase& sqlite) {
+    std::vector<std::string> out;
+    for (const auto& row : sqlite.query("SELECT database, path, collection, data, create_seconds, create_nanos, "
+                                        "update_seconds, update_nanos, version FROM backend_documents "
+                                        "ORDER BY database, path")) {
+      std::string text;
+      for (const char* column : {"database", "path", "collection", "data"}) text += *row.string(column) + "|";
+      for (const char* column : {"create_seconds", "create_nanos", "update_seconds", "update_nanos", "version"})
+        text += std::to_string(*row.integer(column)) + "|";
+      out.push_back(text);
+    }
+    return out;
+  }
+  void expectMigrated() {
+    core::SQLiteDatabase sqlite(file());
+    EXPECT_TRUE(hasIntegerKey(sqlite));
+    EXPECT_EQ(storedVersion(sqlite), static_cast<std::int64_t>(local::LocalDocumentDatabase::migrations().size()));
+    EXPECT_EQ(rows(sqlite), expectedRows_);
+    EXPECT_EQ(indexNames(sqlite), expectedIndexes_);
+  }
+
+  TempFolder folder_;
+  std::vector<std::string> expected_;
+  std::vector<std::string> expectedRows_;
+  std::set<std::string> expectedIndexes_;
+};
+
+TEST_F(LocalStoreMigrationTest, OldStoreOpensMigratedWithEveryAnswerTheSame) {
+  auto backend = open();
+  EXPECT_EQ(answers(*backend), expected_);
+  expectMigrated();
+
+  // Listeners, commits and transactions work on the migrated store, and
+  // versions go on from the stored sequence.
+  auto& db = backend->database();
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::vector<std::size_t> sizes;
+  auto registration = db.listenQuery(
+      sampleQueries().front(),
+      [&](const QuerySnapshot& snapshot) {
+        std::lock_guard lock(mutex);
+        sizes.push_back(snapshot.documents.size());
+        changed.notify_all();
+      },
+      [](const BackendError& error) { ADD_FAILURE() << error.what(); });
+  const std::size_t before = db.query(sampleQueries().front()).documents.size();
+  db.runTransaction(
+      [&](Transaction& transaction) {
+        const auto doc = transaction.get(kMessages.document("m5"));
+        ASSERT_TRUE(doc.exists());
+        transaction.set(kMessages.document("m100"), {{"kind", DocumentValue("text")}});
+      });
+  {
+    std::unique_lock lock(mutex);
+    ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(10), [&] { return sizes.size() >= 2; }));
+    EXPECT_EQ(sizes.front(), before);
+    EXPECT_EQ(sizes.back(), before + 1);
+  }
+  registration.remove();
+
+  // Opened again, nothing more is migrated and the answers stay.
+  backend.reset();
+  backend = open();
+  EXPECT_TRUE(backend->database().get(kMessages.document("m100")).exists());
+}
+
+TEST_F(LocalStoreMigrationTest, FailedMigrationLeavesTheOldStoreUsable) {
+  {
+    // A table in the way of the migration's new one: it fails part way,
+    // after taking the write lock and reading the indexes.
+    core::SQLiteDatabase sqlite(file());
+    sqlite.exec("CREATE TABLE backend_documents_keyed (x INTEGER)");
+  }
+  EXPECT_THROW(open(), BackendError);
+  {
+    core::SQLiteDatabase sqlite(file());
+    EXPECT_FALSE(hasIntegerKey(sqlite));
+    EXPECT_EQ(storedVersion(sqlite), 2);
+    EXPECT_EQ(rows(sqlite), expectedRows_);
+    EXPECT_EQ(indexNames(sqlite), expectedIndexes_);
+    sqlite.exec("DROP TABLE backend_documents_keyed");
+  }
+  auto backend = open();
+  EXPECT_EQ(answers(*backend), expected_);
+  expectMigrated();
+}
+
+TEST_F(LocalStoreMigrationTest, TwoOpeningAtOnceMigrateOnce) {
+  std::vector<std::unique_ptr<LocalBackend>> backends(2);
+  std::vector<std::thread> threads;
+  for (auto& backend : backends) threads.emplace_back([&] { backend = open(); });
+  for (auto& thread : threads) thread.join();
+  for (auto& backend : backends) {
+    ASSERT_TRUE(backend);
+    EXPECT_EQ(answers(*backend), expected_);
+  }
+  expectMigrated();
+}
+
+}  // namespace
+}  // namespace corvane::backend::testing
