@@ -116,11 +116,15 @@ class RunLoop {
     store_.openThread(thread_, request_.scope, request_.expiresAtMillis, request_.retentionDays);
 
     const bool continuing = request_.resumeFromCheckpoint || request_.recoverInterruptedRun;
-    std::optional<CheckpointRecord> latest = store_.checkpoint(thread_);
     std::optional<CheckpointRecord> requested;
     if (!request_.recoverInterruptedRun && request_.checkpointID) {
       requested = store_.checkpoint(thread_, request_.checkpointID);
     }
+    // A run on the latest state works on the store's own messages, lent
+    // instead of copied, and gives them back when it finishes.
+    std::optional<CheckpointRecord> latest = continuing || !requested
+                                                 ? store_.checkpointForRun(thread_)
+                                                 : store_.checkpoint(thread_);
     // How many leading messages are the baseline's, as the store saved it:
     // its first save then compares only what this run added.
     std::size_t baselineMessages = 0;
@@ -144,9 +148,6 @@ class RunLoop {
     // had its final answer and was saving it when it ended.
     const std::optional<std::string> priorStatus =
         request_.recoverInterruptedRun ? store_.recoverableRunStatus(thread_) : std::nullopt;
-    bool alreadyCompleted = store_.beginRecoverableRun(
-        thread_, request_.chatberichtId, baseline, request_.recoverInterruptedRun,
-        request_.resumeFromCheckpoint, request_.acceptUncertainCallIDs);
 
     if (!continuing) {
       // The restored conversation is exactly as long as it was saved: room
@@ -177,32 +178,46 @@ class RunLoop {
       }
     }
 
-    // Killed after the final answer reached its checkpoint but before the
-    // run was marked complete: that answer is the run's answer. Asking the
-    // model again would give another one (and could start new tool calls).
-    if (!alreadyCompleted && priorStatus == "finishing" && finalAnswerSaved()) {
-      alreadyCompleted = true;
-    }
-
     canReadFiles_ = std::any_of(
         request_.tools.begin(), request_.tools.end(),
         [](const auto& tool) { return tool && tool->name() == "read_file"; });
     if (canReadFiles_) {
       // It may shorten the last user message, which can be the baseline's.
+      std::size_t lastHuman = state_.messages.size();
       for (std::size_t i = state_.messages.size(); i-- > 0;) {
         if (state_.messages[i].role == AgentMessage::Role::human && !state_.messages[i].requestOnly) {
-          baselineMessages = std::min(baselineMessages, i);
+          lastHuman = i;
           break;
         }
       }
-      runner::evictOversizedHumanMessage(state_, model_.maxInputTokens(), true, ids_);
+      if (runner::evictOversizedHumanMessage(state_, model_.maxInputTokens(), true, ids_)) {
+        baselineMessages = std::min(baselineMessages, lastHuman);
+      }
     }
 
     context_.setVirtualFiles(state_.files);
     context_.setTodoList(state_.todos);
 
-    currentCheckpoint_ = store_.saveCheckpoint(thread_, baseline, state_, baselineMessages);
+    // The run's record and its first checkpoint land together, in one
+    // durable commit.
+    bool alreadyCompleted = false;
+    std::string first;
+    store_.durably([&] {
+      alreadyCompleted = store_.beginRecoverableRun(
+          thread_, request_.chatberichtId, baseline, request_.recoverInterruptedRun,
+          request_.resumeFromCheckpoint, request_.acceptUncertainCallIDs);
+      first = store_.saveCheckpoint(thread_, baseline, state_, baselineMessages);
+    });
+    currentCheckpoint_ = std::move(first);
     unchanged_.saved = state_.messages.size();
+
+    // Killed after the final answer reached its checkpoint but before the
+    // run was marked complete (a run of an earlier version, which saved
+    // them apart): that answer is the run's answer. Asking the model again
+    // would give another one (and could start new tool calls).
+    if (!alreadyCompleted && priorStatus == "finishing" && finalAnswerSaved()) {
+      alreadyCompleted = true;
+    }
 
     active_.openInstructions(request_.chatberichtId, thread_);
     emit(AgentEvent::status(RunStatus::streaming));
@@ -287,13 +302,17 @@ class RunLoop {
           stepCount_ = answerStep;
           continue;
         }
-        store_.setRecoverableRunStatus(thread_, "finishing");
+        // No instruction is taken from here on (AgentRunner::sendInstruction).
+        // Not a durable commit: finish() marks the run complete together
+        // with its final checkpoint.
+        store_.markRunFinishing(thread_);
         return finish();
       }
 
       // Saved before any of its tools runs, so a crash in the middle of the
-      // batch can be recovered by replaying exactly these calls.
-      saveCheckpoint();
+      // batch can be recovered by replaying exactly these calls: in the
+      // commit that records the first call as started (runBatch).
+      checkpointOwed_ = true;
       announce(answer, answer.toolCalls);
       if (auto ended = runBatch(answer.toolCalls, answerStep)) return *ended;
     }
@@ -367,19 +386,31 @@ class RunLoop {
                                          std::optional<std::size_t> todosCount = std::nullopt) {
     const std::size_t writeTodos = todosCount.value_or(writeTodosCount(calls));
     bool runEndedByTool = false;
-    for (const ToolCall& original : calls) {
-      const ToolCall call = original;
-      core::throwIfCancelled(stop_);
-      ToolOutput output;
-      if (writeTodos >= 2 && call.name == kWriteTodos) {
-        output = ToolOutput{JSONValue(std::string(runner::kParallelWriteTodosText)), true, false};
-      } else {
-        const auto it = tools_.find(call.name);
-        const AgentTool* tool = it == tools_.end() ? nullptr : it->second.get();
-        output = runner::runToolCall(call, tool, request_, context_, store_, thread_);
+    const runner::ReceiptCompanion companion{
+        [this] { writeOwed(false); }, [this] { owedWritten(); },
+        [this](const std::string& callID, RuntimeStore::StoredToolResult result) {
+          heldResult_ = HeldResult{callID, std::move(result)};
+        }};
+    try {
+      for (const ToolCall& original : calls) {
+        const ToolCall call = original;
+        core::throwIfCancelled(stop_);
+        ToolOutput output;
+        if (writeTodos >= 2 && call.name == kWriteTodos) {
+          output = ToolOutput{JSONValue(std::string(runner::kParallelWriteTodosText)), true, false};
+        } else {
+          const auto it = tools_.find(call.name);
+          const AgentTool* tool = it == tools_.end() ? nullptr : it->second.get();
+          output = runner::runToolCall(call, tool, request_, context_, store_, thread_, &companion);
+        }
+        processOutput(call, output);
+        runEndedByTool = runEndedByTool || output.endsRun;
       }
-      processOutput(call, output);
-      runEndedByTool = runEndedByTool || output.endsRun;
+    } catch (...) {
+      // Stopped or failed part-way: what the finished calls returned and
+      // the answer's checkpoint still reach the disk.
+      settleOwedWrites();
+      throw;
     }
 
     // C. End of the answer's calls.
@@ -390,7 +421,19 @@ class RunLoop {
       state_.todos = todos;
       emit(AgentEvent::todos(std::move(todos)));
     }
-    saveCheckpoint();
+    if (heldResult_) {
+      // The last call's result and the batch's checkpoint: one durable commit.
+      try {
+        store_.durably([this] { writeOwed(true); });
+      } catch (...) {
+        settleOwedWrites();  // the result alone, if the disk still takes it
+        throw;
+      }
+      owedWritten();
+    } else {
+      saveCheckpoint();
+      checkpointOwed_ = false;
+    }
     if (runEndedByTool) return finish();
     return std::nullopt;
   }
@@ -557,6 +600,53 @@ class RunLoop {
     unchanged_.saved = state_.messages.size();
   }
 
+  // ---- Writes that ride in the receipts' durable commits ----------------------
+  //
+  // A tool call costs two durable commits: the one that records it as
+  // started also carries the answer's checkpoint (owed from the moment the
+  // answer is in state_) and the previous call's result; the one after the
+  // batch carries the last call's result and the batch's checkpoint. A
+  // result is held only while the loop does its own bookkeeping, no tool
+  // runs meanwhile: a crash then leaves the receipt open, as a crash inside
+  // the tool does, and recovery decides by the tool's kind as it does then.
+
+  // Inside the durable transaction; `withCheckpoint` saves state_ even when
+  // no checkpoint is owed. What it wrote counts only once owedWritten() says
+  // the commit landed.
+  void writeOwed(bool withCheckpoint) {
+    if (heldResult_) {
+      store_.completeToolReceipt(thread_, request_.chatberichtId, heldResult_->callID,
+                                 heldResult_->result);
+    }
+    if (withCheckpoint || checkpointOwed_) {
+      pendingCheckpoint_ = store_.saveCheckpoint(thread_, currentCheckpoint_, state_, unchanged_.saved);
+      pendingSaved_ = state_.messages.size();
+    }
+  }
+
+  void owedWritten() {
+    heldResult_.reset();
+    if (pendingCheckpoint_) {
+      currentCheckpoint_ = std::move(*pendingCheckpoint_);
+      unchanged_.saved = pendingSaved_;
+      pendingCheckpoint_.reset();
+      checkpointOwed_ = false;
+    }
+  }
+
+  // Writes what is still owed, on a way out of the batch; never throws (the
+  // failure that ends the batch is the one reported).
+  void settleOwedWrites() noexcept {
+    pendingCheckpoint_.reset();
+    if (!heldResult_ && !checkpointOwed_) return;
+    try {
+      store_.durably([this] { writeOwed(false); });
+      owedWritten();
+    } catch (...) {
+      pendingCheckpoint_.reset();
+    }
+  }
+
   // ---- Helpers ------------------------------------------------------------------
 
   // Receipts are keyed by call id within the message, so a call id the
@@ -600,8 +690,15 @@ class RunLoop {
   AgentRunResult finish() {
     state_.files = context_.virtualFiles();
     state_.todos = context_.todoList();
-    const std::string output =
-        store_.saveCheckpoint(thread_, currentCheckpoint_, state_, unchanged_.saved);
+    // The final checkpoint, its pins and the run marked complete: one
+    // durable commit, so a crash leaves either all of them or none.
+    std::string output;
+    store_.durably([&] {
+      output = store_.saveCheckpoint(thread_, currentCheckpoint_, state_, unchanged_.saved);
+      store_.pinCheckpoints(thread_, metadata_.inputCheckpointId, output,
+                            request_.retainedCheckpointIDs);
+      store_.setRecoverableRunStatus(thread_, "complete");
+    });
     std::string answer = runner::answerText(state_.messages, turnStart_);
     if (plan_) {
       const std::string summary = runner::planMarkdown(*plan_, request_.language);
@@ -609,10 +706,7 @@ class RunLoop {
     }
     metadata_.outputCheckpointId = output;
     metadata_.status = std::string(rawText(RunStatus::afgerond));
-    store_.pinCheckpoints(thread_, metadata_.inputCheckpointId, output,
-                          request_.retainedCheckpointIDs);
     emit(AgentEvent::checkpoint(metadata_));
-    store_.setRecoverableRunStatus(thread_, "complete");
     emit(AgentEvent::status(RunStatus::afgerond));
 
     AgentRunResult result;
@@ -627,6 +721,9 @@ class RunLoop {
     result.nativeURLs = std::move(urls);
     result.checkpoint = metadata_;
     result.plan = plan_;
+    // Exactly what the last save holds: the store keeps them for the next
+    // run on this chat.
+    store_.returnRunMessages(thread_, output, std::move(state_.messages));
     return result;
   }
 
@@ -746,6 +843,14 @@ class RunLoop {
   std::size_t turnStart_ = 0;
   runner::ToolIndex tools_;
   std::string currentCheckpoint_;
+  struct HeldResult {
+    std::string callID;
+    RuntimeStore::StoredToolResult result;
+  };
+  bool checkpointOwed_ = false;
+  std::optional<HeldResult> heldResult_;
+  std::optional<std::string> pendingCheckpoint_;
+  std::size_t pendingSaved_ = 0;
   std::optional<AgentPlan> plan_;
   std::vector<std::string> toolUse_;
   std::vector<std::string> sourceURLs_;

@@ -83,15 +83,15 @@ std::optional<std::string> evict(AgentMessage& message, std::map<std::string, st
 
 }  // namespace
 
-void evictOversizedHumanMessage(ThreadState& state, std::optional<int> inputLimit, bool enabled,
+bool evictOversizedHumanMessage(ThreadState& state, std::optional<int> inputLimit, bool enabled,
                                 core::UuidSource& ids) {
-  if (!enabled || state.messages.empty()) return;
+  if (!enabled || state.messages.empty()) return false;
   for (std::size_t i = state.messages.size(); i-- > 0;) {
     AgentMessage& message = state.messages[i];
     if (message.role != AgentMessage::Role::human || message.requestOnly) continue;
-    evict(message, state.files, evictionThreshold(inputLimit), ids);
-    return;
+    return evict(message, state.files, evictionThreshold(inputLimit), ids).has_value();
   }
+  return false;
 }
 
 std::optional<std::string> evictOversizedToolMessage(AgentMessage& message,

@@ -94,7 +94,7 @@ std::string invalidArgumentsText() {
 
 ToolOutput runToolCall(const ToolCall& call, const AgentTool* tool, const AgentRunRequest& request,
                        ToolContext& context, RuntimeStore& store,
-                       const std::string& threadID) noexcept {
+                       const std::string& threadID, const ReceiptCompanion* companion) noexcept {
   try {
     if (tool == nullptr) return errorOutput(unknownToolText(call.name));
     if (request.planMode && !allowedInPlanMode(*tool)) {
@@ -118,7 +118,15 @@ ToolOutput runToolCall(const ToolCall& call, const AgentTool* tool, const AgentR
         case RuntimeStore::ReceiptCheck::Kind::rerun:
           break;
       }
-      store.startToolReceipt(threadID, message, call, tool->kind());
+      if (companion && companion->writeWithStart) {
+        store.durably([&] {
+          companion->writeWithStart();
+          store.startToolReceipt(threadID, message, call, tool->kind());
+        });
+        if (companion->startCommitted) companion->startCommitted();
+      } else {
+        store.startToolReceipt(threadID, message, call, tool->kind());
+      }
     } catch (...) {
       return ToolOutput::error(describe(std::current_exception()));
     }
@@ -131,7 +139,11 @@ ToolOutput runToolCall(const ToolCall& call, const AgentTool* tool, const AgentR
     std::exception_ptr failure;
     try {
       ToolOutput output = tool->run(call.args, context);
-      store.completeToolReceipt(threadID, message, call.id, stored(output));
+      if (companion && companion->holdResult) {
+        companion->holdResult(call.id, stored(output));
+      } else {
+        store.completeToolReceipt(threadID, message, call.id, stored(output));
+      }
       return output;
     } catch (...) {
       failure = std::current_exception();

@@ -2,8 +2,9 @@
 //
 // The recoverable-run record and the tool receipts are what keeps a run from
 // repeating a side effect after a crash, a power loss included: they commit
-// through durableTransaction() (a full sync), while checkpoints keep the
-// connection's NORMAL.
+// through durableTransaction() (a full sync). Checkpoints saved alone keep
+// the connection's NORMAL; a run's own checkpoints ride in the durable
+// commits of its record and receipts (durably()).
 #include <cstdio>
 
 #include "../json_read.h"
@@ -142,6 +143,10 @@ void RuntimeStore::setRecoverableRunStatus(const std::string& thread, const std:
   });
 }
 
+void RuntimeStore::markRunFinishing(const std::string& thread) {
+  db_->execute("UPDATE recoverable_runs SET status = 'finishing' WHERE thread_id = ?", {thread});
+}
+
 bool RuntimeStore::hasUnfinishedRun(const std::string& messageID) {
   return db_
       ->queryOne("SELECT 1 AS x FROM recoverable_runs WHERE message_id = ? AND status != 'complete'",
@@ -259,6 +264,10 @@ void RuntimeStore::completeToolReceipt(const std::string& thread, const std::str
         "= ? AND call_id = ?",
         {sealed, thread, message, callID});
   });
+}
+
+void RuntimeStore::durably(const std::function<void()>& writes) {
+  db_->durableTransaction([&] { writes(); });
 }
 
 std::vector<UncertainToolCall> RuntimeStore::uncertainToolCalls(const std::string& thread,

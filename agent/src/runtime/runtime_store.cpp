@@ -341,6 +341,42 @@ JSONValue RuntimeStore::loadItems(const std::string& thread, const JSONValue& ra
 
 std::optional<CheckpointRecord> RuntimeStore::checkpoint(const std::string& thread,
                                                          const std::optional<std::string>& id) {
+  return loadCheckpoint(thread, id, false);
+}
+
+std::optional<CheckpointRecord> RuntimeStore::checkpointForRun(const std::string& thread) {
+  return loadCheckpoint(thread, std::nullopt, true);
+}
+
+namespace {
+
+std::vector<std::string> idsOf(const std::vector<AgentMessage>& messages) {
+  std::vector<std::string> ids;
+  ids.reserve(messages.size());
+  for (const AgentMessage& message : messages) ids.push_back(message.id);
+  return ids;
+}
+
+}  // namespace
+
+void RuntimeStore::returnRunMessages(const std::string& thread, const std::string& checkpointID,
+                                     std::vector<AgentMessage>&& messages) noexcept {
+  std::lock_guard lock(checkpointsMutex_);
+  const auto it = chains_.find(thread);
+  if (it == chains_.end()) return;
+  SavedChain& chain = it->second;
+  if (!chain.lent || chain.checkpointID != checkpointID || chain.lentIDs.size() != messages.size()) return;
+  for (std::size_t i = 0; i < messages.size(); ++i) {
+    if (chain.lentIDs[i] != messages[i].id) return;
+  }
+  chain.messages = std::move(messages);
+  chain.lent = false;
+  std::vector<std::string>().swap(chain.lentIDs);
+}
+
+std::optional<CheckpointRecord> RuntimeStore::loadCheckpoint(const std::string& thread,
+                                                             const std::optional<std::string>& id,
+                                                             bool lend) {
   const auto row =
       id ? db_->queryOne("SELECT checkpoint_id, parent_id, created_at, state FROM checkpoints "
                          "WHERE thread_id = ? AND checkpoint_id = ?",
@@ -363,7 +399,7 @@ std::optional<CheckpointRecord> RuntimeStore::checkpoint(const std::string& thre
   if (!state) return std::nullopt;
   const std::string checkpointID = row->string("checkpoint_id").value_or("");
   std::optional<ThreadState> held;
-  if (state->member(kMessageKeys) != nullptr) held = heldState(thread, checkpointID, *state);
+  if (state->member(kMessageKeys) != nullptr) held = heldState(thread, checkpointID, *state, lend);
   if (held) {
     // The messages and files this store saved last, still named by the row
     // and all present: the rest of the state is the row's.
@@ -422,7 +458,12 @@ std::optional<CheckpointRecord> RuntimeStore::checkpoint(const std::string& thre
     // opened): held as the chain, the next save stores only what the run
     // adds instead of every message again. A chain this store already holds
     // for the thread is newer or the same, and stays.
-    loaded->messages = record.state.messages;
+    if (lend) {
+      loaded->lent = true;
+      loaded->lentIDs = idsOf(record.state.messages);
+    } else {
+      loaded->messages = record.state.messages;
+    }
     loaded->files = record.state.files;
     loaded->nextKey = nextItemKey(thread);
     std::lock_guard lock(checkpointsMutex_);
@@ -439,11 +480,11 @@ std::optional<CheckpointRecord> RuntimeStore::checkpoint(const std::string& thre
 // damaged checkpoint).
 std::optional<ThreadState> RuntimeStore::heldState(const std::string& thread,
                                                    const std::string& checkpointID,
-                                                   const JSONValue& form) {
+                                                   const JSONValue& form, bool lend) {
   std::lock_guard lock(checkpointsMutex_);
   const auto it = chains_.find(thread);
-  if (it == chains_.end() || it->second.checkpointID != checkpointID) return std::nullopt;
-  const SavedChain& chain = it->second;
+  if (it == chains_.end() || it->second.checkpointID != checkpointID || it->second.lent) return std::nullopt;
+  SavedChain& chain = it->second;
   const JSONValue* messageKeys = form.member(kMessageKeys);
   const JSONValue* fileKeys = form.member(kFileKeys);
   if (!messageKeys || !fileKeys || !fileKeys->isObject()) return std::nullopt;
@@ -466,7 +507,14 @@ std::optional<ThreadState> RuntimeStore::heldState(const std::string& thread,
   for (const auto& [path, key] : chain.fileKeys)
     if (!present(key, key)) return std::nullopt;
   ThreadState state;
-  state.messages = chain.messages;
+  if (lend) {
+    chain.lentIDs = idsOf(chain.messages);
+    chain.lent = true;
+    state.messages = std::move(chain.messages);
+    chain.messages.clear();
+  } else {
+    state.messages = chain.messages;
+  }
   state.files = chain.files;
   return state;
 }
@@ -577,7 +625,17 @@ std::string RuntimeStore::saveCheckpoint(const std::string& thread,
 
   // Messages: the unchanged leading ones keep their items.
   std::size_t kept = 0;
-  if (previous) {
+  if (previous && previous->lent) {
+    // The messages are the run's: the count it vouches for, checked by id.
+    const std::size_t limit = std::min(previous->lentIDs.size(), state.messages.size());
+    kept = std::min(unchangedMessages, limit);
+    if (kept > 0 && previous->lentIDs[kept - 1] != state.messages[kept - 1].id) kept = 0;
+    next.lent = true;
+    next.lentIDs = std::move(previous->lentIDs);
+    next.lentIDs.resize(kept);
+    next.messageKeys = std::move(previous->messageKeys);
+    keepFirstKeys(next.messageKeys, kept);
+  } else if (previous) {
     const std::size_t limit = std::min(previous->messages.size(), state.messages.size());
     kept = std::min(unchangedMessages, limit);
     if (kept > 0 && previous->messages[kept - 1].id != state.messages[kept - 1].id) kept = 0;
@@ -591,7 +649,11 @@ std::string RuntimeStore::saveCheckpoint(const std::string& thread,
     const std::int64_t key = next.nextKey++;
     items.emplace_back(key, sealText(state.messages[i].toRecord().jsonString()));
     appendKey(next.messageKeys, key);
-    next.messages.push_back(state.messages[i]);
+    if (next.lent) {
+      next.lentIDs.push_back(state.messages[i].id);
+    } else {
+      next.messages.push_back(state.messages[i]);
+    }
   }
 
   // Virtual files: an unchanged file keeps its item.

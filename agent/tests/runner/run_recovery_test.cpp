@@ -1,3 +1,4 @@
+#include <fstream>
 #include <latch>
 #include <thread>
 
@@ -91,6 +92,73 @@ TEST_F(RunRecoveryTest, RecoveredRunReplaysTheBatchWithoutRepeatingSideEffects) 
   EXPECT_EQ(runs_.appended, 1);
   EXPECT_EQ(readFile(file_), "first\n");
   EXPECT_EQ(store_->recoverableRunStatus(scope_.threadID()), "complete");
+}
+
+// A call's result reaches the disk with the next durable commit (the next
+// call's start or the batch's checkpoint). A run stopped between the two
+// still writes it, and its recovery answers the call from that result.
+TEST_F(RunRecoveryTest, StopRightAfterACallReturnedKeepsItsResult) {
+  std::stop_source stop;
+  const auto appendThenStop = std::make_shared<FunctionTool>(
+      definitionOf("append_then_stop"), ToolKind::tracked, [&](const JSONValue&, ToolContext& context) {
+        context.prepareSideEffect();
+        std::ofstream(file_, std::ios::app) << "first\n";
+        ++runs_.appended;
+        stop.request_stop();
+        return ToolOutput::text("appended once");
+      });
+  AgentRunRequest first = request("Append and look up", {appendThenStop, lookupTool(runs_)});
+  ScriptedModel model({ScriptedTurn::toolCalls(
+      {call("c1", "append_then_stop"), call("c2", "lookup", JSONValue::object({{"query", "x"}}))})});
+  EventLog log;
+  const AgentRunResult stopped = run(first, model, log, stop.get_token());
+  ASSERT_EQ(stopped.status, RunStatus::gestopt) << stopped.message;
+  EXPECT_EQ(runs_.lookup, 0);
+
+  AgentRunRequest recover = first;
+  recover.recoverInterruptedRun = true;
+  ScriptedModel after({ScriptedTurn::answer("Done.")});
+  EventLog log2;
+  const AgentRunResult done = run(recover, after, log2);
+  ASSERT_TRUE(done.success) << done.message;
+  EXPECT_EQ(done.response, "Done.");
+  // Not uncertain, not run again: answered from its stored result; the
+  // call that never started runs now.
+  EXPECT_EQ(runs_.appended, 1);
+  EXPECT_EQ(readFile(file_), "first\n");
+  EXPECT_EQ(runs_.lookup, 1);
+  ASSERT_EQ(after.callCount(), 1u);
+  const auto sent = after.requests()[0].messages;
+  ASSERT_GE(sent.size(), 2u);
+  EXPECT_EQ(sent[sent.size() - 2].content, JSONValue("appended once"));
+  EXPECT_EQ(sent.back().content, JSONValue("found x"));
+}
+
+// Each call of a run commits twice, its receipt's start and its result, and
+// the run's checkpoints ride along: after every commit the file holds a
+// state a crash can resume from. Read back after the run: every receipt is
+// complete and the last checkpoint holds every result.
+TEST_F(RunRecoveryTest, EveryCallOfABatchEndsCompleteWithItsResultInTheLastCheckpoint) {
+  ScriptedModel model({ScriptedTurn::toolCalls({call("a", "lookup", JSONValue::object({{"query", "1"}})),
+                                                call("b", "lookup", JSONValue::object({{"query", "2"}})),
+                                                call("c", "lookup", JSONValue::object({{"query", "3"}}))}),
+                       ScriptedTurn::toolCalls({call("d", "lookup", JSONValue::object({{"query", "4"}}))}),
+                       ScriptedTurn::answer("Done.")});
+  AgentRunRequest first = request("Look up", {lookupTool(runs_)});
+  EventLog log;
+  const AgentRunResult done = run(first, model, log);
+  ASSERT_TRUE(done.success) << done.message;
+  const auto rows = store_->db().query("SELECT call_id, state FROM tool_receipts ORDER BY call_id");
+  ASSERT_EQ(rows.size(), 4u);
+  for (const auto& row : rows) EXPECT_EQ(row.string("state"), "complete") << *row.string("call_id");
+  const auto latest = store_->checkpoint(scope_.threadID());
+  ASSERT_TRUE(latest);
+  std::vector<std::string> answered;
+  for (const AgentMessage& message : latest->state.messages) {
+    if (message.role == AgentMessage::Role::tool) answered.push_back(*message.toolCallID);
+  }
+  EXPECT_EQ(answered, (std::vector<std::string>{"a", "b", "c", "d"}));
+  EXPECT_EQ(runs_.lookup, 4);
 }
 
 TEST_F(RunRecoveryTest, RunKilledAfterItsFinalAnswerWasSavedFinishesWithThatAnswer) {

@@ -505,6 +505,71 @@ TEST_F(ThreadTest, TheLastSaveHeldInMemoryIsWhatTheFileHolds) {
   EXPECT_EQ(read->createdAt, held->createdAt);
 }
 
+// A run works on the latest state itself: the store lends it the messages
+// it holds instead of copying them and takes them back only as they were
+// saved last. Whether a load is served from memory shows with a damaged
+// item: the file's copy fails to open, the held one does not.
+TEST_F(ThreadTest, MessagesLentToARunComeBackOnlyAsTheyWereSaved) {
+  store->openThread("t", chatScope());
+  ThreadState state;
+  for (int i = 0; i < 20; ++i)
+    state.messages.push_back(AgentMessage::human("bericht " + std::to_string(i), "m" + std::to_string(i)));
+  const std::string first = store->saveCheckpoint("t", std::nullopt, state);
+  const auto servedFromMemory = [&] {
+    const auto row = store->db().queryOne("SELECT data FROM checkpoint_items WHERE thread_id = 't' AND item_key = 1");
+    const core::Bytes data = *row->data("data");
+    store->db().execute("UPDATE checkpoint_items SET data = ? WHERE thread_id = 't' AND item_key = 1",
+                        {core::Bytes{1, 2, 3}});
+    bool held = false;
+    try {
+      held = store->checkpoint("t").has_value();
+    } catch (const std::exception&) {
+    }
+    store->db().execute("UPDATE checkpoint_items SET data = ? WHERE thread_id = 't' AND item_key = 1", {data});
+    return held;
+  };
+  ASSERT_TRUE(servedFromMemory());
+
+  auto lent = store->checkpointForRun("t");
+  ASSERT_TRUE(lent);
+  EXPECT_EQ(lent->state, state);
+  EXPECT_FALSE(servedFromMemory());
+  EXPECT_EQ(store->checkpoint("t")->state, state);
+
+  // The run's save on top stores only what it added, by the count it gives.
+  ThreadState run = std::move(lent->state);
+  run.messages.push_back(AgentMessage::ai("antwoord"));
+  const std::string second = store->saveCheckpoint("t", first, run, 20);
+  EXPECT_EQ(itemCount(*store, "t"), 21);
+  EXPECT_EQ(store->checkpoint("t")->state, run);
+
+  struct Case {
+    std::string what;
+    std::string checkpoint;
+    std::function<void(std::vector<AgentMessage>&)> change;
+  };
+  const std::vector<Case> refused{
+      {"under an older save", first, [](auto&) {}},
+      {"another message", second, [](auto& m) { m[3].id = "ander"; }},
+      {"one message short", second, [](auto& m) { m.pop_back(); }},
+  };
+  for (const Case& c : refused) {
+    std::vector<AgentMessage> messages = run.messages;
+    c.change(messages);
+    store->returnRunMessages("t", c.checkpoint, std::move(messages));
+    EXPECT_FALSE(servedFromMemory()) << c.what;
+  }
+  store->returnRunMessages("t", second, std::vector<AgentMessage>(run.messages));
+  EXPECT_TRUE(servedFromMemory());
+  EXPECT_EQ(store->checkpoint("t")->state, run);
+  // Saves on top compare against the held messages again: told nothing,
+  // the store still finds the 20 unchanged ones.
+  run.messages.back().content = JSONValue("gewijzigd");
+  store->saveCheckpoint("t", second, run, 0);
+  EXPECT_EQ(store->checkpoint("t")->state, run);
+  EXPECT_EQ(itemCount(*store, "t"), 22);
+}
+
 TEST_F(ThreadTest, AMissingItemMakesTheCheckpointDamaged) {
   store->openThread("t", chatScope());
   ThreadState state;

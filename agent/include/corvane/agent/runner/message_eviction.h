@@ -28,8 +28,8 @@ std::string evictionNotice(std::string_view path, std::string_view text);
 
 // The newest human message that is not request-only, when `enabled` (the
 // run has read_file) and its text is estimated above the threshold. Evicts
-// at most once per message.
-void evictOversizedHumanMessage(ThreadState& state, std::optional<int> inputLimit, bool enabled,
+// at most once per message. True when it evicted.
+bool evictOversizedHumanMessage(ThreadState& state, std::optional<int> inputLimit, bool enabled,
                                 core::UuidSource& ids = core::UuidSource::random());
 
 // The same for one tool message before it enters the conversation, so an

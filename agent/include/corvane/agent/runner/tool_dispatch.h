@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -49,6 +50,20 @@ std::string unknownToolText(std::string_view name);
 std::string planModeRefusalText(std::string_view name);
 std::string invalidArgumentsText();
 
+// What the loop commits together with a call's receipt, so that a call
+// costs two durable commits and the loop's own saves ride along with them.
+struct ReceiptCompanion {
+  // Runs inside the durable commit that records the call as started, before
+  // the tool runs; a throw rolls back that commit and fails the call.
+  std::function<void()> writeWithStart;
+  // Called once that commit has landed.
+  std::function<void()> startCommitted;
+  // When set, a call whose tool returned hands its result here instead of
+  // completing its receipt at once: the caller completes it in its next
+  // durable commit, before any other tool runs.
+  std::function<void(const std::string& callID, RuntimeStore::StoredToolResult)> holdResult;
+};
+
 // Runs one call (the loop awaits each before the next). `tool` is what the
 // loop found under the call's name, or null. Reads the request's
 // chatberichtId (the receipt's message id) and planMode. Installs the
@@ -57,6 +72,7 @@ std::string invalidArgumentsText();
 // throws: every failure becomes an error output.
 ToolOutput runToolCall(const ToolCall& call, const AgentTool* tool, const AgentRunRequest& request,
                        ToolContext& context, RuntimeStore& store,
-                       const std::string& threadID) noexcept;
+                       const std::string& threadID,
+                       const ReceiptCompanion* companion = nullptr) noexcept;
 
 }  // namespace corvane::agent::runner

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -111,6 +112,17 @@ class RuntimeStore {
   // The checkpoint `id`, or the latest when absent.
   std::optional<CheckpointRecord> checkpoint(const std::string& thread,
                                              const std::optional<std::string>& id = std::nullopt);
+  // As checkpoint(thread), for a run that works on the latest state itself:
+  // the messages this store holds of it are moved into the record instead
+  // of copied. Until the run gives them back, loads of the thread read them
+  // from the file and saves on top of them trust the unchanged count by the
+  // messages' ids.
+  std::optional<CheckpointRecord> checkpointForRun(const std::string& thread);
+  // The run's messages back, after its last save `checkpointID`: kept as
+  // what the store saved when that is still its latest save of the thread
+  // and they are its messages, id by id; otherwise dropped.
+  void returnRunMessages(const std::string& thread, const std::string& checkpointID,
+                         std::vector<AgentMessage>&& messages) noexcept;
   // Returns the new time-ordered (version-7 layout) checkpoint id.
   // `unchangedMessages`: how many leading messages of `state` the caller
   // knows to be those of `parent` as this store saved it (a run that only
@@ -185,6 +197,9 @@ class RuntimeStore {
                            const std::set<std::string>& accept);
   std::optional<std::string> recoverableRunStatus(const std::string& thread);
   void setRecoverableRunStatus(const std::string& thread, const std::string& status);
+  // Status "finishing" in a commit of its own that need not reach the disk
+  // before this returns: the run's final durable commit marks it complete.
+  void markRunFinishing(const std::string& thread);
   bool hasUnfinishedRun(const std::string& messageID);
 
   std::string addRunInstruction(const std::string& thread, const std::string& message,
@@ -207,6 +222,10 @@ class RuntimeStore {
                            const std::string& callID, const StoredToolResult& result);
   std::vector<UncertainToolCall> uncertainToolCalls(const std::string& thread,
                                                     const std::string& message);
+  // Runs `writes` (receipts, checkpoints, run records) in one transaction
+  // whose commit reaches the disk before this returns; a throw rolls all of
+  // them back.
+  void durably(const std::function<void()>& writes);
 
   // ["name", args] compact with sorted keys.
   static std::string toolFingerprint(const std::string& name, const core::JSONValue& args);
@@ -331,6 +350,9 @@ class RuntimeStore {
   struct SavedChain {
     std::string checkpointID;
     std::vector<AgentMessage> messages;
+    // While a run works on the messages (checkpointForRun), only their ids.
+    bool lent = false;
+    std::vector<std::string> lentIDs;
     // The messages' item keys as runs [first, last], in message order.
     std::vector<std::pair<std::int64_t, std::int64_t>> messageKeys;
     std::map<std::string, std::string> files;
@@ -340,8 +362,10 @@ class RuntimeStore {
 
   std::string newCheckpointID() const;
   std::int64_t nextItemKey(const std::string& thread);
+  std::optional<CheckpointRecord> loadCheckpoint(const std::string& thread,
+                                                const std::optional<std::string>& id, bool lend);
   std::optional<ThreadState> heldState(const std::string& thread, const std::string& checkpointID,
-                                       const core::JSONValue& form);
+                                       const core::JSONValue& form, bool lend);
   core::JSONValue loadItems(const std::string& thread, const core::JSONValue& keyRanges);
   void collectUnreferencedItems(const std::string& thread);
   void forgetChain(const std::string& thread);
