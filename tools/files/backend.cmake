@@ -8,7 +8,9 @@ pkg_check_modules(CORVANE_VIPS REQUIRED IMPORTED_TARGET vips)
 list(APPEND FILES_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/src/backend/root_policy.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/backend/file_paths.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/backend/path_order.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/backend/path_matcher.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/backend/file_opening.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/backend/file_locations.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/backend/image_reading.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/backend/disk_operations.cpp

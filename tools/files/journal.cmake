@@ -2,6 +2,7 @@
 # revert engine.
 list(APPEND FILES_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/src/journal/text_diff.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/journal/diff_hunk_records.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/journal/file_change_journal.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/journal/file_change_records.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/journal/file_change_review.cpp

@@ -18,206 +18,158 @@
 // --diff prints the unified hunks (three lines of context) of the change
 // from OLD to NEW, both paths of the work folder read under the same
 // rules, with "---"/"+++" headers; nothing when they are equal. Exit status
-// 1 when the diff runs out of the journal's time budget.
+// 1 when a file cannot be read or the diff runs out of the journal's time
+// budget.
 //
 // Exit status 64 for a wrong command line (arguments that are not a JSON
 // object included), 2 when the folder cannot be used.
+//
+// This program itself only reads the command line and diffs paths of
+// ASCII, with the C library alone bound; everything else is handed whole to
+// the library of the tool calls beside it (tool_calls.h), loaded then.
+#include <dlfcn.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
-#include <iostream>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 
-#include "corvane/agent/environment/approval_center.h"
-#include "corvane/agent/environment/tool_context.h"
-#include "corvane/agent/environment/workspace.h"
-#include "corvane/agent/model/tool_output.h"
-#include "corvane/agent/runtime/runtime_store.h"
-#include "corvane/agent/runtime/thread_state.h"
-#include "corvane/core/data_protection.h"
-#include "corvane/core/json_value.h"
+#include "command_line.h"
 #include "corvane/files/file_backend.h"
-#include "corvane/files/file_tools.h"
-#include "corvane/files/text_diff.h"
+#include "tool_calls.h"
+#include "unified_diff.h"
 
 namespace {
 
 using namespace corvane;
-using core::JSONValue;
+using files_tool::Options;
 
-constexpr std::string_view kReadOnlyTools[] = {"ls", "read_file", "glob", "grep"};
-
-struct Options {
-  std::filesystem::path work;
-  std::optional<std::string> tool;
-  JSONValue arguments = JSONValue::object();
-  std::optional<std::pair<std::string, std::string>> diff;
-};
-
-int usage(const std::string& problem) {
-  std::cerr << "corvane-files-tool: " << problem
-            << "\nusage: corvane-files-tool --work DIR --tool ls|read_file|glob|grep [--args JSON]\n"
-               "       corvane-files-tool --work DIR --diff OLD NEW\n";
-  return 64;
-}
-
-std::optional<Options> parse(int argc, char** argv, std::string& problem) {
-  Options o;
-  bool haveWork = false;
-  std::optional<std::string> argumentText;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    const int values = arg == "--diff" ? 2 : 1;
-    if (i + values >= argc) {
-      problem = (arg == "--work" || arg == "--tool" || arg == "--args" || arg == "--diff")
-                    ? "missing value for " + arg
-                    : "unknown option " + arg;
-      return std::nullopt;
-    }
-    if (arg == "--work") {
-      o.work = argv[++i];
-      haveWork = true;
-    } else if (arg == "--tool") {
-      o.tool = argv[++i];
-    } else if (arg == "--args") {
-      argumentText = argv[++i];
-    } else if (arg == "--diff") {
-      o.diff.emplace(argv[i + 1], argv[i + 2]);
-      i += 2;
-    } else {
-      problem = "unknown option " + arg;
-      return std::nullopt;
-    }
-  }
-  if (!haveWork) {
-    problem = "--work is required";
-    return std::nullopt;
-  }
-  if (!o.tool == !o.diff) {
-    problem = "give exactly one of --tool and --diff";
-    return std::nullopt;
-  }
-  if (o.diff && argumentText) {
-    problem = "--args goes with --tool";
-    return std::nullopt;
-  }
-  if (o.tool && std::find(std::begin(kReadOnlyTools), std::end(kReadOnlyTools), *o.tool) == std::end(kReadOnlyTools)) {
-    problem = "--tool takes ls, read_file, glob or grep (the tools that change files run only in a run)";
-    return std::nullopt;
-  }
-  if (argumentText) {
-    try {
-      o.arguments = JSONValue::parse(*argumentText);
-    } catch (const std::exception& e) {
-      problem = std::string("--args is not JSON: ") + e.what();
-      return std::nullopt;
-    }
-    if (!o.arguments.isObject()) {
-      problem = "--args takes a JSON object";
-      return std::nullopt;
-    }
-  }
-  return o;
-}
-
-// A run's tool context with the folder as its work folder: the store lives
-// in memory and no host is attached, so nothing outlives the process.
-class FolderContext {
- public:
-  explicit FolderContext(const std::filesystem::path& work)
-      : store_(std::nullopt, core::DataProtection()),
-        context_(agent::ChatScope{}, "files-tool", "en", false, agent::Workspace(work), store_, nullptr,
-                 std::nullopt, agent::CommandAdminPolicy(), approvals_, agent::ThreadState{},
-                 [](agent::AgentEvent) {}) {}
-
-  agent::ToolContext& get() noexcept { return context_; }
-
- private:
-  agent::RuntimeStore store_;
-  agent::ApprovalCenter approvals_;
-  agent::ToolContext context_;
-};
+void writeError(const std::string& text) { std::fwrite(text.data(), 1, text.size(), stderr); }
 
 void writeOut(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stdout); }
 
-int runTool(const Options& o, agent::ToolContext& context) {
-  const agent::AgentTool* tool = nullptr;
-  for (const auto& candidate : files::FileTools::baseTools())
-    if (candidate->name() == *o.tool) tool = candidate.get();
-  if (tool == nullptr) return usage("no file tool named " + *o.tool);
-  agent::ToolOutput output;
-  try {
-    output = tool->run(o.arguments, context);
-  } catch (const std::exception& e) {
-    // As a run reports a tool that threw.
-    output = agent::ToolOutput::text(agent::ToolOutput::errorText(e.what()), true);
-  }
-  JSONValue line = JSONValue::object(
-      {{"tool", *o.tool}, {"status", output.isError ? "error" : "success"}, {"content", std::move(output.content)}});
-  writeOut(line.jsonString(false));
-  writeOut("\n");
-  return output.isError ? 1 : 0;
+bool isASCII(std::string_view text) noexcept {
+  return std::none_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
 }
 
-// No run context here: the two files are read under the folder's rules
-// straight from the workspace, without the run's in-memory store.
-int runDiff(const Options& o, const agent::Workspace& workspace) {
+// A file's bytes mapped rather than read: no copy and no fresh memory for
+// them, which in a process this short cost more than the diff itself.
+class MappedText {
+ public:
+  explicit MappedText(const files::FileBackend::OpenedFile& file) : size_(file.size) {
+    if (size_ == 0) return;
+    void* at = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, file.descriptor.get(), 0);
+    if (at == MAP_FAILED) throw std::system_error(errno, std::generic_category(), "cannot map a file to diff");
+    data_ = at;
+  }
+  ~MappedText() {
+    if (data_ != nullptr) ::munmap(data_, size_);
+  }
+  MappedText(const MappedText&) = delete;
+  MappedText& operator=(const MappedText&) = delete;
+
+  std::string_view text() const noexcept {
+    return data_ == nullptr ? std::string_view() : std::string_view(static_cast<const char*>(data_), size_);
+  }
+
+ private:
+  void* data_ = nullptr;
+  std::size_t size_ = 0;
+};
+
+// A mapped file cut short by someone else while it is diffed ends the
+// process with this error instead of a crash.
+void fileCutShort(int) {
+  static constexpr char kMessage[] = "corvane-files-tool: a file changed while it was read\n";
+  [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, kMessage, sizeof kMessage - 1);
+  ::_exit(1);
+}
+
+// The diff when both paths are ASCII; none to hand the command over.
+std::optional<int> plainDiff(const Options& o) {
   const auto& [oldPath, newPath] = *o.diff;
-  std::string before;
-  std::string after;
+  if (!isASCII(oldPath) || !isASCII(newPath)) return std::nullopt;
+  std::error_code error;
+  // The tool calls word this refusal (the folder quoted as a path prints).
+  if (!std::filesystem::is_directory(o.work, error)) return std::nullopt;
+  const std::filesystem::path work = std::filesystem::canonical(o.work);
+  std::optional<files::FileBackend::OpenedFile> oldFile;
+  std::optional<files::FileBackend::OpenedFile> newFile;
   try {
-    before = files::FileBackend::readBytes(oldPath, workspace);
-    after = files::FileBackend::readBytes(newPath, workspace);
+    oldFile = files::FileBackend::openASCIIPath(oldPath, work);
+    newFile = files::FileBackend::openASCIIPath(newPath, work);
   } catch (const std::exception& e) {
-    std::cerr << "corvane-files-tool: " << e.what() << "\n";
+    writeError(std::string("corvane-files-tool: ") + e.what() + "\n");
     return 1;
   }
-  const auto hunks = files::TextDiff::hunks(before, after);
-  if (!hunks) {
-    std::cerr << "corvane-files-tool: the diff ran out of its time budget\n";
+  struct sigaction cutShort {};
+  cutShort.sa_handler = fileCutShort;
+  ::sigemptyset(&cutShort.sa_mask);
+  ::sigaction(SIGBUS, &cutShort, nullptr);
+  const MappedText before(*oldFile);
+  const MappedText after(*newFile);
+  const auto text = files_tool::unifiedDiff(oldPath, newPath, before.text(), after.text());
+  if (!text) {
+    writeError("corvane-files-tool: the diff ran out of its time budget\n");
     return 1;
   }
-  if (hunks->empty()) return 0;
-  std::string out = "--- " + oldPath + "\n+++ " + newPath + "\n";
-  for (const auto& hunk : *hunks) {
-    out += "@@ -" + std::to_string(hunk.oldStart) + "," + std::to_string(hunk.oldLines) + " +" +
-           std::to_string(hunk.newStart) + "," + std::to_string(hunk.newLines) + " @@\n";
-    for (const auto& text : hunk.lines) {
-      out += text;
-      out += '\n';
-    }
-  }
-  writeOut(out);
+  writeOut(*text);
   return 0;
+}
+
+// The library of the tool calls from this program's own folder (never a
+// path from outside), running the whole command.
+int handOver(int argc, char** argv) {
+  char self[PATH_MAX];
+  const ssize_t length = ::readlink("/proc/self/exe", self, sizeof self);
+  if (length <= 0 || static_cast<std::size_t>(length) >= sizeof self) {
+    writeError("corvane-files-tool: cannot find its own folder\n");
+    return files_tool::kFolderStatus;
+  }
+  std::string library(self, static_cast<std::size_t>(length));
+  library.erase(library.rfind('/') + 1);
+  library += CORVANE_FILES_TOOL_CALLS_LIBRARY;
+  void* handle = ::dlopen(library.c_str(), RTLD_LAZY | RTLD_LOCAL);
+  const auto entry = handle == nullptr ? nullptr
+                                       : reinterpret_cast<CorvaneFilesToolCallsEntry>(
+                                             ::dlsym(handle, CORVANE_FILES_TOOL_CALLS_ENTRY));
+  if (entry == nullptr) {
+    const char* why = ::dlerror();
+    writeError("corvane-files-tool: cannot load its tool calls: " + std::string(why != nullptr ? why : library) +
+               "\n");
+    return files_tool::kFolderStatus;
+  }
+  return entry(argc, argv);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   std::string problem;
-  const auto options = parse(argc, argv, problem);
-  if (!options) return usage(problem);
-  std::error_code error;
-  if (!std::filesystem::is_directory(options->work, error)) {
-    std::cerr << "corvane-files-tool: the work folder " << options->work << " is not a folder\n";
-    return 2;
+  const auto options = files_tool::parse(argc, argv, problem);
+  if (!options) {
+    writeError(files_tool::usageText(problem));
+    return files_tool::kUsageStatus;
   }
-  try {
-    const std::filesystem::path work = std::filesystem::canonical(options->work);
-    int status = 0;
-    if (options->tool) {
-      FolderContext context(work);
-      status = runTool(*options, context.get());
-    } else {
-      status = runDiff(*options, agent::Workspace(work));
+  if (options->diff) {
+    try {
+      if (const auto status = plainDiff(*options)) {
+        std::fflush(stdout);
+        return *status;
+      }
+    } catch (const std::exception& e) {
+      writeError(std::string("corvane-files-tool: ") + e.what() + "\n");
+      return files_tool::kFolderStatus;
     }
-    std::fflush(stdout);
-    return status;
-  } catch (const std::exception& e) {
-    std::cerr << "corvane-files-tool: " << e.what() << "\n";
-    return 2;
   }
+  return handOver(argc, argv);
 }

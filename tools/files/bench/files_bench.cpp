@@ -541,7 +541,8 @@ void diffOurs(benchmark::State& state, std::string_view size) {
     const DiffPair& pair = diffPair(size);
     timeProcess(state,
                 {CORVANE_FILES_TOOL_PATH, "--work", pair.oldPath().parent_path().string(), "--diff",
-                 "/" + pair.oldPath().filename().string(), "/" + pair.newPath().filename().string()},
+                 (std::filesystem::path("/") / pair.oldPath().filename()).string(),
+                 (std::filesystem::path("/") / pair.newPath().filename()).string()},
                 kUncapped, {0});
   });
 }

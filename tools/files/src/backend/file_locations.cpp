@@ -4,6 +4,7 @@
 
 #include <cerrno>
 
+#include "backend/file_opening.h"
 #include "corvane/agent/environment/tool_context.h"
 #include "corvane/agent/model/tool_failure.h"
 #include "corvane/core/base64.h"
@@ -17,15 +18,6 @@ namespace corvane::files {
 using agent::ToolFailure;
 
 namespace {
-
-std::string joined(const std::vector<std::string>& components) {
-  std::string out;
-  for (const auto& c : components) {
-    out += '/';
-    out += c;
-  }
-  return out.empty() ? "/" : out;
-}
 
 // White space and line breaks, also the Unicode ones a text editor shows as
 // blank.
@@ -55,75 +47,14 @@ bool isBlankText(std::string_view text) {
   return true;
 }
 
-}  // namespace
-
-FileBackend::Location FileBackend::Location::makeVirtual(std::string path) {
-  Location location;
-  location.kind = Kind::virtualFile;
-  location.virtualPath = std::move(path);
-  return location;
-}
-
-FileBackend::Location FileBackend::Location::makeDisk(RootPolicy policy, std::vector<std::string> components,
-                                                      std::optional<std::string> mount) {
-  Location location;
-  location.kind = Kind::disk;
-  location.policy.emplace(std::move(policy));
-  location.components = std::move(components);
-  location.mount = std::move(mount);
-  return location;
-}
-
-std::string FileBackend::Location::hostPath() const {
-  std::string host = policy ? policy->canonical() : std::string();
-  for (const auto& component : components) {
-    if (host.empty() || host.back() != '/') host += '/';
-    host += component;
-  }
-  return host;
-}
-
-namespace {
-
 std::vector<std::string> componentsIn(std::string_view path, const std::optional<agent::Workspace>& workspace) {
-  std::vector<std::string> roots;
-  if (workspace) {
-    std::string root = workspace->root().string();
-    roots.push_back(root);
-    try {
-      std::string real = realPath(root);
-      if (real != root) roots.push_back(real);
-    } catch (const std::exception&) {
-      // A root that does not resolve only loses its second spelling.
-    }
-  }
-  return relativeComponents(path, roots);
+  return detail::componentsUnder(path, workspace ? &workspace->root() : nullptr);
 }
 
 FileBackend::Location locationIn(const std::vector<std::string>& components,
                                  const std::optional<agent::Workspace>& workspace) {
-  using Location = FileBackend::Location;
-  if (!workspace) return Location::makeVirtual(joined(components));
-  if (components.empty()) return Location::makeDisk(RootPolicy(workspace->root()), {}, std::nullopt);
-  const std::string& first = components.front();
-  if (core::canonicallyEquivalent(first, kLargeToolResultsRoot) ||
-      core::canonicallyEquivalent(first, kConversationHistoryRoot))
-    return Location::makeVirtual(joined(components));
-  if (components.size() >= 2 && core::canonicallyEquivalent(first, kProjectFoldersName)) {
-    const auto& mounts = workspace->mounts();
-    for (const auto& [name, url] : mounts) {
-      if (core::canonicallyEquivalent(name, components[1])) {
-        return Location::makeDisk(RootPolicy(url), {components.begin() + 2, components.end()}, name);
-      }
-    }
-    std::string list;
-    for (const auto& [name, url] : mounts) {
-      if (!list.empty()) list += ", ";
-      list += "/project-folders/" + name + "/";
-    }
-    throw ToolFailure("Unknown project folder. Available: " + (list.empty() ? std::string("none") : list) + ".");
-  }
-  return Location::makeDisk(RootPolicy(workspace->root()), components, std::nullopt);
+  if (!workspace) return FileBackend::Location::makeVirtual(detail::joinedComponents(components));
+  return detail::locationUnder(components, workspace->root(), workspace->mounts(), &core::canonicallyEquivalent);
 }
 
 }  // namespace
@@ -143,32 +74,6 @@ core::JSONValue FileBackend::imagePart(core::ByteView jpeg) {
                                           {"image_url", core::JSONValue(std::move(url))}});
 }
 
-namespace {
-
-// Opens a disk location's file for reading: resolved inside its folder,
-// then opened through one handle beneath the folder with no link on the way
-// (a folder swapped for a link after the check fails the open instead of
-// leading outside), non-blocking (a FIFO swapped in cannot hang the call),
-// a regular file with no other name (another name may lie outside).
-FileDescriptor openForReading(const std::string& path, const FileBackend::Location& where, std::string& real,
-                              struct ::stat& status) {
-  const RootPolicy& policy = *where.policy;
-  real = policy.check(where.hostPath());
-  FileDescriptor fd = policy.tryOpenBeneath(real, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-  if (!fd.valid()) {
-    int error = errno;
-    if (error == ENOENT || error == ENOTDIR) throw ToolFailure("File '" + path + "' not found");
-    if (error == EXDEV || error == ELOOP) throw ToolFailure(std::string(refusal::kOutsideAllowedFolders));
-    throw ToolFailure("Error reading file '" + path + "': " + systemErrorText(error));
-  }
-  if (::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode))
-    throw ToolFailure("File '" + path + "' not found");
-  if (status.st_nlink > 1) throw ToolFailure("Error reading file '" + path + "': " + std::string(kOtherHardLinks));
-  return fd;
-}
-
-}  // namespace
-
 FileBackend::ReadResult FileBackend::read(const std::string& path, std::size_t offset, std::size_t limit,
                                           agent::ToolContext& context) {
   auto parts = components(path, context);
@@ -184,13 +89,14 @@ FileBackend::ReadResult FileBackend::read(const std::string& path, std::size_t o
   }
   std::string real;
   struct ::stat status {};
-  FileDescriptor fd = openForReading(path, where, real, status);
+  FileDescriptor fd = detail::openForReading(path, where, real, status);
 
   if (auto* reader = context.services().documents().get()) {
     std::filesystem::path url(real);
     if (reader->canRead(url)) {
       result.kind = ReadResult::Kind::document;
-      result.text = reader->read(url, joined(parts), static_cast<int>(offset), static_cast<int>(limit), context);
+      result.text = reader->read(url, detail::joinedComponents(parts), static_cast<int>(offset),
+                                 static_cast<int>(limit), context);
       return result;
     }
   }
@@ -248,32 +154,6 @@ std::string FileBackend::readBytes(const std::string& path, const agent::Workspa
   // A run's virtual files live in its context; without one there are none.
   if (where.isVirtual()) throw ToolFailure("File '" + path + "' not found");
   return readBytesAt(path, where);
-}
-
-std::string FileBackend::readBytesAt(const std::string& path, const Location& where) {
-  std::string real;
-  struct ::stat status {};
-  FileDescriptor fd = openForReading(path, where, real, status);
-  const std::string tooLarge = "Error reading file '" + path + "': the file is larger than 50 MB.";
-  if (status.st_size > kMaxTextFileBytes) throw ToolFailure(tooLarge);
-  // Read straight into the text (one more byte than the status says, so
-  // a file that grew is seen), not into bytes copied after.
-  std::string text(static_cast<std::size_t>(status.st_size) + 1, '\0');
-  std::size_t done = 0;
-  for (;;) {
-    if (done == text.size()) {
-      if (text.size() > static_cast<std::size_t>(kMaxTextFileBytes)) throw ToolFailure(tooLarge);
-      text.resize(std::min(text.size() * 2, static_cast<std::size_t>(kMaxTextFileBytes) + 1));
-    }
-    const ssize_t got = ::read(fd.get(), text.data() + done, text.size() - done);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) throw ToolFailure("Error reading file '" + path + "': " + systemErrorText(errno));
-    if (got == 0) break;
-    done += static_cast<std::size_t>(got);
-  }
-  if (done > static_cast<std::size_t>(kMaxTextFileBytes)) throw ToolFailure(tooLarge);
-  text.resize(done);
-  return text;
 }
 
 }  // namespace corvane::files

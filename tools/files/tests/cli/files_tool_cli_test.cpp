@@ -1,6 +1,7 @@
 // The one-call command of the read-only file tools, run as a process on a
-// temporary work folder: its answer line, the folder's confinement, and the
-// clear refusal of a wrong command line.
+// temporary work folder: its answer line, the folder's confinement, the
+// clear refusal of a wrong command line, and its diff, which binds none of
+// the tool calls' libraries.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -38,10 +39,12 @@ class FilesToolCommandTest : public ::testing::Test {
     std::filesystem::create_directory_symlink(root / "outside", work / "lnk");
   }
 
-  Outcome run(std::vector<std::string> arguments) {
-    std::vector<std::string> command{CORVANE_FILES_TOOL_PATH};
+  Outcome run(std::vector<std::string> arguments, std::vector<std::string> environment = {},
+              const std::string& program = CORVANE_FILES_TOOL_PATH) {
+    std::vector<std::string> command{program};
     for (auto& a : arguments) command.push_back(std::move(a));
     corvane::testing::CommandOptions options;
+    options.environment = std::move(environment);
     options.captureStandardError = true;
     auto run = corvane::testing::runCommand(command, options);
     return {run.status, std::move(run.output), std::move(run.errors)};
@@ -166,6 +169,94 @@ TEST_F(FilesToolCommandTest, DiffPrintsTheJournalsHunks) {
   EXPECT_EQ(outside.status, 1);
   EXPECT_EQ(outside.out, "");
   EXPECT_NE(outside.err.find(refusal::kOutsideAllowedFolders), std::string::npos) << outside.err;
+}
+
+TEST_F(FilesToolCommandTest, DiffReadsEveryPathUnderTheFolderRules) {
+  writeFile(work / "old.txt", "one\ntwo\nthree\n");
+  writeFile(work / "new.txt", "one\nTWO\nthree\n");
+  // A name with other characters than ASCII goes through the tool calls'
+  // reading, under the same rules.
+  writeFile(work / "Caf\xC3\xA9.txt", "one\ntwo\nthree\n");
+  writeFile(work / "bad.txt", "one\nt\xFFo\nthree\n");
+  const std::string hunk = "@@ -1,3 +1,3 @@\n one\n-two\n+TWO\n three\n";
+  struct Case {
+    std::string oldPath;
+    std::string newPath;
+    int status;
+    std::string out;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"/old.txt", "/new.txt", 0, "--- /old.txt\n+++ /new.txt\n" + hunk, ""},
+      {"/Caf\xC3\xA9.txt", "/new.txt", 0, "--- /Caf\xC3\xA9.txt\n+++ /new.txt\n" + hunk, ""},
+      {"/src/../old.txt", "/new.txt", 1, "", std::string(refusal::kStayInsideFolder)},
+      {"/src/../Caf\xC3\xA9.txt", "/new.txt", 1, "", std::string(refusal::kStayInsideFolder)},
+      {"old.txt", "/new.txt", 1, "", std::string(refusal::kUseAbsolutePath)},
+      {"/old.txt", "/large_tool_results/a.txt", 1, "", "File '/large_tool_results/a.txt' not found"},
+      {"/project-folders/x/a.txt", "/new.txt", 1, "", "Unknown project folder. Available: none."},
+      {"/project-folders/x/\xC3\xA9.txt", "/new.txt", 1, "", "Unknown project folder. Available: none."},
+      {"/old.txt", "/src", 1, "", "File '/src' not found"},
+      {"/old.txt", "/bad.txt", 0,
+       "--- /old.txt\n+++ /bad.txt\n@@ -1,3 +1,3 @@\n one\n-two\n+t\xEF\xBF\xBDo\n three\n", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.oldPath + " " + c.newPath);
+    const Outcome outcome = run({"--work", work.string(), "--diff", c.oldPath, c.newPath});
+    EXPECT_EQ(outcome.status, c.status) << outcome.err;
+    EXPECT_EQ(outcome.out, c.out);
+    if (!c.error.empty()) {
+      EXPECT_NE(outcome.err.find(c.error), std::string::npos) << outcome.err;
+    }
+  }
+}
+
+// What the dynamic loader starts, one name a line.
+std::vector<std::string> librariesStarted(const std::string& trace) {
+  std::vector<std::string> names;
+  std::size_t at = 0;
+  while ((at = trace.find("calling init: ", at)) != std::string::npos) {
+    at += 14;
+    const std::size_t end = trace.find('\n', at);
+    names.push_back(trace.substr(at, end - at));
+  }
+  return names;
+}
+
+bool startedOne(const std::vector<std::string>& names, const std::string& part) {
+  return std::any_of(names.begin(), names.end(),
+                     [&](const std::string& name) { return name.find(part) != std::string::npos; });
+}
+
+TEST_F(FilesToolCommandTest, ADiffBindsNoneOfTheToolCallsLibraries) {
+  writeFile(work / "old.txt", "one\n");
+  writeFile(work / "new.txt", "two\n");
+  const Outcome diff = run({"--work", work.string(), "--diff", "/old.txt", "/new.txt"}, {"LD_DEBUG=libs"});
+  EXPECT_EQ(diff.status, 0) << diff.err;
+  const auto diffLibraries = librariesStarted(diff.err);
+  EXPECT_FALSE(diffLibraries.empty()) << diff.err;
+  for (const std::string part : {"libcorvane_files_tool_calls", "libicu", "libre2", "libsqlite3"})
+    EXPECT_FALSE(startedOne(diffLibraries, part)) << part << "\n" << diff.err;
+
+  const Outcome tool = run({"--work", work.string(), "--tool", "ls"}, {"LD_DEBUG=libs"});
+  EXPECT_EQ(tool.status, 0) << tool.err;
+  EXPECT_TRUE(startedOne(librariesStarted(tool.err), "libcorvane_files_tool_calls")) << tool.err;
+}
+
+TEST_F(FilesToolCommandTest, WithoutItsToolCallsLibraryOnlyTheToolCallsFailClearly) {
+  // The program alone in a folder of its own: the library is looked for
+  // beside it, nowhere else.
+  const std::filesystem::path alone = root / "alone" / "corvane-files-tool";
+  std::filesystem::create_directories(alone.parent_path());
+  std::filesystem::copy_file(CORVANE_FILES_TOOL_PATH, alone);
+  writeFile(work / "old.txt", "one\n");
+  writeFile(work / "new.txt", "two\n");
+  const Outcome diff = run({"--work", work.string(), "--diff", "/old.txt", "/new.txt"}, {}, alone.string());
+  EXPECT_EQ(diff.status, 0) << diff.err;
+  EXPECT_EQ(diff.out, "--- /old.txt\n+++ /new.txt\n@@ -1,1 +1,1 @@\n-one\n+two\n");
+  const Outcome tool = run({"--work", work.string(), "--tool", "ls"}, {}, alone.string());
+  EXPECT_EQ(tool.status, 2);
+  EXPECT_EQ(tool.out, "");
+  EXPECT_NE(tool.err.find("cannot load its tool calls"), std::string::npos) << tool.err;
 }
 
 }  // namespace

@@ -116,6 +116,18 @@ class FileBackend {
   static std::string readBytes(const std::string& path, agent::ToolContext& context);
   // The same for a path of `workspace` outside any run (no virtual files).
   static std::string readBytes(const std::string& path, const agent::Workspace& workspace);
+  // A file opened for reading under the same rules, with its size (at
+  // most kMaxTextFileBytes), for a program that reads it its own way.
+  struct OpenedFile {
+    FileDescriptor descriptor;
+    std::size_t size = 0;
+  };
+  // The file of a path of ASCII only in the work folder `root` (canonical)
+  // with no project folders, outside any run: its names are compared byte
+  // for byte, as Unicode normalisation leaves ASCII unchanged, so nothing of
+  // ICU is bound. None for a path with other characters: readBytes with the
+  // folder's Workspace reads that one. Throws ToolFailure.
+  static std::optional<OpenedFile> openASCIIPath(const std::string& path, const std::filesystem::path& root);
   // The image scaled to at most kMaxImageSide on its longest side, on white,
   // as JPEG. Throws ToolFailure.
   // The path is a real path, opened with no link on the way.
