@@ -24,7 +24,7 @@ Window {
 
     Component.onCompleted: model.load()
     Shortcut {
-        sequence: StandardKey.Cancel
+        sequences: [StandardKey.Cancel]
         onActivated: root.close()
     }
 

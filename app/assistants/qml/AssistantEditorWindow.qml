@@ -31,7 +31,7 @@ Window {
         function onSaved() { root.close() }
     }
     Shortcut {
-        sequence: StandardKey.Cancel
+        sequences: [StandardKey.Cancel]
         onActivated: root.close()
     }
 

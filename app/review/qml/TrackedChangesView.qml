@@ -33,7 +33,7 @@ Item {
         onActivated: root.model.next()
     }
     Shortcut {
-        sequence: StandardKey.Save
+        sequences: [StandardKey.Save]
         enabled: root.visible && root.model.editing && !root.model.saving
         onActivated: root.model.save()
     }

@@ -59,7 +59,7 @@ ColumnLayout {
         onClicked: wait.login.cancelBrowserSignIn()
     }
     Shortcut {
-        sequence: StandardKey.Cancel
+        sequences: [StandardKey.Cancel]
         enabled: wait.visible
         onActivated: wait.login.cancelBrowserSignIn()
     }

@@ -45,7 +45,7 @@ ScrollView {
     onModelChanged: loadExtra()
 
     Shortcut {
-        sequence: StandardKey.Save
+        sequences: [StandardKey.Save]
         enabled: tab.canSave
         onActivated: tab.save()
     }

@@ -17,7 +17,7 @@ Item {
     }
 
     Shortcut {
-        sequence: StandardKey.Save
+        sequences: [StandardKey.Save]
         enabled: root.model !== null && root.model.canSave
         onActivated: root.model.save()
     }

@@ -49,12 +49,12 @@ Item {
         onActivated: root.model.load()
     }
     Shortcut {
-        sequence: StandardKey.Delete
+        sequences: [StandardKey.Delete]
         enabled: root.model !== null && !root.model.busy
         onActivated: root.model.askDeleteSelection()
     }
     Shortcut {
-        sequence: StandardKey.SelectAll
+        sequences: [StandardKey.SelectAll]
         enabled: root.model !== null && !root.model.busy
         onActivated: root.model.selectAll()
     }

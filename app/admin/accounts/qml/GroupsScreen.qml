@@ -60,7 +60,7 @@ Item {
         onActivated: root.model.load()
     }
     Shortcut {
-        sequence: StandardKey.Delete
+        sequences: [StandardKey.Delete]
         enabled: root.model !== null && !root.model.busy
         onActivated: root.model.askDeleteSelection()
     }
