@@ -11,6 +11,7 @@ namespace corvane::foundation {
 namespace {
 constexpr std::string_view kNoConnection = "COMMON.NO_CONNECTION";
 constexpr std::string_view kGeneric = "CHAT.GENERIC_ERROR";
+constexpr std::string_view kNotServed = "ERRORS.NOT_SERVED";
 }  // namespace
 
 std::optional<std::string_view> errorMessageKey(const std::exception& error) noexcept {
@@ -27,6 +28,9 @@ std::optional<std::string_view> errorMessageKey(const std::exception& error) noe
     if (code == backend::FunctionsErrorCode::unavailable || code == backend::FunctionsErrorCode::deadlineExceeded) {
       return kNoConnection;
     }
+    // Nothing serves this callable here (the embedded backend has no handler
+    // for it): trying again will not help, so say so.
+    if (code == backend::FunctionsErrorCode::unimplemented) return kNotServed;
     return kGeneric;
   }
   if (const auto* fileFailure = dynamic_cast<const FileFailure*>(&error)) {

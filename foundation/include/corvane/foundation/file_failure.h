@@ -33,6 +33,7 @@ class FileFailure : public TypedError<FileFailureCode> {
 //   - a network error of the HTTP client (any case): "COMMON.NO_CONNECTION";
 //   - a backend or callable error that is unavailable or past its deadline:
 //     "COMMON.NO_CONNECTION";
+//   - a callable that nothing serves here (unimplemented): "ERRORS.NOT_SERVED";
 //   - any other backend or callable error: "CHAT.GENERIC_ERROR" (the
 //     server's own message is never shown);
 //   - a FileFailure: the key of its case;
