@@ -1,9 +1,13 @@
 #include "admin/content/quiz_author_model.h"
 
 #include <algorithm>
+#include <map>
 
 #include "admin/content/quiz_document.h"
+#include "admin/content/quiz_preview.h"
+#include "admin/content/rating_answer.h"
 #include "admin/model/admin_tables.h"
+#include "knowledge/video_exercise.h"
 
 namespace corvane::app::admin {
 namespace {
@@ -133,6 +137,8 @@ QVariantMap QuizAuthorModel::question() const {
   QString answerText;
   if (answer && kind == "rating") answerText = q(answer->jsonString());
   else if (answer && answer->stringValue()) answerText = q(*answer->stringValue());
+  const bool errorHere =
+      answerError_ && answerError_->page == selection_->page && answerError_->question == selection_->question;
   return QVariantMap{{"name", q(current.string("name").value_or(""))},
                      {"title", q(text(current.member("title"), language_))},
                      {"type", q(type)},
@@ -146,7 +152,9 @@ QVariantMap QuizAuthorModel::question() const {
                      {"answerFlag", answer && answer->boolValue() && *answer->boolValue()},
                      {"canPrevious", selection_->question > 0},
                      {"canNext", selection_->question + 1 < selectedPageSize()},
-                     {"settings", entryRows(quiz::questionSettings(current))}};
+                     {"settings", entryRows(quiz::questionSettings(current))},
+                     {"ratingScale", kind == "rating" ? q(quiz::ratingScale(current).text()) : QString()},
+                     {"answerError", errorHere ? answerError_->message : QString()}};
 }
 
 void QuizAuthorModel::setTitle(const QString& value) {
@@ -179,6 +187,7 @@ void QuizAuthorModel::setPageTitle(int page, const QString& value) {
 }
 
 void QuizAuthorModel::addQuestion(int page, const QString& type) {
+  answerError_.reset();
   if (!canAddQuestion()) return;
   const auto labels = quizQuestionTypeLabels();
   const std::string kind = type.toStdString();
@@ -191,6 +200,7 @@ void QuizAuthorModel::addQuestion(int page, const QString& type) {
 }
 
 void QuizAuthorModel::openQuestion(int page, int question) {
+  answerError_.reset();
   const JSONValue found = quiz::questionAt(document(), page, question);
   if (found.objectValue()->empty()) return;
   selection_ = Selection{page, question};
@@ -198,6 +208,7 @@ void QuizAuthorModel::openQuestion(int page, int question) {
 }
 
 void QuizAuthorModel::closeQuestion() {
+  answerError_.reset();
   if (!selection_) return;
   selection_.reset();
   Q_EMIT changed();
@@ -232,6 +243,7 @@ void QuizAuthorModel::setChoiceText(int choice, const QString& value) {
 }
 
 void QuizAuthorModel::moveQuestion(int offset) {
+  answerError_.reset();
   if (!selection_) return;
   std::optional<int> moved;
   JSONValue next = quiz::moveQuestion(document(), selection_->page, selection_->question, offset, &moved);
@@ -240,6 +252,7 @@ void QuizAuthorModel::moveQuestion(int offset) {
 }
 
 void QuizAuthorModel::removeQuestion() {
+  answerError_.reset();
   if (!selection_) return;
   const Selection removed = *selection_;
   selection_.reset();
@@ -264,6 +277,7 @@ void QuizAuthorModel::addCorrectAnswer() {
   if (selection_) store(quiz::addCorrectAnswer(document(), selection_->page, selection_->question));
 }
 void QuizAuthorModel::removeCorrectAnswer() {
+  answerError_.reset();
   if (selection_) store(quiz::setCorrectAnswer(document(), selection_->page, selection_->question, JSONValue()));
 }
 void QuizAuthorModel::toggleCorrectChoice(int choice) {
@@ -278,9 +292,47 @@ void QuizAuthorModel::setAnswerFlag(bool on) {
 }
 void QuizAuthorModel::setAnswerValue(const QString& value) {
   if (!selection_) return;
-  const JSONValue typed = typedValue(value);
-  // Null would remove the answer: the delete button does that.
-  if (!typed.isNull()) store(quiz::setCorrectAnswer(document(), selection_->page, selection_->question, typed));
+  const quiz::RatingAnswer answer = quiz::parseRatingAnswer(value.toStdString(), quiz::ratingScale(selectedQuestion()));
+  if (!answer.value) {
+    answerError_ = AnswerError{selection_->page, selection_->question, q(text_(answer.errorKey))};
+    Q_EMIT changed();
+    return;
+  }
+  answerError_.reset();
+  store(quiz::setCorrectAnswer(document(), selection_->page, selection_->question, *answer.value));
+}
+
+QString QuizAuthorModel::t(const QString& key) const { return q(text_(key.toStdString())); }
+
+QObject* QuizAuthorModel::exercise(QObject* parent) {
+  const JSONValue current = document();
+  if (!isValidQuizDocument(current)) return nullptr;
+  knowledge::NativeContentItem item;
+  item.sourceID = "preview";
+  item.database = "default";
+  item.kind = knowledge::NativeContentItem::Kind::video;
+  item.data["titel"] = backend::DocumentValue(text(current.member("titel"), language_));
+  item.data["verwerking"] = backend::DocumentValue::fromJSON(current);
+  item.language = language_;
+  // The verdict runs on the exercise's worker: it gets its texts now.
+  std::map<std::string, std::string> texts;
+  for (const char* key : {"NATIVE.SURVEY_AUTHOR.CORRECT_ANSWER", "NATIVE.SURVEY_AUTHOR.PREVIEW_NOTHING_TO_CHECK"})
+    texts[key] = text_(key);
+  const std::string language = language_;
+  auto verdict = [current, language, texts](const knowledge::NativeContentItem&, const JSONValue& answers,
+                                             std::stop_token) {
+    return quiz::previewVerdict(current, answers, language, [&texts](const std::string& key) {
+      const auto found = texts.find(key);
+      return found == texts.end() ? key : found->second;
+    });
+  };
+  // The exercise may outlive this author (it belongs to its sheet).
+  const QString score = q(text_("SHARED.QUIZ.SCORE"));
+  const QString failure = q(text_("CHAT.GENERIC_ERROR"));
+  return new knowledge::VideoExerciseModel(
+      std::move(item), std::move(verdict),
+      [score](const QString& key) { return key == QStringLiteral("SHARED.QUIZ.SCORE") ? score : key; },
+      [failure](const std::exception_ptr&) { return failure; }, parent);
 }
 
 }  // namespace corvane::app::admin

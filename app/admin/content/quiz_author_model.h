@@ -41,7 +41,9 @@ class QuizAuthorModel final : public QObject {
   // "carriesChoices", "choices": [{"text", "label", "correct"}],
   // "canAddChoice", "hasCorrectAnswer", "answerKind" ("single", "multiple",
   // "boolean", "rating", "text"), "answerText", "answerFlag", "canPrevious",
-  // "canNext", "settings": [{"key", "value"}]}.
+  // "canNext", "settings": [{"key", "value"}], "ratingScale" (the scale a
+  // rating's answer is typed in, as text), "answerError" (why the last
+  // typed rating was not taken, empty when it was)}.
   Q_PROPERTY(QVariantMap question READ question NOTIFY changed)
 
  public:
@@ -101,8 +103,17 @@ class QuizAuthorModel final : public QObject {
   Q_INVOKABLE void toggleCorrectChoice(int choice);
   Q_INVOKABLE void setAnswerText(const QString& text);
   Q_INVOKABLE void setAnswerFlag(bool on);
-  // The rating's answer as JSON text (a number as a rule).
+  // The rating's answer, typed as a number of the question's scale; other
+  // text is not stored and leaves its message in "answerError".
   Q_INVOKABLE void setAnswerValue(const QString& value);
+
+  // An administration text, for the views.
+  Q_INVOKABLE QString t(const QString& key) const;
+  // The preview of the exercise as a learner answers it, on the document
+  // as it is now, its texts in the editing language; the answers are
+  // checked here against the correct answers and nothing is sent. Owned by
+  // `parent`; none while the quiz is incomplete.
+  Q_INVOKABLE QObject* exercise(QObject* parent);
 
   // The document as the author reads it (the starting one when none).
   core::JSONValue document() const;
@@ -124,6 +135,13 @@ class QuizAuthorModel final : public QObject {
   Text text_;
   std::string language_ = "nl";
   std::optional<Selection> selection_;
+  // The message of a refused rating, for the question it was typed in.
+  struct AnswerError {
+    int page = 0;
+    int question = 0;
+    QString message;
+  };
+  std::optional<AnswerError> answerError_;
 };
 
 }  // namespace corvane::app::admin

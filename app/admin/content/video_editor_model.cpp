@@ -11,6 +11,7 @@
 #include "admin/content/content_operations.h"
 #include "admin/content/quiz_author_model.h"
 #include "admin/content/quiz_document.h"
+#include "admin/content/video_save_scope.h"
 #include "admin/model/admin_tables.h"
 #include "admin/model/native_admin_model.h"
 #include "admin/policy/upload_image.h"
@@ -124,7 +125,9 @@ VideoEditorModel::VideoEditorModel(AdminWorkspace& workspace, std::optional<Admi
       model_(workspace.model()),
       original_(std::move(original)),
       id_(original_ ? original_->id : core::randomUuid()),
-      values_(editorValues(original_, model_.tenantKey() == NativeAdminModel::kCentralTenant)) {
+      values_(editorValues(original_, model_.tenantKey() == NativeAdminModel::kCentralTenant)),
+      // A new video is unsaved from the start: closing it asks first.
+      dirty_(!original_) {
   if (const auto* attachments = values_.member("bestanden"); attachments && attachments->isArray())
     for (const auto& entry : *attachments->arrayValue())
       if (const auto* name = entry.member("displayName"); name && name->stringValue())
@@ -562,7 +565,7 @@ bool VideoEditorModel::save() {
         bool done = false;
         try {
           model->ensureAccess();
-          saveVideo(*model, request, stop);
+          saveVideoRecord(*model, request, stop);
           model->ensureAccess();
           done = true;
         } catch (...) {
@@ -581,6 +584,29 @@ bool VideoEditorModel::save() {
         Q_EMIT stateChanged();
       });
   return true;
+}
+
+void VideoEditorModel::close() {
+  if (locked() || busy()) return;
+  if (!dirty_) {
+    Q_EMIT closed();
+    return;
+  }
+  confirmClose_ = true;
+  Q_EMIT stateChanged();
+}
+
+void VideoEditorModel::discardChanges() {
+  if (!confirmClose_) return;
+  confirmClose_ = false;
+  Q_EMIT stateChanged();
+  Q_EMIT closed();
+}
+
+void VideoEditorModel::keepEditing() {
+  if (!confirmClose_) return;
+  confirmClose_ = false;
+  Q_EMIT stateChanged();
 }
 
 }  // namespace corvane::app::admin

@@ -63,6 +63,8 @@ class VideoEditorModel final : public QObject {
   Q_PROPERTY(QString translatedDescription READ translatedDescription NOTIFY valuesChanged)
   // The automatic translation needs a title.
   Q_PROPERTY(bool canTranslate READ canTranslate NOTIFY valuesChanged)
+  // Close was pressed with unsaved changes: discard them or keep editing.
+  Q_PROPERTY(bool confirmClose READ confirmClose NOTIFY stateChanged)
   // The category of the news item the save makes.
   Q_PROPERTY(QString newsCategory READ newsCategory WRITE setNewsCategory NOTIFY stateChanged)
 
@@ -131,6 +133,13 @@ class VideoEditorModel final : public QObject {
   // Returns false when nothing was started.
   Q_INVOKABLE bool save();
 
+  // Close: at once without unsaved changes, else after the confirmation;
+  // nothing while an upload or save runs.
+  bool confirmClose() const { return confirmClose_; }
+  Q_INVOKABLE void close();
+  Q_INVOKABLE void discardChanges();
+  Q_INVOKABLE void keepEditing();
+
   // For tests.
   const core::JSONValue& rawValues() const { return values_; }
   const core::JSONValue& quizDocument() const;
@@ -141,6 +150,8 @@ class VideoEditorModel final : public QObject {
   void subjectsChanged();
   // The record was written: the sheet closes.
   void saved();
+  // The sheet closes without saving.
+  void closed();
   // An upload, metadata fetch or translation ended.
   void operationEnded(bool succeeded);
 
@@ -165,6 +176,7 @@ class VideoEditorModel final : public QObject {
   bool dirty_ = false;
   bool loading_ = false;
   bool saving_ = false;
+  bool confirmClose_ = false;
   double progress_ = -1;
   QString error_;
   bool relatedKnowledge_ = false;

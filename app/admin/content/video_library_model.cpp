@@ -2,6 +2,7 @@
 
 #include "admin/content/content_operations.h"
 #include "admin/content/video_editor_model.h"
+#include "admin/content/video_save_scope.h"
 #include "admin/model/admin_tables.h"
 #include "admin/model/native_admin_model.h"
 #include "admin/shell/admin_workspace.h"
@@ -155,6 +156,7 @@ void VideoLibraryModel::openEditor(std::optional<AdminManagedRecord> record) {
   if (editor_) return;
   editor_ = new VideoEditorModel(workspace_, std::move(record), this);
   connect(editor_, &VideoEditorModel::saved, this, &VideoLibraryModel::closeEditor);
+  connect(editor_, &VideoEditorModel::closed, this, &VideoLibraryModel::closeEditor);
   Q_EMIT editorChanged();
 }
 
@@ -210,7 +212,7 @@ void VideoLibraryModel::confirmDelete() {
           save.remove = true;
           save.values = core::JSONValue::object();
           save.original = record;
-          saveVideo(*model, save, stop);
+          saveVideoRecord(*model, save, stop);
         });
         if (done) model->setNotice(notice);
         return done;

@@ -5,7 +5,8 @@ import Corvane.Ui
 
 // The correct answer of the selected question, by its type: one chosen
 // choice (single choice, dropdown), the switched-on choices (multiple
-// choice), a flag (yes or no), a value (rating) or a text; and its delete.
+// choice), a flag (yes or no), a number of the scale (rating) or a text;
+// and its delete.
 ColumnLayout {
     id: root
     property var admin: null
@@ -59,13 +60,28 @@ ColumnLayout {
     }
     RowLayout {
         visible: root.kind === "rating"
+        Layout.fillWidth: true
         Label { text: "correctAnswer"; color: Theme.text }
         TextField {
             objectName: "quizCorrectValue"
             Layout.fillWidth: true
+            inputMethodHints: Qt.ImhFormattedNumbersOnly
             text: root.question.answerText || ""
-            onEditingFinished: if (text !== root.question.answerText) root.author.setAnswerValue(text)
+            onEditingFinished: if (text !== root.question.answerText || root.question.answerError) root.author.setAnswerValue(text)
         }
+        Label {
+            objectName: "quizRatingScale"
+            text: root.t("NATIVE.SURVEY_AUTHOR.RATING_SCALE") + " " + (root.question.ratingScale || "")
+            color: Theme.secondaryText
+        }
+    }
+    Label {
+        objectName: "quizCorrectValueError"
+        Layout.fillWidth: true
+        visible: root.kind === "rating" && (root.question.answerError || "").length > 0
+        text: root.question.answerError || ""
+        color: Theme.danger
+        wrapMode: Text.Wrap
     }
     TextArea {
         objectName: "quizCorrectText"

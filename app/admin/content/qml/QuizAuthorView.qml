@@ -4,12 +4,14 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import QtQuick.Templates as T
 import Corvane.Ui
+import Corvane.Knowledge
 
 // The author of a video's exercise quiz: the editing language, the quiz's
 // title, description and further settings, whether it is complete and its
-// automatic translation, one collapsible section per page (title, its
-// questions, the add-question menu, move and delete), the add-page button
-// and the question editor of the selected question.
+// automatic translation, the preview of the exercise as a learner answers
+// it, one collapsible section per page (title, its questions, the
+// add-question menu, move and delete), the add-page button and the
+// question editor of the selected question.
 ColumnLayout {
     id: root
     objectName: "quizAuthor"
@@ -79,6 +81,17 @@ ColumnLayout {
         wrapMode: TextEdit.Wrap
         text: root.author ? root.author.description : ""
         onTextChanged: if (activeFocus && root.author && text !== root.author.description) root.author.setDescription(text)
+    }
+
+    Button {
+        objectName: "quizPreview"
+        text: root.t("NATIVE.SURVEY_AUTHOR.PREVIEW")
+        enabled: root.author !== null && root.author.complete
+        onClicked: previewSheet.createObject(T.Overlay.overlay, { model: root.author, viewer: root.author })
+    }
+    Component {
+        id: previewSheet
+        KnowledgeVideoExerciseSheet {}
     }
 
     Button {

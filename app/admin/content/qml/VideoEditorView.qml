@@ -7,14 +7,14 @@ import Corvane.Ui
 // The editor of one video: the toolbar (close, save), the model's messages
 // and the editor's own error with the upload progress and its cancel; the
 // basic information, thumbnail, video files and attachments, translations,
-// related items and the exercise's quiz.
+// related items and the exercise's quiz. Closing with unsaved changes asks
+// first.
 Rectangle {
     id: root
     objectName: "videoEditor"
     property var admin: null
     property var editor: null
     property string pickKind: ""
-    signal closeRequested()
 
     color: Theme.window
 
@@ -26,6 +26,41 @@ Rectangle {
     }
     function flag(key) {
         return root.editor !== null && root.editor.values[key] === true
+    }
+
+    Connections {
+        target: root.editor
+        function onStateChanged() {
+            if (root.editor.confirmClose)
+                closeDialog.open()
+            else
+                closeDialog.close()
+        }
+    }
+    Dialog {
+        id: closeDialog
+        objectName: "videoCloseDialog"
+        anchors.centerIn: parent
+        width: Math.min(440, root.width - 40)
+        modal: true
+        closePolicy: Popup.NoAutoClose
+        title: root.t("SHARED.WORKFLOW.UNSAVED_EDITOR_CHANGES_TITLE")
+        onClosed: if (root.editor && root.editor.confirmClose) root.editor.keepEditing()
+        footer: DialogButtonBox {
+            Button {
+                objectName: "videoCloseDiscard"
+                text: root.t("COMMON.CLOSE")
+                palette.buttonText: Theme.danger
+                DialogButtonBox.buttonRole: DialogButtonBox.DestructiveRole
+                onClicked: root.editor.discardChanges()
+            }
+            Button {
+                objectName: "videoCloseKeepEditing"
+                text: root.t("COMMON.CANCEL")
+                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+                onClicked: root.editor.keepEditing()
+            }
+        }
     }
 
     FileDialog {
@@ -54,7 +89,7 @@ Rectangle {
                 objectName: "videoEditorClose"
                 text: root.t("COMMON.CLOSE")
                 enabled: root.editor !== null && !root.editor.locked
-                onClicked: root.closeRequested()
+                onClicked: root.editor.close()
             }
             Label {
                 Layout.fillWidth: true

@@ -458,7 +458,6 @@ Item {
             sourceComponent: VideoEditorView {
                 admin: root.admin
                 editor: root.model.editor
-                onCloseRequested: root.model.closeEditor()
             }
         }
     }

@@ -13,6 +13,8 @@ namespace {
 
 using core::JSONValue;
 
+QString q(const std::string& text) { return QString::fromStdString(text); }
+
 struct Held {
   JSONValue document;  // null until the first write, as in a new record
   int writes = 0;
@@ -21,7 +23,10 @@ struct Held {
                            document = std::move(next);
                            ++writes;
                          },
-                         [](const std::string& key) { return key == "NATIVE.SURVEY_AUTHOR.TITLE" ? "Nieuwe vraag" : "Keuze"; }};
+                         [](const std::string& key) -> std::string {
+                           if (key == "NATIVE.SURVEY_AUTHOR.TITLE") return "Nieuwe vraag";
+                           return key.starts_with("NATIVE.SURVEY_AUTHOR.RATING") ? key : "Keuze";
+                         }};
 };
 
 QStringList titles(const QuizAuthorModel& author, int page = 0) {
@@ -117,6 +122,65 @@ TEST(QuizAuthorModelTest, ChoicesAndTheCorrectAnswerThroughTheEditor) {
   EXPECT_NE(stored.string("name"), "overwritten");
   held.author.removeQuestionSetting("maxCount");
   EXPECT_EQ(quiz::questionAt(held.document, 0, 0).member("maxCount"), nullptr);
+}
+
+// A rating's correct answer is typed as a number of its scale; anything
+// else is not stored and says why, until a good number replaces it.
+TEST(QuizAuthorModelTest, ARatingAnswerIsANumberOfTheQuestionsScale) {
+  struct Case {
+    const char* typed;
+    JSONValue scale;  // the question's scale settings
+    std::optional<JSONValue> stored;  // none: refused
+    const char* error;
+  };
+  const JSONValue byDefault = JSONValue::object();
+  const JSONValue tenSteps = JSONValue::object({{"rateMin", 0}, {"rateMax", 10}, {"rateStep", 2}});
+  const JSONValue listed = JSONValue::object({{"rateValues", JSONValue::array({1, JSONValue::object({{"value", 3}}), 7})}});
+  const std::vector<Case> cases = {
+      {"4", byDefault, JSONValue(4), ""},
+      {" 5 ", byDefault, JSONValue(5), ""},
+      {"1", byDefault, JSONValue(1), ""},
+      {"6", byDefault, std::nullopt, "RATING_OUT_OF_SCALE"},
+      {"0", byDefault, std::nullopt, "RATING_OUT_OF_SCALE"},
+      {"2,5", byDefault, std::nullopt, "RATING_OUT_OF_SCALE"},
+      {"drie", byDefault, std::nullopt, "RATING_NOT_A_NUMBER"},
+      {"", byDefault, std::nullopt, "RATING_NOT_A_NUMBER"},
+      {"3x", byDefault, std::nullopt, "RATING_NOT_A_NUMBER"},
+      {"\"3\"", byDefault, std::nullopt, "RATING_NOT_A_NUMBER"},
+      {"8", tenSteps, JSONValue(8), ""},
+      {"0", tenSteps, JSONValue(0), ""},
+      {"7", tenSteps, std::nullopt, "RATING_OUT_OF_SCALE"},
+      {"3", listed, JSONValue(3), ""},
+      {"5", listed, std::nullopt, "RATING_OUT_OF_SCALE"},
+  };
+  for (const auto& c : cases) {
+    Held held;
+    held.author.addPage();
+    held.author.addQuestion(0, "rating");
+    for (const auto& [key, value] : *c.scale.objectValue()) held.author.setQuestionSetting(q(key), q(value.jsonString()));
+    held.author.addCorrectAnswer();
+    held.author.setAnswerValue(c.typed);
+    const JSONValue* answer = quiz::questionAt(held.document, 0, 0).member("correctAnswer");
+    ASSERT_NE(answer, nullptr) << c.typed;
+    EXPECT_EQ(*answer, c.stored.value_or(JSONValue(1))) << c.typed;  // a refusal keeps the answer
+    const QString error = held.author.question().value("answerError").toString();
+    if (c.stored) EXPECT_TRUE(error.isEmpty()) << c.typed;
+    else EXPECT_EQ(error, QString("NATIVE.SURVEY_AUTHOR.") + c.error) << c.typed;
+  }
+  // The scale shows with the editor; a good number clears the message, and
+  // another question does not carry it.
+  Held held;
+  held.author.addPage();
+  held.author.addQuestion(0, "rating");
+  held.author.addCorrectAnswer();
+  EXPECT_EQ(held.author.question().value("ratingScale"), QString::fromUtf8("1–5"));
+  held.author.setAnswerValue("9");
+  EXPECT_FALSE(held.author.question().value("answerError").toString().isEmpty());
+  held.author.setAnswerValue("2");
+  EXPECT_TRUE(held.author.question().value("answerError").toString().isEmpty());
+  held.author.setAnswerValue("9");
+  held.author.addQuestion(0, "rating");
+  EXPECT_TRUE(held.author.question().value("answerError").toString().isEmpty());
 }
 
 TEST(QuizAuthorModelTest, TextsAreEditedInTheChosenLanguage) {

@@ -4,9 +4,12 @@
 // school's videos by order, filters them by category and search, creates a
 // video with a German title, a thumbnail made from a photo, an attachment
 // and a quiz whose question is built in the question editor (a second
-// choice typed in and marked correct; a failed video upload leaves the
-// values as they were), saves it, finds it listed, and deletes another
-// video after confirmation.
+// choice typed in and marked correct, a rating's answer typed on its
+// scale; a failed video upload leaves the values as they were), previews
+// the quiz as a learner with the answers checked, saves it (refused while
+// its subject is withdrawn; stored first in the library), finds it listed,
+// deletes another video after confirmation, and is asked before unsaved
+// changes of a stored video are discarded.
 #include "corvane/backend/local_backend.h"
 
 #include <gtest/gtest.h>
@@ -315,6 +318,64 @@ TEST_F(VideoLibraryRoadTest, ABoardAdministratorFiltersCreatesSavesAndDeletesVid
   (void)app.harness->screenshot("admin-quiz-author");
   (void)app.harness->screenshot("admin-video-editor");
 
+  // A rating question's correct answer is typed on its scale (1 to 5): a
+  // number off the scale is refused with its message and stores nothing.
+  ASSERT_NO_FATAL_FAILURE(app.click(reveal("quizAddQuestion_0")));
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("quizAddQuestionType_0_rating")));
+  ASSERT_NE(app.waitShown("quizQuestionEditor"), nullptr);
+  ASSERT_NO_FATAL_FAILURE(app.click(revealShown("quizAddCorrectAnswer")));
+  const auto typeAnswer = [&](const QString& typed) {
+    QQuickItem* field = revealShown("quizCorrectValue");
+    ASSERT_NE(field, nullptr);
+    ASSERT_NO_FATAL_FAILURE(app.click(field));
+    QTest::keyClick(app.harness->window(), Qt::Key_A, Qt::ControlModifier);
+    for (const QChar c : typed) QTest::keyClick(app.harness->window(), c.toLatin1());
+    QTest::keyClick(app.harness->window(), Qt::Key_Return);
+    app.harness->settle(100);
+  };
+  const auto ratingAnswer = [&] { return *quiz::questionAt(editor->quizDocument(), 0, 1).member("correctAnswer"); };
+  ASSERT_NO_FATAL_FAILURE(typeAnswer("9"));
+  ASSERT_NE(app.waitShown("quizCorrectValueError"), nullptr);
+  EXPECT_EQ(author.question().value("answerError").toString(), admin->text("NATIVE.SURVEY_AUTHOR.RATING_OUT_OF_SCALE"));
+  EXPECT_EQ(ratingAnswer(), JSONValue(1));
+  (void)app.harness->screenshot("admin-quiz-rating-answer");
+  ASSERT_NO_FATAL_FAILURE(typeAnswer("4"));
+  EXPECT_EQ(ratingAnswer(), JSONValue(4));
+  EXPECT_TRUE(app.shown("quizCorrectValueError") == nullptr);
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("quizQuestionClose")));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return app.shown("quizQuestionEditor") == nullptr; }, 5000));
+
+  // The preview runs the exercise as a learner answers it: the choice
+  // question answered right, the rating left open; the check names the
+  // right answer and nothing is sent.
+  ASSERT_NO_FATAL_FAILURE(app.click(reveal("quizPreview")));
+  const QString choiceQuestion = QString::fromStdString(*quiz::questionAt(editor->quizDocument(), 0, 0).string("name"));
+  QQuickItem* picker = app.waitShown("formDropdown_" + choiceQuestion, 10000);
+  ASSERT_NE(picker, nullptr);
+  QQuickItem* submit = app.waitShown("exerciseSubmit");
+  ASSERT_NE(submit, nullptr);
+  EXPECT_FALSE(submit->isEnabled());  // the choice question is required
+  ASSERT_TRUE(QMetaObject::invokeMethod(picker, "activated", Q_ARG(int, 2)));  // "Tien"
+  ASSERT_TRUE(QTest::qWaitFor([&] { return submit->isEnabled(); }, 5000));
+  app.harness->settle(150);
+  (void)app.harness->screenshot("admin-quiz-preview");
+  ASSERT_NO_FATAL_FAILURE(app.click(submit));
+  ASSERT_NE(app.waitShown("exerciseVerdict", 10000), nullptr);
+  EXPECT_EQ(app.shown("exerciseVerdictTitle")->property("text").toString(), admin->text("SHARED.QUIZ.FAILED"));
+  EXPECT_TRUE(app.shown("exerciseScore")->property("text").toString().endsWith(": 50%"));
+  {
+    const QString feedback = app.shown("exerciseFeedback")->property("source").toString();
+    EXPECT_TRUE(feedback.contains(QString::fromUtf8("- ✓ "))) << feedback.toStdString();
+    EXPECT_TRUE(feedback.contains(QString::fromUtf8("- ✗ "))) << feedback.toStdString();
+    EXPECT_TRUE(feedback.endsWith(": 4\n")) << feedback.toStdString();
+  }
+  app.harness->settle(200);
+  (void)app.harness->screenshot("admin-quiz-preview-checked");
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("knowledgeSheetClose")));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return app.shown("exerciseVerdict") == nullptr; }, 5000));
+  EXPECT_TRUE(recordedAuthorisations().empty());
+  EXPECT_TRUE(editor->canSave());
+
   // A save that the backend refuses (a record of that id appeared
   // meanwhile) shows the message and keeps the sheet with every edit.
   const std::string newID = editor->videoID().toStdString();
@@ -329,6 +390,22 @@ TEST_F(VideoLibraryRoadTest, ABoardAdministratorFiltersCreatesSavesAndDeletesVid
   EXPECT_EQ(*tenantDb().get(DocumentPath("videos/" + newID)).get(FieldPath("titel"))->stringValue(), "Van een ander");
   EXPECT_TRUE(recordedAuthorisations().empty());
   tenantDb().commit(backend::WriteBatch().remove(DocumentPath("videos/" + newID)));
+
+  // The subject withdrawn from publication meanwhile: the save is refused
+  // and nothing is written.
+  const auto subjectStatus = [&](const char* status) {
+    tenantDb().commit(backend::WriteBatch().update(DocumentPath("vakken/rekenen"),
+                                                   {{FieldPath("_fl_meta_.status"), DocumentValue(status)}}));
+  };
+  subjectStatus("draft");
+  admin->model().setError(std::nullopt);
+  ASSERT_TRUE(editor->save());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !admin->modelError().isEmpty() && !editor->locked(); }, 10000));
+  EXPECT_EQ(screen()->editorModel(), editor);
+  EXPECT_FALSE(tenantDb().get(DocumentPath("videos/" + newID)).exists());
+  subjectStatus("publish");
+  // The order typed for a new video gives way to the top of the library.
+  editor->setOrder(7);
 
   // Save: the sheet closes and the list holds the new video.
   (void)reveal("videoTitle");
@@ -349,6 +426,7 @@ TEST_F(VideoLibraryRoadTest, ABoardAdministratorFiltersCreatesSavesAndDeletesVid
   EXPECT_EQ(stored.get(FieldPath("afbeelding"))->arrayValue()->front().referenceValue()->path, "bestanden/" + thumbnailID);
   EXPECT_EQ(stored.get(FieldPath("bestanden"))->arrayValue()->size(), 1u);
   EXPECT_EQ(stored.get(FieldPath("vak"))->referenceValue()->path, "vakken/rekenen");
+  EXPECT_EQ(*stored.get(FieldPath("order")), DocumentValue(0));  // before "breuken" (1)
   EXPECT_EQ(*stored.get(FieldPath("school"))->referenceValue(), (DocumentReference{tenantDb().name(), "scholen/lokale-school"}));
   EXPECT_TRUE(stored.get(FieldPath("verwerking.pages"))->arrayValue()->size() == 1u);
   EXPECT_TRUE(centralDb().get(DocumentPath("bestanden/" + thumbnailID)).exists());
@@ -379,6 +457,34 @@ TEST_F(VideoLibraryRoadTest, ABoardAdministratorFiltersCreatesSavesAndDeletesVid
   ASSERT_TRUE(QTest::qWaitFor([&] { return shownIDs().size() == 2u; }, 10000));
   EXPECT_FALSE(tenantDb().get(DocumentPath("videos/procenten")).exists());
   EXPECT_EQ(admin->modelNotice(), admin->text("ADMIN.VIDEOS.VIDEO_DELETED"));
+
+  // Closing a stored video without changes is at once; with changes it asks
+  // first: keep editing leaves the sheet, close discards the changes.
+  screen()->openVideo("breuken");
+  ASSERT_NE(app.waitShown("videoEditor"), nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen()->editorModel() && !screen()->editorModel()->locked(); }, 10000));
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("videoEditorClose")));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen()->editor() == nullptr; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !screen()->loading(); }, 10000));
+  screen()->openVideo("breuken");
+  ASSERT_NE(app.waitShown("videoEditor"), nullptr);
+  VideoEditorModel* reopened = screen()->editorModel();
+  ASSERT_NE(reopened, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !reopened->locked(); }, 10000));
+  reopened->setText("titel", "Breuken herzien");
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("videoEditorClose")));
+  ASSERT_NE(app.waitShown("videoCloseKeepEditing"), nullptr);
+  app.harness->settle(300);
+  (void)app.harness->screenshot("admin-video-unsaved-changes");
+  ASSERT_NO_FATAL_FAILURE(app.click(app.shown("videoCloseKeepEditing")));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !reopened->confirmClose(); }, 5000));
+  EXPECT_EQ(screen()->editorModel(), reopened);
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("videoEditorClose")));
+  ASSERT_NE(app.waitShown("videoCloseDiscard"), nullptr);
+  app.harness->settle(300);
+  ASSERT_NO_FATAL_FAILURE(app.click(app.shown("videoCloseDiscard")));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen()->editor() == nullptr; }, 5000));
+  EXPECT_EQ(*tenantDb().get(DocumentPath("videos/breuken")).get(FieldPath("titel"))->stringValue(), "Breuken");
 }
 
 }  // namespace
