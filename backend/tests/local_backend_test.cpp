@@ -2,7 +2,9 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <condition_variable>
+#include <cstdio>
 #include <fstream>
 #include <functional>
 #include <mutex>
@@ -517,6 +519,37 @@ TEST_F(LocalBackendTest, NamedDatabasesShareOneFileAndSurviveRestart) {
   for (const auto& entry : std::filesystem::directory_iterator(backendFolder()))
     if (entry.path().extension() == ".sqlite") ++sqliteFiles;
   EXPECT_EQ(sqliteFiles, 1u);
+}
+
+
+// A transaction's query records the version of every document it gave,
+// also when the document cache is full and keeps none of them: the commit
+// then goes through instead of conflicting on every attempt.
+TEST_F(LocalBackendTest, TransactionQueryCommitsWhenTheDocumentCacheIsFull) {
+  auto backend = open();
+  auto& db = backend->database();
+  constexpr int kDocuments = 20'100;  // more than the cache holds
+  for (int start = 0; start < kDocuments; start += static_cast<int>(WriteBatch::kMaxWrites)) {
+    WriteBatch batch;
+    for (int i = start; i < std::min(kDocuments, start + static_cast<int>(WriteBatch::kMaxWrites)); ++i) {
+      char id[16];
+      std::snprintf(id, sizeof id, "d%05d", i);
+      batch.set(CollectionPath("items").document(id), {{"n", DocumentValue(std::int64_t{i})}});
+    }
+    db.commit(batch);
+  }
+  // Every document read once: the cache fills with the first ones.
+  ASSERT_EQ(db.query(Query(CollectionPath("items"))).documents.size(), static_cast<std::size_t>(kDocuments));
+  const Query last = Query(CollectionPath("items"))
+                         .whereGreaterThanOrEqualTo(FieldPath("n"), DocumentValue(std::int64_t{kDocuments - 3}));
+  db.runTransaction(
+      [&](Transaction& transaction) {
+        const auto found = transaction.getQuery(last);
+        ASSERT_EQ(found.documents.size(), 3u);
+        for (const auto& doc : found.documents) transaction.update(doc.path, {{FieldPath("seen"), DocumentValue(true)}});
+      },
+      TransactionOptions{1});
+  for (const auto& doc : db.query(last).documents) EXPECT_NE(doc.get(FieldPath("seen")), nullptr) << doc.path.string();
 }
 
 }  // namespace

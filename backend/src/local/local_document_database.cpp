@@ -1011,6 +1011,7 @@ std::vector<DocumentSnapshot> LocalDocumentDatabase::matchesLocked(const Query& 
     // Rows in result order with a limit: the cursors are checked here, so
     // that the first `limit` kept are the answer.
     if (sqlLimit && !query.withinCursors(snapshot)) return;
+    if (rowVersions_) rowVersions_->insert_or_assign(std::string(pathText), version);
     out.push_back(std::move(snapshot));
   };
   try {
@@ -1525,12 +1526,25 @@ class LocalDocumentDatabase::LocalTransaction final : public Transaction {
   QuerySnapshot getQuery(const Query& query) override {
     if (!writes_.empty()) invalid("a transaction must do all its reads before its writes");
     std::lock_guard lock(database_.mutex_);
-    QuerySnapshot result = *database_.queryLocked(query);
+    query.validate();
+    database_.refreshLocked();
+    // Read from the file, not from a kept answer, noting the version of
+    // each row as it is read: the document cache may hold none of them.
+    std::map<std::string, std::int64_t, std::less<>> versions;
+    database_.rowVersions_ = &versions;
+    QuerySnapshot result;
+    try {
+      result.documents = database_.matchesLocked(query);
+    } catch (...) {
+      database_.rowVersions_ = nullptr;
+      throw;
+    }
+    database_.rowVersions_ = nullptr;
+    query.orderAndLimit(result.documents);
     std::vector<DocumentPath> paths;
     for (const auto& doc : result.documents) {
-      // The query just read each one through the cache: its version is there.
-      const auto* cached = database_.documentCache_.find(doc.path.string());
-      reads_.insert_or_assign(doc.path, cached && cached->data ? std::optional(cached->version) : std::nullopt);
+      const auto version = versions.find(doc.path.string());
+      reads_.insert_or_assign(doc.path, version != versions.end() ? std::optional(version->second) : std::nullopt);
       paths.push_back(doc.path);
     }
     queries_.emplace_back(query, std::move(paths));

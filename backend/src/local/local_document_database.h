@@ -194,6 +194,8 @@ class LocalDocumentDatabase final : public DocumentDatabase {
   using DocumentCache = PathMap<CachedDocument>;
   DocumentCache documentCache_;
   std::deque<CachedQuery> queryCache_;
+  // While a transaction's query runs: the version of each row it gives.
+  std::map<std::string, std::int64_t, std::less<>>* rowVersions_ = nullptr;
   // The documents of the answers in queryCache_.
   std::size_t queryCacheDocuments_ = 0;
   // The one-off queries lately asked whose answers were not kept.
