@@ -15,6 +15,7 @@
 #include "admin/model/admin_records.h"
 #include "admin/model/admin_tables.h"
 #include "admin/model/native_admin_model.h"
+#include "admin/model/news_record.h"
 #include "corvane/backend/backend_error.h"
 #include "corvane/backend/document_database.h"
 #include "corvane/backend/write_batch.h"
@@ -140,15 +141,6 @@ void authorizeMedia(NativeAdminModel& model, const std::string& sourceID, const 
   if (school) payload["schoolId"] = *school;
   model.services().call("authorizeContentMedia", payload, std::nullopt, stop);
   model.ensureAccess();
-}
-
-std::string newsDate(std::int64_t seconds) {
-  static constexpr const char* kMonths[] = {"jan", "feb", "mrt", "apr", "mei", "jun",
-                                            "jul", "aug", "sep", "okt", "nov", "dec"};
-  const std::chrono::sys_days day{std::chrono::floor<std::chrono::days>(std::chrono::sys_seconds{std::chrono::seconds{seconds}})};
-  const std::chrono::year_month_day date{day};
-  return std::to_string(static_cast<unsigned>(date.day())) + " " + kMonths[static_cast<unsigned>(date.month()) - 1] +
-         " " + std::to_string(static_cast<int>(date.year()));
 }
 
 }  // namespace
@@ -600,9 +592,8 @@ void saveVideo(NativeAdminModel& model, const VideoSave& save, std::stop_token s
     model.ensureAccess();
   }
   if (save.makeNews && !newsExists) {
-    DocumentData item{{"id", DocumentValue(linkedID)},
-                      {"order", itemOrder},
-                      {"datum", DocumentValue(newsDate(now))},
+    DocumentData item{{"order", itemOrder},
+                      {"datum", DocumentValue(newsDateText(backend::Timestamp::fromUnixMillis(now * 1000)))},
                       {"titel", DocumentValue(title)},
                       {"subtitel", DocumentValue("")},
                       {"korteBeschrijving", DocumentValue(description)},
@@ -615,10 +606,9 @@ void saveVideo(NativeAdminModel& model, const VideoSave& save, std::stop_token s
                       {"medewerker", DocumentValue(true)},
                       {"leerling", DocumentValue(true)},
                       {"admin", DocumentValue(true)},
-                      {"emails", DocumentValue("geen")},
                       {"afsluiting", DocumentValue("")},
-                      {"translations", translations},
-                      {"_fl_meta_", meta("default", "nieuws", "draft")}};
+                      {"translations", translations}};
+    addNewsCreationFields(item, linkedID, model.uid(), "draft");
     model.createIfAbsent(model.global(), DocumentPath("nieuws/" + linkedID), std::move(item), stop);
     model.ensureAccess();
   }

@@ -67,10 +67,6 @@ std::vector<AdminRole> grantableRoles(std::vector<DocumentData> roleRecords, con
 DocumentData permissionScope(const DocumentData& roleData, std::string_view level, std::string_view collection,
                              std::string_view action);
 
-// "_fl_meta_" a map with locale "default", env "production", schema
-// "nieuws" and status "publish", "draft" or "review".
-bool isCentralNewsRecord(const DocumentData& data);
-
 // --- ordering
 // The file browser's order: letters without regard to case, runs of digits
 // by their value ("Tenant 2" before "Tenant 10"). <0, 0 or >0.

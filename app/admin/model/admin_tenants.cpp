@@ -8,6 +8,7 @@
 
 #include "admin/model/admin_records.h"
 #include "admin/model/native_admin_model.h"
+#include "admin/model/news_record.h"
 
 namespace corvane::app::admin {
 
@@ -142,18 +143,6 @@ std::optional<std::string> NativeAdminModel::entreeLoginURL(const DocumentData& 
   return url.toString(QUrl::FullyEncoded).toStdString();
 }
 
-bool isCentralNewsRecord(const DocumentData& data) {
-  const auto meta = data.find("_fl_meta_");
-  if (meta == data.end() || meta->second.mapValue() == nullptr) return false;
-  const auto is = [&](std::string_view key, std::initializer_list<std::string_view> allowed) {
-    const auto* value = meta->second.member(key);
-    const auto* text = value ? value->stringValue() : nullptr;
-    return text && std::find(allowed.begin(), allowed.end(), *text) != allowed.end();
-  };
-  return is("locale", {"default"}) && is("env", {"production"}) && is("schema", {"nieuws"}) &&
-         is("status", {"publish", "draft", "review"});
-}
-
 void NativeAdminModel::applyNewsAction(const std::string& id, const DocumentData& expected, const std::string& action,
                                        std::stop_token stop) {
   static const std::set<std::string, std::less<>> actions{"delete", "publish", "draft", "testen", "verzenden"};
@@ -162,7 +151,7 @@ void NativeAdminModel::applyNewsAction(const std::string& id, const DocumentData
   }
   // The stored item must equal `expected` as a whole, so these checks on it
   // hold for the stored item too.
-  if (!isCentralNewsRecord(expected)) throw unavailable("not a central news item");
+  if (!isNewsRecord(expected)) throw unavailable("not a central news item");
   const auto emails = expected.find("emails");
   const auto* mailState = emails == expected.end() ? nullptr : emails->second.stringValue();
   if (mailState && (*mailState == "testen" || *mailState == "verzenden")) {

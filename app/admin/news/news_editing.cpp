@@ -154,19 +154,8 @@ void saveNews(NativeAdminModel& model, const std::string& id, const NewsValues& 
           if (!video) transforms.push_back(backend::FieldTransform::deleteField(FieldPath("videoReference")));
           transaction.update(newsPath, std::move(fields), std::move(transforms));
         } else {
-          payload["id"] = DocumentValue(id);
           payload["order"] = DocumentValue(order);
-          payload["emails"] = DocumentValue("geen");
-          payload["_fl_meta_"] = DocumentValue(DocumentValue::Map{{"createdBy", DocumentValue(guarded->uid())},
-                                                                  {"env", DocumentValue("production")},
-                                                                  {"locale", DocumentValue("default")},
-                                                                  {"schema", DocumentValue("nieuws")},
-                                                                  {"schemaType", DocumentValue("collection")},
-                                                                  {"status", DocumentValue(status)},
-                                                                  {"docId", DocumentValue(id)},
-                                                                  {"fl_id", DocumentValue(id)},
-                                                                  {"createdDate", DocumentValue::serverTimestamp()},
-                                                                  {"lastModifiedDate", DocumentValue::serverTimestamp()}});
+          addNewsCreationFields(payload, id, guarded->uid(), status);
           transaction.create(newsPath, std::move(payload));
         }
         transaction.update(DocumentPath(image.path), {{FieldPath("vervaltOp"), DocumentValue(nullptr)}});

@@ -1,5 +1,7 @@
 #include "admin/news/news_operations.h"
 
+#include <cctype>
+
 #include "admin/model/native_admin_model.h"
 #include "corvane/backend/document_database.h"
 
@@ -20,11 +22,6 @@ std::string textIn(const DocumentData* map, std::string_view key) {
   return it != map->end() && it->second.stringValue() ? *it->second.stringValue() : std::string();
 }
 
-const DocumentData* metaOf(const DocumentData& data) {
-  const auto it = data.find("_fl_meta_");
-  return it == data.end() ? nullptr : it->second.mapValue();
-}
-
 // The guard of every news operation.
 void ensureNewsAccess(NativeAdminModel& model) {
   model.ensureAccess();
@@ -39,14 +36,6 @@ std::vector<AdminManagedRecord> recordsOf(const std::vector<backend::DocumentSna
 }
 
 }  // namespace
-
-bool isNewsRecord(const DocumentData& data) {
-  const DocumentData* meta = metaOf(data);
-  if (meta == nullptr) return false;
-  const std::string status = textIn(meta, "status");
-  return textIn(meta, "locale") == "default" && textIn(meta, "env") == "production" &&
-         textIn(meta, "schema") == "nieuws" && (status == "publish" || status == "draft" || status == "review");
-}
 
 std::string_view newsEmailStatusKey(const DocumentData& data) {
   const std::string state = textIn(&data, "emails");
@@ -130,6 +119,35 @@ void publishNewsToLinkedIn(NativeAdminModel& model, const AdminManagedRecord& re
       std::nullopt, stop);
   model.ensureAccess();
   if (!linkedInAnswerIsSuccess(answer)) throw unavailable("the LinkedIn workflow did not start");
+}
+
+std::string localeLanguage(std::string_view identifier) {
+  std::string code;
+  for (const char c : identifier) {
+    if (c == '-' || c == '_' || c == '.' || c == '@') break;
+    if (!std::isalpha(static_cast<unsigned char>(c))) return "nl";
+    code.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+  }
+  return code.size() >= 2 && code.size() <= 3 ? code : "nl";
+}
+
+PreparedAssistant createNewsWithAi(NativeAdminModel& model, std::stop_token stop) {
+  ensureNewsAccess(model);
+  if (!model.claimBusy()) throw unavailable("another administration operation is running");
+  struct Release {
+    NativeAdminModel& model;
+    ~Release() { model.setBusy(false); }
+  } release{model};
+  const JSONValue payload = JSONValue::object({{"action", "preset"},
+                                               {"presetId", "nieuws-maken"},
+                                               {"tenant", model.tenantKey()},
+                                               {"env", "production"},
+                                               {"language", localeLanguage(model.services().language())}});
+  JSONValue answer = model.services().call("manageAssistant", payload, std::nullopt, stop);
+  model.ensureAccess();
+  const auto id = answer.isObject() ? answer.string("id") : std::nullopt;
+  if (!id || !isDocumentID(*id)) throw unavailable("the backend prepared no news assistant");
+  return {*id, "assistant", std::move(answer)};
 }
 
 }  // namespace corvane::app::admin

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "admin/model/admin_types.h"
+#include "admin/model/news_record.h"
 #include "corvane/backend/document_snapshot.h"
 #include "corvane/backend/listener_registration.h"
 #include "corvane/backend/query.h"
@@ -19,10 +20,6 @@ class NativeAdminModel;
 // The central news items ("nieuws" of the default database, tenant key
 // "default"), which only a central platform administrator lists or changes.
 
-// A central news record: "_fl_meta_" with locale "default", env
-// "production", schema "nieuws" and a status of "publish", "draft" or
-// "review".
-bool isNewsRecord(const backend::DocumentData& data);
 // The catalogue key of a record's "emails" send state.
 std::string_view newsEmailStatusKey(const backend::DocumentData& data);
 // While a send is pending ("testen", "verzenden") the item is locked.
@@ -48,5 +45,21 @@ backend::ListenerRegistration listenNews(NativeAdminModel& model, NewsDelivery d
 void publishNewsToLinkedIn(NativeAdminModel& model, const AdminManagedRecord& record, std::stop_token stop = {});
 // The answer check of the workflow call.
 bool linkedInAnswerIsSuccess(const core::JSONValue& answer);
+
+// The assistant the backend prepares for writing a news item: its id (an
+// assistant, not a news record) and the backend's whole answer.
+struct PreparedAssistant {
+  std::string sourceID;
+  std::string kind = "assistant";
+  core::JSONValue data;
+};
+// The language of a locale identifier ("en-GB", "en_GB" -> "en"); "nl" when
+// it names none.
+std::string localeLanguage(std::string_view identifier);
+// Has the backend prepare the news assistant ("manageAssistant", preset
+// "nieuws-maken") for the tenant in the interface language. Holds the
+// model's busy flag while it runs (refused while it is held); an answer
+// without a valid "id" is refused.
+PreparedAssistant createNewsWithAi(NativeAdminModel& model, std::stop_token stop = {});
 
 }  // namespace corvane::app::admin

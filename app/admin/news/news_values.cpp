@@ -30,8 +30,6 @@ constexpr std::array<std::string_view, 8> kTranslatable{"titel",       "subtitel
                                                         "linkedinTekst", "websiteTekst"};
 constexpr std::array<std::string_view, 4> kCategories{"Nieuws", "Update", "Presentatie", "Nieuwsbrief"};
 constexpr std::array<std::string_view, 4> kLinkTypes{"none", "external", "video", "sidebar"};
-constexpr std::array<std::string_view, 12> kMonths{"jan", "feb", "mrt", "apr", "mei", "jun",
-                                                   "jul", "aug", "sep", "okt", "nov", "dec"};
 
 template <class List>
 bool contains(const List& list, std::string_view value) {
@@ -191,14 +189,6 @@ bool isNewsImageFile(const DocumentData& file) {
   return meta != file.end() && meta->second.mapValue() != nullptr && textAt(*meta->second.mapValue(), "locale") == "default";
 }
 
-std::string newsDateText(Timestamp date) {
-  const std::time_t time = static_cast<std::time_t>(date.seconds);
-  std::tm parts{};
-  localtime_r(&time, &parts);
-  return std::to_string(parts.tm_mday) + " " + std::string(kMonths[static_cast<std::size_t>(parts.tm_mon)]) + " " +
-         std::to_string(parts.tm_year + 1900);
-}
-
 std::optional<Timestamp> dateFromNewsValue(const DocumentValue* value) {
   if (value == nullptr) return std::nullopt;
   if (const auto time = value->timestampValue()) return time;
@@ -212,10 +202,10 @@ std::optional<Timestamp> dateFromNewsValue(const DocumentValue* value) {
     if (!word.empty()) parts.push_back(word);
   if (parts.size() == 3) {
     const auto day = wholeNumber(parts[0], 1, 31);
-    const auto month = std::find(kMonths.begin(), kMonths.end(), parts[1]);
+    const auto month = std::find(kNewsMonths.begin(), kNewsMonths.end(), parts[1]);
     const auto year = wholeNumber(parts[2], 1900, 9999);
-    if (day && month != kMonths.end() && year)
-      return localMidnight(*year, static_cast<int>(month - kMonths.begin()) + 1, *day);
+    if (day && month != kNewsMonths.end() && year)
+      return localMidnight(*year, static_cast<int>(month - kNewsMonths.begin()) + 1, *day);
   }
   if (const auto instant = Timestamp::parseRfc3339(*text)) return instant;
   if (text->size() == 10 && (*text)[4] == '-' && (*text)[7] == '-') {

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "admin/model/news_record.h"
 #include "corvane/backend/document_value.h"
 #include "corvane/core/json_value.h"
 
@@ -60,8 +61,6 @@ bool isPlainFileName(std::string_view name) noexcept;
 // A public central image record of "bestanden" a news item may show.
 bool isNewsImageFile(const backend::DocumentData& file);
 
-// "5 mrt 2026": the day in the machine's time zone with the Dutch month.
-std::string newsDateText(backend::Timestamp date);
 // A stored "datum": a timestamp as it is; "5 mrt 2026" (local midnight;
 // nothing for a day the month lacks); an ISO 8601 date-time; "yyyy-MM-dd"
 // (local midnight). Anything else gives nothing.

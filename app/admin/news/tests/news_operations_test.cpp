@@ -2,7 +2,8 @@
 // administrator lists them, in pages, without foreign or unknown-status
 // records; the live list drops snapshots of the local cache; the e-mail
 // states; the LinkedIn workflow refuses an item changed since it was
-// listed and an answer that is not a success.
+// listed and an answer that is not a success; the news assistant is asked
+// for in the interface language and must come back with a valid id.
 
 #include <gtest/gtest.h>
 
@@ -72,6 +73,9 @@ TEST_P(NewsOperationsTest, ATenantAdministratorIsRefusedBeforeAnythingIsRead) {
   EXPECT_TRUE(refused([&] { loadNews(*admin); }));
   EXPECT_TRUE(refused([&] { listenNews(*admin, [](auto, auto) {}); }));
   EXPECT_TRUE(refused([&] { publishNewsToLinkedIn(*admin, {"a", newsItem("A", 1)}); }));
+  EXPECT_TRUE(refused([&] { createNewsWithAi(*admin); }));
+  EXPECT_FALSE(admin->busy());
+  EXPECT_TRUE(services_->requests().empty());
 }
 
 TEST(NewsSnapshots, ASnapshotOfTheLocalCacheDeliversNothing) {
@@ -169,6 +173,46 @@ TEST_P(NewsOperationsTest, LinkedInStartsOnlyForTheItemAsListed) {
   EXPECT_TRUE(refused([&] { publishNewsToLinkedIn(*model, listed.front()); }));
   EXPECT_TRUE(refused([&] { publishNewsToLinkedIn(*model, {"../a", listed.front().data}); }));
   EXPECT_EQ(calls.load(), 1);
+}
+
+TEST(NewsAssistant, TheLanguageIsTheLocalesLanguage) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"en-GB", "en"}, {"en_GB", "en"}, {"de", "de"}, {"NL", "nl"}, {"", "nl"}, {"-GB", "nl"}, {"e1", "nl"},
+  };
+  for (const auto& [identifier, language] : cases) EXPECT_EQ(localeLanguage(identifier), language) << identifier;
+}
+
+TEST_P(NewsOperationsTest, TheNewsAssistantIsPreparedForTheTenantInTheInterfaceLanguage) {
+  JSONValue answer = JSONValue::parse(R"({"id": "assistent-1", "naam": "Nieuwsschrijver"})");
+  registerCallable("manageAssistant", [&](const JSONValue&) { return answer; });
+  auto model = central();
+  services_->setLanguage("en-GB");
+  const PreparedAssistant prepared = createNewsWithAi(*model);
+  EXPECT_EQ(prepared.sourceID, "assistent-1");
+  EXPECT_EQ(prepared.kind, "assistant");
+  EXPECT_EQ(prepared.data, answer);
+  EXPECT_FALSE(model->busy());
+  ASSERT_EQ(services_->requests().size(), 1u);
+  EXPECT_EQ(services_->requests().back().first, "manageAssistant");
+  EXPECT_EQ(services_->requests().back().second,
+            JSONValue::parse(R"({"action": "preset", "presetId": "nieuws-maken", "tenant": "default",
+                                 "env": "production", "language": "en"})"));
+
+  // An answer that names no assistant is refused, and the model is free again.
+  for (const char* wrong : {R"({"id": "met spatie"})", R"({"id": 7})", R"({})", R"("assistent-1")"}) {
+    answer = JSONValue::parse(wrong);
+    EXPECT_TRUE(refused([&] { createNewsWithAi(*model); })) << wrong;
+    EXPECT_FALSE(model->busy()) << wrong;
+  }
+}
+
+TEST_P(NewsOperationsTest, TheNewsAssistantIsRefusedWhileAnotherOperationRuns) {
+  registerCallable("manageAssistant", [](const JSONValue&) { return JSONValue::parse(R"({"id": "a"})"); });
+  auto model = central();
+  ASSERT_TRUE(model->claimBusy());
+  EXPECT_TRUE(refused([&] { createNewsWithAi(*model); }));
+  EXPECT_TRUE(model->busy());  // still the running operation's
+  EXPECT_TRUE(services_->requests().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, NewsOperationsTest,

@@ -254,5 +254,43 @@ TEST(NewsValues, TheNameKeptForAnUploadedImage) {
   EXPECT_FALSE(hasPNGSignature("\xff\xd8\xff\xe0 JFIF"));
 }
 
+// What every new item starts with, whichever save makes it: the news
+// editor's or the video save's draft.
+TEST(NewsRecord, ANewItemStartsUnsentWithItsMetaAndItsLinkFlag) {
+  const std::pair<const char*, bool> cases[] = {{"external", true}, {"video", false}, {"none", false}, {"sidebar", false}};
+  for (const auto& [linkType, external] : cases) {
+    DocumentData record{{"titel", DocumentValue("Vakantie")}, {"linkType", DocumentValue(linkType)}};
+    addNewsCreationFields(record, "native-video-v1", "uid-7", "draft");
+    EXPECT_EQ(record.at("id"), DocumentValue("native-video-v1"));
+    EXPECT_EQ(record.at("emails"), DocumentValue("geen"));
+    EXPECT_EQ(record.at("externeLink"), DocumentValue(external)) << linkType;
+    const DocumentData& meta = *record.at("_fl_meta_").mapValue();
+    for (const char* key : {"docId", "fl_id"}) EXPECT_EQ(meta.at(key), DocumentValue("native-video-v1")) << key;
+    EXPECT_EQ(meta.at("createdBy"), DocumentValue("uid-7"));
+    EXPECT_EQ(meta.at("schemaType"), DocumentValue("collection"));
+    for (const char* key : {"createdDate", "lastModifiedDate"})
+      EXPECT_EQ(meta.at(key).kind(), DocumentValue::Kind::serverTimestamp) << key;
+    EXPECT_FALSE(meta.contains("lastModifiedBy"));
+    EXPECT_TRUE(isNewsRecord(record));
+  }
+}
+
+TEST(NewsRecord, OnlyCentralProductionNewsWithAKnownStatusIsANewsRecord) {
+  const auto with = [](const char* locale, const char* env, const char* schema, std::optional<const char*> status) {
+    DocumentData meta{{"locale", DocumentValue(locale)}, {"env", DocumentValue(env)}, {"schema", DocumentValue(schema)}};
+    if (status) meta["status"] = DocumentValue(*status);
+    return DocumentData{{"_fl_meta_", DocumentValue(meta)}};
+  };
+  EXPECT_TRUE(isNewsRecord(with("default", "production", "nieuws", "publish")));
+  EXPECT_TRUE(isNewsRecord(with("default", "production", "nieuws", "review")));
+  EXPECT_FALSE(isNewsRecord(with("default", "production", "nieuws", "archief")));
+  EXPECT_FALSE(isNewsRecord(with("default", "production", "nieuws", std::nullopt)));
+  EXPECT_FALSE(isNewsRecord(with("lokaal", "production", "nieuws", "publish")));
+  EXPECT_FALSE(isNewsRecord(with("default", "staging", "nieuws", "publish")));
+  EXPECT_FALSE(isNewsRecord(with("default", "production", "videos", "publish")));
+  EXPECT_FALSE(isNewsRecord({{"_fl_meta_", DocumentValue("default")}}));
+  EXPECT_FALSE(isNewsRecord({}));
+}
+
 }  // namespace
 }  // namespace corvane::app::admin
