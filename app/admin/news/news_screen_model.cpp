@@ -29,10 +29,43 @@ std::string statusOf(const DocumentData& data) {
   return meta ? textOf(*meta, "status") : std::string();
 }
 
+// The label of each action's confirm button.
+const char* actionTitleKey(std::string_view action) {
+  if (action == "linkedin") return "ADMIN.ADMIN_NEWS.TRIGGER_N8N_FLOW_TITLE";
+  if (action == "delete") return "ADMIN.ADMIN_NEWS.DELETE_NEWS";
+  if (action == "publish") return "ADMIN.ADMIN_NEWS.PUBLISHED_STATUS";
+  if (action == "draft") return "ADMIN.ADMIN_NEWS.DRAFT_STATUS";
+  if (action == "testen") return "ADMIN.ADMIN_NEWS.TEST_SEND";
+  if (action == "verzenden") return "ADMIN.ADMIN_NEWS.FINAL_SEND";
+  return "ADMIN.ADMIN_NEWS.ACTIONS";
+}
+
+// The administration offers no chat of its own to start the prepared
+// assistant in: it tells the administrator which assistant is ready.
+NewsScreenModel::Opener administrationOpener(AdminWorkspace& workspace) {
+  return {true, [&workspace](const PreparedAssistant& assistant) {
+            std::string name = assistant.sourceID;
+            for (const char* key : {"naam", "name", "titel"})
+              if (const auto text = assistant.data.isObject() ? assistant.data.string(key) : std::nullopt;
+                  text && !text->empty()) {
+                name = *text;
+                break;
+              }
+            workspace.model().setNotice(workspace.texts().text("ADMIN.ADMIN_NEWS.AI_PREPARED", {{"name", name}}));
+          }};
+}
+
 }  // namespace
 
 NewsScreenModel::NewsScreenModel(AdminWorkspace& workspace, QObject* parent)
-    : QObject(parent), workspace_(workspace), model_(workspace.model()), target_(std::make_shared<Target>()) {
+    : NewsScreenModel(workspace, administrationOpener(workspace), parent) {}
+
+NewsScreenModel::NewsScreenModel(AdminWorkspace& workspace, Opener opener, QObject* parent)
+    : QObject(parent),
+      workspace_(workspace),
+      opener_(std::move(opener)),
+      model_(workspace.model()),
+      target_(std::make_shared<Target>()) {
   target_->screen = this;
   connect(&workspace, &AdminWorkspace::messagesChanged, this, &NewsScreenModel::stateChanged);
   load();
@@ -67,6 +100,7 @@ void NewsScreenModel::apply(std::vector<AdminManagedRecord> records) {
 }
 
 void NewsScreenModel::load() {
+  if (busy()) return;
   const int generation = ++generation_;
   loading_ = records_.empty();
   Q_EMIT stateChanged();
@@ -123,13 +157,26 @@ QVariantList NewsScreenModel::rows() const {
         !q(textOf(record.data, "categorie")).contains(needle, Qt::CaseInsensitive))
       continue;
     const bool published = statusOf(record.data) == "publish";
-    out.push_back(QVariantMap{{"id", q(record.id)},
-                              {"title", q(title)},
-                              {"date", q(textOf(record.data, "datum"))},
-                              {"published", published},
-                              {"status", q(text(published ? "ADMIN.ADMIN_NEWS.PUBLISHED_STATUS" : "ADMIN.ADMIN_NEWS.DRAFT_STATUS"))},
-                              {"email", q(text(std::string(newsEmailStatusKey(record.data))))},
-                              {"locked", newsMailPending(record.data)}});
+    const auto action = [&](const char* value, const char* label) {
+      return QVariantMap{{"value", value}, {"label", q(text(label))}, {"destructive", std::string_view(value) == "delete"}};
+    };
+    QVariantList actions{action(published ? "draft" : "publish", "ADMIN.ADMIN_NEWS.STATUS_CHANGE")};
+    if (published) {
+      actions.push_back(action("testen", "ADMIN.ADMIN_NEWS.TEST_SEND"));
+      actions.push_back(action("verzenden", "ADMIN.ADMIN_NEWS.FINAL_SEND"));
+    }
+    actions.push_back(action("linkedin", "ADMIN.ADMIN_NEWS.TRIGGER_N8N_FLOW"));
+    actions.push_back(action("delete", "ADMIN.ADMIN_NEWS.DELETE_NEWS"));
+    out.push_back(QVariantMap{
+        {"id", q(record.id)},
+        {"title", q(record.data.contains("titel") && record.data.find("titel")->second.stringValue() ? title : record.id)},
+        {"date", q(textOf(record.data, "datum"))},
+        {"published", published},
+        {"caption", q(text(published ? "ADMIN.ADMIN_NEWS.PUBLISHED_STATUS" : "ADMIN.ADMIN_NEWS.DRAFT_STATUS") + " · " +
+                      text(std::string(newsEmailStatusKey(record.data))))},
+        {"errorText", q(textOf(record.data, "error"))},
+        {"locked", newsMailPending(record.data)},
+        {"actions", actions}});
   }
   return out;
 }
@@ -146,16 +193,16 @@ void NewsScreenModel::ask(const QString& id, const QString& action) {
   Q_EMIT pendingChanged();
 }
 
-QString NewsScreenModel::pendingQuestion() const {
-  if (!pending_) return {};
-  const std::string& action = pending_->action;
-  const char* key = action == "publish"   ? "ADMIN.ADMIN_NEWS.CONFIRM_PUBLISH"
-                    : action == "draft"   ? "ADMIN.ADMIN_NEWS.CONFIRM_DRAFT"
-                    : action == "testen"  ? "ADMIN.ADMIN_NEWS.CONFIRM_TEST"
-                    : action == "verzenden" ? "ADMIN.ADMIN_NEWS.CONFIRM_SEND"
-                    : action == "linkedin"  ? "ADMIN.ADMIN_NEWS.CONFIRM_LINKEDIN"
-                                            : "ADMIN.ADMIN_NEWS.CONFIRM_DELETE";
-  return q(text(key, {{"title", textOf(pending_->record.data, "titel")}}));
+QString NewsScreenModel::pendingTitle() const {
+  return pending_ ? q(textOf(pending_->record.data, "titel")) : QString();
+}
+
+QString NewsScreenModel::pendingConfirmLabel() const {
+  return pending_ ? q(text(actionTitleKey(pending_->action))) : QString();
+}
+
+QString NewsScreenModel::pendingMessage() const {
+  return pending_ && pending_->action == "linkedin" ? q(text("ADMIN.ADMIN_NEWS.TRIGGER_N8N_FLOW_MESSAGE")) : QString();
 }
 
 void NewsScreenModel::cancel() {
@@ -234,6 +281,22 @@ void NewsScreenModel::openEditor(std::optional<AdminManagedRecord> record) {
   });
   editor_ = editor;
   Q_EMIT editorChanged();
+}
+
+void NewsScreenModel::createWithAi() {
+  if (!opener_.canStart || busy() || loading_) return;
+  NativeAdminModel* model = &model_;
+  jobs_.run(
+      this, [model](std::stop_token stop) { return createNewsWithAi(*model, stop); },
+      [this](PreparedAssistant assistant) {
+        if (opener_.start) opener_.start(assistant);
+        Q_EMIT prepared(true);
+      },
+      [this](std::exception_ptr failure) {
+        error_ = q(foundation::nativeErrorMessage(failure));
+        Q_EMIT stateChanged();
+        Q_EMIT prepared(false);
+      });
 }
 
 }  // namespace corvane::app::admin

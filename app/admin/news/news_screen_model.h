@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -12,6 +13,7 @@
 #include <QVariantList>
 
 #include "admin/model/admin_types.h"
+#include "admin/news/news_operations.h"
 #include "admin/shell/admin_jobs.h"
 #include "corvane/backend/listener_registration.h"
 #include "corvane/foundation/translation_catalogs.h"
@@ -26,23 +28,38 @@ class NativeAdminModel;
 // item's status and e-mail state; per item, after confirmation, publish or
 // draft, a test or final e-mail send, LinkedIn and deletion, each run in
 // the administration's operation frame and followed by a reload; the
-// editor of a new or listed item, after which the list is read again.
+// editor of a new or listed item, after which the list is read again; and
+// the news assistant the backend prepares, handed to the screen's opener.
 class NewsScreenModel final : public QObject {
   Q_OBJECT
   Q_PROPERTY(bool loading READ loading NOTIFY stateChanged)
   Q_PROPERTY(bool busy READ busy NOTIFY stateChanged)
   Q_PROPERTY(QString error READ error NOTIFY stateChanged)
   Q_PROPERTY(QString query READ query WRITE setQuery NOTIFY rowsChanged)
-  // [{"id", "title", "date", "published", "status", "email", "locked"}].
+  // [{"id", "title", "date", "published", "caption", "errorText", "locked",
+  //   "actions": [{"value", "label", "destructive"}]}]; the title is the
+  // item's id when it has none.
   Q_PROPERTY(QVariantList rows READ rows NOTIFY rowsChanged)
   Q_PROPERTY(bool showsEmpty READ showsEmpty NOTIFY rowsChanged)
-  // The action awaiting confirmation ("" when none) and its question.
+  // The action awaiting confirmation ("" when none); its dialog's title
+  // (the item's title, empty when it has none), confirm label and message.
   Q_PROPERTY(QString pendingAction READ pendingAction NOTIFY pendingChanged)
-  Q_PROPERTY(QString pendingQuestion READ pendingQuestion NOTIFY pendingChanged)
+  Q_PROPERTY(QString pendingTitle READ pendingTitle NOTIFY pendingChanged)
+  Q_PROPERTY(QString pendingConfirmLabel READ pendingConfirmLabel NOTIFY pendingChanged)
+  Q_PROPERTY(QString pendingMessage READ pendingMessage NOTIFY pendingChanged)
+  // Whether the opener takes a prepared assistant (the AI creation).
+  Q_PROPERTY(bool canStart READ canStart CONSTANT)
   // The open news editor (a NewsEditorModel), null when none is open.
   Q_PROPERTY(QObject* editor READ editor NOTIFY editorChanged)
 
  public:
+  // What the screen's opener does with the assistant prepared for writing
+  // a news item; `canStart` false leaves the AI creation off.
+  struct Opener {
+    bool canStart = false;
+    std::function<void(const PreparedAssistant&)> start;
+  };
+  NewsScreenModel(AdminWorkspace& workspace, Opener opener, QObject* parent = nullptr);
   NewsScreenModel(AdminWorkspace& workspace, QObject* parent = nullptr);
   ~NewsScreenModel() override;
 
@@ -54,7 +71,10 @@ class NewsScreenModel final : public QObject {
   QVariantList rows() const;
   bool showsEmpty() const;
   QString pendingAction() const { return QString::fromStdString(pending_ ? pending_->action : std::string()); }
-  QString pendingQuestion() const;
+  QString pendingTitle() const;
+  QString pendingConfirmLabel() const;
+  QString pendingMessage() const;
+  bool canStart() const { return opener_.canStart; }
 
   Q_INVOKABLE void load();
   // "publish", "draft", "testen", "verzenden", "delete" or "linkedin".
@@ -64,6 +84,9 @@ class NewsScreenModel final : public QObject {
   // Opens the editor for a new item, or for a listed one as it was listed.
   Q_INVOKABLE void openNew();
   Q_INVOKABLE void openEdit(const QString& id);
+  // Has the backend prepare the news assistant and hands it to the opener;
+  // a failure shows in the screen's error line.
+  Q_INVOKABLE void createWithAi();
   QObject* editor() const;
 
   // For tests.
@@ -77,6 +100,8 @@ class NewsScreenModel final : public QObject {
   void loaded();
   // An action ended (before its reload).
   void finished(bool succeeded);
+  // The AI creation ended.
+  void prepared(bool succeeded);
 
  private:
   struct Pending {
@@ -94,6 +119,7 @@ class NewsScreenModel final : public QObject {
   void openEditor(std::optional<AdminManagedRecord> record);
 
   AdminWorkspace& workspace_;
+  Opener opener_;
   NativeAdminModel& model_;
   std::vector<AdminManagedRecord> records_;
   std::optional<Pending> pending_;

@@ -45,6 +45,12 @@ Item {
                 Layout.fillWidth: true
             }
             Button {
+                objectName: "newsCreateWithAi"
+                text: root.t("ADMIN.ADMIN_NEWS.CREATE_WITH_AI")
+                enabled: root.model !== null && root.model.canStart && !root.model.busy && !root.model.loading
+                onClicked: root.model.createWithAi()
+            }
+            Button {
                 objectName: "newsNew"
                 text: root.t("ADMIN.NIEUWS.NEW_NEWS")
                 enabled: root.model !== null && !root.model.busy && !root.model.loading
@@ -52,7 +58,8 @@ Item {
             }
             Button {
                 objectName: "newsRefresh"
-                text: root.t("COMMON.REFRESH")
+                text: root.t("DOCUMENT_PREVIEW.RETRY")
+                enabled: root.model !== null && !root.model.busy && !root.model.loading
                 onClicked: root.model.load()
             }
         }
@@ -99,61 +106,80 @@ Item {
                     anchors.fill: parent
                     anchors.margins: 8
                     spacing: 8
-                    ColumnLayout {
-                        Layout.fillWidth: true
-                        spacing: 2
-                        Label {
-                            Layout.fillWidth: true
-                            text: row.modelData.title
-                            font.bold: true
-                            color: Theme.text
-                            elide: Text.ElideRight
-                            textFormat: Text.PlainText
-                        }
-                        Label {
-                            objectName: "newsState_" + row.modelData.id
-                            Layout.fillWidth: true
-                            text: row.modelData.date + " · " + row.modelData.status + " · " + row.modelData.email
-                            color: Theme.secondaryText
-                            elide: Text.ElideRight
-                            textFormat: Text.PlainText
-                        }
-                    }
-                    Button {
+                    // The item's texts: a click opens it in the editor.
+                    AbstractButton {
+                        id: openButton
                         objectName: "newsEdit_" + row.modelData.id
+                        Layout.fillWidth: true
+                        implicitHeight: texts.implicitHeight
                         enabled: !row.modelData.locked
-                        text: root.t("COMMON.EDIT")
+                        hoverEnabled: true
                         onClicked: root.model.openEdit(row.modelData.id)
+                        contentItem: ColumnLayout {
+                            id: texts
+                            spacing: 2
+                            Label {
+                                Layout.fillWidth: true
+                                text: row.modelData.title
+                                font.bold: true
+                                color: Theme.text
+                                elide: Text.ElideRight
+                                textFormat: Text.PlainText
+                            }
+                            Label {
+                                objectName: "newsState_" + row.modelData.id
+                                Layout.fillWidth: true
+                                text: row.modelData.caption
+                                color: Theme.secondaryText
+                                elide: Text.ElideRight
+                                textFormat: Text.PlainText
+                            }
+                            Label {
+                                Layout.fillWidth: true
+                                visible: row.modelData.errorText.length > 0
+                                text: row.modelData.errorText
+                                font.pixelSize: 12
+                                color: Theme.danger
+                                wrapMode: Text.Wrap
+                                textFormat: Text.PlainText
+                            }
+                        }
                     }
-                    Button {
-                        objectName: "newsToggle_" + row.modelData.id
+                    BusyIndicator {
+                        visible: row.modelData.locked
+                        running: visible
+                        Layout.preferredWidth: 28
+                        Layout.preferredHeight: 28
+                    }
+                    ToolButton {
+                        objectName: "newsActions_" + row.modelData.id
+                        text: "\u22EF"
+                        font.pixelSize: 20
+                        Layout.preferredWidth: 44
+                        Layout.preferredHeight: 44
                         enabled: !row.modelData.locked
-                        text: root.t(row.modelData.published ? "LESSONS.DRAFT" : "LESSONS.VISIBLE_TO_STUDENTS")
-                        onClicked: root.model.ask(row.modelData.id, row.modelData.published ? "draft" : "publish")
-                    }
-                    Button {
-                        objectName: "newsTest_" + row.modelData.id
-                        enabled: row.modelData.published && !row.modelData.locked
-                        text: root.t("ADMIN.ADMIN_NEWS.SEND_TEST")
-                        onClicked: root.model.ask(row.modelData.id, "testen")
-                    }
-                    Button {
-                        objectName: "newsSend_" + row.modelData.id
-                        enabled: row.modelData.published && !row.modelData.locked
-                        text: root.t("ADMIN.ADMIN_NEWS.SEND_FINAL")
-                        onClicked: root.model.ask(row.modelData.id, "verzenden")
-                    }
-                    Button {
-                        objectName: "newsLinkedIn_" + row.modelData.id
-                        text: "LinkedIn"
-                        onClicked: root.model.ask(row.modelData.id, "linkedin")
-                    }
-                    Button {
-                        objectName: "newsDelete_" + row.modelData.id
-                        enabled: !row.modelData.locked
-                        text: root.t("COMMON.DELETE")
-                        palette.buttonText: Theme.danger
-                        onClicked: root.model.ask(row.modelData.id, "delete")
+                        Accessible.name: root.t("ADMIN.ADMIN_NEWS.ACTIONS")
+                        ToolTip.visible: hovered
+                        ToolTip.text: root.t("ADMIN.ADMIN_NEWS.ACTIONS")
+                        onClicked: actionMenu.open()
+                        Menu {
+                            id: actionMenu
+                            // Below the button, its right edges level.
+                            x: parent.width - width
+                            y: parent.height
+                            Instantiator {
+                                model: row.modelData.actions
+                                delegate: MenuItem {
+                                    required property var modelData
+                                    objectName: "newsAction_" + row.modelData.id + "_" + modelData.value
+                                    text: modelData.label
+                                    palette.windowText: modelData.destructive ? Theme.danger : Theme.text
+                                    onTriggered: root.model.ask(row.modelData.id, modelData.value)
+                                }
+                                onObjectAdded: (index, item) => actionMenu.insertItem(index, item)
+                                onObjectRemoved: (index, item) => actionMenu.removeItem(item)
+                            }
+                        }
                     }
                 }
             }
@@ -173,20 +199,35 @@ Item {
 
     Dialog {
         id: confirmDialog
+        objectName: "newsConfirm"
         anchors.centerIn: parent
         width: Math.min(420, root.width - 40)
         modal: true
-        title: root.t("ADMIN.ADMIN_NEWS.ACTIONS")
+        title: root.model ? root.model.pendingTitle : ""
         onClosed: if (root.model && root.model.pendingAction.length > 0) root.model.cancel()
+        header: Label {
+            text: confirmDialog.title
+            // Shown even for an item without a title.
+            topPadding: 16
+            leftPadding: 16
+            rightPadding: 16
+            height: Math.max(implicitHeight, 40)
+            font.bold: true
+            elide: Text.ElideRight
+            textFormat: Text.PlainText
+        }
         contentItem: Label {
-            text: root.model ? root.model.pendingQuestion : ""
+            objectName: "newsConfirmMessage"
+            visible: text.length > 0
+            text: root.model ? root.model.pendingMessage : ""
             wrapMode: Text.Wrap
             textFormat: Text.PlainText
         }
         footer: DialogButtonBox {
             Button {
                 objectName: "newsConfirmYes"
-                text: root.t("COMMON.YES")
+                text: root.model ? root.model.pendingConfirmLabel : ""
+                palette.buttonText: root.model && root.model.pendingAction === "delete" ? Theme.danger : Theme.text
                 onClicked: root.model.confirm()
             }
             Button {
