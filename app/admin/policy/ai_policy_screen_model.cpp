@@ -78,13 +78,12 @@ QObject* AiPolicyScreenModel::access() const { return access_; }
 void AiPolicyScreenModel::changeWorking(AiPolicy policy) {
   if (!editing_ || busy()) return;
   working_ = std::move(policy);
-  dirty_ = true;
-  leave_ = false;
+  unsaved_.change();
   Q_EMIT editorChanged();
 }
 
 void AiPolicyScreenModel::runAccessAction(const std::string& action, JSONValue payload) {
-  if (!editing_ || busy() || dirty_) return;
+  if (!editing_ || busy() || unsaved_.dirty()) return;
   acting_ = true;
   editorError_.clear();
   Q_EMIT busyChanged();
@@ -174,8 +173,7 @@ void AiPolicyScreenModel::open(const QString& id) {
   invalid_.clear();
   for (const auto& field : fields_)
     if (field.kind == "number") numberTexts_[field.key] = numberText(aiPolicyValue(working_, field.key));
-  dirty_ = false;
-  leave_ = false;
+  unsaved_.clear();
   editorError_.clear();
   access_->reset();
   Q_EMIT editorChanged();
@@ -221,7 +219,7 @@ QStringList AiPolicyScreenModel::invalidKeys() const {
 }
 
 bool AiPolicyScreenModel::canSave() const {
-  return editing_.has_value() && dirty_ && invalid_.empty() && !busy() && aiPolicyIsValid(working_);
+  return editing_.has_value() && unsaved_.dirty() && invalid_.empty() && !busy() && aiPolicyIsValid(working_);
 }
 
 void AiPolicyScreenModel::setChoice(const QString& key, const QString& value) {
@@ -241,8 +239,7 @@ void AiPolicyScreenModel::setChoice(const QString& key, const QString& value) {
     return;
   }
   working_ = settingAiPolicyValue(working_, path, stored);
-  dirty_ = true;
-  leave_ = false;
+  unsaved_.change();
   Q_EMIT editorChanged();
   Q_EMIT fieldsChanged();
 }
@@ -270,8 +267,7 @@ void AiPolicyScreenModel::setText(const QString& key, const QString& text) {
     working_ = settingAiPolicyValue(working_, path,
                                     text.isEmpty() ? std::nullopt : std::optional<JSONValue>(JSONValue(text.toStdString())));
   }
-  dirty_ = true;
-  leave_ = false;
+  unsaved_.change();
   Q_EMIT editorChanged();
 }
 
@@ -315,8 +311,7 @@ JSONValue AiPolicyScreenModel::themeList() const {
 void AiPolicyScreenModel::storeThemes(JSONValue themes, bool remake) {
   working_ = settingAiPolicyValue(working_, "alertThemes",
                                   themes.arrayValue()->empty() ? std::nullopt : std::optional<JSONValue>(std::move(themes)));
-  dirty_ = true;
-  leave_ = false;
+  unsaved_.change();
   Q_EMIT editorChanged();
   if (remake) Q_EMIT themesChanged();
 }
@@ -406,8 +401,7 @@ void AiPolicyScreenModel::setThemeChoice(const QString& id, const QString& field
 
 void AiPolicyScreenModel::close() {
   if (!editing_) return;
-  if (dirty_) {
-    leave_ = true;
+  if (!unsaved_.requestLeave()) {
     Q_EMIT editorChanged();
     return;
   }
@@ -417,7 +411,7 @@ void AiPolicyScreenModel::close() {
 void AiPolicyScreenModel::confirmLeave() { finishEditor(); }
 
 void AiPolicyScreenModel::stay() {
-  leave_ = false;
+  unsaved_.stay();
   Q_EMIT editorChanged();
 }
 
@@ -427,8 +421,7 @@ void AiPolicyScreenModel::finishEditor() {
   working_ = JSONValue::object();
   numberTexts_.clear();
   invalid_.clear();
-  dirty_ = false;
-  leave_ = false;
+  unsaved_.clear();
   editorError_.clear();
   Q_EMIT editorChanged();
   Q_EMIT fieldsChanged();

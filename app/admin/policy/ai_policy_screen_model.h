@@ -12,6 +12,7 @@
 #include <QVariantList>
 
 #include "admin/shell/admin_jobs.h"
+#include "admin/shell/unsaved_changes.h"
 #include "admin/values/ai_policy.h"
 
 namespace corvane::app::admin {
@@ -74,9 +75,9 @@ class AiPolicyScreenModel final : public QObject {
   QVariantList fields() const;
   // The number fields whose text is no whole number.
   QStringList invalidKeys() const;
-  bool dirty() const { return dirty_; }
+  bool dirty() const { return unsaved_.dirty(); }
   bool canSave() const;
-  bool leaveAsked() const { return leave_; }
+  bool leaveAsked() const { return unsaved_.leaveAsked(); }
   QString editorError() const { return editorError_; }
 
   QVariantList themes() const;
@@ -140,8 +141,7 @@ class AiPolicyScreenModel final : public QObject {
   AiPolicy working_ = core::JSONValue::object();
   std::map<std::string, QString> numberTexts_;
   std::set<std::string> invalid_;
-  bool dirty_ = false;
-  bool leave_ = false;
+  UnsavedChanges unsaved_;
   bool saving_ = false;
   bool acting_ = false;
   QString editorError_;

@@ -73,7 +73,9 @@ bool ModelSettingsScreenModel::canEdit() const {
   return target_ && target_->data.flag("_nativeCanWriteModels") == std::optional<bool>(true) && !loading_ && !busy();
 }
 
-bool ModelSettingsScreenModel::canSave() const { return canEdit() && dirty_ && aiPolicyProvidersValid(config_); }
+bool ModelSettingsScreenModel::canSave() const {
+  return canEdit() && unsaved_.dirty() && aiPolicyProvidersValid(config_);
+}
 
 void ModelSettingsScreenModel::load() {
   if (loading_) return;
@@ -91,7 +93,7 @@ void ModelSettingsScreenModel::load() {
         if (file.open(QIODevice::ReadOnly)) defaults_ = parsedModelDefaults(file.readAll());
         target_ = std::move(target);
         loadError_.clear();
-        dirty_ = false;
+        unsaved_.clear();
         loading_ = false;
         Q_EMIT changed();
       },
@@ -116,7 +118,7 @@ void ModelSettingsScreenModel::setStudentsSeparate(bool separate) {
   } else {
     config_["students"] = JSONValue();
   }
-  dirty_ = true;
+  unsaved_.change();
   Q_EMIT changed();
 }
 
@@ -129,7 +131,7 @@ JSONValue ModelSettingsScreenModel::sectionMap(const QString& section) const {
 void ModelSettingsScreenModel::storeSection(const QString& section, JSONValue map) {
   if (section.isEmpty()) config_ = std::move(map);
   else config_[section.toStdString()] = std::move(map);
-  dirty_ = true;
+  unsaved_.change();
   Q_EMIT changed();
 }
 
@@ -206,7 +208,7 @@ void ModelSettingsScreenModel::setBackgroundProvider(const QString& provider) {
     return;
   if (config_.string("provider") == std::optional<std::string>(id)) return;
   config_["provider"] = id;
-  dirty_ = true;
+  unsaved_.change();
   Q_EMIT changed();
 }
 
@@ -286,7 +288,7 @@ void ModelSettingsScreenModel::save() {
       [this](bool stored) {
         saving_ = false;
         if (stored) {
-          dirty_ = false;
+          unsaved_.clear();
           load();
           return;
         }
@@ -302,8 +304,7 @@ void ModelSettingsScreenModel::save() {
 
 void ModelSettingsScreenModel::close() {
   if (busy()) return;
-  if (dirty_) {
-    leave_ = true;
+  if (!unsaved_.requestLeave()) {
     Q_EMIT changed();
     return;
   }
@@ -311,14 +312,13 @@ void ModelSettingsScreenModel::close() {
 }
 
 void ModelSettingsScreenModel::confirmLeave() {
-  leave_ = false;
-  dirty_ = false;
+  unsaved_.clear();
   Q_EMIT changed();
   Q_EMIT leave();
 }
 
 void ModelSettingsScreenModel::stay() {
-  leave_ = false;
+  unsaved_.stay();
   Q_EMIT changed();
 }
 

@@ -8,6 +8,7 @@
 #include <QVariantList>
 
 #include "admin/shell/admin_jobs.h"
+#include "admin/shell/unsaved_changes.h"
 #include "admin/values/ai_policy.h"
 #include "corvane/foundation/desktop_brand.h"
 
@@ -57,10 +58,10 @@ class ModelSettingsScreenModel final : public QObject {
   bool loaded() const { return target_.has_value(); }
   bool canEdit() const;
   bool busy() const;
-  bool dirty() const { return dirty_; }
+  bool dirty() const { return unsaved_.dirty(); }
   bool canSave() const;
   bool saveAsked() const { return saveAsked_; }
-  bool leaveAsked() const { return leave_; }
+  bool leaveAsked() const { return unsaved_.leaveAsked(); }
   bool offersStudents() const { return edition_ == foundation::DesktopBrand::school; }
   bool studentsSeparate() const;
   void setStudentsSeparate(bool separate);
@@ -108,9 +109,8 @@ class ModelSettingsScreenModel final : public QObject {
   core::JSONValue defaults_ = core::JSONValue::object();
   bool loading_ = false;
   QString loadError_;
-  bool dirty_ = false;
+  UnsavedChanges unsaved_;
   bool saveAsked_ = false;
-  bool leave_ = false;
   bool saving_ = false;
 
   AdminJobs jobs_;  // last: joined before the rest goes

@@ -52,7 +52,7 @@ bool OnboardingSettingsScreenModel::canEdit() const {
 }
 
 bool OnboardingSettingsScreenModel::canSave() const {
-  return canEdit() && dirty_ && isValidOnboardingPopupValues(values_);
+  return canEdit() && unsaved_.dirty() && isValidOnboardingPopupValues(values_);
 }
 
 void OnboardingSettingsScreenModel::load() {
@@ -77,7 +77,7 @@ void OnboardingSettingsScreenModel::load() {
         target_ = std::move(loaded.target);
         videos_ = std::move(loaded.videos);
         loadError_.clear();
-        dirty_ = false;
+        unsaved_.clear();
         loading_ = false;
         Q_EMIT changed();
         Q_EMIT sectionsChanged();
@@ -158,8 +158,7 @@ bool OnboardingSettingsScreenModel::editable(const QString& audience) const {
 
 void OnboardingSettingsScreenModel::store(const QString& audience, const char* suffix, JSONValue value, bool remake) {
   values_[popupKey(audience.toStdString(), suffix)] = std::move(value);
-  dirty_ = true;
-  leave_ = false;
+  unsaved_.change();
   Q_EMIT changed();
   if (remake) Q_EMIT sectionsChanged();
 }
@@ -211,7 +210,7 @@ void OnboardingSettingsScreenModel::save() {
       [this](bool stored) {
         saving_ = false;
         if (stored) {
-          dirty_ = false;
+          unsaved_.clear();
           load();
           return;
         }
@@ -227,8 +226,7 @@ void OnboardingSettingsScreenModel::save() {
 
 void OnboardingSettingsScreenModel::close() {
   if (busy()) return;
-  if (dirty_) {
-    leave_ = true;
+  if (!unsaved_.requestLeave()) {
     Q_EMIT changed();
     return;
   }
@@ -236,14 +234,13 @@ void OnboardingSettingsScreenModel::close() {
 }
 
 void OnboardingSettingsScreenModel::confirmLeave() {
-  leave_ = false;
-  dirty_ = false;
+  unsaved_.clear();
   Q_EMIT changed();
   Q_EMIT leave();
 }
 
 void OnboardingSettingsScreenModel::stay() {
-  leave_ = false;
+  unsaved_.stay();
   Q_EMIT changed();
 }
 

@@ -9,6 +9,7 @@
 #include <QVariantList>
 
 #include "admin/shell/admin_jobs.h"
+#include "admin/shell/unsaved_changes.h"
 #include "admin/values/ai_policy.h"
 #include "corvane/foundation/desktop_brand.h"
 #include "corvane/foundation/translation_catalogs.h"
@@ -55,10 +56,10 @@ class OnboardingSettingsScreenModel final : public QObject {
   bool loaded() const { return target_.has_value(); }
   bool canEdit() const;
   bool busy() const;
-  bool dirty() const { return dirty_; }
+  bool dirty() const { return unsaved_.dirty(); }
   bool canSave() const;
   bool saveAsked() const { return saveAsked_; }
-  bool leaveAsked() const { return leave_; }
+  bool leaveAsked() const { return unsaved_.leaveAsked(); }
   QVariantList sections() const;
   QVariantList frequencies() const;
 
@@ -99,9 +100,8 @@ class OnboardingSettingsScreenModel final : public QObject {
   core::JSONValue values_ = core::JSONValue::object();
   bool loading_ = false;
   QString loadError_;
-  bool dirty_ = false;
+  UnsavedChanges unsaved_;
   bool saveAsked_ = false;
-  bool leave_ = false;
   bool saving_ = false;
 
   AdminJobs jobs_;  // last: joined before the rest goes

@@ -121,8 +121,7 @@ void PromptsScreenModel::open(const QString& id) {
   defaults_ = defaultPrompts(*found);
   values_.clear();
   for (const auto& key : promptKeys(edition_, found->scope)) values_[key] = found->data.string(key).value_or("");
-  dirty_.clear();
-  leave_ = false;
+  unsaved_.clear();
   saveAsked_ = false;
   editorError_.clear();
   model_.setError(std::nullopt);
@@ -153,7 +152,7 @@ QVariantList PromptsScreenModel::sections() const {
 }
 
 bool PromptsScreenModel::canSave() const {
-  if (!canWrite() || busy() || dirty_.empty()) return false;
+  if (!canWrite() || busy() || !unsaved_.dirty()) return false;
   return std::none_of(values_.begin(), values_.end(),
                       [](const auto& entry) { return entry.second.size() > kMaxPromptBytes; });
 }
@@ -162,8 +161,7 @@ void PromptsScreenModel::setPrompt(const QString& key, const QString& text) {
   const std::string field = key.toStdString();
   if (!canWrite() || busy() || !values_.contains(field)) return;
   values_[field] = text.toStdString();
-  dirty_.insert(field);
-  leave_ = false;
+  unsaved_.change(field);
   Q_EMIT editorChanged();
 }
 
@@ -171,7 +169,7 @@ void PromptsScreenModel::useDefault(const QString& key) {
   const std::string field = key.toStdString();
   if (!canWrite() || busy() || !values_.contains(field)) return;
   values_[field].clear();
-  dirty_.insert(field);
+  unsaved_.change(field);
   Q_EMIT editorChanged();
   Q_EMIT sectionsChanged();
 }
@@ -200,7 +198,7 @@ void PromptsScreenModel::save() {
   Q_EMIT busyChanged();
   Q_EMIT editorChanged();
   std::map<std::string, std::string> changes;
-  for (const auto& key : dirty_) changes[key] = values_[key];
+  for (const auto& key : unsaved_.changedKeys()) changes[key] = values_[key];
   const NativeAiPolicyTarget target = *editing_;
   jobs_.run(
       this,
@@ -230,8 +228,7 @@ void PromptsScreenModel::save() {
 
 void PromptsScreenModel::close() {
   if (!editing_ || busy()) return;
-  if (!dirty_.empty()) {
-    leave_ = true;
+  if (!unsaved_.requestLeave()) {
     Q_EMIT editorChanged();
     return;
   }
@@ -241,7 +238,7 @@ void PromptsScreenModel::close() {
 void PromptsScreenModel::confirmLeave() { finishEditor(); }
 
 void PromptsScreenModel::stay() {
-  leave_ = false;
+  unsaved_.stay();
   Q_EMIT editorChanged();
 }
 
@@ -249,8 +246,7 @@ void PromptsScreenModel::finishEditor() {
   editing_.reset();
   defaults_.clear();
   values_.clear();
-  dirty_.clear();
-  leave_ = false;
+  unsaved_.clear();
   saveAsked_ = false;
   editorError_.clear();
   Q_EMIT editorChanged();

@@ -2,7 +2,6 @@
 
 #include <map>
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -11,6 +10,7 @@
 #include <QVariantList>
 
 #include "admin/shell/admin_jobs.h"
+#include "admin/shell/unsaved_changes.h"
 #include "admin/values/ai_policy.h"
 #include "corvane/foundation/desktop_brand.h"
 
@@ -64,9 +64,9 @@ class PromptsScreenModel final : public QObject {
   QString editorTitle() const;
   bool canWrite() const;
   QVariantList sections() const;
-  bool dirty() const { return !dirty_.empty(); }
+  bool dirty() const { return unsaved_.dirty(); }
   bool canSave() const;
-  bool leaveAsked() const { return leave_; }
+  bool leaveAsked() const { return unsaved_.leaveAsked(); }
   bool saveAsked() const { return saveAsked_; }
   QString editorError() const { return editorError_; }
 
@@ -108,8 +108,7 @@ class PromptsScreenModel final : public QObject {
   std::optional<NativeAiPolicyTarget> editing_;
   std::map<std::string, std::string> defaults_;
   std::map<std::string, std::string> values_;
-  std::set<std::string> dirty_;
-  bool leave_ = false;
+  UnsavedChanges unsaved_;  // the changed prompt keys
   bool saveAsked_ = false;
   bool saving_ = false;
   QString editorError_;

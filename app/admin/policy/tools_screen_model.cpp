@@ -54,7 +54,7 @@ bool ToolsScreenModel::canEdit() const {
 }
 
 bool ToolsScreenModel::canSave() const {
-  if (!canEdit() || !dirty_ || !catalog_ || servers_.size() > 100) return false;
+  if (!canEdit() || !unsaved_.dirty() || !catalog_ || servers_.size() > 100) return false;
   for (const auto& server : servers_)
     if (server.string("transport") != std::optional<std::string>("stdio") &&
         !foundation::normalizedRemoteMcpServer(server))
@@ -95,7 +95,7 @@ void ToolsScreenModel::load() {
         target_ = std::move(loaded.target);
         catalog_ = std::move(loaded.catalog);
         loadError_.clear();
-        dirty_ = false;
+        unsaved_.clear();
         loading_ = false;
         Q_EMIT changed();
       },
@@ -178,7 +178,7 @@ void ToolsScreenModel::setConnectorEnabled(const QString& type, bool enabled) {
   if (enabled) list.push_back(key);
   else std::erase(list, key);
   connectors_["enabledConnectors"] = JSONValue(list);
-  dirty_ = true;
+  unsaved_.change();
   Q_EMIT changed();
 }
 
@@ -187,7 +187,7 @@ void ToolsScreenModel::setServerEnabled(const QString& id, bool enabled) {
   for (auto& server : servers_)
     if (q(foundation::connectorRecordID(server)) == id && server.flag("enabled").value_or(true) != enabled) {
       server["enabled"] = enabled;
-      dirty_ = true;
+      unsaved_.change();
     }
   Q_EMIT changed();
 }
@@ -196,7 +196,7 @@ void ToolsScreenModel::removeServer(const QString& id) {
   if (!canEdit()) return;
   const auto before = servers_.size();
   std::erase_if(servers_, [&](const JSONValue& server) { return q(foundation::connectorRecordID(server)) == id; });
-  if (servers_.size() != before) dirty_ = true;
+  if (servers_.size() != before) unsaved_.change();
   Q_EMIT changed();
 }
 
@@ -206,7 +206,7 @@ void ToolsScreenModel::setToolState(const QString& tool, const QString& state) {
       settingProviderToolState(settings_, provider_.toStdString(), tool.toStdString(), state.toStdString(), *catalog_);
   if (next == settings_) return;
   settings_ = next;
-  dirty_ = true;
+  unsaved_.change();
   Q_EMIT changed();
 }
 
@@ -274,7 +274,7 @@ void ToolsScreenModel::registerServer(const QString& name, const QString& url, c
           return;
         }
         servers_.push_back(std::move(*entry));
-        dirty_ = true;
+        unsaved_.change();
         adding_ = false;
         addInvalid_ = false;
         Q_EMIT changed();
@@ -319,7 +319,7 @@ void ToolsScreenModel::save() {
       [this](bool) {
         model_.setBusy(false);
         saving_ = false;
-        dirty_ = false;
+        unsaved_.clear();
         load();
       },
       [this](std::exception_ptr error) {
@@ -332,8 +332,7 @@ void ToolsScreenModel::save() {
 
 void ToolsScreenModel::close() {
   if (busy() || registering_) return;
-  if (dirty_) {
-    leave_ = true;
+  if (!unsaved_.requestLeave()) {
     Q_EMIT changed();
     return;
   }
@@ -342,14 +341,13 @@ void ToolsScreenModel::close() {
 }
 
 void ToolsScreenModel::confirmLeave() {
-  leave_ = false;
-  dirty_ = false;
+  unsaved_.clear();
   cancelAddServer();  // a typed secret goes with the screen
   Q_EMIT leave();
 }
 
 void ToolsScreenModel::stay() {
-  leave_ = false;
+  unsaved_.stay();
   Q_EMIT changed();
 }
 

@@ -10,6 +10,7 @@
 
 #include "admin/policy/tools_catalog.h"
 #include "admin/shell/admin_jobs.h"
+#include "admin/shell/unsaved_changes.h"
 #include "admin/values/ai_policy.h"
 
 namespace corvane::app::admin {
@@ -58,10 +59,10 @@ class ToolsScreenModel final : public QObject {
   bool loaded() const { return target_.has_value() && catalog_.has_value(); }
   bool canEdit() const;
   bool busy() const;
-  bool dirty() const { return dirty_; }
+  bool dirty() const { return unsaved_.dirty(); }
   bool canSave() const;
   bool saveAsked() const { return saveAsked_; }
-  bool leaveAsked() const { return leave_; }
+  bool leaveAsked() const { return unsaved_.leaveAsked(); }
   QVariantList connectors() const;
   QVariantList servers() const;
   QStringList providers() const;
@@ -116,9 +117,8 @@ class ToolsScreenModel final : public QObject {
   QString provider_;
   bool loading_ = false;
   QString loadError_;
-  bool dirty_ = false;
+  UnsavedChanges unsaved_;
   bool saveAsked_ = false;
-  bool leave_ = false;
   bool saving_ = false;
   bool adding_ = false;
   bool addInvalid_ = false;
