@@ -4,10 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
 #include <condition_variable>
 #include <mutex>
 #include <set>
 #include <thread>
+#include <vector>
 
 #include "../src/local/document_codec.h"
 #include "../src/local/local_document_database.h"
@@ -143,11 +148,12 @@ class LocalStoreMigrationTest : public ::testing::Test {
     return LocalBackend::open(config);
   }
   std::filesystem::path file() const { return folder_.path() / "backend" / "backend.sqlite"; }
+  // Every stored row but those of "other", which a second process writes.
   static std::vector<std::string> rows(core::SQLiteDatabase& sqlite) {
     std::vector<std::string> out;
     for (const auto& row : sqlite.query("SELECT database, path, collection, data, create_seconds, create_nanos, "
                                         "update_seconds, update_nanos, version FROM backend_documents "
-                                        "ORDER BY database, path")) {
+                                        "WHERE path NOT LIKE 'other/%' ORDER BY database, path")) {
       std::string text;
       for (const char* column : {"database", "path", "collection", "data"}) text += *row.string(column) + "|";
       for (const char* column : {"create_seconds", "create_nanos", "update_seconds", "update_nanos", "version"})
@@ -242,6 +248,52 @@ TEST_F(LocalStoreMigrationTest, TwoOpeningAtOnceMigrateOnce) {
   }
   expectMigrated();
 }
+
+
+#ifdef CORVANE_LOCAL_PEER
+// A second process killed at some moment of migrating a larger store: the
+// store is then either the old one or the migrated one, whole, and opens
+// with every answer the same.
+TEST_F(LocalStoreMigrationTest, AProcessKilledWhileMigratingLeavesAWholeStore) {
+  namespace fs = std::filesystem;
+  {
+    core::SQLiteDatabase sqlite(file());
+    sqlite.exec(
+        "WITH RECURSIVE k(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM k WHERE i < 29999) "
+        "INSERT INTO backend_documents (database, path, collection, data, create_seconds, create_nanos, "
+        "update_seconds, update_nanos, version) "
+        "SELECT '(default)', 'bulk/b' || i, 'bulk', '{\"kind\":{\"s\":\"text\"}}', 1, 0, 1, 0, 1000000 + i FROM k;"
+        "UPDATE backend_document_sequence SET value = 2000000;");
+    expectedRows_ = rows(sqlite);
+  }
+  const fs::path pristine = folder_.path() / "pristine";
+  fs::copy(folder_.path() / "backend", pristine, fs::copy_options::recursive);
+  for (const int delayMs : {0, 10, 30, 60, 100, 200, 400}) {
+    SCOPED_TRACE("killed after " + std::to_string(delayMs) + " ms");
+    fs::remove_all(folder_.path() / "backend");
+    fs::copy(pristine, folder_.path() / "backend", fs::copy_options::recursive);
+    std::vector<std::string> args{CORVANE_LOCAL_PEER, "set", folder_.path().string(), "other/x", "1"};
+    std::vector<char*> argv;
+    for (auto& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    ASSERT_EQ(::posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), nullptr), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    {
+      core::SQLiteDatabase sqlite(file());
+      EXPECT_EQ(hasIntegerKey(sqlite), storedVersion(sqlite) == 3);
+      EXPECT_EQ(rows(sqlite), expectedRows_);
+    }
+    auto backend = open();
+    EXPECT_EQ(answers(*backend), expected_);
+    backend.reset();
+    expectMigrated();
+  }
+}
+#endif
 
 }  // namespace
 }  // namespace corvane::backend::testing
