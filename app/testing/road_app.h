@@ -2,8 +2,8 @@
 
 // The real application a road test drives, from a private home to the
 // signed-in window, and the few things every road test does with it: send a
-// prompt from a composer, wait for an item to show, click it. Header-only
-// for the same reason as road_sign_in.h.
+// prompt from a composer, wait for an item to show, click it, press a key.
+// Header-only for the same reason as road_sign_in.h.
 
 #include <filesystem>
 #include <functional>
@@ -105,6 +105,13 @@ class RoadApp {
     ASSERT_TRUE(item->isVisible()) << item->objectName().toStdString();
     const QPointF center = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
     QTest::mouseClick(harness->window(), Qt::LeftButton, {}, center.toPoint());
+  }
+
+  // Presses a key (with `modifiers`) on the window as a user does: on the
+  // active window, which it makes active first if something took that away.
+  void press(Qt::Key key, Qt::KeyboardModifiers modifiers = {}) const {
+    ASSERT_TRUE(harness->activate()) << "the window did not become active";
+    QTest::keyClick(harness->window(), key, modifiers);
   }
 
   std::unique_ptr<ViewHarness> harness;

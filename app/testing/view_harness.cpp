@@ -85,9 +85,24 @@ QObject* ViewHarness::load(const QUrl& url, const QVariantMap& properties, QSize
     item->setParentItem(window_->contentItem());
     item->setSize(QSizeF(size));
   }
-  if (window_) window_->show();
+  if (window_) {
+    window_->show();
+    (void)activate();
+  }
   settle();
   return object;
+}
+
+bool ViewHarness::activate(int milliseconds) {
+  if (!window_) return false;
+  if (window_->isActive()) return true;
+  window_->requestActivate();
+  QElapsedTimer timer;
+  timer.start();
+  while (!window_->isActive() && timer.elapsed() < milliseconds) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  }
+  return window_->isActive();
 }
 
 void ViewHarness::settle(int milliseconds) {

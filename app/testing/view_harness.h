@@ -34,8 +34,9 @@ class WarningCollector {
 };
 
 // Loads a view by its qrc URL into an offscreen window of the given size,
-// with initial properties (the fixture models), and grabs it. The root of
-// the view may be an Item (put into a window) or a Window.
+// with initial properties (the fixture models), shows and activates it,
+// and grabs it. The root of the view may be an Item (put into a window) or
+// a Window.
 class ViewHarness {
  public:
   ViewHarness();
@@ -48,6 +49,11 @@ class ViewHarness {
   QQuickWindow* window() const { return window_; }
   QStringList errors() const { return errors_; }
 
+  // Makes the window the active one and waits for it (bounded); false when
+  // it did not become active. Keys and key shortcuts reach only the active
+  // window, and under a window system without a window manager a shown
+  // window stays inactive until it asks.
+  bool activate(int milliseconds = 5000);
   // Lets bindings, layouts and animations settle (bounded).
   void settle(int milliseconds = 150);
   // Renders the window and writes <build>/screenshots/<name>.png; returns the image.

@@ -342,7 +342,7 @@ TEST_F(AccountsRoadTest, AnAdministratorSortsSearchesStopsAndDeletesAccounts) {
 
   // The Delete key asks first; cancelling keeps the account.
   click("accountCell_u-noa_1");
-  QTest::keyClick(app.harness->window(), Qt::Key_Delete);
+  ASSERT_NO_FATAL_FAILURE(app.press(Qt::Key_Delete));
   ASSERT_NE(shown("accountsDeleteMessage"), nullptr);
   EXPECT_TRUE(shown("accountsDeleteMessage")->property("text").toString().contains("1"));
   app.harness->screenshot("admin-accounts-delete");
@@ -350,7 +350,7 @@ TEST_F(AccountsRoadTest, AnAdministratorSortsSearchesStopsAndDeletesAccounts) {
   EXPECT_FALSE(screen->deleteAsked());
   EXPECT_TRUE(local().database().get(DocumentPath("accounts/u-noa")).exists());
   // Confirmed, the account goes from the backend and the table.
-  QTest::keyClick(app.harness->window(), Qt::Key_Delete);
+  ASSERT_NO_FATAL_FAILURE(app.press(Qt::Key_Delete));
   ASSERT_NE(shown("accountsDeleteMessage"), nullptr);
   click("accountsDeleteConfirm");
   ASSERT_TRUE(QTest::qWaitFor([&] { return !local().database().get(DocumentPath("accounts/u-noa")).exists(); }, 10000));
@@ -770,7 +770,7 @@ TEST_F(AccountsRoadTest, TheLoginCodesScreenListsTheSchoolsLessonGroupsAndItsEdi
   // draft the save is refused, the sheet stays with what was typed and
   // nothing is written; once she is published again it is saved. The keys
   // of a new group, which the window menu has too, open it here.
-  QTest::keyClick(app.harness->window(), Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier);
+  ASSERT_NO_FATAL_FAILURE(app.press(Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier));
   ASSERT_NE(shown("lessonGroupEditor"), nullptr);
   LessonGroupEditorModel* editor = screenModel->editorModel();
   ASSERT_NE(editor, nullptr);
@@ -904,7 +904,7 @@ TEST_F(AccountsRoadTest, TheGroupsTableCountsStudentsPublishesMovesAndGuardsTheD
 
   // A group with students is not deleted, also through the Delete key.
   click("groupCell_g-3b_1");
-  QTest::keyClick(app.harness->window(), Qt::Key_Delete);
+  ASSERT_NO_FATAL_FAILURE(app.press(Qt::Key_Delete));
   ASSERT_NE(shown("groupsDeleteMessage"), nullptr);
   click("groupsDeleteConfirm");
   ASSERT_TRUE(QTest::qWaitFor([&] { return workspace->modelError().contains("3B"); }, 5000))
