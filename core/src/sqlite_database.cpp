@@ -337,7 +337,7 @@ void SQLiteDatabase::enableWal(std::chrono::milliseconds timeout) {
 
 void SQLiteDatabase::exec(std::string_view sql) {
   std::lock_guard guard(lock_);
-  noteStatement(sql);
+  noteStatement(sql, true, true);
   if (statements_ && mayChangeSchema(sql)) statements_->clear();
   const std::string text(sql);
   char* error = nullptr;
@@ -353,7 +353,7 @@ void SQLiteDatabase::exec(std::string_view sql) {
 template <class Params>
 std::int64_t SQLiteDatabase::executeImpl(std::string_view sql, const Params& params) {
   std::lock_guard guard(lock_);
-  noteStatement(sql);
+  noteStatement(sql, true);
   sqlite3* db = handle_.get();
   StatementCache::Lease statement(*statements_, db, sql, params);
   const int rc = sqlite3_step(statement.get());
@@ -364,7 +364,7 @@ std::int64_t SQLiteDatabase::executeImpl(std::string_view sql, const Params& par
 template <class Params>
 std::vector<SQLRow> SQLiteDatabase::queryImpl(std::string_view sql, const Params& params) {
   std::lock_guard guard(lock_);
-  noteStatement(sql);
+  noteStatement(sql, false);
   sqlite3* db = handle_.get();
   StatementCache::Lease statement(*statements_, db, sql, params);
   sqlite3_stmt* raw = statement.get();
@@ -438,7 +438,7 @@ std::optional<SQLRow> SQLiteDatabase::queryOne(std::string_view sql,
 void SQLiteDatabase::forEachRow(std::string_view sql, const std::vector<SQLValue>& params,
                                 const std::function<void(const SQLRowReader&)>& onRow) {
   std::lock_guard guard(lock_);
-  noteStatement(sql);
+  noteStatement(sql, false);
   sqlite3* db = handle_.get();
   StatementCache::Lease statement(*statements_, db, sql, params);
   const SQLRowReader reader(statement.get());
@@ -494,8 +494,7 @@ int SQLiteDatabase::synchronousLevel() {
 
 namespace {
 
-// The statement texts of the levels a durable commit switches between, kept
-// prepared in the statement cache.
+// The statement texts of the levels, kept prepared in the statement cache.
 const std::string& synchronousStatement(int level) {
   static const std::string texts[] = {"PRAGMA synchronous = 0", "PRAGMA synchronous = 1",
                                       "PRAGMA synchronous = 2", "PRAGMA synchronous = 3"};
@@ -518,25 +517,50 @@ bool mentionsSynchronous(std::string_view sql) noexcept {
   return false;
 }
 
+// Whether one statement may be a PRAGMA: its first word is, or it starts
+// with a comment (which could hide one).
+bool mayBePragma(std::string_view sql) noexcept {
+  std::size_t i = 0;
+  while (i < sql.size() && std::isspace(static_cast<unsigned char>(sql[i]))) ++i;
+  if (i == sql.size()) return false;
+  if (sql[i] == '-' || sql[i] == '/') return true;
+  constexpr std::string_view word = "pragma";
+  if (sql.size() - i < word.size()) return false;
+  for (std::size_t k = 0; k < word.size(); ++k) {
+    if (std::tolower(static_cast<unsigned char>(sql[i + k])) != word[k]) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
-void SQLiteDatabase::noteStatement(std::string_view sql) noexcept {
-  if (synchronous_ != kUnknownLevel && mentionsSynchronous(sql)) synchronous_ = kUnknownLevel;
+void SQLiteDatabase::noteStatement(std::string_view sql, bool writes, bool script) noexcept {
+  const bool names = (script || mayBePragma(sql)) && mentionsSynchronous(sql);
+  if (borrowed_ && durableDepth_ == 0 && (names || (writes && !inTransaction()))) {
+    returnBorrowedLevel();
+  }
+  // Reading the level changes nothing; anything more may set it.
+  if (names && (sql.find('=') != std::string_view::npos || sql.find('(') != std::string_view::npos)) {
+    synchronous_ = kUnknownLevel;
+    borrowed_ = false;
+  }
 }
 
-void SQLiteDatabase::setSynchronousLevel(int level) {
-  // A prepared statement kept in the cache: durable commits switch the level
-  // twice per commit.
-  execute(synchronousStatement(level), {});
-  synchronous_ = level;
+void SQLiteDatabase::borrowFullSync() {
+  const int own = synchronousLevel();
+  execute(synchronousStatement(2), {});
+  synchronous_ = 2;
+  ownLevel_ = own;
+  borrowed_ = true;
 }
 
-void SQLiteDatabase::restoreSynchronousLevel(int level) noexcept {
-  // Runs from a destructor; a failure leaves the stricter setting, which
-  // costs speed, never data (and the level is read again next time).
+void SQLiteDatabase::returnBorrowedLevel() noexcept {
+  // A failure leaves the stricter setting, which costs speed, never data
+  // (and the level is read again next time).
+  borrowed_ = false;
   try {
-    execute(synchronousStatement(level), {});
-    synchronous_ = level;
+    execute(synchronousStatement(ownLevel_), {});
+    synchronous_ = ownLevel_;
   } catch (...) {
     synchronous_ = kUnknownLevel;
   }

@@ -614,6 +614,8 @@ TEST_F(SQLiteTransactionTest, DurableTransactionFollowsEveryChangeOfTheSetting) 
       {[&] { db.query("  PRAGMA main.SYNCHRONOUS = 1"); }, 1},
       {[&] { db.exec("CREATE TABLE u(y); PRAGMA synchronous = EXTRA"); }, 3},
       {[&] { db.forEachRow("PRAGMA synchronous = 0", {}, [](const auto&) {}); }, 0},
+      {[&] { db.execute("/* level */ PRAGMA synchronous = 2"); }, 2},
+      {[&] { db.execute("\n\tPragma synchronous = NORMAL"); }, 1},
   };
   for (std::size_t i = 0; i < cases.size(); ++i) {
     db.durableTransaction([&] { db.execute("INSERT INTO t VALUES (?)", {-1}); });
@@ -623,8 +625,14 @@ TEST_F(SQLiteTransactionTest, DurableTransactionFollowsEveryChangeOfTheSetting) 
       db.execute("INSERT INTO t VALUES (?)", {static_cast<std::int64_t>(i)});
     });
     EXPECT_EQ(level(), cases[i].expected) << "case " << i;
+    // Durable commits in a row, then writes of the connection's own.
+    db.durableTransaction([&] { db.execute("INSERT INTO t VALUES (?)", {-2}); });
+    db.durableTransaction([&] { EXPECT_GE(level(), 2) << "case " << i; });
+    db.execute("INSERT INTO t VALUES (?)", {-3});
+    db.transaction([&] { EXPECT_EQ(level(), cases[i].expected) << "case " << i; });
+    EXPECT_EQ(level(), cases[i].expected) << "case " << i;
   }
-  EXPECT_EQ(count(), 2 * cases.size());
+  EXPECT_EQ(count(), 4 * cases.size());
 }
 
 TEST_F(SQLiteTransactionTest, FailingBodyLeavesNoTrace) {

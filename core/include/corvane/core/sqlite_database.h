@@ -136,23 +136,26 @@ class SQLiteDatabase {
 
   // As transaction(), but its commit reaches the disk before this returns
   // (synchronous = FULL for this commit), whatever the connection's own
-  // setting, which is back as it was afterwards. For the few records that
-  // must survive a power loss on a connection that keeps NORMAL for speed.
-  // Inside an outer transaction the outer commit is the one that counts, so
-  // that one must be durable too.
+  // setting. For the few records that must survive a power loss on a
+  // connection that keeps NORMAL for speed. Inside an outer transaction the
+  // outer commit is the one that counts, so that one must be durable too.
+  //
+  // The connection stays at FULL after the commit until the next statement
+  // that may write on its own (execute, exec, a transaction) or that names
+  // the setting: durable commits in a row switch once, and everything else
+  // runs, and reads the setting, as the connection's own level. A read
+  // (query) in between may run at FULL, which only makes it more durable.
   template <class F>
   auto durableTransaction(F&& body) -> decltype(body()) {
     std::lock_guard guard(lock_);
     if (inTransaction()) return transaction(std::forward<F>(body));
-    const int previous = synchronousLevel();
     constexpr int kFull = 2;
-    if (previous >= kFull) return transaction(std::forward<F>(body));
-    setSynchronousLevel(kFull);
-    struct Restore {
-      SQLiteDatabase& db;
-      int level;
-      ~Restore() { db.restoreSynchronousLevel(level); }
-    } restore{*this, previous};
+    if (synchronousLevel() < kFull) borrowFullSync();
+    ++durableDepth_;
+    struct Leave {
+      int& depth;
+      ~Leave() { --depth; }
+    } leave{durableDepth_};
     return transaction(std::forward<F>(body));
   }
 
@@ -179,11 +182,13 @@ class SQLiteDatabase {
   void enableWal(std::chrono::milliseconds timeout);
   bool inTransaction() const noexcept;
   int synchronousLevel();
-  void setSynchronousLevel(int level);
-  void restoreSynchronousLevel(int level) noexcept;
-  // A statement that may change the synchronous setting makes the kept
-  // level unknown; the next durable commit reads it again.
-  void noteStatement(std::string_view sql) noexcept;
+  void borrowFullSync();
+  void returnBorrowedLevel() noexcept;
+  // Before a statement: gives back a borrowed FULL when the statement may
+  // write on its own (`writes`) or names the setting, and forgets the kept
+  // level when it may change it (the next durable commit reads it again).
+  // `script`: several statements, any of which may be a PRAGMA.
+  void noteStatement(std::string_view sql, bool writes, bool script = false) noexcept;
   std::string beginSavepoint();
   void releaseSavepoint(const std::string& name);
   void rollbackSavepoint(const std::string& name) noexcept;
@@ -198,6 +203,12 @@ class SQLiteDatabase {
   // asking SQLite for it each time.
   static constexpr int kUnknownLevel = -1;
   int synchronous_ = kUnknownLevel;
+  // Set while the connection is at FULL for durable commits: the level to
+  // go back to is ownLevel_.
+  bool borrowed_ = false;
+  int ownLevel_ = kUnknownLevel;
+  // Durable transactions running (their savepoint and commit included).
+  int durableDepth_ = 0;
   std::string path_;
   std::unique_ptr<sqlite3, Closer> handle_;
   // Declared after the handle: its statements are finalized before the
