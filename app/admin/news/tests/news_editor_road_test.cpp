@@ -349,5 +349,30 @@ TEST_F(NewsEditorRoadTest, UnsavedTextIsAskedAboutAndAFailedSaveKeepsIt) {
   EXPECT_EQ(stored("nieuws/a")->at("titel"), DocumentValue("Nieuwe lessen"));
 }
 
+// From the administration's news tile, Create with AI has the backend
+// prepare the news writing assistant; the message bar names it.
+TEST_F(NewsEditorRoadTest, CreateWithAiNamesThePreparedAssistantInTheMessageBar) {
+  JSONValue asked;
+  local->localFunctions().registerHandler("manageAssistant", [&](const JSONValue& data, const backend::CallContext&) {
+    std::lock_guard lock(mutex);
+    asked = data;
+    return JSONValue::parse(R"({"id": "nieuws-assistent", "naam": "Nieuwsschrijver"})");
+  });
+  ASSERT_NO_FATAL_FAILURE(openNews());
+  ASSERT_NO_FATAL_FAILURE(click("newsCreateWithAi"));
+  QQuickItem* notice = shown("adminNotice", 10000);
+  ASSERT_NE(notice, nullptr) << workspace->modelError().toStdString() << screen->error().toStdString();
+  EXPECT_TRUE(notice->property("text").toString().contains("Nieuwsschrijver"));
+  {
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(asked.string("presetId"), "nieuws-maken");
+    EXPECT_EQ(asked.string("action"), "preset");
+  }
+  EXPECT_FALSE(screen->busy());
+  EXPECT_EQ(screen->records().size(), 1u);
+  harness->settle(150);
+  (void)harness->screenshot("admin-news-ai-prepared");
+}
+
 }  // namespace
 }  // namespace corvane::app::admin
