@@ -154,7 +154,8 @@ QVariantMap QuizAuthorModel::question() const {
                      {"canNext", selection_->question + 1 < selectedPageSize()},
                      {"settings", entryRows(quiz::questionSettings(current))},
                      {"ratingScale", kind == "rating" ? q(quiz::ratingScale(current).text()) : QString()},
-                     {"answerError", errorHere ? answerError_->message : QString()}};
+                     {"answerError", errorHere ? answerError_->message : QString()},
+                     {"answerTyped", errorHere ? answerError_->typed : QString()}};
 }
 
 void QuizAuthorModel::setTitle(const QString& value) {
@@ -294,7 +295,7 @@ void QuizAuthorModel::setAnswerValue(const QString& value) {
   if (!selection_) return;
   const quiz::RatingAnswer answer = quiz::parseRatingAnswer(value.toStdString(), quiz::ratingScale(selectedQuestion()));
   if (!answer.value) {
-    answerError_ = AnswerError{selection_->page, selection_->question, q(text_(answer.errorKey))};
+    answerError_ = AnswerError{selection_->page, selection_->question, q(text_(answer.errorKey)), value};
     Q_EMIT changed();
     return;
   }

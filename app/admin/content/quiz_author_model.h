@@ -43,7 +43,8 @@ class QuizAuthorModel final : public QObject {
   // "boolean", "rating", "text"), "answerText", "answerFlag", "canPrevious",
   // "canNext", "settings": [{"key", "value"}], "ratingScale" (the scale a
   // rating's answer is typed in, as text), "answerError" (why the last
-  // typed rating was not taken, empty when it was)}.
+  // typed rating was not taken, empty when it was) and "answerTyped" (that
+  // text, kept in the field)}.
   Q_PROPERTY(QVariantMap question READ question NOTIFY changed)
 
  public:
@@ -140,6 +141,7 @@ class QuizAuthorModel final : public QObject {
     int page = 0;
     int question = 0;
     QString message;
+    QString typed;
   };
   std::optional<AnswerError> answerError_;
 };

@@ -1,5 +1,6 @@
 #include "admin/content/video_editor_model.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <system_error>
@@ -148,6 +149,21 @@ VideoEditorModel::VideoEditorModel(AdminWorkspace& workspace, std::optional<Admi
       },
       // Without the list the subject keeps its stored value.
       [](std::exception_ptr) {});
+  for (const char* kind : {"images", "videos", "files"})
+    jobs_.run(
+        this, [model, kind](std::stop_token stop) { return loadMedia(*model, kind, stop); },
+        [this, kind](std::vector<AdminManagedRecord> records) {
+          // Uploads made meanwhile stay first.
+          for (const auto& record : records) {
+            auto& list = mediaRecords_[kind];
+            if (std::none_of(list.begin(), list.end(), [&](const auto& entry) { return entry.first == record.id; }))
+              list.emplace_back(record.id, recordName(record));
+            mediaNames_.emplace(record.id, recordName(record));
+          }
+          Q_EMIT valuesChanged();
+        },
+        // Without the list only uploads and stored choices are offered.
+        [](std::exception_ptr) {});
 }
 
 VideoEditorModel::~VideoEditorModel() {
@@ -407,7 +423,10 @@ void VideoEditorModel::importThumbnail(const QString& file) {
         }
         return uploadContentMedia(model, storage, target, "images", {}, stop);
       },
-      [this](const AdminManagedRecord& record) { values_["afbeelding"] = JSONValue::array({record.id}); });
+      [this](const AdminManagedRecord& record) {
+        rememberRecord("images", record);
+        values_["afbeelding"] = JSONValue::array({record.id});
+      });
 }
 
 void VideoEditorModel::uploadVideoFile(const QString& file, const QString& language) {
@@ -420,6 +439,7 @@ void VideoEditorModel::uploadVideoFile(const QString& file, const QString& langu
         return uploadContentMedia(model, storage, path, "videos", {}, stop);
       },
       [this, code](const AdminManagedRecord& record) {
+        rememberRecord("videos", record);
         JSONValue files = values_.member("videoFiles") && values_.member("videoFiles")->isObject()
                               ? *values_.member("videoFiles")
                               : JSONValue::object();
@@ -435,6 +455,7 @@ void VideoEditorModel::uploadAttachment(const QString& file) {
         return uploadContentMedia(model, storage, path, "files", {}, stop);
       },
       [this](const AdminManagedRecord& record) {
+        rememberRecord("files", record);
         JSONValue::Array list = values_.member("bestanden") && values_.member("bestanden")->isArray()
                                     ? *values_.member("bestanden")->arrayValue()
                                     : JSONValue::Array{};
@@ -607,6 +628,92 @@ void VideoEditorModel::keepEditing() {
   if (!confirmClose_) return;
   confirmClose_ = false;
   Q_EMIT stateChanged();
+}
+
+void VideoEditorModel::rememberRecord(const std::string& kind, const AdminManagedRecord& record) {
+  auto& list = mediaRecords_[kind];
+  std::erase_if(list, [&](const auto& entry) { return entry.first == record.id; });
+  list.insert(list.begin(), {record.id, recordName(record)});
+}
+
+QVariantList VideoEditorModel::recordOptions(const std::string& kind, const std::string& stored) const {
+  QVariantList out{QVariantMap{{"id", QString()}, {"name", q(text("ADMIN.VIDEOS.NO_MEDIA"))}}};
+  bool known = stored.empty();
+  if (const auto found = mediaRecords_.find(kind); found != mediaRecords_.end())
+    for (const auto& [id, name] : found->second) {
+      out.push_back(QVariantMap{{"id", q(id)}, {"name", q(name)}});
+      known = known || id == stored;
+    }
+  // A stored choice no record offers stays choosable under its id.
+  if (!known) out.push_back(QVariantMap{{"id", q(stored)}, {"name", q(stored)}});
+  return out;
+}
+
+namespace {
+std::string firstID(const JSONValue* list) {
+  if (list == nullptr || !list->isArray() || list->arrayValue()->empty()) return {};
+  const auto* id = list->arrayValue()->front().stringValue();
+  return id ? *id : std::string();
+}
+}  // namespace
+
+QString VideoEditorModel::thumbnailChoice() const { return q(firstID(values_.member("afbeelding"))); }
+
+QVariantList VideoEditorModel::thumbnailOptions() const {
+  return recordOptions("images", firstID(values_.member("afbeelding")));
+}
+
+QVariantList VideoEditorModel::videoChoices() const {
+  QVariantList out;
+  const auto* files = values_.member("videoFiles");
+  for (const char* language : {"nl", "en", "de", "fr"}) {
+    const std::string chosen = files && files->isObject() ? firstID(files->member(language)) : std::string();
+    out.push_back(QVariantMap{
+        {"language", q(language)}, {"options", recordOptions("videos", chosen)}, {"choice", q(chosen)}});
+  }
+  return out;
+}
+
+QVariantList VideoEditorModel::fileRecords() const {
+  QVariantList out;
+  const auto found = mediaRecords_.find("files");
+  if (found == mediaRecords_.end()) return out;
+  const auto* attached = values_.member("bestanden");
+  for (const auto& [id, name] : found->second) {
+    bool on = false;
+    if (attached && attached->isArray())
+      for (const auto& entry : *attached->arrayValue()) on = on || entry.string("id") == id;
+    out.push_back(QVariantMap{{"id", q(id)}, {"name", q(name)}, {"on", on}});
+  }
+  return out;
+}
+
+void VideoEditorModel::chooseThumbnail(const QString& id) {
+  change("afbeelding", id.isEmpty() ? JSONValue::array() : JSONValue::array({id.toStdString()}));
+}
+
+void VideoEditorModel::chooseVideoFile(const QString& language, const QString& id) {
+  const std::string code = language.toStdString();
+  if (code != "nl" && code != "en" && code != "de" && code != "fr") return;
+  JSONValue files = values_.member("videoFiles") && values_.member("videoFiles")->isObject() ? *values_.member("videoFiles")
+                                                                                              : JSONValue::object();
+  files[code] = id.isEmpty() ? JSONValue::array() : JSONValue::array({id.toStdString()});
+  change("videoFiles", std::move(files));
+}
+
+void VideoEditorModel::attachFileRecord(const QString& id, bool on) {
+  const std::string wanted = id.toStdString();
+  const auto found = mediaRecords_.find("files");
+  if (found == mediaRecords_.end()) return;
+  const auto record = std::find_if(found->second.begin(), found->second.end(),
+                                   [&](const auto& entry) { return entry.first == wanted; });
+  if (record == found->second.end()) return;
+  JSONValue::Array list = values_.member("bestanden") && values_.member("bestanden")->isArray()
+                              ? *values_.member("bestanden")->arrayValue()
+                              : JSONValue::Array{};
+  std::erase_if(list, [&](const JSONValue& entry) { return entry.string("id") == wanted; });
+  if (on) list.push_back(JSONValue::object({{"id", wanted}, {"displayName", record->second}}));
+  change("bestanden", JSONValue(std::move(list)));
 }
 
 }  // namespace corvane::app::admin

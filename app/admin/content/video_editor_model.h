@@ -45,6 +45,15 @@ class VideoEditorModel final : public QObject {
   // attachments.
   Q_PROPERTY(QVariantList videoFiles READ videoFiles NOTIFY valuesChanged)
   Q_PROPERTY(QVariantList attachments READ attachments NOTIFY valuesChanged)
+  // The administrator's media records to choose from: [{"id", "name"}] of
+  // the thumbnail picker (no thumbnail first, then the images, then a
+  // stored id no record has), its choice, [{"language", "options",
+  // "choice"}] of the video file pickers ("nl", "en", "de", "fr") and
+  // [{"id", "name", "on"}] of the file records that can be attached.
+  Q_PROPERTY(QVariantList thumbnailOptions READ thumbnailOptions NOTIFY valuesChanged)
+  Q_PROPERTY(QString thumbnailChoice READ thumbnailChoice NOTIFY valuesChanged)
+  Q_PROPERTY(QVariantList videoChoices READ videoChoices NOTIFY valuesChanged)
+  Q_PROPERTY(QVariantList fileRecords READ fileRecords NOTIFY valuesChanged)
   Q_PROPERTY(QVariantList categories READ categories CONSTANT)
   // [{"id", "name"}] of the subjects usable in the selected school, the
   // empty choice first.
@@ -86,6 +95,10 @@ class VideoEditorModel final : public QObject {
   QVariantList videoFiles() const;
   QVariantList attachments() const;
   QVariantList categories() const;
+  QVariantList thumbnailOptions() const;
+  QString thumbnailChoice() const;
+  QVariantList videoChoices() const;
+  QVariantList fileRecords() const;
   QVariantList subjects() const { return subjects_; }
   QStringList languages() const;
   bool relatedKnowledge() const { return relatedKnowledge_; }
@@ -120,6 +133,10 @@ class VideoEditorModel final : public QObject {
   Q_INVOKABLE void cancelUpload();
   Q_INVOKABLE void removeAttachment(int index);
   Q_INVOKABLE void removeThumbnail();
+  // Choices among the media records (an empty id: none).
+  Q_INVOKABLE void chooseThumbnail(const QString& id);
+  Q_INVOKABLE void chooseVideoFile(const QString& language, const QString& id);
+  Q_INVOKABLE void attachFileRecord(const QString& id, bool on);
 
   // The video platform's title, description, thumbnail and duration for
   // the link.
@@ -173,6 +190,11 @@ class VideoEditorModel final : public QObject {
   core::JSONValue values_;
   // Media names by id, for display.
   std::map<std::string, std::string> mediaNames_;
+  // The media records by kind ("images", "videos", "files"): id and name,
+  // the latest upload first.
+  std::map<std::string, std::vector<std::pair<std::string, std::string>>> mediaRecords_;
+  void rememberRecord(const std::string& kind, const AdminManagedRecord& record);
+  QVariantList recordOptions(const std::string& kind, const std::string& stored) const;
   bool dirty_ = false;
   bool loading_ = false;
   bool saving_ = false;

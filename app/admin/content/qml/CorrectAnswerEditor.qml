@@ -66,7 +66,8 @@ ColumnLayout {
             objectName: "quizCorrectValue"
             Layout.fillWidth: true
             inputMethodHints: Qt.ImhFormattedNumbersOnly
-            text: root.question.answerText || ""
+            // A refused number stays in the field beside its message.
+            text: root.question.answerError ? root.question.answerTyped : (root.question.answerText || "")
             onEditingFinished: if (text !== root.question.answerText || root.question.answerError) root.author.setAnswerValue(text)
         }
         Label {

@@ -271,10 +271,39 @@ Rectangle {
                         color: Theme.text
                         elide: Text.ElideMiddle
                     }
+                    ComboBox {
+                        objectName: "videoThumbnailPicker"
+                        Layout.preferredWidth: 260
+                        model: root.editor ? root.editor.thumbnailOptions : []
+                        textRole: "name"
+                        valueRole: "id"
+                        currentIndex: root.editor ? root.editor.thumbnailOptions.findIndex(o => o.id === root.editor.thumbnailChoice) : -1
+                        onActivated: index => root.editor.chooseThumbnail(valueAt(index))
+                    }
                     Button {
                         objectName: "videoChooseThumbnail"
                         text: root.t("ADMIN.VIDEOS.CHOOSE_THUMBNAIL")
                         onClicked: { root.pickKind = "images"; filePicker.open() }
+                    }
+                }
+                ColumnRepeater {
+                    spacing: 8
+                    model: root.editor ? root.editor.videoChoices.length : 0
+                    delegate: RowLayout {
+                        id: videoRow
+                        required property int index
+                        readonly property var choice: root.editor && index < root.editor.videoChoices.length
+                                                      ? root.editor.videoChoices[index] : ({ language: "", options: [], choice: "" })
+                        Label { text: videoRow.choice.language.toUpperCase(); color: Theme.secondaryText; Layout.preferredWidth: 40 }
+                        ComboBox {
+                            objectName: "videoFilePicker_" + videoRow.choice.language
+                            Layout.fillWidth: true
+                            model: videoRow.choice.options
+                            textRole: "name"
+                            valueRole: "id"
+                            currentIndex: videoRow.choice.options.findIndex(o => o.id === videoRow.choice.choice)
+                            onActivated: index => root.editor.chooseVideoFile(videoRow.choice.language, valueAt(index))
+                        }
                     }
                 }
                 RowLayout {
@@ -312,6 +341,23 @@ Rectangle {
                             text: root.t("COMMON.DELETE")
                             onClicked: root.editor.removeAttachment(index)
                         }
+                    }
+                }
+                Label {
+                    visible: root.editor !== null && root.editor.fileRecords.length > 0
+                    text: root.t("ADMIN.VIDEOS.CHOOSE_STORED")
+                    color: Theme.secondaryText
+                }
+                ColumnRepeater {
+                    spacing: 4
+                    model: root.editor ? root.editor.fileRecords : []
+                    delegate: Switch {
+                        required property var modelData
+                        required property int index
+                        objectName: "videoFileRecord_" + index
+                        text: modelData.name
+                        checked: modelData.on
+                        onToggled: root.editor.attachFileRecord(modelData.id, checked)
                     }
                 }
                 Button {

@@ -166,6 +166,8 @@ TEST(QuizAuthorModelTest, ARatingAnswerIsANumberOfTheQuestionsScale) {
     const QString error = held.author.question().value("answerError").toString();
     if (c.stored) EXPECT_TRUE(error.isEmpty()) << c.typed;
     else EXPECT_EQ(error, QString("NATIVE.SURVEY_AUTHOR.") + c.error) << c.typed;
+    // The refused text stays shown; a taken one is the answer's own.
+    EXPECT_EQ(held.author.question().value("answerTyped").toString(), c.stored ? QString() : QString(c.typed)) << c.typed;
   }
   // The scale shows with the editor; a good number clears the message, and
   // another question does not carry it.

@@ -261,6 +261,35 @@ TEST_F(VideoLibraryRoadTest, ABoardAdministratorFiltersCreatesSavesAndDeletesVid
   EXPECT_TRUE(succeeded) << editor->error().toStdString();
   ASSERT_EQ(editor->attachments().size(), 1);
 
+  // The uploads are offered again among the administrator's media records:
+  // no thumbnail, then the uploaded one again; the uploaded attachment
+  // switched off and on.
+  const auto optionAt = [&](const QString& id) {
+    const auto options = editor->thumbnailOptions();
+    for (int i = 0; i < options.size(); ++i)
+      if (options[i].toMap().value("id").toString() == id) return i;
+    return -1;
+  };
+  const QString uploadedThumbnail = QString::fromStdString(thumbnailID);
+  ASSERT_GT(optionAt(uploadedThumbnail), 0);
+  EXPECT_EQ(editor->thumbnailChoice(), uploadedThumbnail);
+  QQuickItem* thumbnailPicker = reveal("videoThumbnailPicker");
+  ASSERT_NE(thumbnailPicker, nullptr);
+  ASSERT_TRUE(QMetaObject::invokeMethod(thumbnailPicker, "activated", Q_ARG(int, 0)));
+  EXPECT_TRUE(editor->rawValues().member("afbeelding")->arrayValue()->empty());
+  ASSERT_TRUE(QMetaObject::invokeMethod(thumbnailPicker, "activated", Q_ARG(int, optionAt(uploadedThumbnail))));
+  EXPECT_EQ(editor->thumbnailChoice(), uploadedThumbnail);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !editor->fileRecords().isEmpty(); }, 5000));
+  EXPECT_TRUE(editor->fileRecords()[0].toMap().value("on").toBool());
+  ASSERT_NO_FATAL_FAILURE(app.click(reveal("videoFileRecord_0")));
+  EXPECT_TRUE(editor->attachments().isEmpty());
+  ASSERT_NO_FATAL_FAILURE(app.click(reveal("videoFileRecord_0")));
+  ASSERT_EQ(editor->attachments().size(), 1);
+  EXPECT_EQ(editor->videoChoices().size(), 4);
+  ASSERT_NE(reveal("videoFilePicker_nl"), nullptr);
+  app.harness->settle(100);
+  (void)app.harness->screenshot("admin-video-media-records");
+
   // A video file that cannot be uploaded (empty): the error shows, the
   // values do not name it.
   const auto empty = temp.path() / "leeg.mp4";
@@ -338,6 +367,7 @@ TEST_F(VideoLibraryRoadTest, ABoardAdministratorFiltersCreatesSavesAndDeletesVid
   ASSERT_NE(app.waitShown("quizCorrectValueError"), nullptr);
   EXPECT_EQ(author.question().value("answerError").toString(), admin->text("NATIVE.SURVEY_AUTHOR.RATING_OUT_OF_SCALE"));
   EXPECT_EQ(ratingAnswer(), JSONValue(1));
+  EXPECT_EQ(app.shown("quizCorrectValue")->property("text").toString(), "9");
   (void)app.harness->screenshot("admin-quiz-rating-answer");
   ASSERT_NO_FATAL_FAILURE(typeAnswer("4"));
   EXPECT_EQ(ratingAnswer(), JSONValue(4));
