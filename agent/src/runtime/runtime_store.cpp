@@ -481,42 +481,45 @@ std::optional<CheckpointRecord> RuntimeStore::loadCheckpoint(const std::string& 
 std::optional<ThreadState> RuntimeStore::heldState(const std::string& thread,
                                                    const std::string& checkpointID,
                                                    const JSONValue& form, bool lend) {
-  std::lock_guard lock(checkpointsMutex_);
-  const auto it = chains_.find(thread);
-  if (it == chains_.end() || it->second.checkpointID != checkpointID || it->second.lent) return std::nullopt;
-  SavedChain& chain = it->second;
-  const JSONValue* messageKeys = form.member(kMessageKeys);
-  const JSONValue* fileKeys = form.member(kFileKeys);
-  if (!messageKeys || !fileKeys || !fileKeys->isObject()) return std::nullopt;
-  if (readRanges(*messageKeys) != chain.messageKeys) return std::nullopt;
-  std::map<std::string, std::int64_t> files;
-  for (const auto& [path, key] : *fileKeys->objectValue()) {
-    const auto k = key.intValue();
-    if (!k) return std::nullopt;
-    files.emplace(path, *k);
-  }
-  if (files != chain.fileKeys) return std::nullopt;
-  const auto present = [&](std::int64_t first, std::int64_t last) {
-    const auto counted = db_->queryOne(
-        "SELECT COUNT(*) AS n FROM checkpoint_items WHERE thread_id = ? AND item_key BETWEEN ? AND ?",
-        {SQLValue(thread), SQLValue(first), SQLValue(last)});
-    return counted && counted->integer("n") == last - first + 1;
-  };
-  for (const auto& [first, last] : chain.messageKeys)
-    if (!present(first, last)) return std::nullopt;
-  for (const auto& [path, key] : chain.fileKeys)
-    if (!present(key, key)) return std::nullopt;
-  ThreadState state;
-  if (lend) {
-    chain.lentIDs = idsOf(chain.messages);
-    chain.lent = true;
-    state.messages = std::move(chain.messages);
-    chain.messages.clear();
-  } else {
-    state.messages = chain.messages;
-  }
-  state.files = chain.files;
-  return state;
+  // The connection's lock first, as saveCheckpoint takes them.
+  return db_->transaction([&]() -> std::optional<ThreadState> {
+    std::lock_guard lock(checkpointsMutex_);
+    const auto it = chains_.find(thread);
+    if (it == chains_.end() || it->second.checkpointID != checkpointID || it->second.lent) return std::nullopt;
+    SavedChain& chain = it->second;
+    const JSONValue* messageKeys = form.member(kMessageKeys);
+    const JSONValue* fileKeys = form.member(kFileKeys);
+    if (!messageKeys || !fileKeys || !fileKeys->isObject()) return std::nullopt;
+    if (readRanges(*messageKeys) != chain.messageKeys) return std::nullopt;
+    std::map<std::string, std::int64_t> files;
+    for (const auto& [path, key] : *fileKeys->objectValue()) {
+      const auto k = key.intValue();
+      if (!k) return std::nullopt;
+      files.emplace(path, *k);
+    }
+    if (files != chain.fileKeys) return std::nullopt;
+    const auto present = [&](std::int64_t first, std::int64_t last) {
+      const auto counted = db_->queryOne(
+          "SELECT COUNT(*) AS n FROM checkpoint_items WHERE thread_id = ? AND item_key BETWEEN ? AND ?",
+          {SQLValue(thread), SQLValue(first), SQLValue(last)});
+      return counted && counted->integer("n") == last - first + 1;
+    };
+    for (const auto& [first, last] : chain.messageKeys)
+      if (!present(first, last)) return std::nullopt;
+    for (const auto& [path, key] : chain.fileKeys)
+      if (!present(key, key)) return std::nullopt;
+    ThreadState state;
+    if (lend) {
+      chain.lentIDs = idsOf(chain.messages);
+      chain.lent = true;
+      state.messages = std::move(chain.messages);
+      chain.messages.clear();
+    } else {
+      state.messages = chain.messages;
+    }
+    state.files = chain.files;
+    return state;
+  });
 }
 
 std::int64_t RuntimeStore::nextItemKey(const std::string& thread) {
@@ -608,100 +611,105 @@ std::string RuntimeStore::newCheckpointID() const {
 std::string RuntimeStore::saveCheckpoint(const std::string& thread,
                                          const std::optional<std::string>& parent,
                                          const ThreadState& state, std::size_t unchangedMessages) {
-  std::lock_guard lock(checkpointsMutex_);
-  // The chain of the parent, when it is the one this store saved last and
-  // its row is still there: then only what changed since is stored.
-  SavedChain* previous = nullptr;
-  if (parent) {
-    const auto it = chains_.find(thread);
-    if (it != chains_.end() && it->second.checkpointID == *parent &&
-        db_->queryOne("SELECT 1 AS x FROM checkpoints WHERE thread_id = ? AND checkpoint_id = ?", {thread, *parent})) {
-      previous = &it->second;
-    }
-  }
-  SavedChain next;
-  next.nextKey = previous ? previous->nextKey : nextItemKey(thread);
-  std::vector<std::pair<std::int64_t, Bytes>> items;
-
-  // Messages: the unchanged leading ones keep their items.
-  std::size_t kept = 0;
-  if (previous && previous->lent) {
-    // The messages are the run's: the count it vouches for, checked by id.
-    const std::size_t limit = std::min(previous->lentIDs.size(), state.messages.size());
-    kept = std::min(unchangedMessages, limit);
-    if (kept > 0 && previous->lentIDs[kept - 1] != state.messages[kept - 1].id) kept = 0;
-    next.lent = true;
-    next.lentIDs = std::move(previous->lentIDs);
-    next.lentIDs.resize(kept);
-    next.messageKeys = std::move(previous->messageKeys);
-    keepFirstKeys(next.messageKeys, kept);
-  } else if (previous) {
-    const std::size_t limit = std::min(previous->messages.size(), state.messages.size());
-    kept = std::min(unchangedMessages, limit);
-    if (kept > 0 && previous->messages[kept - 1].id != state.messages[kept - 1].id) kept = 0;
-    while (kept < limit && previous->messages[kept] == state.messages[kept]) ++kept;
-    next.messages = std::move(previous->messages);
-    next.messages.resize(kept);
-    next.messageKeys = std::move(previous->messageKeys);
-    keepFirstKeys(next.messageKeys, kept);
-  }
-  for (std::size_t i = kept; i < state.messages.size(); ++i) {
-    const std::int64_t key = next.nextKey++;
-    items.emplace_back(key, sealText(state.messages[i].toRecord().jsonString()));
-    appendKey(next.messageKeys, key);
-    if (next.lent) {
-      next.lentIDs.push_back(state.messages[i].id);
-    } else {
-      next.messages.push_back(state.messages[i]);
-    }
-  }
-
-  // Virtual files: an unchanged file keeps its item.
-  JSONValue::Object fileKeys;
-  for (const auto& [path, content] : state.files) {
-    std::int64_t key = 0;
-    if (previous) {
-      const auto old = previous->files.find(path);
-      if (old != previous->files.end() && old->second == content) key = previous->fileKeys.at(path);
-    }
-    if (key == 0) {
-      key = next.nextKey++;
-      items.emplace_back(key, sealText(content));
-    }
-    next.fileKeys[path] = key;
-    fileKeys.set(path, JSONValue(key));
-  }
-  next.files = state.files;
-
-  JSONValue::Array todoList;
-  for (const AgentTodo& todo : state.todos) todoList.push_back(todo.toJSON());
-  JSONValue form = JSONValue::object({{std::string(kMessageKeys), keyRanges(next.messageKeys)},
-                                      {std::string(kFileKeys), JSONValue(std::move(fileKeys))},
-                                      {"todos", JSONValue(std::move(todoList))},
-                                      {"summarizedCount", JSONValue(state.summarizedCount)}});
-  if (state.summary) form["summary"] = JSONValue(*state.summary);
-
-  std::string id = newCheckpointID();
-  Bytes blob = sealEncoded(form);
-  try {
-    db_->transaction([&] {
-      for (auto& [key, data] : items) {
-        db_->execute("INSERT INTO checkpoint_items(thread_id, item_key, data) VALUES (?, ?, ?)",
-                     {SQLValue(thread), SQLValue(key), SQLValue(std::move(data))});
+  // The connection's lock before the chains': a save inside a caller's
+  // durable commit already holds it, and the two are always taken in this
+  // order.
+  return db_->transaction([&]() -> std::string {
+    std::lock_guard lock(checkpointsMutex_);
+    // The chain of the parent, when it is the one this store saved last and
+    // its row is still there: then only what changed since is stored.
+    SavedChain* previous = nullptr;
+    if (parent) {
+      const auto it = chains_.find(thread);
+      if (it != chains_.end() && it->second.checkpointID == *parent &&
+          db_->queryOne("SELECT 1 AS x FROM checkpoints WHERE thread_id = ? AND checkpoint_id = ?", {thread, *parent})) {
+        previous = &it->second;
       }
-      db_->execute(
-          "INSERT INTO checkpoints(thread_id, checkpoint_id, parent_id, created_at, state) VALUES "
-          "(?, ?, ?, ?, ?)",
-          {thread, id, SQLValue(parent), nowMillis(), std::move(blob)});
-    });
-  } catch (...) {
-    // The moved-from chain is no longer what the file holds.
-    chains_.erase(thread);
-    throw;
-  }
-  next.checkpointID = id;
-  chains_[thread] = std::move(next);
-  return id;
+    }
+    SavedChain next;
+    next.nextKey = previous ? previous->nextKey : nextItemKey(thread);
+    std::vector<std::pair<std::int64_t, Bytes>> items;
+
+    // Messages: the unchanged leading ones keep their items.
+    std::size_t kept = 0;
+    if (previous && previous->lent) {
+      // The messages are the run's: the count it vouches for, checked by id.
+      const std::size_t limit = std::min(previous->lentIDs.size(), state.messages.size());
+      kept = std::min(unchangedMessages, limit);
+      if (kept > 0 && previous->lentIDs[kept - 1] != state.messages[kept - 1].id) kept = 0;
+      next.lent = true;
+      next.lentIDs = std::move(previous->lentIDs);
+      next.lentIDs.resize(kept);
+      next.messageKeys = std::move(previous->messageKeys);
+      keepFirstKeys(next.messageKeys, kept);
+    } else if (previous) {
+      const std::size_t limit = std::min(previous->messages.size(), state.messages.size());
+      kept = std::min(unchangedMessages, limit);
+      if (kept > 0 && previous->messages[kept - 1].id != state.messages[kept - 1].id) kept = 0;
+      while (kept < limit && previous->messages[kept] == state.messages[kept]) ++kept;
+      next.messages = std::move(previous->messages);
+      next.messages.resize(kept);
+      next.messageKeys = std::move(previous->messageKeys);
+      keepFirstKeys(next.messageKeys, kept);
+    }
+    for (std::size_t i = kept; i < state.messages.size(); ++i) {
+      const std::int64_t key = next.nextKey++;
+      items.emplace_back(key, sealText(state.messages[i].toRecord().jsonString()));
+      appendKey(next.messageKeys, key);
+      if (next.lent) {
+        next.lentIDs.push_back(state.messages[i].id);
+      } else {
+        next.messages.push_back(state.messages[i]);
+      }
+    }
+
+    // Virtual files: an unchanged file keeps its item.
+    JSONValue::Object fileKeys;
+    for (const auto& [path, content] : state.files) {
+      std::int64_t key = 0;
+      if (previous) {
+        const auto old = previous->files.find(path);
+        if (old != previous->files.end() && old->second == content) key = previous->fileKeys.at(path);
+      }
+      if (key == 0) {
+        key = next.nextKey++;
+        items.emplace_back(key, sealText(content));
+      }
+      next.fileKeys[path] = key;
+      fileKeys.set(path, JSONValue(key));
+    }
+    next.files = state.files;
+
+    JSONValue::Array todoList;
+    for (const AgentTodo& todo : state.todos) todoList.push_back(todo.toJSON());
+    JSONValue form = JSONValue::object({{std::string(kMessageKeys), keyRanges(next.messageKeys)},
+                                        {std::string(kFileKeys), JSONValue(std::move(fileKeys))},
+                                        {"todos", JSONValue(std::move(todoList))},
+                                        {"summarizedCount", JSONValue(state.summarizedCount)}});
+    if (state.summary) form["summary"] = JSONValue(*state.summary);
+
+    std::string id = newCheckpointID();
+    Bytes blob = sealEncoded(form);
+    try {
+      db_->transaction([&] {
+        for (auto& [key, data] : items) {
+          db_->execute("INSERT INTO checkpoint_items(thread_id, item_key, data) VALUES (?, ?, ?)",
+                       {SQLValue(thread), SQLValue(key), SQLValue(std::move(data))});
+        }
+        db_->execute(
+            "INSERT INTO checkpoints(thread_id, checkpoint_id, parent_id, created_at, state) VALUES "
+            "(?, ?, ?, ?, ?)",
+            {thread, id, SQLValue(parent), nowMillis(), std::move(blob)});
+      });
+    } catch (...) {
+      // The moved-from chain is no longer what the file holds.
+      chains_.erase(thread);
+      throw;
+    }
+    next.checkpointID = id;
+    chains_[thread] = std::move(next);
+    return id;
+  });
 }
 
 void RuntimeStore::pinCheckpoints(const std::string& thread,

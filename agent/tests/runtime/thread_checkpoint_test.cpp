@@ -1,4 +1,5 @@
 #include <functional>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -568,6 +569,35 @@ TEST_F(ThreadTest, MessagesLentToARunComeBackOnlyAsTheyWereSaved) {
   store->saveCheckpoint("t", second, run, 0);
   EXPECT_EQ(store->checkpoint("t")->state, run);
   EXPECT_EQ(itemCount(*store, "t"), 22);
+}
+
+// A run saves its checkpoints inside its durable commits while another
+// thread saves and loads its own chat's: both finish (the store takes the
+// connection's lock before its own, on every path).
+TEST_F(ThreadTest, SavesInsideDurableCommitsAndPlainSavesOnAnotherThreadBothFinish) {
+  store->openThread("a", chatScope());
+  store->openThread("b", chatScope("chat-b"));
+  const auto saves = [&](const std::string& thread, bool durable) {
+    ThreadState state;
+    std::optional<std::string> parent;
+    for (int i = 0; i < 60; ++i) {
+      const std::size_t before = state.messages.size();
+      state.messages.push_back(AgentMessage::human("bericht " + std::to_string(i), thread + std::to_string(i)));
+      if (durable) {
+        store->durably([&] { parent = store->saveCheckpoint(thread, parent, state, before); });
+      } else {
+        parent = store->saveCheckpoint(thread, parent, state, before);
+        EXPECT_EQ(store->checkpoint(thread)->state, state);
+      }
+    }
+    return state;
+  };
+  ThreadState a;
+  std::thread other([&] { a = saves("a", true); });
+  const ThreadState b = saves("b", false);
+  other.join();
+  EXPECT_EQ(store->checkpoint("a")->state, a);
+  EXPECT_EQ(store->checkpoint("b")->state, b);
 }
 
 TEST_F(ThreadTest, AMissingItemMakesTheCheckpointDamaged) {
