@@ -476,6 +476,15 @@ void VideoEditorModel::removeAttachment(int index) {
   change("bestanden", JSONValue(std::move(kept)));
 }
 
+void VideoEditorModel::setAttachmentName(int index, const QString& name) {
+  const auto* list = values_.member("bestanden");
+  if (list == nullptr || !list->isArray() || index < 0 || index >= static_cast<int>(list->arrayValue()->size())) return;
+  JSONValue::Array entries = *list->arrayValue();
+  if (!entries[static_cast<std::size_t>(index)].isObject()) return;
+  entries[static_cast<std::size_t>(index)]["displayName"] = name.toStdString();
+  change("bestanden", JSONValue(std::move(entries)));
+}
+
 void VideoEditorModel::removeThumbnail() { change("afbeelding", JSONValue::array()); }
 
 void VideoEditorModel::fetchMetadata(const QString& link) {

@@ -132,6 +132,9 @@ class VideoEditorModel final : public QObject {
   Q_INVOKABLE void uploadAttachment(const QString& file);
   Q_INVOKABLE void cancelUpload();
   Q_INVOKABLE void removeAttachment(int index);
+  // The name learners see for the attachment, as typed (the save trims it
+  // and keeps the medium's own name when it is blank).
+  Q_INVOKABLE void setAttachmentName(int index, const QString& name);
   Q_INVOKABLE void removeThumbnail();
   // Choices among the media records (an empty id: none).
   Q_INVOKABLE void chooseThumbnail(const QString& id);

@@ -331,15 +331,23 @@ Rectangle {
                 Label { text: root.t("ADMIN.VIDEOS.ATTACHMENTS"); color: Theme.secondaryText }
                 ColumnRepeater {
                     spacing: 8
-                    model: root.editor ? root.editor.attachments : []
+                    // By count: a row keeps its focus while its name is typed.
+                    model: root.editor ? root.editor.attachments.length : 0
                     delegate: RowLayout {
-                        required property var modelData
+                        id: attachmentRow
                         required property int index
-                        Label { text: modelData.name; color: Theme.text; Layout.fillWidth: true }
+                        readonly property var modelData: root.editor && index < root.editor.attachments.length
+                                                         ? root.editor.attachments[index] : ({ id: "", name: "" })
+                        TextField {
+                            objectName: "videoAttachmentName_" + attachmentRow.index
+                            Layout.fillWidth: true
+                            text: attachmentRow.modelData.name
+                            onTextEdited: root.editor.setAttachmentName(attachmentRow.index, text)
+                        }
                         Button {
-                            objectName: "videoRemoveAttachment_" + index
+                            objectName: "videoRemoveAttachment_" + attachmentRow.index
                             text: root.t("COMMON.DELETE")
-                            onClicked: root.editor.removeAttachment(index)
+                            onClicked: root.editor.removeAttachment(attachmentRow.index)
                         }
                     }
                 }

@@ -285,6 +285,14 @@ TEST_F(VideoLibraryRoadTest, ABoardAdministratorFiltersCreatesSavesAndDeletesVid
   EXPECT_TRUE(editor->attachments().isEmpty());
   ASSERT_NO_FATAL_FAILURE(app.click(reveal("videoFileRecord_0")));
   ASSERT_EQ(editor->attachments().size(), 1);
+  // The attachment's name for learners is typed beside it.
+  QQuickItem* attachmentName = reveal("videoAttachmentName_0");
+  ASSERT_NE(attachmentName, nullptr);
+  ASSERT_NO_FATAL_FAILURE(app.click(attachmentName));
+  QTest::keyClick(app.harness->window(), Qt::Key_A, Qt::ControlModifier);
+  for (const QChar c : QStringLiteral("Werkblad breuken")) QTest::keyClick(app.harness->window(), c.toLatin1());
+  app.harness->settle(100);
+  EXPECT_EQ((*editor->rawValues().member("bestanden")->arrayValue())[0].string("displayName"), "Werkblad breuken");
   EXPECT_EQ(editor->videoChoices().size(), 4);
   ASSERT_NE(reveal("videoFilePicker_nl"), nullptr);
   app.harness->settle(100);
@@ -455,6 +463,8 @@ TEST_F(VideoLibraryRoadTest, ABoardAdministratorFiltersCreatesSavesAndDeletesVid
   EXPECT_EQ(*stored.get(FieldPath("titel"))->stringValue(), "Kommagetallen");
   EXPECT_EQ(stored.get(FieldPath("afbeelding"))->arrayValue()->front().referenceValue()->path, "bestanden/" + thumbnailID);
   EXPECT_EQ(stored.get(FieldPath("bestanden"))->arrayValue()->size(), 1u);
+  EXPECT_EQ(*stored.get(FieldPath("bestanden"))->arrayValue()->front().mapValue()->at("displayName").stringValue(),
+            "Werkblad breuken");
   EXPECT_EQ(stored.get(FieldPath("vak"))->referenceValue()->path, "vakken/rekenen");
   EXPECT_EQ(*stored.get(FieldPath("order")), DocumentValue(0));  // before "breuken" (1)
   EXPECT_EQ(*stored.get(FieldPath("school"))->referenceValue(), (DocumentReference{tenantDb().name(), "scholen/lokale-school"}));
