@@ -14,7 +14,7 @@ namespace {
 
 constexpr std::array<std::string_view, 4> kLanguages{"nl", "en", "de", "fr"};
 
-constexpr std::array<std::string_view, 20> kKeys{
+constexpr std::array<std::string_view, 21> kKeys{
     "ADMIN.UPDATE_SUCCESS",
     "ADMIN.CHANGES_SAVED",
     "ADMIN.ROLE_NOT_GRANTABLE",
@@ -26,6 +26,7 @@ constexpr std::array<std::string_view, 20> kKeys{
     "FILE.UNAVAILABLE",
     "COMMON.NO_CONNECTION",
     "CHAT.GENERIC_ERROR",
+    "ERRORS.NOT_SERVED",
     "ADMIN.ERRORS.BULK_SELECTION",
     "ADMIN.DUO_IMPORT.IMPORTED",
     "ADMIN.AI_POLICY.SAVED",
@@ -54,6 +55,7 @@ const std::map<std::string_view, Table, std::less<>>& tables() {
            {"FILE.UNAVAILABLE", "Dit is niet meer beschikbaar of is intussen gewijzigd. Laad de gegevens opnieuw."},
            {"COMMON.NO_CONNECTION", "Geen verbinding. Controleer je internet en probeer het opnieuw."},
            {"CHAT.GENERIC_ERROR", "Er ging iets mis. Probeer het opnieuw."},
+           {"ERRORS.NOT_SERVED", "Dit onderdeel is niet beschikbaar op deze server."},
            {"ADMIN.ERRORS.BULK_SELECTION", "Kies 1 tot 100 verschillende accounts en een geldige actie."},
            {"ADMIN.DUO_IMPORT.IMPORTED", "{{aantal}} scholen toegevoegd."},
            {"ADMIN.AI_POLICY.SAVED", "Het AI-beleid is opgeslagen."},
@@ -77,6 +79,7 @@ const std::map<std::string_view, Table, std::less<>>& tables() {
            {"FILE.UNAVAILABLE", "This is no longer available or was changed meanwhile. Please reload."},
            {"COMMON.NO_CONNECTION", "No connection. Check your internet and try again."},
            {"CHAT.GENERIC_ERROR", "Something went wrong. Please try again."},
+           {"ERRORS.NOT_SERVED", "This part is not available on this server."},
            {"ADMIN.ERRORS.BULK_SELECTION", "Choose 1 to 100 different accounts and a valid action."},
            {"ADMIN.DUO_IMPORT.IMPORTED", "{{aantal}} schools added."},
            {"ADMIN.AI_POLICY.SAVED", "The AI policy has been saved."},
@@ -100,6 +103,7 @@ const std::map<std::string_view, Table, std::less<>>& tables() {
            {"FILE.UNAVAILABLE", "Dies ist nicht mehr verfügbar oder wurde inzwischen geändert. Bitte neu laden."},
            {"COMMON.NO_CONNECTION", "Keine Verbindung. Prüfe dein Internet und versuche es erneut."},
            {"CHAT.GENERIC_ERROR", "Etwas ist schiefgelaufen. Bitte versuche es erneut."},
+           {"ERRORS.NOT_SERVED", "Dieser Bereich ist auf diesem Server nicht verfügbar."},
            {"ADMIN.ERRORS.BULK_SELECTION", "Wähle 1 bis 100 verschiedene Konten und eine gültige Aktion."},
            {"ADMIN.DUO_IMPORT.IMPORTED", "{{aantal}} Schulen hinzugefügt."},
            {"ADMIN.AI_POLICY.SAVED", "Die KI-Richtlinie wurde gespeichert."},
@@ -123,6 +127,7 @@ const std::map<std::string_view, Table, std::less<>>& tables() {
            {"FILE.UNAVAILABLE", "Ceci n'est plus disponible ou a été modifié entre-temps. Veuillez recharger."},
            {"COMMON.NO_CONNECTION", "Pas de connexion. Vérifiez votre internet et réessayez."},
            {"CHAT.GENERIC_ERROR", "Une erreur s'est produite. Veuillez réessayer."},
+           {"ERRORS.NOT_SERVED", "Cette partie n'est pas disponible sur ce serveur."},
            {"ADMIN.ERRORS.BULK_SELECTION", "Choisissez de 1 à 100 comptes différents et une action valide."},
            {"ADMIN.DUO_IMPORT.IMPORTED", "{{aantal}} écoles ajoutées."},
            {"ADMIN.AI_POLICY.SAVED", "La politique d'IA a été enregistrée."},
@@ -200,6 +205,11 @@ std::string callableErrorMessage(const std::exception& error, std::string_view l
     return foundation::nativeErrorMessage(error);
   }
   if (isConnectionFailure(error)) return adminText("COMMON.NO_CONNECTION", language);
+  // A callable nothing serves here: trying again will not help.
+  if (const auto* functionsError = dynamic_cast<const backend::FunctionsError*>(&error);
+      functionsError && functionsError->code() == backend::FunctionsErrorCode::unimplemented) {
+    return adminText("ERRORS.NOT_SERVED", language);
+  }
   if (dynamic_cast<const backend::BackendError*>(&error) || dynamic_cast<const backend::FunctionsError*>(&error)) {
     return adminText("CHAT.GENERIC_ERROR", language);
   }
