@@ -2022,9 +2022,15 @@ TEST_F(ChatRoadTest, DictationFromARecordingLandsInTheChatsComposer) {
 
   composer::DictationController* dictation = openChat()->dictation();
   ASSERT_NE(dictation, nullptr);
-  auto* button = testing::findItemBelow(qobject_cast<QQuickItem*>(chatComposer), [](QQuickItem* item) {
-    return item->objectName() == "dictateButton";
-  });
+  // The button is made once the composer knows it can dictate, which it
+  // learns after the chat is shown.
+  QQuickItem* button = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    button = testing::findItemBelow(qobject_cast<QQuickItem*>(chatComposer), [](QQuickItem* item) {
+      return item->objectName() == "dictateButton";
+    });
+    return button != nullptr && button->isVisible();
+  }, 10000));
   ASSERT_NO_FATAL_FAILURE(clickItem(button));
   ASSERT_TRUE(QTest::qWaitFor([&] { return dictation->recording() && microphones->listening(); }, 60000))
       << dictation->errorKey().toStdString();
@@ -2381,10 +2387,15 @@ TEST_F(ChatRoadTest, TheProgressLineOfAChatOpenedAgainMidRunKeepsTheRunsStart) {
   testing::WarningCollector warnings;
   ASSERT_NO_FATAL_FAILURE(signIn());
   ASSERT_NO_FATAL_FAILURE(sendFromStart("Welke steden liggen in Nederland?"));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return model.streaming() && openChat() != nullptr && openChat()->running(); }, 30000));
+  // The model may be answering before the window has taken the run over
+  // from its preparation (that step is posted to this thread): wait for both.
+  const chatrun::LiveRun* live = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    if (!model.streaming() || openChat() == nullptr || !openChat()->running()) return false;
+    live = app->chatScreens()->coordinator().liveRun(openChat()->chatIdText().toStdString());
+    return live != nullptr;
+  }, 30000));
   const QString chatId = openChat()->chatIdText();
-  const chatrun::LiveRun* live = app->chatScreens()->coordinator().liveRun(chatId.toStdString());
-  ASSERT_NE(live, nullptr);
   const auto startedAt = live->startedAt();
 
   workspace->setDestination(workspace::Destination::of(workspace::Destination::Kind::start));
