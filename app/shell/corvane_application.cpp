@@ -487,6 +487,10 @@ void CorvaneApplication::beginLoadingWindow(QQmlApplicationEngine& engine) {
 }
 
 bool CorvaneApplication::start(QQmlApplicationEngine& engine) {
+  // Read before the restore begins: the restore may write the settings
+  // file meanwhile, and a read waits for that write to reach the disk.
+  const std::string frameKey = std::string("native.windowFrame.") + kFrameName;
+  const std::optional<core::JSONValue> savedFrame = settings_->get(frameKey);
   // The session is read on the preparing thread while the window is built.
   root_->restoreAtLaunch();
   registerQmlModules(engine);
@@ -517,15 +521,15 @@ bool CorvaneApplication::start(QQmlApplicationEngine& engine) {
   if (engine.rootObjects().isEmpty()) return false;
   window_ = qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst());
   engine_ = &engine;
-  if (window_) autosaveFrame(*window_);
+  if (window_) autosaveFrame(*window_, frameKey, savedFrame);
   startServices();
   return window_ != nullptr;
 }
 
-void CorvaneApplication::autosaveFrame(QQuickWindow& window) {
+void CorvaneApplication::autosaveFrame(QQuickWindow& window, const std::string& key,
+                                       const std::optional<core::JSONValue>& saved) {
   // The frame saved under the window's name is applied before saving starts.
-  const std::string key = std::string("native.windowFrame.") + kFrameName;
-  if (const auto saved = settings_->get(key); saved && saved->isObject()) {
+  if (saved && saved->isObject()) {
     const auto number = [&](std::string_view name) {
       const core::JSONValue* value = saved->member(name);
       return value != nullptr ? static_cast<int>(value->numberValue().value_or(0)) : 0;
@@ -576,18 +580,39 @@ void CorvaneApplication::attachSystemServices() {
 }
 
 void CorvaneApplication::startServices() {
-  // After the first frame; the swap may come from the render thread.
-  if (window_) {
-    connect(window_.data(), &QQuickWindow::frameSwapped, this, &CorvaneApplication::attachSystemServices,
-            static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
-  } else {
+  // After the first frame that shows the restored session (or the sign-in)
+  // rather than the launch; the swap may come from the render thread. Made
+  // while the session is still being restored, they kept the GUI thread from
+  // making the signed-in window once the restore was through. A launch that
+  // lasts gets them a second after its first frame all the same. The
+  // minimum-version read starts then too: its answer comes after the first
+  // frame anyway, and its reading thread, made before, waited for the
+  // dynamic loader while the runtime's libraries were loading.
+  auto done = std::make_shared<bool>(false);
+  const auto afterFirstFrame = [this, done] {
+    if (*done) return;
+    *done = true;
     attachSystemServices();
+    gate_->check(false);
+  };
+  if (window_) {
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = connect(window_.data(), &QQuickWindow::frameSwapped, this, [this, connection, afterFirstFrame] {
+      if (root_->phase() == RootModel::Phase::launching) return;
+      disconnect(*connection);
+      afterFirstFrame();
+    }, Qt::QueuedConnection);
+    QTimer::singleShot(kLaunchServicesWait, this, [connection, afterFirstFrame] {
+      disconnect(*connection);
+      afterFirstFrame();
+    });
+  } else {
+    afterFirstFrame();
   }
   updater_->startAutomaticChecks([this] {
     const auto* workspace = qobject_cast<workspace::WorkspaceModel*>(appModel_->workspace());
     return workspace != nullptr && workspace->offlineMode();
   });
-  gate_->check(false);
   connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
     if (state == Qt::ApplicationActive) gate_->check(false);
   });

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <exception>
 #include <filesystem>
@@ -225,7 +226,10 @@ class CorvaneApplication final : public QObject {
 
  private:
   static constexpr const char* kFrameName = "CorvaneMainWindow";
-  void autosaveFrame(QQuickWindow& window);
+  // The longest a launch that lasts keeps the system services and the
+  // minimum-version read waiting after its first frame.
+  static constexpr std::chrono::milliseconds kLaunchServicesWait{1000};
+  void autosaveFrame(QQuickWindow& window, const std::string& key, const std::optional<core::JSONValue>& saved);
   static void bringForward(QQuickWindow& window);
   void startServices();
   // The backend and the session's assembly, made on the preparing thread,

@@ -24,8 +24,14 @@ QVariantMap toVariant(const MenuItem& item) {
 }  // namespace
 
 MenuModel::MenuModel(Text text, std::string productName, QObject* parent)
-    : QObject(parent), text_(std::move(text)), productName_(std::move(productName)) {
-  rebuild();
+    : QObject(parent), text_(std::move(text)), productName_(std::move(productName)) {}
+
+QVariantList MenuModel::menus() const {
+  if (!built_) {
+    menus_ = build();
+    built_ = true;
+  }
+  return menus_;
 }
 
 void MenuModel::setFocus(MenuFocus focus) {
@@ -50,6 +56,14 @@ void MenuModel::trigger(const QString& command) {
 }
 
 void MenuModel::rebuild() {
+  if (!built_) return;  // nobody has read them yet: the first read builds them
+  QVariantList list = build();
+  if (list == menus_) return;
+  menus_ = list;
+  Q_EMIT menusChanged();
+}
+
+QVariantList MenuModel::build() const {
   auto menus = buildMenus(focus_, text_);
   // The standard menus of the platform: titles, and the quit item.
   for (Menu& menu : menus) {
@@ -76,9 +90,7 @@ void MenuModel::rebuild() {
     map.insert(QStringLiteral("items"), items);
     list << map;
   }
-  if (list == menus_) return;
-  menus_ = list;
-  Q_EMIT menusChanged();
+  return list;
 }
 
 }  // namespace corvane::app

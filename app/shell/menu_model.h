@@ -24,7 +24,9 @@ class MenuModel final : public QObject {
 
   MenuModel(Text text, std::string productName, QObject* parent = nullptr);
 
-  QVariantList menus() const { return menus_; }
+  // Built on the first read: the labels wait for the interface language's
+  // catalogue, which is still being read while the application is set up.
+  QVariantList menus() const;
   void setFocus(MenuFocus focus);
   const MenuFocus& focus() const noexcept { return focus_; }
   // "go:" commands share the handler "go", "inspector:" ones "inspector";
@@ -41,7 +43,10 @@ class MenuModel final : public QObject {
   std::string productName_;
   MenuFocus focus_;
   std::map<std::string, std::function<void(const std::string&)>> handlers_;
-  QVariantList menus_;
+  QVariantList build() const;
+
+  mutable QVariantList menus_;
+  mutable bool built_ = false;
 };
 
 }  // namespace corvane::app

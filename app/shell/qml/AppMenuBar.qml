@@ -15,6 +15,10 @@ MenuBar {
     objectName: "menuBar"
     required property QtObject menuModel
     property bool itemsMade: false
+    // While the session is being restored the items wait for the frame
+    // after it (which the restore's window would otherwise wait for), a
+    // second at most.
+    property bool holdItems: false
     // [{ id, title }] of the menus shown.
     property var heads: []
 
@@ -75,8 +79,13 @@ MenuBar {
     // the items follow once that frame is through.
     Connections {
         target: bar.Window.window
-        enabled: !bar.itemsMade
+        enabled: !bar.itemsMade && !bar.holdItems
         function onAfterAnimating() { Qt.callLater(bar.makeItems) }
+    }
+    Timer {
+        interval: 1000
+        running: !bar.itemsMade
+        onTriggered: bar.makeItems()
     }
 
     // A submenu's own item belongs to its menu, which lets it go; the

@@ -34,7 +34,10 @@ ApplicationWindow {
 
     Binding { target: Theme; property: "dark"; value: window.app.appearance.dark }
 
-    menuBar: AppMenuBar { menuModel: window.app.menus }
+    menuBar: AppMenuBar {
+        menuModel: window.app.menus
+        holdItems: window.app.root.phase === "launching"
+    }
 
     Loader {
         id: content

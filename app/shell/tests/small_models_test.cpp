@@ -104,5 +104,34 @@ TEST(MenuModelTest, RoutesCommandsWithTheirArgument) {
   EXPECT_EQ(menus[0].toMap().value("items").toList().last().toMap().value("shortcut").toString(), "Ctrl+Q");
 }
 
+// The labels are looked up on the first read only: making the model (and
+// moving its focus) at start does not wait for the language's catalogue.
+TEST(MenuModelTest, LooksItsLabelsUpOnTheFirstReadAndFollowsChangesAfterIt) {
+  int lookups = 0;
+  std::string suffix;
+  MenuModel model([&](std::string_view key) {
+    ++lookups;
+    return std::string(key) + suffix;
+  }, "Velmora");
+  QSignalSpy changed(&model, &MenuModel::menusChanged);
+  model.setFocus(MenuFocus{});
+  model.rebuild();
+  EXPECT_EQ(lookups, 0);
+  EXPECT_EQ(changed.count(), 0);
+
+  const QVariantList first = model.menus();
+  EXPECT_GT(lookups, 0);
+  EXPECT_EQ(first[1].toMap().value("title").toString(), "NATIVE.MENU.FILE");
+  EXPECT_EQ(model.menus(), first) << "a second read builds nothing new";
+
+  // Once read, a new language's labels come with a change.
+  suffix = "!";
+  model.rebuild();
+  EXPECT_EQ(changed.count(), 1);
+  EXPECT_EQ(model.menus()[1].toMap().value("title").toString(), "NATIVE.MENU.FILE!");
+  model.rebuild();
+  EXPECT_EQ(changed.count(), 1) << "the same labels again change nothing";
+}
+
 }  // namespace
 }  // namespace corvane::app

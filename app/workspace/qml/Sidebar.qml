@@ -414,82 +414,98 @@ Rectangle {
 
     // The rename alert and the delete confirmation the row menu opens; each
     // is open while the model holds its chat, and closing it in any way
-    // lets the chat go.
+    // lets the chat go. Each is made the first time it opens, then kept.
+    property var renameDialog: null
+    property var deleteDialog: null
     Connections {
         target: sidebar
         function onDialogsChanged() {
-            if (sidebar.renaming) renameDialog.open()
-            else renameDialog.close()
-            if (sidebar.deleting) deleteDialog.open()
-            else deleteDialog.close()
+            if (sidebar.renaming && !root.renameDialog)
+                root.renameDialog = renameDialogComponent.createObject(root)
+            if (root.renameDialog) {
+                if (sidebar.renaming) root.renameDialog.open()
+                else root.renameDialog.close()
+            }
+            if (sidebar.deleting && !root.deleteDialog)
+                root.deleteDialog = deleteDialogComponent.createObject(root)
+            if (root.deleteDialog) {
+                if (sidebar.deleting) root.deleteDialog.open()
+                else root.deleteDialog.close()
+            }
         }
     }
-    Dialog {
-        id: renameDialog
-        objectName: "renameDialog"
-        parent: root.Window.window !== null ? root.Window.window.contentItem : root
-        anchors.centerIn: parent
-        width: 360
-        modal: true
-        title: root.say("HISTORY.CARD.TOOLTIPS.EDIT_TITLE")
-        onClosed: sidebar.cancelRename()
-        contentItem: TextField {
-            id: renameField
-            objectName: "renameField"
-            placeholderText: root.say("HISTORY.CARD.TOOLTIPS.EDIT_TITLE")
-            text: sidebar.newTitle
-            onTextEdited: sidebar.newTitle = text
-            onAccepted: sidebar.saveRename()
-        }
-        onOpened: {
-            renameField.text = sidebar.newTitle
-            renameField.selectAll()
-            renameField.forceActiveFocus()
-        }
-        footer: DialogButtonBox {
-            Button {
-                objectName: "renameCancel"
-                text: root.say("COMMON.CANCEL")
-                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
-                onClicked: sidebar.cancelRename()
+    Component {
+        id: renameDialogComponent
+        Dialog {
+            id: renameDialog
+            objectName: "renameDialog"
+            parent: root.Window.window !== null ? root.Window.window.contentItem : root
+            anchors.centerIn: parent
+            width: 360
+            modal: true
+            title: root.say("HISTORY.CARD.TOOLTIPS.EDIT_TITLE")
+            onClosed: sidebar.cancelRename()
+            contentItem: TextField {
+                id: renameField
+                objectName: "renameField"
+                placeholderText: root.say("HISTORY.CARD.TOOLTIPS.EDIT_TITLE")
+                text: sidebar.newTitle
+                onTextEdited: sidebar.newTitle = text
+                onAccepted: sidebar.saveRename()
             }
-            Button {
-                objectName: "renameSave"
-                text: root.say("COMMON.SAVE")
-                highlighted: true
-                DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
-                onClicked: sidebar.saveRename()
+            onOpened: {
+                renameField.text = sidebar.newTitle
+                renameField.selectAll()
+                renameField.forceActiveFocus()
+            }
+            footer: DialogButtonBox {
+                Button {
+                    objectName: "renameCancel"
+                    text: root.say("COMMON.CANCEL")
+                    DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+                    onClicked: sidebar.cancelRename()
+                }
+                Button {
+                    objectName: "renameSave"
+                    text: root.say("COMMON.SAVE")
+                    highlighted: true
+                    DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
+                    onClicked: sidebar.saveRename()
+                }
             }
         }
     }
 
-    Dialog {
-        id: deleteDialog
-        objectName: "deleteDialog"
-        parent: root.Window.window !== null ? root.Window.window.contentItem : root
-        anchors.centerIn: parent
-        width: 380
-        modal: true
-        title: root.say("HISTORY.CARD.DIALOGS.DELETE_CONFIRMATION.TITLE")
-        onClosed: sidebar.cancelDelete()
-        contentItem: Label {
-            objectName: "deleteMessage"
-            text: sidebar.deleteMessage
-            color: Theme.text
-            wrapMode: Text.Wrap
-        }
-        footer: DialogButtonBox {
-            Button {
-                objectName: "deleteCancel"
-                text: root.say("COMMON.CANCEL")
-                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
-                onClicked: sidebar.cancelDelete()
+    Component {
+        id: deleteDialogComponent
+        Dialog {
+            id: deleteDialog
+            objectName: "deleteDialog"
+            parent: root.Window.window !== null ? root.Window.window.contentItem : root
+            anchors.centerIn: parent
+            width: 380
+            modal: true
+            title: root.say("HISTORY.CARD.DIALOGS.DELETE_CONFIRMATION.TITLE")
+            onClosed: sidebar.cancelDelete()
+            contentItem: Label {
+                objectName: "deleteMessage"
+                text: sidebar.deleteMessage
+                color: Theme.text
+                wrapMode: Text.Wrap
             }
-            Button {
-                objectName: "deleteConfirm"
-                text: root.say("COMMON.DELETE")
-                DialogButtonBox.buttonRole: DialogButtonBox.DestructiveRole
-                onClicked: sidebar.confirmDelete()
+            footer: DialogButtonBox {
+                Button {
+                    objectName: "deleteCancel"
+                    text: root.say("COMMON.CANCEL")
+                    DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+                    onClicked: sidebar.cancelDelete()
+                }
+                Button {
+                    objectName: "deleteConfirm"
+                    text: root.say("COMMON.DELETE")
+                    DialogButtonBox.buttonRole: DialogButtonBox.DestructiveRole
+                    onClicked: sidebar.confirmDelete()
+                }
             }
         }
     }
