@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 #include <system_error>
+#include <utility>
 
 #include "corvane/foundation/app_folders.h"
 #include "corvane/foundation/foundation_error.h"
@@ -93,42 +94,58 @@ SettingsStore::SettingsStore(std::filesystem::path file) : file_(std::move(file)
 }
 
 std::optional<core::JSONValue> SettingsStore::get(std::string_view key) const {
-  std::lock_guard lock(mutex_);
+  std::shared_lock lock(valuesMutex_);
   if (const auto* value = values_.find(key)) return *value;
   return std::nullopt;
 }
 
 std::optional<std::string> SettingsStore::string(std::string_view key) const {
-  std::lock_guard lock(mutex_);
+  std::shared_lock lock(valuesMutex_);
   if (const auto* value = values_.find(key); value != nullptr && value->isString()) return *value->stringValue();
   return std::nullopt;
 }
 
 void SettingsStore::set(const std::string& key, core::JSONValue value) {
-  std::lock_guard lock(mutex_);
-  // The same value again writes nothing (every start sets the language's
-  // keys; the window should not wait for a file written for nothing).
-  if (const core::JSONValue* current = values_.find(key); current != nullptr && *current == value) return;
-  core::JSONObject next = values_;
+  std::lock_guard write(writeMutex_);
+  core::JSONObject next;
+  {
+    std::shared_lock lock(valuesMutex_);
+    // The same value again writes nothing (every start sets the language's
+    // keys; the window should not wait for a file written for nothing).
+    if (const core::JSONValue* current = values_.find(key); current != nullptr && *current == value) return;
+    next = values_;
+  }
   next.set(key, std::move(value));
-  writeLocked(next);
-  values_ = std::move(next);
+  commitLocked(std::move(next));
 }
 
 void SettingsStore::remove(std::string_view key) {
-  std::lock_guard lock(mutex_);
-  if (!values_.contains(key)) return;
-  core::JSONObject next = values_;
+  std::lock_guard write(writeMutex_);
+  core::JSONObject next;
+  {
+    std::shared_lock lock(valuesMutex_);
+    if (!values_.contains(key)) return;
+    next = values_;
+  }
   next.erase(key);
-  writeLocked(next);
-  values_ = std::move(next);
+  commitLocked(std::move(next));
 }
 
-void SettingsStore::writeLocked(const core::JSONObject& values) const {
+void SettingsStore::commitLocked(core::JSONObject next) {
+  // Only writes change values_, and they take turns: what was copied above
+  // is still current. A failed write throws here and leaves values_ alone.
+  writeFile(next);
+  std::unique_lock lock(valuesMutex_);
+  std::swap(values_, next);
+  // The old values are freed after the lock, with `next`.
+}
+
+void SettingsStore::writeFile(const core::JSONObject& values) const {
   const std::string text = core::JSONValue(values).jsonString(true) + "\n";
   if (file_.has_parent_path()) makePrivateFolder(file_.parent_path());
   TempFile temp(file_);
   temp.write(text);
+  if (writeHook_) writeHook_();
   temp.commit(file_);
 }
 

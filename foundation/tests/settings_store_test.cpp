@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <atomic>
+#include <chrono>
 #include <fstream>
+#include <future>
 #include <sstream>
 #include <thread>
 
@@ -111,6 +114,64 @@ TEST_F(SettingsStoreTest, ConcurrentWritersLoseNoKey) {
   for (int t = 0; t < 4; ++t) {
     for (int i = 0; i < 10; ++i) EXPECT_EQ(reopened.get("k" + std::to_string(t) + "." + std::to_string(i)), JSONValue(i));
   }
+}
+
+TEST_F(SettingsStoreTest, ReadsDoNotWaitForASlowWrite) {
+  SettingsStore store(file_);
+  store.set("window.frame", "10,10,800,600");
+  store.set("k", 1);
+  // A write held between its synced temporary and the rename, as a slow disk would.
+  std::promise<void> writing;
+  std::future<void> writeHeld = writing.get_future();
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  bool held = false;
+  store.setWriteHook([&] {
+    if (held) return;
+    held = true;
+    writing.set_value();
+    released.wait_for(std::chrono::seconds(10));
+  });
+  std::thread writer([&] { store.set("k", 2); });
+  writeHeld.wait();
+  // The reads answer at once, with the values from before the write.
+  const auto readAt = std::chrono::steady_clock::now();
+  EXPECT_EQ(store.get("k"), JSONValue(1));
+  EXPECT_EQ(store.string("window.frame"), "10,10,800,600");
+  EXPECT_LT(std::chrono::steady_clock::now() - readAt, std::chrono::seconds(2));
+  EXPECT_EQ(SettingsStore(file_).get("k"), JSONValue(1));  // the file is still the old, whole one
+  // A second write waits its turn and builds on the first.
+  std::thread second([&] { store.set("other", true); });
+  release.set_value();
+  writer.join();
+  second.join();
+  EXPECT_EQ(store.get("k"), JSONValue(2));
+  SettingsStore reopened(file_);
+  EXPECT_EQ(reopened.get("k"), JSONValue(2));
+  EXPECT_EQ(reopened.get("other"), JSONValue(true));
+  EXPECT_EQ(reopened.string("window.frame"), "10,10,800,600");
+}
+
+TEST_F(SettingsStoreTest, ReadersSeeOnlyWholeValuesWhileWritersRun) {
+  SettingsStore store(file_);
+  store.set("n", 0);
+  std::atomic<bool> done{false};
+  std::thread writer([&] {
+    for (int i = 1; i <= 50; ++i) store.set("n", i);
+    done = true;
+  });
+  // Every read gives a number that only grows.
+  int last = 0;
+  while (!done) {
+    const auto value = store.get("n");
+    ASSERT_TRUE(value && value->numberValue());
+    const int now = static_cast<int>(*value->numberValue());
+    EXPECT_GE(now, last);
+    last = now;
+  }
+  writer.join();
+  EXPECT_EQ(store.get("n"), JSONValue(50));
+  EXPECT_EQ(SettingsStore(file_).get("n"), JSONValue(50));
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <optional>
+#include <shared_mutex>
 #include <string>
 #include <string_view>
 
@@ -41,12 +43,22 @@ class SettingsStore {
   // As set(); removing a missing key writes nothing.
   void remove(std::string_view key);
 
+  // Called by every write once the new file is written and synced, before
+  // it replaces the old one, with the values' lock free (tests make a
+  // write slow with it). Set it before the store is shared.
+  void setWriteHook(std::function<void()> hook) { writeHook_ = std::move(hook); }
+
  private:
-  void writeLocked(const core::JSONObject& values) const;
+  // Writes `next` to the file and then makes it the values; the caller
+  // holds writeMutex_.
+  void commitLocked(core::JSONObject next);
+  void writeFile(const core::JSONObject& values) const;
 
   std::filesystem::path file_;
-  mutable std::mutex mutex_;
+  std::mutex writeMutex_;                   // one write at a time
+  mutable std::shared_mutex valuesMutex_;  // held only to read or swap values_
   core::JSONObject values_;
+  std::function<void()> writeHook_;
 };
 
 }  // namespace corvane::foundation
