@@ -1,8 +1,9 @@
 #include "ui/icon_map.h"
 
-#include <algorithm>
 #include <mutex>
 #include <set>
+#include <tuple>
+#include <unordered_map>
 
 #include <QDebug>
 #include <QPainter>
@@ -19,11 +20,19 @@ namespace {
 std::mutex gRootMutex;
 std::optional<fs::path> gThemeRoot;
 
+// Every icon binding of the views looks its symbol up.
 const IconEntry* findEntry(std::string_view symbol) {
-  const auto& all = IconMap::entries();
-  auto found = std::find_if(all.begin(), all.end(), [&](const IconEntry& e) { return e.symbol == symbol; });
-  return found == all.end() ? nullptr : &*found;
+  static const auto index = [] {
+    std::unordered_map<std::string_view, const IconEntry*> bySymbol;
+    for (const IconEntry& entry : IconMap::entries()) bySymbol.emplace(entry.symbol, &entry);  // the first one counts
+    return bySymbol;
+  }();
+  const auto found = index.find(symbol);
+  return found == index.end() ? nullptr : found->second;
 }
+
+// A size's icons past this many are drawn again rather than kept.
+constexpr std::size_t kMaxShapes = 1024;
 
 }  // namespace
 
@@ -264,6 +273,24 @@ std::string IconMap::glyph(std::string_view symbol) const {
 IconImageProvider::IconImageProvider(IconMap map)
     : QQuickImageProvider(QQuickImageProvider::Image), map_(std::move(map)) {}
 
+QImage IconImageProvider::shape(const fs::path& file, QSize size) {
+  const auto key = std::make_tuple(file.string(), size.width(), size.height());
+  std::lock_guard lock(mutex_);
+  if (const auto found = shapes_.find(key); found != shapes_.end()) return found->second;
+  QImage image;
+  QSvgRenderer renderer(QString::fromStdString(file.string()));
+  if (renderer.isValid()) {
+    image = QImage(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    renderer.render(&painter);
+  }
+  if (shapes_.size() >= kMaxShapes) shapes_.clear();
+  shapes_.emplace(key, image);
+  return image;
+}
+
 QImage IconImageProvider::requestImage(const QString& id, QSize* size, const QSize& requestedSize) {
   const qsizetype query = id.indexOf('?');
   const QString symbol = id.left(query);
@@ -274,20 +301,19 @@ QImage IconImageProvider::requestImage(const QString& id, QSize* size, const QSi
   }
   const QSize target(requestedSize.width() > 0 ? requestedSize.width() : 16,
                      requestedSize.height() > 0 ? requestedSize.height() : 16);
-  QImage image(target, QImage::Format_ARGB32_Premultiplied);
-  image.fill(Qt::transparent);
-  if (auto file = map_.file(symbol.toStdString())) {
-    QSvgRenderer renderer(QString::fromStdString(file->string()));
-    if (renderer.isValid()) {
-      QPainter painter(&image);
-      painter.setRenderHint(QPainter::Antialiasing);
-      renderer.render(&painter);
-      // The symbolic icons are one-colour shapes: paint them in the asked colour.
-      painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
-      painter.fillRect(image.rect(), color);
-    }
-  }
   if (size) *size = target;
+  const auto file = map_.file(symbol.toStdString());
+  QImage image = file ? shape(*file, target) : QImage();
+  if (image.isNull()) {
+    image = QImage(target, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    return image;
+  }
+  // The symbolic icons are one-colour shapes: paint them in the asked colour
+  // (on this image's own copy of the kept shape).
+  QPainter painter(&image);
+  painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+  painter.fillRect(image.rect(), color);
   return image;
 }
 

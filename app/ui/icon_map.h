@@ -1,9 +1,12 @@
 #pragma once
 
 #include <filesystem>
+#include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include <QColor>
@@ -49,13 +52,20 @@ class IconMap {
 
 // Draws a symbol's SVG at the requested size in one colour (the theme's
 // symbolic icons are single-colour shapes): image://corvane-icon/<symbol>?color=#rrggbb.
+// Each file is read and drawn once per size; every colour of it is a fill
+// of that shape (the views ask for the same symbols in several colours).
 class IconImageProvider final : public QQuickImageProvider {
  public:
   explicit IconImageProvider(IconMap map);
   QImage requestImage(const QString& id, QSize* size, const QSize& requestedSize) override;
 
  private:
+  // The file drawn at `size`, null when it cannot be drawn.
+  QImage shape(const std::filesystem::path& file, QSize size);
+
   IconMap map_;
+  std::mutex mutex_;  // images may be asked for on the image reader's thread too
+  std::map<std::tuple<std::string, int, int>, QImage> shapes_;
 };
 
 // What QML sees of the map: `Icons.source(name, color)` (empty when the

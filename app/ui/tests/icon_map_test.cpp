@@ -5,6 +5,7 @@
 #include <QQuickItem>
 
 #include <fstream>
+#include <vector>
 
 #include "testing/view_harness.h"
 #include "ui/icon_map.h"
@@ -76,6 +77,41 @@ TEST_F(IconMapTest, ProviderDrawsTheShapeInTheAskedColour) {
   const QImage empty = provider.requestImage("nothing", &size, QSize());
   EXPECT_EQ(size, QSize(16, 16));
   EXPECT_EQ(empty.pixelColor(8, 8).alpha(), 0);
+}
+
+// The provider keeps each file's shape per size: colours and sizes asked
+// one after the other each get their own, and an image handed out keeps
+// its colour when the next colour of the same shape is asked for.
+TEST_F(IconMapTest, ProviderKeepsEveryColourAndSizeApart) {
+  IconImageProvider provider{IconMap(root_)};
+  struct Ask {
+    const char* color;
+    int side;
+    QColor expected;
+  };
+  const std::vector<Ask> asks{{"%23ff0000", 24, QColor(255, 0, 0)},
+                              {"%230000ff", 24, QColor(0, 0, 255)},
+                              {"%2300ff00", 16, QColor(0, 255, 0)},
+                              {"%23ff0000", 24, QColor(255, 0, 0)}};
+  std::vector<QImage> handedOut;
+  for (const Ask& ask : asks) {
+    QSize size;
+    handedOut.push_back(provider.requestImage(QString("doc.on.doc?color=") + ask.color, &size, QSize(ask.side, ask.side)));
+    EXPECT_EQ(size, QSize(ask.side, ask.side));
+  }
+  for (std::size_t i = 0; i < asks.size(); ++i) {
+    EXPECT_EQ(handedOut[i].size(), QSize(asks[i].side, asks[i].side)) << i;
+    EXPECT_EQ(handedOut[i].pixelColor(asks[i].side / 2, asks[i].side / 2), asks[i].expected) << i;
+  }
+  // A file that is not a drawing gives an empty image, also when asked again.
+  std::ofstream(root_ / "actions/edit-copy-symbolic.svg", std::ios::trunc) << "not svg";
+  IconImageProvider broken{IconMap(root_)};
+  for (int round = 0; round < 2; ++round) {
+    QSize size;
+    const QImage image = broken.requestImage("doc.on.doc?color=%23ff0000", &size, QSize(20, 20));
+    EXPECT_EQ(size, QSize(20, 20));
+    EXPECT_EQ(image.pixelColor(10, 10).alpha(), 0);
+  }
 }
 
 TEST_F(IconMapTest, BridgeGivesNoSourceWithoutTheFile) {
