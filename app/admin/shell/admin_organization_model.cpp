@@ -252,8 +252,7 @@ void AdminOrganizationModel::openRecord(const QString& id) {
   if (it == records_.end()) return;
   editing_ = *it;
   values_.clear();
-  dirty_.clear();
-  leave_ = false;
+  unsaved_.clear();
   editorError_.clear();
   model_.setError(std::nullopt);
   model_.setNotice(std::nullopt);
@@ -267,8 +266,7 @@ void AdminOrganizationModel::openNew() {
   if (!canCreate()) return;
   editing_ = AdminManagedRecord{};
   values_.clear();
-  dirty_.clear();
-  leave_ = false;
+  unsaved_.clear();
   editorError_.clear();
   model_.setError(std::nullopt);
   model_.setNotice(std::nullopt);
@@ -287,6 +285,7 @@ QVariantList AdminOrganizationModel::editorFields() const {
   QVariantList out;
   if (!editing_) return out;
   const bool existing = !editing_->id.empty();
+  const auto& typed = unsaved_.changedKeys();
   for (const auto& field : form_.fields) {
     const std::string text = values_.contains(field.key) ? values_.at(field.key) : std::string();
     QVariantList options;
@@ -296,7 +295,7 @@ QVariantList AdminOrganizationModel::editorFields() const {
                               {"label", q(texts_.text(field.label))},
                               {"kind", q(field.kind)},
                               {"text", q(text)},
-                              {"valid", editorFieldIsValid(field, text, existing, dirty_.contains(field.key))},
+                              {"valid", editorFieldIsValid(field, text, existing, typed.contains(field.key))},
                               {"options", options}});
   }
   return out;
@@ -308,17 +307,17 @@ bool AdminOrganizationModel::fieldValid(const QString& key) const {
   for (const auto& field : form_.fields)
     if (field.key == k)
       return editorFieldIsValid(field, values_.contains(k) ? values_.at(k) : std::string(), !editing_->id.empty(),
-                                dirty_.contains(k));
+                                unsaved_.changedKeys().contains(k));
   return false;
 }
 
 bool AdminOrganizationModel::canSave() const {
   if (!editing_ || model_.busy()) return false;
   const bool existing = !editing_->id.empty();
-  if (existing && dirty_.empty()) return false;
+  if (existing && !unsaved_.dirty()) return false;
   for (const auto& field : form_.fields) {
     const std::string text = values_.contains(field.key) ? values_.at(field.key) : std::string();
-    if (!editorFieldIsValid(field, text, existing, dirty_.contains(field.key))) return false;
+    if (!editorFieldIsValid(field, text, existing, unsaved_.changedKeys().contains(field.key))) return false;
   }
   return true;
 }
@@ -328,7 +327,7 @@ void AdminOrganizationModel::setFieldText(const QString& key, const QString& tex
   const std::string k = key.toStdString();
   if (std::none_of(form_.fields.begin(), form_.fields.end(), [&](const TenantFormField& f) { return f.key == k; })) return;
   values_[k] = text.toStdString();
-  dirty_.insert(k);
+  unsaved_.change(k);
   ++revision_;
   Q_EMIT editorChanged();
 }
@@ -421,7 +420,7 @@ void AdminOrganizationModel::save() {
   model_.setError(std::nullopt);
   model_.setNotice(std::nullopt);
   const bool existing = !editing_->id.empty();
-  const JSONValue values = editorSaveValues(form_, values_, existing, dirty_);
+  const JSONValue values = editorSaveValues(form_, values_, existing, unsaved_.changedKeys());
   const AdminManagedRecord initial = *editing_;
   jobs_.run(
       this,
@@ -559,8 +558,7 @@ void AdminOrganizationModel::remove(const AdminManagedRecord& record, std::stop_
 void AdminOrganizationModel::closeEditor() {
   editing_.reset();
   values_.clear();
-  dirty_.clear();
-  leave_ = false;
+  unsaved_.clear();
   editorError_.clear();
   Q_EMIT editorOpened();
   Q_EMIT editorChanged();
@@ -568,8 +566,7 @@ void AdminOrganizationModel::closeEditor() {
 
 void AdminOrganizationModel::cancelEditor() {
   if (!editing_ || model_.busy()) return;
-  if (!dirty_.empty()) {
-    leave_ = true;
+  if (!unsaved_.requestLeave()) {
     Q_EMIT editorChanged();
     return;
   }
@@ -583,7 +580,7 @@ void AdminOrganizationModel::confirmLeave() {
 }
 
 void AdminOrganizationModel::stayInEditor() {
-  leave_ = false;
+  unsaved_.stay();
   Q_EMIT editorChanged();
 }
 

@@ -3,7 +3,6 @@
 #include <functional>
 #include <map>
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -16,6 +15,7 @@
 #include "admin/shell/admin_duo_import_model.h"
 #include "admin/shell/admin_import_model.h"
 #include "admin/shell/admin_jobs.h"
+#include "admin/shell/unsaved_changes.h"
 #include "admin/values/tenant_forms.h"
 
 namespace corvane::app::admin {
@@ -102,7 +102,7 @@ class AdminOrganizationModel final : public QObject {
   bool canSave() const;
   int revision() const { return revision_; }
   Q_INVOKABLE bool fieldValid(const QString& key) const;
-  bool leaveAsked() const { return leave_; }
+  bool leaveAsked() const { return unsaved_.leaveAsked(); }
   QString editorError() const { return editorError_; }
 
   Q_INVOKABLE void load();
@@ -190,8 +190,8 @@ class AdminOrganizationModel final : public QObject {
   std::string companionOrigin_;
   QString copiedLink_;
   std::map<std::string, std::string> values_;
-  std::set<std::string> dirty_;
-  bool leave_ = false;
+  // The keys typed in since the sheet opened: an existing record saves only these.
+  UnsavedChanges unsaved_;
   QString editorError_;
   int revision_ = 0;
 
