@@ -91,7 +91,7 @@ void BrandingScreenModel::load() {
       [this](NativeAiPolicyTarget target) {
         values_ = brandingEditorValues(target.data);
         target_ = std::move(target);
-        dirty_.clear();
+        unsaved_.clear();
         warnings_.clear();
         error_.clear();
         busy_ = false;
@@ -136,8 +136,14 @@ QVariantMap BrandingScreenModel::swatches() const {
 
 void BrandingScreenModel::change(const std::string& key, JSONValue value) {
   values_[key] = std::move(value);
-  dirty_.insert(key);
+  markChanged(key);
   Q_EMIT valuesChanged();
+}
+
+void BrandingScreenModel::markChanged(std::string key) {
+  const bool asked = unsaved_.leaveAsked();
+  unsaved_.change(std::move(key));
+  if (asked) Q_EMIT confirmationChanged();
 }
 
 void BrandingScreenModel::setValue(const QString& key, const QString& value) {
@@ -160,13 +166,13 @@ void BrandingScreenModel::setAllowSchoolBranding(bool on) {
 
 JSONValue BrandingScreenModel::changes() const {
   JSONValue out = JSONValue::object();
-  for (const auto& key : dirty_)
+  for (const auto& key : unsaved_.changedKeys())
     if (const JSONValue* value = values_.member(key)) out[key] = *value;
   return out;
 }
 
 bool BrandingScreenModel::canSave() const {
-  return canEdit() && !dirty_.empty() && brandingValuesAreValid(changes());
+  return canEdit() && unsaved_.dirty() && brandingValuesAreValid(changes());
 }
 
 QVariantMap BrandingScreenModel::appearance(bool dark) const {
@@ -210,7 +216,7 @@ void BrandingScreenModel::detect() {
         return callBrandingFunction(*model, "detecteerHuisstijlVanWebsite", target, payload, stop);
       },
       [this](JSONValue detected) {
-        for (auto& key : mergeDetectedBranding(values_, detected, warnings_)) dirty_.insert(std::move(key));
+        for (auto& key : mergeDetectedBranding(values_, detected, warnings_)) markChanged(std::move(key));
         error_.clear();
         busy_ = false;
         Q_EMIT valuesChanged();
@@ -258,7 +264,7 @@ void BrandingScreenModel::confirm() {
   confirmation_.clear();
   Q_EMIT confirmationChanged();
   if (pending == "reset") {
-    for (auto& key : resetBrandingIdentity(values_)) dirty_.insert(std::move(key));
+    for (auto& key : resetBrandingIdentity(values_)) markChanged(std::move(key));
     Q_EMIT valuesChanged();
     Q_EMIT fieldsChanged();
     return;
@@ -307,22 +313,21 @@ void BrandingScreenModel::save() {
 
 void BrandingScreenModel::close() {
   if (busy()) return;
-  if (dirty_.empty()) {
+  if (unsaved_.requestLeave()) {
     workspace_.back();
     return;
   }
-  leave_ = true;
   Q_EMIT confirmationChanged();
 }
 
 void BrandingScreenModel::cancelLeave() {
-  if (!leave_) return;
-  leave_ = false;
+  if (!unsaved_.leaveAsked()) return;
+  unsaved_.stay();
   Q_EMIT confirmationChanged();
 }
 
 void BrandingScreenModel::leave() {
-  leave_ = false;
+  unsaved_.clear();
   Q_EMIT confirmationChanged();
   workspace_.back();
 }
@@ -392,7 +397,7 @@ void BrandingScreenModel::useLogo(int index, const QString& slot) {
   if (!canEdit() || index < 0 || static_cast<std::size_t>(index) >= entries.size()) return;
   const auto changed = applyLogoCandidate(values_, entries[static_cast<std::size_t>(index)], slot.toStdString());
   if (changed.empty()) return;
-  for (const auto& key : changed) dirty_.insert(key);
+  for (const auto& key : changed) markChanged(key);
   Q_EMIT valuesChanged();
   Q_EMIT fieldsChanged();  // the logo fields show the new address
 }
@@ -413,7 +418,7 @@ void BrandingScreenModel::prepareLogo(int index) {
       [this, entry](JSONValue returned) {
         const JSONValue* current = values_.member("logoCandidates");
         values_["logoCandidates"] = mergedLogoCandidates(current ? *current : JSONValue::array(), entry, returned);
-        dirty_.insert("logoCandidates");
+        markChanged("logoCandidates");
         error_.clear();
         busy_ = false;
         Q_EMIT valuesChanged();
@@ -530,8 +535,8 @@ void BrandingScreenModel::uploadLogo(core::Bytes bytes) {
         list.push_back(entry);
         const int index = static_cast<int>(list.arrayValue()->size()) - 1;
         values_["logoCandidates"] = std::move(list);
-        dirty_.insert("logoCandidates");
-        for (const auto& key : applyLogoCandidate(values_, entry, variant_)) dirty_.insert(key);
+        markChanged("logoCandidates");
+        for (const auto& key : applyLogoCandidate(values_, entry, variant_)) markChanged(key);
         busy_ = false;
         Q_EMIT valuesChanged();
         Q_EMIT fieldsChanged();

@@ -14,6 +14,7 @@
 #include <QVariantMap>
 
 #include "admin/shell/admin_jobs.h"
+#include "admin/shell/unsaved_changes.h"
 #include "admin/values/ai_policy.h"
 #include "corvane/core/bytes.h"
 #include "corvane/core/json_value.h"
@@ -89,12 +90,12 @@ class BrandingScreenModel final : public QObject {
   void setAllowSchoolBranding(bool on);
   QVariantMap light() const { return appearance(false); }
   QVariantMap dark() const { return appearance(true); }
-  bool dirty() const { return !dirty_.empty(); }
+  bool dirty() const { return unsaved_.dirty(); }
   bool canSave() const;
   QString confirmation() const { return QString::fromStdString(confirmation_); }
   QString confirmationTitle() const;
   QString confirmationMessage() const;
-  bool leaveAsked() const { return leave_; }
+  bool leaveAsked() const { return unsaved_.leaveAsked(); }
   bool canDetect() const;
   QStringList warnings() const;
   QVariantList logoRows() const;
@@ -137,7 +138,7 @@ class BrandingScreenModel final : public QObject {
 
   // For tests.
   const core::JSONValue& values() const { return values_; }
-  const std::set<std::string>& dirtyKeys() const { return dirty_; }
+  const std::set<std::string>& dirtyKeys() const { return unsaved_.changedKeys(); }
   core::JSONValue changes() const;
 
  Q_SIGNALS:
@@ -159,6 +160,8 @@ class BrandingScreenModel final : public QObject {
   std::string text(const std::string& key, const foundation::TextParams& params = {}) const;
   void save();
   void change(const std::string& key, core::JSONValue value);
+  // Names `key` among the changed ones (a question still open goes).
+  void markChanged(std::string key);
   void refreshPreviews();
   void uploadLogo(core::Bytes bytes);
 
@@ -176,12 +179,12 @@ class BrandingScreenModel final : public QObject {
   const std::string school_;
   std::optional<NativeAiPolicyTarget> target_;
   core::JSONValue values_ = core::JSONValue::object();
-  std::set<std::string> dirty_;
+  // The changed keys, the only ones a save writes.
+  UnsavedChanges unsaved_;
   QString error_;
   std::vector<std::string> warnings_;
   bool busy_ = false;
   std::string confirmation_;
-  bool leave_ = false;
   std::vector<Preview> previews_;
   std::optional<std::filesystem::path> download_;
   std::string variant_ = "light";
