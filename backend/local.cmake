@@ -2,6 +2,7 @@
 # folder, local users and callable handlers.
 list(APPEND BACKEND_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/src/local/document_codec.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/local/query_fingerprint.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/local/local_document_database.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/local/local_auth.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/local/local_functions.cpp
@@ -16,6 +17,7 @@ list(APPEND BACKEND_TEST_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/local_multiprocess_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/local_limits_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/local_document_codec_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/local_query_fingerprint_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/local_store_migration_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/local_path_map_test.cpp)
 

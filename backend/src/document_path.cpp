@@ -13,7 +13,7 @@ namespace {
 
 // Shown in errors: bounded and free of control characters, so a hostile name
 // cannot flood or garble a log line.
-std::string quoted(std::string_view text) {
+std::string shownText(std::string_view text) {
   std::string out = "\"";
   for (char c : text.substr(0, 80)) out += (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) ? '?' : c;
   if (text.size() > 80) out += "...";
@@ -47,19 +47,19 @@ std::vector<std::string> splitPath(std::string_view path) {
     const std::string_view segment =
         path.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
     if (const char* problem = idProblem(segment))
-      badPath("path " + quoted(path) + " has a segment that " + problem);
+      badPath("path " + shownText(path) + " has a segment that " + problem);
     segments.emplace_back(segment);
     if (slash == std::string_view::npos) break;
     start = slash + 1;
   }
-  if (segments.size() > kMaxPathSegments) badPath("path " + quoted(path) + " is too deep");
+  if (segments.size() > kMaxPathSegments) badPath("path " + shownText(path) + " is too deep");
   return segments;
 }
 
 void checkSegments(const std::vector<std::string>& segments) {
   std::size_t total = 0;
   for (const auto& s : segments) {
-    if (const char* problem = idProblem(s)) badPath("id " + quoted(s) + " " + problem);
+    if (const char* problem = idProblem(s)) badPath("id " + shownText(s) + " " + problem);
     total += s.size() + 1;
   }
   if (total > kMaxPathBytes + 1) badPath("path is longer than 6144 bytes");
@@ -78,7 +78,7 @@ std::string join(const std::vector<std::string>& segments, char separator) {
 }  // namespace
 
 void validateId(std::string_view id) {
-  if (const char* problem = idProblem(id)) badPath("id " + quoted(id) + " " + problem);
+  if (const char* problem = idProblem(id)) badPath("id " + shownText(id) + " " + problem);
 }
 
 bool isValidId(std::string_view id) noexcept { return idProblem(id) == nullptr; }
@@ -94,13 +94,13 @@ bool isValidDatabaseName(std::string_view name) noexcept {
 }
 
 void validateDatabaseName(std::string_view name) {
-  if (!isValidDatabaseName(name)) badPath("database name " + quoted(name) + " is not valid");
+  if (!isValidDatabaseName(name)) badPath("database name " + shownText(name) + " is not valid");
 }
 
 // ---- CollectionPath ---------------------------------------------------------
 
 CollectionPath::CollectionPath(std::string_view path) : segments_(splitPath(path)) {
-  if (segments_.size() % 2 != 1) badPath("path " + quoted(path) + " names a document, not a collection");
+  if (segments_.size() % 2 != 1) badPath("path " + shownText(path) + " names a document, not a collection");
 }
 
 CollectionPath CollectionPath::fromSegments(std::vector<std::string> segments) {
@@ -114,7 +114,7 @@ CollectionPath CollectionPath::fromSegments(std::vector<std::string> segments) {
 std::string CollectionPath::string() const { return join(segments_, '/'); }
 
 DocumentPath CollectionPath::parent() const {
-  if (!hasParent()) badPath("collection " + quoted(string()) + " has no parent document");
+  if (!hasParent()) badPath("collection " + shownText(string()) + " has no parent document");
   return DocumentPath::fromSegments({segments_.begin(), segments_.end() - 1});
 }
 
@@ -127,7 +127,7 @@ DocumentPath CollectionPath::document(std::string_view id) const {
 // ---- DocumentPath -----------------------------------------------------------
 
 DocumentPath::DocumentPath(std::string_view path) : segments_(splitPath(path)) {
-  if (segments_.size() % 2 != 0) badPath("path " + quoted(path) + " names a collection, not a document");
+  if (segments_.size() % 2 != 0) badPath("path " + shownText(path) + " names a collection, not a document");
 }
 
 DocumentPath DocumentPath::fromSegments(std::vector<std::string> segments) {
@@ -166,7 +166,7 @@ FieldPath::FieldPath(std::string_view dotted) {
         dotted.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
     if (segment.empty())
       throw BackendError(BackendErrorCode::invalidArgument,
-                         "field path " + quoted(dotted) + " has an empty segment");
+                         "field path " + shownText(dotted) + " has an empty segment");
     segments_.emplace_back(segment);
     if (dot == std::string_view::npos) break;
     start = dot + 1;

@@ -1,11 +1,13 @@
 #include "document_codec.h"
 
+#include <array>
 #include <cctype>
 #include <charconv>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <optional>
 
 #include "corvane/backend/backend_error.h"
 #include "corvane/core/sha.h"
@@ -145,17 +147,40 @@ class Reader {
     }
     return v;
   }
+  // Moves past the characters a string holds as they are (no quote,
+  // backslash or control character); whether they were all ASCII.
+  bool scanPlain() noexcept {
+    static constexpr auto kPlain = [] {
+      std::array<bool, 256> plain{};
+      for (int c = 0x20; c < 256; ++c) plain[static_cast<std::size_t>(c)] = c != '"' && c != '\\';
+      return plain;
+    }();
+    const char* at = text_.data() + pos_;
+    const char* const end = text_.data() + text_.size();
+    unsigned char seen = 0;
+    while (at != end && kPlain[static_cast<unsigned char>(*at)]) seen |= static_cast<unsigned char>(*at++);
+    pos_ = static_cast<std::size_t>(at - text_.data());
+    return seen < 0x80;
+  }
+  // A string without escapes, in place; nothing (and nothing read) for
+  // any other.
+  std::optional<std::string_view> plainString() {
+    if (peek() != '"') return std::nullopt;
+    const std::size_t start = pos_ + 1;
+    pos_ = start;
+    if (scanPlain() && pos_ < text_.size() && text_[pos_] == '"') {
+      ++pos_;
+      return text_.substr(start, pos_ - 1 - start);
+    }
+    pos_ = start - 1;
+    return std::nullopt;
+  }
   std::string string() {
     expect('"');
     std::string out;
     const std::size_t start = pos_;
     // Most stored strings have no escapes: copy them in one go.
-    bool ascii = true;
-    while (pos_ < text_.size() && text_[pos_] != '"' && text_[pos_] != '\\' &&
-           static_cast<unsigned char>(text_[pos_]) >= 0x20) {
-      ascii = ascii && static_cast<unsigned char>(text_[pos_]) < 0x80;
-      ++pos_;
-    }
+    const bool ascii = scanPlain();
     out.assign(text_.substr(start, pos_ - start));
     // Plain ASCII up to the closing quote is valid UTF-8 as it stands.
     if (ascii && pos_ < text_.size() && text_[pos_] == '"') {
@@ -300,7 +325,10 @@ class Reader {
         if (literal("true")) return DocumentValue(true);
         if (literal("false")) return DocumentValue(false);
         corrupt("bad bool");
-      case 'i': return DocumentValue(integerText(string()));
+      case 'i': {
+        if (const auto digits = plainString()) return DocumentValue(integerText(*digits));
+        return DocumentValue(integerText(string()));
+      }
       case 'd':
         if (peek() == '"') {
           const std::string s = string();

@@ -13,6 +13,7 @@
 #include "corvane/core/sha.h"
 #include "corvane/core/unicode.h"
 #include "document_codec.h"
+#include "query_fingerprint.h"
 #include "sqlite_errors.h"
 
 namespace corvane::backend::local {
@@ -450,6 +451,18 @@ std::string equalityCondition(std::string_view expression) {
 
 constexpr std::string_view kCollectionCondition = "WHERE database = ? AND collection = ?";
 
+// Query::orderAndLimit's last step, for documents already in the query's
+// order and within its cursors.
+void keepWithinLimit(const Query& query, std::vector<DocumentSnapshot>& documents) {
+  if (!query.limitCount()) return;
+  const auto keep = static_cast<std::size_t>(*query.limitCount());
+  if (documents.size() <= keep) return;
+  if (query.limitsToLast())
+    documents.erase(documents.begin(), documents.end() - static_cast<std::ptrdiff_t>(keep));
+  else
+    documents.erase(documents.begin() + static_cast<std::ptrdiff_t>(keep), documents.end());
+}
+
 Timestamp timestampOf(const core::SQLRow& row, const char* seconds, const char* nanos) {
   return Timestamp{row.integer(seconds).value_or(0), static_cast<std::int32_t>(row.integer(nanos).value_or(0))};
 }
@@ -772,7 +785,9 @@ std::int64_t LocalDocumentDatabase::collectionSizeLocked(const CollectionPath& c
   }
 }
 
-std::vector<DocumentSnapshot> LocalDocumentDatabase::matchesLocked(const Query& query, bool cursorClassFirst) {
+std::vector<DocumentSnapshot> LocalDocumentDatabase::matchesLocked(const Query& query, bool cursorClassFirst,
+                                                                   bool* ordered) {
+  if (ordered) *ordered = false;
   // Without statistics SQLite would rather walk the primary key in path
   // order than use an index and sort; the index is named instead.
   std::string index = "backend_documents_by_collection";
@@ -796,6 +811,9 @@ std::vector<DocumentSnapshot> LocalDocumentDatabase::matchesLocked(const Query& 
   // Set when the rows come in result order, so that reading can stop at the
   // limit: the query's order is the path's, or the one range field's.
   bool resultOrder = false;
+  // Set when the statement itself leaves out every row up to the start
+  // cursor (a cursor of only the value, excluded).
+  bool startExcluded = false;
   const std::vector<QueryOrder> orders = query.effectiveOrders();
   const bool descending = !orders.empty() && orders.back().direction == SortDirection::descending;
   const bool byPath = orders.empty() || (orders.size() == 1 && orders.front().field.isDocumentId());
@@ -900,6 +918,7 @@ std::vector<DocumentSnapshot> LocalDocumentDatabase::matchesLocked(const Query& 
         if (const auto& start = query.start(); start && !start->values.empty() && rangeClassOf(start->values[0]) == kind) {
           const bool strict = !start->inclusive && start->values.size() == 1;
           where += " AND " + rangeIndex->expression + (down ? (strict ? " < ?" : " <= ?") : (strict ? " > ?" : " >= ?"));
+          startExcluded = strict;
           params.push_back(rangeKey(start->values[0]));
         }
         if (orders.size() == 1 || (orders.size() == 2 && orders[1].field.isDocumentId() &&
@@ -931,6 +950,7 @@ std::vector<DocumentSnapshot> LocalDocumentDatabase::matchesLocked(const Query& 
       // Past the cursor itself when it is only the value.
       const bool strict = !start->inclusive && start->values.size() == 1;
       where += " AND " + rangeIndex->expression + (down ? (strict ? " < ?" : " <= ?") : (strict ? " > ?" : " >= ?"));
+      startExcluded = strict;
       params.push_back(rangeKey(start->values[0]));
       order = rangeIndex->expression + (down ? " DESC, path DESC" : ", path");
       resultOrder = true;
@@ -963,16 +983,18 @@ std::vector<DocumentSnapshot> LocalDocumentDatabase::matchesLocked(const Query& 
   // than the limit while the rows ran out of it reads again with more.
   std::optional<std::int64_t> sqlLimit;
   if (resultOrder && query.limitCount() && !query.limitsToLast())
-    // One more: a cursor with a path usually reads its own document first.
-    sqlLimit = *query.limitCount() + 1;
+    // One more, unless the statement leaves the cursor out: a cursor with
+    // a path usually reads its own document first.
+    sqlLimit = *query.limitCount() + (startExcluded ? 0 : 1);
 
   std::int64_t rows = 0;
   std::vector<DocumentSnapshot> out;
   // Rows are read in place: a query may return many, and each is decoded
   // once (or not at all, when the cache holds its version).
   auto onRow = [&](const core::SQLRowReader& row) {
-    if (row.isNull(0)) return;
+    // NULL reads as empty text: no path, never shown.
     const std::string_view pathText = row.text(0);
+    if (pathText.empty()) return;
     std::optional<DocumentPath> path;
     try {
       path.emplace(pathText);
@@ -984,16 +1006,22 @@ std::vector<DocumentSnapshot> LocalDocumentDatabase::matchesLocked(const Query& 
     const Timestamp updated{row.integer(4), static_cast<std::int32_t>(row.integer(5))};
     // A full cache keeps what it holds: a query over many documents would
     // otherwise empty it again and again, paying for every entry each time.
-    const std::uint64_t hash = DocumentCache::hashOf(pathText);
-    CachedDocument* cached = documentCache_.find(pathText, hash);
-    if (!cached && documentCache_.size() < kMaxCachedDocuments) cached = &documentCache_.insert(pathText, hash);
+    // Nor do a query's rows look into it then: what it holds is whatever
+    // came first, and a read of rows it mostly lacks would pay for a probe
+    // of every row to spare the decoding of a few.
+    CachedDocument* cached = nullptr;
+    if (documentCache_.size() < kMaxCachedDocuments) {
+      const std::uint64_t hash = DocumentCache::hashOf(pathText);
+      cached = documentCache_.find(pathText, hash);
+      if (!cached) cached = &documentCache_.insert(pathText, hash);
+    }
     const bool kept = cached != nullptr;
     SharedDocumentData data;
     if (kept && cached->data && cached->version == version && version != 0) {
       data = cached->data;
     } else {
       try {
-        if (row.isNull(6)) throw BackendError(BackendErrorCode::corrupt, "no stored text");
+        // No stored text (NULL reads as empty) is no document either.
         data = SharedDocumentData(decodeDocument(row.text(6)));
       } catch (const BackendError&) {
         // One damaged row must not hide the rest; reading it by path
@@ -1022,7 +1050,10 @@ std::vector<DocumentSnapshot> LocalDocumentDatabase::matchesLocked(const Query& 
     while (true) {
       rows = 0;
       out.clear();
-      if (sqlLimit) params.back() = *sqlLimit;
+      if (sqlLimit) {
+        params.back() = *sqlLimit;
+        out.reserve(static_cast<std::size_t>(std::min<std::int64_t>(*sqlLimit, 1024)));
+      }
       if (alternatives.size() <= 1) {
         sqlite_->forEachRow(sql, params, onRow);
       } else {
@@ -1058,7 +1089,9 @@ std::vector<DocumentSnapshot> LocalDocumentDatabase::matchesLocked(const Query& 
   } catch (const core::SQLiteError& error) {
     throwBackendError(error);
   }
-  if (classFirst && static_cast<std::int64_t>(out.size()) < *query.limitCount()) return matchesLocked(query, false);
+  if (classFirst && static_cast<std::int64_t>(out.size()) < *query.limitCount())
+    return matchesLocked(query, false, ordered);
+  if (ordered) *ordered = resultOrder && (sqlLimit || (!query.start() && !query.end()));
   return out;
 }
 
@@ -1073,20 +1106,23 @@ void LocalDocumentDatabase::clearQueryCacheLocked() {
   queryCacheDocuments_ = 0;
 }
 
-bool LocalDocumentDatabase::seenBeforeLocked(const Query& query) {
-  const auto it = std::find(seenQueries_.begin(), seenQueries_.end(), query);
+bool LocalDocumentDatabase::seenBeforeLocked(const Query& query, std::uint64_t fingerprint) {
+  const auto it = std::find_if(seenQueries_.begin(), seenQueries_.end(), [&](const auto& seen) {
+    return seen.first == fingerprint && seen.second == query;
+  });
   if (it != seenQueries_.end()) {
     seenQueries_.erase(it);
     return true;
   }
-  seenQueries_.push_front(query);
+  seenQueries_.emplace_front(fingerprint, query);
   if (seenQueries_.size() > kMaxSeenQueries) seenQueries_.pop_back();
   return false;
 }
 
 std::shared_ptr<const QuerySnapshot> LocalDocumentDatabase::queryRefreshedLocked(const Query& query, bool keep) {
+  const std::uint64_t fingerprint = queryFingerprint(query);
   for (auto it = queryCache_.begin(); it != queryCache_.end(); ++it) {
-    if (it->query == query) {
+    if (it->fingerprint == fingerprint && it->query == query) {
       auto result = it->result;
       if (it != queryCache_.begin()) {
         CachedQuery hit = std::move(*it);
@@ -1097,15 +1133,20 @@ std::shared_ptr<const QuerySnapshot> LocalDocumentDatabase::queryRefreshedLocked
     }
   }
   auto snapshot = std::make_shared<QuerySnapshot>();
-  snapshot->documents = matchesLocked(query);
-  // Already in path order, the order of a query without orderBy.
-  query.orderAndLimit(snapshot->documents);
+  bool ordered = false;
+  snapshot->documents = matchesLocked(query, true, &ordered);
+  if (ordered) {
+    keepWithinLimit(query, snapshot->documents);
+  } else {
+    // Often already in path order, the order of a query without orderBy.
+    query.orderAndLimit(snapshot->documents);
+  }
   std::shared_ptr<const QuerySnapshot> result = std::move(snapshot);
   if (result->documents.size() > kMaxCachedQueryDocuments) return result;
   // A one-off read (a page, a search) is kept only when it is asked again:
   // keeping every answer would copy each one out and free it again later.
-  if (!keep && !seenBeforeLocked(query)) return result;
-  queryCache_.push_front(CachedQuery{query, result});
+  if (!keep && !seenBeforeLocked(query, fingerprint)) return result;
+  queryCache_.push_front(CachedQuery{fingerprint, query, result});
   queryCacheDocuments_ += result->documents.size();
   while (queryCache_.size() > kMaxCachedQueries || queryCacheDocuments_ > kMaxCachedQueryDocumentsInAll) {
     queryCacheDocuments_ -= queryCache_.back().result->documents.size();

@@ -87,6 +87,8 @@ class LocalDocumentDatabase final : public DocumentDatabase {
     std::uint64_t checkedAt = 0;
   };
   struct CachedQuery {
+    // queryFingerprint(query): compared before the query itself.
+    std::uint64_t fingerprint = 0;
     Query query;
     std::shared_ptr<const QuerySnapshot> result;
   };
@@ -127,13 +129,17 @@ class LocalDocumentDatabase final : public DocumentDatabase {
   const CachedDocument& readRefreshedLocked(const DocumentPath& path);
   std::shared_ptr<const QuerySnapshot> queryRefreshedLocked(const Query& query, bool keep = false);
   void clearQueryCacheLocked();
-  // Whether `query` was asked lately; remembers it when not.
-  bool seenBeforeLocked(const Query& query);
+  // Whether `query` (of `fingerprint`) was asked lately; remembers it when
+  // not.
+  bool seenBeforeLocked(const Query& query, std::uint64_t fingerprint);
   // The matching documents (for a query with a limit, possibly only the
   // first `limit` of its result within its cursors). `cursorClassFirst`
   // lets a query ordered by a field start with the documents of its start
-  // cursor's type class (see the function).
-  std::vector<DocumentSnapshot> matchesLocked(const Query& query, bool cursorClassFirst = true);
+  // cursor's type class (see the function). `ordered`, when given, is set
+  // when the documents came in the query's order with its cursors checked:
+  // only its limit is left to apply.
+  std::vector<DocumentSnapshot> matchesLocked(const Query& query, bool cursorClassFirst = true,
+                                              bool* ordered = nullptr);
   // An index for equality queries on one field: the indexed expression and
   // the index's name.
   struct FieldIndex {
@@ -199,7 +205,7 @@ class LocalDocumentDatabase final : public DocumentDatabase {
   // The documents of the answers in queryCache_.
   std::size_t queryCacheDocuments_ = 0;
   // The one-off queries lately asked whose answers were not kept.
-  std::deque<Query> seenQueries_;
+  std::deque<std::pair<std::uint64_t, Query>> seenQueries_;
   // Field path text -> its index (or nothing: not indexable).
   std::map<std::string, std::optional<FieldIndex>> fieldIndexes_;
   // Indexed expression -> index name, for the field indexes the file held
