@@ -4,12 +4,14 @@
 //  - a page: the 50 documents after a start cursor on "n", ordered by it.
 // Every iteration asks for another x, so neither side answers from a
 // result it kept. After the benchmarks a summary prints each figure with
-// its ratio to the peer (goal: at most 2x).
+// its median over the repetitions and its ratio to the peer (goal: at
+// most 2x).
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -178,18 +180,34 @@ void BM_PagePeer(benchmark::State& state) {
 }
 BENCHMARK(BM_PagePeer)->Name("Page/cursorPage/peer")->Unit(benchmark::kMicrosecond);
 
-// Keeps each benchmark's time per iteration for the summary.
+// Keeps each figure's median real time over the repetitions for the
+// summary: the "_median" aggregate when the library reports one, else the
+// median of the runs.
 class SummaryReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
-    for (const auto& run : runs)
-      if (run.iterations > 0)
-        seconds_[run.benchmark_name()] = run.GetAdjustedRealTime() * unitSeconds(run.time_unit);
+    for (const auto& run : runs) {
+      if (run.error_occurred) continue;
+      const double value = run.GetAdjustedRealTime() * unitSeconds(run.time_unit);
+      if (run.run_type == Run::RT_Iteration) {
+        runs_[run.benchmark_name()].push_back(value);
+      } else if (run.aggregate_name == "median") {
+        std::string name = run.benchmark_name();
+        const std::string suffix = "_median";
+        if (name.ends_with(suffix)) name.resize(name.size() - suffix.size());
+        medians_[name] = value;
+      }
+    }
     ConsoleReporter::ReportRuns(runs);
   }
   double seconds(const std::string& name) const {
-    const auto it = seconds_.find(name);
-    return it == seconds_.end() ? -1 : it->second;
+    if (const auto it = medians_.find(name); it != medians_.end()) return it->second;
+    const auto it = runs_.find(name);
+    if (it == runs_.end() || it->second.empty()) return -1;
+    std::vector<double> sorted = it->second;
+    std::sort(sorted.begin(), sorted.end());
+    const std::size_t n = sorted.size();
+    return n % 2 == 1 ? sorted[n / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2;
   }
 
  private:
@@ -201,7 +219,8 @@ class SummaryReporter : public benchmark::ConsoleReporter {
       default: return 1;
     }
   }
-  std::map<std::string, double> seconds_;
+  std::map<std::string, std::vector<double>> runs_;
+  std::map<std::string, double> medians_;
 };
 
 }  // namespace
