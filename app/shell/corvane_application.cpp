@@ -1400,12 +1400,15 @@ void CorvaneApplication::followWorkspace(bool signedIn) {
     groupServices.preferences = settings_.get();
     return new groups::GroupsModel(user, std::move(groupServices), parent);
   });
-  // The administration area of an administrator's window; it goes with
-  // the workspace.
+  // The administration area of an administrator's window, made when it is
+  // first opened; it goes with the workspace.
   if (admin::hasAdminRole(context->roles()))
-    admin::AdminHub::shared().setWorkspace(new admin::AdminWorkspace(
-        {*context, &backend_->backend(), &backend_->gateway(), l10n_->language(), foundation::currentDesktopBrand()},
-        workspace_.get()));
+    admin::AdminHub::shared().setWorkspaceMaker(workspace_.get(), [this, user = *context](QObject* parent) {
+      return backend_ ? new admin::AdminWorkspace({user, &backend_->backend(), &backend_->gateway(), l10n_->language(),
+                                                   foundation::currentDesktopBrand()},
+                                                  parent)
+                      : nullptr;
+    });
   chatScreens_->attach(*workspace_);
   // Live voice: the composers' voice buttons, the session and its floating
   // panel; it goes with the workspace.

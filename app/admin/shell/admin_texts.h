@@ -10,6 +10,7 @@ namespace corvane::app::admin {
 
 // The administration's "Admin" string table in one language (Dutch when
 // the language has none), then the application's catalogues, then the key.
+// Cheap to make: the tables are read once per process, on the first text.
 class AdminTexts {
  public:
   explicit AdminTexts(std::string language);
@@ -22,8 +23,6 @@ class AdminTexts {
 
  private:
   std::string language_;
-  core::JSONValue table_;
-  core::JSONValue fallback_;
 };
 
 }  // namespace corvane::app::admin

@@ -532,8 +532,43 @@ AdminHub& AdminHub::shared() {
   return hub;
 }
 
+AdminWorkspace* AdminHub::adminWorkspace() const {
+  if (workspace_.isNull() && maker_ && !makerParent_.isNull()) {
+    // Made on this read; the value the views were told of is this one.
+    auto* self = const_cast<AdminHub*>(this);
+    const Maker maker = std::move(self->maker_);
+    QObject* parent = makerParent_.data();
+    self->dropMaker();
+    self->hold(maker(parent));
+  }
+  return workspace_.data();
+}
+
 void AdminHub::setWorkspace(AdminWorkspace* workspace) {
+  dropMaker();
   if (workspace_ == workspace) return;
+  hold(workspace);
+  Q_EMIT workspaceChanged();
+}
+
+void AdminHub::setWorkspaceMaker(QObject* parent, Maker maker) {
+  dropMaker();
+  hold(nullptr);
+  if (parent != nullptr && maker) {
+    makerParent_ = parent;
+    maker_ = std::move(maker);
+    // A window that goes before its workspace was made takes the maker along.
+    connect(parent, &QObject::destroyed, this, [this, parent] {
+      if (makerParent_.isNull() || makerParent_.data() == parent) {
+        dropMaker();
+        Q_EMIT workspaceChanged();
+      }
+    });
+  }
+  Q_EMIT workspaceChanged();
+}
+
+void AdminHub::hold(AdminWorkspace* workspace) {
   if (workspace_) disconnect(workspace_.data(), &QObject::destroyed, this, nullptr);
   workspace_ = workspace;
   // The views let go of a workspace that goes before they do.
@@ -544,7 +579,12 @@ void AdminHub::setWorkspace(AdminWorkspace* workspace) {
         Q_EMIT workspaceChanged();
       }
     });
-  Q_EMIT workspaceChanged();
+}
+
+void AdminHub::dropMaker() {
+  if (makerParent_) disconnect(makerParent_.data(), &QObject::destroyed, this, nullptr);
+  makerParent_.clear();
+  maker_ = nullptr;
 }
 
 }  // namespace corvane::app::admin

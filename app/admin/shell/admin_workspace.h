@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -222,16 +223,29 @@ class AdminHub final : public QObject {
   Q_OBJECT
   Q_PROPERTY(QObject* workspace READ workspace NOTIFY workspaceChanged)
  public:
+  using Maker = std::function<AdminWorkspace*(QObject* parent)>;
+
   static AdminHub& shared();
-  QObject* workspace() const { return workspace_.data(); }
-  AdminWorkspace* adminWorkspace() const { return workspace_.data(); }
+  QObject* workspace() const { return adminWorkspace(); }
+  // The workspace; a pending maker makes it now.
+  AdminWorkspace* adminWorkspace() const;
   // Held, not owned: it goes with its parent.
   void setWorkspace(AdminWorkspace* workspace);
+  // The workspace made on its first read (when the administration area is
+  // first opened), as a child of `parent`; the maker goes with the parent.
+  // The window's start so does not read the administration's tables or
+  // load its tenant's data.
+  void setWorkspaceMaker(QObject* parent, Maker maker);
  Q_SIGNALS:
   void workspaceChanged();
 
  private:
+  void hold(AdminWorkspace* workspace);
+  void dropMaker();
+
   QPointer<AdminWorkspace> workspace_;
+  QPointer<QObject> makerParent_;
+  Maker maker_;
 };
 
 }  // namespace corvane::app::admin

@@ -125,6 +125,38 @@ TEST_F(AdminTenantSwitchTest, SwitchingTheTenantChangesTheScope) {
 // The environments screen of a platform administrator lists every tenant
 // with its state and switches one off and on again; the stored record
 // follows and the list shows the stored state.
+// The window's workspace is made when the administration is first looked
+// at, once, as the window's child; a window that goes takes it along, or
+// takes the maker along when it was never looked at.
+TEST_F(AdminTenantSwitchTest, TheWindowsWorkspaceIsMadeOnItsFirstReadAndGoesWithTheWindow) {
+  AdminHub& hub = AdminHub::shared();
+  int told = 0;
+  QObject listener;
+  QObject::connect(&hub, &AdminHub::workspaceChanged, &listener, [&] { ++told; });
+  const AdminWorkspace::Setup setup = workspace->setup();
+  for (const bool lookedAt : {true, false}) {
+    auto window = std::make_unique<QObject>();
+    int made = 0;
+    hub.setWorkspaceMaker(window.get(), [&](QObject* parent) {
+      ++made;
+      return new AdminWorkspace(setup, parent);
+    });
+    EXPECT_EQ(made, 0);
+    if (lookedAt) {
+      AdminWorkspace* first = hub.adminWorkspace();
+      ASSERT_NE(first, nullptr);
+      EXPECT_EQ(first->parent(), window.get());
+      EXPECT_EQ(hub.workspace(), first);
+      EXPECT_EQ(made, 1);
+    }
+    const int before = told;
+    window.reset();
+    EXPECT_GT(told, before) << lookedAt;
+    EXPECT_EQ(hub.adminWorkspace(), nullptr) << lookedAt;
+    EXPECT_EQ(made, lookedAt ? 1 : 0);
+  }
+}
+
 TEST_F(AdminTenantSwitchTest, TheEnvironmentsScreenSwitchesATenantOffAndOn) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return workspace->tenants().size() == 2; }, 10000));
   workspace->select("omgevingen");
