@@ -104,9 +104,14 @@ std::optional<int> plainDiff(const Options& o) {
   const std::filesystem::path work = std::filesystem::canonical(o.work);
   std::optional<files::FileBackend::OpenedFile> oldFile;
   std::optional<files::FileBackend::OpenedFile> newFile;
+  const std::string* reading = &oldPath;
   try {
     oldFile = files::FileBackend::openASCIIPath(oldPath, work);
+    reading = &newPath;
     newFile = files::FileBackend::openASCIIPath(newPath, work);
+  } catch (const files::PathNotFound&) {
+    writeError("corvane-files-tool: " + files::notFoundText(*reading) + "\n");
+    return 1;
   } catch (const std::exception& e) {
     writeError(std::string("corvane-files-tool: ") + e.what() + "\n");
     return 1;

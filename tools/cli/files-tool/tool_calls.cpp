@@ -80,9 +80,14 @@ int runDiff(const Options& o, const agent::Workspace& workspace) {
   const auto& [oldPath, newPath] = *o.diff;
   std::string before;
   std::string after;
+  const std::string* reading = &oldPath;
   try {
     before = files::FileBackend::readBytes(oldPath, workspace);
+    reading = &newPath;
     after = files::FileBackend::readBytes(newPath, workspace);
+  } catch (const files::PathNotFound&) {
+    std::cerr << "corvane-files-tool: " << files::notFoundText(*reading) << "\n";
+    return 1;
   } catch (const std::exception& e) {
     std::cerr << "corvane-files-tool: " << e.what() << "\n";
     return 1;

@@ -287,7 +287,7 @@ std::string joinOutputLines(const std::vector<std::string>& lines) {
 std::string errorText(const std::exception& error, std::string_view path) {
   if (auto failure = dynamic_cast<const agent::ToolFailure*>(&error)) return failure->message();
   if (dynamic_cast<const PathNotFound*>(&error) != nullptr)
-    return "ENOENT: no such file or directory, '" + std::string(path) + "'";
+    return notFoundText(path);
   return error.what();
 }
 

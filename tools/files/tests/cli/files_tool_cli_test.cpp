@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "corvane/core/json_value.h"
@@ -207,6 +208,32 @@ TEST_F(FilesToolCommandTest, DiffReadsEveryPathUnderTheFolderRules) {
     if (!c.error.empty()) {
       EXPECT_NE(outcome.err.find(c.error), std::string::npos) << outcome.err;
     }
+  }
+}
+
+TEST_F(FilesToolCommandTest, DiffNamesAMissingFileAsReadFileDoes) {
+  writeFile(work / "old.txt", "one\n");
+  // Both ways of reading (ASCII paths here, other names in the tool calls),
+  // the old file or the new one, a missing file or a missing folder.
+  const std::pair<std::string, std::string> cases[] = {
+      {"/old.txt", "/gone.txt"},
+      {"/gone.txt", "/old.txt"},
+      {"/old.txt", "/no-folder/gone.txt"},
+      {"/old.txt", "/caf\xC3\xA9.txt"},
+      {"/caf\xC3\xA9.txt", "/old.txt"},
+  };
+  for (const auto& [oldPath, newPath] : cases) {
+    SCOPED_TRACE(oldPath + " " + newPath);
+    const std::string& missing = oldPath == "/old.txt" ? newPath : oldPath;
+    const Outcome outcome = run({"--work", work.string(), "--diff", oldPath, newPath});
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.out, "");
+    const std::string said = answer("read_file", JSONValue::object({{"file_path", missing}}), 1)
+                                 .string("content")
+                                 .value_or("");
+    EXPECT_NE(said.find(notFoundText(missing)), std::string::npos) << said;
+    EXPECT_EQ(outcome.err, "corvane-files-tool: " + notFoundText(missing) + "\n");
+    EXPECT_EQ(outcome.err.find(work.string()), std::string::npos) << outcome.err;
   }
 }
 

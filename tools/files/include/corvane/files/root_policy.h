@@ -39,6 +39,12 @@ class PathNotFound : public Error {
   std::string path_;
 };
 
+// How every tool and command tells of a missing path: by the path as it
+// was given to it, never by the place on this computer.
+inline std::string notFoundText(std::string_view path) {
+  return "ENOENT: no such file or directory, '" + std::string(path) + "'";
+}
+
 // An open file descriptor, closed when the object goes.
 class FileDescriptor {
  public:
