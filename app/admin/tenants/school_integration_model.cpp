@@ -100,7 +100,7 @@ bool SchoolIntegrationModel::syncRunning() const { return eduV_ ? isEduVRunActiv
 
 bool SchoolIntegrationModel::canSync() const {
   const JSONValue* enabled = config_.member("enabled");
-  return !dirty_ && enabled && enabled->boolValue() == true && !syncRunning();
+  return !unsaved_.dirty() && enabled && enabled->boolValue() == true && !syncRunning();
 }
 
 QVariantList SchoolIntegrationModel::runs() const {
@@ -187,7 +187,7 @@ void SchoolIntegrationModel::load(bool replaceForm) {
         syncActive_ = by && by->isString();
         if (replaceForm || !original_) original_ = loaded.record;
         if (replaceForm) {
-          dirty_ = false;
+          unsaved_.clear();
           react(before);
         }
         error_.clear();
@@ -234,7 +234,7 @@ void SchoolIntegrationModel::write(const std::string& key, JSONValue value) {
   if (busy()) return;
   const JSONValue before = config_;
   config_[key] = std::move(value);
-  dirty_ = true;
+  unsaved_.change();
   react(before);
   updatePoll();
 }
@@ -341,7 +341,7 @@ void SchoolIntegrationModel::confirmPending() {
         },
         [this](bool completed) {
           busy_ = false;
-          if (completed) dirty_ = false;
+          if (completed) unsaved_.clear();
           updatePoll();
           if (completed) load(true);
         },
@@ -362,7 +362,7 @@ void SchoolIntegrationModel::confirmPending() {
         return callSyncFunction(*model, name, school, payload, stop);
       },
       [this](JSONValue) {
-        dirty_ = false;
+        unsaved_.clear();
         busy_ = false;
         updatePoll();
         load(true);
@@ -433,8 +433,7 @@ void SchoolIntegrationModel::loadMoreRuns() {
 
 void SchoolIntegrationModel::close() {
   if (busy()) return;
-  if (dirty_) {
-    leave_ = true;
+  if (!unsaved_.requestLeave()) {
     Q_EMIT changed();
     return;
   }
@@ -442,13 +441,13 @@ void SchoolIntegrationModel::close() {
 }
 
 void SchoolIntegrationModel::confirmLeave() {
-  leave_ = false;
+  unsaved_.clear();
   Q_EMIT changed();
   Q_EMIT closeRequested();
 }
 
 void SchoolIntegrationModel::stay() {
-  leave_ = false;
+  unsaved_.stay();
   Q_EMIT changed();
 }
 

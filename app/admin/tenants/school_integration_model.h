@@ -14,6 +14,7 @@
 
 #include "admin/model/admin_types.h"
 #include "admin/shell/admin_jobs.h"
+#include "admin/shell/unsaved_changes.h"
 #include "corvane/core/json_value.h"
 
 namespace corvane::app::admin {
@@ -65,9 +66,9 @@ class SchoolIntegrationModel final : public QObject {
   bool busy() const;
   QString error() const { return error_; }
   QVariantMap config() const;
-  bool dirty() const { return dirty_; }
+  bool dirty() const { return unsaved_.dirty(); }
   bool configValid() const;
-  bool canSave() const { return configValid() && dirty_; }
+  bool canSave() const { return configValid() && unsaved_.dirty(); }
   bool locked() const;
   bool canDiscover() const;
   QVariantList partners() const;
@@ -81,14 +82,14 @@ class SchoolIntegrationModel final : public QObject {
   QString pending() const { return QString::fromStdString(pending_.value_or("")); }
   bool confirmation() const { return confirmation_; }
   QString confirmationTitle() const;
-  bool leaveAsked() const { return leave_; }
+  bool leaveAsked() const { return unsaved_.leaveAsked(); }
   const core::JSONValue& configValue() const { return config_; }
 
   // Reads the school and the system's state; `replaceForm` also resets the
   // form to what is stored.
   Q_INVOKABLE void load(bool replaceForm = true);
   // The refresh button: the form is replaced only without unsaved edits.
-  Q_INVOKABLE void refresh() { load(!dirty_); }
+  Q_INVOKABLE void refresh() { load(!unsaved_.dirty()); }
   // The form's controls: every write marks the form edited.
   Q_INVOKABLE void setText(const QString& key, const QString& value);
   Q_INVOKABLE void setFlag(const QString& key, bool value);
@@ -141,12 +142,11 @@ class SchoolIntegrationModel final : public QObject {
   std::optional<std::string> selectedRun_;
   std::optional<std::string> cursor_;
   bool moreRuns_ = false;
-  bool dirty_ = false;
+  UnsavedChanges unsaved_;
   bool busy_ = false;
   QString error_;
   std::optional<std::string> pending_;
   bool confirmation_ = false;
-  bool leave_ = false;
   QTimer poll_;
   std::uint64_t observer_ = 0;
 
