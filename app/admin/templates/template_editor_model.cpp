@@ -303,8 +303,11 @@ void TemplateEditorModel::closeFormPreview() {
 
 void TemplateEditorModel::close() {
   if (busy()) return;
-  if (hasChanges()) {
-    leaving_ = true;
+  // Values typed back to what was loaded are no change; a proposal not yet
+  // applied is one.
+  if (hasChanges()) unsaved_.change();
+  else unsaved_.clear();
+  if (!unsaved_.requestLeave()) {
     Q_EMIT askingChanged();
     return;
   }
@@ -312,13 +315,13 @@ void TemplateEditorModel::close() {
 }
 
 void TemplateEditorModel::cancelLeave() {
-  if (!leaving_) return;
-  leaving_ = false;
+  if (!unsaved_.leaveAsked()) return;
+  unsaved_.stay();
   Q_EMIT askingChanged();
 }
 
 void TemplateEditorModel::leave() {
-  leaving_ = false;
+  unsaved_.clear();
   Q_EMIT askingChanged();
   Q_EMIT closed();
 }

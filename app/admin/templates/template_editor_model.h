@@ -13,6 +13,7 @@
 #include <QVariantList>
 
 #include "admin/shell/admin_jobs.h"
+#include "admin/shell/unsaved_changes.h"
 #include "admin/templates/template_operations.h"
 #include "corvane/core/json_value.h"
 
@@ -103,7 +104,7 @@ class TemplateEditorModel final : public QObject {
   QVariantList audienceItems() const;
   bool hasChanges() const;
   bool canSave() const;
-  bool leaveAsked() const { return leaving_; }
+  bool leaveAsked() const { return unsaved_.leaveAsked(); }
   bool applyAsked() const { return applying_; }
   QUrl pagesSource() const { return pages_; }
   QObject* fieldsEditor() const;
@@ -180,7 +181,9 @@ class TemplateEditorModel final : public QObject {
   QString error_;
   bool loading_ = false;
   bool working_ = false;
-  bool leaving_ = false;
+  // The question before leaving. What is unsaved is not a flag here but the
+  // comparison of hasChanges(), which the guard takes over at each close.
+  UnsavedChanges unsaved_;
   bool applying_ = false;
   bool savingAi_ = false;
   QUrl pages_;

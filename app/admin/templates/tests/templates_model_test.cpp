@@ -282,6 +282,39 @@ TEST_P(TemplatesModelTest, TheEditorSavesItsDetailsAndKeepsARefusedEdit) {
   EXPECT_TRUE(editor.error().isEmpty());
 }
 
+TEST_P(TemplatesModelTest, ClosingAsksOnlyWhileTheTemplateDiffersFromTheLoadedOne) {
+  auto model = board();
+  AdminTexts texts("nl");
+  TemplateEditorModel editor({model.get(), &storage(), &texts}, "", std::string("t1"));
+  QSignalSpy closed(&editor, &TemplateEditorModel::closed);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return editor.hasScope(); }, 10000));
+  const QString loaded = editor.name();
+
+  // Changed: the question first; staying keeps the edit.
+  editor.setName("Andere brief");
+  editor.close();
+  EXPECT_TRUE(editor.leaveAsked());
+  EXPECT_EQ(closed.count(), 0);
+  editor.cancelLeave();
+  EXPECT_FALSE(editor.leaveAsked());
+  EXPECT_EQ(editor.name(), "Andere brief");
+
+  // Typed back to what was loaded: no change, so it closes at once.
+  editor.setName(loaded);
+  editor.close();
+  EXPECT_FALSE(editor.leaveAsked());
+  EXPECT_EQ(closed.count(), 1);
+
+  // Leaving after the question drops the edit without a save.
+  editor.setVisualType("brief");
+  editor.close();
+  ASSERT_TRUE(editor.leaveAsked());
+  editor.leave();
+  EXPECT_FALSE(editor.leaveAsked());
+  EXPECT_EQ(closed.count(), 2);
+  EXPECT_EQ(storedList(defaultDb(), "tenants/ta").arrayValue()->front().string("name"), "Brief");  // nothing written
+}
+
 TEST_P(TemplatesModelTest, AnAiDraftIsAppliedAfterTheProposalAndSavedByTheBackend) {
   std::vector<JSONValue> calls;
   registerCallable("authorDocumentTemplateWithAi", [&](const JSONValue& data) {
