@@ -63,11 +63,11 @@ QString NewsEditorModel::heading() const { return text(isNew() ? "ADMIN.NIEUWS.N
 bool NewsEditorModel::busy() const { return services_.admin->busy(); }
 
 bool NewsEditorModel::canSave() const {
-  return !loading_ && !busy() && dirty_ && isValidNewsValues(newsRecordValues(values_, translations_));
+  return !loading_ && !busy() && unsaved_.dirty() && isValidNewsValues(newsRecordValues(values_, translations_));
 }
 
 void NewsEditorModel::changed() {
-  dirty_ = true;
+  unsaved_.change();
   Q_EMIT valuesChanged();
   Q_EMIT stateChanged();
 }
@@ -204,7 +204,9 @@ void NewsEditorModel::load() {
           }
           values_ = std::move(form->values);
           translations_ = std::move(form->translations);
-          dirty_ = isNew();
+          // A new item is unsaved from the start.
+          unsaved_.clear();
+          if (isNew()) unsaved_.change();
           Q_EMIT valuesChanged();
           Q_EMIT translationsChanged();
         }
@@ -269,7 +271,7 @@ void NewsEditorModel::setTranslation(const QString& field, const QString& text) 
   const std::string name = field.toStdString();
   if (!isNewsTranslatableField(name)) return;
   translations_[language_][name] = text.toStdString();
-  dirty_ = true;
+  unsaved_.change();
   // The field already shows the text; the list is not rebuilt under it.
   Q_EMIT stateChanged();
 }
@@ -358,7 +360,9 @@ void NewsEditorModel::autoTranslate() {
       [admin, id = id_, values = values_](std::stop_token stop) { return translateNews(*admin, id, values, stop); },
       [this](NewsTranslations answer) {
         mergeTranslations(translations_, answer);
-        dirty_ = true;
+        // An answer is no edit of the user's: a question to close that is
+        // open meanwhile stays (the form is unsaved already then).
+        if (!unsaved_.dirty()) unsaved_.change();
         Q_EMIT translationsChanged();
         Q_EMIT stateChanged();
         Q_EMIT finished(true);
@@ -393,7 +397,7 @@ void NewsEditorModel::save() {
         return saved;
       },
       [this](bool saved) {
-        if (saved) dirty_ = false;
+        if (saved) unsaved_.clear();
         Q_EMIT stateChanged();
         Q_EMIT finished(saved);
         if (saved) Q_EMIT closed();
@@ -406,22 +410,21 @@ void NewsEditorModel::save() {
 
 void NewsEditorModel::cancel() {
   if (loading_ || busy()) return;
-  if (!dirty_) {
+  if (unsaved_.requestLeave()) {
     Q_EMIT closed();
     return;
   }
-  discardAsked_ = true;
   Q_EMIT stateChanged();
 }
 
 void NewsEditorModel::confirmDiscard() {
-  discardAsked_ = false;
+  unsaved_.clear();
   Q_EMIT stateChanged();
   Q_EMIT closed();
 }
 
 void NewsEditorModel::keepEditing() {
-  discardAsked_ = false;
+  unsaved_.stay();
   Q_EMIT stateChanged();
 }
 

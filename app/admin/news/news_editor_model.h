@@ -13,6 +13,7 @@
 #include "admin/model/admin_types.h"
 #include "admin/news/news_values.h"
 #include "admin/shell/admin_jobs.h"
+#include "admin/shell/unsaved_changes.h"
 
 namespace corvane::backend {
 class ObjectStorage;
@@ -77,9 +78,9 @@ class NewsEditorModel final : public QObject {
   bool loading() const { return loading_; }
   bool busy() const;
   QString error() const { return error_; }
-  bool dirty() const { return dirty_; }
+  bool dirty() const { return unsaved_.dirty(); }
   bool canSave() const;
-  bool discardAsked() const { return discardAsked_; }
+  bool discardAsked() const { return unsaved_.leaveAsked(); }
   QVariantMap values() const;
   QVariantList textFields() const;
   QStringList categories() const;
@@ -153,8 +154,7 @@ class NewsEditorModel final : public QObject {
   QString previewError_;
   QString error_;
   bool loading_ = true;
-  bool dirty_ = false;
-  bool discardAsked_ = false;
+  UnsavedChanges unsaved_;
   int previewGeneration_ = 0;
   // Last member: its threads are joined before the rest goes.
   AdminJobs jobs_;
