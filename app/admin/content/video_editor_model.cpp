@@ -126,9 +126,9 @@ VideoEditorModel::VideoEditorModel(AdminWorkspace& workspace, std::optional<Admi
       model_(workspace.model()),
       original_(std::move(original)),
       id_(original_ ? original_->id : core::randomUuid()),
-      values_(editorValues(original_, model_.tenantKey() == NativeAdminModel::kCentralTenant)),
-      // A new video is unsaved from the start: closing it asks first.
-      dirty_(!original_) {
+      values_(editorValues(original_, model_.tenantKey() == NativeAdminModel::kCentralTenant)) {
+  // A new video is unsaved from the start: closing it asks first.
+  if (!original_) unsaved_.change();
   if (const auto* attachments = values_.member("bestanden"); attachments && attachments->isArray())
     for (const auto& entry : *attachments->arrayValue())
       if (const auto* name = entry.member("displayName"); name && name->stringValue())
@@ -193,7 +193,7 @@ QVariantMap VideoEditorModel::values() const {
 }
 
 bool VideoEditorModel::canSave() const {
-  if (loading_ || saving_ || model_.busy() || !dirty_) return false;
+  if (loading_ || saving_ || model_.busy() || !unsaved_.dirty()) return false;
   return isValidVideoRecord(values_, processingChanged(values_, original_));
 }
 
@@ -244,7 +244,7 @@ QStringList VideoEditorModel::languages() const {
 void VideoEditorModel::setRelatedKnowledge(bool on) {
   if (on == relatedKnowledge_) return;
   relatedKnowledge_ = on;
-  dirty_ = true;
+  unsaved_.change();
   Q_EMIT stateChanged();
   Q_EMIT valuesChanged();
 }
@@ -252,7 +252,7 @@ void VideoEditorModel::setRelatedKnowledge(bool on) {
 void VideoEditorModel::setRelatedNews(bool on) {
   if (on == relatedNews_ || (on && !canMakeNews())) return;
   relatedNews_ = on;
-  dirty_ = true;
+  unsaved_.change();
   Q_EMIT stateChanged();
   Q_EMIT valuesChanged();
 }
@@ -322,7 +322,7 @@ void VideoEditorModel::change(const std::string& key, JSONValue value) {
   const auto* current = values_.member(key);
   if (current && jsonValuesEqual(current, &value)) return;
   values_[key] = std::move(value);
-  dirty_ = true;
+  unsaved_.change();
   Q_EMIT valuesChanged();
   Q_EMIT stateChanged();
 }
@@ -383,7 +383,7 @@ void VideoEditorModel::startUpload(Upload upload, Apply apply) {
       [this, apply, finish](AdminManagedRecord record) {
         mediaNames_[record.id] = recordName(record);
         apply(record);
-        dirty_ = true;
+        unsaved_.change();
         Q_EMIT valuesChanged();
         finish(true);
       },
@@ -508,7 +508,7 @@ void VideoEditorModel::fetchMetadata(const QString& link) {
           values_["titel"] = *metadata.string("title");
         if (defaultText(values_.member("beschrijving")).empty() && metadata.string("description"))
           values_["beschrijving"] = *metadata.string("description");
-        dirty_ = true;
+        unsaved_.change();
         Q_EMIT valuesChanged();
         Q_EMIT stateChanged();
         Q_EMIT operationEnded(true);
@@ -536,7 +536,7 @@ void VideoEditorModel::translate() {
         // Merged per language: languages and fields the answer lacks keep theirs.
         const JSONValue merged = mergeVideoTranslations(values_.member("translations"), translations);
         values_["translations"] = merged;
-        dirty_ = true;
+        unsaved_.change();
         Q_EMIT valuesChanged();
         Q_EMIT stateChanged();
         Q_EMIT operationEnded(true);
@@ -561,7 +561,7 @@ void VideoEditorModel::translateQuiz() {
       [this](JSONValue translated) {
         loading_ = false;
         values_["verwerking"] = std::move(translated);
-        dirty_ = true;
+        unsaved_.change();
         Q_EMIT valuesChanged();
         Q_EMIT stateChanged();
         Q_EMIT operationEnded(true);
@@ -618,24 +618,23 @@ bool VideoEditorModel::save() {
 
 void VideoEditorModel::close() {
   if (locked() || busy()) return;
-  if (!dirty_) {
+  if (unsaved_.requestLeave()) {
     Q_EMIT closed();
     return;
   }
-  confirmClose_ = true;
   Q_EMIT stateChanged();
 }
 
 void VideoEditorModel::discardChanges() {
-  if (!confirmClose_) return;
-  confirmClose_ = false;
+  if (!unsaved_.leaveAsked()) return;
+  unsaved_.clear();
   Q_EMIT stateChanged();
   Q_EMIT closed();
 }
 
 void VideoEditorModel::keepEditing() {
-  if (!confirmClose_) return;
-  confirmClose_ = false;
+  if (!unsaved_.leaveAsked()) return;
+  unsaved_.stay();
   Q_EMIT stateChanged();
 }
 

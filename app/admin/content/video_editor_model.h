@@ -13,6 +13,7 @@
 
 #include "admin/model/admin_types.h"
 #include "admin/shell/admin_jobs.h"
+#include "admin/shell/unsaved_changes.h"
 #include "corvane/core/json_value.h"
 
 namespace corvane::app::admin {
@@ -84,7 +85,7 @@ class VideoEditorModel final : public QObject {
   bool isNew() const { return !original_.has_value(); }
   QString videoID() const { return QString::fromStdString(id_); }
   QVariantMap values() const;
-  bool dirty() const { return dirty_; }
+  bool dirty() const { return unsaved_.dirty(); }
   bool canSave() const;
   bool loading() const { return loading_; }
   bool busy() const;
@@ -155,7 +156,7 @@ class VideoEditorModel final : public QObject {
 
   // Close: at once without unsaved changes, else after the confirmation;
   // nothing while an upload or save runs.
-  bool confirmClose() const { return confirmClose_; }
+  bool confirmClose() const { return unsaved_.leaveAsked(); }
   Q_INVOKABLE void close();
   Q_INVOKABLE void discardChanges();
   Q_INVOKABLE void keepEditing();
@@ -198,10 +199,9 @@ class VideoEditorModel final : public QObject {
   std::map<std::string, std::vector<std::pair<std::string, std::string>>> mediaRecords_;
   void rememberRecord(const std::string& kind, const AdminManagedRecord& record);
   QVariantList recordOptions(const std::string& kind, const std::string& stored) const;
-  bool dirty_ = false;
+  UnsavedChanges unsaved_;
   bool loading_ = false;
   bool saving_ = false;
-  bool confirmClose_ = false;
   double progress_ = -1;
   QString error_;
   bool relatedKnowledge_ = false;
