@@ -61,7 +61,11 @@ ColumnLayout {
     RowLayout {
         visible: root.kind === "rating"
         Layout.fillWidth: true
-        Label { text: "correctAnswer"; color: Theme.text }
+        Label {
+            objectName: "quizCorrectValueLabel"
+            text: root.t("NATIVE.SURVEY_AUTHOR.CORRECT_ANSWER")
+            color: Theme.text
+        }
         TextField {
             objectName: "quizCorrectValue"
             Layout.fillWidth: true

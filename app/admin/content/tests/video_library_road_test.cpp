@@ -361,6 +361,10 @@ TEST_F(VideoLibraryRoadTest, ABoardAdministratorFiltersCreatesSavesAndDeletesVid
   ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("quizAddQuestionType_0_rating")));
   ASSERT_NE(app.waitShown("quizQuestionEditor"), nullptr);
   ASSERT_NO_FATAL_FAILURE(app.click(revealShown("quizAddCorrectAnswer")));
+  // The field is named in the user's language, not by its stored key.
+  ASSERT_NE(revealShown("quizCorrectValueLabel"), nullptr);
+  EXPECT_EQ(app.shown("quizCorrectValueLabel")->property("text").toString(),
+            admin->text("NATIVE.SURVEY_AUTHOR.CORRECT_ANSWER"));
   const auto typeAnswer = [&](const QString& typed) {
     QQuickItem* field = revealShown("quizCorrectValue");
     ASSERT_NE(field, nullptr);
