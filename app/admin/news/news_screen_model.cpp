@@ -35,8 +35,8 @@ const char* actionTitleKey(std::string_view action) {
   if (action == "delete") return "ADMIN.ADMIN_NEWS.DELETE_NEWS";
   if (action == "publish") return "ADMIN.ADMIN_NEWS.PUBLISHED_STATUS";
   if (action == "draft") return "ADMIN.ADMIN_NEWS.DRAFT_STATUS";
-  if (action == "testen") return "ADMIN.ADMIN_NEWS.TEST_SEND";
-  if (action == "verzenden") return "ADMIN.ADMIN_NEWS.FINAL_SEND";
+  if (action == "testen") return "ADMIN.ADMIN_NEWS.SEND_TEST";
+  if (action == "verzenden") return "ADMIN.ADMIN_NEWS.SEND_FINAL";
   return "ADMIN.ADMIN_NEWS.ACTIONS";
 }
 
@@ -162,8 +162,9 @@ QVariantList NewsScreenModel::rows() const {
     };
     QVariantList actions{action(published ? "draft" : "publish", "ADMIN.ADMIN_NEWS.STATUS_CHANGE")};
     if (published) {
-      actions.push_back(action("testen", "ADMIN.ADMIN_NEWS.TEST_SEND"));
-      actions.push_back(action("verzenden", "ADMIN.ADMIN_NEWS.FINAL_SEND"));
+      // Named by what they do; the sending-state texts are the mail column's.
+      actions.push_back(action("testen", "ADMIN.ADMIN_NEWS.SEND_TEST"));
+      actions.push_back(action("verzenden", "ADMIN.ADMIN_NEWS.SEND_FINAL"));
     }
     actions.push_back(action("linkedin", "ADMIN.ADMIN_NEWS.TRIGGER_N8N_FLOW"));
     actions.push_back(action("delete", "ADMIN.ADMIN_NEWS.DELETE_NEWS"));

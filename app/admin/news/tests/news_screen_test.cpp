@@ -9,6 +9,7 @@
 #include "corvane/backend/local_backend.h"
 
 #include <gtest/gtest.h>
+#include <utility>
 
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -180,6 +181,10 @@ TEST_F(NewsScreenTest, ACentralAdministratorKeepsTheNewsListAndActsOnItsItems) {
   // One menu per row; cancelling asks nothing of the backend.
   ASSERT_NO_FATAL_FAILURE(click(shown("newsActions_a")));
   ASSERT_NE(shown("newsAction_a_verzenden"), nullptr);
+  // The mail items say what they do, not the state a sending run is in.
+  for (const auto& [action, label] : {std::pair{"testen", "ADMIN.ADMIN_NEWS.SEND_TEST"},
+                                      std::pair{"verzenden", "ADMIN.ADMIN_NEWS.SEND_FINAL"}})
+    EXPECT_EQ(shown(QString("newsAction_a_") + action)->property("text").toString(), workspace->text(label)) << action;
   (void)harness->screenshot("admin-news-actions");
   ASSERT_NO_FATAL_FAILURE(click(shown("newsAction_a_draft")));
   ASSERT_EQ(screen->pendingAction(), "draft");
@@ -189,6 +194,12 @@ TEST_F(NewsScreenTest, ACentralAdministratorKeepsTheNewsListAndActsOnItsItems) {
   click(shown("newsConfirmCancel"));
   EXPECT_TRUE(screen->pendingAction().isEmpty());
   EXPECT_EQ(status("a"), "publish");
+
+  // The test mail's confirm button names the sending, too.
+  ASSERT_NO_FATAL_FAILURE(choose("a", "testen"));
+  EXPECT_EQ(shown("newsConfirmYes")->property("text").toString(), workspace->text("ADMIN.ADMIN_NEWS.SEND_TEST"));
+  click(shown("newsConfirmCancel"));
+  EXPECT_TRUE(screen->pendingAction().isEmpty());
 
   // LinkedIn explains where the item goes; an item without a title gets an
   // empty title.
