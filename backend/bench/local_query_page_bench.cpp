@@ -14,7 +14,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <map>
 #include <memory>
 #include <random>
 #include <stdexcept>
@@ -22,6 +21,7 @@
 #include <vector>
 
 #include "corvane/backend/local_backend.h"
+#include "summary_reporter.h"
 
 namespace {
 
@@ -180,60 +180,17 @@ void BM_PagePeer(benchmark::State& state) {
 }
 BENCHMARK(BM_PagePeer)->Name("Page/cursorPage/peer")->Unit(benchmark::kMicrosecond);
 
-// Keeps each figure's median real time over the repetitions for the
-// summary: the "_median" aggregate when the library reports one, else the
-// median of the runs.
-class SummaryReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const auto& run : runs) {
-      if (run.error_occurred) continue;
-      const double value = run.GetAdjustedRealTime() * unitSeconds(run.time_unit);
-      if (run.run_type == Run::RT_Iteration) {
-        runs_[run.benchmark_name()].push_back(value);
-      } else if (run.aggregate_name == "median") {
-        std::string name = run.benchmark_name();
-        const std::string suffix = "_median";
-        if (name.ends_with(suffix)) name.resize(name.size() - suffix.size());
-        medians_[name] = value;
-      }
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  double seconds(const std::string& name) const {
-    if (const auto it = medians_.find(name); it != medians_.end()) return it->second;
-    const auto it = runs_.find(name);
-    if (it == runs_.end() || it->second.empty()) return -1;
-    std::vector<double> sorted = it->second;
-    std::sort(sorted.begin(), sorted.end());
-    const std::size_t n = sorted.size();
-    return n % 2 == 1 ? sorted[n / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2;
-  }
-
- private:
-  static double unitSeconds(benchmark::TimeUnit unit) {
-    switch (unit) {
-      case benchmark::kNanosecond: return 1e-9;
-      case benchmark::kMicrosecond: return 1e-6;
-      case benchmark::kMillisecond: return 1e-3;
-      default: return 1;
-    }
-  }
-  std::map<std::string, std::vector<double>> runs_;
-  std::map<std::string, double> medians_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   data();
-  SummaryReporter reporter;
+  corvane::backend::bench::SummaryReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   const auto line = [&](const char* what, const std::string& name) {
-    const double ours = reporter.seconds(name + "/ours");
-    const double peer = reporter.seconds(name + "/peer");
+    const double ours = reporter.seconds(name + "/ours").value_or(-1);
+    const double peer = reporter.seconds(name + "/peer").value_or(-1);
     std::printf("%-32s ours %8.3f ms  peer %8.3f ms  ratio %.2fx (goal: at most 2x)\n", what, ours * 1e3, peer * 1e3,
                 peer > 0 ? ours / peer : -1.0);
   };
