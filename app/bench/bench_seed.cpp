@@ -2,7 +2,8 @@
 // the application object opens the embedded backend in the XDG folders of
 // this process, the local sign-in makes an account (which stays signed in, so
 // the next start restores it), and the chats and their messages are written
-// as the chat screen and the run coordinator write them.
+// as the chat screen and the run coordinator write them; then the session's
+// first restore runs, as after a sign-in.
 //
 //   corvane_bench_seed <model-server-url> <chats> <long-chat-exchanges> <exchanges-per-chat>
 //
@@ -23,9 +24,11 @@
 #include "chatrun/message_fields.h"
 #include "session/auth_client.h"
 
+#include <QDeadlineTimer>
 #include <QGuiApplication>
 
 #include "shell/corvane_application.h"
+#include "shell/root_model.h"
 
 namespace {
 
@@ -128,6 +131,18 @@ int main(int argc, char** argv) {
       char id[32];
       std::snprintf(id, sizeof id, "bench-chat-%03d", c);
       seedChat(records, id, "Chat " + std::to_string(c), c, perChat);
+    }
+    // Signing in ends with the session's first restore, which keeps what the
+    // next start reads (the environment's tenant list, the last tenant and
+    // school): run it as the app does, so the benchmark's starts are the
+    // ones after a sign-in rather than the first restore of all.
+    corvane.root().restoreAtLaunch();
+    QDeadlineTimer deadline(30000);
+    while (corvane.workspaceObject() == nullptr && !deadline.hasExpired())
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    if (corvane.workspaceObject() == nullptr) {
+      std::fprintf(stderr, "corvane_bench_seed: the seeded account was not restored signed in\n");
+      return 1;
     }
   } catch (const std::exception& e) {
     std::fprintf(stderr, "corvane_bench_seed: %s\n", e.what());

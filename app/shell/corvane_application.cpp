@@ -388,6 +388,7 @@ void CorvaneApplication::startPreparing(foundation::DesktopBrand brand, std::fil
       } catch (...) {
         preparationError_ = std::current_exception();
       }
+      BenchReport::step("restored");
     }
     preparedTasks_.post([this] { takePrepared(); });
   });
