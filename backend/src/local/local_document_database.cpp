@@ -244,6 +244,12 @@ void setAtPath(DocumentData& data, const FieldPath& field, const DocumentValue& 
 // be quoted, is not indexed (its queries scan the collection instead).
 
 bool indexableSegment(const std::string& segment) {
+  // The usual name: printable ASCII without quotes or backslashes, which
+  // the stored text writes as it is.
+  const bool plain = !segment.empty() && std::all_of(segment.begin(), segment.end(), [](char c) {
+    return c >= 0x20 && c < 0x7f && c != '"' && c != '\'' && c != '\\';
+  });
+  if (plain) return true;
   if (!core::isValidUTF8(segment) || segment.find_first_of("\"'\\") != std::string::npos) return false;
   for (const unsigned char c : segment)
     if (c < 0x20 || c == 0x7f) return false;
@@ -259,7 +265,9 @@ std::optional<std::string> fieldJsonPath(const FieldPath& field) {
   for (const auto& segment : field.segments()) {
     if (!indexableSegment(segment)) return std::nullopt;
     if (!first) path += ".m";
-    path += ".\"" + segment + "\"";
+    path += ".\"";
+    path += segment;
+    path += '"';
     first = false;
   }
   return path;
@@ -687,8 +695,7 @@ void LocalDocumentDatabase::prepareStoredIndexQueries() {
   constexpr std::size_t kMostPrepared = core::SQLiteDatabase::kStatementCacheSize / 2;
   const std::vector<core::SQLValue> nothing(3);
   std::size_t prepared = 0;
-  // A value with two stored forms (1 and 1.0) is looked up in one read
-  // transaction: its statements too.
+  // A query reads in one read transaction: its statements too.
   try {
     sqlite_->execute("BEGIN");
     sqlite_->execute("COMMIT");
@@ -735,7 +742,17 @@ std::optional<LocalDocumentDatabase::FieldIndex> LocalDocumentDatabase::expressi
           // IF NOT EXISTS: another process may make it at the same time.
           std::string statement = indexStatement(name, *expression);
           statement.insert(std::string_view("CREATE INDEX ").size(), "IF NOT EXISTS ");
-          sqlite_->exec(statement);
+          // Made in a transaction of its own, as outside a query: a query's
+          // read transaction ends first (it has read nothing it keeps yet;
+          // what it reads next sees the file as it is then) and begins again.
+          if (inReadTransaction_) sqlite_->execute("COMMIT");
+          try {
+            sqlite_->exec(statement);
+          } catch (const core::SQLiteError&) {
+            if (inReadTransaction_) sqlite_->execute("BEGIN");
+            throw;
+          }
+          if (inReadTransaction_) sqlite_->execute("BEGIN");
           result = FieldIndex{*expression, name};
         }
       }
@@ -1059,7 +1076,7 @@ std::vector<DocumentSnapshot> LocalDocumentDatabase::matchesLocked(const Query& 
       } else {
         // The runs read one state of the file, in one read transaction
         // rather than one each (inside a commit's they share that one).
-        const bool ownRead = !inWriteTransaction_;
+        const bool ownRead = !inWriteTransaction_ && !inReadTransaction_;
         if (ownRead) sqlite_->execute("BEGIN");
         try {
           for (const auto& alternative : alternatives) {
@@ -1097,8 +1114,47 @@ std::vector<DocumentSnapshot> LocalDocumentDatabase::matchesLocked(const Query& 
 
 std::shared_ptr<const QuerySnapshot> LocalDocumentDatabase::queryLocked(const Query& query, bool keep) {
   query.validate();
+  if (inWriteTransaction_ || inReadTransaction_) {
+    refreshLocked();
+    return queryRefreshedLocked(query, keep);
+  }
+  // One read transaction for the data_version check and the statements
+  // that follow: the file is locked and its WAL looked up once, and every
+  // statement of the query (its alternatives, a second read with a larger
+  // limit) sees one state of it.
+  try {
+    sqlite_->execute("BEGIN");
+  } catch (const core::SQLiteError& error) {
+    throwBackendError(error);
+  }
+  struct ReadTransaction {
+    LocalDocumentDatabase& database;
+    bool open = true;
+    explicit ReadTransaction(LocalDocumentDatabase& db) : database(db) { database.inReadTransaction_ = true; }
+    ~ReadTransaction() {
+      database.inReadTransaction_ = false;
+      if (!open) return;
+      try {
+        database.sqlite_->exec("ROLLBACK");
+      } catch (const core::SQLiteError&) {
+      }
+    }
+  } read(*this);
   refreshLocked();
-  return queryRefreshedLocked(query, keep);
+  auto result = queryRefreshedLocked(query, keep);
+  read.open = false;
+  try {
+    sqlite_->execute("COMMIT");
+  } catch (const core::SQLiteError& error) {
+    // A read transaction's end fails only with the connection: nothing was
+    // written, and the answer read stands.
+    try {
+      sqlite_->exec("ROLLBACK");
+    } catch (const core::SQLiteError&) {
+    }
+    throwBackendError(error);
+  }
+  return result;
 }
 
 void LocalDocumentDatabase::clearQueryCacheLocked() {

@@ -122,7 +122,8 @@ class LocalDocumentDatabase final : public DocumentDatabase {
   const CachedDocument& readLocked(const DocumentPath& path);
   DocumentSnapshot snapshotLocked(const DocumentPath& path);
   // `keep`: the answer goes in the query cache (a listener's); else only a
-  // query asked before lately is kept.
+  // query asked before lately is kept. Outside a commit the data_version
+  // check and every statement of the query read in one read transaction.
   std::shared_ptr<const QuerySnapshot> queryLocked(const Query& query, bool keep = false);
   // The same, for a caller that ran refreshLocked() in this hold of the
   // lock (asking the file for data_version once, not once per listener).
@@ -196,6 +197,9 @@ class LocalDocumentDatabase final : public DocumentDatabase {
   std::uint64_t externalChangesNotified_ = 0;
   // Set while commitLocked holds the file's write transaction.
   bool inWriteTransaction_ = false;
+  // Set while a query reads inside a read transaction of its own (see
+  // queryLocked).
+  bool inReadTransaction_ = false;
   // Looked up by the path text a row gives, without copying it first.
   using DocumentCache = PathMap<CachedDocument>;
   DocumentCache documentCache_;
