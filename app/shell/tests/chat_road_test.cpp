@@ -44,6 +44,7 @@
 #include "shell/root_model.h"
 #include "testing/road_support.h"
 #include "testing/view_harness.h"
+#include "ui/l10n_bridge.h"
 #include "ui/ui_thread_poster.h"
 // These use Qt's emit, which this target switches off for the agent's headers.
 #define emit
@@ -364,6 +365,24 @@ class ChatRoadTest : public ::testing::Test {
     });
     if (message == nullptr) return nullptr;
     return testing::findItemBelow(message, [&](QQuickItem* item) { return item->objectName() == name; });
+  }
+
+  // Switches the interface language and waits until the window has heard of
+  // it. It hears through a task posted to this thread and then makes its
+  // content anew: items found before are gone (or going) after this.
+  void switchLanguage(const std::string& code) {
+    ASSERT_NE(L10nBridge::instance(), nullptr);
+    QSignalSpy switched(L10nBridge::instance(), &L10nBridge::languageChanged);
+    if (!app->l10n().setLanguage(code).changed) return;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return switched.count() > 0; }, 10000)) << code;
+  }
+
+  // The named item that is shown, on the window's visual tree (below
+  // `within` when given). Content a language switch replaced has left that
+  // tree while its objects still wait to be deleted, so it is never found.
+  QQuickItem* shownItem(const QString& name, QQuickItem* within = nullptr) const {
+    return testing::findItemBelow(within != nullptr ? within : harness->window()->contentItem(),
+                                  [&](QQuickItem* item) { return item->objectName() == name && item->isVisible(); });
   }
 
   // Clicks an item where it is shown.
@@ -2010,27 +2029,22 @@ TEST_F(ChatRoadTest, DictationFromARecordingLandsInTheChatsComposer) {
   ASSERT_GT(samples.size(), 16000u);
   ASSERT_NO_FATAL_FAILURE(signIn());
   ASSERT_NO_FATAL_FAILURE(answered());
-  app->l10n().setLanguage("en");
-  harness->settle(200);
-  QObject* chatComposer = harness->find("chatComposer");
-  ASSERT_NE(chatComposer, nullptr);
-  auto* liveVoice = testing::findItemBelow(qobject_cast<QQuickItem*>(chatComposer), [](QQuickItem* item) {
+  // Everything below is looked up in the content made in the new language.
+  ASSERT_NO_FATAL_FAILURE(switchLanguage("en"));
+  composer::DictationController* dictation = openChat()->dictation();
+  ASSERT_NE(dictation, nullptr);
+  QQuickItem* chatComposer = nullptr;
+  QQuickItem* button = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    chatComposer = shownItem("chatComposer");
+    button = chatComposer != nullptr ? shownItem("dictateButton", chatComposer) : nullptr;
+    return button != nullptr;
+  }, 10000));
+  auto* liveVoice = testing::findItemBelow(chatComposer, [](QQuickItem* item) {
     return item->objectName() == "liveVoiceSlot";
   });
   ASSERT_NE(liveVoice, nullptr);
   EXPECT_FALSE(liveVoice->isVisible());
-
-  composer::DictationController* dictation = openChat()->dictation();
-  ASSERT_NE(dictation, nullptr);
-  // The button is made once the composer knows it can dictate, which it
-  // learns after the chat is shown.
-  QQuickItem* button = nullptr;
-  ASSERT_TRUE(QTest::qWaitFor([&] {
-    button = testing::findItemBelow(qobject_cast<QQuickItem*>(chatComposer), [](QQuickItem* item) {
-      return item->objectName() == "dictateButton";
-    });
-    return button != nullptr && button->isVisible();
-  }, 10000));
   ASSERT_NO_FATAL_FAILURE(clickItem(button));
   ASSERT_TRUE(QTest::qWaitFor([&] { return dictation->recording() && microphones->listening(); }, 60000))
       << dictation->errorKey().toStdString();
@@ -2038,7 +2052,7 @@ TEST_F(ChatRoadTest, DictationFromARecordingLandsInTheChatsComposer) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return openChat()->composer().text() == QStringLiteral("go forward ten meters"); },
                               60000))
       << openChat()->composer().text().toStdString();
-  auto* input = testing::findItemBelow(qobject_cast<QQuickItem*>(chatComposer), [](QQuickItem* item) {
+  auto* input = testing::findItemBelow(chatComposer, [](QQuickItem* item) {
     return item->objectName() == "composerInput";
   });
   ASSERT_NE(input, nullptr);
@@ -2047,9 +2061,7 @@ TEST_F(ChatRoadTest, DictationFromARecordingLandsInTheChatsComposer) {
 
   // The same button stops; the text stays and nothing was sent.
   harness->settle(100);
-  button = testing::findItemBelow(qobject_cast<QQuickItem*>(chatComposer), [](QQuickItem* item) {
-    return item->objectName() == "dictateButton";
-  });
+  button = shownItem("dictateButton", chatComposer);
   ASSERT_NO_FATAL_FAILURE(clickItem(button));
   ASSERT_TRUE(QTest::qWaitFor([&] { return !dictation->recording(); }, 5000));
   EXPECT_FALSE(microphones->listening());
@@ -2064,15 +2076,16 @@ TEST_F(ChatRoadTest, DictationOnTheStartViewFillsTheNewChatsPrompt) {
   const auto samples = recordedSpeech();
   ASSERT_GT(samples.size(), 16000u);
   ASSERT_NO_FATAL_FAILURE(signIn());
-  app->l10n().setLanguage("en");
-  harness->settle(200);
-  QObject* start = harness->find("startComposer");
-  ASSERT_NE(start, nullptr);
+  ASSERT_NO_FATAL_FAILURE(switchLanguage("en"));
   composer::DictationController* dictation = app->chatScreens()->startDictation();
   ASSERT_NE(dictation, nullptr);
-  auto* button = testing::findItemBelow(qobject_cast<QQuickItem*>(start), [](QQuickItem* item) {
-    return item->objectName() == "dictateButton";
-  });
+  QQuickItem* start = nullptr;
+  QQuickItem* button = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    start = shownItem("startComposer");
+    button = start != nullptr ? shownItem("dictateButton", start) : nullptr;
+    return button != nullptr;
+  }, 10000));
   ASSERT_NO_FATAL_FAILURE(clickItem(button));
   ASSERT_TRUE(QTest::qWaitFor([&] { return dictation->recording() && microphones->listening(); }, 60000))
       << dictation->errorKey().toStdString();
