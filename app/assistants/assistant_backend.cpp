@@ -8,6 +8,7 @@
 #include <QTimeZone>
 
 #include "assistants/assistant_constants.h"
+#include "assistants/localized_texts.h"
 #include "corvane/backend/backend_error.h"
 #include "corvane/backend/document_path.h"
 #include "corvane/backend/functions.h"
@@ -32,12 +33,10 @@ std::optional<std::string> knownKeyText(const std::string& text) {
   return translated;
 }
 
-std::string textOf(std::string_view key) { return foundation::L10n::localized(key); }
-
 }  // namespace
 
 std::string AssistantError::description() const {
-  if (code() == AssistantErrorCode::unavailable) return textOf(keys::kOwnership);
+  if (code() == AssistantErrorCode::unavailable) return localized(keys::kOwnership);
   const std::string text = what();
   return knownKeyText(text).value_or(text);
 }
@@ -153,15 +152,15 @@ std::string friendlyErrorMessage(const std::exception& error) {
     if (auto text = knownKeyText(call->what())) return *text;
     switch (call->code()) {
       case FunctionsErrorCode::deadlineExceeded:
-      case FunctionsErrorCode::unavailable: return textOf(keys::kOffline);
-      case FunctionsErrorCode::permissionDenied: return textOf(keys::kOwnership);
-      case FunctionsErrorCode::unimplemented: return textOf(keys::kNotServed);
-      default: return textOf(keys::kGeneric);
+      case FunctionsErrorCode::unavailable: return localized(keys::kOffline);
+      case FunctionsErrorCode::permissionDenied: return localized(keys::kOwnership);
+      case FunctionsErrorCode::unimplemented: return localized(keys::kNotServed);
+      default: return localized(keys::kGeneric);
     }
   }
-  if (dynamic_cast<const core::HttpError*>(&error) != nullptr) return textOf(keys::kOffline);
+  if (dynamic_cast<const core::HttpError*>(&error) != nullptr) return localized(keys::kOffline);
   if (const auto* assistant = dynamic_cast<const AssistantError*>(&error)) return assistant->description();
-  if (dynamic_cast<const backend::BackendError*>(&error) != nullptr) return textOf(keys::kGeneric);
+  if (dynamic_cast<const backend::BackendError*>(&error) != nullptr) return localized(keys::kGeneric);
   return error.what();
 }
 
@@ -172,7 +171,7 @@ std::string friendlyErrorMessage(const std::exception_ptr& error) {
     return friendlyErrorMessage(e);
   } catch (...) {
   }
-  return textOf(keys::kGeneric);
+  return localized(keys::kGeneric);
 }
 
 std::string nameBasedUUID(std::string_view namespaceUUID, std::string_view name) {

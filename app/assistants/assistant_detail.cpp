@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "assistants/file_library.h"
+#include "assistants/record_fields.h"
 #include "assistants/tool_catalogue.h"
 
 namespace corvane::assistants {
@@ -13,30 +14,9 @@ using backend::DocumentValue;
 
 namespace {
 
-const DocumentValue* field(const DocumentData& data, std::string_view key) {
-  const auto found = data.find(key);
-  return found == data.end() ? nullptr : &found->second;
-}
-
-const std::string* textField(const DocumentData& data, std::string_view key) {
-  const DocumentValue* value = field(data, key);
-  return value != nullptr ? value->stringValue() : nullptr;
-}
-
 std::string nonEmpty(const DocumentData& data, std::string_view key) {
   const std::string* text = textField(data, key);
   return text != nullptr ? *text : std::string();
-}
-
-std::vector<std::string> textList(const DocumentData& data, std::string_view key) {
-  std::vector<std::string> out;
-  const DocumentValue* value = field(data, key);
-  if (value == nullptr || value->arrayValue() == nullptr) return out;
-  for (const auto& element : *value->arrayValue()) {
-    if (element.stringValue() == nullptr) return {};
-    out.push_back(*element.stringValue());
-  }
-  return out;
 }
 
 // The ids of a list of references; empty unless every element is one.
@@ -55,11 +35,6 @@ std::vector<std::string> referenceIds(const DocumentData& data, std::string_view
 bool isTrue(const DocumentData& data, std::string_view key) {
   const DocumentValue* value = field(data, key);
   return value != nullptr && value->boolValue() == std::optional<bool>(true);
-}
-
-const DocumentData* mapField(const DocumentData& data, std::string_view key) {
-  const DocumentValue* value = field(data, key);
-  return value != nullptr ? value->mapValue() : nullptr;
 }
 
 }  // namespace

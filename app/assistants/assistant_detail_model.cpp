@@ -8,12 +8,14 @@
 #include "assistants/assistant_backend.h"
 #include "assistants/assistant_editor_hub.h"
 #include "assistants/assistants_model.h"
+#include "assistants/localized_texts.h"
 #include "assistants/tool_catalogue.h"
 #include "corvane/backend/backend.h"
 #include "corvane/backend/document_path.h"
 #include "corvane/backend/query.h"
 #include "corvane/foundation/flamelink_store.h"
 #include "corvane/foundation/l10n.h"
+#include "ui/qt_conversions.h"
 
 namespace corvane::assistants {
 
@@ -21,11 +23,6 @@ using backend::DocumentData;
 using backend::DocumentValue;
 
 namespace {
-
-QString qtext(const std::string& text) { return QString::fromStdString(text); }
-QString localizedText(std::string_view key, const foundation::TextParams& params = {}) {
-  return qtext(foundation::L10n::localized(key, params));
-}
 
 const DocumentData* metaOf(const DocumentData& data) {
   const auto found = data.find("_fl_meta_");
@@ -58,13 +55,13 @@ void AssistantDetailModel::refreshItem() {
   Q_EMIT changed();
 }
 
-QString AssistantDetailModel::key() const { return qtext(selectionKey(item_)); }
+QString AssistantDetailModel::key() const { return app::toQString(selectionKey(item_)); }
 QString AssistantDetailModel::kind() const { return QString::fromUtf8(kindRawValue(item_.kind).data()); }
-QString AssistantDetailModel::title() const { return qtext(displayName(item_)); }
+QString AssistantDetailModel::title() const { return app::toQString(displayName(item_)); }
 
 QString AssistantDetailModel::summary() const {
   const auto found = item_.data.find("beschrijving");
-  return found != item_.data.end() && found->second.stringValue() != nullptr ? qtext(*found->second.stringValue())
+  return found != item_.data.end() && found->second.stringValue() != nullptr ? app::toQString(*found->second.stringValue())
                                                                               : QString();
 }
 
@@ -136,7 +133,7 @@ bool AssistantDetailModel::showsWorksheet() const {
 QVariantList AssistantDetailModel::facts() const {
   QVariantList out;
   const CreatedBy by = createdBy(item_, services_.context.uid, creatorName_);
-  out.push_back(row(localizedText("ASSISTANTS.CREATED_BY"), by.key.empty() ? qtext(by.name) : localizedText(by.key)));
+  out.push_back(row(localizedText("ASSISTANTS.CREATED_BY"), by.key.empty() ? app::toQString(by.name) : localizedText(by.key)));
   std::optional<backend::Timestamp> created;
   if (const DocumentData* meta = metaOf(item_.data)) {
     if (const auto found = meta->find("createdDate"); found != meta->end()) created = recordDate(&found->second);
@@ -150,7 +147,7 @@ QVariantList AssistantDetailModel::facts() const {
                                                    !found->second.stringValue()->empty()) {
     const std::string& id = *found->second.stringValue();
     const auto match = chatmodel::DesktopModel::matching(id, services_.models);
-    out.push_back(row(localizedText("ASSISTANTS.MODEL"), qtext(match ? match->label : id)));
+    out.push_back(row(localizedText("ASSISTANTS.MODEL"), app::toQString(match ? match->label : id)));
   }
   if (item_.kind == ItemKind::assistant) {
     std::string ownership = recordOwnership(item_.data);
@@ -176,7 +173,7 @@ QVariantList AssistantDetailModel::facts() const {
   }
   if (item_.kind == ItemKind::lesson) {
     for (const auto& fact : lessonFacts(item_.data))
-      out.push_back(row(localizedText(fact.labelKey), fact.valueIsKey ? localizedText(fact.value) : qtext(fact.value)));
+      out.push_back(row(localizedText(fact.labelKey), fact.valueIsKey ? localizedText(fact.value) : app::toQString(fact.value)));
   }
   return out;
 }
@@ -184,14 +181,14 @@ QVariantList AssistantDetailModel::facts() const {
 QVariantList AssistantDetailModel::files() const {
   QVariantList out;
   for (const auto& file : attachmentRows(item_.data))
-    out.push_back(QVariantMap{{"icon", qtext(file.icon)}, {"name", qtext(file.name)}});
+    out.push_back(QVariantMap{{"icon", app::toQString(file.icon)}, {"name", app::toQString(file.name)}});
   return out;
 }
 
 QVariantList AssistantDetailModel::tools() const {
   QVariantList out;
   for (const auto& id : enabledToolIds(item_.data))
-    out.push_back(QVariantMap{{"id", qtext(id)}, {"label", qtext(tools::label(id))},
+    out.push_back(QVariantMap{{"id", app::toQString(id)}, {"label", app::toQString(tools::label(id))},
                               {"icon", QString::fromUtf8(tools::icon(id).data())}});
   return out;
 }
@@ -219,7 +216,7 @@ QStringList AssistantDetailModel::sharingLines() const {
 QString AssistantDetailModel::sharedNames() const {
   const SharingSummary summary = sharingSummary(item_.data, ownProfileId());
   QStringList names;
-  for (const auto& name : summary.names) names.push_back(qtext(name));
+  for (const auto& name : summary.names) names.push_back(app::toQString(name));
   return names.join(QStringLiteral(", "));
 }
 
@@ -237,8 +234,8 @@ QVariantList AssistantDetailModel::chats() const {
       when = at.date() == now.date() ? QLocale().toString(at.time(), QLocale::ShortFormat)
                                      : QLocale().toString(at.date(), QLocale::ShortFormat);
     }
-    out.push_back(QVariantMap{{"id", qtext(chat.id)},
-                              {"title", chat.title.empty() ? localizedText("CHAT.NEW_CHAT") : qtext(chat.title)},
+    out.push_back(QVariantMap{{"id", app::toQString(chat.id)},
+                              {"title", chat.title.empty() ? localizedText("CHAT.NEW_CHAT") : app::toQString(chat.title)},
                               {"date", when}});
   }
   return out;
@@ -247,12 +244,12 @@ QVariantList AssistantDetailModel::chats() const {
 QString AssistantDetailModel::instructions() const {
   if (item_.kind == ItemKind::workflow || !canManage()) return {};
   const auto found = item_.data.find("systeemPrompt");
-  return found != item_.data.end() && found->second.stringValue() != nullptr ? qtext(*found->second.stringValue())
+  return found != item_.data.end() && found->second.stringValue() != nullptr ? app::toQString(*found->second.stringValue())
                                                                               : QString();
 }
 
 void AssistantDetailModel::load() {
-  code_ = qtext(services_.shareCode ? services_.shareCode(item_.recordID)
+  code_ = app::toQString(services_.shareCode ? services_.shareCode(item_.recordID)
                                     : assistantShareCode(item_.recordID, clockHourOf(std::chrono::system_clock::now())));
   creatorName_ = recordedCreatorName(item_.data);
   chatsLoaded_ = false;

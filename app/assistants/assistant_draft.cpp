@@ -1,5 +1,6 @@
 #include "assistants/assistant_draft.h"
 
+#include "assistants/record_fields.h"
 #include "corvane/backend/document_path.h"
 
 namespace corvane::assistants {
@@ -9,45 +10,11 @@ using backend::DocumentValue;
 
 namespace {
 
-const DocumentValue* field(const DocumentData& record, std::string_view key) {
-  const auto found = record.find(key);
-  return found == record.end() ? nullptr : &found->second;
-}
-
-const std::string* textField(const DocumentData& record, std::string_view key) {
-  const DocumentValue* value = field(record, key);
-  return value != nullptr ? value->stringValue() : nullptr;
-}
-
-std::optional<bool> flagField(const DocumentData& record, std::string_view key) {
-  const DocumentValue* value = field(record, key);
-  return value != nullptr ? value->boolValue() : std::nullopt;
-}
-
-// A list of texts only; anything else (one element of another type too)
-// is empty.
-std::vector<std::string> textList(const DocumentData& record, std::string_view key) {
-  std::vector<std::string> out;
-  const DocumentValue* value = field(record, key);
-  if (value == nullptr || value->arrayValue() == nullptr) return out;
-  for (const auto& element : *value->arrayValue()) {
-    if (element.stringValue() == nullptr) return {};
-    out.push_back(*element.stringValue());
-  }
-  return out;
-}
-
 std::string trimmed(std::string_view text, std::string_view characters) {
   const auto first = text.find_first_not_of(characters);
   if (first == std::string_view::npos) return {};
   const auto last = text.find_last_not_of(characters);
   return std::string(text.substr(first, last - first + 1));
-}
-
-DocumentValue textArray(const std::vector<std::string>& texts) {
-  DocumentValue::Array out;
-  for (const auto& text : texts) out.emplace_back(text);
-  return DocumentValue(std::move(out));
 }
 
 }  // namespace

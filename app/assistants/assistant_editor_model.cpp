@@ -12,6 +12,8 @@
 #include "assistants/assistant_backend.h"
 #include "assistants/assistants_model.h"
 #include "assistants/file_library.h"
+#include "assistants/localized_texts.h"
+#include "assistants/record_fields.h"
 #include "corvane/backend/backend.h"
 #include "corvane/backend/functions.h"
 #include "corvane/backend/query.h"
@@ -19,6 +21,7 @@
 #include "corvane/foundation/cloud_file_store.h"
 #include "corvane/foundation/flamelink_store.h"
 #include "corvane/foundation/l10n.h"
+#include "ui/qt_conversions.h"
 
 namespace corvane::assistants {
 
@@ -27,12 +30,9 @@ using backend::DocumentValue;
 
 namespace {
 
-QString qtext(const std::string& text) { return QString::fromStdString(text); }
-QString localizedText(std::string_view key) { return qtext(foundation::L10n::localized(key)); }
-
 QStringList qlist(const std::vector<std::string>& texts) {
   QStringList out;
-  for (const auto& text : texts) out.push_back(qtext(text));
+  for (const auto& text : texts) out.push_back(app::toQString(text));
   return out;
 }
 
@@ -45,11 +45,6 @@ std::vector<std::string> stdList(const QStringList& texts) {
 std::string lower(std::string text) {
   for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return text;
-}
-
-const std::string* textOf(const DocumentData& data, std::string_view key) {
-  const auto found = data.find(key);
-  return found == data.end() ? nullptr : found->second.stringValue();
 }
 
 // Timestamps anywhere in a record become ISO texts, as the save sends them.
@@ -129,7 +124,7 @@ std::optional<std::vector<std::string>> offeredOwnerships(const DocumentData& an
   for (const auto& entry : *found->second.arrayValue()) {
     const auto* map = entry.mapValue();
     if (map == nullptr) continue;
-    if (const std::string* owner = textOf(*map, "ownership")) out.push_back(*owner);
+    if (const std::string* owner = textField(*map, "ownership")) out.push_back(*owner);
   }
   return out;
 }
@@ -163,28 +158,28 @@ void AssistantEditorModel::changeDraft(const std::function<void(AssistantDraft&)
 
 QVariantMap AssistantEditorModel::draftMap() const {
   QVariantMap tools;
-  for (const auto& [id, state] : draft_.tools) tools.insert(qtext(id), qtext(state));
-  return {{"name", qtext(draft_.name)},
-          {"summary", qtext(draft_.summary)},
+  for (const auto& [id, state] : draft_.tools) tools.insert(app::toQString(id), app::toQString(state));
+  return {{"name", app::toQString(draft_.name)},
+          {"summary", app::toQString(draft_.summary)},
           {"voice", draft_.voice},
-          {"systemPrompt", qtext(draft_.systemPrompt)},
-          {"firstPrompt", qtext(draft_.firstPrompt)},
-          {"model", qtext(draft_.model)},
+          {"systemPrompt", app::toQString(draft_.systemPrompt)},
+          {"firstPrompt", app::toQString(draft_.firstPrompt)},
+          {"model", app::toQString(draft_.model)},
           {"files", qlist(draft_.files)},
           {"images", qlist(draft_.images)},
           {"canViewFiles", draft_.canViewFiles},
           {"canViewImages", draft_.canViewImages},
           {"canAddFiles", draft_.canAddFiles},
           {"canAddImages", draft_.canAddImages},
-          {"sourceText", qtext(draft_.sourceText)},
+          {"sourceText", app::toQString(draft_.sourceText)},
           {"tools", tools},
-          {"ownership", qtext(draft_.ownership)},
-          {"visibility", qtext(draft_.visibility)},
-          {"voiceModel", qtext(draft_.voiceModel)},
-          {"language", qtext(draft_.language)},
-          {"voiceName", qtext(draft_.voiceName)},
-          {"geminiVoice", qtext(draft_.geminiVoice)},
-          {"geminiLanguage", qtext(draft_.geminiLanguage)}};
+          {"ownership", app::toQString(draft_.ownership)},
+          {"visibility", app::toQString(draft_.visibility)},
+          {"voiceModel", app::toQString(draft_.voiceModel)},
+          {"language", app::toQString(draft_.language)},
+          {"voiceName", app::toQString(draft_.voiceName)},
+          {"geminiVoice", app::toQString(draft_.geminiVoice)},
+          {"geminiLanguage", app::toQString(draft_.geminiLanguage)}};
 }
 
 QStringList AssistantEditorModel::steps() const {
@@ -208,7 +203,7 @@ QVariantMap AssistantEditorModel::problems() const {
   for (const auto& problem : draft_.problems()) {
     const QString step = QString::fromUtf8(draftStepRawValue(problem.step).data());
     QStringList fields = out.value(step).toStringList();
-    fields.push_back(qtext(problem.field));
+    fields.push_back(app::toQString(problem.field));
     out.insert(step, fields);
   }
   return out;
@@ -218,11 +213,11 @@ QVariantList AssistantEditorModel::modelRows() const {
   QVariantList rows;
   bool listed = false;
   for (const auto& model : services_.models) {
-    rows.push_back(QVariantMap{{"identifier", qtext(model.identifier)}, {"label", qtext(model.label)}});
+    rows.push_back(QVariantMap{{"identifier", app::toQString(model.identifier)}, {"label", app::toQString(model.label)}});
     listed = listed || model.identifier == draft_.model;
   }
   if (!draft_.model.empty() && !listed)
-    rows.push_back(QVariantMap{{"identifier", qtext(draft_.model)}, {"label", qtext(draft_.model)}});
+    rows.push_back(QVariantMap{{"identifier", app::toQString(draft_.model)}, {"label", app::toQString(draft_.model)}});
   return rows;
 }
 
@@ -240,15 +235,15 @@ QVariantList AssistantEditorModel::toolGroups() const {
     QVariantList rows;
     for (const auto& id : offered) {
       if (tools::groupOf(id) != group) continue;
-      rows.push_back(QVariantMap{{"id", qtext(id)},
-                                 {"label", qtext(tools::label(id))},
+      rows.push_back(QVariantMap{{"id", app::toQString(id)},
+                                 {"label", app::toQString(tools::label(id))},
                                  {"icon", QString::fromUtf8(tools::icon(id).data())},
-                                 {"help", qtext(tools::explanation(id, services_.brand))},
+                                 {"help", app::toQString(tools::explanation(id, services_.brand))},
                                  {"on", tools::isEnabled(id, draft_.tools)}});
     }
     if (rows.isEmpty()) continue;
     groups.push_back(QVariantMap{{"group", QString::fromUtf8(tools::groupRawValue(group).data())},
-                                 {"title", qtext(foundation::L10n::localized(tools::groupTitleKey(group)))},
+                                 {"title", app::toQString(foundation::L10n::localized(tools::groupTitleKey(group)))},
                                  {"tools", rows}});
   }
   return groups;
@@ -263,7 +258,7 @@ bool AssistantEditorModel::showsVisibility() const {
 QString AssistantEditorModel::placeholderKey() const {
   std::string edition(foundation::rawValue(services_.brand));
   for (char& c : edition) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return qtext("DIALOGS.CHATBOT_FORM.ASSISTANT_SYSTEM_PROMPT_PLACEHOLDER_" + edition);
+  return app::toQString("DIALOGS.CHATBOT_FORM.ASSISTANT_SYSTEM_PROMPT_PLACEHOLDER_" + edition);
 }
 
 QVariantMap AssistantEditorModel::voiceOptions() const {
@@ -272,7 +267,7 @@ QVariantMap AssistantEditorModel::voiceOptions() const {
 }
 
 QString AssistantEditorModel::shownName(const QString& stored) const {
-  return qtext(strippedStoredFileName(stored.toStdString()));
+  return app::toQString(strippedStoredFileName(stored.toStdString()));
 }
 
 void AssistantEditorModel::load() {
@@ -309,7 +304,7 @@ void AssistantEditorModel::load() {
       if (m == nullptr) return;
       if (answer) {
         m->ownerships_ = offeredOwnerships(*answer).value_or(std::vector<std::string>{"personal"});
-        const std::string* revision = textOf(*answer, "revision");
+        const std::string* revision = textField(*answer, "revision");
         m->revision_ = revision != nullptr ? std::optional<std::string>(*revision) : std::nullopt;
         const auto& offered = m->ownerships_;
         if (!offered.empty() && std::find(offered.begin(), offered.end(), m->draft_.ownership) == offered.end()) {
@@ -394,7 +389,7 @@ void AssistantEditorModel::uploadDropped(const QString& kind, const QList<QUrl>&
       app::postGuarded(self, [self, name, error, images] {
         AssistantEditorModel* m = self.data();
         if (m == nullptr) return;
-        if (!error.empty()) return m->setError(qtext(error));
+        if (!error.empty()) return m->setError(app::toQString(error));
         m->changeDraft([&](AssistantDraft& d) { (images ? d.images : d.files).push_back(name); });
       });
     }
@@ -415,7 +410,7 @@ DocumentData AssistantEditorModel::document() const {
   context.displayName = services_.context.displayName;
   context.tenant = services_.context.tenant.tenant;
   if (const auto& profile = services_.context.session.profile) {
-    if (const std::string* id = textOf(*profile, "id")) context.profileId = *id;
+    if (const std::string* id = textField(*profile, "id")) context.profileId = *id;
   }
   context.schoolID = services_.context.session.schoolID;
   const AssistantsModel* library = services_.library.data();
@@ -436,9 +431,9 @@ void AssistantEditorModel::save() {
     if (library == nullptr) return finishSave(foundation::L10n::localized("ERRORS.GENERIC"));
     DocumentValue::Array roles;
     bool replaced = false;
-    const std::string id = *textOf(record, "id");
+    const std::string id = *textField(record, "id");
     for (auto role : roleMaps(library->account())) {
-      if (const std::string* own = textOf(role, "id"); own != nullptr && *own == id) {
+      if (const std::string* own = textField(role, "id"); own != nullptr && *own == id) {
         for (const auto& [key, value] : record) role.insert_or_assign(key, value);
         replaced = true;
       }
@@ -518,7 +513,7 @@ void AssistantEditorModel::save() {
 
 void AssistantEditorModel::finishSave(const std::string& error) {
   saving_ = false;
-  if (!error.empty()) error_ = qtext(error);
+  if (!error.empty()) error_ = app::toQString(error);
   Q_EMIT stateChanged();
   if (error.empty()) Q_EMIT saved();
 }
@@ -566,7 +561,7 @@ void AssistantEditorModel::requestAiEdit(const QString& request) {
       if (m == nullptr) return;
       m->aiBusy_ = false;
       if (!answer) {
-        m->error_ = qtext(error);
+        m->error_ = app::toQString(error);
         Q_EMIT m->stateChanged();
         return;
       }
@@ -579,19 +574,19 @@ void AssistantEditorModel::requestAiEdit(const QString& request) {
       if (!m->aiBefore_) m->aiBefore_ = m->draft_;
       m->changeDraft([&](AssistantDraft& d) {
         if (const DocumentData* proposed = member("proposed")) {
-          if (const std::string* t = textOf(*proposed, "naam")) d.name = *t;
-          if (const std::string* t = textOf(*proposed, "beschrijving")) d.summary = *t;
-          if (const std::string* t = textOf(*proposed, "systeemPrompt")) d.systemPrompt = *t;
-          if (const std::string* t = textOf(*proposed, "eerstePrompt")) d.firstPrompt = *t;
+          if (const std::string* t = textField(*proposed, "naam")) d.name = *t;
+          if (const std::string* t = textField(*proposed, "beschrijving")) d.summary = *t;
+          if (const std::string* t = textField(*proposed, "systeemPrompt")) d.systemPrompt = *t;
+          if (const std::string* t = textField(*proposed, "eerstePrompt")) d.firstPrompt = *t;
         }
         if (const DocumentData* settings = member("settings")) {
-          if (const std::string* t = textOf(*settings, "brontekst")) d.sourceText = *t;
-          if (const std::string* t = textOf(*settings, "zichtbaarheid")) d.visibility = *t;
+          if (const std::string* t = textField(*settings, "brontekst")) d.sourceText = *t;
+          if (const std::string* t = textField(*settings, "zichtbaarheid")) d.visibility = *t;
         }
       });
-      if (const std::string* revision = textOf(*answer, "revision")) m->revision_ = *revision;
-      const std::string* explanation = textOf(*answer, "explanation");
-      m->aiExplanation_ = explanation != nullptr ? qtext(*explanation) : QString();
+      if (const std::string* revision = textField(*answer, "revision")) m->revision_ = *revision;
+      const std::string* explanation = textField(*answer, "explanation");
+      m->aiExplanation_ = explanation != nullptr ? app::toQString(*explanation) : QString();
       m->aiHistory_.emplace_back("user", prompt);
       if (!m->aiExplanation_.isEmpty()) m->aiHistory_.emplace_back("assistant", m->aiExplanation_.toStdString());
       Q_EMIT m->stateChanged();

@@ -13,6 +13,7 @@
 #include "assistants/assistant_backend.h"
 #include "assistants/assistant_detail.h"
 #include "assistants/assistants_model.h"
+#include "assistants/localized_texts.h"
 #include "assistants/share_sheet.h"
 #include "corvane/backend/backend.h"
 #include "corvane/backend/backend_error.h"
@@ -26,6 +27,7 @@
 #include "corvane/foundation/settings_store.h"
 #include "ui/gui_tasks.h"
 #include "ui/l10n_bridge.h"
+#include "ui/qt_conversions.h"
 #include "workspace/workspace_model.h"
 
 namespace corvane::assistants {
@@ -35,7 +37,6 @@ using backend::DocumentValue;
 
 namespace {
 
-QString qtext(const std::string& text) { return QString::fromStdString(text); }
 std::string stdText(const QString& text) { return text.toStdString(); }
 
 DocumentValue constraint(std::string_view field, std::string_view value) {
@@ -49,10 +50,6 @@ DocumentValue newestFirst() {
   return DocumentValue(DocumentData{{"type", DocumentValue(std::string("orderBy"))},
                                     {"field", DocumentValue(std::string("_fl_meta_.createdDate"))},
                                     {"direction", DocumentValue(std::string("desc"))}});
-}
-
-std::string localized(std::string_view key, const foundation::TextParams& params = {}) {
-  return foundation::L10n::localized(key, params);
 }
 
 // Writes whole fields of the user's account record: each named field holds
@@ -117,7 +114,7 @@ constexpr std::string_view kFilterPreference = "native.assistants.filter";
 
 QString AssistantsModel::storedTab() const {
   const auto stored = services_.preferences != nullptr ? services_.preferences->string(kTabPreference) : std::nullopt;
-  return stored ? qtext(*stored) : QStringLiteral("assistants");
+  return stored ? app::toQString(*stored) : QStringLiteral("assistants");
 }
 
 void AssistantsModel::setStoredTab(const QString& tab) {
@@ -128,7 +125,7 @@ void AssistantsModel::setStoredTab(const QString& tab) {
 
 QString AssistantsModel::storedFilter() const {
   const auto stored = services_.preferences != nullptr ? services_.preferences->string(kFilterPreference) : std::nullopt;
-  return stored ? qtext(*stored) : QStringLiteral("all");
+  return stored ? app::toQString(*stored) : QStringLiteral("all");
 }
 
 void AssistantsModel::setStoredFilter(const QString& filter) {
@@ -343,7 +340,7 @@ void AssistantsModel::listedLibrary(std::vector<AssistantItem> published, std::v
     error_.clear();
   } else if (!loaded_) {
     // Only the first failure is told; later ones keep the lists quietly.
-    error_ = qtext(error);
+    error_ = app::toQString(error);
   }
   loaded_ = true;
   Q_EMIT stateChanged();
@@ -397,15 +394,15 @@ void AssistantsModel::refreshCreationCapabilities() {
 QVariantMap AssistantsModel::libraryRow(const AssistantItem& item) const {
   const auto text = [&](std::string_view key) {
     const auto it = item.data.find(key);
-    return it != item.data.end() && it->second.stringValue() != nullptr ? qtext(*it->second.stringValue()) : QString();
+    return it != item.data.end() && it->second.stringValue() != nullptr ? app::toQString(*it->second.stringValue()) : QString();
   };
   const auto now = services_.now ? services_.now() : std::chrono::system_clock::now();
-  return {{"key", qtext(selectionKey(item))},
-          {"id", qtext(item.recordID)},
-          {"kind", qtext(std::string(kindRawValue(item.kind)))},
-          {"name", qtext(displayName(item))},
+  return {{"key", app::toQString(selectionKey(item))},
+          {"id", app::toQString(item.recordID)},
+          {"kind", app::toQString(std::string(kindRawValue(item.kind)))},
+          {"name", app::toQString(displayName(item))},
           {"summary", text("beschrijving")},
-          {"symbol", qtext(std::string(symbolOf(item.kind)))},
+          {"symbol", app::toQString(std::string(symbolOf(item.kind)))},
           {"favorite", isFavorite(account_, item)},
           {"mine", isMine(item.kind, item.data, context_.uid)},
           {"organization", isOrganizationWide(item.data, studentOnly())},
@@ -416,7 +413,7 @@ QVariantMap AssistantsModel::libraryRow(const AssistantItem& item) const {
           {"canHide", isSharedWithMe(item, libraryUser())},
           // Valid during this clock hour of the user's time zone.
           {"shareCode", item.kind == ItemKind::assistant
-                            ? qtext(assistantShareCode(item.recordID, clockHourOf(now, services_.timeZone)))
+                            ? app::toQString(assistantShareCode(item.recordID, clockHourOf(now, services_.timeZone)))
                             : QString()}};
 }
 
@@ -447,7 +444,7 @@ QVariantList AssistantsModel::rows(const QString& tab, const QString& filter, co
   };
   const auto groups = collections(account_, lessonGroup ? fields::kLessonCollections : fields::kAssistantCollections);
   for (const auto& group : groups) {
-    const QString section = qtext("collection:" + group.id);
+    const QString section = app::toQString("collection:" + group.id);
     bool any = false;
     for (const auto& item : items) {
       if (collectionOf(account_, item) != group.id) continue;
@@ -456,7 +453,7 @@ QVariantList AssistantsModel::rows(const QString& tab, const QString& filter, co
       rows.push_back(row);
       any = true;
     }
-    if (!any) placeholder(section, lessonGroup ? QString() : qtext(localized("ASSISTANTS.COLLECTIONS.EMPTY")));
+    if (!any) placeholder(section, lessonGroup ? QString() : app::toQString(localized("ASSISTANTS.COLLECTIONS.EMPTY")));
   }
   bool unassigned = false;
   for (const auto& item : items) {
@@ -486,17 +483,17 @@ QVariantMap AssistantsModel::listTexts(const QString& tab, const QString& filter
   for (const auto& row : rows(tab, filter, search)) count += row.toMap().value("placeholder").toBool() ? 0 : 1;
   const std::string number = std::to_string(count);
   if (shown == "lessons") {
-    return {{"title", qtext(localized("LESSONS.OVERVIEW.SUBTITLE"))},
-            {"count", qtext(localized("LESSONS.OVERVIEW.RESULT_COUNT", {{"count", number}}))},
-            {"empty", qtext(localized("NATIVE.ASSISTANTS.NO_LESSONS"))},
-            {"searchPrompt", qtext(localized("COMMON.SEARCH"))}};
+    return {{"title", app::toQString(localized("LESSONS.OVERVIEW.SUBTITLE"))},
+            {"count", app::toQString(localized("LESSONS.OVERVIEW.RESULT_COUNT", {{"count", number}}))},
+            {"empty", app::toQString(localized("NATIVE.ASSISTANTS.NO_LESSONS"))},
+            {"searchPrompt", app::toQString(localized("COMMON.SEARCH"))}};
   }
   if (shown == "workflows") {
-    return {{"title", qtext(localized(studentOnly() ? "SHARED.WORKFLOW.SUBTITLE_STUDENT" : "SHARED.WORKFLOW.SUBTITLE_TEACHER"))},
+    return {{"title", app::toQString(localized(studentOnly() ? "SHARED.WORKFLOW.SUBTITLE_STUDENT" : "SHARED.WORKFLOW.SUBTITLE_TEACHER"))},
             {"count", QString()},
-            {"empty", qtext(localized(studentOnly() ? "SHARED.WORKFLOW.NO_WORKFLOWS_STUDENT"
+            {"empty", app::toQString(localized(studentOnly() ? "SHARED.WORKFLOW.NO_WORKFLOWS_STUDENT"
                                                     : "SHARED.WORKFLOW.NO_WORKFLOWS_TEACHER"))},
-            {"searchPrompt", qtext(localized("COMMON.SEARCH"))}};
+            {"searchPrompt", app::toQString(localized("COMMON.SEARCH"))}};
   }
   std::string_view title = "ASSISTANTS.SUBTITLE_PROFESSIONAL";
   if (studentOnly()) {
@@ -505,10 +502,10 @@ QVariantMap AssistantsModel::listTexts(const QString& tab, const QString& filter
     title = "ASSISTANTS.SUBTITLE_TEACHER";
   }
   const bool nothing = assistants_.empty() && roles_.empty();
-  return {{"title", qtext(localized(title))},
-          {"count", qtext(localized("ASSISTANTS.FILTERS.RESULT_COUNT", {{"count", number}}))},
-          {"empty", qtext(localized(nothing ? "ASSISTANTS.NO_ASSISTANTS" : "ASSISTANTS.FILTERS.NO_RESULTS"))},
-          {"searchPrompt", qtext(localized("ASSISTANTS.SEARCH_ASSISTANTS"))}};
+  return {{"title", app::toQString(localized(title))},
+          {"count", app::toQString(localized("ASSISTANTS.FILTERS.RESULT_COUNT", {{"count", number}}))},
+          {"empty", app::toQString(localized(nothing ? "ASSISTANTS.NO_ASSISTANTS" : "ASSISTANTS.FILTERS.NO_RESULTS"))},
+          {"searchPrompt", app::toQString(localized("ASSISTANTS.SEARCH_ASSISTANTS"))}};
 }
 
 QVariantList AssistantsModel::draftRows(const QString& tab, const QString& filter, const QString& search) const {
@@ -555,7 +552,7 @@ void AssistantsModel::moveRow(const QString& tab, int from, int to) {
 QVariantList AssistantsModel::createEntries(const QString& tab, const QVariantList& templates) const {
   QVariantList entries;
   const auto add = [&](const char* id, std::string_view key, bool enabled = true) {
-    entries.push_back(QVariantMap{{"id", id}, {"text", qtext(localized(key))}, {"enabled", enabled},
+    entries.push_back(QVariantMap{{"id", id}, {"text", app::toQString(localized(key))}, {"enabled", enabled},
                                   {"separator", false}, {"help", QString()}});
   };
   const auto separator = [&] { entries.push_back(QVariantMap{{"separator", true}, {"id", ""}, {"enabled", false}}); };
@@ -605,28 +602,28 @@ QVariantMap AssistantsModel::deleteConfirmation(const QString& key) const {
   const std::string name = displayName(*found);
   switch (found->kind) {
     case ItemKind::workflow:
-      return {{"title", qtext(localized("SHARED.WORKFLOW.DELETE_TITLE"))},
-              {"message", qtext(localized("SHARED.WORKFLOW.DELETE_MESSAGE", {{"naam", name}}))}};
+      return {{"title", app::toQString(localized("SHARED.WORKFLOW.DELETE_TITLE"))},
+              {"message", app::toQString(localized("SHARED.WORKFLOW.DELETE_MESSAGE", {{"naam", name}}))}};
     case ItemKind::role:
-      return {{"title", qtext(localized("DASHBOARD.LINKS.ROLE_DELETE_TITLE"))},
-              {"message", qtext(localized("DASHBOARD.LINKS.ROLE_DELETE_MESSAGE", {{"name", name}}))}};
+      return {{"title", app::toQString(localized("DASHBOARD.LINKS.ROLE_DELETE_TITLE"))},
+              {"message", app::toQString(localized("DASHBOARD.LINKS.ROLE_DELETE_MESSAGE", {{"name", name}}))}};
     case ItemKind::lesson:
-      return {{"title", qtext(localized("ASSISTANTS.DELETE_CONFIRMATION.TITLE"))},
-              {"message", qtext(localized("NATIVE.ASSISTANTS.DELETE_LESSON_MESSAGE", {{"name", name}}))}};
+      return {{"title", app::toQString(localized("ASSISTANTS.DELETE_CONFIRMATION.TITLE"))},
+              {"message", app::toQString(localized("NATIVE.ASSISTANTS.DELETE_LESSON_MESSAGE", {{"name", name}}))}};
     case ItemKind::assistant: break;
   }
-  return {{"title", qtext(localized("ASSISTANTS.DELETE_CONFIRMATION.TITLE"))},
-          {"message", qtext(localized("ASSISTANTS.DELETE_CONFIRMATION.MESSAGE"))}};
+  return {{"title", app::toQString(localized("ASSISTANTS.DELETE_CONFIRMATION.TITLE"))},
+          {"message", app::toQString(localized("ASSISTANTS.DELETE_CONFIRMATION.MESSAGE"))}};
 }
 
 QVariantMap AssistantsModel::hideConfirmation(const QString& key) const {
   const auto found = item(stdText(key));
   if (!found) return {};
-  return {{"title", qtext(localized("SHARED.ASSISTANTS.DIALOGS.UNSHARE_CONFIRMATION.TITLE"))},
-          {"message", qtext(localized("SHARED.ASSISTANTS.DIALOGS.UNSHARE_CONFIRMATION.MESSAGE",
+  return {{"title", app::toQString(localized("SHARED.ASSISTANTS.DIALOGS.UNSHARE_CONFIRMATION.TITLE"))},
+          {"message", app::toQString(localized("SHARED.ASSISTANTS.DIALOGS.UNSHARE_CONFIRMATION.MESSAGE",
                                       {{"name", displayName(*found)},
                                        {"restore", localized("ASSISTANTS.OWNERSHIP.RESTORE")}}))},
-          {"confirm", qtext(localized("SHARED.ASSISTANTS.REMOVE_FROM_MY_LIST_TOOLTIP"))}};
+          {"confirm", app::toQString(localized("SHARED.ASSISTANTS.REMOVE_FROM_MY_LIST_TOOLTIP"))}};
 }
 
 // --- Preferences ---------------------------------------------------------
@@ -649,7 +646,7 @@ void AssistantsModel::updateAccount(const AccountChange& change, std::string_vie
         m->account_ = std::move(snapshot);
         m->roles_ = rolesOf(m->account_);
         m->touchLibrary();
-        m->setError(qtext(localized(errorKey)));
+        m->setError(app::toQString(localized(errorKey)));
       });
     }
   });
@@ -663,7 +660,7 @@ void AssistantsModel::hide(const QString& key) {
   const auto found = item(stdText(key));
   if (!found) return;
   updateAccount(hiddenWith(account_, found->recordID), "ERRORS.GENERIC");
-  setNotice(qtext(localized("SHARED.ASSISTANTS.MESSAGES.ASSISTANT_REMOVED")));
+  setNotice(app::toQString(localized("SHARED.ASSISTANTS.MESSAGES.ASSISTANT_REMOVED")));
 }
 
 void AssistantsModel::restoreHidden() {
@@ -700,7 +697,7 @@ QVariantList AssistantsModel::collectionList(const QString& tab) const {
   QVariantList out;
   const bool lessons = effectiveTab(tab) == "lessons";
   for (const auto& c : collections(account_, lessons ? fields::kLessonCollections : fields::kAssistantCollections)) {
-    out.push_back(QVariantMap{{"id", qtext(c.id)}, {"name", qtext(c.name)}});
+    out.push_back(QVariantMap{{"id", app::toQString(c.id)}, {"name", app::toQString(c.name)}});
   }
   return out;
 }
@@ -708,9 +705,9 @@ QVariantList AssistantsModel::collectionList(const QString& tab) const {
 QVariantMap AssistantsModel::collectionConfirmation(const QString& collectionId, bool lessons) const {
   for (const auto& c : collections(account_, lessons ? fields::kLessonCollections : fields::kAssistantCollections)) {
     if (c.id != stdText(collectionId)) continue;
-    return {{"title", qtext(localized("ASSISTANTS.COLLECTIONS.DELETE_TITLE"))},
-            {"message", qtext(localized("ASSISTANTS.COLLECTIONS.DELETE_MESSAGE", {{"name", c.name}}))},
-            {"confirm", qtext(localized("ASSISTANTS.COLLECTIONS.DELETE"))}};
+    return {{"title", app::toQString(localized("ASSISTANTS.COLLECTIONS.DELETE_TITLE"))},
+            {"message", app::toQString(localized("ASSISTANTS.COLLECTIONS.DELETE_MESSAGE", {{"name", c.name}}))},
+            {"confirm", app::toQString(localized("ASSISTANTS.COLLECTIONS.DELETE"))}};
   }
   return {};
 }
@@ -725,7 +722,7 @@ void AssistantsModel::assign(const QString& key, const QString& collectionId) {
 
 QString AssistantsModel::itemName(const QString& key) const {
   const auto found = item(stdText(key));
-  return found ? qtext(displayName(*found)) : QString();
+  return found ? app::toQString(displayName(*found)) : QString();
 }
 
 QVariantList AssistantsModel::itemMenu(const QString& key) const {
@@ -734,8 +731,8 @@ QVariantList AssistantsModel::itemMenu(const QString& key) const {
   if (!found) return out;
   const bool offline = services_.workspace != nullptr && services_.workspace->offlineMode();
   for (const auto& entry : assistants::itemMenu(*found, libraryUser(), account_, offline)) {
-    out.push_back(QVariantMap{{"id", qtext(entry.action)},
-                              {"text", entry.separator ? QString() : qtext(localized(entry.key))},
+    out.push_back(QVariantMap{{"id", app::toQString(entry.action)},
+                              {"text", entry.separator ? QString() : app::toQString(localized(entry.key))},
                               {"enabled", entry.enabled},
                               {"separator", entry.separator},
                               {"destructive", entry.destructive}});
@@ -748,8 +745,8 @@ QVariantList AssistantsModel::moveMenu(const QString& key) const {
   const auto found = item(stdText(key));
   if (!found) return out;
   for (const auto& entry : assistants::moveMenu(*found, account_)) {
-    out.push_back(QVariantMap{{"id", qtext(entry.action)},
-                              {"text", entry.key.empty() ? qtext(entry.label) : qtext(localized(entry.key))},
+    out.push_back(QVariantMap{{"id", app::toQString(entry.action)},
+                              {"text", entry.key.empty() ? app::toQString(entry.label) : app::toQString(localized(entry.key))},
                               {"enabled", entry.enabled},
                               {"separator", entry.separator}});
   }
@@ -812,7 +809,7 @@ void AssistantsModel::convertToWorkflow(const QString& key) {
       if (m == nullptr) return;
       if (!error.empty()) {
         // The screen stays as it was.
-        m->setError(qtext(error));
+        m->setError(app::toQString(error));
         m->setBusy(false);
         return;
       }
@@ -821,8 +818,8 @@ void AssistantsModel::convertToWorkflow(const QString& key) {
         if (again == nullptr) return;
         again->setBusy(false);
         if (workflowId.empty()) return;
-        again->setNotice(qtext(localized("ASSISTANTS.TO_WORKFLOW.HINT")));
-        Q_EMIT again->converted(qtext(workflowId));
+        again->setNotice(app::toQString(localized("ASSISTANTS.TO_WORKFLOW.HINT")));
+        Q_EMIT again->converted(app::toQString(workflowId));
       });
     });
   });
@@ -837,11 +834,11 @@ QVariantMap AssistantsModel::workflowInfo(const QString& key) const {
   // Only an id that stays one path segment makes an address.
   if (!origin.empty() && !found->recordID.empty() &&
       found->recordID.find_first_of("/?#%\\ ") == std::string::npos) {
-    web = qtext(origin + "/auth/assistenten/workflow/" + found->recordID);
+    web = app::toQString(origin + "/auth/assistenten/workflow/" + found->recordID);
   }
-  return {{"name", qtext(displayName(*found))},
+  return {{"name", app::toQString(displayName(*found))},
           {"summary", summary != found->data.end() && summary->second.stringValue() != nullptr
-                          ? qtext(*summary->second.stringValue())
+                          ? app::toQString(*summary->second.stringValue())
                           : QString()},
           {"steps", workflowStepCount(found->data)},
           {"webEditor", web}};
@@ -857,7 +854,7 @@ void AssistantsModel::saveWorkflowInfo(const QString& key, const QString& name, 
   const auto found = item(stdText(key));
   if (!found || found->kind != ItemKind::workflow || services_.functions == nullptr) return;
   if (name.trimmed().isEmpty()) {
-    Q_EMIT workflowSaved(key, qtext(localized("ERRORS.GENERIC")));
+    Q_EMIT workflowSaved(key, app::toQString(localized("ERRORS.GENERIC")));
     return;
   }
   DocumentData payload{{"record", DocumentValue(DocumentData{{"id", DocumentValue(found->recordID)},
@@ -878,7 +875,7 @@ void AssistantsModel::saveWorkflowInfo(const QString& key, const QString& name, 
       AssistantsModel* m = self.data();
       if (m == nullptr) return;
       if (!error.empty()) {
-        Q_EMIT m->workflowSaved(key, qtext(error));
+        Q_EMIT m->workflowSaved(key, app::toQString(error));
         return;
       }
       m->reloadThen([self, key] {
@@ -904,12 +901,12 @@ void AssistantsModel::perform(std::string_view successKey, std::function<void(st
       if (m == nullptr) return;
       if (!error.empty()) {
         // The lists stay as they were.
-        m->setError(qtext(error));
+        m->setError(app::toQString(error));
         m->setBusy(false);
         Q_EMIT m->actionFinished(false);
         return;
       }
-      if (!successKey.empty()) m->setNotice(qtext(localized(successKey)));
+      if (!successKey.empty()) m->setNotice(app::toQString(localized(successKey)));
       m->reloadThen([self] {
         if (AssistantsModel* again = self.data()) {
           again->setBusy(false);
@@ -956,7 +953,7 @@ void AssistantsModel::deleteItem(const QString& key) {
 void AssistantsModel::redeemShareCode(const QString& entered) {
   const std::string code = normalizedShareCode(stdText(entered));
   if (QString::fromStdString(code).size() != 6) {
-    setError(qtext(localized("SHARED.ASSISTANT_SHARE.ERROR_INVALID_CODE")));
+    setError(app::toQString(localized("SHARED.ASSISTANT_SHARE.ERROR_INVALID_CODE")));
     return;
   }
   if (services_.functions == nullptr) return;
@@ -1003,16 +1000,16 @@ void AssistantsModel::redeemShareCode(const QString& entered) {
       AssistantsModel* m = self.data();
       if (m == nullptr) return;
       if (!name) {
-        m->setError(qtext(error));
+        m->setError(app::toQString(error));
         m->setBusy(false);
         return;
       }
       m->reloadThen([self, name] {
         AssistantsModel* again = self.data();
         if (again == nullptr) return;
-        again->setNotice(qtext(localized("SHARED.ASSISTANT_SHARE.SUCCESS", {{"name", *name}})));
+        again->setNotice(app::toQString(localized("SHARED.ASSISTANT_SHARE.SUCCESS", {{"name", *name}})));
         again->setBusy(false);
-        Q_EMIT again->redeemed(qtext(*name));
+        Q_EMIT again->redeemed(app::toQString(*name));
       });
     });
   });
@@ -1065,7 +1062,7 @@ void AssistantsModel::downloadWorksheet(const QString& key, bool answers) {
   const auto found = item(stdText(key));
   if (!found || found->kind != ItemKind::lesson || services_.functions == nullptr) return;
   setBusy(true);
-  setNotice(qtext(localized("LESSONS.WORKSHEET.MAKING")));
+  setNotice(app::toQString(localized("LESSONS.WORKSHEET.MAKING")));
   QPointer<AssistantsModel> self(this);
   worker_->post([model = this, self, functions = services_.functions, tenant = context_.tenant.tenant,
                  lesson = *found, answers](std::stop_token stop) {
@@ -1102,12 +1099,12 @@ void AssistantsModel::downloadWorksheet(const QString& key, bool answers) {
       m->setBusy(false);
       if (!error.empty()) {
         m->setNotice({});
-        m->setError(qtext(error));
+        m->setError(app::toQString(error));
         return;
       }
       m->worksheet_ = pdf;
       const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-      Q_EMIT m->worksheetReady(qtext(fileName), QUrl::fromLocalFile(QDir(folder).filePath(qtext(fileName))));
+      Q_EMIT m->worksheetReady(app::toQString(fileName), QUrl::fromLocalFile(QDir(folder).filePath(app::toQString(fileName))));
     });
   });
 }
@@ -1118,7 +1115,7 @@ bool AssistantsModel::saveWorksheet(const QUrl& file) {
   const bool ok = out.open(QIODevice::WriteOnly) && out.write(worksheet_) == worksheet_.size() && out.commit();
   if (!ok) {
     // The PDF stays, so the user can pick another place.
-    setError(qtext(localized("LESSONS.WORKSHEET.ERROR")));
+    setError(app::toQString(localized("LESSONS.WORKSHEET.ERROR")));
     return false;
   }
   worksheet_.clear();
@@ -1138,7 +1135,7 @@ void AssistantsModel::startKey(const QString& key) {
                    [&](const AssistantItem& r) { return r.kind == found->kind && r.recordID == found->recordID; })) {
     records_.push_back(*found);  // a draft, role or lesson starts the same way
   }
-  start(qtext(found->recordID));
+  start(app::toQString(found->recordID));
 }
 
 }  // namespace corvane::assistants

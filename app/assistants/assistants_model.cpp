@@ -25,8 +25,6 @@ using backend::DocumentValue;
 
 namespace {
 
-QString qtext(const std::string& text) { return QString::fromStdString(text); }
-
 std::optional<DocumentData> readDocument(backend::DocumentDatabase& database, std::string_view schema,
                                          const std::string& id, std::stop_token stop) {
   const auto snapshot = database.get(backend::DocumentPath::fromSegments({std::string(schema), id}),
@@ -181,7 +179,7 @@ void AssistantsModel::start(const QString& recordId) {
     // A voice assistant talks in the live voice panel: the window's voice
     // controller writes the chat and opens it.
     if (const auto failure = startFailure(found->kind, found->data, offline)) {
-      setError(qtext(foundation::L10n::localized(startFailureKey(*failure))));
+      setError(app::toQString(foundation::L10n::localized(startFailureKey(*failure))));
       return;
     }
     starting_ = true;
@@ -217,9 +215,9 @@ void AssistantsModel::start(const QString& recordId) {
 QVariantMap AssistantsModel::intro(const QString& chatId) const {
   const auto context = chats().cached(chatId.toStdString());
   if (!context) return {};
-  return {{"name", qtext(context->name)},
-          {"summary", qtext(context->summary)},
-          {"firstPrompt", qtext(context->firstPrompt)},
+  return {{"name", app::toQString(context->name)},
+          {"summary", app::toQString(context->summary)},
+          {"firstPrompt", app::toQString(context->firstPrompt)},
           {"documents", static_cast<int>(context->run.fileNames.size())},
           {"workflow", context->run.kind == ItemKind::workflow}};
 }
@@ -241,12 +239,12 @@ void AssistantsModel::loadIntro(const QString& chatId) {
 
 void AssistantsModel::finishStart(const Started& started) {
   starting_ = false;
-  error_ = qtext(started.error);
+  error_ = app::toQString(started.error);
   Q_EMIT stateChanged();
   if (started.chatId.empty()) return;
   ++introRevision_;
   Q_EMIT introsChanged();
-  if (services_.workspace != nullptr) services_.workspace->openChat(qtext(started.chatId));
+  if (services_.workspace != nullptr) services_.workspace->openChat(app::toQString(started.chatId));
 }
 
 void AssistantsModel::introLoaded(const std::string& chatId, bool found) {

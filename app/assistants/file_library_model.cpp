@@ -8,12 +8,11 @@
 #include "corvane/backend/backend.h"
 #include "corvane/backend/query.h"
 #include "corvane/foundation/cloud_file_store.h"
+#include "ui/qt_conversions.h"
 
 namespace corvane::assistants {
 
 namespace {
-
-QString qtext(const std::string& text) { return QString::fromStdString(text); }
 
 QString dateText(const std::optional<backend::Timestamp>& date) {
   if (!date) return {};
@@ -37,10 +36,10 @@ void FileLibraryModel::setSearch(const QString& search) {
 QVariantList FileLibraryModel::rows() const {
   QVariantList out;
   for (const auto& file : files_) {
-    const QString display = qtext(file.display);
+    const QString display = app::toQString(file.display);
     if (!search_.isEmpty() && !display.contains(search_, Qt::CaseInsensitive)) continue;
-    out.push_back(QVariantMap{{"id", qtext(file.id)},
-                              {"name", qtext(file.name)},
+    out.push_back(QVariantMap{{"id", app::toQString(file.id)},
+                              {"name", app::toQString(file.name)},
                               {"display", display},
                               {"date", dateText(file.date)},
                               {"chosen", chosen_.contains(file.id)}});
@@ -80,7 +79,7 @@ void FileLibraryModel::load() {
       if (error.empty()) {
         m->files_ = std::move(files);
       } else {
-        m->error_ = qtext(error);
+        m->error_ = app::toQString(error);
       }
       m->loading_ = false;
       Q_EMIT m->changed();
@@ -128,7 +127,7 @@ void FileLibraryModel::upload(const QList<QUrl>& files) {
           m->files_.insert(m->files_.begin(), row);
           m->chosen_.insert(row.id);
         } else {
-          m->error_ = qtext(error);
+          m->error_ = app::toQString(error);
         }
         --m->uploading_;
         Q_EMIT m->changed();
@@ -141,7 +140,7 @@ QStringList FileLibraryModel::selection(const QStringList& current) const {
   std::vector<std::string> names;
   for (const QString& name : current) names.push_back(name.toStdString());
   QStringList out;
-  for (const auto& name : mergedSelection(names, files_, chosen_)) out.push_back(qtext(name));
+  for (const auto& name : mergedSelection(names, files_, chosen_)) out.push_back(app::toQString(name));
   return out;
 }
 

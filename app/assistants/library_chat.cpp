@@ -4,6 +4,7 @@
 
 #include "assistants/assistant_backend.h"
 #include "assistants/assistant_constants.h"
+#include "assistants/record_fields.h"
 
 namespace corvane::assistants {
 
@@ -14,24 +15,9 @@ using foundation::RecordFields;
 
 namespace {
 
-const std::string* textField(const DocumentData& data, std::string_view key) {
-  const auto it = data.find(key);
-  return it == data.end() ? nullptr : it->second.stringValue();
-}
-
 std::string nonEmptyText(const DocumentData& data, std::string_view key, std::string fallback) {
   const std::string* text = textField(data, key);
   return text != nullptr && !text->empty() ? *text : fallback;
-}
-
-std::optional<bool> flagField(const DocumentData& data, std::string_view key) {
-  const auto it = data.find(key);
-  return it == data.end() ? std::nullopt : it->second.boolValue();
-}
-
-const DocumentData* mapField(const DocumentData& data, std::string_view key) {
-  const auto it = data.find(key);
-  return it == data.end() ? nullptr : it->second.mapValue();
 }
 
 // A number's integer value (a double is cut toward zero).
@@ -40,22 +26,6 @@ std::optional<std::int64_t> integerField(const DocumentData& data, std::string_v
   if (it == data.end() || !it->second.isNumber()) return std::nullopt;
   if (const auto integer = it->second.integerValue()) return integer;
   return static_cast<std::int64_t>(*it->second.numberValue());
-}
-
-// A list of texts, else empty.
-std::vector<std::string> textList(const DocumentData& data, std::string_view key) {
-  std::vector<std::string> out;
-  const auto it = data.find(key);
-  if (it == data.end() || it->second.arrayValue() == nullptr) return out;
-  for (const auto& element : *it->second.arrayValue()) {
-    if (element.stringValue() == nullptr) return {};
-    out.push_back(*element.stringValue());
-  }
-  return out;
-}
-
-bool contains(const std::vector<std::string>& list, std::string_view value) {
-  return std::find(list.begin(), list.end(), value) != list.end();
 }
 
 // The paths of the group references the item is shared with.

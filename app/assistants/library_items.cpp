@@ -6,7 +6,9 @@
 #include <QString>
 #include <QTextBoundaryFinder>
 
+#include "assistants/record_fields.h"
 #include "corvane/backend/document_path.h"
+#include "ui/qt_conversions.h"
 
 namespace corvane::assistants {
 
@@ -36,12 +38,6 @@ const DocumentData& meta(const DocumentData& data) {
   return value != nullptr && value->mapValue() != nullptr ? *value->mapValue() : empty;
 }
 
-bool contains(const std::vector<std::string>& list, std::string_view value) {
-  return std::find(list.begin(), list.end(), value) != list.end();
-}
-
-QString qtext(const std::string& text) { return QString::fromStdString(text); }
-
 std::string trimmed(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).trimmed().toStdString();
 }
@@ -62,12 +58,6 @@ int comparePositions(const std::unordered_map<std::string, std::size_t>& map, co
   const std::size_t na = pa != map.end() ? pa->second : SIZE_MAX;
   const std::size_t nb = pb != map.end() ? pb->second : SIZE_MAX;
   return na < nb ? -1 : (na > nb ? 1 : 0);
-}
-
-DocumentValue textArray(const std::vector<std::string>& ids) {
-  DocumentValue::Array array;
-  for (const auto& id : ids) array.emplace_back(id);
-  return DocumentValue(std::move(array));
 }
 
 DocumentValue collectionArray(const std::vector<AssistantCollection>& list) {
@@ -221,8 +211,8 @@ bool isStaff(const std::vector<std::string>& roles) {
 }
 
 bool nameOrdersBefore(const std::string& a, const std::string& b) {
-  const QString x = qtext(a);
-  const QString y = qtext(b);
+  const QString x = app::toQString(a);
+  const QString y = app::toQString(b);
   qsizetype i = 0;
   qsizetype j = 0;
   while (i < x.size() && j < y.size()) {
@@ -341,7 +331,7 @@ std::vector<AssistantItem> rolesOf(const DocumentData& account) {
 bool searchMatches(const AssistantItem& item, std::string_view search) {
   const QString needle = QString::fromUtf8(search.data(), static_cast<qsizetype>(search.size())).trimmed();
   if (needle.isEmpty()) return true;
-  return qtext(searchText(item)).contains(needle, Qt::CaseInsensitive);
+  return app::toQString(searchText(item)).contains(needle, Qt::CaseInsensitive);
 }
 
 std::vector<AssistantItem> assistantItems(const LibraryState& state, AssistantFilter filter, std::string_view search) {
@@ -449,7 +439,7 @@ AccountChange savedOrder(const DocumentData& account, const std::vector<std::str
 
 std::optional<std::string> collectionName(const std::vector<AssistantCollection>& existing, std::string_view entered,
                                           std::string_view except) {
-  QString name = qtext(trimmed(entered));
+  QString name = app::toQString(trimmed(entered));
   // The first 60 characters as the user sees them.
   QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, name);
   int count = 0;
@@ -462,7 +452,7 @@ std::optional<std::string> collectionName(const std::vector<AssistantCollection>
   if (name.isEmpty()) return std::nullopt;
   for (const auto& c : existing) {
     if (c.id == except) continue;
-    if (qtext(c.name).toLower() == name.toLower()) return std::nullopt;
+    if (app::toQString(c.name).toLower() == name.toLower()) return std::nullopt;
   }
   return name.toStdString();
 }
@@ -692,7 +682,7 @@ std::string_view worksheetErrorKey(std::string_view description) {
 }
 
 std::string normalizedShareCode(std::string_view entered) {
-  return qtext(trimmed(entered)).toLower().toStdString();
+  return app::toQString(trimmed(entered)).toLower().toStdString();
 }
 
 }  // namespace corvane::assistants

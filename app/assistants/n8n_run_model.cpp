@@ -1,20 +1,18 @@
 #include "assistants/n8n_run_model.h"
 
-
 #include "assistants/assistant_backend.h"
+#include "assistants/localized_texts.h"
 #include "chatmodel/chat_messages_store.h"
 #include "corvane/foundation/backend_callable.h"
 #include "corvane/foundation/l10n.h"
 #include "ui/gui_tasks.h"
+#include "ui/qt_conversions.h"
 
 namespace corvane::assistants {
 
 namespace {
 
 constexpr std::string_view kUnconfirmed = "NATIVE.N8N.START_UNCONFIRMED";
-
-QString qtext(const std::string& text) { return QString::fromStdString(text); }
-QString textOf(std::string_view key) { return qtext(foundation::L10n::localized(key)); }
 
 std::string trimmed(const QString& text) { return text.trimmed().toStdString(); }
 
@@ -114,11 +112,11 @@ QString N8nRunModel::statusTint() const {
 }
 QString N8nRunModel::heading() const {
   const auto current = run();
-  return current ? textOf(current->statusKey()) : QString();
+  return current ? localizedText(current->statusKey()) : QString();
 }
 QString N8nRunModel::step() const {
   const auto current = run();
-  return current ? qtext(current->step) : QString();
+  return current ? app::toQString(current->step) : QString();
 }
 
 QString N8nRunModel::message() const {
@@ -126,14 +124,14 @@ QString N8nRunModel::message() const {
   if (!current || current->message.empty()) return {};
   if (current->message == kUnconfirmed) {
     // Never twice: the heading of an unknown status is that text already.
-    return current->statusKey() == kUnconfirmed ? QString() : textOf(kUnconfirmed);
+    return current->statusKey() == kUnconfirmed ? QString() : localizedText(kUnconfirmed);
   }
-  return qtext(withoutPrivateFileLinks(current->message));
+  return app::toQString(withoutPrivateFileLinks(current->message));
 }
 
 QString N8nRunModel::runError() const {
   const auto current = run();
-  return current ? qtext(current->error) : QString();
+  return current ? app::toQString(current->error) : QString();
 }
 
 bool N8nRunModel::canRecover() const {
@@ -148,11 +146,11 @@ QVariantList N8nRunModel::steps() const {
     const QString symbol = failed                 ? QStringLiteral("exclamationmark.circle")
                            : message.n8nResumeID ? QStringLiteral("hand.raised")
                                                  : QStringLiteral("checkmark.circle");
-    rows.push_back(QVariantMap{{"id", qtext(message.id)},
-                               {"title", qtext(message.n8nStepLabel.value_or(message.label))},
+    rows.push_back(QVariantMap{{"id", app::toQString(message.id)},
+                               {"title", app::toQString(message.n8nStepLabel.value_or(message.label))},
                                {"symbol", symbol},
                                {"failed", failed},
-                               {"response", qtext(withoutPrivateFileLinks(message.response))}});
+                               {"response", app::toQString(withoutPrivateFileLinks(message.response))}});
   }
   return rows;
 }
@@ -178,8 +176,8 @@ QVariantList N8nRunModel::choices() const {
   const chatmodel::ChatMessage* waitingFor = waitingMessage();
   if (waitingFor == nullptr) return list;
   for (const auto& choice : waitingFor->n8nChoices) {
-    list.push_back(QVariantMap{{"value", qtext(choice.value)},
-                               {"label", qtext(choice.label)},
+    list.push_back(QVariantMap{{"value", app::toQString(choice.value)},
+                               {"label", app::toQString(choice.label)},
                                {"prominent", choice.value != "reject"}});
   }
   return list;
@@ -189,13 +187,13 @@ QVariantList N8nRunModel::outputs() const {
   QVariantList list;
   const auto current = run();
   if (!current) return list;
-  for (const auto& output : current->outputs) list.push_back(QVariantMap{{"id", qtext(output.id)}, {"name", qtext(output.name)}});
+  for (const auto& output : current->outputs) list.push_back(QVariantMap{{"id", app::toQString(output.id)}, {"name", app::toQString(output.name)}});
   return list;
 }
 
 QString N8nRunModel::details() const {
   const auto current = run();
-  return current ? qtext(current->details) : QString();
+  return current ? app::toQString(current->details) : QString();
 }
 
 void N8nRunModel::setDraft(const QString& draft) {
@@ -230,7 +228,7 @@ void N8nRunModel::resume(int index) {
     try {
       foundation::BackendCallable(*functions_, "resumeN8nWorkflow").call(payload, stop);
     } catch (const std::exception& e) {
-      error = qtext(friendlyErrorMessage(e));
+      error = app::toQString(friendlyErrorMessage(e));
     }
     app::postQueued(this, [self, error, typed] {
       if (N8nRunModel* m = self.data()) m->callEnded(error, typed, true);
@@ -252,7 +250,7 @@ void N8nRunModel::recover() {
     try {
       foundation::BackendCallable(*functions_, "triggerCustomN8nWorkflow", 120).call(payload, stop);
     } catch (const std::exception& e) {
-      error = qtext(friendlyErrorMessage(e));
+      error = app::toQString(friendlyErrorMessage(e));
     }
     app::postQueued(this, [self, error] {
       if (N8nRunModel* m = self.data()) m->callEnded(error, {}, false);

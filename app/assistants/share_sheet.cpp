@@ -4,12 +4,14 @@
 
 #include "assistants/assistant_backend.h"
 #include "assistants/assistants_model.h"
+#include "assistants/localized_texts.h"
 #include "corvane/backend/backend.h"
 #include "corvane/backend/query.h"
 #include "corvane/foundation/flamelink_store.h"
 #include "corvane/foundation/function_gateway.h"
 #include "corvane/foundation/l10n.h"
 #include "ui/gui_tasks.h"
+#include "ui/qt_conversions.h"
 #include "workspace/background_work.h"
 
 namespace corvane::assistants {
@@ -20,9 +22,7 @@ using backend::DocumentValue;
 
 namespace {
 
-QString qtext(const std::string& text) { return QString::fromStdString(text); }
-
-std::optional<std::string> textOf(const DocumentData& data, std::string_view key) {
+std::optional<std::string> optionalText(const DocumentData& data, std::string_view key) {
   const auto it = data.find(key);
   if (it == data.end() || it->second.stringValue() == nullptr) return std::nullopt;
   return *it->second.stringValue();
@@ -51,23 +51,21 @@ bool hasRole(const std::vector<std::string>& roles, std::initializer_list<std::s
   });
 }
 
-std::string localized(std::string_view key) { return foundation::L10n::localized(key); }
-
 }  // namespace
 
 std::optional<ShareTarget> shareTarget(std::string_view collection, const DocumentData& record) {
-  const auto id = textOf(record, "id");
+  const auto id = optionalText(record, "id");
   if (!id) return std::nullopt;
-  return ShareTarget{*id, std::string(collection) + "/" + *id, textOf(record, "name").value_or(*id), {}};
+  return ShareTarget{*id, std::string(collection) + "/" + *id, optionalText(record, "name").value_or(*id), {}};
 }
 
 ShareTarget colleagueTarget(const std::string& documentId, const DocumentData& record) {
   std::string name;
-  if (const auto naam = textOf(record, "naam")) {
+  if (const auto naam = optionalText(record, "naam")) {
     name = *naam;
   } else {
     for (const char* part : {"voornaam", "achternaam"}) {
-      const auto piece = textOf(record, part);
+      const auto piece = optionalText(record, part);
       if (!piece) continue;
       if (!name.empty()) name += ' ';
       name += *piece;
@@ -97,13 +95,13 @@ std::vector<ShareTarget> groupTargets(const std::vector<DocumentData>& groups,
                                       const std::vector<std::string>& memberGroupIDs, bool groupAdministrator) {
   std::vector<ShareTarget> out;
   for (const auto& group : groups) {
-    const auto id = textOf(group, "id");
+    const auto id = optionalText(group, "id");
     if (!groupAdministrator &&
         std::find(memberGroupIDs.begin(), memberGroupIDs.end(), id.value_or("")) == memberGroupIDs.end()) {
       continue;
     }
     if (!id) continue;
-    out.push_back({*id, "groepen/" + *id, textOf(group, "naam").value_or(*id), {}});
+    out.push_back({*id, "groepen/" + *id, optionalText(group, "naam").value_or(*id), {}});
   }
   return out;
 }
@@ -117,8 +115,8 @@ std::vector<ShareTarget> sortedByName(std::vector<ShareTarget> targets) {
 bool shareMatches(const ShareTarget& target, std::string_view search) {
   if (search.empty()) return true;
   const QString needle = QString::fromUtf8(search.data(), static_cast<qsizetype>(search.size()));
-  return qtext(target.name).contains(needle, Qt::CaseInsensitive) ||
-         qtext(target.detail).contains(needle, Qt::CaseInsensitive);
+  return app::toQString(target.name).contains(needle, Qt::CaseInsensitive) ||
+         app::toQString(target.detail).contains(needle, Qt::CaseInsensitive);
 }
 
 std::set<std::string> sharedPaths(const DocumentData& data) {
@@ -199,20 +197,20 @@ ShareUser ShareSheetModel::shareUser() const {
 }
 
 QString ShareSheetModel::title() const {
-  return qtext(localized(item_.kind == ItemKind::lesson ? "LESSONS.SHARING.TITLE" : "ASSISTANTS.SHARE_DIALOG.TITLE"));
+  return app::toQString(localized(item_.kind == ItemKind::lesson ? "LESSONS.SHARING.TITLE" : "ASSISTANTS.SHARE_DIALOG.TITLE"));
 }
 
 bool ShareSheetModel::showsGroups() const { return services_.schoolEdition || shareUser().studentOnly; }
 bool ShareSheetModel::showsPeople() const { return !(item_.kind == ItemKind::lesson && shareUser().studentOnly); }
 QString ShareSheetModel::peopleTitle() const {
-  return qtext(localized(shareUser().studentOnly ? "NATIVE.ASSISTANTS.CLASSMATES" : "DIALOGS.COLLEAGUES"));
+  return app::toQString(localized(shareUser().studentOnly ? "NATIVE.ASSISTANTS.CLASSMATES" : "DIALOGS.COLLEAGUES"));
 }
 bool ShareSheetModel::showsBoardWide() const {
   const ShareUser user = shareUser();
   return user.mayShareBoardWide && item_.kind != ItemKind::lesson && !user.studentOnly;
 }
 QString ShareSheetModel::boardWideText() const {
-  return qtext(localized(services_.schoolEdition ? "DIALOGS.SHARE_BOARD_WIDE_EMPLOYEES"
+  return app::toQString(localized(services_.schoolEdition ? "DIALOGS.SHARE_BOARD_WIDE_EMPLOYEES"
                                                  : "DIALOGS.SHARE_ORGANISATION_WIDE_EMPLOYEES"));
 }
 bool ShareSheetModel::showsMessage() const { return !shareUser().studentOnly; }
@@ -222,10 +220,10 @@ QVariantList ShareSheetModel::rows(const std::vector<ShareTarget>& targets, bool
   const std::string search = search_.toStdString();
   for (const auto& t : targets) {
     if (searched && !shareMatches(t, search)) continue;
-    out.push_back(QVariantMap{{"id", qtext(t.id)},
-                              {"path", qtext(t.path)},
-                              {"name", qtext(t.name)},
-                              {"detail", qtext(t.detail)},
+    out.push_back(QVariantMap{{"id", app::toQString(t.id)},
+                              {"path", app::toQString(t.path)},
+                              {"name", app::toQString(t.name)},
+                              {"detail", app::toQString(t.detail)},
                               {"chosen", choice_.chosen.contains(t.path)}});
   }
   return out;
@@ -328,7 +326,7 @@ void ShareSheetModel::load() {
       if (m == nullptr || generation != m->generation_) return;
       m->groups_ = std::move(groups);
       m->colleagues_ = std::move(colleagues);
-      if (!error.empty()) m->error_ = qtext(error);
+      if (!error.empty()) m->error_ = app::toQString(error);
       m->loading_ = false;
       Q_EMIT m->changed();
     });
@@ -381,12 +379,12 @@ void ShareSheetModel::save() {
       if (m == nullptr) return;
       if (!error.empty()) {
         // The user's choices stay for another try.
-        m->error_ = qtext(error);
+        m->error_ = app::toQString(error);
         m->saving_ = false;
         Q_EMIT m->changed();
         return;
       }
-      const QString notice = qtext(localized(lesson ? "ASSISTANTS.MESSAGES.ASSISTANT_SHARED" : "ASSISTANT_SHARE.SAVED"));
+      const QString notice = app::toQString(localized(lesson ? "ASSISTANTS.MESSAGES.ASSISTANT_SHARED" : "ASSISTANT_SHARE.SAVED"));
       const auto finish = [self] {
         if (ShareSheetModel* again = self.data()) {
           again->saving_ = false;

@@ -1,19 +1,16 @@
 #include <gtest/gtest.h>
 
 #include "assistants/assistant_detail.h"
+#include "assistants/tests/assistant_test_support.h"
 
 namespace corvane::assistants {
 namespace {
 
+using fixtures::refs;
+
 using backend::DocumentData;
 using backend::DocumentReference;
 using backend::DocumentValue;
-
-DocumentValue refs(std::initializer_list<const char*> paths) {
-  DocumentValue::Array out;
-  for (const char* path : paths) out.emplace_back(DocumentReference{"school-a", path});
-  return DocumentValue(std::move(out));
-}
 
 DocumentValue meta(const char* createdBy) {
   return DocumentValue(DocumentValue::Map{{"createdBy", DocumentValue(createdBy)}});

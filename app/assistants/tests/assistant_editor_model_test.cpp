@@ -11,6 +11,7 @@
 
 #include "assistants/assistant_editor_model.h"
 #include "assistants/assistants_model.h"
+#include "assistants/tests/assistant_test_support.h"
 #include "corvane/backend/functions.h"
 #include "corvane/backend/local_backend.h"
 #include "corvane/foundation/function_gateway.h"
@@ -20,16 +21,16 @@
 namespace corvane::assistants {
 namespace {
 
+using fixtures::kTenant;
+using fixtures::kUid;
+
 using backend::DocumentData;
 using backend::DocumentValue;
 using backend::FunctionsError;
 using backend::FunctionsErrorCode;
 using core::JSONValue;
 
-constexpr const char* kUid = "u-1";
-constexpr const char* kTenant = "school-a";
-
-QString text(std::string_view key) { return QString::fromStdString(foundation::L10n::localized(key)); }
+QString localizedText(std::string_view key) { return QString::fromStdString(foundation::L10n::localized(key)); }
 
 chatmodel::DesktopModel model(const char* id, const char* label, const char* provider) {
   chatmodel::DesktopModel m;
@@ -168,7 +169,7 @@ TEST_F(AssistantEditorModelTest, LoadsANewAssistantWithTheOwnersTheBackendAllows
   EXPECT_EQ(m->draft().visibility, "openbaar");
   // The first OpenAI model, the favourite being none.
   EXPECT_EQ(m->draft().model, "m-gpt");
-  EXPECT_EQ(m->title(), text("SHARED.NAVIGATION.NIEUWE_ASSISTENT"));
+  EXPECT_EQ(m->title(), localizedText("SHARED.NAVIGATION.NIEUWE_ASSISTENT"));
   // A new assistant has no AI edit.
   EXPECT_EQ(m->steps(), (QStringList{"purpose", "instructions", "options", "model", "permissions", "ownership",
                                      "tools", "closing"}));
@@ -225,7 +226,7 @@ TEST_F(AssistantEditorModelTest, ANewAssistantIsSavedAnnouncedAndTheEditorCloses
   EXPECT_EQ(sent[0].flag("clearExpiry"), false);
   // A new record holds the save to no revision.
   EXPECT_EQ(sent[0].member("expectedRevision"), nullptr);
-  EXPECT_EQ(library_->notice(), text("MESSAGES.ASSISTANT_CREATED"));
+  EXPECT_EQ(library_->notice(), localizedText("MESSAGES.ASSISTANT_CREATED"));
 }
 
 TEST_F(AssistantEditorModelTest, ARevisionConflictKeepsTheDraftAndSaysSo) {
@@ -236,7 +237,7 @@ TEST_F(AssistantEditorModelTest, ARevisionConflictKeepsTheDraftAndSaysSo) {
   m->save();
   ASSERT_TRUE(QTest::qWaitFor([&] { return !m->saving(); }, 10000));
   EXPECT_EQ(saved.count(), 0);
-  EXPECT_EQ(m->error(), text("ASSISTANTS.AI_EDIT.CONFLICT"));
+  EXPECT_EQ(m->error(), localizedText("ASSISTANTS.AI_EDIT.CONFLICT"));
   EXPECT_EQ(m->draft().systemPrompt, "Nieuwe instructies");
   const auto sent = calls("save");
   ASSERT_EQ(sent.size(), 1u);
@@ -251,7 +252,7 @@ TEST_F(AssistantEditorModelTest, ARevisionConflictKeepsTheDraftAndSaysSo) {
   m->save();
   EXPECT_TRUE(m->error().isEmpty());
   ASSERT_TRUE(QTest::qWaitFor([&] { return saved.count() == 1; }, 10000));
-  EXPECT_EQ(library_->notice(), text("APP_MESSAGES.M_6D25C2BFEFB9"));
+  EXPECT_EQ(library_->notice(), localizedText("APP_MESSAGES.M_6D25C2BFEFB9"));
 }
 
 TEST_F(AssistantEditorModelTest, TheAiProposalIsKeptOrUndone) {
@@ -302,7 +303,7 @@ TEST_F(AssistantEditorModelTest, AnAiConflictIsShownAndChangesNothing) {
   const AssistantDraft before = m->draft();
   m->requestAiEdit("Maak het korter");
   ASSERT_TRUE(QTest::qWaitFor([&] { return !m->aiBusy(); }, 10000));
-  EXPECT_EQ(m->error(), text("ASSISTANTS.AI_EDIT.CONFLICT"));
+  EXPECT_EQ(m->error(), localizedText("ASSISTANTS.AI_EDIT.CONFLICT"));
   EXPECT_EQ(m->draft(), before);
   EXPECT_FALSE(m->aiPending());
   EXPECT_TRUE(m->aiHistory().empty());
@@ -321,7 +322,7 @@ TEST_F(AssistantEditorModelTest, TheVoiceChoicesComeFromTheirList) {
   const QVariantList voices = options.value("realtimeVoices").toList();
   ASSERT_EQ(voices.size(), 6);
   EXPECT_EQ(voices[0].toMap().value("value"), "");
-  EXPECT_EQ(voices[0].toMap().value("label"), text("DIALOGS.CHATBOT_FORM.VOICE_DEFAULT"));
+  EXPECT_EQ(voices[0].toMap().value("label"), localizedText("DIALOGS.CHATBOT_FORM.VOICE_DEFAULT"));
   EXPECT_EQ(voices[1].toMap().value("label"), "Alloy");
 }
 

@@ -9,6 +9,7 @@
 
 #include "assistants/assistant_backend.h"
 #include "assistants/assistants_model.h"
+#include "assistants/tests/assistant_test_support.h"
 #include "corvane/backend/document_path.h"
 #include "corvane/backend/functions.h"
 #include "corvane/backend/local_backend.h"
@@ -23,12 +24,12 @@
 namespace corvane::assistants {
 namespace {
 
+using fixtures::kTenant;
+using fixtures::kUid;
+
 using backend::DocumentData;
 using backend::DocumentValue;
 using core::JSONValue;
-
-constexpr const char* kUid = "u-1";
-constexpr const char* kTenant = "school-a";
 
 std::string localized(std::string_view key, const foundation::TextParams& params = {}) {
   return foundation::L10n::localized(key, params);

@@ -1,18 +1,17 @@
 #include <gtest/gtest.h>
 
 #include "assistants/library_items.h"
+#include "assistants/tests/assistant_test_support.h"
 #include "corvane/core/json_value.h"
 
 namespace corvane::assistants {
 namespace {
 
+using fixtures::json;
+using fixtures::refs;
+
 using backend::DocumentData;
 using backend::DocumentValue;
-
-DocumentData json(const char* text) {
-  const DocumentValue value = DocumentValue::fromJSON(core::JSONValue::parse(text));
-  return value.mapValue() != nullptr ? *value.mapValue() : DocumentData{};
-}
 
 AssistantItem make(ItemKind kind, const std::string& id, const char* fields = "{}") {
   return {kind, id, json(fields)};
@@ -309,12 +308,6 @@ TEST(LibraryActions, RightsToManageFollowTheKindTheRolesAndTheOwner) {
   EXPECT_TRUE(canCopy(make(ItemKind::assistant, "a"), staff));
   EXPECT_FALSE(canCopy(make(ItemKind::assistant, "a", R"({"_fl_meta_": {"status": "review"}})"), staff));
   EXPECT_EQ(normalizedShareCode("  AB12cD \n"), "ab12cd");
-}
-
-DocumentValue refs(std::initializer_list<const char*> paths) {
-  DocumentValue::Array out;
-  for (const char* path : paths) out.emplace_back(backend::DocumentReference{"school-a", path});
-  return DocumentValue(std::move(out));
 }
 
 // The actions of a menu, "-" for a separator and "!" before a disabled one.

@@ -8,6 +8,7 @@
 
 #include "assistants/assistant_backend.h"
 #include "assistants/share_sheet.h"
+#include "assistants/tests/assistant_test_support.h"
 #include "corvane/backend/functions.h"
 #include "corvane/backend/local_backend.h"
 #include "corvane/core/json_value.h"
@@ -19,21 +20,13 @@
 namespace corvane::assistants {
 namespace {
 
+using fixtures::json;
+using fixtures::refs;
+
 using backend::DocumentData;
 using backend::DocumentReference;
 using backend::DocumentValue;
 using core::JSONValue;
-
-DocumentData json(const char* text) {
-  const DocumentValue value = DocumentValue::fromJSON(JSONValue::parse(text));
-  return value.mapValue() != nullptr ? *value.mapValue() : DocumentData{};
-}
-
-DocumentValue refs(std::initializer_list<const char*> paths) {
-  DocumentValue::Array out;
-  for (const char* path : paths) out.emplace_back(DocumentReference{"db", path});
-  return DocumentValue(std::move(out));
-}
 
 std::vector<std::string> pathsOf(const DocumentData& record, const char* key) {
   std::vector<std::string> out;
@@ -84,7 +77,7 @@ TEST(ShareSheet, RecipientsAreNamedByTheirRecordsAndSortedLikeFileNames) {
 TEST(ShareSheet, TheSaveWritesTheSharingFieldsByKindAndRole) {
   const backend::Timestamp now = backend::Timestamp::fromUnixMillis(1'700'000'000'000);
   AssistantItem assistant{ItemKind::assistant, "a1", json(R"({"naam": "Rekenhulp"})")};
-  assistant.data["gedeeldMetGroepen"] = refs({"groepen/g1", "lesgroepen/l1", "klassen/k1"});
+  assistant.data["gedeeldMetGroepen"] = refs({"groepen/g1", "lesgroepen/l1", "klassen/k1"}, "db");
   assistant.data["gedeeldMetMedewerkers"] = refs({"medewerkers/m1"});
   assistant.data["gedeeldMetLeerlingen"] = refs({"leerlingen/s1"});
   const std::vector<ShareTarget> groups{{"g1", "groepen/g1", "Groep 5", ""}, {"g2", "groepen/g2", "Groep 6", ""}};
