@@ -53,8 +53,6 @@ std::optional<int> levelAfter(std::string_view text, std::string_view prefix) {
   return std::min(v, 6);
 }
 
-}  // namespace
-
 struct WordStyles {
   std::map<std::string, int> headingLevels;
   std::map<std::string, NumberingProperties> numberingProperties;
@@ -160,8 +158,6 @@ struct WordNumbering {
     return c;
   }
 };
-
-namespace {
 
 struct Context {
   WordStyles styles;

@@ -26,7 +26,7 @@ core::Bytes docx(const std::string& documentXml, std::optional<std::uint32_t> de
   return makeZip({ZipEntrySpec{"word/document.xml", documentXml, true, declared}});
 }
 
-LocalDocumentExtractionOptions named(std::string name) {
+LocalDocumentExtractionOptions namedWithoutOCR(std::string name) {
   LocalDocumentExtractionOptions o;
   o.fileName = std::move(name);
   o.ocr = LocalOCRMode::off;
@@ -49,7 +49,7 @@ TEST(BombsTest, SmallEntryDeclaringHalfAGibibyte) {
   xml += "</t></r></p></body></document>";
   const auto bytes = docx(xml, 536870912);
   ASSERT_LT(bytes.size(), 4096U);
-  const auto err = errorOf(bytes, named("bom.docx"));
+  const auto err = errorOf(bytes, namedWithoutOCR("bom.docx"));
   EXPECT_EQ(err.code(), LocalDocumentErrorCode::unreadable);
   EXPECT_EQ(err.message(), "Dit document kan niet worden geopend: Het ZIP-pakket is beschadigd (lengte van word/document.xml).");
 }
@@ -65,7 +65,7 @@ TEST(BombsTest, BillionLaughsInADocumentPart) {
     prev = name;
   }
   xml += "]><document><body><p><r><t>&" + prev + ";</t></r></p></body></document>";
-  const auto err = errorOf(docx(xml), named("lach.docx"));
+  const auto err = errorOf(docx(xml), namedWithoutOCR("lach.docx"));
   EXPECT_EQ(err.code(), LocalDocumentErrorCode::unreadable);
   EXPECT_NE(err.message().find("documenttypedefinitie"), std::string::npos);
 }
@@ -75,7 +75,7 @@ TEST(BombsTest, DeepNesting) {
   for (int i = 0; i < 50000; ++i) xml += "<sdt><sdtContent>";
   for (int i = 0; i < 50000; ++i) xml += "</sdtContent></sdt>";
   xml += "</body></document>";
-  EXPECT_EQ(errorOf(docx(xml), named("diep.docx")).code(), LocalDocumentErrorCode::unreadable);
+  EXPECT_EQ(errorOf(docx(xml), namedWithoutOCR("diep.docx")).code(), LocalDocumentErrorCode::unreadable);
 }
 
 TEST(BombsTest, HugeDeclaredSpreadsheetDimension) {
@@ -94,7 +94,7 @@ TEST(BombsTest, HugeDeclaredSpreadsheetDimension) {
   const auto sheets = SpreadsheetReader::readWorkbook(bytes);
   ASSERT_EQ(sheets.size(), 1U);
   EXPECT_EQ(sheets[0].range, (SpreadsheetReader::CellRange{0, 0, 1, 1}));
-  const auto r = LocalDocumentExtractor::extractData(bytes, named("groot.xlsx"));
+  const auto r = LocalDocumentExtractor::extractData(bytes, namedWithoutOCR("groot.xlsx"));
   EXPECT_EQ(r.text, R"({"sheet":"S","headers":["Naam","Getal"],"rows":[{"Naam":"a","Getal":1}]})");
 }
 
@@ -109,7 +109,7 @@ TEST(BombsTest, SparseSheetSpanningTheWholeGridStopsAtTheCellBudget) {
   const auto bytes = makeZip({{"xl/workbook.xml", workbook},
                               {"xl/_rels/workbook.xml.rels", rels},
                               {"xl/worksheets/sheet1.xml", sheet}});
-  auto o = named("dun.xlsx");
+  auto o = namedWithoutOCR("dun.xlsx");
   o.maxCells = 200'000;
   const auto r = LocalDocumentExtractor::extractData(bytes, o);
   EXPECT_TRUE(r.incomplete);
@@ -123,7 +123,7 @@ TEST(BombsTest, OpenDocumentRepeatsAreBoundedByTheBudget) {
   for (int i = 0; i < 50; ++i)
     content += R"(<table-row number-rows-repeated="1000"><table-cell number-columns-repeated="1000"><p>x</p></table-cell></table-row>)";
   content += "</table></spreadsheet></body></document-content>";
-  auto o = named("herhaal.ods");
+  auto o = namedWithoutOCR("herhaal.ods");
   o.maxCells = 100'000;
   const auto r = LocalDocumentExtractor::extractData(makeZip({{"content.xml", content}}), o);
   EXPECT_TRUE(r.incomplete);
@@ -188,7 +188,7 @@ constexpr std::uint64_t kMemoryBound = 1ULL << 30;
   const rlimit cap{limit, limit};
   setrlimit(RLIMIT_AS, &cap);
   try {
-    const auto r = LocalDocumentExtractor::extractData(bytes, named(name));
+    const auto r = LocalDocumentExtractor::extractData(bytes, namedWithoutOCR(name));
     std::fprintf(stderr, "incomplete=%d text=%.80s\n", r.incomplete ? 1 : 0, r.text.c_str());
     std::exit(check(&r, nullptr) ? 0 : 1);
   } catch (const LocalDocumentError& e) {
@@ -407,7 +407,7 @@ TEST(BombsTest, TextBeyondTheBudgetIsCutNotLost) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
-    auto o = named(c.name);
+    auto o = namedWithoutOCR(c.name);
     o.maxCharacters = 1000;
     o.maxCells = c.maxCells;
     const auto r = LocalDocumentExtractor::extractData(makeZip(c.entries), o);

@@ -13,7 +13,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path write(const fs::path& path, const std::string& bytes) {
+fs::path writeCreatingFolders(const fs::path& path, const std::string& bytes) {
   fs::create_directories(path.parent_path());
   std::ofstream(path, std::ios::binary) << bytes;
   return path;
@@ -38,8 +38,8 @@ struct Folders : ::testing::Test {
 };
 
 TEST_F(Folders, FilesOutsideTheFoldersAreRefused) {
-  write(outside / "geheim.txt", "geheim");
-  write(allowed / "ok.txt", "binnen");
+  writeCreatingFolders(outside / "geheim.txt", "geheim");
+  writeCreatingFolders(allowed / "ok.txt", "binnen");
   fs::create_symlink(outside / "geheim.txt", allowed / "link.txt");
   fs::create_symlink(allowed / "ok.txt", allowed / "binnen.txt");
   const auto result = read({{(allowed / "link.txt").string(), {}, {}},
@@ -65,9 +65,9 @@ TEST_F(Folders, FilesOutsideTheFoldersAreRefused) {
 }
 
 TEST_F(Folders, LimitsAndTypes) {
-  write(allowed / "a.txt", std::string(25, 'a'));
-  write(allowed / "b.txt", "b");
-  write(allowed / "c.bin", "c");
+  writeCreatingFolders(allowed / "a.txt", std::string(25, 'a'));
+  writeCreatingFolders(allowed / "b.txt", "b");
+  writeCreatingFolders(allowed / "c.bin", "c");
   const auto limited = read({{(allowed / "a.txt").string(), {}, {}},
                              {(allowed / "b.txt").string(), {}, {}},
                              {(allowed / "c.bin").string(), {}, {}}},
@@ -82,13 +82,13 @@ TEST_F(Folders, LimitsAndTypes) {
 }
 
 TEST_F(Folders, TextDecodingAndCuts) {
-  write(allowed / "bom.txt", "\xEF\xBB\xBFhallo \xFF!");
-  write(allowed / "emoji.txt", "a\xF0\x9F\x98\x80");
+  writeCreatingFolders(allowed / "bom.txt", "\xEF\xBB\xBFhallo \xFF!");
+  writeCreatingFolders(allowed / "emoji.txt", "a\xF0\x9F\x98\x80");
   const auto result = read({{(allowed / "bom.txt").string(), {}, {}}});
   EXPECT_EQ(result.contents[0].text, "hallo \xEF\xBF\xBD!");
   const auto cut = read({{(allowed / "emoji.txt").string(), {}, {}}}, 2);
   EXPECT_EQ(cut.contents[0].text, "a");
-  const auto big = write(allowed / "groot.txt", "");
+  const auto big = writeCreatingFolders(allowed / "groot.txt", "");
   fs::resize_file(big, 5 * 1024 * 1024 + 1);
   EXPECT_EQ(read({{big.string(), {}, {}}}).failures[0].second, "Dit tekstbestand is groter dan 5 MB.");
 }
@@ -107,7 +107,7 @@ TEST_F(Folders, DocumentsGoThroughTheReader) {
 }
 
 TEST_F(Folders, CancelledReadingReturnsNothing) {
-  write(allowed / "a.txt", "a");
+  writeCreatingFolders(allowed / "a.txt", "a");
   std::stop_source stop;
   stop.request_stop();
   EXPECT_THROW(LocalAttachments::read({{(allowed / "a.txt").string(), {}, {}}}, {allowed.string()},
@@ -162,25 +162,25 @@ struct WorkFolder : Folders {
 };
 
 TEST_F(WorkFolder, WalkSkipsLinksHiddenAndDeepFolders) {
-  write(root / "a.pdf", "x");
-  write(root / ".verborgen.md", "x");
-  write(root / ".git" / "x.md", "x");
-  write(root / "node_modules" / "x.md", "x");
-  write(root / ".map" / "x.md", "x");
-  write(root / "1" / "2" / "3" / "4" / "diep.md", "x");
-  write(root / "1" / "2" / "3" / "4" / "5" / "te-diep.md", "x");
-  write(root / "B.txt", "x");
-  write(root / "zonder", "x");
+  writeCreatingFolders(root / "a.pdf", "x");
+  writeCreatingFolders(root / ".verborgen.md", "x");
+  writeCreatingFolders(root / ".git" / "x.md", "x");
+  writeCreatingFolders(root / "node_modules" / "x.md", "x");
+  writeCreatingFolders(root / ".map" / "x.md", "x");
+  writeCreatingFolders(root / "1" / "2" / "3" / "4" / "diep.md", "x");
+  writeCreatingFolders(root / "1" / "2" / "3" / "4" / "5" / "te-diep.md", "x");
+  writeCreatingFolders(root / "B.txt", "x");
+  writeCreatingFolders(root / "zonder", "x");
   fs::create_symlink(root / "a.pdf", root / "link.pdf");
   EXPECT_EQ(WorkspaceDocuments::candidateFiles(root),
             (std::vector<std::string>{".verborgen.md", "B.txt", "a.pdf", "1/2/3/4/diep.md"}));
 }
 
 TEST_F(WorkFolder, ContextOfNamedFiles) {
-  write(root / "notulen.md", "De begroting is rond.");
-  const auto big = write(root / "groot.pdf", "");
+  writeCreatingFolders(root / "notulen.md", "De begroting is rond.");
+  const auto big = writeCreatingFolders(root / "groot.pdf", "");
   fs::resize_file(big, 52'428'801);
-  write(root / "kapot.docx", "geen zip");
+  writeCreatingFolders(root / "kapot.docx", "geen zip");
   const auto context = WorkspaceDocuments::context(root, "Lees @notulen.md en @groot.pdf en @kapot.docx", *reader,
                                                    std::nullopt, true, EmbeddingChoice::none());
   ASSERT_TRUE(context);
@@ -198,7 +198,7 @@ TEST_F(WorkFolder, ContextOfNamedFiles) {
 }
 
 TEST_F(WorkFolder, AllUnreadableGivesTheFallbackBlock) {
-  const auto big = write(root / "groot.pdf", "");
+  const auto big = writeCreatingFolders(root / "groot.pdf", "");
   fs::resize_file(big, 52'428'801);
   const auto context =
       WorkspaceDocuments::context(root, "@groot.pdf", *reader, std::nullopt, false, EmbeddingChoice::none());
@@ -211,7 +211,7 @@ TEST_F(WorkFolder, AllUnreadableGivesTheFallbackBlock) {
 }
 
 TEST_F(WorkFolder, CancelledContextGivesNoResult) {
-  write(root / "notulen.md", "tekst");
+  writeCreatingFolders(root / "notulen.md", "tekst");
   std::stop_source stop;
   stop.request_stop();
   EXPECT_THROW(WorkspaceDocuments::context(root, "@notulen.md", *reader, std::nullopt, true, EmbeddingChoice::none(),
@@ -221,8 +221,8 @@ TEST_F(WorkFolder, CancelledContextGivesNoResult) {
 
 TEST_F(WorkFolder, FolderSwappedForALinkIsNotFollowed) {
   // The walk lists sub/geheim.md; then "sub" becomes a link out of the folder.
-  write(root / "sub" / "geheim.md", "binnen");
-  write(outside / "geheim.md", "buiten");
+  writeCreatingFolders(root / "sub" / "geheim.md", "binnen");
+  writeCreatingFolders(outside / "geheim.md", "buiten");
   EXPECT_EQ(WorkspaceDocuments::candidateFiles(root), std::vector<std::string>{"sub/geheim.md"});
   fs::remove_all(root / "sub");
   fs::create_directory_symlink(outside, root / "sub");

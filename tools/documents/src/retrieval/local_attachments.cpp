@@ -28,7 +28,7 @@ LocalAttachmentInput LocalAttachmentInput::fromJSON(const JSONValue& json) {
 
 namespace {
 
-std::string lowerExtension(const std::filesystem::path& p) {
+std::string lowerExtensionWithoutDot(const std::filesystem::path& p) {
   std::string ext = p.extension().string();
   if (!ext.empty()) ext.erase(0, 1);
   return text::toLowerASCII(ext);
@@ -55,7 +55,7 @@ bool TextFileAttachmentReader::canRead(const AllowedFile& file, const LocalAttac
   static const std::vector<std::string> extensions = {"txt", "md",   "markdown", "csv", "tsv", "json",
                                                       "xml", "html", "htm",      "yaml", "yml", "log",
                                                       "srt", "vtt",  "ini",      "tex"};
-  const std::string ext = lowerExtension(file.location());
+  const std::string ext = lowerExtensionWithoutDot(file.location());
   return std::find(extensions.begin(), extensions.end(), ext) != extensions.end();
 }
 
