@@ -21,6 +21,7 @@
 #endif
 
 #include "backend/disk_walk.h"
+#include "backend/file_opening.h"
 #include "backend/open_beneath.h"
 #include "backend/path_text.h"
 #include "backend/utf8_sequence.h"
@@ -33,12 +34,6 @@
 namespace corvane::files {
 
 namespace {
-
-std::string joined(const std::vector<std::string>& components) {
-  std::string out;
-  for (const auto& c : components) out += "/" + c;
-  return out.empty() ? "/" : out;
-}
 
 bool isWorkFolderRoot(const FileBackend::Location& location, const agent::ToolContext& context) {
   return context.workspace() && !location.isVirtual() && !location.mount && location.components.empty();
@@ -937,7 +932,7 @@ std::vector<FileInfo> FileBackend::glob(const std::string& pattern, const std::o
     if (slash > start) ++depth;
     start = slash + 1;
   }
-  if (!context.workspace()) return globVirtual(context.virtualFiles(), matcher, joined(parts));
+  if (!context.workspace()) return globVirtual(context.virtualFiles(), matcher, detail::joinedComponents(parts));
   Location where = location(parts, context);
   if (where.isVirtual()) return globVirtual(context.virtualFiles(), matcher, where.virtualPath);
   const RootPolicy& policy = *where.policy;
@@ -1017,7 +1012,8 @@ std::vector<GrepMatch> FileBackend::grep(const std::string& pattern, const std::
   auto parts = components(path, context);
   std::optional<PathMatcher> nameMatcher;
   if (glob && !glob->empty()) nameMatcher = PathMatcher::fromGlob(*glob);
-  if (!context.workspace()) return grepVirtual(context.virtualFiles(), pattern, joined(parts), nameMatcher);
+  if (!context.workspace())
+    return grepVirtual(context.virtualFiles(), pattern, detail::joinedComponents(parts), nameMatcher);
   Location where = location(parts, context);
   if (where.isVirtual()) return grepVirtual(context.virtualFiles(), pattern, where.virtualPath, nameMatcher);
   const RootPolicy& policy = *where.policy;

@@ -3,6 +3,7 @@
 
 #include <cerrno>
 
+#include "backend/file_opening.h"
 #include "backend/open_beneath.h"
 #include "backend/path_text.h"
 #include "corvane/agent/environment/tool_context.h"
@@ -24,12 +25,6 @@ constexpr std::string_view kWriteOfficePointer =
     "Gebruik create_local_document voor Office/PDF. write_file schrijft alleen tekst.";
 constexpr std::string_view kEditOfficePointer =
     "Gebruik edit_local_document voor Word/PowerPoint; edit_file beschadigt binaire documenten.";
-
-std::string joined(const std::vector<std::string>& components) {
-  std::string out;
-  for (const auto& c : components) out += "/" + c;
-  return out.empty() ? "/" : out;
-}
 
 std::string hostPathOf(const RootPolicy& policy, const std::vector<std::string>& components) {
   std::string host = policy.canonical();
@@ -125,7 +120,7 @@ std::optional<std::string> FileBackend::write(const std::string& path, const std
   }
   if (isOfficeDocument(path)) return std::string(kWriteOfficePointer);
   const RootPolicy& policy = *where.policy;
-  const std::string virtualPathText = joined(parts);
+  const std::string virtualPathText = detail::joinedComponents(parts);
   TrackedResult tracked = agent::WorkspaceLocks::shared().withLock(
       policy.base(),
       [&] {
@@ -172,7 +167,7 @@ FileBackend::EditResult FileBackend::edit(const std::string& path, const std::st
     return result;
   }
   const RootPolicy& policy = *where.policy;
-  const std::string virtualPathText = joined(parts);
+  const std::string virtualPathText = detail::joinedComponents(parts);
   TrackedResult tracked = agent::WorkspaceLocks::shared().withLock(
       policy.base(),
       [&] {

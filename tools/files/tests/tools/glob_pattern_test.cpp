@@ -12,7 +12,7 @@ struct ConversionCase {
   const char* regex;
 };
 
-class GlobConversion : public testing::TestWithParam<ConversionCase> {};
+class GlobConversion : public ::testing::TestWithParam<ConversionCase> {};
 
 TEST_P(GlobConversion, ConvertsToExpectedRegexBody) {
   EXPECT_EQ(FileTools::globRegex(std::string_view(GetParam().glob)), GetParam().regex);
@@ -20,7 +20,7 @@ TEST_P(GlobConversion, ConvertsToExpectedRegexBody) {
 
 INSTANTIATE_TEST_SUITE_P(
     Patterns, GlobConversion,
-    testing::Values(ConversionCase{"**/*.py", "(?:[^/]*/)*[^/]*\\.py"},
+    ::testing::Values(ConversionCase{"**/*.py", "(?:[^/]*/)*[^/]*\\.py"},
                     ConversionCase{"src/**", "src\\/.*"},
                     ConversionCase{"*.{js,ts}", "[^/]*\\.(?:js|ts)"},
                     ConversionCase{"file?.[!a-c]x", "file[^/]\\.[^/a-c]x"},
@@ -68,7 +68,7 @@ struct MatchCase {
   bool matches;
 };
 
-class GlobMatching : public testing::TestWithParam<MatchCase> {};
+class GlobMatching : public ::testing::TestWithParam<MatchCase> {};
 
 TEST_P(GlobMatching, MatchesWholeRelativePath) {
   auto matcher = FileTools::globMatcher(GetParam().glob);
@@ -77,7 +77,7 @@ TEST_P(GlobMatching, MatchesWholeRelativePath) {
 
 INSTANTIATE_TEST_SUITE_P(
     Paths, GlobMatching,
-    testing::Values(MatchCase{"**/*.py", "a.py", true}, MatchCase{"**/*.py", "x/y/a.py", true},
+    ::testing::Values(MatchCase{"**/*.py", "a.py", true}, MatchCase{"**/*.py", "x/y/a.py", true},
                     MatchCase{"**/*.py", "x/y/a.pyc", false}, MatchCase{"*.txt", "a/b.txt", false},
                     MatchCase{"*.txt", "b.txt", true}, MatchCase{"src/**", "src/a/b", true},
                     MatchCase{"src/**", "srcx/a", false}, MatchCase{"?.md", "ab.md", false},
