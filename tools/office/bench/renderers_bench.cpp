@@ -116,24 +116,24 @@ void peer(benchmark::State& state, const std::string& bytes, const std::string& 
   std::filesystem::remove_all(folder, ec);
 }
 
-void docxOurs(benchmark::State& state) {
+void docxRenderOurs(benchmark::State& state) {
   ours(state, [] { return DocxRenderer::open(wordFile()).render().pdf; });
 }
-void docxPeer(benchmark::State& state) { peer(state, wordFile(), ".docx"); }
-void xlsxOurs(benchmark::State& state) {
+void docxRenderPeer(benchmark::State& state) { peer(state, wordFile(), ".docx"); }
+void xlsxRenderOurs(benchmark::State& state) {
   ours(state, [] { return SheetRenderer::render(sheetFile()).pdf; });
 }
-void xlsxPeer(benchmark::State& state) { peer(state, sheetFile(), ".xlsx"); }
-void pptxOurs(benchmark::State& state) {
+void xlsxRenderPeer(benchmark::State& state) { peer(state, sheetFile(), ".xlsx"); }
+void pptxRenderOurs(benchmark::State& state) {
   ours(state, [] { return SlideRenderer::open(slideFile()).render().pdf; });
 }
-void pptxPeer(benchmark::State& state) { peer(state, slideFile(), ".pptx"); }
+void pptxRenderPeer(benchmark::State& state) { peer(state, slideFile(), ".pptx"); }
 
 }  // namespace
 
-BENCHMARK(docxOurs)->Name("Office/render/docx/ours")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(docxPeer)->Name("Office/render/docx/peer")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
-BENCHMARK(xlsxOurs)->Name("Office/render/xlsx/ours")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(xlsxPeer)->Name("Office/render/xlsx/peer")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
-BENCHMARK(pptxOurs)->Name("Office/render/pptx/ours")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(pptxPeer)->Name("Office/render/pptx/peer")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(docxRenderOurs)->Name("Office/render/docx/ours")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(docxRenderPeer)->Name("Office/render/docx/peer")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(xlsxRenderOurs)->Name("Office/render/xlsx/ours")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(xlsxRenderPeer)->Name("Office/render/xlsx/peer")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(pptxRenderOurs)->Name("Office/render/pptx/ours")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(pptxRenderPeer)->Name("Office/render/pptx/peer")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
