@@ -16,9 +16,11 @@
 #include "corvane/foundation/desktop_brand.h"
 #include "shell/bench_report.h"
 #include "shell/corvane_application.h"
+#include "shell/font_warmup.h"
 #include "shell/heap_growth.h"
 #include "shell/qml_plugin_preload.h"
 #include "shell/single_instance.h"
+#include "ui/icon_map.h"
 #include "ui/ui_thread_poster.h"
 
 int main(int argc, char** argv) {
@@ -45,6 +47,9 @@ int main(int argc, char** argv) {
   // here, beside the application's own set-up. The font database locks
   // itself, so the GUI thread waits at most for the rest of it.
   std::jthread fonts([] { (void)QFontDatabase::families(); });
+  // The first frame's symbols are drawn from their SVG files on a thread of
+  // their own; the window's icons then only fill them in their colours.
+  std::jthread icons([] { (void)corvane::app::warmIcons(corvane::app::IconMap(), corvane::app::firstFrameIcons()); });
   QGuiApplication::setApplicationName(QStringLiteral("Corvane"));
   // Our views import the Basic style themselves; Qt's own dialogs (the file
   // and folder choosers) choose theirs from this. Set here rather than with

@@ -29,9 +29,19 @@ const QString& sampleText() {
   return text;
 }
 
+constexpr std::array kFirstFrameIcons = {
+    WarmIcon{"square.and.pencil", 16},      WarmIcon{"shippingbox", 16},   WarmIcon{"clock.arrow.circlepath", 16},
+    WarmIcon{"person.3", 16},               WarmIcon{"sparkles.rectangle.stack", 16},
+    WarmIcon{"books.vertical", 16},         WarmIcon{"checklist", 16},     WarmIcon{"doc.on.doc", 16},
+    WarmIcon{"gearshape.2", 16},            WarmIcon{"waveform", 16},      WarmIcon{"person.fill", 18},
+    WarmIcon{"doc.questionmark", 18},       WarmIcon{"wifi", 14},          WarmIcon{"slider.horizontal.3", 16},
+    WarmIcon{"magnifyingglass", 12},        WarmIcon{"mic", 18},           WarmIcon{"doc", 14},
+};
+
 }  // namespace
 
 std::span<const WarmFont> firstFrameFonts() { return kFirstFrameFonts; }
+std::span<const WarmIcon> firstFrameIcons() { return kFirstFrameIcons; }
 
 QFont applicationFont(const WarmFont& font) {
   QFont result = QGuiApplication::font();

@@ -5,6 +5,8 @@
 
 #include <QFont>
 
+#include "ui/icon_map.h"
+
 namespace corvane::app {
 
 // A font the window shows: the application font at a pixel size (0 keeps
@@ -17,6 +19,11 @@ struct WarmFont {
 // The fonts of the signed-in window's first frame (its views' sizes and
 // weights), in the order the window first needs them.
 std::span<const WarmFont> firstFrameFonts();
+
+// The symbols of the signed-in window's first frame at their sizes (the
+// sidebar, its footer, the toolbar and the composer of a teacher's window),
+// for warmIcons on a thread of its own while the window is made.
+std::span<const WarmIcon> firstFrameIcons();
 
 // The application font as `font` asks for it.
 QFont applicationFont(const WarmFont& font);

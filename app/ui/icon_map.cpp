@@ -1,5 +1,6 @@
 #include "ui/icon_map.h"
 
+#include <map>
 #include <mutex>
 #include <set>
 #include <tuple>
@@ -33,6 +34,17 @@ const IconEntry* findEntry(std::string_view symbol) {
 
 // A size's icons past this many are drawn again rather than kept.
 constexpr std::size_t kMaxShapes = 1024;
+
+// The drawn shapes of every provider of the process; images are asked for
+// on the GUI thread, the image reader's thread and the start's warm-up.
+struct KeptShapes {
+  std::mutex mutex;
+  std::map<std::tuple<std::string, int, int>, QImage> shapes;
+};
+KeptShapes& keptShapes() {
+  static KeptShapes kept;
+  return kept;
+}
 
 }  // namespace
 
@@ -274,9 +286,15 @@ IconImageProvider::IconImageProvider(IconMap map)
     : QQuickImageProvider(QQuickImageProvider::Image), map_(std::move(map)) {}
 
 QImage IconImageProvider::shape(const fs::path& file, QSize size) {
-  const auto key = std::make_tuple(file.string(), size.width(), size.height());
-  std::lock_guard lock(mutex_);
-  if (const auto found = shapes_.find(key); found != shapes_.end()) return found->second;
+  auto key = std::make_tuple(file.string(), size.width(), size.height());
+  KeptShapes& kept = keptShapes();
+  {
+    std::lock_guard lock(kept.mutex);
+    if (const auto found = kept.shapes.find(key); found != kept.shapes.end()) return found->second;
+  }
+  // Drawn outside the lock: a window asking for another shape meanwhile
+  // does not wait for this one. Two threads drawing the same shape keep the
+  // first.
   QImage image;
   QSvgRenderer renderer(QString::fromStdString(file.string()));
   if (renderer.isValid()) {
@@ -286,9 +304,18 @@ QImage IconImageProvider::shape(const fs::path& file, QSize size) {
     painter.setRenderHint(QPainter::Antialiasing);
     renderer.render(&painter);
   }
-  if (shapes_.size() >= kMaxShapes) shapes_.clear();
-  shapes_.emplace(key, image);
-  return image;
+  std::lock_guard lock(kept.mutex);
+  if (kept.shapes.size() >= kMaxShapes) kept.shapes.clear();
+  return kept.shapes.emplace(std::move(key), std::move(image)).first->second;
+}
+
+int warmIcons(const IconMap& map, std::span<const WarmIcon> icons) {
+  int drawn = 0;
+  for (const WarmIcon& icon : icons) {
+    const auto file = map.file(icon.symbol);
+    if (file && !IconImageProvider::shape(*file, QSize(icon.size, icon.size)).isNull()) ++drawn;
+  }
+  return drawn;
 }
 
 QImage IconImageProvider::requestImage(const QString& id, QSize* size, const QSize& requestedSize) {

@@ -4,6 +4,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -54,19 +55,31 @@ class IconMap {
 // symbolic icons are single-colour shapes): image://corvane-icon/<symbol>?color=#rrggbb.
 // Each file is read and drawn once per size; every colour of it is a fill
 // of that shape (the views ask for the same symbols in several colours).
+// The shapes are kept once per process, so they can be drawn ahead on another
+// thread (warmIcons) before a window asks for them.
 class IconImageProvider final : public QQuickImageProvider {
  public:
   explicit IconImageProvider(IconMap map);
   QImage requestImage(const QString& id, QSize* size, const QSize& requestedSize) override;
 
- private:
-  // The file drawn at `size`, null when it cannot be drawn.
-  QImage shape(const std::filesystem::path& file, QSize size);
+  // The file drawn at `size` (kept), null when it cannot be drawn. Any thread.
+  static QImage shape(const std::filesystem::path& file, QSize size);
 
+ private:
   IconMap map_;
-  std::mutex mutex_;  // images may be asked for on the image reader's thread too
-  std::map<std::tuple<std::string, int, int>, QImage> shapes_;
 };
+
+// A symbol a window shows at a size in pixels.
+struct WarmIcon {
+  std::string_view symbol;
+  int size = 16;
+};
+
+// Draws the shapes of `icons` into the kept shapes, on the calling thread
+// (any): a window asking for them afterwards only fills them in its colour.
+// Symbols the map or the theme cannot draw are skipped. Returns how many
+// shapes it drew.
+int warmIcons(const IconMap& map, std::span<const WarmIcon> icons);
 
 // What QML sees of the map: `Icons.source(name, color)` (empty when the
 // theme cannot draw it) and `Icons.glyph(name)`. Creating the singleton

@@ -28,14 +28,17 @@ Item {
         smooth: true
     }
 
-    Text {
-        objectName: "iconGlyph"
+    // The glyph exists only without the theme's drawing: a hidden text
+    // still loaded the font of its size for its metrics, and every icon of
+    // the window carried one.
+    Loader {
         anchors.centerIn: parent
-        visible: !root.themed
-        // Laid out only when shown: a hidden glyph the interface font
-        // lacks still sent the text layout through the fallback fonts.
-        text: root.themed ? "" : Icons.glyph(root.name)
-        color: root.color
-        font.pixelSize: Math.round(root.size * 0.9)
+        active: !root.themed
+        sourceComponent: Text {
+            objectName: "iconGlyph"
+            text: Icons.glyph(root.name)
+            color: root.color
+            font.pixelSize: Math.round(root.size * 0.9)
+        }
     }
 }

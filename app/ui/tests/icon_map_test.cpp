@@ -5,6 +5,7 @@
 #include <QQuickItem>
 
 #include <fstream>
+#include <thread>
 #include <vector>
 
 #include "testing/view_harness.h"
@@ -114,6 +115,30 @@ TEST_F(IconMapTest, ProviderKeepsEveryColourAndSizeApart) {
   }
 }
 
+// The start draws the first frame's shapes on a thread of its own while the
+// window asks for them: what it cannot draw is skipped, and every image
+// handed out meanwhile, on either thread, is the shape in its colour.
+TEST_F(IconMapTest, WarmedShapesServeEveryProvider) {
+  const IconMap map(root_);
+  const std::vector<WarmIcon> icons{{"doc.on.doc", 28}, {"checkmark", 16}, {"no.such.symbol", 16}, {"doc.on.doc", 30}};
+  int warmed = -1;
+  std::thread warm([&] { warmed = warmIcons(map, icons); });
+  IconImageProvider provider{IconMap(root_)};
+  std::vector<QImage> meanwhile;
+  for (int side : {28, 30, 28}) {
+    QSize size;
+    meanwhile.push_back(provider.requestImage("doc.on.doc?color=%230000ff", &size, QSize(side, side)));
+  }
+  warm.join();
+  EXPECT_EQ(warmed, 2);  // the two sizes of the one symbol the theme folder draws
+  for (const QImage& image : meanwhile) EXPECT_EQ(image.pixelColor(image.width() / 2, image.height() / 2), QColor(0, 0, 255));
+  QSize size;
+  const QImage after = IconImageProvider{IconMap(root_)}.requestImage("doc.on.doc?color=%23ff0000", &size, QSize(28, 28));
+  EXPECT_EQ(size, QSize(28, 28));
+  EXPECT_EQ(after.pixelColor(14, 14), QColor(255, 0, 0));
+  EXPECT_EQ(warmIcons(IconMap(root_ / "missing"), icons), 0);
+}
+
 TEST_F(IconMapTest, BridgeGivesNoSourceWithoutTheFile) {
   const IconsBridge bridge{IconMap(root_)};
   const QUrl url = bridge.source("doc.on.doc", QColor("#112233"));
@@ -145,12 +170,23 @@ TEST_P(IconView, ShowsImageOrGlyph) {
     harness.settle(50);
     auto* image = qobject_cast<QQuickItem*>(harness.find("iconImage"));
     auto* glyph = qobject_cast<QQuickItem*>(harness.find("iconGlyph"));
-    ASSERT_TRUE(image && glyph);
+    ASSERT_NE(image, nullptr);
     EXPECT_EQ(image->isVisible(), themed);
-    EXPECT_EQ(glyph->isVisible(), !themed);
-    // A drawn icon lays out no hidden glyph (a glyph the font lacks sent
-    // the layout through the fallback fonts).
-    EXPECT_EQ(glyph->property("text").toString(), themed ? QString() : QString::fromUtf8("\u29C9"));
+    // A drawn icon makes no glyph at all (a hidden one still loaded its
+    // font, and a glyph the font lacks sent the layout through the fallback
+    // fonts); without the theme the glyph shows, centred in the icon.
+    if (themed) {
+      EXPECT_EQ(glyph, nullptr);
+    } else {
+      ASSERT_NE(glyph, nullptr);
+      EXPECT_TRUE(glyph->isVisible());
+      EXPECT_EQ(glyph->property("text").toString(), QString::fromUtf8("\u29C9"));
+      auto* icon = qobject_cast<QQuickItem*>(root);
+      ASSERT_NE(icon, nullptr);
+      const QPointF centre = glyph->mapToItem(icon, glyph->boundingRect().center());
+      EXPECT_NEAR(centre.x(), icon->width() / 2, 1.0);
+      EXPECT_NEAR(centre.y(), icon->height() / 2, 1.0);
+    }
     const QImage shot = harness.screenshot(themed ? "icon-themed" : "icon-fallback");
     EXPECT_FALSE(shot.isNull());
     EXPECT_TRUE(warnings.warnings().isEmpty()) << warnings.warnings().join("\n").toStdString();
