@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "corvane/core/unicode.h"
+#include "hex_digits.h"
 #include "utf8_scan.h"
 
 namespace corvane::core {
@@ -83,13 +84,6 @@ constexpr double kPowersOf10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                   1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
 inline bool isDigit(char c) noexcept { return static_cast<unsigned char>(c - '0') < 10; }
-
-inline int hexValue(char c) noexcept {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 void appendUTF8(std::string& out, std::uint32_t cp) {
   if (cp < 0x80) {
@@ -334,7 +328,7 @@ class Parser {
     std::uint32_t value = 0;
     for (int i = 0; i < 4; ++i) {
       if (h + i == end_) fail(JSONErrorCode::unexpectedEnd, h + i);
-      const int d = hexValue(h[i]);
+      const int d = hex::digitValue(h[i]);
       if (d < 0) fail(JSONErrorCode::invalidString, h + i);
       value = (value << 4) | static_cast<std::uint32_t>(d);
     }
@@ -626,7 +620,6 @@ class Writer {
   }
 
   void writeString(const std::string& text) {
-    static constexpr char kHex[] = "0123456789abcdef";
     const std::size_t size = text.size();
     const char* p = text.data();
     const char* end = p + size;
@@ -672,8 +665,8 @@ class Writer {
           escaped[1] = 'u';
           escaped[2] = '0';
           escaped[3] = '0';
-          escaped[4] = kHex[c >> 4];
-          escaped[5] = kHex[c & 0xF];
+          escaped[4] = hex::kLowerDigits[c >> 4];
+          escaped[5] = hex::kLowerDigits[c & 0xF];
           length = 6;
       }
       put(escaped, length);

@@ -18,6 +18,15 @@
 namespace corvane::core {
 namespace fs = std::filesystem;
 
+namespace detail {
+
+struct StatementFinalizer {
+  void operator()(sqlite3_stmt* statement) const noexcept { sqlite3_finalize(statement); }
+};
+using Statement = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
+
+}  // namespace detail
+
 namespace {
 
 constexpr mode_t kPrivateFolderMode = 0700;
@@ -60,11 +69,6 @@ void createPrivateFile(const fs::path& file) {
   if (fd >= 0) ::close(fd);
 }
 
-struct StatementFinalizer {
-  void operator()(sqlite3_stmt* statement) const noexcept { sqlite3_finalize(statement); }
-};
-using Statement = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
-
 [[noreturn]] void throwConnectionError(sqlite3* db, int code) {
   throw SQLiteError(code, sqlite3_errmsg(db));
 }
@@ -77,7 +81,7 @@ sqlite3_stmt* compile(sqlite3* db, std::string_view sql, unsigned flags) {
   // Passing the length spares a copy; SQLite still stops at a NUL byte, as it
   // would with -1.
   const int rc = sqlite3_prepare_v3(db, sql.data(), static_cast<int>(sql.size()), flags, &raw, nullptr);
-  Statement statement(raw);
+  detail::Statement statement(raw);
   if (rc != SQLITE_OK) throwConnectionError(db, rc);
   if (!statement) {
     // Only white space or comments: nothing to run, but callers asked for a
@@ -143,7 +147,7 @@ class SQLiteDatabase::StatementCache {
  public:
   struct Entry {
     std::string sql;
-    Statement statement;
+    detail::Statement statement;
     bool lent = false;
   };
 
@@ -193,7 +197,7 @@ class SQLiteDatabase::StatementCache {
       kept = false;
       return fresh;
     }
-    entries_.push_front(Entry{std::string(sql), Statement(fresh), true});
+    entries_.push_front(Entry{std::string(sql), detail::Statement(fresh), true});
     kept = true;
     evict();
     return fresh;

@@ -13,6 +13,7 @@
 #include "corvane/core/json_value.h"
 #include "corvane/core/shared_library.h"
 #include "corvane/core/unicode.h"
+#include "hex_digits.h"
 
 namespace corvane::core {
 namespace {
@@ -20,10 +21,6 @@ namespace {
 [[noreturn]] void fail(std::string_view message) { throw UpdateError(std::string(message)); }
 
 bool isAsciiDigit(char c) { return c >= '0' && c <= '9'; }
-
-bool isHexDigit(char c) {
-  return isAsciiDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
 
 char toLowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -52,7 +49,7 @@ bool hasVersionPrefix(std::string_view text) {
 bool isChecksum(std::string_view text) {
   if (text.size() != 128) return false;
   for (const char c : text) {
-    if (!isHexDigit(c)) return false;
+    if (!hex::isDigit(c)) return false;
   }
   return true;
 }
@@ -99,18 +96,13 @@ std::optional<ParsedUrl> parseUrl(std::string_view text) {
   return parsed;
 }
 
-int hexValue(char c) {
-  if (isAsciiDigit(c)) return c - '0';
-  return toLowerAscii(c) - 'a' + 10;
-}
-
 std::string percentDecoded(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size() && isHexDigit(text[i + 1]) &&
-        isHexDigit(text[i + 2])) {
-      out.push_back(static_cast<char>(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2])));
+    if (text[i] == '%' && i + 2 < text.size() && hex::isDigit(text[i + 1]) &&
+        hex::isDigit(text[i + 2])) {
+      out.push_back(static_cast<char>(hex::digitValue(text[i + 1]) * 16 + hex::digitValue(text[i + 2])));
       i += 2;
     } else {
       out.push_back(text[i]);
@@ -346,11 +338,10 @@ void UpdateManifest::verifyPackage(const std::filesystem::path& file) const {
   if (std::ferror(in.get()) != 0 || crypto->digestFinal(context.get(), digest, &length) != 1) {
     fail(kPackageChecksumMismatchMessage);
   }
-  static constexpr char kHex[] = "0123456789abcdef";
   std::string hex;
   for (unsigned int i = 0; i < length; ++i) {
-    hex.push_back(kHex[digest[i] >> 4]);
-    hex.push_back(kHex[digest[i] & 0x0F]);
+    hex.push_back(core::hex::kLowerDigits[digest[i] >> 4]);
+    hex.push_back(core::hex::kLowerDigits[digest[i] & 0x0F]);
   }
   if (hex != sha512_) fail(kPackageChecksumMismatchMessage);
   if (size_ && *size_ >= 0 && *size_ != total) fail(kPackageChecksumMismatchMessage);

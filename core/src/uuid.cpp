@@ -7,31 +7,20 @@
 #include "corvane/core/error.h"
 #include "corvane/core/secure_bytes.h"
 #include "corvane/core/sha.h"
+#include "hex_digits.h"
 
 namespace corvane::core {
 namespace {
-
-constexpr char kHex[] = "0123456789abcdef";
 
 std::string format(const std::array<unsigned char, 16>& b) {
   std::string out;
   out.reserve(36);
   for (std::size_t i = 0; i < b.size(); ++i) {
     if (i == 4 || i == 6 || i == 8 || i == 10) out.push_back('-');
-    out.push_back(kHex[b[i] >> 4]);
-    out.push_back(kHex[b[i] & 0x0f]);
+    out.push_back(hex::kLowerDigits[b[i] >> 4]);
+    out.push_back(hex::kLowerDigits[b[i] & 0x0f]);
   }
   return out;
-}
-
-bool isHex(char c) {
-  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-
-unsigned char hexValue(char c) {
-  if (c >= '0' && c <= '9') return static_cast<unsigned char>(c - '0');
-  if (c >= 'a' && c <= 'f') return static_cast<unsigned char>(c - 'a' + 10);
-  return static_cast<unsigned char>(c - 'A' + 10);
 }
 
 class RandomUuidSource final : public UuidSource {
@@ -57,7 +46,8 @@ std::optional<std::string> nameBasedUuid(std::string_view namespaceUuid, std::st
   input.reserve(16 + name.size());
   for (std::size_t i = 0; i < namespaceUuid.size(); ++i) {
     if (namespaceUuid[i] == '-') continue;
-    input.push_back(static_cast<std::uint8_t>(hexValue(namespaceUuid[i]) << 4 | hexValue(namespaceUuid[i + 1])));
+    input.push_back(static_cast<std::uint8_t>(hex::digitValue(namespaceUuid[i]) << 4 |
+                                              hex::digitValue(namespaceUuid[i + 1])));
     ++i;
   }
   input.insert(input.end(), name.begin(), name.end());
@@ -73,7 +63,7 @@ bool isUuidText(std::string_view text) {
   if (text.size() != 36) return false;
   for (std::size_t i = 0; i < text.size(); ++i) {
     const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
-    if (dash ? text[i] != '-' : !isHex(text[i])) return false;
+    if (dash ? text[i] != '-' : !hex::isDigit(text[i])) return false;
   }
   return true;
 }

@@ -16,7 +16,7 @@ namespace {
 
 using testing::BadLibrary;
 
-void load(const std::string& name) { (void)loadCryptoLibrary(name); }
+void loadCrypto(const std::string& name) { (void)loadCryptoLibrary(name); }
 
 class CryptoLibraryRefuses : public ::testing::TestWithParam<BadLibrary> {};
 
@@ -26,12 +26,12 @@ TEST_P(CryptoLibraryRefuses, WithAMessageThatNamesTheLibraryAndTheReason) {
 
 INSTANTIATE_TEST_SUITE_P(
     Names, CryptoLibraryRefuses,
-    ::testing::Values(BadLibrary{"Missing", load, "libcorvane-no-such-library.so.3", "could not be loaded"},
+    ::testing::Values(BadLibrary{"Missing", loadCrypto, "libcorvane-no-such-library.so.3", "could not be loaded"},
                       // A library that exists but is not libcrypto.
-                      BadLibrary{"AnotherLibrary", load, "libz.so.1", "has no function OpenSSL_version_num"},
+                      BadLibrary{"AnotherLibrary", loadCrypto, "libz.so.1", "has no function OpenSSL_version_num"},
                       // Only names, looked up where the dynamic linker looks.
-                      BadLibrary{"APath", load, "/usr/lib/x86_64-linux-gnu/libcrypto.so.3", "is not a library name"},
-                      BadLibrary{"NoName", load, "", "is not a library name"}),
+                      BadLibrary{"APath", loadCrypto, "/usr/lib/x86_64-linux-gnu/libcrypto.so.3", "is not a library name"},
+                      BadLibrary{"NoName", loadCrypto, "", "is not a library name"}),
     testing::badLibraryLabel);
 
 TEST(CryptoLibrary, TheProcessLibraryIsAtLeastTheVersionBuiltAgainstAndComputesAnHmac) {

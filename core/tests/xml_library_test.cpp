@@ -14,7 +14,7 @@ namespace {
 
 using testing::BadLibrary;
 
-void load(const std::string& name) { (void)loadXmlLibrary(name); }
+void loadXml(const std::string& name) { (void)loadXmlLibrary(name); }
 
 class XmlLibraryRefuses : public ::testing::TestWithParam<BadLibrary> {};
 
@@ -24,10 +24,10 @@ TEST_P(XmlLibraryRefuses, WithAMessageThatNamesTheLibraryAndTheReason) {
 
 INSTANTIATE_TEST_SUITE_P(
     Names, XmlLibraryRefuses,
-    ::testing::Values(BadLibrary{"Missing", load, "libcorvane-no-such-xml.so.2", "could not be loaded"},
-                      BadLibrary{"AnotherLibrary", load, "libz.so.1", "has no function xmlInitParser"},
-                      BadLibrary{"APath", load, "/usr/lib/x86_64-linux-gnu/libxml2.so.2", "is not a library name"},
-                      BadLibrary{"NoName", load, "", "is not a library name"}),
+    ::testing::Values(BadLibrary{"Missing", loadXml, "libcorvane-no-such-xml.so.2", "could not be loaded"},
+                      BadLibrary{"AnotherLibrary", loadXml, "libz.so.1", "has no function xmlInitParser"},
+                      BadLibrary{"APath", loadXml, "/usr/lib/x86_64-linux-gnu/libxml2.so.2", "is not a library name"},
+                      BadLibrary{"NoName", loadXml, "", "is not a library name"}),
     testing::badLibraryLabel);
 
 TEST(XmlLibrary, ParsesReadsAndFreesThroughTheTable) {
