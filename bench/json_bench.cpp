@@ -191,7 +191,7 @@ void writePeer(benchmark::State& state, const std::string* text) {
   setThroughput(state, *text);
 }
 
-const bool registered = [] {
+const bool jsonBenchmarksRegistered = [] {
   for (const Input& input : inputs()) {
     const std::string base = std::string("JSON/parse/") + input.name;
     benchmark::RegisterBenchmark((base + "/ours").c_str(), parseOurs, &input.text);

@@ -122,7 +122,7 @@ void openPeer(benchmark::State& state, std::size_t size) {
   setThroughput(state, size);
 }
 
-const bool registered = [] {
+const bool sealBenchmarksRegistered = [] {
   for (const Size& size : kSizes) {
     const std::string seal = std::string("Seal/seal/") + size.name;
     benchmark::RegisterBenchmark((seal + "/ours").c_str(), sealOurs, size.bytes);

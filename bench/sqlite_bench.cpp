@@ -202,7 +202,7 @@ void queryPeer(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kRows);
 }
 
-const bool registered = [] {
+const bool sqliteBenchmarksRegistered = [] {
   benchmark::RegisterBenchmark("SQLite/insert10k/ours", insertOurs)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("SQLite/insert10k/peer", insertPeer)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("SQLite/query10k/ours", queryOurs)->Unit(benchmark::kMillisecond);
