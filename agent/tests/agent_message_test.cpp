@@ -4,6 +4,7 @@
 
 #include "corvane/agent/model/decode_error.h"
 #include "corvane/core/uuid.h"
+#include "json_test_support.h"
 #include "test_ids.h"
 
 namespace corvane::agent {
@@ -12,7 +13,7 @@ namespace {
 using core::JSONValue;
 using Role = AgentMessage::Role;
 
-JSONValue json(const char* text) { return JSONValue::parse(text); }
+using testing::json;
 
 AgentMessage withContent(JSONValue content, Role role = Role::ai) {
   AgentMessage m;

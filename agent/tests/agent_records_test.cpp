@@ -16,6 +16,7 @@
 #include "corvane/agent/model/recursion_approval.h"
 #include "corvane/agent/model/run_status.h"
 #include "corvane/agent/environment/tool_context.h"
+#include "json_test_support.h"
 
 namespace corvane::agent {
 namespace {
@@ -23,7 +24,7 @@ namespace {
 using core::JSONValue;
 using Step = AgentTimelineStep;
 
-JSONValue json(const char* text) { return JSONValue::parse(text); }
+using testing::json;
 
 template <class F>
 void expectDecodeError(F&& decode, DecodeErrorCode code, const std::string& key) {

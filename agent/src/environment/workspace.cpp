@@ -55,7 +55,7 @@ bool entryExists(const fs::path& path) {
   return ::lstat(path.c_str(), &st) == 0;
 }
 
-bool isInside(const std::string& path, const std::string& base) {
+bool isAtOrBelow(const std::string& path, const std::string& base) {
   if (path == base) return true;
   if (base == "/") return !path.empty() && path.front() == '/';
   return path.size() > base.size() && path.compare(0, base.size(), base) == 0 &&
@@ -81,7 +81,7 @@ std::optional<fs::path> resolvedLocation(const fs::path& url) {
 
 fs::path checkedLocation(const fs::path& url, const fs::path& base) {
   auto location = resolvedLocation(url);
-  if (!location || !isInside(location->string(), base.string())) fail(texts::kOutsideApprovedFolder);
+  if (!location || !isAtOrBelow(location->string(), base.string())) fail(texts::kOutsideApprovedFolder);
   return *location;
 }
 
@@ -309,10 +309,10 @@ std::optional<std::string> Workspace::virtualPath(const fs::path& url) const {
   }();
   const std::string rootPath = root_.string();
   if (p == rootPath) return std::string("/");
-  if (isInside(p, rootPath)) return p.substr(rootPath == "/" ? 0 : rootPath.size());
+  if (isAtOrBelow(p, rootPath)) return p.substr(rootPath == "/" ? 0 : rootPath.size());
   for (const auto& [name, folder] : mounts_) {
     const std::string mountPath = folder.string();
-    if (isInside(p, mountPath)) {
+    if (isAtOrBelow(p, mountPath)) {
       return std::string(kMountPrefix) + "/" + name + p.substr(p == mountPath ? p.size() : mountPath.size());
     }
   }

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "corvane/agent/runner/token_estimates.h"
+#include "compact_json.h"
 #include "text_units.h"
 
 namespace corvane::agent::runner {
@@ -23,14 +24,6 @@ constexpr std::string_view kInstructions =
     "continue the task without it. Keep the user's goals and requests, the decisions that were "
     "made, the file paths that were read or changed, the results of tools, open problems and the "
     "next steps. Be concise but complete. Write in the language of the conversation.\n";
-
-std::string compactJSON(const core::JSONValue& value) {
-  try {
-    return value.jsonString();
-  } catch (...) {
-    return "null";
-  }
-}
 
 std::string stepID(core::UuidSource& ids) {
   std::string id = "memory-";

@@ -4,21 +4,10 @@
 #include <cmath>
 #include <set>
 
+#include "compact_json.h"
 #include "text_units.h"
 
 namespace corvane::agent::runner {
-
-namespace {
-
-std::string compactJSON(const core::JSONValue& value) {
-  try {
-    return value.jsonString();
-  } catch (...) {
-    return "null";
-  }
-}
-
-}  // namespace
 
 std::int64_t TokenEstimate::text(std::string_view text) {
   std::int64_t plain = 0;

@@ -164,18 +164,18 @@ TEST_F(WorkspaceLocksTest, GuardsMoveAndReleaseOnce) {
 
 TEST_F(WorkspaceLocksTest, ManyThreadsOnOnePathNeverOverlap) {
   const fs::path path = file("counter");
-  constexpr int kThreads = 8;
-  constexpr int kRounds = 200;
+  constexpr int kWriterThreads = 8;
+  constexpr int kRoundsPerThread = 200;
   int inside = 0;
   int maxInside = 0;
   long total = 0;
-  std::latch start(kThreads);
+  std::latch start(kWriterThreads);
   {
     std::vector<std::jthread> threads;
-    for (int t = 0; t < kThreads; ++t) {
+    for (int t = 0; t < kWriterThreads; ++t) {
       threads.emplace_back([&] {
         start.arrive_and_wait();
-        for (int r = 0; r < kRounds; ++r) {
+        for (int r = 0; r < kRoundsPerThread; ++r) {
           locks_.withLock(path, [&] {
             ++inside;
             maxInside = std::max(maxInside, inside);
@@ -187,7 +187,7 @@ TEST_F(WorkspaceLocksTest, ManyThreadsOnOnePathNeverOverlap) {
     }
   }
   EXPECT_EQ(maxInside, 1);
-  EXPECT_EQ(total, kThreads * kRounds);
+  EXPECT_EQ(total, kWriterThreads * kRoundsPerThread);
   EXPECT_FALSE(locks_.isHeld(path));
 }
 

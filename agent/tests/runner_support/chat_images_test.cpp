@@ -13,9 +13,7 @@ using testing::MemoryStore;
 const std::string kPng = "data:image/png;base64,iVBORw0KGgo=";
 const std::string kJpeg = "data:image/jpeg;base64,/9j/4AAQ";
 
-JSONValue imagePart(const std::string& url) {
-  return JSONValue::object({{"type", "image_url"}, {"image_url", JSONValue::object({{"url", url}})}});
-}
+using testing::imagePart;
 
 std::string urlOf(const JSONValue& part) {
   return *part.member("image_url")->member("url")->stringValue();

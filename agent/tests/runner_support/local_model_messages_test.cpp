@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support.h"
+
 namespace corvane::agent::runner {
 namespace {
 
@@ -10,9 +12,7 @@ using core::JSONValue;
 const std::string kPngA = "data:image/png;base64,AAAA";
 const std::string kPngB = "data:image/png;base64,BBBB";
 
-JSONValue imagePart(const std::string& url) {
-  return JSONValue::object({{"type", "image_url"}, {"image_url", JSONValue::object({{"url", url}})}});
-}
+using testing::imagePart;
 
 AgentMessage toolWithImage(const std::string& callID, const std::string& url) {
   AgentMessage m = AgentMessage::tool("", callID, "screenshot", false);

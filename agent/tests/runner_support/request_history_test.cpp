@@ -11,9 +11,7 @@ namespace {
 using core::JSONValue;
 using testing::MemoryStore;
 
-JSONValue imagePart(const std::string& url) {
-  return JSONValue::object({{"type", "image_url"}, {"image_url", JSONValue::object({{"url", url}})}});
-}
+using testing::imagePart;
 
 class RequestHistoryTest : public ::testing::Test {
  protected:

@@ -15,6 +15,12 @@
 
 namespace corvane::agent::runner::testing {
 
+// A message content part that shows the image at `url` (a data URL or a link).
+inline core::JSONValue imagePart(const std::string& url) {
+  return core::JSONValue::object(
+      {{"type", "image_url"}, {"image_url", core::JSONValue::object({{"url", url}})}});
+}
+
 // A tool whose body is a lambda.
 class FakeTool final : public AgentTool {
  public:

@@ -12,7 +12,7 @@ using core::JSONValue;
 using testing::StoreFixture;
 using Dict = LocalValue::Dictionary;
 
-const AccountScope kAccount{"user-1", "tenant-1", "production"};
+using testing::kAccount;
 
 class OfflineChatsTest : public ::testing::Test {
  protected:

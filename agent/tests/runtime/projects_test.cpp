@@ -12,7 +12,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing::StoreFixture;
 
-const AccountScope kAccount{"user-1", "tenant-1", "production"};
+using testing::kAccount;
 
 // Points HOME at a folder for one test.
 class ScopedHome {

@@ -30,8 +30,11 @@ struct StoreFixture {
   }
 };
 
+// The signed-in account the runtime tests store under.
+inline const AccountScope kAccount{"user-1", "tenant-1", "production"};
+
 inline ChatScope chatScope(std::string chatId = "chat-1") {
-  return ChatScope{AccountScope{"user-1", "tenant-1", "production"}, std::move(chatId)};
+  return ChatScope{kAccount, std::move(chatId)};
 }
 
 }  // namespace corvane::agent::testing
