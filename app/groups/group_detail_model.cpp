@@ -15,8 +15,10 @@
 #include "corvane/foundation/file_failure.h"
 #include "corvane/foundation/flamelink_store.h"
 #include "groups/groups_model.h"
+#include "groups/record_fields.h"
 #include "groups/student_history.h"
 #include "ui/gui_tasks.h"
+#include "ui/qt_conversions.h"
 #include "workspace/background_work.h"
 
 namespace corvane::groups {
@@ -26,25 +28,6 @@ using backend::DocumentReference;
 using backend::DocumentValue;
 using backend::FieldPath;
 using core::JSONValue;
-
-constexpr std::size_t kIdSlice = 30;
-
-QString qtext(const std::string& text) { return QString::fromStdString(text); }
-
-const DocumentValue* member(const Record& data, std::string_view key) {
-  const auto found = data.find(key);
-  return found == data.end() ? nullptr : &found->second;
-}
-
-std::string textOf(const Record& data, std::string_view key) {
-  const auto* value = member(data, key);
-  return value != nullptr && value->stringValue() != nullptr ? *value->stringValue() : std::string();
-}
-
-std::string lowered(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return text;
-}
 
 Record mapOr(const DocumentValue* value) {
   return value != nullptr && value->mapValue() != nullptr ? *value->mapValue() : Record{};
@@ -170,7 +153,7 @@ GroupDetailModel::~GroupDetailModel() {
 }
 
 QString GroupDetailModel::say(std::string_view key, const foundation::TextParams& params) const {
-  return qtext(groups_.services().say(key, params));
+  return app::toQString(groups_.services().say(key, params));
 }
 
 std::string GroupDetailModel::tenant() const { return groups_.context().tenant.tenant; }
@@ -180,8 +163,8 @@ void GroupDetailModel::touch() {
   Q_EMIT changed();
 }
 
-QString GroupDetailModel::name() const { return qtext(entry_.group.name); }
-QString GroupDetailModel::key() const { return qtext(entry_.id()); }
+QString GroupDetailModel::name() const { return app::toQString(entry_.group.name); }
+QString GroupDetailModel::key() const { return app::toQString(entry_.id()); }
 
 bool GroupDetailModel::canEdit() const { return lesson() && groups_.rights().canEditLessonGroup(entry_); }
 
@@ -210,7 +193,7 @@ bool GroupDetailModel::canViewHistory() const {
 
 QString GroupDetailModel::subtitle() const {
   QStringList parts{say(lesson() ? "GROUPS_DASHBOARD.LESSON_GROUP" : "GROUPS_DASHBOARD.HOME_GROUP")};
-  if (!entry_.group.schoolYear.empty()) parts << qtext(entry_.group.schoolYear);
+  if (!entry_.group.schoolYear.empty()) parts << app::toQString(entry_.group.schoolYear);
   parts << say("GROUPS_DASHBOARD.LESSON_GROUP_STUDENTS", {{"count", std::to_string(students_.size())}});
   if (lesson())
     parts << say("GROUPS_DASHBOARD.LESSON_GROUP_TEACHERS",
@@ -244,12 +227,12 @@ QVariantList GroupDetailModel::studentRows() const {
   });
   QVariantList rows;
   for (const StudentRow* s : sorted) {
-    rows.push_back(QVariantMap{{"id", qtext(s->id)},
-                               {"firstName", qtext(s->firstName)},
-                               {"lastName", qtext(s->lastName)},
-                               {"email", qtext(s->email)},
+    rows.push_back(QVariantMap{{"id", app::toQString(s->id)},
+                               {"firstName", app::toQString(s->firstName)},
+                               {"lastName", app::toQString(s->lastName)},
+                               {"email", app::toQString(s->email)},
                                {"hasAccount", s->hasAccount},
-                               {"name", qtext(s->displayName())}});
+                               {"name", app::toQString(s->displayName())}});
   }
   return rows;
 }
@@ -257,9 +240,9 @@ QVariantList GroupDetailModel::studentRows() const {
 QVariantList GroupDetailModel::accountRows() const {
   QVariantList rows;
   for (const auto& a : accounts_) {
-    rows.push_back(QVariantMap{{"id", qtext(a.id)},
-                               {"name", qtext(a.displayName)},
-                               {"email", a.email.empty() ? say("GROUP_PAGE.TABLE.ANONYMOUS") : qtext(a.email)}});
+    rows.push_back(QVariantMap{{"id", app::toQString(a.id)},
+                               {"name", app::toQString(a.displayName)},
+                               {"email", a.email.empty() ? say("GROUP_PAGE.TABLE.ANONYMOUS") : app::toQString(a.email)}});
   }
   return rows;
 }
@@ -380,7 +363,7 @@ void GroupDetailModel::applyLoaded(Loaded loaded) {
     sessionForm_ = sessionRestrictions(accessContext_.groupPolicy);
     policyForm_ = storedPolicy(policyTarget_);
   }
-  if (!loaded.error.empty()) error_ = qtext(loaded.error);
+  if (!loaded.error.empty()) error_ = app::toQString(loaded.error);
   if (school()) {
     startLessonListener();
     if (!lesson()) loadReports();
@@ -430,9 +413,9 @@ QVariantList GroupDetailModel::policyTargets() const {
   std::stable_sort(sorted.begin(), sorted.end(),
                    [](const StudentRow* a, const StudentRow* b) { return naturalLess(a->displayName(), b->displayName()); });
   for (const StudentRow* s : sorted) {
-    QString label = qtext(s->displayName());
+    QString label = app::toQString(s->displayName());
     if (s->policy.configured()) label += mark;
-    targets.push_back(QVariantMap{{"value", qtext(s->id)}, {"text", label}});
+    targets.push_back(QVariantMap{{"value", app::toQString(s->id)}, {"text", label}});
   }
   return targets;
 }
@@ -473,7 +456,7 @@ QVariantMap GroupDetailModel::accessState() const {
   QString remaining;
   if (end) {
     if (const auto text = access::remainingTimeText(*end, now))
-      remaining = say("ADMIN.TOEGANGSTIJDEN.REMAINING") + ": " + qtext(*text);
+      remaining = say("ADMIN.TOEGANGSTIJDEN.REMAINING") + ": " + app::toQString(*text);
   }
   const bool temporary = access::temporaryAccessRelevant(accessContext_, now, zone);
   const bool running = access::activeSessionEnd(policy, now).has_value();
@@ -486,7 +469,7 @@ QVariantMap GroupDetailModel::accessState() const {
     };
     const QString label = locale.toString(toLocal(window.start), QLocale::ShortFormat) + QStringLiteral(" \u2013 ") +
                           locale.toString(toLocal(window.end).time(), QLocale::ShortFormat);
-    windowRows.push_back(QVariantMap{{"id", qtext(window.id)}, {"label", label}});
+    windowRows.push_back(QVariantMap{{"id", app::toQString(window.id)}, {"label", label}});
   }
   QVariantList durations;
   for (int minutes : {30, 45, 60}) {
@@ -538,7 +521,7 @@ void GroupDetailModel::applyAccessAction(JSONValue action) {
         sessionForm_ = sessionRestrictions(*policy);
         notice_ = say("ADMIN.TOEGANGSTIJDEN.SESSION_UPDATED");
       } else {
-        error_ = qtext(failure);
+        error_ = app::toQString(failure);
       }
       busy_ = false;
       touch();
@@ -641,7 +624,7 @@ void GroupDetailModel::updatePolicy(const TeacherPolicyForm& form) {
         policyForm_ = storedPolicy(policyTarget_);
         notice_ = say("APP_MESSAGES.M_80E578CAF4CB");
       } else {
-        error_ = qtext(failure);
+        error_ = app::toQString(failure);
       }
       busy_ = false;
       touch();
@@ -651,7 +634,7 @@ void GroupDetailModel::updatePolicy(const TeacherPolicyForm& form) {
 
 QString GroupDetailModel::accessCode() const {
   const Moment now = groups_.services().currentTime();
-  return qtext(access::accessCode(entry_.group.id, now));
+  return app::toQString(access::accessCode(entry_.group.id, now));
 }
 
 void GroupDetailModel::copyAccessCode() {
@@ -666,10 +649,10 @@ void GroupDetailModel::copyAccessCode() {
 
 void GroupDetailModel::copyEmail(const QString& studentID) {
   for (const auto& s : students_) {
-    if (qtext(s.id) == studentID && !s.email.empty()) {
+    if (app::toQString(s.id) == studentID && !s.email.empty()) {
       if (auto* clipboard = QGuiApplication::clipboard()) {
         clipboard->clear();
-        clipboard->setText(qtext(s.email));
+        clipboard->setText(app::toQString(s.email));
       }
     }
   }
@@ -715,7 +698,7 @@ void GroupDetailModel::stopListening() { lessonListener_.reset(); }
 
 QVariantList GroupDetailModel::lessonRows() const {
   QVariantList rows;
-  for (const auto& l : lessons_) rows.push_back(QVariantMap{{"id", qtext(l.id)}, {"name", qtext(l.name)}});
+  for (const auto& l : lessons_) rows.push_back(QVariantMap{{"id", app::toQString(l.id)}, {"name", app::toQString(l.name)}});
   return rows;
 }
 
@@ -735,7 +718,7 @@ void GroupDetailModel::hideLesson(const QString& id) {
       const JSONValue reply = groups_.services().call("saveLesson", request, kGroupsCallTimeout, stop);
       if (reply.flag("success") != true) failure = say("ASSISTANTS.OWNERSHIP.ERROR");
     } catch (...) {
-      failure = qtext(foundation::nativeErrorMessage(std::current_exception()));
+      failure = app::toQString(foundation::nativeErrorMessage(std::current_exception()));
     }
     gui_->post([this, failure] {
       if (failure.isEmpty() || failure == error_) return;
@@ -763,9 +746,9 @@ QVariantList GroupDetailModel::reportRows() const {
     figures << QString::number(r.activeStudents) + " " + say("GROUPS_DASHBOARD.ACTIVE_STUDENTS");
     figures << QString::number(r.alerts) + " " + say("GROUPS_DASHBOARD.ALERTS");
     QStringList topics;
-    for (const auto& t : r.topics) topics << qtext(t);
+    for (const auto& t : r.topics) topics << app::toQString(t);
     rows.push_back(QVariantMap{
-        {"id", qtext(r.id)},
+        {"id", app::toQString(r.id)},
         {"period", period.join(QStringLiteral(" \u2013 "))},
         {"figures", figures.join(QStringLiteral(" \u00b7 "))},
         {"topics", topics.isEmpty() ? QString() : say("GROUPS_DASHBOARD.TOPICS") + ": " + topics.join(", ")}});
@@ -810,8 +793,8 @@ std::string GroupDetailModel::chatKey() const { return lesson() ? "lesgroepen/" 
 QVariantList GroupDetailModel::chatRows() const {
   QVariantList rows;
   for (const auto& c : chats_) {
-    rows.push_back(QVariantMap{{"id", qtext(c.id)},
-                               {"name", qtext(c.name)},
+    rows.push_back(QVariantMap{{"id", app::toQString(c.id)},
+                               {"name", app::toQString(c.name)},
                                {"activity", c.activity.empty() ? QString() : say("GROUP_CHAT.ACTIVITY_" + c.activity)},
                                {"archived", c.archived}});
   }
@@ -883,12 +866,12 @@ void GroupDetailModel::createChat(const QString& name, const QString& activity) 
     }
     gui_->post([this, id, failure] {
       if (!id) {
-        error_ = qtext(failure);
+        error_ = app::toQString(failure);
         touch();
         return;
       }
       loadChats();
-      if (!id->empty()) Q_EMIT chatCreated(qtext(*id));
+      if (!id->empty()) Q_EMIT chatCreated(app::toQString(*id));
     });
   });
 }

@@ -9,16 +9,12 @@
 
 #include "corvane/core/uuid.h"
 #include "corvane/foundation/backend_values.h"
+#include "groups/record_fields.h"
 
 namespace corvane::groups {
 namespace {
 
 using backend::DocumentValue;
-
-const DocumentValue* member(const Policy& data, std::string_view key) {
-  const auto found = data.find(key);
-  return found == data.end() ? nullptr : &found->second;
-}
 
 const Policy* mapMember(const Policy& data, std::string_view key) {
   const auto* value = member(data, key);

@@ -1,4 +1,5 @@
 #include "groups/group_records.h"
+#include "groups/record_fields.h"
 
 #include <algorithm>
 #include <cctype>
@@ -6,11 +7,6 @@
 
 namespace corvane::groups {
 namespace {
-
-const backend::DocumentValue* member(const Record& data, std::string_view key) {
-  const auto found = data.find(key);
-  return found == data.end() ? nullptr : &found->second;
-}
 
 const std::string* metaText(const Record& data, std::string_view key) {
   const auto* meta = member(data, "_fl_meta_");

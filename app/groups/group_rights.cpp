@@ -1,4 +1,5 @@
 #include "groups/group_rights.h"
+#include "groups/record_fields.h"
 
 #include <algorithm>
 
@@ -7,11 +8,6 @@ namespace {
 
 bool hasRole(const std::vector<std::string>& roles, std::string_view role) {
   return std::find(roles.begin(), roles.end(), role) != roles.end();
-}
-
-const backend::DocumentValue* member(const Record& data, std::string_view key) {
-  const auto found = data.find(key);
-  return found == data.end() ? nullptr : &found->second;
 }
 
 bool flag(const Record& scopes, std::string_view key) {

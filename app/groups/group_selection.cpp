@@ -10,6 +10,7 @@
 #include "corvane/foundation/file_failure.h"
 #include "corvane/foundation/flamelink_store.h"
 #include "groups/groups_model.h"
+#include "groups/record_fields.h"
 #include "ui/gui_tasks.h"
 #include "workspace/background_work.h"
 
@@ -20,11 +21,6 @@ using backend::DocumentReference;
 using backend::DocumentValue;
 using backend::FieldPath;
 
-const DocumentValue* member(const Record& data, std::string_view key) {
-  const auto found = data.find(key);
-  return found == data.end() ? nullptr : &found->second;
-}
-
 [[noreturn]] void unavailable(const char* why) {
   throw foundation::FileFailure(foundation::FileFailureCode::unavailable, why);
 }
@@ -33,11 +29,6 @@ std::string normalizedEmail(std::string text) {
   const auto first = text.find_first_not_of(" \t\r\n");
   if (first == std::string::npos) return {};
   text = text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
-  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return text;
-}
-
-std::string lowered(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return text;
 }

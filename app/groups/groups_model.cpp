@@ -15,7 +15,9 @@
 #include "groups/group_detail_model.h"
 #include "groups/group_policy.h"
 #include "groups/lesson_group_editor_model.h"
+#include "groups/record_fields.h"
 #include "ui/gui_tasks.h"
+#include "ui/qt_conversions.h"
 #include "workspace/background_work.h"
 
 namespace corvane::groups {
@@ -25,11 +27,6 @@ using backend::DocumentReference;
 using backend::DocumentValue;
 using backend::FieldPath;
 using core::JSONValue;
-
-QString qtext(const std::string& text) { return QString::fromStdString(text); }
-
-// Reads by document id go in slices of this many ids, one after the other.
-constexpr std::size_t kIdSlice = 30;
 
 std::string currentMessage(std::exception_ptr error) { return foundation::nativeErrorMessage(error); }
 
@@ -68,7 +65,7 @@ foundation::FlamelinkStore GroupsModel::records() const {
 }
 
 QString GroupsModel::say(std::string_view key, const foundation::TextParams& params) const {
-  return qtext(services_.say(key, params));
+  return app::toQString(services_.say(key, params));
 }
 
 std::optional<std::string> GroupsModel::profileID() const {
@@ -199,7 +196,7 @@ GroupsModel::LessonRead GroupsModel::readLessonGroups(std::stop_token stop) cons
 
 void GroupsModel::applyHome(const HomeRead& read, bool allGroups) {
   if (!read.records) {
-    setError(qtext(read.error));
+    setError(app::toQString(read.error));
     return;
   }
   schoolGroups_ = *read.records;
@@ -221,7 +218,7 @@ void GroupsModel::applyHome(const HomeRead& read, bool allGroups) {
 
 void GroupsModel::applyLessons(const LessonRead& read) {
   if (!read.entries) {
-    setError(qtext(read.error));
+    setError(app::toQString(read.error));
     return;
   }
   lessonGroups_ = *read.entries;
@@ -356,21 +353,21 @@ std::vector<GroupEntry> GroupsModel::resolve(const QStringList& keys) const {
 QVariantMap GroupsModel::row(const GroupEntry& entry) const {
   const bool lesson = entry.group.kind == TeacherGroup::Kind::lesson;
   QStringList parts;
-  if (!entry.group.schoolYear.empty()) parts << qtext(entry.group.schoolYear);
+  if (!entry.group.schoolYear.empty()) parts << app::toQString(entry.group.schoolYear);
   if (lesson) {
     const auto students = entry.data.find("leerlingen");
     const int count = students == entry.data.end() ? 0 : referenceCount(&students->second);
     parts << say("GROUPS_DASHBOARD.LESSON_GROUP_STUDENTS", {{"count", std::to_string(count)}});
   }
   const char* icon = !lesson ? "person.3" : entry.usesLoginCode() ? "key" : "person.2.badge.gearshape";
-  return {{"key", qtext(entry.id())},
-          {"id", qtext(entry.group.id)},
-          {"name", qtext(entry.group.name)},
+  return {{"key", app::toQString(entry.id())},
+          {"id", app::toQString(entry.group.id)},
+          {"name", app::toQString(entry.group.name)},
           {"subtitle", parts.join(QStringLiteral(" \u00b7 "))},
           {"icon", QString::fromLatin1(icon)},
           {"lesson", lesson},
           {"accessibleName",
-           say(lesson ? "GROUPS_DASHBOARD.LESSON_GROUP" : "GROUPS_DASHBOARD.HOME_GROUP") + " " + qtext(entry.group.name)}};
+           say(lesson ? "GROUPS_DASHBOARD.LESSON_GROUP" : "GROUPS_DASHBOARD.HOME_GROUP") + " " + app::toQString(entry.group.name)}};
 }
 
 QVariantList GroupsModel::homeGroupRows() const {
@@ -432,7 +429,7 @@ QVariantMap GroupsModel::menuFor(const QStringList& keys) const {
 QString GroupsModel::accessCode(const QString& key) const {
   const auto found = entry(key.toStdString());
   if (!found) return {};
-  return qtext(access::accessCode(found->group.id, services_.currentTime()));
+  return app::toQString(access::accessCode(found->group.id, services_.currentTime()));
 }
 
 void GroupsModel::copyAccessCode(const QString& key) {

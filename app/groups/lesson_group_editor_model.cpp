@@ -10,7 +10,9 @@
 #include "corvane/foundation/file_failure.h"
 #include "corvane/foundation/flamelink_store.h"
 #include "groups/groups_model.h"
+#include "groups/record_fields.h"
 #include "ui/gui_tasks.h"
+#include "ui/qt_conversions.h"
 #include "workspace/background_work.h"
 
 namespace corvane::groups {
@@ -19,15 +21,6 @@ namespace {
 using backend::DocumentReference;
 using backend::DocumentValue;
 using backend::FieldPath;
-
-constexpr std::size_t kIdSlice = 30;
-
-QString qtext(const std::string& text) { return QString::fromStdString(text); }
-
-const DocumentValue* member(const Record& data, std::string_view key) {
-  const auto found = data.find(key);
-  return found == data.end() ? nullptr : &found->second;
-}
 
 std::string trimmed(const std::string& text) {
   const auto first = text.find_first_not_of(" \t");
@@ -44,7 +37,7 @@ void sortByName(std::vector<Person>& people) {
 
 QVariantList rows(const std::vector<Person>& people) {
   QVariantList list;
-  for (const auto& p : people) list.push_back(QVariantMap{{"id", qtext(p.id)}, {"name", qtext(p.name)}});
+  for (const auto& p : people) list.push_back(QVariantMap{{"id", app::toQString(p.id)}, {"name", app::toQString(p.name)}});
   return list;
 }
 
@@ -131,7 +124,7 @@ LessonGroupEditorModel::LessonGroupEditorModel(GroupsModel* groups, std::optiona
 LessonGroupEditorModel::~LessonGroupEditorModel() { worker_.reset(); }
 
 QString LessonGroupEditorModel::say(std::string_view key, const foundation::TextParams& params) const {
-  return qtext(groups_.services().say(key, params));
+  return app::toQString(groups_.services().say(key, params));
 }
 
 void LessonGroupEditorModel::touch() { Q_EMIT changed(); }
@@ -165,7 +158,7 @@ void LessonGroupEditorModel::choosePurpose(const QString& purpose) {
 
 QString LessonGroupEditorModel::title() const {
   if (!existing_) return say("BEWERK_LESGROEP_DIALOG.TITLE_NEW");
-  if (!name_.empty()) return qtext(name_);
+  if (!name_.empty()) return app::toQString(name_);
   return say("GROUPS_DASHBOARD.EDIT_LESSON_GROUP");
 }
 
@@ -198,7 +191,7 @@ void LessonGroupEditorModel::setLoginCode(bool on) {
 QVariantList LessonGroupEditorModel::teacherRows() const {
   QVariantList list;
   for (const auto& p : teachers_)
-    list.push_back(QVariantMap{{"id", qtext(p.id)}, {"name", qtext(p.name)}, {"checked", teacherIDs_.contains(p.id)}});
+    list.push_back(QVariantMap{{"id", app::toQString(p.id)}, {"name", app::toQString(p.name)}, {"checked", teacherIDs_.contains(p.id)}});
   return list;
 }
 
@@ -208,7 +201,7 @@ QVariantList LessonGroupEditorModel::homeGroupStudentRows() const {
   QVariantList list;
   for (const auto& p : homeGroupStudents_) {
     const bool selected = std::any_of(selectedStudents_.begin(), selectedStudents_.end(), [&](const Person& s) { return s.id == p.id; });
-    list.push_back(QVariantMap{{"id", qtext(p.id)}, {"name", qtext(p.name)}, {"checked", selected}});
+    list.push_back(QVariantMap{{"id", app::toQString(p.id)}, {"name", app::toQString(p.name)}, {"checked", selected}});
   }
   return list;
 }
@@ -377,7 +370,7 @@ void LessonGroupEditorModel::save() {
   try {
     tenantDatabase = access.open().database("lesgroepen").name();
   } catch (...) {
-    error_ = qtext(foundation::nativeErrorMessage(std::current_exception()));
+    error_ = app::toQString(foundation::nativeErrorMessage(std::current_exception()));
     saving_ = false;
     touch();
     return;
@@ -427,7 +420,7 @@ void LessonGroupEditorModel::save() {
     gui_->post([this, failure] {
       saving_ = false;
       if (!failure.empty()) {
-        error_ = qtext(failure);
+        error_ = app::toQString(failure);
         touch();
         return;
       }

@@ -11,7 +11,9 @@
 #include "corvane/foundation/file_failure.h"
 #include "corvane/foundation/flamelink_store.h"
 #include "groups/groups_model.h"
+#include "groups/record_fields.h"
 #include "ui/gui_tasks.h"
+#include "ui/qt_conversions.h"
 #include "workspace/background_work.h"
 
 namespace corvane::groups {
@@ -22,18 +24,6 @@ using backend::FieldPath;
 
 constexpr std::int64_t kHistoryChats = 20;
 constexpr std::string_view kResponseSeparator = "\n\n---\n\n";
-
-QString qtext(const std::string& text) { return QString::fromStdString(text); }
-
-const DocumentValue* member(const Record& data, std::string_view key) {
-  const auto found = data.find(key);
-  return found == data.end() ? nullptr : &found->second;
-}
-
-std::string textOf(const Record& data, std::string_view key) {
-  const auto* value = member(data, key);
-  return value != nullptr && value->stringValue() != nullptr ? *value->stringValue() : std::string();
-}
 
 std::vector<chatmodel::NativeAttachment> attachmentsOf(const Record& data) {
   std::vector<chatmodel::NativeAttachment> list;
@@ -129,7 +119,7 @@ std::vector<chatmodel::NativeChatMessage> GroupDetailModel::chatMessages(const s
 
 QStringList GroupDetailModel::studentSelection() const {
   QStringList ids;
-  for (const auto& id : studentSelection_) ids << qtext(id);
+  for (const auto& id : studentSelection_) ids << app::toQString(id);
   return ids;
 }
 
@@ -156,11 +146,11 @@ QVariantList GroupDetailModel::studentMenu(const QString& clickedID) const {
   if (student == students_.end()) return items;
   if (student->hasAccount && canViewHistory())
     items.push_back(QVariantMap{{"action", "history"},
-                                {"id", qtext(student->id)},
+                                {"id", app::toQString(student->id)},
                                 {"text", say("GROUP_PAGE.TABLE.VIEW_HISTORY", {{"name", student->firstName}})}});
   if (!student->email.empty())
     items.push_back(
-        QVariantMap{{"action", "copyEmail"}, {"id", qtext(student->id)}, {"text", say("NATIVE.GROUPS.COPY_EMAIL")}});
+        QVariantMap{{"action", "copyEmail"}, {"id", app::toQString(student->id)}, {"text", say("NATIVE.GROUPS.COPY_EMAIL")}});
   return items;
 }
 
@@ -236,7 +226,7 @@ void StudentHistoryModel::start() {
         if (chats_.empty()) selected_.reset();
         else selected_ = chats_.front().id;
       } else {
-        error_ = qtext(failure);
+        error_ = app::toQString(failure);
       }
       loading_ = false;
       Q_EMIT changed();
@@ -290,7 +280,7 @@ QVariantList StudentHistoryModel::chatRows() const {
       created = locale.toString(when.date(), QStringLiteral("d MMM yyyy")) + QLatin1Char(' ') +
                 locale.toString(when.time(), QLocale::ShortFormat);
     }
-    rows.push_back(QVariantMap{{"id", qtext(chat.id)}, {"title", qtext(chat.title)}, {"created", created}});
+    rows.push_back(QVariantMap{{"id", app::toQString(chat.id)}, {"title", app::toQString(chat.title)}, {"created", created}});
   }
   return rows;
 }
@@ -298,7 +288,7 @@ QVariantList StudentHistoryModel::chatRows() const {
 QVariantList StudentHistoryModel::messageRows() const {
   QVariantList rows;
   for (const auto& m : messages_)
-    rows.push_back(QVariantMap{{"id", qtext(m.id)}, {"prompt", qtext(m.prompt)}, {"response", qtext(m.response)}});
+    rows.push_back(QVariantMap{{"id", app::toQString(m.id)}, {"prompt", app::toQString(m.prompt)}, {"response", app::toQString(m.response)}});
   return rows;
 }
 

@@ -1,4 +1,5 @@
 #include "voice/gemini_transport.h"
+#include "voice/upper_uuid.h"
 
 #include <cmath>
 
@@ -6,14 +7,11 @@
 #include <QMimeDatabase>
 #include <QRunnable>
 #include <QThreadPool>
-#include <QUuid>
 
 namespace corvane::voice {
 namespace {
 
 using core::JSONValue;
-
-std::string upperUuid() { return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().toStdString(); }
 
 AudioTime now() { return std::chrono::steady_clock::now(); }
 

@@ -4,10 +4,10 @@
 // is written at most every 0.4 s, and a turn ends after a quiet period, when
 // the user starts a new utterance after the answer, or with the session.
 #include <QPointer>
-#include <QUuid>
 
 #include "voice/native_voice_model.h"
 #include "voice/protocol/gemini_live.h"
+#include "voice/upper_uuid.h"
 
 namespace corvane::voice {
 namespace {
@@ -206,7 +206,7 @@ void NativeVoiceModel::finishLiveTurn(const std::string& userText, const std::st
 }
 
 void NativeVoiceModel::beginNextLiveTurn() {
-  liveTurnKey_ = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().toStdString();
+  liveTurnKey_ = upperUuid();
   const bool change = speaking_ || processing_;
   speaking_ = processing_ = false;
   toolCount_ = 0;

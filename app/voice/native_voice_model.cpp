@@ -15,6 +15,7 @@
 #include "voice/gemini_transport.h"
 #include "voice/native_realtime_transport.h"
 #include "voice/protocol/usage_queue.h"
+#include "voice/upper_uuid.h"
 
 namespace corvane::voice {
 namespace {
@@ -23,7 +24,6 @@ using backend::DocumentValue;
 using core::JSONValue;
 
 std::string lowerUuid() { return QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString(); }
-std::string upperUuid() { return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().toStdString(); }
 
 // Record writes go one after the other, in the order they were made.
 QThreadPool& writePool() {

@@ -20,6 +20,7 @@
 #include "groups/group_detail_model.h"
 #include "groups/groups_model.h"
 #include "groups/lesson_group_editor_model.h"
+#include "groups/tests/groups_test_support.h"
 
 namespace corvane::groups {
 namespace {
@@ -29,7 +30,7 @@ using backend::DocumentReference;
 using backend::DocumentValue;
 using core::JSONValue;
 
-constexpr const char* kTenant = "lokaal";
+using fixtures::kTenant;
 
 DocumentValue::Map meta(const std::string& schema, const std::string& createdBy = "beheer") {
   return {{"locale", kTenant}, {"env", "production"}, {"schema", schema}, {"status", "publish"}, {"createdBy", createdBy}};

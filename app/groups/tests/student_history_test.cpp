@@ -16,6 +16,7 @@
 #include "groups/group_detail_model.h"
 #include "groups/groups_model.h"
 #include "groups/student_history.h"
+#include "groups/tests/groups_test_support.h"
 
 namespace corvane::groups {
 namespace {
@@ -25,7 +26,7 @@ using backend::DocumentReference;
 using backend::DocumentValue;
 using backend::Timestamp;
 
-constexpr const char* kTenant = "lokaal";
+using fixtures::kTenant;
 const auto kEpoch = std::chrono::system_clock::time_point(std::chrono::seconds(1'760'000'000));
 
 DocumentValue::Map meta(const std::string& schema, const std::string& createdBy, int minute,

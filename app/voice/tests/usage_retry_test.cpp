@@ -17,7 +17,7 @@ namespace {
 using core::JSONValue;
 
 // Timers the test fires by hand.
-class ManualTimers {
+class RetryTimers {
  public:
   DeadlineFactory factory() {
     return [this](std::chrono::milliseconds delay, std::function<void()> fire) -> DeadlineHandle {
@@ -102,7 +102,7 @@ class UsageRetryTest : public ::testing::Test {
   int failures = 0;
   corvane::testing::TempDir folder;
   std::unique_ptr<backend::LocalBackend> local;
-  ManualTimers timers;
+  RetryTimers timers;
   std::map<std::string, JSONValue> preferences;
   int stores = 0;
   bool signedIn = true;
