@@ -27,10 +27,6 @@ using backend::DocumentReference;
 using backend::DocumentValue;
 using core::JSONValue;
 
-constexpr const char* kTenant = "school1";
-constexpr const char* kUid = "user-1";
-constexpr const char* kFirstId = "00000000-0000-4000-8000-000000000001";
-
 class CloudFileStoreTest : public UserFilesTest {
  protected:
   void SetUp() override {

@@ -14,8 +14,6 @@ using backend::DocumentData;
 using backend::DocumentValue;
 using backend::Timestamp;
 
-constexpr const char* kUid = "user-1";
-
 struct KindCase {
   const char* type;  // nullptr: no "type" field
   const char* titleKey;

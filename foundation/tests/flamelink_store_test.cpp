@@ -21,9 +21,6 @@ using backend::DocumentPath;
 using backend::DocumentValue;
 using backend::Timestamp;
 
-constexpr const char* kTenant = "school1";
-constexpr const char* kUid = "user-1";
-
 // Six calendar months after `now` in the local calendar, worked out here
 // without the store.
 Timestamp sixMonthsAfter(core::Clock::SystemTime now) {

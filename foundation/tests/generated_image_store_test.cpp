@@ -26,10 +26,6 @@ using backend::DocumentReference;
 using backend::DocumentValue;
 using core::JSONValue;
 
-constexpr const char* kTenant = "school1";
-constexpr const char* kUid = "user-1";
-constexpr const char* kFirstId = "00000000-0000-4000-8000-000000000001";
-
 // Eight bytes, including ones that are not text.
 const core::Bytes kImageBytes{0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x00};
 

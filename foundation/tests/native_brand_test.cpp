@@ -8,11 +8,11 @@ namespace corvane::foundation {
 namespace {
 
 using core::JSONValue;
-using Case = NativeBrand::Case;
+using BrandCase = NativeBrand::Case;
 
-const NativeBrand kSchool(Case::school);
-const NativeBrand kCorporate(Case::corporate);
-const NativeBrand kPublic(Case::public_);
+const NativeBrand kSchool(BrandCase::school);
+const NativeBrand kCorporate(BrandCase::corporate);
+const NativeBrand kPublic(BrandCase::public_);
 
 TEST(NativeBrand, InfoValueResolution) {
   EXPECT_EQ(NativeBrand::fromInfoValue(" \tPUBLIC "), kPublic);

@@ -17,6 +17,12 @@
 
 namespace corvane::foundation::testing {
 
+// The tenant and the signed-in user the store tests write under, and the
+// first id a counting id source hands out.
+inline constexpr const char* kTenant = "school1";
+inline constexpr const char* kUid = "user-1";
+inline constexpr const char* kFirstId = "00000000-0000-4000-8000-000000000001";
+
 using Callable = std::function<core::JSONValue(const core::JSONValue& data)>;
 
 class StoreBackend {
