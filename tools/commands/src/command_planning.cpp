@@ -10,6 +10,7 @@
 #include <set>
 
 #include "corvane/commands/command_rules.h"
+#include "path_and_text.h"
 
 namespace corvane::commands {
 
@@ -43,14 +44,7 @@ bool startsWith(std::string_view text, std::string_view prefix) {
   return text.substr(0, prefix.size()) == prefix;
 }
 
-std::optional<std::string> realPath(const std::string& path, int* error = nullptr) {
-  char buffer[PATH_MAX];
-  if (::realpath(path.c_str(), buffer) == nullptr) {
-    if (error != nullptr) *error = errno;
-    return std::nullopt;
-  }
-  return std::string(buffer);
-}
+using detail::realPath;
 
 }  // namespace
 

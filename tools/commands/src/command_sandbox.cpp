@@ -26,16 +26,13 @@
 #include "corvane/core/data_key_store.h"
 #include "corvane/core/own_module.h"
 #include "corvane/foundation/app_folders.h"
+#include "path_and_text.h"
 
 namespace corvane::commands {
 
 namespace {
 
-std::optional<std::string> realPath(const std::string& path) {
-  char buffer[PATH_MAX];
-  if (::realpath(path.c_str(), buffer) == nullptr) return std::nullopt;
-  return std::string(buffer);
-}
+using detail::realPath;
 
 bool startsWith(const std::string& text, const std::string& prefix) { return text.compare(0, prefix.size(), prefix) == 0; }
 

@@ -3,6 +3,7 @@
 
 #include "corvane/commands/command_request.h"
 #include "corvane/commands/command_rules.h"
+#include "path_and_text.h"
 
 namespace corvane::commands {
 
@@ -17,10 +18,7 @@ struct Url {
   std::string rest;  // path, query and fragment
 };
 
-std::string lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return s;
-}
+using detail::lower;
 
 std::optional<Url> parse(std::string_view text) {
   const auto colon = text.find("://");

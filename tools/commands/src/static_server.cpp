@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "corvane/commands/child_process.h"
+#include "path_and_text.h"
 
 namespace corvane::commands {
 
@@ -33,16 +34,9 @@ using Clock = std::chrono::steady_clock;
 constexpr std::size_t kMaxHead = 65536;
 constexpr std::size_t kFileChunk = 262144;
 
-std::optional<std::string> realPath(const std::string& path) {
-  char buffer[PATH_MAX];
-  if (::realpath(path.c_str(), buffer) == nullptr) return std::nullopt;
-  return std::string(buffer);
-}
+using detail::realPath;
 
-std::string lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return s;
-}
+using detail::lower;
 
 std::string trim(const std::string& s) {
   const auto first = s.find_first_not_of(" \t\r\n");
