@@ -19,6 +19,7 @@
 #include "corvane/agent/model/tool_failure.h"
 #include "corvane/commands/child_process.h"
 #include "corvane/core/cancellation.h"
+#include "git_text.h"
 #include "secret_patterns.h"
 
 namespace corvane::git {
@@ -35,15 +36,7 @@ std::string trimBreaks(const std::string& text, bool spacesToo) {
   return text.substr(first, last - first + 1);
 }
 
-// The first `count` characters of valid UTF-8 text: a cut by bytes could
-// end inside a character and leave an invalid sequence in the answer.
-std::string firstCharacters(const std::string& text, std::size_t count) {
-  std::size_t seen = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80 && seen++ == count) return text.substr(0, i);
-  }
-  return text;
-}
+using detail::firstCharacters;
 
 std::vector<std::string> split(const std::string& text, char separator, bool keepEmpty) {
   std::vector<std::string> out;
@@ -58,18 +51,9 @@ std::vector<std::string> split(const std::string& text, char separator, bool kee
   return out;
 }
 
-std::string lower(std::string text) {
-  for (auto& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
+using detail::lower;
 
-std::optional<std::string> realPath(const std::string& path) {
-  char* r = ::realpath(path.c_str(), nullptr);
-  if (r == nullptr) return std::nullopt;
-  std::string out(r);
-  std::free(r);
-  return out;
-}
+using detail::realPath;
 
 bool existsNoFollow(const std::string& path) {
   struct stat st {};

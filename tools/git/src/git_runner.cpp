@@ -19,6 +19,7 @@
 #include "corvane/core/cancellation.h"
 #include "corvane/core/uuid.h"
 #include "corvane/git/remote_target.h"
+#include "git_text.h"
 
 extern char** environ;
 
@@ -30,12 +31,7 @@ namespace {
 
 constexpr const char* kDefaultHost = "github.com";
 
-std::string trimmed(const std::string& text) {
-  const auto first = text.find_first_not_of(" \t\r\n");
-  if (first == std::string::npos) return {};
-  const auto last = text.find_last_not_of(" \t\r\n");
-  return text.substr(first, last - first + 1);
-}
+using detail::trimmed;
 
 // "5 minutes", "90 seconds", "0.25 seconds".
 std::string durationText(std::chrono::milliseconds duration) {

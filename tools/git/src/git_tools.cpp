@@ -25,6 +25,7 @@
 #include "corvane/core/http_client.h"
 #include "corvane/core/uuid.h"
 #include "corvane/git/remote_target.h"
+#include "git_text.h"
 
 namespace corvane::git {
 
@@ -189,15 +190,7 @@ std::string lastCharacters(const std::string& text, std::size_t count) {
   return text;
 }
 
-std::string firstCharacters(const std::string& text, std::size_t count) {
-  std::size_t seen = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
-      if (seen++ == count) return text.substr(0, i);
-    }
-  }
-  return text;
-}
+using detail::firstCharacters;
 
 }  // namespace
 
@@ -337,13 +330,7 @@ bool within(const std::string& path, const std::string& root) {
   return path.rfind(root == "/" ? std::string("/") : root + "/", 0) == 0;
 }
 
-std::optional<std::string> realPath(const std::string& path) {
-  char* r = ::realpath(path.c_str(), nullptr);
-  if (r == nullptr) return std::nullopt;
-  std::string out(r);
-  std::free(r);
-  return out;
-}
+using detail::realPath;
 
 }  // namespace
 

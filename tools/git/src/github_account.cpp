@@ -7,16 +7,13 @@
 #include <vector>
 
 #include "corvane/commands/command_rules.h"
+#include "git_text.h"
 
 namespace corvane::git {
 
 namespace {
 
-std::string trimSpaces(const std::string& text) {
-  const auto first = text.find_first_not_of(" \t");
-  if (first == std::string::npos) return {};
-  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
+using detail::trimSpaces;
 
 bool given(const std::optional<std::string>& value) { return value && !value->empty(); }
 

@@ -8,6 +8,7 @@
 #include "corvane/core/cancellation.h"
 #include "corvane/core/clock.h"
 #include "corvane/core/uuid.h"
+#include "git_text.h"
 
 namespace corvane::git {
 
@@ -67,11 +68,7 @@ void KeychainGitHubCredentialStore::remove() noexcept {
 
 namespace {
 
-std::string trimSpaces(const std::string& t) {
-  const auto a = t.find_first_not_of(" \t");
-  if (a == std::string::npos) return {};
-  return t.substr(a, t.find_last_not_of(" \t") - a + 1);
-}
+using detail::trimSpaces;
 
 std::optional<std::int64_t> nonZeroInteger(const JSONValue* v) {
   if (v == nullptr) return std::nullopt;

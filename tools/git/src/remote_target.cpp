@@ -7,22 +7,16 @@
 #include <vector>
 
 #include "corvane/agent/model/tool_failure.h"
+#include "git_text.h"
 #include "secret_patterns.h"
 
 namespace corvane::git {
 
 namespace {
 
-std::string lower(std::string text) {
-  for (auto& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
+using detail::lower;
 
-std::string trimmed(const std::string& text) {
-  const auto a = text.find_first_not_of(" \t\r\n");
-  if (a == std::string::npos) return {};
-  return text.substr(a, text.find_last_not_of(" \t\r\n") - a + 1);
-}
+using detail::trimmed;
 
 // Characters a URL may hold as written (RFC 3986), "%" included.
 bool urlCharacter(char c) {

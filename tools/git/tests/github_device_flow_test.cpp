@@ -179,18 +179,18 @@ TEST_P(GitHubDeviceFlowRetryTest, FailedTokenRequestsInARow) {
 }
 
 const std::string kBroken = "!";
-const std::string kToken = "{\"access_token\":\"gho_tok\"}";
+const std::string kTokenAnswer = "{\"access_token\":\"gho_tok\"}";
 const std::string kPending = "{\"error\":\"authorization_pending\"}";
 
 INSTANTIATE_TEST_SUITE_P(
     Table, GitHubDeviceFlowRetryTest,
     ::testing::Values(
-        RetryCase{"FiveFailuresAreRetried", {kBroken, kBroken, kBroken, kBroken, kBroken, kToken}, std::nullopt, 6, 6},
-        RetryCase{"TheSixthEndsThePoll", {kBroken, kBroken, kBroken, kBroken, kBroken, kBroken, kToken},
+        RetryCase{"FiveFailuresAreRetried", {kBroken, kBroken, kBroken, kBroken, kBroken, kTokenAnswer}, std::nullopt, 6, 6},
+        RetryCase{"TheSixthEndsThePoll", {kBroken, kBroken, kBroken, kBroken, kBroken, kBroken, kTokenAnswer},
                   GitHubAuthError::failed, 6, 6},
         RetryCase{"APendingAnswerRestartsTheCount",
                   {kBroken, kBroken, kBroken, kBroken, kBroken, kPending, kBroken, kBroken, kBroken, kBroken, kBroken,
-                   kToken},
+                   kTokenAnswer},
                   std::nullopt, 12, 12}));
 
 TEST(GitHubDeviceFlowTest, ClientIdResolution) {
