@@ -6,6 +6,7 @@
 #include "corvane/agent/model/agent_todo.h"
 #include "corvane/core/uuid.h"
 #include "corvane/legacy/electron_import.h"
+#include "import_support.h"
 
 namespace corvane::legacy {
 
@@ -13,10 +14,7 @@ using core::JSONValue;
 
 namespace {
 
-std::int64_t nowMillis() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
-      .count();
-}
+using detail::nowMillis;
 
 std::optional<std::string_view> constructorRole(std::string_view className) {
   if (className == "HumanMessage" || className == "HumanMessageChunk") return "human";

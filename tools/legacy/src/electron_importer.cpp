@@ -11,6 +11,7 @@
 #include "corvane/commands/command_settings_store.h"
 #include "corvane/core/sha.h"
 #include "corvane/legacy/electron_import.h"
+#include "import_support.h"
 #include "corvane/recordings/encrypted_audio.h"
 
 namespace corvane::legacy {
@@ -22,10 +23,7 @@ using core::SQLValue;
 
 namespace {
 
-std::int64_t nowMillis() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
-      .count();
-}
+using detail::nowMillis;
 
 const SQLValue& column(const SourceRow& row, std::string_view name) {
   static const SQLValue null;

@@ -7,6 +7,7 @@
 
 #include "corvane/core/uuid.h"
 #include "corvane/legacy/electron_import.h"
+#include "import_support.h"
 
 namespace corvane::legacy {
 
@@ -18,9 +19,7 @@ namespace {
 constexpr std::string_view kSnapshotPrefix = ".electron-import-";
 const char* const kSuffixes[] = {"", "-wal", "-journal"};
 
-[[noreturn]] void corrupt(const std::string& detail) {
-  throw ElectronImportError(ElectronImportErrorCode::corrupt, detail);
-}
+using detail::corrupt;
 
 std::array<std::optional<FileSignature>, 3> signatures(const fs::path& database) {
   std::array<std::optional<FileSignature>, 3> out;

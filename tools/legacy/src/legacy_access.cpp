@@ -15,6 +15,7 @@
 #include "corvane/core/shared_library.h"
 #include "corvane/core/unicode.h"
 #include "corvane/legacy/electron_import.h"
+#include "import_support.h"
 #include "corvane/recordings/encrypted_audio.h"
 
 namespace corvane::legacy {
@@ -47,16 +48,9 @@ std::string keyErrorText(ElectronKeyErrorCode code, std::int32_t status) {
   return "key failure";
 }
 
-[[noreturn]] void corrupt(const std::string& detail = {}) {
-  throw ElectronImportError(ElectronImportErrorCode::corrupt, detail);
-}
+using detail::corrupt;
 
-struct Fd {
-  int fd = -1;
-  ~Fd() {
-    if (fd >= 0) ::close(fd);
-  }
-};
+using detail::Fd;
 
 }  // namespace
 

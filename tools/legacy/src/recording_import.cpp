@@ -13,6 +13,7 @@
 
 #include "corvane/core/uuid.h"
 #include "corvane/legacy/electron_import.h"
+#include "import_support.h"
 #include "corvane/recordings/encrypted_audio.h"
 
 namespace corvane::legacy {
@@ -24,21 +25,11 @@ using core::JSONValue;
 
 namespace {
 
-[[noreturn]] void corrupt(const std::string& detail) {
-  throw ElectronImportError(ElectronImportErrorCode::corrupt, detail);
-}
+using detail::corrupt;
 
-std::int64_t nowMillis() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
-      .count();
-}
+using detail::nowMillis;
 
-struct Fd {
-  int fd = -1;
-  ~Fd() {
-    if (fd >= 0) ::close(fd);
-  }
-};
+using detail::Fd;
 
 void readAt(int fd, std::uint64_t offset, std::uint8_t* out, std::size_t size) {
   std::size_t done = 0;
