@@ -12,6 +12,7 @@
 #include <fstream>
 
 #include "corvane/foundation/file_names.h"
+#include "store_support.h"
 
 namespace corvane::recording {
 
@@ -29,10 +30,7 @@ std::string lowered(std::string_view text) {
   return out;
 }
 
-std::uint32_t le32(const unsigned char* p) {
-  return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-         static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-}
+using detail::le32;
 
 std::uint16_t le16(const unsigned char* p) {
   return static_cast<std::uint16_t>(p[0] | p[1] << 8);

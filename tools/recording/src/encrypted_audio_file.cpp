@@ -10,6 +10,7 @@
 
 #include "corvane/core/secure_bytes.h"
 #include "corvane/recordings/encrypted_audio.h"
+#include "store_support.h"
 
 namespace corvane::recording {
 
@@ -22,18 +23,13 @@ using Code = RecordingStoreErrorCode;
 constexpr std::uint64_t kHeaderPosition = 24;
 constexpr std::uint32_t kSealedHeaderSize = 72;
 
-std::uint32_t le32(const std::uint8_t* b) {
-  return static_cast<std::uint32_t>(b[0]) | static_cast<std::uint32_t>(b[1]) << 8 |
-         static_cast<std::uint32_t>(b[2]) << 16 | static_cast<std::uint32_t>(b[3]) << 24;
-}
+using detail::le32;
 
 void putLE32(std::uint8_t* out, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) out[i] = static_cast<std::uint8_t>(v >> (8 * i));
 }
 
-[[noreturn]] void ioError(const std::string& what, int error) {
-  throwStoreError(Code::io, what + ": " + std::strerror(error), error);
-}
+using detail::ioError;
 
 // Every byte at `offset`, retrying short writes; the error number on failure.
 int writeAll(int fd, std::uint64_t offset, ByteView bytes) {

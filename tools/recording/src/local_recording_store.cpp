@@ -14,6 +14,7 @@
 #include <iterator>
 
 #include "corvane/recordings/encrypted_audio.h"
+#include "store_support.h"
 
 namespace corvane::recording {
 
@@ -27,9 +28,7 @@ constexpr std::string_view kPreviousManifest = "manifest.previous";
 constexpr std::string_view kManifestTemporary = "manifest.json.tmp";
 constexpr std::string_view kUploadTemporary = "upload.wav.tmp";
 
-[[noreturn]] void ioError(const std::string& what, int error) {
-  throwStoreError(Code::io, what + ": " + std::strerror(error), error);
-}
+using detail::ioError;
 
 [[noreturn]] void badKey(std::string_view key) {
   throwStoreError(Code::corrupt, "the manifest's \"" + std::string(key) + "\" is missing or of the wrong type");

@@ -18,7 +18,7 @@ using backend::DocumentData;
 using backend::DocumentValue;
 using core::Bytes;
 
-core::SymmetricKey testKey() { return *core::SymmetricKey::fromBytes(Bytes(32, 0x33)); }
+core::SymmetricKey importKey() { return *core::SymmetricKey::fromBytes(Bytes(32, 0x33)); }
 
 // A WAV header for `dataBytes` of 16 kHz mono 16-bit audio, with a "LIST"
 // chunk before the data as some recorders write.
@@ -103,7 +103,7 @@ TEST(AudioImportTest, FilesAreAcceptedByTheirLowerCasedExtensionAndSize) {
 
 TEST(AudioImportTest, AnImportIsCopiedPrivatelyBesideItsManifestWithItsDuration) {
   testing::TempDir temp;
-  LocalRecordingStore store(temp.path() / "recordings", [] { return testKey(); });
+  LocalRecordingStore store(temp.path() / "recordings", [] { return importKey(); });
   const fs::path source = temp.path() / "les.wav";
   testfiles::writeBytes(source, wavFile(32000 * 3 + 16000));
   const std::string id = "3f2a9c1e-0b7d-4e58-9a61-2c4d8e7f1a05";
@@ -123,7 +123,7 @@ TEST(AudioImportTest, AnImportIsCopiedPrivatelyBesideItsManifestWithItsDuration)
 
 TEST(AudioImportTest, AFailedCopyLeavesNoFolderAndAnUnreadableDurationStaysAbsent) {
   testing::TempDir temp;
-  LocalRecordingStore store(temp.path() / "recordings", [] { return testKey(); });
+  LocalRecordingStore store(temp.path() / "recordings", [] { return importKey(); });
   const std::string id = "7b1e4c2d-9a35-4f60-8d12-5e6f7a8b9c0d";
   EXPECT_THROW(storeImport(store, importOf(id, "mp3"), temp.path() / "gone.mp3"), RecordingStoreError);
   EXPECT_FALSE(fs::exists(store.root() / id));

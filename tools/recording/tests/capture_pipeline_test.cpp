@@ -11,8 +11,8 @@
 namespace corvane::recording {
 namespace {
 
-core::SymmetricKey testKey() { return *core::SymmetricKey::fromBytes(core::Bytes(32, 0x11)); }
-EncryptedAudioFormat format() { return EncryptedAudioFormat{testKey(), "rec-capture1", "audio.wav"}; }
+core::SymmetricKey captureKey() { return *core::SymmetricKey::fromBytes(core::Bytes(32, 0x11)); }
+EncryptedAudioFormat captureFormat() { return EncryptedAudioFormat{captureKey(), "rec-capture1", "audio.wav"}; }
 
 // Interleaved float frames of a sine on every channel.
 std::vector<float> sine(int rate, int channels, double hz, std::size_t frames, std::size_t offset = 0) {
@@ -81,7 +81,8 @@ struct SinkFixture : ::testing::Test {
   std::mutex mutex;
 
   std::unique_ptr<CaptureSink> sink(std::uint64_t maxBytes) {
-    auto s = std::make_unique<CaptureSink>(EncryptedAudioWriter::create(dir / "audio.wav", format(), 16000), maxBytes);
+    auto s =
+        std::make_unique<CaptureSink>(EncryptedAudioWriter::create(dir / "audio.wav", captureFormat(), 16000), maxBytes);
     s->onAppended = [this](std::uint64_t written, std::optional<WriteFailure> failure) {
       std::lock_guard lock(mutex);
       results.emplace_back(written, failure);
@@ -102,7 +103,7 @@ TEST_F(SinkFixture, WritesInBatchesOfASecondAndTheRestAtFinish) {
   ASSERT_GE(results.size(), 2u);
   for (std::size_t i = 0; i + 1 < results.size(); ++i) EXPECT_GE(results[i].first, 32000u * (i + 1));
   EXPECT_EQ(results.back().first, 81920u);
-  EXPECT_EQ(EncryptedAudioReader::read(dir / "audio.wav", format()).pcm.size(), 81920u);
+  EXPECT_EQ(EncryptedAudioReader::read(dir / "audio.wav", captureFormat()).pcm.size(), 81920u);
 }
 
 TEST_F(SinkFixture, TheLimitIsWrittenExactlyAndReportedOnce) {
@@ -113,7 +114,7 @@ TEST_F(SinkFixture, TheLimitIsWrittenExactlyAndReportedOnce) {
   for (const auto& [written, failure] : results) limits += failure == WriteFailure::limit;
   EXPECT_EQ(limits, 1u);
   EXPECT_EQ(results.back().second, WriteFailure::limit);
-  EXPECT_EQ(EncryptedAudioReader::read(dir / "audio.wav", format()).pcm.size(), 40000u);
+  EXPECT_EQ(EncryptedAudioReader::read(dir / "audio.wav", captureFormat()).pcm.size(), 40000u);
 }
 
 TEST_F(SinkFixture, PausedBuffersAreDroppedWithoutLevels) {

@@ -16,7 +16,7 @@ namespace {
 namespace fs = std::filesystem;
 using core::Bytes;
 
-core::SymmetricKey testKey() {
+core::SymmetricKey storeKey() {
   Bytes bytes(32, 0x5A);
   return *core::SymmetricKey::fromBytes(bytes);
 }
@@ -42,7 +42,7 @@ struct StoreTest : ::testing::Test {
   int keyLoads = 0;
   LocalRecordingStore store{dir / "recordings", [this] {
                               ++keyLoads;
-                              return testKey();
+                              return storeKey();
                             }};
 };
 
@@ -111,7 +111,7 @@ TEST_F(StoreTest, PlainJSONReadsAndBrokenSealsDoNot) {
     }
   }
   // Sealed for another recording: refused by the cipher.
-  writeText(manifest, recordings::sealManifest(r.toJSON().jsonString(), testKey(), "rec-99999999"));
+  writeText(manifest, recordings::sealManifest(r.toJSON().jsonString(), storeKey(), "rec-99999999"));
   EXPECT_THROW(store.readManifest("rec-00000002"), recordings::EncryptedAudioError);
 }
 
@@ -269,7 +269,7 @@ TEST(RecordingKey, AFailingKeyStoreIsSecureStorageUnavailableAndRetried) {
   int calls = 0;
   LocalRecordingStore store(dir / "recordings", [&]() -> core::SymmetricKey {
     if (++calls == 1) throw std::runtime_error("locked");
-    return testKey();
+    return storeKey();
   });
   try {
     store.deviceKey();
