@@ -137,7 +137,15 @@ QQuickItem* findItemBelow(QQuickItem* top, const std::function<bool(QQuickItem*)
 QObject* ViewHarness::find(const QString& name) const {
   if (!root_) return nullptr;
   if (root_->objectName() == name) return root_;
-  if (auto* found = root_->findChild<QObject*>(name)) return found;
+  // An item whose Loader has replaced it stays in the object tree until its
+  // deferred deletion, detached from the window: the item shown in its
+  // place comes first.
+  QObject* detached = nullptr;
+  for (QObject* found : root_->findChildren<QObject*>(name)) {
+    auto* item = qobject_cast<QQuickItem*>(found);
+    if (!item || item->window()) return found;
+    if (!detached) detached = found;
+  }
   // Items placed by a Loader or Repeater hang off the visual tree, not the
   // object tree: walk that too.
   const auto below = [&](QQuickItem* top) {
@@ -146,8 +154,10 @@ QObject* ViewHarness::find(const QString& name) const {
   if (auto* item = qobject_cast<QQuickItem*>(root_)) {
     if (QQuickItem* found = below(item)) return found;
   }
-  if (window_) return below(window_->contentItem());
-  return nullptr;
+  if (window_) {
+    if (QQuickItem* found = below(window_->contentItem())) return found;
+  }
+  return detached;
 }
 
 }  // namespace corvane::app::testing
