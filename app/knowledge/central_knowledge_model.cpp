@@ -12,13 +12,12 @@
 #include "knowledge/model/content_media.h"
 #include "knowledge/model/knowledge_catalogue.h"
 #include "knowledge/model/knowledge_records.h"
+#include "ui/qt_conversions.h"
 
 namespace corvane::knowledge {
 namespace {
 
 using core::JSONValue;
-
-QString qs(const std::string& text) { return QString::fromStdString(text); }
 
 std::string textOr(const JSONValue& map, std::string_view key, std::string fallback = {}) {
   const JSONValue* value = map.member(key);
@@ -153,10 +152,10 @@ QVariantList CentralKnowledgeModel::documentRows() const {
   for (std::size_t i = 0; i < documents_.size(); ++i) {
     const auto& d = documents_[i];
     const bool finished = d.processingStatus == "afgerond";
-    rows.push_back(QVariantMap{{"id", qs(d.id)},
-                               {"title", qs(d.title())},
-                               {"fileName", qs(d.fileName)},
-                               {"state", finished ? QString() : qs(d.processingMessage.empty() ? d.processingStatus : d.processingMessage)},
+    rows.push_back(QVariantMap{{"id", app::toQString(d.id)},
+                               {"title", app::toQString(d.title())},
+                               {"fileName", app::toQString(d.fileName)},
+                               {"state", finished ? QString() : app::toQString(d.processingMessage.empty() ? d.processingStatus : d.processingMessage)},
                                {"markdownEditable", d.markdownEditable},
                                {"first", i == 0},
                                {"last", i + 1 == documents_.size()}});
@@ -176,7 +175,7 @@ QVariantList CentralKnowledgeModel::matching(const QString& query) const {
 
 QStringList CentralKnowledgeModel::manageableSchools() const {
   QStringList ids;
-  for (const auto& id : schoolIDs_) ids << qs(id);
+  for (const auto& id : schoolIDs_) ids << app::toQString(id);
   return ids;
 }
 
@@ -348,14 +347,14 @@ void CentralKnowledgeModel::discardExport() {
 
 QVariantMap CentralKnowledgeModel::draft() const {
   const auto d = ManagedKnowledgeDocument::newDraft(canManageTenantScope_, schoolIDs_);
-  return {{"id", QString()}, {"title", qs(d.title())}, {"fileName", qs(d.fileName)}, {"markdownEditable", true}};
+  return {{"id", QString()}, {"title", app::toQString(d.title())}, {"fileName", app::toQString(d.fileName)}, {"markdownEditable", true}};
 }
 
 bool CentralKnowledgeModel::saveMarkdown(const QString& fileID, const QString& title, const QString& markdown) {
   ManagedKnowledgeDocument document = ManagedKnowledgeDocument::newDraft(canManageTenantScope_, schoolIDs_);
   if (!fileID.isEmpty()) {
     const auto found = std::find_if(documents_.begin(), documents_.end(),
-                                    [&](const auto& d) { return qs(d.id) == fileID; });
+                                    [&](const auto& d) { return app::toQString(d.id) == fileID; });
     if (found == documents_.end()) return false;
     document = *found;
   }
@@ -369,7 +368,7 @@ QObject* CentralKnowledgeModel::editor(const QString& fileID, QObject* parent) {
   if (fileID.isEmpty())
     return new CentralKnowledgeEditor(*this, ManagedKnowledgeDocument::newDraft(canManageTenantScope_, schoolIDs_),
                                       services_.schoolEdition, parent);
-  const auto found = std::find_if(documents_.begin(), documents_.end(), [&](const auto& d) { return qs(d.id) == fileID; });
+  const auto found = std::find_if(documents_.begin(), documents_.end(), [&](const auto& d) { return app::toQString(d.id) == fileID; });
   if (found == documents_.end()) return nullptr;
   auto* made = new CentralKnowledgeEditor(*this, *found, services_.schoolEdition, parent);
   made->loadMarkdown();
@@ -401,7 +400,7 @@ void CentralKnowledgeModel::readMarkdown(const QString& fileID) {
     }
     if (stop.stop_requested()) return;
     post([this, id, text, failure] {
-      Q_EMIT markdownRead(qs(id), text ? qs(*text) : QString(), text ? QString() : messageOf(failure));
+      Q_EMIT markdownRead(app::toQString(id), text ? app::toQString(*text) : QString(), text ? QString() : messageOf(failure));
     });
   });
 }

@@ -7,6 +7,7 @@
 #include "corvane/backend/document_database.h"
 #include "knowledge/knowledge_model.h"
 #include "knowledge/model/knowledge_records.h"
+#include "ui/qt_conversions.h"
 
 namespace corvane::knowledge {
 
@@ -15,8 +16,6 @@ using backend::DocumentValue;
 using core::JSONValue;
 
 namespace {
-
-QString qs(const std::string& text) { return QString::fromStdString(text); }
 
 bool isPublished(const DocumentData& data, std::string_view locale, std::string_view schema) {
   const auto meta = data.find("_fl_meta_");
@@ -63,8 +62,8 @@ CourseModel::CourseModel(KnowledgeModel& model, NativeContentItem course, QObjec
 
 CourseModel::~CourseModel() { jobs_.stopAll(); }
 
-QString CourseModel::title() const { return qs(course_.localizedValue("titel")); }
-QString CourseModel::description() const { return qs(course_.localizedValue("beschrijving")); }
+QString CourseModel::title() const { return app::toQString(course_.localizedValue("titel")); }
+QString CourseModel::description() const { return app::toQString(course_.localizedValue("beschrijving")); }
 
 void CourseModel::setError(const QString& error) {
   if (error_ == error) return;
@@ -98,14 +97,14 @@ QVariantList CourseModel::skillRows() const {
     const std::string* state = record != progress_.end() ? textField(record->second, "nodeState") : nullptr;
     const std::string* video = textField(skill.data, "videoId");
     const auto optional = record != progress_.end() ? record->second.find("optional") : DocumentData::const_iterator{};
-    rows << QVariantMap{{"id", qs(skill.id)},
-                        {"title", qs(skill.localizedText("title", language))},
+    rows << QVariantMap{{"id", app::toQString(skill.id)},
+                        {"title", app::toQString(skill.localizedText("title", language))},
                         {"depth", skill.depth},
-                        {"state", qs(state != nullptr ? *state : std::string("locked"))},
+                        {"state", app::toQString(state != nullptr ? *state : std::string("locked"))},
                         {"done", isCompleted(skill.id)},
                         {"optional", record != progress_.end() && optional != record->second.end() &&
                                          optional->second.boolValue().value_or(false)},
-                        {"videoId", qs(video != nullptr ? *video : std::string())}};
+                        {"videoId", app::toQString(video != nullptr ? *video : std::string())}};
   }
   return rows;
 }
@@ -138,7 +137,7 @@ NativeContentItem CourseModel::reloadCourse(std::stop_token stop) const {
 }
 
 void CourseModel::failWith(const std::exception_ptr& error) {
-  error_ = qs(model_.message(error));
+  error_ = app::toQString(model_.message(error));
   loading_ = false;
   busy_ = false;
   Q_EMIT changed();
@@ -291,7 +290,7 @@ void CourseModel::requestCertificate() {
       (void)model_.services().call("requestCertificate", payload, std::nullopt, stop);
       verifySession();
       post([this] {
-        notice_ = qs(model_.text("DOCUMENTATIE_DETAIL.CERTIFICATE_REQUESTED"));
+        notice_ = app::toQString(model_.text("DOCUMENTATIE_DETAIL.CERTIFICATE_REQUESTED"));
         busy_ = false;
         Q_EMIT changed();
       });

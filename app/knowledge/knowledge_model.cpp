@@ -14,6 +14,7 @@
 #include "corvane/foundation/flamelink_store.h"
 #include "knowledge/content_viewer.h"
 #include "knowledge/course_model.h"
+#include "ui/qt_conversions.h"
 
 namespace corvane::knowledge {
 
@@ -23,11 +24,9 @@ using core::JSONValue;
 
 namespace {
 
-QString qs(const std::string& text) { return QString::fromStdString(text); }
-
 QStringList qlist(const std::vector<std::string>& texts) {
   QStringList out;
-  for (const std::string& text : texts) out << qs(text);
+  for (const std::string& text : texts) out << app::toQString(text);
   return out;
 }
 
@@ -74,7 +73,7 @@ std::string KnowledgeModel::text(std::string_view key) const {
 QString KnowledgeModel::t(const QString& key, const QVariantMap& params) const {
   foundation::TextParams values;
   for (auto it = params.begin(); it != params.end(); ++it) values[it.key().toStdString()] = it.value().toString().toStdString();
-  return qs(services_.texts ? services_.texts(key.toStdString(), values) : key.toStdString());
+  return app::toQString(services_.texts ? services_.texts(key.toStdString(), values) : key.toStdString());
 }
 
 std::string KnowledgeModel::message(const std::exception_ptr& error) const {
@@ -302,43 +301,43 @@ QVariantList KnowledgeModel::sections() const {
   for (const KnowledgeSection section : visibleSections(context_.tenant.tenant)) {
     QString title;
     switch (section) {
-      case KnowledgeSection::platform: title = qs(std::string(foundation::appTitle(services_.brand))); break;
-      case KnowledgeSection::personal: title = qs(text("KENNISBANK.SECTIONS.PERSONAL")); break;
+      case KnowledgeSection::platform: title = app::toQString(std::string(foundation::appTitle(services_.brand))); break;
+      case KnowledgeSection::personal: title = app::toQString(text("KENNISBANK.SECTIONS.PERSONAL")); break;
       case KnowledgeSection::school:
-        title = !schoolName_.empty() ? qs(schoolName_)
-                : services_.brand == foundation::DesktopBrand::school ? qs(text("KENNISBANK.SECTIONS.SCHOOL"))
-                                                                       : qs(text("KENNISBANK.SECTIONS.LOCATION"));
+        title = !schoolName_.empty() ? app::toQString(schoolName_)
+                : services_.brand == foundation::DesktopBrand::school ? app::toQString(text("KENNISBANK.SECTIONS.SCHOOL"))
+                                                                       : app::toQString(text("KENNISBANK.SECTIONS.LOCATION"));
         break;
       case KnowledgeSection::board:
-        title = qs(text(services_.brand == foundation::DesktopBrand::school ? "KENNISBANK.SECTIONS.BOARD_SCHOOL"
+        title = app::toQString(text(services_.brand == foundation::DesktopBrand::school ? "KENNISBANK.SECTIONS.BOARD_SCHOOL"
                                                                              : "KENNISBANK.SECTIONS.BOARD_ORGANIZATION"));
         break;
     }
     QVariantList views;
     for (const KnowledgeView view : state_.views(section))
-      views << QVariantMap{{"id", qs(std::string(rawValue(view)))},
-                           {"title", qs(text(titleKey(view)))},
-                           {"icon", qs(std::string(systemImage(view)))},
+      views << QVariantMap{{"id", app::toQString(std::string(rawValue(view)))},
+                           {"title", app::toQString(text(titleKey(view)))},
+                           {"icon", app::toQString(std::string(systemImage(view)))},
                            {"count", static_cast<int>(state_.count(view))}};
-    out << QVariantMap{{"id", qs(std::string(rawValue(section)))}, {"title", title}, {"views", views}};
+    out << QVariantMap{{"id", app::toQString(std::string(rawValue(section)))}, {"title", title}, {"views", views}};
   }
   return out;
 }
 
 QString KnowledgeModel::savedView() const {
   const auto view = savedViewOf(account_);
-  return view ? qs(std::string(rawValue(*view))) : QString();
+  return view ? app::toQString(std::string(rawValue(*view))) : QString();
 }
 
 QVariantMap KnowledgeModel::sourceErrors() const {
   QVariantMap out;
-  for (const auto& [key, value] : errors_) out.insert(qs(key), qs(value));
+  for (const auto& [key, value] : errors_) out.insert(app::toQString(key), app::toQString(value));
   return out;
 }
 
 QString KnowledgeModel::notesError() const {
   const auto found = errors_.find("notes");
-  return found != errors_.end() ? qs(found->second) : QString();
+  return found != errors_.end() ? app::toQString(found->second) : QString();
 }
 
 namespace {
@@ -346,26 +345,26 @@ namespace {
 QVariantMap rowOf(const KnowledgeEntry& entry, const KnowledgeState& state) {
   const auto link = entry.linkType();
   const auto url = entry.imageURL();
-  return {{"key", qs(entry.key)},
-          {"kind", qs(std::string(rawValue(entry.kind)))},
-          {"title", qs(entry.title)},
-          {"description", qs(entry.description)},
-          {"icon", qs(entry.systemImage)},
+  return {{"key", app::toQString(entry.key)},
+          {"kind", app::toQString(std::string(rawValue(entry.kind)))},
+          {"title", app::toQString(entry.title)},
+          {"description", app::toQString(entry.description)},
+          {"icon", app::toQString(entry.systemImage)},
           {"pinned", state.pins.contains(entry.key)},
-          {"linkType", link ? qs(*link) : QString()},
-          {"imageUrl", url ? qs(*url) : QString()},
+          {"linkType", link ? app::toQString(*link) : QString()},
+          {"imageUrl", url ? app::toQString(*url) : QString()},
           {"hasImage", url.has_value() || entry.imageID().has_value()},
-          {"category", qs(entry.content && entry.content->category() ? *entry.content->category() : std::string())},
-          {"section", qs(std::string(rawValue(entry.section)))},
+          {"category", app::toQString(entry.content && entry.content->category() ? *entry.content->category() : std::string())},
+          {"section", app::toQString(std::string(rawValue(entry.section)))},
           {"departments", qlist(entry.departments)}};
 }
 
 QVariantMap noteRow(const PersonalKnowledgeNote& note) {
   QString tagsText;
-  for (const std::string& tag : note.tags) tagsText += (tagsText.isEmpty() ? QString() : QStringLiteral(", ")) + qs(tag);
-  return {{"id", qs(note.id)},         {"title", qs(note.title)},         {"content", qs(note.content)},
-          {"tags", qlist(note.tags)},  {"tagsText", tagsText},            {"source", qs(note.source)},
-          {"updatedAt", qs(note.updatedAt)}, {"createdAt", qs(note.createdAt)}};
+  for (const std::string& tag : note.tags) tagsText += (tagsText.isEmpty() ? QString() : QStringLiteral(", ")) + app::toQString(tag);
+  return {{"id", app::toQString(note.id)},         {"title", app::toQString(note.title)},         {"content", app::toQString(note.content)},
+          {"tags", qlist(note.tags)},  {"tagsText", tagsText},            {"source", app::toQString(note.source)},
+          {"updatedAt", app::toQString(note.updatedAt)}, {"createdAt", app::toQString(note.createdAt)}};
 }
 
 }  // namespace
@@ -395,7 +394,7 @@ QVariantList KnowledgeModel::departmentGroups() const {
   for (const auto& [name, list] : state_.departmentGroups()) {
     QVariantList rows;
     for (const KnowledgeEntry& entry : list) rows << rowOf(entry, state_);
-    out << QVariantMap{{"name", qs(name)}, {"entries", rows}};
+    out << QVariantMap{{"name", app::toQString(name)}, {"entries", rows}};
   }
   return out;
 }
@@ -426,7 +425,7 @@ QVariantList KnowledgeModel::noteTags() const {
   for (const PersonalKnowledgeNote& note : notes_)
     for (const std::string& tag : note.tags) ++counts[tag];
   QVariantList out;
-  for (const auto& [tag, count] : counts) out << QVariantMap{{"tag", qs(tag)}, {"count", count}};
+  for (const auto& [tag, count] : counts) out << QVariantMap{{"tag", app::toQString(tag)}, {"count", count}};
   return out;
 }
 
@@ -482,7 +481,7 @@ void KnowledgeModel::toggleFavourite(const QString& qkey) {
       else
         account_.erase(change.field);
       bump();
-      setError(qs(text("KENNISBANK.PIN_ERROR")));
+      setError(app::toQString(text("KENNISBANK.PIN_ERROR")));
     });
   });
 }
@@ -543,11 +542,11 @@ void KnowledgeModel::saveNote(const QVariantMap& input) {
     post([this, failure, reloaded = std::move(reloaded)]() mutable {
       setBusy(false);
       if (failure) {
-        setError(qs(message(failure)));
+        setError(app::toQString(message(failure)));
         Q_EMIT noteSaved(false);
         return;
       }
-      setNotice(qs(text("DOCUMENTATIE.PERSONAL.SAVED")));
+      setNotice(app::toQString(text("DOCUMENTATIE.PERSONAL.SAVED")));
       if (reloaded) {
         notes_ = std::move(*reloaded);
         errors_.erase("notes");
@@ -576,10 +575,10 @@ void KnowledgeModel::deleteNote(const QString& id) {
     post([this, failure, reloaded = std::move(reloaded)]() mutable {
       setBusy(false);
       if (failure) {
-        setError(qs(message(failure)));
+        setError(app::toQString(message(failure)));
         return;
       }
-      setNotice(qs(text("DOCUMENTATIE.PERSONAL.DELETED")));
+      setNotice(app::toQString(text("DOCUMENTATIE.PERSONAL.DELETED")));
       if (reloaded) notes_ = std::move(*reloaded);
       state_.noteCount = notes_.size();
       bump();
@@ -593,7 +592,7 @@ QVariantMap KnowledgeModel::open(const QString& qkey) {
   const auto found = entry(qkey.toStdString());
   if (!found) return {{"sheet", "none"}};
   const KnowledgeEntry& e = *found;
-  const QString title = qs(e.title);
+  const QString title = app::toQString(e.title);
   switch (e.kind) {
     case KnowledgeEntry::Kind::knowledge:
       return {{"sheet", "markdown"}, {"title", title}, {"key", qkey}};
@@ -604,7 +603,7 @@ QVariantMap KnowledgeModel::open(const QString& qkey) {
       if (services_.startChat) services_.startChat();
       return {{"sheet", "none"}};
     case KnowledgeEntry::Kind::news:
-      return {{"sheet", "news"}, {"target", e.content ? qs(e.content->sourceID) : QString()}};
+      return {{"sheet", "news"}, {"target", e.content ? app::toQString(e.content->sourceID) : QString()}};
     case KnowledgeEntry::Kind::documentation: break;
   }
   const std::string linkType = e.linkType().value_or("");
@@ -618,19 +617,19 @@ QVariantMap KnowledgeModel::open(const QString& qkey) {
     } else if (e.content) {
       videoID = e.content->sourceID;
     }
-    return {{"sheet", "video"}, {"title", title}, {"videoId", qs(videoID)}, {"key", qkey}};
+    return {{"sheet", "video"}, {"title", title}, {"videoId", app::toQString(videoID)}, {"key", qkey}};
   }
   if (linkType == "e-learning") return {{"sheet", "course"}, {"title", title}, {"key", qkey}};
   const bool isAddress = link.starts_with("https://") || link.starts_with("http://");
   if (linkType == "sidebar") {
-    if (isAddress) return {{"sheet", "web"}, {"title", title}, {"url", qs(link)}};
+    if (isAddress) return {{"sheet", "web"}, {"title", title}, {"url", app::toQString(link)}};
     return {{"sheet", "none"}};
   }
   if (isAddress) {
-    openExternally(qs(link));
+    openExternally(app::toQString(link));
   } else if (!link.empty() && link.find("://") == std::string::npos) {
     // An in-application link: a page of the edition's web application.
-    openExternally(qs(services_.webOrigin + (link.starts_with("/") ? link : "/" + link)));
+    openExternally(app::toQString(services_.webOrigin + (link.starts_with("/") ? link : "/" + link)));
   }
   return {{"sheet", "none"}};
 }
@@ -644,7 +643,7 @@ QObject* KnowledgeModel::markdownViewer(const QString& key, const QString& noteI
   QQmlEngine::setObjectOwnership(viewer, QQmlEngine::CppOwnership);
   if (!noteID.isEmpty()) {
     for (const PersonalKnowledgeNote& note : notes_)
-      if (qs(note.id) == noteID) viewer->showText(qs(note.title), qs(note.content));
+      if (app::toQString(note.id) == noteID) viewer->showText(app::toQString(note.title), app::toQString(note.content));
     return viewer;
   }
   if (const auto found = entry(key.toStdString())) viewer->loadKnowledgeMarkdown(*found);

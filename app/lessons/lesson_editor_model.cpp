@@ -10,7 +10,9 @@
 #include "corvane/core/uuid.h"
 #include "corvane/foundation/l10n.h"
 #include "lessons/lesson_text.h"
+#include "lessons/localized_texts.h"
 #include "ui/gui_tasks.h"
+#include "ui/qt_conversions.h"
 #include "workspace/background_work.h"
 
 namespace corvane::lessons {
@@ -20,13 +22,9 @@ using backend::DocumentValue;
 
 namespace {
 
-QString qtext(const std::string& text) { return QString::fromStdString(text); }
-std::string stext(const QString& text) { return text.toStdString(); }
-QString localized(std::string_view key) { return qtext(foundation::L10n::localized(key)); }
-
 QStringList qlist(const std::vector<std::string>& texts) {
   QStringList out;
-  for (const auto& t : texts) out.push_back(qtext(t));
+  for (const auto& t : texts) out.push_back(app::toQString(t));
   return out;
 }
 
@@ -58,7 +56,7 @@ LessonEditorModel::LessonEditorModel(Services services, std::optional<assistants
 
 LessonEditorModel::~LessonEditorModel() = default;
 
-QString LessonEditorModel::recordId() const { return qtext(recordId_); }
+QString LessonEditorModel::recordId() const { return app::toQString(recordId_); }
 
 QString LessonEditorModel::title() const { return localized(isNew() ? "LESSONS.CREATE" : "LESSONS.EDIT"); }
 
@@ -69,38 +67,38 @@ QVariantMap LessonEditorModel::form() const {
   return {{"digital", d.digital},
           {"worksheet", d.worksheet},
           {"worksheetExplanation", d.worksheetExplanation},
-          {"worksheetWishes", qtext(d.worksheetWishes)},
+          {"worksheetWishes", app::toQString(d.worksheetWishes)},
           {"presentation", d.presentation},
-          {"name", qtext(d.name)},
-          {"summary", qtext(d.summary)},
-          {"subject", qtext(d.subject)},
-          {"level", qtext(d.level)},
+          {"name", app::toQString(d.name)},
+          {"summary", app::toQString(d.summary)},
+          {"subject", app::toQString(d.subject)},
+          {"level", app::toQString(d.level)},
           {"minutes", d.minutes},
-          {"goal", qtext(d.goal)},
-          {"structure", qtext(d.structure)},
-          {"completion", qtext(d.completion)},
+          {"goal", app::toQString(d.goal)},
+          {"structure", app::toQString(d.structure)},
+          {"completion", app::toQString(d.completion)},
           {"questions", d.questions},
           {"summaryAtEnd", d.summaryAtEnd},
           {"followUp", d.followUp},
-          {"followUpFocus", qtext(d.followUpFocus)},
+          {"followUpFocus", app::toQString(d.followUpFocus)},
           {"files", qlist(d.files)},
           {"images", qlist(d.images)},
-          {"sourceText", qtext(d.sourceText)},
+          {"sourceText", app::toQString(d.sourceText)},
           {"imagesTool", d.imagesTool},
-          {"model", qtext(d.model)},
-          {"systemPrompt", qtext(d.systemPrompt)},
-          {"firstPrompt", qtext(d.firstPrompt)}};
+          {"model", app::toQString(d.model)},
+          {"systemPrompt", app::toQString(d.systemPrompt)},
+          {"firstPrompt", app::toQString(d.firstPrompt)}};
 }
 
 QVariantList LessonEditorModel::modelOptions() const {
   QVariantList out;
   bool listed = false;
   for (const auto& m : services_.models) {
-    out.push_back(QVariantMap{{"value", qtext(m.identifier)}, {"text", qtext(m.label)}});
+    out.push_back(QVariantMap{{"value", app::toQString(m.identifier)}, {"text", app::toQString(m.label)}});
     listed = listed || m.identifier == draft_.model;
   }
   if (!draft_.model.empty() && !listed)
-    out.push_back(QVariantMap{{"value", qtext(draft_.model)}, {"text", qtext(draft_.model)}});
+    out.push_back(QVariantMap{{"value", app::toQString(draft_.model)}, {"text", app::toQString(draft_.model)}});
   return out;
 }
 
@@ -132,9 +130,9 @@ void LessonEditorModel::setField(const QString& name, const QVariant& value) {
   if (saving_ || aiBusy_) return;  // the form is disabled meanwhile
   LessonDraft& d = draft_;
   const LessonDraft before = d;
-  const std::string field = stext(name);
+  const std::string field = app::toStdString(name);
   const auto text = [&](std::string& target) {
-    if (value.canConvert<QString>()) target = stext(value.toString());
+    if (value.canConvert<QString>()) target = app::toStdString(value.toString());
   };
   const auto flag = [&](bool& target) {
     if (value.typeId() == QMetaType::Bool) target = value.toBool();
@@ -149,7 +147,7 @@ void LessonEditorModel::setField(const QString& name, const QVariant& value) {
   else if (field == "worksheetExplanation") flag(d.worksheetExplanation);
   else if (field == "worksheetWishes") {
     text(d.worksheetWishes);
-    if (graphemeCount(qtext(d.worksheetWishes)) > kMaxWishes) d.worksheetWishes = graphemePrefix(d.worksheetWishes, kMaxWishes);
+    if (graphemeCount(app::toQString(d.worksheetWishes)) > kMaxWishes) d.worksheetWishes = graphemePrefix(d.worksheetWishes, kMaxWishes);
   } else if (field == "name") text(d.name);
   else if (field == "summary") text(d.summary);
   else if (field == "subject") text(d.subject);
@@ -177,7 +175,7 @@ void LessonEditorModel::removeName(const QString& list, const QString& name) {
                                     : list == QLatin1String("files") ? &draft_.files
                                                                      : nullptr;
   if (names == nullptr) return;
-  const auto end = std::remove(names->begin(), names->end(), stext(name));
+  const auto end = std::remove(names->begin(), names->end(), app::toStdString(name));
   if (end == names->end()) return;
   names->erase(end, names->end());
   edited();
@@ -191,7 +189,7 @@ void LessonEditorModel::addNames(const QString& list, const QStringList& added) 
   if (names == nullptr) return;
   const std::size_t before = names->size();
   for (const QString& n : added) {
-    const std::string name = stext(n);
+    const std::string name = app::toStdString(n);
     if (std::find(names->begin(), names->end(), name) == names->end()) names->push_back(name);
   }
   if (names->size() != before) edited();
@@ -242,7 +240,7 @@ void LessonEditorModel::save() {
       if (functions == nullptr) throw assistants::AssistantError::server("ERRORS.GENERIC");
       (void)assistants::AssistantBackend(*functions, tenant).callFunction("saveLesson", payload, kSaveTimeoutSeconds, stop);
     } catch (...) {
-      failure = qtext(assistants::friendlyErrorMessage(std::current_exception()));
+      failure = app::toQString(assistants::friendlyErrorMessage(std::current_exception()));
       if (failure.isEmpty()) failure = localized("ERRORS.GENERIC");
     }
     app::postQueued(self.data(), [self, failure] {
@@ -267,15 +265,15 @@ bool LessonEditorModel::sendAiEdit(const QString& request) {
   const qsizetype first = aiMessages_.size() > qsizetype(kAiHistory) ? aiMessages_.size() - qsizetype(kAiHistory) : 0;
   for (qsizetype i = first; i < aiMessages_.size(); ++i) {
     const QVariantMap m = aiMessages_[i].toMap();
-    history.emplace_back(DocumentData{{"role", DocumentValue(stext(m.value("role").toString()))},
-                                      {"text", DocumentValue(stext(m.value("text").toString()))}});
+    history.emplace_back(DocumentData{{"role", DocumentValue(app::toStdString(m.value("role").toString()))},
+                                      {"text", DocumentValue(app::toStdString(m.value("text").toString()))}});
   }
   aiMessages_.push_back(QVariantMap{{"role", "user"}, {"text", prompt}});
   const std::string tenant = services_.context.tenant.tenant;
   DocumentData payload{{"tenant", DocumentValue(tenant)},
                        {"id", DocumentValue(recordId_)},
                        {"env", DocumentValue(std::string(assistants::AssistantBackend::kEnvironment))},
-                       {"prompt", DocumentValue(stext(prompt))},
+                       {"prompt", DocumentValue(app::toStdString(prompt))},
                        {"current", DocumentValue(aiCurrentValues(draft_))},
                        {"currentSettings", DocumentValue(aiCurrentSettings(draft_))},
                        {"history", DocumentValue(std::move(history))}};
@@ -345,7 +343,7 @@ void LessonEditorModel::applyAiAnswer(const DocumentData& answer) {
   const auto explanation = answer.find("explanation");
   const QString text = explanation != answer.end() && explanation->second.stringValue() != nullptr &&
                                !explanation->second.stringValue()->empty()
-                           ? qtext(*explanation->second.stringValue())
+                           ? app::toQString(*explanation->second.stringValue())
                            : localized("ASSISTANTS.AI_EDIT.PROPOSAL");
   aiMessages_.push_back(QVariantMap{{"role", "assistant"}, {"text", text}});
   edited();

@@ -7,6 +7,7 @@
 
 #include "corvane/backend/document_path.h"
 #include "lessons/lesson_text.h"
+#include "lessons/record_fields.h"
 
 namespace corvane::lessons {
 
@@ -15,11 +16,6 @@ using backend::DocumentReference;
 using backend::DocumentValue;
 
 namespace {
-
-const DocumentValue* member(const DocumentData& data, std::string_view key) {
-  const auto it = data.find(key);
-  return it != data.end() ? &it->second : nullptr;
-}
 
 std::optional<std::string> stringOf(const DocumentData& data, std::string_view key) {
   const DocumentValue* value = member(data, key);

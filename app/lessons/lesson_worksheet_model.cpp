@@ -10,7 +10,10 @@
 #include "corvane/foundation/l10n.h"
 #include "lessons/lesson_record.h"
 #include "lessons/lesson_text.h"
+#include "lessons/localized_texts.h"
+#include "lessons/record_fields.h"
 #include "ui/gui_tasks.h"
+#include "ui/qt_conversions.h"
 #include "workspace/background_work.h"
 
 namespace corvane::lessons {
@@ -19,10 +22,6 @@ using backend::DocumentData;
 using backend::DocumentValue;
 
 namespace {
-
-QString qtext(const std::string& text) { return QString::fromStdString(text); }
-std::string stext(const QString& text) { return text.toStdString(); }
-QString localized(std::string_view key) { return qtext(foundation::L10n::localized(key)); }
 
 std::string descriptionOf(const std::exception_ptr& error) {
   try {
@@ -36,11 +35,6 @@ std::string descriptionOf(const std::exception_ptr& error) {
   return {};
 }
 
-const DocumentValue* member(const DocumentData& data, std::string_view key) {
-  const auto it = data.find(key);
-  return it != data.end() ? &it->second : nullptr;
-}
-
 struct MadePdf {
   QByteArray pdf;
   std::string fileName;
@@ -50,9 +44,9 @@ struct MadePdf {
 
 QString worksheetErrorMessage(const std::exception_ptr& error, bool loose) {
   static const QRegularExpression strict(QStringLiteral("^LESSONS\\.WORKSHEET\\.[A-Z_]+$"));
-  const QString description = qtext(descriptionOf(error));
+  const QString description = app::toQString(descriptionOf(error));
   const bool key = loose ? description.startsWith(QLatin1String("LESSONS.WORKSHEET.")) : strict.match(description).hasMatch();
-  return localized(key ? stext(description) : std::string("LESSONS.WORKSHEET.ERROR"));
+  return localized(key ? app::toStdString(description) : std::string("LESSONS.WORKSHEET.ERROR"));
 }
 
 LessonWorksheetModel::LessonWorksheetModel(Services services, assistants::AssistantItem item, QObject* parent)
@@ -71,7 +65,7 @@ LessonWorksheetModel::LessonWorksheetModel(Services services, assistants::Assist
 
 LessonWorksheetModel::~LessonWorksheetModel() = default;
 
-QString LessonWorksheetModel::lessonName() const { return qtext(assistants::displayName(item_)); }
+QString LessonWorksheetModel::lessonName() const { return app::toQString(assistants::displayName(item_)); }
 
 bool LessonWorksheetModel::usesWordTemplate() const { return lessons::usesWordTemplate(item_.data); }
 
@@ -82,15 +76,15 @@ DocumentData LessonWorksheetModel::requestPayload() const {
 }
 
 QVariantMap LessonWorksheetModel::content() const {
-  return {{"titel", qtext(draft_.titel)},
-          {"inleiding", qtext(draft_.inleiding)},
-          {"samenvatting", qtext(draft_.samenvatting)},
-          {"tipsTekst", qtext(draft_.tipsTekst)}};
+  return {{"titel", app::toQString(draft_.titel)},
+          {"inleiding", app::toQString(draft_.inleiding)},
+          {"samenvatting", app::toQString(draft_.samenvatting)},
+          {"tipsTekst", app::toQString(draft_.tipsTekst)}};
 }
 
 QVariantList LessonWorksheetModel::blocks() const {
   QVariantList out;
-  for (const auto& b : draft_.uitleg) out.push_back(QVariantMap{{"id", qtext(b.id)}, {"kop", qtext(b.kop)}, {"tekst", qtext(b.tekst)}});
+  for (const auto& b : draft_.uitleg) out.push_back(QVariantMap{{"id", app::toQString(b.id)}, {"kop", app::toQString(b.kop)}, {"tekst", app::toQString(b.tekst)}});
   return out;
 }
 
@@ -101,14 +95,14 @@ QVariantList LessonWorksheetModel::assignments() const {
     const auto& a = list[i];
     const int index = static_cast<int>(i);
     const bool closing = a.onderdeel == kPartClosing;
-    out.push_back(QVariantMap{{"id", qtext(a.id)},
+    out.push_back(QVariantMap{{"id", app::toQString(a.id)},
                               {"number", index + 1},
-                              {"onderdeel", qtext(a.onderdeel)},
-                              {"soort", qtext(a.soort)},
-                              {"opdracht", qtext(a.opdracht)},
-                              {"optiesTekst", qtext(a.optiesTekst)},
+                              {"onderdeel", app::toQString(a.onderdeel)},
+                              {"soort", app::toQString(a.soort)},
+                              {"opdracht", app::toQString(a.opdracht)},
+                              {"optiesTekst", app::toQString(a.optiesTekst)},
                               {"antwoordRegels", a.antwoordRegels},
-                              {"antwoord", qtext(a.antwoord)},
+                              {"antwoord", app::toQString(a.antwoord)},
                               {"canMoveUp", draft_.canMove(index, -1)},
                               {"canMoveDown", draft_.canMove(index, 1)},
                               {"canRemove", list.size() != 1},
@@ -170,7 +164,7 @@ void LessonWorksheetModel::edited() { Q_EMIT contentChanged(); }
 
 void LessonWorksheetModel::setField(const QString& name, const QString& value) {
   if (isWorking() || !loaded_) return;
-  const std::string text = stext(value);
+  const std::string text = app::toStdString(value);
   std::string* field = nullptr;
   std::string next;
   if (name == QLatin1String("titel")) field = &draft_.titel, next = clampText(text, 120, 0, true);
@@ -194,16 +188,16 @@ void LessonWorksheetModel::addBlock() {
 void LessonWorksheetModel::removeBlock(const QString& id) {
   if (isWorking()) return;
   const auto before = draft_.uitleg.size();
-  std::erase_if(draft_.uitleg, [&](const WorksheetDraft::Block& b) { return b.id == stext(id); });
+  std::erase_if(draft_.uitleg, [&](const WorksheetDraft::Block& b) { return b.id == app::toStdString(id); });
   if (draft_.uitleg.size() != before) edited();
 }
 
 void LessonWorksheetModel::setBlockField(const QString& id, const QString& name, const QString& value) {
   if (isWorking()) return;
   for (auto& b : draft_.uitleg) {
-    if (b.id != stext(id)) continue;
-    if (name == QLatin1String("kop")) b.kop = clampText(stext(value), 120, 0, true);
-    else if (name == QLatin1String("tekst")) b.tekst = clampText(stext(value), 2500, 0, true);
+    if (b.id != app::toStdString(id)) continue;
+    if (name == QLatin1String("kop")) b.kop = clampText(app::toStdString(value), 120, 0, true);
+    else if (name == QLatin1String("tekst")) b.tekst = clampText(app::toStdString(value), 2500, 0, true);
     edited();
     return;
   }
@@ -218,7 +212,7 @@ void LessonWorksheetModel::addAssignment(const QString& part) {
 void LessonWorksheetModel::setAssignmentField(int index, const QString& name, const QVariant& value) {
   if (isWorking() || index < 0 || index >= static_cast<int>(draft_.opdrachten.size())) return;
   auto& a = draft_.opdrachten[static_cast<std::size_t>(index)];
-  const std::string text = stext(value.toString());
+  const std::string text = app::toStdString(value.toString());
   if (name == QLatin1String("onderdeel")) {
     a.onderdeel = text == kPartClosing ? std::string(kPartClosing) : std::string(kPartPractice);
     draft_.sortByPart();
@@ -354,7 +348,7 @@ void LessonWorksheetModel::requestPdf(bool answers) {
       m->pdf_ = made->pdf;
       Q_EMIT m->stateChanged();
       // A name the backend chose must not lead out of the folder proposed.
-      QString name = QDir::cleanPath(qtext(made->fileName)).section(QLatin1Char('/'), -1);
+      QString name = QDir::cleanPath(app::toQString(made->fileName)).section(QLatin1Char('/'), -1);
       if (name.isEmpty() || name == QLatin1String("..")) name = QStringLiteral("werkblad.pdf");
       const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
       Q_EMIT m->pdfReady(name, QUrl::fromLocalFile(QDir(folder).filePath(name)));
@@ -395,12 +389,12 @@ bool LessonWorksheetModel::sendAiEdit(const QString& request) {
   const qsizetype first = aiMessages_.size() > 12 ? aiMessages_.size() - 12 : 0;
   for (qsizetype i = first; i < aiMessages_.size(); ++i) {
     const QVariantMap m = aiMessages_[i].toMap();
-    history.emplace_back(DocumentData{{"role", DocumentValue(stext(m.value("role").toString()))},
-                                      {"text", DocumentValue(stext(m.value("text").toString()))}});
+    history.emplace_back(DocumentData{{"role", DocumentValue(app::toStdString(m.value("role").toString()))},
+                                      {"text", DocumentValue(app::toStdString(m.value("text").toString()))}});
   }
   aiMessages_.push_back(QVariantMap{{"role", "user"}, {"text", prompt}});
   DocumentData payload = requestPayload();
-  payload["prompt"] = DocumentValue(stext(prompt));
+  payload["prompt"] = DocumentValue(app::toStdString(prompt));
   payload["current"] = DocumentValue(draft_.encoded());
   payload["history"] = DocumentValue(std::move(history));
   Q_EMIT aiChanged();
@@ -431,7 +425,7 @@ bool LessonWorksheetModel::sendAiEdit(const QString& request) {
         const DocumentValue* explanation = member(*answer, "explanation");
         const QString text = explanation != nullptr && explanation->stringValue() != nullptr &&
                                      !explanation->stringValue()->empty()
-                                 ? qtext(*explanation->stringValue())
+                                 ? app::toQString(*explanation->stringValue())
                                  : localized("ASSISTANTS.AI_EDIT.PROPOSAL");
         m->aiMessages_.push_back(QVariantMap{{"role", "assistant"}, {"text", text}});
         Q_EMIT m->contentChanged();

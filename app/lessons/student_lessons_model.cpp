@@ -12,6 +12,7 @@
 #include "corvane/foundation/flamelink_store.h"
 #include "lessons/lesson_record.h"
 #include "ui/gui_tasks.h"
+#include "ui/qt_conversions.h"
 #include "workspace/background_work.h"
 #include "workspace/workspace_model.h"
 
@@ -22,8 +23,6 @@ using backend::DocumentData;
 using backend::DocumentValue;
 
 namespace {
-
-QString qtext(const std::string& text) { return QString::fromStdString(text); }
 
 // The document id of a reference entry of the profile.
 std::optional<std::string> referencedId(const DocumentData& profile, std::string_view key) {
@@ -75,9 +74,9 @@ QVariantList StudentLessonsModel::lessons() const {
   for (const auto& item : lessons_) {
     const auto summary = item.data.find("beschrijving");
     out.push_back(QVariantMap{
-        {"id", qtext(item.recordID)},
-        {"name", qtext(assistants::displayName(item))},
-        {"summary", summary != item.data.end() && summary->second.stringValue() != nullptr ? qtext(*summary->second.stringValue())
+        {"id", app::toQString(item.recordID)},
+        {"name", app::toQString(assistants::displayName(item))},
+        {"summary", summary != item.data.end() && summary->second.stringValue() != nullptr ? app::toQString(*summary->second.stringValue())
                                                                                            : QString()}});
   }
   return out;
@@ -164,9 +163,9 @@ void StudentLessonsModel::open(const QString& recordId) {
       StudentLessonsModel* m = self.data();
       if (m == nullptr) return;
       m->starting_ = false;
-      m->error_ = qtext(started.error);
+      m->error_ = app::toQString(started.error);
       Q_EMIT m->startChanged();
-      if (!started.chatId.empty() && m->services_.workspace != nullptr) m->services_.workspace->openChat(qtext(started.chatId));
+      if (!started.chatId.empty() && m->services_.workspace != nullptr) m->services_.workspace->openChat(app::toQString(started.chatId));
     });
   });
 }

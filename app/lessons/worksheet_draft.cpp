@@ -9,6 +9,7 @@
 
 #include "corvane/core/uuid.h"
 #include "lessons/lesson_text.h"
+#include "lessons/record_fields.h"
 
 namespace corvane::lessons {
 
@@ -16,11 +17,6 @@ using backend::DocumentData;
 using backend::DocumentValue;
 
 namespace {
-
-const DocumentValue* member(const DocumentData& data, std::string_view key) {
-  const auto it = data.find(key);
-  return it != data.end() ? &it->second : nullptr;
-}
 
 std::string textOf(const DocumentData& data, std::string_view key) {
   const DocumentValue* value = member(data, key);

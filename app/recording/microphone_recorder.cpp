@@ -2,19 +2,12 @@
 
 #include <QPointer>
 
+#include "recording/on_gui.h"
 #include "ui/background_jobs.h"
 
 namespace corvane::recording_app {
 
 namespace {
-
-// Runs `task` on the GUI thread with the object, if it still lives then.
-template <class T, class Task>
-void onGui(QPointer<T> guard, Task task) {
-  app::postToGuiThread([guard, task = std::move(task)]() mutable {
-    if (T* object = guard.data()) task(*object);
-  });
-}
 
 constexpr auto kSilence = std::chrono::seconds(30);
 constexpr auto kDiskCheck = std::chrono::seconds(10);

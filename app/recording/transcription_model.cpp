@@ -18,20 +18,12 @@
 #include "corvane/foundation/backend_callable.h"
 #include "corvane/foundation/file_failure.h"
 #include "corvane/recording/audio_import.h"
+#include "recording/on_gui.h"
 #include "workspace/closed_mode_rules.h"
 
 namespace corvane::recording_app {
 
 namespace {
-
-// Runs `task` on the GUI thread with the object, if it still lives then.
-template <class T, class Task>
-void onGui(QPointer<T> guard, Task task) {
-  app::postToGuiThread([guard, task = std::move(task)]() mutable {
-    if (T* object = guard.data()) task(*object);
-  });
-}
-
 
 using recording::LocalRecording;
 using recording::RecordingFailure;

@@ -19,10 +19,6 @@ using backend::Source;
 
 constexpr std::string_view kDefaultDatabase = "(default)";
 
-bool contains(const std::vector<std::string>& list, std::string_view value) {
-  return std::find(list.begin(), list.end(), value) != list.end();
-}
-
 const DocumentValue* field(const Record& record, std::string_view key) {
   const auto it = record.find(key);
   return it == record.end() ? nullptr : &it->second;
@@ -138,8 +134,8 @@ SchoolSession AccountService::loadSchoolSession(const std::string& uid, const st
 
   // Stage 2: permissions, subjects, profile.
   auto& environment = environmentDatabase(key);
-  const bool employee = contains(roles, "medewerker");
-  const bool student = !employee && contains(roles, "leerling");
+  const bool employee = containsText(roles, "medewerker");
+  const bool student = !employee && containsText(roles, "leerling");
   const std::string collection = employee ? "medewerkers" : "leerlingen";
   // The exact address first; the case-insensitive look through the
   // profiles only when the stored address differs in case or blanks.
@@ -211,12 +207,12 @@ SchoolSession AccountService::loadSchoolSession(const std::string& uid, const st
     session.allSchoolIDs.push_back(schoolID);
     for (const auto& reference : references(field(*profile->data, "alleVestigingen"))) {
       const std::string id = referenceID(reference);
-      if (!contains(session.allSchoolIDs, id)) session.allSchoolIDs.push_back(id);
+      if (!containsText(session.allSchoolIDs, id)) session.allSchoolIDs.push_back(id);
     }
     if (services_.settings != nullptr) {
       const std::string preference = rememberedSchoolKey(key, profile->id());
       if (const auto stored = services_.settings->string(preference);
-          stored && *stored != schoolID && contains(session.allSchoolIDs, *stored))
+          stored && *stored != schoolID && containsText(session.allSchoolIDs, *stored))
         schoolID = *stored;
       services_.settings->set(preference, schoolID);
     }

@@ -7,10 +7,6 @@
 namespace corvane::app::session {
 namespace {
 
-bool contains(const std::vector<std::string>& list, std::string_view value) {
-  return std::find(list.begin(), list.end(), value) != list.end();
-}
-
 std::vector<std::string> without(const std::vector<std::string>& list, std::initializer_list<std::string_view> drop) {
   std::vector<std::string> out;
   for (const auto& role : list)
@@ -36,13 +32,13 @@ std::vector<std::string> SignedInContext::roles() const {
     case RoleView::none: return realRoles;
     case RoleView::medewerker: {
       auto out = without(realRoles, {"admin", "badmin", "super", "leerling"});
-      if (!contains(out, "medewerker")) out.push_back("medewerker");
+      if (!containsText(out, "medewerker")) out.push_back("medewerker");
       return out;
     }
     case RoleView::schoolAdmin: {
       auto out = without(realRoles, {"badmin", "super", "leerling"});
-      if (!contains(realRoles, "admin")) out.push_back("admin");
-      if (!contains(realRoles, "medewerker")) out.push_back("medewerker");
+      if (!containsText(realRoles, "admin")) out.push_back("admin");
+      if (!containsText(realRoles, "medewerker")) out.push_back("medewerker");
       return out;
     }
   }
@@ -80,7 +76,7 @@ SignedInContext SignedInContext::viewing(RoleView view) const {
 
 bool SignedInContext::isAdministrator() const {
   const auto effective = roles();
-  return contains(effective, "admin") || contains(effective, "badmin") || contains(effective, "super");
+  return containsText(effective, "admin") || containsText(effective, "badmin") || containsText(effective, "super");
 }
 
 bool SignedInContext::isDocent() const {

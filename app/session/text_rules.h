@@ -1,7 +1,9 @@
 #pragma once
 
+#include <algorithm>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace corvane::app::session {
 
@@ -16,5 +18,9 @@ int localizedCompare(std::string_view a, std::string_view b);
 std::string trimmedWhitespace(std::string_view text);
 // Blanks and tabs only, not line breaks.
 std::string trimmedBlanks(std::string_view text);
+// Whether the list holds the text exactly (role names, claims).
+inline bool containsText(const std::vector<std::string>& list, std::string_view text) {
+  return std::find(list.begin(), list.end(), text) != list.end();
+}
 
 }  // namespace corvane::app::session

@@ -23,6 +23,7 @@
 #include "corvane/backend/document_database.h"
 #include "corvane/foundation/app_info.h"
 #include "corvane/integrations/mcp/executable_locator.h"
+#include "settings/settings_rules.h"
 #include "ui/gui_tasks.h"
 
 namespace corvane::settings {
@@ -38,12 +39,6 @@ constexpr const char* kRuntimeBusy = "NATIVE.SETTINGS.RUNTIME_BUSY";
 constexpr auto kCloudLimit = std::chrono::seconds(10);
 const std::vector<std::string> kTools{"node", "npm", "npx", "uvx", "git"};
 const std::vector<std::string> kStages{"login", "environment", "cloud"};
-
-std::string lowered(std::string_view text) {
-  std::string out(text);
-  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return out;
-}
 
 std::string isoNow() {
   return QDateTime::currentDateTimeUtc().toString(Qt::ISODate).toStdString();

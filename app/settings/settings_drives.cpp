@@ -10,13 +10,12 @@
 #include "corvane/foundation/native_brand.h"
 #include "settings/settings_model.h"
 #include "ui/gui_tasks.h"
+#include "ui/qt_conversions.h"
 #include "workspace/background_work.h"
 
 namespace corvane::settings {
 
 namespace {
-
-QString qtext(const std::string& text) { return QString::fromStdString(text); }
 
 std::string nameOf(const backend::DocumentData& data) {
   const auto found = data.find("naam");
@@ -35,11 +34,11 @@ QVariantList SettingsModel::driveList() const {
   for (const auto& link : drives_) {
     const std::string kind = text(foundation::externalDriveTitleKey(link.data));
     const std::string name = nameOf(link.data);
-    rows.push_back(QVariantMap{{"id", qtext(link.id)},
-                               {"name", qtext(name)},
-                               {"title", qtext(name.empty() ? kind : name)},
-                               {"detail", qtext(foundation::externalDriveFolderName(link.data).value_or(kind))},
-                               {"icon", qtext(foundation::externalDriveIcon(link.data))},
+    rows.push_back(QVariantMap{{"id", app::toQString(link.id)},
+                               {"name", app::toQString(name)},
+                               {"title", app::toQString(name.empty() ? kind : name)},
+                               {"detail", app::toQString(foundation::externalDriveFolderName(link.data).value_or(kind))},
+                               {"icon", app::toQString(foundation::externalDriveIcon(link.data))},
                                {"active", foundation::driveLinkActive(link.data)}});
   }
   return rows;
@@ -109,7 +108,7 @@ void SettingsModel::deleteDriveLink(const QString& id) {
 
 void SettingsModel::openDriveSettings() {
   const std::string address = foundation::NativeBrand::current().webAppURL() + "/auth/settings";
-  const QUrl url(qtext(address), QUrl::StrictMode);
+  const QUrl url(app::toQString(address), QUrl::StrictMode);
   if (!url.isValid() || url.scheme() != QStringLiteral("https") || !services_.openURL) return;
   services_.openURL(address);
 }

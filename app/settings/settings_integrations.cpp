@@ -6,6 +6,7 @@
 
 #include "corvane/backend/document_value.h"
 #include "settings/settings_model.h"
+#include "settings/settings_rules.h"
 #include "ui/gui_tasks.h"
 #include "workspace/background_work.h"
 
@@ -30,20 +31,11 @@ JSONValue textArray(const std::vector<std::string>& values) {
 }
 
 bool isStdio(const JSONValue& entry) { return entry.string("transport") == std::optional<std::string>("stdio"); }
-bool switchedOff(const JSONValue& entry) {
-  const JSONValue* enabled = entry.member("enabled");
-  return enabled != nullptr && enabled->boolValue() == std::optional<bool>(false);
-}
 
 std::string trimmedText(std::string_view text) {
   const auto begin = text.find_first_not_of(" \t\r\n");
   if (begin == std::string_view::npos) return {};
   return std::string(text.substr(begin, text.find_last_not_of(" \t\r\n") - begin + 1));
-}
-
-std::string lowered(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return text;
 }
 
 QVariantMap serverRow(const JSONValue& entry) {
@@ -56,7 +48,7 @@ QVariantMap serverRow(const JSONValue& entry) {
           {"authType", QString::fromStdString(entry.string("authType").value_or("none"))},
           {"apiKeyHeader", QString::fromStdString(entry.string("apiKeyHeader").value_or(""))},
           {"hasConnector", hasConnector},
-          {"enabled", hasConnector && !switchedOff(entry)}};
+          {"enabled", hasConnector && !serverSwitchedOff(entry)}};
 }
 
 }  // namespace
@@ -95,7 +87,7 @@ std::vector<JSONValue> SettingsModel::organizationServers() const {
   const JSONValue tenant = backend::documentDataToJSON(context_.session.tenant);
   if (const JSONValue* list = tenant.member("mcpServers"); list != nullptr && list->isArray())
     for (const JSONValue& entry : *list->arrayValue())
-      if (entry.isObject() && !switchedOff(entry) && entry.string("connectorId") && !isStdio(entry))
+      if (entry.isObject() && !serverSwitchedOff(entry) && entry.string("connectorId") && !isStdio(entry))
         out.push_back(entry);
   return out;
 }

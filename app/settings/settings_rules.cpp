@@ -12,12 +12,6 @@ using core::JSONValue;
 
 namespace {
 
-std::string lowered(std::string_view text) {
-  std::string out(text);
-  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return out;
-}
-
 bool contains(const std::string& haystack, std::string_view needle) { return haystack.find(needle) != std::string::npos; }
 
 std::string_view trimmed(std::string_view text) {
@@ -216,11 +210,6 @@ std::vector<std::string> textElements(const JSONValue::Array& items) {
   return out;
 }
 
-bool switchedOff(const JSONValue& entry) {
-  const JSONValue* enabled = entry.member("enabled");
-  return enabled != nullptr && enabled->boolValue() == std::optional<bool>(false);
-}
-
 bool isLocalServer(const JSONValue& entry) {
   const JSONValue* transport = entry.member("transport");
   return transport != nullptr && transport->stringValue() != nullptr && *transport->stringValue() == "stdio";
@@ -249,11 +238,11 @@ std::vector<JSONValue> agentServerEntries(const JSONValue& account, const JSONVa
   if (!access) return {};
   std::vector<JSONValue> joined;
   for (const JSONValue& entry : arrayMember(&account, "mcpServers"))
-    if (entry.isObject() && !isLocalServer(entry) && !switchedOff(entry)) joined.push_back(entry);
+    if (entry.isObject() && !isLocalServer(entry) && !serverSwitchedOff(entry)) joined.push_back(entry);
   const auto chosen =
       textElements(arrayMember(objectMember(account, "mcpIntegrationPreferences"), "enabledEnvironmentMcpServerIds"));
   for (const JSONValue& entry : arrayMember(&tenant, "mcpServers")) {
-    if (!entry.isObject() || entry.objectValue()->empty() || switchedOff(entry) || isLocalServer(entry) ||
+    if (!entry.isObject() || entry.objectValue()->empty() || serverSwitchedOff(entry) || isLocalServer(entry) ||
         !entry.string("connectorId"))
       continue;
     if (std::find(chosen.begin(), chosen.end(), serverEntryID(entry)) != chosen.end()) joined.push_back(entry);
@@ -343,6 +332,17 @@ UpdateStatus updateStatus(std::string_view state, std::string_view currentVersio
     status.text = std::string(productName) + " Desktop " + std::string(currentVersion) + " \u2713";
   }
   return status;
+}
+
+std::string lowered(std::string_view text) {
+  std::string out(text);
+  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return out;
+}
+
+bool serverSwitchedOff(const JSONValue& entry) {
+  const JSONValue* enabled = entry.member("enabled");
+  return enabled != nullptr && enabled->boolValue() == std::optional<bool>(false);
 }
 
 }  // namespace corvane::settings

@@ -34,6 +34,9 @@ inline constexpr std::string_view kFavoriteImageModel = "favorietBeeldmodel";
 inline constexpr std::string_view kStandard = "standaard";
 }  // namespace keys
 
+// ASCII lower case, as names, providers and paths are compared.
+std::string lowered(std::string_view text);
+
 // The four answer preferences, in the order the system prompt lists them.
 const std::vector<std::string>& answerPreferenceKeys();
 
@@ -99,6 +102,10 @@ core::JSONValue storedFamilyToolModes(const std::map<std::string, chatmodel::Too
 // record's "mcpToegang" overriding it (a Boolean, "toegestaan" or
 // "niet-toegestaan").
 bool integrationAccess(const core::JSONValue* limits, const core::JSONValue* person, bool student);
+
+// An MCP server entry the user switched off: "enabled" is false (a missing
+// flag leaves it on).
+bool serverSwitchedOff(const core::JSONValue& entry);
 
 // The identity of an MCP server entry: its "id" string, else its
 // "connectorId" string, else empty.

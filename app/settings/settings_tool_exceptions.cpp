@@ -9,12 +9,11 @@
 #include <QCollator>
 
 #include "settings/settings_model.h"
+#include "ui/qt_conversions.h"
 
 namespace corvane::settings {
 
 namespace {
-
-QString qtext(const std::string& text) { return QString::fromStdString(text); }
 
 const std::string* modeIn(const chatmodel::ToolModes& modes, std::string_view tool) {
   const auto found = modes.find(tool);
@@ -34,7 +33,7 @@ std::vector<std::string> SettingsModel::toolProviderFamilies() const {
 
 QStringList SettingsModel::toolExceptionProviderList() const {
   QStringList out;
-  for (const auto& family : toolProviderFamilies()) out << qtext(family);
+  for (const auto& family : toolProviderFamilies()) out << app::toQString(family);
   return out;
 }
 
@@ -58,7 +57,7 @@ std::vector<SettingsModel::ToolException> SettingsModel::toolExceptions(std::str
   collator.setNumericMode(true);
   collator.setCaseSensitivity(Qt::CaseInsensitive);
   std::vector<std::pair<QString, ToolException>> named;
-  for (auto& row : rows) named.emplace_back(qtext(toolDisplayName(row.tool)), std::move(row));
+  for (auto& row : rows) named.emplace_back(app::toQString(toolDisplayName(row.tool)), std::move(row));
   std::stable_sort(named.begin(), named.end(),
                    [&](const auto& a, const auto& b) { return collator.compare(a.first, b.first) < 0; });
   rows.clear();
@@ -117,10 +116,10 @@ void SettingsModel::addToolException(std::string_view tool, std::string_view fam
 QVariantList SettingsModel::toolExceptionRows(const QString& family) const {
   QVariantList rows;
   for (const auto& row : toolExceptions(family.toStdString())) {
-    rows.push_back(QVariantMap{{"tool", qtext(row.tool)},
-                               {"name", qtext(toolDisplayName(row.tool))},
-                               {"value", qtext(row.value)},
-                               {"environment", row.environment ? qtext(*row.environment) : QString()}});
+    rows.push_back(QVariantMap{{"tool", app::toQString(row.tool)},
+                               {"name", app::toQString(toolDisplayName(row.tool))},
+                               {"value", app::toQString(row.value)},
+                               {"environment", row.environment ? app::toQString(*row.environment) : QString()}});
   }
   return rows;
 }
@@ -128,12 +127,12 @@ QVariantList SettingsModel::toolExceptionRows(const QString& family) const {
 QVariantList SettingsModel::addableToolRows(const QString& family) const {
   QVariantList rows;
   for (const auto& tool : availableExceptionTools(family.toStdString()))
-    rows.push_back(QVariantMap{{"tool", qtext(tool)}, {"name", qtext(toolDisplayName(tool))}});
+    rows.push_back(QVariantMap{{"tool", app::toQString(tool)}, {"name", app::toQString(toolDisplayName(tool))}});
   return rows;
 }
 
 QString SettingsModel::toolStateLabel(const QString& mode) const {
-  return qtext(text(toolStateLabelKey(mode.toStdString())));
+  return app::toQString(text(toolStateLabelKey(mode.toStdString())));
 }
 
 void SettingsModel::addException(const QString& tool, const QString& family) {

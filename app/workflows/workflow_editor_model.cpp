@@ -15,6 +15,7 @@
 #include "ui/gui_tasks.h"
 #include "assistants/file_library.h"
 #include "assistants/tool_catalogue.h"
+#include "ui/qt_conversions.h"
 #include "workflows/graph/output_schema.h"
 #include "workflows/graph/step_switches.h"
 #include "workflows/graph/workflow_validation.h"
@@ -31,9 +32,6 @@ using core::JSONObject;
 using core::JSONValue;
 
 namespace {
-
-QString qtext(const std::string& text) { return QString::fromStdString(text); }
-std::string stext(const QString& text) { return text.toStdString(); }
 
 constexpr const char* kProposeFunction = "proposeWorkflowWithAi";
 constexpr double kProposeTimeoutSeconds = 540;
@@ -81,7 +79,7 @@ QString iconOf(std::string_view symbol) {
 
 QVariantList textList(const std::vector<std::string>& texts) {
   QVariantList out;
-  for (const auto& t : texts) out.push_back(qtext(t));
+  for (const auto& t : texts) out.push_back(app::toQString(t));
   return out;
 }
 
@@ -106,11 +104,11 @@ std::string WorkflowEditorModel::lookup(std::string_view key, const foundation::
 
 QString WorkflowEditorModel::text(const QString& key, const QVariantMap& params) const {
   foundation::TextParams filled;
-  for (auto it = params.begin(); it != params.end(); ++it) filled[stext(it.key())] = stext(it.value().toString());
-  return qtext(lookup(stext(key), filled));
+  for (auto it = params.begin(); it != params.end(); ++it) filled[app::toStdString(it.key())] = app::toStdString(it.value().toString());
+  return app::toQString(lookup(app::toStdString(key), filled));
 }
 
-QString WorkflowEditorModel::workflowId() const { return qtext(workflowId_); }
+QString WorkflowEditorModel::workflowId() const { return app::toQString(workflowId_); }
 
 // The settings sheet.
 
@@ -207,9 +205,9 @@ void WorkflowEditorModel::setError(const QString& error) {
 }
 
 #define CORVANE_TEXT_FIELD(Getter, Setter, member)                \
-  QString WorkflowEditorModel::Getter() const { return qtext(document_.member); } \
+  QString WorkflowEditorModel::Getter() const { return app::toQString(document_.member); } \
   void WorkflowEditorModel::Setter(const QString& value) {       \
-    const std::string next = stext(value);                        \
+    const std::string next = app::toStdString(value);                        \
     if (next == document_.member) return;                         \
     document_.member = next;                                      \
     fieldsEdited();                                               \
@@ -246,16 +244,16 @@ bool WorkflowEditorModel::hasUnsavedChanges() const {
 }
 
 QString WorkflowEditorModel::title() const {
-  if (!document_.name.empty()) return qtext(document_.name);
-  return qtext(lookup(isNew_ ? "SHARED.WORKFLOW.NEW_TITLE" : "SHARED.WORKFLOW.EDIT_TITLE"));
+  if (!document_.name.empty()) return app::toQString(document_.name);
+  return app::toQString(lookup(isNew_ ? "SHARED.WORKFLOW.NEW_TITLE" : "SHARED.WORKFLOW.EDIT_TITLE"));
 }
 
-QString WorkflowEditorModel::statusText() const { return qtext(lookup(document_.statusKey())); }
+QString WorkflowEditorModel::statusText() const { return app::toQString(lookup(document_.statusKey())); }
 
 QString WorkflowEditorModel::versionText() const {
   const auto active = document_.activeVersion();
   if (!document_.hasPublishedActiveVersion() || !active) return {};
-  return qtext(lookup("SHARED.WORKFLOW.PUBLISHED_VERSION", {{"version", std::to_string(*active)}}));
+  return app::toQString(lookup("SHARED.WORKFLOW.PUBLISHED_VERSION", {{"version", std::to_string(*active)}}));
 }
 
 QVariantList WorkflowEditorModel::steps() const {
@@ -269,10 +267,10 @@ QVariantList WorkflowEditorModel::steps() const {
       for (const std::string& handle : handles) {
         const auto target = g.target(step.id, handle);
         const WorkflowStep* to = g.step(target);
-        routes.push_back(QVariantMap{{"handle", qtext(handle)},
-                                     {"label", qtext(graph::routeLabel(handle, step, services_.texts))},
-                                     {"target", target ? qtext(*target) : QString()},
-                                     {"targetLabel", to != nullptr ? qtext(to->label) : QString()},
+        routes.push_back(QVariantMap{{"handle", app::toQString(handle)},
+                                     {"label", app::toQString(graph::routeLabel(handle, step, services_.texts))},
+                                     {"target", target ? app::toQString(*target) : QString()},
+                                     {"targetLabel", to != nullptr ? app::toQString(to->label) : QString()},
                                      {"required", required}});
       }
     };
@@ -283,18 +281,18 @@ QVariantList WorkflowEditorModel::steps() const {
     if (step.type == graph::kStart)
       details = step.config.contains("intakeForm") ? lookup("SHARED.WORKFLOW.INTAKE_FORM_CONFIGURED") : std::string();
     rows.push_back(QVariantMap{
-        {"id", qtext(step.id)},
-        {"type", qtext(step.type)},
-        {"label", qtext(step.label)},
-        {"description", qtext(step.description)},
-        {"typeLabel", qtext(lookup(row.labelKey))},
-        {"symbol", qtext(std::string(row.symbol))},
+        {"id", app::toQString(step.id)},
+        {"type", app::toQString(step.type)},
+        {"label", app::toQString(step.label)},
+        {"description", app::toQString(step.description)},
+        {"typeLabel", app::toQString(lookup(row.labelKey))},
+        {"symbol", app::toQString(std::string(row.symbol))},
         {"icon", iconOf(row.symbol)},
         {"issues", issues == validation.nodeIssues.end() ? QVariantList{} : textList(issues->second)},
         {"routes", routes},
         {"canMoveUp", g.moveUpPlan(step.id).has_value()},
         {"canMoveDown", g.canMoveDown(step.id)},
-        {"details", qtext(details)},
+        {"details", app::toQString(details)},
     });
   }
   return rows;
@@ -303,7 +301,7 @@ QVariantList WorkflowEditorModel::steps() const {
 QStringList WorkflowEditorModel::validationMessages() const {
   QStringList out;
   for (const auto& m : graph::validate(document_.graph.steps, document_.graph.links, services_.texts).messages)
-    out.push_back(qtext(m));
+    out.push_back(app::toQString(m));
   return out;
 }
 
@@ -319,17 +317,17 @@ QVariantList WorkflowEditorModel::nodeTypes() const {
   QVariantList out;
   for (const auto& [type, group] : kPalette) {
     const graph::NodeType& row = graph::nodeType(type);
-    out.push_back(QVariantMap{{"type", qtext(std::string(row.type))},
-                              {"label", qtext(lookup(row.labelKey))},
-                              {"description", qtext(lookup(row.descriptionKey))},
-                              {"symbol", qtext(std::string(row.symbol))},
+    out.push_back(QVariantMap{{"type", app::toQString(std::string(row.type))},
+                              {"label", app::toQString(lookup(row.labelKey))},
+                              {"description", app::toQString(lookup(row.descriptionKey))},
+                              {"symbol", app::toQString(std::string(row.symbol))},
                               {"icon", iconOf(row.symbol)},
-                              {"group", qtext(lookup(group))}});
+                              {"group", app::toQString(lookup(group))}});
   }
   return out;
 }
 
-QString WorkflowEditorModel::aiErrorText() const { return aiError_.isEmpty() ? QString() : qtext(lookup(stext(aiError_))); }
+QString WorkflowEditorModel::aiErrorText() const { return aiError_.isEmpty() ? QString() : app::toQString(lookup(app::toStdString(aiError_))); }
 
 // Opening.
 
@@ -374,7 +372,7 @@ void WorkflowEditorModel::open(const QString& presetId, const QString& defaultMo
         WorkflowEditorModel* m = self.data();
         if (m == nullptr) return;
         if (loaded) m->applyLoaded(*loaded);
-        else m->setError(qtext(failure));
+        else m->setError(app::toQString(failure));
         m->loading_ = false;
         Q_EMIT m->stateChanged();
         Q_EMIT m->opened();
@@ -382,11 +380,11 @@ void WorkflowEditorModel::open(const QString& presetId, const QString& defaultMo
     });
     return;
   }
-  if (auto preset = presetInCurrentEdition(stext(presetId)); preset && !presetId.isEmpty())
+  if (auto preset = presetInCurrentEdition(app::toStdString(presetId)); preset && !presetId.isEmpty())
     document_.applyPreset(*preset, services_.texts);
   else
     document_.resetToBlankGraph(services_.texts);
-  if (document_.model.empty()) document_.model = defaultModel.isEmpty() ? services_.defaultModel : stext(defaultModel);
+  if (document_.model.empty()) document_.model = defaultModel.isEmpty() ? services_.defaultModel : app::toStdString(defaultModel);
   savedSnapshot_ = document_.snapshot();
   loading_ = false;
   graphEdited();
@@ -402,30 +400,30 @@ void WorkflowEditorModel::restoreSavedState() {
 // Editing.
 
 QString WorkflowEditorModel::addStep(const QString& type, const QString& after) {
-  const std::optional<std::string> anchor = after.isEmpty() ? std::nullopt : std::optional(stext(after));
-  const std::string id = document_.graph.addStep(stext(type), anchor, services_.texts);
+  const std::optional<std::string> anchor = after.isEmpty() ? std::nullopt : std::optional(app::toStdString(after));
+  const std::string id = document_.graph.addStep(app::toStdString(type), anchor, services_.texts);
   graphEdited();
-  return qtext(id);
+  return app::toQString(id);
 }
 
 void WorkflowEditorModel::removeStep(const QString& id) {
-  document_.graph.removeStep(stext(id));
+  document_.graph.removeStep(app::toStdString(id));
   graphEdited();
 }
 
 void WorkflowEditorModel::connectRoute(const QString& source, const QString& handle, const QString& target) {
-  document_.graph.connect(stext(source), stext(handle),
-                          target.isEmpty() ? std::nullopt : std::optional(stext(target)));
+  document_.graph.connect(app::toStdString(source), app::toStdString(handle),
+                          target.isEmpty() ? std::nullopt : std::optional(app::toStdString(target)));
   graphEdited();
 }
 
 void WorkflowEditorModel::moveUp(const QString& id) {
-  document_.graph.moveUp(stext(id));
+  document_.graph.moveUp(app::toStdString(id));
   graphEdited();
 }
 
 void WorkflowEditorModel::moveDown(const QString& id) {
-  document_.graph.moveDown(stext(id));
+  document_.graph.moveDown(app::toStdString(id));
   graphEdited();
 }
 
@@ -464,10 +462,10 @@ QVariantList schemaRows(const WorkflowStep& step) {
   for (const SchemaField& field : schemaFields(step.config.find("outputSchema"))) {
     QString custom;
     if (field.loaded && field.loaded->first == "custom" && field.original)
-      custom = qtext(field.original->isString() ? *field.original->stringValue() : field.original->jsonString());
-    rows.push_back(QVariantMap{{"name", qtext(field.name)},
-                               {"type", qtext(field.type)},
-                               {"values", qtext(field.values)},
+      custom = app::toQString(field.original->isString() ? *field.original->stringValue() : field.original->jsonString());
+    rows.push_back(QVariantMap{{"name", app::toQString(field.name)},
+                               {"type", app::toQString(field.type)},
+                               {"values", app::toQString(field.values)},
                                {"custom", custom}});
   }
   return rows;
@@ -483,9 +481,9 @@ std::vector<SchemaField> schemaFieldsFrom(const QVariantList& rows, const Workfl
     const int origin = row.value("origin", -1).toInt();
     SchemaField field = origin >= 0 && origin < static_cast<int>(before.size()) ? before[static_cast<std::size_t>(origin)]
                                                                                : SchemaField{};
-    field.name = stext(row.value("name").toString());
-    field.type = stext(row.value("type", "string").toString());
-    field.values = stext(row.value("values").toString());
+    field.name = app::toStdString(row.value("name").toString());
+    field.type = app::toStdString(row.value("type", "string").toString());
+    field.values = app::toStdString(row.value("values").toString());
     fields.push_back(std::move(field));
   }
   return fields;
@@ -496,7 +494,7 @@ bool takesResources(const WorkflowStep& step) { return step.type == graph::kLlm 
 std::map<std::string, bool> switchMap(const QVariant& value) {
   std::map<std::string, bool> out;
   const QVariantMap map = value.toMap();
-  for (auto it = map.begin(); it != map.end(); ++it) out[stext(it.key())] = it.value().toBool();
+  for (auto it = map.begin(); it != map.end(); ++it) out[app::toStdString(it.key())] = it.value().toBool();
   return out;
 }
 
@@ -518,24 +516,24 @@ QVariantMap WorkflowEditorModel::stepResources(const WorkflowStep& step) const {
   const StepSwitches on = StepSwitches::read(step.config, workflow);
   QVariantList tools;
   for (const std::string& tool : workflow.activeTools())
-    tools.push_back(QVariantMap{{"id", qtext(tool)},
-                                {"label", qtext(assistants::tools::label(tool))},
-                                {"icon", qtext(std::string(assistants::tools::icon(tool)))},
+    tools.push_back(QVariantMap{{"id", app::toQString(tool)},
+                                {"label", app::toQString(assistants::tools::label(tool))},
+                                {"icon", app::toQString(std::string(assistants::tools::icon(tool)))},
                                 {"on", on.toolsOn.at(tool)}});
   QVariantList servers;
   for (const JSONObject& server : workflow.activeServers()) {
     const std::string serverKey = serverId(server);
     const JSONValue* name = server.find("name");
     const auto found = on.serversOn.find(serverKey);
-    servers.push_back(QVariantMap{{"id", qtext(serverKey)},
-                                  {"label", name != nullptr && name->isString() ? qtext(*name->stringValue()) : qtext(serverKey)},
+    servers.push_back(QVariantMap{{"id", app::toQString(serverKey)},
+                                  {"label", name != nullptr && name->isString() ? app::toQString(*name->stringValue()) : app::toQString(serverKey)},
                                   {"on", found == on.serversOn.end() || found->second}});
   }
   auto named = [](const std::vector<std::string>& names, const std::map<std::string, bool>& switches) {
     QVariantList out;
     for (const std::string& name : names)
-      out.push_back(QVariantMap{{"name", qtext(name)},
-                                {"display", qtext(assistants::strippedStoredFileName(name))},
+      out.push_back(QVariantMap{{"name", app::toQString(name)},
+                                {"display", app::toQString(assistants::strippedStoredFileName(name))},
                                 {"on", switches.at(name)}});
     return out;
   };
@@ -544,59 +542,59 @@ QVariantMap WorkflowEditorModel::stepResources(const WorkflowStep& step) const {
 }
 
 QVariantMap WorkflowEditorModel::stepForSheet(const QString& id) const {
-  const WorkflowStep* step = document_.graph.step(stext(id));
+  const WorkflowStep* step = document_.graph.step(app::toStdString(id));
   if (step == nullptr) return {};
   QVariantList branches;
   if (step->type == graph::kCondition)
-    for (const auto& b : graph::conditionBranches(*step)) branches.push_back(qtext(b));
-  return {{"id", qtext(step->id)},
-          {"type", qtext(step->type)},
-          {"typeLabel", qtext(lookup(graph::nodeType(step->type).labelKey))},
-          {"label", qtext(step->label)},
-          {"description", qtext(step->description)},
-          {"systemPrompt", qtext(step->config.find("systemPrompt") && step->config.find("systemPrompt")->isString()
+    for (const auto& b : graph::conditionBranches(*step)) branches.push_back(app::toQString(b));
+  return {{"id", app::toQString(step->id)},
+          {"type", app::toQString(step->type)},
+          {"typeLabel", app::toQString(lookup(graph::nodeType(step->type).labelKey))},
+          {"label", app::toQString(step->label)},
+          {"description", app::toQString(step->description)},
+          {"systemPrompt", app::toQString(step->config.find("systemPrompt") && step->config.find("systemPrompt")->isString()
                                      ? *step->config.find("systemPrompt")->stringValue()
                                      : std::string())},
-          {"prompt", qtext(step->config.find("prompt") && step->config.find("prompt")->isString()
+          {"prompt", app::toQString(step->config.find("prompt") && step->config.find("prompt")->isString()
                                ? *step->config.find("prompt")->stringValue()
                                : std::string())},
-          {"question", qtext(step->config.find("question") && step->config.find("question")->isString()
+          {"question", app::toQString(step->config.find("question") && step->config.find("question")->isString()
                                  ? *step->config.find("question")->stringValue()
                                  : std::string())},
           {"branches", branches},
-          {"outputType", qtext(outputTypeOf(*step))},
+          {"outputType", app::toQString(outputTypeOf(*step))},
           {"maxIterations", maxIterationsOf(*step)},
           {"schema", schemaRows(*step)},
-          {"intakeForm", qtext(intakeFormText(*step))},
-          {"endMessage", qtext(textIn(step->config, "eindBericht"))},
-          {"returnRoute", qtext(textIn(step->config, "returnRoute"))},
-          {"returnLabel", qtext(textIn(step->config, "returnLabel"))},
+          {"intakeForm", app::toQString(intakeFormText(*step))},
+          {"endMessage", app::toQString(textIn(step->config, "eindBericht"))},
+          {"returnRoute", app::toQString(textIn(step->config, "returnRoute"))},
+          {"returnLabel", app::toQString(textIn(step->config, "returnLabel"))},
           {"waitForInput", step->config.find("wachtOpInput") != nullptr &&
                                step->config.find("wachtOpInput")->boolValue().value_or(false)},
-          {"itemsSource", qtext(textIn(step->config, "itemsSource", "state.leerlingbestanden_json"))},
-          {"itemLabelField", qtext(textIn(step->config, "itemLabelField", "naam"))},
+          {"itemsSource", app::toQString(textIn(step->config, "itemsSource", "state.leerlingbestanden_json"))},
+          {"itemLabelField", app::toQString(textIn(step->config, "itemLabelField", "naam"))},
           {"maxParallel", static_cast<int>(step->config.find("maxParallel") != nullptr
                                                ? step->config.find("maxParallel")->intValue().value_or(4)
                                                : 4)},
-          {"resultMemoryKey", qtext(textIn(step->config, "resultMemoryKey", "subagent_resultaten"))},
+          {"resultMemoryKey", app::toQString(textIn(step->config, "resultMemoryKey", "subagent_resultaten"))},
           {"resources", stepResources(*step)}};
 }
 
 void WorkflowEditorModel::updateStep(const QString& id, const QVariantMap& changes, const QVariantList& branchOrigins) {
-  const WorkflowStep* found = document_.graph.step(stext(id));
+  const WorkflowStep* found = document_.graph.step(app::toStdString(id));
   if (found == nullptr) return;
   WorkflowStep edited = *found;
-  if (changes.contains("label")) edited.label = stext(changes.value("label").toString());
-  if (changes.contains("description")) edited.description = stext(changes.value("description").toString());
+  if (changes.contains("label")) edited.label = app::toStdString(changes.value("label").toString());
+  if (changes.contains("description")) edited.description = app::toStdString(changes.value("description").toString());
   for (const char* key : {"systemPrompt", "prompt", "question", "functionName"})
-    if (changes.contains(key)) edited.config.set(key, stext(changes.value(key).toString()));
+    if (changes.contains(key)) edited.config.set(key, app::toStdString(changes.value(key).toString()));
   // An approval without a question asks nothing.
   if (const JSONValue* question = edited.config.find("question");
       question != nullptr && question->isString() && question->stringValue()->empty())
     edited.config.erase("question");
   if (edited.type == graph::kEvaluate && changes.contains("outputType")) {
     const int count = changes.value("maxIterations", 3).toInt();
-    edited.config = encodeEvaluateOutput(edited.config, stext(changes.value("outputType").toString()),
+    edited.config = encodeEvaluateOutput(edited.config, app::toStdString(changes.value("outputType").toString()),
                                          changes.contains("schema")
                                              ? schemaFieldsFrom(changes.value("schema").toList(), *found)
                                              : schemaFields(edited.config.find("outputSchema")),
@@ -604,11 +602,11 @@ void WorkflowEditorModel::updateStep(const QString& id, const QVariantMap& chang
   }
   // The end step's closing message and way back; other steps carry no way back.
   if (edited.type == graph::kEnd) {
-    if (changes.contains("endMessage")) setOrErase(edited.config, "eindBericht", stext(changes.value("endMessage").toString()));
+    if (changes.contains("endMessage")) setOrErase(edited.config, "eindBericht", app::toStdString(changes.value("endMessage").toString()));
     if (changes.contains("returnRoute"))
-      setOrErase(edited.config, "returnRoute", graph::trimmedHorizontalSpace(stext(changes.value("returnRoute").toString())));
+      setOrErase(edited.config, "returnRoute", graph::trimmedHorizontalSpace(app::toStdString(changes.value("returnRoute").toString())));
     if (changes.contains("returnLabel"))
-      setOrErase(edited.config, "returnLabel", graph::trimmedHorizontalSpace(stext(changes.value("returnLabel").toString())));
+      setOrErase(edited.config, "returnLabel", graph::trimmedHorizontalSpace(app::toStdString(changes.value("returnLabel").toString())));
   } else {
     edited.config.erase("returnRoute");
     edited.config.erase("returnLabel");
@@ -624,19 +622,19 @@ void WorkflowEditorModel::updateStep(const QString& id, const QVariantMap& chang
       std::optional<long long> keep;
       if (iterations != nullptr && iterations->isNumber() && *iterations->numberValue() >= 0)
         keep = static_cast<long long>(*iterations->numberValue());
-      edited.config = encodeEvaluateOutput(edited.config, stext(changes.value("outputType").toString()),
+      edited.config = encodeEvaluateOutput(edited.config, app::toStdString(changes.value("outputType").toString()),
                                            schemaFields(edited.config.find("outputSchema")), keep);
     }
   }
   // A sub-agent step's items, their names, how many run at once and where
   // their results go.
   if (edited.type == graph::kSubagent && changes.contains("itemsSource")) {
-    const std::string source = stext(changes.value("itemsSource").toString());
+    const std::string source = app::toStdString(changes.value("itemsSource").toString());
     edited.config.set("itemsSource", source.empty() ? "state.leerlingbestanden_json" : source);
-    const std::string label = stext(changes.value("itemLabelField").toString());
+    const std::string label = app::toStdString(changes.value("itemLabelField").toString());
     edited.config.set("itemLabelField", label.empty() ? "naam" : label);
     edited.config.set("maxParallel", std::clamp(changes.value("maxParallel", 4).toInt(), 1, 12));
-    setOrErase(edited.config, "resultMemoryKey", stext(changes.value("resultMemoryKey").toString()));
+    setOrErase(edited.config, "resultMemoryKey", app::toStdString(changes.value("resultMemoryKey").toString()));
   }
   // What an agent step may use of the workflow's tools, servers and files.
   if (takesResources(edited) && changes.contains("toolsOn")) {
@@ -651,7 +649,7 @@ void WorkflowEditorModel::updateStep(const QString& id, const QVariantMap& chang
   }
   // The start step's intake form: the designer's JSON object, or none.
   if (edited.type == graph::kStart && changes.contains("intakeForm")) {
-    const auto form = JSONValue::tryParse(stext(changes.value("intakeForm").toString()));
+    const auto form = JSONValue::tryParse(app::toStdString(changes.value("intakeForm").toString()));
     if (form && form->isObject()) edited.config.set("intakeForm", *form);
     else edited.config.erase("intakeForm");
   }
@@ -659,7 +657,7 @@ void WorkflowEditorModel::updateStep(const QString& id, const QVariantMap& chang
   if (edited.type == graph::kCondition && changes.contains("branches")) {
     JSONValue::Array list;
     for (const QVariant& b : changes.value("branches").toList())
-      list.push_back(JSONValue::object({{"condition", stext(b.toString())}}));
+      list.push_back(JSONValue::object({{"condition", app::toStdString(b.toString())}}));
     edited.config.set("branches", JSONValue(std::move(list)));
     origins.emplace();
     for (const QVariant& o : branchOrigins) {
@@ -674,8 +672,8 @@ void WorkflowEditorModel::updateStep(const QString& id, const QVariantMap& chang
 QVariantList WorkflowEditorModel::routeChoices(const QString& source) const {
   QVariantList out;
   for (const WorkflowStep& step : graph::displayOrder(document_.graph.steps, document_.graph.links))
-    if (qtext(step.id) != source && step.type != graph::kStart && step.type != graph::kNote)
-      out.push_back(QVariantMap{{"id", qtext(step.id)}, {"label", qtext(step.label)}});
+    if (app::toQString(step.id) != source && step.type != graph::kStart && step.type != graph::kNote)
+      out.push_back(QVariantMap{{"id", app::toQString(step.id)}, {"label", app::toQString(step.label)}});
   return out;
 }
 
@@ -701,12 +699,12 @@ void WorkflowEditorModel::publish() { write(true); }
 
 void WorkflowEditorModel::write(bool publishing) {
   if (document_.isNameMissing()) {
-    setError(qtext(lookup("SHARED.WORKFLOW.FILL_REQUIRED")));
+    setError(app::toQString(lookup("SHARED.WORKFLOW.FILL_REQUIRED")));
     Q_EMIT writeFinished(false, publishing);
     return;
   }
   if (!validationMessages().isEmpty()) {
-    setError(qtext(lookup("SHARED.WORKFLOW.VALIDATION_SAVE_BLOCKED")));
+    setError(app::toQString(lookup("SHARED.WORKFLOW.VALIDATION_SAVE_BLOCKED")));
     Q_EMIT writeFinished(false, publishing);
     return;
   }
@@ -726,7 +724,7 @@ void WorkflowEditorModel::write(bool publishing) {
                        {"clearExpiry", DocumentValue(false)}};
   if (!isNew_ && revision_) payload["expectedRevision"] = DocumentValue(*revision_);
   if (services_.functions == nullptr) {
-    finishWrite(publishing, false, std::nullopt, qtext(lookup("ERRORS.GENERIC")));
+    finishWrite(publishing, false, std::nullopt, app::toQString(lookup("ERRORS.GENERIC")));
     return;
   }
   QPointer<WorkflowEditorModel> self(this);
@@ -740,7 +738,7 @@ void WorkflowEditorModel::write(bool publishing) {
       loaded = loadBlocking(stop);
     } catch (...) {
       const auto error = std::current_exception();
-      failure = qtext(isConflict(error) ? lookup("ASSISTANTS.AI_EDIT.CONFLICT") : assistants::friendlyErrorMessage(error));
+      failure = app::toQString(isConflict(error) ? lookup("ASSISTANTS.AI_EDIT.CONFLICT") : assistants::friendlyErrorMessage(error));
     }
     app::postQueued(this, [self, publishing, stored, loaded, failure] {
       WorkflowEditorModel* m = self.data();
@@ -756,10 +754,10 @@ void WorkflowEditorModel::finishWrite(bool publishing, bool ok, const std::optio
   if (ok && loaded) {
     applyLoaded(*loaded);
     error_.clear();
-    notice_ = qtext(lookup(publishing ? "SHARED.WORKFLOW.PUBLISHED" : "SHARED.WORKFLOW.SAVED"));
+    notice_ = app::toQString(lookup(publishing ? "SHARED.WORKFLOW.PUBLISHED" : "SHARED.WORKFLOW.SAVED"));
     if (services_.reloadLibrary) services_.reloadLibrary();
   } else {
-    error_ = qtext(lookup(publishing ? "SHARED.WORKFLOW.PUBLISH_ERROR" : "SHARED.WORKFLOW.SAVE_ERROR")) + ": " + errorText;
+    error_ = app::toQString(lookup(publishing ? "SHARED.WORKFLOW.PUBLISH_ERROR" : "SHARED.WORKFLOW.SAVE_ERROR")) + ": " + errorText;
   }
   (publishing ? publishing_ : saving_) = false;
   Q_EMIT messagesChanged();
@@ -781,12 +779,12 @@ void WorkflowEditorModel::requestAiProposal(const QString& prompt) {
   const qsizetype first = aiMessages_.size() > keep ? aiMessages_.size() - keep : 0;
   for (qsizetype i = first; i < aiMessages_.size(); ++i) {
     const QVariantMap m = aiMessages_[i].toMap();
-    history.push_back(JSONValue::object({{"role", stext(m.value("role").toString())}, {"text", stext(m.value("text").toString())}}));
+    history.push_back(JSONValue::object({{"role", app::toStdString(m.value("role").toString())}, {"text", app::toStdString(m.value("text").toString())}}));
   }
-  aiMessages_.push_back(QVariantMap{{"id", qtext(core::randomUuid())}, {"role", "user"}, {"text", trimmed}});
+  aiMessages_.push_back(QVariantMap{{"id", app::toQString(core::randomUuid())}, {"role", "user"}, {"text", trimmed}});
   JSONObject payload{{"tenant", services_.context.tenant.tenant},
                      {"env", std::string(assistants::AssistantBackend::kEnvironment)},
-                     {"prompt", stext(trimmed)},
+                     {"prompt", app::toStdString(trimmed)},
                      {"current", JSONValue(document_.aiCurrentPayload())},
                      {"history", JSONValue(std::move(history))}};
   if (!isNew_) {
@@ -841,12 +839,12 @@ void WorkflowEditorModel::applyAiResponse(const JSONObject& answer) {
   }
   const JSONObject& proposal = *proposed->objectValue();
   aiIssues_.clear();
-  for (const auto& issue : WorkflowDocument::proposalIssues(proposal, services_.texts)) aiIssues_.push_back(qtext(issue));
+  for (const auto& issue : WorkflowDocument::proposalIssues(proposal, services_.texts)) aiIssues_.push_back(app::toQString(issue));
   const JSONValue* explanation = answer.find("explanation");
   aiMessages_.push_back(QVariantMap{
-      {"id", qtext(core::randomUuid())},
+      {"id", app::toQString(core::randomUuid())},
       {"role", "assistant"},
-      {"text", explanation != nullptr && explanation->isString() ? qtext(*explanation->stringValue()) : QString()}});
+      {"text", explanation != nullptr && explanation->isString() ? app::toQString(*explanation->stringValue()) : QString()}});
   if (aiIssues_.isEmpty()) {
     aiUnapplied_.reset();
     if (const JSONValue* revision = answer.find("revision"); revision != nullptr && revision->isString())

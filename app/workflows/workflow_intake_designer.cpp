@@ -1,3 +1,4 @@
+#include "ui/qt_conversions.h"
 #include "workflows/workflow_intake_designer.h"
 
 #include <utility>
@@ -5,8 +6,6 @@
 namespace corvane::workflows {
 
 namespace {
-
-QString qtext(const std::string& text) { return QString::fromStdString(text); }
 
 std::optional<core::JSONObject> formOf(const QString& text) {
   if (text.trimmed().isEmpty()) return std::nullopt;
@@ -39,12 +38,12 @@ QVariantList WorkflowIntakeDesigner::rows() const {
     const std::string type = form_.text(i, "type");
     const std::string_view key = IntakeForm::typeLabelKey(type);
     out.push_back(QVariantMap{
-        {"title", qtext(form_.text(i, "title"))},
-        {"name", qtext(form_.text(i, "name"))},
-        {"type", qtext(type)},
-        {"typeLabel", key.empty() ? qtext(type) : texts_(QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size())), {})},
+        {"title", app::toQString(form_.text(i, "title"))},
+        {"name", app::toQString(form_.text(i, "name"))},
+        {"type", app::toQString(type)},
+        {"typeLabel", key.empty() ? app::toQString(type) : texts_(QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size())), {})},
         {"required", form_.isRequired(i)},
-        {"choices", qtext(form_.choicesText(i))},
+        {"choices", app::toQString(form_.choicesText(i))},
         {"showsChoices", form_.showsChoices(i)},
     });
   }
@@ -97,7 +96,7 @@ void WorkflowIntakeDesigner::remove(int index) {
 
 bool WorkflowIntakeDesigner::applyJson() {
   if (const auto error = form_.applyJson(json_.toStdString())) {
-    jsonError_ = texts_(QStringLiteral("SHARED.WORKFLOW.JSON_INVALID"), {{"error", qtext(*error)}});
+    jsonError_ = texts_(QStringLiteral("SHARED.WORKFLOW.JSON_INVALID"), {{"error", app::toQString(*error)}});
     Q_EMIT viewChanged();
     return false;
   }
@@ -110,7 +109,7 @@ bool WorkflowIntakeDesigner::applyJson() {
 bool WorkflowIntakeDesigner::setShowsJson(bool on) {
   if (on == showsJson_) return true;
   if (on) {
-    json_ = qtext(form_.jsonText());
+    json_ = app::toQString(form_.jsonText());
     jsonError_.clear();
     showsJson_ = true;
     Q_EMIT viewChanged();
@@ -124,7 +123,7 @@ bool WorkflowIntakeDesigner::setShowsJson(bool on) {
 
 QString WorkflowIntakeDesigner::save() {
   if (showsJson_ && !applyJson()) return {};
-  return qtext(core::JSONValue(form_.survey()).jsonString());
+  return app::toQString(core::JSONValue(form_.survey()).jsonString());
 }
 
 }  // namespace corvane::workflows

@@ -4,6 +4,7 @@
 
 #include "assistants/file_library.h"
 #include "assistants/tool_catalogue.h"
+#include "ui/qt_conversions.h"
 #include "workflows/graph/workflow_graph.h"
 #include "workflows/workflow_editor_model.h"
 
@@ -11,12 +12,9 @@ namespace corvane::workflows {
 
 namespace {
 
-QString qtext(const std::string& text) { return QString::fromStdString(text); }
-std::string stext(const QString& text) { return text.toStdString(); }
-
 QVariantList pickerList(const std::vector<PickerRow>& rows) {
   QVariantList out;
-  for (const PickerRow& row : rows) out.push_back(QVariantMap{{"value", qtext(row.value)}, {"label", qtext(row.label)}});
+  for (const PickerRow& row : rows) out.push_back(QVariantMap{{"value", app::toQString(row.value)}, {"label", app::toQString(row.label)}});
   return out;
 }
 
@@ -29,13 +27,13 @@ std::vector<PickerRow> pickerRows(const std::vector<WorkflowEditorModel::ModelCh
 QVariantList chosenList(const std::vector<std::string>& names) {
   QVariantList out;
   for (const std::string& name : names)
-    out.push_back(QVariantMap{{"name", qtext(name)}, {"display", qtext(assistants::strippedStoredFileName(name))}});
+    out.push_back(QVariantMap{{"name", app::toQString(name)}, {"display", app::toQString(assistants::strippedStoredFileName(name))}});
   return out;
 }
 
 QStringList nameList(const std::vector<std::string>& names) {
   QStringList out;
-  for (const std::string& name : names) out.push_back(qtext(name));
+  for (const std::string& name : names) out.push_back(app::toQString(name));
   return out;
 }
 
@@ -57,14 +55,14 @@ void WorkflowSettingsDraft::setScopes(std::vector<core::JSONObject> scopes) {
 void WorkflowSettingsDraft::edited() { Q_EMIT changed(); }
 
 QString WorkflowSettingsDraft::text(const std::string& key) const {
-  return qtext(services_.texts ? services_.texts(key, {}) : key);
+  return app::toQString(services_.texts ? services_.texts(key, {}) : key);
 }
 
 #define CORVANE_DRAFT_TEXT(Getter, Setter, member)                       \
-  QString WorkflowSettingsDraft::Getter() const { return qtext(settings_.member); } \
+  QString WorkflowSettingsDraft::Getter() const { return app::toQString(settings_.member); } \
   void WorkflowSettingsDraft::Setter(const QString& value) {            \
-    if (stext(value) == settings_.member) return;                       \
-    settings_.member = stext(value);                                    \
+    if (app::toStdString(value) == settings_.member) return;                       \
+    settings_.member = app::toStdString(value);                                    \
     edited();                                                           \
   }
 CORVANE_DRAFT_TEXT(name, setName, name)
@@ -111,10 +109,10 @@ QVariantList WorkflowSettingsDraft::toolRows() const {
   const std::vector<std::string> offered = assistants::tools::available(provider, school, false, "");
   QVariantList out;
   for (const std::string& id : settingsToolRows(offered, settings_.tools))
-    out.push_back(QVariantMap{{"id", qtext(id)},
-                              {"label", qtext(assistants::tools::label(id))},
-                              {"icon", qtext(std::string(assistants::tools::icon(id)))},
-                              {"explanation", qtext(assistants::tools::explanation(id, services.brand))},
+    out.push_back(QVariantMap{{"id", app::toQString(id)},
+                              {"label", app::toQString(assistants::tools::label(id))},
+                              {"icon", app::toQString(std::string(assistants::tools::icon(id)))},
+                              {"explanation", app::toQString(assistants::tools::explanation(id, services.brand))},
                               {"on", settings_.toolOn(id)}});
   return out;
 }
@@ -123,8 +121,8 @@ QVariantList WorkflowSettingsDraft::servers() const {
   QVariantList out;
   for (const core::JSONObject& server : settings_.servers) {
     const core::JSONValue* name = server.find("name");
-    out.push_back(QVariantMap{{"name", name != nullptr && name->isString() ? qtext(*name->stringValue()) : QString()},
-                              {"address", qtext(serverAddress(server))}});
+    out.push_back(QVariantMap{{"name", name != nullptr && name->isString() ? app::toQString(*name->stringValue()) : QString()},
+                              {"address", app::toQString(serverAddress(server))}});
   }
   return out;
 }
@@ -147,12 +145,12 @@ bool WorkflowSettingsDraft::showsVisibility() const {
 QVariantList WorkflowSettingsDraft::ownershipRows() const {
   QVariantList out;
   for (const std::string& value : workflows::ownershipRows(ownershipChoices(scopes_), settings_.ownership))
-    out.push_back(QVariantMap{{"value", qtext(value)}, {"label", text(ownershipKey(value))}});
+    out.push_back(QVariantMap{{"value", app::toQString(value)}, {"label", text(ownershipKey(value))}});
   return out;
 }
 
 void WorkflowSettingsDraft::setToolOn(const QString& id, bool on) {
-  settings_.setToolOn(stext(id), on);
+  settings_.setToolOn(app::toStdString(id), on);
   edited();
 }
 
@@ -165,13 +163,13 @@ void WorkflowSettingsDraft::removeServer(int index) {
 void WorkflowSettingsDraft::setChosen(const QString& kind, const QStringList& names) {
   std::vector<std::string>& list = kind == QLatin1String("images") ? settings_.images : settings_.files;
   list.clear();
-  for (const QString& name : names) list.push_back(stext(name));
+  for (const QString& name : names) list.push_back(app::toStdString(name));
   edited();
 }
 
 void WorkflowSettingsDraft::removeChosen(const QString& kind, const QString& name) {
   std::vector<std::string>& list = kind == QLatin1String("images") ? settings_.images : settings_.files;
-  std::erase(list, stext(name));
+  std::erase(list, app::toStdString(name));
   edited();
 }
 

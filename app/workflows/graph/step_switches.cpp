@@ -1,3 +1,4 @@
+#include "workflows/graph/json_entries.h"
 #include "workflows/graph/step_switches.h"
 
 #include <algorithm>
@@ -11,15 +12,6 @@ using core::JSONValue;
 namespace {
 
 bool isOn(const std::string& state) { return state == "enabled" || state == "auto"; }
-
-// The string-valued entries of a "toolSettings" object.
-std::map<std::string, std::string> stringEntries(const JSONValue* value) {
-  std::map<std::string, std::string> out;
-  if (value == nullptr || !value->isObject()) return out;
-  for (const auto& [key, entry] : *value->objectValue())
-    if (entry.isString()) out.emplace(key, *entry.stringValue());
-  return out;
-}
 
 // A list of texts; empty when it is anything else.
 std::set<std::string> disabledList(const JSONValue* value) {

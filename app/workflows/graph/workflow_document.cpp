@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "corvane/core/uuid.h"
+#include "workflows/graph/json_entries.h"
 #include "workflows/graph/workflow_validation.h"
 
 namespace corvane::workflows {
@@ -40,14 +41,6 @@ std::optional<std::vector<JSONObject>> mapsOf(const JSONValue* value) {
     if (!e.isObject()) return std::nullopt;
     out.push_back(*e.objectValue());
   }
-  return out;
-}
-
-std::map<std::string, std::string> stringEntries(const JSONValue* value) {
-  std::map<std::string, std::string> out;
-  if (value == nullptr || !value->isObject()) return out;
-  for (const auto& [key, entry] : *value->objectValue())
-    if (entry.isString()) out[key] = *entry.stringValue();
   return out;
 }
 
