@@ -3,16 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "connections/connections_rules.h"
+#include "connections/tests/connections_test_support.h"
 
 namespace corvane::connections {
 namespace {
 
 // Keys with their parameters, so a test sees what was looked up.
-std::string keyText(std::string_view key, const foundation::TextParams& params) {
-  std::string out(key);
-  for (const auto& [name, value] : params) out += "[" + name + "=" + value + "]";
-  return out;
-}
+using fixtures::keyText;
 
 TEST(ConnectionsRulesTest, FolderDisplayNames) {
   const std::vector<std::pair<std::string, std::string>> cases{

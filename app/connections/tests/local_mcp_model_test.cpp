@@ -13,6 +13,7 @@
 #include <QTest>
 
 #include "connections/local_mcp_model.h"
+#include "connections/tests/connections_test_support.h"
 #include "corvane/agent/runtime/runtime_store.h"
 #include "corvane/core/clock.h"
 #include "corvane/testing/temp_dir.h"
@@ -23,11 +24,7 @@ namespace {
 using namespace std::chrono_literals;
 using integrations::MCPServerInfo;
 
-std::string keyText(std::string_view key, const foundation::TextParams& params) {
-  std::string out(key);
-  for (const auto& [name, value] : params) out += "[" + name + "=" + value + "]";
-  return out;
-}
+using fixtures::keyText;
 
 class LocalMCPModelTest : public ::testing::Test {
  protected:

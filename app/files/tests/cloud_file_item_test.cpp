@@ -5,6 +5,7 @@
 #include "corvane/backend/document_value.h"
 #include "files/cloud_file_item.h"
 #include "files/files_model.h"
+#include "files/tests/files_test_support.h"
 
 namespace corvane::files {
 namespace {
@@ -14,11 +15,7 @@ using backend::DocumentValue;
 
 // Every key shows itself with its parameters in a fixed order, so a test
 // sees which text and which values were asked for.
-std::string keyText(std::string_view key, const foundation::TextParams& params) {
-  std::string out(key);
-  for (const auto& [name, value] : params) out += " " + name + "=" + value;
-  return out;
-}
+using fixtures::keyText;
 
 backend::DocumentSnapshot document(const std::string& id, DocumentData data) {
   return backend::DocumentSnapshot{backend::DocumentPath::fromSegments({"bestanden", id}), std::move(data), std::nullopt, std::nullopt};

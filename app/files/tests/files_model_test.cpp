@@ -23,6 +23,7 @@
 #include "corvane/foundation/function_gateway.h"
 #include "corvane/testing/temp_dir.h"
 #include "files/files_model.h"
+#include "files/tests/files_test_support.h"
 #include "inspector/file_preview_model.h"
 #include "rendering/url_opener.h"
 
@@ -50,11 +51,7 @@ using core::JSONValue;
 constexpr const char* kUid = "anna";
 constexpr const char* kTenant = "lokaal";
 
-std::string keyText(std::string_view key, const foundation::TextParams& params) {
-  std::string out(key);
-  for (const auto& [name, value] : params) out += " " + name + "=" + value;
-  return out;
-}
+using fixtures::keyText;
 
 // Storage whose uploads wait for the test's go while `gate` is closed, and
 // end as a cancelled transfer when their stop token fires meanwhile.

@@ -15,11 +15,12 @@
 #include "corvane/testing/temp_dir.h"
 #include "forms/form_fields_model.h"
 #include "forms/tests/fake_file_service.h"
+#include "forms/tests/forms_test_support.h"
 
 namespace corvane::forms {
 namespace {
 
-QJsonObject json(const char* text) { return QJsonDocument::fromJson(QByteArray(text)).object(); }
+using fixtures::json;
 
 NativeTemplateField field(const char* text) { return NativeTemplateField::fromJson(json(text)); }
 

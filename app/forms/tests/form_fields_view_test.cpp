@@ -15,12 +15,13 @@
 #include "forms/form_fields_model.h"
 #include "forms/qml_registration.h"
 #include "forms/tests/fake_file_service.h"
+#include "forms/tests/forms_test_support.h"
 #include "testing/view_harness.h"
 
 namespace corvane::forms {
 namespace {
 
-QJsonObject json(const char* text) { return QJsonDocument::fromJson(QByteArray(text)).object(); }
+using fixtures::json;
 
 void typeText(QWindow* window, const QString& text) {
   for (const QChar c : text) {

@@ -8,16 +8,12 @@
 #include <QJsonDocument>
 
 #include "forms/survey_engine.h"
+#include "forms/tests/forms_test_support.h"
 
 namespace corvane::forms {
 namespace {
 
-QJsonObject json(const char* text) {
-  QJsonParseError error;
-  const QJsonDocument document = QJsonDocument::fromJson(QByteArray(text), &error);
-  EXPECT_EQ(error.error, QJsonParseError::NoError) << text << ": " << error.errorString().toStdString();
-  return document.object();
-}
+using fixtures::json;
 
 QJsonObject survey(const char* elements) {
   return QJsonObject{{"surveyJson", QJsonObject{{"pages", QJsonArray{QJsonObject{

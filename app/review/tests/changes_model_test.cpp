@@ -8,17 +8,14 @@
 #include "corvane/agent/runner/active_runs.h"
 #include "journal_test_support.h"
 #include "review/review_hub.h"
+#include "review/tests/review_test_support.h"
 
 namespace corvane::review {
 namespace {
 
 using files::NetFileChange;
 
-std::string fakeText(std::string_view key, const foundation::TextParams& params) {
-  std::string out(key);
-  for (const auto& [name, value] : params) out += "{" + name + "=" + value + "}";
-  return out;
-}
+using fixtures::fakeText;
 
 // Twenty numbered lines; the agent's version has lines 2 and 18 replaced,
 // far enough apart to make two hunks.

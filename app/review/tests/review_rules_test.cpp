@@ -3,6 +3,7 @@
 #include "review/change_marking.h"
 #include "review/quick_edit_prompts.h"
 #include "review/review_rules.h"
+#include "review/tests/review_test_support.h"
 
 namespace corvane::review {
 namespace {
@@ -118,11 +119,7 @@ TEST(QuickEditPromptsTest, VerificationSwitchesOnTheToolsSetting) {
   EXPECT_TRUE(QuickEditPrompts::verificationSettings("Internet").empty());
 }
 
-std::string fakeText(std::string_view key, const foundation::TextParams& params) {
-  std::string out(key);
-  for (const auto& [name, value] : params) out += "{" + name + "=" + value + "}";
-  return out;
-}
+using fixtures::fakeText;
 
 TEST(RevertSummaryTest, CountsOutcomesInTheirFixedOrder) {
   using O = files::RevertOutcome;
