@@ -6,12 +6,6 @@
 
 namespace corvane::commands_ui {
 
-namespace {
-
-QString q(const std::string& text) { return QString::fromStdString(text); }
-
-}  // namespace
-
 CommandSettingsModel::CommandSettingsModel(QObject* parent) : QObject(parent) {}
 
 CommandSettingsModel::~CommandSettingsModel() {
@@ -62,7 +56,7 @@ std::string CommandSettingsModel::text(std::string_view key, const foundation::T
 }
 
 QString CommandSettingsModel::mode() const {
-  return settings_ ? q(std::string(agent::rawText(settings_->mode))) : QString();
+  return settings_ ? QString::fromStdString(std::string(agent::rawText(settings_->mode))) : QString();
 }
 
 QVariantList CommandSettingsModel::modes() const {
@@ -73,9 +67,9 @@ QVariantList CommandSettingsModel::modes() const {
     bool on = true;
     if (mode == agent::CommandApprovalMode::trusted) on = p.autoRunAllowed;
     if (mode == agent::CommandApprovalMode::sandboxAuto) on = p.autoRunAllowed && sandboxAvailable();
-    out << QVariantMap{{"mode", q(raw)},
-                       {"title", q(text("DESKTOP_COMMAND_SAFETY.MODE." + raw + ".TITLE"))},
-                       {"description", q(text("DESKTOP_COMMAND_SAFETY.MODE." + raw + ".DESCRIPTION"))},
+    out << QVariantMap{{"mode", QString::fromStdString(raw)},
+                       {"title", QString::fromStdString(text("DESKTOP_COMMAND_SAFETY.MODE." + raw + ".TITLE"))},
+                       {"description", QString::fromStdString(text("DESKTOP_COMMAND_SAFETY.MODE." + raw + ".DESCRIPTION"))},
                        {"enabled", on},
                        {"chosen", settings_ && settings_->mode == mode}};
   }
@@ -89,10 +83,10 @@ QVariantList CommandSettingsModel::rules() const {
     std::string tokens;
     for (const auto& token : rule.tokens) tokens += (tokens.empty() ? "" : " ") + token;
     const std::string kind = rule.kind == agent::CommandRuleKind::prefix ? "prefix" : "exact";
-    out << QVariantMap{{"id", q(rule.id)},
-                       {"kindText", q(text("DESKTOP_COMMAND_SAFETY.RULE_KIND." + kind))},
-                       {"tokens", q(tokens)},
-                       {"removeHelp", q(text("DESKTOP_COMMAND_SAFETY.REMOVE_RULE", {{"rule", tokens}}))}};
+    out << QVariantMap{{"id", QString::fromStdString(rule.id)},
+                       {"kindText", QString::fromStdString(text("DESKTOP_COMMAND_SAFETY.RULE_KIND." + kind))},
+                       {"tokens", QString::fromStdString(tokens)},
+                       {"removeHelp", QString::fromStdString(text("DESKTOP_COMMAND_SAFETY.REMOVE_RULE", {{"rule", tokens}}))}};
   }
   return out;
 }
@@ -101,7 +95,7 @@ QVariantMap CommandSettingsModel::texts() const {
   QVariantMap out;
   for (const char* key : {"SETTINGS_TITLE", "NO_FOLDER", "DISABLED_BY_ADMIN", "USE_SANDBOX", "ALLOW_NETWORK",
                           "ALLOW_PACKAGE_INSTALLS", "RULES_TITLE", "RULES_EMPTY"}) {
-    out.insert(QString::fromLatin1(key), q(text(std::string("DESKTOP_COMMAND_SAFETY.") + key)));
+    out.insert(QString::fromLatin1(key), QString::fromStdString(text(std::string("DESKTOP_COMMAND_SAFETY.") + key)));
   }
   return out;
 }
@@ -134,7 +128,7 @@ void CommandSettingsModel::finished(Operation operation, const std::string& fold
         settings_ = result->settings;
         sandbox_ = result->sandbox;
       } else {
-        error_ = q(text("DESKTOP_COMMAND_SAFETY.LOAD_ERROR"));
+        error_ = QString::fromStdString(text("DESKTOP_COMMAND_SAFETY.LOAD_ERROR"));
       }
       break;
     case Operation::save:
@@ -142,7 +136,7 @@ void CommandSettingsModel::finished(Operation operation, const std::string& fold
         settings_ = result->settings;
         error_.clear();
       } else {
-        error_ = q(text("DESKTOP_COMMAND_SAFETY.SAVE_ERROR"));
+        error_ = QString::fromStdString(text("DESKTOP_COMMAND_SAFETY.SAVE_ERROR"));
       }
       break;
     case Operation::remove:

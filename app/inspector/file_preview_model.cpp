@@ -20,8 +20,6 @@ namespace {
 // Plain text is shown up to this many bytes.
 constexpr qint64 kTextLimit = 256 * 1024;
 
-std::string lookup(const Texts& texts, std::string_view key) { return texts ? texts(key) : std::string(key); }
-
 // Runs `work` on a worker of the model's own and hands its outcome to
 // `apply` on the GUI thread, while the model is still there. The model
 // joins its workers when it goes.
@@ -231,7 +229,7 @@ QString FilePreviewModel::omittedNote() const {
   if (!workbook_ || workbook_->omittedSheets < 1) return {};
   const auto total = workbook_->omittedSheets + static_cast<std::int64_t>(office::OfficePreview::maxSheets);
   return app::toQString(foundation::fillPlaceholders(
-      lookup(texts_, "DESKTOP_FILE_VIEWER.SHEETS_TRUNCATED"),
+      lookupText(texts_, "DESKTOP_FILE_VIEWER.SHEETS_TRUNCATED"),
       {{"count", std::to_string(office::OfficePreview::maxSheets)}, {"total", std::to_string(total)}}));
 }
 
@@ -240,6 +238,6 @@ QString FilePreviewModel::tableName() const {
   return sheet != nullptr && !sheet->name.empty() ? app::toQString(sheet->name) : name_;
 }
 
-QString FilePreviewModel::label(const QString& key) const { return app::toQString(lookup(texts_, key.toStdString())); }
+QString FilePreviewModel::label(const QString& key) const { return app::toQString(lookupText(texts_, key.toStdString())); }
 
 }  // namespace corvane::inspector

@@ -19,6 +19,10 @@ class WorkspaceFilesModel;
 // Texts in the current interface language; a key without a text comes back
 // as the key itself.
 using Texts = std::function<std::string(std::string_view key)>;
+// The text of `key`, or the key itself when there are no texts.
+inline std::string lookupText(const Texts& texts, std::string_view key) {
+  return texts ? texts(key) : std::string(key);
+}
 
 // The inspector beside one open chat: which of its five panels shows (the
 // chat's inspector state in the workspace), whether it is open, the chat's

@@ -125,8 +125,6 @@ bool isGenericWord(std::string_view word) {
   return generic.contains(lower);
 }
 
-std::string lookup(const Texts& texts, std::string_view key) { return texts ? texts(key) : std::string(key); }
-
 std::string lastComponent(std::string_view path) {
   while (!path.empty() && path.back() == '/') path.remove_suffix(1);
   const auto slash = path.rfind('/');
@@ -149,7 +147,7 @@ ProgressRow stepRow(const AgentTimelineStep& step, bool live, const Texts& texts
   ProgressRow row;
   row.key = step.id;
   row.title = toolActivityLabel(step.label, texts);
-  row.status = lookup(texts, stepStatusKey(step.status, live));
+  row.status = lookupText(texts, stepStatusKey(step.status, live));
   row.detail = step.detail.value_or("");
   if (step.status == Status::error) {
     row.symbol = "xmark.octagon";
@@ -162,7 +160,7 @@ ProgressRow stepRow(const AgentTimelineStep& step, bool live, const Texts& texts
   if (step.filePath && !step.filePath->empty() && step.status == Status::completed) {
     row.filePath = *step.filePath;
     row.fileTooltip =
-        foundation::fillPlaceholders(lookup(texts, "DESKTOP_FILE_VIEWER.VIEW_FILE"), {{"name", lastComponent(*step.filePath)}});
+        foundation::fillPlaceholders(lookupText(texts, "DESKTOP_FILE_VIEWER.VIEW_FILE"), {{"name", lastComponent(*step.filePath)}});
   }
   return row;
 }

@@ -130,9 +130,9 @@ class InspectorViewTest : public ::testing::Test {
   app::testing::ViewHarness harness_;
 };
 
-AgentTimelineStep step(std::string id, std::string label, AgentTimelineStep::Status status,
-                       AgentTimelineStep::Kind kind, std::optional<std::string> detail = std::nullopt,
-                       std::optional<std::string> file = std::nullopt) {
+AgentTimelineStep timelineStep(std::string id, std::string label, AgentTimelineStep::Status status,
+                               AgentTimelineStep::Kind kind, std::optional<std::string> detail = std::nullopt,
+                               std::optional<std::string> file = std::nullopt) {
   AgentTimelineStep out;
   out.id = std::move(id);
   out.label = std::move(label);
@@ -153,11 +153,11 @@ TEST_F(InspectorViewTest, EveryPanelShowsAndTheFilesTabPreviewsDocuments) {
       {{"Read the quarterly figures", AgentTodo::Status::completed},
        {"Write the report", AgentTodo::Status::inProgress},
        {"Check the totals", AgentTodo::Status::pending}},
-      {step("s1", "read_file", S::completed, K::tool, "data/uitgaven.xlsx"),
-       step("s2", "thinking", S::completed, K::note),
-       step("s3", "write_file", S::completed, K::tool, "docs/verslag.docx", "docs/verslag.docx"),
-       step("s4", "run_local_command", S::error, K::tool, "exit code 1"),
-       step("s5", "web_search", S::running, K::tool)},
+      {timelineStep("s1", "read_file", S::completed, K::tool, "data/uitgaven.xlsx"),
+       timelineStep("s2", "thinking", S::completed, K::note),
+       timelineStep("s3", "write_file", S::completed, K::tool, "docs/verslag.docx", "docs/verslag.docx"),
+       timelineStep("s4", "run_local_command", S::error, K::tool, "exit code 1"),
+       timelineStep("s5", "web_search", S::running, K::tool)},
       true);
   harness_.settle(300);
   EXPECT_EQ(shown("progressEmpty"), nullptr);
