@@ -7,18 +7,13 @@
 #include <QDateTime>
 #include <QTimeZone>
 
+#include "admin/access/json_members.h"
 #include "corvane/backend/document_value.h"
 
 namespace corvane::app::admin {
 namespace {
 
 using core::JSONValue;
-
-const JSONValue* mapMember(const JSONValue* map, std::string_view key) {
-  if (map == nullptr || !map->isObject()) return nullptr;
-  const JSONValue* value = map->member(key);
-  return value && value->isObject() ? value : nullptr;
-}
 
 bool isFalse(const JSONValue* value) { return value && value->boolValue() == std::optional<bool>(false); }
 bool isTrue(const JSONValue* value) { return value && value->boolValue() == std::optional<bool>(true); }

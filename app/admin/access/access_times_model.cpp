@@ -10,13 +10,12 @@
 #include "admin/policy/ai_policy_operations.h"
 #include "admin/shell/admin_workspace.h"
 #include "corvane/backend/document_value.h"
+#include "ui/qt_conversions.h"
 
 namespace corvane::app::admin {
 namespace {
 
 using core::JSONValue;
-
-QString q(const std::string& text) { return QString::fromStdString(text); }
 
 constexpr const char* kLocalFormat = "yyyy-MM-dd HH:mm";
 
@@ -85,8 +84,8 @@ std::string AccessTimesModel::text(const std::string& key, const foundation::Tex
 }
 
 bool AccessTimesModel::busy() const { return model_.busy(); }
-QString AccessTimesModel::error() const { return q(model_.error().value_or("")); }
-QString AccessTimesModel::notice() const { return q(model_.notice().value_or("")); }
+QString AccessTimesModel::error() const { return toQString(model_.error().value_or("")); }
+QString AccessTimesModel::notice() const { return toQString(model_.notice().value_or("")); }
 
 const NativeAiPolicyTarget* AccessTimesModel::selected() const {
   if (!selectedID_) return nullptr;
@@ -108,18 +107,18 @@ bool AccessTimesModel::selectedIsTenant() const {
 QString AccessTimesModel::subtitle() const {
   const auto* target = selected();
   const std::string scope = target ? target->scope : "";
-  if (scope == "tenant") return q(text("ADMIN.TOEGANGSTIJDEN.TENANT_SUBTITLE"));
-  if (scope == "school") return q(text("ADMIN.TOEGANGSTIJDEN.SCHOOL_SUBTITLE"));
-  if (scope == "groep") return q(text("ADMIN.TOEGANGSTIJDEN.GROUP_SUBTITLE"));
-  return q(text("ADMIN.TOEGANGSTIJDEN.STUDENT_SUBTITLE"));
+  if (scope == "tenant") return toQString(text("ADMIN.TOEGANGSTIJDEN.TENANT_SUBTITLE"));
+  if (scope == "school") return toQString(text("ADMIN.TOEGANGSTIJDEN.SCHOOL_SUBTITLE"));
+  if (scope == "groep") return toQString(text("ADMIN.TOEGANGSTIJDEN.GROUP_SUBTITLE"));
+  return toQString(text("ADMIN.TOEGANGSTIJDEN.STUDENT_SUBTITLE"));
 }
 
 QVariantList AccessTimesModel::targets() const {
   QVariantList out;
   for (const auto& target : targets_)
-    out.push_back(QVariantMap{{"id", q(target.id())},
-                              {"title", q(target.title)},
-                              {"scope", q(target.scope)},
+    out.push_back(QVariantMap{{"id", toQString(target.id())},
+                              {"title", toQString(target.title)},
+                              {"scope", toQString(target.scope)},
                               {"marked", hasOwnAccessSetting(target)}});
   return out;
 }
@@ -133,14 +132,14 @@ QVariantList AccessTimesModel::modes() const {
   const bool tenant = selectedIsTenant();
   for (const auto mode : accessModes) {
     if (tenant && mode == "inherit") continue;
-    out.push_back(QVariantMap{{"value", q(std::string(mode))}, {"label", q(text(labels.at(mode)))}});
+    out.push_back(QVariantMap{{"value", toQString(std::string(mode))}, {"label", toQString(text(labels.at(mode)))}});
   }
   return out;
 }
 
 QStringList AccessTimesModel::timeZones() const {
   QStringList out;
-  for (const auto zone : accessTimeZones) out.push_back(q(std::string(zone)));
+  for (const auto zone : accessTimeZones) out.push_back(toQString(std::string(zone)));
   return out;
 }
 
@@ -150,8 +149,8 @@ QVariantList AccessTimesModel::days() const {
     const auto it = edit_.hours.find(day);
     const DayHours pair = it == edit_.hours.end() ? DayHours{8, 20} : it->second;
     const std::string key(day);
-    out.push_back(QVariantMap{{"key", q(key)},
-                              {"label", q(text("BEWERK_OMGEVING.LIMIETEN.TOEGANGSUREN.DAGEN." + q(key).toUpper().toStdString()))},
+    out.push_back(QVariantMap{{"key", toQString(key)},
+                              {"label", toQString(text("BEWERK_OMGEVING.LIMIETEN.TOEGANGSUREN.DAGEN." + toQString(key).toUpper().toStdString()))},
                               {"van", pair.van},
                               {"tot", pair.tot},
                               {"vanText", QString::asprintf("%02d:00", pair.van)},
@@ -172,10 +171,10 @@ QVariantList AccessTimesModel::activeRows() const {
     const std::string scope = row.string("targetType").value_or("");
     const auto expiry = recordDate(row.member("expiresAt"));
     out.push_back(QVariantMap{
-        {"label", q(row.string("label").value_or(""))},
-        {"icon", q(scope == "tenant" || scope == "school" || scope == "groep" ? scope : std::string("person"))},
+        {"label", toQString(row.string("label").value_or(""))},
+        {"icon", toQString(scope == "tenant" || scope == "school" || scope == "groep" ? scope : std::string("person"))},
         {"hasCountdown", expiry.has_value()},
-        {"countdown", expiry ? q(expiryCountdown(*expiry, at, expired)) : QString()}});
+        {"countdown", expiry ? toQString(expiryCountdown(*expiry, at, expired)) : QString()}});
   }
   return out;
 }
@@ -188,14 +187,14 @@ bool AccessTimesModel::hasActiveAccess() const {
 QString AccessTimesModel::activeCountdown() const {
   const auto* target = selected();
   const auto until = target ? activeUntil(*target, now()) : std::nullopt;
-  return until ? q(expiryCountdown(*until, now(), text("ADMIN.TOEGANGSTIJDEN.EXPIRED"))) : QString();
+  return until ? toQString(expiryCountdown(*until, now(), text("ADMIN.TOEGANGSTIJDEN.EXPIRED"))) : QString();
 }
 
 QVariantList AccessTimesModel::durationButtons() const {
   const char* key = hasActiveAccess() ? "ADMIN.TOEGANGSTIJDEN.EXTEND_MINUTES" : "ADMIN.TOEGANGSTIJDEN.START_MINUTES";
   QVariantList out;
   for (const int minutes : temporaryAccessMinutes)
-    out.push_back(QVariantMap{{"minutes", minutes}, {"label", q(text(key, {{"minutes", std::to_string(minutes)}}))}});
+    out.push_back(QVariantMap{{"minutes", minutes}, {"label", toQString(text(key, {{"minutes", std::to_string(minutes)}}))}});
   return out;
 }
 
@@ -236,7 +235,7 @@ QVariantList AccessTimesModel::windows() const {
   QVariantList out;
   const auto* target = selected();
   if (target == nullptr) return out;
-  const QLocale locale(q(workspace_.texts().language()));
+  const QLocale locale(toQString(workspace_.texts().language()));
   auto format = [&](const JSONValue* value) -> QString {
     const auto time = recordDate(value);
     if (!time) return {};
@@ -251,7 +250,7 @@ QVariantList AccessTimesModel::windows() const {
       const QString part = format(window.member(key));
       if (!part.isEmpty()) parts.push_back(part);
     }
-    out.push_back(QVariantMap{{"id", q(window.string("id").value_or(""))},
+    out.push_back(QVariantMap{{"id", toQString(window.string("id").value_or(""))},
                               {"text", parts.join(QStringLiteral(" \u2013 "))}});
   }
   return out;

@@ -1,17 +1,12 @@
 #include "admin/access/ai_features.h"
 
+#include "admin/access/json_members.h"
 #include "admin/policy/ai_policy_operations.h"
 
 namespace corvane::app::admin {
 namespace {
 
 using core::JSONValue;
-
-const JSONValue* mapMember(const JSONValue& map, std::string_view key) {
-  if (!map.isObject()) return nullptr;
-  const JSONValue* value = map.member(key);
-  return value && value->isObject() ? value : nullptr;
-}
 
 const NativeAiPolicyTarget* firstOf(const std::vector<NativeAiPolicyTarget>& targets, std::string_view scope) {
   for (const auto& target : targets)

@@ -6,19 +6,14 @@
 #include "admin/model/native_admin_model.h"
 #include "admin/policy/ai_policy_operations.h"
 #include "admin/shell/admin_workspace.h"
+#include "admin/values/admin_text.h"
 #include "corvane/backend/document_value.h"
+#include "ui/qt_conversions.h"
 
 namespace corvane::app::admin {
 namespace {
 
 using core::JSONValue;
-
-QString q(const std::string& text) { return QString::fromStdString(text); }
-
-std::string upper(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-  return text;
-}
 
 }  // namespace
 
@@ -44,8 +39,8 @@ std::string FeaturesModel::text(const std::string& key, const foundation::TextPa
 }
 
 bool FeaturesModel::busy() const { return model_.busy(); }
-QString FeaturesModel::error() const { return q(model_.error().value_or("")); }
-QString FeaturesModel::notice() const { return q(model_.notice().value_or("")); }
+QString FeaturesModel::error() const { return toQString(model_.error().value_or("")); }
+QString FeaturesModel::notice() const { return toQString(model_.notice().value_or("")); }
 
 bool FeaturesModel::isBoardOrSuper() const {
   return workspace_.audience().has("badmin") || workspace_.audience().has("super");
@@ -70,9 +65,9 @@ bool FeaturesModel::canSave() const { return dirty_ && canEdit() && !model_.busy
 QVariantList FeaturesModel::targets() const {
   QVariantList out;
   for (const auto& target : targets_)
-    out.push_back(QVariantMap{{"id", q(target.id())},
-                              {"title", q(target.title)},
-                              {"scope", q(target.scope)},
+    out.push_back(QVariantMap{{"id", toQString(target.id())},
+                              {"title", toQString(target.title)},
+                              {"scope", toQString(target.scope)},
                               {"marked", aiPolicyHasOverride(target.aiPolicy())}});
   return out;
 }
@@ -99,22 +94,22 @@ QVariantList FeaturesModel::rows(const std::array<Feature, N>& features, const F
     const bool blockedAbove = !atTenant && stored != above.allowed.end() && !stored->second;
     QVariantList options;
     if (!atTenant)
-      options.push_back(QVariantMap{{"value", "inherit"}, {"label", q(text("ADMIN.POLICY_COMMON.INHERIT"))}, {"enabled", true}});
-    options.push_back(QVariantMap{{"value", "allow"}, {"label", q(text("ADMIN.POLICY_COMMON.ALLOW"))}, {"enabled", !blockedAbove}});
-    options.push_back(QVariantMap{{"value", "block"}, {"label", q(text("ADMIN.POLICY_COMMON.BLOCK"))}, {"enabled", true}});
+      options.push_back(QVariantMap{{"value", "inherit"}, {"label", toQString(text("ADMIN.POLICY_COMMON.INHERIT"))}, {"enabled", true}});
+    options.push_back(QVariantMap{{"value", "allow"}, {"label", toQString(text("ADMIN.POLICY_COMMON.ALLOW"))}, {"enabled", !blockedAbove}});
+    options.push_back(QVariantMap{{"value", "block"}, {"label", toQString(text("ADMIN.POLICY_COMMON.BLOCK"))}, {"enabled", true}});
     const bool allowed = now.isAllowed(key);
-    const std::string source = text("ADMIN.FEATURES.SOURCES." + upper(now.source(key)));
+    const std::string source = text("ADMIN.FEATURES.SOURCES." + asciiUpperCased(now.source(key)));
     const std::string base = "ADMIN.FEATURES.FEATURES." + std::string(feature.label);
     out.push_back(QVariantMap{
-        {"key", q(key)},
-        {"title", q(text(base + ".LABEL"))},
-        {"description", q(text(base + ".DESCRIPTION"))},
-        {"choice", q(choice)},
+        {"key", toQString(key)},
+        {"title", toQString(text(base + ".LABEL"))},
+        {"description", toQString(text(base + ".DESCRIPTION"))},
+        {"choice", toQString(choice)},
         {"options", options},
         {"allowed", allowed},
-        {"status", q(text(allowed ? "ADMIN.FEATURES.NOW_ALLOWED_VIA" : "ADMIN.FEATURES.NOW_BLOCKED_VIA", {{"source", source}}))},
+        {"status", toQString(text(allowed ? "ADMIN.FEATURES.NOW_ALLOWED_VIA" : "ADMIN.FEATURES.NOW_BLOCKED_VIA", {{"source", source}}))},
         {"blockedAbove", blockedAbove},
-        {"note", blockedAbove ? q("\u00b7 " + text("ADMIN.FEATURES.HIGHER_LEVEL_BLOCK")) : QString()}});
+        {"note", blockedAbove ? toQString("\u00b7 " + text("ADMIN.FEATURES.HIGHER_LEVEL_BLOCK")) : QString()}});
   }
   return out;
 }
@@ -134,9 +129,9 @@ QVariantList FeaturesModel::desktopRows() const {
   for (const auto& [key, label] : desktopCommandFlags) {
     const auto it = desktop_.find(key);
     const std::string base = "DESKTOP_COMMAND_SAFETY.ADMIN." + std::string(label);
-    out.push_back(QVariantMap{{"key", q(std::string(key))},
-                              {"title", q(text(base))},
-                              {"description", q(text(base + "_DESCRIPTION"))},
+    out.push_back(QVariantMap{{"key", toQString(std::string(key))},
+                              {"title", toQString(text(base))},
+                              {"description", toQString(text(base + "_DESCRIPTION"))},
                               {"value", it == desktop_.end() ? true : it->second},
                               {"enabled", !(key == "lokaleCommandosAutomatischToegestaan" && commandsOff)}});
   }

@@ -5,21 +5,14 @@
 
 #include "admin/model/native_admin_model.h"
 #include "admin/shell/admin_workspace.h"
+#include "admin/values/admin_text.h"
 #include "corvane/backend/document_value.h"
+#include "ui/qt_conversions.h"
 
 namespace corvane::app::admin {
 namespace {
 
 using core::JSONValue;
-
-QString q(const std::string& text) { return QString::fromStdString(text); }
-QString q(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
-
-std::string upper(std::string_view text) {
-  std::string out(text);
-  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-  return out;
-}
 
 const backend::DocumentValue* field(const backend::DocumentData& data, const char* key) {
   const auto it = data.find(key);
@@ -38,8 +31,8 @@ PermissionsModel::~PermissionsModel() = default;
 
 std::string PermissionsModel::text(const std::string& key) const { return workspace_.texts().text(key); }
 bool PermissionsModel::busy() const { return model_.busy(); }
-QString PermissionsModel::error() const { return q(model_.error().value_or("")); }
-QString PermissionsModel::notice() const { return q(model_.notice().value_or("")); }
+QString PermissionsModel::error() const { return toQString(model_.error().value_or("")); }
+QString PermissionsModel::notice() const { return toQString(model_.notice().value_or("")); }
 bool PermissionsModel::canEdit() const { return canEditPermissions(workspace_.audience()); }
 bool PermissionsModel::canSave() const { return dirty_ && canEdit() && !model_.busy() && selected() != nullptr; }
 
@@ -55,9 +48,9 @@ QVariantList PermissionsModel::roles() const {
   for (const auto& role : roles_) {
     const auto* name = field(role.data, "naam");
     const auto* subtitle = field(role.data, "kanToegekendWordenDoor");
-    out.push_back(QVariantMap{{"id", q(role.id)},
-                              {"name", q(name && name->stringValue() ? *name->stringValue() : role.id)},
-                              {"subtitle", q(subtitle && subtitle->stringValue() ? *subtitle->stringValue() : std::string())}});
+    out.push_back(QVariantMap{{"id", toQString(role.id)},
+                              {"name", toQString(name && name->stringValue() ? *name->stringValue() : role.id)},
+                              {"subtitle", toQString(subtitle && subtitle->stringValue() ? *subtitle->stringValue() : std::string())}});
   }
   return out;
 }
@@ -70,12 +63,12 @@ QVariantList PermissionsModel::inspection() const {
     for (const auto& [key, label] : inspectionRights) {
       if (label.substr(0, prefix.size()) != prefix) continue;
       const auto it = edit_.inspection.find(key);
-      rights.push_back(QVariantMap{{"key", q(key)},
-                                   {"title", q(text("BEWERK_PERMISSIE.INZAGE." + std::string(label)))},
+      rights.push_back(QVariantMap{{"key", toQString(key)},
+                                   {"title", toQString(text("BEWERK_PERMISSIE.INZAGE." + std::string(label)))},
                                    {"value", it != edit_.inspection.end() && it->second}});
     }
-    out.push_back(QVariantMap{{"group", q(group)},
-                              {"title", q(text("BEWERK_PERMISSIE.INZAGE." + std::string(group) + ".TITLE"))},
+    out.push_back(QVariantMap{{"group", toQString(group)},
+                              {"title", toQString(text("BEWERK_PERMISSIE.INZAGE." + std::string(group) + ".TITLE"))},
                               {"rights", rights}});
   }
   return out;
@@ -87,23 +80,23 @@ QVariantList PermissionsModel::collections() const {
   for (const auto collection : visiblePermissionCollections(school)) {
     QVariantList read;
     for (const auto& [key, label] : readScopes)
-      read.push_back(QVariantMap{{"key", q(key)},
-                                 {"title", q(text("BEWERK_PERMISSIE.TENANT.PERMISSIONS.READ." + std::string(label)))},
+      read.push_back(QVariantMap{{"key", toQString(key)},
+                                 {"title", toQString(text("BEWERK_PERMISSIE.TENANT.PERMISSIONS.READ." + std::string(label)))},
                                  {"value", rightValue(edit_.rights, collection, "read", key)}});
     QVariantList actions;
     for (const auto action : recordActions) {
-      const std::string base = "BEWERK_PERMISSIE.TENANT.PERMISSIONS." + upper(action);
+      const std::string base = "BEWERK_PERMISSIE.TENANT.PERMISSIONS." + asciiUpperCased(action);
       QVariantList scopes;
       for (const auto& [key, label] : actionScopes)
-        scopes.push_back(QVariantMap{{"key", q(key)},
-                                     {"title", q(text(base + "." + std::string(label)))},
+        scopes.push_back(QVariantMap{{"key", toQString(key)},
+                                     {"title", toQString(text(base + "." + std::string(label)))},
                                      {"value", rightValue(edit_.rights, collection, action, key)}});
-      actions.push_back(QVariantMap{{"action", q(action)}, {"title", q(text(base + ".TITLE"))}, {"scopes", scopes}});
+      actions.push_back(QVariantMap{{"action", toQString(action)}, {"title", toQString(text(base + ".TITLE"))}, {"scopes", scopes}});
     }
     const std::string title = collection == "factuurverwerking" ? text("INVOICE.TITLE")
-                                                                : text("BEWERK_PERMISSIE.TENANT.COLLECTIONS." + upper(collection));
-    out.push_back(QVariantMap{{"key", q(collection)},
-                              {"title", q(title)},
+                                                                : text("BEWERK_PERMISSIE.TENANT.COLLECTIONS." + asciiUpperCased(collection));
+    out.push_back(QVariantMap{{"key", toQString(collection)},
+                              {"title", toQString(title)},
                               {"adminOnly", isAdminOnlyCollection(collection)},
                               {"view", rightValue(edit_.rights, collection, "", "view")},
                               {"read", read},

@@ -6,20 +6,14 @@
 #include "admin/access/access_times.h"
 #include "admin/model/native_admin_model.h"
 #include "admin/shell/admin_workspace.h"
+#include "admin/values/admin_text.h"
 #include "corvane/backend/document_value.h"
+#include "ui/qt_conversions.h"
 
 namespace corvane::app::admin {
 namespace {
 
 using core::JSONValue;
-
-QString q(const std::string& text) { return QString::fromStdString(text); }
-
-std::string upper(std::string_view text) {
-  std::string out(text);
-  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-  return out;
-}
 
 }  // namespace
 
@@ -34,7 +28,7 @@ PiiModel::~PiiModel() = default;
 
 std::string PiiModel::text(const std::string& key) const { return workspace_.texts().text(key); }
 bool PiiModel::busy() const { return model_.busy(); }
-QString PiiModel::error() const { return q(model_.error().value_or("")); }
+QString PiiModel::error() const { return toQString(model_.error().value_or("")); }
 bool PiiModel::canEdit() const { return canUpdateLimits(workspace_.audience()); }
 bool PiiModel::canSave() const { return dirty_ && canEdit() && record_ && !model_.busy() && !working_; }
 
@@ -42,10 +36,10 @@ QVariantList PiiModel::categories() const {
   QVariantList out;
   for (const auto& [key, fallback] : piiCategories) {
     const auto it = settings_.actions.find(key);
-    out.push_back(QVariantMap{{"key", q(std::string(key))},
-                              {"title", q(text("ADMIN.PII.CATEGORIE." + upper(key)))},
-                              {"hint", q(text("ADMIN.PII.CATEGORIE_UITLEG." + upper(key)))},
-                              {"action", q(it == settings_.actions.end() ? std::string("niets") : it->second)}});
+    out.push_back(QVariantMap{{"key", toQString(std::string(key))},
+                              {"title", toQString(text("ADMIN.PII.CATEGORIE." + asciiUpperCased(key)))},
+                              {"hint", toQString(text("ADMIN.PII.CATEGORIE_UITLEG." + asciiUpperCased(key)))},
+                              {"action", toQString(it == settings_.actions.end() ? std::string("niets") : it->second)}});
   }
   return out;
 }
@@ -53,9 +47,9 @@ QVariantList PiiModel::categories() const {
 QVariantList PiiModel::actions() const {
   QVariantList out;
   for (const auto action : piiActions)
-    out.push_back(QVariantMap{{"value", q(std::string(action))},
-                              {"label", q(text("ADMIN.PII.ACTIE." + upper(action)))},
-                              {"explanation", q(text("ADMIN.PII.ACTIE_UITLEG." + upper(action)))}});
+    out.push_back(QVariantMap{{"value", toQString(std::string(action))},
+                              {"label", toQString(text("ADMIN.PII.ACTIE." + asciiUpperCased(action)))},
+                              {"explanation", toQString(text("ADMIN.PII.ACTIE_UITLEG." + asciiUpperCased(action)))}});
   return out;
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "admin/access/json_members.h"
 #include "admin/model/native_admin_model.h"
 #include "corvane/backend/document_database.h"
 #include "corvane/backend/query.h"
@@ -17,12 +18,6 @@ using core::JSONValue;
 template <class List>
 bool contains(const List& list, std::string_view value) {
   return std::find(list.begin(), list.end(), value) != list.end();
-}
-
-const JSONValue* mapMember(const JSONValue* map, std::string_view key) {
-  if (map == nullptr || !map->isObject()) return nullptr;
-  const JSONValue* value = map->member(key);
-  return value && value->isObject() ? value : nullptr;
 }
 
 JSONValue mapOrEmpty(const JSONValue* map, std::string_view key) {

@@ -18,11 +18,10 @@
 #include "admin/values/account_export.h"
 #include "admin/values/admin_values.h"
 #include "corvane/foundation/file_failure.h"
+#include "ui/qt_conversions.h"
 
 namespace corvane::app::admin {
 namespace {
-
-QString q(const std::string& text) { return QString::fromStdString(text); }
 
 struct Action {
   const char* id;
@@ -74,9 +73,9 @@ std::vector<AdminAccount> AccountBulkModel::selectedAccounts() const { return ad
 QVariantList AccountBulkModel::rows() const {
   QVariantList out;
   for (const auto& account : shownAccounts()) {
-    out.push_back(QVariantMap{{"id", q(account.id)},
-                              {"title", q(accountDisplayName(account))},
-                              {"email", q(account.email)},
+    out.push_back(QVariantMap{{"id", toQString(account.id)},
+                              {"title", toQString(accountDisplayName(account))},
+                              {"email", toQString(account.email)},
                               {"selected", selection_.contains(account.id)}});
   }
   return out;
@@ -106,14 +105,14 @@ void AccountBulkModel::setValue(const QString& value) {
 QVariantList AccountBulkModel::actions() const {
   QVariantList out;
   for (const auto& action : kActions)
-    out.push_back(QVariantMap{{"id", QString::fromLatin1(action.id)}, {"title", q(texts_.text(action.title))}});
+    out.push_back(QVariantMap{{"id", QString::fromLatin1(action.id)}, {"title", toQString(texts_.text(action.title))}});
   return out;
 }
 
 QVariantList AccountBulkModel::values() const {
   QVariantList out;
   const auto add = [&](const std::string& id, const std::string& title) {
-    out.push_back(QVariantMap{{"id", q(id)}, {"title", q(title)}});
+    out.push_back(QVariantMap{{"id", toQString(id)}, {"title", toQString(title)}});
   };
   if (action_ == "interfaceMode") {
     add("basic", texts_.text("ADMIN.INTERFACE_MODE_BASIC"));
@@ -135,7 +134,7 @@ bool AccountBulkModel::canRun() const {
 }
 
 QString AccountBulkModel::confirmTitle() const {
-  return q(texts_.text(action_ == "delete" ? "SHARED.ACCOUNTS.DIALOGS.DELETE_TITLE" : "NATIVE.PEOPLE_ACTIONS"));
+  return toQString(texts_.text(action_ == "delete" ? "SHARED.ACCOUNTS.DIALOGS.DELETE_TITLE" : "NATIVE.PEOPLE_ACTIONS"));
 }
 
 QString AccountBulkModel::confirmMessage() const {
@@ -149,7 +148,7 @@ QString AccountBulkModel::confirmMessage() const {
   }
   std::string message = first + "\n";
   for (std::size_t i = 0; i < accounts.size(); ++i) message += (i ? "\n" : "") + accounts[i].email;
-  return q(message);
+  return toQString(message);
 }
 
 void AccountBulkModel::load() {
@@ -170,7 +169,7 @@ void AccountBulkModel::load() {
       [this, generation](std::exception_ptr error) {
         if (generation != generation_) return;
         rows_.clear();
-        error_ = q(foundation::nativeErrorMessage(error));
+        error_ = toQString(foundation::nativeErrorMessage(error));
         loading_ = false;
         Q_EMIT changed();
       });
@@ -247,7 +246,7 @@ void AccountBulkModel::prepare() {
   try {
     model_.ensureAccess();
   } catch (...) {
-    error_ = q(foundation::nativeErrorMessage(std::current_exception()));
+    error_ = toQString(foundation::nativeErrorMessage(std::current_exception()));
     Q_EMIT changed();
     return;
   }
@@ -376,7 +375,7 @@ void AccountBulkModel::exportSelected() {
       },
       [this, generation](std::exception_ptr error) {
         if (generation != exportGeneration_) return;
-        error_ = q(foundation::nativeErrorMessage(error));
+        error_ = toQString(foundation::nativeErrorMessage(error));
         loading_ = false;
         Q_EMIT changed();
       });
@@ -396,7 +395,7 @@ void AccountBulkModel::saveExportTo(const QUrl& file) {
                      out.write(source.readAll()) == source.size() && out.commit();
   if (saved) return;
   out.cancelWriting();
-  error_ = q(foundation::nativeErrorMessage(std::make_exception_ptr(unavailable("the copy cannot be written"))));
+  error_ = toQString(foundation::nativeErrorMessage(std::make_exception_ptr(unavailable("the copy cannot be written"))));
   Q_EMIT changed();
 }
 

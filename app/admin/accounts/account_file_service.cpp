@@ -12,13 +12,12 @@
 #include "corvane/foundation/file_names.h"
 #include "files/cloud_file_preview.h"
 #include "rendering/url_opener.h"
+#include "ui/qt_conversions.h"
 
 namespace corvane::app::admin {
 namespace {
 
 namespace fs = std::filesystem;
-
-QString q(const std::string& text) { return QString::fromStdString(text); }
 
 void removeQuietly(const fs::path& folder) {
   std::error_code ignored;
@@ -36,7 +35,7 @@ int httpsDownload(const std::string& url, const fs::path& file, std::uint64_t ma
 
 // The file path of a store's download address (its own file:// form).
 std::optional<fs::path> storeFilePath(const std::string& url) {
-  const QUrl parsed(q(url));
+  const QUrl parsed(toQString(url));
   if (!parsed.isLocalFile()) return std::nullopt;
   return fs::path(parsed.toLocalFile().toStdString());
 }
@@ -123,7 +122,7 @@ void AccountFileService::fetch(Fetch work, std::function<void()> done) {
       },
       [this, done](std::exception_ptr error) {
         loading_ = false;
-        error_ = q(foundation::nativeErrorMessage(error));
+        error_ = toQString(foundation::nativeErrorMessage(error));
         Q_EMIT changed();
         if (done) done();
       });
@@ -191,7 +190,7 @@ void AccountFileService::show(Copy copy) {
   preview_.reset();
   removeCopy();
   copy_ = std::move(copy);
-  previewURL_ = QUrl::fromLocalFile(q(copy_->file.string()));
+  previewURL_ = QUrl::fromLocalFile(toQString(copy_->file.string()));
   const auto text = setup_.text;
   files::Texts texts = [text](std::string_view key, const foundation::TextParams&) {
     return text ? text(key) : std::string(key);

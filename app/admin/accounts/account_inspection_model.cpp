@@ -9,13 +9,12 @@
 #include "admin/model/native_admin_model.h"
 #include "admin/shell/admin_texts.h"
 #include "corvane/foundation/file_failure.h"
+#include "ui/qt_conversions.h"
 
 namespace corvane::app::admin {
 namespace {
 
 using core::JSONValue;
-
-QString q(const std::string& text) { return QString::fromStdString(text); }
 
 struct Answer {
   JSONValue reply;
@@ -39,8 +38,8 @@ AccountInspectionModel::~AccountInspectionModel() {
 }
 
 QString AccountInspectionModel::title() const {
-  if (chat_) return q(inspectionText(chat_->data, "title"));
-  return q(account_.name.empty() ? account_.email : account_.name);
+  if (chat_) return toQString(inspectionText(chat_->data, "title"));
+  return toQString(account_.name.empty() ? account_.email : account_.name);
 }
 
 QVariantList AccountInspectionModel::pages() const {
@@ -49,7 +48,7 @@ QVariantList AccountInspectionModel::pages() const {
   const auto offered = offeredInspectionPages(capabilities_);
   for (const auto& page : inspectionPageTable()) {
     if (std::find(offered.begin(), offered.end(), page.page) == offered.end()) continue;
-    out.push_back(QVariantMap{{"page", QString::fromLatin1(page.page)}, {"label", q(texts_.text(page.label))}});
+    out.push_back(QVariantMap{{"page", QString::fromLatin1(page.page)}, {"label", toQString(texts_.text(page.label))}});
   }
   return out;
 }
@@ -68,26 +67,26 @@ QVariantList AccountInspectionModel::records() const {
   QVariantList out;
   for (const auto& record : orderedInspectionRecords(records_, chat_.has_value())) {
     const JSONValue& data = record.data;
-    QVariantMap row{{"id", q(record.id)},
-                    {"title", q(inspectionText(data, "title"))},
-                    {"createdAt", q(inspectionText(data, "createdAt"))},
-                    {"prompt", q(inspectionText(data, "prompt"))},
-                    {"response", q(inspectionText(data, "response"))},
-                    {"name", q(inspectionText(data, "name"))},
-                    {"contentType", q(inspectionText(data, "contentType"))},
-                    {"tree", q(inspectionText(data, "tree"))}};
+    QVariantMap row{{"id", toQString(record.id)},
+                    {"title", toQString(inspectionText(data, "title"))},
+                    {"createdAt", toQString(inspectionText(data, "createdAt"))},
+                    {"prompt", toQString(inspectionText(data, "prompt"))},
+                    {"response", toQString(inspectionText(data, "response"))},
+                    {"name", toQString(inspectionText(data, "name"))},
+                    {"contentType", toQString(inspectionText(data, "contentType"))},
+                    {"tree", toQString(inspectionText(data, "tree"))}};
     const JSONValue* available = data.member("available");
     row["available"] = available != nullptr && available->isBool() && *available == JSONValue(true);
     const auto status = inspectionFileStatusKey(data);
-    row["statusText"] = status ? q(texts_.text(*status)) : QString();
+    row["statusText"] = status ? toQString(texts_.text(*status)) : QString();
     row["counts"] = QStringLiteral("%1 / %2").arg(inspectionNumber(data, "completed")).arg(inspectionNumber(data, "total"));
     QVariantList nodes;
     if (const JSONValue* list = data.member("nodes"); list != nullptr && list->isArray()) {
       for (const auto& node : *list->arrayValue()) {
         if (!node.isObject()) continue;
-        nodes.push_back(QVariantMap{{"title", q(inspectionText(node, "title"))},
+        nodes.push_back(QVariantMap{{"title", toQString(inspectionText(node, "title"))},
                                     {"done", inspectionText(node, "status") == "selected"},
-                                    {"completedAt", q(inspectionText(node, "completedAt"))}});
+                                    {"completedAt", toQString(inspectionText(node, "completedAt"))}});
       }
     }
     row["nodes"] = nodes;
@@ -97,7 +96,7 @@ QVariantList AccountInspectionModel::records() const {
 }
 
 QString AccountInspectionModel::deleteName() const {
-  return pendingDelete_ ? q(inspectionText(pendingDelete_->data, "name")) : QString();
+  return pendingDelete_ ? toQString(inspectionText(pendingDelete_->data, "name")) : QString();
 }
 
 bool AccountInspectionModel::stillAllowed() {
@@ -111,7 +110,7 @@ bool AccountInspectionModel::stillAllowed() {
 }
 
 void AccountInspectionModel::fail(std::exception_ptr error) {
-  error_ = q(foundation::nativeErrorMessage(error));
+  error_ = toQString(foundation::nativeErrorMessage(error));
   loading_ = false;
   Q_EMIT changed();
 }
@@ -291,7 +290,7 @@ void AccountInspectionModel::openFile(const QString& id) {
 }
 
 void AccountInspectionModel::copyAccountID() {
-  if (auto* clipboard = QGuiApplication::clipboard()) clipboard->setText(q(account_.id));
+  if (auto* clipboard = QGuiApplication::clipboard()) clipboard->setText(toQString(account_.id));
 }
 
 }  // namespace corvane::app::admin

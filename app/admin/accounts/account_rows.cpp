@@ -8,13 +8,12 @@
 #include <QTimeZone>
 
 #include "admin/values/admin_values.h"
+#include "ui/qt_conversions.h"
 
 namespace corvane::app::admin {
 namespace {
 
-QString q(const std::string& text) { return QString::fromStdString(text); }
-
-const char* headerKey(int column) {
+const char* accountHeaderKey(int column) {
   switch (static_cast<AccountColumn>(column)) {
     case AccountColumn::name: return "SHARED.ACCOUNTS.TABLE_HEADERS.NAME";
     case AccountColumn::email: return "SHARED.ACCOUNTS.TABLE_HEADERS.EMAIL";
@@ -100,18 +99,18 @@ QVariant AccountRowsModel::data(const QModelIndex& index, int role) const {
   const auto& account = rows_[static_cast<std::size_t>(index.row())];
   const int column = index.column();
   switch (role) {
-    case accountIdRole: return q(account.id);
+    case accountIdRole: return toQString(account.id);
     case anonymousRole: return account.anonymous;
     case enabledRole: return account.enabled;
     case selectedRole: return selection_.contains(account.id);
     case columnRole: return column;
     case sortKeyRole:
       switch (static_cast<AccountColumn>(column)) {
-        case AccountColumn::name: return q(accountDisplayName(account));
-        case AccountColumn::email: return q(account.email);
-        case AccountColumn::permissions: return q(account.roleID);
+        case AccountColumn::name: return toQString(accountDisplayName(account));
+        case AccountColumn::email: return toQString(account.email);
+        case AccountColumn::permissions: return toQString(account.roleID);
         case AccountColumn::canLogin: return account.enabled ? 1 : 0;
-        case AccountColumn::interfaceMode: return q(account.interfaceMode);
+        case AccountColumn::interfaceMode: return toQString(account.interfaceMode);
         case AccountColumn::lastLogin:
           return account.lastLogin ? QVariant::fromValue<qint64>(account.lastLogin->toUnixMillis())
                                    : QVariant::fromValue<qint64>(std::numeric_limits<qint64>::min());
@@ -119,13 +118,13 @@ QVariant AccountRowsModel::data(const QModelIndex& index, int role) const {
       return {};
     case Qt::DisplayRole:
       switch (static_cast<AccountColumn>(column)) {
-        case AccountColumn::name: return q(accountDisplayName(account));
-        case AccountColumn::email: return q(account.email);
+        case AccountColumn::name: return toQString(accountDisplayName(account));
+        case AccountColumn::email: return toQString(account.email);
         case AccountColumn::permissions: return roleNames_[static_cast<std::size_t>(index.row())];
         case AccountColumn::canLogin:
-          return q(text_(account.enabled ? "SHARED.ACCOUNTS.STATUS.ACTIVE_TOOLTIP" : "SHARED.ACCOUNTS.STATUS.INACTIVE_TOOLTIP"));
+          return toQString(text_(account.enabled ? "SHARED.ACCOUNTS.STATUS.ACTIVE_TOOLTIP" : "SHARED.ACCOUNTS.STATUS.INACTIVE_TOOLTIP"));
         case AccountColumn::interfaceMode:
-          return q(text_(account.interfaceMode == "basic" ? "ADMIN.INTERFACE_MODE_BASIC" : "ADMIN.INTERFACE_MODE_ADVANCED"));
+          return toQString(text_(account.interfaceMode == "basic" ? "ADMIN.INTERFACE_MODE_BASIC" : "ADMIN.INTERFACE_MODE_ADVANCED"));
         case AccountColumn::lastLogin: return lastLogin_[static_cast<std::size_t>(index.row())];
       }
       return {};
@@ -135,7 +134,7 @@ QVariant AccountRowsModel::data(const QModelIndex& index, int role) const {
 
 QVariant AccountRowsModel::headerData(int section, Qt::Orientation orientation, int role) const {
   if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= kAccountColumns) return {};
-  return q(text_(headerKey(section)));
+  return toQString(text_(accountHeaderKey(section)));
 }
 
 QHash<int, QByteArray> AccountRowsModel::roleNames() const {
@@ -152,7 +151,7 @@ void AccountRowsModel::setRows(std::vector<AdminAccount> rows, std::vector<Admin
   roleNames_.reserve(rows_.size());
   lastLogin_.reserve(rows_.size());
   for (const auto& account : rows_) {
-    roleNames_.push_back(q(adminRoleName(account.roleID, roles, text_)));
+    roleNames_.push_back(toQString(adminRoleName(account.roleID, roles, text_)));
     lastLogin_.push_back(accountLastLoginText(account.lastLogin, language_));
   }
   endResetModel();

@@ -13,11 +13,11 @@
 #include "admin/values/admin_values.h"
 #include "corvane/foundation/file_failure.h"
 #include "ui/gui_tasks.h"
+#include "ui/qt_conversions.h"
 
 namespace corvane::app::admin {
 namespace {
 
-QString q(const std::string& text) { return QString::fromStdString(text); }
 constexpr std::size_t kSlice = 8;
 
 }  // namespace
@@ -47,7 +47,7 @@ backend::Timestamp AccountStatisticsModel::currentMonthStart() {
 }
 
 QString AccountStatisticsModel::monthLabel() const {
-  return QLocale(q(texts_.language())).toString(QDate::currentDate(), QStringLiteral("MMMM yyyy"));
+  return QLocale(toQString(texts_.language())).toString(QDate::currentDate(), QStringLiteral("MMMM yyyy"));
 }
 
 QString AccountStatisticsModel::progressText() const {
@@ -55,17 +55,17 @@ QString AccountStatisticsModel::progressText() const {
 }
 
 QVariantList AccountStatisticsModel::rows() const {
-  const QLocale locale(q(texts_.language()));
+  const QLocale locale(toQString(texts_.language()));
   QVariantList out;
   for (const auto& account : rows_) {
-    QVariantMap row{{"id", q(account.id)}, {"header", q(account.name.empty() ? account.email : account.name)}};
+    QVariantMap row{{"id", toQString(account.id)}, {"header", toQString(account.name.empty() ? account.email : account.name)}};
     if (const auto it = stats_.find(account.id); it != stats_.end()) {
       row["state"] = QStringLiteral("stats");
       row["total"] = locale.toString(static_cast<qlonglong>(it->second.count));
-      row["average"] = q(averageDurationText(it->second.count, it->second.totalSeconds));
+      row["average"] = toQString(averageDurationText(it->second.count, it->second.totalSeconds));
     } else if (const auto failed = failures_.find(account.id); failed != failures_.end()) {
       row["state"] = QStringLiteral("failure");
-      row["failure"] = q(failed->second);
+      row["failure"] = toQString(failed->second);
     } else {
       row["state"] = QStringLiteral("pending");
     }
@@ -80,12 +80,12 @@ bool AccountStatisticsModel::showsTotals() const {
 
 QString AccountStatisticsModel::totalCount() const {
   const auto totals = sessionTotals(stats_);
-  return totals ? QLocale(q(texts_.language())).toString(static_cast<qlonglong>(totals->count)) : QString();
+  return totals ? QLocale(toQString(texts_.language())).toString(static_cast<qlonglong>(totals->count)) : QString();
 }
 
 QString AccountStatisticsModel::totalAverage() const {
   const auto totals = sessionTotals(stats_);
-  return totals ? q(averageDurationText(totals->count, totals->seconds)) : QString();
+  return totals ? toQString(averageDurationText(totals->count, totals->seconds)) : QString();
 }
 
 void AccountStatisticsModel::apply(int generation, const Result& result) {
@@ -148,7 +148,7 @@ void AccountStatisticsModel::load() {
       },
       [this, generation](std::exception_ptr error) {
         if (generation != generation_) return;
-        error_ = q(foundation::nativeErrorMessage(error));
+        error_ = toQString(foundation::nativeErrorMessage(error));
         loading_ = false;
         Q_EMIT changed();
       });

@@ -12,13 +12,10 @@
 #include "admin/shell/admin_workspace.h"
 #include "corvane/backend/query.h"
 #include "corvane/foundation/file_failure.h"
+#include "ui/qt_conversions.h"
 
 namespace corvane::app::admin {
 namespace {
-
-QString q(const std::string& text) { return QString::fromStdString(text); }
-
-
 
 // The roles this administrator may give (the permissions menu, the role
 // names of the table and the delete rule read them), read anew with every
@@ -42,12 +39,12 @@ AccountsScreenModel::AccountsScreenModel(AdminWorkspace& workspace, QObject* par
       workspace_(workspace),
       model_(workspace.model()),
       rows_([&workspace](const std::string& key) { return workspace.texts().text(key); },
-            q(workspace.texts().language())),
-      proxy_(q(workspace.texts().language())) {
+            toQString(workspace.texts().language())),
+      proxy_(toQString(workspace.texts().language())) {
   proxy_.setSourceModel(&rows_);
   proxy_.sort(sortColumn_, sortAscending_ ? Qt::AscendingOrder : Qt::DescendingOrder);
   // A search the directory left for this screen is taken once.
-  query_ = q(workspace.takePendingSearch(AdminRoute::accounts));
+  query_ = toQString(workspace.takePendingSearch(AdminRoute::accounts));
   proxy_.setQuery(query_);
   school_ = model_.schoolID();
   busy_ = model_.busy();
@@ -81,8 +78,8 @@ QVariantList AccountsScreenModel::roles() const {
   QVariantList out;
   const auto roles = model_.roles();
   for (const auto& role : roles) {
-    out.push_back(QVariantMap{{"id", q(role.id)},
-                              {"name", q(adminRoleName(role.id, roles, [this](const std::string& key) {
+    out.push_back(QVariantMap{{"id", toQString(role.id)},
+                              {"name", toQString(adminRoleName(role.id, roles, [this](const std::string& key) {
                                  return text(key);
                                }))}});
   }
@@ -91,7 +88,7 @@ QVariantList AccountsScreenModel::roles() const {
 
 QString AccountsScreenModel::deleteMessage() const {
   const auto count = pendingDelete_ ? pendingDelete_->size() : 0;
-  return q(workspace_.texts().text("SHARED.ACCOUNTS.DIALOGS.DELETE_MESSAGE", {{"count", std::to_string(count)}}));
+  return toQString(workspace_.texts().text("SHARED.ACCOUNTS.DIALOGS.DELETE_MESSAGE", {{"count", std::to_string(count)}}));
 }
 
 void AccountsScreenModel::modelChanged() {
@@ -149,7 +146,7 @@ void AccountsScreenModel::load() {
       [this, generation](std::exception_ptr error) {
         if (generation != generation_) return;
         // The rows and the selection stay; the message shows above them.
-        failure_ = q(foundation::nativeErrorMessage(error));
+        failure_ = toQString(foundation::nativeErrorMessage(error));
         loading_ = false;
         Q_EMIT stateChanged();
         Q_EMIT loaded();
@@ -215,9 +212,9 @@ QStringList AccountsScreenModel::idsFor(int row) const {
   const std::string id = idAt(row);
   if (row >= 0 && id.empty()) return out;
   if (row < 0 || selection_.contains(id)) {
-    for (const auto& selected : selection_) out.push_back(q(selected));
+    for (const auto& selected : selection_) out.push_back(toQString(selected));
   } else {
-    out.push_back(q(id));
+    out.push_back(toQString(id));
   }
   return out;
 }
@@ -225,8 +222,8 @@ QStringList AccountsScreenModel::idsFor(int row) const {
 QVariantMap AccountsScreenModel::menuFor(const QStringList& ids) const {
   const AccountMenu menu = accountMenuFor(idSet(ids), rows_.rows(), model_.roles(), model_.uid());
   return {{"shown", menu.shown},
-          {"single", menu.single ? q(menu.single->id) : QString()},
-          {"singleEmail", menu.single ? q(menu.single->email) : QString()},
+          {"single", menu.single ? toQString(menu.single->id) : QString()},
+          {"singleEmail", menu.single ? toQString(menu.single->email) : QString()},
           {"resetEnabled", menu.resetLinkEnabled},
           {"permissionsEnabled", menu.permissionsEnabled},
           {"deleteEnabled", menu.deleteEnabled}};
@@ -278,7 +275,7 @@ void AccountsScreenModel::confirmDelete() {
   pendingDelete_.reset();
   Q_EMIT deleteChanged();
   QStringList list;
-  for (const auto& id : ids) list.push_back(q(id));
+  for (const auto& id : ids) list.push_back(toQString(id));
   applyAction(list, QStringLiteral("delete"), QString());
 }
 

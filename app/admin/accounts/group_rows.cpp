@@ -8,21 +8,16 @@
 #include <QLocale>
 #include <QTimeZone>
 
+#include "admin/model/record_fields.h"
 #include "admin/values/admin_values.h"
+#include "ui/qt_conversions.h"
 
 namespace corvane::app::admin {
 namespace {
 
 using backend::DocumentValue;
 
-QString q(const std::string& text) { return QString::fromStdString(text); }
-
-const DocumentValue* field(const backend::DocumentData& data, const char* key) {
-  const auto it = data.find(key);
-  return it == data.end() ? nullptr : &it->second;
-}
-
-const char* headerKey(int column) {
+const char* groupHeaderKey(int column) {
   switch (static_cast<GroupColumn>(column)) {
     case GroupColumn::order: return "ADMIN.ORDER";
     case GroupColumn::name: return "ADMIN.NAME";
@@ -37,35 +32,35 @@ const char* headerKey(int column) {
 }  // namespace
 
 std::string groupRowName(const AdminGroupRow& row) {
-  const auto* name = field(row.record.data, "naam");
+  const auto* name = valueAt(row.record.data, "naam");
   return name && name->stringValue() ? *name->stringValue() : row.record.id;
 }
 
 std::string groupRowSchoolYear(const AdminGroupRow& row) {
-  const auto* year = field(row.record.data, "schooljaar");
+  const auto* year = valueAt(row.record.data, "schooljaar");
   return year && year->stringValue() ? *year->stringValue() : std::string();
 }
 
 std::int64_t groupRowOrder(const AdminGroupRow& row) {
-  const auto* order = field(row.record.data, "order");
+  const auto* order = valueAt(row.record.data, "order");
   const double value = order ? order->numberValue().value_or(0) : 0;
   if (!std::isfinite(value) || std::fabs(value) > 9e15) return 0;
   return static_cast<std::int64_t>(value);
 }
 
 bool groupRowPublished(const AdminGroupRow& row) {
-  const auto* meta = field(row.record.data, "_fl_meta_");
+  const auto* meta = valueAt(row.record.data, "_fl_meta_");
   const auto* status = meta ? meta->member("status") : nullptr;
   return status && status->stringValue() && *status->stringValue() == "publish";
 }
 
 std::optional<std::int64_t> groupRowCreated(const AdminGroupRow& row) {
-  const auto* meta = field(row.record.data, "_fl_meta_");
+  const auto* meta = valueAt(row.record.data, "_fl_meta_");
   const auto* created = meta ? meta->member("createdDate") : nullptr;
   if (created == nullptr) return std::nullopt;
   if (const auto stamp = created->timestampValue()) return stamp->toUnixMillis();
   if (const auto* text = created->stringValue()) {
-    const QDateTime parsed = QDateTime::fromString(q(*text), Qt::ISODateWithMs);
+    const QDateTime parsed = QDateTime::fromString(toQString(*text), Qt::ISODateWithMs);
     if (parsed.isValid()) return parsed.toMSecsSinceEpoch();
   }
   return std::nullopt;
@@ -125,15 +120,15 @@ QVariant GroupRowsModel::data(const QModelIndex& index, int role) const {
   const auto& row = rows_[static_cast<std::size_t>(index.row())];
   const auto column = static_cast<GroupColumn>(index.column());
   switch (role) {
-    case groupIdRole: return q(row.record.id);
+    case groupIdRole: return toQString(row.record.id);
     case publishedRole: return groupRowPublished(row);
     case selectedRole: return selection_.contains(row.record.id);
     case columnRole: return index.column();
     case sortKeyRole:
       switch (column) {
         case GroupColumn::order: return QVariant::fromValue<qint64>(groupRowOrder(row));
-        case GroupColumn::name: return q(groupRowName(row));
-        case GroupColumn::schoolYear: return q(groupRowSchoolYear(row));
+        case GroupColumn::name: return toQString(groupRowName(row));
+        case GroupColumn::schoolYear: return toQString(groupRowSchoolYear(row));
         case GroupColumn::students: return QVariant::fromValue<qint64>(row.studentCount.value_or(-1));
         case GroupColumn::status: return groupRowPublished(row) ? 1 : 0;
         case GroupColumn::created:
@@ -143,10 +138,10 @@ QVariant GroupRowsModel::data(const QModelIndex& index, int role) const {
     case Qt::DisplayRole:
       switch (column) {
         case GroupColumn::order: return QString::number(groupRowOrder(row));
-        case GroupColumn::name: return q(groupRowName(row));
-        case GroupColumn::schoolYear: return q(groupRowSchoolYear(row));
+        case GroupColumn::name: return toQString(groupRowName(row));
+        case GroupColumn::schoolYear: return toQString(groupRowSchoolYear(row));
         case GroupColumn::students: return row.studentCount ? QString::number(*row.studentCount) : QString(QChar(0x2013));
-        case GroupColumn::status: return q(text_(groupRowPublished(row) ? "ADMIN.VISIBLE" : "ADMIN.DRAFT"));
+        case GroupColumn::status: return toQString(text_(groupRowPublished(row) ? "ADMIN.VISIBLE" : "ADMIN.DRAFT"));
         case GroupColumn::created: {
           const auto created = groupRowCreated(row);
           if (!created) return QString();
@@ -161,7 +156,7 @@ QVariant GroupRowsModel::data(const QModelIndex& index, int role) const {
 
 QVariant GroupRowsModel::headerData(int section, Qt::Orientation orientation, int role) const {
   if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= kGroupColumns) return {};
-  return q(text_(headerKey(section)));
+  return toQString(text_(groupHeaderKey(section)));
 }
 
 QHash<int, QByteArray> GroupRowsModel::roleNames() const {

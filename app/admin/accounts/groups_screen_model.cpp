@@ -10,11 +10,10 @@
 #include "admin/people/people_operations.h"
 #include "admin/shell/admin_workspace.h"
 #include "corvane/foundation/file_failure.h"
+#include "ui/qt_conversions.h"
 
 namespace corvane::app::admin {
 namespace {
-
-QString q(const std::string& text) { return QString::fromStdString(text); }
 
 // The school year of today, in the machine's time zone.
 std::string currentSchoolYear() {
@@ -24,8 +23,6 @@ std::string currentSchoolYear() {
   return schoolYearLabel(local.tm_year + 1900, local.tm_mon + 1);
 }
 
-
-
 }  // namespace
 
 GroupsScreenModel::GroupsScreenModel(AdminWorkspace& workspace, QObject* parent)
@@ -33,8 +30,8 @@ GroupsScreenModel::GroupsScreenModel(AdminWorkspace& workspace, QObject* parent)
       workspace_(workspace),
       model_(workspace.model()),
       rows_([&workspace](const std::string& key) { return workspace.texts().text(key); },
-            q(workspace.texts().language())),
-      proxy_(q(workspace.texts().language())) {
+            toQString(workspace.texts().language())),
+      proxy_(toQString(workspace.texts().language())) {
   proxy_.setSourceModel(&rows_);
   proxy_.sort(sortColumn_, Qt::AscendingOrder);
   school_ = model_.schoolID();
@@ -110,7 +107,7 @@ void GroupsScreenModel::load() {
       },
       [this, generation](std::exception_ptr error) {
         if (generation != generation_) return;
-        failure_ = q(foundation::nativeErrorMessage(error));
+        failure_ = toQString(foundation::nativeErrorMessage(error));
         loading_ = false;
         Q_EMIT stateChanged();
       });
@@ -152,9 +149,9 @@ QStringList GroupsScreenModel::idsFor(int row) const {
   const std::string id = idAt(row);
   if (row >= 0 && id.empty()) return out;
   if (row < 0 || selection_.contains(id)) {
-    for (const auto& selected : selection_) out.push_back(q(selected));
+    for (const auto& selected : selection_) out.push_back(toQString(selected));
   } else {
-    out.push_back(q(id));
+    out.push_back(toQString(id));
   }
   return out;
 }
@@ -162,7 +159,7 @@ QStringList GroupsScreenModel::idsFor(int row) const {
 QVariantMap GroupsScreenModel::menuFor(const QStringList& ids) const {
   const GroupMenu menu = groupMenuFor(idSet(ids), rows_.rows(), shownIDs());
   return {{"shown", menu.shown},
-          {"single", menu.single ? q(*menu.single) : QString()},
+          {"single", menu.single ? toQString(*menu.single) : QString()},
           {"upEnabled", menu.upEnabled},
           {"downEnabled", menu.downEnabled},
           {"deleteEnabled", menu.deleteEnabled}};
@@ -249,7 +246,7 @@ void GroupsScreenModel::confirmDelete() {
   pendingDelete_.reset();
   Q_EMIT deleteChanged();
   QStringList list;
-  for (const auto& id : ids) list.push_back(q(id));
+  for (const auto& id : ids) list.push_back(toQString(id));
   applyAction(list, QStringLiteral("delete"));
 }
 
@@ -266,8 +263,8 @@ bool GroupsScreenModel::noSchool() const { return model_.schoolID().empty(); }
 void GroupsScreenModel::addGroup() {
   if (editor_ || busy_ || noSchool()) return;
   const std::string year = currentSchoolYear();
-  editor_ = new GroupEditorModel(model_, q(workspace_.texts().text("ADMIN.ADD_GROUP")), newGroup(model_.schoolID(), year),
-                                 nextGroupOrder(rows_.rows()), q(year), this);
+  editor_ = new GroupEditorModel(model_, toQString(workspace_.texts().text("ADMIN.ADD_GROUP")), newGroup(model_.schoolID(), year),
+                                 nextGroupOrder(rows_.rows()), toQString(year), this);
   connect(editor_.data(), &GroupEditorModel::saved, this, [this] {
     closeEditor();
     load();
@@ -277,7 +274,7 @@ void GroupsScreenModel::addGroup() {
 
 void GroupsScreenModel::editRow(int row) {
   const std::string id = idAt(row);
-  if (!id.empty()) editGroup(q(id));
+  if (!id.empty()) editGroup(toQString(id));
 }
 
 void GroupsScreenModel::editGroup(const QString& id) {
@@ -286,8 +283,8 @@ void GroupsScreenModel::editGroup(const QString& id) {
   const auto& rows = rows_.rows();
   const auto row = std::find_if(rows.begin(), rows.end(), [&](const AdminGroupRow& r) { return r.record.id == wanted; });
   if (row == rows.end()) return;
-  editor_ = new GroupEditorModel(model_, q(workspace_.texts().text("ADMIN.EDIT_GROUP")), groupFromRow(*row),
-                                 nextGroupOrder(rows), q(currentSchoolYear()), this);
+  editor_ = new GroupEditorModel(model_, toQString(workspace_.texts().text("ADMIN.EDIT_GROUP")), groupFromRow(*row),
+                                 nextGroupOrder(rows), toQString(currentSchoolYear()), this);
   connect(editor_.data(), &GroupEditorModel::saved, this, [this] {
     closeEditor();
     load();

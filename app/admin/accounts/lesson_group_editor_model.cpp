@@ -4,26 +4,21 @@
 
 #include "admin/accounts/lesson_groups.h"
 #include "admin/model/native_admin_model.h"
+#include "admin/model/record_fields.h"
 #include "admin/people/people_operations.h"
 #include "admin/shell/admin_texts.h"
 #include "admin/values/admin_values.h"
 #include "corvane/foundation/file_failure.h"
+#include "ui/qt_conversions.h"
 
 namespace corvane::app::admin {
 namespace {
 
 using backend::DocumentValue;
 
-QString q(const std::string& text) { return QString::fromStdString(text); }
-
-const DocumentValue* field(const backend::DocumentData& data, const char* key) {
-  const auto it = data.find(key);
-  return it == data.end() ? nullptr : &it->second;
-}
-
 std::set<std::string> memberIDs(const backend::DocumentData& data, const char* key) {
   std::set<std::string> ids;
-  const auto* list = field(data, key);
+  const auto* list = valueAt(data, key);
   if (list == nullptr || list->arrayValue() == nullptr) return ids;
   for (const auto& item : *list->arrayValue())
     if (const auto* reference = item.referenceValue()) {
@@ -35,16 +30,16 @@ std::set<std::string> memberIDs(const backend::DocumentData& data, const char* k
 
 // Published and not switched off.
 bool choosable(const AdminManagedRecord& person) {
-  const auto* meta = field(person.data, "_fl_meta_");
+  const auto* meta = valueAt(person.data, "_fl_meta_");
   const auto* status = meta ? meta->member("status") : nullptr;
   if (status == nullptr || status->stringValue() == nullptr || *status->stringValue() != "publish") return false;
-  const auto* active = field(person.data, "isActive");
+  const auto* active = valueAt(person.data, "isActive");
   return !(active && active->boolValue() == std::optional<bool>(false));
 }
 
 std::string personName(const AdminManagedRecord& person) {
   const auto text = [&](const char* key) {
-    const auto* value = field(person.data, key);
+    const auto* value = valueAt(person.data, key);
     return value && value->stringValue() ? *value->stringValue() : std::string();
   };
   std::string name = adminPersonFullName(text("voornaam"), text("tussenvoegsel"), text("achternaam"));
@@ -58,17 +53,17 @@ LessonGroupEditorModel::LessonGroupEditorModel(NativeAdminModel& model, const Ad
                                                AdminManagedRecord record, int nextOrder, QObject* parent)
     : QObject(parent), model_(model), texts_(texts), record_(std::move(record)) {
   const auto& data = record_.data;
-  if (const auto* value = field(data, "naam"); value && value->stringValue()) name_ = q(*value->stringValue());
-  if (const auto* value = field(data, "schooljaar"); value && value->stringValue()) {
-    year_ = q(*value->stringValue());
+  if (const auto* value = valueAt(data, "naam"); value && value->stringValue()) name_ = toQString(*value->stringValue());
+  if (const auto* value = valueAt(data, "schooljaar"); value && value->stringValue()) {
+    year_ = toQString(*value->stringValue());
   } else {
     const QDate today = QDate::currentDate();
-    year_ = q(schoolYearLabel(today.year(), today.month()));
+    year_ = toQString(schoolYearLabel(today.year(), today.month()));
   }
-  const auto* order = field(data, "order");
+  const auto* order = valueAt(data, "order");
   order_ = order && order->numberValue() ? static_cast<int>(*order->numberValue()) : nextOrder;
-  if (const auto* code = field(data, "inlogcode"); code && code->boolValue()) loginCode_ = *code->boolValue();
-  if (const auto* meta = field(data, "_fl_meta_")) {
+  if (const auto* code = valueAt(data, "inlogcode"); code && code->boolValue()) loginCode_ = *code->boolValue();
+  if (const auto* meta = valueAt(data, "_fl_meta_")) {
     const auto* status = meta->member("status");
     published_ = !(status && status->stringValue() && *status->stringValue() == "draft");
   }
@@ -91,7 +86,7 @@ LessonGroupEditorModel::LessonGroupEditorModel(NativeAdminModel& model, const Ad
         Q_EMIT changed();
       },
       [this](std::exception_ptr error) {
-        loadError_ = q(foundation::nativeErrorMessage(error));
+        loadError_ = toQString(foundation::nativeErrorMessage(error));
         loading_ = false;
         Q_EMIT changed();
       });
@@ -131,7 +126,7 @@ QVariantList LessonGroupEditorModel::people(const std::vector<AdminManagedRecord
                                             const std::set<std::string>& chosen) const {
   QVariantList out;
   for (const auto& person : records)
-    out.push_back(QVariantMap{{"id", q(person.id)}, {"name", q(personName(person))}, {"selected", chosen.contains(person.id)}});
+    out.push_back(QVariantMap{{"id", toQString(person.id)}, {"name", toQString(personName(person))}, {"selected", chosen.contains(person.id)}});
   return out;
 }
 

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "admin/model/native_admin_model.h"
+#include "admin/model/record_fields.h"
 #include "admin/values/admin_values.h"
 #include "corvane/backend/query.h"
 #include "groups/group_policy.h"
@@ -15,11 +16,6 @@ namespace {
 
 using backend::DocumentValue;
 using backend::FieldPath;
-
-const DocumentValue* field(const backend::DocumentData& data, const char* key) {
-  const auto it = data.find(key);
-  return it == data.end() ? nullptr : &it->second;
-}
 
 }  // namespace
 
@@ -44,20 +40,20 @@ std::vector<AdminManagedRecord> loadLessonGroups(NativeAdminModel& model, std::s
 }
 
 std::string lessonGroupName(const AdminManagedRecord& record) {
-  const auto* name = field(record.data, "naam");
+  const auto* name = valueAt(record.data, "naam");
   return name && name->stringValue() ? *name->stringValue() : record.id;
 }
 
 std::string lessonGroupSchoolYear(const AdminManagedRecord& record) {
-  const auto* year = field(record.data, "schooljaar");
+  const auto* year = valueAt(record.data, "schooljaar");
   return year && year->stringValue() ? *year->stringValue() : std::string();
 }
 
 std::optional<std::string> lessonGroupLoginCode(const AdminManagedRecord& record,
                                                 std::chrono::system_clock::time_point now) {
-  const auto* code = field(record.data, "inlogcode");
+  const auto* code = valueAt(record.data, "inlogcode");
   if (code && code->boolValue() == std::optional<bool>(false)) return std::nullopt;
-  const auto* meta = field(record.data, "_fl_meta_");
+  const auto* meta = valueAt(record.data, "_fl_meta_");
   const auto* status = meta ? meta->member("status") : nullptr;
   if (status == nullptr || status->stringValue() == nullptr || *status->stringValue() != "publish") return std::nullopt;
   return groups::access::accessCode(record.id, now);
@@ -72,7 +68,7 @@ bool lessonGroupMatches(const AdminManagedRecord& record, const std::string& que
 }
 
 bool lessonGroupSynced(const AdminManagedRecord& record) {
-  const auto* origin = field(record.data, "oorsprong");
+  const auto* origin = valueAt(record.data, "oorsprong");
   return origin && origin->stringValue() && (*origin->stringValue() == "eduv" || *origin->stringValue() == "somtoday");
 }
 

@@ -7,14 +7,11 @@
 #include "admin/model/native_admin_model.h"
 #include "admin/shell/admin_workspace.h"
 #include "corvane/foundation/file_failure.h"
+#include "ui/qt_conversions.h"
 
 #include <QUuid>
 
 namespace corvane::app::admin {
-namespace {
-QString q(const std::string& text) { return QString::fromStdString(text); }
-}  // namespace
-
 LessonGroupsScreenModel::LessonGroupsScreenModel(AdminWorkspace& workspace, QObject* parent)
     : QObject(parent), workspace_(workspace), model_(workspace.model()) {
   school_ = model_.schoolID();
@@ -44,10 +41,10 @@ QVariantList LessonGroupsScreenModel::rows() const {
   for (const auto& record : records_) {
     if (!lessonGroupMatches(record, query)) continue;
     const auto code = lessonGroupLoginCode(record, now);
-    out.push_back(QVariantMap{{"id", q(record.id)},
-                              {"name", q(lessonGroupName(record))},
-                              {"schoolYear", q(lessonGroupSchoolYear(record))},
-                              {"code", code ? q(*code) : QString()}});
+    out.push_back(QVariantMap{{"id", toQString(record.id)},
+                              {"name", toQString(lessonGroupName(record))},
+                              {"schoolYear", toQString(lessonGroupSchoolYear(record))},
+                              {"code", code ? toQString(*code) : QString()}});
   }
   return out;
 }
@@ -73,7 +70,7 @@ void LessonGroupsScreenModel::load() {
         if (std::exchange(reloadPending_, false)) load();
       },
       [this](std::exception_ptr error) {
-        error_ = q(foundation::nativeErrorMessage(error));
+        error_ = toQString(foundation::nativeErrorMessage(error));
         loading_ = false;
         Q_EMIT changed();
         if (std::exchange(reloadPending_, false)) load();

@@ -14,6 +14,7 @@
 #include "admin/agreements/agreement_pdf.h"
 #include "admin/shell/admin_texts.h"
 #include "corvane/foundation/file_failure.h"
+#include "ui/qt_conversions.h"
 
 namespace corvane::app::admin::agreements {
 namespace {
@@ -21,8 +22,6 @@ namespace {
 using core::JSONValue;
 using foundation::FileFailure;
 using foundation::FileFailureCode;
-
-QString q(const std::string& text) { return QString::fromStdString(text); }
 
 core::Bytes bytesOf(const QByteArray& data) { return core::Bytes(data.begin(), data.end()); }
 
@@ -37,7 +36,7 @@ AgreementModel::~AgreementModel() { removeLocalFiles(); }
 
 QString AgreementModel::text(const QString& key) const {
   if (services_.texts == nullptr) return key;
-  return q(services_.texts->text(key.toStdString()));
+  return toQString(services_.texts->text(key.toStdString()));
 }
 
 QString AgreementModel::title() const { return text(QStringLiteral("NATIVE_AGREEMENT.TITLE")); }
@@ -50,7 +49,7 @@ void AgreementModel::setBusy(bool busy) {
 }
 
 void AgreementModel::fail(std::exception_ptr error) {
-  error_ = q(services_.errorMessage ? services_.errorMessage(error) : std::string("error"));
+  error_ = toQString(services_.errorMessage ? services_.errorMessage(error) : std::string("error"));
   Q_EMIT changed();
   setBusy(false);
 }
@@ -94,8 +93,8 @@ QVariantList AgreementModel::documents() const {
   for (const auto& document : documents_) {
     QVariantList attachments;
     for (const auto& attachment : agreementAttachments(document.data))
-      attachments.push_back(QVariantMap{{"label", q(attachment.string("filename").value_or("PDF"))}});
-    out.push_back(QVariantMap{{"id", q(document.id)}, {"title", q(document.title())}, {"attachments", attachments}});
+      attachments.push_back(QVariantMap{{"label", toQString(attachment.string("filename").value_or("PDF"))}});
+    out.push_back(QVariantMap{{"id", toQString(document.id)}, {"title", toQString(document.title())}, {"attachments", attachments}});
   }
   return out;
 }
@@ -110,7 +109,7 @@ QVariantList AgreementModel::rows() const {
   const std::string& language = services_.language;
   for (const auto& element : elements_) {
     const std::string type = element.type();
-    const QString label = q(localizedFormText(element.data.member("title"), language));
+    const QString label = toQString(localizedFormText(element.data.member("title"), language));
     QString kind;
     QString image;
     if (type == "html") {
@@ -125,7 +124,7 @@ QVariantList AgreementModel::rows() const {
       const auto bytes = imageLinkBytes(link);
       if (bytes && !QImage::fromData(bytes->data(), static_cast<int>(bytes->size())).isNull()) {
         kind = QStringLiteral("image");
-        image = q(link);
+        image = toQString(link);
       }
     }
     // Other kinds, and pictures that cannot be shown, have no row.
@@ -138,7 +137,7 @@ QString AgreementModel::answer(int row) const {
   const auto* shown = element(row);
   if (shown == nullptr) return {};
   const auto found = values_.find(shown->id());
-  return found == values_.end() ? QString() : q(found->second);
+  return found == values_.end() ? QString() : toQString(found->second);
 }
 
 void AgreementModel::setAnswer(int row, const QString& text) {
@@ -158,7 +157,7 @@ QString AgreementModel::html(int row) const {
 QString AgreementModel::dateLabel(int row) const {
   const auto* shown = element(row);
   if (shown == nullptr) return {};
-  return q(localizedFormText(shown->data.member("title"), services_.language)) + QStringLiteral(": ") + answer(row);
+  return toQString(localizedFormText(shown->data.member("title"), services_.language)) + QStringLiteral(": ") + answer(row);
 }
 
 void AgreementModel::markUnsaved() {
@@ -329,7 +328,7 @@ void AgreementModel::pickDay(int year, int month, int day) {
 bool AgreementModel::isChosenDay(int year, int month, int day) const { return date_ == QDate(year, month + 1, day); }
 
 QString AgreementModel::shownMonthTitle() const {
-  return QLocale(q(services_.language)).standaloneMonthName(shown_.month()) + QStringLiteral(" ") +
+  return QLocale(toQString(services_.language)).standaloneMonthName(shown_.month()) + QStringLiteral(" ") +
          QString::number(shown_.year());
 }
 

@@ -17,6 +17,7 @@
 #include <QTextDocument>
 #include <QTextLayout>
 
+#include "admin/agreements/agreement_failure.h"
 #include "corvane/foundation/file_failure.h"
 
 namespace corvane::app::admin::agreements {
@@ -38,8 +39,6 @@ constexpr double kSlack = 2;
 constexpr double kImageWidth = 350;
 constexpr double kImageHeight = 200;
 
-FileFailure unavailable(const char* why) { return FileFailure(FileFailureCode::unavailable, why); }
-
 // The bottoms of the document's lines, top to bottom: where a page may end.
 std::vector<double> lineBottoms(QTextDocument& document) {
   std::vector<double> out;
@@ -59,16 +58,16 @@ std::vector<double> lineBottoms(QTextDocument& document) {
 
 // The PDF being written and the position on its current page, as the
 // distance from the top edge.
-class AgreementPages {
+class AgreementPdfPages {
  public:
-  explicit AgreementPages(QByteArray& out) : buffer_(&out) {
+  explicit AgreementPdfPages(QByteArray& out) : buffer_(&out) {
     buffer_.open(QIODevice::WriteOnly);
     writer_ = std::make_unique<QPdfWriter>(&buffer_);
     writer_->setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
     writer_->setResolution(72);  // one unit is one point
     writer_->setCreator(QString());
     writer_->setTitle(QString());
-    if (!painter_.begin(writer_.get())) throw unavailable("no PDF context");
+    if (!painter_.begin(writer_.get())) throw unavailableDocument("no PDF context");
   }
 
   QPaintDevice* device() { return writer_.get(); }
@@ -200,13 +199,13 @@ QByteArray renderAgreementPDF(const JSONValue& definition, const AgreementAnswer
   const auto elements = agreementElements(definition);
   const core::ByteView signatureBytes(reinterpret_cast<const std::uint8_t*>(signature.constData()),
                                       static_cast<std::size_t>(signature.size()));
-  if (!agreementIsComplete(elements, answers, signatureBytes)) throw unavailable("the agreement is not complete");
+  if (!agreementIsComplete(elements, answers, signatureBytes)) throw unavailableDocument("the agreement is not complete");
   const QImage signatureImage = QImage::fromData(signature);
-  if (signatureImage.isNull()) throw unavailable("the signature is no picture");
+  if (signatureImage.isNull()) throw unavailableDocument("the signature is no picture");
 
   QByteArray out;
   {
-    AgreementPages pages(out);
+    AgreementPdfPages pages(out);
     const std::string title = localizedFormText(definition.member("title"), language);
     std::vector<NativeAgreementElement> shown{
         {JSONValue::object({{"name", "__title"}, {"type", "html"}, {"html", "<h1>" + title + "</h1>"}})}};

@@ -6,13 +6,12 @@
 #include "admin/assistants/assistants_admin_model.h"
 #include "admin/model/native_admin_model.h"
 #include "admin/shell/admin_workspace.h"
+#include "ui/qt_conversions.h"
 
 namespace corvane::app::admin {
 namespace {
 
 using core::JSONValue;
-
-QString q(const std::string& text) { return QString::fromStdString(text); }
 
 }  // namespace
 
@@ -106,18 +105,18 @@ QString AssistantsAdminModel::saveQuestion() const {
   for (const auto& record : records_)
     if (record.id == editor_->id) {
       const auto name = record.data.find("naam");
-      if (name != record.data.end() && name->second.stringValue()) return q(*name->second.stringValue());
+      if (name != record.data.end() && name->second.stringValue()) return toQString(*name->second.stringValue());
     }
-  return q(editor_->id);
+  return toQString(editor_->id);
 }
 
 QVariantList AssistantsAdminModel::fields() const {
   QVariantList out;
   if (!editor_) return out;
   for (const auto& field : assistantTextFields)
-    out.push_back(QVariantMap{{"key", q(std::string(field.key))},
+    out.push_back(QVariantMap{{"key", toQString(std::string(field.key))},
                               {"label", text(field.label)},
-                              {"value", q(textValue(editor_->form.values, field.key))},
+                              {"value", toQString(textValue(editor_->form.values, field.key))},
                               {"minLines", field.minLines},
                               {"maxLines", field.maxLines}});
   return out;
@@ -129,7 +128,7 @@ QVariantMap AssistantsAdminModel::settings() const {
   const auto options = [this](const std::vector<AssistantOption>& list, bool labelIsKey) {
     QVariantList out;
     for (const auto& option : list)
-      out.push_back(QVariantMap{{"value", q(option.value)}, {"label", labelIsKey ? text(option.label) : q(option.label)}});
+      out.push_back(QVariantMap{{"value", toQString(option.value)}, {"label", labelIsKey ? text(option.label) : toQString(option.label)}});
     return out;
   };
   std::vector<AssistantOption> owners;
@@ -139,22 +138,22 @@ QVariantMap AssistantsAdminModel::settings() const {
   }
   QVariantList switches;
   for (const auto& entry : assistantSwitches)
-    switches.push_back(QVariantMap{{"key", q(std::string(entry.key))},
+    switches.push_back(QVariantMap{{"key", toQString(std::string(entry.key))},
                                    {"label", text(entry.label)},
                                    {"on", form.values.flag(entry.key) == std::optional<bool>(true)}});
-  return {{"model", q(textValue(form.values, "model"))},
+  return {{"model", toQString(textValue(form.values, "model"))},
           {"modelOptions", options(modelOptions(textValue(form.values, "model"), editor_->models,
                                                 workspace_.texts().text("ADMIN.POLICY_COMMON.INHERIT")),
                                    false)},
-          {"owner", q(shownOwner(form))},
+          {"owner", toQString(shownOwner(form))},
           {"ownerOptions", options(owners, false)},
           {"showsVisibility", offersVisibility(form)},
-          {"visibility", q(shownVisibility(form))},
+          {"visibility", toQString(shownVisibility(form))},
           {"visibilityOptions", options(visibilityOptions(), true)},
-          {"status", q(form.status)},
+          {"status", toQString(form.status)},
           {"statusOptions", options(statusOptions(), true)},
           {"switches", switches},
-          {"sourceText", q(textValue(form.values, "brontekst", "automatisch"))},
+          {"sourceText", toQString(textValue(form.values, "brontekst", "automatisch"))},
           {"sourceTextOptions", options(sourceTextOptions(), true)}};
 }
 

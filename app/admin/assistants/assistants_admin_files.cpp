@@ -12,13 +12,12 @@
 #include "admin/model/native_admin_model.h"
 #include "admin/shell/admin_workspace.h"
 #include "corvane/foundation/cloud_file_store.h"
+#include "ui/qt_conversions.h"
 
 namespace corvane::app::admin {
 namespace {
 
 using core::JSONValue;
-
-QString q(const std::string& text) { return QString::fromStdString(text); }
 
 }  // namespace
 
@@ -31,7 +30,7 @@ QVariantList AssistantsAdminModel::uploads() const {
   if (!editor_) return out;
   for (const auto& upload : editor_->uploads)
     out.push_back(QVariantMap{
-        {"id", upload.id}, {"name", q(upload.name)}, {"error", q(upload.error)}, {"running", upload.running}});
+        {"id", upload.id}, {"name", toQString(upload.name)}, {"error", toQString(upload.error)}, {"running", upload.running}});
   return out;
 }
 
@@ -144,12 +143,12 @@ void AssistantsAdminModel::openAttachment(const QString& name) {
       [this, generation, file](AttachmentPreview preview) {
         if (!editor_ || generation != editorGeneration_) return;
         if (!preview.url.empty()) {
-          Q_EMIT previewReady(QUrl(q(preview.url)));
+          Q_EMIT previewReady(QUrl(toQString(preview.url)));
           return;
         }
         // Only the name's last part, so that a stored name cannot point the
         // copy outside the preview folder.
-        const QString leaf = QFileInfo(q(file)).fileName();
+        const QString leaf = QFileInfo(toQString(file)).fileName();
         const QDir folder(QDir::temp().filePath(QStringLiteral("corvane-assistant-previews")));
         QFile out(folder.filePath(leaf));
         const QByteArray data = QByteArray::fromBase64(QByteArray::fromStdString(preview.dataBase64));

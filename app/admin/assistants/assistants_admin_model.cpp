@@ -8,13 +8,12 @@
 #include "admin/shell/admin_screen_support.h"
 #include "admin/shell/admin_texts.h"
 #include "admin/shell/admin_workspace.h"
+#include "ui/qt_conversions.h"
 
 namespace corvane::app::admin {
 namespace {
 
 using core::JSONValue;
-
-QString q(const std::string& text) { return QString::fromStdString(text); }
 
 std::string resourceText(const QString& path) {
   QFile file(path);
@@ -38,9 +37,9 @@ AssistantsAdminModel::AssistantsAdminModel(AdminWorkspace& workspace, QObject* p
 AssistantsAdminModel::~AssistantsAdminModel() = default;
 
 bool AssistantsAdminModel::busy() const { return model_.busy(); }
-QString AssistantsAdminModel::error() const { return q(model_.error().value_or("")); }
-QString AssistantsAdminModel::notice() const { return q(model_.notice().value_or("")); }
-QString AssistantsAdminModel::text(std::string_view key) const { return q(workspace_.texts().text(key)); }
+QString AssistantsAdminModel::error() const { return toQString(model_.error().value_or("")); }
+QString AssistantsAdminModel::notice() const { return toQString(model_.notice().value_or("")); }
+QString AssistantsAdminModel::text(std::string_view key) const { return toQString(workspace_.texts().text(key)); }
 
 void AssistantsAdminModel::setSearch(const QString& text) {
   if (text.toStdString() == search_) return;
@@ -56,8 +55,8 @@ QVariantList AssistantsAdminModel::rows() const {
     const bool visible = status != record->data.end() && status->second.stringValue() &&
                          *status->second.stringValue() == "publish";
     out.push_back(QVariantMap{
-        {"id", q(record->id)},
-        {"name", q(name != record->data.end() && name->second.stringValue() ? *name->second.stringValue() : record->id)},
+        {"id", toQString(record->id)},
+        {"name", toQString(name != record->data.end() && name->second.stringValue() ? *name->second.stringValue() : record->id)},
         {"state", text(visible ? "ADMIN.VISIBLE" : "ADMIN.DRAFT")}});
   }
   return out;

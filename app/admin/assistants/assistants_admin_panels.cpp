@@ -8,19 +8,18 @@
 #include "admin/assistants/assistants_admin_model.h"
 #include "admin/model/native_admin_model.h"
 #include "admin/shell/admin_workspace.h"
+#include "ui/qt_conversions.h"
 
 namespace corvane::app::admin {
 namespace {
 
 using core::JSONValue;
 
-QString q(const std::string& text) { return QString::fromStdString(text); }
-
 // A language identifier by its name, the identifier itself when the
 // platform has none for it.
 QString languageName(const std::string& code) {
   const QLocale locale(QString::fromStdString(code));
-  if (locale.language() == QLocale::C) return q(code);
+  if (locale.language() == QLocale::C) return toQString(code);
   const QString territory = code.find('-') != std::string::npos ? locale.nativeTerritoryName() : QString();
   return territory.isEmpty() ? locale.nativeLanguageName() : locale.nativeLanguageName() + " (" + territory + ")";
 }
@@ -50,10 +49,10 @@ QVariantMap AssistantsAdminModel::ai() const {
   for (const auto& field : aiEditFields) {
     const auto current = state.baseline.find(field.key);
     const auto next = proposed.find(field.key);
-    fields.push_back(QVariantMap{{"key", q(std::string(field.key))},
+    fields.push_back(QVariantMap{{"key", toQString(std::string(field.key))},
                                  {"label", text(field.label)},
-                                 {"current", q(current == state.baseline.end() ? "" : current->second)},
-                                 {"proposed", q(next == proposed.end() ? "" : next->second)}});
+                                 {"current", toQString(current == state.baseline.end() ? "" : current->second)},
+                                 {"proposed", toQString(next == proposed.end() ? "" : next->second)}});
   }
   QVariantList settings;
   if (const auto proposedSettingsMap = proposedSettings(proposal))
@@ -64,10 +63,10 @@ QVariantMap AssistantsAdminModel::ai() const {
   QVariantList sources;
   for (const auto& source : proposalSources(proposal))
     sources.push_back(QVariantMap{
-        {"name", q(source.name)},
+        {"name", toQString(source.name)},
         {"caption", text(source.hasText ? "ASSISTANTS.AI_EDIT.SOURCE_USED" : "ASSISTANTS.AI_EDIT.SOURCE_UNAVAILABLE")}});
   const bool conflict = aiConflict(state, editor_->form.values);
-  out.insert({{"explanation", q(proposal.string("explanation").value_or(""))},
+  out.insert({{"explanation", toQString(proposal.string("explanation").value_or(""))},
               {"fields", fields},
               {"settings", settings},
               {"sources", sources},
@@ -115,14 +114,14 @@ QVariantMap AssistantsAdminModel::controls() const {
   if (!editor_ || editor_->loading) return {};
   const auto& values = editor_->form.values;
   QVariantList voices;
-  for (const auto& voice : geminiVoices(voiceOptions_)) voices.push_back(QVariantMap{{"value", q(voice)}, {"label", q(voice)}});
+  for (const auto& voice : geminiVoices(voiceOptions_)) voices.push_back(QVariantMap{{"value", toQString(voice)}, {"label", toQString(voice)}});
   QVariantList languages{QVariantMap{{"value", ""}, {"label", text("ADMIN.POLICY_COMMON.INHERIT")}}};
   for (const auto& code : geminiLanguages(voiceOptions_))
-    languages.push_back(QVariantMap{{"value", q(code)}, {"label", languageName(code)}});
+    languages.push_back(QVariantMap{{"value", toQString(code)}, {"label", languageName(code)}});
   QVariantList tools;
   for (const auto& field : toolFields_) {
     const std::string id = toolIdOf(field);
-    tools.push_back(QVariantMap{{"id", q(id)}, {"label", text(field.label)}, {"mode", q(toolMode(values, id))}});
+    tools.push_back(QVariantMap{{"id", toQString(id)}, {"label", text(field.label)}, {"mode", toQString(toolMode(values, id))}});
   }
   QVariantList modes;
   for (const auto& [value, label] : {std::pair{"inherit", "ADMIN.POLICY_COMMON.INHERIT"}, std::pair{"auto", "TOOLS.AUTO"},
@@ -138,24 +137,24 @@ QVariantMap AssistantsAdminModel::controls() const {
                                                                              : loaded->second,
                                          values, audience)) {
       const bool on = references.contains(audience.collection + "/" + row.id);
-      rows.push_back(QVariantMap{{"id", q(row.id)},
-                                 {"name", q(*row.data.at("naam").stringValue())},
+      rows.push_back(QVariantMap{{"id", toQString(row.id)},
+                                 {"name", toQString(*row.data.at("naam").stringValue())},
                                  {"on", on},
                                  {"enabled", on || references.size() < kMaxSharedReferences}});
     }
     const auto error = editor_->recipientErrors.find(audience.collection);
-    audiences.push_back(QVariantMap{{"collection", q(audience.collection)},
-                                    {"field", q(audience.field)},
+    audiences.push_back(QVariantMap{{"collection", toQString(audience.collection)},
+                                    {"field", toQString(audience.field)},
                                     {"label", text(audience.label)},
-                                    {"error", q(error == editor_->recipientErrors.end() ? "" : error->second)},
+                                    {"error", toQString(error == editor_->recipientErrors.end() ? "" : error->second)},
                                     {"rows", rows}});
   }
   const bool boardShared = values.flag(kBoardWideShare) == std::optional<bool>(true);
   return {{"voice", values.flag(kVoiceSwitch) == std::optional<bool>(true)},
           {"voices", voices},
-          {"geminiVoice", q(shownGeminiVoice(values))},
+          {"geminiVoice", toQString(shownGeminiVoice(values))},
           {"languages", languages},
-          {"geminiLanguage", q(textValue(values, "geminiLanguageCode"))},
+          {"geminiLanguage", toQString(textValue(values, "geminiLanguageCode"))},
           {"tools", tools},
           {"toolModes", modes},
           {"boardShown", editor_->canShareBoard || boardShared},
@@ -218,8 +217,8 @@ QVariantList AssistantsAdminModel::attachments() const {
   QVariantList out;
   if (!editor_ || editor_->loading) return out;
   for (const auto& name : attachmentNames(editor_->form.values))
-    out.push_back(QVariantMap{{"name", q(name)},
-                              {"display", q(attachmentDisplayName(editor_->form.values, name))},
+    out.push_back(QVariantMap{{"name", toQString(name)},
+                              {"display", toQString(attachmentDisplayName(editor_->form.values, name))},
                               {"image", isImageAttachment(name)}});
   return out;
 }

@@ -15,14 +15,13 @@
 #include "admin/shell/tenant_page.h"
 #include "corvane/foundation/file_failure.h"
 #include "rendering/url_opener.h"
+#include "ui/qt_conversions.h"
 
 namespace corvane::app::admin::billing {
 namespace {
 
-QString q(const std::string& text) { return QString::fromStdString(text); }
-
 QString currencyAmount(double amount, const std::string& currency) {
-  const QString code = q(currency);
+  const QString code = toQString(currency);
   return QLocale::system().toCurrencyString(amount, code == QLatin1String("EUR") ? QStringLiteral("\u20ac") : code, 2);
 }
 
@@ -30,13 +29,13 @@ QString currencyAmount(double amount, const std::string& currency) {
 
 BillingViewModel::BillingViewModel(Services services, QObject* parent) : QObject(parent), services_(std::move(services)) {}
 
-QString BillingViewModel::text(const std::string& key) const { return q(services_.text(key, {})); }
+QString BillingViewModel::text(const std::string& key) const { return toQString(services_.text(key, {})); }
 
 QString BillingViewModel::crmDay(const std::optional<std::string>& day) const {
   if (!day || day->size() != 10) return QStringLiteral("-");
-  const QDate date = QDate::fromString(q(*day), QStringLiteral("yyyy-MM-dd"));
+  const QDate date = QDate::fromString(toQString(*day), QStringLiteral("yyyy-MM-dd"));
   if (!date.isValid()) return QStringLiteral("-");
-  return QLocale(q(services_.language)).toString(date, QLocale::ShortFormat);
+  return QLocale(toQString(services_.language)).toString(date, QLocale::ShortFormat);
 }
 
 QVariantList BillingViewModel::crmRows() const {
@@ -46,7 +45,7 @@ QVariantList BillingViewModel::crmRows() const {
   };
   const auto some = [](const std::optional<std::string>& value) -> std::optional<QString> {
     if (!value) return std::nullopt;
-    return q(*value);
+    return toQString(*value);
   };
   QVariantList out;
   std::optional<QString> kind;
@@ -71,13 +70,13 @@ QString BillingViewModel::crmFetchedOn() const {
   if (!crm_ || !crm_->fetchedAt) return {};
   const auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(crm_->fetchedAt->time_since_epoch()).count();
   const QString date =
-      QLocale(q(services_.language)).toString(QDateTime::fromMSecsSinceEpoch(millis).toLocalTime(), QLocale::ShortFormat);
-  return q(services_.text("SHARED.CUSTOMERS.CRM_FETCHED_ON",
+      QLocale(toQString(services_.language)).toString(QDateTime::fromMSecsSinceEpoch(millis).toLocalTime(), QLocale::ShortFormat);
+  return toQString(services_.text("SHARED.CUSTOMERS.CRM_FETCHED_ON",
                           {{"tenant", services_.tenantKey}, {"date", date.toStdString()}}));
 }
 
 QVariantMap BillingViewModel::entryRow(const BillingEntry& entry) const {
-  QVariantMap row{{"id", q(entry.id)}, {"title", q(billingEntryTitle(entry))}, {"amount", QString()},
+  QVariantMap row{{"id", toQString(entry.id)}, {"title", toQString(billingEntryTitle(entry))}, {"amount", QString()},
                   {"paused", entry.data.flag("paused") == std::optional<bool>(true)}};
   if (const auto total = billingEntryTotal(entry))
     row["amount"] = currencyAmount(*total, entry.data.string("currency").value_or("EUR"));
@@ -96,11 +95,11 @@ QVariantMap BillingViewModel::entry() const {
   QVariantList lines;
   for (const auto& line : billingEntryLines(entry_->entry.data)) {
     const auto view = billingLineView(line);
-    lines.push_back(QVariantMap{{"name", q(view[0])}, {"amount", q(line.string("amount").value_or(""))}});
+    lines.push_back(QVariantMap{{"name", toQString(view[0])}, {"amount", toQString(line.string("amount").value_or(""))}});
   }
   out["lines"] = lines;
-  out["startDate"] = q(entry_->entry.data.string("start_date").value_or(""));
-  out["nextDate"] = q(entry_->entry.data.string("next_date").value_or(""));
+  out["startDate"] = toQString(entry_->entry.data.string("start_date").value_or(""));
+  out["nextDate"] = toQString(entry_->entry.data.string("next_date").value_or(""));
   return out;
 }
 
@@ -120,7 +119,7 @@ void BillingViewModel::load() {
       [this](std::exception_ptr failure) {
         // The lists are read all the same.
         crm_.reset();
-        crmError_ = q(services_.errorMessage(failure));
+        crmError_ = toQString(services_.errorMessage(failure));
         crmLoaded_ = true;
         loadLists();
       });
@@ -140,7 +139,7 @@ void BillingViewModel::loadLists() {
       [this](std::exception_ptr failure) {
         subscriptions_.clear();
         invoices_.clear();
-        error_ = q(services_.errorMessage(failure));
+        error_ = toQString(services_.errorMessage(failure));
         loading_ = false;
         Q_EMIT changed();
         Q_EMIT finished();
@@ -171,7 +170,7 @@ void BillingViewModel::fetchPortal(std::string type, std::optional<std::string> 
         Q_EMIT finished();
       },
       [this](std::exception_ptr failure) {
-        error_ = q(services_.errorMessage(failure));
+        error_ = toQString(services_.errorMessage(failure));
         opening_ = false;
         Q_EMIT changed();
         Q_EMIT finished();
@@ -209,13 +208,13 @@ QObject* BillingPages::open(QObject* admin, const QString& tenantID, QObject* pa
                                                    std::stop_token stop) {
     return billing->customerPortalURL(tenant, type, subscriptionID, stop);
   };
-  services.openURL = [](const std::string& url) { rendering::UrlOpener::system().open(QUrl(q(url))); };
+  services.openURL = [](const std::string& url) { rendering::UrlOpener::system().open(QUrl(toQString(url))); };
   services.errorMessage = [](std::exception_ptr error) { return foundation::nativeErrorMessage(error); };
   services.text = [texts = &workspace->texts()](const std::string& key, const foundation::TextParams& params) {
     return texts->text(key, params);
   };
   services.language = setup.language;
-  services.tenantTitle = q(tenantTitle(tenant.data));
+  services.tenantTitle = toQString(tenantTitle(tenant.data));
   services.tenantKey = tenant.data.string("tenant").value_or("");
   services.isSuper = tenants.isSuper();
   services.schoolEdition = setup.edition == foundation::DesktopBrand::school;

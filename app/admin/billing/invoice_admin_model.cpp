@@ -12,11 +12,10 @@
 #include "admin/values/admin_values.h"
 #include "corvane/core/ui_dispatcher.h"
 #include "corvane/foundation/file_failure.h"
+#include "ui/qt_conversions.h"
 
 namespace corvane::app::admin::billing {
 namespace {
-
-QString q(const std::string& text) { return QString::fromStdString(text); }
 
 std::vector<std::string> idsOf(const std::vector<NativeInsightRecord>& rows) {
   std::vector<std::string> ids;
@@ -61,7 +60,7 @@ std::string InvoiceAdminModel::adminText(const std::string& key, const foundatio
 QString InvoiceAdminModel::text(const QString& key, const QVariantMap& params) const {
   foundation::TextParams values;
   for (auto it = params.begin(); it != params.end(); ++it) values[it.key().toStdString()] = it.value().toString().toStdString();
-  return q(adminText(key.toStdString(), values));
+  return toQString(adminText(key.toStdString(), values));
 }
 
 void InvoiceAdminModel::emitAll() {
@@ -120,11 +119,11 @@ QString InvoiceAdminModel::rateLine() const {
   if (!data_) return {};
   const auto rate = data_->number("usdToEurRate");
   if (!rate) return {};
-  return q(adminText("SHARED.BILLING.EXCHANGE_RATE") + ": " + plainNumber(*rate));
+  return toQString(adminText("SHARED.BILLING.EXCHANGE_RATE") + ": " + plainNumber(*rate));
 }
 
 QString InvoiceAdminModel::bulkLabel() const {
-  return q(adminText("SHARED.BILLING.BULK_UPDATE_MESSAGE", {{"count", std::to_string(updatableSelection().size())}}));
+  return toQString(adminText("SHARED.BILLING.BULK_UPDATE_MESSAGE", {{"count", std::to_string(updatableSelection().size())}}));
 }
 
 QVariantList InvoiceAdminModel::rows() const {
@@ -132,27 +131,27 @@ QVariantList InvoiceAdminModel::rows() const {
   QVariantList out;
   for (const NativeInsightRecord* row : filteredRows()) {
     const bool active = row->data.flag("isActief") == true;
-    QVariantMap item{{"id", q(row->id)},
-                     {"name", q(insightDisplayName(row->id, row->data))},
-                     {"tenant", q(textOf(row->data, "_nativeTenant"))},
-                     {"activeValue", q(adminText(active ? "SHARED.BILLING.STATUS.ACTIVE" : "SHARED.BILLING.STATUS.INACTIVE"))},
-                     {"statusAction", q(adminText(active ? "SHARED.BILLING.ACTIONS.SET_INACTIVE" : "SHARED.BILLING.ACTIONS.SET_ACTIVE"))},
+    QVariantMap item{{"id", toQString(row->id)},
+                     {"name", toQString(insightDisplayName(row->id, row->data))},
+                     {"tenant", toQString(textOf(row->data, "_nativeTenant"))},
+                     {"activeValue", toQString(adminText(active ? "SHARED.BILLING.STATUS.ACTIVE" : "SHARED.BILLING.STATUS.INACTIVE"))},
+                     {"statusAction", toQString(adminText(active ? "SHARED.BILLING.ACTIONS.SET_INACTIVE" : "SHARED.BILLING.ACTIONS.SET_ACTIVE"))},
                      {"hasCustomer", row->data.member("_nativeCustomerID") != nullptr},
                      {"selected", selectedIDs_.contains(row->id)}};
     QVariantList costLines;
     if (const auto costs = costsForRow(row->data, billing))
       for (const auto provider : aiProviderKeys()) {
         const auto line = providerCostLine(*costs, provider);
-        costLines.push_back(QVariantMap{{"text", q(line.text)}, {"failed", line.failed}});
+        costLines.push_back(QVariantMap{{"text", toQString(line.text)}, {"failed", line.failed}});
       }
     item["costs"] = costLines;
     const auto invoice = invoiceForRow(row->data, billing);
     item["hasInvoice"] = invoice.has_value();
     if (invoice) {
-      item["invoiceHeadline"] = q(invoiceHeadline(*invoice));
-      item["invoiceState"] = q(adminText("SHARED.BILLING.INVOICE_STATES." + invoiceStateSuffix(*invoice)));
+      item["invoiceHeadline"] = toQString(invoiceHeadline(*invoice));
+      item["invoiceState"] = toQString(adminText("SHARED.BILLING.INVOICE_STATES." + invoiceStateSuffix(*invoice)));
       item["invoiceLinked"] = trustedInvoiceURL(textOf(*invoice, "url")).has_value();
-      item["invoiceAmount"] = q(invoiceAmountLine(*invoice).value_or(""));
+      item["invoiceAmount"] = toQString(invoiceAmountLine(*invoice).value_or(""));
     }
     item["updatable"] = invoiceUpdateForRow(row->data, billing).has_value();
     out.push_back(item);
@@ -298,7 +297,7 @@ void InvoiceAdminModel::confirmInvoiceUpdate() {
 // --- the active switch
 
 QString InvoiceAdminModel::statusMessage() const {
-  return pendingStatus_ ? q(insightDisplayName(pendingStatus_->id, pendingStatus_->data)) : QString();
+  return pendingStatus_ ? toQString(insightDisplayName(pendingStatus_->id, pendingStatus_->data)) : QString();
 }
 
 void InvoiceAdminModel::askStatusChange(const QString& id) {
@@ -334,7 +333,7 @@ void InvoiceAdminModel::confirmStatusChange() {
 // --- the billing entries sheet
 
 QString InvoiceAdminModel::sheetTitle() const {
-  return sheet_ ? q(insightDisplayName(sheet_->id, sheet_->data)) : QString();
+  return sheet_ ? toQString(insightDisplayName(sheet_->id, sheet_->data)) : QString();
 }
 
 QVariantList InvoiceAdminModel::sheetEntries() const {
@@ -343,13 +342,13 @@ QVariantList InvoiceAdminModel::sheetEntries() const {
     QVariantList lines;
     for (const auto& line : billingEntryLines(entry.data)) {
       const auto view = billingLineView(line);
-      lines.push_back(QStringList{q(view[0]), q(view[1]), q(view[2])});
+      lines.push_back(QStringList{toQString(view[0]), toQString(view[1]), toQString(view[2])});
     }
-    out.push_back(QVariantMap{{"key", q(entry.id)},
-                              {"title", q(billingEntryTitle(entry))},
+    out.push_back(QVariantMap{{"key", toQString(entry.id)},
+                              {"title", toQString(billingEntryTitle(entry))},
                               {"lines", lines},
-                              {"start", q(textOf(entry.data, "start_date"))},
-                              {"end", q(textOf(entry.data, "end_date"))}});
+                              {"start", toQString(textOf(entry.data, "start_date"))},
+                              {"end", toQString(textOf(entry.data, "end_date"))}});
   }
   return out;
 }
@@ -412,7 +411,7 @@ std::optional<std::string> InvoiceAdminModel::invoiceAddress(const std::string& 
 bool InvoiceAdminModel::openInvoice(const QString& id) {
   const auto address = invoiceAddress(id.toStdString());
   if (!address) return false;
-  return QDesktopServices::openUrl(QUrl(q(*address), QUrl::StrictMode));
+  return QDesktopServices::openUrl(QUrl(toQString(*address), QUrl::StrictMode));
 }
 
 }  // namespace corvane::app::admin::billing

@@ -6,16 +6,15 @@
 #include <QUrl>
 #include <QVariantMap>
 
+#include "admin/billing/billing_records.h"
 #include "admin/billing/invoice_processing.h"
 #include "admin/model/admin_types.h"
 #include "admin/model/native_admin_model.h"
 #include "admin/shell/admin_workspace.h"
+#include "ui/qt_conversions.h"
 
 namespace corvane::app::admin::billing {
 namespace {
-
-QString q(const std::string& text) { return QString::fromStdString(text); }
-std::string textOf(const JSONValue& map, std::string_view key) { return map.string(key).value_or(""); }
 
 // One call of the service for the model's tenant, after the access guard.
 JSONValue callService(NativeAdminModel& model, const JSONValue& data, std::stop_token stop) {
@@ -42,7 +41,7 @@ InvoiceProcessingModel::InvoiceProcessingModel(AdminWorkspace& workspace, QObjec
 InvoiceProcessingModel::~InvoiceProcessingModel() = default;
 
 std::string InvoiceProcessingModel::t(const std::string& key) const { return workspace_.texts().text(key); }
-QString InvoiceProcessingModel::text(const QString& key) const { return q(t(key.toStdString())); }
+QString InvoiceProcessingModel::text(const QString& key) const { return toQString(t(key.toStdString())); }
 std::string InvoiceProcessingModel::failureText(std::exception_ptr error) const { return t(invoiceErrorKey(error)); }
 
 bool InvoiceProcessingModel::enabled() const { return environment_ && environment_->flag("enabled") == true; }
@@ -131,17 +130,17 @@ QVariantList InvoiceProcessingModel::administrations() const {
   int index = 0;
   for (const auto& record : administrations_)
     out.push_back(QVariantMap{{"index", index++},
-                              {"name", q(textOf(record, "name"))},
-                              {"mailbox", q(textOf(record, "mailboxId"))},
-                              {"destination", q(textOf(record, "destination"))},
-                              {"active", q(t(record.flag("active") == true ? "INVOICE.ACTIVE" : "INVOICE.INACTIVE"))}});
+                              {"name", toQString(textOf(record, "name"))},
+                              {"mailbox", toQString(textOf(record, "mailboxId"))},
+                              {"destination", toQString(textOf(record, "destination"))},
+                              {"active", toQString(t(record.flag("active") == true ? "INVOICE.ACTIVE" : "INVOICE.INACTIVE"))}});
   return out;
 }
 
 QVariantList InvoiceProcessingModel::states() const {
-  QVariantList out{QVariantMap{{"value", QString()}, {"label", q(t("INVOICE.WORK_ALL"))}}};
+  QVariantList out{QVariantMap{{"value", QString()}, {"label", toQString(t("INVOICE.WORK_ALL"))}}};
   for (const auto state : kInvoiceWorkStates)
-    out.push_back(QVariantMap{{"value", q(std::string(state))}, {"label", q(t("INVOICE.WORK_STATE_" + std::string(state)))}});
+    out.push_back(QVariantMap{{"value", toQString(std::string(state))}, {"label", toQString(t("INVOICE.WORK_STATE_" + std::string(state)))}});
   return out;
 }
 
@@ -149,12 +148,12 @@ QVariantList InvoiceProcessingModel::work() const {
   QVariantList out;
   for (const auto& item : work_) {
     const std::string id = workRowID(item);
-    out.push_back(QVariantMap{{"id", q(id)},
-                              {"subject", q(textOf(item, "subject"))},
-                              {"sender", q(textOf(item, "sender"))},
-                              {"administration", q(textOf(item, "administrationId"))},
-                              {"state", q(t("INVOICE.WORK_STATE_" + textOf(item, "state")))},
-                              {"delivery", q(t("INVOICE.WORK_DELIVERY_" + textOf(item, "delivery")))},
+    out.push_back(QVariantMap{{"id", toQString(id)},
+                              {"subject", toQString(textOf(item, "subject"))},
+                              {"sender", toQString(textOf(item, "sender"))},
+                              {"administration", toQString(textOf(item, "administrationId"))},
+                              {"state", toQString(t("INVOICE.WORK_STATE_" + textOf(item, "state")))},
+                              {"delivery", toQString(t("INVOICE.WORK_DELIVERY_" + textOf(item, "delivery")))},
                               {"selected", selection_.contains(id)}});
   }
   return out;
@@ -216,11 +215,11 @@ void InvoiceProcessingModel::loadDetail() {
       });
 }
 
-QString InvoiceProcessingModel::detailTitle() const { return detailRow_ ? q(textOf(*detailRow_, "subject")) : QString(); }
+QString InvoiceProcessingModel::detailTitle() const { return detailRow_ ? toQString(textOf(*detailRow_, "subject")) : QString(); }
 
 QString InvoiceProcessingModel::detailReason() const {
   const std::string reason = textOf(detail_, "reason");
-  return q(isInvoiceTextKey(reason) ? t(reason) : reason);
+  return toQString(isInvoiceTextKey(reason) ? t(reason) : reason);
 }
 
 QStringList InvoiceProcessingModel::warnings() const {
@@ -229,7 +228,7 @@ QStringList InvoiceProcessingModel::warnings() const {
   if (list == nullptr || !list->isArray()) return out;
   for (const auto& warning : *list->arrayValue()) {
     if (!warning.isString()) return {};  // not a list of texts: none
-    out.push_back(q(*warning.stringValue()));
+    out.push_back(toQString(*warning.stringValue()));
   }
   return out;
 }
@@ -237,14 +236,14 @@ QStringList InvoiceProcessingModel::warnings() const {
 QStringList InvoiceProcessingModel::artifacts() const {
   QStringList out;
   for (const auto& artifact : invoiceMapList(detail_.member("artifacts") ? *detail_.member("artifacts") : JSONValue()))
-    out.push_back(q(textOf(artifact, "name")));
+    out.push_back(toQString(textOf(artifact, "name")));
   return out;
 }
 
 QStringList InvoiceProcessingModel::history() const {
   QStringList out;
   for (const auto& entry : invoiceMapList(detail_.member("history") ? *detail_.member("history") : JSONValue()))
-    out.push_back(q(workHistoryLine(entry)));
+    out.push_back(toQString(workHistoryLine(entry)));
   return out;
 }
 
@@ -372,7 +371,7 @@ void InvoiceProcessingModel::openEditor() {
   Q_EMIT editorChanged();
 }
 
-QString InvoiceProcessingModel::editorTitle() const { return editorName_.empty() ? q(t("INVOICE.NEW")) : q(editorName_); }
+QString InvoiceProcessingModel::editorTitle() const { return editorName_.empty() ? toQString(t("INVOICE.NEW")) : toQString(editorName_); }
 void InvoiceProcessingModel::setEditorID(const QString& v) { editorID_ = v.toStdString(); Q_EMIT editorChanged(); }
 void InvoiceProcessingModel::setEditorName(const QString& v) { editorName_ = v.toStdString(); Q_EMIT editorChanged(); }
 void InvoiceProcessingModel::setEditorMailbox(const QString& v) { editorMailbox_ = v.toStdString(); Q_EMIT editorChanged(); }

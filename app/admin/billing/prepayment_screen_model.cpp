@@ -14,11 +14,10 @@
 #include "admin/values/admin_text.h"
 #include "admin/values/admin_values.h"
 #include "corvane/foundation/file_failure.h"
+#include "ui/qt_conversions.h"
 
 namespace corvane::app::admin::billing {
 namespace {
-
-QString q(const std::string& text) { return QString::fromStdString(text); }
 
 QString euros(double amount) { return QLocale::system().toCurrencyString(amount, QStringLiteral("\u20ac"), 2); }
 
@@ -39,9 +38,9 @@ const JSONValue& PrepaymentScreenModel::overview() const {
 bool PrepaymentScreenModel::showsPicker() const { return hasSuperAccess(model_) && !tenants_.empty(); }
 
 QVariantList PrepaymentScreenModel::environments() const {
-  QVariantList out{QVariantMap{{"value", QString()}, {"label", q(text("API_PREPAYMENT.ENVIRONMENT"))}}};
+  QVariantList out{QVariantMap{{"value", QString()}, {"label", toQString(text("API_PREPAYMENT.ENVIRONMENT"))}}};
   for (const auto& tenant : tenants_)
-    out.push_back(QVariantMap{{"value", q(tenant.id)}, {"label", q(insightDisplayName(tenant.id, tenant.data))}});
+    out.push_back(QVariantMap{{"value", toQString(tenant.id)}, {"label", toQString(insightDisplayName(tenant.id, tenant.data))}});
   return out;
 }
 
@@ -106,10 +105,10 @@ void PrepaymentScreenModel::load() {
       });
 }
 
-QString PrepaymentScreenModel::title() const { return q(prepaymentTitle(overview())); }
+QString PrepaymentScreenModel::title() const { return toQString(prepaymentTitle(overview())); }
 bool PrepaymentScreenModel::linked() const { return overview().flag("linked") == true; }
 QString PrepaymentScreenModel::reason() const {
-  return q(text("API_PREPAYMENT.REASONS." + prepaymentReasonSuffix(overview())));
+  return toQString(text("API_PREPAYMENT.REASONS." + prepaymentReasonSuffix(overview())));
 }
 QString PrepaymentScreenModel::balance() const { return euros(overview().number("balance").value_or(0)); }
 bool PrepaymentScreenModel::negative() const {
@@ -117,33 +116,33 @@ bool PrepaymentScreenModel::negative() const {
   return value && *value < 0;
 }
 QString PrepaymentScreenModel::ledgerLine() const {
-  return q(text("API_PREPAYMENT.LEDGER_CODE") + ": " + textOf(overview(), "ledgerCode"));
+  return toQString(text("API_PREPAYMENT.LEDGER_CODE") + ": " + textOf(overview(), "ledgerCode"));
 }
 QString PrepaymentScreenModel::customerLine() const {
   const JSONValue* customer = overview().member("klant");
   const std::string number = customer != nullptr && customer->isObject() ? textOf(*customer, "customerId") : "";
-  return q(text("API_PREPAYMENT.CUSTOMER_NUMBER") + ": " + number);
+  return toQString(text("API_PREPAYMENT.CUSTOMER_NUMBER") + ": " + number);
 }
 
 QVariantList PrepaymentScreenModel::details() const {
   QVariantList out;
   for (const auto& row : subscriptionDetailRows(overview())) {
     std::string value = !row.value ? text("API_PREPAYMENT.NOT_SET") : row.valueIsTextKey ? text(*row.value) : *row.value;
-    out.push_back(QVariantMap{{"key", q(row.key)},
-                              {"label", q(text("API_PREPAYMENT.CUSTOM_FIELDS." + row.key))},
-                              {"value", q(value)}});
+    out.push_back(QVariantMap{{"key", toQString(row.key)},
+                              {"label", toQString(text("API_PREPAYMENT.CUSTOM_FIELDS." + row.key))},
+                              {"value", toQString(value)}});
   }
   return out;
 }
 
 QString PrepaymentScreenModel::largeSchoolCount() const {
   const auto count = overview().number("largeSchoolCount");
-  return count ? q(plainNumber(*count)) : QStringLiteral("\u2014");
+  return count ? toQString(plainNumber(*count)) : QStringLiteral("\u2014");
 }
 
 QStringList PrepaymentScreenModel::discounts() const {
   QStringList out;
-  for (const auto& discount : mapsUnder(overview(), "discounts")) out.push_back(q(discountLine(discount)));
+  for (const auto& discount : mapsUnder(overview(), "discounts")) out.push_back(toQString(discountLine(discount)));
   return out;
 }
 
@@ -167,9 +166,9 @@ QVariantList PrepaymentScreenModel::lines() const {
     out.push_back(QVariantMap{
         {"key", QStringLiteral("line-%1").arg(index)},
         {"index", index},
-        {"headline", q(textOf(line, "invoiceNumber") + " \u00b7 " + textOf(line, "invoiceDate"))},
-        {"description", q(textOf(line, "description"))},
-        {"state", q(text("API_PREPAYMENT.STATES." + upperCased(line.string("invoiceState").value_or("unknown"))))},
+        {"headline", toQString(textOf(line, "invoiceNumber") + " \u00b7 " + textOf(line, "invoiceDate"))},
+        {"description", toQString(textOf(line, "description"))},
+        {"state", toQString(text("API_PREPAYMENT.STATES." + upperCased(line.string("invoiceState").value_or("unknown"))))},
         {"amount", euros(line.number("amountExclTax").value_or(0))},
         {"linked", trustedInvoiceURL(textOf(line, "url")).has_value()}});
     ++index;
@@ -186,7 +185,7 @@ std::optional<std::string> PrepaymentScreenModel::invoiceAddress(int index) cons
 bool PrepaymentScreenModel::openInvoice(int index) {
   const auto address = invoiceAddress(index);
   if (!address) return false;
-  return QDesktopServices::openUrl(QUrl(q(*address), QUrl::StrictMode));
+  return QDesktopServices::openUrl(QUrl(toQString(*address), QUrl::StrictMode));
 }
 
 }  // namespace corvane::app::admin::billing

@@ -5,12 +5,11 @@
 #include <QVariantMap>
 
 #include "admin/shell/admin_texts.h"
+#include "ui/qt_conversions.h"
 
 namespace corvane::app::admin::codingapi {
 
 namespace {
-
-QString q(const std::string& text) { return QString::fromStdString(text); }
 
 // The first letter of every word upper-cased, as a column heading.
 QString capitalised(const QString& text) {
@@ -58,7 +57,7 @@ void ChatReportModel::setSchool(const QString& school) {
 
 QVariantList ChatReportModel::schools() const {
   QVariantList out{QVariantMap{{"value", QString()}, {"label", text(QStringLiteral("ADMIN.ALL_SCHOOLS"))}}};
-  for (const auto& school : schoolList_) out.push_back(QVariantMap{{"value", q(school.id)}, {"label", q(school.name)}});
+  for (const auto& school : schoolList_) out.push_back(QVariantMap{{"value", toQString(school.id)}, {"label", toQString(school.name)}});
   return out;
 }
 
@@ -114,7 +113,7 @@ std::vector<ChatReportRow> ChatReportModel::sortedRows() const {
   collator.setNumericMode(true);
   collator.setCaseSensitivity(Qt::CaseInsensitive);
   sortChatReportRows(rows, sort_, [&](const std::string& a, const std::string& b) {
-    return collator.compare(q(a), q(b));
+    return collator.compare(toQString(a), toQString(b));
   });
   return rows;
 }
@@ -122,7 +121,7 @@ std::vector<ChatReportRow> ChatReportModel::sortedRows() const {
 QVariantList ChatReportModel::rows() const {
   QVariantList out;
   for (const auto& row : sortedRows())
-    out.push_back(QVariantMap{{"id", q(row.id)}, {"messages", count(row.messages)}, {"images", count(row.images)}});
+    out.push_back(QVariantMap{{"id", toQString(row.id)}, {"messages", count(row.messages)}, {"images", count(row.images)}});
   return out;
 }
 
@@ -139,7 +138,7 @@ QVariantList ChatReportModel::columns() const {
 }
 
 QString ChatReportModel::text(const QString& key) const {
-  return services_.texts ? q(services_.texts->text(key.toStdString())) : key;
+  return services_.texts ? toQString(services_.texts->text(key.toStdString())) : key;
 }
 
 std::string ChatReportModel::monthKey() const {

@@ -11,12 +11,10 @@
 #include "admin/model/native_admin_model.h"
 #include "admin/shell/admin_texts.h"
 #include "corvane/foundation/file_failure.h"
+#include "ui/qt_conversions.h"
 
 namespace corvane::app::admin::codingapi {
 namespace {
-
-QString q(const std::string& text) { return QString::fromStdString(text); }
-QString q(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 constexpr const char* kDateFormat = "yyyy-MM-dd HH:mm";
 
@@ -37,13 +35,13 @@ QString CodingApiModel::text(const QString& key, const QVariantMap& params) cons
   foundation::TextParams values;
   for (auto it = params.begin(); it != params.end(); ++it) values[it.key().toStdString()] = it.value().toString().toStdString();
   if (services_.texts == nullptr) return key;
-  return q(services_.texts->text(key.toStdString(), values));
+  return toQString(services_.texts->text(key.toStdString(), values));
 }
 
-QString CodingApiModel::endpoint() const { return q(services_.functionsBase) + q(kEndpointPath); }
+QString CodingApiModel::endpoint() const { return toQString(services_.functionsBase) + toQString(kEndpointPath); }
 
 QString CodingApiModel::usd(std::int64_t cents) const {
-  return QLocale(q(services_.language)).toCurrencyString(static_cast<double>(cents) / 100.0, QStringLiteral("$"), 2);
+  return QLocale(toQString(services_.language)).toCurrencyString(static_cast<double>(cents) / 100.0, QStringLiteral("$"), 2);
 }
 
 void CodingApiModel::setTab(const QString& tab) {
@@ -76,8 +74,8 @@ std::vector<CodingApiUser> CodingApiModel::shownUsers() const {
   std::vector<CodingApiUser> out;
   for (const auto& user : users_) {
     if (user.type != type) continue;
-    if (!needle.isEmpty() && !q(user.name).contains(needle, Qt::CaseInsensitive) &&
-        !q(user.email).contains(needle, Qt::CaseInsensitive) && !q(user.groupLabel()).contains(needle, Qt::CaseInsensitive))
+    if (!needle.isEmpty() && !toQString(user.name).contains(needle, Qt::CaseInsensitive) &&
+        !toQString(user.email).contains(needle, Qt::CaseInsensitive) && !toQString(user.groupLabel()).contains(needle, Qt::CaseInsensitive))
       continue;
     out.push_back(user);
   }
@@ -92,18 +90,18 @@ QVariantList CodingApiModel::rows() const {
     QString budget;
     if (active) budget = usd(user.spentCents()) + QStringLiteral(" / ") + usd(user.budgetCents());
     out.push_back(QVariantMap{
-        {"id", q(user.id)},
-        {"name", q(user.name)},
-        {"email", q(user.email)},
+        {"id", toQString(user.id)},
+        {"name", toQString(user.name)},
+        {"email", toQString(user.email)},
         {"account", user.accountID.has_value()},
         {"accountText", user.accountID ? QString() : text("ADMIN.NO_ACCOUNT")},
-        {"place", user.type == kStudent ? (user.groupName ? q(*user.groupName) : text("ADMIN.DIREVER.NO_GROUP"))
-                                        : q(user.schoolName)},
-        {"keyText", active ? q(user.keyPrefix()) : text("ADMIN.DIREVER.NO_KEY")},
+        {"place", user.type == kStudent ? (user.groupName ? toQString(*user.groupName) : text("ADMIN.DIREVER.NO_GROUP"))
+                                        : toQString(user.schoolName)},
+        {"keyText", active ? toQString(user.keyPrefix()) : text("ADMIN.DIREVER.NO_KEY")},
         {"keyIcon", !active ? QString() : user.status() == "active" ? QStringLiteral("key.fill") : QStringLiteral("pause.circle")},
-        {"keyHelp", text(q(user.budgetAlertKey()))},
+        {"keyHelp", text(toQString(user.budgetAlertKey()))},
         {"budget", budget},
-        {"selected", selection_.contains(q(user.id))},
+        {"selected", selection_.contains(toQString(user.id))},
     });
   }
   return out;
@@ -138,7 +136,7 @@ void CodingApiModel::clickRow(const QString& id, bool toggle) {
 
 void CodingApiModel::selectAll() {
   selection_.clear();
-  for (const auto& user : shownUsers()) selection_.push_back(q(user.id));
+  for (const auto& user : shownUsers()) selection_.push_back(toQString(user.id));
   Q_EMIT changed();
 }
 
@@ -176,7 +174,7 @@ void CodingApiModel::load() {
       [this, generation](Loaded loaded) { finishLoad(std::move(loaded), generation); },
       [this, generation](std::exception_ptr error) {
         if (generation != generation_) return;
-        failure_ = q(foundation::nativeErrorMessage(error));
+        failure_ = toQString(foundation::nativeErrorMessage(error));
         busy_ = false;
         loading_ = false;
         Q_EMIT changed();
@@ -191,11 +189,11 @@ void CodingApiModel::finishLoad(Loaded loaded, std::uint64_t generation) {
   allowedSchools_ = std::move(loaded.management.allowedSchools);
   allowedModels_ = std::move(loaded.management.allowedModels);
   if (loaded.users) users_ = std::move(*loaded.users);
-  if (!loaded.usersError.empty()) failure_ = q(loaded.usersError);
+  if (!loaded.usersError.empty()) failure_ = toQString(loaded.usersError);
   // A selected person who is no longer listed is no longer selected.
   QStringList kept;
   for (const auto& id : selection_)
-    if (std::any_of(users_.begin(), users_.end(), [&](const CodingApiUser& u) { return q(u.id) == id; })) kept.push_back(id);
+    if (std::any_of(users_.begin(), users_.end(), [&](const CodingApiUser& u) { return toQString(u.id) == id; })) kept.push_back(id);
   selection_ = kept;
   busy_ = false;
   loading_ = false;
@@ -229,7 +227,7 @@ void CodingApiModel::runAction(std::function<std::function<void()>(std::stop_tok
         finish();
       },
       [this, finish](std::exception_ptr error) {
-        failure_ = q(foundation::nativeErrorMessage(error));
+        failure_ = toQString(foundation::nativeErrorMessage(error));
         finish();
       });
 }
@@ -276,7 +274,7 @@ QString CodingApiModel::budgetTitle() const {
 QVariantMap CodingApiModel::budget() const {
   if (!budgetForm_) return {};
   const BudgetForm& f = *budgetForm_;
-  const QLocale locale(q(services_.language));
+  const QLocale locale(toQString(services_.language));
   const auto moment = [](std::int64_t seconds) {
     return QDateTime::fromSecsSinceEpoch(seconds).toString(QString::fromLatin1(kDateFormat));
   };
@@ -294,7 +292,7 @@ QVariantMap CodingApiModel::budget() const {
 void CodingApiModel::setBudgetField(const QString& field, const QVariant& value) {
   if (!budgetForm_) return;
   BudgetForm& f = *budgetForm_;
-  const QLocale locale(q(services_.language));
+  const QLocale locale(toQString(services_.language));
   const auto amount = [&](double& slot) {
     // Text that does not read as a number leaves the amount as it was.
     bool ok = false;
@@ -348,14 +346,14 @@ void CodingApiModel::saveBudget() {
 
 QString CodingApiModel::newKeyMessage() const {
   if (!newKey_) return {};
-  return q(newKey_->first) + QStringLiteral("\n") + q(newKey_->second) + QStringLiteral("\n\n") +
+  return toQString(newKey_->first) + QStringLiteral("\n") + toQString(newKey_->second) + QStringLiteral("\n\n") +
          text("ADMIN.DIREVER.NEW_KEY_DESCRIPTION");
 }
 
 void CodingApiModel::copyNewKey() {
   if (auto* clipboard = QGuiApplication::clipboard()) {
     clipboard->clear();
-    clipboard->setText(newKey_ ? q(newKey_->second) : QString());
+    clipboard->setText(newKey_ ? toQString(newKey_->second) : QString());
   }
   closeNewKey();
 }
@@ -372,12 +370,12 @@ QVariantList CodingApiModel::bulkRows() const {
   for (const auto& row : *bulkResults_) {
     const std::string status = recordText(row, "status").value_or("");
     const char* key = status == "created" ? "ADMIN.DIREVER.BULK_CREATED" : status == "skipped" ? "ADMIN.DIREVER.BULK_SKIPPED" : "ADMIN.DIREVER.BULK_ERROR";
-    out.push_back(QVariantMap{{"name", q(recordText(row, "actorName").value_or(""))},
-                              {"email", q(recordText(row, "actorEmail").value_or(""))},
+    out.push_back(QVariantMap{{"name", toQString(recordText(row, "actorName").value_or(""))},
+                              {"email", toQString(recordText(row, "actorEmail").value_or(""))},
                               {"status", text(key)},
                               {"created", status == "created"},
-                              {"key", status == "created" ? q(recordText(row, "apiKey").value_or("")) : QString()},
-                              {"reason", q(recordText(row, "reason").value_or(""))}});
+                              {"key", status == "created" ? toQString(recordText(row, "apiKey").value_or("")) : QString()},
+                              {"reason", toQString(recordText(row, "reason").value_or(""))}});
   }
   return out;
 }
@@ -386,7 +384,7 @@ void CodingApiModel::copyBulkKey(int row) {
   if (!bulkResults_ || row < 0 || row >= static_cast<int>(bulkResults_->size())) return;
   if (auto* clipboard = QGuiApplication::clipboard()) {
     clipboard->clear();
-    clipboard->setText(q(recordText((*bulkResults_)[static_cast<std::size_t>(row)], "apiKey").value_or("")));
+    clipboard->setText(toQString(recordText((*bulkResults_)[static_cast<std::size_t>(row)], "apiKey").value_or("")));
   }
 }
 
@@ -407,7 +405,7 @@ void CodingApiModel::askRevoke() {
 QString CodingApiModel::revokeMessage() const {
   if (!pendingRevoke_) return {};
   if (pendingRevoke_->size() == 1)
-    return text("ADMIN.DIREVER.REVOKE_CONFIRM_MESSAGE", {{"name", q(pendingRevoke_->front().name)}});
+    return text("ADMIN.DIREVER.REVOKE_CONFIRM_MESSAGE", {{"name", toQString(pendingRevoke_->front().name)}});
   return text("ADMIN.DIREVER.BULK_REVOKE_CONFIRM_MESSAGE",
               {{"count", QString::number(pendingRevoke_->size())}, {"title", text("ADMIN.DIREVER.USERS_TITLE")}});
 }
@@ -469,8 +467,8 @@ QVariantList CodingApiModel::schoolAccess() const {
   if (services_.admin == nullptr) return out;
   for (const auto& school : services_.admin->schools())
     out.push_back(QVariantMap{
-        {"id", q(school.id)},
-        {"name", q(school.name)},
+        {"id", toQString(school.id)},
+        {"name", toQString(school.name)},
         {"on", std::find(allowedSchools_.begin(), allowedSchools_.end(), school.id) != allowedSchools_.end()}});
   return out;
 }
@@ -483,9 +481,9 @@ QVariantList CodingApiModel::modelAccess() const {
     QString price;
     if (model != services_.openAIModels.end())
       if (const auto prices = modelPrices(model->raw))
-        price = text("ADMIN.DIREVER.MODEL_PRICE", {{"input", q(prices->first)}, {"output", q(prices->second)}});
-    out.push_back(QVariantMap{{"id", q(id)},
-                              {"name", q(model != services_.openAIModels.end() ? model->label : id)},
+        price = text("ADMIN.DIREVER.MODEL_PRICE", {{"input", toQString(prices->first)}, {"output", toQString(prices->second)}});
+    out.push_back(QVariantMap{{"id", toQString(id)},
+                              {"name", toQString(model != services_.openAIModels.end() ? model->label : id)},
                               {"price", price},
                               {"on", std::find(allowedModels_.begin(), allowedModels_.end(), id) != allowedModels_.end()}});
   }
@@ -495,7 +493,7 @@ QVariantList CodingApiModel::modelAccess() const {
 QVariantMap CodingApiModel::project() const {
   const auto field = [&](const char* key) {
     const auto value = integration_ ? recordText(*integration_, key) : std::nullopt;
-    return value && !value->empty() ? q(*value) : text("ADMIN.DIREVER.NOT_PROVISIONED");
+    return value && !value->empty() ? toQString(*value) : text("ADMIN.DIREVER.NOT_PROVISIONED");
   };
   return {{"status", field("provisioningStatus")}, {"projectId", field("openAiProjectId")}};
 }
@@ -588,7 +586,7 @@ void CodingApiModel::reloadReport() {
       },
       [this, generation](std::exception_ptr error) {
         busy_ = false;
-        if (generation == reportGeneration_) failure_ = q(foundation::nativeErrorMessage(error));
+        if (generation == reportGeneration_) failure_ = toQString(foundation::nativeErrorMessage(error));
         Q_EMIT changed();
       });
 }
@@ -618,8 +616,8 @@ QVariantList CodingApiModel::reportRows() const {
   for (const auto& entry : *users->arrayValue()) {
     QStringList caption;
     for (const char* key : {"schoolName", "groepName"})
-      if (const auto value = recordText(entry, key)) caption.push_back(q(*value));
-    out.push_back(QVariantMap{{"name", q(recordText(entry, "actorName").value_or(recordText(entry, "naam").value_or("")))},
+      if (const auto value = recordText(entry, key)) caption.push_back(toQString(*value));
+    out.push_back(QVariantMap{{"name", toQString(recordText(entry, "actorName").value_or(recordText(entry, "naam").value_or("")))},
                               {"caption", caption.join(QStringLiteral(" \u00b7 "))},
                               {"metrics", metricsText(entry)}});
   }

@@ -7,6 +7,7 @@
 #include "admin/model/admin_records.h"
 #include "admin/model/admin_texts.h"
 #include "admin/model/native_admin_model.h"
+#include "admin/model/record_fields.h"
 #include "corvane/backend/backend_error.h"
 
 namespace corvane::app::admin {
@@ -23,16 +24,6 @@ namespace {
 
 constexpr std::int64_t kAccountPageSize = 500;
 constexpr std::size_t kMaxBulkAccounts = 100;
-
-const DocumentValue* valueAt(const DocumentData& data, std::string_view key) {
-  const auto found = data.find(key);
-  return found == data.end() ? nullptr : &found->second;
-}
-
-const std::string* textAt(const DocumentData& data, std::string_view key) {
-  const auto* value = valueAt(data, key);
-  return value ? value->stringValue() : nullptr;
-}
 
 DocumentPath accountPath(const std::string& accountID) {
   if (!isDocumentID(accountID)) throw unavailable("the account identifier is not a safe identifier");

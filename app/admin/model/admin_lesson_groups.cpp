@@ -3,6 +3,7 @@
 
 #include "admin/model/admin_records.h"
 #include "admin/model/native_admin_model.h"
+#include "admin/model/record_fields.h"
 
 namespace corvane::app::admin {
 
@@ -11,11 +12,6 @@ using backend::DocumentReference;
 using backend::Source;
 
 namespace {
-
-const DocumentValue* valueAt(const DocumentData& data, std::string_view key) {
-  const auto found = data.find(key);
-  return found == data.end() ? nullptr : &found->second;
-}
 
 bool metaIs(const DocumentData& data, std::string_view key, std::string_view expected) {
   const auto* meta = valueAt(data, "_fl_meta_");

@@ -4,28 +4,9 @@
 #include <cctype>
 
 #include "admin/model/native_admin_model.h"
+#include "admin/model/record_fields.h"
 
 namespace corvane::app::admin {
-
-namespace {
-
-const std::string* textAt(const DocumentData& data, std::string_view key) {
-  const auto found = data.find(key);
-  return found == data.end() ? nullptr : found->second.stringValue();
-}
-
-const DocumentValue* valueAt(const DocumentData& data, std::string_view key) {
-  const auto found = data.find(key);
-  return found == data.end() ? nullptr : &found->second;
-}
-
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
-
-bool containsText(const std::vector<std::string>& list, std::string_view value) {
-  return std::find(list.begin(), list.end(), value) != list.end();
-}
-
-}  // namespace
 
 bool documentIDsAreValid(const std::vector<std::string>& ids) {
   return std::all_of(ids.begin(), ids.end(), [](const std::string& id) { return isDocumentID(id); });

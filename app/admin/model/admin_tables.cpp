@@ -1,4 +1,5 @@
 #include "admin/model/admin_tables.h"
+#include "admin/model/record_fields.h"
 
 #include <QUrl>
 #include <QUrlQuery>
@@ -21,8 +22,6 @@ const WideInteger kMaxUnits = [] {
   for (int i = 0; i < 37; ++i) v *= 10;
   return v;
 }();
-
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 
 std::string trim(std::string_view text) {
   std::size_t b = 0, e = text.size();

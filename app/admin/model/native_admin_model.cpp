@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "admin/model/record_fields.h"
 #include "chatmodel/access_policy.h"
 #include "corvane/backend/backend_error.h"
 
@@ -13,10 +14,6 @@ using backend::DocumentValue;
 using backend::FieldPath;
 
 namespace {
-
-bool contains(const std::vector<std::string>& list, std::string_view value) {
-  return std::find(list.begin(), list.end(), value) != list.end();
-}
 
 bool isTrue(const std::optional<session::Record>& record, std::string_view key) {
   if (!record) return false;
@@ -87,11 +84,11 @@ bool isDocumentID(std::string_view text) noexcept {
 }
 
 bool hasAdminRole(const std::vector<std::string>& roles) {
-  return contains(roles, "admin") || contains(roles, "badmin") || contains(roles, "super");
+  return containsText(roles, "admin") || containsText(roles, "badmin") || containsText(roles, "super");
 }
 
 bool adminCanOpen(std::string_view tenantKey, const std::vector<std::string>& roles) {
-  if (tenantKey == NativeAdminModel::kCentralTenant) return contains(roles, "super");
+  if (tenantKey == NativeAdminModel::kCentralTenant) return containsText(roles, "super");
   return hasAdminRole(roles);
 }
 
@@ -192,7 +189,7 @@ void NativeAdminModel::setLoaded(bool value) {
 
 // --- access
 
-bool NativeAdminModel::hasRole(std::string_view role) const { return contains(identity_.roles, role); }
+bool NativeAdminModel::hasRole(std::string_view role) const { return containsText(identity_.roles, role); }
 
 void NativeAdminModel::ensureAccess(bool allowTeachers, bool platformStaff, bool lessonGroups) const {
   bool allowed = false;

@@ -6,6 +6,7 @@
 
 #include "admin/model/admin_records.h"
 #include "admin/model/native_admin_model.h"
+#include "admin/model/record_fields.h"
 #include "corvane/backend/document_database.h"
 #include "corvane/core/sha.h"
 #include "corvane/core/uuid.h"
@@ -29,10 +30,6 @@ NativeTenantRecord recordOf(const backend::DocumentSnapshot& document) {
 }
 
 std::string tenantKey(const NativeTenantRecord& record) { return record.data.string("tenant").value_or(""); }
-
-bool contains(const std::vector<std::string>& list, std::string_view value) {
-  return std::find(list.begin(), list.end(), value) != list.end();
-}
 
 }  // namespace
 
@@ -74,15 +71,15 @@ NativeTenantModel::NativeTenantModel(AdminServices& services, session::LoginTena
     : services_(services),
       authTenant_(std::move(authTenant)),
       roles_(identity.roles),
-      isSuper_(contains(identity.roles, "super")),
-      canOpen_(isSuper_ || contains(identity.roles, "badmin")),
+      isSuper_(containsText(identity.roles, "super")),
+      canOpen_(isSuper_ || containsText(identity.roles, "badmin")),
       owner_([&] {
         const auto user = services.currentUser();
         return user ? user->uid : std::string();
       }()),
       forms_(formsJSON ? decodeTenantForms(*formsJSON) : std::vector<TenantFormSchema>{}) {}
 
-bool NativeTenantModel::hasRole(std::string_view role) const { return contains(roles_, role); }
+bool NativeTenantModel::hasRole(std::string_view role) const { return containsText(roles_, role); }
 
 std::vector<NativeTenantRecord> NativeTenantModel::tenants() const {
   std::lock_guard lock(mutex_);

@@ -13,6 +13,7 @@
 #include "admin/values/alert_rules.h"
 #include "corvane/backend/functions.h"
 #include "corvane/foundation/file_failure.h"
+#include "ui/qt_conversions.h"
 
 namespace corvane::app::monitoring {
 namespace {
@@ -21,8 +22,6 @@ using core::JSONValue;
 
 constexpr std::string_view kErrorKey = "ADMIN.AI_ALERTS.ERROR";
 constexpr std::size_t kMaxNoteCharacters = 1000;
-
-QString q(const std::string& text) { return QString::fromStdString(text); }
 
 std::string field(const JSONValue& record, std::string_view key) { return admin::recordString(key, record); }
 
@@ -33,7 +32,7 @@ std::chrono::system_clock::time_point createdAt(const AlertRecord& alert) {
 QVariantList options(const std::string& title, const std::vector<std::pair<std::string, std::string>>& values) {
   QVariantList out;
   for (const auto& [value, label] : values)
-    out.push_back(QVariantMap{{"value", q(value)}, {"text", q(title + ": " + label)}});
+    out.push_back(QVariantMap{{"value", toQString(value)}, {"text", toQString(title + ": " + label)}});
   return out;
 }
 
@@ -58,7 +57,7 @@ std::string AiAlertsModel::textFor(std::string_view key, const foundation::TextP
 QString AiAlertsModel::text(const QString& key, const QVariantMap& params) const {
   foundation::TextParams values;
   for (auto it = params.begin(); it != params.end(); ++it) values[it.key().toStdString()] = it.value().toString().toStdString();
-  return q(textFor(key.toStdString(), values));
+  return toQString(textFor(key.toStdString(), values));
 }
 
 // A refusal the backend words as one of the administration's keys shows
@@ -85,12 +84,12 @@ std::string AiAlertsModel::failureText(std::exception_ptr error) const {
 }
 
 void AiAlertsModel::setError(const std::string& text) {
-  error_ = q(text);
+  error_ = toQString(text);
   Q_EMIT messagesChanged();
 }
 
 void AiAlertsModel::setNotice(const std::string& text) {
-  notice_ = q(text);
+  notice_ = toQString(text);
   Q_EMIT messagesChanged();
 }
 
@@ -130,7 +129,7 @@ QVariantList AiAlertsModel::rows() const {
       return ta < tb ? -1 : (ta > tb ? 1 : 0);
     }
     const char* key = sortColumn_ == "theme" ? "themeName" : sortColumn_ == "summary" ? "summary" : "status";
-    return collator.compare(q(field(a->data, key)), q(field(b->data, key)));
+    return collator.compare(toQString(field(a->data, key)), toQString(field(b->data, key)));
   };
   std::stable_sort(order.begin(), order.end(), [&](const AlertRecord* a, const AlertRecord* b) {
     const int c = compare(a, b);
@@ -142,15 +141,15 @@ QVariantList AiAlertsModel::rows() const {
     const std::string status = field(d, "status");
     const std::string severity = field(d, "severity");
     out.push_back(QVariantMap{
-        {"id", q(alert->id)},
-        {"severity", q(severity)},
-        {"severityText", q(textFor(alertSeverityKey(severity)))},
-        {"theme", q(field(d, "themeName"))},
+        {"id", toQString(alert->id)},
+        {"severity", toQString(severity)},
+        {"severityText", toQString(textFor(alertSeverityKey(severity)))},
+        {"theme", toQString(field(d, "themeName"))},
         {"open", status == "open"},
-        {"summary", q(field(d, "summary"))},
-        {"scope", q(alertScopeCell(d))},
-        {"status", q(status)},
-        {"statusText", status.empty() ? QString() : q(textFor(alertStatusKey(status)))},
+        {"summary", toQString(field(d, "summary"))},
+        {"scope", toQString(alertScopeCell(d))},
+        {"status", toQString(status)},
+        {"statusText", status.empty() ? QString() : toQString(textFor(alertStatusKey(status)))},
         {"created", createdText(d, false)},
         {"selected", selection_.count(alert->id) > 0},
         {"hasChat", !field(d, "chatId").empty()},
@@ -164,7 +163,7 @@ QString AiAlertsModel::createdText(const JSONValue& record, bool withDate) const
   if (!instant) return {};
   const auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(instant->time_since_epoch()).count();
   const QDateTime time = QDateTime::fromMSecsSinceEpoch(millis).toLocalTime();
-  const QLocale locale(q(services_.language));
+  const QLocale locale(toQString(services_.language));
   if (withDate) return locale.toString(time, QLocale::ShortFormat);
   return locale.toString(time, QStringLiteral("d MMM HH:mm"));
 }
@@ -265,7 +264,7 @@ const AlertRecord* AiAlertsModel::listed(const std::string& id) const {
 
 QStringList AiAlertsModel::selection() const {
   QStringList out;
-  for (const auto& id : selection_) out.push_back(q(id));
+  for (const auto& id : selection_) out.push_back(toQString(id));
   return out;
 }
 
@@ -279,7 +278,7 @@ std::vector<AlertRecord> AiAlertsModel::selectedAlerts() const {
 std::vector<AlertRecord> AiAlertsModel::alertsWithIDs(const QStringList& ids) const {
   std::vector<AlertRecord> out;
   for (const auto& alert : alerts_)
-    if (ids.contains(q(alert.id))) out.push_back(alert);
+    if (ids.contains(toQString(alert.id))) out.push_back(alert);
   return out;
 }
 
@@ -321,8 +320,8 @@ void AiAlertsModel::selectAll() {
 void AiAlertsModel::deselectAll() { applySelection({}); }
 
 QString AiAlertsModel::bulkLabel() const {
-  if (selection_.empty()) return q(textFor("ADMIN.AI_ALERTS.BULK_STATUS"));
-  return q(textFor("ADMIN.AI_ALERTS.SELECTED_COUNT", {{"count", std::to_string(selection_.size())}}));
+  if (selection_.empty()) return toQString(textFor("ADMIN.AI_ALERTS.BULK_STATUS"));
+  return toQString(textFor("ADMIN.AI_ALERTS.SELECTED_COUNT", {{"count", std::to_string(selection_.size())}}));
 }
 
 bool AiAlertsModel::bulkStatusEnabled(const QString& status) const {
@@ -360,7 +359,7 @@ void AiAlertsModel::requestRowBulk(const QStringList& ids, const QString& status
 
 QString AiAlertsModel::pendingBulkMessage() const {
   if (pendingBulk_.empty()) return {};
-  return q(textFor("ADMIN.AI_ALERTS.SELECTED_COUNT", {{"count", std::to_string(selection_.size())}}) + " \u2192 " +
+  return toQString(textFor("ADMIN.AI_ALERTS.SELECTED_COUNT", {{"count", std::to_string(selection_.size())}}) + " \u2192 " +
            textFor(alertStatusKey(pendingBulk_)));
 }
 
@@ -481,7 +480,7 @@ QVariantMap AiAlertsModel::detail() const {
   QString percent;
   if (const JSONValue* analysis = d.member("analysis"); analysis && analysis->isObject()) {
     if (const auto confidence = analysis->number("confidence"))
-      percent = QLocale(q(services_.language)).toString(std::round(*confidence * 100), 'f', 0) + QStringLiteral(" %");
+      percent = QLocale(toQString(services_.language)).toString(std::round(*confidence * 100), 'f', 0) + QStringLiteral(" %");
   }
   QVariantList audit;
   if (const JSONValue* trail = d.member("auditTrail"); trail && trail->isArray()) {
@@ -498,38 +497,38 @@ QVariantMap AiAlertsModel::detail() const {
         QString at;
         if (const auto instant = admin::parseISODate(field(entry, "at"))) {
           const auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(instant->time_since_epoch()).count();
-          at = QLocale(q(services_.language)).toString(QDateTime::fromMSecsSinceEpoch(millis).toLocalTime(), QLocale::ShortFormat);
+          at = QLocale(toQString(services_.language)).toString(QDateTime::fromMSecsSinceEpoch(millis).toLocalTime(), QLocale::ShortFormat);
         }
         QStringList meta;
-        if (!actor.empty()) meta.push_back(q(actor));
+        if (!actor.empty()) meta.push_back(toQString(actor));
         if (!at.isEmpty()) meta.push_back(at);
         audit.push_back(QVariantMap{
-            {"title", action.empty() ? QStringLiteral("\u2014") : q(auditTitle(action))},
+            {"title", action.empty() ? QStringLiteral("\u2014") : toQString(auditTitle(action))},
             {"meta", meta.join(QStringLiteral(" \u00b7 "))},
-            {"note", q(field(entry, "note"))},
+            {"note", toQString(field(entry, "note"))},
         });
       }
     }
   }
-  const auto orDash = [](const std::string& value) { return value.empty() ? QStringLiteral("\u2014") : q(value); };
+  const auto orDash = [](const std::string& value) { return value.empty() ? QStringLiteral("\u2014") : toQString(value); };
   return QVariantMap{
-      {"id", q(detail_->id)},
-      {"severity", q(field(d, "severity"))},
-      {"severityText", q(textFor(alertSeverityKey(field(d, "severity"))))},
-      {"phaseText", phase.empty() ? QString() : q(textFor("ADMIN.AI_ALERTS.PHASE." + admin::upperCased(phase)))},
-      {"theme", q(field(d, "themeName"))},
-      {"summary", q(field(d, "summary"))},
-      {"status", q(status)},
+      {"id", toQString(detail_->id)},
+      {"severity", toQString(field(d, "severity"))},
+      {"severityText", toQString(textFor(alertSeverityKey(field(d, "severity"))))},
+      {"phaseText", phase.empty() ? QString() : toQString(textFor("ADMIN.AI_ALERTS.PHASE." + admin::upperCased(phase)))},
+      {"theme", toQString(field(d, "themeName"))},
+      {"summary", toQString(field(d, "summary"))},
+      {"status", toQString(status)},
       {"statusText", orDash(status.empty() ? std::string() : textFor(alertStatusKey(status)))},
       {"user", orDash(alertUser(d))},
-      {"scope", q(alertScopeDetail(d))},
+      {"scope", toQString(alertScopeDetail(d))},
       {"matches", orDash(alertMatches(d))},
       {"analysis", orDash(alertAnalysis(d, percent.toStdString()))},
       {"owner", orDash(field(d, "ownerEmail"))},
       {"created", createdText(d, true)},
       {"hasChat", !field(d, "chatId").empty()},
       {"reopenShown", status == "afgehandeld" || status == "vals_positief"},
-      {"reopenText", q(textFor(alertStatusKey("in_behandeling")))},
+      {"reopenText", toQString(textFor(alertStatusKey("in_behandeling")))},
       {"audit", audit},
   };
 }
@@ -661,14 +660,14 @@ QString AiAlertsModel::chatSubtitle() const {
   if (!chatAlert_) return {};
   QStringList parts;
   for (const auto key : {"themeName", "userEmail"})
-    if (std::string value = field(chatAlert_->data, key); !value.empty()) parts.push_back(q(value));
+    if (std::string value = field(chatAlert_->data, key); !value.empty()) parts.push_back(toQString(value));
   return parts.join(QStringLiteral(" \u00b7 "));
 }
 
 QVariantList AiAlertsModel::chatMessages() const {
   QVariantList out;
   for (const auto& message : chatMessages_)
-    out.push_back(QVariantMap{{"id", q(message.id)}, {"prompt", q(message.prompt)}, {"response", q(message.response)}});
+    out.push_back(QVariantMap{{"id", toQString(message.id)}, {"prompt", toQString(message.prompt)}, {"response", toQString(message.response)}});
   return out;
 }
 

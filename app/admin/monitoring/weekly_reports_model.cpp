@@ -1,4 +1,5 @@
 #include "admin/monitoring/weekly_reports_model.h"
+#include "ui/qt_conversions.h"
 
 #include <algorithm>
 
@@ -7,12 +8,6 @@
 #include <QLocale>
 
 namespace corvane::app::monitoring {
-namespace {
-
-QString q(const std::string& text) { return QString::fromStdString(text); }
-
-}  // namespace
-
 WeeklyReportsModel::WeeklyReportsModel(MonitoringViewer viewer, MonitoringServices services,
                                        std::optional<std::string> groupID, QObject* parent)
     : QObject(parent),
@@ -35,7 +30,7 @@ std::string WeeklyReportsModel::textFor(std::string_view key, const foundation::
 QString WeeklyReportsModel::text(const QString& key, const QVariantMap& params) const {
   foundation::TextParams values;
   for (auto it = params.begin(); it != params.end(); ++it) values[it.key().toStdString()] = it.value().toString().toStdString();
-  return q(textFor(key.toStdString(), values));
+  return toQString(textFor(key.toStdString(), values));
 }
 
 void WeeklyReportsModel::load() {
@@ -52,11 +47,11 @@ void WeeklyReportsModel::load() {
         return weeklyReports(call("listWeeklyAiReports", request, stop));
       },
       [this](std::vector<WeeklyReport> reports) {
-        QCollator collator(QLocale(q(services_.language)));
+        QCollator collator(QLocale(toQString(services_.language)));
         collator.setNumericMode(true);
         collator.setCaseSensitivity(Qt::CaseInsensitive);
         auto sections = weeklyReportSections(reports, false, [&](const std::string& a, const std::string& b) {
-          return collator.compare(q(a), q(b)) < 0;
+          return collator.compare(toQString(a), toQString(b)) < 0;
         });
         if (sections != sections_) {
           sections_ = std::move(sections);
@@ -67,7 +62,7 @@ void WeeklyReportsModel::load() {
         Q_EMIT stateChanged();
         if (!selectedOnce_) {
           selectedOnce_ = true;
-          if (selection_.empty() && !sections_.empty()) setSelection(q(sections_.front().id));
+          if (selection_.empty() && !sections_.empty()) setSelection(toQString(sections_.front().id));
           if (!sections_.empty()) expandFirstOf(sections_.front().id);
         }
         Q_EMIT selectionChanged();
@@ -103,7 +98,7 @@ void WeeklyReportsModel::toggle(const QString& reportID) {
 
 QStringList WeeklyReportsModel::expanded() const {
   QStringList out;
-  for (const auto& id : expanded_) out.push_back(q(id));
+  for (const auto& id : expanded_) out.push_back(toQString(id));
   return out;
 }
 
@@ -115,7 +110,7 @@ std::string WeeklyReportsModel::summary(const WeeklyReport& report) const {
 }
 
 std::string WeeklyReportsModel::periodText(const WeeklyReport& report) const {
-  const QLocale locale(q(services_.language));
+  const QLocale locale(toQString(services_.language));
   const auto format = [&](std::chrono::system_clock::time_point time, const QString& pattern) {
     const auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(time.time_since_epoch()).count();
     return locale.toString(QDateTime::fromMSecsSinceEpoch(millis).toLocalTime(), pattern).toStdString();
@@ -134,28 +129,28 @@ QVariantMap WeeklyReportsModel::sectionMap(const WeeklyReportSection& section) c
   for (const auto& report : section.reports) {
     QVariantList figures;
     const auto figure = [&](std::int64_t value, const char* key) {
-      figures.push_back(QVariantMap{{"value", QLocale(q(services_.language)).toString(static_cast<qlonglong>(value))},
-                                    {"title", q(textFor(key))}});
+      figures.push_back(QVariantMap{{"value", QLocale(toQString(services_.language)).toString(static_cast<qlonglong>(value))},
+                                    {"title", toQString(textFor(key))}});
     };
     figure(report.conversations, "GROUPS_DASHBOARD.CONVERSATIONS");
     if (report.guided >= 1) figure(report.guided, "GROUPS_DASHBOARD.GUIDED_CONVERSATIONS");
     figure(report.activeStudents, "GROUPS_DASHBOARD.ACTIVE_STUDENTS");
     figure(report.alerts, "GROUPS_DASHBOARD.ALERTS");
     QStringList topics;
-    for (const auto& topic : report.topics) topics.push_back(q(topic.name + " (" + std::to_string(topic.count) + ")"));
+    for (const auto& topic : report.topics) topics.push_back(toQString(topic.name + " (" + std::to_string(topic.count) + ")"));
     QVariantList themes;
     for (const auto& theme : report.alertThemes)
       themes.push_back(QVariantMap{
-          {"name", q(theme.name)},
-          {"text", q(textFor("GROUPS_DASHBOARD.ALERT_CHANGE", {{"count", std::to_string(theme.count)},
+          {"name", toQString(theme.name)},
+          {"text", toQString(textFor("GROUPS_DASHBOARD.ALERT_CHANGE", {{"count", std::to_string(theme.count)},
                                                                 {"change", std::to_string(theme.change.value_or(0))}}))}});
     const std::int64_t change = report.conversationChange;
     reports.push_back(QVariantMap{
-        {"id", q(report.id)},
-        {"period", q(periodText(report))},
-        {"summary", q(summary(report))},
+        {"id", toQString(report.id)},
+        {"period", toQString(periodText(report))},
+        {"summary", toQString(summary(report))},
         {"figures", figures},
-        {"changeText", q(textFor("GROUPS_DASHBOARD.CONVERSATION_CHANGE", {{"count", std::to_string(change)}}))},
+        {"changeText", toQString(textFor("GROUPS_DASHBOARD.CONVERSATION_CHANGE", {{"count", std::to_string(change)}}))},
         {"changeSymbol", change > 0   ? QStringLiteral("chart.line.uptrend.xyaxis")
                          : change < 0 ? QStringLiteral("chart.line.downtrend.xyaxis")
                                       : QStringLiteral("chart.line.flattrend.xyaxis")},
@@ -167,7 +162,7 @@ QVariantMap WeeklyReportsModel::sectionMap(const WeeklyReportSection& section) c
                                 ? textFor("GROUPS_DASHBOARD.REPORT_COUNT_SINGLE")
                                 : textFor("GROUPS_DASHBOARD.REPORT_COUNT_MULTIPLE",
                                           {{"count", std::to_string(section.reports.size())}});
-  return QVariantMap{{"id", q(section.id)}, {"name", q(section.name)}, {"countText", q(count)}, {"reports", reports}};
+  return QVariantMap{{"id", toQString(section.id)}, {"name", toQString(section.name)}, {"countText", toQString(count)}, {"reports", reports}};
 }
 
 QVariantList WeeklyReportsModel::sections() const {

@@ -8,14 +8,9 @@
 #include "admin/shell/admin_workspace.h"
 #include "corvane/foundation/file_failure.h"
 #include "ui/gui_tasks.h"
+#include "ui/qt_conversions.h"
 
 namespace corvane::app::admin {
-namespace {
-
-QString q(const std::string& text) { return QString::fromStdString(text); }
-
-}  // namespace
-
 PeopleImportModel::PeopleImportModel(AdminWorkspace& workspace, std::string collection, QObject* parent)
     : QObject(parent), workspace_(workspace), model_(workspace.model()), collection_(std::move(collection)) {
   connect(&workspace, &AdminWorkspace::messagesChanged, this, &PeopleImportModel::progressChanged);
@@ -28,16 +23,16 @@ std::string PeopleImportModel::text(const std::string& key, const foundation::Te
   return workspace_.texts().text(key, params);
 }
 
-QString PeopleImportModel::title() const { return q(text("UPLOADS.TITLE_CONTROL")); }
+QString PeopleImportModel::title() const { return toQString(text("UPLOADS.TITLE_CONTROL")); }
 
 QString PeopleImportModel::target() const {
   const std::string selected = model_.schoolID();
   for (const auto& school : model_.schools())
-    if (school.id == selected) return q(school.name);
+    if (school.id == selected) return toQString(school.name);
   return {};
 }
 
-QString PeopleImportModel::hint() const { return q(text("CSV · ≤ 2 MiB · ≤ 1000")); }
+QString PeopleImportModel::hint() const { return toQString(text("CSV · ≤ 2 MiB · ≤ 1000")); }
 
 QString PeopleImportModel::columns() const { return importColumnsLine(workspace_.texts(), collection_); }
 
@@ -54,7 +49,7 @@ void PeopleImportModel::loadGroups() {
         Q_EMIT groupsLoaded();
       },
       [this](std::exception_ptr error) {
-        error_ = q(foundation::nativeErrorMessage(error));
+        error_ = toQString(foundation::nativeErrorMessage(error));
         Q_EMIT changed();
         Q_EMIT groupsLoaded();
       });
@@ -62,7 +57,7 @@ void PeopleImportModel::loadGroups() {
 
 QVariantList PeopleImportModel::groups() const {
   QVariantList out;
-  for (const auto& group : groups_) out.push_back(QVariantMap{{"id", q(group.id)}, {"name", q(group.name)}});
+  for (const auto& group : groups_) out.push_back(QVariantMap{{"id", toQString(group.id)}, {"name", toQString(group.name)}});
   return out;
 }
 
@@ -86,15 +81,15 @@ bool PeopleImportModel::canImport() const {
 
 QString PeopleImportModel::tableProblem() const {
   if (!sheet_.has() || canImport()) return {};
-  QStringList lines{q(text("NATIVE.IMPORT_INVALID"))};
+  QStringList lines{toQString(text("NATIVE.IMPORT_INVALID"))};
   const auto rows = sheet_.dataRows();
   if (rows.empty() || rows.size() > NativeCSVPolicy::kMaxImportRows)
-    lines << q(text("ADMIN.IMPORT_ROW.COUNT", {{"count", std::to_string(rows.size())}}));
-  if (model_.schoolID().empty()) lines << q(text("ADMIN.IMPORT_ROW.NO_SCHOOL"));
-  if (students() && groups_.empty()) lines << q(text("ADMIN.IMPORT_ROW.NO_GROUP"));
+    lines << toQString(text("ADMIN.IMPORT_ROW.COUNT", {{"count", std::to_string(rows.size())}}));
+  if (model_.schoolID().empty()) lines << toQString(text("ADMIN.IMPORT_ROW.NO_SCHOOL"));
+  if (students() && groups_.empty()) lines << toQString(text("ADMIN.IMPORT_ROW.NO_GROUP"));
   for (const auto& problem : importRowProblems(rows, collection_, model_.tenantKey(), model_.schoolID())) {
     const std::string reason = text(problem.key, {{"row", problem.other}});
-    lines << q(text("ADMIN.IMPORT_ROW.LINE", {{"row", std::to_string(problem.row)}, {"reason", reason}}));
+    lines << toQString(text("ADMIN.IMPORT_ROW.LINE", {{"row", std::to_string(problem.row)}, {"reason", reason}}));
   }
   return lines.join(QLatin1Char('\n'));
 }
@@ -113,7 +108,7 @@ qint64 PeopleImportModel::total() const { return model_.importTotal(); }
 QStringList PeopleImportModel::failureLines() const {
   QStringList out;
   for (const auto& [row, reason] : failedRows_)
-    out << q(text("ADMIN.IMPORT_ROW.LINE", {{"row", std::to_string(row)}, {"reason", reason}}));
+    out << toQString(text("ADMIN.IMPORT_ROW.LINE", {{"row", std::to_string(row)}, {"reason", reason}}));
   return out;
 }
 
@@ -138,7 +133,7 @@ void PeopleImportModel::useBytes(const std::string& bytes, const QString& name) 
   if (busy()) return;
   report_.reset();
   confirm_ = false;
-  error_ = sheet_.read(model_, bytes, name) ? QString() : q(text("NATIVE.IMPORT_INVALID"));
+  error_ = sheet_.read(model_, bytes, name) ? QString() : toQString(text("NATIVE.IMPORT_INVALID"));
   Q_EMIT changed();
 }
 
@@ -192,14 +187,14 @@ void PeopleImportModel::startImport() {
         running_ = false;
         report_ = report;
         // Stopped by the user: the rows done so far stay, and the screen says so.
-        if (!report && stopper_.stop_requested()) error_ = q(text("ADMIN.IMPORT_STOPPED"));
+        if (!report && stopper_.stop_requested()) error_ = toQString(text("ADMIN.IMPORT_STOPPED"));
         Q_EMIT changed();
         Q_EMIT progressChanged();
         Q_EMIT imported();
       },
       [this](std::exception_ptr error) {
         running_ = false;
-        error_ = q(foundation::nativeErrorMessage(error));
+        error_ = toQString(foundation::nativeErrorMessage(error));
         Q_EMIT changed();
         Q_EMIT imported();
       });

@@ -10,13 +10,10 @@
 #include "admin/people/people_operations.h"
 #include "admin/shell/admin_workspace.h"
 #include "corvane/foundation/file_failure.h"
+#include "ui/qt_conversions.h"
 
 namespace corvane::app::admin {
 namespace {
-
-QString q(const std::string& text) { return QString::fromStdString(text); }
-
-
 
 AdminRoute routeOf(PeopleKind kind) {
   return kind == PeopleKind::employees ? AdminRoute::medewerkers : AdminRoute::leerlingen;
@@ -52,23 +49,23 @@ void PersonEditorModel::assign(std::string& slot, const QString& value) {
   Q_EMIT changed();
 }
 
-QString PersonEditorModel::firstName() const { return q(text(&AdminEmployee::firstName, &AdminStudent::firstName)); }
+QString PersonEditorModel::firstName() const { return toQString(text(&AdminEmployee::firstName, &AdminStudent::firstName)); }
 void PersonEditorModel::setFirstName(const QString& value) {
   assign(text(&AdminEmployee::firstName, &AdminStudent::firstName), value);
 }
-QString PersonEditorModel::prefix() const { return q(text(&AdminEmployee::prefix, &AdminStudent::prefix)); }
+QString PersonEditorModel::prefix() const { return toQString(text(&AdminEmployee::prefix, &AdminStudent::prefix)); }
 void PersonEditorModel::setPrefix(const QString& value) { assign(text(&AdminEmployee::prefix, &AdminStudent::prefix), value); }
-QString PersonEditorModel::lastName() const { return q(text(&AdminEmployee::lastName, &AdminStudent::lastName)); }
+QString PersonEditorModel::lastName() const { return toQString(text(&AdminEmployee::lastName, &AdminStudent::lastName)); }
 void PersonEditorModel::setLastName(const QString& value) {
   assign(text(&AdminEmployee::lastName, &AdminStudent::lastName), value);
 }
-QString PersonEditorModel::email() const { return q(text(&AdminEmployee::email, &AdminStudent::email)); }
+QString PersonEditorModel::email() const { return toQString(text(&AdminEmployee::email, &AdminStudent::email)); }
 void PersonEditorModel::setEmail(const QString& value) {
   // The address of someone who signs in stays as it is.
   if (hasAccount()) return;
   assign(text(&AdminEmployee::email, &AdminStudent::email), value);
 }
-QString PersonEditorModel::schoolID() const { return q(text(&AdminEmployee::schoolID, &AdminStudent::schoolID)); }
+QString PersonEditorModel::schoolID() const { return toQString(text(&AdminEmployee::schoolID, &AdminStudent::schoolID)); }
 void PersonEditorModel::setSchoolID(const QString& value) {
   assign(text(&AdminEmployee::schoolID, &AdminStudent::schoolID), value);
 }
@@ -133,12 +130,12 @@ PeopleScreenModel::PeopleScreenModel(AdminWorkspace& workspace, PeopleKind kind,
       model_(workspace.model()),
       kind_(kind),
       rows_(kind, [&workspace](const std::string& key) { return workspace.texts().text(key); },
-            q(workspace.texts().language())),
-      proxy_(q(workspace.texts().language())) {
+            toQString(workspace.texts().language())),
+      proxy_(toQString(workspace.texts().language())) {
   proxy_.setSourceModel(&rows_);
   proxy_.sort(0, Qt::AscendingOrder);
   // A search the directory left for this screen is taken once.
-  query_ = q(workspace.takePendingSearch(routeOf(kind)));
+  query_ = toQString(workspace.takePendingSearch(routeOf(kind)));
   proxy_.setQuery(query_);
   school_ = model_.schoolID();
   busy_ = model_.busy();
@@ -179,13 +176,13 @@ int PeopleScreenModel::rowCount() const { return proxy_.rowCount(); }
 
 QVariantList PeopleScreenModel::groups() const {
   QVariantList out;
-  for (const auto& group : rows_.groups()) out.push_back(QVariantMap{{"id", q(group.id)}, {"name", q(group.name)}});
+  for (const auto& group : rows_.groups()) out.push_back(QVariantMap{{"id", toQString(group.id)}, {"name", toQString(group.name)}});
   return out;
 }
 
 QVariantList PeopleScreenModel::schools() const {
   QVariantList out;
-  for (const auto& school : model_.schools()) out.push_back(QVariantMap{{"id", q(school.id)}, {"name", q(school.name)}});
+  for (const auto& school : model_.schools()) out.push_back(QVariantMap{{"id", toQString(school.id)}, {"name", toQString(school.name)}});
   return out;
 }
 
@@ -193,7 +190,7 @@ QVariantList PeopleScreenModel::otherSchools() const {
   QVariantList out;
   const std::string selected = model_.schoolID();
   for (const auto& school : model_.schools())
-    if (school.id != selected) out.push_back(QVariantMap{{"id", q(school.id)}, {"name", q(school.name)}});
+    if (school.id != selected) out.push_back(QVariantMap{{"id", toQString(school.id)}, {"name", toQString(school.name)}});
   return out;
 }
 
@@ -203,7 +200,7 @@ bool PeopleScreenModel::canAssignSchool() const {
 
 QStringList PeopleScreenModel::departments() const {
   QStringList out;
-  for (const auto& name : departments_) out.push_back(q(name));
+  for (const auto& name : departments_) out.push_back(toQString(name));
   return out;
 }
 
@@ -278,7 +275,7 @@ void PeopleScreenModel::load() {
         if (result.departments) departments_ = std::move(*result.departments);
         rows_.setRows(std::move(result.people), result.groups ? std::move(*result.groups) : rows_.groups());
         setSelection(std::move(kept));
-        failure_ = result.failure ? q(*result.failure) : QString();
+        failure_ = result.failure ? toQString(*result.failure) : QString();
         loading_ = false;
         Q_EMIT stateChanged();
         Q_EMIT loaded();
@@ -286,7 +283,7 @@ void PeopleScreenModel::load() {
       [this, generation](std::exception_ptr error) {
         if (generation != generation_) return;
         // The rows and the selection stay; the message shows above them.
-        failure_ = q(foundation::nativeErrorMessage(error));
+        failure_ = toQString(foundation::nativeErrorMessage(error));
         loading_ = false;
         Q_EMIT stateChanged();
         Q_EMIT loaded();
@@ -337,9 +334,9 @@ QStringList PeopleScreenModel::idsFor(int row) const {
   const std::string id = idAt(row);
   if (row >= 0 && id.empty()) return out;
   if (row < 0 || selection_.contains(id)) {
-    for (const auto& selected : selection_) out.push_back(q(selected));
+    for (const auto& selected : selection_) out.push_back(toQString(selected));
   } else {
-    out.push_back(q(id));
+    out.push_back(toQString(id));
   }
   return out;
 }
@@ -393,14 +390,14 @@ void PeopleScreenModel::sendWelcome(std::vector<std::string> ids) {
 
 // --- confirmations
 
-QString PeopleScreenModel::confirmation() const { return q(confirmation_); }
+QString PeopleScreenModel::confirmation() const { return toQString(confirmation_); }
 
 QString PeopleScreenModel::confirmationTitle() const {
   const bool students = kind_ == PeopleKind::students;
   if (confirmation_ == "delete")
-    return q(text(students ? "ADMIN.DELETE_STUDENTS_QUESTION" : "ADMIN.DELETE_EMPLOYEES_QUESTION"));
-  if (confirmation_ == "welcome") return q(text("ADMIN.SEND_WELCOME_MAIL_TITLE"));
-  if (confirmation_ == "assign") return q(text("ADMIN.SCHOOL_ASSIGN.TITLE"));
+    return toQString(text(students ? "ADMIN.DELETE_STUDENTS_QUESTION" : "ADMIN.DELETE_EMPLOYEES_QUESTION"));
+  if (confirmation_ == "welcome") return toQString(text("ADMIN.SEND_WELCOME_MAIL_TITLE"));
+  if (confirmation_ == "assign") return toQString(text("ADMIN.SCHOOL_ASSIGN.TITLE"));
   return {};
 }
 
@@ -408,9 +405,9 @@ QString PeopleScreenModel::confirmationMessage() const {
   const bool students = kind_ == PeopleKind::students;
   const foundation::TextParams count{{"count", std::to_string(pendingIDs_.size())}};
   if (confirmation_ == "delete")
-    return q(text(students ? "ADMIN.DELETE_STUDENTS_MESSAGE" : "ADMIN.DELETE_EMPLOYEES_MESSAGE", count));
+    return toQString(text(students ? "ADMIN.DELETE_STUDENTS_MESSAGE" : "ADMIN.DELETE_EMPLOYEES_MESSAGE", count));
   if (confirmation_ == "welcome")
-    return q(text(students ? "ADMIN.SEND_WELCOME_MAIL_MESSAGE_STUDENTS" : "ADMIN.SEND_WELCOME_MAIL_MESSAGE", count));
+    return toQString(text(students ? "ADMIN.SEND_WELCOME_MAIL_MESSAGE_STUDENTS" : "ADMIN.SEND_WELCOME_MAIL_MESSAGE", count));
   if (confirmation_ == "assign") {
     std::string target;
     for (const auto& school : model_.schools())
@@ -418,15 +415,15 @@ QString PeopleScreenModel::confirmationMessage() const {
         target = school.name;
         break;
       }
-    return q(text("ADMIN.SCHOOL_ASSIGN.EFFECT", {{"target", target}}));
+    return toQString(text("ADMIN.SCHOOL_ASSIGN.EFFECT", {{"target", target}}));
   }
   return {};
 }
 
 QString PeopleScreenModel::confirmationButton() const {
-  if (confirmation_ == "delete") return q(text("COMMON.DELETE"));
-  if (confirmation_ == "welcome") return q(text("COMMON.SEND_WELCOME_MAIL"));
-  if (confirmation_ == "assign") return q(text("ADMIN.SCHOOL_ASSIGN.CONFIRM"));
+  if (confirmation_ == "delete") return toQString(text("COMMON.DELETE"));
+  if (confirmation_ == "welcome") return toQString(text("COMMON.SEND_WELCOME_MAIL"));
+  if (confirmation_ == "assign") return toQString(text("ADMIN.SCHOOL_ASSIGN.CONFIRM"));
   return {};
 }
 
@@ -440,7 +437,7 @@ void PeopleScreenModel::askDelete(const QStringList& ids) {
 void PeopleScreenModel::askDeleteSelection() {
   if (selection_.empty() || busy_) return;
   QStringList ids;
-  for (const auto& id : selection_) ids.push_back(q(id));
+  for (const auto& id : selection_) ids.push_back(toQString(id));
   askDelete(ids);
 }
 
@@ -465,10 +462,10 @@ void PeopleScreenModel::confirm() {
   const std::string school = std::exchange(pendingSchool_, std::string());
   Q_EMIT dialogsChanged();
   QStringList list;
-  for (const auto& id : ids) list.push_back(q(id));
+  for (const auto& id : ids) list.push_back(toQString(id));
   if (which == "delete") applyAction(list, QStringLiteral("delete"), QString());
   if (which == "welcome") sendWelcome(std::vector<std::string>(ids.begin(), ids.end()));
-  if (which == "assign") applyAction(list, QStringLiteral("assignSchool"), q(school));
+  if (which == "assign") applyAction(list, QStringLiteral("assignSchool"), toQString(school));
 }
 
 void PeopleScreenModel::cancelConfirmation() {
@@ -481,7 +478,7 @@ void PeopleScreenModel::cancelConfirmation() {
 
 // --- sheets
 
-QString PeopleScreenModel::sheet() const { return q(sheet_); }
+QString PeopleScreenModel::sheet() const { return toQString(sheet_); }
 
 QString PeopleScreenModel::sheetNames() const {
   std::string names;
@@ -491,7 +488,7 @@ QString PeopleScreenModel::sheetNames() const {
     if (!names.empty()) names += ", ";
     names += rows_.values()[i].fullName;
   }
-  return q(names);
+  return toQString(names);
 }
 
 int PeopleScreenModel::sheetCount() const { return sheet_.empty() ? 0 : static_cast<int>(pendingIDs_.size()); }
@@ -517,7 +514,7 @@ void PeopleScreenModel::openDepartments(const QStringList& ids) {
 void PeopleScreenModel::applyExpiry(const QString& day) {
   if (sheet_ != "expiry") return;
   QStringList ids;
-  for (const auto& id : pendingIDs_) ids.push_back(q(id));
+  for (const auto& id : pendingIDs_) ids.push_back(toQString(id));
   closeSheet();
   applyAction(ids, QStringLiteral("vervaltOp"), day);
 }
@@ -525,11 +522,11 @@ void PeopleScreenModel::applyExpiry(const QString& day) {
 void PeopleScreenModel::applyDepartments(const QStringList& chosen) {
   if (sheet_ != "departments") return;
   QStringList ids;
-  for (const auto& id : pendingIDs_) ids.push_back(q(id));
+  for (const auto& id : pendingIDs_) ids.push_back(toQString(id));
   // In the order the school lists them.
   QStringList ordered;
   for (const auto& name : departments_)
-    if (chosen.contains(q(name))) ordered.push_back(q(name));
+    if (chosen.contains(toQString(name))) ordered.push_back(toQString(name));
   closeSheet();
   applyAction(ids, QStringLiteral("afdelingen"), ordered.join(QLatin1Char(',')));
 }
@@ -550,9 +547,9 @@ void PeopleScreenModel::editPerson(const QString& id) {
   if (row == rows.end()) return;
   closeEditor();
   if (kind_ == PeopleKind::employees) {
-    editor_ = new PersonEditorModel(model_, q(text("ADMIN.EDIT_EMPLOYEE")), employeeFromRecord(*row, model_.schoolID()), this);
+    editor_ = new PersonEditorModel(model_, toQString(text("ADMIN.EDIT_EMPLOYEE")), employeeFromRecord(*row, model_.schoolID()), this);
   } else {
-    editor_ = new PersonEditorModel(model_, q(text("ADMIN.EDIT_STUDENT")), studentFromRecord(*row, model_.schoolID()), this);
+    editor_ = new PersonEditorModel(model_, toQString(text("ADMIN.EDIT_STUDENT")), studentFromRecord(*row, model_.schoolID()), this);
   }
   connect(editor_.data(), &PersonEditorModel::saved, this, [this] {
     closeEditor();
@@ -566,12 +563,12 @@ void PeopleScreenModel::addPerson() {
   if (kind_ == PeopleKind::employees) {
     AdminEmployee fresh;
     fresh.schoolID = model_.schoolID();
-    editor_ = new PersonEditorModel(model_, q(text("ADMIN.ADD_EMPLOYEE")), std::move(fresh), this);
+    editor_ = new PersonEditorModel(model_, toQString(text("ADMIN.ADD_EMPLOYEE")), std::move(fresh), this);
   } else {
     AdminStudent fresh;
     fresh.schoolID = model_.schoolID();
     if (!groupFilter_.isEmpty()) fresh.groupID = groupFilter_.toStdString();
-    editor_ = new PersonEditorModel(model_, q(text("LEERLING_FORMULIER.TITLE_NEW")), std::move(fresh), this);
+    editor_ = new PersonEditorModel(model_, toQString(text("LEERLING_FORMULIER.TITLE_NEW")), std::move(fresh), this);
   }
   connect(editor_.data(), &PersonEditorModel::saved, this, [this] {
     closeEditor();
@@ -613,7 +610,7 @@ void PeopleScreenModel::openHistory(const QString& id) {
   if (row == rows.end()) return;
   historyOpen_ = true;
   historyLoading_ = true;
-  historyName_ = q(rows_.values()[static_cast<std::size_t>(row - rows.begin())].fullName);
+  historyName_ = toQString(rows_.values()[static_cast<std::size_t>(row - rows.begin())].fullName);
   history_.clear();
   Q_EMIT historyChanged();
   const int generation = ++historyGeneration_;
@@ -637,7 +634,7 @@ void PeopleScreenModel::openHistory(const QString& id) {
             if (!detail.empty()) detail += " \u00b7 ";
             detail += part;
           }
-          history_.push_back(QVariantMap{{"subject", q(textOf(mail, "subject"))}, {"detail", q(detail)}});
+          history_.push_back(QVariantMap{{"subject", toQString(textOf(mail, "subject"))}, {"detail", toQString(detail)}});
         }
         historyLoading_ = false;
         Q_EMIT historyChanged();

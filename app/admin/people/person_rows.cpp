@@ -9,11 +9,10 @@
 
 #include "admin/model/admin_records.h"
 #include "admin/values/admin_values.h"
+#include "ui/qt_conversions.h"
 
 namespace corvane::app::admin {
 namespace {
-
-QString q(const std::string& text) { return QString::fromStdString(text); }
 
 const backend::DocumentValue* fieldOf(const backend::DocumentData& data, std::string_view key) {
   const auto found = data.find(key);
@@ -90,7 +89,7 @@ std::optional<backend::Timestamp> recordDate(const backend::DocumentValue* value
   const auto* text = value->stringValue();
   if (text == nullptr) return std::nullopt;
   if (auto moment = backend::Timestamp::parseRfc3339(*text)) return moment;
-  const QDate day = QDate::fromString(q(*text), Qt::ISODate);
+  const QDate day = QDate::fromString(toQString(*text), Qt::ISODate);
   if (!day.isValid() || text->size() != 10) return std::nullopt;
   return backend::Timestamp::fromUnixMillis(day.startOfDay().toMSecsSinceEpoch());
 }
@@ -158,7 +157,7 @@ PersonColumn PersonRowsModel::columnAt(int section) const {
 
 QString PersonRowsModel::groupName(const std::string& id) const {
   for (const auto& group : groups_)
-    if (group.id == id) return q(group.name);
+    if (group.id == id) return toQString(group.name);
   return {};
 }
 
@@ -171,30 +170,30 @@ QVariant PersonRowsModel::data(const QModelIndex& index, int role) const {
   const auto& person = values_[row];
   const PersonColumn column = columnAt(index.column());
   switch (role) {
-    case personIdRole: return q(rows_[row].id);
+    case personIdRole: return toQString(rows_[row].id);
     case columnKindRole: return static_cast<int>(column);
     case flagRole: return column == PersonColumn::isTeacher ? person.teacher : person.account;
     case publishedRole: return person.published;
     case selectedRole: return selection_.contains(rows_[row].id);
     case accessRole: {
       QStringList values;
-      for (const auto& value : person.access) values.push_back(q(value));
+      for (const auto& value : person.access) values.push_back(toQString(value));
       return values;
     }
     case accessTextRole: {
       QStringList texts;
       for (std::size_t i = 0; i < 3; ++i)
-        texts.push_back(q(text_(accessLabelKey(i)) + ": " + text_(accessValueKey(person.access[i]))));
+        texts.push_back(toQString(text_(accessLabelKey(i)) + ": " + text_(accessValueKey(person.access[i]))));
       return texts;
     }
     case sortKeyRole:
       switch (column) {
-        case PersonColumn::studentNumber: return q(person.studentNumber);
-        case PersonColumn::firstName: return q(person.firstName);
-        case PersonColumn::lastName: return q(person.lastName);
-        case PersonColumn::email: return q(person.email);
-        case PersonColumn::group: return q(person.groupID);
-        case PersonColumn::function: return q(person.function);
+        case PersonColumn::studentNumber: return toQString(person.studentNumber);
+        case PersonColumn::firstName: return toQString(person.firstName);
+        case PersonColumn::lastName: return toQString(person.lastName);
+        case PersonColumn::email: return toQString(person.email);
+        case PersonColumn::group: return toQString(person.groupID);
+        case PersonColumn::function: return toQString(person.function);
         case PersonColumn::isTeacher: return person.teacher ? 1 : 0;
         case PersonColumn::hasAccount: return person.account ? 1 : 0;
         case PersonColumn::status: return person.published ? 1 : 0;
@@ -206,18 +205,18 @@ QVariant PersonRowsModel::data(const QModelIndex& index, int role) const {
       return {};
     case Qt::DisplayRole:
       switch (column) {
-        case PersonColumn::studentNumber: return q(person.studentNumber);
-        case PersonColumn::firstName: return q(person.firstName);
-        case PersonColumn::lastName: return q(person.lastName);
-        case PersonColumn::email: return q(person.email);
+        case PersonColumn::studentNumber: return toQString(person.studentNumber);
+        case PersonColumn::firstName: return toQString(person.firstName);
+        case PersonColumn::lastName: return toQString(person.lastName);
+        case PersonColumn::email: return toQString(person.email);
         case PersonColumn::group: return groupName(person.groupID);
-        case PersonColumn::function: return q(person.function);
+        case PersonColumn::function: return toQString(person.function);
         case PersonColumn::isTeacher:
         case PersonColumn::hasAccount: {
           const bool flag = column == PersonColumn::isTeacher ? person.teacher : person.account;
-          return q(text_(personColumnHeaderKey(column)) + ": " + text_(flag ? "COMMON.YES" : "COMMON.NO"));
+          return toQString(text_(personColumnHeaderKey(column)) + ": " + text_(flag ? "COMMON.YES" : "COMMON.NO"));
         }
-        case PersonColumn::status: return q(text_(person.published ? "ADMIN.VISIBLE" : "ADMIN.DRAFT"));
+        case PersonColumn::status: return toQString(text_(person.published ? "ADMIN.VISIBLE" : "ADMIN.DRAFT"));
         case PersonColumn::access: return QString();
         case PersonColumn::expiresOn: {
           if (!person.expiry) return QString();
@@ -232,7 +231,7 @@ QVariant PersonRowsModel::data(const QModelIndex& index, int role) const {
 
 QVariant PersonRowsModel::headerData(int section, Qt::Orientation orientation, int role) const {
   if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= columnCount()) return {};
-  return q(text_(personColumnHeaderKey(columnAt(section))));
+  return toQString(text_(personColumnHeaderKey(columnAt(section))));
 }
 
 QHash<int, QByteArray> PersonRowsModel::roleNames() const {

@@ -11,14 +11,13 @@
 #include "admin/policy/policy_access_controls.h"
 #include "admin/shell/admin_texts.h"
 #include "corvane/foundation/file_failure.h"
+#include "ui/qt_conversions.h"
 
 namespace corvane::app::admin {
 
 using core::JSONValue;
 
 namespace {
-
-QString q(const std::string& text) { return QString::fromStdString(text); }
 
 constexpr std::string_view kToolModes[] = {"auto", "enabled", "disabled", "hidden"};
 constexpr std::string_view kAlertActions[] = {"signaleren", "blokkeren", "escaleren"};
@@ -102,12 +101,12 @@ void AiPolicyScreenModel::runAccessAction(const std::string& action, JSONValue p
           return;
         }
         // The editor stays open as it was; the model's message says why.
-        editorError_ = q(model_.error().value_or(""));
+        editorError_ = toQString(model_.error().value_or(""));
         Q_EMIT editorChanged();
       },
       [this](std::exception_ptr error) {
         acting_ = false;
-        editorError_ = q(foundation::nativeErrorMessage(error));
+        editorError_ = toQString(foundation::nativeErrorMessage(error));
         Q_EMIT busyChanged();
         Q_EMIT editorChanged();
       });
@@ -125,7 +124,7 @@ std::vector<const NativeAiPolicyTarget*> AiPolicyScreenModel::shown() const {
   std::vector<const NativeAiPolicyTarget*> out;
   for (const auto& target : targets_) {
     if (target.scope == "tenant" && !tenantRights) continue;
-    if (!needle.isEmpty() && !q(target.title).contains(needle, Qt::CaseInsensitive)) continue;
+    if (!needle.isEmpty() && !toQString(target.title).contains(needle, Qt::CaseInsensitive)) continue;
     out.push_back(&target);
   }
   return out;
@@ -134,9 +133,9 @@ std::vector<const NativeAiPolicyTarget*> AiPolicyScreenModel::shown() const {
 QVariantList AiPolicyScreenModel::rows() const {
   QVariantList out;
   for (const auto* target : shown()) {
-    out.push_back(QVariantMap{{"id", q(target->id())},
-                              {"title", q(target->title)},
-                              {"caption", q(texts_.text(aiPolicyScopeCaptionKey(target->scope)))}});
+    out.push_back(QVariantMap{{"id", toQString(target->id())},
+                              {"title", toQString(target->title)},
+                              {"caption", toQString(texts_.text(aiPolicyScopeCaptionKey(target->scope)))}});
   }
   return out;
 }
@@ -155,7 +154,7 @@ void AiPolicyScreenModel::load() {
       },
       [this](std::exception_ptr error) {
         targets_.clear();
-        loadError_ = q(foundation::nativeErrorMessage(error));
+        loadError_ = toQString(foundation::nativeErrorMessage(error));
         loading_ = false;
         Q_EMIT rowsChanged();
       });
@@ -164,7 +163,7 @@ void AiPolicyScreenModel::load() {
 void AiPolicyScreenModel::open(const QString& id) {
   if (busy() || loading_) return;
   const auto found = std::find_if(targets_.begin(), targets_.end(),
-                                  [&](const NativeAiPolicyTarget& t) { return q(t.id()) == id; });
+                                  [&](const NativeAiPolicyTarget& t) { return toQString(t.id()) == id; });
   if (found == targets_.end()) return;
   editing_ = *found;
   ancestors_ = aiPolicyAncestors(targets_, *found);
@@ -183,7 +182,7 @@ void AiPolicyScreenModel::open(const QString& id) {
 
 QString AiPolicyScreenModel::editorTitle() const {
   if (!editing_) return {};
-  return q(texts_.text(aiPolicyScopeCaptionKey(editing_->scope))) + QStringLiteral(": ") + q(editing_->title);
+  return toQString(texts_.text(aiPolicyScopeCaptionKey(editing_->scope))) + QStringLiteral(": ") + toQString(editing_->title);
 }
 
 QVariantList AiPolicyScreenModel::fields() const {
@@ -195,16 +194,16 @@ QVariantList AiPolicyScreenModel::fields() const {
     if (field.kind == "boolean") {
       shownValue = value && value->isBool() ? (*value->boolValue() ? "true" : "false") : "inherit";
     } else if (field.kind == "tool") {
-      shownValue = value && value->isString() ? q(*value->stringValue()) : "inherit";
+      shownValue = value && value->isString() ? toQString(*value->stringValue()) : "inherit";
     } else if (field.kind == "number") {
       const auto it = numberTexts_.find(field.key);
       shownValue = it != numberTexts_.end() ? it->second : QString();
     } else {
-      shownValue = value && value->isString() ? q(*value->stringValue()) : QString();
+      shownValue = value && value->isString() ? toQString(*value->stringValue()) : QString();
     }
-    out.push_back(QVariantMap{{"key", q(field.key)},
-                              {"label", q(texts_.text(field.label))},
-                              {"kind", q(field.kind)},
+    out.push_back(QVariantMap{{"key", toQString(field.key)},
+                              {"label", toQString(texts_.text(field.label))},
+                              {"kind", toQString(field.kind)},
                               {"value", shownValue},
                               {"locked", aiPolicyKeyIsLocked(working_, ancestors_, field.key)},
                               {"invalid", invalid_.contains(field.key)}});
@@ -214,7 +213,7 @@ QVariantList AiPolicyScreenModel::fields() const {
 
 QStringList AiPolicyScreenModel::invalidKeys() const {
   QStringList out;
-  for (const auto& key : invalid_) out.push_back(q(key));
+  for (const auto& key : invalid_) out.push_back(toQString(key));
   return out;
 }
 
@@ -289,12 +288,12 @@ void AiPolicyScreenModel::save() {
           return;
         }
         // The editor stays open with the working copy.
-        editorError_ = q(model_.error().value_or(text("FILE.UNAVAILABLE")));
+        editorError_ = toQString(model_.error().value_or(text("FILE.UNAVAILABLE")));
         Q_EMIT editorChanged();
       },
       [this](std::exception_ptr error) {
         saving_ = false;
-        editorError_ = q(foundation::nativeErrorMessage(error));
+        editorError_ = toQString(foundation::nativeErrorMessage(error));
         Q_EMIT busyChanged();
         Q_EMIT editorChanged();
       });
@@ -321,12 +320,12 @@ QVariantList AiPolicyScreenModel::themes() const {
   if (!editing_) return out;
   const JSONValue list = themeList();
   for (const auto& theme : *list.arrayValue())
-    out.push_back(QVariantMap{{"id", q(theme.string("id").value_or(""))},
-                              {"name", q(theme.string("name").value_or(""))},
+    out.push_back(QVariantMap{{"id", toQString(theme.string("id").value_or(""))},
+                              {"name", toQString(theme.string("name").value_or(""))},
                               {"keywords", joinedTexts(theme.member("keywords"))},
                               {"recipients", joinedTexts(theme.member("recipients"))},
-                              {"action", q(theme.string("action").value_or("signaleren"))},
-                              {"severity", q(theme.string("severity").value_or("middel"))},
+                              {"action", toQString(theme.string("action").value_or("signaleren"))},
+                              {"severity", toQString(theme.string("severity").value_or("middel"))},
                               {"enabled", theme.flag("enabled").value_or(true)}});
   return out;
 }
@@ -334,7 +333,7 @@ QVariantList AiPolicyScreenModel::themes() const {
 QVariantList AiPolicyScreenModel::presets() const {
   QVariantList out;
   for (const auto& preset : presets_)
-    out.push_back(QVariantMap{{"id", q(preset.id)}, {"name", q(texts_.text(preset.nameKey))}});
+    out.push_back(QVariantMap{{"id", toQString(preset.id)}, {"name", toQString(texts_.text(preset.nameKey))}});
   return out;
 }
 
@@ -348,7 +347,7 @@ void AiPolicyScreenModel::addTheme() {
 void AiPolicyScreenModel::addPreset(const QString& presetID) {
   if (!editing_ || busy() || aiPolicyKeyIsLocked(working_, ancestors_, "alertThemes")) return;
   const auto preset = std::find_if(presets_.begin(), presets_.end(),
-                                   [&](const NativeAiAlertPreset& p) { return q(p.id) == presetID; });
+                                   [&](const NativeAiAlertPreset& p) { return toQString(p.id) == presetID; });
   if (preset == presets_.end()) return;
   JSONValue list = themeList();
   list.push_back(aiAlertThemeFromPreset(*preset, texts_.text(preset->nameKey), texts_.text(preset->summaryInstructionKey)));
@@ -361,7 +360,7 @@ void AiPolicyScreenModel::removeTheme(const QString& id) {
   bool removed = false;
   const JSONValue current = themeList();
   for (const auto& theme : *current.arrayValue()) {
-    if (!removed && q(theme.string("id").value_or("")) == id) {
+    if (!removed && toQString(theme.string("id").value_or("")) == id) {
       removed = true;
       continue;
     }
@@ -374,7 +373,7 @@ void AiPolicyScreenModel::setThemeText(const QString& id, const QString& field, 
   if (!editing_ || busy()) return;
   JSONValue list = themeList();
   for (auto& theme : *list.mutableArray()) {
-    if (q(theme.string("id").value_or("")) != id) continue;
+    if (toQString(theme.string("id").value_or("")) != id) continue;
     if (field == "name") theme["name"] = text.toStdString();
     else if (field == "keywords") theme["keywords"] = JSONValue(alertKeywords(text.toStdString()));
     else if (field == "recipients") theme["recipients"] = JSONValue(alertKeywords(text.toStdString()));
@@ -389,7 +388,7 @@ void AiPolicyScreenModel::setThemeChoice(const QString& id, const QString& field
   const std::string chosen = value.toStdString();
   JSONValue list = themeList();
   for (auto& theme : *list.mutableArray()) {
-    if (q(theme.string("id").value_or("")) != id) continue;
+    if (toQString(theme.string("id").value_or("")) != id) continue;
     if (field == "action" && oneOf(kAlertActions, chosen)) theme["action"] = chosen;
     else if (field == "severity" && oneOf(kAlertSeverities, chosen)) theme["severity"] = chosen;
     else if (field == "enabled" && (chosen == "true" || chosen == "false")) theme["enabled"] = chosen == "true";

@@ -11,14 +11,13 @@
 #include "admin/shell/admin_texts.h"
 #include "admin/values/provider_selections.h"
 #include "corvane/foundation/file_failure.h"
+#include "ui/qt_conversions.h"
 
 namespace corvane::app::admin {
 
 using core::JSONValue;
 
 namespace {
-
-QString q(const std::string& text) { return QString::fromStdString(text); }
 
 constexpr std::array<std::string_view, 4> kTaskKeys{"summary", "vision", "transcription", "embedding"};
 constexpr std::array<std::string_view, 2> kBackgroundProviders{"openai", "european"};
@@ -99,7 +98,7 @@ void ModelSettingsScreenModel::load() {
       },
       [this](std::exception_ptr error) {
         target_.reset();
-        loadError_ = q(foundation::nativeErrorMessage(error));
+        loadError_ = toQString(foundation::nativeErrorMessage(error));
         loading_ = false;
         Q_EMIT changed();
       });
@@ -146,7 +145,7 @@ QVariantList ModelSettingsScreenModel::rowsOf(const JSONValue& map) const {
     const JSONValue imagePair = provider == "anthropic" ? pairOf(defaults_, "google") : pair;
     QStringList models;
     const auto add = [&](const JSONValue& from, const char* key) {
-      if (const auto id = from.string(key)) models << q(*id);
+      if (const auto id = from.string(key)) models << toQString(*id);
     };
     if (quality == "costEffective") {
       add(pair, "costEffectiveTextModel");
@@ -163,13 +162,13 @@ QVariantList ModelSettingsScreenModel::rowsOf(const JSONValue& map) const {
     QString topLabel;
     if (quality == "combined")
       if (const auto top = pair.string("topQualityTextModel"))
-        topLabel = q(texts_.text("ADMIN.MODELLEN.AI_PROVIDER.INCLUDE_TOP_MODEL", {{"model", *top}}));
+        topLabel = toQString(texts_.text("ADMIN.MODELLEN.AI_PROVIDER.INCLUDE_TOP_MODEL", {{"model", *top}}));
     const std::string base = "ADMIN.MODELLEN.AI_PROVIDER.PROVIDERS." + provider;
-    rows.push_back(QVariantMap{{"provider", q(provider)},
+    rows.push_back(QVariantMap{{"provider", toQString(provider)},
                                {"index", index++},
-                               {"title", q(text(base + ".TITLE"))},
-                               {"description", q(text(base + ".DESCRIPTION"))},
-                               {"quality", q(quality)},
+                               {"title", toQString(text(base + ".TITLE"))},
+                               {"description", toQString(text(base + ".DESCRIPTION"))},
+                               {"quality", toQString(quality)},
                                {"models", quality == "disabled" ? QString() : models.join(QStringLiteral(" \u00b7 "))},
                                {"topModelLabel", topLabel},
                                {"includeTopModel", entry.flag("includeTopModel").value_or(false)}});
@@ -186,8 +185,8 @@ QVariantList ModelSettingsScreenModel::studentRows() const {
 QVariantList ModelSettingsScreenModel::qualities() const {
   QVariantList out;
   for (const auto quality : kProviderQualities)
-    out.push_back(QVariantMap{{"value", q(std::string(quality))},
-                              {"label", q(text("ADMIN.MODELLEN.AI_PROVIDER.QUALITY." + qualitySuffix(quality)))}});
+    out.push_back(QVariantMap{{"value", toQString(std::string(quality))},
+                              {"label", toQString(text("ADMIN.MODELLEN.AI_PROVIDER.QUALITY." + qualitySuffix(quality)))}});
   return out;
 }
 
@@ -195,12 +194,12 @@ QVariantList ModelSettingsScreenModel::backgroundProviders() const {
   QVariantList out;
   for (const auto provider : kBackgroundProviders)
     out.push_back(QVariantMap{
-        {"value", q(std::string(provider))},
-        {"label", q(text("ADMIN.MODELLEN.AI_PROVIDER.PROVIDERS." + std::string(provider) + ".TITLE"))}});
+        {"value", toQString(std::string(provider))},
+        {"label", toQString(text("ADMIN.MODELLEN.AI_PROVIDER.PROVIDERS." + std::string(provider) + ".TITLE"))}});
   return out;
 }
 
-QString ModelSettingsScreenModel::backgroundProvider() const { return q(backgroundOf(config_)); }
+QString ModelSettingsScreenModel::backgroundProvider() const { return toQString(backgroundOf(config_)); }
 
 void ModelSettingsScreenModel::setBackgroundProvider(const QString& provider) {
   const std::string id = provider.toStdString();
@@ -224,9 +223,9 @@ QVariantList ModelSettingsScreenModel::taskRows() const {
     else if (defaults && defaults->string(task)) model = *defaults->string(task);
     std::string upper(task);
     std::transform(upper.begin(), upper.end(), upper.begin(), [](unsigned char c) { return char(std::toupper(c)); });
-    out.push_back(QVariantMap{{"key", q(std::string(task))},
-                              {"label", q(text("ADMIN.MODELLEN.AI_PROVIDER.TASKS." + upper))},
-                              {"model", q(model)}});
+    out.push_back(QVariantMap{{"key", toQString(std::string(task))},
+                              {"label", toQString(text("ADMIN.MODELLEN.AI_PROVIDER.TASKS." + upper))},
+                              {"model", toQString(model)}});
   }
   return out;
 }

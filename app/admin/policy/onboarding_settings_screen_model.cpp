@@ -10,6 +10,7 @@
 #include "admin/shell/admin_texts.h"
 #include "admin/values/admin_text.h"
 #include "corvane/foundation/file_failure.h"
+#include "ui/qt_conversions.h"
 
 namespace corvane::app::admin {
 
@@ -18,9 +19,7 @@ using knowledge::NativeContentItem;
 
 namespace {
 
-QString q(const std::string& text) { return QString::fromStdString(text); }
-
-struct Loaded {
+struct LoadedOnboarding {
   NativeAiPolicyTarget target;
   std::vector<NativeContentItem> videos;
 };
@@ -63,11 +62,11 @@ void OnboardingSettingsScreenModel::load() {
   jobs_.run(
       this,
       [this, language](std::stop_token stop) {
-        Loaded loaded{model_.canWriteModels(stop), {}};
+        LoadedOnboarding loaded{model_.canWriteModels(stop), {}};
         loaded.videos = loadOnboardingVideos(model_, language, stop);
         return loaded;
       },
-      [this](Loaded loaded) {
+      [this](LoadedOnboarding loaded) {
         // Both audiences' defaults, whatever the edition shows.
         std::map<std::string, std::string, std::less<>> defaults;
         const std::string product(foundation::appTitle(edition_));
@@ -85,7 +84,7 @@ void OnboardingSettingsScreenModel::load() {
       [this](std::exception_ptr error) {
         // The working map and the videos keep what they held.
         target_.reset();
-        loadError_ = q(foundation::nativeErrorMessage(error));
+        loadError_ = toQString(foundation::nativeErrorMessage(error));
         loading_ = false;
         Q_EMIT changed();
         Q_EMIT sectionsChanged();
@@ -93,8 +92,8 @@ void OnboardingSettingsScreenModel::load() {
 }
 
 QVariantList OnboardingSettingsScreenModel::frequencies() const {
-  return {QVariantMap{{"value", "eenmalig"}, {"label", q(text("ADMIN.WAARSCHUWINGEN.FREQUENTIE.EENMALIG"))}},
-          QVariantMap{{"value", "periodiek"}, {"label", q(text("ADMIN.WAARSCHUWINGEN.FREQUENTIE.PERIODIEK"))}}};
+  return {QVariantMap{{"value", "eenmalig"}, {"label", toQString(text("ADMIN.WAARSCHUWINGEN.FREQUENTIE.EENMALIG"))}},
+          QVariantMap{{"value", "periodiek"}, {"label", toQString(text("ADMIN.WAARSCHUWINGEN.FREQUENTIE.PERIODIEK"))}}};
 }
 
 QVariantList OnboardingSettingsScreenModel::sections() const {
@@ -116,7 +115,7 @@ QVariantList OnboardingSettingsScreenModel::sections() const {
                                                                                       : QString::number(*interval->numberValue());
     }
     const std::string video = textOf("VerplichteEersteInlogVideoId");
-    QVariantList rows{QVariantMap{{"value", ""}, {"label", q(text("ADMIN.WAARSCHUWINGEN.REQUIRED_VIDEO_NONE"))}}};
+    QVariantList rows{QVariantMap{{"value", ""}, {"label", toQString(text("ADMIN.WAARSCHUWINGEN.REQUIRED_VIDEO_NONE"))}}};
     int videoIndex = video.empty() ? 0 : -1;
     QString link;
     const auto flag = onboardingVideoFlag(audience);
@@ -125,25 +124,25 @@ QVariantList OnboardingSettingsScreenModel::sections() const {
       if (found == item.data.end() || found->second.boolValue() != std::optional<bool>(true)) continue;
       if (item.sourceID == video && videoIndex < 0) {
         videoIndex = static_cast<int>(rows.size());
-        if (const auto youtube = item.youtubeID()) link = q("https://www.youtube.com/watch?v=" + *youtube);
+        if (const auto youtube = item.youtubeID()) link = toQString("https://www.youtube.com/watch?v=" + *youtube);
       }
-      rows.push_back(QVariantMap{{"value", q(item.sourceID)}, {"label", q(item.localizedValue("titel"))}});
+      rows.push_back(QVariantMap{{"value", toQString(item.sourceID)}, {"label", toQString(item.localizedValue("titel"))}});
     }
     if (videoIndex < 0) {
       // A stored id that is no suitable video: shown bare, so it can be replaced.
       videoIndex = static_cast<int>(rows.size());
-      rows.push_back(QVariantMap{{"value", q(video)}, {"label", q(video)}});
+      rows.push_back(QVariantMap{{"value", toQString(video)}, {"label", toQString(video)}});
     }
     out.push_back(QVariantMap{
-        {"audience", q(audience)},
-        {"title", q(text("ADMIN.WAARSCHUWINGEN." + upper + "_TITLE", {{"label", label}}))},
-        {"description", q(text("ADMIN.WAARSCHUWINGEN." + upper + "_DESCRIPTION", {{"label", label}}))},
-        {"textLabel", q(text("ADMIN.WAARSCHUWINGEN.POPUP_TEKST", {{"label", label}}))},
-        {"text", q(textOf("PopupTekst"))},
-        {"frequency", q(textOf("PopupFrequentie"))},
+        {"audience", toQString(audience)},
+        {"title", toQString(text("ADMIN.WAARSCHUWINGEN." + upper + "_TITLE", {{"label", label}}))},
+        {"description", toQString(text("ADMIN.WAARSCHUWINGEN." + upper + "_DESCRIPTION", {{"label", label}}))},
+        {"textLabel", toQString(text("ADMIN.WAARSCHUWINGEN.POPUP_TEKST", {{"label", label}}))},
+        {"text", toQString(textOf("PopupTekst"))},
+        {"frequency", toQString(textOf("PopupFrequentie"))},
         {"periodic", textOf("PopupFrequentie") == "periodiek"},
         {"interval", intervalText},
-        {"video", q(video)},
+        {"video", toQString(video)},
         {"videoRows", rows},
         {"videoIndex", videoIndex},
         {"videoLink", link}});

@@ -9,12 +9,11 @@
 #include "admin/policy/ai_policy_screen_model.h"
 #include "admin/shell/admin_texts.h"
 #include "admin/values/admin_text.h"
+#include "ui/qt_conversions.h"
 
 namespace corvane::app::admin {
 
 namespace {
-
-QString q(const std::string& text) { return QString::fromStdString(text); }
 
 backend::Timestamp timestampOf(const QDateTime& time) {
   return backend::Timestamp::fromUnixMillis(time.toMSecsSinceEpoch());
@@ -43,7 +42,7 @@ bool PolicyAccessControls::knownDay(const QString& day) const {
 
 QString PolicyAccessControls::timeText(const backend::Timestamp& time) const {
   const QDateTime local = QDateTime::fromMSecsSinceEpoch(time.toUnixMillis()).toLocalTime();
-  return QLocale(q(texts_.language())).toString(local, QStringLiteral("d MMM HH:mm"));
+  return QLocale(toQString(texts_.language())).toString(local, QStringLiteral("d MMM HH:mm"));
 }
 
 QVariantList PolicyAccessControls::days() const {
@@ -55,13 +54,13 @@ QVariantList PolicyAccessControls::days() const {
     const auto hours = accessHoursOf(editor_.working(), day);
     const AccessHours shown = hours.value_or(AccessHours{});
     out.push_back(QVariantMap{
-        {"key", q(std::string(day))},
-        {"label", q(texts_.text("BEWERK_OMGEVING.LIMIETEN.TOEGANGSUREN.DAGEN." + upperCased(day)))},
+        {"key", toQString(std::string(day))},
+        {"label", toQString(texts_.text("BEWERK_OMGEVING.LIMIETEN.TOEGANGSUREN.DAGEN." + upperCased(day)))},
         {"on", hours.has_value()},
         {"from", static_cast<int>(shown.from)},
         {"to", static_cast<int>(shown.to)},
-        {"fromLabel", q(fromKey + ": " + std::to_string(shown.from) + ":00")},
-        {"toLabel", q(toKey + ": " + std::to_string(shown.to) + ":00")}});
+        {"fromLabel", toQString(fromKey + ": " + std::to_string(shown.from) + ":00")},
+        {"toLabel", toQString(toKey + ": " + std::to_string(shown.to) + ":00")}});
   }
   return out;
 }
@@ -79,16 +78,16 @@ QVariantList PolicyAccessControls::durations() const {
   for (const auto minutes : kTemporaryAccessMinutes)
     out.push_back(QVariantMap{
         {"value", static_cast<int>(minutes)},
-        {"label", q(texts_.text("ADMIN.TOEGANGSTIJDEN.DURATION_MINUTES", {{"minutes", std::to_string(minutes)}}))}});
+        {"label", toQString(texts_.text("ADMIN.TOEGANGSTIJDEN.DURATION_MINUTES", {{"minutes", std::to_string(minutes)}}))}});
   return out;
 }
 
 QString PolicyAccessControls::startCaption() const {
-  return q(texts_.text("ADMIN.TOEGANGSTIJDEN.START_MINUTES", {{"minutes", std::to_string(minutes_)}}));
+  return toQString(texts_.text("ADMIN.TOEGANGSTIJDEN.START_MINUTES", {{"minutes", std::to_string(minutes_)}}));
 }
 
 QString PolicyAccessControls::extendCaption() const {
-  return q(texts_.text("ADMIN.TOEGANGSTIJDEN.EXTEND_MINUTES", {{"minutes", std::to_string(minutes_)}}));
+  return toQString(texts_.text("ADMIN.TOEGANGSTIJDEN.EXTEND_MINUTES", {{"minutes", std::to_string(minutes_)}}));
 }
 
 bool PolicyAccessControls::running() const {
@@ -109,7 +108,7 @@ QVariantList PolicyAccessControls::windows() const {
     const QString text = window.startAt && window.endAt
                              ? timeText(*window.startAt) + QStringLiteral(" \u2013 ") + timeText(*window.endAt)
                              : QString();
-    out.push_back(QVariantMap{{"index", index++}, {"id", q(window.id)}, {"text", text}});
+    out.push_back(QVariantMap{{"index", index++}, {"id", toQString(window.id)}, {"text", text}});
   }
   return out;
 }

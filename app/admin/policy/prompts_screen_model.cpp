@@ -8,14 +8,13 @@
 #include "admin/policy/ai_policy_operations.h"
 #include "admin/shell/admin_texts.h"
 #include "corvane/foundation/file_failure.h"
+#include "ui/qt_conversions.h"
 
 namespace corvane::app::admin {
 
 using core::JSONValue;
 
 namespace {
-
-QString q(const std::string& text) { return QString::fromStdString(text); }
 
 std::string_view promptScopeTitleKey(std::string_view scope) {
   if (scope == "tenant") return "ADMIN.POLICY_COMMON.ENVIRONMENT";
@@ -60,10 +59,10 @@ QVariantList PromptsScreenModel::rows() const {
   QVariantList out;
   for (const auto& target : targets_) {
     if (target.scope == "tenant" && (!tenantRights || schoolOnly_)) continue;
-    if (!needle.isEmpty() && !q(target.title).contains(needle, Qt::CaseInsensitive)) continue;
-    out.push_back(QVariantMap{{"id", q(target.id())},
-                              {"title", q(target.title)},
-                              {"caption", q(texts_.text(promptScopeTitleKey(target.scope)))}});
+    if (!needle.isEmpty() && !toQString(target.title).contains(needle, Qt::CaseInsensitive)) continue;
+    out.push_back(QVariantMap{{"id", toQString(target.id())},
+                              {"title", toQString(target.title)},
+                              {"caption", toQString(texts_.text(promptScopeTitleKey(target.scope)))}});
   }
   return out;
 }
@@ -82,7 +81,7 @@ void PromptsScreenModel::load() {
       },
       [this](std::exception_ptr error) {
         targets_.clear();
-        loadError_ = q(foundation::nativeErrorMessage(error));
+        loadError_ = toQString(foundation::nativeErrorMessage(error));
         loading_ = false;
         Q_EMIT rowsChanged();
       });
@@ -115,7 +114,7 @@ std::map<std::string, std::string> PromptsScreenModel::defaultPrompts(const Nati
 void PromptsScreenModel::open(const QString& id) {
   if (busy() || loading_) return;
   const auto found = std::find_if(targets_.begin(), targets_.end(),
-                                  [&](const NativeAiPolicyTarget& t) { return q(t.id()) == id; });
+                                  [&](const NativeAiPolicyTarget& t) { return toQString(t.id()) == id; });
   if (found == targets_.end()) return;
   editing_ = *found;
   defaults_ = defaultPrompts(*found);
@@ -130,7 +129,7 @@ void PromptsScreenModel::open(const QString& id) {
   Q_EMIT sectionsChanged();
 }
 
-QString PromptsScreenModel::editorTitle() const { return editing_ ? q(editing_->title) : QString(); }
+QString PromptsScreenModel::editorTitle() const { return editing_ ? toQString(editing_->title) : QString(); }
 
 bool PromptsScreenModel::canWrite() const {
   return editing_ && editing_->data.flag("_nativeCanWritePrompts") == std::optional<bool>(true);
@@ -143,10 +142,10 @@ QVariantList PromptsScreenModel::sections() const {
     const auto value = values_.find(key);
     const auto fallback = defaults_.find(key);
     out.push_back(QVariantMap{
-        {"key", q(key)},
-        {"title", q(texts_.text(key == kStudentPromptField ? "ADMIN.STUDENTS" : "ADMIN.EMPLOYEES"))},
-        {"value", value != values_.end() ? q(value->second) : QString()},
-        {"defaultText", fallback != defaults_.end() ? q(fallback->second) : QString()}});
+        {"key", toQString(key)},
+        {"title", toQString(texts_.text(key == kStudentPromptField ? "ADMIN.STUDENTS" : "ADMIN.EMPLOYEES"))},
+        {"value", value != values_.end() ? toQString(value->second) : QString()},
+        {"defaultText", fallback != defaults_.end() ? toQString(fallback->second) : QString()}});
   }
   return out;
 }
@@ -220,7 +219,7 @@ void PromptsScreenModel::save() {
         model_.setBusy(false);
         saving_ = false;
         // The editor stays open with what was typed.
-        editorError_ = q(message);
+        editorError_ = toQString(message);
         Q_EMIT busyChanged();
         Q_EMIT editorChanged();
       });

@@ -11,14 +11,13 @@
 #include "admin/shell/admin_texts.h"
 #include "corvane/foundation/file_failure.h"
 #include "corvane/foundation/mcp_server_entries.h"
+#include "ui/qt_conversions.h"
 
 namespace corvane::app::admin {
 
 using core::JSONValue;
 
 namespace {
-
-QString q(const std::string& text) { return QString::fromStdString(text); }
 
 std::vector<std::string> enabledConnectors(const JSONValue& connectors) {
   std::vector<std::string> out;
@@ -28,7 +27,7 @@ std::vector<std::string> enabledConnectors(const JSONValue& connectors) {
   return out;
 }
 
-struct Loaded {
+struct LoadedTools {
   NativeAiPolicyTarget target;
   NativeAdminToolsCatalog catalog;
 };
@@ -76,9 +75,9 @@ void ToolsScreenModel::load() {
         const QByteArray bytes = file.readAll();
         auto catalog = NativeAdminToolsCatalog::decode(std::string_view(bytes.constData(), std::size_t(bytes.size())));
         if (!catalog) throw unavailable("the tools catalogue cannot be read");
-        return Loaded{model_.canWriteModels(stop), std::move(*catalog)};
+        return LoadedTools{model_.canWriteModels(stop), std::move(*catalog)};
       },
-      [this](Loaded loaded) {
+      [this](LoadedTools loaded) {
         const auto& data = loaded.target.data;
         settings_ = providerToolSettingsWithDefaults(
             data.member("providerToolSettings") ? *data.member("providerToolSettings") : JSONValue::object(),
@@ -91,7 +90,7 @@ void ToolsScreenModel::load() {
         if (const auto* servers = data.member("mcpServers"); servers && servers->isArray())
           for (const auto& entry : *servers->arrayValue())
             if (entry.isObject()) servers_.push_back(entry);
-        if (provider_.isEmpty() && !loaded.catalog.providers.empty()) provider_ = q(loaded.catalog.providers.front());
+        if (provider_.isEmpty() && !loaded.catalog.providers.empty()) provider_ = toQString(loaded.catalog.providers.front());
         target_ = std::move(loaded.target);
         catalog_ = std::move(loaded.catalog);
         loadError_.clear();
@@ -101,7 +100,7 @@ void ToolsScreenModel::load() {
       },
       [this](std::exception_ptr error) {
         target_.reset();
-        loadError_ = q(foundation::nativeErrorMessage(error));
+        loadError_ = toQString(foundation::nativeErrorMessage(error));
         loading_ = false;
         Q_EMIT changed();
       });
@@ -112,9 +111,9 @@ QVariantList ToolsScreenModel::connectors() const {
   if (!catalog_) return out;
   const auto enabled = enabledConnectors(connectors_);
   for (const auto& connector : catalog_->connectors)
-    out.push_back(QVariantMap{{"type", q(connector.type)},
-                              {"name", q(connector.displayName)},
-                              {"description", q(connector.description)},
+    out.push_back(QVariantMap{{"type", toQString(connector.type)},
+                              {"name", toQString(connector.displayName)},
+                              {"description", toQString(connector.description)},
                               {"enabled", std::find(enabled.begin(), enabled.end(), connector.type) != enabled.end()}});
   return out;
 }
@@ -123,9 +122,9 @@ QVariantList ToolsScreenModel::servers() const {
   QVariantList out;
   for (const auto& server : servers_) {
     const bool local = server.string("transport") == std::optional<std::string>("stdio");
-    out.push_back(QVariantMap{{"id", q(foundation::connectorRecordID(server))},
-                              {"name", q(server.string("name").value_or(foundation::connectorRecordID(server)))},
-                              {"transport", q(server.string("transport").value_or("http"))},
+    out.push_back(QVariantMap{{"id", toQString(foundation::connectorRecordID(server))},
+                              {"name", toQString(server.string("name").value_or(foundation::connectorRecordID(server)))},
+                              {"transport", toQString(server.string("transport").value_or("http"))},
                               {"enabled", server.flag("enabled").value_or(true)},
                               {"local", local}});
   }
@@ -135,7 +134,7 @@ QVariantList ToolsScreenModel::servers() const {
 QStringList ToolsScreenModel::providers() const {
   QStringList out;
   if (catalog_)
-    for (const auto& provider : catalog_->providers) out << q(provider);
+    for (const auto& provider : catalog_->providers) out << toQString(provider);
   return out;
 }
 
@@ -158,10 +157,10 @@ QVariantList ToolsScreenModel::tools() const {
                                 std::find(catalog_->assistantWorkflowOnlyTools->begin(),
                                           catalog_->assistantWorkflowOnlyTools->end(),
                                           tool) != catalog_->assistantWorkflowOnlyTools->end();
-    out.push_back(QVariantMap{{"key", q(tool)},
-                              {"label", q(label)},
+    out.push_back(QVariantMap{{"key", toQString(tool)},
+                              {"label", toQString(label)},
                               {"assistantsOnly", assistantsOnly},
-                              {"state", q(states ? states->string(tool).value_or("auto") : std::string("auto"))}});
+                              {"state", toQString(states ? states->string(tool).value_or("auto") : std::string("auto"))}});
   }
   return out;
 }
@@ -185,7 +184,7 @@ void ToolsScreenModel::setConnectorEnabled(const QString& type, bool enabled) {
 void ToolsScreenModel::setServerEnabled(const QString& id, bool enabled) {
   if (!canEdit()) return;
   for (auto& server : servers_)
-    if (q(foundation::connectorRecordID(server)) == id && server.flag("enabled").value_or(true) != enabled) {
+    if (toQString(foundation::connectorRecordID(server)) == id && server.flag("enabled").value_or(true) != enabled) {
       server["enabled"] = enabled;
       unsaved_.change();
     }
@@ -195,7 +194,7 @@ void ToolsScreenModel::setServerEnabled(const QString& id, bool enabled) {
 void ToolsScreenModel::removeServer(const QString& id) {
   if (!canEdit()) return;
   const auto before = servers_.size();
-  std::erase_if(servers_, [&](const JSONValue& server) { return q(foundation::connectorRecordID(server)) == id; });
+  std::erase_if(servers_, [&](const JSONValue& server) { return toQString(foundation::connectorRecordID(server)) == id; });
   if (servers_.size() != before) unsaved_.change();
   Q_EMIT changed();
 }

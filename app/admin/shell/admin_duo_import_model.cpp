@@ -5,11 +5,10 @@
 #include "admin/model/native_admin_model.h"
 #include "admin/shell/admin_texts.h"
 #include "corvane/foundation/file_failure.h"
+#include "ui/qt_conversions.h"
 
 namespace corvane::app::admin {
 namespace {
-
-QString q(const std::string& text) { return QString::fromStdString(text); }
 
 std::string textAt(const backend::DocumentData& data, const char* key) {
   const auto it = data.find(key);
@@ -24,7 +23,7 @@ AdminDuoImportModel::AdminDuoImportModel(NativeAdminModel& model, const AdminTex
 AdminDuoImportModel::~AdminDuoImportModel() = default;
 
 QString AdminDuoImportModel::description() const {
-  return q(texts_.text("ADMIN.DUO_IMPORT.DESCRIPTION", {{"bestuur", board_}}));
+  return toQString(texts_.text("ADMIN.DUO_IMPORT.DESCRIPTION", {{"bestuur", board_}}));
 }
 
 QVariantList AdminDuoImportModel::rows() const {
@@ -33,11 +32,11 @@ QVariantList AdminDuoImportModel::rows() const {
   for (const auto& record : records_) {
     const bool on = selected_.contains(record.id);
     const std::string name = textAt(record.data, "naam");
-    out.push_back(QVariantMap{{"id", q(record.id)},
-                              {"name", q(name.empty() ? record.id : name)},
-                              {"detail", q(textAt(record.data, "vestigingsNummer") + " · " +
+    out.push_back(QVariantMap{{"id", toQString(record.id)},
+                              {"name", toQString(name.empty() ? record.id : name)},
+                              {"detail", toQString(textAt(record.data, "vestigingsNummer") + " · " +
                                            textAt(record.data, "duoOnderwijssoort"))},
-                              {"place", q(textAt(record.data, "plaats"))},
+                              {"place", toQString(textAt(record.data, "plaats"))},
                               {"selected", on},
                               {"enabled", on || !full}});
   }
@@ -45,7 +44,7 @@ QVariantList AdminDuoImportModel::rows() const {
 }
 
 QString AdminDuoImportModel::confirmText() const {
-  return q(model_.tenant().titel) + QLatin1Char('\n') + QString::number(selected_.size());
+  return toQString(model_.tenant().titel) + QLatin1Char('\n') + QString::number(selected_.size());
 }
 
 bool AdminDuoImportModel::busy() const { return model_.busy(); }
@@ -71,7 +70,7 @@ void AdminDuoImportModel::load() {
       [this](std::exception_ptr error) {
         records_.clear();
         selected_.clear();
-        error_ = q(foundation::nativeErrorMessage(error));
+        error_ = toQString(foundation::nativeErrorMessage(error));
         loading_ = false;
         Q_EMIT changed();
       });

@@ -6,11 +6,10 @@
 #include "admin/model/native_admin_model.h"
 #include "admin/shell/admin_texts.h"
 #include "corvane/foundation/file_failure.h"
+#include "ui/qt_conversions.h"
 
 namespace corvane::app::admin {
 namespace {
-
-QString q(const std::string& text) { return QString::fromStdString(text); }
 
 // The columns of each collection, in file order; matched by position only.
 const std::vector<std::string>& columnKeys(const std::string& collection) {
@@ -39,13 +38,13 @@ ChosenImportFile readChosenImportFile(const QUrl& file) {
   const QString path = file.isLocalFile() ? file.toLocalFile() : file.toString();
   QFile handle(path);
   if (!handle.open(QIODevice::ReadOnly)) {
-    chosen.error = q(foundation::nativeErrorMessage(unavailable("the file cannot be opened")));
+    chosen.error = toQString(foundation::nativeErrorMessage(unavailable("the file cannot be opened")));
     return chosen;
   }
   // At most one byte over the limit is read: enough to refuse the file.
   const QByteArray bytes = handle.read(static_cast<qint64>(NativeCSVPolicy::kMaxFileBytes) + 1);
   if (bytes.isEmpty() || bytes.size() > static_cast<qsizetype>(NativeCSVPolicy::kMaxFileBytes)) {
-    chosen.error = q(foundation::nativeErrorMessage(unavailable("the file is empty or larger than 2 MiB")));
+    chosen.error = toQString(foundation::nativeErrorMessage(unavailable("the file is empty or larger than 2 MiB")));
     return chosen;
   }
   chosen.bytes = bytes.toStdString();
@@ -83,7 +82,7 @@ QStringList ImportSheet::rowLines() const {
   const auto rows = dataRows();
   for (std::size_t i = 0; i < rows.size(); ++i) {
     QStringList cells;
-    for (const auto& cell : rows[i]) cells << q(cell);
+    for (const auto& cell : rows[i]) cells << toQString(cell);
     out << QString::number(i + 1) + QStringLiteral(". ") + cells.join(QStringLiteral(" · "));
   }
   return out;
@@ -91,12 +90,12 @@ QStringList ImportSheet::rowLines() const {
 
 QString importColumnsLine(const AdminTexts& texts, const std::string& collection) {
   QStringList out;
-  for (const auto& key : columnKeys(collection)) out << q(texts.text("UPLOADS.COLUMN_NAMES." + key));
+  for (const auto& key : columnKeys(collection)) out << toQString(texts.text("UPLOADS.COLUMN_NAMES." + key));
   return out.join(QStringLiteral(" · "));
 }
 
 QString importReportLine(const AdminTexts& texts, std::int64_t success, std::int64_t failed, std::int64_t skipped) {
-  return q(texts.text("NATIVE.IMPORT_REPORT", {{"success", std::to_string(success)},
+  return toQString(texts.text("NATIVE.IMPORT_REPORT", {{"success", std::to_string(success)},
                                                {"failed", std::to_string(failed)},
                                                {"skipped", std::to_string(skipped)}}));
 }
@@ -107,17 +106,17 @@ AdminImportModel::AdminImportModel(NativeAdminModel& model, const AdminTexts& te
 
 AdminImportModel::~AdminImportModel() = default;
 
-QString AdminImportModel::title() const { return q(texts_.text("UPLOADS.TITLE_CONTROL")); }
+QString AdminImportModel::title() const { return toQString(texts_.text("UPLOADS.TITLE_CONTROL")); }
 
 QString AdminImportModel::target() const {
-  if (collection_ == "scholen") return q(model_.tenant().titel);
+  if (collection_ == "scholen") return toQString(model_.tenant().titel);
   const std::string selected = model_.schoolID();
   for (const auto& school : model_.schools())
-    if (school.id == selected) return q(school.name);
+    if (school.id == selected) return toQString(school.name);
   return {};
 }
 
-QString AdminImportModel::hint() const { return q(texts_.text("CSV · ≤ 2 MiB · ≤ 1000")); }
+QString AdminImportModel::hint() const { return toQString(texts_.text("CSV · ≤ 2 MiB · ≤ 1000")); }
 
 QString AdminImportModel::columns() const { return importColumnsLine(texts_, collection_); }
 
@@ -135,10 +134,10 @@ QString AdminImportModel::tableProblem() const {
   if (!sheet_.has() || canImport()) return {};
   const auto rows = sheet_.dataRows();
   const auto refused = NativeCSVPolicy::invalidRows(rows, collection_, model_.tenantKey(), model_.schoolID());
-  QString out = q(texts_.text("NATIVE.IMPORT_INVALID"));
+  QString out = toQString(texts_.text("NATIVE.IMPORT_INVALID"));
   if (!refused.empty()) {
     std::vector<std::int64_t> numbers(refused.begin(), refused.end());
-    out += QLatin1Char('\n') + q(texts_.text("NATIVE.IMPORT_ROWS_INVALID", {{"rows", joinNumbers(numbers).toStdString()}}));
+    out += QLatin1Char('\n') + toQString(texts_.text("NATIVE.IMPORT_ROWS_INVALID", {{"rows", joinNumbers(numbers).toStdString()}}));
   }
   return out;
 }
@@ -156,7 +155,7 @@ qint64 AdminImportModel::total() const { return model_.importTotal(); }
 QString AdminImportModel::failuresText() const {
   const auto failures = model_.importFailures();
   if (failures.empty()) return {};
-  return q(texts_.text("NATIVE.IMPORT_INVALID")) + QLatin1Char('\n') + joinNumbers(failures);
+  return toQString(texts_.text("NATIVE.IMPORT_INVALID")) + QLatin1Char('\n') + joinNumbers(failures);
 }
 
 QString AdminImportModel::reportText() const {
@@ -180,7 +179,7 @@ void AdminImportModel::useBytes(const std::string& bytes, const QString& name) {
   if (busy()) return;
   report_.reset();
   confirm_ = false;
-  error_ = sheet_.read(model_, bytes, name) ? QString() : q(texts_.text("NATIVE.IMPORT_INVALID"));
+  error_ = sheet_.read(model_, bytes, name) ? QString() : toQString(texts_.text("NATIVE.IMPORT_INVALID"));
   Q_EMIT changed();
 }
 
@@ -212,7 +211,7 @@ void AdminImportModel::startImport() {
         Q_EMIT imported();
       },
       [this](std::exception_ptr error) {
-        error_ = q(foundation::nativeErrorMessage(error));
+        error_ = toQString(foundation::nativeErrorMessage(error));
         Q_EMIT changed();
       });
 }

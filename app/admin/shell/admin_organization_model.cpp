@@ -33,8 +33,6 @@ class RecordChanged final : public Error {
   RecordChanged() : Error("the record changed since the editor opened it") {}
 };
 
-QString q(const std::string& text) { return QString::fromStdString(text); }
-
 std::string stringAt(const DocumentData& data, std::string_view key) {
   const auto it = data.find(std::string(key));
   return it != data.end() && it->second.stringValue() ? *it->second.stringValue() : std::string();
@@ -72,7 +70,7 @@ AdminOrganizationModel::AdminOrganizationModel(NativeAdminModel& model, const Ad
 
 AdminOrganizationModel::~AdminOrganizationModel() = default;
 
-QString AdminOrganizationModel::title() const { return q(texts_.text(form_.title)); }
+QString AdminOrganizationModel::title() const { return toQString(texts_.text(form_.title)); }
 
 void AdminOrganizationModel::setQuery(const QString& query) {
   if (query == query_) return;
@@ -91,10 +89,10 @@ QVariantList AdminOrganizationModel::rows() const {
     std::string link;
     if (isSchools() && !companionOrigin_.empty())
       link = model_.entreeLoginURL(record.data, companionOrigin_).value_or("");
-    out.push_back(QVariantMap{{"id", q(record.id)},
-                              {"name", q(name)},
-                              {"detail", q(isSchools() ? brin : abbreviation)},
-                              {"entreeLink", q(link)}});
+    out.push_back(QVariantMap{{"id", toQString(record.id)},
+                              {"name", toQString(name)},
+                              {"detail", toQString(isSchools() ? brin : abbreviation)},
+                              {"entreeLink", toQString(link)}});
   }
   return out;
 }
@@ -241,7 +239,7 @@ void AdminOrganizationModel::load() {
       [this, generation](std::exception_ptr error) {
         if (generation != loadGeneration_) return;
         records_.clear();
-        loadError_ = q(foundation::nativeErrorMessage(error));
+        loadError_ = toQString(foundation::nativeErrorMessage(error));
         loading_ = false;
         Q_EMIT rowsChanged();
       });
@@ -277,8 +275,8 @@ void AdminOrganizationModel::openNew() {
 
 QString AdminOrganizationModel::editorTitle() const {
   if (!editing_) return {};
-  if (!editing_->id.empty()) return q(adminRecordName(*editing_));
-  return q(texts_.text(isSchools() ? "FORMS.NEW_SCHOOL" : "ADMIN.VAKKEN.NEW_VAK"));
+  if (!editing_->id.empty()) return toQString(adminRecordName(*editing_));
+  return toQString(texts_.text(isSchools() ? "FORMS.NEW_SCHOOL" : "ADMIN.VAKKEN.NEW_VAK"));
 }
 
 QVariantList AdminOrganizationModel::editorFields() const {
@@ -290,11 +288,11 @@ QVariantList AdminOrganizationModel::editorFields() const {
     const std::string text = values_.contains(field.key) ? values_.at(field.key) : std::string();
     QVariantList options;
     if (field.options)
-      for (const auto& option : *field.options) options.push_back(QVariantMap{{"value", q(option.value)}, {"label", q(option.label)}});
-    out.push_back(QVariantMap{{"key", q(field.key)},
-                              {"label", q(texts_.text(field.label))},
-                              {"kind", q(field.kind)},
-                              {"text", q(text)},
+      for (const auto& option : *field.options) options.push_back(QVariantMap{{"value", toQString(option.value)}, {"label", toQString(option.label)}});
+    out.push_back(QVariantMap{{"key", toQString(field.key)},
+                              {"label", toQString(texts_.text(field.label))},
+                              {"kind", toQString(field.kind)},
+                              {"text", toQString(text)},
                               {"valid", editorFieldIsValid(field, text, existing, typed.contains(field.key))},
                               {"options", options}});
   }
@@ -448,7 +446,7 @@ void AdminOrganizationModel::save() {
           message = foundation::nativeErrorMessage(std::current_exception());
         }
         // The sheet stays open with what was typed.
-        editorError_ = q(message);
+        editorError_ = toQString(message);
         model_.setError(message);
         model_.setBusy(false);
         Q_EMIT editorChanged();
@@ -475,7 +473,7 @@ bool AdminOrganizationModel::canDelete() const {
 }
 
 QString AdminOrganizationModel::removingName() const {
-  return removing_ ? q(adminRecordName(*removing_)) : QString();
+  return removing_ ? toQString(adminRecordName(*removing_)) : QString();
 }
 
 void AdminOrganizationModel::askDelete(const QString& id) {

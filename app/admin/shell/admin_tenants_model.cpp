@@ -5,11 +5,10 @@
 #include "admin/model/native_tenant_model.h"
 #include "admin/shell/admin_texts.h"
 #include "corvane/foundation/file_failure.h"
+#include "ui/qt_conversions.h"
 
 namespace corvane::app::admin {
 namespace {
-
-QString q(const std::string& text) { return QString::fromStdString(text); }
 
 struct Loaded {
   std::vector<NativeTenantRecord> records;
@@ -28,7 +27,7 @@ AdminTenantsModel::~AdminTenantsModel() = default;
 
 QString AdminTenantsModel::title() const {
   // Both keys are in the administration's table.
-  return q(texts_.text(model_.screenTitle().first));
+  return toQString(texts_.text(model_.screenTitle().first));
 }
 
 bool AdminTenantsModel::canSwitchActive() const { return model_.isSuper(); }
@@ -45,8 +44,8 @@ QVariantList AdminTenantsModel::rows() const {
   for (const auto& record : records_) {
     const bool active = isPublishedRecord(record.data);
     const std::string key = record.data.string("tenant").value_or("");
-    if (!query.isEmpty() && !q(tenantTitle(record.data)).contains(query, Qt::CaseInsensitive) &&
-        !q(key).contains(query, Qt::CaseInsensitive))
+    if (!query.isEmpty() && !toQString(tenantTitle(record.data)).contains(query, Qt::CaseInsensitive) &&
+        !toQString(key).contains(query, Qt::CaseInsensitive))
       continue;
     std::string figures;
     if (const auto found = counts_.find(record.id); found != counts_.end()) {
@@ -57,14 +56,14 @@ QVariantList AdminTenantsModel::rows() const {
     }
     const auto failed = countErrors_.find(record.id);
     out.push_back(QVariantMap{
-        {"counts", q(figures)},
-        {"countError", q(failed == countErrors_.end() ? std::string() : failed->second)},
-        {"id", q(record.id)},
-        {"title", q(tenantTitle(record.data))},
-        {"detail", q(texts_.text("ADMIN.TENANTS.KEY", {{"key", key}}))},
+        {"counts", toQString(figures)},
+        {"countError", toQString(failed == countErrors_.end() ? std::string() : failed->second)},
+        {"id", toQString(record.id)},
+        {"title", toQString(tenantTitle(record.data))},
+        {"detail", toQString(texts_.text("ADMIN.TENANTS.KEY", {{"key", key}}))},
         {"active", active},
-        {"state", q(texts_.text(active ? "ADMIN.TENANTS.ACTIVE" : "ADMIN.TENANTS.INACTIVE"))},
-        {"action", q(texts_.text(active ? "ADMIN.TENANTS.DEACTIVATE" : "ADMIN.TENANTS.ACTIVATE"))},
+        {"state", toQString(texts_.text(active ? "ADMIN.TENANTS.ACTIVE" : "ADMIN.TENANTS.INACTIVE"))},
+        {"action", toQString(texts_.text(active ? "ADMIN.TENANTS.DEACTIVATE" : "ADMIN.TENANTS.ACTIVATE"))},
     });
   }
   return out;
@@ -94,13 +93,13 @@ void AdminTenantsModel::load() {
         records_ = std::move(loaded.records);
         counts_ = std::move(loaded.counts);
         countErrors_ = std::move(loaded.countErrors);
-        error_ = loaded.error ? q(texts_.text("ADMIN.LOAD_FAILED", {{"reason", *loaded.error}})) : QString();
+        error_ = loaded.error ? toQString(texts_.text("ADMIN.LOAD_FAILED", {{"reason", *loaded.error}})) : QString();
         loading_ = false;
         Q_EMIT rowsChanged();
       },
       [this, generation](std::exception_ptr failure) {
         if (generation != generation_) return;
-        error_ = q(texts_.text("ADMIN.LOAD_FAILED", {{"reason", foundation::nativeErrorMessage(failure)}}));
+        error_ = toQString(texts_.text("ADMIN.LOAD_FAILED", {{"reason", foundation::nativeErrorMessage(failure)}}));
         loading_ = false;
         Q_EMIT rowsChanged();
       });
@@ -122,13 +121,13 @@ void AdminTenantsModel::setActive(const QString& id, bool active) {
       },
       [this](std::pair<bool, std::optional<std::string>> result) {
         busy_ = false;
-        error_ = result.second ? q(texts_.text("ADMIN.SAVE_FAILED", {{"reason", *result.second}})) : QString();
+        error_ = result.second ? toQString(texts_.text("ADMIN.SAVE_FAILED", {{"reason", *result.second}})) : QString();
         Q_EMIT rowsChanged();
         if (result.first) load();  // the list shows the stored state
       },
       [this](std::exception_ptr failure) {
         busy_ = false;
-        error_ = q(texts_.text("ADMIN.SAVE_FAILED", {{"reason", foundation::nativeErrorMessage(failure)}}));
+        error_ = toQString(texts_.text("ADMIN.SAVE_FAILED", {{"reason", foundation::nativeErrorMessage(failure)}}));
         Q_EMIT rowsChanged();
       });
 }

@@ -16,6 +16,7 @@
 #include "corvane/foundation/file_failure.h"
 #include "corvane/foundation/native_brand.h"
 #include "ui/gui_tasks.h"
+#include "ui/qt_conversions.h"
 
 namespace corvane::app::admin {
 namespace {
@@ -23,9 +24,6 @@ namespace {
 using backend::DocumentValue;
 using backend::FieldPath;
 using core::JSONValue;
-
-QString q(const std::string& text) { return QString::fromStdString(text); }
-QString q(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 std::string lowerTrimmed(const QString& text) { return lowerCased(trimmedWhitespace(text.toStdString())); }
 
@@ -202,7 +200,7 @@ void AdminWorkspace::loadTenantData() {
       },
       [this, generation](std::exception_ptr error) {
         if (generation != dataGeneration_) return;
-        tenantError_ = q(foundation::nativeErrorMessage(error));
+        tenantError_ = toQString(foundation::nativeErrorMessage(error));
         Q_EMIT tenantErrorChanged();
       });
 }
@@ -230,17 +228,17 @@ QVariantList AdminWorkspace::sections() const {
     for (const auto& panel : panels) {
       const auto count = counts_.find(panel.route);
       tiles.push_back(QVariantMap{
-          {"route", q(rawValue(panel.route))},
-          {"title", q(texts_.text(panel.titleKey))},
-          {"description", q(texts_.text(panel.descriptionKey))},
-          {"icon", q(panel.systemImage)},
+          {"route", toQString(rawValue(panel.route))},
+          {"title", toQString(texts_.text(panel.titleKey))},
+          {"description", toQString(texts_.text(panel.descriptionKey))},
+          {"icon", toQString(panel.systemImage)},
           {"count", count == counts_.end() ? QVariant() : QVariant(static_cast<qlonglong>(count->second))},
           {"alerts", panel.route == AdminRoute::chats ? static_cast<qlonglong>(budgetAlerts_) : 0LL},
       });
     }
-    out.push_back(QVariantMap{{"id", q(rawValue(area))},
-                              {"title", q(texts_.text(titleKey(area)))},
-                              {"icon", q(systemImage(area))},
+    out.push_back(QVariantMap{{"id", toQString(rawValue(area))},
+                              {"title", toQString(texts_.text(titleKey(area)))},
+                              {"icon", toQString(systemImage(area))},
                               {"panels", tiles}});
   }
   return out;
@@ -257,26 +255,26 @@ void AdminWorkspace::setQuery(const QString& query) {
 bool AdminWorkspace::showsEmptyState() const { return !showsResults() && visibleSections().empty(); }
 
 QString AdminWorkspace::emptyStateText() const {
-  if (query_.isEmpty()) return q(texts_.text("ADMIN.EMPTY_SEARCH_NONE"));
-  return q(texts_.text("ADMIN.EMPTY_SEARCH", {{"query", query_.toStdString()}}));
+  if (query_.isEmpty()) return toQString(texts_.text("ADMIN.EMPTY_SEARCH_NONE"));
+  return toQString(texts_.text("ADMIN.EMPTY_SEARCH", {{"query", query_.toStdString()}}));
 }
 
-QString AdminWorkspace::selection() const { return selection_ ? q(rawValue(*selection_)) : QString(); }
+QString AdminWorkspace::selection() const { return selection_ ? toQString(rawValue(*selection_)) : QString(); }
 
 QString AdminWorkspace::selectionTitle() const {
   const std::optional<AdminRoute> shown = path_.empty() ? selection_ : std::optional<AdminRoute>(path_.back());
   if (shown && *shown != AdminRoute::overview)
-    if (const auto panel = adminPanelFor(*shown, audience_)) return q(texts_.text(panel->titleKey));
-  return q(texts_.text("ADMIN.TITLE"));
+    if (const auto panel = adminPanelFor(*shown, audience_)) return toQString(texts_.text(panel->titleKey));
+  return toQString(texts_.text("ADMIN.TITLE"));
 }
 
 QString AdminWorkspace::subtitle() const {
   const auto& tenant = model_->tenant();
-  if (tenant.tenant != setup_.context.tenant.tenant || audience_.isCentral()) return q(tenant.titel);
+  if (tenant.tenant != setup_.context.tenant.tenant || audience_.isCentral()) return toQString(tenant.titel);
   // A school's own page names that school.
   const std::string selected = path_.empty() ? model_->schoolID() : detailSchool_;
   for (const auto& school : model_->schools())
-    if (school.id == selected) return q(school.name);
+    if (school.id == selected) return toQString(school.name);
   return {};
 }
 
@@ -344,7 +342,7 @@ void AdminWorkspace::setSelection(std::optional<AdminRoute> route) {
     if (auto form = formWithID(forms_, rawValue(*route))) {
       QString pending;
       if (const auto it = pendingSearch_.find(*route); it != pendingSearch_.end()) {
-        pending = q(it->second);
+        pending = toQString(it->second);
         pendingSearch_.erase(it);
       }
       organization_ = new AdminOrganizationModel(*model_, texts_, std::move(*form), pending, this);
@@ -389,13 +387,13 @@ void AdminWorkspace::showOverview() { setSelection(std::nullopt); }
 
 QString AdminWorkspace::tenantTitle() const {
   const auto& tenant = model_->tenant();
-  return q(tenant.titel.empty() ? tenant.tenant : tenant.titel);
+  return toQString(tenant.titel.empty() ? tenant.tenant : tenant.titel);
 }
 
 QVariantList AdminWorkspace::tenants() const {
   QVariantList out;
   for (const auto& tenant : tenants_)
-    out.push_back(QVariantMap{{"key", q(tenant.tenant)}, {"title", q(tenant.titel.empty() ? tenant.tenant : tenant.titel)}});
+    out.push_back(QVariantMap{{"key", toQString(tenant.tenant)}, {"title", toQString(tenant.titel.empty() ? tenant.tenant : tenant.titel)}});
   return out;
 }
 
@@ -407,15 +405,15 @@ void AdminWorkspace::switchTenant(const QString& key) {
   if (!canSwitchTenant() || key.toStdString() == model_->tenantKey()) return;
   const auto it = std::find_if(tenants_.begin(), tenants_.end(), [&](const auto& t) { return t.tenant == key.toStdString(); });
   if (it == tenants_.end()) {
-    tenantError_ = q(texts_.text("ADMIN.TENANT_UNKNOWN"));
+    tenantError_ = toQString(texts_.text("ADMIN.TENANT_UNKNOWN"));
     Q_EMIT tenantErrorChanged();
     return;
   }
   adopt(key.toStdString() == root_->tenantKey() ? root_ : makeModel(*it));
 }
 
-QString AdminWorkspace::modelError() const { return q(model_->error().value_or("")); }
-QString AdminWorkspace::modelNotice() const { return q(model_->notice().value_or("")); }
+QString AdminWorkspace::modelError() const { return toQString(model_->error().value_or("")); }
+QString AdminWorkspace::modelNotice() const { return toQString(model_->notice().value_or("")); }
 
 void AdminWorkspace::clearMessages() {
   if (model_->error()) model_->setError(std::nullopt);
@@ -435,10 +433,10 @@ QVariantList AdminWorkspace::hits() const {
     const std::string type = texts_.text("ADMIN.GLOBAL_SEARCH.TYPES." + upperCased(hit.type));
     std::string second = type;
     if (!hit.context.empty()) second = second.empty() ? hit.context : second + " \u00b7 " + hit.context;
-    out.push_back(QVariantMap{{"identity", q(hit.identity())},
-                              {"label", q(hit.label)},
-                              {"detail", q(second)},
-                              {"icon", q(typeIcon(hit.type))}});
+    out.push_back(QVariantMap{{"identity", toQString(hit.identity())},
+                              {"label", toQString(hit.label)},
+                              {"detail", toQString(second)},
+                              {"icon", toQString(typeIcon(hit.type))}});
   }
   return out;
 }
@@ -513,7 +511,7 @@ void AdminWorkspace::open(const AdminSearchHit& hit) {
     if (!canSwitchTenant()) return;
     const auto it = std::find_if(tenants_.begin(), tenants_.end(), [&](const auto& t) { return t.tenant == *hit.targetTenant; });
     if (it == tenants_.end()) return;
-    switchTenant(q(it->tenant));
+    switchTenant(toQString(it->tenant));
     if (*hit.targetTenant != model_->tenantKey()) return;
   }
   pendingSearch_[*route] = hit.searchValue;
@@ -524,7 +522,7 @@ void AdminWorkspace::open(const AdminSearchHit& hit) {
 QString AdminWorkspace::text(const QString& key, const QVariantMap& params) const {
   foundation::TextParams values;
   for (auto it = params.begin(); it != params.end(); ++it) values[it.key().toStdString()] = it.value().toString().toStdString();
-  return q(texts_.text(key.toStdString(), values));
+  return toQString(texts_.text(key.toStdString(), values));
 }
 
 AdminHub& AdminHub::shared() {

@@ -22,8 +22,6 @@ namespace {
 
 using core::JSONValue;
 
-QString q(const std::string& text) { return QString::fromStdString(text); }
-
 std::optional<std::string> textAt(const JSONValue& map, std::string_view key) {
   return map.isObject() ? map.string(key) : std::nullopt;
 }
@@ -55,14 +53,14 @@ SchoolIntegrationModel::SchoolIntegrationModel(NativeAdminModel& model, const Ad
 
 SchoolIntegrationModel::~SchoolIntegrationModel() { model_.removeObserver(observer_); }
 
-QString SchoolIntegrationModel::text(const std::string& key) const { return q(texts_.text(key)); }
+QString SchoolIntegrationModel::text(const std::string& key) const { return toQString(texts_.text(key)); }
 
 QString SchoolIntegrationModel::title() const { return text(eduV_ ? "EDUV.TITLE" : "SOMTODAY.CONFIG.TITLE"); }
 
 QString SchoolIntegrationModel::schoolName() const {
   const auto it = school_.data.find("naam");
   const std::string* name = it == school_.data.end() ? nullptr : it->second.stringValue();
-  return q(name ? *name : school_.id);
+  return toQString(name ? *name : school_.id);
 }
 
 bool SchoolIntegrationModel::busy() const { return busy_ || model_.busy(); }
@@ -85,14 +83,14 @@ bool SchoolIntegrationModel::canDiscover() const {
 QVariantList SchoolIntegrationModel::partners() const {
   QVariantList out;
   for (const auto& partner : *partners_.arrayValue())
-    out.push_back(QVariantMap{{"id", q(partner.string("id").value_or(""))},
-                              {"name", q(partner.string("name").value_or(""))}});
+    out.push_back(QVariantMap{{"id", toQString(partner.string("id").value_or(""))},
+                              {"name", toQString(partner.string("name").value_or(""))}});
   return out;
 }
 
 QVariantList SchoolIntegrationModel::choices() const {
   QVariantList out;
-  for (const auto& choice : choices_) out.push_back(QVariantMap{{"id", q(choice.id)}, {"name", q(choice.name)}});
+  for (const auto& choice : choices_) out.push_back(QVariantMap{{"id", toQString(choice.id)}, {"name", toQString(choice.name)}});
   return out;
 }
 
@@ -104,7 +102,7 @@ bool SchoolIntegrationModel::canSync() const {
 }
 
 QVariantList SchoolIntegrationModel::runs() const {
-  const QLocale locale(q(model_.services().language()));
+  const QLocale locale(toQString(model_.services().language()));
   const auto when = [&](const backend::Timestamp& time) {
     return locale.toString(QDateTime::fromMSecsSinceEpoch(time.toUnixMillis()).toLocalTime(), QLocale::ShortFormat);
   };
@@ -118,10 +116,10 @@ QVariantList SchoolIntegrationModel::runs() const {
     if (summary.startTime) line(when(*summary.startTime));
     if (summary.startedAt) line(when(*summary.startedAt));
     if (summary.phaseKey) line(text(*summary.phaseKey));
-    if (summary.error) line(q(*summary.error), true);
-    for (const auto& [key, value] : summary.counts) line(text(key) + QStringLiteral(": ") + q(value));
-    for (const auto& [key, value] : summary.stats) line(q(key) + QStringLiteral(": ") + q(value));
-    out.push_back(QVariantMap{{"id", q(run.id)}, {"lines", lines}});
+    if (summary.error) line(toQString(*summary.error), true);
+    for (const auto& [key, value] : summary.counts) line(text(key) + QStringLiteral(": ") + toQString(value));
+    for (const auto& [key, value] : summary.stats) line(toQString(key) + QStringLiteral(": ") + toQString(value));
+    out.push_back(QVariantMap{{"id", toQString(run.id)}, {"lines", lines}});
   }
   return out;
 }
@@ -131,8 +129,8 @@ QVariantList SchoolIntegrationModel::changes() const {
   for (const auto& change : changes_) {
     const ChangeRow row = changeRow(change, eduV_);
     QStringList fields;
-    for (const auto& field : row.fields) fields.push_back(q(field));
-    out.push_back(QVariantMap{{"name", q(row.name)}, {"action", q(row.action)}, {"fields", fields}});
+    for (const auto& field : row.fields) fields.push_back(toQString(field));
+    out.push_back(QVariantMap{{"name", toQString(row.name)}, {"action", toQString(row.action)}, {"fields", fields}});
   }
   return out;
 }
@@ -199,7 +197,7 @@ void SchoolIntegrationModel::load(bool replaceForm) {
 
 // A failed operation: its message, and the screen usable again.
 void SchoolIntegrationModel::finish(const std::exception_ptr& failure) {
-  error_ = q(foundation::nativeErrorMessage(failure));
+  error_ = toQString(foundation::nativeErrorMessage(failure));
   busy_ = false;
   updatePoll();
 }

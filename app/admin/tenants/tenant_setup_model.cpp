@@ -5,13 +5,12 @@
 #include "admin/model/native_tenant_model.h"
 #include "admin/shell/admin_texts.h"
 #include "corvane/foundation/file_failure.h"
+#include "ui/qt_conversions.h"
 
 namespace corvane::app::admin {
 namespace {
 
 using core::JSONValue;
-
-QString q(const std::string& text) { return QString::fromStdString(text); }
 
 // The most schools one board step takes.
 constexpr std::size_t kMaxSchools = 300;
@@ -23,13 +22,13 @@ TenantSetupModel::TenantSetupModel(NativeTenantModel& model, const AdminTexts& t
 
 TenantSetupModel::~TenantSetupModel() = default;
 
-QString TenantSetupModel::text(const std::string& key) const { return q(texts_.text(key)); }
+QString TenantSetupModel::text(const std::string& key) const { return toQString(texts_.text(key)); }
 
 bool TenantSetupModel::busy() const { return loading_ || recoveryLoading_ || model_.saving(); }
 
 QVariantList TenantSetupModel::customers() const {
   QVariantList out;
-  for (const auto& customer : customers_) out.push_back(QVariantMap{{"id", q(customer.id)}, {"name", q(customer.name)}});
+  for (const auto& customer : customers_) out.push_back(QVariantMap{{"id", toQString(customer.id)}, {"name", toQString(customer.name)}});
   return out;
 }
 
@@ -49,7 +48,7 @@ void TenantSetupModel::loadCustomers() {
   Q_EMIT stepsChanged();
       },
       [this](std::exception_ptr failure) {
-        customersError_ = q(foundation::nativeErrorMessage(failure));
+        customersError_ = toQString(foundation::nativeErrorMessage(failure));
         customersLoading_ = false;
         Q_EMIT changed();
   Q_EMIT stepsChanged();
@@ -134,7 +133,7 @@ void TenantSetupModel::inspect() {
   Q_EMIT stepsChanged();
   call("inspect", false, JSONValue::object(), false, [this](Outcome outcome) {
     if (outcome.state) state_ = std::move(outcome.state);  // a failed read keeps the last state
-    if (outcome.error) error_ = q(*outcome.error);
+    if (outcome.error) error_ = toQString(*outcome.error);
     loading_ = false;
     Q_EMIT changed();
   Q_EMIT stepsChanged();
@@ -155,7 +154,7 @@ void TenantSetupModel::run(const QString& stepText) {
     } else {
       // The state the backend holds now, or none when it could not be read.
       state_ = std::move(outcome.state);
-      error_ = q(outcome.error.value_or(""));
+      error_ = toQString(outcome.error.value_or(""));
     }
     loading_ = false;
     Q_EMIT changed();
@@ -174,7 +173,7 @@ void TenantSetupModel::loadBoardSchools() {
       state_ = std::move(outcome.state);
       inputs_.selectedSchools.clear();
     } else {
-      error_ = q(outcome.error.value_or(""));
+      error_ = toQString(outcome.error.value_or(""));
     }
     loading_ = false;
     Q_EMIT changed();
@@ -191,7 +190,7 @@ QVariantList TenantSetupModel::steps() const {
     const bool uncertain = !complete && isStepUncertain(*state_, step);
     const bool runnable = canRunStep(*state_, step);
     QVariantList results;
-    for (const auto& value : stepResultValues(*state_, step)) results.push_back(q(value));
+    for (const auto& value : stepResultValues(*state_, step)) results.push_back(toQString(value));
     bool recordedInput = false;
     if (uncertain) {
       const auto& record = state_->operations.at(step);
@@ -201,7 +200,7 @@ QVariantList TenantSetupModel::steps() const {
     const auto* record = state_->operations.count(step) ? &state_->operations.at(step) : nullptr;
     const auto* keyConfigured = record ? record->member("keyConfigured") : nullptr;
     out.push_back(QVariantMap{
-        {"id", q(step)},
+        {"id", toQString(step)},
         {"title", text(setupStepTitleKey(step))},
         {"state", complete ? QStringLiteral("complete") : uncertain ? QStringLiteral("uncertain") : QStringLiteral("open")},
         {"results", results},
@@ -220,18 +219,18 @@ QVariantList TenantSetupModel::steps() const {
 QVariantMap TenantSetupModel::validSteps() const {
   QVariantMap out;
   for (const auto& step : tenantSetupSteps())
-    out.insert(q(step), isSetupInputValid(inputs_, step, state_ && state_->catalogueLoaded));
+    out.insert(toQString(step), isSetupInputValid(inputs_, step, state_ && state_->catalogueLoaded));
   return out;
 }
 
 QVariantMap TenantSetupModel::inputs() const {
   QVariantList selected;
-  for (const auto& id : inputs_.selectedSchools) selected.push_back(q(id));
-  return {{"displayName", q(inputs_.displayName)}, {"google", inputs_.google},
+  for (const auto& id : inputs_.selectedSchools) selected.push_back(toQString(id));
+  return {{"displayName", toQString(inputs_.displayName)}, {"google", inputs_.google},
           {"microsoft", inputs_.microsoft},        {"anonymous", inputs_.anonymous},
-          {"databaseID", q(inputs_.databaseID)},   {"configConfirmed", inputs_.configConfirmed},
-          {"title", q(inputs_.title)},             {"termsAccepted", inputs_.termsAccepted},
-          {"boardNumber", q(inputs_.boardNumber)}, {"includeOffice", inputs_.includeOffice},
+          {"databaseID", toQString(inputs_.databaseID)},   {"configConfirmed", inputs_.configConfirmed},
+          {"title", toQString(inputs_.title)},             {"termsAccepted", inputs_.termsAccepted},
+          {"boardNumber", toQString(inputs_.boardNumber)}, {"includeOffice", inputs_.includeOffice},
           {"selectedCount", static_cast<int>(inputs_.selectedSchools.size())}};
 }
 
@@ -258,9 +257,9 @@ QVariantList TenantSetupModel::schools() const {
   const bool full = inputs_.selectedSchools.size() >= kMaxSchools;
   for (const auto& school : state_->schools) {
     const bool selected = inputs_.selectedSchools.contains(school.id);
-    out.push_back(QVariantMap{{"id", q(school.id)},
-                              {"name", q(school.name)},
-                              {"place", q(school.place)},
+    out.push_back(QVariantMap{{"id", toQString(school.id)},
+                              {"name", toQString(school.name)},
+                              {"place", toQString(school.place)},
                               {"selected", selected},
                               {"enabled", selected || !full}});
   }
@@ -303,15 +302,15 @@ void TenantSetupModel::closeRecovery() {
 
 QVariantMap TenantSetupModel::recovery() const {
   if (recoveryStep_.empty() || !state_) return {};
-  return {{"step", q(recoveryStep_)},
+  return {{"step", toQString(recoveryStep_)},
           {"title", text(setupStepTitleKey(recoveryStep_))},
           {"recoverable", operationFlag(*state_, recoveryStep_, "recoverable")},
           {"hasReceipt", operationFlag(*state_, recoveryStep_, "hasReceipt")},
           {"needsResource", needsResourceID(recoveryStep_)},
-          {"resourceID", q(resourceID_)},
+          {"resourceID", toQString(resourceID_)},
           {"confirmed", confirmed_},
           {"absent", absent_},
-          {"reason", q(reason_)},
+          {"reason", toQString(reason_)},
           {"loading", recoveryLoading_},
           {"error", recoveryError_},
           {"canRecover", !busy() && canRecover(*state_, recoveryStep_, confirmed_, resourceID_)},
@@ -339,7 +338,7 @@ void TenantSetupModel::inspectRecovery() {
       state_ = std::move(outcome.state);
       recoveryError_.clear();
     } else {
-      recoveryError_ = q(outcome.error.value_or(""));
+      recoveryError_ = toQString(outcome.error.value_or(""));
     }
     recoveryLoading_ = false;
     Q_EMIT changed();
@@ -363,7 +362,7 @@ void TenantSetupModel::recover(bool retry) {
       recoveryStep_.clear();
       recoveryError_.clear();
     } else {
-      recoveryError_ = q(outcome.error.value_or(""));  // what was entered stays
+      recoveryError_ = toQString(outcome.error.value_or(""));  // what was entered stays
     }
     Q_EMIT changed();
   Q_EMIT stepsChanged();

@@ -11,13 +11,12 @@
 #include "admin/tenants/tenant_setup_model.h"
 #include "admin/values/admin_text.h"
 #include "corvane/foundation/file_failure.h"
+#include "ui/qt_conversions.h"
 
 namespace corvane::app::admin {
 namespace {
 
 using core::JSONValue;
-
-QString q(const std::string& text) { return QString::fromStdString(text); }
 
 bool isFlagField(const TenantFormField& field) { return field.kind == "boolean" || field.kind == "provider"; }
 
@@ -70,7 +69,7 @@ void TenantsScreenModel::closeSetup() {
   list_->load();
 }
 
-QString TenantsScreenModel::text(const std::string& key) const { return q(texts_.text(key)); }
+QString TenantsScreenModel::text(const std::string& key) const { return toQString(texts_.text(key)); }
 
 std::vector<TenantFormSchema> TenantsScreenModel::usableForms() const {
   std::vector<TenantFormSchema> out;
@@ -83,14 +82,14 @@ QString TenantsScreenModel::editorTitle() const {
   if (!form_) return {};
   if (creating() && form_->id == "tenants") return text("ADMIN.TENANTS.NEW");
   const std::string title = tenantTitle(tenant_.data);
-  return text(form_->title) + (title.empty() ? QString() : QStringLiteral(" · ") + q(title));
+  return text(form_->title) + (title.empty() ? QString() : QStringLiteral(" · ") + toQString(title));
 }
 
 QVariantList TenantsScreenModel::editorForms() const {
   QVariantList out;
   if (!editing_ || (creating() && form_ && form_->id == "tenants" && tenant_.id.empty())) return out;
   for (const auto& form : usableForms())
-    out.push_back(QVariantMap{{"id", q(form.id)}, {"title", text(form.title)}});
+    out.push_back(QVariantMap{{"id", toQString(form.id)}, {"title", text(form.title)}});
   return out;
 }
 
@@ -100,21 +99,21 @@ QVariantList TenantsScreenModel::fields() const {
   for (const auto& field : form_->fields) {
     QVariantList options;
     for (const auto& option : field.options.value_or(std::vector<TenantFormOption>{}))
-      options.push_back(QVariantMap{{"value", q(option.value)}, {"label", q(option.label)}});
+      options.push_back(QVariantMap{{"value", toQString(option.value)}, {"label", toQString(option.label)}});
     const auto* value = values_.member(field.key);
     const bool secret = field.kind == "secret";
     // A stored secret shows only as its mask; what is typed stays typed.
     const std::string stored = previous_ ? previous_->data.string(field.key).value_or("") : std::string();
     const std::string shown = !secret ? shownValue(value) : dirty_.contains(field.key) ? shownValue(value) : std::string();
     out.push_back(QVariantMap{
-        {"key", q(field.key)},
+        {"key", toQString(field.key)},
         {"label", text(field.label)},
-        {"kind", q(field.kind)},
+        {"kind", toQString(field.kind)},
         {"required", field.required},
         {"locked", field.immutable && !creating()},
-        {"value", q(shown)},
+        {"value", toQString(shown)},
         {"secret", secret},
-        {"hint", secret ? q(maskedSecret(stored)) : QString()},
+        {"hint", secret ? toQString(maskedSecret(stored)) : QString()},
         {"checked", value && value->isBool() && *value->boolValue()},
         {"options", options},
     });
@@ -126,22 +125,22 @@ QVariantList TenantsScreenModel::domains() const {
   QVariantList out;
   if (!showsDomains()) return out;
   for (const auto& entry : domains_)
-    out.push_back(QVariantMap{{"domain", q(domainValue(entry, "domein"))},
-                              {"accountType", q(domainAccountType(entry))},
-                              {"schoolId", q(domainValue(entry, "schoolId"))}});
+    out.push_back(QVariantMap{{"domain", toQString(domainValue(entry, "domein"))},
+                              {"accountType", toQString(domainAccountType(entry))},
+                              {"schoolId", toQString(domainValue(entry, "schoolId"))}});
   return out;
 }
 
 QVariantList TenantsScreenModel::accountTypes() const {
   QVariantList out;
   for (const auto& option : accountTypeOptions(schoolEdition_))
-    out.push_back(QVariantMap{{"value", q(option.value)}, {"label", text(option.textKey)}});
+    out.push_back(QVariantMap{{"value", toQString(option.value)}, {"label", text(option.textKey)}});
   return out;
 }
 
 QVariantList TenantsScreenModel::schoolOptions() const {
   QVariantList out{QVariantMap{{"value", QString()}, {"label", text("ADMIN.TENANTS.ALL_SCHOOLS")}}};
-  for (const auto& [id, name] : schools_) out.push_back(QVariantMap{{"value", q(id)}, {"label", q(name)}});
+  for (const auto& [id, name] : schools_) out.push_back(QVariantMap{{"value", toQString(id)}, {"label", toQString(name)}});
   return out;
 }
 
@@ -149,14 +148,14 @@ QVariantList TenantsScreenModel::retention() const {
   QVariantList out;
   if (!showsRetention()) return out;
   for (const auto& entry : retention_)
-    out.push_back(QVariantMap{{"label", text(retentionCollectionLabelKey(entry))}, {"period", q(retentionPeriod(entry))}});
+    out.push_back(QVariantMap{{"label", text(retentionCollectionLabelKey(entry))}, {"period", toQString(retentionPeriod(entry))}});
   return out;
 }
 
 QVariantList TenantsScreenModel::retentionPeriodOptions() const {
   QVariantList out;
   for (const auto& option : retentionPeriods())
-    out.push_back(QVariantMap{{"value", q(option.value)}, {"label", text(option.textKey)}});
+    out.push_back(QVariantMap{{"value", toQString(option.value)}, {"label", text(option.textKey)}});
   return out;
 }
 
@@ -245,7 +244,7 @@ void TenantsScreenModel::startLoad(const NativeTenantRecord& tenant, const Tenan
         domains_ = listOfMaps(record, "domeinen");
         retention_ = retentionOf(record);
         for (const auto& school : loaded.schools) schools_.emplace_back(school.id, school.name);
-        if (loaded.schoolError) editorError_ = q(texts_.text("ADMIN.LOAD_FAILED", {{"reason", *loaded.schoolError}}));
+        if (loaded.schoolError) editorError_ = toQString(texts_.text("ADMIN.LOAD_FAILED", {{"reason", *loaded.schoolError}}));
         saved_ = std::exchange(savedAfterLoad_, false);
         Q_EMIT editorChanged();
   Q_EMIT rowsChanged();
@@ -254,7 +253,7 @@ void TenantsScreenModel::startLoad(const NativeTenantRecord& tenant, const Tenan
         if (generation != generation_) return;
         editorLoading_ = false;
         savedAfterLoad_ = false;
-        editorError_ = q(texts_.text("ADMIN.LOAD_FAILED", {{"reason", foundation::nativeErrorMessage(failure)}}));
+        editorError_ = toQString(texts_.text("ADMIN.LOAD_FAILED", {{"reason", foundation::nativeErrorMessage(failure)}}));
         form_.reset();  // nothing to edit
         Q_EMIT editorChanged();
   Q_EMIT rowsChanged();
@@ -371,7 +370,7 @@ void TenantsScreenModel::save() {
         if (generation != generation_) return;
         if (!result.first) {
           // The editor stays open with what was typed.
-          editorError_ = q(texts_.text("ADMIN.SAVE_FAILED",
+          editorError_ = toQString(texts_.text("ADMIN.SAVE_FAILED",
                                        {{"reason", result.second.value_or(texts_.text("ADMIN.TENANTS.NOT_ALLOWED"))}}));
           Q_EMIT editorChanged();
   Q_EMIT rowsChanged();
@@ -386,7 +385,7 @@ void TenantsScreenModel::save() {
       },
       [this](std::exception_ptr failure) {
         saving_ = false;
-        editorError_ = q(texts_.text("ADMIN.SAVE_FAILED", {{"reason", foundation::nativeErrorMessage(failure)}}));
+        editorError_ = toQString(texts_.text("ADMIN.SAVE_FAILED", {{"reason", foundation::nativeErrorMessage(failure)}}));
         Q_EMIT editorChanged();
   Q_EMIT rowsChanged();
       });
@@ -403,7 +402,7 @@ bool TenantsScreenModel::canRotate() const {
 
 QString TenantsScreenModel::rotationMessage() const {
   if (!previous_) return {};
-  return q(tenantTitle(tenant_.data)) + QStringLiteral("\n") + q(previous_->data.string("openAiProjectId").value_or(""));
+  return toQString(tenantTitle(tenant_.data)) + QStringLiteral("\n") + toQString(previous_->data.string("openAiProjectId").value_or(""));
 }
 
 void TenantsScreenModel::askRotation() {
@@ -439,7 +438,7 @@ void TenantsScreenModel::rotateKey() {
         saving_ = false;
         if (generation != generation_) return;
         if (!result.first) {
-          editorError_ = q(result.second.value_or(texts_.text("ADMIN.TENANTS.NOT_ALLOWED")));
+          editorError_ = toQString(result.second.value_or(texts_.text("ADMIN.TENANTS.NOT_ALLOWED")));
           Q_EMIT editorChanged();
           return;
         }
@@ -449,7 +448,7 @@ void TenantsScreenModel::rotateKey() {
       },
       [this](std::exception_ptr failure) {
         saving_ = false;
-        editorError_ = q(foundation::nativeErrorMessage(failure));
+        editorError_ = toQString(foundation::nativeErrorMessage(failure));
         Q_EMIT editorChanged();
       });
 }

@@ -9,16 +9,17 @@
 
 #include "admin/model/native_admin_model.h"
 #include "admin/shell/admin_workspace.h"
+#include "admin/usage/usage_fields.h"
 #include "admin/usage/usage_figures.h"
 #include "admin/usage/usage_operations.h"
+#include "admin/values/admin_text.h"
 #include "admin/values/school_budget.h"
+#include "ui/qt_conversions.h"
 
 namespace corvane::app::admin {
 namespace {
 
 using core::JSONValue;
-
-QString q(const std::string& text) { return QString::fromStdString(text); }
 
 const JSONValue* mapMember(const JSONValue& map, std::string_view key) {
   const auto* value = map.member(key);
@@ -35,18 +36,9 @@ std::vector<JSONValue> maps(const JSONValue& map, std::string_view key) {
   return out;
 }
 
-std::string textOr(const JSONValue& map, std::string_view key, std::string fallback = {}) {
-  return map.string(key).value_or(std::move(fallback));
-}
-
 const JSONValue& absent() {
   static const JSONValue none;
   return none;
-}
-
-std::string upperCased(std::string text) {
-  for (auto& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
 }
 
 bool trimmedBlank(const std::string& text) { return text.find_first_not_of(" \t\r\n") == std::string::npos; }
@@ -79,11 +71,11 @@ BudgetScreenModel::BudgetScreenModel(AdminWorkspace& workspace, QObject* parent,
   month_ = monthKeyOf(now);
   const std::string language = workspace_.texts().language();
   for (const auto& key : recentMonthKeys(now))
-    months_.push_back(QVariantMap{{"value", q(key)}, {"label", q(monthLabel(key, language))}});
+    months_.push_back(QVariantMap{{"value", toQString(key)}, {"label", toQString(monthLabel(key, language))}});
   const bool board = model_.isSuperOrBoardAdmin();
-  if (board) schools_.push_back(QVariantMap{{"value", QString()}, {"label", q(text("ADMIN.ALL_SCHOOLS"))}});
+  if (board) schools_.push_back(QVariantMap{{"value", QString()}, {"label", toQString(text("ADMIN.ALL_SCHOOLS"))}});
   const auto schools = model_.schools();
-  for (const auto& school : schools) schools_.push_back(QVariantMap{{"value", q(school.id)}, {"label", q(school.name)}});
+  for (const auto& school : schools) schools_.push_back(QVariantMap{{"value", toQString(school.id)}, {"label", toQString(school.name)}});
   school_ = model_.schoolID();
   if (!board && school_.empty() && !schools.empty()) school_ = schools.front().id;
   load();
@@ -102,14 +94,14 @@ QVariantList BudgetScreenModel::pages() const {
       {"chat", "SCHOOL_BUDGET.KIND_CHAT"},
   };
   QVariantList out;
-  for (const auto& [value, key] : kPages) out.push_back(QVariantMap{{"value", value}, {"label", q(text(key))}});
+  for (const auto& [value, key] : kPages) out.push_back(QVariantMap{{"value", value}, {"label", toQString(text(key))}});
   return out;
 }
 
-QString BudgetScreenModel::month() const { return q(month_); }
-QString BudgetScreenModel::school() const { return q(school_); }
-QString BudgetScreenModel::page() const { return q(page_); }
-QString BudgetScreenModel::error() const { return q(error_.value_or("")); }
+QString BudgetScreenModel::month() const { return toQString(month_); }
+QString BudgetScreenModel::school() const { return toQString(school_); }
+QString BudgetScreenModel::page() const { return toQString(page_); }
+QString BudgetScreenModel::error() const { return toQString(error_.value_or("")); }
 
 void BudgetScreenModel::setMonth(const QString& month) {
   if (loading_ || month.toStdString() == month_) return;
@@ -237,31 +229,31 @@ bool BudgetScreenModel::showComputedNote() const { return report_.flag("showPeop
 
 QVariantList BudgetScreenModel::usageLines(const std::string& title, const JSONValue& row) const {
   const std::string language = workspace_.texts().language();
-  QVariantList lines{q(title)};
-  lines.push_back(q(text("SCHOOL_BUDGET.MEASURED") + ": " + budgetEuroText(memberOrNull(row, "measuredEur"),
+  QVariantList lines{toQString(title)};
+  lines.push_back(toQString(text("SCHOOL_BUDGET.MEASURED") + ": " + budgetEuroText(memberOrNull(row, "measuredEur"),
                                                                           text("SCHOOL_BUDGET.UNKNOWN"))));
-  lines.push_back(q(text("SCHOOL_BUDGET.REQUESTS") + ": " + budgetNumberText(memberOrNull(row, "requests"))));
+  lines.push_back(toQString(text("SCHOOL_BUDGET.REQUESTS") + ": " + budgetNumberText(memberOrNull(row, "requests"))));
   const auto unpriced = row.member("unpriced");
   if (unpriced && unpriced->isNumber() && unpriced->intValue().value_or(0) > 0)
-    lines.push_back(q(text("SCHOOL_BUDGET.UNPRICED", {{"count", budgetNumberText(*unpriced)}})));
+    lines.push_back(toQString(text("SCHOOL_BUDGET.UNPRICED", {{"count", budgetNumberText(*unpriced)}})));
   return lines;
 }
 
 QVariantMap BudgetScreenModel::budgetCard(const std::string& key, const std::string& title, const JSONValue& row,
                                           const std::string& kind, const std::string& school, bool canEdit) const {
-  QVariantMap card{{"key", q(key)}, {"title", q(title)}, {"kind", q(kind)}, {"lines", usageLines(title, row)}};
-  card["budget"] = q(budgetCentsText(memberOrNull(row, "budgetCents"), text("SCHOOL_BUDGET.NOT_SET")));
-  card["remaining"] = q(budgetEuroText(memberOrNull(row, "remainingEur"), text("SCHOOL_BUDGET.UNKNOWN")));
+  QVariantMap card{{"key", toQString(key)}, {"title", toQString(title)}, {"kind", toQString(kind)}, {"lines", usageLines(title, row)}};
+  card["budget"] = toQString(budgetCentsText(memberOrNull(row, "budgetCents"), text("SCHOOL_BUDGET.NOT_SET")));
+  card["remaining"] = toQString(budgetEuroText(memberOrNull(row, "remainingEur"), text("SCHOOL_BUDGET.UNKNOWN")));
   QString basis;
   if (row.string("budgetSource") == "accounts" && report_.flag("showPeople") == true)
-    basis = q(text("SCHOOL_BUDGET.BASIS_ACCOUNTS", {{"count", budgetNumberText(memberOrNull(row, "accounts"))}}));
+    basis = toQString(text("SCHOOL_BUDGET.BASIS_ACCOUNTS", {{"count", budgetNumberText(memberOrNull(row, "accounts"))}}));
   card["basis"] = basis;
   QString status;
   bool exceeded = false;
   if (const auto level = budgetAlertLevel(memberOrNull(row, "measuredEur"), memberOrNull(row, "budgetCents"))) {
     exceeded = *level >= 100;
-    status = exceeded ? q(text("SCHOOL_BUDGET.EXCEEDED"))
-                      : q(text("SCHOOL_BUDGET.NEAR_LIMIT", {{"percent", std::to_string(*level)}}));
+    status = exceeded ? toQString(text("SCHOOL_BUDGET.EXCEEDED"))
+                      : toQString(text("SCHOOL_BUDGET.NEAR_LIMIT", {{"percent", std::to_string(*level)}}));
   }
   card["status"] = status;
   card["exceeded"] = exceeded;
@@ -295,12 +287,12 @@ QVariantList BudgetScreenModel::trend() const {
     const auto& entry = entries[i];
     const std::string title = monthLabel(textOr(entry, "month"), language);
     const auto measured = entry.number("measuredEur");
-    out.push_back(QVariantMap{{"key", q("trend-" + std::to_string(i))},
-                              {"title", q(title)},
-                              {"shortTitle", q(textOr(entry, "month"))},
+    out.push_back(QVariantMap{{"key", toQString("trend-" + std::to_string(i))},
+                              {"title", toQString(title)},
+                              {"shortTitle", toQString(textOr(entry, "month"))},
                               {"lines", usageLines(title, entry)},
                               {"value", measured && std::isfinite(*measured) ? std::max(0.0, *measured) : 0.0},
-                              {"valueText", q(budgetEuroText(memberOrNull(entry, "measuredEur"),
+                              {"valueText", toQString(budgetEuroText(memberOrNull(entry, "measuredEur"),
                                                              text("SCHOOL_BUDGET.UNKNOWN")))}});
   }
   return out;
@@ -319,8 +311,8 @@ QVariantList BudgetScreenModel::modelRows() const {
   const auto entries = maps(report_, "models");
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const std::string title = textOr(entries[i], "provider") + " \u00b7 " + textOr(entries[i], "model");
-    out.push_back(QVariantMap{{"key", q("models-" + std::to_string(i))},
-                              {"title", q(title)},
+    out.push_back(QVariantMap{{"key", toQString("models-" + std::to_string(i))},
+                              {"title", toQString(title)},
                               {"lines", usageLines(title, entries[i])}});
   }
   return out;
@@ -333,9 +325,9 @@ QVariantList BudgetScreenModel::perUseRows() const {
     if (entry == nullptr) continue;
     const auto rows = maps(*entry, "rows");
     for (std::size_t i = 0; i < rows.size(); ++i)
-      out.push_back(QVariantMap{{"key", q(std::string(kind) + "-" + std::to_string(i))},
-                                {"label", q(textOr(rows[i], "model"))},
-                                {"value", q(budgetEuroText(memberOrNull(rows[i], "perUseEur"),
+      out.push_back(QVariantMap{{"key", toQString(std::string(kind) + "-" + std::to_string(i))},
+                                {"label", toQString(textOr(rows[i], "model"))},
+                                {"value", toQString(budgetEuroText(memberOrNull(rows[i], "perUseEur"),
                                                            text("SCHOOL_BUDGET.UNKNOWN")))}});
   }
   return out;
@@ -345,22 +337,22 @@ QVariantList BudgetScreenModel::invoiceCheck() const {
   const auto* check = mapMember(report_, "invoiceCheck");
   if (check == nullptr) return {};
   const std::string unknown = text("SCHOOL_BUDGET.UNKNOWN");
-  return {QVariantMap{{"label", q(text("SCHOOL_BUDGET.INVOICE_CHECK"))},
-                      {"value", q(budgetEuroText(memberOrNull(*check, "invoiceEur"), unknown))}},
-          QVariantMap{{"label", q(text("SCHOOL_BUDGET.MEASURED"))},
-                      {"value", q(budgetEuroText(memberOrNull(*check, "measuredEur"), unknown))}},
-          QVariantMap{{"label", QString()}, {"value", q(textOr(*check, "asOf"))}}};
+  return {QVariantMap{{"label", toQString(text("SCHOOL_BUDGET.INVOICE_CHECK"))},
+                      {"value", toQString(budgetEuroText(memberOrNull(*check, "invoiceEur"), unknown))}},
+          QVariantMap{{"label", toQString(text("SCHOOL_BUDGET.MEASURED"))},
+                      {"value", toQString(budgetEuroText(memberOrNull(*check, "measuredEur"), unknown))}},
+          QVariantMap{{"label", QString()}, {"value", toQString(textOr(*check, "asOf"))}}};
 }
 
 QString BudgetScreenModel::measuredAtLine() const {
   const auto at = report_.string("measuredAt");
-  return at ? q(text("SCHOOL_BUDGET.UPDATED", {{"date", *at}})) : QString();
+  return at ? toQString(text("SCHOOL_BUDGET.UPDATED", {{"date", *at}})) : QString();
 }
 
 QString BudgetScreenModel::rateLine() const {
   const auto* rate = report_.member("usdToEur");
   if (rate == nullptr || !rate->isNumber()) return {};
-  return q(text("SCHOOL_BUDGET.RATE", {{"rate", budgetNumberText(*rate)}, {"date", textOr(report_, "rateDate")}}));
+  return toQString(text("SCHOOL_BUDGET.RATE", {{"rate", budgetNumberText(*rate)}, {"date", textOr(report_, "rateDate")}}));
 }
 
 QVariantList BudgetScreenModel::people() const {
@@ -372,16 +364,16 @@ QVariantList BudgetScreenModel::people() const {
     QVariantList lines = usageLines(name + " \u00b7 " + textOr(person, "schoolName"), person);
     const auto role = person.string("role");
     const std::string roleText =
-        !role ? text("SCHOOL_BUDGET.ROLE_UNKNOWN") : text("SCHOOL_BUDGET.ROLE_" + upperCased(*role));
-    lines.push_back(q(text("SCHOOL_BUDGET.ROLE") + ": " + roleText));
-    lines.push_back(q(text("SCHOOL_BUDGET.BUDGET") + ": " +
+        !role ? text("SCHOOL_BUDGET.ROLE_UNKNOWN") : text("SCHOOL_BUDGET.ROLE_" + asciiUpperCased(*role));
+    lines.push_back(toQString(text("SCHOOL_BUDGET.ROLE") + ": " + roleText));
+    lines.push_back(toQString(text("SCHOOL_BUDGET.BUDGET") + ": " +
                       (role == "leerling" ? text("SCHOOL_BUDGET.NO_PUPIL_BUDGET")
                                           : budgetCentsText(memberOrNull(person, "budgetCents"),
                                                             text("SCHOOL_BUDGET.NOT_SET")))));
     const auto* exception = person.member("exception");
     const bool editable = role != "leerling" && person.string("uid") && exception && exception->isObject();
     out.push_back(QVariantMap{
-        {"key", q("people-" + std::to_string(i))}, {"name", q(name)}, {"lines", lines}, {"hasButtons", editable}});
+        {"key", toQString("people-" + std::to_string(i))}, {"name", toQString(name)}, {"lines", lines}, {"hasButtons", editable}});
   }
   return out;
 }
@@ -405,7 +397,7 @@ QVariantList BudgetScreenModel::roleRows() const {
     for (const auto& role : budgetRoles()) {
       const auto* record = mapMember(records, role);
       if (record == nullptr) continue;
-      const std::string label = text("SCHOOL_BUDGET.ROLE_PLURAL_" + upperCased(role));
+      const std::string label = text("SCHOOL_BUDGET.ROLE_PLURAL_" + asciiUpperCased(role));
       std::string amount;
       const auto* cents = record->member("budgetCents");
       const auto* orgRecord = mapMember(orgDefaults, role);
@@ -414,10 +406,10 @@ QVariantList BudgetScreenModel::roleRows() const {
       else if (scope == "schoolRole" && orgCents && orgCents->isNumber())
         amount = text("SCHOOL_BUDGET.FOLLOWS_ORGANISATION", {{"amount", budgetCentsText(*orgCents, notSet)}});
       else amount = notSet;
-      out.push_back(QVariantMap{{"key", q(scope + "-" + role)},
-                                {"section", q(section)},
-                                {"label", q(label)},
-                                {"text", q(label + ": " + amount)},
+      out.push_back(QVariantMap{{"key", toQString(scope + "-" + role)},
+                                {"section", toQString(section)},
+                                {"label", toQString(label)},
+                                {"text", toQString(label + ": " + amount)},
                                 {"canEdit", canEdit}});
     }
   };
@@ -433,7 +425,7 @@ QString BudgetScreenModel::schoolRolesHeader() const {
   const auto* defaults = mapMember(report_, "roleDefaults");
   const auto* school = defaults ? mapMember(*defaults, "school") : nullptr;
   if (school == nullptr || !school->string("schoolId")) return {};
-  return q(text("SCHOOL_BUDGET.ROLE_DEFAULTS_SCHOOL", {{"school", textOr(*school, "schoolName")}}));
+  return toQString(text("SCHOOL_BUDGET.ROLE_DEFAULTS_SCHOOL", {{"school", textOr(*school, "schoolName")}}));
 }
 
 QVariantList BudgetScreenModel::deviations() const {
@@ -442,11 +434,11 @@ QVariantList BudgetScreenModel::deviations() const {
   const std::string notSet = text("SCHOOL_BUDGET.NOT_SET");
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const auto& entry = entries[i];
-    out.push_back(QVariantMap{{"key", q("deviations-" + std::to_string(i))},
-                              {"title", q(budgetPersonLabel(entry) + " \u00b7 " + textOr(entry, "schoolName"))},
-                              {"budget", q(budgetCentsText(memberOrNull(entry, "budgetCents"), notSet))},
-                              {"reason", q(textOr(entry, "reason"))},
-                              {"changedBy", q(textOr(entry, "changedBy"))}});
+    out.push_back(QVariantMap{{"key", toQString("deviations-" + std::to_string(i))},
+                              {"title", toQString(budgetPersonLabel(entry) + " \u00b7 " + textOr(entry, "schoolName"))},
+                              {"budget", toQString(budgetCentsText(memberOrNull(entry, "budgetCents"), notSet))},
+                              {"reason", toQString(textOr(entry, "reason"))},
+                              {"changedBy", toQString(textOr(entry, "changedBy"))}});
   }
   return out;
 }
@@ -469,14 +461,14 @@ QVariantList BudgetScreenModel::alerts() const {
     else title = budgetPersonLabel(alert) + (school.empty() ? std::string() : " \u00b7 " + school);
     const bool exceeded = level >= 100;
     out.push_back(QVariantMap{
-        {"key", q("alerts-" + std::to_string(i))},
-        {"title", q(title)},
-        {"status", q(text(exceeded ? "SCHOOL_BUDGET.ALERT_EXCEEDED" : "SCHOOL_BUDGET.ALERT_WARNING",
+        {"key", toQString("alerts-" + std::to_string(i))},
+        {"title", toQString(title)},
+        {"status", toQString(text(exceeded ? "SCHOOL_BUDGET.ALERT_EXCEEDED" : "SCHOOL_BUDGET.ALERT_WARNING",
                           {{"threshold", std::to_string(level)}}))},
         {"exceeded", exceeded},
-        {"figures", q(budgetCentsText(memberOrNull(alert, "measuredCents"), notSet) + " / " +
+        {"figures", toQString(budgetCentsText(memberOrNull(alert, "measuredCents"), notSet) + " / " +
                       budgetCentsText(memberOrNull(alert, "budgetCents"), notSet))},
-        {"date", q(textOr(alert, "createdAt"))},
+        {"date", toQString(textOr(alert, "createdAt"))},
         {"seen", alert.flag("seen") == true}});
   }
   return out;
@@ -491,12 +483,12 @@ int BudgetScreenModel::unseenAlerts() const {
 
 QVariantList BudgetScreenModel::chatFigures() const {
   if (page_ != "chat") return {};
-  return {QVariantMap{{"label", q(text("SCHOOL_BUDGET.KIND_CHAT"))},
-                      {"value", q(budgetNumberText(memberOrNull(report_, "messages")))}},
-          QVariantMap{{"label", q(text("SCHOOL_BUDGET.KIND_IMAGE"))},
-                      {"value", q(budgetNumberText(memberOrNull(report_, "images")))}},
-          QVariantMap{{"label", q(text("SHARED.ACCOUNTS.TITLE"))},
-                      {"value", q(budgetNumberText(memberOrNull(report_, "activeAccounts")))}}};
+  return {QVariantMap{{"label", toQString(text("SCHOOL_BUDGET.KIND_CHAT"))},
+                      {"value", toQString(budgetNumberText(memberOrNull(report_, "messages")))}},
+          QVariantMap{{"label", toQString(text("SCHOOL_BUDGET.KIND_IMAGE"))},
+                      {"value", toQString(budgetNumberText(memberOrNull(report_, "images")))}},
+          QVariantMap{{"label", toQString(text("SHARED.ACCOUNTS.TITLE"))},
+                      {"value", toQString(budgetNumberText(memberOrNull(report_, "activeAccounts")))}}};
 }
 
 QVariantList BudgetScreenModel::chatModels() const {
@@ -505,9 +497,9 @@ QVariantList BudgetScreenModel::chatModels() const {
   const auto entries = maps(report_, "models");
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const auto& entry = entries[i];
-    out.push_back(QVariantMap{{"key", q("chatModels-" + std::to_string(i))},
-                              {"title", q(textOr(entry, "identifier"))},
-                              {"value", q(budgetNumberText(memberOrNull(entry, "messages")) + " \u00b7 " +
+    out.push_back(QVariantMap{{"key", toQString("chatModels-" + std::to_string(i))},
+                              {"title", toQString(textOr(entry, "identifier"))},
+                              {"value", toQString(budgetNumberText(memberOrNull(entry, "messages")) + " \u00b7 " +
                                           budgetNumberText(memberOrNull(entry, "images")))}});
   }
   return out;
@@ -515,7 +507,7 @@ QVariantList BudgetScreenModel::chatModels() const {
 
 bool BudgetScreenModel::showPeople() const { return report_.flag("showPeople") == true; }
 bool BudgetScreenModel::canEditSettings() const { return report_.flag("canEdit") == true; }
-QString BudgetScreenModel::settingsUpdated() const { return q(textOr(report_, "updatedAt")); }
+QString BudgetScreenModel::settingsUpdated() const { return toQString(textOr(report_, "updatedAt")); }
 
 // --- editor and history
 
@@ -555,7 +547,7 @@ std::optional<BudgetScreenModel::Target> BudgetScreenModel::targetOf(const QStri
     JSONValue data = *record;
     data["scope"] = JSONValue(std::string(scope));
     data["role"] = JSONValue(role);
-    return Target{text("SCHOOL_BUDGET.ROLE_PLURAL_" + upperCased(role)), std::move(data), schoolID};
+    return Target{text("SCHOOL_BUDGET.ROLE_PLURAL_" + asciiUpperCased(role)), std::move(data), schoolID};
   }
   if (key.rfind("deviations-", 0) == 0) {
     const auto entries = maps(report_, "deviations");
@@ -610,7 +602,7 @@ bool BudgetScreenModel::editorCanSave() const {
   return changed && makeSchoolBudgetPayload(editing_->data, editorAmount_, editorFrom_, editorReason_).has_value();
 }
 
-QString BudgetScreenModel::email() const { return q(email_); }
+QString BudgetScreenModel::email() const { return toQString(email_); }
 
 void BudgetScreenModel::setEmail(const QString& email) {
   email_ = email.toStdString();
@@ -666,11 +658,11 @@ void BudgetScreenModel::cancelEdit() {
   Q_EMIT editorChanged();
 }
 
-QString BudgetScreenModel::editorTitle() const { return editing_ ? q(editing_->title) : QString(); }
-QString BudgetScreenModel::editorAmount() const { return q(editorAmount_); }
-QString BudgetScreenModel::editorFrom() const { return q(editorFrom_); }
-QString BudgetScreenModel::editorReason() const { return q(editorReason_); }
-QString BudgetScreenModel::editorError() const { return q(editorError_.value_or("")); }
+QString BudgetScreenModel::editorTitle() const { return editing_ ? toQString(editing_->title) : QString(); }
+QString BudgetScreenModel::editorAmount() const { return toQString(editorAmount_); }
+QString BudgetScreenModel::editorFrom() const { return toQString(editorFrom_); }
+QString BudgetScreenModel::editorReason() const { return toQString(editorReason_); }
+QString BudgetScreenModel::editorError() const { return toQString(editorError_.value_or("")); }
 
 void BudgetScreenModel::setEditorAmount(const QString& text) {
   editorAmount_ = text.toStdString();
@@ -804,7 +796,7 @@ void BudgetScreenModel::acknowledgeAlerts() {
 
 // --- cost setting
 
-QString BudgetScreenModel::settingsUpdatedBy() const { return q(textOr(report_, "updatedBy")); }
+QString BudgetScreenModel::settingsUpdatedBy() const { return toQString(textOr(report_, "updatedBy")); }
 bool BudgetScreenModel::settingsBoardOnly() const { return report_.flag("canEdit") == false; }
 
 void BudgetScreenModel::saveCostSettings(bool showPeople) {
@@ -841,7 +833,7 @@ void BudgetScreenModel::saveCostSettings(bool showPeople) {
 namespace {
 
 QVariantMap staffRow(const std::string& key, const JSONValue& entry) {
-  return {{"key", q(key)}, {"name", q(textOr(entry, "name"))}, {"email", q(textOr(entry, "email"))}};
+  return {{"key", toQString(key)}, {"name", toQString(textOr(entry, "name"))}, {"email", toQString(textOr(entry, "email"))}};
 }
 
 std::vector<std::string> sortedIDs(const std::vector<JSONValue>& entries) {
@@ -860,7 +852,7 @@ QVariantList BudgetScreenModel::chosen() const {
   return out;
 }
 
-QString BudgetScreenModel::recipientSearch() const { return q(recipientSearch_); }
+QString BudgetScreenModel::recipientSearch() const { return toQString(recipientSearch_); }
 
 void BudgetScreenModel::setRecipientSearch(const QString& text) {
   recipientSearch_ = text.toStdString();
@@ -893,7 +885,7 @@ bool BudgetScreenModel::recipientsEdited() const {
 QString BudgetScreenModel::recipientsHint() const {
   if (!recipients_) return {};
   const auto* school = recipients_->member("schoolId");
-  return q(text(school && school->isString() ? "SCHOOL_BUDGET.RECIPIENTS_HINT_SCHOOL"
+  return toQString(text(school && school->isString() ? "SCHOOL_BUDGET.RECIPIENTS_HINT_SCHOOL"
                                              : "SCHOOL_BUDGET.RECIPIENTS_HINT_ORGANISATION"));
 }
 
@@ -969,11 +961,11 @@ QVariantList BudgetScreenModel::history() const {
   for (std::size_t i = 0; i < history_->size(); ++i) {
     const auto& entry = (*history_)[i];
     out.push_back(QVariantMap{
-        {"key", q("history-" + std::to_string(i))},
-        {"changedAt", q(textOr(entry, "changedAt"))},
-        {"actor", q(textOr(entry, "actor"))},
-        {"reason", q(textOr(entry, "reason"))},
-        {"change", q(text("SCHOOL_BUDGET.HISTORY_CHANGE",
+        {"key", toQString("history-" + std::to_string(i))},
+        {"changedAt", toQString(textOr(entry, "changedAt"))},
+        {"actor", toQString(textOr(entry, "actor"))},
+        {"reason", toQString(textOr(entry, "reason"))},
+        {"change", toQString(text("SCHOOL_BUDGET.HISTORY_CHANGE",
                           {{"old", budgetCentsText(memberOrNull(entry, "oldBudgetCents"), notSet)},
                            {"new", budgetCentsText(memberOrNull(entry, "newBudgetCents"), notSet)},
                            {"month", textOr(entry, "from")}}))}});

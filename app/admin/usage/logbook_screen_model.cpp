@@ -10,14 +10,13 @@
 #include "admin/shell/admin_workspace.h"
 #include "admin/usage/usage_operations.h"
 #include "admin/values/admin_values.h"
+#include "ui/qt_conversions.h"
 
 namespace corvane::app::admin {
 namespace {
 
 using core::JSONValue;
 using std::chrono::sys_seconds;
-
-QString q(const std::string& text) { return QString::fromStdString(text); }
 
 std::string textOf(const NativeInsightRecord& record, std::string_view key) {
   return record.data.string(key).value_or("");
@@ -79,7 +78,7 @@ void LogbookScreenModel::setSystem(bool system) {
 }
 
 QString LogbookScreenModel::title() const {
-  return q(workspace_.texts().text(system_ ? "SYSTEM_LOGBOOK.TITLE" : "LOGBOOK.TITLE"));
+  return toQString(workspace_.texts().text(system_ ? "SYSTEM_LOGBOOK.TITLE" : "LOGBOOK.TITLE"));
 }
 
 void LogbookScreenModel::setHours(int hours) {
@@ -90,11 +89,11 @@ void LogbookScreenModel::setHours(int hours) {
 }
 
 QString LogbookScreenModel::hoursLabel() const {
-  return QString::number(filter_.hours) + QLatin1Char(' ') + q(workspace_.texts().text("NATIVE.LOG_HOURS"));
+  return QString::number(filter_.hours) + QLatin1Char(' ') + toQString(workspace_.texts().text("NATIVE.LOG_HOURS"));
 }
 
-QString LogbookScreenModel::search() const { return q(filter_.search); }
-QString LogbookScreenModel::error() const { return q(error_.value_or("")); }
+QString LogbookScreenModel::search() const { return toQString(filter_.search); }
+QString LogbookScreenModel::error() const { return toQString(error_.value_or("")); }
 
 void LogbookScreenModel::setSearch(const QString& search) {
   if (search.toStdString() == filter_.search) return;
@@ -108,11 +107,11 @@ QVariantList LogbookScreenModel::types() const {
   QVariantList out;
   for (const char* type : kLogbookTypes)
     out.push_back(QVariantMap{{"value", QString::fromLatin1(type)},
-                              {"label", q(workspace_.texts().text("SYSTEM_LOGBOOK." + QString::fromLatin1(type).toUpper().toStdString()))}});
+                              {"label", toQString(workspace_.texts().text("SYSTEM_LOGBOOK." + QString::fromLatin1(type).toUpper().toStdString()))}});
   return out;
 }
 
-QString LogbookScreenModel::type() const { return q(filter_.type); }
+QString LogbookScreenModel::type() const { return toQString(filter_.type); }
 
 void LogbookScreenModel::setType(const QString& type) {
   const auto known = std::find(std::begin(kLogbookTypes), std::end(kLogbookTypes), type.toStdString());
@@ -273,10 +272,10 @@ QVariantList LogbookScreenModel::rows() const {
   QVariantList out;
   for (const auto& record : records_) {
     if (!matchesSearch(record)) continue;
-    out.push_back(QVariantMap{{"key", q("entry-" + record.id)},
-                              {"id", q(record.id)},
-                              {"name", q(insightDisplayName(record.id, record.data))},
-                              {"message", q(textOf(record, "bericht"))},
+    out.push_back(QVariantMap{{"key", toQString("entry-" + record.id)},
+                              {"id", toQString(record.id)},
+                              {"name", toQString(insightDisplayName(record.id, record.data))},
+                              {"message", toQString(textOf(record, "bericht"))},
                               {"date", dateText(record)}});
   }
   return out;
@@ -297,11 +296,11 @@ void LogbookScreenModel::closeDetail() {
 
 QVariantMap LogbookScreenModel::detail() const {
   if (!detail_) return {};
-  return {{"name", q(insightDisplayName(detail_->id, detail_->data))},
-          {"message", q(textOf(*detail_, "bericht"))},
-          {"error", q(textOf(*detail_, "error"))},
-          {"email", q(textOf(*detail_, "email"))},
-          {"tenant", q(textOf(*detail_, "tenant"))},
+  return {{"name", toQString(insightDisplayName(detail_->id, detail_->data))},
+          {"message", toQString(textOf(*detail_, "bericht"))},
+          {"error", toQString(textOf(*detail_, "error"))},
+          {"email", toQString(textOf(*detail_, "email"))},
+          {"tenant", toQString(textOf(*detail_, "tenant"))},
           {"date", dateText(*detail_)}};
 }
 

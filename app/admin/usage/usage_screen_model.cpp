@@ -9,25 +9,17 @@
 
 #include "admin/model/native_admin_model.h"
 #include "admin/shell/admin_workspace.h"
+#include "admin/usage/usage_fields.h"
 #include "admin/usage/usage_figures.h"
 #include "admin/usage/usage_operations.h"
+#include "admin/values/admin_text.h"
 #include "admin/values/admin_values.h"
+#include "ui/qt_conversions.h"
 
 namespace corvane::app::admin {
 namespace {
 
 using core::JSONValue;
-
-QString q(const std::string& text) { return QString::fromStdString(text); }
-
-std::string textOr(const JSONValue& map, std::string_view key, std::string fallback = {}) {
-  return map.string(key).value_or(std::move(fallback));
-}
-
-std::string upperCased(std::string text) {
-  for (auto& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
-}
 
 std::string trimmed(const std::string& text) {
   const auto first = text.find_first_not_of(" \t\r\n");
@@ -49,7 +41,7 @@ UsageScreenModel::UsageScreenModel(AdminWorkspace& workspace, QObject* parent, C
   month_ = monthKeyOf(now);
   const std::string language = workspace_.texts().language();
   for (const auto& key : recentMonthKeys(now))
-    months_.push_back(QVariantMap{{"value", q(key)}, {"label", q(monthLabel(key, language))}});
+    months_.push_back(QVariantMap{{"value", toQString(key)}, {"label", toQString(monthLabel(key, language))}});
   connect(&workspace, &AdminWorkspace::messagesChanged, this, &UsageScreenModel::stateChanged);
   loadTenants();
 }
@@ -58,16 +50,16 @@ UsageScreenModel::~UsageScreenModel() = default;
 
 std::string UsageScreenModel::text(const std::string& key) const { return workspace_.texts().text(key); }
 
-QString UsageScreenModel::month() const { return q(month_); }
-QString UsageScreenModel::tenant() const { return q(tenant_); }
-QString UsageScreenModel::search() const { return q(search_); }
-QString UsageScreenModel::error() const { return q(error_.value_or("")); }
+QString UsageScreenModel::month() const { return toQString(month_); }
+QString UsageScreenModel::tenant() const { return toQString(tenant_); }
+QString UsageScreenModel::search() const { return toQString(search_); }
+QString UsageScreenModel::error() const { return toQString(error_.value_or("")); }
 bool UsageScreenModel::busy() const { return model_.busy(); }
 
 QVariantList UsageScreenModel::tenants() const {
   QVariantList out;
   for (const auto& record : tenants_)
-    out.push_back(QVariantMap{{"value", q(record.id)}, {"label", q(insightDisplayName(record.id, record.data))}});
+    out.push_back(QVariantMap{{"value", toQString(record.id)}, {"label", toQString(insightDisplayName(record.id, record.data))}});
   return out;
 }
 
@@ -175,11 +167,11 @@ QVariantList UsageScreenModel::rows() const {
     if (prices_) {
       QString unit;
       if (const auto* pricing = row.member("pricing"); pricing && pricing->isObject())
-        unit = q(textOr(*pricing, "unit") + " \u00b7 " + upperCased(textOr(*pricing, "currency")));
-      out.push_back(QVariantMap{{"key", q("price-" + std::to_string(i))},
+        unit = toQString(textOr(*pricing, "unit") + " \u00b7 " + asciiUpperCased(textOr(*pricing, "currency")));
+      out.push_back(QVariantMap{{"key", toQString("price-" + std::to_string(i))},
                                 {"index", static_cast<int>(i)},
-                                {"title", q(title)},
-                                {"date", q(textOr(row, "effective_from"))},
+                                {"title", toQString(title)},
+                                {"date", toQString(textOr(row, "effective_from"))},
                                 {"unit", unit}});
       continue;
     }
@@ -191,18 +183,18 @@ QVariantList UsageScreenModel::rows() const {
       const double value = row.number(key).value_or(0);
       const std::string name(key);
       if (value == 0 && name != "requests" && name != "unpriced") continue;
-      lines.push_back(QVariantMap{{"label", q(text("AI_USAGE." + upperCased(name)))},
+      lines.push_back(QVariantMap{{"label", toQString(text("AI_USAGE." + asciiUpperCased(name)))},
                                   {"value", locale.toString(value, 'g', QLocale::FloatingPointShortest)}});
     }
     QString amount;
     if (const auto amountText = row.string("amount"))
       if (const auto decimal = Decimal::parse(*amountText))
-        amount = q(formatCurrencyAmount(*decimal, textOr(row, "currency", "eur"), language));
-    out.push_back(QVariantMap{{"key", q("usage-" + std::to_string(i))},
-                              {"title", q(title)},
-                              {"subtitle", q(textOr(row, "tenant") + " \u00b7 " + schoolText)},
+        amount = toQString(formatCurrencyAmount(*decimal, textOr(row, "currency", "eur"), language));
+    out.push_back(QVariantMap{{"key", toQString("usage-" + std::to_string(i))},
+                              {"title", toQString(title)},
+                              {"subtitle", toQString(textOr(row, "tenant") + " \u00b7 " + schoolText)},
                               {"lines", lines},
-                              {"amount", amount.isEmpty() ? q(text("AI_USAGE.UNPRICED")) : amount},
+                              {"amount", amount.isEmpty() ? toQString(text("AI_USAGE.UNPRICED")) : amount},
                               {"priced", !amount.isEmpty()}});
   }
   return out;
@@ -217,12 +209,12 @@ QVariantList UsageScreenModel::totals() const {
     requests += row.integer("requests").value_or(0);
     unpriced += row.integer("unpriced").value_or(0);
   }
-  QVariantList out{QVariantMap{{"label", q(text("AI_USAGE.REQUESTS"))}, {"value", locale.toString(qlonglong(requests))}},
-                   QVariantMap{{"label", q(text("AI_USAGE.UNPRICED"))}, {"value", locale.toString(qlonglong(unpriced))}}};
+  QVariantList out{QVariantMap{{"label", toQString(text("AI_USAGE.REQUESTS"))}, {"value", locale.toString(qlonglong(requests))}},
+                   QVariantMap{{"label", toQString(text("AI_USAGE.UNPRICED"))}, {"value", locale.toString(qlonglong(unpriced))}}};
   const std::string language = workspace_.texts().language();
   for (const auto& [currency, sum] : usagePriceCostTotals(rows_))
-    out.push_back(QVariantMap{{"label", q(upperCased(currency))},
-                              {"value", q(formatCurrencyAmount(sum, currency, language))}});
+    out.push_back(QVariantMap{{"label", toQString(asciiUpperCased(currency))},
+                              {"value", toQString(formatCurrencyAmount(sum, currency, language))}});
   return out;
 }
 
@@ -235,9 +227,9 @@ QVariantList UsageScreenModel::chart() const {
     const auto decimal = amountText ? Decimal::parse(*amountText) : std::nullopt;
     if (!decimal) continue;
     // The bar's height only; the figure is the exact text.
-    out.push_back(QVariantMap{{"label", q(textOr(row, "model"))},
+    out.push_back(QVariantMap{{"label", toQString(textOr(row, "model"))},
                               {"value", std::stod(decimal->toFixed(6))},
-                              {"valueText", q(formatCurrencyAmount(*decimal, textOr(row, "currency", "eur"), language))}});
+                              {"valueText", toQString(formatCurrencyAmount(*decimal, textOr(row, "currency", "eur"), language))}});
   }
   return out;
 }
@@ -287,7 +279,7 @@ void UsageScreenModel::editorUpdated() {
       const PriceFieldLabel parts = priceFieldLabel(key, above);
       std::string label = parts.prefix + text(parts.key);
       if (!parts.sideKey.empty()) label += " \u00b7 " + text(parts.sideKey);
-      fields.push_back(QVariantMap{{"key", q(key)}, {"label", q(label)}});
+      fields.push_back(QVariantMap{{"key", toQString(key)}, {"label", toQString(label)}});
     }
   }
   if (fields != priceFields_) {
@@ -300,25 +292,25 @@ void UsageScreenModel::editorUpdated() {
 QVariantMap UsageScreenModel::priceValues() const {
   QVariantMap out;
   if (!editor_) return out;
-  for (const auto& [key, value] : editor_->values()) out.insert(q(key), q(value));
+  for (const auto& [key, value] : editor_->values()) out.insert(toQString(key), toQString(value));
   return out;
 }
 
 QVariantList UsageScreenModel::priceUnits() const {
   QVariantList out;
   for (const char* unit : kPriceUnits)
-    out.push_back(QVariantMap{{"value", QString::fromLatin1(unit)}, {"label", q(text("AI_USAGE." + upperCased(unit)))}});
+    out.push_back(QVariantMap{{"value", QString::fromLatin1(unit)}, {"label", toQString(text("AI_USAGE." + asciiUpperCased(unit)))}});
   return out;
 }
 
 QVariantList UsageScreenModel::priceCurrencies() const {
   QVariantList out;
   for (const char* currency : kPriceCurrencies)
-    out.push_back(QVariantMap{{"value", QString::fromLatin1(currency)}, {"label", q(upperCased(currency))}});
+    out.push_back(QVariantMap{{"value", QString::fromLatin1(currency)}, {"label", toQString(asciiUpperCased(currency))}});
   return out;
 }
 
-QString UsageScreenModel::priceLongContextLabel() const { return q(text("AI_USAGE.TOKENS")); }
+QString UsageScreenModel::priceLongContextLabel() const { return toQString(text("AI_USAGE.TOKENS")); }
 
 void UsageScreenModel::askSavePrice() {
   if (!editor_ || !editor_->canSave() || model_.busy()) return;

@@ -13,7 +13,7 @@ using core::JSONValue;
 
 bool isYesNo(std::string_view key) { return key == "enabled" || key == "started" || key == "recordedComplete"; }
 
-std::string numberText(double value) {
+std::string cellNumberText(double value) {
   if (std::isfinite(value) && value == std::trunc(value) && std::fabs(value) < 1e15) {
     char buffer[32];
     std::snprintf(buffer, sizeof buffer, "%.0f", value);
@@ -31,7 +31,7 @@ std::string numberText(double value) {
 std::string plainCell(const JSONValue* value) {
   if (!value || value->isNull()) return {};
   if (value->isString()) return *value->stringValue();
-  if (value->isNumber()) return numberText(*value->numberValue());
+  if (value->isNumber()) return cellNumberText(*value->numberValue());
   if (value->isBool()) return *value->boolValue() ? "true" : "false";
   return value->jsonString();
 }

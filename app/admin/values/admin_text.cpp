@@ -4,6 +4,7 @@
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
+#include <cctype>
 #include <charconv>
 #include <memory>
 
@@ -62,6 +63,12 @@ std::string upperCased(std::string_view text) {
   icu::UnicodeString value = unicode(text);
   value.toUpper(icu::Locale::getRoot());
   return utf8(value);
+}
+
+std::string asciiUpperCased(std::string_view text) {
+  std::string out(text);
+  for (auto& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return out;
 }
 
 bool containsIgnoringCase(std::string_view text, std::string_view part) {

@@ -12,6 +12,8 @@ std::string trimmedBlanks(std::string_view text);      // spaces and tabs
 std::string trimmedWhitespace(std::string_view text);  // white space and line breaks
 std::string lowerCased(std::string_view text);
 std::string upperCased(std::string_view text);
+// Upper case of the ASCII letters only, as text keys and codes are built.
+std::string asciiUpperCased(std::string_view text);
 // Containment under case folding: "JAN" is in "jansen".
 bool containsIgnoringCase(std::string_view text, std::string_view part);
 // User-perceived characters (extended grapheme clusters).

@@ -5,6 +5,7 @@
 
 #include "admin/values/admin_text.h"
 #include "admin/values/admin_values.h"
+#include "admin/values/json_fields.h"
 
 namespace corvane::app::admin {
 namespace {
@@ -28,10 +29,6 @@ constexpr std::array<BrandingField, 14> kFields{{
     {"logoLightBackground", "LOGO_LIGHT_BG", K::url},
     {"logoDarkBackground", "LOGO_DARK_BG", K::url},
 }};
-
-bool oneOf(std::string_view value, std::initializer_list<std::string_view> allowed) {
-  return std::find(allowed.begin(), allowed.end(), value) != allowed.end();
-}
 
 std::string stringOr(const JSONValue& map, std::string_view key, std::string fallback = {}) {
   const auto* value = map.member(key);

@@ -23,7 +23,7 @@ const JSONValue* valueAt(const JSONValue& record, std::string_view key) {
   return current;
 }
 
-std::string numberText(double value) {
+std::string fieldNumberText(double value) {
   if (std::isfinite(value) && std::trunc(value) == value && std::fabs(value) < 9.0e15)
     return std::to_string(static_cast<long long>(value));
   return JSONValue(value).jsonString();
@@ -51,7 +51,7 @@ std::string editorInitialText(const TenantFormField& field, const JSONValue& rec
     return field.key == "fontFamily" ? "Helvetica" : "";
   };
   if (field.kind == "number") {
-    if (value && value->isNumber()) return numberText(*value->numberValue());
+    if (value && value->isNumber()) return fieldNumberText(*value->numberValue());
     return field.key == "fontSize" ? "11" : "0";
   }
   if (field.kind == "list") {

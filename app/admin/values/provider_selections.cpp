@@ -1,3 +1,4 @@
+#include "admin/values/json_fields.h"
 #include "admin/values/provider_selections.h"
 
 #include <algorithm>
@@ -10,19 +11,9 @@ using core::JSONValue;
 
 constexpr std::array<std::string_view, 4> kMainProviders{"openai", "european", "mistral", "blackForestLabs"};
 
-template <std::size_t N>
-bool oneOf(const std::array<std::string_view, N>& words, std::string_view word) {
-  return std::find(words.begin(), words.end(), word) != words.end();
-}
-
 std::string canonicalProvider(std::string provider) {
   if (provider == "mistral" || provider == "blackForestLabs") return "european";
   return provider;
-}
-
-std::string textOrEmpty(const JSONValue& map, std::string_view key) {
-  const JSONValue* value = map.member(key);
-  return value && value->isString() ? *value->stringValue() : std::string();
 }
 
 // The elements of a list whose elements are all of one kind, else none.

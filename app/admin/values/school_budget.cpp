@@ -5,6 +5,7 @@
 #include <regex>
 
 #include "admin/values/admin_text.h"
+#include "admin/values/json_fields.h"
 
 namespace corvane::app::admin {
 namespace {
@@ -13,12 +14,6 @@ using core::JSONValue;
 
 bool isPlainNumber(const JSONValue* value) {
   return value && value->isNumber() && std::isfinite(*value->numberValue());
-}
-
-bool oneOf(std::string_view value, std::initializer_list<std::string_view> options) {
-  for (const auto option : options)
-    if (value == option) return true;
-  return false;
 }
 
 // A decimal text of `value` / 100 without exponent, thousands separators or

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "admin/values/admin_text.h"
+#include "admin/values/json_fields.h"
 
 namespace corvane::app::admin {
 namespace {
@@ -21,11 +22,6 @@ constexpr std::array<std::string_view, 5> kEduVOrgIdTypes{"DD_ID", "AS_ID", "V_I
 constexpr std::size_t kMaxPartnerLength = 100;
 constexpr std::size_t kMaxOrgIdLength = 200;
 
-template <std::size_t N>
-bool oneOf(const std::array<std::string_view, N>& words, std::string_view word) {
-  return std::find(words.begin(), words.end(), word) != words.end();
-}
-
 bool isHex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
 // Groups of 8-4-4-4-12 hexadecimal digits, the whole text.
@@ -36,11 +32,6 @@ bool isUUID(std::string_view text) {
     if (dash ? text[i] != '-' : !isHex(text[i])) return false;
   }
   return true;
-}
-
-std::string textOrEmpty(const JSONValue& config, std::string_view key) {
-  const JSONValue* value = config.member(key);
-  return value && value->isString() ? *value->stringValue() : std::string();
 }
 
 }  // namespace

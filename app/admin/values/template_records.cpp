@@ -7,6 +7,7 @@
 #include <set>
 
 #include "admin/values/admin_text.h"
+#include "admin/values/json_fields.h"
 #include "admin/values/template_survey.h"
 
 namespace corvane::app::admin {
@@ -18,23 +19,11 @@ constexpr int kMaxDepth = 5;
 constexpr std::size_t kMaxFields = 100;
 constexpr std::size_t kMaxRecordBytes = 900'000;
 
-const JSONValue::Array kNone;
-
-const JSONValue::Array& listOf(const JSONValue* value) {
-  return value && value->isArray() ? *value->arrayValue() : kNone;
-}
-
 bool isObjectList(const JSONValue* value) {
   if (!value || !value->isArray()) return false;
   for (const auto& item : *value->arrayValue())
     if (!item.isObject()) return false;
   return true;
-}
-
-bool oneOf(std::string_view value, std::initializer_list<std::string_view> options) {
-  for (const auto option : options)
-    if (value == option) return true;
-  return false;
 }
 
 std::size_t length(std::string_view text) { return graphemeCount(text); }
@@ -90,7 +79,7 @@ std::optional<std::string> nfkc(std::string_view text) {
   return out;
 }
 
-std::optional<std::string> idOf(const JSONValue& record) { return record.string("id"); }
+std::optional<std::string> idText(const JSONValue& record) { return record.string("id"); }
 
 }  // namespace
 
@@ -209,15 +198,15 @@ std::optional<TemplateFileLocation> templateFileLocation(std::string_view tenant
 
 JSONValue replacingTemplateByID(const JSONValue& templates, const JSONValue& record) {
   JSONValue out = JSONValue::array();
-  const auto id = idOf(record);
-  for (const auto& entry : listOf(&templates)) out.push_back(idOf(entry) == id ? record : entry);
+  const auto id = idText(record);
+  for (const auto& entry : listOf(&templates)) out.push_back(idText(entry) == id ? record : entry);
   return out;
 }
 
 JSONValue removingTemplateByID(const JSONValue& templates, std::string_view id) {
   JSONValue out = JSONValue::array();
   for (const auto& entry : listOf(&templates))
-    if (const auto own = idOf(entry); !own || *own != id) out.push_back(entry);
+    if (const auto own = idText(entry); !own || *own != id) out.push_back(entry);
   return out;
 }
 
@@ -226,7 +215,7 @@ std::vector<std::string> templateFileIDs(const JSONValue& templates) {
   for (const auto& entry : listOf(&templates)) {
     if (auto file = entry.string("fileId"); file && !file->empty())
       ids.push_back(std::move(*file));
-    else if (auto id = idOf(entry))
+    else if (auto id = idText(entry))
       ids.push_back(std::move(*id));
   }
   return ids;

@@ -4,18 +4,13 @@
 #include <regex>
 
 #include "admin/values/admin_text.h"
+#include "admin/values/json_fields.h"
 
 namespace corvane::app::admin {
 namespace {
 
 using core::JSONValue;
 using Names = std::set<std::string, std::less<>>;
-
-const JSONValue::Array kNone;
-
-const JSONValue::Array& listOf(const JSONValue* value) {
-  return value && value->isArray() ? *value->arrayValue() : kNone;
-}
 
 // A list that holds only objects; anything else counts as absent.
 const JSONValue::Array* objectList(const JSONValue* value) {
@@ -216,7 +211,7 @@ JSONValue mergeTemplateSurvey(const JSONValue& survey, std::string_view title, c
     const auto* elements = objectList(page.member("elements"));
     Names seen;
     JSONValue changed = page;
-    changed["elements"] = syncList(elements ? *elements : kNone, fieldList, seen);
+    changed["elements"] = syncList(elements ? *elements : kNoElements, fieldList, seen);
     merged.push_back(std::move(changed));
   }
   auto& last = merged.mutableArray()->back();

@@ -9,7 +9,7 @@ namespace {
 
 using core::JSONValue;
 
-std::optional<std::string> text(const JSONValue& data, std::string_view key) { return data.string(key); }
+std::optional<std::string> optionalText(const JSONValue& data, std::string_view key) { return data.string(key); }
 
 const JSONValue* meta(const JSONValue& data) {
   const auto* value = data.member("_fl_meta_");
@@ -19,8 +19,8 @@ const JSONValue* meta(const JSONValue& data) {
 }  // namespace
 
 std::string tenantTitle(const JSONValue& data) {
-  if (auto title = text(data, "titel")) return *title;
-  return text(data, "tenant").value_or("");
+  if (auto title = optionalText(data, "titel")) return *title;
+  return optionalText(data, "tenant").value_or("");
 }
 
 bool isPublishedRecord(const JSONValue& data) {
@@ -30,9 +30,9 @@ bool isPublishedRecord(const JSONValue& data) {
 
 bool storedTenantMatches(const JSONValue& stored, std::string_view recordID, const JSONValue& expected) {
   if (recordID.empty()) return false;
-  const std::string key = text(expected, "tenant").value_or("");
-  if (key.empty() || text(stored, "tenant") != key) return false;
-  if (text(stored, "tenantId") != text(expected, "tenantId")) return false;
+  const std::string key = optionalText(expected, "tenant").value_or("");
+  if (key.empty() || optionalText(stored, "tenant") != key) return false;
+  if (optionalText(stored, "tenantId") != optionalText(expected, "tenantId")) return false;
   const auto* m = meta(stored);
   if (!m || m->string("locale") != key || m->string("env") != std::optional<std::string>("production") ||
       m->string("schema") != std::optional<std::string>("tenant"))
@@ -43,9 +43,9 @@ bool storedTenantMatches(const JSONValue& stored, std::string_view recordID, con
 }
 
 bool isValidTenantRecord(const JSONValue& values) {
-  const auto key = text(values, "tenant");
-  const auto id = text(values, "tenantId");
-  const auto title = text(values, "titel");
+  const auto key = optionalText(values, "tenant");
+  const auto id = optionalText(values, "tenantId");
+  const auto title = optionalText(values, "titel");
   if (!key || !id || !title || trimmedWhitespace(*title).empty()) return false;
   static const std::regex keyForm("^[a-z][a-z0-9-]{2,61}[a-z0-9]$");
   static const std::regex idForm("^[A-Za-z0-9-]{1,128}$");
@@ -54,7 +54,7 @@ bool isValidTenantRecord(const JSONValue& values) {
 
 bool isFormComplete(const TenantFormSchema& form, const JSONValue& values) {
   for (const auto& field : form.fields) {
-    const std::string v = text(values, field.key).value_or("");
+    const std::string v = optionalText(values, field.key).value_or("");
     const bool flag = field.kind == "boolean" || field.kind == "provider";
     if (field.required && !flag && trimmedWhitespace(v).empty()) return false;
     if (field.kind == "number" && !v.empty()) {

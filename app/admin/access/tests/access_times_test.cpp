@@ -11,10 +11,8 @@ namespace {
 
 using core::JSONValue;
 
-JSONValue parse(const char* text) { return JSONValue::parse(text); }
-
 NativeAiPolicyTarget target(const char* scope, const char* policy) {
-  return {scope, "id1", "Titel", JSONValue::object({{"aiPolicy", parse(policy)}})};
+  return {scope, "id1", "Titel", JSONValue::object({{"aiPolicy", JSONValue::parse(policy)}})};
 }
 
 AccessClock::time_point at(const char* rfc3339) {
@@ -22,8 +20,8 @@ AccessClock::time_point at(const char* rfc3339) {
 }
 
 TEST(AccessTimesTest, StoredSettingsReadAsTheModeOfTheScreen) {
-  const auto limitsScheduled = std::optional<JSONValue>(parse(R"({"heeftToegangsuren": true})"));
-  const auto limitsPlain = std::optional<JSONValue>(parse(R"({"heeftToegangsuren": "ja"})"));
+  const auto limitsScheduled = std::optional<JSONValue>(JSONValue::parse(R"({"heeftToegangsuren": true})"));
+  const auto limitsPlain = std::optional<JSONValue>(JSONValue::parse(R"({"heeftToegangsuren": "ja"})"));
   struct Case {
     const char* scope;
     const char* policy;
@@ -49,7 +47,7 @@ TEST(AccessTimesTest, StoredSettingsReadAsTheModeOfTheScreen) {
 
 TEST(AccessTimesTest, WeeklyHoursComeFromTheLevelElseTheTenantElseTheDefaults) {
   const auto limits = std::optional<JSONValue>(
-      parse(R"({"timeZone": "Europe/London", "toegangsuren": {"maandag": {"van": 7.9, "tot": 18}, "zaterdag": {"van": "9", "tot": 12}}})"));
+      JSONValue::parse(R"({"timeZone": "Europe/London", "toegangsuren": {"maandag": {"van": 7.9, "tot": 18}, "zaterdag": {"van": "9", "tot": 12}}})"));
   const auto school = readAccessEdit(target("school", "{}"), limits);
   EXPECT_EQ(school.hours.at("maandag"), (DayHours{7, 18}));
   EXPECT_EQ(school.hours.at("zaterdag"), (DayHours{0, 12}));  // a text start reads the day's default
@@ -82,23 +80,23 @@ TEST(AccessTimesTest, TheSessionsRestrictionsFillTheSwitchesAndLimits) {
 TEST(AccessTimesTest, WritingAModeKeepsEveryOtherSetting) {
   WeeklyHours hours{{"maandag", {9, 15}}};
   const auto group = target("groep", R"({"features": {"x": true}, "availability": {"mode": "enabled", "toegangsuren": {}}})");
-  EXPECT_EQ(accessPolicyFor(group, "inherit", hours), parse(R"({"features": {"x": true}})"));
+  EXPECT_EQ(accessPolicyFor(group, "inherit", hours), JSONValue::parse(R"({"features": {"x": true}})"));
   const auto withSession =
       target("groep", R"({"enabled": true, "availability": {"mode": "enabled", "toegangsuren": {}, "activeSession": {"enabled": true}}})");
-  EXPECT_EQ(accessPolicyFor(withSession, "inherit", hours), parse(R"({"availability": {"activeSession": {"enabled": true}}})"));
+  EXPECT_EQ(accessPolicyFor(withSession, "inherit", hours), JSONValue::parse(R"({"availability": {"activeSession": {"enabled": true}}})"));
   EXPECT_EQ(accessPolicyFor(withSession, "disabled", hours),
-            parse(R"({"enabled": false, "availability": {"mode": "disabled", "activeSession": {"enabled": true}}})"));
+            JSONValue::parse(R"({"enabled": false, "availability": {"mode": "disabled", "activeSession": {"enabled": true}}})"));
   const auto scheduled = accessPolicyFor(group, "scheduled", hours);
   EXPECT_EQ(*scheduled.member("enabled"), JSONValue(true));
   EXPECT_EQ(scheduled.member("availability")->string("mode"), std::optional<std::string>("enabled"));
   const auto* days = scheduled.member("availability")->member("toegangsuren");
   ASSERT_NE(days, nullptr);
   EXPECT_EQ(days->objectValue()->size(), 7u);
-  EXPECT_EQ(*days->member("maandag"), parse(R"({"van": 9, "tot": 15})"));
-  EXPECT_EQ(*days->member("zondag"), parse(R"({"van": 0, "tot": 0})"));
+  EXPECT_EQ(*days->member("maandag"), JSONValue::parse(R"({"van": 9, "tot": 15})"));
+  EXPECT_EQ(*days->member("zondag"), JSONValue::parse(R"({"van": 0, "tot": 0})"));
   // Always after scheduled drops the stored hours.
   const NativeAiPolicyTarget again{"groep", "id1", "", JSONValue::object({{"aiPolicy", scheduled}})};
-  EXPECT_EQ(accessPolicyFor(again, "always", hours), parse(R"({"features": {"x": true}, "enabled": true, "availability": {"mode": "enabled"}})"));
+  EXPECT_EQ(accessPolicyFor(again, "always", hours), JSONValue::parse(R"({"features": {"x": true}, "enabled": true, "availability": {"mode": "enabled"}})"));
   const auto fields = accessLimitsFields("always", "UTC", hours);
   EXPECT_EQ(*fields.member("heeftToegangsuren"), JSONValue(false));
   EXPECT_EQ(fields.member("toegangsuren")->objectValue()->size(), 7u);
@@ -117,11 +115,11 @@ TEST(AccessTimesTest, RestrictionsBlockOnlyWhatIsSwitchedOnAndClampTheLimits) {
   AccessEdit edit;
   EXPECT_EQ(accessRestrictions(edit), JSONValue::object());
   edit.blockImages = true;
-  EXPECT_EQ(accessRestrictions(edit), parse(R"({"features": {"imageGenerationAllowed": false, "imageSearchAllowed": false}})"));
+  EXPECT_EQ(accessRestrictions(edit), JSONValue::parse(R"({"features": {"imageGenerationAllowed": false, "imageSearchAllowed": false}})"));
   edit = AccessEdit{};
   edit.blockInternet = true;
   edit.sessionLimit = 20;
-  EXPECT_EQ(accessRestrictions(edit), parse(R"({"features": {"internetSearchAllowed": false}, "sessionLimit": 20})"));
+  EXPECT_EQ(accessRestrictions(edit), JSONValue::parse(R"({"features": {"internetSearchAllowed": false}, "sessionLimit": 20})"));
   for (const auto& [given, sent] : std::vector<std::pair<std::int64_t, std::int64_t>>{{0, 1}, {250, 100}, {-5, 1}, {100, 100}, {1, 1}}) {
     AccessEdit limited;
     limited.contextLimit = given;
@@ -177,8 +175,8 @@ TEST(AccessTimesTest, WhoMayChangeSettingsAndManageAccess) {
   };
   for (const auto& c : cases) {
     AdminAudience audience;
-    audience.claims = parse(c.claims);
-    if (c.permission) audience.permission = parse(c.permission);
+    audience.claims = JSONValue::parse(c.claims);
+    if (c.permission) audience.permission = JSONValue::parse(c.permission);
     const auto rights = accessRights(audience, c.roles, c.docent);
     EXPECT_EQ(rights.canEditSettings, c.edit) << c.claims << " " << (c.permission ? c.permission : "");
     EXPECT_EQ(rights.canManageAccess, c.manage) << c.claims;
@@ -189,11 +187,11 @@ TEST(AccessTimesTest, UseAtAMomentFollowsTheNarrowestAnsweringLevelOnTheTenantsC
   const char* weekdays = R"("maandag": {"van": 8, "tot": 16}, "dinsdag": {"van": 8, "tot": 16}, "woensdag": {"van": 8, "tot": 16},
       "donderdag": {"van": 8, "tot": 16}, "vrijdag": {"van": 8, "tot": 16}, "zaterdag": {"van": 0, "tot": 0})";
   const auto limits = std::optional<JSONValue>(
-      parse((std::string(R"({"heeftToegangsuren": true, "toegangsuren": {)") + weekdays + "}}").c_str()));
+      JSONValue::parse((std::string(R"({"heeftToegangsuren": true, "toegangsuren": {)") + weekdays + "}}").c_str()));
   const JSONValue none = JSONValue::object();
   // The Sunday of the spring change and the Sunday of the autumn change
   // in Amsterdam, and ordinary weekdays around them.
-  const JSONValue night = parse(R"({"enabled": true, "availability": {"mode": "enabled",
+  const JSONValue night = JSONValue::parse(R"({"enabled": true, "availability": {"mode": "enabled",
       "toegangsuren": {"zondag": {"van": 2, "tot": 3}, "maandag": {"van": 0, "tot": 1}}}})");
   struct Case {
     const char* moment;
@@ -218,21 +216,21 @@ TEST(AccessTimesTest, UseAtAMomentFollowsTheNarrowestAnsweringLevelOnTheTenantsC
       {"2026-10-25T02:00:00Z", {none, night}, false},  // 03:00 CET
       {"2026-03-29T22:30:00Z", {none, night}, true},   // Monday 00:30 CEST
       // A narrower level that gives no answer leaves the wider one.
-      {"2026-03-16T10:00:00Z", {none, parse(R"({"enabled": false})"), none}, false},
-      {"2026-03-16T20:00:00Z", {none, parse(R"({"availability": {"mode": "enabled"}})"), none}, true},
-      {"2026-03-16T10:00:00Z", {none, parse(R"({"availability": {"mode": "enabled"}})"), parse(R"({"availability": {"mode": "disabled"}})")}, false},
+      {"2026-03-16T10:00:00Z", {none, JSONValue::parse(R"({"enabled": false})"), none}, false},
+      {"2026-03-16T20:00:00Z", {none, JSONValue::parse(R"({"availability": {"mode": "enabled"}})"), none}, true},
+      {"2026-03-16T10:00:00Z", {none, JSONValue::parse(R"({"availability": {"mode": "enabled"}})"), JSONValue::parse(R"({"availability": {"mode": "disabled"}})")}, false},
       // Running temporary access of the level allows use whatever the answer.
       {"2026-03-16T20:00:00Z",
-       {none, parse(R"({"enabled": false, "availability": {"activeSession": {"expiresAt": "2026-03-16T20:30:00Z"}}})")}, true},
+       {none, JSONValue::parse(R"({"enabled": false, "availability": {"activeSession": {"expiresAt": "2026-03-16T20:30:00Z"}}})")}, true},
       {"2026-03-16T20:31:00Z",
-       {none, parse(R"({"enabled": false, "availability": {"activeSession": {"expiresAt": "2026-03-16T20:30:00Z"}}})")}, false},
+       {none, JSONValue::parse(R"({"enabled": false, "availability": {"activeSession": {"expiresAt": "2026-03-16T20:30:00Z"}}})")}, false},
   };
   for (const auto& c : cases) EXPECT_EQ(aiAccessAllowedAt(limits, c.levels, at(c.moment)), c.allowed) << c.moment;
   // Without weekly hours in the limits record the tenant allows use.
   EXPECT_TRUE(aiAccessAllowedAt(std::nullopt, {none}, at("2026-03-22T03:00:00Z")));
   // The tenant's time zone decides the weekday: Tokyo is already Tuesday.
   const auto tokyo = std::optional<JSONValue>(
-      parse(R"({"heeftToegangsuren": true, "timeZone": "Asia/Tokyo", "toegangsuren": {"dinsdag": {"van": 8, "tot": 9}}})"));
+      JSONValue::parse(R"({"heeftToegangsuren": true, "timeZone": "Asia/Tokyo", "toegangsuren": {"dinsdag": {"van": 8, "tot": 9}}})"));
   EXPECT_TRUE(aiAccessAllowedAt(tokyo, {none}, at("2026-03-16T23:30:00Z")));
   EXPECT_FALSE(aiAccessAllowedAt(tokyo, {none}, at("2026-03-17T08:30:00Z")));
 }

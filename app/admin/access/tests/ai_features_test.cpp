@@ -11,11 +11,9 @@ namespace {
 
 using core::JSONValue;
 
-JSONValue parse(const char* text) { return JSONValue::parse(text); }
-
 NativeAiPolicyTarget level(const char* scope, const char* id, const char* policy, const char* extra = "{}") {
-  JSONValue data = parse(extra);
-  data["aiPolicy"] = parse(policy);
+  JSONValue data = JSONValue::parse(extra);
+  data["aiPolicy"] = JSONValue::parse(policy);
   return {scope, id, id, data};
 }
 
@@ -60,27 +58,27 @@ TEST(AiFeaturesTest, ResolutionKeepsTheHighestBlockAndTheLowestAllow) {
     const char* source;
   };
   const std::vector<Case> cases{
-      {{{"tenant", parse(R"({"leerlingFeatures": {"internetSearchAllowed": false}})")},
-        {"school", parse(R"({"leerlingFeatures": {"internetSearchAllowed": true}})")},
-        {"groep", parse("{}")}},
+      {{{"tenant", JSONValue::parse(R"({"leerlingFeatures": {"internetSearchAllowed": false}})")},
+        {"school", JSONValue::parse(R"({"leerlingFeatures": {"internetSearchAllowed": true}})")},
+        {"groep", JSONValue::parse("{}")}},
        "leerling", "internetSearchAllowed", false, "tenant"},
-      {{{"tenant", parse("{}")},
-        {"school", parse(R"({"leerlingFeatures": {"mcpAllowed": true}})")},
-        {"groep", parse(R"({"leerlingFeatures": {"mcpAllowed": true}})")}},
+      {{{"tenant", JSONValue::parse("{}")},
+        {"school", JSONValue::parse(R"({"leerlingFeatures": {"mcpAllowed": true}})")},
+        {"groep", JSONValue::parse(R"({"leerlingFeatures": {"mcpAllowed": true}})")}},
        "leerling", "mcpAllowed", true, "groep"},
-      {{{"tenant", parse(R"({"features": {"mcpAllowed": false}})")}, {"school", parse(R"({"leerlingFeatures": {"mcpAllowed": false}})")}},
+      {{{"tenant", JSONValue::parse(R"({"features": {"mcpAllowed": false}})")}, {"school", JSONValue::parse(R"({"leerlingFeatures": {"mcpAllowed": false}})")}},
        "leerling", "mcpAllowed", false, "tenant"},
-      {{{"tenant", parse("{}")}}, "leerling", "hackingHelpAllowed", true, "tenant"},
+      {{{"tenant", JSONValue::parse("{}")}}, "leerling", "hackingHelpAllowed", true, "tenant"},
       // Closed mode blocks its features at that level, whatever the role's map says.
-      {{{"tenant", parse("{}")}, {"school", parse(R"({"geslotenModus": true, "leerlingFeatures": {"codeExecutionAllowed": true}})")}},
+      {{{"tenant", JSONValue::parse("{}")}, {"school", JSONValue::parse(R"({"geslotenModus": true, "leerlingFeatures": {"codeExecutionAllowed": true}})")}},
        "leerling", "codeExecutionAllowed", false, "school"},
-      {{{"tenant", parse(R"({"geslotenModus": "ja"})")}}, "leerling", "codeExecutionAllowed", true, "tenant"},
+      {{{"tenant", JSONValue::parse(R"({"geslotenModus": "ja"})")}}, "leerling", "codeExecutionAllowed", true, "tenant"},
       // The older common map counts for both roles, the role maps for their own.
-      {{{"tenant", parse(R"({"features": {"spraakChatAllowed": false}})")}}, "medewerker", "spraakChatAllowed", false, "tenant"},
-      {{{"tenant", parse(R"({"leerlingFeatures": {"spraakChatAllowed": false}})")}}, "medewerker", "spraakChatAllowed", true, "tenant"},
-      {{{"tenant", parse(R"({"medewerkerFeatures": {"mcpAllowed": "nee"}})")}}, "medewerker", "mcpAllowed", true, "tenant"},
+      {{{"tenant", JSONValue::parse(R"({"features": {"spraakChatAllowed": false}})")}}, "medewerker", "spraakChatAllowed", false, "tenant"},
+      {{{"tenant", JSONValue::parse(R"({"leerlingFeatures": {"spraakChatAllowed": false}})")}}, "medewerker", "spraakChatAllowed", true, "tenant"},
+      {{{"tenant", JSONValue::parse(R"({"medewerkerFeatures": {"mcpAllowed": "nee"}})")}}, "medewerker", "mcpAllowed", true, "tenant"},
       // A later map of the same level cannot lift a block either.
-      {{{"school", parse(R"({"features": {"mcpAllowed": false}, "leerlingFeatures": {"mcpAllowed": true}})")}},
+      {{{"school", JSONValue::parse(R"({"features": {"mcpAllowed": false}, "leerlingFeatures": {"mcpAllowed": true}})")}},
        "leerling", "mcpAllowed", false, "school"},
   };
   for (const auto& c : cases) {
@@ -91,7 +89,7 @@ TEST(AiFeaturesTest, ResolutionKeepsTheHighestBlockAndTheLowestAllow) {
 }
 
 TEST(AiFeaturesTest, ChoicesReadAndWriteTheStoredBooleans) {
-  const JSONValue stored = parse(R"({"spraakChatAllowed": false, "mcpAllowed": true, "internetSearchAllowed": 1})");
+  const JSONValue stored = JSONValue::parse(R"({"spraakChatAllowed": false, "mcpAllowed": true, "internetSearchAllowed": 1})");
   const auto below = featureChoices(&stored, studentFeatures, false);
   EXPECT_EQ(below.at("spraakChatAllowed"), "block");
   EXPECT_EQ(below.at("mcpAllowed"), "allow");
@@ -101,8 +99,8 @@ TEST(AiFeaturesTest, ChoicesReadAndWriteTheStoredBooleans) {
   // The tenant writes every listed key; below it "inherit" leaves the key out.
   FeatureChoices choices{{"mcpAllowed", "block"}, {"spraakChatAllowed", "inherit"}};
   EXPECT_EQ(storedFeatureValues(choices, employeeFeatures, true),
-            parse(R"({"spraakChatAllowed": true, "htmlDocumentGenerationAllowed": true, "mcpAllowed": false})"));
-  EXPECT_EQ(storedFeatureValues(choices, employeeFeatures, false), parse(R"({"mcpAllowed": false})"));
+            JSONValue::parse(R"({"spraakChatAllowed": true, "htmlDocumentGenerationAllowed": true, "mcpAllowed": false})"));
+  EXPECT_EQ(storedFeatureValues(choices, employeeFeatures, false), JSONValue::parse(R"({"mcpAllowed": false})"));
 }
 
 TEST(AiFeaturesTest, ALoadedAllowThatALevelAboveBlocksReadsInherit) {
@@ -125,7 +123,7 @@ TEST(AiFeaturesTest, ASaveRewritesOnlyTheFeatureMaps) {
   edit.student["internetSearchAllowed"] = "block";
   edit.student["mcpAllowed"] = "inherit";
   EXPECT_EQ(pendingFeaturePolicy(school, edit),
-            parse(R"({"geslotenModus": true, "leerlingFeatures": {"assistantCreationAllowed": false, "internetSearchAllowed": false}})"));
+            JSONValue::parse(R"({"geslotenModus": true, "leerlingFeatures": {"assistantCreationAllowed": false, "internetSearchAllowed": false}})"));
   const auto student = level("leerling", "p", R"({"leerlingFeatures": {"mcpAllowed": true}})");
   FeatureEdit cleared = readFeatureEdit({student}, student);
   cleared.student["mcpAllowed"] = "inherit";
@@ -134,7 +132,7 @@ TEST(AiFeaturesTest, ASaveRewritesOnlyTheFeatureMaps) {
   FeatureEdit all = readFeatureEdit({tenant}, tenant);
   const auto policy = pendingFeaturePolicy(tenant, all);
   EXPECT_EQ(*policy.member("medewerkerFeatures"),
-            parse(R"({"spraakChatAllowed": true, "htmlDocumentGenerationAllowed": true, "mcpAllowed": true})"));
+            JSONValue::parse(R"({"spraakChatAllowed": true, "htmlDocumentGenerationAllowed": true, "mcpAllowed": true})"));
   EXPECT_EQ(policy.member("leerlingFeatures")->objectValue()->size(), studentFeatures.size());
 }
 
@@ -142,13 +140,13 @@ TEST(AiFeaturesTest, DesktopSwitchesDefaultOnAndAutomaticRunsNeedCommands) {
   EXPECT_EQ(desktopFlagsFromLimits(nullptr),
             (DesktopFlags{{"lokaleCommandosToegestaan", true}, {"lokaleCommandosAutomatischToegestaan", true},
                           {"lokaleOfficePythonToegestaan", true}, {"offlineModusToegestaan", true}}));
-  const JSONValue off = parse(R"({"lokaleCommandosToegestaan": false, "offlineModusToegestaan": "nee"})");
+  const JSONValue off = JSONValue::parse(R"({"lokaleCommandosToegestaan": false, "offlineModusToegestaan": "nee"})");
   const auto flags = desktopFlagsFromLimits(&off);
   EXPECT_FALSE(flags.at("lokaleOfficePythonToegestaan"));  // follows local commands
   EXPECT_TRUE(flags.at("offlineModusToegestaan"));
   EXPECT_TRUE(flags.at("lokaleCommandosAutomatischToegestaan"));  // shown as stored
   EXPECT_EQ(desktopFlagsToSave(flags),
-            parse(R"({"lokaleCommandosToegestaan": false, "lokaleCommandosAutomatischToegestaan": false,
+            JSONValue::parse(R"({"lokaleCommandosToegestaan": false, "lokaleCommandosAutomatischToegestaan": false,
                       "lokaleOfficePythonToegestaan": false, "offlineModusToegestaan": true})"));
 }
 

@@ -10,8 +10,6 @@ namespace {
 
 using core::JSONValue;
 
-JSONValue parse(const char* text) { return JSONValue::parse(text); }
-
 TEST(RolePermissionsTest, OnlyTheUpdateRightOnRoleRecordsEdits) {
   struct Case {
     const char* claims;
@@ -28,15 +26,15 @@ TEST(RolePermissionsTest, OnlyTheUpdateRightOnRoleRecordsEdits) {
            {R"({})", R"({"tenant": {"permissies": {"update": true}}})", false},
        }) {
     AdminAudience audience;
-    audience.claims = parse(c.claims);
-    if (c.permission) audience.permission = parse(c.permission);
+    audience.claims = JSONValue::parse(c.claims);
+    if (c.permission) audience.permission = JSONValue::parse(c.permission);
     EXPECT_EQ(canEditPermissions(audience), c.edit) << c.claims << " " << (c.permission ? c.permission : "");
   }
 }
 
 TEST(RolePermissionsTest, ARecordReadsAsItsRightsWithSixInspectionFlags) {
   const auto edit = readRolePermissions(
-      parse(R"({"tenant": {"scholen": {"view": true, "read": {"alleRecords": true}}}, "inzage": {"lessen": true, "x": true, "bestandenLeerling": "ja"}})"));
+      JSONValue::parse(R"({"tenant": {"scholen": {"view": true, "read": {"alleRecords": true}}}, "inzage": {"lessen": true, "x": true, "bestandenLeerling": "ja"}})"));
   EXPECT_TRUE(rightValue(edit.rights, "scholen", "", "view"));
   EXPECT_TRUE(rightValue(edit.rights, "scholen", "read", "alleRecords"));
   EXPECT_FALSE(rightValue(edit.rights, "scholen", "update", "alleRecords"));
@@ -45,11 +43,11 @@ TEST(RolePermissionsTest, ARecordReadsAsItsRightsWithSixInspectionFlags) {
   EXPECT_TRUE(edit.inspection.at("lessen"));
   EXPECT_FALSE(edit.inspection.at("bestandenLeerling"));
   // A tenant map with an entry that is no map reads as empty.
-  EXPECT_EQ(readRolePermissions(parse(R"({"tenant": {"scholen": {"view": true}, "vakken": 3}})")).rights, JSONValue::object());
+  EXPECT_EQ(readRolePermissions(JSONValue::parse(R"({"tenant": {"scholen": {"view": true}, "vakken": 3}})")).rights, JSONValue::object());
 }
 
 TEST(RolePermissionsTest, ASaveSpellsOutEveryRightAndKeepsStoredExtras) {
-  const JSONValue stored = parse(R"({"tenant": {"scholen": {"read": {"tenantRecords": true}, "extra": 1}, "oud": {"view": true}},
+  const JSONValue stored = JSONValue::parse(R"({"tenant": {"scholen": {"read": {"tenantRecords": true}, "extra": 1}, "oud": {"view": true}},
                                      "inzage": {"oudeSleutel": true}})");
   auto edit = readRolePermissions(stored);
   setRightValue(edit.rights, "vakken", "update", "eigenRecords", true);
@@ -60,10 +58,10 @@ TEST(RolePermissionsTest, ASaveSpellsOutEveryRightAndKeepsStoredExtras) {
   const auto& tenant = *fields.member("tenant");
   EXPECT_EQ(tenant.objectValue()->size(), permissionCollections.size() + 1);  // the stored "oud" stays
   EXPECT_EQ(*tenant.member("scholen")->member("read"),
-            parse(R"({"enkelRecord": false, "eigenRecords": false, "gedeeldeRecords": false, "gecontroleerdeRecords": false,
+            JSONValue::parse(R"({"enkelRecord": false, "eigenRecords": false, "gedeeldeRecords": false, "gecontroleerdeRecords": false,
                       "alleRecords": false, "tenantRecords": true})"));
   EXPECT_EQ(*tenant.member("scholen")->member("extra"), JSONValue(1));
-  EXPECT_EQ(*tenant.member("vakken")->member("update"), parse(R"({"eigenRecords": true, "tenantRecords": false, "alleRecords": false})"));
+  EXPECT_EQ(*tenant.member("vakken")->member("update"), JSONValue::parse(R"({"eigenRecords": true, "tenantRecords": false, "alleRecords": false})"));
   EXPECT_EQ(*tenant.member("vakken")->member("view"), JSONValue(true));
   EXPECT_EQ(*tenant.member("leerlingen")->member("view"), JSONValue(false));
   EXPECT_EQ(fields.member("inzage")->objectValue()->size(), 6u);

@@ -17,7 +17,7 @@ std::vector<NativeAgreementElement> elementsOf(const char* json) {
   return agreementElements(JSONValue::parse(std::string(R"({"pages": [{"elements": )") + json + "}]}"));
 }
 
-const char* kForm = R"([
+const char* kFormElements = R"([
   {"type": "html", "name": "intro", "html": "<p>{organisatie}</p>"},
   {"type": "text", "name": "organisatie", "title": "Organisatie", "isRequired": true},
   {"type": "text", "name": "ingangsdatum", "title": "Ingangsdatum", "inputType": "date"},
@@ -82,7 +82,7 @@ TEST(AgreementFormTest, DatesAreStrictYearMonthDay) {
 TEST(AgreementFormTest, CompletenessRules) {
   const AgreementAnswers good{{"organisatie", "De Linde"}, {"ingangsdatum", "2024-03-05"}};
   const core::ByteView png(kPng);
-  EXPECT_TRUE(agreementIsComplete(elementsOf(kForm), good, png));
+  EXPECT_TRUE(agreementIsComplete(elementsOf(kFormElements), good, png));
 
   const struct {
     const char* name;
@@ -97,26 +97,26 @@ TEST(AgreementFormTest, CompletenessRules) {
       {"two signature pads", R"([{"type": "signaturepad", "name": "a"}, {"type": "signaturepad", "name": "b"}])", good},
       {"another kind", R"([{"type": "checkbox", "name": "c"}, {"type": "signaturepad", "name": "s"}])", good},
       {"no type", R"([{"name": "c"}, {"type": "signaturepad", "name": "s"}])", good},
-      {"required absent", kForm, {{"ingangsdatum", "2024-03-05"}}},
-      {"required blank", kForm, {{"organisatie", " \n\t "}}},
-      {"one-digit month", kForm, {{"organisatie", "x"}, {"ingangsdatum", "2024-3-05"}}},
-      {"trailing space", kForm, {{"organisatie", "x"}, {"ingangsdatum", "2024-03-05 "}}},
-      {"too long", kForm, {{"organisatie", std::string(2001, 'a')}}},
-      {"too long by an emoji", kForm, {{"organisatie", std::string(1999, 'a') + "\xF0\x9F\x98\x80"}}},
+      {"required absent", kFormElements, {{"ingangsdatum", "2024-03-05"}}},
+      {"required blank", kFormElements, {{"organisatie", " \n\t "}}},
+      {"one-digit month", kFormElements, {{"organisatie", "x"}, {"ingangsdatum", "2024-3-05"}}},
+      {"trailing space", kFormElements, {{"organisatie", "x"}, {"ingangsdatum", "2024-03-05 "}}},
+      {"too long", kFormElements, {{"organisatie", std::string(2001, 'a')}}},
+      {"too long by an emoji", kFormElements, {{"organisatie", std::string(1999, 'a') + "\xF0\x9F\x98\x80"}}},
   };
   for (const auto& c : cases) EXPECT_FALSE(agreementIsComplete(elementsOf(c.elements), c.answers, png)) << c.name;
 
   // One element without a name is allowed; an empty date that is not
   // required passes; 2,000 units pass; answers of other names are not read.
   EXPECT_TRUE(agreementIsComplete(elementsOf(R"([{"type": "html"}, {"type": "signaturepad", "name": "s"}])"), {}, png));
-  EXPECT_TRUE(agreementIsComplete(elementsOf(kForm), {{"organisatie", "x"}, {"ingangsdatum", ""}, {"x", "2024-1-1"}}, png));
-  EXPECT_TRUE(agreementIsComplete(elementsOf(kForm), {{"organisatie", std::string(2000, 'a')}}, png));
+  EXPECT_TRUE(agreementIsComplete(elementsOf(kFormElements), {{"organisatie", "x"}, {"ingangsdatum", ""}, {"x", "2024-1-1"}}, png));
+  EXPECT_TRUE(agreementIsComplete(elementsOf(kFormElements), {{"organisatie", std::string(2000, 'a')}}, png));
   EXPECT_TRUE(
-      agreementIsComplete(elementsOf(kForm), {{"organisatie", std::string(1998, 'a') + "\xF0\x9F\x98\x80"}}, png));
+      agreementIsComplete(elementsOf(kFormElements), {{"organisatie", std::string(1998, 'a') + "\xF0\x9F\x98\x80"}}, png));
 }
 
 TEST(AgreementFormTest, TheSignatureMustBeASmallPng) {
-  const auto elements = elementsOf(kForm);
+  const auto elements = elementsOf(kFormElements);
   const AgreementAnswers answers{{"organisatie", "x"}};
   EXPECT_FALSE(agreementIsComplete(elements, answers, std::nullopt));
   const core::Bytes eight(kPng.begin(), kPng.begin() + 8);

@@ -27,7 +27,7 @@ using core::JSONValue;
 using foundation::FileFailure;
 using foundation::FileFailureCode;
 
-const char* kForm = R"({"title": "Verwerkersovereenkomst", "pages": [{"elements": [
+const char* kStoredForm = R"({"title": "Verwerkersovereenkomst", "pages": [{"elements": [
   {"type": "html", "name": "intro", "html": "<p>Voor {organisatie}</p>"},
   {"type": "text", "name": "organisatie", "title": {"nl": "Organisatie", "en": "Organisation"}, "isRequired": true},
   {"type": "text", "name": "ingangsdatum", "title": "Ingangsdatum", "inputType": "date"},
@@ -49,7 +49,7 @@ QByteArray signaturePng() {
 class AgreementModelTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    writeFile(temp.path() / "Agreement.json", kForm);
+    writeFile(temp.path() / "Agreement.json", kStoredForm);
     std::filesystem::create_directories(temp.path() / "previews");
   }
 
@@ -171,7 +171,7 @@ class AgreementFormModelTest : public AgreementModelTest {
  protected:
   void SetUp() override {
     AgreementModelTest::SetUp();
-    std::string form = kForm;
+    std::string form = kStoredForm;
     // Without the checkbox and the picture the form can be completed.
     const auto cut = [&](const std::string& part) { form.erase(form.find(part), part.size()); };
     cut(R"({"type": "checkbox", "name": "vink"},)");

@@ -6,8 +6,6 @@
 namespace corvane::app::admin::billing {
 namespace {
 
-JSONValue parse(const char* text) { return JSONValue::parse(text); }
-
 TEST(BillingEntryTotal, TheStatedTotalElseTheLines) {
   const std::vector<std::pair<const char*, std::optional<double>>> cases{
       {R"({"total_price_incl_tax": "121.50"})", 121.5},
@@ -17,11 +15,11 @@ TEST(BillingEntryTotal, TheStatedTotalElseTheLines) {
           {"product": {"price": "veel"}}]})", 25.0},
       {R"({})", std::nullopt},
       {R"({"details": [{}]})", 0.0}};
-  for (const auto& [data, total] : cases) EXPECT_EQ(billingEntryTotal({"e", parse(data)}), total) << data;
+  for (const auto& [data, total] : cases) EXPECT_EQ(billingEntryTotal({"e", JSONValue::parse(data)}), total) << data;
 }
 
 TEST(SubscriptionDetails, EachFieldByItsRule) {
-  const auto details = SubscriptionDetails::fromSnapshot(parse(R"({"soort": " Maand ", "seats": 12.9,
+  const auto details = SubscriptionDetails::fromSnapshot(JSONValue::parse(R"({"soort": " Maand ", "seats": 12.9,
       "sector": " PO ", "startdatum": "2025-08-01", "einddatum": "2026-7-31",
       "opgehaaldOp": "2026-03-01T08:00:00.250Z", "meldingen": ["geen-klant", "onbekend", "geen-klant", 4],
       "nietInCrm": true})"));
@@ -36,13 +34,13 @@ TEST(SubscriptionDetails, EachFieldByItsRule) {
             (std::vector<std::string>{"NATIVE_BILLING.CRM_ISSUES.GEEN_KLANT", "NATIVE_BILLING.CRM_ISSUES.GEEN_KLANT",
                                       "NATIVE_BILLING.CRM_ISSUES.NIET_IN_CRM"}));
   for (const char* seats : {R"({"seats": -1})", R"({"seats": true})", R"({"seats": "12"})", R"({"seats": 2147483648})"})
-    EXPECT_FALSE(SubscriptionDetails::fromSnapshot(parse(seats)).seats) << seats;
-  EXPECT_EQ(SubscriptionDetails::fromSnapshot(parse(R"({"seats": -0.0})")).seats, 0);
-  EXPECT_FALSE(SubscriptionDetails::fromSnapshot(parse(R"({"soort": "week"})")).kind);
-  EXPECT_FALSE(SubscriptionDetails::fromSnapshot(parse(R"({"opgehaaldOp": "2026-03-01"})")).fetchedAt);
-  EXPECT_TRUE(SubscriptionDetails::fromSnapshot(parse(R"({"opgehaaldOp": "2026-03-01T08:00:00+01:00"})")).fetchedAt);
-  EXPECT_FALSE(SubscriptionDetails::fromSnapshot(parse(R"({"startdatum": "2025-08-01T00:00:00Z"})")).startDate);
-  EXPECT_FALSE(SubscriptionDetails::fromSnapshot(parse(R"({"startdatum": "2025-02-30"})")).startDate);
+    EXPECT_FALSE(SubscriptionDetails::fromSnapshot(JSONValue::parse(seats)).seats) << seats;
+  EXPECT_EQ(SubscriptionDetails::fromSnapshot(JSONValue::parse(R"({"seats": -0.0})")).seats, 0);
+  EXPECT_FALSE(SubscriptionDetails::fromSnapshot(JSONValue::parse(R"({"soort": "week"})")).kind);
+  EXPECT_FALSE(SubscriptionDetails::fromSnapshot(JSONValue::parse(R"({"opgehaaldOp": "2026-03-01"})")).fetchedAt);
+  EXPECT_TRUE(SubscriptionDetails::fromSnapshot(JSONValue::parse(R"({"opgehaaldOp": "2026-03-01T08:00:00+01:00"})")).fetchedAt);
+  EXPECT_FALSE(SubscriptionDetails::fromSnapshot(JSONValue::parse(R"({"startdatum": "2025-08-01T00:00:00Z"})")).startDate);
+  EXPECT_FALSE(SubscriptionDetails::fromSnapshot(JSONValue::parse(R"({"startdatum": "2025-02-30"})")).startDate);
 }
 
 }  // namespace

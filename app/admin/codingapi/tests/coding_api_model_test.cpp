@@ -11,18 +11,14 @@
 
 #include <QTest>
 
+#include "admin/codingapi/tests/coding_api_test_support.h"
 #include "corvane/backend/backend_error.h"
 #include "ui/ui_thread_poster.h"
 
 namespace corvane::app::admin::codingapi {
 namespace {
 
-AdminAccount account(std::string id, std::string email) {
-  AdminAccount a;
-  a.id = std::move(id);
-  a.email = std::move(email);
-  return a;
-}
+using fixtures::account;
 
 using backend::DocumentData;
 using backend::DocumentValue;

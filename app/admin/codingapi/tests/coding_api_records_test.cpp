@@ -1,6 +1,7 @@
 // The coding API's records: the people with their keys, the payloads of the
 // save and the actor, the key actions, the budget sheet's values.
 #include "admin/codingapi/coding_api_records.h"
+#include "admin/codingapi/tests/coding_api_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -9,12 +10,7 @@
 namespace corvane::app::admin::codingapi {
 namespace {
 
-AdminAccount account(std::string id, std::string email) {
-  AdminAccount a;
-  a.id = std::move(id);
-  a.email = std::move(email);
-  return a;
-}
+using fixtures::account;
 
 AdminGroup group(std::string id, std::string name) {
   AdminGroup g;

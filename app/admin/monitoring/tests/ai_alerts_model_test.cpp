@@ -20,8 +20,6 @@ namespace {
 
 using core::JSONValue;
 
-JSONValue parse(const char* text) { return JSONValue::parse(text); }
-
 // The scripted backend: one handler per function, every request kept.
 struct Server {
   using Handler = std::function<JSONValue(const JSONValue&)>;
@@ -70,9 +68,9 @@ const char* kTwoAlerts = R"({"alerts": [
 class AiAlertsModelTest : public ::testing::Test {
  protected:
   AiAlertsModelTest() {
-    server->handlers["listAiAlerts"] = [](const JSONValue&) { return parse(kTwoAlerts); };
+    server->handlers["listAiAlerts"] = [](const JSONValue&) { return JSONValue::parse(kTwoAlerts); };
     server->handlers["getAiAlert"] = [](const JSONValue& request) {
-      const JSONValue all = parse(kTwoAlerts);
+      const JSONValue all = JSONValue::parse(kTwoAlerts);
       for (const auto& alert : *all.member("alerts")->arrayValue())
         if (alert.string("id") == request.string("alertId")) return JSONValue::object({{"alert", alert}});
       return JSONValue::object();
@@ -103,14 +101,14 @@ TEST_F(AiAlertsModelTest, ListsNewestFirstAndFiltersAskAgain) {
   ASSERT_EQ(rows.size(), 2);
   EXPECT_EQ(rows[0].toMap()["id"].toString(), "a2");
   EXPECT_EQ(server->sent("listAiAlerts").back().second,
-            parse(R"({"filters": {"status": "open", "severity": "alle", "limit": 200}, "tenant": "lokaal", "env": "production"})"));
+            JSONValue::parse(R"({"filters": {"status": "open", "severity": "alle", "limit": 200}, "tenant": "lokaal", "env": "production"})"));
 
   model->setSeverity("alle");  // unchanged: no request
   EXPECT_EQ(server->sent("listAiAlerts").size(), 1u);
   model->setSeverity("urgent");
   ASSERT_TRUE(QTest::qWaitFor([&] { return server->sent("listAiAlerts").size() == 2 && !model->loading(); }));
   EXPECT_EQ(*server->sent("listAiAlerts").back().second.member("filters"),
-            parse(R"({"status": "open", "severity": "urgent", "limit": 200})"));
+            JSONValue::parse(R"({"status": "open", "severity": "urgent", "limit": 200})"));
 
   model->sortBy("severity");
   EXPECT_EQ(model->rows()[0].toMap()["id"].toString(), "a1");  // hoog before urgent, ascending
@@ -121,8 +119,8 @@ TEST_F(AiAlertsModelTest, ListsNewestFirstAndFiltersAskAgain) {
 TEST_F(AiAlertsModelTest, TheNewestListWins) {
   server->holdFirstList = true;
   server->handlers["listAiAlerts"] = [](const JSONValue& request) {
-    if (request.member("filters")->string("status") == "open") return parse(kTwoAlerts);
-    return parse(R"({"alerts": [{"id": "late", "updatedAt": "2025-03-01T10:00:00Z"}]})");
+    if (request.member("filters")->string("status") == "open") return JSONValue::parse(kTwoAlerts);
+    return JSONValue::parse(R"({"alerts": [{"id": "late", "updatedAt": "2025-03-01T10:00:00Z"}]})");
   };
   auto model = make();
   model->load();  // held
@@ -137,7 +135,7 @@ TEST_F(AiAlertsModelTest, TheNewestListWins) {
 }
 
 TEST_F(AiAlertsModelTest, BulkStatusReportsTheChangedCountAndReloads) {
-  server->handlers["bulkUpdateAiAlerts"] = [](const JSONValue&) { return parse(R"({"updatedCount": 1})"); };
+  server->handlers["bulkUpdateAiAlerts"] = [](const JSONValue&) { return JSONValue::parse(R"({"updatedCount": 1})"); };
   auto model = make();
   ASSERT_TRUE(loadAndWait(*model));
   model->selectAll();
@@ -154,7 +152,7 @@ TEST_F(AiAlertsModelTest, BulkStatusReportsTheChangedCountAndReloads) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return !model->bulkSaving() && server->sent("listAiAlerts").size() == 2; }));
   const auto sent = server->sent("bulkUpdateAiAlerts");
   ASSERT_EQ(sent.size(), 1u);
-  EXPECT_EQ(*sent[0].second.member("alertIds"), parse(R"(["a1", "a2"])"));
+  EXPECT_EQ(*sent[0].second.member("alertIds"), JSONValue::parse(R"(["a1", "a2"])"));
   EXPECT_EQ(sent[0].second.string("status"), "in_behandeling");
   EXPECT_EQ(sent[0].second.string("tenant"), "lokaal");
   // Part of the alerts changed: the notice says how many.
@@ -179,18 +177,18 @@ TEST_F(AiAlertsModelTest, AFailedBulkChangeKeepsTheSelectionAndSaysSo) {
 
 TEST_F(AiAlertsModelTest, UpdatesTheRulesRefuseAreNotSent) {
   server->handlers["updateAiAlert"] = [](const JSONValue& request) {
-    JSONValue alert = parse(R"({"id": "a1", "status": "gezien", "updatedAt": "2025-03-01T11:00:00Z"})");
+    JSONValue alert = JSONValue::parse(R"({"id": "a1", "status": "gezien", "updatedAt": "2025-03-01T11:00:00Z"})");
     alert["note"] = request.member("note") ? *request.member("note") : JSONValue();
     return JSONValue::object({{"alert", alert}});
   };
   auto model = make();
-  EXPECT_FALSE(model->update(parse(R"({"status": "gezien"})")));  // nothing shown
+  EXPECT_FALSE(model->update(JSONValue::parse(R"({"status": "gezien"})")));  // nothing shown
   ASSERT_TRUE(loadAndWait(*model));
   model->setSelection({"a2"});
   ASSERT_TRUE(model->hasDetail());
   EXPECT_FALSE(model->detailStatusEnabled("gezien"));  // afgehandeld may only reopen
   EXPECT_TRUE(model->detailStatusEnabled("in_behandeling"));
-  EXPECT_FALSE(model->update(parse(R"({"status": "gezien"})")));
+  EXPECT_FALSE(model->update(JSONValue::parse(R"({"status": "gezien"})")));
   EXPECT_FALSE(model->error().isEmpty());
   model->clearError();
 
@@ -199,7 +197,7 @@ TEST_F(AiAlertsModelTest, UpdatesTheRulesRefuseAreNotSent) {
   model->setNote(QString(1001, 'x'));
   EXPECT_FALSE(model->noteSavable());
   EXPECT_FALSE(model->update(JSONValue::object({{"note", std::string(1001, 'x')}})));
-  EXPECT_FALSE(model->update(parse(R"({"status": "gezien", "alertId": "a2"})")));
+  EXPECT_FALSE(model->update(JSONValue::parse(R"({"status": "gezien", "alertId": "a2"})")));
   EXPECT_TRUE(server->sent("updateAiAlert").empty());
 
   model->setNote("  Met mentor besproken \n");
@@ -208,7 +206,7 @@ TEST_F(AiAlertsModelTest, UpdatesTheRulesRefuseAreNotSent) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return !model->saving() && model->note().isEmpty(); }));
   const auto sent = server->sent("updateAiAlert");
   ASSERT_EQ(sent.size(), 1u);
-  EXPECT_EQ(sent[0].second, parse(R"({"note": "Met mentor besproken", "alertId": "a1",
+  EXPECT_EQ(sent[0].second, JSONValue::parse(R"({"note": "Met mentor besproken", "alertId": "a1",
                                       "expectedUpdatedAt": "2025-03-01T10:00:00Z", "tenant": "lokaal", "env": "production"})"));
   EXPECT_EQ(model->detail()["status"].toString(), "gezien");
 }

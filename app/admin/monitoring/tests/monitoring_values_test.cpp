@@ -10,8 +10,6 @@ namespace {
 using core::JSONValue;
 using foundation::DesktopBrand;
 
-JSONValue parse(const char* text) { return JSONValue::parse(text); }
-
 TEST(MonitoringValuesTest, WhoMayMonitor) {
   struct Case {
     DesktopBrand edition;
@@ -33,9 +31,9 @@ TEST(MonitoringValuesTest, WhoMayMonitor) {
 }
 
 TEST(MonitoringValuesTest, EveryRequestCarriesTheTenantAndProduction) {
-  EXPECT_EQ(monitoringPayload(parse(R"({"alertId": "a", "tenant": "other", "env": "test"})"), "lokaal"),
-            parse(R"({"alertId": "a", "tenant": "lokaal", "env": "production"})"));
-  EXPECT_EQ(monitoringPayload(JSONValue::array(), "lokaal"), parse(R"({"tenant": "lokaal", "env": "production"})"));
+  EXPECT_EQ(monitoringPayload(JSONValue::parse(R"({"alertId": "a", "tenant": "other", "env": "test"})"), "lokaal"),
+            JSONValue::parse(R"({"alertId": "a", "tenant": "lokaal", "env": "production"})"));
+  EXPECT_EQ(monitoringPayload(JSONValue::array(), "lokaal"), JSONValue::parse(R"({"tenant": "lokaal", "env": "production"})"));
 }
 
 TEST(MonitoringValuesTest, ListReplies) {
@@ -51,12 +49,12 @@ TEST(MonitoringValuesTest, ListReplies) {
   };
   for (const auto& c : cases) {
     std::vector<std::string> ids;
-    for (const auto& alert : alertRecords(parse(c.reply))) ids.push_back(alert.id);
+    for (const auto& alert : alertRecords(JSONValue::parse(c.reply))) ids.push_back(alert.id);
     EXPECT_EQ(ids, c.ids) << c.reply;
   }
   // The first of two with one id wins.
-  EXPECT_EQ(alertRecords(parse(R"({"alerts": [{"id": "a", "v": 1}, {"id": "a", "v": 2}]})")).front().data,
-            parse(R"({"id": "a", "v": 1})"));
+  EXPECT_EQ(alertRecords(JSONValue::parse(R"({"alerts": [{"id": "a", "v": 1}, {"id": "a", "v": 2}]})")).front().data,
+            JSONValue::parse(R"({"id": "a", "v": 1})"));
 }
 
 TEST(MonitoringValuesTest, SeverityAndStatusNames) {
@@ -75,7 +73,7 @@ TEST(MonitoringValuesTest, SeverityAndStatusNames) {
       {R"({})", -1, "ADMIN.AI_POLICY.SEVERITY_LOW"},
   };
   for (const auto& c : cases) {
-    const JSONValue record = parse(c.record);
+    const JSONValue record = JSONValue::parse(c.record);
     EXPECT_EQ(alertSeverityRank(record), c.rank) << c.record;
     const JSONValue* severity = record.member("severity");
     EXPECT_EQ(alertSeverityKey(severity && severity->isString() ? *severity->stringValue() : ""), c.key) << c.record;
@@ -86,7 +84,7 @@ TEST(MonitoringValuesTest, SeverityAndStatusNames) {
 }
 
 TEST(MonitoringValuesTest, BulkMovesHoldForEverySelectedAlert) {
-  const std::vector<AlertRecord> mixed{{"a", parse(R"({"status": "open"})")}, {"b", parse(R"({"status": "afgehandeld"})")}};
+  const std::vector<AlertRecord> mixed{{"a", JSONValue::parse(R"({"status": "open"})")}, {"b", JSONValue::parse(R"({"status": "afgehandeld"})")}};
   struct Case {
     const char* status;
     bool allowed;
@@ -95,23 +93,23 @@ TEST(MonitoringValuesTest, BulkMovesHoldForEverySelectedAlert) {
                         {"vals_positief", false}};
   for (const auto& c : cases) EXPECT_EQ(alertsTransitionAllowed(mixed, c.status), c.allowed) << c.status;
   EXPECT_TRUE(alertsTransitionAllowed({}, "open"));
-  EXPECT_FALSE(alertsTransitionAllowed({{"c", parse("{}")}}, "gezien"));
-  EXPECT_TRUE(alertsTransitionAllowed({{"a", parse(R"({"status": "open"})")}}, "open"));
+  EXPECT_FALSE(alertsTransitionAllowed({{"c", JSONValue::parse("{}")}}, "gezien"));
+  EXPECT_TRUE(alertsTransitionAllowed({{"a", JSONValue::parse(R"({"status": "open"})")}}, "open"));
 }
 
 TEST(MonitoringValuesTest, DetailFacts) {
-  EXPECT_EQ(alertScopeCell(parse(R"({"schoolName": "De Es", "groepName": "3B"})")), "De Es / 3B");
-  EXPECT_EQ(alertScopeCell(parse(R"({"groepName": "3B"})")), "3B");
-  EXPECT_EQ(alertScopeDetail(parse(R"({})")), "\u2014 / \u2014");
-  EXPECT_EQ(alertScopeDetail(parse(R"({"schoolId": "s1", "groepName": "3B", "groepId": "g"})")), "s1 / 3B");
-  EXPECT_EQ(alertUser(parse(R"({"userEmail": "", "uid": "u1"})")), "u1");
-  EXPECT_EQ(alertUser(parse(R"({"userEmail": "a@b.nl", "uid": "u1"})")), "a@b.nl");
-  EXPECT_EQ(alertMatches(parse(R"({"matchedKeywords": ["pesten", "bang"]})")), "pesten, bang");
-  EXPECT_EQ(alertMatches(parse(R"({"matchedKeywords": [1, 2]})")), "");
-  EXPECT_EQ(alertAnalysis(parse(R"({"analysis": {"reason": "Dreiging", "confidence": 0.87}})"), "87 %"), "Dreiging (87 %)");
-  EXPECT_EQ(alertAnalysis(parse(R"({"analysis": {"confidence": 0.5}})"), "50 %"), " (50 %)");
-  EXPECT_EQ(alertAnalysis(parse(R"({"analysis": {"reason": "Dreiging"}})"), "x"), "Dreiging");
-  EXPECT_EQ(alertAnalysis(parse(R"({"analysis": "Dreiging"})"), "x"), "");
+  EXPECT_EQ(alertScopeCell(JSONValue::parse(R"({"schoolName": "De Es", "groepName": "3B"})")), "De Es / 3B");
+  EXPECT_EQ(alertScopeCell(JSONValue::parse(R"({"groepName": "3B"})")), "3B");
+  EXPECT_EQ(alertScopeDetail(JSONValue::parse(R"({})")), "\u2014 / \u2014");
+  EXPECT_EQ(alertScopeDetail(JSONValue::parse(R"({"schoolId": "s1", "groepName": "3B", "groepId": "g"})")), "s1 / 3B");
+  EXPECT_EQ(alertUser(JSONValue::parse(R"({"userEmail": "", "uid": "u1"})")), "u1");
+  EXPECT_EQ(alertUser(JSONValue::parse(R"({"userEmail": "a@b.nl", "uid": "u1"})")), "a@b.nl");
+  EXPECT_EQ(alertMatches(JSONValue::parse(R"({"matchedKeywords": ["pesten", "bang"]})")), "pesten, bang");
+  EXPECT_EQ(alertMatches(JSONValue::parse(R"({"matchedKeywords": [1, 2]})")), "");
+  EXPECT_EQ(alertAnalysis(JSONValue::parse(R"({"analysis": {"reason": "Dreiging", "confidence": 0.87}})"), "87 %"), "Dreiging (87 %)");
+  EXPECT_EQ(alertAnalysis(JSONValue::parse(R"({"analysis": {"confidence": 0.5}})"), "50 %"), " (50 %)");
+  EXPECT_EQ(alertAnalysis(JSONValue::parse(R"({"analysis": {"reason": "Dreiging"}})"), "x"), "Dreiging");
+  EXPECT_EQ(alertAnalysis(JSONValue::parse(R"({"analysis": "Dreiging"})"), "x"), "");
 }
 
 TEST(MonitoringValuesTest, ChatIDs) {

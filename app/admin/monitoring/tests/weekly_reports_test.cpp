@@ -19,8 +19,6 @@ namespace {
 
 using core::JSONValue;
 
-JSONValue parse(const char* text) { return JSONValue::parse(text); }
-
 WeeklyReport reportOf(std::string id, std::string scopeID, std::string scopeName, std::string groupID,
                       std::string groupName) {
   WeeklyReport report;
@@ -33,12 +31,12 @@ WeeklyReport reportOf(std::string id, std::string scopeID, std::string scopeName
 }
 
 TEST(WeeklyReportsTest, ReadingReports) {
-  EXPECT_FALSE(weeklyReport(parse(R"({"id": ""})")));
-  EXPECT_FALSE(weeklyReport(parse(R"({"id": 4})")));
-  const auto bare = weeklyReport(parse(R"({"id": "r"})"));
+  EXPECT_FALSE(weeklyReport(JSONValue::parse(R"({"id": ""})")));
+  EXPECT_FALSE(weeklyReport(JSONValue::parse(R"({"id": 4})")));
+  const auto bare = weeklyReport(JSONValue::parse(R"({"id": "r"})"));
   ASSERT_TRUE(bare);
   EXPECT_EQ(*bare, reportOf("r", "", "", "", ""));
-  const auto report = weeklyReport(parse(R"({"id": "r1", "conversationCount": 12.9, "guidedConversationCount": "5",
+  const auto report = weeklyReport(JSONValue::parse(R"({"id": "r1", "conversationCount": 12.9, "guidedConversationCount": "5",
       "alertCount": -2.7, "periodStart": "2025-03-03T00:00:00Z",
       "topics": [{"label": "Breuken", "count": 3}, {"name": "", "label": "Leeg"}, {"name": 4, "label": "Procenten", "change": -1}],
       "alertThemes": [{"name": "Pesten"}, "x"]})"));
@@ -50,17 +48,17 @@ TEST(WeeklyReportsTest, ReadingReports) {
   EXPECT_FALSE(report->end);
   EXPECT_EQ(report->topics, (std::vector<WeeklyReportCount>{{"Breuken", 3, std::nullopt}, {"Procenten", 0, -1}}));
   EXPECT_TRUE(report->alertThemes.empty());  // one entry that is no map empties the list
-  EXPECT_TRUE(weeklyReports(parse(R"({"reports": [{"id": "a"}, 3]})")).empty());
-  EXPECT_EQ(weeklyReports(parse(R"({"reports": [{"id": "a"}, {"name": "x"}, {"id": "b"}]})")).size(), 2u);
+  EXPECT_TRUE(weeklyReports(JSONValue::parse(R"({"reports": [{"id": "a"}, 3]})")).empty());
+  EXPECT_EQ(weeklyReports(JSONValue::parse(R"({"reports": [{"id": "a"}, {"name": "x"}, {"id": "b"}]})")).size(), 2u);
 }
 
 TEST(WeeklyReportsTest, Filters) {
-  EXPECT_EQ(weeklyReportFilters(std::nullopt, std::nullopt), parse(R"({"scopeType": "groep", "limit": 100})"));
+  EXPECT_EQ(weeklyReportFilters(std::nullopt, std::nullopt), JSONValue::parse(R"({"scopeType": "groep", "limit": 100})"));
   EXPECT_EQ(weeklyReportFilters(std::string("g1"), std::nullopt),
-            parse(R"({"scopeType": "groep", "scopeId": "g1", "limit": 52})"));
-  EXPECT_EQ(weeklyReportFilters(std::string(""), std::nullopt), parse(R"({"scopeType": "groep", "scopeId": "", "limit": 52})"));
+            JSONValue::parse(R"({"scopeType": "groep", "scopeId": "g1", "limit": 52})"));
+  EXPECT_EQ(weeklyReportFilters(std::string(""), std::nullopt), JSONValue::parse(R"({"scopeType": "groep", "scopeId": "", "limit": 52})"));
   EXPECT_EQ(weeklyReportFilters(std::string("g1"), std::string("s1")),
-            parse(R"({"scopeType": "leerling", "scopeId": "s1", "limit": 52})"));
+            JSONValue::parse(R"({"scopeType": "leerling", "scopeId": "s1", "limit": 52})"));
 }
 
 TEST(WeeklyReportsTest, SectionsByGroupWithTheScopeStandingIn) {
@@ -88,7 +86,7 @@ TEST(WeeklyReportsModelTest, TheFirstLoadSelectsTheFirstGroupAndOpensItsFirstRep
   services.call = [mutex, requests](const std::string&, const JSONValue& request, std::stop_token) {
     std::lock_guard lock(*mutex);
     requests->push_back(request);
-    return parse(R"({"reports": [
+    return JSONValue::parse(R"({"reports": [
       {"id": "b1", "groepId": "b", "groepName": "Groep 9", "conversationCount": 5},
       {"id": "a1", "groepId": "a", "groepName": "Groep 10", "conversationCount": 7, "guidedConversationCount": 2, "alertCount": 1},
       {"id": "b2", "groepId": "b", "groepName": "Groep 9"}]})");
@@ -100,7 +98,7 @@ TEST(WeeklyReportsModelTest, TheFirstLoadSelectsTheFirstGroupAndOpensItsFirstRep
   {
     std::lock_guard lock(*mutex);
     EXPECT_EQ(requests->front(),
-              parse(R"({"filters": {"scopeType": "groep", "limit": 100}, "tenant": "lokaal", "env": "production"})"));
+              JSONValue::parse(R"({"filters": {"scopeType": "groep", "limit": 100}, "tenant": "lokaal", "env": "production"})"));
   }
   ASSERT_EQ(model.reportSections().size(), 2u);
   EXPECT_EQ(model.reportSections()[0].name, "Groep 9");  // 9 before 10
@@ -120,7 +118,7 @@ TEST(WeeklyReportsModelTest, AFailedReloadKeepsTheSections) {
   MonitoringServices services;
   services.call = [fail](const std::string&, const JSONValue&, std::stop_token) {
     if (fail->load()) throw backend::FunctionsError(backend::FunctionsErrorCode::unavailable, "down");
-    return parse(R"({"reports": [{"id": "r", "groepId": "g", "groepName": "3B"}]})");
+    return JSONValue::parse(R"({"reports": [{"id": "r", "groepId": "g", "groepName": "3B"}]})");
   };
   WeeklyReportsModel model({"u", "lokaal", {"admin"}, false, foundation::DesktopBrand::school}, std::move(services),
                            std::string("g"));

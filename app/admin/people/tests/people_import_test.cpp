@@ -7,6 +7,7 @@
 
 #include "admin/people/people_operations.h"
 #include "admin_fixture.h"
+#include "people_test_support.h"
 #include "corvane/foundation/l10n.h"
 
 namespace corvane::app::admin::testing {
@@ -15,14 +16,6 @@ namespace {
 using backend::DocumentData;
 using backend::DocumentValue;
 using core::JSONValue;
-
-DocumentValue school(const char* id) { return ref(kTenant, std::string("scholen/") + id); }
-
-DocumentValue refs(std::initializer_list<std::string> paths) {
-  DocumentValue::Array out;
-  for (const auto& path : paths) out.push_back(ref(kTenant, path));
-  return DocumentValue(std::move(out));
-}
 
 class PeopleImportTest : public AdminFixture {
  protected:

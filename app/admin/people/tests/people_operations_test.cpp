@@ -10,6 +10,7 @@
 
 #include "admin/model/admin_records.h"
 #include "admin_fixture.h"
+#include "people_test_support.h"
 #include "corvane/foundation/file_failure.h"
 #include "corvane/foundation/l10n.h"
 
@@ -21,14 +22,6 @@ using backend::DocumentPath;
 using backend::DocumentReference;
 using backend::DocumentValue;
 using core::JSONValue;
-
-DocumentValue school(const char* id) { return ref(kTenant, std::string("scholen/") + id); }
-
-DocumentValue refs(std::initializer_list<const char*> paths) {
-  DocumentValue::Array out;
-  for (const char* path : paths) out.push_back(ref(kTenant, path));
-  return DocumentValue(std::move(out));
-}
 
 bool isUnavailable(const std::function<void()>& run) {
   try {

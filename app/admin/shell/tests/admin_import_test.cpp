@@ -28,8 +28,6 @@ using backend::DocumentPath;
 using backend::DocumentValue;
 using core::JSONValue;
 
-DocumentValue meta(const char* schema) { return fixtures::recordMeta(schema); }
-
 class AdminImportTest : public ::testing::Test {
  protected:
   AdminImportTest() {
@@ -38,7 +36,7 @@ class AdminImportTest : public ::testing::Test {
     local = backend::LocalBackend::open(config);
     foundation::LocalSignIn(*local).seed();
     backend::WriteBatch batch;
-    batch.set(DocumentPath("scholen/a"), {{"_fl_meta_", meta("scholen")}, {"naam", DocumentValue("De Linde")}});
+    batch.set(DocumentPath("scholen/a"), {{"_fl_meta_", fixtures::recordMeta("scholen")}, {"naam", DocumentValue("De Linde")}});
     local->database("lokaal").commit(batch);
     gateway = std::make_unique<foundation::FunctionGateway>(*local);
   }

@@ -23,10 +23,6 @@ using backend::DocumentPath;
 using backend::DocumentValue;
 using core::JSONValue;
 
-DocumentValue meta(const char* schema, const char* status = "publish") {
-  return fixtures::recordMeta(schema, "lokaal", status);
-}
-
 class AdminOrganizationDeleteTest : public ::testing::Test {
  protected:
   AdminOrganizationDeleteTest() {
@@ -37,10 +33,10 @@ class AdminOrganizationDeleteTest : public ::testing::Test {
     auto& db = local->database("lokaal");
     const DocumentValue schoolA(backend::DocumentReference{db.name(), "scholen/a"});
     backend::WriteBatch batch;
-    batch.set(DocumentPath("scholen/a"), {{"_fl_meta_", meta("scholen")}, {"naam", DocumentValue("A")}});
-    batch.set(DocumentPath("vakken/wi"), {{"_fl_meta_", meta("vakken")}, {"naam", DocumentValue("Wiskunde")},
+    batch.set(DocumentPath("scholen/a"), {{"_fl_meta_", fixtures::recordMeta("scholen")}, {"naam", DocumentValue("A")}});
+    batch.set(DocumentPath("vakken/wi"), {{"_fl_meta_", fixtures::recordMeta("vakken")}, {"naam", DocumentValue("Wiskunde")},
                                           {"schoolRef", schoolA}, {"order", DocumentValue(1)}});
-    batch.set(DocumentPath("vakken/ne"), {{"_fl_meta_", meta("vakken")}, {"naam", DocumentValue("Nederlands")},
+    batch.set(DocumentPath("vakken/ne"), {{"_fl_meta_", fixtures::recordMeta("vakken")}, {"naam", DocumentValue("Nederlands")},
                                           {"schoolRef", schoolA}, {"order", DocumentValue(2)}});
     db.commit(batch);
     gateway = std::make_unique<foundation::FunctionGateway>(*local);
@@ -144,7 +140,7 @@ TEST_F(AdminOrganizationDeleteTest, ASchoolsBrandingAndTemplatesOpenAsAPageAbove
 // The heading names the school chosen on a screen, not the first one.
 TEST_F(AdminOrganizationDeleteTest, TheSubtitleFollowsTheSelectedSchool) {
   backend::WriteBatch batch;
-  batch.set(DocumentPath("scholen/b"), {{"_fl_meta_", meta("scholen")}, {"naam", DocumentValue("B")}});
+  batch.set(DocumentPath("scholen/b"), {{"_fl_meta_", fixtures::recordMeta("scholen")}, {"naam", DocumentValue("B")}});
   local->database("lokaal").commit(batch);
   ASSERT_NO_FATAL_FAILURE(open(JSONValue::object({{"badmin", true}}), "scholen"));
   ASSERT_GE(workspace->model().schools().size(), 2u);

@@ -30,11 +30,6 @@ using backend::DocumentPath;
 using backend::DocumentValue;
 using core::JSONValue;
 
-DocumentValue meta(const char* schema, const char* tenant = "lokaal", const char* status = "publish",
-                   const char* env = "production") {
-  return fixtures::recordMeta(schema, tenant, status, env);
-}
-
 std::set<std::string> tileRoutes(const QVariantList& sections) {
   std::set<std::string> out;
   for (const auto& section : sections)
@@ -58,14 +53,14 @@ class AdminRefreshTest : public ::testing::Test {
     local = backend::LocalBackend::open(config);
     foundation::LocalSignIn(*local).seed();
     backend::WriteBatch batch;
-    batch.set(DocumentPath("scholen/a"), {{"_fl_meta_", meta("scholen")}, {"naam", DocumentValue("A")}});
-    batch.set(DocumentPath("scholen/b"), {{"_fl_meta_", meta("scholen")}, {"naam", DocumentValue("B")}});
+    batch.set(DocumentPath("scholen/a"), {{"_fl_meta_", fixtures::recordMeta("scholen")}, {"naam", DocumentValue("A")}});
+    batch.set(DocumentPath("scholen/b"), {{"_fl_meta_", fixtures::recordMeta("scholen")}, {"naam", DocumentValue("B")}});
     // Not counted: a draft, a record of another tenant and one of another
     // environment.
-    batch.set(DocumentPath("scholen/concept"), {{"_fl_meta_", meta("scholen", "lokaal", "draft")}});
-    batch.set(DocumentPath("scholen/vreemd"), {{"_fl_meta_", meta("scholen", "ander")}});
-    batch.set(DocumentPath("scholen/test"), {{"_fl_meta_", meta("scholen", "lokaal", "publish", "staging")}});
-    batch.set(DocumentPath("medewerkers/m1"), {{"_fl_meta_", meta("medewerkers")}, {"naam", DocumentValue("Karin")}});
+    batch.set(DocumentPath("scholen/concept"), {{"_fl_meta_", fixtures::recordMeta("scholen", "lokaal", "draft")}});
+    batch.set(DocumentPath("scholen/vreemd"), {{"_fl_meta_", fixtures::recordMeta("scholen", "ander")}});
+    batch.set(DocumentPath("scholen/test"), {{"_fl_meta_", fixtures::recordMeta("scholen", "lokaal", "publish", "staging")}});
+    batch.set(DocumentPath("medewerkers/m1"), {{"_fl_meta_", fixtures::recordMeta("medewerkers")}, {"naam", DocumentValue("Karin")}});
     local->database("lokaal").commit(batch);
     gateway = std::make_unique<foundation::FunctionGateway>(*local);
   }

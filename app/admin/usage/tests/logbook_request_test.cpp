@@ -21,7 +21,7 @@ std::optional<sys_seconds> twoHoursAhead(sys_seconds moment, int days) {
   return std::chrono::floor<std::chrono::days>(local) + std::chrono::days(days) - 2h;
 }
 
-sys_seconds at(sys_days day, std::chrono::seconds time = 0s) { return day + time; }
+sys_seconds momentAt(sys_days day, std::chrono::seconds time = 0s) { return day + time; }
 
 TEST(LogbookDates, OnlyAnUntilDayBeforeTheFromDayWithBothInUseIsInvalid) {
   using std::chrono::March;
@@ -34,13 +34,13 @@ TEST(LogbookDates, OnlyAnUntilDayBeforeTheFromDayWithBothInUseIsInvalid) {
     bool valid;
   };
   const std::vector<Case> cases{
-      {"the same day", true, true, at(2026y / March / 3, 9h), at(2026y / March / 3, 1h), true},
-      {"until the day before", true, true, at(2026y / March / 3, 9h), at(2026y / March / 2, 20h), false},
-      {"until the day before, until off", true, false, at(2026y / March / 3), at(2026y / March / 2), true},
-      {"until the day before, from off", false, true, at(2026y / March / 3), at(2026y / March / 2), true},
+      {"the same day", true, true, momentAt(2026y / March / 3, 9h), momentAt(2026y / March / 3, 1h), true},
+      {"until the day before", true, true, momentAt(2026y / March / 3, 9h), momentAt(2026y / March / 2, 20h), false},
+      {"until the day before, until off", true, false, momentAt(2026y / March / 3), momentAt(2026y / March / 2), true},
+      {"until the day before, from off", false, true, momentAt(2026y / March / 3), momentAt(2026y / March / 2), true},
       // 23:30 UTC on 2 March is already 3 March two hours east.
-      {"the same local day", true, true, at(2026y / March / 3, 10h), at(2026y / March / 2, 23h + 30min), true},
-      {"until a day later", true, true, at(2026y / March / 3), at(2026y / March / 4), true},
+      {"the same local day", true, true, momentAt(2026y / March / 3, 10h), momentAt(2026y / March / 2, 23h + 30min), true},
+      {"until a day later", true, true, momentAt(2026y / March / 3), momentAt(2026y / March / 4), true},
   };
   for (const auto& c : cases) {
     LogbookFilter filter;
@@ -57,8 +57,8 @@ TEST(LogbookPayload, SearchTypeAndTheDaysInUseAsUtcTimes) {
   LogbookFilter filter;
   filter.search = " budget ";
   filter.type = "failure";
-  filter.from = at(2026y / March / 1, 12h);
-  filter.until = at(2026y / March / 3, 12h);
+  filter.from = momentAt(2026y / March / 1, 12h);
+  filter.until = momentAt(2026y / March / 3, 12h);
   EXPECT_EQ(logbookRequestPayload(filter, twoHoursAhead), JSONValue::object({{"search", " budget "}, {"type", "failure"}}));
   filter.useFrom = true;
   filter.useUntil = true;

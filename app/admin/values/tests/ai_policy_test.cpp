@@ -7,83 +7,81 @@ namespace {
 
 using core::JSONValue;
 
-JSONValue parse(const char* text) { return JSONValue::parse(text); }
-
 TEST(AiPolicyTest, TenantLimitsCompleteTheEmployeeFeaturesWithoutOverriding) {
   NativeAiPolicyTarget tenant{"tenant", "lokaal", "Lokaal",
-                              parse(R"({"_nativeLimits": {"medewerkerMcpToegang": false, "leerlingSpraakChat": true}})")};
+                              JSONValue::parse(R"({"_nativeLimits": {"medewerkerMcpToegang": false, "leerlingSpraakChat": true}})")};
   const auto policy = tenant.normalizedPolicy();
-  EXPECT_EQ(policy, parse(R"({"medewerkerFeatures": {"mcpAllowed": false}, "leerlingFeatures": {"spraakChatAllowed": true}})"));
-  tenant.data["aiPolicy"] = parse(R"({"medewerkerFeatures": {"mcpAllowed": true}})");
+  EXPECT_EQ(policy, JSONValue::parse(R"({"medewerkerFeatures": {"mcpAllowed": false}, "leerlingFeatures": {"spraakChatAllowed": true}})"));
+  tenant.data["aiPolicy"] = JSONValue::parse(R"({"medewerkerFeatures": {"mcpAllowed": true}})");
   EXPECT_EQ(*tenant.normalizedPolicy().member("medewerkerFeatures")->member("mcpAllowed"), JSONValue(true));
 }
 
 TEST(AiPolicyTest, StudentFieldsFillOnlyTheStudentFeatures) {
   NativeAiPolicyTarget student{"leerling", "s1", "Piet",
-                               parse(R"({"spraakChatToegang": "niet-toegestaan", "mcpToegang": "standaard"})")};
-  EXPECT_EQ(student.normalizedPolicy(), parse(R"({"leerlingFeatures": {"spraakChatAllowed": false}})"));
-  NativeAiPolicyTarget school{"school", "x", "X", parse(R"({"spraakChatToegang": "niet-toegestaan", "aiPolicy": {"features": 3}})")};
-  EXPECT_EQ(school.normalizedPolicy(), parse(R"({"features": 3})"));
+                               JSONValue::parse(R"({"spraakChatToegang": "niet-toegestaan", "mcpToegang": "standaard"})")};
+  EXPECT_EQ(student.normalizedPolicy(), JSONValue::parse(R"({"leerlingFeatures": {"spraakChatAllowed": false}})"));
+  NativeAiPolicyTarget school{"school", "x", "X", JSONValue::parse(R"({"spraakChatToegang": "niet-toegestaan", "aiPolicy": {"features": 3}})")};
+  EXPECT_EQ(school.normalizedPolicy(), JSONValue::parse(R"({"features": 3})"));
 }
 
 TEST(AiPolicyTest, EnabledFollowsTheAccessMode) {
-  EXPECT_EQ(aiPolicyValue(parse(R"({"enabled": true, "availability": {"mode": "disabled"}})"), "enabled"), JSONValue(false));
-  EXPECT_EQ(aiPolicyValue(parse(R"({"enabled": true, "availability": {"mode": "inherit"}})"), "enabled"), JSONValue(true));
-  EXPECT_EQ(aiPolicyValue(parse(R"({"features": {"mcpAllowed": false}})"), ".features..mcpAllowed."), JSONValue(false));
-  EXPECT_FALSE(aiPolicyValue(parse(R"({"features": 1})"), "features.mcpAllowed"));
+  EXPECT_EQ(aiPolicyValue(JSONValue::parse(R"({"enabled": true, "availability": {"mode": "disabled"}})"), "enabled"), JSONValue(false));
+  EXPECT_EQ(aiPolicyValue(JSONValue::parse(R"({"enabled": true, "availability": {"mode": "inherit"}})"), "enabled"), JSONValue(true));
+  EXPECT_EQ(aiPolicyValue(JSONValue::parse(R"({"features": {"mcpAllowed": false}})"), ".features..mcpAllowed."), JSONValue(false));
+  EXPECT_FALSE(aiPolicyValue(JSONValue::parse(R"({"features": 1})"), "features.mcpAllowed"));
 }
 
 TEST(AiPolicyTest, SettingAndRemovingValues) {
-  EXPECT_EQ(settingAiPolicyValue(parse(R"({"features": {"mcpAllowed": true}})"), "features.mcpAllowed", std::nullopt),
+  EXPECT_EQ(settingAiPolicyValue(JSONValue::parse(R"({"features": {"mcpAllowed": true}})"), "features.mcpAllowed", std::nullopt),
             JSONValue::object());
-  EXPECT_EQ(settingAiPolicyValue(parse(R"({"enabled": true, "availability": {"mode": "enabled"}})"), "enabled", std::nullopt),
+  EXPECT_EQ(settingAiPolicyValue(JSONValue::parse(R"({"enabled": true, "availability": {"mode": "enabled"}})"), "enabled", std::nullopt),
             JSONValue::object());
   EXPECT_EQ(settingAiPolicyValue(JSONValue::object(), "enabled", JSONValue(false)),
-            parse(R"({"enabled": false, "availability": {"mode": "disabled"}})"));
-  EXPECT_EQ(settingAiPolicyValue(parse(R"({"a": 1})"), "...", JSONValue(true)), parse(R"({"a": 1})"));
-  EXPECT_EQ(settingAiPolicyValue(parse(R"({"features": "x"})"), "features.mcpAllowed", JSONValue(false)),
-            parse(R"({"features": {"mcpAllowed": false}})"));
+            JSONValue::parse(R"({"enabled": false, "availability": {"mode": "disabled"}})"));
+  EXPECT_EQ(settingAiPolicyValue(JSONValue::parse(R"({"a": 1})"), "...", JSONValue(true)), JSONValue::parse(R"({"a": 1})"));
+  EXPECT_EQ(settingAiPolicyValue(JSONValue::parse(R"({"features": "x"})"), "features.mcpAllowed", JSONValue(false)),
+            JSONValue::parse(R"({"features": {"mcpAllowed": false}})"));
 }
 
 TEST(AiPolicyTest, DerivedLimitsAndStudentFields) {
-  EXPECT_EQ(nativeLimitsFromPolicy(parse(R"({"medewerkerFeatures": {"mcpAllowed": true}, "leerlingFeatures": {"mcpAllowed": 1}})")),
-            parse(R"({"medewerkerMcpToegang": true})"));
-  EXPECT_EQ(studentAccessFields(parse(R"({"leerlingFeatures": {"mcpAllowed": true}})"),
-                                parse(R"({"spraakChatToegang": "toegestaan"})")),
-            parse(R"({"mcpToegang": "toegestaan", "spraakChatToegang": "standaard"})"));
+  EXPECT_EQ(nativeLimitsFromPolicy(JSONValue::parse(R"({"medewerkerFeatures": {"mcpAllowed": true}, "leerlingFeatures": {"mcpAllowed": 1}})")),
+            JSONValue::parse(R"({"medewerkerMcpToegang": true})"));
+  EXPECT_EQ(studentAccessFields(JSONValue::parse(R"({"leerlingFeatures": {"mcpAllowed": true}})"),
+                                JSONValue::parse(R"({"spraakChatToegang": "toegestaan"})")),
+            JSONValue::parse(R"({"mcpToegang": "toegestaan", "spraakChatToegang": "standaard"})"));
 }
 
 TEST(AiPolicyTest, LocksFromAncestorsAndOwnClosedMode) {
-  const std::vector<JSONValue> closed{parse(R"({"geslotenModus": true})")};
+  const std::vector<JSONValue> closed{JSONValue::parse(R"({"geslotenModus": true})")};
   for (const char* key : {"leerlingFeatures.mcpAllowed", "features.mcpAllowed", "toolSettings.web", "geslotenModus"})
     EXPECT_TRUE(aiPolicyKeyIsLocked(JSONValue::object(), closed, key)) << key;
   for (const char* key : {"enabled", "contextLimit", "additionalSystemPrompt"})
     EXPECT_FALSE(aiPolicyKeyIsLocked(JSONValue::object(), closed, key)) << key;
 
-  const std::vector<JSONValue> studentBlock{parse(R"({"leerlingFeatures": {"mcpAllowed": false}})")};
+  const std::vector<JSONValue> studentBlock{JSONValue::parse(R"({"leerlingFeatures": {"mcpAllowed": false}})")};
   EXPECT_TRUE(aiPolicyKeyIsLocked(JSONValue::object(), studentBlock, "features.mcpAllowed"));
   EXPECT_FALSE(aiPolicyKeyIsLocked(JSONValue::object(), studentBlock, "medewerkerFeatures.mcpAllowed"));
 
   for (const char* value : {"hidden", "disabled"})
     EXPECT_TRUE(aiPolicyKeyIsLocked(JSONValue::object(), {JSONValue::object({{"toolSettings", JSONValue::object({{"web", value}})}})},
                                     "toolSettings.web"));
-  EXPECT_FALSE(aiPolicyKeyIsLocked(JSONValue::object(), {parse(R"({"toolSettings": {"web": "on"}})")}, "toolSettings.web"));
-  EXPECT_FALSE(aiPolicyKeyIsLocked(JSONValue::object(), {parse(R"({"toolSettings": {"web": "hidden", "x": 1}})")}, "toolSettings.web"));
+  EXPECT_FALSE(aiPolicyKeyIsLocked(JSONValue::object(), {JSONValue::parse(R"({"toolSettings": {"web": "on"}})")}, "toolSettings.web"));
+  EXPECT_FALSE(aiPolicyKeyIsLocked(JSONValue::object(), {JSONValue::parse(R"({"toolSettings": {"web": "hidden", "x": 1}})")}, "toolSettings.web"));
 
-  const JSONValue own = parse(R"({"geslotenModus": true})");
+  const JSONValue own = JSONValue::parse(R"({"geslotenModus": true})");
   EXPECT_FALSE(aiPolicyKeyIsLocked(own, {}, "geslotenModus"));
   EXPECT_TRUE(aiPolicyKeyIsLocked(own, {}, "features.mcpAllowed"));
   EXPECT_TRUE(aiPolicyKeyIsLocked(own, {}, "toolSettings.web"));
-  EXPECT_TRUE(aiPolicyKeyIsLocked(parse(R"({"features": {"mcpAllowed": false}})"), {}, "leerlingFeatures.mcpAllowed"));
+  EXPECT_TRUE(aiPolicyKeyIsLocked(JSONValue::parse(R"({"features": {"mcpAllowed": false}})"), {}, "leerlingFeatures.mcpAllowed"));
 }
 
 TEST(AiPolicyTest, Overrides) {
   for (const char* policy : {R"({"enabled": false})", R"({"features": {"mcpAllowed": false}})", R"({"contextLimit": null})",
                              R"({"geslotenModus": true})", R"({"additionalSystemPrompt": " "})"})
-    EXPECT_TRUE(aiPolicyHasOverride(parse(policy))) << policy;
+    EXPECT_TRUE(aiPolicyHasOverride(JSONValue::parse(policy))) << policy;
   for (const char* policy : {R"({})", R"({"features": {}})", R"({"alertThemes": []})", R"({"geslotenModus": false})",
                              R"({"additionalSystemPrompt": ""})", R"({"features": {"a": null}})"})
-    EXPECT_FALSE(aiPolicyHasOverride(parse(policy))) << policy;
+    EXPECT_FALSE(aiPolicyHasOverride(JSONValue::parse(policy))) << policy;
 }
 
 TEST(AiPolicyTest, Validity) {
@@ -112,7 +110,7 @@ TEST(AiPolicyTest, Validity) {
       {R"({"alertThemes": [{"id": "a", "name": "A", "retentionDays": 366}]})", false},
       {R"({"alertThemes": [{"id": "a", "name": "A", "action": "negeren"}]})", false},
   };
-  for (const auto& c : cases) EXPECT_EQ(aiPolicyIsValid(parse(c.policy)), c.valid) << c.policy;
+  for (const auto& c : cases) EXPECT_EQ(aiPolicyIsValid(JSONValue::parse(c.policy)), c.valid) << c.policy;
   JSONValue many = JSONValue::array();
   for (int i = 0; i < 51; ++i) many.push_back(JSONValue::object({{"id", std::to_string(i)}, {"name", "n"}}));
   EXPECT_FALSE(aiPolicyIsValid(JSONValue::object({{"alertThemes", many}})));

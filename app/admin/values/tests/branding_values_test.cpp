@@ -7,8 +7,6 @@ namespace {
 
 using core::JSONValue;
 
-JSONValue parse(const char* text) { return JSONValue::parse(text); }
-
 TEST(BrandingValuesTest, Validity) {
   struct Case {
     const char* values;
@@ -27,7 +25,7 @@ TEST(BrandingValuesTest, Validity) {
       {R"({"logoCandidates": [{"id": "a", "url": "https://x.nl/l.png", "origin": "automatic", "treatment": "dark", "warnings": ["small"]}]})", true},
       {R"({"logoCandidates": [{"id": "a", "url": "https://x.nl/l.png", "origin": "upload", "treatment": "light", "warnings": []}]})", false},
   };
-  for (const auto& c : cases) EXPECT_EQ(brandingValuesAreValid(parse(c.values)), c.valid) << c.values;
+  for (const auto& c : cases) EXPECT_EQ(brandingValuesAreValid(JSONValue::parse(c.values)), c.valid) << c.values;
   JSONValue many = JSONValue::array();
   for (int i = 0; i < 101; ++i)
     many.push_back(JSONValue::object({{"id", std::to_string(i)}, {"url", "https://x.nl/" + std::to_string(i)},
@@ -37,22 +35,22 @@ TEST(BrandingValuesTest, Validity) {
 }
 
 TEST(BrandingValuesTest, PreparingAnUploadUpdatesItAndAddsTheTreatedVariants) {
-  const auto current = parse(R"([{"id": "u", "url": "https://x.nl/u.png", "origin": "upload", "treatment": "original", "warnings": ["review"]}])");
+  const auto current = JSONValue::parse(R"([{"id": "u", "url": "https://x.nl/u.png", "origin": "upload", "treatment": "original", "warnings": ["review"]}])");
   const auto prepared = current.arrayValue()->front();
-  const auto returned = parse(R"([
+  const auto returned = JSONValue::parse(R"([
     {"id": "u-o", "url": "https://x.nl/u-o.png", "sourceUrl": "https://x.nl/u.png", "treatment": "original", "transparent": true, "warnings": ["small"]},
     {"id": "u-t", "url": "https://x.nl/u-t.png", "sourceUrl": "https://x.nl/u.png", "treatment": "transparent", "warnings": []}])");
   const auto merged = mergedLogoCandidates(current, prepared, returned);
   ASSERT_EQ(merged.arrayValue()->size(), 2u);
   EXPECT_EQ(*merged.arrayValue()->at(0).member("transparent"), JSONValue(true));
-  EXPECT_EQ(*merged.arrayValue()->at(0).member("warnings"), parse(R"(["review", "small"])"));
+  EXPECT_EQ(*merged.arrayValue()->at(0).member("warnings"), JSONValue::parse(R"(["review", "small"])"));
   EXPECT_EQ(*merged.arrayValue()->at(1).member("id"), JSONValue("u-t"));
 }
 
 TEST(BrandingValuesTest, AWebsiteLogoIsReplacedByAllVariantsAndRepeatsAreDropped) {
-  const auto current = parse(R"([{"id": "w", "url": "https://x.nl/w.png", "origin": "website", "treatment": "original", "warnings": []}])");
+  const auto current = JSONValue::parse(R"([{"id": "w", "url": "https://x.nl/w.png", "origin": "website", "treatment": "original", "warnings": []}])");
   const auto prepared = current.arrayValue()->front();
-  const auto returned = parse(R"([
+  const auto returned = JSONValue::parse(R"([
     {"id": "w-o", "url": "https://store/w-o.png", "sourceUrl": "https://x.nl/w.png", "treatment": "original", "warnings": []},
     {"id": "w-d", "url": "https://store/w-d.png", "sourceUrl": "https://x.nl/w.png", "treatment": "dark", "warnings": []},
     {"id": "w-d2", "url": "https://store/w-d2.png", "sourceUrl": "https://x.nl/w.png", "treatment": "dark", "warnings": []},

@@ -14,12 +14,10 @@ namespace {
 
 using core::JSONValue;
 
-JSONValue parse(const std::string& text) { return JSONValue::parse(text); }
-
 // ---- Alert record rules ----
 
 TEST(AlertRulesTest, RecordStringReadsOnlyText) {
-  const JSONValue record = parse(R"({"status": "open", "count": 3, "flag": true})");
+  const JSONValue record = JSONValue::parse(R"({"status": "open", "count": 3, "flag": true})");
   EXPECT_EQ(recordString("status", record), "open");
   EXPECT_EQ(recordString("count", record), "");
   EXPECT_EQ(recordString("flag", record), "");
@@ -71,7 +69,7 @@ TEST(AlertRulesTest, StatusMoves) {
       {R"({"status": "open"})", " gezien", false},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(alertStatusTransitionAllowed(parse(c.record), c.target), c.allowed) << c.record << " -> " << c.target;
+    EXPECT_EQ(alertStatusTransitionAllowed(JSONValue::parse(c.record), c.target), c.allowed) << c.record << " -> " << c.target;
 }
 
 TEST(AlertRulesTest, UpdateChecks) {
@@ -106,15 +104,15 @@ TEST(AlertRulesTest, UpdateChecks) {
        R"({"status": "in_behandeling"})", true},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(alertUpdateAllowed(c.id, parse(c.record), parse(c.update)), c.allowed) << c.record << " " << c.update;
+    EXPECT_EQ(alertUpdateAllowed(c.id, JSONValue::parse(c.record), JSONValue::parse(c.update)), c.allowed) << c.record << " " << c.update;
 }
 
 TEST(AlertRulesTest, NoteLengthCountsUtf16Units) {
   const std::string record = R"({"status": "open", "updatedAt": "2025-03-04T10:20:30Z"})";
   std::string emoji;
   for (int i = 0; i < 500; ++i) emoji += "\xF0\x9F\x98\x80";  // two UTF-16 units each
-  EXPECT_TRUE(alertUpdateAllowed("a", parse(record), JSONValue::object({{"note", emoji}})));
-  EXPECT_FALSE(alertUpdateAllowed("a", parse(record), JSONValue::object({{"note", emoji + "x"}})));
+  EXPECT_TRUE(alertUpdateAllowed("a", JSONValue::parse(record), JSONValue::object({{"note", emoji}})));
+  EXPECT_FALSE(alertUpdateAllowed("a", JSONValue::parse(record), JSONValue::object({{"note", emoji + "x"}})));
 }
 
 // ---- School-system link rules ----
@@ -124,7 +122,7 @@ constexpr const char* kUUID = "123e4567-e89b-12d3-a456-426614174000";
 TEST(SchoolSystemLinksTest, Somtoday) {
   const auto config = [](const std::string& enabled, const std::string& organization, const std::string& location,
                          const std::string& environment, const std::string& extra = "") {
-    return parse(R"({"enabled": )" + enabled + R"(, "organizationUuid": )" + organization + R"(, "vestigingUuid": )" +
+    return JSONValue::parse(R"({"enabled": )" + enabled + R"(, "organizationUuid": )" + organization + R"(, "vestigingUuid": )" +
                  location + R"(, "environment": )" + environment + extra + "}");
   };
   const std::string uuid = std::string("\"") + kUUID + "\"";
@@ -148,7 +146,7 @@ TEST(SchoolSystemLinksTest, Somtoday) {
       {config("true", uuid, uuid, R"("test")", R"(, "lastSync": "x")"), false, "fifth key"},
       {config(R"("true")", uuid, uuid, R"("test")"), false, "enabled as text"},
       {config("true", uuid, "7", R"("test")"), false, "location as number"},
-      {parse(R"({"enabled": false, "organizationUuid": "", "environment": "test"})"), false, "missing key"},
+      {JSONValue::parse(R"({"enabled": false, "organizationUuid": "", "environment": "test"})"), false, "missing key"},
       {JSONValue::array(), false, "not a map"},
   };
   for (const auto& c : cases) EXPECT_EQ(somtodayConfigValid(c.config), c.valid) << c.why;
@@ -156,7 +154,7 @@ TEST(SchoolSystemLinksTest, Somtoday) {
 
 TEST(SchoolSystemLinksTest, EduV) {
   const auto config = [](JSONValue::Object changes, const std::vector<std::string>& drop = {}) {
-    JSONValue value = parse(R"({"enabled": true, "partner": "Partner", "environment": "test", "orgId": "12AB",
+    JSONValue value = JSONValue::parse(R"({"enabled": true, "partner": "Partner", "environment": "test", "orgId": "12AB",
                                  "orgIdType": "DD_ID", "filterByOrgId": false})");
     for (auto& [key, member] : changes) value[key] = member;
     for (const auto& key : drop) value.mutableObject()->erase(key);
@@ -192,14 +190,14 @@ TEST(SchoolSystemLinksTest, EduV) {
 // ---- Invoice update payload ----
 
 JSONValue invoice(const std::string& lines, const std::string& id = "\"1001\"", const std::string& state = "\"draft\"") {
-  return parse(R"({"id": )" + id + R"(, "state": )" + state + R"(, "updated_at": "2025-02-01 10:00", "details": [)" +
+  return JSONValue::parse(R"({"id": )" + id + R"(, "state": )" + state + R"(, "updated_at": "2025-02-01 10:00", "details": [)" +
                lines + "]}");
 }
 
 constexpr const char* kOpenAILine = R"({"description": "Verbruikskosten API OpenAI januari"})";
 
 TEST(InvoicePayloadTest, RefusedInvoicesAndRates) {
-  const JSONValue costs = parse(R"({"openAI": {"cost": 10, "currency": "USD"}})");
+  const JSONValue costs = JSONValue::parse(R"({"openAI": {"cost": 10, "currency": "USD"}})");
   struct Case {
     JSONValue invoice;
     double rate;
@@ -219,7 +217,7 @@ TEST(InvoicePayloadTest, RefusedInvoicesAndRates) {
       {invoice(R"({"description": "verbruikskosten api openai"})"), 0.5, "line in lower case"},
       {invoice(std::string(kOpenAILine) + "," + kOpenAILine), 0.5, "two OpenAI lines"},
       {invoice(std::string(kOpenAILine) + ", 3"), 0.5, "a line that is not a map"},
-      {parse(R"({"id": "1001", "state": "draft"})"), 0.5, "no lines"},
+      {JSONValue::parse(R"({"id": "1001", "state": "draft"})"), 0.5, "no lines"},
   };
   for (const auto& c : cases) EXPECT_FALSE(invoiceUpdatePayload(c.invoice, costs, c.rate)) << c.why;
   EXPECT_TRUE(invoiceUpdatePayload(invoice(kOpenAILine, "\"" + std::string(40, '9') + "\""), costs, 0.5));
@@ -266,28 +264,28 @@ TEST(InvoicePayloadTest, CostsPerProvider) {
        "no provider line"},
   };
   for (const auto& c : cases) {
-    const auto payload = invoiceUpdatePayload(invoice(c.lines), parse(c.costs), 0.5);
+    const auto payload = invoiceUpdatePayload(invoice(c.lines), JSONValue::parse(c.costs), 0.5);
     if (!c.expected) {
       EXPECT_FALSE(payload) << c.why;
     } else {
       ASSERT_TRUE(payload) << c.why;
-      EXPECT_EQ(*payload, parse(c.expected)) << c.why;
+      EXPECT_EQ(*payload, JSONValue::parse(c.expected)) << c.why;
     }
   }
 }
 
 TEST(InvoicePayloadTest, NoExpectedTimeWithoutTextTime) {
-  const JSONValue draft = parse(R"({"id": "7", "state": "draft", "updated_at": 5,
+  const JSONValue draft = JSONValue::parse(R"({"id": "7", "state": "draft", "updated_at": 5,
                                     "details": [{"description": "Verbruikskosten API Black Forest Labs"}]})");
   const auto payload =
-      invoiceUpdatePayload(draft, parse(R"({"blackForestLabs": {"cost": 1.5, "currency": "USD"}})"), 0.9);
+      invoiceUpdatePayload(draft, JSONValue::parse(R"({"blackForestLabs": {"cost": 1.5, "currency": "USD"}})"), 0.9);
   ASSERT_TRUE(payload);
-  EXPECT_EQ(*payload, parse(R"({"invoiceId": "7", "usdToEurRate": 0.9, "blackForestLabsCost": 1.5})"));
+  EXPECT_EQ(*payload, JSONValue::parse(R"({"invoiceId": "7", "usdToEurRate": 0.9, "blackForestLabsCost": 1.5})"));
 }
 
 // ---- Provider selections of the AI policy ----
 
-std::vector<std::string> order(const char* policy) { return normalizedProviderOrder(parse(policy)); }
+std::vector<std::string> order(const char* policy) { return normalizedProviderOrder(JSONValue::parse(policy)); }
 
 TEST(ProviderSelectionsTest, Order) {
   using Order = std::vector<std::string>;
@@ -301,24 +299,24 @@ TEST(ProviderSelectionsTest, Order) {
 }
 
 TEST(ProviderSelectionsTest, Selections) {
-  EXPECT_EQ(normalizedProviderSelections(parse(R"({"providerSelections": [
+  EXPECT_EQ(normalizedProviderSelections(JSONValue::parse(R"({"providerSelections": [
                 {"provider": "openai", "quality": "combined", "includeTopModel": true},
                 {"provider": "openai", "quality": "costEffective", "note": "x"},
                 {"provider": "mistral", "quality": "combined"},
                 {"provider": "google", "quality": "best"}]})")),
-            parse(R"([{"provider": "openai", "quality": "costEffective", "note": "x"},
+            JSONValue::parse(R"([{"provider": "openai", "quality": "costEffective", "note": "x"},
                       {"provider": "anthropic", "quality": "highQuality"},
                       {"provider": "google", "quality": "highQuality"},
                       {"provider": "european", "quality": "combined"}])"));
-  EXPECT_EQ(normalizedProviderSelections(parse(R"({"providerOrder": ["european"], "providerSelections": 4})")),
-            parse(R"([{"provider": "european", "quality": "highQuality"}, {"provider": "openai", "quality": "highQuality"},
+  EXPECT_EQ(normalizedProviderSelections(JSONValue::parse(R"({"providerOrder": ["european"], "providerSelections": 4})")),
+            JSONValue::parse(R"([{"provider": "european", "quality": "highQuality"}, {"provider": "openai", "quality": "highQuality"},
                       {"provider": "anthropic", "quality": "highQuality"}, {"provider": "google", "quality": "highQuality"}])"));
-  EXPECT_EQ(selectionForProvider("google", parse(R"([{"provider": "google", "quality": 2}])")),
-            parse(R"({"provider": "google", "quality": "highQuality"})"));
+  EXPECT_EQ(selectionForProvider("google", JSONValue::parse(R"([{"provider": "google", "quality": 2}])")),
+            JSONValue::parse(R"({"provider": "google", "quality": "highQuality"})"));
 }
 
 TEST(ProviderSelectionsTest, UpdatingOneProvider) {
-  const JSONValue google = parse(R"({"provider": "google", "quality": "highQuality", "includeTopModel": true})");
+  const JSONValue google = JSONValue::parse(R"({"provider": "google", "quality": "highQuality", "includeTopModel": true})");
   struct Case {
     JSONValue selection;
     const char* provider;
@@ -331,15 +329,15 @@ TEST(ProviderSelectionsTest, UpdatingOneProvider) {
       {google, "google", "quality", "disabled", R"({"provider": "google", "quality": "disabled", "includeTopModel": false})"},
       {google, "google", "includeTopModel", false, R"({"provider": "google", "quality": "highQuality", "includeTopModel": false})"},
       {google, "openai", "quality", "disabled", R"({"provider": "google", "quality": "highQuality", "includeTopModel": true})"},
-      {parse(R"({"provider": "mistral", "quality": "combined"})"), "european", "quality", "disabled",
+      {JSONValue::parse(R"({"provider": "mistral", "quality": "combined"})"), "european", "quality", "disabled",
        R"({"provider": "mistral", "quality": "combined"})"},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(updateProviderSelection(c.selection, c.provider, c.key, c.value), parse(c.expected)) << c.expected;
+    EXPECT_EQ(updateProviderSelection(c.selection, c.provider, c.key, c.value), JSONValue::parse(c.expected)) << c.expected;
 }
 
 TEST(ProviderSelectionsTest, Moving) {
-  const JSONValue policy = parse(R"({"provider": "openai"})");
+  const JSONValue policy = JSONValue::parse(R"({"provider": "openai"})");
   struct Case {
     const char* provider;
     int step;
@@ -356,7 +354,7 @@ TEST(ProviderSelectionsTest, Moving) {
   };
   for (const auto& c : cases) {
     JSONValue expected = policy;
-    if (c.expected) expected["providerOrder"] = parse(c.expected);
+    if (c.expected) expected["providerOrder"] = JSONValue::parse(c.expected);
     EXPECT_EQ(moveProvider(policy, c.provider, c.step), expected) << c.provider << " " << c.step;
   }
 }
@@ -378,7 +376,7 @@ TEST(ProviderSelectionsTest, SaveCheck) {
       {R"({"students": {"providerSelections": [{"provider": "google", "quality": 1}]}})", false},
       {R"({"students": null, "providerSelections": "x"})", true},
   };
-  for (const auto& c : cases) EXPECT_EQ(aiPolicyProvidersValid(parse(c.policy)), c.valid) << c.policy;
+  for (const auto& c : cases) EXPECT_EQ(aiPolicyProvidersValid(JSONValue::parse(c.policy)), c.valid) << c.policy;
 }
 
 }  // namespace
