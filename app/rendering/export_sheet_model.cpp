@@ -3,14 +3,9 @@
 #include "chatmodel/notifying_property.h"
 #include "chatmodel/text_source.h"
 #include "rendering/message_exporter.h"
+#include "rendering/ui_text.h"
 
 namespace corvane::rendering {
-
-namespace {
-QString text(std::string_view key, const foundation::TextParams& params = {}) {
-  return QString::fromStdString(chatmodel::TextSource::shared().text(key, params));
-}
-}  // namespace
 
 void ExportSheetModel::setFormat(const QString& format) {
   if (chatmodel::assignIfChanged(format_, format)) emit changed();

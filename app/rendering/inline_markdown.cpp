@@ -2,15 +2,12 @@
 
 #include <cstring>
 
+#include "rendering/ascii_punctuation.h"
 #include "rendering/link_policy.h"
 
 namespace corvane::rendering {
 
 namespace {
-
-bool isAsciiPunctuation(char c) {
-  return std::strchr("!\"#$%&'()*+,-./:;<=>?@[\\]^_`{|}~", c) != nullptr && c != '\0';
-}
 
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
@@ -25,9 +22,9 @@ struct Style {
   std::string link;
 };
 
-class Reader {
+class InlineRunReader {
  public:
-  explicit Reader(std::vector<InlineRun>& out) : out_(out) {}
+  explicit InlineRunReader(std::vector<InlineRun>& out) : out_(out) {}
 
   void read(std::string_view text, const Style& style) {
     std::size_t i = 0;
@@ -227,7 +224,7 @@ char32_t nextCodePoint(std::string_view text, std::size_t& i) {
 
 std::vector<InlineRun> parseInlineMarkdown(std::string_view text) {
   std::vector<InlineRun> runs;
-  Reader(runs).read(text, Style{});
+  InlineRunReader(runs).read(text, Style{});
   return runs;
 }
 

@@ -7,8 +7,9 @@
 #include <type_traits>
 #include <variant>
 
-#include "corvane/core/shared_library.h"
 #include "corvane/core/cmark_library.h"
+#include "corvane/core/shared_library.h"
+#include "rendering/ascii_punctuation.h"
 
 namespace corvane::rendering {
 
@@ -75,8 +76,6 @@ long placeholderAt(std::string_view s, std::size_t i) {
   if (cp < kFirstPlaceholder || cp - kFirstPlaceholder >= kMaxPlaceholders) return -1;
   return static_cast<long>(cp - kFirstPlaceholder);
 }
-
-bool isAsciiPunctuation(char c) { return c != '\0' && std::strchr("!\"#$%&'()*+,-./:;<=>?@[\\]^_`{|}~", c) != nullptr; }
 
 // Backslash escapes resolved, as the reader does in link targets and titles.
 std::string unescaped(std::string_view s) {

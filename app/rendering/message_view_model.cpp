@@ -10,12 +10,11 @@
 #include "chatmodel/text_source.h"
 #include "rendering/prompt_attachments_model.h"
 #include "rendering/rich_text.h"
+#include "rendering/ui_text.h"
 
 namespace corvane::rendering {
 
 namespace {
-
-QString text(std::string_view key) { return QString::fromStdString(chatmodel::TextSource::shared().text(key)); }
 
 struct ActionText {
   const char* id;

@@ -3,14 +3,9 @@
 #include <QVariantMap>
 
 #include "chatmodel/text_source.h"
+#include "rendering/ui_text.h"
 
 namespace corvane::rendering {
-
-namespace {
-
-QString text(std::string_view key) { return QString::fromStdString(chatmodel::TextSource::shared().text(key)); }
-
-}  // namespace
 
 QVariantList attachmentsToVariant(const std::vector<PromptAttachment>& attachments) {
   QVariantList list;

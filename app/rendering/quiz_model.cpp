@@ -6,14 +6,13 @@
 #include "rendering/inline_text.h"
 #include "rendering/math_renderer.h"
 #include "rendering/math_text.h"
+#include "rendering/ui_text.h"
 
 namespace corvane::rendering {
 
 namespace {
 
 using chatmodel::QuizAnswer;
-
-QString text(std::string_view key) { return QString::fromStdString(chatmodel::TextSource::shared().text(key)); }
 
 // Quiz strings may hold Markdown and formulas; the readable form serves as
 // the accessible name.

@@ -4,12 +4,9 @@
 #include "rendering/message_exporter.h"
 #include "rendering/prompt_attachment.h"
 #include "rendering/rich_text.h"
+#include "rendering/ui_text.h"
 
 namespace corvane::rendering {
-
-namespace {
-QString text(std::string_view key) { return QString::fromStdString(chatmodel::TextSource::shared().text(key)); }
-}  // namespace
 
 void RepeatedAnswersModel::setAnswers(std::vector<std::string> parts, std::vector<std::string> documents) {
   parts_ = std::move(parts);

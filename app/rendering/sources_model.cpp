@@ -6,11 +6,11 @@
 #include <QGuiApplication>
 #include <QUrl>
 
+#include "rendering/ui_text.h"
+
 namespace corvane::rendering {
 
 namespace {
-
-QString text(std::string_view key) { return QString::fromStdString(chatmodel::TextSource::shared().text(key)); }
 
 std::string upper(std::string value) {
   for (char& c : value) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));

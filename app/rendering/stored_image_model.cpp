@@ -6,14 +6,9 @@
 #include <QPainterPath>
 
 #include "chatmodel/text_source.h"
+#include "rendering/ui_text.h"
 
 namespace corvane::rendering {
-
-namespace {
-
-QString text(std::string_view key) { return QString::fromStdString(chatmodel::TextSource::shared().text(key)); }
-
-}  // namespace
 
 StoredImageModel::StoredImageModel(QObject* parent) : QObject(parent) {}
 

@@ -4,12 +4,9 @@
 
 #include "chatmodel/notifying_property.h"
 #include "chatmodel/text_source.h"
+#include "rendering/ui_text.h"
 
 namespace corvane::rendering {
-
-namespace {
-QString text(std::string_view key) { return QString::fromStdString(chatmodel::TextSource::shared().text(key)); }
-}  // namespace
 
 void WorkflowCardModel::setStep(std::optional<chatmodel::WorkflowStepInfo> step, Kind kind) {
   if (step == step_ && kind == kind_) return;

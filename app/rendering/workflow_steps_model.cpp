@@ -2,14 +2,9 @@
 
 #include "chatmodel/display_formatters.h"
 #include "chatmodel/text_source.h"
+#include "rendering/ui_text.h"
 
 namespace corvane::rendering {
-
-namespace {
-QString text(std::string_view key, const foundation::TextParams& params = {}) {
-  return QString::fromStdString(chatmodel::TextSource::shared().text(key, params));
-}
-}  // namespace
 
 WorkflowStepsModel::WorkflowStepsModel(QObject* parent) : QObject(parent) {}
 

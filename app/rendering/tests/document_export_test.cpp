@@ -83,7 +83,7 @@ struct FailureCase {
   int calls;
 };
 
-class ExportFailures : public testing::TestWithParam<FailureCase> {};
+class ExportFailures : public ::testing::TestWithParam<FailureCase> {};
 
 TEST_P(ExportFailures, FailWithTheirReason) {
   const FailureCase& c = GetParam();
@@ -106,7 +106,7 @@ TEST_P(ExportFailures, FailWithTheirReason) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ExportFailures,
-    testing::Values(FailureCase{"BlankResponse", " \n\t", R"({"fileId":"f1"})", true, "x", "MESSAGE.NO_RESPONSE_AVAILABLE", 0},
+    ::testing::Values(FailureCase{"BlankResponse", " \n\t", R"({"fileId":"f1"})", true, "x", "MESSAGE.NO_RESPONSE_AVAILABLE", 0},
                     FailureCase{"NoFileId", "a", R"({"other":1})", true, "x", "DOCUMENT_EXPORT.ERROR", 1},
                     FailureCase{"EmptyFileId", "a", R"({"fileId":""})", true, "x", "DOCUMENT_EXPORT.ERROR", 1},
                     FailureCase{"FileIdIsAPath", "a", R"({"fileId":"../x"})", true, "x", "DOCUMENT_EXPORT.ERROR", 1},

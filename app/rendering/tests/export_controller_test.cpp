@@ -8,25 +8,17 @@
 #include <stdexcept>
 
 #include "rendering/export_controller.h"
+#include "stored_fixture.h"
 
 namespace corvane::rendering {
 namespace {
 
 namespace fs = std::filesystem;
 
-class RecordingOpener : public UrlOpener {
- public:
-  void open(const QUrl& url) override { opened << url.toLocalFile(); }
-  QStringList opened;
-};
+using fixture::RecordingOpener;
+using fixture::waitFor;
 
-bool waitFor(const std::function<bool()>& done) {
-  QDeadlineTimer deadline(10000);
-  while (!done() && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  return done();
-}
-
-class ExportControllerTest : public testing::Test {
+class ExportControllerTest : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_ = fs::temp_directory_path() / ("corvane-export-test-" + std::to_string(::getpid()));

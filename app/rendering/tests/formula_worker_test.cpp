@@ -9,6 +9,7 @@
 
 #include <QSignalSpy>
 
+#include "formula_svg.h"
 #include "rendering/markdown_model.h"
 #include "rendering/math_renderer.h"
 #include "rendering/mathjax_process.h"
@@ -16,9 +17,7 @@
 namespace corvane::rendering {
 namespace {
 
-const char* kSvg =
-    R"(<svg xmlns="http://www.w3.org/2000/svg" width="6.179ex" height="2.072ex" viewBox="0 -833.9 2731 915.9">)"
-    R"(<g stroke="currentColor" fill="currentColor"><rect x="0" y="-800" width="2731" height="900"/></g></svg>)";
+using fixture::kSvg;
 
 // Counts its calls (made on the renderer's worker) and refuses "bad".
 class CountingTypesetter : public MathTypesetter {

@@ -18,13 +18,13 @@ InlineRun em(std::string t) { return {std::move(t), false, true, false, ""}; }
 InlineRun code(std::string t) { return {std::move(t), false, false, true, ""}; }
 InlineRun link(std::string t, std::string target) { return {std::move(t), false, false, false, std::move(target)}; }
 
-class InlineParsing : public testing::TestWithParam<InlineCase> {};
+class InlineParsing : public ::testing::TestWithParam<InlineCase> {};
 
 TEST_P(InlineParsing, GivesTheRuns) { EXPECT_EQ(parseInlineMarkdown(GetParam().input), GetParam().runs); }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, InlineParsing,
-    testing::Values(
+    ::testing::Values(
         InlineCase{"Plain", "just text", {text("just text")}},
         InlineCase{"Strong", "a **b** c", {text("a "), strong("b"), text(" c")}},
         InlineCase{"StrongUnderscore", "__b__", {strong("b")}},

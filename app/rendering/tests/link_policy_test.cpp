@@ -11,7 +11,7 @@ namespace {
 namespace fs = std::filesystem;
 using Kind = LinkDecision::Kind;
 
-class LinkPolicy : public testing::Test {
+class LinkPolicy : public ::testing::Test {
  protected:
   void SetUp() override {
     base_ = fs::temp_directory_path() / ("corvane-links-" + std::to_string(::getpid()));

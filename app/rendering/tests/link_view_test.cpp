@@ -3,6 +3,7 @@
 #include <QQuickItem>
 #include <QTest>
 
+#include "recording_link_opener.h"
 #include "rendering/markdown_model.h"
 #include "rendering/url_opener.h"
 #include "shell/qml_registration.h"
@@ -11,11 +12,7 @@
 namespace corvane::app {
 namespace {
 
-class RecordingOpener : public rendering::UrlOpener {
- public:
-  void open(const QUrl& url) override { opened.push_back(url.toString()); }
-  QStringList opened;
-};
+using rendering::fixture::RecordingLinkOpener;
 
 QQuickItem* firstTextEdit(QQuickItem* item) {
   if (item->inherits("QQuickTextEdit")) return item;
@@ -47,7 +44,7 @@ TEST_P(MarkdownViewLinks, OnlyWebAndMailLinksOpenWhenClicked) {
   ASSERT_NE(view, nullptr);
   auto* model = qobject_cast<rendering::MarkdownModel*>(view->property("model").value<QObject*>());
   ASSERT_NE(model, nullptr);
-  RecordingOpener opener;
+  RecordingLinkOpener opener;
   model->setUrlOpener(&opener);
   QQuickItem* text = firstTextEdit(harness.window()->contentItem());
   ASSERT_NE(text, nullptr);

@@ -24,7 +24,7 @@ struct ViewCase {
   std::vector<const char*> absent;  // none is
 };
 
-class AnswerView : public testing::TestWithParam<ViewCase> {};
+class AnswerView : public ::testing::TestWithParam<ViewCase> {};
 
 TEST_P(AnswerView, Draws) {
   const ViewCase& c = GetParam();
@@ -38,7 +38,7 @@ TEST_P(AnswerView, Draws) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, AnswerView,
-    testing::Values(
+    ::testing::Values(
         ViewCase{"LinkWithTitle", "[link](/uri \"title\")", "paragraph", {"<a href=\"/uri\" title=\"title\""}, {"&quot;title"}},
         ViewCase{"ReferenceLink", "[foo][bar]\n\n[bar]: https://x.org/a \"T\"", "paragraph",
                  {"<a href=\"https://x.org/a\" title=\"T\"", ">foo</a>"}, {"[bar]"}},
@@ -58,7 +58,7 @@ INSTANTIATE_TEST_SUITE_P(
         ViewCase{"FormulaKeepsItsStars", "Area $a*b*c$ here", "paragraph", {"a*b*c"}, {"<i>"}},
         ViewCase{"CodeSpanKeepsDollars", "`$x$` and `a\\(b\\)`", "paragraph", {"$x$", "a\\(b\\)"}, {}},
         ViewCase{"HtmlShownAsText", "<b>x</b> y", "paragraph", {"&lt;b&gt;x"}, {"<b>x"}}),
-    [](const testing::TestParamInfo<ViewCase>& p) { return std::string(p.param.name); });
+    [](const ::testing::TestParamInfo<ViewCase>& p) { return std::string(p.param.name); });
 
 // A fenced code block inside a numbered item stays in the item, under its
 // text, and the list goes on after it; the answer after the list is not

@@ -5,6 +5,7 @@
 #include <QMimeData>
 #include <QSignalSpy>
 
+#include "recording_link_opener.h"
 #include "rendering/code_block_model.h"
 #include "rendering/markdown_model.h"
 #include "rendering/message_view_model.h"
@@ -12,11 +13,7 @@
 namespace corvane::rendering {
 namespace {
 
-class RecordingOpener : public UrlOpener {
- public:
-  void open(const QUrl& url) override { opened.push_back(url.toString()); }
-  QStringList opened;
-};
+using fixture::RecordingLinkOpener;
 
 TEST(MarkdownModel, BlocksByKind) {
   const QVariantList blocks = MarkdownModel::blocksOf(
@@ -173,7 +170,7 @@ TEST(MarkdownModel, NotifiesOnlyOnChange) {
 
 TEST(MarkdownModel, RoutesLinks) {
   MarkdownModel model;
-  RecordingOpener opener;
+  RecordingLinkOpener opener;
   model.setUrlOpener(&opener);
   QSignalSpy files(&model, &MarkdownModel::workspaceFileRequested);
   model.activateLink("https://example.org");
@@ -190,7 +187,7 @@ TEST(MarkdownModel, RoutesLinks) {
 // application installed, and to the desktop again once it is taken away.
 TEST(MarkdownModel, TheProcesssOpenerSendsToTheInstalledOne) {
   MarkdownModel model;  // keeps UrlOpener::system()
-  RecordingOpener installed;
+  RecordingLinkOpener installed;
   UrlOpener::install(&installed);
   model.activateLink("https://example.org/steden");
   UrlOpener::install(nullptr);

@@ -12,7 +12,7 @@ struct ReadableCase {
   const char* readable;
 };
 
-class ReadableFormula : public testing::TestWithParam<ReadableCase> {};
+class ReadableFormula : public ::testing::TestWithParam<ReadableCase> {};
 
 TEST_P(ReadableFormula, ReadsAsText) {
   chatmodel::MathSegment segment{GetParam().value, true, false, std::string("$") + GetParam().value + "$"};
@@ -20,7 +20,7 @@ TEST_P(ReadableFormula, ReadsAsText) {
 }
 
 INSTANTIATE_TEST_SUITE_P(WorkedResults, ReadableFormula,
-                         testing::Values(ReadableCase{"\\frac{a}{b}", "a/b"},
+                         ::testing::Values(ReadableCase{"\\frac{a}{b}", "a/b"},
                                          ReadableCase{"\\frac{\\frac{1}{2}}{3}", "1/2/3"},
                                          ReadableCase{"\\dfrac{x}{y}", "x/y"},
                                          ReadableCase{"\\sqrt{x}", "\u221A(x)"},

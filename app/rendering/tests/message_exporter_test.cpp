@@ -18,7 +18,7 @@ std::string repeated(const std::string& piece, int times) {
   return text;
 }
 
-class SuggestedName : public testing::TestWithParam<NameCase> {};
+class SuggestedName : public ::testing::TestWithParam<NameCase> {};
 
 TEST_P(SuggestedName, FromTheFirstLine) {
   EXPECT_EQ(suggestedFileName(GetParam().response, GetParam().format, "Antwoord"), GetParam().expected);
@@ -26,7 +26,7 @@ TEST_P(SuggestedName, FromTheFirstLine) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SuggestedName,
-    testing::Values(NameCase{"Heading", "## Report: Q1/Q2 (notes)\nbody", HistoryExportFormat::word, "Report- Q1-Q2 notes.docx"},
+    ::testing::Values(NameCase{"Heading", "## Report: Q1/Q2 (notes)\nbody", HistoryExportFormat::word, "Report- Q1-Q2 notes.docx"},
                     NameCase{"OnlyMarks", "### #\ntext", HistoryExportFormat::pdf, "Antwoord.pdf"},
                     NameCase{"OnlySpaces", "   \ntext", HistoryExportFormat::pdf, "Antwoord.pdf"},
                     NameCase{"SkipsEmptyLines", "\n\r\n\nTitle", HistoryExportFormat::powerpoint, "Title.pptx"},

@@ -57,7 +57,7 @@ struct Step {
   bool paused;
 };
 
-class PlayerStates : public testing::TestWithParam<std::vector<Step>> {};
+class PlayerStates : public ::testing::TestWithParam<std::vector<Step>> {};
 
 TEST_P(PlayerStates, FollowTheMachine) {
   FakeSpeech speech;
@@ -82,7 +82,7 @@ TEST_P(PlayerStates, FollowTheMachine) {
 
 INSTANTIATE_TEST_SUITE_P(
     Machine, PlayerStates,
-    testing::Values(std::vector<Step>{{"speak", true, false}, {"finish", false, false}},
+    ::testing::Values(std::vector<Step>{{"speak", true, false}, {"finish", false, false}},
                     std::vector<Step>{{"speak", true, false}, {"pause", true, true}, {"pause", true, false}},
                     std::vector<Step>{{"speak", true, false}, {"pause", true, true}, {"stop", false, false}},
                     std::vector<Step>{{"speak", true, false}, {"pause", true, true}, {"speak", true, false}},

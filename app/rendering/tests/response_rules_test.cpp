@@ -38,7 +38,7 @@ ChatMessage stopped(std::optional<std::string> reason) {
   return m;
 }
 
-class RunStates : public testing::TestWithParam<StateCase> {};
+class RunStates : public ::testing::TestWithParam<StateCase> {};
 
 TEST_P(RunStates, ShowWhatTheStateAsks) {
   const StateCase& c = GetParam();
@@ -51,7 +51,7 @@ TEST_P(RunStates, ShowWhatTheStateAsks) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, RunStates,
-    testing::Values(
+    ::testing::Values(
         StateCase{"LiveRun", message("streaming", ""), LiveAnswer{false, "so far", "", {}, false}, Main::LiveText,
                   false, false, ""},
         StateCase{"LiveRunWithoutText", message("streaming", ""), LiveAnswer{}, Main::Nothing, false, false, ""},
@@ -161,7 +161,7 @@ ChatMessage with(ChatMessage m, const std::function<void(ChatMessage&)>& change)
 
 const ActionContext kFull{true, true, false, true, false};
 
-class ActionAvailability : public testing::TestWithParam<ActionCase> {};
+class ActionAvailability : public ::testing::TestWithParam<ActionCase> {};
 
 TEST_P(ActionAvailability, Matrix) {
   EXPECT_EQ(responseActions(GetParam().message, GetParam().context), GetParam().expected);
@@ -170,7 +170,7 @@ TEST_P(ActionAvailability, Matrix) {
 //                       copy   annot  source read   export regen  goal   versions scroll menuEnabled
 INSTANTIATE_TEST_SUITE_P(
     Matrix, ActionAvailability,
-    testing::Values(
+    ::testing::Values(
         ActionCase{"FinishedText", message("afgerond"), kFull, {true, true, false, true, true, true, false, false, false, true}},
         ActionCase{"Stopped", message("gestopt"), kFull, {true, false, false, true, false, true, false, false, false, true}},
         ActionCase{"Error", message("error", "x"), kFull, {false, false, false, false, false, true, false, false, false, true}},

@@ -16,7 +16,7 @@ struct PlainCase {
   const char* plain;
 };
 
-class RichPlainText : public testing::TestWithParam<PlainCase> {};
+class RichPlainText : public ::testing::TestWithParam<PlainCase> {};
 
 TEST_P(RichPlainText, IsTheAnswerWithoutSyntax) {
   EXPECT_EQ(richPlainText(markdownRichText(GetParam().markdown)), GetParam().plain);
@@ -24,7 +24,7 @@ TEST_P(RichPlainText, IsTheAnswerWithoutSyntax) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RichPlainText,
-    testing::Values(PlainCase{"Empty", "", ""}, PlainCase{"StrongInLine", "Hello **world**", "Hello world"},
+    ::testing::Values(PlainCase{"Empty", "", ""}, PlainCase{"StrongInLine", "Hello **world**", "Hello world"},
                     PlainCase{"HeadingThenParagraph", "# Title\n\nText", "Title\nText"},
                     PlainCase{"Bullets", "- a\n- b", "\u2022 a\n\u2022 b"},
                     PlainCase{"Numbers", "1. a\n2. b", "1. a\n2. b"},
@@ -88,7 +88,7 @@ struct CopiedLinkCase {
   bool link;
 };
 
-class CopiedLinks : public testing::TestWithParam<CopiedLinkCase> {};
+class CopiedLinks : public ::testing::TestWithParam<CopiedLinkCase> {};
 
 TEST_P(CopiedLinks, OnlyWebAndMailStayLinksInTheCopiedHtmlAndRtf) {
   copyMarkdownToClipboard(QString::fromUtf8(GetParam().markdown));
@@ -103,7 +103,7 @@ TEST_P(CopiedLinks, OnlyWebAndMailStayLinksInTheCopiedHtmlAndRtf) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CopiedLinks,
-    testing::Values(CopiedLinkCase{"Https", "[klik](https://x.org/a)", true},
+    ::testing::Values(CopiedLinkCase{"Https", "[klik](https://x.org/a)", true},
                     CopiedLinkCase{"Mail", "[klik](mailto:a@b.nl)", true},
                     CopiedLinkCase{"WebAutolink", "klik www.x.org", true},
                     CopiedLinkCase{"JavaScript", "[klik](javascript:alert(1))", false},

@@ -15,7 +15,7 @@ struct RtfCase {
   std::vector<const char*> contains;
 };
 
-class RichRtf : public testing::TestWithParam<RtfCase> {};
+class RichRtf : public ::testing::TestWithParam<RtfCase> {};
 
 // The body after the header, so the cases read as what the runs became.
 std::string body(const std::string& rtf) {
@@ -44,7 +44,7 @@ TEST_P(RichRtf, WritesTheRuns) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RichRtf,
-    testing::Values(
+    ::testing::Values(
         RtfCase{"Paragraph", "Hello", {"{\\f0\\fs26 Hello}"}},
         RtfCase{"BoldAndItalic", "a **b** *c*", {"{\\f0\\fs26 a }", "{\\f0\\fs26\\b b}", "{\\f0\\fs26\\i c}"}},
         RtfCase{"HeadingThenParagraph", "# Title\n\nText", {"{\\f0\\fs44\\b Title}\\par\n{\\f0\\fs26 Text}"}},

@@ -11,7 +11,7 @@
 namespace corvane::rendering {
 namespace {
 
-class RecordingOpener : public UrlOpener {
+class EncodedLinkRecorder : public UrlOpener {
  public:
   void open(const QUrl& url) override { opened << url.toString(QUrl::FullyEncoded); }
   QStringList opened;
@@ -67,7 +67,7 @@ TEST(PromptAttachments, DisplayNamesDropOnlyTheUploadPrefix) {
 
 TEST(SourcesModel, RowsCopyAndOpen) {
   SourcesModel model;
-  RecordingOpener opener;
+  EncodedLinkRecorder opener;
   model.setUrlOpener(&opener);
   model.setSources({"https://example.org/a%20b?x=1", "not a url with spaces", "mailto:a@b.org", "javascript:alert(1)"}, {});
   const QVariantList rows = model.webRows();

@@ -15,7 +15,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class StorageFileCacheTest : public testing::Test {
+class StorageFileCacheTest : public ::testing::Test {
  protected:
   void SetUp() override {
     root_ = fs::temp_directory_path() / ("corvane-cache-test-" + std::to_string(::getpid()));

@@ -19,9 +19,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using fixture::waitFor;
-using Kind = chatmodel::SourceUsage::Kind;
+using UsageKind = chatmodel::SourceUsage::Kind;
 
-chatmodel::SourceUsage usage(std::string id, std::string name, Kind kind = Kind::volledig, int read = 0, int total = 0) {
+chatmodel::SourceUsage usage(std::string id, std::string name, UsageKind kind = UsageKind::volledig, int read = 0, int total = 0) {
   chatmodel::SourceUsage entry;
   entry.id = std::move(id);
   entry.name = std::move(name);
@@ -151,16 +151,16 @@ INSTANTIATE_TEST_SUITE_P(Cases, SourceUsageShown,
                          [](const auto& test) { return std::string(test.param.name); });
 
 TEST(SourceUsageChips, SymbolPerKind) {
-  const std::pair<Kind, const char*> cases[] = {
-      {Kind::volledig, "doc.text"},
-      {Kind::selectie, "text.line.first.and.arrowtriangle.forward"},
-      {Kind::samenvatting, "text.alignleft"},
-      {Kind::onvolledig, "exclamationmark.triangle"},
-      {Kind::niet_gelezen, "eye.slash"},
+  const std::pair<UsageKind, const char*> cases[] = {
+      {UsageKind::volledig, "doc.text"},
+      {UsageKind::selectie, "text.line.first.and.arrowtriangle.forward"},
+      {UsageKind::samenvatting, "text.alignleft"},
+      {UsageKind::onvolledig, "exclamationmark.triangle"},
+      {UsageKind::niet_gelezen, "eye.slash"},
   };
   for (const auto& [kind, symbol] : cases) EXPECT_EQ(sourceUsageSymbol(kind), symbol);
   SourcesModel model;
-  model.setUsage({usage("s1", "a.pdf", Kind::samenvatting)}, {});
+  model.setUsage({usage("s1", "a.pdf", UsageKind::samenvatting)}, {});
   const QVariantMap chip = model.chips().at(0).toMap();
   EXPECT_EQ(chip["id"].toString(), "s1");
   EXPECT_EQ(chip["symbol"].toString(), "text.alignleft");
@@ -217,7 +217,7 @@ TEST(MessageView, ShowsAttachmentsImagesAndSourceUsage) {
       core::JSONValue::parse(R"({"fileName": "brief.pdf", "storagePath": "flamelink/media/brief.pdf"})"),
       core::JSONValue::parse(R"({"label": "local.txt"})")};
   message.images = {"genrec", "nofile"};
-  message.sourceUsage = {usage("s1", "brief.pdf"), usage("s2", "notes.docx", Kind::selectie, 2, 5)};
+  message.sourceUsage = {usage("s1", "brief.pdf"), usage("s2", "notes.docx", UsageKind::selectie, 2, 5)};
   message.sourceWarning = {chatmodel::SourceWarningFile{"scan.pdf", "empty"}};
 
   MessageViewModel model;  // outlives the view
