@@ -8,21 +8,21 @@ using core::JSONValue;
 
 namespace {
 
-constexpr const char* kRecord = "ChatAnnotation";
+constexpr const char* kAnnotationRecord = "ChatAnnotation";
 
 }  // namespace
 
 ChatAnnotation ChatAnnotation::fromJSON(const JSONValue& value) {
-  strict::object(value, kRecord);
+  strict::object(value, kAnnotationRecord);
   ChatAnnotation a;
-  a.sourceMessageId = strict::text(value, kRecord, "sourceMessageId");
-  a.sourceField = strict::text(value, kRecord, "sourceField");
-  a.sourceContent = strict::text(value, kRecord, "sourceContent");
-  a.text = strict::text(value, kRecord, "text");
-  a.start = strict::integer(value, kRecord, "start");
-  a.prefix = strict::text(value, kRecord, "prefix");
-  a.suffix = strict::text(value, kRecord, "suffix");
-  a.comment = strict::text(value, kRecord, "comment");
+  a.sourceMessageId = strict::text(value, kAnnotationRecord, "sourceMessageId");
+  a.sourceField = strict::text(value, kAnnotationRecord, "sourceField");
+  a.sourceContent = strict::text(value, kAnnotationRecord, "sourceContent");
+  a.text = strict::text(value, kAnnotationRecord, "text");
+  a.start = strict::integer(value, kAnnotationRecord, "start");
+  a.prefix = strict::text(value, kAnnotationRecord, "prefix");
+  a.suffix = strict::text(value, kAnnotationRecord, "suffix");
+  a.comment = strict::text(value, kAnnotationRecord, "comment");
   return a;
 }
 

@@ -10,7 +10,7 @@ namespace s = strict;
 
 namespace {
 
-constexpr const char* kRecord = "NativeSettingsCatalog";
+constexpr const char* kCatalogRecord = "NativeSettingsCatalog";
 
 const JSONValue::Object& objectMember(const JSONValue& o, const char* record, const char* key) {
   const JSONValue& m = s::member(o, record, key);
@@ -21,7 +21,7 @@ const JSONValue::Object& objectMember(const JSONValue& o, const char* record, co
 template <class T, class Decode>
 std::vector<T> listOf(const JSONValue& o, const char* key, Decode decode) {
   std::vector<T> out;
-  for (const JSONValue& e : s::list(o, kRecord, key)) out.push_back(decode(e));
+  for (const JSONValue& e : s::list(o, kCatalogRecord, key)) out.push_back(decode(e));
   return out;
 }
 
@@ -50,7 +50,7 @@ bool baseHides(const ToolModes& base, std::string_view tool) {
 }  // namespace
 
 NativeSettingsCatalog NativeSettingsCatalog::fromJSON(const JSONValue& v) {
-  s::object(v, kRecord);
+  s::object(v, kCatalogRecord);
   NativeSettingsCatalog c;
   c.languages = listOf<Language>(v, "languages", [](const JSONValue& e) {
     s::object(e, "Language");
@@ -70,26 +70,26 @@ NativeSettingsCatalog NativeSettingsCatalog::fromJSON(const JSONValue& v) {
                 s::optionalText(e, r, "highQualityImageModel"),
                 s::optionalText(e, r, "costEffectiveImageModel")};
   });
-  c.providers = s::textList(v, kRecord, "providers");
-  for (const auto& [provider, tools] : objectMember(v, kRecord, "nativeTools")) {
-    c.nativeTools[provider] = textsOf(tools, kRecord, "nativeTools");
+  c.providers = s::textList(v, kCatalogRecord, "providers");
+  for (const auto& [provider, tools] : objectMember(v, kCatalogRecord, "nativeTools")) {
+    c.nativeTools[provider] = textsOf(tools, kCatalogRecord, "nativeTools");
   }
-  c.universalTools = s::textList(v, kRecord, "universalTools");
-  c.assistantWorkflowOnlyTools = s::optionalTextList(v, kRecord, "assistantWorkflowOnlyTools");
-  for (const auto& [tool, rival] : objectMember(v, kRecord, "competing")) c.competing[tool] = textOf(rival, kRecord, "competing");
-  for (const auto& [tool, rivals] : objectMember(v, kRecord, "competingUniversal")) {
-    c.competingUniversal[tool] = textsOf(rivals, kRecord, "competingUniversal");
+  c.universalTools = s::textList(v, kCatalogRecord, "universalTools");
+  c.assistantWorkflowOnlyTools = s::optionalTextList(v, kCatalogRecord, "assistantWorkflowOnlyTools");
+  for (const auto& [tool, rival] : objectMember(v, kCatalogRecord, "competing")) c.competing[tool] = textOf(rival, kCatalogRecord, "competing");
+  for (const auto& [tool, rivals] : objectMember(v, kCatalogRecord, "competingUniversal")) {
+    c.competingUniversal[tool] = textsOf(rivals, kCatalogRecord, "competingUniversal");
   }
-  for (const auto& [provider, modes] : objectMember(v, kRecord, "defaults")) {
+  for (const auto& [provider, modes] : objectMember(v, kCatalogRecord, "defaults")) {
     const JSONValue wrapper = JSONValue::object({{"defaults", modes}});
     ToolModes out;
-    for (const auto& [tool, mode] : objectMember(wrapper, kRecord, "defaults")) out[tool] = textOf(mode, kRecord, "defaults");
+    for (const auto& [tool, mode] : objectMember(wrapper, kCatalogRecord, "defaults")) out[tool] = textOf(mode, kCatalogRecord, "defaults");
     c.defaults[provider] = std::move(out);
   }
-  for (const auto& [language, tools] : objectMember(v, kRecord, "labels")) {
+  for (const auto& [language, tools] : objectMember(v, kCatalogRecord, "labels")) {
     const JSONValue wrapper = JSONValue::object({{"labels", tools}});
     auto& table = c.labels[language];
-    for (const auto& [tool, label] : objectMember(wrapper, kRecord, "labels")) {
+    for (const auto& [tool, label] : objectMember(wrapper, kCatalogRecord, "labels")) {
       s::object(label, "ToolLabel");
       table[tool] = ToolLabel{s::text(label, "ToolLabel", "name"), s::text(label, "ToolLabel", "description")};
     }

@@ -13,7 +13,7 @@ using core::JSONValue;
 
 namespace {
 
-constexpr const char* kRecord = "ChatTextAnnotation";
+constexpr const char* kTextAnnotationRecord = "ChatTextAnnotation";
 
 // A JSON string with standard escapes, "/" and non-ASCII left as they are.
 std::string jsonStringLiteral(const std::string& text) {
@@ -70,17 +70,17 @@ DocumentData ChatTextAnnotation::recordData() const {
 }
 
 ChatTextAnnotation ChatTextAnnotation::fromJSON(const JSONValue& value) {
-  strict::object(value, kRecord);
+  strict::object(value, kTextAnnotationRecord);
   ChatTextAnnotation a;
-  a.sourceMessageId = strict::text(value, kRecord, "sourceMessageId");
-  a.sourceField = strict::text(value, kRecord, "sourceField");
-  a.sourceContent = strict::text(value, kRecord, "sourceContent");
-  a.sourceIndex = strict::optionalInteger(value, kRecord, "sourceIndex");
-  a.text = strict::text(value, kRecord, "text");
-  a.start = strict::integer(value, kRecord, "start");
-  a.prefix = strict::text(value, kRecord, "prefix");
-  a.suffix = strict::text(value, kRecord, "suffix");
-  a.comment = strict::text(value, kRecord, "comment");
+  a.sourceMessageId = strict::text(value, kTextAnnotationRecord, "sourceMessageId");
+  a.sourceField = strict::text(value, kTextAnnotationRecord, "sourceField");
+  a.sourceContent = strict::text(value, kTextAnnotationRecord, "sourceContent");
+  a.sourceIndex = strict::optionalInteger(value, kTextAnnotationRecord, "sourceIndex");
+  a.text = strict::text(value, kTextAnnotationRecord, "text");
+  a.start = strict::integer(value, kTextAnnotationRecord, "start");
+  a.prefix = strict::text(value, kTextAnnotationRecord, "prefix");
+  a.suffix = strict::text(value, kTextAnnotationRecord, "suffix");
+  a.comment = strict::text(value, kTextAnnotationRecord, "comment");
   return a;
 }
 

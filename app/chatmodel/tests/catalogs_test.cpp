@@ -23,7 +23,7 @@ std::string resource(const std::string& name) {
   return out.str();
 }
 
-JSONValue json(std::string_view text) { return JSONValue::parse(text); }
+JSONValue parsed(std::string_view text) { return JSONValue::parse(text); }
 
 // --- Chat catalogue --------------------------------------------------------------
 
@@ -70,24 +70,24 @@ TEST(ProviderPlan, EmptyConfiguration) {
 }
 
 TEST(ProviderPlan, OrderFoldsAndDeduplicates) {
-  EXPECT_EQ(resolveProviderPlan(json(R"({"providerOrder": ["google", "mistral", "google", "other"]})"), {}).order,
+  EXPECT_EQ(resolveProviderPlan(parsed(R"({"providerOrder": ["google", "mistral", "google", "other"]})"), {}).order,
             (Texts{"google", "european", "openai", "anthropic"}));
-  EXPECT_EQ(resolveProviderPlan(json(R"({"providerOrder": ["google", 3]})"), {}).order,
+  EXPECT_EQ(resolveProviderPlan(parsed(R"({"providerOrder": ["google", 3]})"), {}).order,
             (Texts{"openai", "anthropic", "google", "european"}));
 }
 
 TEST(ProviderPlan, SelectionsFoldAndReplace) {
-  const auto plan = resolveProviderPlan(json(R"({"providerSelections": [
+  const auto plan = resolveProviderPlan(parsed(R"({"providerSelections": [
       {"provider": "blackForestLabs", "quality": "costEffective"}, {"quality": "disabled"},
       {"provider": "european", "quality": "disabled"}]})"), {});
   ASSERT_EQ(plan.selections.size(), 1u);
   EXPECT_EQ(plan.selections.at("european").string("quality"), std::optional<std::string>("disabled"));
-  EXPECT_EQ(enabledProviders(json(R"({"providerSelections": [{"provider": "mistral", "quality": "disabled"}]})"), {}),
+  EXPECT_EQ(enabledProviders(parsed(R"({"providerSelections": [{"provider": "mistral", "quality": "disabled"}]})"), {}),
             (Texts{"openai", "anthropic", "google"}));
 }
 
 TEST(ProviderPlan, StudentOverrides) {
-  const JSONValue config = json(R"({"providerSelections": [{"provider": "openai", "quality": "costEffective"}],
+  const JSONValue config = parsed(R"({"providerSelections": [{"provider": "openai", "quality": "costEffective"}],
     "students": {"providerSelections": [{"provider": "google", "quality": "disabled"}]}})");
   const auto staff = resolveProviderPlan(config, {"leerling", "medewerker"});
   EXPECT_TRUE(staff.selections.contains("openai"));
@@ -112,7 +112,7 @@ TEST(ChatCatalog, QualityLevels) {
       {R"({"provider": "anthropic", "quality": "costEffective"})", {"o-hi", "shared", "m-hi"}},
   };
   for (const auto& c : cases) {
-    const JSONValue config = JSONValue::object({{"providerSelections", JSONValue::array({json(c.selection)})}});
+    const JSONValue config = JSONValue::object({{"providerSelections", JSONValue::array({parsed(c.selection)})}});
     EXPECT_EQ(ids(catalog().options(config, {})), c.options) << c.selection;
   }
 }
@@ -120,7 +120,7 @@ TEST(ChatCatalog, QualityLevels) {
 // --- Settings catalogue ----------------------------------------------------------------
 
 JSONValue minimalSettings() {
-  return json(R"({"languages": [], "models": [], "pairs": [{"provider": "openai"}], "providers": ["openai"],
+  return parsed(R"({"languages": [], "models": [], "pairs": [{"provider": "openai"}], "providers": ["openai"],
     "nativeTools": {"openai": ["web", "img"], "google": ["web"]}, "universalTools": ["web", "enc", "gen"],
     "assistantWorkflowOnlyTools": ["mail"],
     "competing": {"img": "gen", "gen": "img"}, "competingUniversal": {"web": ["enc", "gen"]},
@@ -156,7 +156,7 @@ TEST(SettingsCatalog, StrictDecoding) {
   noScopes["connectors"] = JSONValue::array({JSONValue::object({{"type", "t"}, {"displayName", "T"}, {"description", ""}, {"oauthProvider", "g"}})});
   EXPECT_THROW(NativeSettingsCatalog::fromJSON(noScopes), agent::DecodeError);
   JSONValue badMode = minimalSettings();
-  badMode["defaults"] = json(R"({"openai": {"web": 1}})");
+  badMode["defaults"] = parsed(R"({"openai": {"web": 1}})");
   EXPECT_THROW(NativeSettingsCatalog::fromJSON(badMode), agent::DecodeError);
 }
 
@@ -205,17 +205,17 @@ TEST(ToolModes, SettingAMode) {
 
 TEST(IntegrationRules, OrganizationConnectorEntries) {
   std::set<std::string, std::less<>> seen;
-  EXPECT_FALSE(organizationConnectorEntry(json(R"({"connectorId": "c1", "enabled": false})"), seen));
-  const auto first = organizationConnectorEntry(json(R"({"connectorId": "c1", "enabled": "no", "transport": "SSE", "timeout": 30})"), seen);
+  EXPECT_FALSE(organizationConnectorEntry(parsed(R"({"connectorId": "c1", "enabled": false})"), seen));
+  const auto first = organizationConnectorEntry(parsed(R"({"connectorId": "c1", "enabled": "no", "transport": "SSE", "timeout": 30})"), seen);
   ASSERT_TRUE(first);
-  EXPECT_EQ(*first, json(R"({"id": "c1", "connectorId": "c1", "name": "", "transport": "http", "enabled": true,
+  EXPECT_EQ(*first, parsed(R"({"id": "c1", "connectorId": "c1", "name": "", "transport": "http", "enabled": true,
     "environments": {"school": true, "corporate": true, "public": true}, "timeout": 30})"));
-  EXPECT_FALSE(organizationConnectorEntry(json(R"({"connectorId": "c1", "id": "other"})"), seen));
+  EXPECT_FALSE(organizationConnectorEntry(parsed(R"({"connectorId": "c1", "id": "other"})"), seen));
   for (const char* rejected : {R"({"connectorId": "c2", "transport": "stdio"})", R"({"name": "x"})",
                                R"({"connectorId": ""})", R"({"connectorId": "a/b"})"}) {
-    EXPECT_FALSE(organizationConnectorEntry(json(rejected), seen)) << rejected;
+    EXPECT_FALSE(organizationConnectorEntry(parsed(rejected), seen)) << rejected;
   }
-  const auto sse = organizationConnectorEntry(json(R"({"connectorId": "c3", "transport": "sse", "environments": null, "id": "x"})"), seen);
+  const auto sse = organizationConnectorEntry(parsed(R"({"connectorId": "c3", "transport": "sse", "environments": null, "id": "x"})"), seen);
   EXPECT_EQ(sse->string("transport"), std::optional<std::string>("sse"));
   EXPECT_EQ(sse->string("id"), std::optional<std::string>("x"));
   EXPECT_TRUE(sse->member("environments")->isNull());
@@ -224,9 +224,9 @@ TEST(IntegrationRules, OrganizationConnectorEntries) {
 TEST(IntegrationRules, GoogleConnectors) {
   const Texts types{"google_mail", "outlook", "google_drive", "google_calendar"};
   EXPECT_EQ(filterGoogleConnectors(types, std::nullopt), (Texts{"outlook"}));
-  EXPECT_EQ(filterGoogleConnectors(types, json(R"({"googleWorkspaceDomein": " \t "})")), (Texts{"outlook"}));
-  EXPECT_EQ(filterGoogleConnectors(types, json(R"({"googleWorkspaceDomein": "school.nl"})")), types);
-  EXPECT_EQ(filterGoogleConnectors(types, json(R"({"googleWorkspaceDomein": "\n"})")), types);
+  EXPECT_EQ(filterGoogleConnectors(types, parsed(R"({"googleWorkspaceDomein": " \t "})")), (Texts{"outlook"}));
+  EXPECT_EQ(filterGoogleConnectors(types, parsed(R"({"googleWorkspaceDomein": "school.nl"})")), types);
+  EXPECT_EQ(filterGoogleConnectors(types, parsed(R"({"googleWorkspaceDomein": "\n"})")), types);
 }
 
 TEST(IntegrationRules, PermissionFlag) {

@@ -5,6 +5,7 @@
 #include "chatmodel/chat_message.h"
 #include "chatmodel/display_formatters.h"
 #include "chatmodel/native_chat_message.h"
+#include "chatmodel/tests/chatmodel_test_support.h"
 #include "chatmodel/text_annotation.h"
 #include "corvane/agent/model/decode_error.h"
 #include "corvane/foundation/translation_catalogs.h"
@@ -15,7 +16,7 @@ namespace {
 using backend::DocumentData;
 using core::JSONValue;
 
-DocumentData json(std::string_view text) { return backend::documentDataFromJSON(JSONValue::parse(text)); }
+using fixtures::json;
 
 // --- Annotations ------------------------------------------------------------
 

@@ -4,6 +4,7 @@
 
 #include "chatmodel/chat_message.h"
 #include "chatmodel/offline_record.h"
+#include "chatmodel/tests/chatmodel_test_support.h"
 
 namespace corvane::chatmodel {
 namespace {
@@ -18,7 +19,7 @@ const ChatMessage::Time kNow = std::chrono::system_clock::time_point(std::chrono
 
 ChatMessage read(const DocumentData& fields) { return ChatMessage::fromDocument("m1", fields, kNow); }
 
-DocumentData json(std::string_view text) { return backend::documentDataFromJSON(JSONValue::parse(text)); }
+using fixtures::json;
 
 TEST(ChatMessageRecord, EmptyRecordGivesDefaults) {
   const ChatMessage m = read({});

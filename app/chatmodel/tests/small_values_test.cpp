@@ -10,6 +10,7 @@
 #include "chatmodel/n8n_run.h"
 #include "chatmodel/native_attachment.h"
 #include "chatmodel/native_chat_message.h"
+#include "chatmodel/tests/chatmodel_test_support.h"
 #include "corvane/agent/model/decode_error.h"
 
 namespace corvane::chatmodel {
@@ -18,7 +19,7 @@ namespace {
 using backend::DocumentData;
 using core::JSONValue;
 
-DocumentData json(std::string_view text) { return backend::documentDataFromJSON(JSONValue::parse(text)); }
+using fixtures::json;
 
 // --- Automation run -------------------------------------------------------------
 
