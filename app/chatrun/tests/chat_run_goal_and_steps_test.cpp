@@ -38,15 +38,6 @@ std::vector<std::string> offeredTools(const JSONValue& body) {
   return names;
 }
 
-std::string systemText(const JSONValue& body) {
-  const auto* messages = body.member("messages");
-  if (messages == nullptr || !messages->isArray()) return {};
-  for (const auto& message : *messages->arrayValue()) {
-    if (message.string("role") == "system") return message.string("content").value_or("");
-  }
-  return {};
-}
-
 bool offers(const std::vector<std::string>& names, const std::string& name) {
   return std::find(names.begin(), names.end(), name) != names.end();
 }

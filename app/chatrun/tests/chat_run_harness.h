@@ -155,4 +155,14 @@ class ChatRunHarness {
   bool released_ = false;
 };
 
+// The system message of a chat request body, or "" when it has none.
+inline std::string systemText(const core::JSONValue& body) {
+  const auto* messages = body.member("messages");
+  if (messages == nullptr || !messages->isArray()) return {};
+  for (const auto& message : *messages->arrayValue()) {
+    if (message.string("role") == "system") return message.string("content").value_or("");
+  }
+  return {};
+}
+
 }  // namespace corvane::chatrun::testing

@@ -29,15 +29,6 @@ std::vector<std::string> strings(const DocumentData& data, const char* key) {
   return out;
 }
 
-std::string systemText(const JSONValue& body) {
-  if (const auto* messages = body.member("messages"); messages != nullptr && messages->isArray()) {
-    for (const auto& message : *messages->arrayValue()) {
-      if (message.string("role") == "system") return message.string("content").value_or("");
-    }
-  }
-  return {};
-}
-
 AssistantChatContext assistant() {
   AssistantChatContext item;
   item.kind = AssistantChatContext::Kind::assistant;

@@ -9,7 +9,7 @@ using backend::DocumentData;
 using backend::DocumentValue;
 using core::JSONValue;
 
-std::string keyText(std::string_view key) { return "<" + std::string(key) + ">"; }
+std::string bracketedKey(std::string_view key) { return "<" + std::string(key) + ">"; }
 
 DocumentValue studentRef(const std::string& id) {
   return DocumentValue(backend::DocumentReference{"(default)", "leerlingen/" + id});
@@ -55,7 +55,7 @@ std::vector<DefaultCase> defaultCases() {
 
 class DefaultSystemPrompt : public ::testing::TestWithParam<DefaultCase> {};
 
-TEST_P(DefaultSystemPrompt, Built) { EXPECT_EQ(defaultSystemPrompt(GetParam().sources, keyText), GetParam().expected); }
+TEST_P(DefaultSystemPrompt, Built) { EXPECT_EQ(defaultSystemPrompt(GetParam().sources, bracketedKey), GetParam().expected); }
 
 INSTANTIATE_TEST_SUITE_P(Table, DefaultSystemPrompt, ::testing::ValuesIn(defaultCases()),
                          [](const auto& param) { return std::string(param.param.name); });
@@ -65,10 +65,10 @@ TEST(SystemPrompts, RunPromptPrefersTheItemThenABoundChat) {
   staff.claims = JSONValue::object({{"medewerker", true}});
   const DocumentData bound{{"assistentId", ""}, {"rolId", "r1"}, {"systeemPrompt", "Rol"}};
   const DocumentData unbound{{"assistentId", ""}, {"systeemPrompt", "Opgeslagen"}};
-  EXPECT_EQ(runSystemPrompt(staff, bound, std::string(), false, keyText), "");
-  EXPECT_EQ(runSystemPrompt(staff, bound, std::nullopt, false, keyText), "Rol");
-  EXPECT_EQ(runSystemPrompt(staff, unbound, std::nullopt, false, keyText), "<DEFAULT_SYSTEM_PROMPTS.EMPLOYEE_SCHOOL>");
-  EXPECT_EQ(runSystemPrompt(staff, bound, std::nullopt, true, keyText),
+  EXPECT_EQ(runSystemPrompt(staff, bound, std::string(), false, bracketedKey), "");
+  EXPECT_EQ(runSystemPrompt(staff, bound, std::nullopt, false, bracketedKey), "Rol");
+  EXPECT_EQ(runSystemPrompt(staff, unbound, std::nullopt, false, bracketedKey), "<DEFAULT_SYSTEM_PROMPTS.EMPLOYEE_SCHOOL>");
+  EXPECT_EQ(runSystemPrompt(staff, bound, std::nullopt, true, bracketedKey),
             "Rol<TOURS.WIJZIGINGEN_BIJHOUDEN.EDIT_MODE_SYSTEM_PROMPT>");
 }
 

@@ -9,6 +9,7 @@
 #include "chatscreen/goal_row_model.h"
 #include "chatscreen/run_progress_model.h"
 #include "chatscreen/start_view_model.h"
+#include "chatscreen/tests/chatscreen_test_support.h"
 #include "manual_scheduler.h"
 #include "workspace/qt_scheduler.h"
 #include "workspace/workspace_services.h"
@@ -18,7 +19,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-TextLookup english() { return workspace::WorkspaceTexts::inLanguage("en").text; }
+using fixtures::english;
 
 TEST(RunProgressModelTest, ElapsedSecondsAndLongWaitFromTheClock) {
   core::ManualClock clock;

@@ -13,6 +13,7 @@
 #include "chatscreen/run_progress_model.h"
 #include "chatscreen/start_view_model.h"
 #include "chatscreen/submission_controller.h"
+#include "chatscreen/tests/chatscreen_test_support.h"
 #include "manual_scheduler.h"
 #include "shell/qml_registration.h"
 #include "testing/view_harness.h"
@@ -23,7 +24,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-TextLookup english() { return workspace::WorkspaceTexts::inLanguage("en").text; }
+using fixtures::english;
 
 class NoComposer final : public ComposerPort {
  public:

@@ -14,6 +14,7 @@
 #include "chatscreen/follow_up_panel_model.h"
 #include "chatscreen/goal_editor_model.h"
 #include "chatscreen/plan_card_model.h"
+#include "chatscreen/tests/chatscreen_test_support.h"
 #include "chatscreen/work_log_model.h"
 #include "chatscreen/workspace_toolbar_model.h"
 #include "corvane/core/error.h"
@@ -30,7 +31,7 @@ using namespace std::chrono_literals;
 using workspace::InspectorPanel;
 using workspace::InspectorState;
 
-TextLookup english() { return workspace::WorkspaceTexts::inLanguage("en").text; }
+using fixtures::english;
 QString en(const char* key) { return QString::fromStdString(english()(key)); }
 
 // Records what the views ask of the workspace.

@@ -66,17 +66,17 @@ TEST(PlanEditorRules, EditedPlanKeepsTheGoalAsTypedAndTrimsItems) {
 }
 
 // --- toolbar ---------------------------------------------------------------
-struct FolderCase {
+struct FolderNameCase {
   std::string folder;
   std::string name;
 };
-class FolderNameTest : public ::testing::TestWithParam<FolderCase> {};
+class FolderNameTest : public ::testing::TestWithParam<FolderNameCase> {};
 TEST_P(FolderNameTest, LastPieceOfThePath) { EXPECT_EQ(folderDisplayName(GetParam().folder), GetParam().name); }
 INSTANTIATE_TEST_SUITE_P(Cases, FolderNameTest,
-                         ::testing::Values(FolderCase{"/home/ann/thesis", "thesis"},
-                                           FolderCase{"C:\\Users\\ann\\site\\", "site"},
-                                           FolderCase{"//srv//share//", "share"}, FolderCase{"plain", "plain"},
-                                           FolderCase{"///", "///"}, FolderCase{"\\\\", "\\\\"}, FolderCase{"", ""}));
+                         ::testing::Values(FolderNameCase{"/home/ann/thesis", "thesis"},
+                                           FolderNameCase{"C:\\Users\\ann\\site\\", "site"},
+                                           FolderNameCase{"//srv//share//", "share"}, FolderNameCase{"plain", "plain"},
+                                           FolderNameCase{"///", "///"}, FolderNameCase{"\\\\", "\\\\"}, FolderNameCase{"", ""}));
 
 TEST(ToolbarRules, PlaceLabelNamesTheProjectOrTheFolder) {
   EXPECT_EQ(placeLabel("C:\\work\\site\\", std::nullopt, keys),

@@ -9,9 +9,10 @@
 #include "corvane/agent/environment/approval_center.h"
 #include "corvane/agent/runtime/runtime_store.h"
 #include "corvane/core/data_protection.h"
+#include "corvane/testing/temp_dir.h"
 #include "host/agent_toolbox.h"
 #include "host/desktop_agent_host.h"
-#include "corvane/testing/temp_dir.h"
+#include "host/tests/toolbox_test_support.h"
 
 namespace corvane::app {
 namespace {
@@ -27,10 +28,8 @@ std::vector<std::string> gitNames(const AgentToolList& tools) {
   return out;
 }
 
-const std::vector<std::string> kAllGit{"git_status", "git_diff",  "git_init", "git_commit", "git_branch",
-                                       "git_set_remote", "git_clone", "git_pull", "git_push",
-                                       "github_create_repository"};
-const std::vector<std::string> kLocalGit{"git_status", "git_diff", "git_init", "git_commit", "git_branch"};
+using fixtures::kAllGit;
+using fixtures::kLocalGit;
 
 TEST(AgentToolboxGitTest, GitToolsFollowTheFolderPlanModeAndOfflineRules) {
   AgentToolbox toolbox;

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "corvane/files/file_tools.h"
+#include "host/tests/toolbox_test_support.h"
 
 namespace corvane::app {
 namespace {
@@ -82,11 +83,7 @@ TEST(ToolFamiliesTest, NoFolderNotPlanMode) {
   EXPECT_EQ(f.commands, Form::off);
 }
 
-std::vector<std::string> names(const AgentToolList& tools) {
-  std::vector<std::string> out;
-  for (const auto& tool : tools) out.push_back(tool->name());
-  return out;
-}
+using fixtures::names;
 
 TEST(AgentToolboxTest, OfficeToolsNeedAFolderNoPlanModeAndToolsSwitchedOn) {
   AgentToolbox toolbox;

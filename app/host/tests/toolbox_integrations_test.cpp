@@ -14,10 +14,11 @@
 #include "corvane/foundation/function_gateway.h"
 #include "corvane/integrations/connectors/connector_tools.h"
 #include "corvane/integrations/mcp/local_mcp_manager.h"
+#include "corvane/office/scripts/office_python.h"
 #include "corvane/testing/loopback_http_server.h"
 #include "corvane/testing/temp_dir.h"
-#include "corvane/office/scripts/office_python.h"
 #include "host/agent_toolbox.h"
+#include "host/tests/toolbox_test_support.h"
 
 namespace corvane::app {
 namespace {
@@ -26,11 +27,9 @@ using namespace std::chrono_literals;
 using core::JSONValue;
 using Names = std::vector<std::string>;
 
-Names names(const AgentToolList& tools) {
-  Names out;
-  for (const auto& tool : tools) out.push_back(tool->name());
-  return out;
-}
+using fixtures::kAllGit;
+using fixtures::kLocalGit;
+using fixtures::names;
 
 integrations::MCPStdioConnection::Launch fakeServer() {
   integrations::MCPStdioConnection::Launch launch;
@@ -42,9 +41,6 @@ integrations::MCPStdioConnection::Launch fakeServer() {
 
 const Names kBasicFiles = {"ls", "read_file", "write_file", "edit_file", "glob", "grep"};
 const Names kAllFiles = {"ls", "read_file", "write_file", "edit_file", "glob", "grep", "move_files", "trash_file"};
-const Names kAllGit = {"git_status", "git_diff",  "git_init", "git_commit", "git_branch",
-                       "git_set_remote", "git_clone", "git_pull", "git_push", "github_create_repository"};
-const Names kLocalGit = {"git_status", "git_diff", "git_init", "git_commit", "git_branch"};
 // The office tools, and the script tool where this machine's Python and the
 // default policy allow it.
 const Names kOffice = [] {
