@@ -9,6 +9,7 @@
 #include "corvane/core/unicode.h"
 #include "corvane/office/tools_office_error.h"
 #include "formulas/formula_text.h"
+#include "ascii_text.h"
 
 namespace corvane::office {
 
@@ -82,7 +83,7 @@ namespace {
 bool isAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 bool isAsciiDigit(char c) { return c >= '0' && c <= '9'; }
 
-bool isHexDigit(char c) { return isAsciiDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+using ascii::isHexDigit;
 
 bool equalsIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;

@@ -23,13 +23,6 @@ constexpr int kMaxParseDepth = 256;
 // suspended like an over-long one.
 constexpr int kMaxChainParseDepth = 2000;
 
-// Raised when the reference chain grows too deep; names the cell that should
-// be computed first. Never leaves the evaluator.
-struct ChainTooDeep {
-  std::uint32_t sheet;
-  std::uint32_t slot;
-};
-
 // The column and row of a reference in the one spelling the cell maps use
 // ("B7": upper-case letters, a row without leading zeros) and within the
 // sheet's bounds; none for any other text. Only such cells are indexed by
@@ -61,6 +54,13 @@ std::optional<std::pair<std::int64_t, std::int64_t>> canonicalPosition(std::stri
 // keep being looked up as written, so every lookup finds what it found
 // before.
 class FormulaEvaluator::Run {
+  // Raised when the reference chain grows too deep; names the cell that should
+  // be computed first. Never leaves the evaluator.
+  struct ChainTooDeep {
+    std::uint32_t sheet;
+    std::uint32_t slot;
+  };
+
  public:
   Run(const WorkbookSheets& input, const EvaluationLimits& limits) : limits_(limits) {
     // A later sheet of the same name replaces an earlier one.

@@ -12,19 +12,20 @@
 #include "corvane/office/writers/docx_renderer.h"
 #include "corvane/office/writers/math_node.h"
 #include "renderers/renderer_files.h"
+#include "package/ooxml_names.h"
 
 namespace corvane::office {
 namespace {
 
-constexpr std::string_view kW = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
+using detail::kWordMain;
 constexpr std::string_view kM = "http://schemas.openxmlformats.org/officeDocument/2006/math";
-constexpr std::string_view kWordDrawing = "http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing";
+using detail::kWordDrawing;
 const char* const kWideImage = "Een afbeelding is breder dan de tekstbreedte en valt buiten de marge.";
 const char* const kWideTable = "Een tabel is breder dan de tekstbreedte en valt buiten de marge.";
 
 std::optional<std::string> wAttr(const XmlNode* element, std::string_view name) {
   if (!element) return std::nullopt;
-  return xmlAttributeNS(element, name, kW, "w:" + std::string(name));
+  return xmlAttributeNS(element, name, kWordMain, "w:" + std::string(name));
 }
 
 std::optional<std::int64_t> integer(const std::optional<std::string>& text) {
@@ -39,7 +40,7 @@ std::optional<std::int64_t> integer(const std::optional<std::string>& text) {
 std::optional<double> number(const std::optional<std::string>& text) { return renderers::attributeNumber(text); }
 
 XmlNode* child(const XmlNode* element, std::string_view name) {
-  return element ? xmlFirstChild(element, name, kW) : nullptr;
+  return element ? xmlFirstChild(element, name, kWordMain) : nullptr;
 }
 
 // An on/off property: present means on unless its value says otherwise.
@@ -166,11 +167,11 @@ struct Layout {
   std::int64_t tables = 0;
 
   void table(const XmlNode* tbl) {
-    const auto rows = xmlChildren(tbl, "tr", kW);
+    const auto rows = xmlChildren(tbl, "tr", kWordMain);
     if (rows.empty()) return;
     std::vector<double> grid;
     if (const XmlNode* tblGrid = child(tbl, "tblGrid"))
-      for (XmlNode* column : xmlChildren(tblGrid, "gridCol", kW))
+      for (XmlNode* column : xmlChildren(tblGrid, "gridCol", kWordMain))
         if (auto w = number(wAttr(column, "w"))) grid.push_back(*w);
     double total = 0;
     for (double w : grid) total += w;
@@ -180,7 +181,7 @@ struct Layout {
     std::int64_t columns = static_cast<std::int64_t>(grid.size());
     for (const XmlNode* row : rows) {
       std::int64_t sum = 0;
-      for (const XmlNode* tc : xmlChildren(row, "tc", kW)) sum += span(tc);
+      for (const XmlNode* tc : xmlChildren(row, "tc", kWordMain)) sum += span(tc);
       columns = std::max(columns, sum);
     }
     columns = std::max<std::int64_t>(columns, 1);
@@ -193,7 +194,7 @@ struct Layout {
 
     for (std::size_t r = 0; r < rows.size(); ++r) {
       std::int64_t cursor = 0;
-      for (const XmlNode* tc : xmlChildren(rows[r], "tc", kW)) {
+      for (const XmlNode* tc : xmlChildren(rows[r], "tc", kWordMain)) {
         const std::int64_t cells = span(tc);
         double percent = 100.0 / static_cast<double>(columns);
         if (!grid.empty()) {
@@ -232,17 +233,17 @@ struct Layout {
 
   void blocks(const XmlNode* container, bool inCell) {
     for (auto* node : xmlChildElements(container)) {
-      if (xmlIs(node, "p", kW)) {
+      if (xmlIs(node, "p", kWordMain)) {
         paragraph(node, inCell);
-      } else if (xmlIs(node, "tbl", kW)) {
+      } else if (xmlIs(node, "tbl", kWordMain)) {
         if (!inCell) {
           table(node);
         } else {
           // A table inside a cell is flattened into that cell.
-          for (auto* row : xmlChildren(node, "tr", kW))
-            for (auto* inner : xmlChildren(row, "tc", kW)) blocks(inner, true);
+          for (auto* row : xmlChildren(node, "tr", kWordMain))
+            for (auto* inner : xmlChildren(row, "tc", kWordMain)) blocks(inner, true);
         }
-      } else if (xmlIs(node, "sdt", kW)) {
+      } else if (xmlIs(node, "sdt", kWordMain)) {
         if (auto* content = child(node, "sdtContent")) blocks(content, inCell);
       }
     }
@@ -319,20 +320,20 @@ struct Layout {
 
   void inlines(const XmlNode* node, const AttributedDocument::RunStyle& base, const ParagraphStyle& paragraph,
                const std::optional<std::string>& link) {
-    if (xmlIs(node, "r", kW)) {
+    if (xmlIs(node, "r", kWordMain)) {
       AttributedDocument::RunStyle style = base;
       style.link = link;
       run(node, style, paragraph);
-    } else if (xmlIs(node, "hyperlink", kW)) {
+    } else if (xmlIs(node, "hyperlink", kWordMain)) {
       std::optional<std::string> target;
       if (auto id = xmlAttributeNS(node, "id", xmlns::officeRelationships, "r:id")) {
         if (auto found = renderer.links.find(*id); found != renderer.links.end()) target = found->second;
       }
       for (auto* inner : xmlChildElements(node)) inlines(inner, base, paragraph, target);
-    } else if (xmlIs(node, "ins", kW) || xmlIs(node, "smartTag", kW) || xmlIs(node, "customXml", kW) ||
-               xmlIs(node, "fldSimple", kW)) {
+    } else if (xmlIs(node, "ins", kWordMain) || xmlIs(node, "smartTag", kWordMain) ||
+               xmlIs(node, "customXml", kWordMain) || xmlIs(node, "fldSimple", kWordMain)) {
       for (auto* inner : xmlChildElements(node)) inlines(inner, base, paragraph, link);
-    } else if (xmlIs(node, "sdt", kW)) {
+    } else if (xmlIs(node, "sdt", kWordMain)) {
       if (auto* content = child(node, "sdtContent"))
         for (auto* inner : xmlChildElements(content)) inlines(inner, base, paragraph, link);
     } else if (xmlIs(node, "oMath", kM) || xmlIs(node, "oMathPara", kM)) {
@@ -387,7 +388,7 @@ struct Layout {
       }
     }
     for (auto* node : xmlChildElements(r)) {
-      if (xmlIs(node, "fldChar", kW)) {
+      if (xmlIs(node, "fldChar", kWordMain)) {
         const auto type = wAttr(node, "fldCharType").value_or("");
         if (type == "begin") {
           ++renderer.fieldDepth;
@@ -398,15 +399,15 @@ struct Layout {
           renderer.fieldDepth = std::max<std::int64_t>(0, renderer.fieldDepth - 1);
           renderer.inFieldInstruction = false;
         }
-      } else if (xmlIs(node, "drawing", kW)) {
+      } else if (xmlIs(node, "drawing", kWordMain)) {
         picture(node, paragraph);
       } else if (renderer.inFieldInstruction) {
         continue;  // the field's code, not its shown result
-      } else if (xmlIs(node, "t", kW)) {
+      } else if (xmlIs(node, "t", kWordMain)) {
         document.append(xmlStringValue(node), style, paragraph);
-      } else if (xmlIs(node, "tab", kW)) {
+      } else if (xmlIs(node, "tab", kWordMain)) {
         document.append("\t", style, paragraph);
-      } else if (xmlIs(node, "br", kW)) {
+      } else if (xmlIs(node, "br", kWordMain)) {
         if (wAttr(node, "type").value_or("") == "page") {
           document.append("\n", style, paragraph);
           document.appendPageBreak();
@@ -433,13 +434,13 @@ void DocxRenderer::loadStylesAndNumbering() {
     if (auto parsed = XmlDocument::tryParse(*text); parsed && parsed->root()) {
       const XmlNode* root = parsed->root();
       if (const XmlNode* defaults = child(root, "docDefaults")) {
-        const auto rPrs = xmlDescendants(defaults, "rPr", kW);
+        const auto rPrs = xmlDescendants(defaults, "rPr", kWordMain);
         if (!rPrs.empty()) {
           if (auto size = number(wAttr(child(rPrs.front(), "sz"), "val")); size && *size > 0) defaultSize = *size / 2;
           if (auto font = wAttr(child(rPrs.front(), "rFonts"), "ascii"); font && !font->empty()) defaultFont = *font;
         }
       }
-      for (auto* node : xmlChildren(root, "style", kW)) {
+      for (auto* node : xmlChildren(root, "style", kWordMain)) {
         const auto id = wAttr(node, "styleId");
         if (!id) continue;
         Style style;
@@ -459,11 +460,11 @@ void DocxRenderer::loadStylesAndNumbering() {
   if (const auto text = package.text("word/numbering.xml")) {
     if (auto parsed = XmlDocument::tryParse(*text); parsed && parsed->root()) {
       std::map<std::string, std::map<std::int64_t, Level>> abstracts;
-      for (auto* node : xmlChildren(parsed->root(), "abstractNum", kW)) {
+      for (auto* node : xmlChildren(parsed->root(), "abstractNum", kWordMain)) {
         const auto id = wAttr(node, "abstractNumId");
         if (!id) continue;
         auto& levels = abstracts[*id];
-        for (auto* lvl : xmlChildren(node, "lvl", kW)) {
+        for (auto* lvl : xmlChildren(node, "lvl", kWordMain)) {
           Level level;
           level.format = wAttr(child(lvl, "numFmt"), "val").value_or("bullet");
           level.text = wAttr(child(lvl, "lvlText"), "val").value_or("\u2022");
@@ -471,7 +472,7 @@ void DocxRenderer::loadStylesAndNumbering() {
           levels[integer(wAttr(lvl, "ilvl")).value_or(0)] = level;
         }
       }
-      for (auto* node : xmlChildren(parsed->root(), "num", kW)) {
+      for (auto* node : xmlChildren(parsed->root(), "num", kWordMain)) {
         const auto id = wAttr(node, "numId");
         const auto abstractId = wAttr(child(node, "abstractNumId"), "val");
         if (!id || !abstractId) continue;
@@ -557,7 +558,7 @@ DocxRenderer::Rendered DocxRenderer::render() {
   const XmlNode* body = root ? child(root, "body") : nullptr;
   if (!body) throw ToolsOfficeError("Word-document zonder inhoud.");
 
-  const auto sections = xmlChildren(body, "sectPr", kW);
+  const auto sections = xmlChildren(body, "sectPr", kWordMain);
   if (!sections.empty()) {
     const XmlNode* section = sections.back();
     if (auto w = twipsPoints(child(section, "pgSz"), "w"); w && *w > 0) page.width = *w;

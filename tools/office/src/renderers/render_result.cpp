@@ -18,14 +18,7 @@ namespace {
 
 using renderers::readFileBytes;
 
-std::string join(const std::vector<std::string>& parts, const std::string& separator) {
-  std::string out;
-  for (std::size_t i = 0; i < parts.size(); ++i) {
-    if (i) out += separator;
-    out += parts[i];
-  }
-  return out;
-}
+using renderers::join;
 
 std::string displayPath(const RenderResultInput& input, const std::filesystem::path& url) {
   if (input.virtualPath) {

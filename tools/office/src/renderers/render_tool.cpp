@@ -36,7 +36,7 @@ const char* const kUseWorkspacePath = "Gebruik een werkmappad, bijvoorbeeld /pre
 const char* const kInsideWorkspace = "Het pad moet een bestand binnen de actieve werkmap zijn.";
 const char* const kNoWorkspace = "Er is geen actieve werkmap; kies eerst een map voor dit gesprek.";
 const char* const kSymlink = "Het bestand is een symbolische koppeling; die wordt niet gerenderd.";
-const char* const kOutside = "Het bestand verwijst buiten de werkmap.";
+const char* const kOutsideWorkFolder = "Het bestand verwijst buiten de werkmap.";
 const char* const kRenderFolderLink = ".render is een symbolische koppeling; die wordt niet gebruikt.";
 const char* const kRenderFolderOutside = "De rendermap verwijst buiten de werkmap.";
 const char* const kDamaged =
@@ -69,11 +69,7 @@ std::string lower(std::string text) {
   return text;
 }
 
-std::string join(const std::vector<std::string>& parts, const std::string& separator) {
-  std::string out;
-  for (std::size_t i = 0; i < parts.size(); ++i) out += (i ? separator : "") + parts[i];
-  return out;
-}
+using renderers::join;
 
 // The text after the last "." of the last piece, when there is one.
 std::string pathExtension(const std::string& name) {
@@ -244,7 +240,7 @@ JSONValue renderLocalDocument(const JSONValue& given, agent::ToolContext& contex
   if (S_ISLNK(info.st_mode)) throw ToolsOfficeError(kSymlink);
   if (!S_ISREG(info.st_mode)) throw ToolsOfficeError("Bestand niet gevonden: " + pathArgument);
   const fs::path resolvedFile = OfficeProcess::canonicalPath(file.string());
-  if (!workspace.virtualPath(resolvedFile)) throw ToolsOfficeError(kOutside);
+  if (!workspace.virtualPath(resolvedFile)) throw ToolsOfficeError(kOutsideWorkFolder);
 
   // 6. The office suite; it runs only inside its sandbox.
   std::optional<std::string> soffice;

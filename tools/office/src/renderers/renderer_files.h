@@ -8,6 +8,7 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace corvane::office::renderers {
 
@@ -32,6 +33,16 @@ inline std::optional<std::string> readFileBytes(const std::filesystem::path& pat
   in.read(bytes.data(), static_cast<std::streamsize>(size));
   if (static_cast<std::uintmax_t>(in.gcount()) != size) return std::nullopt;
   return bytes;
+}
+
+// The parts with the separator between them.
+inline std::string join(const std::vector<std::string>& parts, const std::string& separator) {
+  std::string out;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    if (i) out += separator;
+    out += parts[i];
+  }
+  return out;
 }
 
 }  // namespace corvane::office::renderers

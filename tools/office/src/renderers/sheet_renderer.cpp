@@ -19,6 +19,7 @@
 #include "corvane/office/tools_office_error.h"
 #include "corvane/office/writers/chart_data.h"
 #include "renderers/renderer_files.h"
+#include "renderers/cairo_output.h"
 
 namespace corvane::office {
 namespace {
@@ -171,20 +172,17 @@ struct Sheet {
 };
 
 
-struct Surface {
+struct PageSurface {
   std::string bytes;
   cairo_surface_t* surface = nullptr;
   cairo_t* cr = nullptr;
-  ~Surface() {
+  ~PageSurface() {
     if (cr) cairo_destroy(cr);
     if (surface) cairo_surface_destroy(surface);
   }
 };
 
-cairo_status_t appendBytes(void* closure, const unsigned char* data, unsigned int length) {
-  static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
-  return CAIRO_STATUS_SUCCESS;
-}
+using renderers::appendBytes;
 
 struct Font {
   PangoFontDescription* description;
@@ -593,7 +591,7 @@ SheetRenderer::Rendered SheetRenderer::render(std::string_view xlsxBytes) {
     sheets.push_back(std::move(sheet));
   }
 
-  Surface pdf;
+  PageSurface pdf;
   pdf.surface = cairo_pdf_surface_create_for_stream(appendBytes, &pdf.bytes, kPageWidth, kPageHeight);
   if (cairo_surface_status(pdf.surface) != CAIRO_STATUS_SUCCESS) throw ToolsOfficeError(kDrawFailure);
   pdf.cr = cairo_create(pdf.surface);

@@ -16,6 +16,7 @@
 #include "corvane/office/writers/chart_data.h"
 #include "corvane/office/writers/office_image.h"
 #include "writers/png_surface.h"
+#include "renderers/cairo_output.h"
 
 namespace corvane::office {
 namespace {
@@ -26,7 +27,7 @@ constexpr std::string_view kR = xmlns::officeRelationships;
 constexpr double kEmu = 12700;
 constexpr std::size_t kMaxWarnings = 30;
 
-std::optional<double> decimal(const std::optional<std::string>& text) {
+std::optional<double> finiteDecimal(const std::optional<std::string>& text) {
   if (!text || text->empty()) return std::nullopt;
   double value = 0;
   const char* begin = text->data();
@@ -50,12 +51,12 @@ std::optional<std::int64_t> integer(const std::optional<std::string>& text) {
 
 double attributePoints(const XmlNode* element, std::string_view name) {
   if (!element) return 0;
-  return decimal(xmlAttribute(element, name)).value_or(0) / kEmu;
+  return finiteDecimal(xmlAttribute(element, name)).value_or(0) / kEmu;
 }
 
 double emuPoints(std::string_view name, const XmlNode* element, double defaultEmu) {
   if (!element) return defaultEmu / kEmu;
-  return decimal(xmlAttribute(element, name)).value_or(defaultEmu) / kEmu;
+  return finiteDecimal(xmlAttribute(element, name)).value_or(defaultEmu) / kEmu;
 }
 
 bool isHex6(const std::string& text) {
@@ -100,10 +101,7 @@ struct SurfaceOwner {
   }
 };
 
-cairo_status_t appendBytes(void* closure, const unsigned char* data, unsigned int length) {
-  static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
-  return CAIRO_STATUS_SUCCESS;
-}
+using renderers::appendBytes;
 
 // A decoded picture as a cairo surface (any format the image decoder reads).
 cairo_surface_t* decodeImage(const std::string& bytes) {
@@ -120,7 +118,7 @@ struct Span {
   bool strike = false;
 };
 
-struct Paragraph {
+struct SlideParagraph {
   PangoAlignment alignment = PANGO_ALIGN_LEFT;
   std::optional<double> lineHeight;
   bool rightToLeft = false;
@@ -157,7 +155,7 @@ struct LaidParagraph {
   }
 };
 
-LaidParagraph layParagraph(cairo_t* cr, const Paragraph& paragraph, double width) {
+LaidParagraph layParagraph(cairo_t* cr, const SlideParagraph& paragraph, double width) {
   LaidParagraph laid;
   laid.layout = pango_cairo_create_layout(cr);
   PangoLayout* layout = laid.layout;
@@ -279,7 +277,7 @@ std::optional<SlideRenderer::ResolvedColor> SlideRenderer::resolveColor(const Xm
                    static_cast<double>(value & 0xFF)};
   double alpha = 1;
   for (XmlNode* modifier : xmlChildElements(color)) {
-    const double v = decimal(xmlAttribute(modifier, "val")).value_or(100000) / 100000;
+    const double v = finiteDecimal(xmlAttribute(modifier, "val")).value_or(100000) / 100000;
     const auto kind = xmlLocalName(modifier);
     for (double& c : rgb) {
       if (kind == "lumMod" || kind == "shade") c = c * v;
@@ -660,7 +658,7 @@ void SlideRenderer::drawShape(const XmlNode* element, const std::vector<const Pa
   } else {
     outline = lineColor(line);
     if (!outline && !xmlFirstChild(line, "noFill", kA)) outline = styleColor("lnRef");
-    if (auto w = xmlAttribute(line, "w")) width = decimal(w).value_or(0) / kEmu;
+    if (auto w = xmlAttribute(line, "w")) width = finiteDecimal(w).value_or(0) / kEmu;
   }
 
   cairo_new_path(cr);
@@ -679,7 +677,7 @@ void SlideRenderer::drawShape(const XmlNode* element, const std::vector<const Pa
       if (!guides.empty()) {
         std::string formula = xmlAttribute(guides.front(), "fmla").value_or("");
         if (auto at = formula.find("val "); at != std::string::npos) formula.erase(at, 4);
-        adjustment = decimal(formula).value_or(16667);
+        adjustment = finiteDecimal(formula).value_or(16667);
       }
     }
     const double radius = adjustment / 100000 * std::min(r.width, r.height);
@@ -738,13 +736,13 @@ void SlideRenderer::drawTextBody(const Rect& frame, bool inherited, cairo_t* cr,
                    std::max(1.0, frame.height - top - bottom)};
   double scale = 1;
   if (const XmlNode* autofit = bodyProperties ? xmlFirstChild(bodyProperties, "normAutofit", kA) : nullptr)
-    scale = decimal(xmlAttribute(autofit, "fontScale")).value_or(100000) / 100000;
+    scale = finiteDecimal(xmlAttribute(autofit, "fontScale")).value_or(100000) / 100000;
 
-  std::vector<Paragraph> paragraphs;
+  std::vector<SlideParagraph> paragraphs;
   std::map<std::int64_t, std::int64_t> counters;
   std::string plain;
   for (XmlNode* p : xmlChildren(body, "p", kA)) {
-    Paragraph& paragraph = paragraphs.emplace_back();
+    SlideParagraph& paragraph = paragraphs.emplace_back();
     const XmlNode* pPr = xmlFirstChild(p, "pPr", kA);
     std::int64_t level = 0;
     std::string bullet;
@@ -753,7 +751,7 @@ void SlideRenderer::drawTextBody(const Rect& frame, bool inherited, cairo_t* cr,
       paragraph.alignment = align == "ctr" ? PANGO_ALIGN_CENTER : align == "r" ? PANGO_ALIGN_RIGHT : PANGO_ALIGN_LEFT;
       if (const XmlNode* spacing = xmlFirstChild(pPr, "lnSpc", kA))
         if (const XmlNode* percent = xmlFirstChild(spacing, "spcPct", kA))
-          if (auto value = decimal(xmlAttribute(percent, "val"))) paragraph.lineHeight = *value / 100000;
+          if (auto value = finiteDecimal(xmlAttribute(percent, "val"))) paragraph.lineHeight = *value / 100000;
       paragraph.rightToLeft = xmlAttribute(pPr, "rtl") == std::optional<std::string>("1");
       level = integer(xmlAttribute(pPr, "lvl")).value_or(0);
       if (const XmlNode* character = xmlFirstChild(pPr, "buChar", kA))
@@ -766,7 +764,7 @@ void SlideRenderer::drawTextBody(const Rect& frame, bool inherited, cairo_t* cr,
     }
     double size = defaultSize;
     if (const XmlNode* end = xmlFirstChild(p, "endParaRPr", kA))
-      if (auto sz = decimal(xmlAttribute(end, "sz"))) size = *sz / 100;
+      if (auto sz = finiteDecimal(xmlAttribute(end, "sz"))) size = *sz / 100;
     paragraph.emptySize = std::max(0.1, scale * size);
     if (paragraphs.size() > 1) plain += "\n";
 
@@ -777,7 +775,7 @@ void SlideRenderer::drawTextBody(const Rect& frame, bool inherited, cairo_t* cr,
       if (!xmlIs(child, kind, kA) || (kind != "r" && kind != "fld" && kind != "br")) continue;
       const XmlNode* rPr = xmlFirstChild(child, "rPr", kA);
       if (rPr)
-        if (auto sz = decimal(xmlAttribute(rPr, "sz"))) running = *sz / 100;
+        if (auto sz = finiteDecimal(xmlAttribute(rPr, "sz"))) running = *sz / 100;
       const double drawn = std::max(4.0, scale * running);
       Span span;
       std::string family = "Helvetica";

@@ -8,19 +8,13 @@
 #include "corvane/office/spreadsheet/workbook_package.h"
 #include "corvane/office/tools_office_error.h"
 #include "formulas/formula_text.h"
+#include "spreadsheet/spreadsheet_xml.h"
 
 namespace corvane::office {
 namespace {
 
-constexpr std::string_view kMain = xmlns::spreadsheet;
+using detail::kMain;
 constexpr std::int64_t kMaxBlockCells = 100000;
-
-std::string_view trimSpaces(std::string_view s) {
-  auto space = [](char c) { return c == ' ' || c == '\t'; };
-  while (!s.empty() && space(s.front())) s.remove_prefix(1);
-  while (!s.empty() && space(s.back())) s.remove_suffix(1);
-  return s;
-}
 
 bool letters(std::string_view s, std::size_t max) {
   return !s.empty() && s.size() <= max &&
@@ -316,7 +310,7 @@ std::string numberFormatCode(std::string_view nameOrCode) {
 }
 
 std::string normalizedColor(std::string_view color) {
-  std::string text(trimSpaces(color));
+  std::string text(formula_text::trimSpacesAndTabs(color));
   for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   if (!text.empty() && text.front() == '#') text.erase(0, 1);
   const bool valid = text.size() == 6 && std::all_of(text.begin(), text.end(), [](char c) {
@@ -332,7 +326,7 @@ CellBlock parseCellRange(std::string_view range, std::int64_t lastRow) {
   std::string text;
   for (const char c : range)
     if (c != '$') text.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
-  text = std::string(trimSpaces(text));
+  text = std::string(formula_text::trimSpacesAndTabs(text));
   const auto invalid = [&] {
     return ToolsOfficeError("Ongeldig bereik \"" + std::string(range) +
                             "\"; gebruik bijvoorbeeld B2:D20. Er is geen bestand opgeslagen.");

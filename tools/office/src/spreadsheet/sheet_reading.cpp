@@ -11,11 +11,12 @@
 #include "corvane/office/spreadsheet/workbook_package.h"
 #include "corvane/office/tools_office_error.h"
 #include "formulas/formula_text.h"
+#include "spreadsheet/spreadsheet_xml.h"
 
 namespace corvane::office {
 namespace {
 
-constexpr std::string_view kMain = xmlns::spreadsheet;
+using detail::kMain;
 constexpr std::string_view kTable = "urn:oasis:names:tc:opendocument:xmlns:table:1.0";
 constexpr std::string_view kOffice = "urn:oasis:names:tc:opendocument:xmlns:office:1.0";
 constexpr std::string_view kText = "urn:oasis:names:tc:opendocument:xmlns:text:1.0";

@@ -43,14 +43,10 @@ bool oneOf(const std::string& text, const char* const (&names)[N]) {
   return std::any_of(std::begin(names), std::end(names), [&](const char* n) { return text == n; });
 }
 
-std::string_view trimSpaces(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return s;
-}
-
 bool sameName(std::string_view a, std::string_view b) {
-  return formula_text::lowercased(trimSpaces(a)) == formula_text::lowercased(trimSpaces(b));
+  using formula_text::lowercased;
+  using formula_text::trimSpacesAndTabs;
+  return lowercased(trimSpacesAndTabs(a)) == lowercased(trimSpacesAndTabs(b));
 }
 
 bool emptyCell(const CellValue& v) { return v.isNull() || (v.isString() && trimmedText(v.stringPayload()).empty()); }
@@ -86,12 +82,6 @@ std::string checkedOperator(const JSONValue& object) {
 std::optional<JSONValue> optionalMember(const JSONValue& object, std::string_view key) {
   const JSONValue* v = object.member(key);
   return v == nullptr ? std::nullopt : std::optional<JSONValue>(*v);
-}
-
-std::optional<std::string> stringMember(const JSONValue& object, std::string_view key) {
-  const JSONValue* v = object.member(key);
-  const std::string* s = v == nullptr ? nullptr : v->stringValue();
-  return s == nullptr ? std::nullopt : std::optional<std::string>(*s);
 }
 
 bool isAllMarker(std::string_view name) {
@@ -480,7 +470,7 @@ std::optional<double> aggregateValue(const std::string& fn, const std::vector<Ce
 
 SpreadsheetQuery SpreadsheetQuery::parse(const JSONValue& arguments) {
   SpreadsheetQuery q;
-  q.sheet = stringMember(arguments, "sheet");
+  q.sheet = arguments.string("sheet");
   for (const JSONValue* f : objectList(arguments.member("filters"))) {
     Condition c;
     c.column = agent::requiredStringArgument("column", *f);
@@ -494,24 +484,24 @@ SpreadsheetQuery SpreadsheetQuery::parse(const JSONValue& arguments) {
     c.op = checkedOperator(*cw);
     c.value = optionalMember(*cw, "value");
     if (const JSONValue* least = cw->member("atLeast")) c.atLeast = least->intValue();
-    c.label = stringMember(*cw, "as");
+    c.label = cw->string("as");
     if (c.columns.empty()) throw ToolsOfficeError("countWhere.columns moet minstens één kolom bevatten.");
     q.countWhere = std::move(c);
   }
   q.groupBy = textList(arguments.member("groupBy"));
   for (const JSONValue* a : objectList(arguments.member("aggregates"))) {
     Aggregate agg;
-    const auto fn = stringMember(*a, "fn");
+    const auto fn = a->string("fn");
     if (!fn || !oneOf(*fn, kFunctions)) throw ToolsOfficeError(listMessage("Gebruik als fn een van: ", kFunctions));
     agg.fn = *fn;
-    agg.column = stringMember(*a, "column");
+    agg.column = a->string("column");
     if (const JSONValue* cols = a->member("columns")) agg.columns = textList(cols);
-    agg.label = stringMember(*a, "as");
+    agg.label = a->string("as");
     q.aggregates.push_back(std::move(agg));
   }
   q.columns = textList(arguments.member("columns"));
   for (const JSONValue* s : objectList(arguments.member("sort"))) {
-    const auto column = stringMember(*s, "column");
+    const auto column = s->string("column");
     if (!column) continue;
     const JSONValue* d = s->member("descending");
     q.sort.push_back({*column, d != nullptr && d->boolValue() == true});

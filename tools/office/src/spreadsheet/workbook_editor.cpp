@@ -7,11 +7,12 @@
 #include "corvane/office/package/xml.h"
 #include "corvane/office/spreadsheet/workbook_package.h"
 #include "corvane/office/tools_office_error.h"
+#include "spreadsheet/spreadsheet_xml.h"
 
 namespace corvane::office {
 namespace {
 
-constexpr std::string_view kMain = xmlns::spreadsheet;
+using detail::kMain;
 constexpr std::size_t kMaxWorkbookBytes = 52'428'800;
 
 // Gives columns that no `col` covers a width from their longest text.

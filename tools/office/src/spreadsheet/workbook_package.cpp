@@ -6,11 +6,12 @@
 
 #include "corvane/office/tools_office_error.h"
 #include "formulas/formula_text.h"
+#include "spreadsheet/spreadsheet_xml.h"
 
 namespace corvane::office {
 namespace {
 
-constexpr std::string_view kMain = xmlns::spreadsheet;
+using detail::kMain;
 
 std::string lowerASCII(std::string_view text) { return formula_text::lowercased(text); }
 

@@ -18,12 +18,13 @@
 #include "corvane/office/spreadsheet/workbook_package.h"
 #include "corvane/office/tools_office_error.h"
 #include "formulas/formula_text.h"
+#include "spreadsheet/spreadsheet_xml.h"
 
 namespace corvane::office {
 namespace {
 
 constexpr std::string_view kDeclaration = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
-constexpr std::string_view kMain = xmlns::spreadsheet;
+using detail::kMain;
 
 bool validSheetName(const std::string& name) {
   static std::once_flag once;

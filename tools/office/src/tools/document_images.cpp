@@ -9,13 +9,14 @@
 #include "corvane/office/tools/office_document_editor.h"
 #include "corvane/office/tools_office_error.h"
 #include "corvane/office/writers/document_block.h"
+#include "package/ooxml_names.h"
 
 namespace corvane::office {
 
 namespace {
 
-constexpr std::string_view kWordMain = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
-constexpr std::string_view kWordDrawing = "http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing";
+using detail::kWordMain;
+using detail::kWordDrawing;
 constexpr std::string_view kPicture = "http://schemas.openxmlformats.org/drawingml/2006/picture";
 constexpr std::string_view kPresentation = "http://schemas.openxmlformats.org/presentationml/2006/main";
 constexpr std::string_view kImageType = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/image";

@@ -29,13 +29,7 @@ using core::JSONValue;
 
 namespace {
 
-constexpr std::string_view kTool = "create_local_document";
-
-std::optional<std::string> stringMember(const JSONValue& object, std::string_view key) {
-  const JSONValue* member = object.member(key);
-  if (member == nullptr || !member->isString()) return std::nullopt;
-  return *member->stringValue();
-}
+constexpr std::string_view kCreateTool = "create_local_document";
 
 std::string trimmedSpace(std::string text) {
   auto space = [](unsigned char c) { return std::isspace(c) != 0; };
@@ -66,10 +60,10 @@ std::string withoutRepeatedTitle(const std::string& markdown, const std::string&
 DocumentStyle readStyle(const JSONValue* style) {
   DocumentStyle out;
   if (style == nullptr || !style->isObject()) return out;
-  if (auto color = stringMember(*style, "primaryColor")) out.primaryColor = normalizedDocumentColor(*color);
-  if (auto color = stringMember(*style, "accentColor")) out.accentColor = normalizedDocumentColor(*color);
-  if (auto font = stringMember(*style, "font")) out.font = graphemePrefix(*font, 60);
-  out.dark = stringMember(*style, "theme") == std::optional<std::string>("dark");
+  if (auto color = style->string("primaryColor")) out.primaryColor = normalizedDocumentColor(*color);
+  if (auto color = style->string("accentColor")) out.accentColor = normalizedDocumentColor(*color);
+  if (auto font = style->string("font")) out.font = graphemePrefix(*font, 60);
+  out.dark = style->string("theme") == std::optional<std::string>("dark");
   return out;
 }
 
@@ -140,14 +134,14 @@ const JSONValue& OfficeTools::createDocumentSchema() {
 
 agent::ToolOutput OfficeTools::createDocument(const JSONValue& given, agent::ToolContext& context,
                                               const OfficeToolOptions& options) {
-  const JSONValue arguments = OfficeToolArguments::repair(kTool, given);
-  const auto path = stringMember(arguments, "path");
-  const auto content = stringMember(arguments, "content");
+  const JSONValue arguments = OfficeToolArguments::repair(kCreateTool, given);
+  const auto path = arguments.string("path");
+  const auto content = arguments.string("content");
   if (!path || !content || content->empty())
     throw ToolsOfficeError(
-        OfficeToolArguments::shapeError(kTool, {"path and content (Markdown) are required strings"}));
+        OfficeToolArguments::shapeError(kCreateTool, {"path and content (Markdown) are required strings"}));
   if (displayLength(*content) > 2'000'000)
-    throw ToolsOfficeError(OfficeToolArguments::shapeError(kTool, {"content: at most 2,000,000 characters"}));
+    throw ToolsOfficeError(OfficeToolArguments::shapeError(kCreateTool, {"content: at most 2,000,000 characters"}));
 
   const OfficeWorkspace workspace(context, options.trash);
   const OfficeFileFormat format = documentFormat(*path);
@@ -177,11 +171,11 @@ agent::ToolOutput OfficeTools::createDocument(const JSONValue& given, agent::Too
       if (const JSONValue* cover = styleMember != nullptr ? styleMember->member("cover") : nullptr;
           cover != nullptr && cover->isObject()) {
         DocumentStyle::Cover made;
-        const auto title = stringMember(*cover, "title");
+        const auto title = cover->string("title");
         made.title = title && !title->empty() ? graphemePrefix(*title, 200) : documentTitle(markdown);
-        if (const auto logo = stringMember(*cover, "logo"); logo && *logo != "placeholder" && !logo->empty())
+        if (const auto logo = cover->string("logo"); logo && *logo != "placeholder" && !logo->empty())
           made.logo = workspace.loadImage(*logo, std::string("Logo"));
-        if (const auto subtitle = stringMember(*cover, "subtitle")) made.subtitle = graphemePrefix(*subtitle, 300);
+        if (const auto subtitle = cover->string("subtitle")) made.subtitle = graphemePrefix(*subtitle, 300);
         if (const JSONValue* lines = cover->member("lines"); lines != nullptr && lines->isArray()) {
           for (const JSONValue& line : *lines->arrayValue()) {
             if (made.lines.size() == 6) break;

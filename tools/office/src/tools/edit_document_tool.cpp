@@ -19,15 +19,9 @@ using core::JSONValue;
 
 namespace {
 
-constexpr std::string_view kTool = "edit_local_document";
+constexpr std::string_view kEditTool = "edit_local_document";
 constexpr std::size_t kMaxReplacements = 100;
 constexpr std::size_t kMaxImages = 10;
-
-std::optional<std::string> stringMember(const JSONValue& object, std::string_view key) {
-  const JSONValue* member = object.member(key);
-  if (member == nullptr || !member->isString()) return std::nullopt;
-  return *member->stringValue();
-}
 
 // An array as it is, one object as a list of one, anything else as none;
 // at most `limit` elements.
@@ -85,20 +79,20 @@ const JSONValue& OfficeTools::editDocumentSchema() {
 DocumentImageInsertion OfficeTools::imageInsertion(const JSONValue& element, const OfficeWorkspace& workspace) {
   const JSONValue object = element.isObject() ? element : JSONValue::object();
   const std::string path = agent::requiredStringArgument("path", object);
-  DocumentImageInsertion insertion{workspace.loadImage(path, stringMember(object, "description")), std::nullopt,
+  DocumentImageInsertion insertion{workspace.loadImage(path, object.string("description")), std::nullopt,
                                    std::nullopt, std::nullopt};
   insertion.slide = intMember(object, "slide");
-  insertion.afterText = stringMember(object, "after");
-  insertion.size = stringMember(object, "size");
+  insertion.afterText = object.string("after");
+  insertion.size = object.string("size");
   return insertion;
 }
 
 agent::ToolOutput OfficeTools::editDocument(const JSONValue& given, agent::ToolContext& context,
                                             const OfficeToolOptions& options) {
-  const JSONValue arguments = OfficeToolArguments::repair(kTool, given);
-  const auto source = stringMember(arguments, "source");
-  if (!source) throw ToolsOfficeError(OfficeToolArguments::shapeError(kTool, {"source: Required"}));
-  const auto path = stringMember(arguments, "path");
+  const JSONValue arguments = OfficeToolArguments::repair(kEditTool, given);
+  const auto source = arguments.string("source");
+  if (!source) throw ToolsOfficeError(OfficeToolArguments::shapeError(kEditTool, {"source: Required"}));
+  const auto path = arguments.string("path");
   const OfficeWorkspace workspace(context, options.trash);
   const OfficeFileFormat format = documentFormat(*source);
   if (format == OfficeFileFormat::pdf)
@@ -121,12 +115,12 @@ agent::ToolOutput OfficeTools::editDocument(const JSONValue& given, agent::ToolC
 
   std::vector<DocumentReplacement> replacements;
   for (const JSONValue& element : listMember(arguments, "replacements", kMaxReplacements)) {
-    const auto oldText = element.isObject() ? stringMember(element, "oldText") : std::nullopt;
-    const auto newText = element.isObject() ? stringMember(element, "newText") : std::nullopt;
+    const auto oldText = element.isObject() ? element.string("oldText") : std::nullopt;
+    const auto newText = element.isObject() ? element.string("newText") : std::nullopt;
     const auto expected = element.isObject() ? intMember(element, "expectedCount") : std::nullopt;
     if (!oldText || !newText || !expected)
       throw ToolsOfficeError(OfficeToolArguments::shapeError(
-          kTool, {"replacements[n]: oldText, newText and expectedCount are required"}));
+          kEditTool, {"replacements[n]: oldText, newText and expectedCount are required"}));
     replacements.push_back({*oldText, *newText, *expected, intMember(element, "slide")});
   }
   std::vector<DocumentImageInsertion> images;

@@ -13,6 +13,7 @@
 #include "corvane/office/spreadsheet/workbook_editor.h"
 #include "corvane/office/tools_office_error.h"
 #include "office_pdf.h"
+#include "tools/office_failure.h"
 
 namespace corvane::office {
 
@@ -21,7 +22,7 @@ namespace {
 constexpr std::string_view kTooLarge = "Uitgepakte documentinhoud is te groot.";
 constexpr std::string_view kInvalid = "Ongeldige Office-documentstructuur.";
 
-[[noreturn]] void fail(std::string_view message) { throw ToolsOfficeError(std::string(message)); }
+using detail::fail;
 
 bool wholeMatch(std::string_view pattern, std::string_view text) {
   UErrorCode status = U_ZERO_ERROR;

@@ -11,12 +11,13 @@
 
 #include "corvane/office/tools/office_document_check.h"
 #include "corvane/office/tools_office_error.h"
+#include "package/ooxml_names.h"
 
 namespace corvane::office {
 
 namespace {
 
-constexpr std::string_view kWordMain = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
+using detail::kWordMain;
 
 // A text as user-perceived characters: each one's bytes and its canonical
 // (NFC) form, which is what two characters are compared by.

@@ -27,6 +27,7 @@
 #include "corvane/files/trash.h"
 #include "corvane/office/tools/office_document_check.h"
 #include "corvane/office/tools_office_error.h"
+#include "tools/office_failure.h"
 
 namespace corvane::office {
 
@@ -37,9 +38,9 @@ namespace {
 constexpr std::string_view kNoWorkFolder = "Er is geen actieve werkmap; kies eerst een map voor dit gesprek.";
 constexpr std::string_view kUseAbsolute = "Gebruik een absoluut werkmappad, bijvoorbeeld /voorstel.docx.";
 constexpr std::string_view kStayInside = "Het pad moet binnen de actieve werkmap blijven.";
-constexpr std::string_view kOutside = "Bestandspad valt buiten de expliciet toegestane mappen.";
+constexpr std::string_view kOutsideAllowedFolders = "Bestandspad valt buiten de expliciet toegestane mappen.";
 
-[[noreturn]] void fail(std::string_view message) { throw ToolsOfficeError(std::string(message)); }
+using detail::fail;
 
 std::string alreadyExists(std::string_view name) {
   return "Er bestaat al een bestand " + std::string(name) +
@@ -78,15 +79,15 @@ std::optional<fs::path> baseOf(const agent::Workspace& workspace, const fs::path
 // resolved is refused as outside.
 Descriptor openFolder(const agent::Workspace& workspace, const fs::path& realFolder) {
   const auto base = baseOf(workspace, realFolder);
-  if (!base) fail(kOutside);
+  if (!base) fail(kOutsideAllowedFolders);
   try {
     agent::Workspace::OpenFile folder =
         agent::Workspace::openBeneath(*base, realFolder.lexically_relative(*base), O_PATH | O_DIRECTORY);
     Descriptor out(::dup(folder.fd()));
-    if (!out.valid()) fail(kOutside);
+    if (!out.valid()) fail(kOutsideAllowedFolders);
     return out;
   } catch (const agent::ToolFailure&) {
-    fail(kOutside);
+    fail(kOutsideAllowedFolders);
   }
 }
 
@@ -188,19 +189,19 @@ fs::path OfficeWorkspace::resolve(std::string_view path) const {
   } catch (const std::exception&) {
     // A link at the last name that leads nowhere is still a name that is
     // taken: it is reported as an existing file, never followed.
-    if (pieces.empty()) fail(kOutside);
+    if (pieces.empty()) fail(kOutsideAllowedFolders);
     std::string parent;
     for (std::size_t i = 0; i + 1 < pieces.size(); ++i) parent += "/" + pieces[i];
     fs::path folder;
     try {
       folder = workspace().resolve(parent.empty() ? "/" : parent).url.lexically_normal();
     } catch (const std::exception&) {
-      fail(kOutside);
+      fail(kOutsideAllowedFolders);
     }
     const fs::path entry = folder / pieces.back();
     struct ::stat status {};
     if (::lstat(entry.c_str(), &status) == 0 && S_ISLNK(status.st_mode) && !realPathOf(entry)) return entry;
-    fail(kOutside);
+    fail(kOutsideAllowedFolders);
   }
 }
 
@@ -208,11 +209,11 @@ fs::path OfficeWorkspace::newFileURL(std::string_view path) const {
   const fs::path url = resolve(path);
   const std::string missing =
       "De map voor " + std::string(path) + " bestaat niet; maak die eerst of kies een bestaande map.";
-  if (!url.has_filename()) fail(kOutside);
+  if (!url.has_filename()) fail(kOutsideAllowedFolders);
   const auto parent = realPathOf(url.parent_path());
   std::error_code error;
   if (!parent || !fs::is_directory(*parent, error)) fail(missing);
-  if (!workspace().virtualPath(*parent)) fail(kOutside);
+  if (!workspace().virtualPath(*parent)) fail(kOutsideAllowedFolders);
   const fs::path target = *parent / url.filename();
   struct ::stat status {};
   if (::lstat(target.c_str(), &status) == 0) fail(alreadyExists(path));
@@ -225,7 +226,7 @@ fs::path OfficeWorkspace::existingFileURL(std::string_view path) const {
   std::error_code error;
   if (!real || !fs::exists(*real, error) || fs::is_directory(*real, error))
     fail("Bestand niet gevonden: " + std::string(path));
-  if (!workspace().virtualPath(*real)) fail(kOutside);
+  if (!workspace().virtualPath(*real)) fail(kOutsideAllowedFolders);
   return *real;
 }
 
@@ -327,7 +328,7 @@ std::string OfficeWorkspace::readFile(const fs::path& real, std::int64_t maxByte
   Descriptor folder = openFolder(workspace(), real.parent_path());
   Descriptor file(::openat(folder.get(), real.filename().c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
   if (!file.valid()) {
-    if (errno == ELOOP) fail(kOutside);
+    if (errno == ELOOP) fail(kOutsideAllowedFolders);
     throw ToolsOfficeError("Het bestand kon niet worden gelezen (" + officeSystemErrorText(errno) + ").");
   }
   struct ::stat status {};

@@ -16,6 +16,8 @@
 #include "corvane/office/tools/office_workspace.h"
 #include "corvane/office/tools_office_error.h"
 #include "office_schema.h"
+#include "ascii_text.h"
+#include "tools/office_failure.h"
 
 namespace corvane::office {
 
@@ -26,12 +28,9 @@ namespace {
 
 constexpr std::string_view kUnusable = "Het bestand is geen bruikbare afbeelding.";
 
-[[noreturn]] void fail(std::string_view message) { throw ToolsOfficeError(std::string(message)); }
+using detail::fail;
 
-std::string lowered(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
+using ascii::lowered;
 
 std::string trimmedBlanks(std::string_view text) {
   std::size_t start = 0, end = text.size();

@@ -54,12 +54,6 @@ std::vector<JSONValue> listOf(const JSONValue* value) {
   return {};
 }
 
-std::optional<std::string> stringMember(const JSONValue& object, std::string_view key) {
-  const JSONValue* member = object.member(key);
-  if (member == nullptr || !member->isString()) return std::nullopt;
-  return *member->stringValue();
-}
-
 std::optional<bool> boolMember(const JSONValue& object, std::string_view key) {
   const JSONValue* member = object.member(key);
   if (member == nullptr || !member->isBool()) return std::nullopt;
@@ -258,7 +252,7 @@ std::optional<std::vector<InputCell>> OfficeTools::parseRow(const JSONValue& row
       } else {
         out.push_back(InputCell::ofValue(CellValue::string(*text)));
       }
-    } else if (const auto formula = cell.isObject() ? stringMember(cell, "formula") : std::nullopt) {
+    } else if (const auto formula = cell.isObject() ? cell.string("formula") : std::nullopt) {
       out.push_back(InputCell::ofFormula(formula->starts_with("=") ? formula->substr(1) : *formula));
     } else {
       out.push_back(InputCell::ofValue(CellValue::null()));
@@ -269,7 +263,7 @@ std::optional<std::vector<InputCell>> OfficeTools::parseRow(const JSONValue& row
 
 std::optional<InputSheet> OfficeTools::parseSheet(const JSONValue& sheet, std::size_t index,
                                                   std::vector<std::string>& problems) {
-  const auto name = sheet.isObject() ? stringMember(sheet, "name") : std::nullopt;
+  const auto name = sheet.isObject() ? sheet.string("name") : std::nullopt;
   const JSONValue* rows = sheet.member("rows");
   if (!name || rows == nullptr || !rows->isArray()) {
     problems.push_back("sheets[" + std::to_string(index) + "]: name and rows are required");
@@ -283,7 +277,7 @@ std::optional<InputSheet> OfficeTools::parseSheet(const JSONValue& sheet, std::s
 }
 
 CellChange OfficeTools::cellChange(const JSONValue& change) {
-  const auto cell = change.isObject() ? stringMember(change, "cell") : std::nullopt;
+  const auto cell = change.isObject() ? change.string("cell") : std::nullopt;
   if (!cell) shapeError(kEdit, {"changes[n].cell: Required"});
   CellChange out;
   out.cell = *cell;
@@ -298,22 +292,22 @@ CellChange OfficeTools::cellChange(const JSONValue& change) {
       out.value = CellValue::null();
     }
   }
-  out.sheet = stringMember(change, "sheet");
-  out.formula = stringMember(change, "formula");
+  out.sheet = change.string("sheet");
+  out.formula = change.string("formula");
   return out;
 }
 
 ChartInput OfficeTools::chartInput(const JSONValue& chart) {
   static const std::set<std::string, std::less<>> types = {"column", "bar", "line", "pie"};
-  const auto type = chart.isObject() ? stringMember(chart, "type") : std::nullopt;
+  const auto type = chart.isObject() ? chart.string("type") : std::nullopt;
   if (!type || types.count(*type) == 0) throw ToolsOfficeError("Gebruik als grafiektype column, bar, line of pie.");
   ChartInput out;
   out.type = *type;
-  out.sheet = stringMember(chart, "sheet");
-  out.dataRange = stringMember(chart, "dataRange");
-  out.categoryColumn = stringMember(chart, "categoryColumn");
-  out.anchor = stringMember(chart, "anchor");
-  if (const auto title = stringMember(chart, "title")) out.title = graphemePrefix(*title, 200);
+  out.sheet = chart.string("sheet");
+  out.dataRange = chart.string("dataRange");
+  out.categoryColumn = chart.string("categoryColumn");
+  out.anchor = chart.string("anchor");
+  if (const auto title = chart.string("title")) out.title = graphemePrefix(*title, 200);
   if (const JSONValue* columns = chart.member("valueColumns"); columns != nullptr && columns->isArray()) {
     std::vector<std::string> names;
     for (const JSONValue& column : *columns->arrayValue()) {
@@ -327,11 +321,11 @@ ChartInput OfficeTools::chartInput(const JSONValue& chart) {
 FormatInput OfficeTools::formatInput(const JSONValue& format) {
   FormatInput out;
   out.range = agent::requiredStringArgument("range", format);
-  out.sheet = stringMember(format, "sheet");
-  out.numberFormat = stringMember(format, "numberFormat");
-  out.fontColor = stringMember(format, "fontColor");
-  out.fill = stringMember(format, "fill");
-  out.align = stringMember(format, "align");
+  out.sheet = format.string("sheet");
+  out.numberFormat = format.string("numberFormat");
+  out.fontColor = format.string("fontColor");
+  out.fill = format.string("fill");
+  out.align = format.string("align");
   out.bold = boolMember(format, "bold");
   out.italic = boolMember(format, "italic");
   out.wrap = boolMember(format, "wrap");
@@ -341,8 +335,8 @@ FormatInput OfficeTools::formatInput(const JSONValue& format) {
 SheetLayoutInput OfficeTools::layoutInput(const JSONValue& layout) {
   SheetLayoutInput out;
   if (!layout.isObject()) return out;
-  out.sheet = stringMember(layout, "sheet");
-  out.freeze = stringMember(layout, "freeze");
+  out.sheet = layout.string("sheet");
+  out.freeze = layout.string("freeze");
   if (const JSONValue* widths = layout.member("columnWidths"); widths != nullptr && widths->isObject()) {
     std::vector<std::pair<std::string, double>> pairs;
     for (const auto& [key, value] : *widths->objectValue()) {
@@ -379,7 +373,7 @@ OfficeTools::SheetExtras OfficeTools::parseSheetExtras(const JSONValue& argument
 agent::ToolOutput OfficeTools::createLocalSpreadsheet(const JSONValue& given, agent::ToolContext& context,
                                                       const OfficeToolOptions& options) {
   const JSONValue arguments = OfficeToolArguments::repair(kCreate, given);
-  const auto path = stringMember(arguments, "path");
+  const auto path = arguments.string("path");
   const JSONValue* sheets = arguments.member("sheets");
   if (!path || sheets == nullptr || !sheets->isArray() || sheets->arrayValue()->empty())
     shapeError(kCreate, {"path and sheets (1 to 20 sheets with name and rows) are required"});
@@ -415,9 +409,9 @@ agent::ToolOutput OfficeTools::createLocalSpreadsheet(const JSONValue& given, ag
 agent::ToolOutput OfficeTools::editLocalSpreadsheet(const JSONValue& given, agent::ToolContext& context,
                                                     const OfficeToolOptions& options) {
   const JSONValue arguments = OfficeToolArguments::repair(kEdit, given);
-  const auto source = stringMember(arguments, "source");
+  const auto source = arguments.string("source");
   if (!source) shapeError(kEdit, {"source: Required"});
-  const auto destination = stringMember(arguments, "path");
+  const auto destination = arguments.string("path");
 
   const OfficeWorkspace workspace(context, options.trash);
   if (extensionOf(*source) != "xlsx") throw ToolsOfficeError("Alleen .xlsx-werkmappen kunnen zo worden bewerkt.");
@@ -455,7 +449,7 @@ agent::ToolOutput OfficeTools::editLocalSpreadsheet(const JSONValue& given, agen
 
 agent::ToolOutput OfficeTools::querySpreadsheet(const JSONValue& given, agent::ToolContext& context) {
   const JSONValue arguments = OfficeToolArguments::repair(kQuery, given);
-  const auto path = stringMember(arguments, "path");
+  const auto path = arguments.string("path");
   if (!path) shapeError(kQuery, {"path: Required"});
   const OfficeWorkspace workspace(context);
   static const std::set<std::string, std::less<>> accepted = {"xlsx", "xlsm", "xls", "ods", "csv", "tsv"};

@@ -84,8 +84,8 @@ using BK = DocumentBlock::Kind;
 using TK = InlineToken::Kind;
 using RunStyle = AttributedDocument::RunStyle;
 
-constexpr double kHeadingSizes[] = {24, 16, 13, 11.5, 11, 11};
-constexpr double kHeadingBefore[] = {0, 18, 14, 10, 10, 10};
+constexpr double kHeadingPointSizes[] = {24, 16, 13, 11.5, 11, 11};
+constexpr double kHeadingPointsBefore[] = {0, 18, 14, 10, 10, 10};
 
 RunStyle styleOf(double size, bool bold, const std::string& color) {
   RunStyle s;
@@ -269,7 +269,7 @@ AttributedDocument attributedDocument(const std::string& markdown, const std::st
     }
     const bool heading = b.kind == BK::heading;
     const int L = static_cast<int>(std::clamp<std::int64_t>(b.level, 1, 6));
-    const double size = heading ? kHeadingSizes[L - 1] : 11;
+    const double size = heading ? kHeadingPointSizes[L - 1] : 11;
     const std::string color = heading ? (L == 2 ? "1565C0" : "1F2937") : "374151";
     ParagraphStyle p;
     p.alignment = rtl ? ParagraphStyle::Alignment::right : ParagraphStyle::Alignment::natural;
@@ -282,7 +282,7 @@ AttributedDocument attributedDocument(const std::string& markdown, const std::st
     }
     std::string marker;
     if (!b.list) {
-      p.spacingBefore = heading ? kHeadingBefore[L - 1] : 0;
+      p.spacingBefore = heading ? kHeadingPointsBefore[L - 1] : 0;
       p.spacingAfter = heading ? (L == 1 ? 14 : 6) : 8;
     } else {
       const double indent = static_cast<double>(b.list->level + 1) * 18;
@@ -298,7 +298,7 @@ AttributedDocument attributedDocument(const std::string& markdown, const std::st
         p.defaultTabInterval = 36;
       }
       if (heading) {
-        p.spacingBefore = kHeadingBefore[L - 1];
+        p.spacingBefore = kHeadingPointsBefore[L - 1];
         p.spacingAfter = L == 1 ? 14 : 6;
       } else {
         p.spacingAfter = 4;

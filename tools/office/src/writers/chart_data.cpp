@@ -13,7 +13,7 @@ namespace {
 constexpr std::string_view kC = xmlns::drawingChart;
 constexpr std::string_view kA = xmlns::drawingMain;
 
-std::optional<long long> decimal(const std::optional<std::string>& text) {
+std::optional<long long> wholeNumber(const std::optional<std::string>& text) {
   if (!text || text->empty()) return std::nullopt;
   std::size_t k = 0;
   if ((*text)[0] == '+' || (*text)[0] == '-') k = 1;
@@ -34,7 +34,7 @@ std::vector<std::optional<std::string>> cacheValues(const XmlNode* element) {
   std::size_t length = points.size();
   const auto counts = xmlDescendants(element, "ptCount", kC);
   if (!counts.empty()) {
-    if (const auto declared = decimal(xmlAttribute(counts.front(), "val")); declared && *declared > 0)
+    if (const auto declared = wholeNumber(xmlAttribute(counts.front(), "val")); declared && *declared > 0)
       // A forged count must not decide the allocation: a cache lists its
       // points, so gaps beyond a generous bound are not kept.
       length = std::max<std::size_t>(length, static_cast<std::size_t>(std::min<long long>(*declared, 1'000'000)));
@@ -42,7 +42,7 @@ std::vector<std::optional<std::string>> cacheValues(const XmlNode* element) {
   std::vector<std::optional<std::string>> out(length);
   for (std::size_t p = 0; p < points.size(); ++p) {
     long long index = static_cast<long long>(p);
-    if (const auto idx = decimal(xmlAttribute(points[p], "idx"))) index = *idx;
+    if (const auto idx = wholeNumber(xmlAttribute(points[p], "idx"))) index = *idx;
     if (index < 0 || static_cast<std::size_t>(index) >= out.size()) continue;
     const XmlNode* v = xmlFirstChild(points[p], "v", kC);
     out[static_cast<std::size_t>(index)] = v ? std::optional<std::string>(xmlStringValue(v)) : std::nullopt;
@@ -57,7 +57,7 @@ std::string seriesName(const XmlNode* tx) {
 }
 
 // strtod in the C locale over the whole text; blanks in front fail.
-double number(const std::optional<std::string>& text) {
+double numberOrZero(const std::optional<std::string>& text) {
   if (!text || text->empty() || std::isspace(static_cast<unsigned char>((*text)[0]))) return 0;
   static const locale_t c = newlocale(LC_NUMERIC_MASK, "C", nullptr);
   char* end = nullptr;
@@ -75,7 +75,7 @@ ChartData::Series parseSeries(const XmlNode* ser, std::size_t position) {
   for (const auto& e : cacheValues(cat)) s.categories.push_back(e.value_or(""));
   const XmlNode* val = xmlFirstChild(ser, "val", kC);
   if (!val) val = xmlFirstChild(ser, "yVal", kC);
-  for (const auto& e : cacheValues(val)) s.values.push_back(number(e));
+  for (const auto& e : cacheValues(val)) s.values.push_back(numberOrZero(e));
   return s;
 }
 

@@ -1,4 +1,5 @@
 #include "corvane/office/writers/document_style.h"
+#include "ascii_text.h"
 
 #include <algorithm>
 #include <cmath>
@@ -28,9 +29,9 @@ const std::map<std::string, std::string, std::less<>>& namedColors() {
   return table;
 }
 
-bool isHexDigit(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }
+using ascii::isHexDigit;
 
-std::string upper(std::string s) {
+std::string upperASCII(std::string s) {
   for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return s;
 }
@@ -63,8 +64,8 @@ std::optional<std::string> normalizedDocumentColor(std::optional<std::string_vie
       if (!(std::isdigit(static_cast<unsigned char>(c)) || (c >= 'a' && c <= 'f'))) return false;
     return true;
   };
-  if (text.size() == 6 && allHex()) return upper(text);
-  if (text.size() == 3 && allHex()) return upper(std::string{text[0], text[0], text[1], text[1], text[2], text[2]});
+  if (text.size() == 6 && allHex()) return upperASCII(text);
+  if (text.size() == 3 && allHex()) return upperASCII(std::string{text[0], text[0], text[1], text[1], text[2], text[2]});
   const auto& table = namedColors();
   if (const auto it = table.find(text); it != table.end()) return it->second;
   return std::nullopt;

@@ -12,6 +12,8 @@
 #include "corvane/office/writers/package_parts.h"
 #include "corvane/office/writers/table_widths.h"
 #include "markdown_text.h"
+#include "writers/part_xml.h"
+#include "package/ooxml_names.h"
 
 namespace corvane::office {
 namespace {
@@ -23,12 +25,12 @@ constexpr int kTextWidth = 9026;
 constexpr int kHeadingSizes[] = {48, 32, 26, 23, 22, 22};
 constexpr int kHeadingBefore[] = {0, 360, 280, 200, 200, 200};
 
-const char* const kW = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
+using detail::kWordMain;
 const char* const kR = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
-const char* const kRel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
+using detail::kRel;
 const char* const kPic = "http://schemas.openxmlformats.org/drawingml/2006/picture";
 
-std::string n(std::int64_t v) { return std::to_string(v); }
+using detail::n;
 
 std::string upperHex(std::optional<std::string> color, const std::string& fallback) {
   if (!color || !isHexColor(*color)) return fallback;
@@ -497,7 +499,7 @@ std::string DocxWriter::contentsField(const std::vector<TocEntry>& entries) cons
 std::string DocxWriter::stylesXML() const {
   const std::string f = xmlEscaped(font_);
   std::string s(kXmlDeclaration);
-  s += "<w:styles xmlns:w=\"" + std::string(kW) + "\"><w:docDefaults><w:rPrDefault><w:rPr>" + fonts(f) +
+  s += "<w:styles xmlns:w=\"" + std::string(kWordMain) + "\"><w:docDefaults><w:rPrDefault><w:rPr>" + fonts(f) +
        "<w:color w:val=\"374151\"/><w:sz w:val=\"22\"/><w:szCs w:val=\"22\"/><w:lang w:val=\"nl-NL\"/></w:rPr>"
        "</w:rPrDefault><w:pPrDefault><w:pPr><w:spacing w:after=\"160\" w:line=\"288\" w:lineRule=\"auto\"/>"
        "</w:pPr></w:pPrDefault></w:docDefaults>"
@@ -540,7 +542,7 @@ std::string DocxWriter::numberingXML(const std::vector<DocumentBlock>& blocks) c
   for (const auto& b : blocks)
     if (b.list) lists[b.list->id] = *b.list;
   std::string s(kXmlDeclaration);
-  s += "<w:numbering xmlns:w=\"" + std::string(kW) + "\">";
+  s += "<w:numbering xmlns:w=\"" + std::string(kWordMain) + "\">";
   for (const auto& [id, info] : lists) {
     s += "<w:abstractNum w:abstractNumId=\"" + n(id) + "\"><w:multiLevelType w:val=\"hybridMultilevel\"/>";
     for (int l = 0; l <= 8; ++l) {
@@ -560,7 +562,7 @@ std::string DocxWriter::numberingXML(const std::vector<DocumentBlock>& blocks) c
 
 std::string DocxWriter::settingsXML() const {
   std::string s(kXmlDeclaration);
-  s += "<w:settings xmlns:w=\"" + std::string(kW) + "\"><w:defaultTabStop w:val=\"708\"/>";
+  s += "<w:settings xmlns:w=\"" + std::string(kWordMain) + "\"><w:defaultTabStop w:val=\"708\"/>";
   if (style_.toc) s += "<w:updateFields w:val=\"true\"/>";
   s += "<w:compat><w:compatSetting w:name=\"compatibilityMode\" w:uri=\"http://schemas.microsoft.com/office/word\" "
        "w:val=\"15\"/></w:compat></w:settings>";
@@ -571,7 +573,7 @@ std::string DocxWriter::footerXML() const {
   const std::string rpr = "<w:b/><w:color w:val=\"" + accent_ + "\"/><w:sz w:val=\"18\"/>";
   const std::string f = xmlEscaped(font_);
   std::string s(kXmlDeclaration);
-  s += "<w:ftr xmlns:w=\"" + std::string(kW) + "\" xmlns:r=\"" + std::string(kR) +
+  s += "<w:ftr xmlns:w=\"" + std::string(kWordMain) + "\" xmlns:r=\"" + std::string(kR) +
        "\"><w:p><w:pPr><w:pBdr><w:top w:val=\"single\" w:sz=\"4\" w:space=\"6\" w:color=\"E3E7ED\"/></w:pBdr><w:jc "
        "w:val=\"right\"/></w:pPr>";
   s += "<w:r><w:rPr><w:rFonts w:ascii=\"" + f + "\" w:hAnsi=\"" + f + "\"/>" + rpr +
@@ -644,7 +646,7 @@ std::string DocxWriter::document(std::string_view markdown) {
   bodyText += body(blocks);
   bodyText += sectionProperties(1440, true, true);
   std::string main(kXmlDeclaration);
-  main += "<w:document xmlns:w=\"" + std::string(kW) + "\" xmlns:r=\"" + kR +
+  main += "<w:document xmlns:w=\"" + std::string(kWordMain) + "\" xmlns:r=\"" + kR +
           "\" xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\" "
           "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" xmlns:pic=\"" +
           kPic + "\" xmlns:m=\"http://schemas.openxmlformats.org/officeDocument/2006/math\"><w:body>" + bodyText +

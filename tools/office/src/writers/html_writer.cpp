@@ -23,7 +23,7 @@ constexpr std::string_view kPrefix =
     "family:'Courier New',monospace}img{max-width:100%;max-height:320px}li::marker{color:#1565C0;font-weight:bold}</"
     "style></head><body>";
 
-struct OpenList {
+struct OpenHTMLList {
   std::int64_t id;
   bool ordered;
 };
@@ -97,7 +97,7 @@ std::string inlineHTML(const InlineTokens& tokens) {
 std::string htmlDocument(std::string_view markdown) {
   const auto blocks = DocumentBlock::parse(markdown);
   std::string body;
-  std::vector<OpenList> stack;
+  std::vector<OpenHTMLList> stack;
   auto closeLists = [&](std::size_t depth) {
     while (stack.size() > depth) {
       body += stack.back().ordered ? "</ol>" : "</ul>";

@@ -41,8 +41,6 @@ UChar32 codePointBefore(std::string_view s, std::size_t at) {
   return codePointAt(s, start);
 }
 
-bool isWhite(UChar32 c) { return u_isUWhiteSpace(c) != 0; }
-
 struct Line {
   std::size_t begin = 0;
   std::size_t end = 0;  // before its line feed

@@ -11,9 +11,9 @@ namespace {
 
 using markdown::Graphemes;
 using markdown::Pattern;
-using Kind = InlineToken::Kind;
+using TokenKind = InlineToken::Kind;
 
-bool isWhite(UChar32 c) { return u_isUWhiteSpace(c) != 0; }
+using markdown::isWhite;
 bool isPunctOrSymbol(UChar32 c) {
   return (U_GET_GC_MASK(c) & (U_GC_P_MASK | U_GC_S_MASK)) != 0;
 }
@@ -46,15 +46,15 @@ using Node = std::variant<InlineToken, DelimiterNode>;
 
 void appendText(InlineTokens& out, std::string text) {
   if (text.empty()) return;
-  if (!out.empty() && out.back().kind == Kind::text) {
+  if (!out.empty() && out.back().kind == TokenKind::text) {
     out.back().text += text;
     return;
   }
-  out.push_back(InlineToken::make(Kind::text, std::move(text)));
+  out.push_back(InlineToken::make(TokenKind::text, std::move(text)));
 }
 
 void appendToken(InlineTokens& out, InlineToken token) {
-  if (token.kind == Kind::text) return appendText(out, std::move(token.text));
+  if (token.kind == TokenKind::text) return appendText(out, std::move(token.text));
   out.push_back(std::move(token));
 }
 
@@ -92,14 +92,14 @@ InlineTokens resolveDelimiters(std::vector<Node>& nodes) {
       if (!found) break;
       Delimiter& opener = at(*found);
       const std::size_t used = closer.c == '~' ? 2 : (opener.count >= 2 && closer.count >= 2 ? 2 : 1);
-      Kind open = Kind::emOpen;
-      Kind close = Kind::emClose;
+      TokenKind open = TokenKind::emOpen;
+      TokenKind close = TokenKind::emClose;
       if (closer.c == '~') {
-        open = Kind::strikeOpen;
-        close = Kind::strikeClose;
+        open = TokenKind::strikeOpen;
+        close = TokenKind::strikeClose;
       } else if (used == 2) {
-        open = Kind::strongOpen;
-        close = Kind::strongClose;
+        open = TokenKind::strongOpen;
+        close = TokenKind::strongClose;
       }
       opener.count -= used;
       closer.count -= used;
@@ -277,7 +277,7 @@ InlineTokens parseInlineAt(std::string_view text, int depth) {
   std::string buffer;
   auto flush = [&] {
     if (buffer.empty()) return;
-    nodes.emplace_back(InlineToken::make(Kind::text, std::move(buffer)));
+    nodes.emplace_back(InlineToken::make(TokenKind::text, std::move(buffer)));
     buffer.clear();
   };
   auto add = [&](InlineToken t) {
@@ -307,7 +307,7 @@ InlineTokens parseInlineAt(std::string_view text, int depth) {
                !(*end + 1 < g.size() && isNumeric(g.first[*end + 1]));
         }
         if (ok) {
-          add(InlineToken::make(Kind::math, content));
+          add(InlineToken::make(TokenKind::math, content));
           i = *end + close.size();
           handled = true;
         }
@@ -318,7 +318,7 @@ InlineTokens parseInlineAt(std::string_view text, int depth) {
     // 2. Backslash.
     if (g.is(i, '\\') && i + 1 < g.size()) {
       if (g.is(i + 1, '\n')) {
-        add(InlineToken::make(Kind::hardBreak));
+        add(InlineToken::make(TokenKind::hardBreak));
         i += 2;
         continue;
       }
@@ -355,14 +355,15 @@ InlineTokens parseInlineAt(std::string_view text, int depth) {
       if (content.size() >= 2 && content.front() == ' ' && content.back() == ' ' &&
           content.find_first_not_of(' ') != std::string::npos)
         content = content.substr(1, content.size() - 2);
-      add(InlineToken::make(Kind::code, content));
+      add(InlineToken::make(TokenKind::code, content));
       i = *closing + n;
       continue;
     }
     // 4. Images.
     if (g.is(i, '!') && g.is(i + 1, '[')) {
       if (auto link = parseLink(g, i + 1)) {
-        add(InlineToken::make(Kind::image, link->destination, InlineToken::plainText(parseLabel(link->label, depth))));
+        add(InlineToken::make(TokenKind::image, link->destination,
+                              InlineToken::plainText(parseLabel(link->label, depth))));
         i = link->end;
         continue;
       }
@@ -370,9 +371,9 @@ InlineTokens parseInlineAt(std::string_view text, int depth) {
     // 5. Links.
     if (g.is(i, '[')) {
       if (auto link = parseLink(g, i)) {
-        add(InlineToken::make(Kind::linkOpen, link->destination));
+        add(InlineToken::make(TokenKind::linkOpen, link->destination));
         for (auto& t : parseLabel(link->label, depth)) nodes.emplace_back(std::move(t));
-        nodes.emplace_back(InlineToken::make(Kind::linkClose));
+        nodes.emplace_back(InlineToken::make(TokenKind::linkClose));
         i = link->end;
         continue;
       }
@@ -382,10 +383,10 @@ InlineTokens parseInlineAt(std::string_view text, int depth) {
       if (const auto gt = g.find(">", i + 1)) {
         const std::string inner = g.join(i + 1, *gt);
         if (autolinkScheme().found(inner) || autolinkEmail().found(inner)) {
-          add(InlineToken::make(Kind::linkOpen,
+          add(InlineToken::make(TokenKind::linkOpen,
                                 inner.find(':') != std::string::npos ? inner : "mailto:" + inner));
-          nodes.emplace_back(InlineToken::make(Kind::text, inner));
-          nodes.emplace_back(InlineToken::make(Kind::linkClose));
+          nodes.emplace_back(InlineToken::make(TokenKind::text, inner));
+          nodes.emplace_back(InlineToken::make(TokenKind::linkClose));
           i = *gt + 1;
           continue;
         }
@@ -395,9 +396,9 @@ InlineTokens parseInlineAt(std::string_view text, int depth) {
     if ((g.is(i, 'h') || g.is(i, 'w')) && !isLetterOrNumber(charAt(static_cast<std::ptrdiff_t>(i) - 1))) {
       if (auto url = bareURL(g, i)) {
         const bool www = url->first.rfind("www.", 0) == 0;
-        add(InlineToken::make(Kind::linkOpen, www ? "http://" + url->first : url->first));
-        nodes.emplace_back(InlineToken::make(Kind::text, url->first));
-        nodes.emplace_back(InlineToken::make(Kind::linkClose));
+        add(InlineToken::make(TokenKind::linkOpen, www ? "http://" + url->first : url->first));
+        nodes.emplace_back(InlineToken::make(TokenKind::text, url->first));
+        nodes.emplace_back(InlineToken::make(TokenKind::linkClose));
         i = url->second;
         continue;
       }
@@ -431,7 +432,7 @@ InlineTokens parseInlineAt(std::string_view text, int depth) {
     if (g.is(i, '\n')) {
       const bool hard = buffer.size() >= 2 && buffer.compare(buffer.size() - 2, 2, "  ") == 0;
       while (!buffer.empty() && buffer.back() == ' ') buffer.pop_back();
-      add(InlineToken::make(hard ? Kind::hardBreak : Kind::softBreak));
+      add(InlineToken::make(hard ? TokenKind::hardBreak : TokenKind::softBreak));
       ++i;
       while (g.is(i, ' ')) ++i;
       continue;

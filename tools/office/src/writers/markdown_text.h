@@ -42,6 +42,8 @@ class Pattern {
 };
 
 bool isBlankChar(UChar32 c);
+// Unicode white space (line breaks included).
+inline bool isWhite(UChar32 c) { return u_isUWhiteSpace(c) != 0; }
 // Nothing left after trimming spaces, tabs and space separators.
 bool isBlank(std::string_view text);
 // Trims spaces, tabs and space separators (not line feeds).

@@ -7,6 +7,7 @@
 
 #include "corvane/office/writers/pptx_writer.h"
 #include "markdown_text.h"
+#include "ascii_text.h"
 
 namespace corvane::office {
 namespace {
@@ -34,10 +35,7 @@ bool blockIsShort(const DocumentBlock& b) {
          graphemeCount(InlineToken::plainText(b.inlines)) <= 120;
 }
 
-std::string lowered(std::string s) {
-  for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
+using ascii::lowered;
 
 }  // namespace
 

@@ -6,16 +6,14 @@
 #include "corvane/office/package/xml.h"
 #include "corvane/office/writers/pptx_writer.h"
 #include "markdown_text.h"
+#include "writers/part_xml.h"
 
 namespace corvane::office {
 namespace {
 
-std::string n(std::int64_t v) { return std::to_string(v); }
+using detail::n;
 
-std::string xfrm(double x, double y, double w, double h) {
-  return "<a:xfrm><a:off x=\"" + n(emu(x)) + "\" y=\"" + n(emu(y)) + "\"/><a:ext cx=\"" + n(emu(std::max(w, 0.0))) +
-         "\" cy=\"" + n(emu(std::max(h, 0.0))) + "\"/></a:xfrm>";
-}
+using detail::xfrm;
 
 std::int64_t hundredths(double size) { return static_cast<std::int64_t>(std::llround(size * 100)); }
 

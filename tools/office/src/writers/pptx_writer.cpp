@@ -13,6 +13,8 @@
 #include "corvane/office/writers/office_image.h"
 #include "corvane/office/writers/package_parts.h"
 #include "markdown_text.h"
+#include "writers/part_xml.h"
+#include "package/ooxml_names.h"
 
 namespace corvane::office {
 namespace {
@@ -24,13 +26,13 @@ const std::string kNS =
     " xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" "
     "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\" "
     "xmlns:p=\"http://schemas.openxmlformats.org/presentationml/2006/main\"";
-const std::string kRel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
+using detail::kRel;
 const std::string kTreeHeader =
     "<p:spTree><p:nvGrpSpPr><p:cNvPr id=\"1\" name=\"\"/><p:cNvGrpSpPr/><p:nvPr/></p:nvGrpSpPr><p:grpSpPr><a:xfrm>"
     "<a:off x=\"0\" y=\"0\"/><a:ext cx=\"0\" cy=\"0\"/><a:chOff x=\"0\" y=\"0\"/><a:chExt cx=\"0\" "
     "cy=\"0\"/></a:xfrm></p:grpSpPr>";
 
-std::string n(std::int64_t v) { return std::to_string(v); }
+using detail::n;
 
 std::string accepted(const std::optional<std::string>& color, const std::string& fallback) {
   if (!color || !isHexColor(*color)) return fallback;
@@ -51,10 +53,7 @@ Frame placeholderFrame(const std::string& type, int index) {
   return {0.7, 1.85, 5.65, 4.8};
 }
 
-std::string xfrm(double x, double y, double w, double h) {
-  return "<a:xfrm><a:off x=\"" + n(emu(x)) + "\" y=\"" + n(emu(y)) + "\"/><a:ext cx=\"" + n(emu(std::max(w, 0.0))) +
-         "\" cy=\"" + n(emu(std::max(h, 0.0))) + "\"/></a:xfrm>";
-}
+using detail::xfrm;
 
 std::string placeholderShape(const std::string& type, int index, int id) {
   const Frame f = placeholderFrame(type, index);

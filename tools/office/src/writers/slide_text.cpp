@@ -7,7 +7,7 @@
 namespace corvane::office {
 namespace {
 
-bool isWhite(UChar32 c) { return u_isUWhiteSpace(c) != 0; }
+using markdown::isWhite;
 
 double unitsOf(UChar32 first) {
   if (first >= 0x2E80 && first <= 0x9FFF) return 2.0;
