@@ -4,6 +4,7 @@
 
 #include "corvane/office/formulas/formula_evaluator.h"
 #include "formula_test_support.h"
+#include "../spreadsheet/spreadsheet_test_support.h"
 
 namespace corvane::office {
 namespace {
@@ -28,9 +29,9 @@ void expectCases(const std::vector<FormulaCase>& cases) {
   }
 }
 
-CellValue n(double v) { return CellValue::number(v); }
-CellValue s(std::string v) { return CellValue::string(std::move(v)); }
-CellValue b(bool v) { return CellValue::boolean(v); }
+using testing::b;
+using testing::n;
+using testing::s;
 
 TEST(FormulaEvaluator, ArithmeticFollowsPrecedenceAndAssociativity) {
   expectCases({

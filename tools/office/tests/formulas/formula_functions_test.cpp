@@ -2,6 +2,7 @@
 
 #include "corvane/office/formulas/formula_evaluator.h"
 #include "formula_test_support.h"
+#include "../spreadsheet/spreadsheet_test_support.h"
 
 namespace corvane::office {
 namespace {
@@ -26,8 +27,8 @@ void expectOn(const std::vector<FixtureCell>& cells, const std::vector<FunctionC
   }
 }
 
-CellValue n(double v) { return CellValue::number(v); }
-CellValue b(bool v) { return CellValue::boolean(v); }
+using testing::b;
+using testing::n;
 
 TEST(FormulaFunctions, AggregatesReadRangesAndScalarsDifferently) {
   expectOn({num("A1", 1), text("A2", "x")},

@@ -11,14 +11,7 @@
 namespace corvane::office {
 namespace {
 
-std::string failure(auto&& call) {
-  try {
-    call();
-  } catch (const ToolsOfficeError& e) {
-    return e.message();
-  }
-  return "(no error)";
-}
+using testing::failure;
 
 struct RangeCase {
   const char* range;

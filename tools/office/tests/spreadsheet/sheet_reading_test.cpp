@@ -9,19 +9,10 @@
 namespace corvane::office {
 namespace {
 
-CellValue n(double v) { return CellValue::number(v); }
-CellValue s(std::string v) { return CellValue::string(std::move(v)); }
+using testing::n;
+using testing::s;
 
-std::string failure(auto&& call) {
-  try {
-    call();
-  } catch (const ToolsOfficeError& e) {
-    return e.message();
-  } catch (const ZipPackage::ZipError& e) {
-    return e.message();
-  }
-  return "(no error)";
-}
+using testing::failure;
 
 struct FixtureCase {
   const char* file;

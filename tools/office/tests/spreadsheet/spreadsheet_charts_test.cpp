@@ -11,24 +11,21 @@
 namespace corvane::office {
 namespace {
 
-InputCell v(double n) { return InputCell::ofValue(CellValue::number(n)); }
-InputCell s(std::string t) { return InputCell::ofValue(CellValue::string(std::move(t))); }
+using testing::inputNumber;
+using testing::inputText;
 
 std::vector<std::vector<InputCell>> months() {
-  return {{s("Maand"), s("Omzet"), s("Kosten")}, {s("jan"), v(10), v(4)}, {s("feb"), v(12), v(5)},
-          {s("mrt"), v(9), InputCell::ofFormula("B4/2")}, {s("apr"), v(14), s("3,5")}, {s("mei"), v(11), v(6)}};
+  return {{inputText("Maand"), inputText("Omzet"), inputText("Kosten")},
+          {inputText("jan"), inputNumber(10), inputNumber(4)},
+          {inputText("feb"), inputNumber(12), inputNumber(5)},
+          {inputText("mrt"), inputNumber(9), InputCell::ofFormula("B4/2")},
+          {inputText("apr"), inputNumber(14), inputText("3,5")},
+          {inputText("mei"), inputNumber(11), inputNumber(6)}};
 }
 
-std::string failure(auto&& call) {
-  try {
-    call();
-  } catch (const ToolsOfficeError& e) {
-    return e.message();
-  }
-  return "(no error)";
-}
+using testing::failure;
 
-bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+using testing::has;
 
 TEST(SpreadsheetCharts, ColumnChartBesideTheData) {
   const ChartInput column{"column", std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt};

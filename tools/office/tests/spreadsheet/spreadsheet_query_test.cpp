@@ -14,8 +14,8 @@ namespace {
 
 using core::JSONValue;
 
-CellValue n(double v) { return CellValue::number(v); }
-CellValue s(std::string v) { return CellValue::string(std::move(v)); }
+using testing::n;
+using testing::s;
 
 constexpr const char* kClosing =
     "Berekend door de app (afgerond op 2 decimalen): neem deze getallen over in je antwoord en reken ze niet zelf na.";

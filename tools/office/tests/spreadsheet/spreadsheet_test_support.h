@@ -8,7 +8,11 @@
 #include <ostream>
 #include <string>
 
+#include "../office_test_files.h"
 #include "corvane/office/formulas/cell_value.h"
+#include "corvane/office/package/zip_package.h"
+#include "corvane/office/spreadsheet/workbook_writer.h"
+#include "corvane/office/tools_office_error.h"
 
 namespace corvane::office {
 // Readable cell values in test failures.
@@ -23,6 +27,28 @@ inline void PrintTo(const CellValue& v, std::ostream* os) {
 }  // namespace corvane::office
 
 namespace corvane::office::testing {
+
+// Cell values, short for the tables of cases.
+inline CellValue n(double v) { return CellValue::number(v); }
+inline CellValue s(std::string v) { return CellValue::string(std::move(v)); }
+inline CellValue b(bool v) { return CellValue::boolean(v); }
+
+// Cells given to the workbook writer.
+inline InputCell inputNumber(double v) { return InputCell::ofValue(CellValue::number(v)); }
+inline InputCell inputText(std::string t) { return InputCell::ofValue(CellValue::string(std::move(t))); }
+
+// The message of the office error the call throws; "(no error)" when it
+// throws none.
+std::string failure(auto&& call) {
+  try {
+    call();
+  } catch (const ToolsOfficeError& e) {
+    return e.message();
+  } catch (const ZipPackage::ZipError& e) {
+    return e.message();
+  }
+  return "(no error)";
+}
 
 // A file in the temp folder, removed when the object goes.
 class TempFile {
@@ -47,14 +73,6 @@ class TempFile {
  private:
   std::filesystem::path path_;
 };
-
-inline std::string readFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::string out;
-  char buffer[65536];
-  while (in.read(buffer, sizeof buffer) || in.gcount() > 0) out.append(buffer, static_cast<std::size_t>(in.gcount()));
-  return out;
-}
 
 inline std::string dataPath(const std::string& name) { return std::string(OFFICE_TEST_DATA) + "/" + name; }
 

@@ -9,8 +9,8 @@
 namespace corvane::office {
 namespace {
 
-InputCell v(double n) { return InputCell::ofValue(CellValue::number(n)); }
-InputCell s(std::string t) { return InputCell::ofValue(CellValue::string(std::move(t))); }
+using testing::inputNumber;
+using testing::inputText;
 InputCell f(std::string t) { return InputCell::ofFormula(std::move(t)); }
 
 std::string failure(const std::vector<InputSheet>& sheets) {
@@ -29,7 +29,7 @@ struct LimitCase {
 };
 
 TEST(WorkbookWriter, LimitsAndNames) {
-  const std::vector<std::vector<InputCell>> one = {{v(1)}};
+  const std::vector<std::vector<InputCell>> one = {{inputNumber(1)}};
   auto named = [&](std::vector<std::string> names) {
     std::vector<InputSheet> out;
     for (auto& n : names) out.push_back({n, one});
@@ -56,7 +56,7 @@ TEST(WorkbookWriter, LimitsAndNames) {
       {"duplicate without case", named({"Data", "data"}), "Ongeldige of dubbele werkbladnaam: data"},
       {"10,001 rows", {{"A", std::vector<std::vector<InputCell>>(10001)}},
        "Een werkblad mag hooguit 10.000 rijen en 200 kolommen hebben."},
-      {"201 cells", {{"A", {std::vector<InputCell>(201, v(1))}}},
+      {"201 cells", {{"A", {std::vector<InputCell>(201, inputNumber(1))}}},
        "Een werkblad mag hooguit 10.000 rijen en 200 kolommen hebben."},
   };
   for (const auto& c : cases) EXPECT_EQ(failure(c.sheets), c.expected) << c.what;
@@ -72,9 +72,9 @@ TEST(WorkbookWriter, WorksheetText) {
   EXPECT_EQ(empties.find("<cols>"), std::string::npos);
   EXPECT_NE(empties.find("<row r=\"1\"></row><row r=\"2\"></row>"), std::string::npos);
 
-  std::vector<std::vector<InputCell>> rows = {{s("abc"), f("SUM(A2;\"x;y\")"), s(std::string(100, 'x'))},
-                                              std::vector<InputCell>(28, v(std::nan("")))};
-  rows.push_back({v(1.5), InputCell::ofValue(CellValue::boolean(true)), s("a<&>")});
+  std::vector<std::vector<InputCell>> rows = {{inputText("abc"), f("SUM(A2;\"x;y\")"), inputText(std::string(100, 'x'))},
+                                              std::vector<InputCell>(28, inputNumber(std::nan("")))};
+  rows.push_back({inputNumber(1.5), InputCell::ofValue(CellValue::boolean(true)), inputText("a<&>")});
   const std::string xml = worksheetXML(rows);
   EXPECT_NE(xml.find("<dimension ref=\"A1:AB3\"/>"), std::string::npos);
   EXPECT_NE(xml.find("<col min=\"1\" max=\"1\" width=\"8\" customWidth=\"1\"/>"), std::string::npos);
@@ -87,7 +87,7 @@ TEST(WorkbookWriter, WorksheetText) {
 }
 
 TEST(WorkbookWriter, DecimalResultsGetTheTwoDecimalStyle) {
-  const auto result = createWorkbook({{"Blad1", {{s("x"), f("5/2")}, {f("5/2"), f("6/2"), f("FOO(1)")}}}}, "1565C0");
+  const auto result = createWorkbook({{"Blad1", {{inputText("x"), f("5/2")}, {f("5/2"), f("6/2"), f("FOO(1)")}}}}, "1565C0");
   const ZipPackage p = ZipPackage::read(result.bytes);
   const std::string sheet = *p.data("xl/worksheets/sheet1.xml");
   EXPECT_NE(sheet.find("<c r=\"B1\" s=\"1\"><f>5/2</f><v>2.5</v></c>"), std::string::npos) << sheet;
@@ -103,7 +103,7 @@ TEST(WorkbookWriter, DecimalResultsGetTheTwoDecimalStyle) {
 }
 
 TEST(WorkbookWriter, FailsRatherThanStoringPartialResultsWhenTheWorkBoundIsHit) {
-  std::vector<std::vector<InputCell>> rows(1, {v(1)});
+  std::vector<std::vector<InputCell>> rows(1, {inputNumber(1)});
   for (int i = 0; i < 30; ++i) rows.push_back({f("SUM(A1:XFD1048576)")});
   try {
     createWorkbook({{"Blad1", rows}}, "1565C0");
@@ -116,11 +116,11 @@ TEST(WorkbookWriter, FailsRatherThanStoringPartialResultsWhenTheWorkBoundIsHit) 
 TEST(WorkbookWriter, OpensInOpenpyxlWithOurCachedValues) {
   const auto result = createWorkbook(
       {{"Omzet",
-        {{s("Maand"), s("Bedrag"), s("Totaal")},
-         {s("jan"), v(10.25), f("B2")},
-         {s("feb"), v(20), f("C2+B3")},
-         {s("mrt"), v(-3), f("C3+B4")},
-         {s("tekst"), f("CONCATENATE(A2;\"-\";A3)"), f("B3>B2")}}},
+        {{inputText("Maand"), inputText("Bedrag"), inputText("Totaal")},
+         {inputText("jan"), inputNumber(10.25), f("B2")},
+         {inputText("feb"), inputNumber(20), f("C2+B3")},
+         {inputText("mrt"), inputNumber(-3), f("C3+B4")},
+         {inputText("tekst"), f("CONCATENATE(A2;\"-\";A3)"), f("B3>B2")}}},
        {"Tweede & <blad>", {{f("SUM(Omzet!B2:B4)"), InputCell::ofValue(CellValue::boolean(false))}}}},
       "1565C0");
   EXPECT_EQ(testing::openpyxlCachedValues(result.bytes),

@@ -201,8 +201,8 @@ class Ipv6Listener {
 };
 
 TEST(ImageFetchOnce, RefusesLoopbackServersWithoutConnecting) {
-  testing::LoopbackServer server;
-  server.setFallback(testing::LoopbackServer::respond(200, "png"));
+  corvane::testing::LoopbackServer server;
+  server.setFallback(corvane::testing::LoopbackServer::respond(200, "png"));
   Ipv6Listener v6;
   core::HttpClient client;
   ImageFetchSettings plainHttp;
@@ -238,8 +238,8 @@ TEST(ImageFetchOnce, RefusesANameWithAnyLocalAnswerOrNone) {
 // later lookup with another one: the request must reach the checked address,
 // with the name looked up once.
 TEST(ImageFetchOnce, ConnectsOnlyToTheCheckedAddress) {
-  testing::LoopbackServer server;
-  server.setFallback(testing::LoopbackServer::respond(200, "png-bytes",
+  corvane::testing::LoopbackServer server;
+  server.setFallback(corvane::testing::LoopbackServer::respond(200, "png-bytes",
                                                       {{"Content-Type", "image/png"}}));
   std::atomic<int> lookups = 0;
   ImageFetchSettings settings;
@@ -278,12 +278,12 @@ class LoopbackFetch : public ::testing::Test {
     return ImageDownload::fetchOnce(
         client_, "http://images.test:" + std::to_string(server_.port()) + path, {}, settings);
   }
-  testing::LoopbackServer server_;
+  corvane::testing::LoopbackServer server_;
   core::HttpClient client_;
 };
 
 TEST_F(LoopbackFetch, HandsARedirectBackWithoutFollowing) {
-  server_.route("GET", "/r", testing::LoopbackServer::respond(302, "moved", {{"Location", "/b"}}));
+  server_.route("GET", "/r", corvane::testing::LoopbackServer::respond(302, "moved", {{"Location", "/b"}}));
   const ImageFetchResponse response = fetch("/r");
   EXPECT_EQ(response.status, 302);
   EXPECT_EQ(response.location.value_or(""), "/b");
@@ -293,11 +293,11 @@ TEST_F(LoopbackFetch, HandsARedirectBackWithoutFollowing) {
 
 TEST_F(LoopbackFetch, EnforcesTheSizeCap) {
   server_.route("GET", "/exact",
-                testing::LoopbackServer::respond(200, std::string(ImageDownload::maxImageBytes, 'x')));
-  server_.route("GET", "/over", testing::LoopbackServer::respond(
+                corvane::testing::LoopbackServer::respond(200, std::string(ImageDownload::maxImageBytes, 'x')));
+  server_.route("GET", "/over", corvane::testing::LoopbackServer::respond(
                                     200, std::string(ImageDownload::maxImageBytes + 1, 'x')));
   // Declares 20 MB and sends almost nothing: refused on the head alone.
-  const auto declared = [](const testing::LoopbackRequest&, testing::LoopbackResponseWriter& w) {
+  const auto declared = [](const corvane::testing::LoopbackRequest&, corvane::testing::LoopbackResponseWriter& w) {
     w.writeRaw("HTTP/1.1 404 Not Found\r\nContent-Length: 20971520\r\n\r\nxx");
     w.closeConnection();
   };
@@ -308,7 +308,7 @@ TEST_F(LoopbackFetch, EnforcesTheSizeCap) {
 }
 
 TEST_F(LoopbackFetch, ReturnsAnErrorStatusForTheDownloadToJudge) {
-  server_.route("GET", "/missing", testing::LoopbackServer::respond(404, "no"));
+  server_.route("GET", "/missing", corvane::testing::LoopbackServer::respond(404, "no"));
   EXPECT_EQ(fetch("/missing").status, 404);
 }
 

@@ -7,11 +7,12 @@
 #include "corvane/office/writers/docx_writer.h"
 #include "corvane/office/writers/html_writer.h"
 #include "corvane/office/writers/pptx_writer.h"
+#include "../office_test_files.h"
 
 namespace corvane::office {
 namespace {
 
-bool has(const std::string& text, const std::string& piece) { return text.find(piece) != std::string::npos; }
+using testing::has;
 
 // A link written into an answer, and whether the documents made of it may
 // carry it as a live link. Only web and mail addresses may; every other

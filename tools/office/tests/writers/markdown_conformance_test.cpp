@@ -235,13 +235,13 @@ const std::map<int, std::string>& officeExceptions() {
 }
 
 TEST(MarkdownConformance, OfficeReadsTheCommonMarkExamples) {
-  const auto examples = testing::commonMarkExamples();
+  const auto examples = corvane::testing::commonMarkExamples();
   ASSERT_EQ(examples.size(), 652u);
   std::set<int> failing;
   std::string report;
   for (const auto& example : examples) {
-    const std::string got = testing::normalisedHtml(blocksHtml(DocumentBlock::parse(example.markdown)));
-    const std::string want = testing::normalisedHtml(example.html);
+    const std::string got = corvane::testing::normalisedHtml(blocksHtml(DocumentBlock::parse(example.markdown)));
+    const std::string want = corvane::testing::normalisedHtml(example.html);
     if (got == want) continue;
     failing.insert(example.number);
     if (!officeExceptions().contains(example.number)) {

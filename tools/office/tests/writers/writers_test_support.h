@@ -8,6 +8,8 @@
 #include <string>
 #include <sys/wait.h>
 
+#include "../office_test_files.h"
+
 namespace corvane::office::testing {
 
 // A folder in the temp folder, removed with everything in it when the
@@ -57,14 +59,6 @@ inline CommandResult run(const std::string& command) {
 }
 
 inline bool haveCommand(const std::string& name) { return run("command -v " + name + " >/dev/null").status == 0; }
-
-inline std::string readFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::string out;
-  char buffer[65536];
-  while (in.read(buffer, sizeof buffer) || in.gcount() > 0) out.append(buffer, static_cast<std::size_t>(in.gcount()));
-  return out;
-}
 
 #ifdef WRITERS_TEST_DATA
 inline std::string writersData(const std::string& name) { return readFile(std::string(WRITERS_TEST_DATA) + "/" + name); }
