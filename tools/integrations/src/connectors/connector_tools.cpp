@@ -9,7 +9,7 @@ namespace {
 
 using core::JSONValue;
 
-constexpr std::string_view kCatalogue =
+constexpr std::string_view kConnectorCatalogue =
 #include "connector_catalogue.inc"
     ;
 
@@ -19,7 +19,7 @@ std::string textMember(const JSONValue& value, std::string_view key) { return va
 
 const std::vector<ConnectorTools::Entry>& ConnectorTools::entries() {
   static const std::vector<Entry> decoded = [] {
-    const JSONValue catalogue = JSONValue::parse(kCatalogue);
+    const JSONValue catalogue = JSONValue::parse(kConnectorCatalogue);
     std::vector<std::string> names;
     for (const auto& member : *catalogue.objectValue()) names.push_back(member.first);
     std::sort(names.begin(), names.end());

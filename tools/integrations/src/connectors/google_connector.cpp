@@ -29,7 +29,7 @@ constexpr std::size_t kErrorBytes = 8000;
 constexpr std::size_t kFileUnits = 80000;
 constexpr std::size_t kEnvelopeUnits = 120000;
 
-std::string decoded(std::string_view bytes) {
+std::string repairedUTF8(std::string_view bytes) {
   std::string out;
   icu::UnicodeString::fromUTF8(icu::StringPiece(bytes.data(), static_cast<int32_t>(bytes.size()))).toUTF8String(out);
   return out;
@@ -50,7 +50,7 @@ std::optional<std::string> optionalText(const JSONValue& arguments, std::string_
 }
 
 [[noreturn]] void httpFailure(long status, std::string_view body) {
-  const std::string excerpt = GoogleConnector::cutText(decoded(body), kErrorExcerpt);
+  const std::string excerpt = GoogleConnector::cutText(repairedUTF8(body), kErrorExcerpt);
   throw ToolFailure("Werkruimtekoppeling gaf HTTP " + std::to_string(status) + (excerpt.empty() ? "" : ": " + excerpt));
 }
 
@@ -79,7 +79,7 @@ JSONValue fetchJSON(core::HttpClient& client, const std::string& base, const std
   const auto response = send(client, requestFor(base, path, token, std::chrono::seconds(30)), std::move(stop));
   if (!response.ok()) httpFailure(response.status, response.body);
   if (response.status == 202 || response.status == 204) return JSONValue();
-  return JSONValue::parse(decoded(response.body));
+  return JSONValue::parse(repairedUTF8(response.body));
 }
 
 JSONValue fetchFileText(core::HttpClient& client, const std::string& base, const std::string& path,
@@ -107,7 +107,7 @@ JSONValue fetchFileText(core::HttpClient& client, const std::string& base, const
     throw;
   }
   if (!response.ok()) httpFailure(response.status, std::string_view(response.body).substr(0, kErrorBytes));
-  const std::string text = textual ? GoogleConnector::cutText(decoded(body), kFileUnits)
+  const std::string text = textual ? GoogleConnector::cutText(repairedUTF8(body), kFileUnits)
                                    : "Dit binaire bestand kan niet rechtstreeks als tekst worden gelezen.";
   return JSONValue::object({{"contentType", contentType}, {"text", text}});
 }

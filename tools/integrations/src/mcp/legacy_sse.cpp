@@ -8,6 +8,7 @@
 #include "corvane/core/curl_library.h"
 #include "corvane/integrations/mcp/sse_parser.h"
 #include "request_deadline.h"
+#include "mcp_support.h"
 
 namespace corvane::integrations {
 namespace {
@@ -24,9 +25,7 @@ std::string describe(std::int64_t status, const std::string& body) {
   return text + ": " + body.substr(0, end);
 }
 
-struct UrlDeleter {
-  void operator()(CURLU* url) const { core::curlLibrary().urlCleanup(url); }
-};
+using detail::UrlDeleter;
 struct CurlText {
   char* text = nullptr;
   ~CurlText() { core::curlLibrary().free(text); }
@@ -39,10 +38,7 @@ struct Origin {
   friend bool operator==(const Origin&, const Origin&) = default;
 };
 
-std::string lowered(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
+using detail::lowered;
 
 std::optional<std::string> part(CURLU* url, CURLUPart which) {
   CurlText text;
@@ -86,7 +82,7 @@ std::optional<std::int64_t> messageID(const OrderedJSON& message) {
   }
 }
 
-MCPStdioConnection::Failure clientFailure(std::string text) { return {false, std::move(text), std::nullopt}; }
+using detail::clientFailure;
 
 }  // namespace
 

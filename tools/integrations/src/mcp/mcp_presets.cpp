@@ -46,7 +46,7 @@ std::string replacedPlaceholders(const std::string& text, const std::map<std::st
   return out;
 }
 
-OrderedJSON stringArray(const std::vector<std::string>& texts) {
+OrderedJSON orderedStringArray(const std::vector<std::string>& texts) {
   OrderedJSON::Array array;
   for (const auto& text : texts) array.emplace_back(text);
   return OrderedJSON(std::move(array));
@@ -123,10 +123,10 @@ std::string MCPServerConfig::approvalFingerprint() const {
   const OrderedJSON fingerprinted = OrderedJSON::object({
       {"presetId", OrderedJSON(presetId)},
       {"command", OrderedJSON(command)},
-      {"args", stringArray(args)},
+      {"args", orderedStringArray(args)},
       {"env", OrderedJSON(std::move(variables))},
-      {"filesystemScopes", stringArray(filesystemScopes)},
-      {"capabilities", stringArray(capabilities)},
+      {"filesystemScopes", orderedStringArray(filesystemScopes)},
+      {"capabilities", orderedStringArray(capabilities)},
   });
   return core::sha256Hex(fingerprinted.compactText());
 }

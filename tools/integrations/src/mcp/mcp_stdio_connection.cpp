@@ -10,6 +10,7 @@
 #include "corvane/core/cancellation.h"
 #include "corvane/core/unicode.h"
 #include "tool_listing.h"
+#include "mcp_support.h"
 
 namespace corvane::integrations {
 
@@ -85,9 +86,7 @@ void MCPStdioConnection::Failure::raise() const {
 
 namespace {
 
-MCPStdioConnection::Failure clientFailure(std::string text, std::optional<std::int64_t> code = std::nullopt) {
-  return {false, std::move(text), code};
-}
+using detail::clientFailure;
 
 }  // namespace
 

@@ -9,6 +9,7 @@
 #include "corvane/integrations/mcp/sse_parser.h"
 #include "request_deadline.h"
 #include "tool_listing.h"
+#include "mcp_support.h"
 
 namespace corvane::integrations {
 namespace {
@@ -29,10 +30,7 @@ class UnusableAnswer : public MCPClientError {
   OrderedJSON::Damage damage_;
 };
 
-std::string lowered(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
+using detail::lowered;
 
 std::chrono::milliseconds millis(double seconds) {
   return std::chrono::milliseconds(static_cast<std::int64_t>(seconds * 1000));

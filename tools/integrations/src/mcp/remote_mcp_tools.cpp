@@ -9,6 +9,7 @@
 #include "corvane/core/curl_library.h"
 #include "corvane/integrations/mcp/mcp_schema.h"
 #include "corvane/integrations/mcp/mcp_tool_text.h"
+#include "mcp_support.h"
 
 namespace corvane::integrations {
 namespace {
@@ -30,14 +31,9 @@ std::optional<std::vector<std::string>> texts(const JSONValue& entry, std::strin
   return out;
 }
 
-std::string lowered(std::string value) {
-  for (char& c : value) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return value;
-}
+using detail::lowered;
 
-struct UrlDeleter {
-  void operator()(CURLU* url) const { core::curlLibrary().urlCleanup(url); }
-};
+using detail::UrlDeleter;
 
 // The lower-cased host of an http(s) URL; absent for anything else.
 std::optional<std::string> webHost(const std::string& address) {

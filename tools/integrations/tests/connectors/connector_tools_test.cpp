@@ -34,11 +34,7 @@ class FakeMicrosoftBackend final : public MicrosoftDesktopBackend {
   std::mutex mutex_;
 };
 
-std::vector<std::string> names(const std::vector<std::shared_ptr<const agent::AgentTool>>& tools) {
-  std::vector<std::string> out;
-  for (const auto& t : tools) out.push_back(t->name());
-  return out;
-}
+using testing::names;
 
 TEST(ConnectorCatalogue, HoldsThirtyThreeSortedEntries) {
   const auto& entries = ConnectorTools::entries();

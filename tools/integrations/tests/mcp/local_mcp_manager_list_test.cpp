@@ -8,6 +8,7 @@
 #include "corvane/integrations/mcp/local_mcp_manager.h"
 #include "corvane/integrations/mcp/mcp_stored_list.h"
 #include "corvane/testing/temp_dir.h"
+#include "mcp_test_support.h"
 
 namespace corvane::integrations {
 namespace {
@@ -15,11 +16,7 @@ namespace {
 using namespace std::chrono_literals;
 using Status = MCPServerInfo::Status;
 
-MCPStoredServer approved(MCPServerConfig config, bool enabled = true) {
-  MCPStoredServer stored{std::move(config), "2025-03-01T10:15:30Z", "", enabled};
-  stored.approvalFingerprint = stored.config.approvalFingerprint();
-  return stored;
-}
+using testing::approved;
 
 std::string rawSetting(agent::RuntimeStore& store) { return store.setting(MCPStoredList::kSettingKey).value_or(""); }
 

@@ -11,6 +11,7 @@
 #include "corvane/integrations/mcp/managed_mcp_tool.h"
 #include "corvane/integrations/mcp/mcp_tool_text.h"
 #include "corvane/testing/temp_dir.h"
+#include "mcp_test_support.h"
 
 #include <fstream>
 
@@ -20,13 +21,7 @@ namespace {
 using namespace std::chrono_literals;
 using Status = MCPServerInfo::Status;
 
-MCPStdioConnection::Launch fake(const std::string& mode) {
-  MCPStdioConnection::Launch launch;
-  launch.executable = "/usr/bin/python3";
-  launch.arguments = {CORVANE_MCP_FAKE_SERVER, mode};
-  launch.environment = {{"PATH", "/usr/bin:/bin"}, {"PYTHONUNBUFFERED", "1"}};
-  return launch;
-}
+using testing::fake;
 
 LocalMCPManager::Entry entry(const std::string& id) {
   return {id, "fake", "Fake " + id, {"tools"}, true};
@@ -351,11 +346,7 @@ TEST(MCPStderrTail, TrimsAndKeepsTheLastCharacters) {
 namespace corvane::integrations {
 namespace {
 
-MCPStoredServer approved(MCPServerConfig config) {
-  MCPStoredServer stored{std::move(config), "2025-03-01T10:15:30Z", "", true};
-  stored.approvalFingerprint = stored.config.approvalFingerprint();
-  return stored;
-}
+using testing::approved;
 
 TEST(LocalMCPManagerStart, RunsThePresetCommandFoundByTheLocator) {
   corvane::testing::TempDir dir;

@@ -10,6 +10,7 @@
 #include "corvane/integrations/mcp/mcp_stdio_connection.h"
 #include "corvane/testing/temp_dir.h"
 #include "returns_without_hanging.h"
+#include "mcp_test_support.h"
 
 namespace corvane::integrations {
 namespace {
@@ -19,14 +20,7 @@ using Seconds = MCPStdioConnection::Seconds;
 
 // The scripted server (tests/mcp/data/fake_mcp_server.py) in one of its modes;
 // what it read goes to `log` when given.
-MCPStdioConnection::Launch fake(const std::string& mode, const std::string& log = "") {
-  MCPStdioConnection::Launch launch;
-  launch.executable = "/usr/bin/python3";
-  launch.arguments = {CORVANE_MCP_FAKE_SERVER, mode};
-  if (!log.empty()) launch.arguments.push_back(log);
-  launch.environment = {{"PATH", "/usr/bin:/bin"}, {"PYTHONUNBUFFERED", "1"}};
-  return launch;
-}
+using testing::fake;
 
 std::string errorOf(const std::function<void()>& body, std::optional<std::int64_t>* code = nullptr) {
   try {

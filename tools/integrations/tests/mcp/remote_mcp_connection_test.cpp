@@ -15,9 +15,9 @@
 namespace corvane::integrations {
 namespace {
 
-using testing::LoopbackRequest;
-using testing::LoopbackResponseWriter;
-using testing::LoopbackServer;
+using corvane::testing::LoopbackRequest;
+using corvane::testing::LoopbackResponseWriter;
+using corvane::testing::LoopbackServer;
 using Seconds = RemoteMCPConnection::Seconds;
 
 OrderedJSON parsed(const std::string& text) { return OrderedJSON::parse(text); }

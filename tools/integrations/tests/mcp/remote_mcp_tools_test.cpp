@@ -14,9 +14,9 @@ namespace corvane::integrations {
 namespace {
 
 using core::JSONValue;
-using testing::LoopbackRequest;
-using testing::LoopbackResponseWriter;
-using testing::LoopbackServer;
+using corvane::testing::LoopbackRequest;
+using corvane::testing::LoopbackResponseWriter;
+using corvane::testing::LoopbackServer;
 
 RemoteMCPServer serverFrom(const std::string& json) {
   auto server = RemoteMCPServer::fromJSON(JSONValue::parse(json));

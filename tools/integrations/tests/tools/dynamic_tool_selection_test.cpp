@@ -24,11 +24,7 @@ std::vector<std::shared_ptr<const agent::AgentTool>> serverTools(int count) {
   return out;
 }
 
-std::vector<std::string> names(const std::vector<std::shared_ptr<const agent::AgentTool>>& tools) {
-  std::vector<std::string> out;
-  for (const auto& t : tools) out.push_back(t->name());
-  return out;
-}
+using testing::names;
 
 TEST(DynamicToolSelection, StaysInactiveUpToTheMaximum) {
   const Selection selection(serverTools(18));
@@ -49,16 +45,16 @@ TEST(DynamicToolSelection, BecomesActiveAboveTheMaximum) {
   EXPECT_EQ(selection.tools({agent::AgentMessage::human("things", "m1")}).size(), 3u + 18u);
 }
 
-struct NameCase {
+struct SelectionNameCase {
   const char* name;
   bool dynamic;
 };
 
-class DynamicNames : public ::testing::TestWithParam<NameCase> {};
+class DynamicNames : public ::testing::TestWithParam<SelectionNameCase> {};
 TEST_P(DynamicNames, AreMCPServerNames) { EXPECT_EQ(Selection::isDynamicName(GetParam().name), GetParam().dynamic); }
 INSTANTIATE_TEST_SUITE_P(Cases, DynamicNames,
-                         ::testing::Values(NameCase{"search_installed_tools", false}, NameCase{"a_b", false},
-                                           NameCase{"", false}, NameCase{"srv__read", true}));
+                         ::testing::Values(SelectionNameCase{"search_installed_tools", false}, SelectionNameCase{"a_b", false},
+                                           SelectionNameCase{"", false}, SelectionNameCase{"srv__read", true}));
 
 TEST(DynamicToolSelection, TermsNormaliseAndExpandSynonyms) {
   EXPECT_EQ(Selection::terms("Crème brûlée_v2 aB"), (std::set<std::string>{"creme", "brulee", "v2"}));

@@ -10,6 +10,8 @@
 #include "corvane/core/clock.h"
 #include "corvane/integrations/mcp/local_mcp_manager.h"
 #include "corvane/integrations/tools/integration_tools.h"
+#include "../mcp/mcp_test_support.h"
+#include "tool_test_support.h"
 
 namespace corvane::integrations {
 namespace {
@@ -17,19 +19,9 @@ namespace {
 using namespace std::chrono_literals;
 using core::JSONValue;
 
-MCPStdioConnection::Launch fake(const std::string& mode) {
-  MCPStdioConnection::Launch launch;
-  launch.executable = "/usr/bin/python3";
-  launch.arguments = {CORVANE_MCP_FAKE_SERVER, mode};
-  launch.environment = {{"PATH", "/usr/bin:/bin"}, {"PYTHONUNBUFFERED", "1"}};
-  return launch;
-}
+using testing::fake;
 
-std::vector<std::string> names(const std::vector<IntegrationTools::Tool>& tools) {
-  std::vector<std::string> out;
-  for (const auto& tool : tools) out.push_back(tool->name());
-  return out;
-}
+using testing::names;
 
 const IntegrationTools::Tool& named(const std::vector<IntegrationTools::Tool>& tools, const std::string& name) {
   for (const auto& tool : tools)

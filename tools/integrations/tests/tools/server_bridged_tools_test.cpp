@@ -12,11 +12,7 @@ namespace {
 using core::JSONValue;
 using testing::FakeTransport;
 
-std::vector<std::string> names(const std::vector<std::shared_ptr<const agent::AgentTool>>& tools) {
-  std::vector<std::string> out;
-  for (const auto& t : tools) out.push_back(t->name());
-  return out;
-}
+using testing::names;
 
 TEST(ServerBridgedTools, OffersTheSwitchedOnToolsInTheirOrder) {
   const auto settings = JSONValue::parse(
@@ -27,14 +23,14 @@ TEST(ServerBridgedTools, OffersTheSwitchedOnToolsInTheirOrder) {
   EXPECT_TRUE(ServerBridgedTools::tools(JSONValue::parse("[]"), {}).empty());
 }
 
-struct AssemblyCase {
+struct BridgedAssemblyCase {
   const char* settings;
   std::vector<std::string> cloudFiles;
   bool offline;
   std::vector<std::string> names;
 };
 
-class IntegrationAssembly : public ::testing::TestWithParam<AssemblyCase> {};
+class IntegrationAssembly : public ::testing::TestWithParam<BridgedAssemblyCase> {};
 
 TEST_P(IntegrationAssembly, FollowsTheOptions) {
   IntegrationToolOptions options;
@@ -47,12 +43,12 @@ TEST_P(IntegrationAssembly, FollowsTheOptions) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, IntegrationAssembly,
     ::testing::Values(
-        AssemblyCase{R"({"get_weather":"enabled"})", {"a.pdf"}, true, {}},
-        AssemblyCase{R"({"x":"disabled","y":{"enabled":false}})", {}, false, {}},
-        AssemblyCase{R"({"x":"enabled","y":{"enabled":false}})", {}, false, {"app_help_search"}},
-        AssemblyCase{R"({"x":false})", {}, false, {"app_help_search"}},
-        AssemblyCase{"null", {}, false, {"app_help_search"}},
-        AssemblyCase{R"({"get_weather":"on"})", {"a.pdf"}, false, {"search_documents", "app_help_search", "get_weather"}}));
+        BridgedAssemblyCase{R"({"get_weather":"enabled"})", {"a.pdf"}, true, {}},
+        BridgedAssemblyCase{R"({"x":"disabled","y":{"enabled":false}})", {}, false, {}},
+        BridgedAssemblyCase{R"({"x":"enabled","y":{"enabled":false}})", {}, false, {"app_help_search"}},
+        BridgedAssemblyCase{R"({"x":false})", {}, false, {"app_help_search"}},
+        BridgedAssemblyCase{"null", {}, false, {"app_help_search"}},
+        BridgedAssemblyCase{R"({"get_weather":"on"})", {"a.pdf"}, false, {"search_documents", "app_help_search", "get_weather"}}));
 
 TEST(ServerBridgedTools, NormalisesArgumentsAgainstTheSchema) {
   const auto schema = JSONValue::parse(

@@ -9,6 +9,7 @@
 #include "corvane/agent/environment/approval_center.h"
 #include "corvane/agent/environment/tool_context.h"
 #include "corvane/agent/model/agent_error.h"
+#include "corvane/agent/model/agent_tool.h"
 #include "corvane/agent/model/chat_model.h"
 #include "corvane/agent/model/provider_bridge.h"
 #include "corvane/agent/model/provider_transport.h"
@@ -16,6 +17,13 @@
 #include "corvane/core/data_protection.h"
 
 namespace corvane::integrations::testing {
+
+// The names of the tools, in order.
+inline std::vector<std::string> names(const std::vector<std::shared_ptr<const agent::AgentTool>>& tools) {
+  std::vector<std::string> out;
+  for (const auto& t : tools) out.push_back(t->name());
+  return out;
+}
 
 // Replays fixed answers and remembers every request.
 class ScriptedModel final : public agent::ChatModel {

@@ -15,11 +15,7 @@ namespace {
 
 using core::JSONValue;
 
-std::vector<std::string> names(const std::vector<std::shared_ptr<const agent::AgentTool>>& tools) {
-  std::vector<std::string> out;
-  for (const auto& t : tools) out.push_back(t->name());
-  return out;
-}
+using testing::names;
 
 struct SettingsCase {
   const char* settings;
