@@ -5,21 +5,21 @@
 namespace corvane::app {
 
 namespace {
-const QString kService = QStringLiteral("org.freedesktop.login1");
-const QString kPath = QStringLiteral("/org/freedesktop/login1");
+const QString kLogindService = QStringLiteral("org.freedesktop.login1");
+const QString kLogindPath = QStringLiteral("/org/freedesktop/login1");
 const QString kManager = QStringLiteral("org.freedesktop.login1.Manager");
 }  // namespace
 
 LogindKeepAwake::LogindKeepAwake(QString who, QDBusConnection bus, QObject* parent)
     : QObject(parent), who_(std::move(who)), bus_(std::move(bus)) {
   if (bus_.isConnected()) {
-    bus_.connect(kService, kPath, kManager, QStringLiteral("PrepareForSleep"), this, SLOT(prepareForSleep(bool)));
+    bus_.connect(kLogindService, kLogindPath, kManager, QStringLiteral("PrepareForSleep"), this, SLOT(prepareForSleep(bool)));
   }
 }
 
 void LogindKeepAwake::acquire(const std::string& reason) {
   if (lock_ || !bus_.isConnected()) return;
-  QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kManager, QStringLiteral("Inhibit"));
+  QDBusMessage call = QDBusMessage::createMethodCall(kLogindService, kLogindPath, kManager, QStringLiteral("Inhibit"));
   call << QStringLiteral("idle") << who_ << QString::fromStdString(reason) << QStringLiteral("block");
   const QDBusMessage reply = bus_.call(call, QDBus::Block, 2000);
   if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return;

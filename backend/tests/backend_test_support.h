@@ -9,6 +9,7 @@
 //                            backendFactoryName);
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <functional>
@@ -81,5 +82,12 @@ class BackendBehaviourTest : public ::testing::TestWithParam<BackendFactory> {
   TempFolder folder_;
   std::unique_ptr<BackendHarness> harness_;
 };
+
+// A stored file's permission bits.
+inline mode_t modeOf(const std::filesystem::path& path) {
+  struct stat info {};
+  EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
+  return info.st_mode & 0777;
+}
 
 }  // namespace corvane::backend::testing

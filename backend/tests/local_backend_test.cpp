@@ -81,12 +81,6 @@ class LocalBackendTest : public ::testing::Test {
   core::ManualClock clock_;
 };
 
-mode_t modeOf(const std::filesystem::path& path) {
-  struct stat info {};
-  EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
-  return info.st_mode & 0777;
-}
-
 TEST_F(LocalBackendTest, StoredFilesArePrivate) {
   auto backend = open();
   backend->storage().putBytes("a/b.txt", core::byteView("x"));

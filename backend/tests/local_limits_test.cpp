@@ -185,12 +185,6 @@ TEST_F(LocalLimitsTest, IdTokenVerificationRefusesForgedExpiredAndCustomTokens) 
   EXPECT_FALSE(auth.verifyIdToken(token).has_value());
 }
 
-mode_t modeOf(const std::filesystem::path& path) {
-  struct stat info {};
-  EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
-  return info.st_mode & 0777;
-}
-
 // umask is per process; gtest runs each test of this binary in its own
 // process under ctest, and the old mask is put back.
 class PermissiveUmask {

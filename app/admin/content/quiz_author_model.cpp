@@ -8,13 +8,13 @@
 #include "admin/content/rating_answer.h"
 #include "admin/model/admin_tables.h"
 #include "knowledge/video_exercise.h"
+#include "ui/qt_conversions.h"
 
 namespace corvane::app::admin {
 namespace {
 
 using core::JSONValue;
 
-QString q(const std::string& text) { return QString::fromStdString(text); }
 
 bool isChoiceType(std::string_view type) { return type == "radiogroup" || type == "checkbox" || type == "dropdown"; }
 
@@ -29,7 +29,7 @@ QVariantList entryRows(const JSONValue& object) {
   QVariantList rows;
   if (!object.isObject()) return rows;
   for (const auto& [key, value] : *object.objectValue())
-    rows.push_back(QVariantMap{{"key", q(key)}, {"value", q(value.stringValue() ? *value.stringValue() : value.jsonString())}});
+    rows.push_back(QVariantMap{{"key", toQString(key)}, {"value", toQString(value.stringValue() ? *value.stringValue() : value.jsonString())}});
   return rows;
 }
 
@@ -58,7 +58,7 @@ void QuizAuthorModel::store(JSONValue document) {
 
 QStringList QuizAuthorModel::languages() const {
   QStringList out;
-  for (const auto language : contentLanguages()) out.push_back(q(std::string(language)));
+  for (const auto language : contentLanguages()) out.push_back(toQString(std::string(language)));
   return out;
 }
 
@@ -73,12 +73,12 @@ void QuizAuthorModel::setLanguage(const QString& language) {
 QVariantList QuizAuthorModel::questionTypes() const {
   QVariantList out;
   for (const auto& [type, label] : quizQuestionTypeLabels())
-    out.push_back(QVariantMap{{"value", q(std::string(type))}, {"label", q(text_(std::string(label)))}});
+    out.push_back(QVariantMap{{"value", toQString(std::string(type))}, {"label", toQString(text_(std::string(label)))}});
   return out;
 }
 
-QString QuizAuthorModel::title() const { return q(text(document().member("titel"), language_)); }
-QString QuizAuthorModel::description() const { return q(text(document().member("beschrijving"), language_)); }
+QString QuizAuthorModel::title() const { return toQString(text(document().member("titel"), language_)); }
+QString QuizAuthorModel::description() const { return toQString(text(document().member("beschrijving"), language_)); }
 bool QuizAuthorModel::complete() const { return isValidQuizDocument(document()); }
 
 bool QuizAuthorModel::canAddPage() const { return static_cast<int>(quiz::pages(document()).size()) < quiz::kMaxPages; }
@@ -99,8 +99,8 @@ QVariantList QuizAuthorModel::pages() const {
   for (std::size_t p = 0; p < all.size(); ++p) {
     QVariantList questions;
     for (const auto& question : quiz::questions(current, static_cast<int>(p)))
-      questions.push_back(QVariantMap{{"title", q(text(question.member("title"), language_))}});
-    out.push_back(QVariantMap{{"title", q(text(all[p].member("title"), language_))}, {"questions", questions}});
+      questions.push_back(QVariantMap{{"title", toQString(text(question.member("title"), language_))}});
+    out.push_back(QVariantMap{{"title", toQString(text(all[p].member("title"), language_))}, {"questions", questions}});
   }
   return out;
 }
@@ -128,32 +128,32 @@ QVariantMap QuizAuthorModel::question() const {
   if (const auto* list = current.member("choices"); list && list->isArray())
     for (std::size_t i = 0; i < list->arrayValue()->size(); ++i) {
       const JSONValue& choice = (*list->arrayValue())[i];
-      choices.push_back(QVariantMap{{"text", q(quiz::choiceRowText(choice, language_))},
-                                    {"label", q(choiceLabel(choice, language_))},
+      choices.push_back(QVariantMap{{"text", toQString(quiz::choiceRowText(choice, language_))},
+                                    {"label", toQString(choiceLabel(choice, language_))},
                                     {"correct", quiz::isCorrectChoice(current, static_cast<int>(i))}});
     }
   const auto* answer = current.member("correctAnswer");
   const std::string kind = answerKind(current.string("type").value_or("text"));
   QString answerText;
-  if (answer && kind == "rating") answerText = q(answer->jsonString());
-  else if (answer && answer->stringValue()) answerText = q(*answer->stringValue());
+  if (answer && kind == "rating") answerText = toQString(answer->jsonString());
+  else if (answer && answer->stringValue()) answerText = toQString(*answer->stringValue());
   const bool errorHere =
       answerError_ && answerError_->page == selection_->page && answerError_->question == selection_->question;
-  return QVariantMap{{"name", q(current.string("name").value_or(""))},
-                     {"title", q(text(current.member("title"), language_))},
-                     {"type", q(type)},
+  return QVariantMap{{"name", toQString(current.string("name").value_or(""))},
+                     {"title", toQString(text(current.member("title"), language_))},
+                     {"type", toQString(type)},
                      {"isRequired", current.flag("isRequired") == true},
                      {"carriesChoices", isChoiceType(type)},
                      {"choices", choices},
                      {"canAddChoice", choices.size() < quiz::kMaxChoices},
                      {"hasCorrectAnswer", answer != nullptr},
-                     {"answerKind", q(kind)},
+                     {"answerKind", toQString(kind)},
                      {"answerText", answerText},
                      {"answerFlag", answer && answer->boolValue() && *answer->boolValue()},
                      {"canPrevious", selection_->question > 0},
                      {"canNext", selection_->question + 1 < selectedPageSize()},
                      {"settings", entryRows(quiz::questionSettings(current))},
-                     {"ratingScale", kind == "rating" ? q(quiz::ratingScale(current).text()) : QString()},
+                     {"ratingScale", kind == "rating" ? toQString(quiz::ratingScale(current).text()) : QString()},
                      {"answerError", errorHere ? answerError_->message : QString()},
                      {"answerTyped", errorHere ? answerError_->typed : QString()}};
 }
@@ -295,7 +295,7 @@ void QuizAuthorModel::setAnswerValue(const QString& value) {
   if (!selection_) return;
   const quiz::RatingAnswer answer = quiz::parseRatingAnswer(value.toStdString(), quiz::ratingScale(selectedQuestion()));
   if (!answer.value) {
-    answerError_ = AnswerError{selection_->page, selection_->question, q(text_(answer.errorKey)), value};
+    answerError_ = AnswerError{selection_->page, selection_->question, toQString(text_(answer.errorKey)), value};
     Q_EMIT changed();
     return;
   }
@@ -303,7 +303,7 @@ void QuizAuthorModel::setAnswerValue(const QString& value) {
   store(quiz::setCorrectAnswer(document(), selection_->page, selection_->question, *answer.value));
 }
 
-QString QuizAuthorModel::t(const QString& key) const { return q(text_(key.toStdString())); }
+QString QuizAuthorModel::t(const QString& key) const { return toQString(text_(key.toStdString())); }
 
 QObject* QuizAuthorModel::exercise(QObject* parent) {
   const JSONValue current = document();
@@ -328,8 +328,8 @@ QObject* QuizAuthorModel::exercise(QObject* parent) {
     });
   };
   // The exercise may outlive this author (it belongs to its sheet).
-  const QString score = q(text_("SHARED.QUIZ.SCORE"));
-  const QString failure = q(text_("CHAT.GENERIC_ERROR"));
+  const QString score = toQString(text_("SHARED.QUIZ.SCORE"));
+  const QString failure = toQString(text_("CHAT.GENERIC_ERROR"));
   return new knowledge::VideoExerciseModel(
       std::move(item), std::move(verdict),
       [score](const QString& key) { return key == QStringLiteral("SHARED.QUIZ.SCORE") ? score : key; },

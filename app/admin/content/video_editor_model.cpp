@@ -20,6 +20,7 @@
 #include "corvane/backend/backend.h"
 #include "corvane/core/uuid.h"
 #include "corvane/foundation/file_failure.h"
+#include "ui/qt_conversions.h"
 
 namespace corvane::app::admin {
 namespace {
@@ -28,14 +29,13 @@ using backend::DocumentData;
 using backend::DocumentValue;
 using core::JSONValue;
 
-QString q(const std::string& text) { return QString::fromStdString(text); }
 
 std::string localPath(const QString& file) {
   const QUrl url(file);
   return (url.isLocalFile() ? url.toLocalFile() : file).toStdString();
 }
 
-std::string referenceID(const DocumentValue& value) {
+std::string referenceOrTextID(const DocumentValue& value) {
   if (const auto* reference = value.referenceValue()) return backend::DocumentPath(reference->path).id();
   if (const auto* text = value.stringValue()) return *text;
   return {};
@@ -45,7 +45,7 @@ JSONValue idsOf(const DocumentValue* value) {
   JSONValue::Array ids;
   if (value == nullptr || value->arrayValue() == nullptr) return JSONValue(ids);
   for (const auto& element : *value->arrayValue()) {
-    const std::string id = referenceID(element);
+    const std::string id = referenceOrTextID(element);
     if (id.empty()) return JSONValue(JSONValue::Array{});
     ids.emplace_back(id);
   }
@@ -105,7 +105,7 @@ JSONValue editorValues(const std::optional<AdminManagedRecord>& original, bool c
     }
     values["bestanden"] = JSONValue(std::move(entries));
   }
-  if (const auto* subject = field("vak")) values["vak"] = referenceID(*subject);
+  if (const auto* subject = field("vak")) values["vak"] = referenceOrTextID(*subject);
   for (const char* key : {"isExterneLink", "link", "youtubeId", "thumbnailUrl", "youtubeDuration", "youtubePublishedAt",
                           "niveau", "tags", "translations"})
     if (const auto* value = field(key)) values[key] = value->toJSON();
@@ -139,12 +139,12 @@ VideoEditorModel::VideoEditorModel(AdminWorkspace& workspace, std::optional<Admi
       [this](const std::string& key) { return text(key); }, this);
   // A translation replaces the quiz as a whole: the author shows it anew.
   connect(this, &VideoEditorModel::valuesChanged, quizAuthor_, &QuizAuthorModel::changed);
-  subjects_.push_back(QVariantMap{{"id", QString()}, {"name", q(text("ADMIN.VIDEOS.NO_SUBJECT"))}});
+  subjects_.push_back(QVariantMap{{"id", QString()}, {"name", toQString(text("ADMIN.VIDEOS.NO_SUBJECT"))}});
   NativeAdminModel* model = &model_;
   jobs_.run(
       this, [model](std::stop_token stop) { return loadSubjects(*model, stop); },
       [this](std::vector<AdminManagedRecord> records) {
-        for (const auto& record : records) subjects_.push_back(QVariantMap{{"id", q(record.id)}, {"name", q(recordName(record))}});
+        for (const auto& record : records) subjects_.push_back(QVariantMap{{"id", toQString(record.id)}, {"name", toQString(recordName(record))}});
         Q_EMIT subjectsChanged();
       },
       // Without the list the subject keeps its stored value.
@@ -185,9 +185,9 @@ void VideoEditorModel::modelChanged() {
 QVariantMap VideoEditorModel::values() const {
   QVariantMap out;
   for (const auto& [key, value] : *values_.objectValue()) {
-    if (const auto* text = value.stringValue()) out.insert(q(key), q(*text));
-    else if (const auto flag = value.boolValue()) out.insert(q(key), *flag);
-    else if (const auto number = value.numberValue()) out.insert(q(key), *number);
+    if (const auto* text = value.stringValue()) out.insert(toQString(key), toQString(*text));
+    else if (const auto flag = value.boolValue()) out.insert(toQString(key), *flag);
+    else if (const auto number = value.numberValue()) out.insert(toQString(key), *number);
   }
   return out;
 }
@@ -202,7 +202,7 @@ QString VideoEditorModel::thumbnailName() const {
   if (images == nullptr || !images->isArray() || images->arrayValue()->empty()) return {};
   const std::string id = images->arrayValue()->front().stringValue() ? *images->arrayValue()->front().stringValue() : "";
   const auto found = mediaNames_.find(id);
-  return q(found == mediaNames_.end() ? id : found->second);
+  return toQString(found == mediaNames_.end() ? id : found->second);
 }
 
 QVariantList VideoEditorModel::videoFiles() const {
@@ -212,7 +212,7 @@ QVariantList VideoEditorModel::videoFiles() const {
       if (!list.isArray() || list.arrayValue()->empty() || !list.arrayValue()->front().stringValue()) continue;
       const std::string id = *list.arrayValue()->front().stringValue();
       const auto found = mediaNames_.find(id);
-      out.push_back(QVariantMap{{"language", q(language)}, {"name", q(found == mediaNames_.end() ? id : found->second)}});
+      out.push_back(QVariantMap{{"language", toQString(language)}, {"name", toQString(found == mediaNames_.end() ? id : found->second)}});
     }
   return out;
 }
@@ -223,7 +223,7 @@ QVariantList VideoEditorModel::attachments() const {
     for (const auto& entry : *list->arrayValue()) {
       const std::string id = entry.string("id").value_or("");
       const auto* name = entry.member("displayName");
-      out.push_back(QVariantMap{{"id", q(id)}, {"name", q(name && name->stringValue() ? *name->stringValue() : id)}});
+      out.push_back(QVariantMap{{"id", toQString(id)}, {"name", toQString(name && name->stringValue() ? *name->stringValue() : id)}});
     }
   return out;
 }
@@ -231,13 +231,13 @@ QVariantList VideoEditorModel::attachments() const {
 QVariantList VideoEditorModel::categories() const {
   QVariantList out;
   for (const auto& [value, label] : videoCategoryLabels())
-    out.push_back(QVariantMap{{"value", q(std::string(value))}, {"label", q(text(std::string(label)))}});
+    out.push_back(QVariantMap{{"value", toQString(std::string(value))}, {"label", toQString(text(std::string(label)))}});
   return out;
 }
 
 QStringList VideoEditorModel::languages() const {
   QStringList out;
-  for (const auto language : contentLanguages()) out.push_back(q(std::string(language)));
+  for (const auto language : contentLanguages()) out.push_back(toQString(std::string(language)));
   return out;
 }
 
@@ -288,9 +288,9 @@ std::string translatedField(const JSONValue& values, const std::string& language
 }
 }  // namespace
 
-QString VideoEditorModel::translatedTitle() const { return q(translatedField(values_, translationLanguage_, "titel")); }
+QString VideoEditorModel::translatedTitle() const { return toQString(translatedField(values_, translationLanguage_, "titel")); }
 QString VideoEditorModel::translatedDescription() const {
-  return q(translatedField(values_, translationLanguage_, "beschrijving"));
+  return toQString(translatedField(values_, translationLanguage_, "beschrijving"));
 }
 
 bool VideoEditorModel::canTranslate() const {
@@ -350,7 +350,7 @@ void VideoEditorModel::setQuiz(JSONValue document) { change("verwerking", std::m
 QObject* VideoEditorModel::quizAuthorObject() const { return quizAuthor_; }
 
 void VideoEditorModel::failed(std::exception_ptr error) {
-  error_ = q(foundation::nativeErrorMessage(error));
+  error_ = toQString(foundation::nativeErrorMessage(error));
 }
 
 template <class Upload, class Apply>
@@ -645,15 +645,15 @@ void VideoEditorModel::rememberRecord(const std::string& kind, const AdminManage
 }
 
 QVariantList VideoEditorModel::recordOptions(const std::string& kind, const std::string& stored) const {
-  QVariantList out{QVariantMap{{"id", QString()}, {"name", q(text("ADMIN.VIDEOS.NO_MEDIA"))}}};
+  QVariantList out{QVariantMap{{"id", QString()}, {"name", toQString(text("ADMIN.VIDEOS.NO_MEDIA"))}}};
   bool known = stored.empty();
   if (const auto found = mediaRecords_.find(kind); found != mediaRecords_.end())
     for (const auto& [id, name] : found->second) {
-      out.push_back(QVariantMap{{"id", q(id)}, {"name", q(name)}});
+      out.push_back(QVariantMap{{"id", toQString(id)}, {"name", toQString(name)}});
       known = known || id == stored;
     }
   // A stored choice no record offers stays choosable under its id.
-  if (!known) out.push_back(QVariantMap{{"id", q(stored)}, {"name", q(stored)}});
+  if (!known) out.push_back(QVariantMap{{"id", toQString(stored)}, {"name", toQString(stored)}});
   return out;
 }
 
@@ -665,7 +665,7 @@ std::string firstID(const JSONValue* list) {
 }
 }  // namespace
 
-QString VideoEditorModel::thumbnailChoice() const { return q(firstID(values_.member("afbeelding"))); }
+QString VideoEditorModel::thumbnailChoice() const { return toQString(firstID(values_.member("afbeelding"))); }
 
 QVariantList VideoEditorModel::thumbnailOptions() const {
   return recordOptions("images", firstID(values_.member("afbeelding")));
@@ -677,7 +677,7 @@ QVariantList VideoEditorModel::videoChoices() const {
   for (const char* language : {"nl", "en", "de", "fr"}) {
     const std::string chosen = files && files->isObject() ? firstID(files->member(language)) : std::string();
     out.push_back(QVariantMap{
-        {"language", q(language)}, {"options", recordOptions("videos", chosen)}, {"choice", q(chosen)}});
+        {"language", toQString(language)}, {"options", recordOptions("videos", chosen)}, {"choice", toQString(chosen)}});
   }
   return out;
 }
@@ -691,7 +691,7 @@ QVariantList VideoEditorModel::fileRecords() const {
     bool on = false;
     if (attached && attached->isArray())
       for (const auto& entry : *attached->arrayValue()) on = on || entry.string("id") == id;
-    out.push_back(QVariantMap{{"id", q(id)}, {"name", q(name)}, {"on", on}});
+    out.push_back(QVariantMap{{"id", toQString(id)}, {"name", toQString(name)}, {"on", on}});
   }
   return out;
 }

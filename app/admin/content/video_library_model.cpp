@@ -8,11 +8,11 @@
 #include "admin/shell/admin_workspace.h"
 #include "corvane/foundation/desktop_brand.h"
 #include "corvane/foundation/file_failure.h"
+#include "ui/qt_conversions.h"
 
 namespace corvane::app::admin {
 namespace {
 
-QString q(const std::string& text) { return QString::fromStdString(text); }
 
 const std::string* textField(const backend::DocumentData& data, const char* key) {
   const auto found = data.find(key);
@@ -55,10 +55,10 @@ bool runFramed(NativeAdminModel& model, Operation operation) {
 
 VideoLibraryModel::VideoLibraryModel(AdminWorkspace& workspace, QObject* parent)
     : QObject(parent), workspace_(workspace), model_(workspace.model()) {
-  search_ = q(workspace.takePendingSearch(AdminRoute::videos));
+  search_ = toQString(workspace.takePendingSearch(AdminRoute::videos));
   busy_ = model_.busy();
   school_ = model_.schoolID();
-  folder_ = QStringLiteral("/Video Team/") + q(std::string(foundation::appTitle(workspace.setup().edition))) + "/";
+  folder_ = QStringLiteral("/Video Team/") + toQString(std::string(foundation::appTitle(workspace.setup().edition))) + "/";
   connect(&workspace, &AdminWorkspace::messagesChanged, this, &VideoLibraryModel::modelChanged);
   load();
 }
@@ -88,9 +88,9 @@ void VideoLibraryModel::setCategory(const QString& category) {
 }
 
 QVariantList VideoLibraryModel::categories() const {
-  QVariantList out{QVariantMap{{"value", QString()}, {"label", q(workspace_.texts().text("ADMIN.VIDEOS.ALL_CATEGORIES"))}}};
+  QVariantList out{QVariantMap{{"value", QString()}, {"label", toQString(workspace_.texts().text("ADMIN.VIDEOS.ALL_CATEGORIES"))}}};
   for (const auto& [value, label] : videoCategoryLabels())
-    out.push_back(QVariantMap{{"value", q(std::string(value))}, {"label", q(workspace_.texts().text(label))}});
+    out.push_back(QVariantMap{{"value", toQString(std::string(value))}, {"label", toQString(workspace_.texts().text(label))}});
   return out;
 }
 
@@ -101,10 +101,10 @@ QVariantList VideoLibraryModel::rows() const {
   for (const auto& record : records_) {
     if (!videoMatches(record.data, search, category)) continue;
     const bool published = isPublished(record.data);
-    out.push_back(QVariantMap{{"id", q(record.id)},
-                              {"title", q(titleOf(record))},
+    out.push_back(QVariantMap{{"id", toQString(record.id)},
+                              {"title", toQString(titleOf(record))},
                               {"published", published},
-                              {"status", q(workspace_.texts().text(published ? "ADMIN.VISIBLE" : "ADMIN.DRAFT"))}});
+                              {"status", toQString(workspace_.texts().text(published ? "ADMIN.VISIBLE" : "ADMIN.DRAFT"))}});
   }
   return out;
 }
@@ -119,8 +119,8 @@ bool VideoLibraryModel::canCreate() const {
 QObject* VideoLibraryModel::editor() const { return editor_.data(); }
 VideoEditorModel* VideoLibraryModel::editorModel() const { return editor_.data(); }
 
-QString VideoLibraryModel::deletionTitle() const { return deletion_ ? q(titleOf(*deletion_)) : QString(); }
-QString VideoLibraryModel::mediaTitle() const { return confirmingMedia_ ? q(titleOf(*confirmingMedia_)) : QString(); }
+QString VideoLibraryModel::deletionTitle() const { return deletion_ ? toQString(titleOf(*deletion_)) : QString(); }
+QString VideoLibraryModel::mediaTitle() const { return confirmingMedia_ ? toQString(titleOf(*confirmingMedia_)) : QString(); }
 
 const AdminManagedRecord* VideoLibraryModel::find(const std::string& id) const {
   for (const auto& record : records_)
@@ -145,7 +145,7 @@ void VideoLibraryModel::load() {
       },
       [this](std::exception_ptr error) {
         // The records loaded before stay listed.
-        failure_ = q(foundation::nativeErrorMessage(error));
+        failure_ = toQString(foundation::nativeErrorMessage(error));
         loading_ = false;
         Q_EMIT stateChanged();
         Q_EMIT loaded();
@@ -272,7 +272,7 @@ void VideoLibraryModel::setFolder(const QString& folder) {
   Q_EMIT stateChanged();
 }
 
-QString VideoLibraryModel::publishingTitle() const { return publishing_ ? q(titleOf(*publishing_)) : QString(); }
+QString VideoLibraryModel::publishingTitle() const { return publishing_ ? toQString(titleOf(*publishing_)) : QString(); }
 
 void VideoLibraryModel::askStartWorkflow() {
   if (!platformSuper() || busy_ || folder_.isEmpty()) return;
@@ -326,7 +326,7 @@ void VideoLibraryModel::startWorkflow(const std::string& workflow, std::optional
         load();
       },
       [this](std::exception_ptr error) {
-        failure_ = q(foundation::nativeErrorMessage(error));
+        failure_ = toQString(foundation::nativeErrorMessage(error));
         Q_EMIT stateChanged();
         Q_EMIT finished(false);
       });
@@ -352,18 +352,18 @@ void VideoLibraryModel::browseFolder(const QString& path) {
       [this, generation](MediaServerListing listing) {
         if (generation != pickerGeneration_) return;
         pickerLoading_ = false;
-        pickerPath_ = q(listing.currentPath);
-        pickerParent_ = listing.parentPath ? q(*listing.parentPath) : QString();
+        pickerPath_ = toQString(listing.currentPath);
+        pickerParent_ = listing.parentPath ? toQString(*listing.parentPath) : QString();
         pickerFolders_.clear();
         for (const auto& entry : listing.folders)
-          pickerFolders_.push_back(QVariantMap{{"name", q(entry.name)}, {"path", q(entry.path)}});
+          pickerFolders_.push_back(QVariantMap{{"name", toQString(entry.name)}, {"path", toQString(entry.path)}});
         Q_EMIT pickerChanged();
       },
       [this, generation](std::exception_ptr error) {
         if (generation != pickerGeneration_) return;
         // The folders shown before stay, with the message.
         pickerLoading_ = false;
-        pickerError_ = q(foundation::nativeErrorMessage(error));
+        pickerError_ = toQString(foundation::nativeErrorMessage(error));
         Q_EMIT pickerChanged();
       });
 }

@@ -41,7 +41,7 @@ const std::string* metaText(const DocumentData& data, const char* key) {
   return found == meta->mapValue()->end() ? nullptr : found->second.stringValue();
 }
 
-std::int64_t nowSeconds() {
+std::int64_t nowUnixSeconds() {
   return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
 }
 
@@ -170,7 +170,7 @@ CourseFiles protectCourseFiles(NativeAdminModel& model, const std::string& video
 AcceptedMedia checkVideoMedia(NativeAdminModel& model, const VideoMediaKinds& kinds, const std::set<std::string>& previous,
                               const std::set<std::string>& protectedIds, std::stop_token stop) {
   AcceptedMedia accepted;
-  const std::int64_t now = nowSeconds();
+  const std::int64_t now = nowUnixSeconds();
   const std::string tenant = model.tenantKey();
   for (const auto& [id, kind] : kinds) {
     const auto stored = model.global().get(DocumentPath("bestanden/" + id), backend::Source::server, stop);

@@ -14,7 +14,7 @@ using backend::DocumentData;
 using backend::DocumentPath;
 using backend::DocumentValue;
 
-const std::string* metaText(const DocumentData& data, const char* key) {
+const std::string* savedMetaText(const DocumentData& data, const char* key) {
   const auto meta = data.find("_fl_meta_");
   if (meta == data.end() || meta->second.mapValue() == nullptr) return nullptr;
   const auto found = meta->second.mapValue()->find(key);
@@ -23,10 +23,10 @@ const std::string* metaText(const DocumentData& data, const char* key) {
 
 // A published record of this tenant's collection.
 bool isPublishedRecord(const NativeAdminModel& model, const DocumentData& data, const char* schema) {
-  const auto* locale = metaText(data, "locale");
-  const auto* env = metaText(data, "env");
-  const auto* kind = metaText(data, "schema");
-  const auto* status = metaText(data, "status");
+  const auto* locale = savedMetaText(data, "locale");
+  const auto* env = savedMetaText(data, "env");
+  const auto* kind = savedMetaText(data, "schema");
+  const auto* status = savedMetaText(data, "status");
   return locale && *locale == model.tenantKey() && env && *env == "production" && kind && *kind == schema && status &&
          *status == "publish";
 }

@@ -14,6 +14,7 @@
 #include "admin/shell/admin_workspace.h"
 #include "corvane/backend/write_batch.h"
 #include "corvane/foundation/file_failure.h"
+#include "ui/qt_conversions.h"
 
 namespace corvane::app::admin {
 namespace {
@@ -21,7 +22,6 @@ namespace {
 using backend::DocumentReference;
 using backend::DocumentValue;
 
-QString q(const std::string& text) { return QString::fromStdString(text); }
 
 // The frame's body once busy is claimed, on the job's thread: the guard,
 // the operation, the guard again; a failure's message in the model's error.
@@ -51,7 +51,7 @@ std::string nameOf(const AdminManagedRecord& record) {
 
 LessonsScreenModel::LessonsScreenModel(AdminWorkspace& workspace, QObject* parent)
     : QObject(parent), workspace_(workspace), model_(workspace.model()) {
-  query_ = q(workspace.takePendingSearch(AdminRoute::lessen));
+  query_ = toQString(workspace.takePendingSearch(AdminRoute::lessen));
   busy_ = model_.busy();
   key_ = model_.schoolID() + model_.tenantKey();
   connect(&workspace, &AdminWorkspace::messagesChanged, this, &LessonsScreenModel::modelChanged);
@@ -116,7 +116,7 @@ void LessonsScreenModel::load() {
       },
       [this, generation](std::exception_ptr error) {
         if (generation != generation_) return;
-        failure_ = q(foundation::nativeErrorMessage(error));
+        failure_ = toQString(foundation::nativeErrorMessage(error));
         loading_ = false;
         Q_EMIT stateChanged();
         Q_EMIT loaded();
@@ -130,22 +130,22 @@ std::vector<const AdminManagedRecord*> LessonsScreenModel::visible() const {
     if (!needle.isEmpty()) {
       static constexpr const char* kSearched[] = {"naam", "model", "gemaaktDoor"};
       const bool hit = std::any_of(std::begin(kSearched), std::end(kSearched), [&](const char* key) {
-        return q(lessonText(row.data, key)).contains(needle, Qt::CaseInsensitive);
+        return toQString(lessonText(row.data, key)).contains(needle, Qt::CaseInsensitive);
       });
       if (!hit) continue;
     }
     out.push_back(&row);
   }
-  QCollator collator{QLocale(q(workspace_.texts().language()))};
+  QCollator collator{QLocale(toQString(workspace_.texts().language()))};
   const int column = sortColumn_;
   const bool ascending = sortAscending_;
   std::stable_sort(out.begin(), out.end(), [&](const AdminManagedRecord* a, const AdminManagedRecord* b) {
     int order = 0;
     switch (column) {
-      case 0: order = collator.compare(q(lessonText(a->data, "naam")), q(lessonText(b->data, "naam"))); break;
-      case 1: order = collator.compare(q(lessonText(a->data, "model")), q(lessonText(b->data, "model"))); break;
+      case 0: order = collator.compare(toQString(lessonText(a->data, "naam")), toQString(lessonText(b->data, "naam"))); break;
+      case 1: order = collator.compare(toQString(lessonText(a->data, "model")), toQString(lessonText(b->data, "model"))); break;
       case 2:
-        order = collator.compare(q(lessonText(a->data, "gemaaktDoor")), q(lessonText(b->data, "gemaaktDoor")));
+        order = collator.compare(toQString(lessonText(a->data, "gemaaktDoor")), toQString(lessonText(b->data, "gemaaktDoor")));
         break;
       case 3: {
         const auto da = lessonCreatedDate(a->data).value_or(backend::Timestamp{std::numeric_limits<std::int64_t>::min() / 2, 0});
@@ -164,19 +164,19 @@ std::vector<const AdminManagedRecord*> LessonsScreenModel::visible() const {
 
 QVariantList LessonsScreenModel::rows() const {
   QVariantList out;
-  const QLocale locale(q(workspace_.texts().language()));
+  const QLocale locale(toQString(workspace_.texts().language()));
   for (const AdminManagedRecord* row : visible()) {
     const auto created = lessonCreatedDate(row->data);
     const bool published = lessonIsPublished(row->data);
     out.push_back(QVariantMap{
-        {"id", q(row->id)},
-        {"name", q(lessonText(row->data, "naam"))},
-        {"model", q(lessonText(row->data, "model"))},
-        {"createdBy", q(lessonText(row->data, "gemaaktDoor"))},
+        {"id", toQString(row->id)},
+        {"name", toQString(lessonText(row->data, "naam"))},
+        {"model", toQString(lessonText(row->data, "model"))},
+        {"createdBy", toQString(lessonText(row->data, "gemaaktDoor"))},
         {"createdOn", created ? locale.toString(QDateTime::fromSecsSinceEpoch(created->seconds).date(), "d MMM yyyy")
                               : QString()},
         {"published", published},
-        {"status", q(text(published ? "LESSONS.VISIBLE_TO_STUDENTS" : "LESSONS.DRAFT"))}});
+        {"status", toQString(text(published ? "LESSONS.VISIBLE_TO_STUDENTS" : "LESSONS.DRAFT"))}});
   }
   return out;
 }
@@ -206,7 +206,7 @@ void LessonsScreenModel::clickRow(int row, bool toggle) {
 
 QStringList LessonsScreenModel::selectedIDs() const {
   QStringList out;
-  for (const auto& id : selection_) out.push_back(q(id));
+  for (const auto& id : selection_) out.push_back(toQString(id));
   return out;
 }
 
@@ -215,9 +215,9 @@ QStringList LessonsScreenModel::idsFor(int row) const {
   const auto shown = visible();
   if (row >= static_cast<int>(shown.size())) return out;
   if (row < 0 || selection_.contains(shown[static_cast<std::size_t>(row)]->id)) {
-    for (const auto& id : selection_) out.push_back(q(id));
+    for (const auto& id : selection_) out.push_back(toQString(id));
   } else {
-    out.push_back(q(shown[static_cast<std::size_t>(row)]->id));
+    out.push_back(toQString(shown[static_cast<std::size_t>(row)]->id));
   }
   return out;
 }
@@ -267,7 +267,7 @@ void LessonsScreenModel::setStatus(const QString& status, const QStringList& ids
   // Only loaded lessons whose status differs; one write per lesson.
   std::vector<std::string> targets;
   for (const auto& row : rows_) {
-    if (!ids.contains(q(row.id))) continue;
+    if (!ids.contains(toQString(row.id))) continue;
     if (lessonStatus(row.data) == status.toStdString()) continue;
     targets.push_back(row.id);
   }
@@ -321,7 +321,7 @@ void LessonsScreenModel::copyID(const QString& id) {
 
 QString LessonsScreenModel::deleteMessage() const {
   const auto count = pendingDelete_ ? pendingDelete_->size() : 0;
-  return q(text("ADMIN.DELETE_LESSONS_MESSAGE", {{"count", std::to_string(count)}}));
+  return toQString(text("ADMIN.DELETE_LESSONS_MESSAGE", {{"count", std::to_string(count)}}));
 }
 
 void LessonsScreenModel::askDelete(const QStringList& ids) {
@@ -363,13 +363,13 @@ void LessonsScreenModel::confirmDelete() {
 
 // --- sharing
 
-QString LessonsScreenModel::sharingName() const { return sharing_ ? q(nameOf(*sharing_)) : QString(); }
+QString LessonsScreenModel::sharingName() const { return sharing_ ? toQString(nameOf(*sharing_)) : QString(); }
 
 QVariantList LessonsScreenModel::shareGroups() const {
   QVariantList out;
   for (const auto& group : shareGroups_) {
     const std::string path = "groepen/" + group.id;
-    out.push_back(QVariantMap{{"path", q(path)}, {"name", q(group.name)}, {"chosen", chosen_.contains(path)}});
+    out.push_back(QVariantMap{{"path", toQString(path)}, {"name", toQString(group.name)}, {"chosen", chosen_.contains(path)}});
   }
   return out;
 }
@@ -378,7 +378,7 @@ QVariantList LessonsScreenModel::shareLessonGroups() const {
   QVariantList out;
   for (const auto& group : shareLessonGroups_) {
     const std::string path = "lesgroepen/" + group.id;
-    out.push_back(QVariantMap{{"path", q(path)}, {"name", q(nameOf(group))}, {"chosen", chosen_.contains(path)}});
+    out.push_back(QVariantMap{{"path", toQString(path)}, {"name", toQString(nameOf(group))}, {"chosen", chosen_.contains(path)}});
   }
   return out;
 }

@@ -30,7 +30,7 @@ void ensureNewsAccess(NativeAdminModel& model) {
   if (!model.isPlatformSuper()) throw unavailable("central news belongs to the central platform administration");
 }
 
-std::string textAt(const DocumentData& data, std::string_view key) {
+std::string stringFieldAt(const DocumentData& data, std::string_view key) {
   const auto it = data.find(key);
   return it != data.end() && it->second.stringValue() ? *it->second.stringValue() : std::string();
 }
@@ -47,8 +47,8 @@ void claimOrRefuse(NativeAdminModel& model) {
 bool isPublishedCentralVideo(const DocumentData& data) {
   const auto meta = data.find("_fl_meta_");
   const auto* map = meta == data.end() ? nullptr : meta->second.mapValue();
-  return map && textAt(*map, "locale") == "default" && textAt(*map, "env") == "production" &&
-         textAt(*map, "schema") == "videos" && textAt(*map, "status") == "publish";
+  return map && stringFieldAt(*map, "locale") == "default" && stringFieldAt(*map, "env") == "production" &&
+         stringFieldAt(*map, "schema") == "videos" && stringFieldAt(*map, "status") == "publish";
 }
 
 // The fields written for the values (creation: the whole record).
@@ -61,7 +61,7 @@ DocumentData newsPayload(const NewsValues& values, const DocumentReference& imag
   const auto when = date != values.end() ? date->second.timestampValue() : std::nullopt;
   payload["datum"] =
       DocumentValue(newsDateText(when.value_or(backend::Timestamp::fromTimePoint(std::chrono::system_clock::now()))));
-  payload["externeLink"] = DocumentValue(textAt(values, "linkType") == "external");
+  payload["externeLink"] = DocumentValue(stringFieldAt(values, "linkType") == "external");
   payload.erase("videoReference");
   if (video) payload["videoReference"] = DocumentValue(*video);
   return payload;
@@ -109,13 +109,13 @@ void saveNews(NativeAdminModel& model, const std::string& id, const NewsValues& 
     }
   }
   const DocumentPath newsPath("nieuws/" + id);
-  const std::string imageID = textAt(values, "beeld");
+  const std::string imageID = stringFieldAt(values, "beeld");
   if (!isDocumentID(imageID)) throw unavailable("not an image id");
   const std::string database = model.global().name();
   const DocumentReference image{database, "bestanden/" + imageID};
   std::optional<DocumentReference> video;
-  if (textAt(values, "linkType") == "video") {
-    const std::string videoID = textAt(values, "videoReference");
+  if (stringFieldAt(values, "linkType") == "video") {
+    const std::string videoID = stringFieldAt(values, "videoReference");
     if (!isDocumentID(videoID)) throw unavailable("not a video id");
     video = DocumentReference{database, "videos/" + videoID};
   }
@@ -231,7 +231,7 @@ core::Bytes loadNewsImage(NativeAdminModel& model, backend::ObjectStorage& stora
   const auto stored = model.global().get(DocumentPath("bestanden/" + fileID), backend::Source::server, stop);
   model.ensureAccess();
   if (!stored.exists() || !isNewsImageFile(*stored.data)) throw unavailable("not a news image");
-  const std::string path = textAt(*stored.data, "storagePath") + textAt(*stored.data, "file");
+  const std::string path = stringFieldAt(*stored.data, "storagePath") + stringFieldAt(*stored.data, "file");
   core::Bytes bytes = storage.getBytes(path, kMaxNewsImageDownloadBytes, stop);
   model.ensureAccess();
   return bytes;
@@ -245,7 +245,7 @@ NewsTranslations translateNews(NativeAdminModel& model, const std::string& newsI
   bool anything = false;
   bool tooLong = false;
   for (const auto field : newsTranslatableFields()) {
-    const std::string text = textAt(values, field);
+    const std::string text = stringFieldAt(values, field);
     anything = anything || !text.empty();
     tooLong = tooLong || text.size() > kNewsTextBytes;
     document.set(std::string(field), JSONValue(text));

@@ -21,6 +21,7 @@
 #include "admin/values/organization_values.h"
 #include "corvane/core/uuid.h"
 #include "corvane/foundation/file_failure.h"
+#include "ui/qt_conversions.h"
 
 namespace corvane::app::admin {
 
@@ -29,10 +30,8 @@ using backend::Timestamp;
 
 namespace {
 
-QString q(const std::string& text) { return QString::fromStdString(text); }
-QString q(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
-std::string textAt(const NewsValues& values, std::string_view key) {
+std::string valueTextAt(const NewsValues& values, std::string_view key) {
   const auto it = values.find(key);
   return it != values.end() && it->second.stringValue() ? *it->second.stringValue() : std::string();
 }
@@ -55,7 +54,7 @@ NewsEditorModel::NewsEditorModel(Services services, std::optional<AdminManagedRe
 NewsEditorModel::~NewsEditorModel() = default;
 
 QString NewsEditorModel::text(const std::string& key) const {
-  return services_.texts ? q(services_.texts->text(key)) : q(key);
+  return services_.texts ? toQString(services_.texts->text(key)) : toQString(key);
 }
 
 QString NewsEditorModel::heading() const { return text(isNew() ? "ADMIN.NIEUWS.NEW_NEWS" : "ADMIN.NIEUWS.EDIT_NEWS"); }
@@ -74,9 +73,9 @@ void NewsEditorModel::changed() {
 
 QVariantMap NewsEditorModel::values() const {
   QVariantMap out;
-  for (const auto& field : newsTextFields()) out.insert(q(field.name), q(textAt(values_, field.name)));
+  for (const auto& field : newsTextFields()) out.insert(toQString(field.name), toQString(valueTextAt(values_, field.name)));
   for (const char* key : {"categorie", "beeld", "linkType", "videoReference", "_nativeStatus"})
-    out.insert(key, q(textAt(values_, key)));
+    out.insert(key, toQString(valueTextAt(values_, key)));
   for (const char* flag : {"medewerker", "leerling", "admin"}) {
     const auto it = values_.find(flag);
     out.insert(flag, it != values_.end() && it->second.boolValue().value_or(false));
@@ -91,7 +90,7 @@ QVariantMap NewsEditorModel::values() const {
   QStringList tags;
   if (const auto it = values_.find("tags"); it != values_.end() && it->second.arrayValue())
     for (const auto& tag : *it->second.arrayValue())
-      if (tag.stringValue()) tags << q(*tag.stringValue());
+      if (tag.stringValue()) tags << toQString(*tag.stringValue());
   out.insert("tags", tags.join(", "));
   return out;
 }
@@ -99,7 +98,7 @@ QVariantMap NewsEditorModel::values() const {
 QVariantList NewsEditorModel::textFields() const {
   QVariantList out;
   for (const auto& field : newsTextFields())
-    out.push_back(QVariantMap{{"key", q(field.name)},
+    out.push_back(QVariantMap{{"key", toQString(field.name)},
                               {"label", text("ADMIN.NIEUWS.DIALOG." + std::string(field.labelSuffix))},
                               {"multiLine", field.multiLine}});
   return out;
@@ -107,7 +106,7 @@ QVariantList NewsEditorModel::textFields() const {
 
 QStringList NewsEditorModel::categories() const {
   QStringList out;
-  for (const auto category : newsCategories()) out << q(category);
+  for (const auto category : newsCategories()) out << toQString(category);
   return out;
 }
 
@@ -123,28 +122,28 @@ QVariantList NewsEditorModel::linkTypes() const {
        {"video", "SHARED.EDIT_KNOWLEDGE_BASE.LINK_TYPES.VIDEO"},
        {"sidebar", "SHARED.EDIT_KNOWLEDGE_BASE.LINK_TYPES.SIDEBAR"}}};
   QVariantList out;
-  for (const auto& [value, key] : labels) out.push_back(QVariantMap{{"value", q(value)}, {"label", text(std::string(key))}});
+  for (const auto& [value, key] : labels) out.push_back(QVariantMap{{"value", toQString(value)}, {"label", text(std::string(key))}});
   return out;
 }
 
 QVariantList NewsEditorModel::choices(const std::vector<AdminManagedRecord>& records) const {
   QVariantList out{QVariantMap{{"value", QString()}, {"label", QStringLiteral("—")}}};
-  for (const auto& record : records) out.push_back(QVariantMap{{"value", q(record.id)}, {"label", q(adminRecordName(record))}});
+  for (const auto& record : records) out.push_back(QVariantMap{{"value", toQString(record.id)}, {"label", toQString(adminRecordName(record))}});
   return out;
 }
 
 QVariantList NewsEditorModel::languages() const {
   const std::string interface = services_.texts ? services_.texts->language() : std::string("nl");
-  const QLocale shownIn(q(interface));
+  const QLocale shownIn(toQString(interface));
   QVariantList out;
   for (const auto code : contentLanguages()) {
     if (code == "nl") continue;
-    const QLocale locale(q(code));
+    const QLocale locale(toQString(code));
     // English names for an English interface, else each language's own.
     const QString name = locale.language() == QLocale::C ? QString()
                          : shownIn.language() == QLocale::English ? QLocale::languageToString(locale.language())
                                                                   : locale.nativeLanguageName();
-    out.push_back(QVariantMap{{"value", q(code)}, {"label", name.isEmpty() ? q(code) : name}});
+    out.push_back(QVariantMap{{"value", toQString(code)}, {"label", name.isEmpty() ? toQString(code) : name}});
   }
   return out;
 }
@@ -164,16 +163,16 @@ QVariantList NewsEditorModel::translationFields() const {
     std::string current;
     if (language != translations_.end())
       if (const auto it = language->second.find(std::string(field.name)); it != language->second.end()) current = it->second;
-    out.push_back(QVariantMap{{"key", q(field.name)},
+    out.push_back(QVariantMap{{"key", toQString(field.name)},
                               {"label", text("ADMIN.NIEUWS.DIALOG." + std::string(field.labelSuffix))},
                               {"multiLine", field.multiLine},
-                              {"text", q(current)}});
+                              {"text", toQString(current)}});
   }
   return out;
 }
 
 void NewsEditorModel::failed(std::exception_ptr error) {
-  error_ = q(foundation::nativeErrorMessage(error));
+  error_ = toQString(foundation::nativeErrorMessage(error));
   loading_ = false;
   Q_EMIT stateChanged();
 }
@@ -229,7 +228,7 @@ void NewsEditorModel::setText(const QString& key, const QString& text) {
   }();
   const std::string name = key.toStdString();
   if (!editable.contains(name)) return;
-  const bool image = name == "beeld" && textAt(values_, "beeld") != text.toStdString();
+  const bool image = name == "beeld" && valueTextAt(values_, "beeld") != text.toStdString();
   values_[name] = DocumentValue(text.toStdString());
   changed();
   if (image) loadPreview();
@@ -281,7 +280,7 @@ void NewsEditorModel::loadPreview() {
   previewSource_.clear();
   previewError_.clear();
   Q_EMIT previewChanged();
-  const std::string image = textAt(values_, "beeld");
+  const std::string image = valueTextAt(values_, "beeld");
   if (image.empty() || services_.storage == nullptr) return;
   NativeAdminModel* admin = services_.admin;
   backend::ObjectStorage* storage = services_.storage;
@@ -300,7 +299,7 @@ void NewsEditorModel::loadPreview() {
       },
       [this, generation](std::exception_ptr error) {
         if (generation != previewGeneration_) return;
-        previewError_ = q(foundation::nativeErrorMessage(error));
+        previewError_ = toQString(foundation::nativeErrorMessage(error));
         Q_EMIT previewChanged();
       });
 }
@@ -317,7 +316,7 @@ void NewsEditorModel::uploadImage(const QString& file) {
   Q_EMIT stateChanged();
   NativeAdminModel* admin = services_.admin;
   backend::ObjectStorage* storage = services_.storage;
-  const std::string title = textAt(values_, "titel");
+  const std::string title = valueTextAt(values_, "titel");
   jobs_.run(
       this,
       [admin, storage, path, title](std::stop_token stop) {
@@ -368,7 +367,7 @@ void NewsEditorModel::autoTranslate() {
         Q_EMIT finished(true);
       },
       [this](std::exception_ptr error) {
-        error_ = q(foundation::nativeErrorMessage(error));
+        error_ = toQString(foundation::nativeErrorMessage(error));
         Q_EMIT stateChanged();
         Q_EMIT finished(false);
       });

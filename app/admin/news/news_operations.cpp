@@ -23,7 +23,7 @@ std::string textIn(const DocumentData* map, std::string_view key) {
 }
 
 // The guard of every news operation.
-void ensureNewsAccess(NativeAdminModel& model) {
+void ensureCentralNewsAccess(NativeAdminModel& model) {
   model.ensureAccess();
   if (!model.isPlatformSuper()) throw unavailable("central news belongs to the central platform administration");
 }
@@ -61,7 +61,7 @@ backend::Query newsQuery() {
 }
 
 std::vector<AdminManagedRecord> loadNews(NativeAdminModel& model, std::stop_token stop) {
-  ensureNewsAccess(model);
+  ensureCentralNewsAccess(model);
   std::vector<AdminManagedRecord> records;
   std::optional<backend::DocumentSnapshot> last;
   while (true) {
@@ -83,13 +83,13 @@ std::optional<std::vector<AdminManagedRecord>> newsFromSnapshot(const backend::Q
 }
 
 backend::ListenerRegistration listenNews(NativeAdminModel& model, NewsDelivery deliver) {
-  ensureNewsAccess(model);
+  ensureCentralNewsAccess(model);
   NativeAdminModel* guarded = &model;
   return model.global().listenQuery(
       newsQuery(),
       [guarded, deliver](const backend::QuerySnapshot& snapshot) {
         try {
-          ensureNewsAccess(*guarded);
+          ensureCentralNewsAccess(*guarded);
         } catch (...) {
           deliver(std::nullopt, std::current_exception());
           return;
@@ -132,7 +132,7 @@ std::string localeLanguage(std::string_view identifier) {
 }
 
 PreparedAssistant createNewsWithAi(NativeAdminModel& model, std::stop_token stop) {
-  ensureNewsAccess(model);
+  ensureCentralNewsAccess(model);
   if (!model.claimBusy()) throw unavailable("another administration operation is running");
   struct Release {
     NativeAdminModel& model;

@@ -9,6 +9,7 @@
 #include "corvane/foundation/file_failure.h"
 #include "corvane/backend/backend.h"
 #include "ui/gui_tasks.h"
+#include "ui/qt_conversions.h"
 
 namespace corvane::app::admin {
 
@@ -16,14 +17,13 @@ using backend::DocumentData;
 
 namespace {
 
-QString q(const std::string& text) { return QString::fromStdString(text); }
 
 std::string textOf(const DocumentData& data, std::string_view key) {
   const auto it = data.find(key);
   return it != data.end() && it->second.stringValue() ? *it->second.stringValue() : std::string();
 }
 
-std::string statusOf(const DocumentData& data) {
+std::string recordStatusOf(const DocumentData& data) {
   const auto it = data.find("_fl_meta_");
   const auto* meta = it == data.end() ? nullptr : it->second.mapValue();
   return meta ? textOf(*meta, "status") : std::string();
@@ -115,7 +115,7 @@ void NewsScreenModel::load() {
       },
       [this, generation](std::exception_ptr failure) {
         if (generation != generation_) return;
-        error_ = q(foundation::nativeErrorMessage(failure));
+        error_ = toQString(foundation::nativeErrorMessage(failure));
         loading_ = false;
         Q_EMIT stateChanged();
         Q_EMIT loaded();
@@ -133,7 +133,7 @@ void NewsScreenModel::startListening() {
     NewsScreenModel* screen = held->screen;
     postQueued(screen, [screen, records = std::move(records), failure]() mutable {
       if (failure) {
-        screen->error_ = q(foundation::nativeErrorMessage(failure));
+        screen->error_ = toQString(foundation::nativeErrorMessage(failure));
         Q_EMIT screen->stateChanged();
       } else if (records) {
         screen->apply(std::move(*records));
@@ -143,7 +143,7 @@ void NewsScreenModel::startListening() {
   try {
     listener_ = listenNews(model_, deliver);
   } catch (...) {
-    error_ = q(foundation::nativeErrorMessage(std::current_exception()));
+    error_ = toQString(foundation::nativeErrorMessage(std::current_exception()));
     Q_EMIT stateChanged();
   }
 }
@@ -153,12 +153,12 @@ QVariantList NewsScreenModel::rows() const {
   QVariantList out;
   for (const auto& record : records_) {
     const std::string title = textOf(record.data, "titel");
-    if (!needle.isEmpty() && !q(title).contains(needle, Qt::CaseInsensitive) &&
-        !q(textOf(record.data, "categorie")).contains(needle, Qt::CaseInsensitive))
+    if (!needle.isEmpty() && !toQString(title).contains(needle, Qt::CaseInsensitive) &&
+        !toQString(textOf(record.data, "categorie")).contains(needle, Qt::CaseInsensitive))
       continue;
-    const bool published = statusOf(record.data) == "publish";
+    const bool published = recordStatusOf(record.data) == "publish";
     const auto action = [&](const char* value, const char* label) {
-      return QVariantMap{{"value", value}, {"label", q(text(label))}, {"destructive", std::string_view(value) == "delete"}};
+      return QVariantMap{{"value", value}, {"label", toQString(text(label))}, {"destructive", std::string_view(value) == "delete"}};
     };
     QVariantList actions{action(published ? "draft" : "publish", "ADMIN.ADMIN_NEWS.STATUS_CHANGE")};
     if (published) {
@@ -169,13 +169,13 @@ QVariantList NewsScreenModel::rows() const {
     actions.push_back(action("linkedin", "ADMIN.ADMIN_NEWS.TRIGGER_N8N_FLOW"));
     actions.push_back(action("delete", "ADMIN.ADMIN_NEWS.DELETE_NEWS"));
     out.push_back(QVariantMap{
-        {"id", q(record.id)},
-        {"title", q(record.data.contains("titel") && record.data.find("titel")->second.stringValue() ? title : record.id)},
-        {"date", q(textOf(record.data, "datum"))},
+        {"id", toQString(record.id)},
+        {"title", toQString(record.data.contains("titel") && record.data.find("titel")->second.stringValue() ? title : record.id)},
+        {"date", toQString(textOf(record.data, "datum"))},
         {"published", published},
-        {"caption", q(text(published ? "ADMIN.ADMIN_NEWS.PUBLISHED_STATUS" : "ADMIN.ADMIN_NEWS.DRAFT_STATUS") + " · " +
+        {"caption", toQString(text(published ? "ADMIN.ADMIN_NEWS.PUBLISHED_STATUS" : "ADMIN.ADMIN_NEWS.DRAFT_STATUS") + " · " +
                       text(std::string(newsEmailStatusKey(record.data))))},
-        {"errorText", q(textOf(record.data, "error"))},
+        {"errorText", toQString(textOf(record.data, "error"))},
         {"locked", newsMailPending(record.data)},
         {"actions", actions}});
   }
@@ -195,15 +195,15 @@ void NewsScreenModel::ask(const QString& id, const QString& action) {
 }
 
 QString NewsScreenModel::pendingTitle() const {
-  return pending_ ? q(textOf(pending_->record.data, "titel")) : QString();
+  return pending_ ? toQString(textOf(pending_->record.data, "titel")) : QString();
 }
 
 QString NewsScreenModel::pendingConfirmLabel() const {
-  return pending_ ? q(text(actionTitleKey(pending_->action))) : QString();
+  return pending_ ? toQString(text(actionTitleKey(pending_->action))) : QString();
 }
 
 QString NewsScreenModel::pendingMessage() const {
-  return pending_ && pending_->action == "linkedin" ? q(text("ADMIN.ADMIN_NEWS.TRIGGER_N8N_FLOW_MESSAGE")) : QString();
+  return pending_ && pending_->action == "linkedin" ? toQString(text("ADMIN.ADMIN_NEWS.TRIGGER_N8N_FLOW_MESSAGE")) : QString();
 }
 
 void NewsScreenModel::cancel() {
@@ -294,7 +294,7 @@ void NewsScreenModel::createWithAi() {
         Q_EMIT prepared(true);
       },
       [this](std::exception_ptr failure) {
-        error_ = q(foundation::nativeErrorMessage(failure));
+        error_ = toQString(foundation::nativeErrorMessage(failure));
         Q_EMIT stateChanged();
         Q_EMIT prepared(false);
       });

@@ -46,7 +46,7 @@ std::string textAt(const DocumentData& data, std::string_view key) {
 }
 
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
-std::string_view trimmed(std::string_view text) {
+std::string_view trimmedSpaces(std::string_view text) {
   while (!text.empty() && isSpace(text.front())) text.remove_prefix(1);
   while (!text.empty() && isSpace(text.back())) text.remove_suffix(1);
   return text;
@@ -54,7 +54,7 @@ std::string_view trimmed(std::string_view text) {
 
 bool hasText(const DocumentData& values, std::string_view key) {
   const std::string* text = stringAt(values, key);
-  return text != nullptr && !trimmed(*text).empty();
+  return text != nullptr && !trimmedSpaces(*text).empty();
 }
 
 // An absolute http(s) address with a host.
@@ -118,7 +118,7 @@ std::optional<int> wholeNumber(std::string_view text, int low, int high) {
   return number;
 }
 
-std::string referencedID(const DocumentValue* value) {
+std::string referenceIdOf(const DocumentValue* value) {
   const auto* reference = value ? value->referenceValue() : nullptr;
   if (reference == nullptr) return {};
   const auto slash = reference->path.rfind('/');
@@ -248,10 +248,10 @@ std::optional<NewsForm> newsFormOf(const DocumentData* data, Timestamp now) {
   std::string image;
   if (const auto it = stored.find("beeld"); it != stored.end() && it->second.arrayValue() &&
                                             !it->second.arrayValue()->empty())
-    image = referencedID(&it->second.arrayValue()->front());
+    image = referenceIdOf(&it->second.arrayValue()->front());
   values["beeld"] = DocumentValue(image);
   values["videoReference"] =
-      DocumentValue(referencedID(stored.contains("videoReference") ? &stored.find("videoReference")->second : nullptr));
+      DocumentValue(referenceIdOf(stored.contains("videoReference") ? &stored.find("videoReference")->second : nullptr));
   std::string linkType;
   if (const std::string* stored_type = stringAt(stored, "linkType")) {
     linkType = *stored_type;
@@ -333,7 +333,7 @@ void mergeTranslations(NewsTranslations& into, const NewsTranslations& answer) {
 }
 
 std::string newsImageName(std::string_view title) {
-  const std::string_view kept = trimmed(title);
+  const std::string_view kept = trimmedSpaces(title);
   std::size_t end = 0;
   for (int characters = 0; end < kept.size() && characters < 120; ++characters) {
     ++end;

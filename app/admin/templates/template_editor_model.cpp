@@ -11,6 +11,7 @@
 #include "admin/values/template_records.h"
 #include "corvane/foundation/file_failure.h"
 #include "corvane/office/renderers/office_preview.h"
+#include "ui/qt_conversions.h"
 
 namespace corvane::app::admin {
 
@@ -18,7 +19,6 @@ using core::JSONValue;
 
 namespace {
 
-QString q(const std::string& text) { return QString::fromStdString(text); }
 
 struct Loaded {
   NativeTemplateScope scope;
@@ -69,7 +69,7 @@ bool TemplateEditorModel::busy() const { return loading_ || working_ || services
 
 QString TemplateEditorModel::text(const char* key) const {
   const auto value = value_.string(key);
-  return value ? q(*value) : QString();
+  return value ? toQString(*value) : QString();
 }
 
 void TemplateEditorModel::changed() {
@@ -94,7 +94,7 @@ void TemplateEditorModel::setEnabled(bool on) {
 QVariantList TemplateEditorModel::visualTypes() const {
   QVariantList out;
   for (const auto& type : templateVisualTypes())
-    out.push_back(QVariantMap{{"key", q(std::string(type.key))}, {"label", q(t(std::string(type.labelKey)))}});
+    out.push_back(QVariantMap{{"key", toQString(std::string(type.key))}, {"label", toQString(t(std::string(type.labelKey)))}});
   return out;
 }
 
@@ -106,13 +106,13 @@ int TemplateEditorModel::visualTypeIndex() const {
   return -1;
 }
 
-QString TemplateEditorModel::audienceMode() const { return q(templateAudienceMode(value_)); }
+QString TemplateEditorModel::audienceMode() const { return toQString(templateAudienceMode(value_)); }
 
 QVariantList TemplateEditorModel::audienceItems() const {
   QVariantList out;
   for (const auto& item : templateAudienceItems(value_, options_, t("BRANDING.AUDIENCE.UNAVAILABLE")))
     out.push_back(QVariantMap{
-        {"id", q(item.id)}, {"name", q(item.name)}, {"selected", templateAudienceSelected(value_, item.id)}});
+        {"id", toQString(item.id)}, {"name", toQString(item.name)}, {"selected", templateAudienceSelected(value_, item.id)}});
   return out;
 }
 
@@ -143,7 +143,7 @@ QObject* TemplateEditorModel::draftEditor() const { return draftEditor_.data(); 
 QObject* TemplateEditorModel::formPreview() const { return formPreview_.data(); }
 
 void TemplateEditorModel::fail(std::exception_ptr failure) {
-  error_ = q(foundation::nativeErrorMessage(failure));
+  error_ = toQString(foundation::nativeErrorMessage(failure));
   loading_ = false;
   working_ = false;
   Q_EMIT stateChanged();
@@ -232,7 +232,7 @@ void TemplateEditorModel::save() {
   const auto record = makeTemplateRecord(*stored, value_, isSchool(), std::chrono::system_clock::now());
   if (!record) {
     // The edits stay for another try.
-    error_ = q(t("BRANDING.SAVE_ERROR"));
+    error_ = toQString(t("BRANDING.SAVE_ERROR"));
     Q_EMIT stateChanged();
     Q_EMIT finished();
     return;
@@ -338,12 +338,12 @@ bool TemplateEditorModel::canGenerate() const {
 
 QString TemplateEditorModel::proposalName() const {
   const auto name = proposal_ ? proposal_->string("name") : std::nullopt;
-  return name ? q(*name) : QString();
+  return name ? toQString(*name) : QString();
 }
 
 QString TemplateEditorModel::proposalDescription() const {
   const auto description = proposal_ ? proposal_->string("description") : std::nullopt;
-  return description ? q(*description) : QString();
+  return description ? toQString(*description) : QString();
 }
 
 QStringList TemplateEditorModel::proposalParagraphs() const {
@@ -352,7 +352,7 @@ QStringList TemplateEditorModel::proposalParagraphs() const {
   if (!paragraphs || !paragraphs->isArray()) return out;
   for (const auto& paragraph : *paragraphs->arrayValue())
     if (!paragraph.isObject()) return {};
-  for (const auto& paragraph : *paragraphs->arrayValue()) out.push_back(q(paragraph.string("text").value_or("")));
+  for (const auto& paragraph : *paragraphs->arrayValue()) out.push_back(toQString(paragraph.string("text").value_or("")));
   return out;
 }
 

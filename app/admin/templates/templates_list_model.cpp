@@ -7,6 +7,7 @@
 #include "admin/templates/template_editing.h"
 #include "admin/values/template_records.h"
 #include "corvane/foundation/file_failure.h"
+#include "ui/qt_conversions.h"
 
 namespace corvane::app::admin {
 
@@ -14,7 +15,6 @@ using core::JSONValue;
 
 namespace {
 
-QString q(const std::string& text) { return QString::fromStdString(text); }
 
 const JSONValue::Array& entries(const std::optional<NativeTemplateScope>& scope) {
   static const JSONValue::Array none;
@@ -55,8 +55,8 @@ bool TemplatesListModel::busy() const { return loading_ || working_ || services_
 QVariantList TemplatesListModel::rows() const {
   QVariantList out;
   for (const auto& entry : entries(scope_)) {
-    out.push_back(QVariantMap{{"name", q(entry.string("name").value_or(""))},
-                              {"description", q(entry.string("description").value_or(""))},
+    out.push_back(QVariantMap{{"name", toQString(entry.string("name").value_or(""))},
+                              {"description", toQString(entry.string("description").value_or(""))},
                               {"disabled", entry.flag("enabled") == false}});
   }
   return out;
@@ -65,7 +65,7 @@ QVariantList TemplatesListModel::rows() const {
 QObject* TemplatesListModel::editor() const { return editor_.data(); }
 
 void TemplatesListModel::fail(std::exception_ptr failure) {
-  error_ = q(foundation::nativeErrorMessage(failure));
+  error_ = toQString(foundation::nativeErrorMessage(failure));
   working_ = false;
   Q_EMIT stateChanged();
   Q_EMIT finished();
@@ -98,7 +98,7 @@ void TemplatesListModel::upload(const QUrl& file) {
   try {
     picked = readPicked(file);
   } catch (...) {
-    error_ = q(foundation::nativeErrorMessage(std::current_exception()));
+    error_ = toQString(foundation::nativeErrorMessage(std::current_exception()));
     Q_EMIT stateChanged();
     return;
   }
@@ -158,7 +158,7 @@ void TemplatesListModel::askDelete(int index) {
   Q_EMIT deletingChanged();
 }
 
-QString TemplatesListModel::deleteTitle() const { return q(t("BRANDING.DELETE_TEMPLATE_CONFIRM_TITLE")); }
+QString TemplatesListModel::deleteTitle() const { return toQString(t("BRANDING.DELETE_TEMPLATE_CONFIRM_TITLE")); }
 
 QString TemplatesListModel::deleteMessage() const {
   std::string name;
@@ -166,7 +166,7 @@ QString TemplatesListModel::deleteMessage() const {
     if (const auto entry = templateWithID(scope_ ? scope_->templates : JSONValue(), *deleting_))
       name = entry->string("name").value_or("");
   if (name.empty()) name = t("BRANDING.DELETE_TEMPLATE_FALLBACK_NAME");
-  return q(t("BRANDING.DELETE_TEMPLATE_CONFIRM_MESSAGE", {{"name", name}}));
+  return toQString(t("BRANDING.DELETE_TEMPLATE_CONFIRM_MESSAGE", {{"name", name}}));
 }
 
 void TemplatesListModel::cancelDelete() {

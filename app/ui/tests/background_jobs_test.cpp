@@ -7,16 +7,11 @@
 #include <QObject>
 #include <gtest/gtest.h>
 
+#include "event_loop_support.h"
 #include "ui/background_jobs.h"
 
 namespace corvane::app {
 namespace {
-
-void processUntil(const std::function<bool()>& done) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!done() && timer.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-}
 
 TEST(BackgroundJobs, DestroyingTheSetStopsAndWaitsForEveryJob) {
   std::atomic<int> stopped = 0;

@@ -7,18 +7,11 @@
 #include <gtest/gtest.h>
 
 #include "corvane/core/ui_dispatcher.h"
+#include "event_loop_support.h"
 #include "ui/ui_thread_poster.h"
 
 namespace corvane::app {
 namespace {
-
-void processUntil(const std::function<bool()>& done) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!done() && timer.elapsed() < 5000) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  }
-}
 
 TEST(UiThreadPoster, RunsWorkerTasksOnTheGuiThread) {
   UiThreadPoster poster;

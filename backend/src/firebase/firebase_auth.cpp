@@ -22,7 +22,7 @@ constexpr std::string_view kUserFileName = "firebase_user.json";
 // Refresh this long before the token runs out, so a call never starts with
 // a token that expires on the way.
 constexpr auto kRefreshMargin = std::chrono::minutes(5);
-constexpr auto kRequestTimeout = std::chrono::seconds(30);
+constexpr auto kAuthRequestTimeout = std::chrono::seconds(30);
 
 struct AuthErrorCase {
   std::string_view name;
@@ -209,7 +209,7 @@ core::HttpRequest FirebaseAuth::identityToolkitRequest(std::string_view endpoint
                 "?key=" + percentEncode(firebase_.apiKey);
   request.headers = {{"Content-Type", "application/json"}};
   request.body = body.jsonString();
-  request.timeout = kRequestTimeout;
+  request.timeout = kAuthRequestTimeout;
   return request;
 }
 
@@ -392,7 +392,7 @@ IdTokenResult FirebaseAuth::idToken(bool forceRefresh, std::stop_token stop) {
                 "?key=" + percentEncode(firebase_.apiKey);
   request.headers = {{"Content-Type", "application/x-www-form-urlencoded"}};
   request.body = formEncode({{"grant_type", "refresh_token"}, {"refresh_token", refreshToken}});
-  request.timeout = kRequestTimeout;
+  request.timeout = kAuthRequestTimeout;
   const auto response = sendRequest(http_, request, "Token refresh", stop);
   if (!response.ok()) {
     auto error = authErrorFor(response, "Token refresh");

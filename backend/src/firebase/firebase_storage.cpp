@@ -17,7 +17,7 @@ using core::JSONValue;
 
 constexpr std::string_view kStorageBase = "https://firebasestorage.googleapis.com";
 constexpr std::string_view kDefaultContentType = "application/octet-stream";
-constexpr auto kRequestTimeout = std::chrono::minutes(10);
+constexpr auto kStorageRequestTimeout = std::chrono::minutes(10);
 
 std::string contentTypeOf(const UploadOptions& options) {
   return options.contentType.empty() ? std::string(kDefaultContentType) : options.contentType;
@@ -99,7 +99,7 @@ core::HttpRequest FirebaseStorage::request(std::string method, std::string url, 
   request.url = std::move(url);
   if (const auto token = auth_.bearerToken(stop)) request.headers.emplace_back("Authorization", "Firebase " + *token);
   addAppCheckHeader(request.headers, firebase_);
-  request.timeout = kRequestTimeout;
+  request.timeout = kStorageRequestTimeout;
   return request;
 }
 

@@ -15,7 +15,7 @@ namespace {
 using core::JSONValue;
 
 constexpr std::string_view kFirestoreBase = "https://firestore.googleapis.com";
-constexpr auto kRequestTimeout = std::chrono::seconds(60);
+constexpr auto kFirestoreRequestTimeout = std::chrono::seconds(60);
 
 // Takes the server-timestamp markers out of `data` and records where they
 // were; the server fills them in as field transforms.
@@ -270,7 +270,7 @@ core::HttpRequest FirestoreDatabase::request(std::string method, std::string url
   if (name_ != kDefaultDatabase)
     request.headers.emplace_back("x-goog-request-params",
                                  "project_id=" + percentEncode(firebase_.projectId) + "&database_id=" + percentEncode(name_));
-  request.timeout = kRequestTimeout;
+  request.timeout = kFirestoreRequestTimeout;
   return request;
 }
 

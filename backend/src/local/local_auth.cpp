@@ -6,6 +6,7 @@
 #include "local_crypto.h"
 #include "private_files.h"
 #include "sqlite_errors.h"
+#include "stop_check.h"
 
 namespace corvane::backend::local {
 namespace {
@@ -24,10 +25,6 @@ constexpr std::string_view kCurrentUserKey = "current_uid";
 
 [[noreturn]] void unauthenticated(const std::string& message) {
   throw BackendError(BackendErrorCode::unauthenticated, message);
-}
-
-void checkStop(const std::stop_token& stop) {
-  if (stop.stop_requested()) throw BackendError(BackendErrorCode::cancelled, "cancelled");
 }
 
 core::Bytes randomBytes(std::size_t count) {

@@ -15,6 +15,7 @@
 #include "document_codec.h"
 #include "query_fingerprint.h"
 #include "sqlite_errors.h"
+#include "stop_check.h"
 
 namespace corvane::backend::local {
 namespace {
@@ -40,10 +41,6 @@ constexpr std::size_t kMaxCachedQueryDocumentsInAll = 4'096;
 // The one-off queries remembered, so that one asked again is kept.
 constexpr std::size_t kMaxSeenQueries = 64;
 constexpr const char* kFieldIndexPrefix = "backend_field_";
-
-void checkStop(const std::stop_token& stop) {
-  if (stop.stop_requested()) throw BackendError(BackendErrorCode::cancelled, "cancelled");
-}
 
 [[noreturn]] void invalid(const std::string& message) {
   throw BackendError(BackendErrorCode::invalidArgument, message);
