@@ -1,8 +1,7 @@
 # Helpers for the Qt application's areas (app/<area>/).
 
-# Our warning flags on our own sources only. Qt generates code into these
-# targets (moc, the QML cache, resources) that does not build cleanly with
-# them, and its helper targets copy the target's options.
+# Our warning flags on the given sources only, for a target whose other
+# sources are Qt's own (a plugin, a generated module).
 function(corvane_source_warnings)
   set(flags -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wold-style-cast
       -Wcast-align -Woverloaded-virtual ${CORVANE_NULL_DEREFERENCE_WARNING})
@@ -12,6 +11,30 @@ function(corvane_source_warnings)
   foreach(src ${ARGN})
     if(src MATCHES "\\.cpp$")
       set_property(SOURCE ${src} APPEND PROPERTY COMPILE_OPTIONS ${flags})
+    endif()
+  endforeach()
+endfunction()
+
+# Our warning flags on a target of ours, not on the code Qt generates into it
+# (the QML cache's C++, its loader and the resources, compiled in helper
+# targets that copy the target's options): Qt's headers and that code do not
+# build cleanly with them.
+function(corvane_app_warnings target)
+  corvane_warnings(${target})
+  get_target_property(sources ${target} SOURCES)
+  foreach(src ${sources})
+    if(src MATCHES "/\\.rcc/qmlcache/")
+      set_property(SOURCE ${src} TARGET_DIRECTORY ${target} APPEND PROPERTY COMPILE_OPTIONS -w)
+    endif()
+  endforeach()
+  # At the end of the folder: resources may be added after the target.
+  cmake_language(EVAL CODE "cmake_language(DEFER CALL corvane_quiet_qt_helpers ${target})")
+endfunction()
+
+function(corvane_quiet_qt_helpers target)
+  foreach(helper qmlcache resources_1 resources_2 resources_3 resources_4 resources_5 resources_6)
+    if(TARGET ${target}_${helper})
+      set_property(TARGET ${target}_${helper} APPEND PROPERTY COMPILE_OPTIONS -w)
     endif()
   endforeach()
 endfunction()
@@ -56,8 +79,11 @@ function(corvane_app_area)
       NO_PLUGIN
       QML_FILES ${A_QML}
       RESOURCES ${A_RESOURCES})
+    if(CORVANE_QML_BYTECODE_ONLY)
+      set_property(TARGET ${target} APPEND PROPERTY QT_QMLCACHEGEN_ARGUMENTS --only-bytecode)
+    endif()
   endif()
-  corvane_source_warnings(${A_SOURCES})
+  corvane_app_warnings(${target})
 endfunction()
 
 # corvane_app_test(NAME <binary> SOURCES ... DEPS ...)
@@ -78,7 +104,8 @@ function(corvane_app_test)
   add_executable(${T_NAME} ${T_SOURCES})
   set_target_properties(${T_NAME} PROPERTIES AUTOMOC ON)
   target_link_libraries(${T_NAME} PRIVATE ${T_DEPS} corvane_app_testing Qt6::Test GTest::gtest GTest::gmock)
-  corvane_source_warnings(${T_SOURCES})
+  corvane_app_warnings(${T_NAME})
+  corvane_test_optimisation(${T_NAME})
   corvane_concurrency_test(${T_NAME} "${T_LABELS}")
   # One label only: test discovery passes the properties on as a flat list,
   # so a second label would be read as a property name. A test with its own

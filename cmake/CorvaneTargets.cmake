@@ -52,6 +52,13 @@ function(corvane_module)
   corvane_warnings(corvane_${M_NAME})
 endfunction()
 
+# A test binary's own sources, without optimisation in a quick test build.
+function(corvane_test_optimisation target)
+  if(CORVANE_QUICK_TEST_BUILD)
+    target_compile_options(${target} PRIVATE -O0)
+  endif()
+endfunction()
+
 # A test binary labelled "concurrency" joins the target concurrency_tests,
 # which scripts/test builds alone for the ThreadSanitizer run.
 function(corvane_concurrency_test target labels)
@@ -81,6 +88,7 @@ function(corvane_test)
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   corvane_warnings(${T_NAME})
+  corvane_test_optimisation(${T_NAME})
   corvane_concurrency_test(${T_NAME} "${T_LABELS}")
   set(environment)
   if(T_ENVIRONMENT)
