@@ -263,7 +263,7 @@ TEST(ToolContextTest, EmitKeepsEachSendersOrderAcrossThreads) {
   std::vector<std::thread> senders;
   for (int t = 0; t < 4; ++t) {
     senders.emplace_back([&, t] {
-      for (int i = 0; i < kPerThread; ++i) context.emit(AgentEvent::token(std::to_string(t) + ":" + std::to_string(i)));
+      for (int i = 0; i < kPerThread; ++i) context.emitEvent(AgentEvent::token(std::to_string(t) + ":" + std::to_string(i)));
     });
   }
   for (auto& s : senders) s.join();
@@ -281,11 +281,11 @@ TEST(ToolContextTest, AThrowingCallbackNeverReachesTheSender) {
     ++calls;
     throw std::runtime_error("consumer gone");
   });
-  EXPECT_NO_THROW(context.emit(AgentEvent::retract()));
-  EXPECT_NO_THROW(context.emit(AgentEvent::retract()));
+  EXPECT_NO_THROW(context.emitEvent(AgentEvent::retract()));
+  EXPECT_NO_THROW(context.emitEvent(AgentEvent::retract()));
   EXPECT_EQ(calls, 2);
   ToolContext silent(nullptr);
-  EXPECT_NO_THROW(silent.emit(AgentEvent::retract()));
+  EXPECT_NO_THROW(silent.emitEvent(AgentEvent::retract()));
 }
 
 TEST(RecordHashTest, EqualRecordsHashEqualAndSetsWork) {

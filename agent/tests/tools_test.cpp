@@ -211,7 +211,7 @@ TEST(FunctionToolTest, RunPassesArgumentsContextResultAndErrorsThrough) {
   const FunctionTool echo(
       {"echo", "Echoes its text.", Schema::object({{"text", Schema::string("what to echo")}}, {"text"})},
       ToolKind::readOnly, [](const JSONValue& args, ToolContext& ctx) {
-        ctx.emit(AgentEvent::browser("https://example.org/"));
+        ctx.emitEvent(AgentEvent::browser("https://example.org/"));
         return ToolOutput::text(requiredStringArgument("text", args));
       });
   EXPECT_EQ(echo.name(), "echo");

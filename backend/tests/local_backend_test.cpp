@@ -41,7 +41,7 @@ class LocalHarness final : public BackendHarness {
  private:
   static CallableHandler adapt(TestCallable handler) {
     return [handler = std::move(handler)](const JSONValue& data, const CallContext& context) {
-      return handler(data, context.emit);
+      return handler(data, context.sendPartial);
     };
   }
   void open() {

@@ -193,7 +193,7 @@ JSONValue generateAIResponse(const JSONValue& data, const backend::CallContext& 
           reasoning += thinking;
           JSONValue chunk = JSONValue::object({{"id", messageId}, {"content", text}});
           if (!thinking.empty()) chunk["additional_kwargs"] = JSONValue::object({{"reasoning_content", thinking}});
-          if (context.emit) context.emit(JSONValue::object({{"type", "model_chunk"}, {"chunk", std::move(chunk)}}));
+          if (context.sendPartial) context.sendPartial(JSONValue::object({{"type", "model_chunk"}, {"chunk", std::move(chunk)}}));
         },
         context.stop);
   } catch (const backend::FunctionsError&) {

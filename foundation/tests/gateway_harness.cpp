@@ -46,7 +46,7 @@ class LocalHarness final : public GatewayHarness {
     backend_->localFunctions().registerHandler(
         name, [handler = std::move(handler)](const core::JSONValue& data, const backend::CallContext& context) {
           return handler(data, [&context](const core::JSONValue& message) {
-            if (context.emit) context.emit(message);
+            if (context.sendPartial) context.sendPartial(message);
           });
         });
   }

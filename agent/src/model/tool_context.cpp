@@ -31,7 +31,7 @@ ToolContext::ToolContext(ChatScope scope, std::string chatberichtId, std::string
 
 ToolContext::~ToolContext() = default;
 
-void ToolContext::emit(AgentEvent event) const noexcept {
+void ToolContext::emitEvent(AgentEvent event) const noexcept {
   if (!emit_) return;
   try {
     emit_(std::move(event));

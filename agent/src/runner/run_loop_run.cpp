@@ -69,7 +69,7 @@ class RunLoop {
           std::stop_token stop)
       : store_(store), active_(active), ids_(ids), request_(request), model_(model),
         context_(context), stop_(std::move(stop)), thread_(request.threadID),
-        emitter_([&context](AgentEvent event) { context.emit(std::move(event)); }) {}
+        emitter_([&context](AgentEvent event) { context.emitEvent(std::move(event)); }) {}
 
   AgentRunResult run() {
     runID_ = ids_.next();
@@ -683,7 +683,7 @@ class RunLoop {
     return step;
   }
 
-  void emit(AgentEvent event) { context_.emit(std::move(event)); }
+  void emit(AgentEvent event) { context_.emitEvent(std::move(event)); }
 
   // ---- Outcomes -----------------------------------------------------------------
 

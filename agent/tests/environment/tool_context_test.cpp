@@ -68,14 +68,14 @@ TEST_F(ToolContextTest, StartsFromTheThreadsFilesAndTodos) {
   EXPECT_TRUE(context->nativeTools().empty());
   EXPECT_FALSE(context->sideEffectHandler());
 
-  context->emit(AgentEvent::retract());
+  context->emitEvent(AgentEvent::retract());
   EXPECT_EQ(events_.load(), 1);
 }
 
 TEST_F(ToolContextTest, AnEventsOnlyContextHasNoStoreAndTheDefaultPolicy) {
   int events = 0;
   ToolContext context([&](AgentEvent) { ++events; });
-  context.emit(AgentEvent::retract());
+  context.emitEvent(AgentEvent::retract());
   EXPECT_EQ(events, 1);
   EXPECT_EQ(context.store(), nullptr);
   EXPECT_EQ(context.approvals(), nullptr);

@@ -640,7 +640,7 @@ agent::AgentRunRequest::ToolList pictureTool(agent::ToolContext&, const app::Too
   return {std::make_shared<agent::FunctionTool>(
       agent::ToolDefinition{"make_picture", "Makes pictures.", JSONValue::object({{"type", "object"}})},
       agent::ToolKind::repeatable, [](const JSONValue&, agent::ToolContext& context) {
-        context.emit(agent::AgentEvent::image(
+        context.emitEvent(agent::AgentEvent::image(
             {agent::GeneratedImage{kPixel, "image/png", "een.png"}, agent::GeneratedImage{"!!geen base64", "", ""},
              agent::GeneratedImage{kPixel, "", ""}},
             std::string("beeld-model"), std::string("Beeldmodel")));

@@ -350,8 +350,8 @@ TEST_F(RecordingRoadTest, TheScreenListsPlaysEditsRenamesExportsImportsAndDelete
       key = data.string("chatberichtId").value_or("");
       generations.push_back(key + "|" + data.string("modelIdentifier").value_or(""));
     }
-    call.emit(JSONValue::object({{"type", "token"}, {"content", key == "transcription-minutes" ? "## Notulen\n" : "```markdown\n"}}));
-    call.emit(JSONValue::object({{"type", "token"}, {"content", key == "transcription-minutes" ? "- Breuken geoefend" : "# Korter\n```"}}));
+    call.sendPartial(JSONValue::object({{"type", "token"}, {"content", key == "transcription-minutes" ? "## Notulen\n" : "```markdown\n"}}));
+    call.sendPartial(JSONValue::object({{"type", "token"}, {"content", key == "transcription-minutes" ? "- Breuken geoefend" : "# Korter\n```"}}));
     return JSONValue::object({{"success", true}});
   });
   ASSERT_NO_FATAL_FAILURE(click("minutesButton"));

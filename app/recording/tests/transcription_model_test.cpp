@@ -367,10 +367,10 @@ TEST_F(TranscriptionModelTest, MinutesStreamIntoTheModelAndAreSavedWithTheTransc
   local->localFunctions().registerHandler(
       "generateAIResponse", [&](const JSONValue& data, const backend::CallContext& call) {
         seen = data;
-        call.emit(JSONValue::object({{"type", "token"}, {"content", "Eerste versie"}}));
-        call.emit(JSONValue::object({{"type", "retract"}}));
-        call.emit(JSONValue::object({{"type", "text_chunk"}, {"content", "## Notulen\n"}}));
-        call.emit(JSONValue::object({{"type", "token"}, {"content", "- Breuken besproken"}}));
+        call.sendPartial(JSONValue::object({{"type", "token"}, {"content", "Eerste versie"}}));
+        call.sendPartial(JSONValue::object({{"type", "retract"}}));
+        call.sendPartial(JSONValue::object({{"type", "text_chunk"}, {"content", "## Notulen\n"}}));
+        call.sendPartial(JSONValue::object({{"type", "token"}, {"content", "- Breuken besproken"}}));
         return JSONValue::object({{"success", true}, {"data", JSONValue::object({{"response", "ignored"}})}});
       });
   QStringList streamed;
@@ -661,9 +661,9 @@ TEST_F(TranscriptionModelTest, AnImprovementStreamsAsideAndSavesTheCleanedText) 
           std::lock_guard lock(mutex);
           seen = data;
         }
-        call.emit(JSONValue::object({{"type", "token"}, {"content", "weg"}}));
-        call.emit(JSONValue::object({{"type", "retract"}}));
-        call.emit(JSONValue::object({{"type", "token"}, {"content", answer}}));
+        call.sendPartial(JSONValue::object({{"type", "token"}, {"content", "weg"}}));
+        call.sendPartial(JSONValue::object({{"type", "retract"}}));
+        call.sendPartial(JSONValue::object({{"type", "token"}, {"content", answer}}));
         return JSONValue::object({{"success", true}, {"data", JSONValue::object({{"response", "niet dit"}})}});
       });
   model->setSelection(QString::fromStdString(id));

@@ -48,7 +48,7 @@ class SupportModelTest : public workspace::fixtures::WorkspaceFixture {
         "createTicket", [this, messages, result](const JSONValue& data, const backend::CallContext& context) {
           ++ticketCalls;
           requests.push_back(data);
-          for (const auto& message : messages) context.emit(JSONValue(message));
+          for (const auto& message : messages) context.sendPartial(JSONValue(message));
           if (result.isNull()) throw backend::FunctionsError(backend::FunctionsErrorCode::unavailable, "down");
           return result;
         });
@@ -177,8 +177,8 @@ TEST_F(SupportModelTest, AnUnconfirmedTicketKeepsTheFormAndCanBeSentAgain) {
 
 TEST_F(SupportModelTest, AMessageThatIsNoTextFailsTheTicket) {
   functions().registerHandler("createTicket", [](const JSONValue&, const backend::CallContext& context) {
-    context.emit(JSONValue("Ontvangen"));
-    context.emit(JSONValue::parse(R"({"step":2})"));
+    context.sendPartial(JSONValue("Ontvangen"));
+    context.sendPartial(JSONValue::parse(R"({"step":2})"));
     return JSONValue::parse(R"({"success":true})");
   });
   auto support = makeSupport();

@@ -63,13 +63,13 @@ class SupportRoadTest : public ::testing::Test {
           attempt = ++tickets;
           requests.push_back(data);
         }
-        context.emit(JSONValue("Je melding is ontvangen"));
+        context.sendPartial(JSONValue("Je melding is ontvangen"));
         if (attempt == 1) throw backend::FunctionsError(backend::FunctionsErrorCode::unavailable, "desk offline");
         {
           std::unique_lock lock(mutex);
           released.wait(lock, [&] { return goOn; });
         }
-        context.emit(JSONValue("Doorgestuurd naar de servicedesk"));
+        context.sendPartial(JSONValue("Doorgestuurd naar de servicedesk"));
         return JSONValue::object({{"success", true}, {"ticketNumber", "SD-1042"}});
       });
     };

@@ -122,7 +122,7 @@ ToolOutput openInBrowser(const JSONValue& args, ToolContext& context) {
   if (!address) {
     return CommandTools::encodeResult({{"error", JSONValue("Only local addresses (localhost, 127.0.0.1) can be opened.")}});
   }
-  context.emit(agent::AgentEvent::browser(*address));
+  context.emitEvent(agent::AgentEvent::browser(*address));
   BrowserPageHost* host = pageHost(context);
   if (host == nullptr) {
     return CommandTools::encodeResult(
@@ -249,7 +249,7 @@ ToolOutput viewBrowserPage(CommandManager& manager, const JSONValue& args, ToolC
              (title != nullptr && !title->empty() ? " (" + *title + ")" : std::string()) + "\n");
     return 0;
   };
-  const auto emit = [&context](const agent::CommandEvent& event) { context.emit(agent::AgentEvent::command(event)); };
+  const auto emit = [&context](const agent::CommandEvent& event) { context.emitEvent(agent::AgentEvent::command(event)); };
   const auto record = manager.run(request, CommandRunPlan::askDefault(), *context.approvals(), emit, [] {}, nullptr,
                                   false, std::move(task), context.stopToken());
   std::optional<JSONValue> page;
@@ -331,7 +331,7 @@ ToolOutput useBrowserPage(const JSONValue& args, ToolContext& context) {
   }
   const JSONValue* visible = state.member("visible");
   if (visible != nullptr && visible->boolValue() == false && LocalURL::origin(*url)) {
-    context.emit(agent::AgentEvent::browser(*url));
+    context.emitEvent(agent::AgentEvent::browser(*url));
     core::Clock::system().sleepFor(std::chrono::milliseconds(800), context.stopToken());
   }
   const JSONValue result = withBrowserTimeout(std::chrono::seconds(75), context.stopToken(), [&](std::stop_token stop) {

@@ -82,7 +82,7 @@ class EmitGate {
   CommandManager::EmitFunction function() const {
     return [shared = shared_](const agent::CommandEvent& event) {
       std::lock_guard lock(shared->mutex);
-      if (shared->context != nullptr) shared->context->emit(agent::AgentEvent::command(event));
+      if (shared->context != nullptr) shared->context->emitEvent(agent::AgentEvent::command(event));
     };
   }
 

@@ -224,7 +224,7 @@ DesktopCommand GitCommandCard::makeCommand(const ToolContext& context, const std
 }
 
 void GitCommandCard::emitState(const DesktopCommand& command, const ToolContext& context) {
-  context.emit(agent::AgentEvent::command(agent::CommandEvent::state(command)));
+  context.emitEvent(agent::AgentEvent::command(agent::CommandEvent::state(command)));
 }
 
 std::string GitCommandCard::cleanOutput(const std::string& chunk) {
@@ -255,7 +255,7 @@ void GitCommandCard::appendOutput(const std::string& chunk, State& state, const 
     state.command.output = lastCharacters(state.command.output + cleaned, 65'536);
     id = state.command.id;
   }
-  context.emit(agent::AgentEvent::command(agent::CommandEvent::output(id, cleaned)));
+  context.emitEvent(agent::AgentEvent::command(agent::CommandEvent::output(id, cleaned)));
 }
 
 std::string GitCommandCard::failureText(const std::exception& error) { return error.what(); }

@@ -20,7 +20,7 @@ struct CallContext {
   std::stop_token stop;
   // Sends one partial message to a streaming caller; ignored for one-shot
   // calls.
-  std::function<void(const core::JSONValue&)> emit;
+  std::function<void(const core::JSONValue&)> sendPartial;
   // The verified ID token's claims ("sub" is the uid, custom claims
   // included); null when nobody is signed in.
   core::JSONValue claims;

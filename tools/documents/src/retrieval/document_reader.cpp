@@ -216,7 +216,7 @@ std::string DocumentReader::read(const std::filesystem::path& url, const std::st
   const auto outcome = read(
       url, offset, limit,
       [&context](const DocumentReadProgress& p) {
-        context.emit(agent::AgentEvent::documentProgress(
+        context.emitEvent(agent::AgentEvent::documentProgress(
             p.fileName, std::string(rawValue(p.progress.stage)),
             p.progress.page ? std::optional<std::int64_t>(*p.progress.page) : std::nullopt,
             p.progress.totalPages ? std::optional<std::int64_t>(*p.progress.totalPages) : std::nullopt,

@@ -136,7 +136,7 @@ std::string failureText(const std::exception& error) {
 }
 
 void emitState(agent::ToolContext& context, const DesktopCommand& card) {
-  context.emit(agent::AgentEvent::command(agent::CommandEvent::state(card)));
+  context.emitEvent(agent::AgentEvent::command(agent::CommandEvent::state(card)));
 }
 
 // The folder holding a resolved path (root + "/" + pieces) and the entry's
@@ -471,7 +471,7 @@ std::pair<std::vector<Result>, std::string> performMoves(const Plan& plan, agent
   for (const Snapshot& snapshot : plan.files) {
     Result result = moveOne(plan, snapshot, context);
     std::string line = resultJSON(result) + "\n";
-    context.emit(agent::AgentEvent::command(agent::CommandEvent::output(command.id, line)));
+    context.emitEvent(agent::AgentEvent::command(agent::CommandEvent::output(command.id, line)));
     output += line;
     results.push_back(std::move(result));
   }

@@ -126,7 +126,7 @@ ToolOutput proposePlanBody(const JSONValue& arguments, agent::ToolContext& conte
   } catch (const PlanningTools::PlanValidationError& error) {
     return ToolOutput::text("Plan rejected: " + error.message() + " Correct it and call propose_plan again.");
   }
-  context.emit(agent::AgentEvent::plan(plan));
+  context.emitEvent(agent::AgentEvent::plan(plan));
   return ToolOutput::text("Plan presented to the user. Stop here and wait for their decision.", false, true);
 }
 
@@ -179,7 +179,7 @@ ToolOutput updateGoalBody(const JSONValue& arguments, agent::ToolContext& contex
   } catch (const agent::runner::PlanGoalError& error) {
     return ToolOutput::text("Goal not updated: " + error.message());
   }
-  context.emit(agent::AgentEvent::goal(stored));
+  context.emitEvent(agent::AgentEvent::goal(stored));
   if (stored.status == agent::DesktopGoal::Status::achieved) {
     return ToolOutput::text("Goal recorded as reached. Summarise for the user how each criterion was met.");
   }

@@ -184,7 +184,7 @@ ServerBridgedTools::Tool ServerBridgedTools::imageTool(ImageGenerationSources so
           image.mimeType = *event.string("mimeType");
           image.fileName = *event.string("fileName");
           context.setGeneratedImage(image);
-          context.emit(agent::AgentEvent::image({image}, event.string("beeldModelIdentifier"), event.string("beeldLabel")));
+          context.emitEvent(agent::AgentEvent::image({image}, event.string("beeldModelIdentifier"), event.string("beeldLabel")));
         };
         const JSONValue answer = callBridge(bridge, "generate_images", "image", std::move(body), onEvent, context.stopToken());
         return ToolOutput::text(answerText(answer));

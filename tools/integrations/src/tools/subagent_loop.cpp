@@ -95,20 +95,20 @@ std::string SubagentLoop::run(const std::string& description, agent::ToolContext
         output = ToolOutput::error(
             "The arguments of this call were not valid JSON. Send the call again with valid JSON arguments.");
       } else {
-        context.emit(agent::AgentEvent::step(step(call, AgentTimelineStep::Status::running)));
+        context.emitEvent(agent::AgentEvent::step(step(call, AgentTimelineStep::Status::running)));
         try {
           output = found->second->run(call.args, context);
-          context.emit(agent::AgentEvent::step(
+          context.emitEvent(agent::AgentEvent::step(
               step(call, output.isError ? AgentTimelineStep::Status::error : AgentTimelineStep::Status::completed)));
         } catch (const core::CancelledError&) {
           throw;
         } catch (const agent::MCPToolError&) {
           checkCancelled(context);
-          context.emit(agent::AgentEvent::step(step(call, AgentTimelineStep::Status::error)));
+          context.emitEvent(agent::AgentEvent::step(step(call, AgentTimelineStep::Status::error)));
           output = ToolOutput::text(std::string(kMCPFailureText), true);
         } catch (const std::exception& error) {
           checkCancelled(context);
-          context.emit(agent::AgentEvent::step(step(call, AgentTimelineStep::Status::error)));
+          context.emitEvent(agent::AgentEvent::step(step(call, AgentTimelineStep::Status::error)));
           output = ToolOutput::error(error.what());
         }
       }

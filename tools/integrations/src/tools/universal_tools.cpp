@@ -169,7 +169,7 @@ agent::ToolOutput UniversalTools::generateQuiz(const JSONValue& arguments, agent
     throw ToolFailure("title en pages zijn verplicht.");
   }
   const OrderedJSON quiz = OrderedJSON::object({{"title", *title->stringValue()}, {"pages", OrderedJSON(*pages)}});
-  context.emit(agent::AgentEvent::quiz(quiz.compactText()));
+  context.emitEvent(agent::AgentEvent::quiz(quiz.compactText()));
   return agent::ToolOutput::text(quizConfirmation());
 }
 

@@ -363,7 +363,7 @@ OfficePythonResult run(const OfficePythonRun& request, agent::ToolContext& conte
   record.status = agent::CommandStatus::approval;
   record.sandboxed = request.sandboxed;
   record.network = request.network;
-  auto send = [&] { context.emit(agent::AgentEvent::command(agent::CommandEvent::state(record))); };
+  auto send = [&] { context.emitEvent(agent::AgentEvent::command(agent::CommandEvent::state(record))); };
 
   if (request.autoApproval) {
     context.prepareSideEffect();

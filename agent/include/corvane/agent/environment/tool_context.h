@@ -67,7 +67,7 @@ class ToolContext final {
 
   // Fire and forget. A callback that throws loses that one event; the
   // error never reaches the tool that sent it.
-  void emit(AgentEvent event) const noexcept;
+  void emitEvent(AgentEvent event) const noexcept;
 
   // ---- Fixed fields
   const ChatScope& scope() const noexcept { return scope_; }
