@@ -160,7 +160,8 @@ TEST(QuizAuthorModelTest, ARatingAnswerIsANumberOfTheQuestionsScale) {
     for (const auto& [key, value] : *c.scale.objectValue()) held.author.setQuestionSetting(q(key), q(value.jsonString()));
     held.author.addCorrectAnswer();
     held.author.setAnswerValue(c.typed);
-    const JSONValue* answer = quiz::questionAt(held.document, 0, 0).member("correctAnswer");
+    const JSONValue question = quiz::questionAt(held.document, 0, 0);
+    const JSONValue* answer = question.member("correctAnswer");
     ASSERT_NE(answer, nullptr) << c.typed;
     EXPECT_EQ(*answer, c.stored.value_or(JSONValue(1))) << c.typed;  // a refusal keeps the answer
     const QString error = held.author.question().value("answerError").toString();
