@@ -44,6 +44,9 @@ ColumnLayout {
             readOnly: true
             selectByMouse: true
             text: wait.login.session.browserAddress
+            // The start of the address (where it leads) is what shows;
+            // the rest scrolls into view when the field is clicked.
+            onTextChanged: cursorPosition = 0
         }
         Button {
             objectName: "copyBrowserAddress"

@@ -426,6 +426,7 @@ TEST_F(ShellRoadTest, WithoutABrowserTheSignInAddressIsShownAndThePageOpenedElse
   ASSERT_NE(shown, nullptr);
   EXPECT_TRUE(shown->isVisible());
   EXPECT_EQ(shown->property("text").toString(), session->browserAddress());
+  EXPECT_EQ(shown->property("cursorPosition").toInt(), 0) << "the field shows where the address leads, not its end";
   harness->screenshot("shell-sign-in-address");
 
   // The page is opened elsewhere: the companion's form signs the account in
