@@ -270,6 +270,9 @@ TEST_F(ShellRoadTest, EveryMenuOpensAndItsCommandsChangeTheWindow) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return loaded("paletteLoader") != nullptr; }, 5000));
   harness->settle(200);
   EXPECT_NE(harness->find("action:workspaceFolder"), nullptr);
+  QObject* paletteRows = harness->find("paletteRows");
+  ASSERT_NE(paletteRows, nullptr);
+  EXPECT_TRUE(paletteRows->property("atYBeginning").toBool()) << "the palette opens on its first rows";
   harness->screenshot("shell-palette-folder-action");
   menus().trigger("toggleCommandPalette");
   harness->settle(100);

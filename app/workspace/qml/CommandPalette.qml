@@ -81,7 +81,9 @@ Rectangle {
                 objectName: modelData.id.length > 0 ? modelData.id : "row-" + index
                 width: list.width
                 height: modelData.kind === "header" ? 28 : 34
-                onSelectedChanged: if (selected) list.positionViewAtIndex(index, ListView.Contain)
+                // Once the list has its size: asked while the palette is still being
+                // laid out, it would scroll the first rows out of sight.
+                onSelectedChanged: if (selected) Qt.callLater(list.positionViewAtIndex, index, ListView.Contain)
 
                 Rectangle {
                     anchors.fill: parent
