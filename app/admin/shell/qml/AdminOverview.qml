@@ -71,7 +71,8 @@ ScrollView {
                 Flow {
                     Layout.fillWidth: true
                     spacing: 12
-                    readonly property int columns: Math.max(1, Math.floor((width + 12) / (230 + 12)))
+                    // Wide enough for a panel's title on one line.
+                    readonly property int columns: Math.max(1, Math.floor((width + 12) / (280 + 12)))
                     readonly property real tileWidth: Math.min(340, (width - (columns - 1) * 12) / columns)
                     Repeater {
                         model: section.modelData.panels

@@ -41,6 +41,7 @@ Rectangle {
                 Layout.fillWidth: true
                 spacing: 4
                 Label {
+                    objectName: "adminTileTitle"
                     Layout.fillWidth: true
                     text: root.panel.title || ""
                     color: Theme.text
@@ -73,15 +74,17 @@ Rectangle {
                 }
             }
             Label {
+                id: description
+                objectName: "adminTileDescription"
                 Layout.fillWidth: true
-                Layout.preferredHeight: 2 * fontMetrics.height
+                Layout.preferredHeight: 2 * Math.ceil(fontMetrics.lineSpacing)  // a text line is a whole number of pixels
                 text: root.panel.description || ""
                 color: Theme.secondaryText
                 font.pixelSize: Theme.bodySize - 1
                 wrapMode: Text.Wrap
                 maximumLineCount: 2
                 elide: Text.ElideRight
-                FontMetrics { id: fontMetrics; font.pixelSize: Theme.bodySize - 1 }
+                FontMetrics { id: fontMetrics; font: description.font }
             }
         }
     }

@@ -209,6 +209,20 @@ TEST_F(AdminRoadTest, ABoardAdministratorSearchesOpensEditsAndImportsSchools) {
   ASSERT_NE(badge, nullptr);
   EXPECT_NE(testing::findItemBelow(badge, [](QQuickItem* found) { return found->property("text").toString() == "2"; }), nullptr);
   harness->settle(200);
+  // Every panel's title shows whole, and a description longer than a line
+  // wraps onto the second before it is shortened.
+  for (const char* tile : {"adminTile_scholen", "adminTile_medewerkers", "adminTile_omgeving", "adminTile_branding",
+                           "adminTile_accounts", "adminTile_direver", "adminTile_factuurverwerking", "adminTile_chats"}) {
+    QQuickItem* title = testing::findItemBelow(item(tile), [](QQuickItem* found) { return found->objectName() == "adminTileTitle"; });
+    ASSERT_NE(title, nullptr) << tile;
+    EXPECT_FALSE(title->property("truncated").toBool()) << tile << ": " << title->property("text").toString().toStdString();
+    QQuickItem* description =
+        testing::findItemBelow(item(tile), [](QQuickItem* found) { return found->objectName() == "adminTileDescription"; });
+    ASSERT_NE(description, nullptr) << tile;
+    if (description->property("truncated").toBool()) {
+      EXPECT_EQ(description->property("lineCount").toInt(), 2) << tile << " is shortened after its first line";
+    }
+  }
   harness->screenshot("admin-overview");
 
   // The directory search finds the people named Jansen.
