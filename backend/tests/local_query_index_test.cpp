@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <memory>
 #include <random>
@@ -148,6 +149,65 @@ TEST_F(LocalQueryIndexTest, EqualityAnswersMatchAScanThroughEveryKindOfWrite) {
       ASSERT_EQ(db().count(query), static_cast<std::int64_t>(answer.size())) << "step " << step;
     }
   }
+}
+
+// Numbers are indexed in one form (a whole double as the integer it
+// equals), so each equality reads one entry; the answers must still be the
+// query rules' exactly at every edge: 1 == 1.0, 0 == -0.0, NaN equal only to
+// NaN, integers past 2^53 that no double holds, the ends of the integers,
+// and look-alikes that are not numbers.
+TEST_F(LocalQueryIndexTest, NumberEqualityMatchesTheQueryRulesAtEveryEdge) {
+  constexpr std::int64_t kTwo53 = std::int64_t{1} << 53;
+  constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+  constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  const std::vector<DocumentValue> values = {
+      DocumentValue(std::int64_t{0}), DocumentValue(0.0), DocumentValue(-0.0),
+      DocumentValue(std::int64_t{1}), DocumentValue(1.0), DocumentValue(1.5), DocumentValue(std::int64_t{-7}),
+      DocumentValue(-7.0), DocumentValue(4242.0), DocumentValue(std::int64_t{4242}),
+      DocumentValue(kTwo53 - 1), DocumentValue(static_cast<double>(kTwo53 - 1)), DocumentValue(-(kTwo53 - 1)),
+      DocumentValue(static_cast<double>(-(kTwo53 - 1))), DocumentValue(kTwo53), DocumentValue(static_cast<double>(kTwo53)),
+      DocumentValue(kTwo53 + 1), DocumentValue(-kTwo53), DocumentValue(static_cast<double>(-kTwo53)),
+      DocumentValue(std::int64_t{1} << 60), DocumentValue(std::ldexp(1.0, 60)),
+      DocumentValue((std::int64_t{1} << 60) + 1), DocumentValue(kMax), DocumentValue(kMin),
+      DocumentValue(std::ldexp(1.0, 63)), DocumentValue(-std::ldexp(1.0, 63)), DocumentValue(1e300),
+      DocumentValue(0.1), DocumentValue(nan), DocumentValue(inf), DocumentValue(-inf),
+      DocumentValue("1"), DocumentValue("4242"), DocumentValue(true), DocumentValue(nullptr),
+      DocumentValue(DocumentData{{"i", DocumentValue("1")}}), DocumentValue(DocumentData{{"d", DocumentValue(1.0)}})};
+  const CollectionPath items("numbers");
+  std::vector<DocumentPath> paths;
+  WriteBatch batch;
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    paths.push_back(items.document("v" + std::to_string(100 + i)));
+    batch.set(paths.back(), {{"f", values[i]}, {"m", DocumentValue(DocumentData{{"k", values[i]}})}});
+  }
+  db().commit(batch);
+
+  const auto check = [&](const Query& query, const std::string& what) {
+    const auto expected = scanned(query, paths);
+    EXPECT_EQ(pathsOf(db().query(query)), expected) << what;
+    EXPECT_EQ(db().count(query), static_cast<std::int64_t>(expected.size())) << what;
+  };
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    const std::string what = "value " + std::to_string(i);
+    check(Query(items).whereEqualTo(FieldPath("f"), values[i]), what);
+    check(Query(items).whereEqualTo(FieldPath("m.k"), values[i]), what + " (nested)");
+    check(Query(items).whereIn(FieldPath("f"), {values[i], values[(i + 5) % values.size()]}), what + " (in)");
+  }
+  // The same answers once the index is read by a fresh connection, and for
+  // documents written after it was made (kept by SQLite through writes).
+  backend_.reset();
+  BackendConfig config;
+  config.dataFolder = folder_.path();
+  backend_ = LocalBackend::open(config);
+  db().commit(WriteBatch()
+                  .set(items.document("w1"), {{"f", DocumentValue(4242.0)}})
+                  .set(items.document("w2"), {{"f", DocumentValue(-0.0)}}));
+  paths.push_back(items.document("w1"));
+  paths.push_back(items.document("w2"));
+  for (std::size_t i = 0; i < values.size(); ++i)
+    check(Query(items).whereEqualTo(FieldPath("f"), values[i]), "after reopening, value " + std::to_string(i));
 }
 
 // Range, in and cursor queries answer through range indexes, path lookups

@@ -8,7 +8,9 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <cmath>
 #include <condition_variable>
+#include <limits>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -18,6 +20,7 @@
 #include "../src/local/local_document_database.h"
 #include "backend_test_support.h"
 #include "corvane/backend/local_backend.h"
+#include "corvane/core/sha.h"
 #include "corvane/core/sqlite_database.h"
 
 namespace corvane::backend::testing {
@@ -148,6 +151,8 @@ class LocalStoreMigrationTest : public ::testing::Test {
     return LocalBackend::open(config);
   }
   std::filesystem::path file() const { return folder_.path() / "backend" / "backend.sqlite"; }
+
+ public:
   // Every stored row but those of "other", which a second process writes.
   static std::vector<std::string> rows(core::SQLiteDatabase& sqlite) {
     std::vector<std::string> out;
@@ -162,6 +167,8 @@ class LocalStoreMigrationTest : public ::testing::Test {
     }
     return out;
   }
+
+ protected:
   void expectMigrated() {
     core::SQLiteDatabase sqlite(file());
     EXPECT_TRUE(hasIntegerKey(sqlite));
@@ -292,6 +299,213 @@ TEST_F(LocalStoreMigrationTest, AProcessKilledWhileMigratingLeavesAWholeStore) {
     backend.reset();
     expectMigrated();
   }
+}
+#endif
+
+// Stores whose equality indexes hold a number in the form it was written
+// (1 and 1.0 as two entries): opening one makes those indexes again with
+// one form for query-equal numbers, in one transaction, with every answer
+// the same.
+const CollectionPath kScores("scores");
+
+std::vector<Query> numberQueries() {
+  std::vector<Query> out = sampleQueries();
+  for (const DocumentValue& v : {DocumentValue(std::int64_t{3}), DocumentValue(3.0), DocumentValue(std::int64_t{0}),
+                                 DocumentValue(-0.0), DocumentValue(1.5), DocumentValue(std::int64_t{1} << 60),
+                                 DocumentValue(std::numeric_limits<double>::quiet_NaN())}) {
+    out.push_back(Query(kScores).whereEqualTo(FieldPath("n"), v));
+    out.push_back(Query(kScores).whereEqualTo(FieldPath("meta.k"), v));
+  }
+  out.push_back(Query(kScores).whereIn(FieldPath("n"), {DocumentValue(std::int64_t{2}), DocumentValue(5.0)}));
+  out.push_back(Query(kScores).whereEqualTo(FieldPath("n"), DocumentValue(std::int64_t{4})).limit(2));
+  return out;
+}
+
+void writeNumbers(Backend& backend) {
+  for (const char* name : {"(default)", "archive"}) {
+    WriteBatch batch;
+    for (int i = 0; i < 60; ++i) {
+      // Integers and doubles of the same values, and a few that are neither.
+      DocumentValue n = i % 2 ? DocumentValue(std::int64_t{i % 7}) : DocumentValue(static_cast<double>(i % 7));
+      if (i % 13 == 0) n = DocumentValue(-0.0);
+      if (i % 17 == 0) n = DocumentValue(1.5);
+      if (i % 19 == 0) n = DocumentValue(std::ldexp(1.0, 60));
+      if (i == 23) n = DocumentValue(std::numeric_limits<double>::quiet_NaN());
+      batch.set(kScores.document("s" + std::to_string(i)),
+                {{"n", n}, {"meta", DocumentValue(DocumentData{{"k", n}})}, {"kind", DocumentValue("score")}});
+    }
+    backend.database(name).commit(batch);
+  }
+}
+
+std::vector<std::string> numberAnswers(Backend& backend) {
+  std::vector<std::string> out;
+  for (const char* name : {"(default)", "archive"}) {
+    auto& db = backend.database(name);
+    for (const Query& query : numberQueries()) {
+      out.push_back("query");
+      for (const auto& doc : db.query(query).documents) out.push_back(doc.path.string());
+      out.push_back("count " + std::to_string(db.count(query)));
+    }
+  }
+  return out;
+}
+
+// Equality indexes of either form, by name.
+std::set<std::string> equalityIndexes(core::SQLiteDatabase& sqlite, bool twoForm) {
+  std::set<std::string> names;
+  const std::string pattern = twoForm ? "%(CASE WHEN json_valid(data) THEN json_extract(data, %"
+                                       : "%(CASE WHEN json_valid(data) THEN CASE json_type(data, %";
+  for (const auto& row : sqlite.query("SELECT name FROM sqlite_master WHERE type = 'index' AND sql LIKE ?", {pattern}))
+    names.insert(*row.string("name"));
+  return names;
+}
+
+// Rewrites the store's equality indexes as stores made them before: on the
+// field's stored text as it is.
+void writeTwoFormIndexes(core::SQLiteDatabase& sqlite) {
+  sqlite.exec("BEGIN");
+  for (const auto& name : equalityIndexes(sqlite, false)) sqlite.exec("DROP INDEX " + name);
+  for (const char* path : {"$.\"kind\"", "$.\"n\"", "$.\"meta\".m.\"k\""}) {
+    const std::string expression = std::string("(CASE WHEN json_valid(data) THEN json_extract(data, '") + path + "') END)";
+    const std::string name = "backend_field_" + core::sha256Hex(expression).substr(0, 24);
+    sqlite.exec("CREATE INDEX " + name + " ON backend_documents(database, collection, " + expression + ", path)");
+  }
+  sqlite.exec("COMMIT");
+}
+
+class LocalNumberIndexMigrationTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    {
+      auto backend = open();
+      writeSample(*backend);
+      writeNumbers(*backend);
+      expected_ = numberAnswers(*backend);
+    }
+    core::SQLiteDatabase sqlite(file());
+    expectedIndexes_ = indexNames(sqlite);
+    ASSERT_EQ(equalityIndexes(sqlite, false).size(), 3u);
+    expectedRows_ = LocalStoreMigrationTest::rows(sqlite);
+    writeTwoFormIndexes(sqlite);
+    twoFormIndexes_ = equalityIndexes(sqlite, true);
+    ASSERT_EQ(twoFormIndexes_.size(), 3u);
+  }
+  std::unique_ptr<LocalBackend> open() {
+    BackendConfig config;
+    config.dataFolder = folder_.path();
+    return LocalBackend::open(config);
+  }
+  std::filesystem::path file() const { return folder_.path() / "backend" / "backend.sqlite"; }
+  void expectMigrated() {
+    core::SQLiteDatabase sqlite(file());
+    EXPECT_TRUE(equalityIndexes(sqlite, true).empty());
+    EXPECT_EQ(indexNames(sqlite), expectedIndexes_);
+    EXPECT_EQ(LocalStoreMigrationTest::rows(sqlite), expectedRows_);
+  }
+  // Starts the second process's one set() on the folder, with `environment`
+  // added to its own.
+  pid_t startPeer(const std::vector<std::string>& environment = {}) {
+    std::vector<std::string> args{CORVANE_LOCAL_PEER, "set", folder_.path().string(), "other/x", "1"};
+    std::vector<char*> argv;
+    for (auto& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> env = environment;
+    for (char** e = environ; *e; ++e) env.emplace_back(*e);
+    std::vector<char*> envp;
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    pid_t pid = 0;
+    EXPECT_EQ(::posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), envp.data()), 0);
+    return pid;
+  }
+
+  TempFolder folder_;
+  std::vector<std::string> expected_;
+  std::vector<std::string> expectedRows_;
+  std::set<std::string> expectedIndexes_;
+  std::set<std::string> twoFormIndexes_;
+};
+
+TEST_F(LocalNumberIndexMigrationTest, OpenMakesTheIndexesAgainWithEveryAnswerTheSame) {
+  auto backend = open();
+  expectMigrated();
+  EXPECT_EQ(numberAnswers(*backend), expected_);
+  // Writes after the migration are indexed in the one form too.
+  backend->database().commit(WriteBatch().set(kScores.document("late"), {{"n", DocumentValue(3.0)}}));
+  const auto three = backend->database().query(Query(kScores).whereEqualTo(FieldPath("n"), DocumentValue(std::int64_t{3})));
+  EXPECT_TRUE(std::any_of(three.documents.begin(), three.documents.end(),
+                          [](const DocumentSnapshot& doc) { return doc.path.id() == "late"; }));
+  // Opened again, nothing is left to make again.
+  backend.reset();
+  backend = open();
+  core::SQLiteDatabase sqlite(file());
+  EXPECT_TRUE(equalityIndexes(sqlite, true).empty());
+  EXPECT_EQ(indexNames(sqlite), expectedIndexes_);
+}
+
+TEST_F(LocalNumberIndexMigrationTest, AFailedRemakeLeavesTheOldIndexesAndTheStoreUsable) {
+  {
+    // A damaged row fails making an index on it (json_valid is true, the
+    // path is not): here a view in the way of the index's name does.
+    core::SQLiteDatabase sqlite(file());
+    const std::string expression = "(CASE WHEN json_valid(data) THEN CASE json_type(data, '$.\"n\".d') WHEN "
+                                   "'integer' THEN '{\"i\":\"' || json_extract(data, '$.\"n\".d') || '\"}' ELSE "
+                                   "json_extract(data, '$.\"n\"') END END)";
+    sqlite.exec("CREATE TABLE backend_field_" + core::sha256Hex(expression).substr(0, 24) + " (x INTEGER)");
+  }
+  EXPECT_THROW(open(), BackendError);
+  {
+    core::SQLiteDatabase sqlite(file());
+    EXPECT_EQ(equalityIndexes(sqlite, true), twoFormIndexes_);
+    EXPECT_TRUE(equalityIndexes(sqlite, false).empty());
+    EXPECT_EQ(LocalStoreMigrationTest::rows(sqlite), expectedRows_);
+    sqlite.exec("DROP TABLE backend_field_" + core::sha256Hex(std::string(
+        "(CASE WHEN json_valid(data) THEN CASE json_type(data, '$.\"n\".d') WHEN 'integer' THEN '{\"i\":\"' || "
+        "json_extract(data, '$.\"n\".d') || '\"}' ELSE json_extract(data, '$.\"n\"') END END)")).substr(0, 24));
+  }
+  auto backend = open();
+  expectMigrated();
+  EXPECT_EQ(numberAnswers(*backend), expected_);
+}
+
+#ifdef CORVANE_LOCAL_PEER
+TEST_F(LocalNumberIndexMigrationTest, TwoProcessesOpeningAtOnceBothSucceed) {
+  const pid_t peer = startPeer();
+  auto backend = open();
+  int status = 0;
+  ASSERT_EQ(::waitpid(peer, &status, 0), peer);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(numberAnswers(*backend), expected_);
+  EXPECT_TRUE(backend->database().get(DocumentPath("other/x")).exists());
+  expectMigrated();
+}
+
+// A process killed part way (one index made again, the others not yet):
+// the store keeps every old index, whole, and the next open migrates it.
+TEST_F(LocalNumberIndexMigrationTest, AProcessKilledMidwayLeavesTheOldIndexes) {
+  const std::filesystem::path pause = folder_.path() / "paused";
+  const pid_t peer = startPeer({std::string(local::LocalDocumentDatabase::kMigrationPauseVariable) + "=" +
+                                pause.string()});
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!std::filesystem::exists(pause) && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  const bool paused = std::filesystem::exists(pause);
+  ::kill(peer, SIGKILL);
+  int status = 0;
+  ::waitpid(peer, &status, 0);
+  ASSERT_TRUE(paused) << "the second process never reached the migration";
+  {
+    core::SQLiteDatabase sqlite(file());
+    EXPECT_EQ(equalityIndexes(sqlite, true), twoFormIndexes_);
+    EXPECT_TRUE(equalityIndexes(sqlite, false).empty());
+    EXPECT_EQ(LocalStoreMigrationTest::rows(sqlite), expectedRows_);
+  }
+  auto backend = open();
+  expectMigrated();
+  EXPECT_EQ(numberAnswers(*backend), expected_);
+  EXPECT_FALSE(backend->database().get(DocumentPath("other/x")).exists());
 }
 #endif
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <iterator>
 #include <limits>
 #include <random>
@@ -271,13 +272,42 @@ std::optional<std::string> fieldJsonPath(const FieldPath& field) {
 }
 
 // How every equality index's expression starts.
-constexpr std::string_view kEqualityExpressionHead = "(CASE WHEN json_valid(data) THEN json_extract(data, '";
+constexpr std::string_view kEqualityExpressionHead = "(CASE WHEN json_valid(data) THEN CASE json_type(data, '";
+// How it started in stores written before numbers had one indexed form:
+// the field's stored text as it is, so that 1 and 1.0 were two entries and
+// an equality on a number looked up both. Open makes such indexes again.
+constexpr std::string_view kTwoFormEqualityExpressionHead = "(CASE WHEN json_valid(data) THEN json_extract(data, '";
+constexpr std::string_view kTwoFormEqualityExpressionTail = "') END)";
+
+// The indexed text of a field's value: its stored text, except that a
+// whole double below 2^53 is indexed as the integer it equals ({"d":4242}
+// as {"i":"4242"}, -0 as 0), so that query-equal numbers share one entry
+// and an equality on a number is one look-up. The stored text writes
+// exactly those doubles as bare digits (an 'integer' to json_type); every
+// other double (a fraction, an exponent, NaN, an infinity) keeps its text,
+// so nothing here reads a number in floating point.
+std::string equalityExpression(const std::string& path) {
+  return std::string(kEqualityExpressionHead) + path + ".d') WHEN 'integer' THEN '{\"i\":\"' || json_extract(data, '" +
+         path + ".d') || '\"}' ELSE json_extract(data, '" + path + "') END END)";
+}
 
 std::optional<std::string> fieldExpression(const FieldPath& field) {
   const auto path = fieldJsonPath(field);
   if (!path) return std::nullopt;
   // json_valid keeps one damaged row from failing the index and every query.
-  return std::string(kEqualityExpressionHead) + *path + "') END)";
+  return equalityExpression(*path);
+}
+
+// The field's JSON path in an equality expression of the two-form kind;
+// nothing for any other expression.
+std::optional<std::string> twoFormEqualityPath(std::string_view expression) {
+  if (!expression.starts_with(kTwoFormEqualityExpressionHead) || !expression.ends_with(kTwoFormEqualityExpressionTail))
+    return std::nullopt;
+  expression.remove_prefix(kTwoFormEqualityExpressionHead.size());
+  expression.remove_suffix(kTwoFormEqualityExpressionTail.size());
+  // What this store wrote: a path of quoted labels, nothing after it.
+  if (!expression.starts_with("$.\"") || expression.find('\'') != std::string_view::npos) return std::nullopt;
+  return std::string(expression);
 }
 
 // ---- range indexes --------------------------------------------------------------
@@ -345,8 +375,20 @@ core::SQLValue rangeKey(const DocumentValue& value) {
   }
 }
 
-// The stored texts of every value query-equal to `value` (1 and 1.0 are one
-// number); nothing when the kind is not answered through the index.
+// What an equality index holds for `value` (see equalityExpression): a
+// whole double below 2^53 as the integer it equals.
+std::string indexedValueText(const DocumentValue& value) {
+  if (value.kind() == DocumentValue::Kind::doubleValue) {
+    const double d = *value.numberValue();
+    constexpr double kTwo53 = 9007199254740992.0;
+    if (std::fabs(d) < kTwo53 && std::trunc(d) == d) return encodeValueText(DocumentValue(static_cast<std::int64_t>(d)));
+  }
+  return encodeValueText(value);
+}
+
+// The indexed texts of every value query-equal to `value` (1 and 1.0 are
+// one number, and one text); nothing when the kind is not answered through
+// the index.
 std::optional<std::vector<std::string>> equalStoredTexts(const DocumentValue& value) {
   using K = DocumentValue::Kind;
   std::vector<DocumentValue> equal;
@@ -384,7 +426,7 @@ std::optional<std::vector<std::string>> equalStoredTexts(const DocumentValue& va
       if (std::isnan(d) || std::isinf(d)) return std::nullopt;
       equal.push_back(value);
       if (d == 0) equal.emplace_back(-d);
-      if (std::trunc(d) == d && d >= -9.2e18 && d <= 9.2e18) {
+      if (std::trunc(d) == d && d >= -9223372036854775808.0 && d < 9223372036854775808.0) {
         const DocumentValue n(static_cast<std::int64_t>(d));
         if (queryEquals(value, n)) equal.push_back(n);
       }
@@ -394,7 +436,7 @@ std::optional<std::vector<std::string>> equalStoredTexts(const DocumentValue& va
   }
   std::vector<std::string> texts;
   for (const auto& e : equal) {
-    std::string text = encodeValueText(e);
+    std::string text = indexedValueText(e);
     if (std::find(texts.begin(), texts.end(), text) == texts.end()) texts.push_back(std::move(text));
   }
   return texts;
@@ -428,6 +470,35 @@ std::optional<std::string> storedIndexExpression(std::string_view name, std::str
   std::string_view rest = sql.substr(head.size());
   rest.remove_suffix(rest.ends_with(kIndexStatementTail) ? kIndexStatementTail.size() : 1);
   return std::string(rest);
+}
+
+// The stored equality indexes of the two-form kind: each one's name and
+// its field's JSON path. Only names of this store's own form (the prefix
+// and hex digits) are taken.
+std::vector<std::pair<std::string, std::string>> twoFormEqualityIndexes(core::SQLiteDatabase& sqlite) {
+  std::vector<std::pair<std::string, std::string>> out;
+  for (const auto& row : sqlite.query(
+           "SELECT name, sql FROM sqlite_master WHERE type = 'index' AND tbl_name = 'backend_documents' "
+           "AND name LIKE 'backend\\_field\\_%' ESCAPE '\\' AND sql IS NOT NULL")) {
+    const auto name = row.string("name");
+    const auto sql = row.string("sql");
+    if (!name || !sql) continue;
+    const std::string_view hex = std::string_view(*name).substr(std::string_view(kFieldIndexPrefix).size());
+    if (hex.empty() || !std::all_of(hex.begin(), hex.end(), [](char c) {
+          return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+        }))
+      continue;
+    const auto expression = storedIndexExpression(*name, *sql);
+    if (!expression) continue;
+    if (auto path = twoFormEqualityPath(*expression)) out.emplace_back(*name, std::move(*path));
+  }
+  return out;
+}
+
+// For the kill tests: while migrating, write `file` and wait to be killed.
+[[noreturn]] void pauseForKillTest(const char* file) {
+  if (std::FILE* f = std::fopen(file, "w")) std::fclose(f);
+  while (true) std::this_thread::sleep_for(std::chrono::seconds(1));
 }
 
 constexpr const char* kDocumentColumns =
@@ -543,8 +614,13 @@ void LocalDocumentDatabase::migrate(core::SQLiteDatabase& sqlite) {
   // The usual open: the store has its integer key, nothing to wait for.
   if (keyed()) {
     sqlite.migrate(kStoreName, migrations());
-    return;
+  } else {
+    migrateToIntegerKey(sqlite);
   }
+  if (!twoFormEqualityIndexes(sqlite).empty()) indexNumbersInOneForm(sqlite);
+}
+
+void LocalDocumentDatabase::migrateToIntegerKey(core::SQLiteDatabase& sqlite) {
   // The write lock first: a second process opening the folder at the same
   // time waits here and then finds the store migrated. A failure anywhere
   // rolls everything back, and the store stays as it was.
@@ -570,6 +646,33 @@ void LocalDocumentDatabase::migrate(core::SQLiteDatabase& sqlite) {
         // do without it.
         if (expression) throw;
       }
+    }
+    sqlite.exec("COMMIT");
+  } catch (...) {
+    try {
+      sqlite.exec("ROLLBACK");
+    } catch (const core::SQLiteError&) {
+    }
+    throw;
+  }
+}
+
+void LocalDocumentDatabase::indexNumbersInOneForm(core::SQLiteDatabase& sqlite) {
+  // As above: the write lock first, then everything in one transaction. A
+  // second process waits, then finds nothing left to make again; a process
+  // killed part way leaves the old indexes, which the next open remakes.
+  sqlite.exec("BEGIN IMMEDIATE");
+  try {
+    const char* pauseFile = std::getenv(kMigrationPauseVariable);
+    for (const auto& [name, path] : twoFormEqualityIndexes(sqlite)) {
+      const std::string expression = equalityExpression(path);
+      // The name came from the file: dropped only when it is one this store
+      // gives (the prefix and hex digits), quoted either way.
+      sqlite.exec("DROP INDEX \"" + name + "\"");
+      std::string statement = indexStatement(indexName(expression), expression);
+      statement.insert(std::string_view("CREATE INDEX ").size(), "IF NOT EXISTS ");
+      sqlite.exec(statement);
+      if (pauseFile && *pauseFile) pauseForKillTest(pauseFile);
     }
     sqlite.exec("COMMIT");
   } catch (...) {

@@ -58,6 +58,9 @@ class LocalDocumentDatabase final : public DocumentDatabase {
   // Brings the file's document tables to the newest schema (migrations()
   // and the field indexes of a store that had them), in one transaction.
   static void migrate(core::SQLiteDatabase& sqlite);
+  // Names a file that a migration of equality indexes writes part way and
+  // then waits to be killed (the kill tests' hook); unset in use.
+  static constexpr const char* kMigrationPauseVariable = "CORVANE_BACKEND_MIGRATION_PAUSE_FILE";
   static constexpr std::string_view kStoreName = "backend_documents";
 
   const std::string& name() const noexcept override { return name_; }
@@ -115,6 +118,11 @@ class LocalDocumentDatabase final : public DocumentDatabase {
 
   class LocalTransaction;
   friend class LocalTransaction;
+
+  // Steps of migrate(), each in one write transaction: documents keyed by
+  // an integer; equality indexes holding a number in one form.
+  static void migrateToIntegerKey(core::SQLiteDatabase& sqlite);
+  static void indexNumbersInOneForm(core::SQLiteDatabase& sqlite);
 
   // Notes commits of other connections (data_version); true when there were.
   bool refreshLocked();
