@@ -1,7 +1,10 @@
 // The floor of the app benchmark: a bare Qt Quick window, built with the same
 // Qt, that shows one line of text. With CORVANE_BENCH_REPORT set it writes
 // its first frame as the app does ({"event":"frame","t":...,"marks":
-// ["firstFrame"]}, CLOCK_MONOTONIC nanoseconds) and then stays idle.
+// ["firstFrame"]}, CLOCK_MONOTONIC nanoseconds) and then stays idle. Like the
+// app it also writes when `main` was entered ({"event":"step","name":"main"}),
+// so the time before it (exec, the dynamic loader, static initialisers) can be
+// set beside the app's.
 #include <time.h>
 
 #include <cstdio>
@@ -21,6 +24,7 @@ long long monotonicNanoseconds() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const long long entered = monotonicNanoseconds();
   QGuiApplication app(argc, argv);
   QQmlApplicationEngine engine;
   engine.loadData(R"(
@@ -38,6 +42,8 @@ Window {
   const QByteArray path = qgetenv("CORVANE_BENCH_REPORT");
   std::FILE* report = path.isEmpty() ? nullptr : std::fopen(path.constData(), "ae");
   if (report != nullptr) {
+    std::fprintf(report, "{\"event\":\"step\",\"name\":\"main\",\"t\":%lld}\n", entered);
+    std::fflush(report);
     QObject::connect(
         window, &QQuickWindow::frameSwapped, window,
         [report, first = true]() mutable {
