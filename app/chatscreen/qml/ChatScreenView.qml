@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls.Basic
-import QtQuick.Dialogs
 import QtQuick.Layouts
 import Corvane.Ui
 import Corvane.Composer
@@ -117,20 +116,24 @@ Item {
     }
 
     // Where an exported answer's document is kept: a save dialog proposing
-    // the document's own name.
-    FileDialog {
-        id: exportSaveDialog
-        objectName: "exportSaveDialog"
-        property string localFile: ""
-        fileMode: FileDialog.SaveFile
-        onAccepted: root.screens.saveExport(localFile, selectedFile)
-    }
+    // the document's own name, made (and the dialogs module with it) the
+    // first time a document is saved; kept after that.
+    property QtObject exportSaveDialog: null
     Connections {
         target: root.screens
         function onSaveRequested(localFile, proposedName) {
-            exportSaveDialog.localFile = localFile
-            exportSaveDialog.currentFile = proposedName
-            exportSaveDialog.open()
+            if (root.exportSaveDialog === null) {
+                const component = Qt.createComponent("ExportSaveDialog.qml")
+                const dialog = component.createObject(root, { "screens": root.screens })
+                if (dialog === null) {
+                    console.warn("ChatScreenView: the save dialog could not be made: " + component.errorString())
+                    return
+                }
+                root.exportSaveDialog = dialog
+            }
+            root.exportSaveDialog.localFile = localFile
+            root.exportSaveDialog.currentFile = proposedName
+            root.exportSaveDialog.open()
         }
     }
 }

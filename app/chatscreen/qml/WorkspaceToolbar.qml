@@ -1,18 +1,29 @@
 import QtQuick
 import QtQuick.Controls.Basic
+import QtQuick.Templates as T
 import QtQuick.Layouts
 import Corvane.Ui
 
 // The window's toolbar content (WorkspaceToolbarModel): with a chat its
 // place, model choice and inspector tabs; always the running-tasks menu and
-// the search button.
-ToolBar {
+// the search button. The tool bar's template with the window style's look
+// written out (its background), without the style's own layer.
+T.ToolBar {
     id: root
     required property var toolbar
     // The open chat's settings button: its tooltip, and the press the
     // screen answers by showing the chat's settings panel.
     property string chatSettingsTooltip: ""
     signal chatSettingsRequested()
+
+    implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset,
+                            contentWidth + leftPadding + rightPadding)
+    implicitHeight: Math.max(implicitBackgroundHeight + topInset + bottomInset,
+                             contentHeight + topPadding + bottomPadding)
+    background: Rectangle {
+        implicitHeight: 40
+        color: root.palette.button
+    }
 
     RowLayout {
         anchors.left: parent.left
@@ -80,26 +91,35 @@ ToolBar {
                 }
             }
         }
-        ToolButton {
-            objectName: "chatSettingsButton"
-            visible: root.toolbar.hasChat && root.chatSettingsTooltip.length > 0
-            ToolTip.visible: hovered
-            ToolTip.text: root.chatSettingsTooltip
-            onClicked: root.chatSettingsRequested()
-            contentItem: Item {
-                implicitWidth: 16
-                implicitHeight: 16
-                Icon {
-                    anchors.centerIn: parent
-                    name: "slider.horizontal.3"
-                    size: 16
-                    color: Theme.text
+        // The chat's settings button and the runs' menu are made while they
+        // show: the start view's first frame has neither.
+        Loader {
+            active: root.toolbar.hasChat && root.chatSettingsTooltip.length > 0
+            visible: active
+            sourceComponent: ToolButton {
+                objectName: "chatSettingsButton"
+                ToolTip.visible: hovered
+                ToolTip.text: root.chatSettingsTooltip
+                onClicked: root.chatSettingsRequested()
+                contentItem: Item {
+                    implicitWidth: 16
+                    implicitHeight: 16
+                    Icon {
+                        anchors.centerIn: parent
+                        name: "slider.horizontal.3"
+                        size: 16
+                        color: Theme.text
+                    }
                 }
             }
         }
-        RunningTasksMenu {
-            objectName: "runningTasks"
-            tasks: root.toolbar.runningTasks
+        Loader {
+            active: root.toolbar.runningTasks.shown
+            visible: active
+            sourceComponent: RunningTasksMenu {
+                objectName: "runningTasks"
+                tasks: root.toolbar.runningTasks
+            }
         }
         // The magnifier is the icon map's picture: as a text glyph it is
         // missing from the usual interface fonts, and looking through the

@@ -496,7 +496,8 @@ TEST_F(ScreenPartsTest, ToolbarWithoutAChatShowsOnlyRunsAndSearch) {
   ASSERT_NE(load("WorkspaceToolbar", {{"toolbar", object(&toolbar)}}, {900, 48}), nullptr);
   EXPECT_FALSE(find("placeLabel")->property("visible").toBool());
   EXPECT_FALSE(find("inspectorTabs")->property("visible").toBool());
-  EXPECT_FALSE(find("runningTasks")->property("visible").toBool());
+  const QObject* runs = harness->find("runningTasks");
+  EXPECT_TRUE(runs == nullptr || !runs->property("visible").toBool());
   EXPECT_TRUE(find("searchButton")->property("visible").toBool());
   EXPECT_TRUE(toolbar.tabs().isEmpty());
   // The runs' symbol and badge are made when there is first a run to show.

@@ -88,9 +88,20 @@ Rectangle {
                 setSource("CloudFilePickerSheet.qml", { "picker": picker, "texts": composer.texts })
         }
     }
-    AttachmentPreview {
-        model: composer.model
-        texts: composer.texts
+    // The quick look, made the first time it shows a file; it stays made
+    // after that.
+    Loader {
+        objectName: "attachmentPreviewSlot"
+        readonly property bool wanted: composer.model.previewFile.length > 0
+        active: false
+        onWantedChanged: if (wanted) active = true
+        Component.onCompleted: if (wanted) active = true
+        sourceComponent: Item {
+            AttachmentPreview {
+                model: composer.model
+                texts: composer.texts
+            }
+        }
     }
 
     ColumnLayout {
@@ -324,8 +335,8 @@ Rectangle {
             Item { Layout.fillWidth: true }
             Loader {
                 objectName: "liveVoiceSlot"
-                active: composer.voice !== null
-                visible: active && composer.voice.shown
+                active: composer.voice !== null && composer.voice.shown
+                visible: active
                 Layout.rightMargin: visible && composer.voice.menuForm ? 24 : 0
                 sourceComponent: LiveVoiceButton { voice: composer.voice }
             }

@@ -340,7 +340,8 @@ TEST_F(ComposerViewTest, QuickPreviewShowsAnAttachedTextFileInTheWindow) {
   store_.finish("notes.txt", true);
   ASSERT_TRUE(fakes::waitFor([&] { return !model_->uploadPending(); }));
   ASSERT_NE(load({}, {760, 480}), nullptr);
-  EXPECT_FALSE(harness_.find("attachmentPreview")->property("visible").toBool());
+  const QObject* closed = harness_.find("attachmentPreview");
+  EXPECT_TRUE(closed == nullptr || !closed->property("visible").toBool());
   model_->openAttachment(model_->attachments()[0]->attachmentId());
   harness_.settle();
   EXPECT_TRUE(harness_.find("attachmentPreview")->property("visible").toBool());

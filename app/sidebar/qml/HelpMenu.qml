@@ -1,11 +1,12 @@
 import QtQuick
 import QtQuick.Controls.Basic
+import QtQuick.Templates as T
 import Corvane.Ui
 
 // The help button at the end of the sidebar's footer: news, the manual in
 // the browser, the logbook, the keyboard shortcuts and, where allowed,
 // support. The entries are the model's, read each time the menu opens.
-ToolButton {
+T.ToolButton {
     id: root
     objectName: "helpMenuButton"
     required property var sidebar
@@ -13,6 +14,16 @@ ToolButton {
     // A text of the sidebar's tables; bindings follow a change of texts.
     function say(key, params) {
         return root.sidebar.textsRevision >= 0 ? root.sidebar.text(key, params === undefined ? {} : params) : ""
+    }
+    // The tool button's template with the window style's look written out:
+    // the style's own button is one more layer for each of the footer's
+    // buttons in the window's first frame.
+    spacing: 6
+    background: Rectangle {
+        implicitWidth: 40
+        implicitHeight: 40
+        opacity: root.down ? 1.0 : 0.5
+        color: root.down || root.checked || root.highlighted ? root.palette.mid : root.palette.button
     }
     flat: true
     implicitWidth: 28

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Basic
+import QtQuick.Templates as T
 import QtQuick.Layouts
 import Corvane.Ui
 
@@ -7,7 +8,7 @@ import Corvane.Ui
 // signed in and where, the school switch, the account screen, the
 // settings, the teachers' group selection, theme and language, the version
 // and signing out.
-ToolButton {
+T.ToolButton {
     id: root
     objectName: "profileMenuButton"
     required property var sidebar
@@ -15,6 +16,19 @@ ToolButton {
     // A text of the sidebar's tables; bindings follow a change of texts.
     function say(key, params) {
         return root.sidebar.textsRevision >= 0 ? root.sidebar.text(key, params === undefined ? {} : params) : ""
+    }
+    // The tool button's template with the window style's look written out:
+    // the style's own button is one more layer for each of the footer's
+    // buttons in the window's first frame.
+    implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset,
+                            implicitContentWidth + leftPadding + rightPadding)
+    padding: 6
+    spacing: 6
+    background: Rectangle {
+        implicitWidth: 40
+        implicitHeight: 40
+        opacity: root.down ? 1.0 : 0.5
+        color: root.down || root.checked || root.highlighted ? root.palette.mid : root.palette.button
     }
     flat: true
     implicitHeight: 30

@@ -1,5 +1,7 @@
 import QtQuick
 import QtQuick.Controls.Basic
+import QtQuick.Controls.impl
+import QtQuick.Templates as T
 import QtQuick.Layouts
 import Corvane.Ui
 import Corvane.Sidebar
@@ -98,8 +100,11 @@ Rectangle {
     }
 
     // An entry of the first two sections; the models come in through its
-    // properties (an inline component does not see this file's ids).
-    component Entry: ItemDelegate {
+    // properties (an inline component does not see this file's ids). It is
+    // the item delegate's template with the look of the window's style
+    // written out here: the style's own delegate brought a second layer of
+    // bindings to each of the window's first entries.
+    component Entry: T.ItemDelegate {
         id: entry
         required property var sidebarModel
         required property var workspaceModel
@@ -107,10 +112,21 @@ Rectangle {
         property string payload: ""
         property string symbol
         Layout.fillWidth: true
+        implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset,
+                                implicitContentWidth + leftPadding + rightPadding)
         implicitHeight: 32
+        padding: 12
+        spacing: 8
         highlighted: workspaceModel.destination === destination
                      && (payload.length === 0 || workspaceModel.destinationPayload === payload)
         onClicked: sidebarModel.select(destination, payload)
+        background: Rectangle {
+            implicitWidth: 100
+            implicitHeight: 40
+            visible: entry.down || entry.highlighted || entry.visualFocus
+            color: Color.blend(entry.down ? entry.palette.midlight : entry.palette.light,
+                               entry.palette.highlight, entry.visualFocus ? 0.15 : 0.0)
+        }
         contentItem: RowLayout {
             spacing: Theme.spacing
             Icon {

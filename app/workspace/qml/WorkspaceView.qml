@@ -281,12 +281,14 @@ Item {
                 }
 
                 // A section closed mode gates waits while it is checked or not
-                // allowed.
-                BusyIndicator {
-                    objectName: "closedModeWaiting"
+                // allowed; the indicator is made while it waits.
+                Loader {
                     anchors.centerIn: parent
-                    visible: root.workspace.waitsForClosedMode
-                    running: visible
+                    active: root.workspace.waitsForClosedMode
+                    sourceComponent: BusyIndicator {
+                        objectName: "closedModeWaiting"
+                        running: true
+                    }
                 }
 
                 // The heading of a destination without its own view yet; made
