@@ -30,6 +30,11 @@ Column {
         onItemRemoved: (index, item) => rows.itemRemoved(index, item)
     }
 
+    // The alignments a row may ask for, read once here: looked up in the
+    // placing below, Qt's enumerations were read anew for every row made.
+    readonly property int alignHCenter: Qt.AlignHCenter
+    readonly property int alignRight: Qt.AlignRight
+
     function place(item) {
         const layout = item.Layout
         // Until the layout has given the column its width, a filling row
@@ -44,9 +49,9 @@ Column {
         if (layout.preferredHeight >= 0)
             item.height = Qt.binding(() => layout.preferredHeight)
         item.x = Qt.binding(() => {
-            if (layout.alignment & Qt.AlignHCenter)
+            if (layout.alignment & rows.alignHCenter)
                 return (rows.width - item.width) / 2
-            if (layout.alignment & Qt.AlignRight)
+            if (layout.alignment & rows.alignRight)
                 return rows.width - item.width - layout.rightMargin
             return layout.leftMargin
         })

@@ -52,6 +52,11 @@ Row {
         return Math.max(item.Layout.minimumWidth, filling > 0 ? left / filling : 0)
     }
 
+    // The alignments an item may ask for, read once here: looked up in the
+    // placing below, Qt's enumerations were read anew for every item made.
+    readonly property int alignTop: Qt.AlignTop
+    readonly property int alignBottom: Qt.AlignBottom
+
     function place(item) {
         const layout = item.Layout
         if (layout.fillWidth)
@@ -61,9 +66,9 @@ Row {
         if (layout.preferredHeight >= 0)
             item.height = Qt.binding(() => layout.preferredHeight)
         item.y = Qt.binding(() => {
-            if (layout.alignment & Qt.AlignTop)
+            if (layout.alignment & items.alignTop)
                 return layout.topMargin
-            if (layout.alignment & Qt.AlignBottom)
+            if (layout.alignment & items.alignBottom)
                 return items.height - item.height - layout.bottomMargin
             return (items.height - item.height) / 2
         })
