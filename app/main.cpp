@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QQmlApplicationEngine>
 
+#include "chatmodel/model_catalog.h"
 #include "corvane/foundation/desktop_brand.h"
 #include "shell/bench_report.h"
 #include "shell/corvane_application.h"
@@ -50,6 +51,10 @@ int main(int argc, char** argv) {
   // The first frame's symbols are drawn from their SVG files on a thread of
   // their own; the window's icons then only fill them in their colours.
   std::jthread icons([] { (void)corvane::app::warmIcons(corvane::app::IconMap(), corvane::app::firstFrameIcons()); });
+  // The model catalogue (a script on a JavaScript engine of its own thread)
+  // is set up here too: the signed-in workspace asks it for the models the
+  // user is offered, and setting it up there held the GUI thread for 5 ms.
+  std::jthread modelCatalog([] { (void)corvane::chatmodel::ModelCatalog::shared(); });
   QGuiApplication::setApplicationName(QStringLiteral("Corvane"));
   // Our views import the Basic style themselves; Qt's own dialogs (the file
   // and folder choosers) choose theirs from this. Set here rather than with

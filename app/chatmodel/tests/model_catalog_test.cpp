@@ -2,7 +2,10 @@
 // on QJSEngine, read back through the native side.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <thread>
+
+#include <QFile>
 
 #include "chatmodel/catalog_resources.h"
 #include "chatmodel/model_catalog.h"
@@ -32,6 +35,26 @@ TEST(ShippedModelCatalog, ListsEachKind) {
   const auto images = catalog.configuredImageModels(std::nullopt, kClaims);
   EXPECT_EQ(ids(images), (std::vector<std::string>{"gpt-image-1", "imagen-4", "flux-pro"}));
   EXPECT_EQ(ids(catalog.configuredTtsmModels(std::nullopt, kClaims)), (std::vector<std::string>{"gpt-4o-mini-tts"}));
+}
+
+// The app makes the shared catalogue on a thread of its own as it starts
+// (the script engine's set-up is long) and asks it on the GUI thread: made
+// on another thread, and gone on this one, it answers as one made here.
+TEST(ShippedModelCatalog, MadeOnAnotherThreadAnswersThisOne) {
+  QFile file(QString::fromLatin1(ModelCatalog::kResource));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QString script = QString::fromUtf8(file.readAll());
+  const JSONValue config = JSONValue::parse(R"({"disabledProviders": ["openai"]})");
+  std::unique_ptr<ModelCatalog> elsewhere;
+  std::thread([&] { elsewhere = std::make_unique<ModelCatalog>(script); }).join();
+  ModelCatalog here(script);
+  for (const std::optional<JSONValue>& asked : {std::optional<JSONValue>(), std::optional<JSONValue>(config)}) {
+    const auto models = ids(elsewhere->configuredModels(asked, kClaims));
+    EXPECT_FALSE(models.empty());
+    EXPECT_EQ(models, ids(here.configuredModels(asked, kClaims)));
+  }
+  elsewhere.reset();
+  EXPECT_FALSE(here.configuredModels(std::nullopt, kClaims).empty());
 }
 
 TEST(ShippedModelCatalog, ConfigurationAndStudentRules) {
