@@ -586,6 +586,13 @@ void startFigure(benchmark::State& state, bool app, Platform platform) {
       for (const auto& line : run.report->lines())
         if (hasMark(line, "chatList")) figures().add("chatList/" + side, ms(timeOf(line) - run.child->started()));
     }
+    // The bare window reports when its main was entered: the time before it
+    // (exec, the dynamic loader, static initialisers) beside the app's.
+    if (!app) {
+      for (const auto& line : run.report->lines())
+        if (isEvent(line, "step") && line.string("name").value_or("") == "main")
+          figures().add("peerMain/" + std::string(platformName(platform)), ms(timeOf(line) - run.child->started()));
+    }
     // The start broken down: each step and mark the app reported up to the
     // chat list, as time since the spawn.
     if (app) {
@@ -912,6 +919,9 @@ void printGoals() {
     if (!timed.empty()) out << "  start steps (ms since spawn, medians):\n";
     for (const auto& [at, step] : timed)
       out << "    " << std::left << std::setw(40) << step << std::right << std::setw(8) << at << '\n';
+    if (const auto bareMain = f.get("peerMain/" + p))
+      out << "    " << std::left << std::setw(40) << "main of the bare window" << std::right << std::setw(8) << *bareMain
+          << '\n';
   }
   std::cout << out.str() << std::flush;
 }
