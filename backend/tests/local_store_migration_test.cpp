@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <condition_variable>
@@ -403,6 +404,7 @@ class LocalNumberIndexMigrationTest : public ::testing::Test {
     EXPECT_EQ(indexNames(sqlite), expectedIndexes_);
     EXPECT_EQ(LocalStoreMigrationTest::rows(sqlite), expectedRows_);
   }
+#ifdef CORVANE_LOCAL_PEER
   // Starts the second process's one set() on the folder, with `environment`
   // added to its own.
   pid_t startPeer(const std::vector<std::string>& environment = {}) {
@@ -419,6 +421,7 @@ class LocalNumberIndexMigrationTest : public ::testing::Test {
     EXPECT_EQ(::posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), envp.data()), 0);
     return pid;
   }
+#endif
 
   TempFolder folder_;
   std::vector<std::string> expected_;
