@@ -22,6 +22,10 @@ constexpr std::array kFirstFrameFonts = {
     WarmFont{12, QFont::Bold},   WarmFont{13, QFont::Bold},
 };
 
+// How many of a font's sample glyphs are drawn between two deliveries of the
+// loader thread's calls.
+constexpr qsizetype kGlyphsAtATime = 12;
+
 // The glyphs most texts are made of; the rest rasterise as they first show.
 const QString& sampleText() {
   static const QString text = QStringLiteral(
@@ -55,12 +59,20 @@ int warmFonts(std::span<const WarmFont> fonts, const std::function<bool()>& pend
   // as here: the glyphs land in the same glyph caches.
   QImage canvas(32, 32, QImage::Format_ARGB32_Premultiplied);
   QPainter painter(&canvas);
+  // A font's glyphs are drawn a few at a time, with the loader thread's
+  // calls delivered in between: each call (a plugin's set-up, a compiled
+  // file handed over) holds that thread until it is delivered, and a whole
+  // font takes a couple of milliseconds.
+  const QString& text = sampleText();
   int loaded = 0;
   for (const WarmFont& font : fonts) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::User);
     if (!pending()) break;
     painter.setFont(applicationFont(font));
-    painter.drawText(QPointF(0, 24), sampleText());
+    for (qsizetype at = 0; at < text.size(); at += kGlyphsAtATime) {
+      if (at > 0) QCoreApplication::sendPostedEvents(nullptr, QEvent::User);
+      painter.drawText(QPointF(0, 24), text.mid(at, kGlyphsAtATime));
+    }
     ++loaded;
   }
   return loaded;
