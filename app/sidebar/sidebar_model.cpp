@@ -46,7 +46,19 @@ const char* kindSymbol(ChatGroup::Kind kind) {
 
 }  // namespace
 
-SidebarModel::SidebarModel(QObject* parent) : QObject(parent), rows_(new workspace::ChatRowList(this)) {
+void NavigationRows::assign(const QVariantList& rows) {
+  std::vector<QString> keys;
+  keys.reserve(static_cast<std::size_t>(rows.size()));
+  for (const QVariant& row : rows) {
+    const QVariantMap entry = row.toMap();
+    keys.push_back(entry.value(QStringLiteral("destination")).toString() + QLatin1Char('\n') +
+                   entry.value(QStringLiteral("payload")).toString());
+  }
+  assignByKey(rows, std::move(keys));
+}
+
+SidebarModel::SidebarModel(QObject* parent)
+    : QObject(parent), rows_(new workspace::ChatRowList(this)), navigation_(new NavigationRows(this)) {
   setServices(SidebarHub::shared().services());
 }
 
@@ -115,8 +127,11 @@ void SidebarModel::setWorkspace(workspace::WorkspaceModel* workspace) {
     connections_ << connect(workspace_, &workspace::WorkspaceModel::offlineModeAllowedChanged, this,
                             &SidebarModel::offlineChanged);
     connections_ << connect(workspace_, &workspace::WorkspaceModel::supportAllowedChanged, this, &SidebarModel::helpChanged);
+    connections_ << connect(workspace_, &workspace::WorkspaceModel::navigationChanged, this,
+                            &SidebarModel::followNavigation);
   }
   rebuild();
+  followNavigation();
   loadSchoolNames();
   ++textsRevision_;
   emit workspaceChanged();
@@ -132,6 +147,10 @@ void SidebarModel::setServices(SidebarServices services) {
   emit servicesChanged();
   emit appearanceChanged();
   emit languageChanged();
+}
+
+void SidebarModel::followNavigation() {
+  navigation_->assign(workspace_ != nullptr ? workspace_->navigationList() : QVariantList{});
 }
 
 std::string SidebarModel::say(std::string_view key, const foundation::TextParams& params) const {

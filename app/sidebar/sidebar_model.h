@@ -15,6 +15,7 @@
 
 #include "sidebar/sidebar_services.h"
 #include "sidebar/sidebar_texts.h"
+#include "ui/map_list_model.h"
 #include "workspace/chat_row_list.h"
 #include "workspace/chat_summary.h"
 #include "workspace/workspace_model.h"
@@ -33,6 +34,20 @@ namespace corvane::sidebar {
 // the chat rows the workspace lists), and a "show more/less" row ("row":
 // "more") when it has more than kShownChats chats. A folded group has its
 // heading only.
+// The destinations the sidebar lists (the workspace's navigation entries),
+// each known by its destination and payload: a change that adds or takes
+// away entries (closed mode's first answer, for one) makes and removes only
+// theirs, and the entries that stay keep their delegates. A change that
+// leaves them as they were tells the views nothing.
+class NavigationRows final : public app::MapListModel {
+  Q_OBJECT
+
+ public:
+  using MapListModel::MapListModel;
+  void assign(const QVariantList& rows);
+  const QVariantList& rows() const { return rows_; }
+};
+
 class SidebarModel : public QObject {
   Q_OBJECT
   QML_ELEMENT
@@ -41,6 +56,7 @@ class SidebarModel : public QObject {
   // up through text() read it so their bindings follow.
   Q_PROPERTY(int textsRevision READ textsRevision NOTIFY workspaceChanged)
   Q_PROPERTY(QAbstractListModel* rows READ rows CONSTANT)
+  Q_PROPERTY(QAbstractListModel* navigation READ navigation CONSTANT)
   Q_PROPERTY(int rowCount READ rowCount NOTIFY rowsChanged)
   Q_PROPERTY(bool showsEmpty READ showsEmpty NOTIFY rowsChanged)
   Q_PROPERTY(QString productName READ productName NOTIFY workspaceChanged)
@@ -82,6 +98,7 @@ class SidebarModel : public QObject {
   workspace::ChatRowList* rows() noexcept { return rows_; }
   QVariantList rowList() const { return rows_->rows(); }
   int rowCount() const { return static_cast<int>(rows_->rows().size()); }
+  NavigationRows* navigation() noexcept { return navigation_; }
   bool showsEmpty() const;
   QString productName() const;
   QVariantList projectList() const;
@@ -169,6 +186,7 @@ class SidebarModel : public QObject {
 
  private:
   void rebuild();
+  void followNavigation();
   // Reads the names of the user's schools not cached yet, one after
   // another on a thread of its own; each name lands in `schoolNames_` as it
   // comes (a failed read gives the id). Only for two schools or more.
@@ -180,6 +198,7 @@ class SidebarModel : public QObject {
   workspace::WorkspaceModel* workspace_ = nullptr;
   QMetaObject::Connection workspaceGone_;
   workspace::ChatRowList* rows_;
+  NavigationRows* navigation_;
   std::set<std::string, std::less<>> folded_;
   std::set<std::string, std::less<>> expanded_;
   std::optional<workspace::ChatSummary> renaming_;

@@ -1,10 +1,13 @@
 import QtQuick
 import QtQuick.Controls.Basic
+import QtQuick.Templates as T
 import QtQuick.Layouts
 import Corvane.Ui
 
 // The page of a chat that does not exist yet: the greeting, the offline
 // status card in offline mode, the place picker and the composer.
+// Labels that set their own colour are the template's (the style's Label
+// adds only its palette's colours, a layer more for each).
 Rectangle {
     id: root
     required property var start
@@ -16,7 +19,7 @@ Rectangle {
         anchors.centerIn: parent
         width: Math.min(parent.width - 48, 720)
         spacing: Theme.spacing * 2
-        Label {
+        T.Label {
             text: root.start.text("DESKTOP_NEW_CHAT.TITLE")
             font.pixelSize: Theme.titleSize + 6
             font.bold: true

@@ -8,6 +8,8 @@ import Corvane.Ui
 // place, model choice and inspector tabs; always the running-tasks menu and
 // the search button. The tool bar's template with the window style's look
 // written out (its background), without the style's own layer.
+// Labels that set their own colour are the template's (the style's Label
+// adds only its palette's colours, a layer more for each).
 T.ToolBar {
     id: root
     required property var toolbar
@@ -42,7 +44,7 @@ T.ToolBar {
                 ToolTip.visible: placeHover.hovered
                 ToolTip.text: root.toolbar.placeTooltip
                 SymbolGlyph { objectName: "placeSymbol"; symbol: root.toolbar.placeSymbol }
-                Label {
+                T.Label {
                     objectName: "placeTitle"
                     text: root.toolbar.placeTitle
                     color: Theme.secondaryText
@@ -140,7 +142,7 @@ T.ToolBar {
                     size: Math.round(searchLabel.implicitHeight * 0.85)
                     color: searchLabel.color
                 }
-                Label {
+                T.Label {
                     id: searchLabel
                     anchors.verticalCenter: parent.verticalCenter
                     text: searchButton.text

@@ -6,6 +6,8 @@ import Corvane.Ui
 
 // The first-run sheet: a welcome, and in a folded section the choice of a
 // work folder. It closes only through its close button.
+// Labels that set their own colour are the template's (the style's Label
+// adds only its palette's colours, a layer more for each).
 Popup {
     id: sheet
     property QtObject model
@@ -39,7 +41,7 @@ Popup {
     contentItem: ColumnLayout {
         spacing: 16
 
-        Label {
+        T.Label {
             objectName: "onboardingTitle"
             Layout.fillWidth: true
             text: L10n.t("DESKTOP_PREMIUM.START")
@@ -48,7 +50,7 @@ Popup {
             font.bold: true
             wrapMode: Text.WordWrap
         }
-        Label {
+        T.Label {
             Layout.fillWidth: true
             text: L10n.t("DESKTOP_PREMIUM.WELCOME")
             color: Theme.text
@@ -83,7 +85,7 @@ Popup {
                     color: Theme.secondaryText
                     font.pixelSize: Theme.bodySize - 1
                 }
-                Label {
+                T.Label {
                     visible: text.length > 0
                     Layout.fillWidth: true
                     wrapMode: Text.WordWrap

@@ -1,11 +1,14 @@
 import QtQuick
 import QtQuick.Controls.Basic
+import QtQuick.Templates as T
 import QtQuick.Layouts
 import Corvane.Ui
 
 // The offline-mode switch at the top of the sidebar's footer. It cannot be
 // turned on while the local store is not on disk or the organisation does
 // not allow offline work; turning it off is always possible.
+// Labels that set their own colour are the template's (the style's Label
+// adds only its palette's colours, a layer more for each).
 RowLayout {
     id: root
     objectName: "offlineModeToggle"
@@ -28,7 +31,7 @@ RowLayout {
         size: 14
         color: Theme.secondaryText
     }
-    Label {
+    T.Label {
         Layout.fillWidth: true
         text: root.say("OFFLINE_MODE.TITLE")
         color: Theme.text

@@ -8,6 +8,8 @@ import Corvane.Ui
 // signed in and where, the school switch, the account screen, the
 // settings, the teachers' group selection, theme and language, the version
 // and signing out.
+// Labels that set their own colour are the template's (the style's Label
+// adds only its palette's colours, a layer more for each).
 T.ToolButton {
     id: root
     objectName: "profileMenuButton"
@@ -43,7 +45,7 @@ T.ToolButton {
             size: 18
             color: Theme.secondaryText
         }
-        Label {
+        T.Label {
             Layout.fillWidth: true
             text: root.sidebar.profileLabel
             color: Theme.text

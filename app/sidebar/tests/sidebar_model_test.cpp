@@ -7,6 +7,7 @@
 
 #include <filesystem>
 
+#include <QPersistentModelIndex>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -359,6 +360,65 @@ TEST_F(SidebarModelTest, TheOfflineSwitchCanAlwaysBeTurnedOffButOnOnlyWithAStore
   model->setOfflineMode(true);
   EXPECT_TRUE(sidebar.offlineToggleEnabled()) << "switching off stays possible";
   EXPECT_EQ(sidebar.offlineTooltip(), sidebar.text("OFFLINE_MODE.NOT_ENCRYPTED"));
+}
+
+// Closed mode's answer arrives after the window is made: the destinations
+// it opens are inserted among the others, which keep their delegates; an
+// answer that leaves the destinations as they were tells the views nothing.
+TEST_F(SidebarModelTest, ClosedModesAnswerInsertsTheDestinationsItAllowsAndKeepsTheOthers) {
+  ready(0);
+  QAbstractListModel* nav = sidebar.navigation();
+  const auto destinations = [&] {
+    QStringList names;
+    for (int i = 0; i < nav->rowCount(); ++i)
+      names << nav->data(nav->index(i), Qt::UserRole).toMap().value("destination").toString();
+    return names;
+  };
+  const auto expected = [&] {
+    QStringList names;
+    for (const QVariant& entry : model->navigationList()) names << entry.toMap().value("destination").toString();
+    return names;
+  };
+  ASSERT_EQ(nav->roleNames().value(Qt::UserRole), QByteArray("modelData"));
+  const QStringList gated = destinations();
+  EXPECT_EQ(gated, expected());
+  EXPECT_FALSE(gated.contains("assistants")) << "nothing gated shows before the first answer";
+  ASSERT_FALSE(gated.isEmpty());
+  const QPersistentModelIndex first(nav->index(0));
+
+  QSignalSpy inserted(nav, &QAbstractItemModel::rowsInserted);
+  QSignalSpy removed(nav, &QAbstractItemModel::rowsRemoved);
+  QSignalSpy reset(nav, &QAbstractItemModel::modelReset);
+  QSignalSpy changed(nav, &QAbstractItemModel::dataChanged);
+  workspace::ClosedModeRestrictions open{.transcription = true, .fileUpload = true, .assistants = true, .support = true, .deniedTools = {}};
+  model->closedMode()->setRestrictions(open);
+  EXPECT_EQ(destinations(), expected());
+  EXPECT_TRUE(destinations().contains("assistants"));
+  EXPECT_GT(inserted.count(), 0);
+  EXPECT_EQ(removed.count(), 0);
+  EXPECT_EQ(reset.count(), 0);
+  EXPECT_EQ(changed.count(), 0);
+  ASSERT_TRUE(first.isValid());
+  EXPECT_EQ(first.data(Qt::UserRole).toMap().value("destination").toString(), gated.first());
+
+  // A denied tool changes no destination.
+  inserted.clear();
+  open.deniedTools = {"shell"};
+  model->closedMode()->setRestrictions(open);
+  EXPECT_EQ(inserted.count() + removed.count() + reset.count() + changed.count(), 0);
+
+  // Denying the assistants again takes out just that entry.
+  open.assistants = false;
+  model->closedMode()->setRestrictions(open);
+  EXPECT_EQ(destinations(), expected());
+  EXPECT_FALSE(destinations().contains("assistants"));
+  EXPECT_EQ(removed.count(), 1);
+  EXPECT_EQ(inserted.count(), 0);
+  EXPECT_TRUE(first.isValid());
+
+  // Without a workspace the list is empty.
+  sidebar.setWorkspace(nullptr);
+  EXPECT_EQ(nav->rowCount(), 0);
 }
 
 TEST_F(SidebarModelTest, TheHelpMenuFollowsTheInterfaceModeAndSupportAndSetsTheWorkspace) {

@@ -6,10 +6,13 @@
 #include "corvane/backend/local_backend.h"
 #include "../../workspace/tests/workspace_fixture.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include <QQmlEngine>
 #include <QQuickItem>
+#include <QPointer>
+#include <QSignalSpy>
 #include <QTest>
 
 #include "corvane/backend/write_batch.h"
@@ -165,6 +168,51 @@ TEST_F(SidebarViewTest, TheRowMenuRenamesAndDeletesThroughItsDialogsAndARunShows
   EXPECT_EQ(status("chatberichten/site-3-m0"), "review");
   EXPECT_EQ(model->destination(), Destination::of(Destination::Kind::start));
   EXPECT_TRUE(warnings.warnings().isEmpty()) << warnings.warnings().join("\n").toStdString();
+}
+
+// Closed mode answers after the window shows: the destinations it opens join
+// the others in the model's order, the entries already there stay the same
+// items, and a new entry takes a click.
+TEST_F(SidebarViewTest, TheDestinationsClosedModeOpensJoinTheEntriesThatStay) {
+  ASSERT_NO_FATAL_FAILURE(load());
+  const auto entries = [&] {
+    std::vector<QQuickItem*> shown;
+    auto* column = qobject_cast<QQuickItem*>(harness->find("navigationEntries"));
+    if (column == nullptr) return shown;
+    for (QQuickItem* child : column->childItems())
+      if (child->objectName().startsWith("nav-") && child->isVisible()) shown.push_back(child);
+    std::sort(shown.begin(), shown.end(), [](QQuickItem* a, QQuickItem* b) { return a->y() < b->y(); });
+    return shown;
+  };
+  const auto names = [&] {
+    QStringList out;
+    for (QQuickItem* entry : entries()) out << entry->objectName();
+    return out;
+  };
+  const auto expected = [&] {
+    QStringList out;
+    for (const QVariant& entry : model->navigationList()) out << "nav-" + entry.toMap().value("destination").toString();
+    return out;
+  };
+  ASSERT_EQ(names(), expected());
+  ASSERT_FALSE(names().contains("nav-assistants"));
+  std::vector<QPointer<QQuickItem>> before;
+  for (QQuickItem* entry : entries()) before.emplace_back(entry);
+  ASSERT_FALSE(before.empty());
+
+  model->closedMode()->setRestrictions(
+      {.transcription = true, .fileUpload = true, .assistants = true, .support = true, .deniedTools = {}});
+  harness->settle(100);
+  EXPECT_EQ(names(), expected());
+  ASSERT_TRUE(names().contains("nav-assistants"));
+  for (const auto& entry : before) {
+    ASSERT_FALSE(entry.isNull()) << "an entry that stays is not made anew";
+    EXPECT_TRUE(entry->isVisible()) << entry->objectName().toStdString();
+  }
+
+  QSignalSpy pressed(item("nav-assistants"), SIGNAL(clicked()));
+  click("nav-assistants");
+  EXPECT_EQ(pressed.count(), 1);
 }
 
 TEST_F(SidebarViewTest, TheFooterMenusAndTheLogbookSheetOpenAndAct) {

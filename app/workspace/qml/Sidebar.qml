@@ -13,6 +13,8 @@ import Corvane.Lessons
 // asks for more); under it the offline switch and the profile and help
 // menus. Its state (folded groups, the dialogs) lives in its SidebarModel,
 // as long as the column does.
+// Labels that set their own colour are the template's (the style's Label
+// adds only its palette's colours, a layer more for each).
 Rectangle {
     id: root
     required property var workspace
@@ -134,7 +136,7 @@ Rectangle {
                 size: 16
                 color: Theme.secondaryText
             }
-            Label {
+            T.Label {
                 Layout.fillWidth: true
                 text: entry.text
                 color: Theme.text
@@ -178,7 +180,7 @@ Rectangle {
             }
 
             // The edition's product name, never translated.
-            Label {
+            T.Label {
                 objectName: "productHeader"
                 Layout.topMargin: Theme.spacing
                 Layout.leftMargin: Theme.spacing
@@ -190,7 +192,7 @@ Rectangle {
             ColumnRepeater {
                 spacing: 2
                 objectName: "navigationEntries"
-                model: root.workspace.navigation
+                model: sidebar.navigation
                 delegate: Entry {
                     required property var modelData
                     sidebarModel: sidebar
@@ -212,7 +214,7 @@ Rectangle {
                 sourceComponent: StudentLessonsSection { model: Lessons.studentLessons }
             }
 
-            Label {
+            T.Label {
                 objectName: "chatsHeader"
                 Layout.topMargin: Theme.spacing
                 Layout.leftMargin: Theme.spacing
@@ -236,9 +238,18 @@ Rectangle {
             Layout.rightMargin: Theme.spacing
             clip: true
             model: sidebar.rows
-            delegate: ItemDelegate {
+            // The item delegate's template with the style's sizes written
+            // out (the row draws its own background and content).
+            delegate: T.ItemDelegate {
                 id: chatRow
                 required property var modelData
+                implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset,
+                                        implicitContentWidth + leftPadding + rightPadding)
+                implicitHeight: Math.max(implicitBackgroundHeight + topInset + bottomInset,
+                                         implicitContentHeight + topPadding + bottomPadding,
+                                         implicitIndicatorHeight + topPadding + bottomPadding)
+                padding: 12
+                spacing: 8
                 readonly property string kind: modelData.row === undefined ? "chat" : modelData.row
                 readonly property bool heading: kind === "heading"
                 readonly property bool isChat: kind === "chat"
@@ -288,7 +299,7 @@ Rectangle {
                             size: 14
                             color: Theme.secondaryText
                         }
-                        Label {
+                        T.Label {
                             Layout.fillWidth: true
                             text: chatRow.modelData.label
                             color: Theme.secondaryText
@@ -320,7 +331,7 @@ Rectangle {
                 }
                 Component {
                     id: noteContent
-                    Label {
+                    T.Label {
                         text: chatRow.modelData.text
                         color: chatRow.kind === "more" ? Theme.accent : Theme.secondaryText
                         font.pixelSize: Theme.bodySize - 1
@@ -357,7 +368,7 @@ Rectangle {
                                 ToolTip.text: root.say("OFFLINE_MODE.CHAT_BADGE")
                             }
                         }
-                        Label {
+                        T.Label {
                             Layout.fillWidth: true
                             Layout.minimumWidth: 4
                             text: chatRow.modelData.title
@@ -380,7 +391,7 @@ Rectangle {
             }
         }
 
-        Label {
+        T.Label {
             objectName: "chatListEmpty"
             Layout.fillWidth: true
             Layout.margins: Theme.spacing * 2
@@ -503,7 +514,7 @@ Rectangle {
             modal: true
             title: root.say("HISTORY.CARD.DIALOGS.DELETE_CONFIRMATION.TITLE")
             onClosed: sidebar.cancelDelete()
-            contentItem: Label {
+            contentItem: T.Label {
                 objectName: "deleteMessage"
                 text: sidebar.deleteMessage
                 color: Theme.text
