@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Basic
+import QtQuick.Templates as T
 import QtQuick.Layouts
 import Corvane.Ui
 
@@ -205,10 +206,24 @@ Rectangle {
             }
         }
 
-        ScrollView {
+        // The scroll view's template with the style's vertical scroll bar
+        // written out: the input wraps its lines, so it never scrolls
+        // sideways and needs no horizontal bar (the style's view made one).
+        T.ScrollView {
+            id: inputScroll
             Layout.fillWidth: true
             Layout.preferredHeight: Math.min(Math.max(input.implicitHeight, composer.inputMinimumHeight),
                                              composer.inputMaximumHeight)
+            implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset,
+                                    contentWidth + leftPadding + rightPadding)
+            implicitHeight: Math.max(implicitBackgroundHeight + topInset + bottomInset,
+                                     contentHeight + topPadding + bottomPadding)
+            ScrollBar.vertical: ScrollBar {
+                parent: inputScroll
+                x: inputScroll.mirrored ? 0 : inputScroll.width - width
+                y: inputScroll.topPadding
+                height: inputScroll.availableHeight
+            }
             TextArea {
                 id: input
                 objectName: "composerInput"
