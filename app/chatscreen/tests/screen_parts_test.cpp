@@ -4,6 +4,8 @@
 // <build>/screenshots.
 #include <set>
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
@@ -810,6 +812,45 @@ TEST(ChatScreenTexts, EveryLanguageCarriesEveryKeyWithItsPlaceholders) {
       EXPECT_EQ(placeholders(*text), placeholders(*english->find(key))) << language << " " << key;
     }
   }
+}
+
+// The export's save dialog is made on the first save, from its own file:
+// it saves as a file, and the place chosen reaches the screens with the
+// exported file it was made for.
+TEST_F(ScreenPartsTest, TheExportSaveDialogHandsTheChosenPlaceToTheScreens) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString file = dir.filePath("host.qml");
+  {
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(R"(import QtQuick
+Item {
+    property var saved: []
+    property QtObject screens: QtObject {
+        function saveExport(localFile, target) { saved = [localFile, target.toString()] }
+    }
+    property QtObject dialog: null
+    Component.onCompleted: {
+        const component = Qt.createComponent("qrc:/Corvane/ChatScreen/ExportSaveDialog.qml")
+        dialog = component.createObject(this, { "screens": screens })
+        if (dialog === null) console.warn(component.errorString())
+    }
+})");
+  }
+  QObject* host = harness->load(QUrl::fromLocalFile(file), {}, {400, 300});
+  ASSERT_NE(host, nullptr) << harness->errors().join("\n").toStdString();
+  auto* dialog = host->property("dialog").value<QObject*>();
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(dialog->objectName(), "exportSaveDialog");
+  EXPECT_EQ(dialog->property("fileMode").toInt(), 2) << "FileDialog.SaveFile";
+  ASSERT_TRUE(dialog->setProperty("localFile", "/tmp/export/Answer.docx"));
+  const QUrl target = QUrl::fromLocalFile(dir.filePath("Answer.docx"));
+  ASSERT_TRUE(dialog->setProperty("selectedFile", target));
+  QMetaObject::invokeMethod(dialog, "accepted");
+  harness->settle();
+  EXPECT_EQ(host->property("saved").toStringList(), (QStringList{"/tmp/export/Answer.docx", target.toString()}));
+  closeView();
 }
 
 }  // namespace
