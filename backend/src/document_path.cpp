@@ -130,6 +130,21 @@ DocumentPath::DocumentPath(std::string_view path) : segments_(splitPath(path)) {
   if (segments_.size() % 2 != 0) badPath("path " + shownText(path) + " names a collection, not a document");
 }
 
+std::optional<DocumentPath> DocumentPath::directlyIn(const CollectionPath& collection, std::string_view collectionText,
+                                                     std::string_view path) {
+  if (path.size() <= collectionText.size() + 1 || path.size() > kMaxPathBytes || !path.starts_with(collectionText) ||
+      path[collectionText.size()] != '/')
+    return std::nullopt;
+  const std::string_view id = path.substr(collectionText.size() + 1);
+  const auto& parents = collection.segments();
+  if (parents.size() + 1 > kMaxPathSegments || idProblem(id) != nullptr) return std::nullopt;
+  DocumentPath out;
+  out.segments_.reserve(parents.size() + 1);
+  out.segments_.assign(parents.begin(), parents.end());
+  out.segments_.emplace_back(id);
+  return out;
+}
+
 DocumentPath DocumentPath::fromSegments(std::vector<std::string> segments) {
   if (segments.empty() || segments.size() % 2 != 0)
     badPath("a document path needs an even, non-zero number of segments");

@@ -301,8 +301,13 @@ bool Query::holds(const QueryFilter& filter, const DocumentPath& path, const Doc
 }
 
 bool Query::matchesFields(const DocumentPath& path, const DocumentData& data) const {
-  for (const auto& filter : filters_)
-    if (!holds(filter, path, data)) return false;
+  static const std::vector<char> kNoneSettled;
+  return matchesFields(path, data, kNoneSettled);
+}
+
+bool Query::matchesFields(const DocumentPath& path, const DocumentData& data, const std::vector<char>& settled) const {
+  for (std::size_t i = 0; i < filters_.size(); ++i)
+    if ((i >= settled.size() || !settled[i]) && !holds(filters_[i], path, data)) return false;
   for (const auto& group : anyOf_)
     if (std::none_of(group.begin(), group.end(), [&](const QueryFilter& f) { return holds(f, path, data); }))
       return false;

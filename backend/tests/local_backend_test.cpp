@@ -305,6 +305,40 @@ TEST_F(LocalBackendTest, DamagedStoredDocumentIsSkippedAndReportedByPath) {
                BackendError);
 }
 
+// A stored row whose path is not a document of the queried collection as
+// this store writes paths (another process or a damaged file) is never
+// shown by a query, whether it is read by scan, through an equality index
+// or through a range index; the rows around it still are.
+TEST_F(LocalBackendTest, RowsWithPathsNoWriteMakesAreNeverShown) {
+  const std::vector<std::string> badPaths = {"chats/__x__", "chats/..", "chats/.", "chats/a\x01z", "chats/c9/x",
+                                             "chats/", "chats//c9", "chatsc9", "chats/c9/", "chats/\xff\xfe",
+                                             "chats/" + std::string(1501, 'a')};
+  {
+    auto backend = open();
+    WriteBatch batch;
+    for (std::size_t i = 0; i < badPaths.size() + 2; ++i)
+      batch.set(CollectionPath("chats").document("c" + std::to_string(10 + i)),
+                {{"kind", DocumentValue("a")}, {"n", DocumentValue(static_cast<std::int64_t>(i))}});
+    backend->database().commit(batch);
+  }
+  {
+    core::SQLiteDatabase sqlite(backendFolder() / "backend.sqlite");
+    for (std::size_t i = 0; i < badPaths.size(); ++i)
+      sqlite.execute("UPDATE backend_documents SET path = ? WHERE path = ?",
+                     {badPaths[i], "chats/c" + std::to_string(12 + i)});
+  }
+  auto backend = open();
+  auto& db = backend->database();
+  const CollectionPath chats("chats");
+  for (const Query& query : {Query(chats), Query(chats).whereEqualTo(FieldPath("kind"), DocumentValue("a")),
+                             Query(chats).whereGreaterThanOrEqualTo(FieldPath("n"), DocumentValue(0)).orderBy("n"),
+                             Query(chats).orderBy("n").startAfter(std::vector<DocumentValue>{DocumentValue(-1)}).limit(50)}) {
+    std::vector<std::string> shown;
+    for (const auto& document : db.query(query).documents) shown.push_back(document.path.string());
+    EXPECT_EQ(shown, (std::vector<std::string>{"chats/c10", "chats/c11"}));
+  }
+}
+
 // Stored texts written some other way than this store writes them: the
 // value tags are read whatever their spelling, and a tag that is not one
 // letter leaves the document unreadable.

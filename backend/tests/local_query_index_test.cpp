@@ -286,6 +286,83 @@ TEST_F(LocalQueryIndexTest, RangeInAndCursorAnswersMatchTheQueryRules) {
   }
 }
 
+// A range on integers, and a page after an integer cursor, are read from the
+// field's range index without checking the bounds again on rows whose value
+// is an integer; every other row is checked as before. The answers must be
+// the query rules' at the edges where integers and doubles part (past 2^53,
+// the ends of the integers), with bounds on both sides, both directions, an
+// end cursor beside the start, a nested field and a subcollection.
+TEST_F(LocalQueryIndexTest, IntegerRangesAndPagesMatchTheQueryRulesAtEveryEdge) {
+  constexpr std::int64_t kTwo53 = std::int64_t{1} << 53;
+  constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+  constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
+  const std::vector<DocumentValue> stored = {
+      DocumentValue(kMin), DocumentValue(-std::ldexp(1.0, 63)), DocumentValue(kMin + 1), DocumentValue(-kTwo53 - 1),
+      DocumentValue(static_cast<double>(-kTwo53)), DocumentValue(std::int64_t{-1}), DocumentValue(-0.5),
+      DocumentValue(std::int64_t{0}), DocumentValue(-0.0), DocumentValue(0.5), DocumentValue(std::int64_t{1}),
+      DocumentValue(1.0), DocumentValue(kTwo53), DocumentValue(static_cast<double>(kTwo53)), DocumentValue(kTwo53 + 1),
+      DocumentValue(kMax - 1), DocumentValue(kMax), DocumentValue(std::ldexp(1.0, 63)),
+      DocumentValue(std::numeric_limits<double>::infinity()), DocumentValue(std::numeric_limits<double>::quiet_NaN()),
+      DocumentValue("5"), DocumentValue(nullptr)};
+  const std::vector<std::int64_t> bounds = {kMin, kMin + 1, -kTwo53 - 1, -1, 0, 1, kTwo53, kTwo53 + 1, kMax - 1, kMax};
+  const CollectionPath items("accounts/u1/items");
+  std::vector<DocumentPath> paths;
+  WriteBatch batch;
+  for (std::size_t i = 0; i < stored.size(); ++i) {
+    paths.push_back(items.document("e" + std::to_string(100 + i)));
+    batch.set(paths.back(), {{"n", stored[i]}, {"m", DocumentValue(DocumentData{{"k", stored[i]}})}});
+  }
+  // A document of another collection with the same field is never an answer.
+  batch.set(DocumentPath("accounts/u2/items/e100"), {{"n", DocumentValue(std::int64_t{0})}});
+  db().commit(batch);
+
+  std::vector<std::pair<std::string, Query>> queries;
+  const Query base(items);
+  for (const char* field : {"n", "m.k"}) {
+    for (std::size_t b = 0; b < bounds.size(); ++b) {
+      const DocumentValue low(bounds[b]);
+      const DocumentValue high(bounds[(b + 3) % bounds.size()]);
+      const std::string at = std::string(field) + " bound " + std::to_string(b);
+      queries.emplace_back(at + " <", base.whereLessThan(field, low));
+      queries.emplace_back(at + " <=", base.whereLessThanOrEqualTo(field, low).orderBy(field));
+      queries.emplace_back(at + " >", base.whereGreaterThan(field, low).orderBy(field, SortDirection::descending));
+      queries.emplace_back(at + " >= and <", base.whereGreaterThanOrEqualTo(field, low).whereLessThan(field, high));
+      queries.emplace_back(at + " > and <= limit",
+                           base.whereGreaterThan(field, low).whereLessThanOrEqualTo(field, high).orderBy(field).limit(3));
+      queries.emplace_back(at + " and a double bound",
+                           base.whereGreaterThanOrEqualTo(field, low).whereLessThan(field, DocumentValue(0.25)));
+      queries.emplace_back(at + " page", base.orderBy(field).startAfter(std::vector<DocumentValue>{low}).limit(4));
+      queries.emplace_back(at + " page down", base.orderBy(field, SortDirection::descending)
+                                                  .startAfter(std::vector<DocumentValue>{low})
+                                                  .limit(4));
+      queries.emplace_back(at + " page to an end", base.orderBy(field)
+                                                       .startAfter(std::vector<DocumentValue>{low})
+                                                       .endAt(std::vector<DocumentValue>{high})
+                                                       .limit(6));
+      queries.emplace_back(at + " page in a range", base.whereLessThan(field, high)
+                                                        .orderBy(field)
+                                                        .startAfter(std::vector<DocumentValue>{low})
+                                                        .limit(5));
+    }
+  }
+  std::vector<DocumentSnapshot> all;
+  for (const auto& path : paths) all.push_back(db().get(path));
+  for (int round = 0; round < 2; ++round) {
+    for (const auto& [what, query] : queries) {
+      std::vector<DocumentSnapshot> expected;
+      for (const auto& d : all)
+        if (query.matches(d.path, *d.data)) expected.push_back(d);
+      query.orderAndLimit(expected);
+      ASSERT_EQ(pathsOf(db().query(query)), pathsOf(QuerySnapshot{expected})) << what << ", round " << round;
+    }
+    // The second round reads through a fresh connection.
+    backend_.reset();
+    BackendConfig config;
+    config.dataFolder = folder_.path();
+    backend_ = LocalBackend::open(config);
+  }
+}
+
 // Range indexes are made once and found again after a restart: a file
 // holding them is not given more, and their answers stay right.
 TEST_F(LocalQueryIndexTest, RangeIndexesAreFoundAgainAfterRestart) {

@@ -934,6 +934,21 @@ std::vector<DocumentSnapshot> LocalDocumentDatabase::matchesLocked(const Query& 
   const std::vector<QueryOrder> orders = query.effectiveOrders();
   const bool descending = !orders.empty() && orders.back().direction == SortDirection::descending;
   const bool byPath = orders.empty() || (orders.size() == 1 && orders.front().field.isDocumentId());
+  // Filters the statement's range already checks exactly, for rows whose
+  // value at `exactField` is an integer: the index holds such a value as the
+  // integer itself, and SQLite compares two integers as queries do. For any
+  // other value (a double's text is read back by SQLite's own conversion)
+  // every filter is checked again on the decoded row.
+  std::vector<char> settled;
+  const FieldPath* exactField = nullptr;
+  // Set when, for such rows, the statement also leaves out everything up to
+  // the start cursor (a cursor of one integer, excluded) and there is no
+  // end cursor: the row is then within the cursors.
+  bool startSettled = false;
+  const auto settlesStart = [&](const QueryCursor& start, RangeClass kind) {
+    return kind == RangeClass::number && !start.inclusive && start.values.size() == 1 &&
+           start.values[0].kind() == DocumentValue::Kind::integer && !query.end();
+  };
 
   // A document-id equality or in filter is a lookup by path.
   for (const auto& filter : query.filters()) {
@@ -1027,6 +1042,11 @@ std::vector<DocumentSnapshot> LocalDocumentDatabase::matchesLocked(const Query& 
         if (!op) continue;
         where += " AND " + rangeIndex->expression + op;
         params.push_back(rangeKey(other.value));
+        if (*kind == RangeClass::number && other.value.kind() == DocumentValue::Kind::integer) {
+          settled.resize(query.filters().size());
+          settled[static_cast<std::size_t>(&other - query.filters().data())] = 1;
+          exactField = &filter.field;
+        }
       }
       if (!orders.empty() && orders.front().field == filter.field) {
         // A start cursor on the field bounds it too (inclusively: the
@@ -1037,6 +1057,10 @@ std::vector<DocumentSnapshot> LocalDocumentDatabase::matchesLocked(const Query& 
           where += " AND " + rangeIndex->expression + (down ? (strict ? " < ?" : " <= ?") : (strict ? " > ?" : " >= ?"));
           startExcluded = strict;
           params.push_back(rangeKey(start->values[0]));
+          if (settlesStart(*start, *kind)) {
+            startSettled = true;
+            exactField = &filter.field;
+          }
         }
         if (orders.size() == 1 || (orders.size() == 2 && orders[1].field.isDocumentId() &&
                                    orders[1].direction == orders[0].direction)) {
@@ -1072,6 +1096,10 @@ std::vector<DocumentSnapshot> LocalDocumentDatabase::matchesLocked(const Query& 
       order = rangeIndex->expression + (down ? " DESC, path DESC" : ", path");
       resultOrder = true;
       classFirst = true;
+      if (settlesStart(*start, *kind)) {
+        startSettled = true;
+        exactField = &orders.front().field;
+      }
     }
   }
 
@@ -1106,6 +1134,8 @@ std::vector<DocumentSnapshot> LocalDocumentDatabase::matchesLocked(const Query& 
 
   std::int64_t rows = 0;
   std::vector<DocumentSnapshot> out;
+  // Rows of one collection are read as its path and an id, not parsed whole.
+  const std::string collectionText = group ? std::string() : query.collection().string();
   // Rows are read in place: a query may return many, and each is decoded
   // once (or not at all, when the cache holds its version).
   auto onRow = [&](const core::SQLRowReader& row) {
@@ -1113,10 +1143,13 @@ std::vector<DocumentSnapshot> LocalDocumentDatabase::matchesLocked(const Query& 
     const std::string_view pathText = row.text(0);
     if (pathText.empty()) return;
     std::optional<DocumentPath> path;
-    try {
-      path.emplace(pathText);
-    } catch (const BackendError&) {
-      return;  // not a path this store wrote: never shown
+    if (!group) path = DocumentPath::directlyIn(query.collection(), collectionText, pathText);
+    if (!path) {
+      try {
+        path.emplace(pathText);
+      } catch (const BackendError&) {
+        return;  // not a path this store wrote: never shown
+      }
     }
     const std::int64_t version = row.integer(1);
     const Timestamp created{row.integer(2), static_cast<std::int32_t>(row.integer(3))};
@@ -1151,11 +1184,17 @@ std::vector<DocumentSnapshot> LocalDocumentDatabase::matchesLocked(const Query& 
     // Read through const: the cache shares this map, and a writable view
     // would copy it.
     ++rows;
-    if (!query.matchesFields(*path, *std::as_const(data))) return;
+    const DocumentData& fields = *std::as_const(data);
+    bool exact = false;
+    if (exactField) {
+      const DocumentValue* value = Query::findField(fields, *exactField);
+      exact = value && value->kind() == DocumentValue::Kind::integer;
+    }
+    if (!(exact ? query.matchesFields(*path, fields, settled) : query.matchesFields(*path, fields))) return;
     DocumentSnapshot snapshot{std::move(*path), std::move(data), created, updated};
     // Rows in result order with a limit: the cursors are checked here, so
     // that the first `limit` kept are the answer.
-    if (sqlLimit && !query.withinCursors(snapshot)) return;
+    if (sqlLimit && !(exact && startSettled) && !query.withinCursors(snapshot)) return;
     if (rowVersions_) rowVersions_->insert_or_assign(std::string(pathText), version);
     out.push_back(std::move(snapshot));
   };

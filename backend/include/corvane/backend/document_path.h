@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -63,6 +64,12 @@ class DocumentPath {
  public:
   explicit DocumentPath(std::string_view path);
   static DocumentPath fromSegments(std::vector<std::string> segments);
+  // The document `path` names when it lies directly inside `collection`,
+  // whose slash-joined text is `collectionText`: only the id is parsed and
+  // checked (the collection is valid already). Nothing when `path` is not
+  // such a path; whether it is valid at all is then the constructor's to say.
+  static std::optional<DocumentPath> directlyIn(const CollectionPath& collection, std::string_view collectionText,
+                                                std::string_view path);
 
   const std::vector<std::string>& segments() const noexcept { return segments_; }
   const std::string& id() const noexcept { return segments_.back(); }

@@ -140,6 +140,9 @@ class Query {
   bool inCollection(const DocumentPath& path) const noexcept;
   // matches() for a document the caller already knows is inCollection().
   bool matchesFields(const DocumentPath& path, const DocumentData& data) const;
+  // matchesFields() without the filters whose entry in `settled` (one per
+  // filter) is set: ones the caller has already seen hold for this document.
+  bool matchesFields(const DocumentPath& path, const DocumentData& data, const std::vector<char>& settled) const;
   // Is the document (which matches) within the cursors?
   bool withinCursors(const DocumentSnapshot& document) const;
   // Sorts and cuts `documents` (cursors, then limit) as this query's result. Callers pass only
