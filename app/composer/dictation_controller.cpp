@@ -15,9 +15,7 @@ constexpr auto kUnavailable = "CHAT.SPEECH_RECOGNITION_UNAVAILABLE";
 
 DictationController::DictationController(SpeechEngines& engines, AudioInput& audio, core::Clock& clock,
                                          QObject* parent)
-    : QObject(parent), engines_(engines), audio_(audio), clock_(clock) {
-  worker_ = std::jthread([this](std::stop_token stop) { workerLoop(stop); });
-}
+    : QObject(parent), engines_(engines), audio_(audio), clock_(clock) {}
 
 DictationController::~DictationController() {
   audio_.stop();
@@ -86,6 +84,9 @@ void DictationController::beginRecognition(std::uint64_t token) {
     request_ = std::move(request);
     requestToken_ = token;
   }
+  // The worker comes with the first dictation (each composer has a
+  // controller; most never dictate).
+  if (!worker_.joinable()) worker_ = std::jthread([this](std::stop_token stop) { workerLoop(stop); });
   wake_.notify_all();
 }
 

@@ -110,7 +110,7 @@ class DictationController : public QObject {
   std::uint64_t requestNumber_ = 0;
   std::deque<std::vector<std::int16_t>> audioQueue_;
   std::jthread starter_;  // loads the recogniser off the GUI thread
-  std::jthread worker_;
+  std::jthread worker_;  // from the first request on (GUI thread only)
 };
 
 }  // namespace corvane::composer

@@ -10,7 +10,6 @@ namespace corvane::app::session {
 
 SessionModel::SessionModel(DesktopSession& session, QObject* parent)
     : QObject(parent), session_(session), alive_(std::make_shared<std::atomic<SessionModel*>>(this)) {
-  worker_ = std::jthread([this](std::stop_token stop) { work(stop); });
   const auto observe = [alive = alive_] {
     core::postToUi([alive] {
       if (SessionModel* model = alive->load()) model->refresh();
@@ -26,7 +25,10 @@ SessionModel::~SessionModel() {
   session_.setObserver({});
   session_.browser().setAddressObserver({});
   session_.browser().cancel();
-  worker_ = {};
+  // Joined in place: a job may still post another one meanwhile, which
+  // reads the worker under the lock.
+  worker_.request_stop();
+  if (worker_.joinable()) worker_.join();
 }
 
 void SessionModel::work(std::stop_token stop) {
@@ -52,6 +54,9 @@ void SessionModel::run(std::function<void()> job) {
   {
     std::lock_guard lock(mutex_);
     jobs_.push_back(std::move(job));
+    // The worker comes with the first job: a restored session signs in
+    // without one.
+    if (!worker_.joinable()) worker_ = std::jthread([this](std::stop_token stop) { work(stop); });
   }
   changed_.notify_all();
 }

@@ -4,10 +4,10 @@
 
 namespace corvane::workspace {
 
-WorkerQueue::WorkerQueue() : thread_([this](std::stop_token stop) { run(stop); }) {}
+WorkerQueue::WorkerQueue() = default;
 
 WorkerQueue::~WorkerQueue() {
-  thread_.request_stop();
+  thread_.request_stop();  // a queue never given a job has no thread to stop
   wake_.notify_all();
 }
 
@@ -15,6 +15,7 @@ void WorkerQueue::post(Job job) {
   {
     std::lock_guard lock(mutex_);
     jobs_.push_back(std::move(job));
+    if (!thread_.joinable()) thread_ = std::jthread([this](std::stop_token stop) { run(stop); });
   }
   wake_.notify_one();
 }

@@ -14,6 +14,8 @@ namespace corvane::workspace {
 
 // One worker thread that runs the window's blocking jobs (backend calls,
 // record writes, the local model server) in the order they were posted.
+// The thread starts with the first job: the many queues a signed-in window
+// makes (one per model) cost no thread until they are given work.
 // The destructor stops the running job's token, drops the queued ones and
 // joins, so no job outlives the workspace that posted it.
 class WorkerQueue {
@@ -33,7 +35,7 @@ class WorkerQueue {
   std::mutex mutex_;
   std::condition_variable_any wake_;
   std::deque<Job> jobs_;
-  std::jthread thread_;
+  std::jthread thread_;  // started by the first post, under mutex_
 };
 
 // Repeats a blocking attempt on its own thread until it reports success,

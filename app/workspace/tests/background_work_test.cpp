@@ -1,7 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <filesystem>
 #include <future>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <vector>
 
 #include "workspace/background_work.h"
 
@@ -86,6 +93,80 @@ TEST(WorkerQueue, RunsJobsInOrderAndSurvivesOneThatThrows) {
     done.get_future().wait();
   }
   EXPECT_EQ(ran, (std::vector<int>{1, 3}));
+}
+
+// The threads of this process, as the kernel lists them.
+std::size_t processThreads() {
+  std::size_t count = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) ++count;
+  return count;
+}
+
+// A queue costs a thread only once it is given work; several posters racing
+// to give it its first jobs start one thread, which runs each poster's jobs
+// in their order.
+TEST(WorkerQueue, StartsOneThreadWithItsFirstJobWhoeverPostsIt) {
+  const std::size_t before = processThreads();
+  {
+    std::vector<std::unique_ptr<WorkerQueue>> idle;
+    for (int i = 0; i < 8; ++i) idle.push_back(std::make_unique<WorkerQueue>());
+    EXPECT_EQ(processThreads(), before) << "no job, no thread";
+  }
+  constexpr int kPosters = 4;
+  constexpr int kJobs = 50;
+  std::mutex mutex;
+  std::set<std::thread::id> ranOn;
+  std::vector<std::vector<int>> order(kPosters);
+  std::atomic<int> left{kPosters * kJobs};
+  std::promise<void> done;
+  {
+    WorkerQueue queue;
+    std::atomic<bool> go{false};
+    std::vector<std::thread> posters;
+    for (int p = 0; p < kPosters; ++p) {
+      posters.emplace_back([&, p] {
+        while (!go.load()) std::this_thread::yield();
+        for (int j = 0; j < kJobs; ++j) {
+          queue.post([&, p, j](std::stop_token) {
+            {
+              std::lock_guard lock(mutex);
+              ranOn.insert(std::this_thread::get_id());
+              order[static_cast<std::size_t>(p)].push_back(j);
+            }
+            if (--left == 0) done.set_value();
+          });
+        }
+      });
+    }
+    go = true;
+    for (auto& poster : posters) poster.join();
+    done.get_future().wait();
+  }
+  EXPECT_EQ(ranOn.size(), 1u);
+  for (const auto& jobs : order) {
+    ASSERT_EQ(jobs.size(), static_cast<std::size_t>(kJobs));
+    EXPECT_TRUE(std::is_sorted(jobs.begin(), jobs.end()));
+  }
+}
+
+// Going away, a queue stops the running job's token and drops the jobs
+// still waiting; one that never ran anything goes at once.
+TEST(WorkerQueue, StopsTheRunningJobAndDropsTheWaitingOnesWhenDestroyed) {
+  std::atomic<bool> stopped{false};
+  std::atomic<bool> laterRan{false};
+  {
+    WorkerQueue queue;
+    std::promise<void> started;
+    queue.post([&](std::stop_token stop) {
+      started.set_value();
+      while (!stop.stop_requested()) std::this_thread::sleep_for(1ms);
+      stopped = true;
+    });
+    queue.post([&](std::stop_token) { laterRan = true; });
+    started.get_future().wait();
+  }
+  EXPECT_TRUE(stopped.load());
+  EXPECT_FALSE(laterRan.load());
 }
 
 }  // namespace
