@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Basic
+import QtQuick.Templates as T
 
 // The menu bar from the menu model.
 //
@@ -156,16 +157,40 @@ MenuBar {
         }
     }
 
-    // The titles; their menus come with the items (makeMenu).
+    // The titles; their menus come with the items (makeMenu). Each is the
+    // bar item's template with the style's look written out (its padding, a
+    // text and the highlight behind it), one layer less than the style's
+    // item with its icon label; the template keeps the clicks, the keys
+    // and what it tells assistive technology.
     Instantiator {
         id: titles
         model: bar.heads
-        delegate: MenuBarItem {
+        delegate: T.MenuBarItem {
+            id: title
             required property var modelData
             required property int index
             readonly property string menuId: modelData.id
             objectName: "menuTitle-" + modelData.id
             text: modelData.title
+            implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset,
+                                    implicitContentWidth + leftPadding + rightPadding)
+            implicitHeight: Math.max(implicitBackgroundHeight + topInset + bottomInset,
+                                     implicitContentHeight + topPadding + bottomPadding)
+            padding: 6
+            leftPadding: 12
+            rightPadding: 16
+            contentItem: Text {
+                text: title.text
+                font: title.font
+                color: title.palette.buttonText
+                elide: Text.ElideRight
+                verticalAlignment: Text.AlignVCenter
+            }
+            background: Rectangle {
+                implicitWidth: 40
+                implicitHeight: 40
+                color: title.down || title.highlighted ? title.palette.mid : "transparent"
+            }
             Component.onCompleted: if (bar.itemsMade) bar.makeMenu(this, index)
         }
         onObjectAdded: (index, object) => bar.insertItem(index, object)
