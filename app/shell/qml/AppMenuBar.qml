@@ -11,9 +11,24 @@ import QtQuick.Templates as T
 // ids and titles (the interface language): a change of what the items say
 // or enable (the focused window's state, the voice item's label) fills the
 // same menus anew instead of making the bar again.
-MenuBar {
+//
+// The bar and its titles are the templates with the style's look written
+// out (its sizes, the row of titles and the bar's colour).
+T.MenuBar {
     id: bar
     objectName: "menuBar"
+    implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset,
+                            contentWidth + leftPadding + rightPadding)
+    implicitHeight: Math.max(implicitBackgroundHeight + topInset + bottomInset,
+                             contentHeight + topPadding + bottomPadding)
+    contentItem: Row {
+        spacing: bar.spacing
+        Repeater { model: bar.contentModel }
+    }
+    background: Rectangle {
+        implicitHeight: 40
+        color: bar.palette.button
+    }
     required property QtObject menuModel
     property bool itemsMade: false
     // While the session is being restored the items wait for the frame
