@@ -6,6 +6,10 @@
 
 namespace corvane::backend::testing {
 
+// Names a file the peer writes inside an index migration, part way, before
+// it waits there to be killed (the kill tests).
+inline constexpr const char* kMigrationPauseVariable = "CORVANE_BACKEND_MIGRATION_PAUSE_FILE";
+
 // The content the peer process uploads as `generation`: every byte depends
 // on the generation, so a file of one generation never passes for another.
 inline std::vector<std::uint8_t> peerContent(int generation, std::size_t size) {

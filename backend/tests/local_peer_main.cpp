@@ -18,6 +18,7 @@
 #include <iostream>
 #include <string>
 
+#include "../src/local/local_document_database.h"
 #include "corvane/backend/local_backend.h"
 #include "local_peer_content.h"
 
@@ -97,9 +98,22 @@ int uploads(const char* folder, const char* object, std::size_t bytes, bool chur
 
 }  // namespace
 
+// The kill tests' stop inside a migration: the pause file is written, then
+// the process waits to be killed.
+const char* migrationPauseFile = nullptr;
+
+[[noreturn]] void pauseInMigration() {
+  if (std::FILE* f = std::fopen(migrationPauseFile, "w")) std::fclose(f);
+  while (true) ::pause();
+}
+
 int main(int argc, char** argv) {
   if (argc < 3) return 2;
   const std::string command = argv[1];
+  if (const char* file = std::getenv(testing::kMigrationPauseVariable); file && *file) {
+    migrationPauseFile = file;
+    local::LocalDocumentDatabase::setMigrationStepHook(&pauseInMigration);
+  }
   try {
     if (command == "increment" && argc == 4) return increment(argv[2], std::atoi(argv[3]));
     if (command == "create" && argc == 5) return create(argv[2], argv[3], argv[4]);

@@ -23,6 +23,7 @@
 #include "corvane/backend/local_backend.h"
 #include "corvane/core/sha.h"
 #include "corvane/core/sqlite_database.h"
+#include "local_peer_content.h"
 
 namespace corvane::backend::testing {
 namespace {
@@ -489,7 +490,7 @@ TEST_F(LocalNumberIndexMigrationTest, TwoProcessesOpeningAtOnceBothSucceed) {
 // the store keeps every old index, whole, and the next open migrates it.
 TEST_F(LocalNumberIndexMigrationTest, AProcessKilledMidwayLeavesTheOldIndexes) {
   const std::filesystem::path pause = folder_.path() / "paused";
-  const pid_t peer = startPeer({std::string(local::LocalDocumentDatabase::kMigrationPauseVariable) + "=" +
+  const pid_t peer = startPeer({std::string(testing::kMigrationPauseVariable) + "=" +
                                 pause.string()});
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (!std::filesystem::exists(pause) && std::chrono::steady_clock::now() < deadline)

@@ -1,6 +1,7 @@
 #include "local_document_database.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -495,11 +496,7 @@ std::vector<std::pair<std::string, std::string>> twoFormEqualityIndexes(core::SQ
   return out;
 }
 
-// For the kill tests: while migrating, write `file` and wait to be killed.
-[[noreturn]] void pauseForKillTest(const char* file) {
-  if (std::FILE* f = std::fopen(file, "w")) std::fclose(f);
-  while (true) std::this_thread::sleep_for(std::chrono::seconds(1));
-}
+std::atomic<void (*)()> migrationStepHook{nullptr};
 
 constexpr const char* kDocumentColumns =
     "SELECT path, version, create_seconds, create_nanos, update_seconds, update_nanos, data "
@@ -663,7 +660,6 @@ void LocalDocumentDatabase::indexNumbersInOneForm(core::SQLiteDatabase& sqlite) 
   // killed part way leaves the old indexes, which the next open remakes.
   sqlite.exec("BEGIN IMMEDIATE");
   try {
-    const char* pauseFile = std::getenv(kMigrationPauseVariable);
     for (const auto& [name, path] : twoFormEqualityIndexes(sqlite)) {
       const std::string expression = equalityExpression(path);
       // The name came from the file: dropped only when it is one this store
@@ -672,7 +668,7 @@ void LocalDocumentDatabase::indexNumbersInOneForm(core::SQLiteDatabase& sqlite) 
       std::string statement = indexStatement(indexName(expression), expression);
       statement.insert(std::string_view("CREATE INDEX ").size(), "IF NOT EXISTS ");
       sqlite.exec(statement);
-      if (pauseFile && *pauseFile) pauseForKillTest(pauseFile);
+      if (auto* hook = migrationStepHook.load(std::memory_order_acquire)) hook();
     }
     sqlite.exec("COMMIT");
   } catch (...) {
@@ -682,6 +678,10 @@ void LocalDocumentDatabase::indexNumbersInOneForm(core::SQLiteDatabase& sqlite) 
     }
     throw;
   }
+}
+
+void LocalDocumentDatabase::setMigrationStepHook(void (*hook)()) noexcept {
+  migrationStepHook.store(hook, std::memory_order_release);
 }
 
 LocalDocumentDatabase::LocalDocumentDatabase(std::string name, std::shared_ptr<core::SQLiteDatabase> sqlite,

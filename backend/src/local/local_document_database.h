@@ -58,9 +58,10 @@ class LocalDocumentDatabase final : public DocumentDatabase {
   // Brings the file's document tables to the newest schema (migrations()
   // and the field indexes of a store that had them), in one transaction.
   static void migrate(core::SQLiteDatabase& sqlite);
-  // Names a file that a migration of equality indexes writes part way and
-  // then waits to be killed (the kill tests' hook); unset in use.
-  static constexpr const char* kMigrationPauseVariable = "CORVANE_BACKEND_MIGRATION_PAUSE_FILE";
+  // Called inside the migration of equality indexes after each index it
+  // makes again, before the transaction commits: the kill tests stop a
+  // process there. None is set in use.
+  static void setMigrationStepHook(void (*hook)()) noexcept;
   static constexpr std::string_view kStoreName = "backend_documents";
 
   const std::string& name() const noexcept override { return name_; }
