@@ -2,6 +2,9 @@
 
 #include <stdlib.h>
 
+#include <fstream>
+#include <string>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -158,6 +161,13 @@ QObject* ViewHarness::find(const QString& name) const {
     if (QQuickItem* found = below(window_->contentItem())) return found;
   }
   return detached;
+}
+
+bool libraryLoaded(std::string_view name) {
+  std::ifstream maps("/proc/self/maps");
+  for (std::string line; std::getline(maps, line);)
+    if (line.find(name) != std::string::npos) return true;
+  return false;
 }
 
 }  // namespace corvane::app::testing

@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string_view>
 
 #include <QImage>
 #include <QQmlEngine>
@@ -76,5 +77,9 @@ QString screenshotFolder();
 // `matches`; items placed by a Loader or Repeater hang off that tree, not
 // the object tree.
 QQuickItem* findItemBelow(QQuickItem* top, const std::function<bool(QQuickItem*)>& matches);
+
+// Whether a shared library whose file name holds `name` is mapped into this
+// process (what a view loaded on first use, or did not).
+bool libraryLoaded(std::string_view name);
 
 }  // namespace corvane::app::testing

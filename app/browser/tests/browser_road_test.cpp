@@ -58,10 +58,7 @@ class RecordingOpener final : public rendering::UrlOpener {
 };
 
 // Whether the web engine's library is in this process.
-bool webEngineLoaded() {
-  QFile maps(QStringLiteral("/proc/self/maps"));
-  return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("libQt6WebEngineCore");
-}
+bool webEngineLoaded() { return testing::libraryLoaded("libQt6WebEngineCore"); }
 
 class BrowserRoadTest : public ::testing::Test {
  protected:

@@ -35,15 +35,7 @@ using core::JSONValue;
 
 using testing::ScriptedModel;
 
-// Whether a shared library whose file name holds `name` is mapped into
-// this process.
-bool loaded(const std::string& name) {
-  std::ifstream maps("/proc/self/maps");
-  for (std::string line; std::getline(maps, line);) {
-    if (line.find(name) != std::string::npos) return true;
-  }
-  return false;
-}
+bool loaded(const std::string& name) { return testing::libraryLoaded(name); }
 
 class InspectorRoadTest : public ::testing::Test {
  protected:

@@ -40,10 +40,7 @@ using backend::DocumentPath;
 using core::JSONValue;
 
 // Whether the web engine's library is in this process.
-bool webEngineLoaded() {
-  QFile maps(QStringLiteral("/proc/self/maps"));
-  return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("libQt6WebEngineCore");
-}
+bool webEngineLoaded() { return app::testing::libraryLoaded("libQt6WebEngineCore"); }
 
 class KnowledgeRoadTest : public ::testing::Test {
  protected:
