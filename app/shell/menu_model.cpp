@@ -21,6 +21,20 @@ QVariantMap toVariant(const MenuItem& item) {
   return map;
 }
 
+// The items as shown: a divider only between two groups. The command
+// table ends some menus with one, where other platforms add their own
+// groups after ours; here nothing follows it.
+std::vector<MenuItem> shownItems(const std::vector<MenuItem>& items) {
+  std::vector<MenuItem> shown;
+  for (const MenuItem& item : items) {
+    if (item.separator && (shown.empty() || shown.back().separator)) continue;
+    shown.push_back(item);
+    shown.back().children = shownItems(item.children);
+  }
+  while (!shown.empty() && shown.back().separator) shown.pop_back();
+  return shown;
+}
+
 }  // namespace
 
 MenuModel::MenuModel(Text text, std::string productName, QObject* parent)
@@ -86,7 +100,7 @@ QVariantList MenuModel::build() const {
     map.insert(QStringLiteral("id"), toQString(menu.id));
     map.insert(QStringLiteral("title"), toQString(menu.title));
     QVariantList items;
-    for (const MenuItem& item : menu.items) items << toVariant(item);
+    for (const MenuItem& item : shownItems(menu.items)) items << toVariant(item);
     map.insert(QStringLiteral("items"), items);
     list << map;
   }

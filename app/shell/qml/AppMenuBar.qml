@@ -166,7 +166,7 @@ T.MenuBar {
     // its scroll indicator) is made with the items (fill).
     Component {
         id: barMenu
-        Menu {
+        AppMenu {
             contentItem: null
             property bool listWanted: true
         }

@@ -260,6 +260,17 @@ TEST_F(ShellRoadTest, EveryMenuOpensAndItsCommandsChangeTheWindow) {
     QMetaObject::invokeMethod(menu, "open");
     harness->settle(150);
     EXPECT_TRUE(menu->property("visible").toBool()) << id;
+    if (std::string_view(id) == "file") {
+      // An item shows its keys beside its label, whole.
+      QQuickItem* first = nullptr;
+      QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem*, first), Q_ARG(int, 0));
+      ASSERT_NE(first, nullptr);
+      QQuickItem* keys = testing::findItemBelow(first, [](QQuickItem* found) { return found->objectName() == "menuItemKeys"; });
+      ASSERT_NE(keys, nullptr);
+      EXPECT_EQ(keys->property("text").toString(), "Ctrl+N");
+      EXPECT_TRUE(keys->isVisible());
+      EXPECT_GE(menu->property("width").toReal(), first->implicitWidth()) << "the menu is as wide as its items";
+    }
     harness->screenshot(QStringLiteral("shell-menu-") + id);
     QMetaObject::invokeMethod(menu, "close");
     harness->settle(100);

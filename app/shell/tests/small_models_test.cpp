@@ -102,6 +102,19 @@ TEST(MenuModelTest, RoutesCommandsWithTheirArgument) {
   EXPECT_EQ(menus[0].toMap().value("title").toString(), "Velmora");
   EXPECT_EQ(menus[1].toMap().value("title").toString(), "NATIVE.MENU.FILE");
   EXPECT_EQ(menus[0].toMap().value("items").toList().last().toMap().value("shortcut").toString(), "Ctrl+Q");
+  // A divider stands only between two groups: the view and help menus'
+  // last ones, before groups other platforms add, are not shown.
+  for (const QVariant& menu : menus) {
+    const QVariantList items = menu.toMap().value("items").toList();
+    const QString id = menu.toMap().value("id").toString();
+    ASSERT_FALSE(items.isEmpty()) << id.toStdString();
+    EXPECT_FALSE(items.first().toMap().value("separator").toBool()) << id.toStdString();
+    EXPECT_FALSE(items.last().toMap().value("separator").toBool()) << id.toStdString();
+    for (qsizetype i = 1; i < items.size(); ++i)
+      EXPECT_FALSE(items[i].toMap().value("separator").toBool() && items[i - 1].toMap().value("separator").toBool())
+          << id.toStdString();
+  }
+  EXPECT_EQ(menus[2].toMap().value("items").toList().size(), 4) << "the view menu keeps its divider between groups";
 }
 
 // The labels are looked up on the first read only: making the model (and
