@@ -5,6 +5,7 @@
 // prompt from a composer, wait for an item to show, click it, press a key.
 // Header-only for the same reason as road_sign_in.h.
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -99,12 +100,29 @@ class RoadApp {
     return found;
   }
 
-  // Clicks the middle of a visible item.
+  // Clicks the middle of a visible item, first scrolling the page or list
+  // that holds it until it shows, as a user would.
   void click(QQuickItem* item) const {
     ASSERT_NE(item, nullptr);
     ASSERT_TRUE(item->isVisible()) << item->objectName().toStdString();
+    scrollIntoView(item);
     const QPointF center = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
     QTest::mouseClick(harness->window(), Qt::LeftButton, {}, center.toPoint());
+  }
+
+  // Scrolls the nearest flickable around `item` so that the item's middle
+  // shows; an item already in sight is left where it is.
+  static void scrollIntoView(QQuickItem* item) {
+    for (QQuickItem* up = item->parentItem(); up != nullptr; up = up->parentItem()) {
+      if (!up->inherits("QQuickFlickable")) continue;
+      const QPointF middle = item->mapToItem(up, QPointF(item->width() / 2, item->height() / 2));
+      if (middle.y() >= 0 && middle.y() < up->height()) return;
+      const qreal originY = up->property("originY").toReal();
+      const qreal last = originY + std::max<qreal>(0, up->property("contentHeight").toReal() - up->height());
+      const qreal wanted = up->property("contentY").toReal() + middle.y() - up->height() / 2;
+      up->setProperty("contentY", std::clamp(wanted, originY, last));
+      return;
+    }
   }
 
   // Presses a key (with `modifiers`) on the window as a user does: on the
