@@ -14,6 +14,8 @@ MenuItem {
     indicator: null
     property string command
     property string keys
+    // The style draws a disabled item in its enabled colours.
+    opacity: enabled ? 1 : 0.45
     action: Action {
         shortcut: ShortcutClaims.claimed(control.keys) ? "" : control.keys
         onTriggered: control.menuModel.trigger(control.command)

@@ -9,6 +9,8 @@ import Corvane.Ui
 MenuItem {
     id: control
     indicator: null
+    // The style draws a disabled item in its enabled colours.
+    opacity: enabled ? 1 : 0.45
     arrow: Icon {
         x: control.mirrored ? control.padding : control.width - width - control.padding
         y: control.topPadding + (control.availableHeight - height) / 2

@@ -271,6 +271,17 @@ TEST_F(ShellRoadTest, EveryMenuOpensAndItsCommandsChangeTheWindow) {
       EXPECT_TRUE(keys->isVisible());
       EXPECT_GE(menu->property("width").toReal(), first->implicitWidth()) << "the menu is as wide as its items";
     }
+    if (std::string_view(id) == "view") {
+      // Without a chat shown the right panel's item and the inspector's
+      // submenu are off.
+      for (int index : {0, 1}) {
+        QQuickItem* entry = nullptr;
+        QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem*, entry), Q_ARG(int, index));
+        ASSERT_NE(entry, nullptr) << index;
+        EXPECT_FALSE(entry->isEnabled()) << index;
+        EXPECT_LT(entry->opacity(), 1.0) << index << " is drawn as off";
+      }
+    }
     harness->screenshot(QStringLiteral("shell-menu-") + id);
     QMetaObject::invokeMethod(menu, "close");
     harness->settle(100);
