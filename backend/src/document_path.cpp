@@ -26,11 +26,14 @@ const char* idProblem(std::string_view id) noexcept {
   if (id == "." || id == "..") return "is \".\" or \"..\"";
   if (id.size() >= 4 && id.substr(0, 2) == "__" && id.substr(id.size() - 2) == "__")
     return "is reserved (__...__)";
+  unsigned char seen = 0;
   for (char c : id) {
     if (c == '/') return "contains '/'";
     if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) return "contains a control character";
+    seen |= static_cast<unsigned char>(c);
   }
-  if (!core::isValidUTF8(id)) return "is not valid UTF-8";
+  // An id of ASCII alone (the usual one) is valid UTF-8 as it stands.
+  if (seen >= 0x80 && !core::isValidUTF8(id)) return "is not valid UTF-8";
   return nullptr;
 }
 

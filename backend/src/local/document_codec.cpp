@@ -5,7 +5,9 @@
 #include <charconv>
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <optional>
 
@@ -157,6 +159,19 @@ class Reader {
     }();
     const char* at = text_.data() + pos_;
     const char* const end = text_.data() + text_.size();
+    // Eight bytes at a time while none of them is a quote, a backslash, a
+    // control character or outside ASCII (the usual stored string); the
+    // bytes from the first word that has one are looked at one by one.
+    constexpr std::uint64_t kOnes = 0x0101010101010101u;
+    constexpr std::uint64_t kHighs = 0x8080808080808080u;
+    const auto hasZero = [](std::uint64_t w) { return (w - kOnes) & ~w & kHighs; };
+    while (end - at >= 8) {
+      std::uint64_t w;
+      std::memcpy(&w, at, sizeof w);
+      if ((w & kHighs) | ((w - kOnes * 0x20) & ~w & kHighs) | hasZero(w ^ (kOnes * '"')) | hasZero(w ^ (kOnes * '\\')))
+        break;
+      at += 8;
+    }
     unsigned char seen = 0;
     while (at != end && kPlain[static_cast<unsigned char>(*at)]) seen |= static_cast<unsigned char>(*at++);
     pos_ = static_cast<std::size_t>(at - text_.data());

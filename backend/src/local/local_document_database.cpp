@@ -504,8 +504,9 @@ constexpr const char* kDocumentColumns =
 
 // A query's statement. A limit is its last parameter, so that queries of
 // one shape share one prepared statement whatever their limit.
-std::string selectStatement(std::string_view index, std::string_view where, std::string_view order, bool limited) {
-  std::string sql = kDocumentColumns;
+void selectStatementInto(std::string& sql, std::string_view index, std::string_view where, std::string_view order,
+                         bool limited) {
+  sql = kDocumentColumns;
   sql += "INDEXED BY ";
   sql += index;
   sql += ' ';
@@ -513,13 +514,26 @@ std::string selectStatement(std::string_view index, std::string_view where, std:
   sql += " ORDER BY ";
   sql += order;
   if (limited) sql += " LIMIT ?";
+}
+
+std::string selectStatement(std::string_view index, std::string_view where, std::string_view order, bool limited) {
+  std::string sql;
+  selectStatementInto(sql, index, where, order, limited);
   return sql;
 }
 
 // The filter an equality query on an indexed field adds (json() renders
 // the value as SQLite renders the stored field).
+void appendEqualityCondition(std::string& where, std::string_view expression) {
+  where += " AND ";
+  where += expression;
+  where += " = json(?)";
+}
+
 std::string equalityCondition(std::string_view expression) {
-  return " AND " + std::string(expression) + " = json(?)";
+  std::string out;
+  appendEqualityCondition(out, expression);
+  return out;
 }
 
 constexpr std::string_view kCollectionCondition = "WHERE database = ? AND collection = ?";
@@ -909,8 +923,15 @@ std::vector<DocumentSnapshot> LocalDocumentDatabase::matchesLocked(const Query& 
   // order than use an index and sort; the index is named instead.
   std::string index = "backend_documents_by_collection";
   const bool group = query.isCollectionGroup();
-  std::string where(kCollectionCondition);
-  std::vector<core::SQLValue> params{name_, query.collection().string()};
+  // The statement's text is built in buffers the database keeps: a range
+  // index's expression is long, and it appears in it up to three times.
+  // Nothing below calls this again before the statement has run.
+  std::string& where = whereText_;
+  where.assign(kCollectionCondition);
+  std::vector<core::SQLValue> params;
+  params.reserve(8);
+  params.emplace_back(name_);
+  params.emplace_back(query.collection().string());
   // A collection group: every collection of the id, at the top or under a
   // document. Its rows are read by scan and sorted afterwards (the path
   // text does not sort as paths do across collections).
@@ -924,7 +945,8 @@ std::vector<DocumentSnapshot> LocalDocumentDatabase::matchesLocked(const Query& 
   // order, and the runs are merged here (IN would build a temporary table
   // and sort).
   std::vector<core::SQLValue> alternatives;
-  std::string order = "path";
+  std::string& order = orderText_;
+  order.assign("path");
   // Set when the rows come in result order, so that reading can stop at the
   // limit: the query's order is the path's, or the one range field's.
   bool resultOrder = false;
@@ -1007,7 +1029,7 @@ std::vector<DocumentSnapshot> LocalDocumentDatabase::matchesLocked(const Query& 
       const auto fieldIndex = fieldIndexLocked(filter->field);
       if (!fieldIndex) continue;
       index = fieldIndex->name;
-      where += equalityCondition(fieldIndex->expression);
+      appendEqualityCondition(where, fieldIndex->expression);
       for (auto& t : texts) alternatives.emplace_back(std::move(t));
       params.push_back(alternatives.front());
       break;
@@ -1040,7 +1062,9 @@ std::vector<DocumentSnapshot> LocalDocumentDatabase::matchesLocked(const Query& 
           default: break;
         }
         if (!op) continue;
-        where += " AND " + rangeIndex->expression + op;
+        where += " AND ";
+        where += rangeIndex->expression;
+        where += op;
         params.push_back(rangeKey(other.value));
         if (*kind == RangeClass::number && other.value.kind() == DocumentValue::Kind::integer) {
           settled.resize(query.filters().size());
@@ -1054,7 +1078,9 @@ std::vector<DocumentSnapshot> LocalDocumentDatabase::matchesLocked(const Query& 
         const bool down = orders.front().direction == SortDirection::descending;
         if (const auto& start = query.start(); start && !start->values.empty() && rangeClassOf(start->values[0]) == kind) {
           const bool strict = !start->inclusive && start->values.size() == 1;
-          where += " AND " + rangeIndex->expression + (down ? (strict ? " < ?" : " <= ?") : (strict ? " > ?" : " >= ?"));
+          where += " AND ";
+          where += rangeIndex->expression;
+          where += down ? (strict ? " < ?" : " <= ?") : (strict ? " > ?" : " >= ?");
           startExcluded = strict;
           params.push_back(rangeKey(start->values[0]));
           if (settlesStart(*start, *kind)) {
@@ -1064,7 +1090,8 @@ std::vector<DocumentSnapshot> LocalDocumentDatabase::matchesLocked(const Query& 
         }
         if (orders.size() == 1 || (orders.size() == 2 && orders[1].field.isDocumentId() &&
                                    orders[1].direction == orders[0].direction)) {
-          order = rangeIndex->expression + (down ? " DESC, path DESC" : ", path");
+          order.assign(rangeIndex->expression);
+          order += down ? " DESC, path DESC" : ", path";
           resultOrder = true;
         }
       }
@@ -1090,10 +1117,13 @@ std::vector<DocumentSnapshot> LocalDocumentDatabase::matchesLocked(const Query& 
       index = rangeIndex->name;
       // Past the cursor itself when it is only the value.
       const bool strict = !start->inclusive && start->values.size() == 1;
-      where += " AND " + rangeIndex->expression + (down ? (strict ? " < ?" : " <= ?") : (strict ? " > ?" : " >= ?"));
+      where += " AND ";
+      where += rangeIndex->expression;
+      where += down ? (strict ? " < ?" : " <= ?") : (strict ? " > ?" : " >= ?");
       startExcluded = strict;
       params.push_back(rangeKey(start->values[0]));
-      order = rangeIndex->expression + (down ? " DESC, path DESC" : ", path");
+      order.assign(rangeIndex->expression);
+      order += down ? " DESC, path DESC" : ", path";
       resultOrder = true;
       classFirst = true;
       if (settlesStart(*start, *kind)) {
@@ -1132,6 +1162,16 @@ std::vector<DocumentSnapshot> LocalDocumentDatabase::matchesLocked(const Query& 
     // a path usually reads its own document first.
     sqlLimit = *query.limitCount() + (startExcluded ? 0 : 1);
 
+  // Whether, for a row whose value at exactField is an integer, the
+  // statement has checked everything the query asks of its fields: every
+  // filter is settled, and the query orders by no other field (a document
+  // without an ordered field is no match).
+  bool fieldsSettled = exactField != nullptr && query.anyOf().empty() &&
+                       std::all_of(query.orders().begin(), query.orders().end(), [&](const QueryOrder& o) {
+                         return o.field.isDocumentId() || o.field == *exactField;
+                       });
+  for (std::size_t i = 0; fieldsSettled && i < query.filters().size(); ++i)
+    fieldsSettled = i < settled.size() && settled[i];
   std::int64_t rows = 0;
   std::vector<DocumentSnapshot> out;
   // Rows of one collection are read as its path and an id, not parsed whole.
@@ -1190,16 +1230,22 @@ std::vector<DocumentSnapshot> LocalDocumentDatabase::matchesLocked(const Query& 
       const DocumentValue* value = Query::findField(fields, *exactField);
       exact = value && value->kind() == DocumentValue::Kind::integer;
     }
-    if (!(exact ? query.matchesFields(*path, fields, settled) : query.matchesFields(*path, fields))) return;
-    DocumentSnapshot snapshot{std::move(*path), std::move(data), created, updated};
+    if (!(exact ? fieldsSettled || query.matchesFields(*path, fields, settled) : query.matchesFields(*path, fields)))
+      return;
+    // Made in its place in the answer, and taken back out when the cursors
+    // leave it out.
+    DocumentSnapshot& snapshot = out.emplace_back(DocumentSnapshot{std::move(*path), std::move(data), created, updated});
     // Rows in result order with a limit: the cursors are checked here, so
     // that the first `limit` kept are the answer.
-    if (sqlLimit && !(exact && startSettled) && !query.withinCursors(snapshot)) return;
+    if (sqlLimit && !(exact && startSettled) && !query.withinCursors(snapshot)) {
+      out.pop_back();
+      return;
+    }
     if (rowVersions_) rowVersions_->insert_or_assign(std::string(pathText), version);
-    out.push_back(std::move(snapshot));
   };
   try {
-    const std::string sql = selectStatement(index, where, order, sqlLimit.has_value());
+    std::string& sql = statementText_;
+    selectStatementInto(sql, index, where, order, sqlLimit.has_value());
     // The value the alternatives take turns in, before the limit.
     const std::size_t alternativeAt = params.size() - 1;
     if (sqlLimit) params.emplace_back(*sqlLimit);

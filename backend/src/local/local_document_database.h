@@ -217,6 +217,11 @@ class LocalDocumentDatabase final : public DocumentDatabase {
   std::map<std::string, std::int64_t, std::less<>>* rowVersions_ = nullptr;
   // The documents of the answers in queryCache_.
   std::size_t queryCacheDocuments_ = 0;
+  // Where matchesLocked builds its statement's text, kept from one query
+  // to the next so that the text needs no fresh memory.
+  std::string whereText_;
+  std::string orderText_;
+  std::string statementText_;
   // The one-off queries lately asked whose answers were not kept.
   std::deque<std::pair<std::uint64_t, Query>> seenQueries_;
   // Field path text -> its index (or nothing: not indexable).
