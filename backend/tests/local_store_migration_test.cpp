@@ -104,26 +104,85 @@ bool hasIntegerKey(core::SQLiteDatabase& sqlite) {
   return sqlite.queryOne("SELECT 1 FROM pragma_table_info('backend_documents') WHERE name = 'id'").has_value();
 }
 
+bool hasTimesColumn(core::SQLiteDatabase& sqlite) {
+  return sqlite.queryOne("SELECT 1 FROM pragma_table_info('backend_documents') WHERE name = 'times'").has_value();
+}
+
+// A row's four time columns from its one `times` column: seconds in 8
+// bytes, nanos in 4, little-endian, the create time first.
+std::vector<std::int64_t> unpackedTimes(const core::Bytes& times) {
+  if (times.size() != 24) return {};
+  const auto get = [&](std::size_t at, std::size_t count) {
+    std::uint64_t value = 0;
+    for (std::size_t i = 0; i < count; ++i) value |= std::uint64_t{times[at + i]} << (8 * i);
+    return value;
+  };
+  return {static_cast<std::int64_t>(get(0, 8)), static_cast<std::int32_t>(static_cast<std::uint32_t>(get(8, 4))),
+          static_cast<std::int64_t>(get(12, 8)), static_cast<std::int32_t>(static_cast<std::uint32_t>(get(20, 4)))};
+}
+
+// Every stored row as the layout with four time columns holds it: database,
+// path, collection, data, the times, version.
+std::vector<core::SQLRow> rowsWithTimeColumns(core::SQLiteDatabase& sqlite) {
+  if (!hasTimesColumn(sqlite))
+    return sqlite.query(
+        "SELECT database, path, collection, data, create_seconds, create_nanos, update_seconds, update_nanos, version "
+        "FROM backend_documents ORDER BY database, path");
+  return sqlite.query(
+      "SELECT database, path, collection, data, times, version FROM backend_documents ORDER BY database, path");
+}
+
+// A row's four times, from either layout of them.
+std::vector<std::int64_t> timesOf(const core::SQLRow& row) {
+  if (row.contains("times")) return unpackedTimes(row.data("times").value_or(core::Bytes{}));
+  std::vector<std::int64_t> times;
+  for (const char* column : {"create_seconds", "create_nanos", "update_seconds", "update_nanos"})
+    times.push_back(row.integer(column).value_or(-1));
+  return times;
+}
+
+// Copies the documents table into `table` (made by `create`) with the
+// times in four columns, as stores held them before.
+void copyWithTimeColumns(core::SQLiteDatabase& sqlite, const std::string& create, const std::string& table) {
+  sqlite.exec(create);
+  for (const auto& row : rowsWithTimeColumns(sqlite)) {
+    const auto times = timesOf(row);
+    ASSERT_EQ(times.size(), 4u);
+    sqlite.execute("INSERT INTO " + table +
+                       " (database, path, collection, data, create_seconds, create_nanos, update_seconds, "
+                       "update_nanos, version) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                   {*row.string("database"), *row.string("path"), *row.string("collection"), *row.string("data"),
+                    times[0], times[1], times[2], times[3], *row.integer("version")});
+  }
+}
+
+// The field indexes' names and statements.
+std::vector<std::pair<std::string, std::string>> fieldIndexStatements(core::SQLiteDatabase& sqlite) {
+  std::vector<std::pair<std::string, std::string>> out;
+  for (const auto& row : sqlite.query("SELECT name, sql FROM sqlite_master WHERE type = 'index' AND name LIKE "
+                                      "'backend\\_field\\_%' ESCAPE '\\'"))
+    out.emplace_back(*row.string("name"), *row.string("sql"));
+  return out;
+}
+
 // Rewrites the documents table in the layout stores had before: keyed by
 // (database, path) without a rowid, its indexes without the path at the
 // end, at schema version 2.
 void writeOldLayout(core::SQLiteDatabase& sqlite) {
   std::vector<std::pair<std::string, std::string>> fieldIndexes;
-  for (const auto& row : sqlite.query("SELECT name, sql FROM sqlite_master WHERE type = 'index' AND name LIKE "
-                                      "'backend\\_field\\_%' ESCAPE '\\'")) {
-    std::string sql = *row.string("sql");
+  for (auto [name, sql] : fieldIndexStatements(sqlite)) {
     const std::string tail = ", path)";
     if (sql.ends_with(tail)) sql = sql.substr(0, sql.size() - tail.size()) + ")";
-    fieldIndexes.emplace_back(*row.string("name"), sql);
+    fieldIndexes.emplace_back(name, sql);
   }
+  sqlite.exec("BEGIN");
+  copyWithTimeColumns(sqlite,
+                      "CREATE TABLE old_documents (database TEXT NOT NULL, path TEXT NOT NULL, collection TEXT NOT NULL,"
+                      "  data TEXT NOT NULL, create_seconds INTEGER NOT NULL, create_nanos INTEGER NOT NULL,"
+                      "  update_seconds INTEGER NOT NULL, update_nanos INTEGER NOT NULL, version INTEGER NOT NULL "
+                      "  DEFAULT 0, PRIMARY KEY (database, path)) WITHOUT ROWID",
+                      "old_documents");
   sqlite.exec(
-      "BEGIN;"
-      "CREATE TABLE old_documents (database TEXT NOT NULL, path TEXT NOT NULL, collection TEXT NOT NULL,"
-      "  data TEXT NOT NULL, create_seconds INTEGER NOT NULL, create_nanos INTEGER NOT NULL,"
-      "  update_seconds INTEGER NOT NULL, update_nanos INTEGER NOT NULL, version INTEGER NOT NULL DEFAULT 0,"
-      "  PRIMARY KEY (database, path)) WITHOUT ROWID;"
-      "INSERT INTO old_documents SELECT database, path, collection, data, create_seconds, create_nanos,"
-      "  update_seconds, update_nanos, version FROM backend_documents;"
       "DROP TABLE backend_documents;"
       "ALTER TABLE old_documents RENAME TO backend_documents;"
       "CREATE INDEX backend_documents_by_collection ON backend_documents(database, collection);"
@@ -156,15 +215,17 @@ class LocalStoreMigrationTest : public ::testing::Test {
 
  public:
   // Every stored row but those of "other", which a second process writes.
+  // The times read the same from either layout of them.
   static std::vector<std::string> rows(core::SQLiteDatabase& sqlite) {
     std::vector<std::string> out;
-    for (const auto& row : sqlite.query("SELECT database, path, collection, data, create_seconds, create_nanos, "
-                                        "update_seconds, update_nanos, version FROM backend_documents "
-                                        "WHERE path NOT LIKE 'other/%' ORDER BY database, path")) {
+    for (const auto& row : rowsWithTimeColumns(sqlite)) {
+      if (row.string("path")->starts_with("other/")) continue;
       std::string text;
       for (const char* column : {"database", "path", "collection", "data"}) text += *row.string(column) + "|";
-      for (const char* column : {"create_seconds", "create_nanos", "update_seconds", "update_nanos", "version"})
-        text += std::to_string(*row.integer(column)) + "|";
+      const auto times = timesOf(row);
+      if (times.size() != 4) text += "unreadable times|";
+      for (const std::int64_t t : times) text += std::to_string(t) + "|";
+      text += std::to_string(*row.integer("version")) + "|";
       out.push_back(text);
     }
     return out;
@@ -174,6 +235,7 @@ class LocalStoreMigrationTest : public ::testing::Test {
   void expectMigrated() {
     core::SQLiteDatabase sqlite(file());
     EXPECT_TRUE(hasIntegerKey(sqlite));
+    EXPECT_TRUE(hasTimesColumn(sqlite));
     EXPECT_EQ(storedVersion(sqlite), static_cast<std::int64_t>(local::LocalDocumentDatabase::migrations().size()));
     EXPECT_EQ(rows(sqlite), expectedRows_);
     EXPECT_EQ(indexNames(sqlite), expectedIndexes_);
@@ -304,6 +366,196 @@ TEST_F(LocalStoreMigrationTest, AProcessKilledWhileMigratingLeavesAWholeStore) {
 }
 #endif
 
+#ifdef CORVANE_LOCAL_PEER
+// Starts the second process's one set() on `folder`, with `environment`
+// added to its own.
+pid_t startPeerOn(const std::filesystem::path& folder, const std::vector<std::string>& environment) {
+  std::vector<std::string> args{CORVANE_LOCAL_PEER, "set", folder.string(), "other/x", "1"};
+  std::vector<char*> argv;
+  for (auto& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  std::vector<std::string> env = environment;
+  for (char** e = environ; *e; ++e) env.emplace_back(*e);
+  std::vector<char*> envp;
+  for (auto& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  pid_t pid = 0;
+  EXPECT_EQ(::posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), envp.data()), 0);
+  return pid;
+}
+
+// Kills `peer` once it waits inside a migration (it writes `pause` there);
+// whether it got there.
+bool killWhenPaused(pid_t peer, const std::filesystem::path& pause) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!std::filesystem::exists(pause) && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  const bool paused = std::filesystem::exists(pause);
+  ::kill(peer, SIGKILL);
+  int status = 0;
+  ::waitpid(peer, &status, 0);
+  return paused;
+}
+#endif
+
+// Stores that kept a row's create and update times in four columns: opening
+// one moves them into one, in one transaction, with every document, index
+// and answer the same.
+void writeFourTimeColumns(core::SQLiteDatabase& sqlite) {
+  const auto fieldIndexes = fieldIndexStatements(sqlite);
+  sqlite.exec("BEGIN");
+  copyWithTimeColumns(sqlite,
+                      "CREATE TABLE four_times (id INTEGER PRIMARY KEY, database TEXT NOT NULL, path TEXT NOT NULL,"
+                      "  collection TEXT NOT NULL, data TEXT NOT NULL, create_seconds INTEGER NOT NULL,"
+                      "  create_nanos INTEGER NOT NULL, update_seconds INTEGER NOT NULL, update_nanos INTEGER NOT NULL,"
+                      "  version INTEGER NOT NULL DEFAULT 0, UNIQUE (database, path))",
+                      "four_times");
+  sqlite.exec(
+      "DROP TABLE backend_documents;"
+      "ALTER TABLE four_times RENAME TO backend_documents;"
+      "CREATE INDEX backend_documents_by_collection ON backend_documents(database, collection, path);");
+  for (const auto& [name, sql] : fieldIndexes) sqlite.exec(sql);
+  sqlite.exec("COMMIT");
+}
+
+class LocalTimesMigrationTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    {
+      auto backend = open();
+      writeSample(*backend);
+      expected_ = answers(*backend);
+    }
+    core::SQLiteDatabase sqlite(file());
+    expectedIndexes_ = indexNames(sqlite);
+    ASSERT_GE(fieldIndexStatements(sqlite).size(), 2u);
+    expectedRows_ = LocalStoreMigrationTest::rows(sqlite);
+    writeFourTimeColumns(sqlite);
+    ASSERT_FALSE(hasTimesColumn(sqlite));
+    ASSERT_EQ(LocalStoreMigrationTest::rows(sqlite), expectedRows_);
+    ASSERT_EQ(indexNames(sqlite), expectedIndexes_);
+  }
+  std::unique_ptr<LocalBackend> open() {
+    BackendConfig config;
+    config.dataFolder = folder_.path();
+    return LocalBackend::open(config);
+  }
+  std::filesystem::path file() const { return folder_.path() / "backend" / "backend.sqlite"; }
+  // The store as SetUp wrote it (`migrated`: or with its times moved).
+  void expectStore(bool migrated) {
+    core::SQLiteDatabase sqlite(file());
+    EXPECT_EQ(hasTimesColumn(sqlite), migrated);
+    EXPECT_EQ(storedVersion(sqlite), static_cast<std::int64_t>(local::LocalDocumentDatabase::migrations().size()));
+    EXPECT_EQ(LocalStoreMigrationTest::rows(sqlite), expectedRows_);
+    EXPECT_EQ(indexNames(sqlite), expectedIndexes_);
+  }
+
+  TempFolder folder_;
+  std::vector<std::string> expected_;
+  std::vector<std::string> expectedRows_;
+  std::set<std::string> expectedIndexes_;
+};
+
+TEST_F(LocalTimesMigrationTest, OpenMovesTheTimesWithEveryAnswerTheSame) {
+  auto backend = open();
+  expectStore(true);
+  EXPECT_EQ(answers(*backend), expected_);
+  // A write after it keeps the create time and moves the update time.
+  auto& db = backend->database();
+  const DocumentPath m5 = kMessages.document("m5");
+  const DocumentSnapshot before = db.get(m5);
+  db.commit(WriteBatch().update(m5, {{FieldPath("body"), DocumentValue("again")}}));
+  const DocumentSnapshot after = db.get(m5);
+  EXPECT_EQ(after.createTime, before.createTime);
+  EXPECT_GT(*after.updateTime, *before.updateTime);
+  // Opened again, nothing is left to move.
+  backend.reset();
+  backend = open();
+  EXPECT_EQ(backend->database().get(m5).updateTime, after.updateTime);
+}
+
+TEST_F(LocalTimesMigrationTest, AFailedMigrationLeavesTheStoreAsItWas) {
+  {
+    // A table in the way of the migration's new one: it fails after taking
+    // the write lock.
+    core::SQLiteDatabase sqlite(file());
+    sqlite.exec("CREATE TABLE backend_documents_timed (x INTEGER)");
+  }
+  EXPECT_THROW(open(), BackendError);
+  expectStore(false);
+  {
+    core::SQLiteDatabase sqlite(file());
+    sqlite.exec("DROP TABLE backend_documents_timed");
+  }
+  auto backend = open();
+  expectStore(true);
+  EXPECT_EQ(answers(*backend), expected_);
+}
+
+TEST_F(LocalTimesMigrationTest, UnreadableTimesHideTheRowAndReportItByPath) {
+  {
+    auto backend = open();
+  }
+  {
+    core::SQLiteDatabase sqlite(file());
+    sqlite.execute(
+        "UPDATE backend_documents SET times = x'0102' WHERE database = '(default)' AND path = 'chats/c1/messages/m3'");
+    // Nanos past a second.
+    sqlite.execute(
+        "UPDATE backend_documents SET times = x'010000000000000000ca9a3b010000000000000000000000' "
+        "WHERE database = '(default)' AND path = 'chats/c1/messages/m4'");
+  }
+  auto backend = open();
+  for (const char* name : {"(default)", "archive"}) {
+    auto& db = backend->database(name);
+    const auto all = db.query(Query(kMessages));
+    const bool defaultDatabase = std::string_view(name) == "(default)";
+    for (const char* id : {"m3", "m4"}) {
+      const bool shown = std::any_of(all.documents.begin(), all.documents.end(),
+                                     [&](const DocumentSnapshot& doc) { return doc.path.id() == id; });
+      EXPECT_EQ(shown, !defaultDatabase) << name << " " << id;
+      if (defaultDatabase) {
+        EXPECT_THROW(db.get(kMessages.document(id)), BackendError) << id;
+      } else {
+        EXPECT_TRUE(db.get(kMessages.document(id)).exists()) << id;
+      }
+    }
+    // Written again, the document is whole.
+    if (defaultDatabase) {
+      db.commit(WriteBatch().set(kMessages.document("m3"), {{"kind", DocumentValue("text")}}));
+      EXPECT_TRUE(db.get(kMessages.document("m3")).exists());
+    }
+  }
+}
+
+#ifdef CORVANE_LOCAL_PEER
+TEST_F(LocalTimesMigrationTest, TwoProcessesOpeningAtOnceBothSucceed) {
+  const pid_t peer = startPeerOn(folder_.path(), {});
+  auto backend = open();
+  int status = 0;
+  ASSERT_EQ(::waitpid(peer, &status, 0), peer);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(answers(*backend), expected_);
+  EXPECT_TRUE(backend->database().get(DocumentPath("other/x")).exists());
+  expectStore(true);
+}
+
+// A process killed part way (the table copied, one index made again): the
+// store keeps its four time columns, whole, and the next open migrates it.
+TEST_F(LocalTimesMigrationTest, AProcessKilledMidwayLeavesTheStoreAsItWas) {
+  const std::filesystem::path pause = folder_.path() / "paused";
+  const pid_t peer =
+      startPeerOn(folder_.path(), {std::string(testing::kMigrationPauseVariable) + "=" + pause.string()});
+  ASSERT_TRUE(killWhenPaused(peer, pause)) << "the second process never reached the migration";
+  expectStore(false);
+  auto backend = open();
+  expectStore(true);
+  EXPECT_EQ(answers(*backend), expected_);
+  EXPECT_FALSE(backend->database().get(DocumentPath("other/x")).exists());
+}
+#endif
+
 // Stores whose equality indexes hold a number in the form it was written
 // (1 and 1.0 as two entries): opening one makes those indexes again with
 // one form for query-equal numbers, in one transaction, with every answer
@@ -406,22 +658,7 @@ class LocalNumberIndexMigrationTest : public ::testing::Test {
     EXPECT_EQ(LocalStoreMigrationTest::rows(sqlite), expectedRows_);
   }
 #ifdef CORVANE_LOCAL_PEER
-  // Starts the second process's one set() on the folder, with `environment`
-  // added to its own.
-  pid_t startPeer(const std::vector<std::string>& environment = {}) {
-    std::vector<std::string> args{CORVANE_LOCAL_PEER, "set", folder_.path().string(), "other/x", "1"};
-    std::vector<char*> argv;
-    for (auto& arg : args) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    std::vector<std::string> env = environment;
-    for (char** e = environ; *e; ++e) env.emplace_back(*e);
-    std::vector<char*> envp;
-    for (auto& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    pid_t pid = 0;
-    EXPECT_EQ(::posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), envp.data()), 0);
-    return pid;
-  }
+  pid_t startPeer(const std::vector<std::string>& environment = {}) { return startPeerOn(folder_.path(), environment); }
 #endif
 
   TempFolder folder_;
@@ -492,14 +729,7 @@ TEST_F(LocalNumberIndexMigrationTest, AProcessKilledMidwayLeavesTheOldIndexes) {
   const std::filesystem::path pause = folder_.path() / "paused";
   const pid_t peer = startPeer({std::string(testing::kMigrationPauseVariable) + "=" +
                                 pause.string()});
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (!std::filesystem::exists(pause) && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  const bool paused = std::filesystem::exists(pause);
-  ::kill(peer, SIGKILL);
-  int status = 0;
-  ::waitpid(peer, &status, 0);
-  ASSERT_TRUE(paused) << "the second process never reached the migration";
+  ASSERT_TRUE(killWhenPaused(peer, pause)) << "the second process never reached the migration";
   {
     core::SQLiteDatabase sqlite(file());
     EXPECT_EQ(equalityIndexes(sqlite, true), twoFormIndexes_);

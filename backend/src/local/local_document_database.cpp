@@ -498,9 +498,7 @@ std::vector<std::pair<std::string, std::string>> twoFormEqualityIndexes(core::SQ
 
 std::atomic<void (*)()> migrationStepHook{nullptr};
 
-constexpr const char* kDocumentColumns =
-    "SELECT path, version, create_seconds, create_nanos, update_seconds, update_nanos, data "
-    "FROM backend_documents ";
+constexpr const char* kDocumentColumns = "SELECT path, version, times, data FROM backend_documents ";
 
 // A query's statement. A limit is its last parameter, so that queries of
 // one shape share one prepared statement whatever their limit.
@@ -550,8 +548,42 @@ void keepWithinLimit(const Query& query, std::vector<DocumentSnapshot>& document
     documents.erase(documents.begin() + static_cast<std::ptrdiff_t>(keep), documents.end());
 }
 
-Timestamp timestampOf(const core::SQLRow& row, const char* seconds, const char* nanos) {
-  return Timestamp{row.integer(seconds).value_or(0), static_cast<std::int32_t>(row.integer(nanos).value_or(0))};
+// A row's create and update times, in its one `times` column: each time's
+// seconds in 8 bytes, then its nanos in 4, little-endian, the create time
+// first (24 bytes). One column read per row instead of four.
+constexpr std::size_t kTimesBytes = 24;
+
+core::Bytes packTimes(const Timestamp& created, const Timestamp& updated) {
+  core::Bytes out(kTimesBytes);
+  const auto put = [&](std::size_t at, std::uint64_t value, std::size_t bytes) {
+    for (std::size_t i = 0; i < bytes; ++i) out[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
+  };
+  put(0, static_cast<std::uint64_t>(created.seconds), 8);
+  put(8, static_cast<std::uint32_t>(created.nanos), 4);
+  put(12, static_cast<std::uint64_t>(updated.seconds), 8);
+  put(20, static_cast<std::uint32_t>(updated.nanos), 4);
+  return out;
+}
+
+// False for a column this store did not write (another size, nanos out of
+// range).
+bool unpackTimes(std::basic_string_view<std::uint8_t> bytes, Timestamp& created, Timestamp& updated) {
+  if (bytes.size() != kTimesBytes) return false;
+  const auto get = [&](std::size_t at, std::size_t count) {
+    std::uint64_t value = 0;
+    for (std::size_t i = 0; i < count; ++i) value |= std::uint64_t{bytes[at + i]} << (8 * i);
+    return value;
+  };
+  created.seconds = static_cast<std::int64_t>(get(0, 8));
+  created.nanos = static_cast<std::int32_t>(static_cast<std::uint32_t>(get(8, 4)));
+  updated.seconds = static_cast<std::int64_t>(get(12, 8));
+  updated.nanos = static_cast<std::int32_t>(static_cast<std::uint32_t>(get(20, 4)));
+  return created.nanos >= 0 && created.nanos < 1'000'000'000 && updated.nanos >= 0 && updated.nanos < 1'000'000'000;
+}
+
+bool unpackTimes(const core::SQLRow& row, Timestamp& created, Timestamp& updated) {
+  const auto bytes = row.data("times");
+  return bytes && unpackTimes(std::basic_string_view<std::uint8_t>(bytes->data(), bytes->size()), created, updated);
 }
 
 }  // namespace
@@ -577,6 +609,8 @@ Timestamp CommitClock::next() {
 // ---- LocalDocumentDatabase ------------------------------------------------------
 
 const std::vector<std::string>& LocalDocumentDatabase::migrations() {
+  // The table these make keeps a row's times in four columns; migrate()
+  // then moves them into one (keepTimesInOneColumn), in a new store too.
   static const std::vector<std::string> kMigrations = {
       "CREATE TABLE backend_documents ("
       "  database TEXT NOT NULL,"
@@ -628,6 +662,7 @@ void LocalDocumentDatabase::migrate(core::SQLiteDatabase& sqlite) {
   } else {
     migrateToIntegerKey(sqlite);
   }
+  if (!hasTimesColumn(sqlite)) keepTimesInOneColumn(sqlite);
   if (!twoFormEqualityIndexes(sqlite).empty()) indexNumbersInOneForm(sqlite);
 }
 
@@ -638,25 +673,55 @@ void LocalDocumentDatabase::migrateToIntegerKey(core::SQLiteDatabase& sqlite) {
   sqlite.exec("BEGIN IMMEDIATE");
   try {
     // The field indexes of the table the migration replaces.
-    std::vector<std::pair<std::string, std::string>> indexes;
-    for (const auto& row : sqlite.query(
-             "SELECT name, sql FROM sqlite_master WHERE type = 'index' AND tbl_name = 'backend_documents' "
-             "AND name LIKE 'backend\\_field\\_%' ESCAPE '\\' AND sql IS NOT NULL")) {
-      const auto name = row.string("name");
-      const auto sql = row.string("sql");
-      if (name && sql) indexes.emplace_back(*name, *sql);
-    }
+    const auto indexes = storedFieldIndexStatements(sqlite);
     sqlite.migrate(kStoreName, migrations());
-    for (const auto& [name, sql] : indexes) {
-      if (sqlite.queryOne("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ?", {name})) continue;
-      const auto expression = storedIndexExpression(name, sql);
-      try {
-        sqlite.exec(expression ? indexStatement(name, *expression) : sql);
-      } catch (const core::SQLiteError&) {
-        // An index this store did not make and cannot make again: queries
-        // do without it.
-        if (expression) throw;
-      }
+    remakeFieldIndexes(sqlite, indexes, false);
+    sqlite.exec("COMMIT");
+  } catch (...) {
+    try {
+      sqlite.exec("ROLLBACK");
+    } catch (const core::SQLiteError&) {
+    }
+    throw;
+  }
+}
+
+void LocalDocumentDatabase::keepTimesInOneColumn(core::SQLiteDatabase& sqlite) {
+  // As above: the write lock first, and everything in one transaction. A
+  // second process waits here and then finds the column made; a process
+  // killed part way leaves the table as it was, which the next open
+  // migrates.
+  sqlite.exec("BEGIN IMMEDIATE");
+  try {
+    if (!hasTimesColumn(sqlite)) {
+      const auto indexes = storedFieldIndexStatements(sqlite);
+      // Every other column is copied by SQLite as it is (a damaged row
+      // stays damaged in the same way); the times are packed here.
+      sqlite.exec(
+          "CREATE TABLE backend_documents_timed ("
+          "  id INTEGER PRIMARY KEY,"
+          "  database TEXT NOT NULL,"
+          "  path TEXT NOT NULL,"
+          "  collection TEXT NOT NULL,"
+          "  data TEXT NOT NULL,"
+          "  version INTEGER NOT NULL DEFAULT 0,"
+          "  times BLOB NOT NULL,"
+          "  UNIQUE (database, path));"
+          "INSERT INTO backend_documents_timed (id, database, path, collection, data, version, times) "
+          "SELECT id, database, path, collection, data, version, zeroblob(24) FROM backend_documents ORDER BY id;");
+      sqlite.forEachRow(
+          "SELECT id, create_seconds, create_nanos, update_seconds, update_nanos FROM backend_documents",
+          {}, [&](const core::SQLRowReader& row) {
+            const Timestamp created{row.integer(1), static_cast<std::int32_t>(row.integer(2))};
+            const Timestamp updated{row.integer(3), static_cast<std::int32_t>(row.integer(4))};
+            sqlite.execute("UPDATE backend_documents_timed SET times = ? WHERE id = ?",
+                           {core::SQLValue(packTimes(created, updated)), row.integer(0)});
+          });
+      sqlite.exec(
+          "DROP TABLE backend_documents;"
+          "ALTER TABLE backend_documents_timed RENAME TO backend_documents;"
+          "CREATE INDEX backend_documents_by_collection ON backend_documents(database, collection, path);");
+      remakeFieldIndexes(sqlite, indexes, true);
     }
     sqlite.exec("COMMIT");
   } catch (...) {
@@ -665,6 +730,41 @@ void LocalDocumentDatabase::migrateToIntegerKey(core::SQLiteDatabase& sqlite) {
     } catch (const core::SQLiteError&) {
     }
     throw;
+  }
+}
+
+bool LocalDocumentDatabase::hasTimesColumn(core::SQLiteDatabase& sqlite) {
+  return sqlite.queryOne("SELECT 1 FROM pragma_table_info('backend_documents') WHERE name = 'times'").has_value();
+}
+
+std::vector<std::pair<std::string, std::string>> LocalDocumentDatabase::storedFieldIndexStatements(
+    core::SQLiteDatabase& sqlite) {
+  std::vector<std::pair<std::string, std::string>> indexes;
+  for (const auto& row : sqlite.query(
+           "SELECT name, sql FROM sqlite_master WHERE type = 'index' AND tbl_name = 'backend_documents' "
+           "AND name LIKE 'backend\\_field\\_%' ESCAPE '\\' AND sql IS NOT NULL")) {
+    const auto name = row.string("name");
+    const auto sql = row.string("sql");
+    if (name && sql) indexes.emplace_back(*name, *sql);
+  }
+  return indexes;
+}
+
+void LocalDocumentDatabase::remakeFieldIndexes(core::SQLiteDatabase& sqlite,
+                                               const std::vector<std::pair<std::string, std::string>>& indexes,
+                                               bool stepHook) {
+  for (const auto& [name, sql] : indexes) {
+    if (sqlite.queryOne("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ?", {name})) continue;
+    const auto expression = storedIndexExpression(name, sql);
+    try {
+      sqlite.exec(expression ? indexStatement(name, *expression) : sql);
+    } catch (const core::SQLiteError&) {
+      // An index this store did not make and cannot make again: queries
+      // do without it.
+      if (expression) throw;
+    }
+    if (stepHook)
+      if (auto* hook = migrationStepHook.load(std::memory_order_acquire)) hook();
   }
 }
 
@@ -766,6 +866,12 @@ const LocalDocumentDatabase::CachedDocument& LocalDocumentDatabase::readRefreshe
     return entry;
   }
   const std::int64_t version = row->integer("version").value_or(0);
+  Timestamp created;
+  Timestamp updated;
+  if (!unpackTimes(*row, created, updated)) {
+    documentCache_.erase(key);
+    throw BackendError(BackendErrorCode::corrupt, "stored document " + key + " is unreadable: bad commit times");
+  }
   if (!entry.data || entry.version != version || version == 0) {
     const auto data = row->string("data");
     try {
@@ -777,8 +883,8 @@ const LocalDocumentDatabase::CachedDocument& LocalDocumentDatabase::readRefreshe
     }
   }
   entry.version = version;
-  entry.createTime = timestampOf(*row, "create_seconds", "create_nanos");
-  entry.updateTime = timestampOf(*row, "update_seconds", "update_nanos");
+  entry.createTime = created;
+  entry.updateTime = updated;
   entry.checkedAt = generation_;
   return entry;
 }
@@ -1192,8 +1298,11 @@ std::vector<DocumentSnapshot> LocalDocumentDatabase::matchesLocked(const Query& 
       }
     }
     const std::int64_t version = row.integer(1);
-    const Timestamp created{row.integer(2), static_cast<std::int32_t>(row.integer(3))};
-    const Timestamp updated{row.integer(4), static_cast<std::int32_t>(row.integer(5))};
+    Timestamp created;
+    Timestamp updated;
+    // Times this store did not write: a damaged row, never shown (reading
+    // it by path reports it by name).
+    if (!unpackTimes(row.blob(2), created, updated)) return;
     // A full cache keeps what it holds: a query over many documents would
     // otherwise empty it again and again, paying for every entry each time.
     // Nor do a query's rows look into it then: what it holds is whatever
@@ -1212,7 +1321,7 @@ std::vector<DocumentSnapshot> LocalDocumentDatabase::matchesLocked(const Query& 
     } else {
       try {
         // No stored text (NULL reads as empty) is no document either.
-        data = SharedDocumentData(decodeDocument(row.text(6)));
+        data = SharedDocumentData(decodeDocument(row.text(3)));
       } catch (const BackendError&) {
         // One damaged row must not hide the rest; reading it by path
         // reports it by name.
@@ -1496,11 +1605,16 @@ std::optional<CommitResult> LocalDocumentDatabase::commitLocked(const std::vecto
       if (auto it = changes.find(path); it != changes.end())
         return Current{it->second.data ? &*it->second.data : nullptr, it->second.createTime, false};
       const auto row = sqlite_->queryOne(
-          "SELECT data, create_seconds, create_nanos FROM backend_documents WHERE database = ? AND path = ?",
-          {name_, path.string()});
+          "SELECT data, times FROM backend_documents WHERE database = ? AND path = ?", {name_, path.string()});
       if (!row) return Current{};
       Current out;
-      out.createTime = timestampOf(*row, "create_seconds", "create_nanos");
+      Timestamp updated;
+      // Times that cannot be read make the document unreadable, as its text.
+      if (!unpackTimes(*row, out.createTime, updated)) {
+        out.createTime = *commitTime;
+        out.damaged = true;
+        return out;
+      }
       try {
         const auto text = row->string("data");
         if (!text) throw BackendError(BackendErrorCode::corrupt, "no stored text");
@@ -1566,10 +1680,10 @@ std::optional<CommitResult> LocalDocumentDatabase::commitLocked(const std::vecto
       for (const auto& [path, change] : changes) {
         if (change.data) {
           sqlite_->execute(
-              "INSERT OR REPLACE INTO backend_documents (database, path, collection, data, create_seconds, "
-              "create_nanos, update_seconds, update_nanos, version) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
-              {name_, path.string(), path.parent().string(), encodeDocument(*change.data), change.createTime.seconds,
-               change.createTime.nanos, commitTime->seconds, commitTime->nanos, version});
+              "INSERT OR REPLACE INTO backend_documents (database, path, collection, data, times, version) "
+              "VALUES (?, ?, ?, ?, ?, ?)",
+              {name_, path.string(), path.parent().string(), encodeDocument(*change.data),
+               packTimes(change.createTime, *commitTime), version});
         } else {
           sqlite_->execute("DELETE FROM backend_documents WHERE database = ? AND path = ?", {name_, path.string()});
         }

@@ -55,12 +55,14 @@ class LocalDocumentDatabase final : public DocumentDatabase {
 
   // The store's tables (run once per file).
   static const std::vector<std::string>& migrations();
-  // Brings the file's document tables to the newest schema (migrations()
-  // and the field indexes of a store that had them), in one transaction.
+  // Brings the file's document tables to the newest schema (migrations(),
+  // a row's times in one column, the field indexes of a store that had
+  // them), each step in one write transaction.
   static void migrate(core::SQLiteDatabase& sqlite);
-  // Called inside the migration of equality indexes after each index it
-  // makes again, before the transaction commits: the kill tests stop a
-  // process there. None is set in use.
+  // Called inside the migration of equality indexes, and inside the one
+  // that puts a row's times in one column, after each index it makes again,
+  // before the transaction commits: the kill tests stop a process there.
+  // None is set in use.
   static void setMigrationStepHook(void (*hook)()) noexcept;
   static constexpr std::string_view kStoreName = "backend_documents";
 
@@ -124,6 +126,18 @@ class LocalDocumentDatabase final : public DocumentDatabase {
   // an integer; equality indexes holding a number in one form.
   static void migrateToIntegerKey(core::SQLiteDatabase& sqlite);
   static void indexNumbersInOneForm(core::SQLiteDatabase& sqlite);
+  // The documents table with a row's create and update times in one
+  // column (`times`) instead of four: a query reads four columns a row,
+  // not seven.
+  static void keepTimesInOneColumn(core::SQLiteDatabase& sqlite);
+  static bool hasTimesColumn(core::SQLiteDatabase& sqlite);
+  // The field indexes on the documents table: each one's name and its
+  // statement.
+  static std::vector<std::pair<std::string, std::string>> storedFieldIndexStatements(core::SQLiteDatabase& sqlite);
+  // Makes again each index of `indexes` the file lacks (after its table was
+  // replaced); `stepHook`: the migration step hook runs after each one.
+  static void remakeFieldIndexes(core::SQLiteDatabase& sqlite,
+                                 const std::vector<std::pair<std::string, std::string>>& indexes, bool stepHook);
 
   // Notes commits of other connections (data_version); true when there were.
   bool refreshLocked();
