@@ -10,6 +10,8 @@
 #include <cstring>
 #include <limits>
 #include <optional>
+#include <tuple>
+#include <utility>
 
 #include "corvane/backend/backend_error.h"
 #include "corvane/core/sha.h"
@@ -314,10 +316,38 @@ class Reader {
     do {
       std::string key = string();
       expect(':');
-      out.insert_or_assign(out.end(), std::move(key), value(depth + 1));
+      if (out.empty() || out.rbegin()->first < key) {
+        // After every key so far, as stored (sorted): the value is made in
+        // its place in the map.
+        emplaceValue(out, std::move(key), depth + 1);
+      } else {
+        out.insert_or_assign(std::move(key), value(depth + 1));
+      }
     } while (take(','));
     expect('}');
     return out;
+  }
+
+  // value(), for a key after every key of `out`: the usual kinds are made
+  // in the map's new node rather than moved there.
+  void emplaceValue(DocumentData& out, std::string&& key, int depth) {
+    if (depth > JSONValue::kMaxDepth) corrupt("nested too deeply");
+    expect('{');
+    const char tag = this->tag();
+    expect(':');
+    const auto place = [&](auto&& made) {
+      out.emplace_hint(out.end(), std::piecewise_construct, std::forward_as_tuple(std::move(key)),
+                       std::forward_as_tuple(std::forward<decltype(made)>(made)));
+    };
+    if (tag == 'i') {
+      const auto digits = plainString();
+      place(digits ? integerText(*digits) : integerText(string()));
+    } else if (tag == 's') {
+      place(string());
+    } else {
+      place(payload(tag, depth));
+    }
+    expect('}');
   }
 
   DocumentValue value(int depth) {
