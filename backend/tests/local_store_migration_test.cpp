@@ -109,16 +109,19 @@ bool hasTimesColumn(core::SQLiteDatabase& sqlite) {
 }
 
 // A row's four time columns from its one `times` column: seconds in 8
-// bytes, nanos in 4, little-endian, the create time first.
+// bytes, nanos in 4, little-endian, the create time first; one time only
+// when the two are the same.
 std::vector<std::int64_t> unpackedTimes(const core::Bytes& times) {
-  if (times.size() != 24) return {};
+  if (times.size() != 24 && times.size() != 12) return {};
   const auto get = [&](std::size_t at, std::size_t count) {
     std::uint64_t value = 0;
     for (std::size_t i = 0; i < count; ++i) value |= std::uint64_t{times[at + i]} << (8 * i);
     return value;
   };
+  const std::size_t second = times.size() == 12 ? 0 : 12;
   return {static_cast<std::int64_t>(get(0, 8)), static_cast<std::int32_t>(static_cast<std::uint32_t>(get(8, 4))),
-          static_cast<std::int64_t>(get(12, 8)), static_cast<std::int32_t>(static_cast<std::uint32_t>(get(20, 4)))};
+          static_cast<std::int64_t>(get(second, 8)),
+          static_cast<std::int32_t>(static_cast<std::uint32_t>(get(second + 8, 4)))};
 }
 
 // Every stored row as the layout with four time columns holds it: database,
@@ -460,6 +463,14 @@ TEST_F(LocalTimesMigrationTest, OpenMovesTheTimesWithEveryAnswerTheSame) {
   auto backend = open();
   expectStore(true);
   EXPECT_EQ(answers(*backend), expected_);
+  {
+    // Documents written once hold one time, the edited one (m5) both.
+    core::SQLiteDatabase sqlite(file());
+    std::set<std::int64_t> sizes;
+    for (const auto& row : sqlite.query("SELECT DISTINCT length(times) AS n FROM backend_documents"))
+      sizes.insert(*row.integer("n"));
+    EXPECT_EQ(sizes, (std::set<std::int64_t>{12, 24}));
+  }
   // A write after it keeps the create time and moves the update time.
   auto& db = backend->database();
   const DocumentPath m5 = kMessages.document("m5");

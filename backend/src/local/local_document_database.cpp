@@ -550,16 +550,20 @@ void keepWithinLimit(const Query& query, std::vector<DocumentSnapshot>& document
 
 // A row's create and update times, in its one `times` column: each time's
 // seconds in 8 bytes, then its nanos in 4, little-endian, the create time
-// first (24 bytes). One column read per row instead of four.
-constexpr std::size_t kTimesBytes = 24;
+// first (24 bytes); only the one time (12 bytes) when the two are the same,
+// as they are for a document written once. One column read per row
+// instead of four, and a smaller row.
+constexpr std::size_t kTimeBytes = 12;
 
 core::Bytes packTimes(const Timestamp& created, const Timestamp& updated) {
-  core::Bytes out(kTimesBytes);
+  const bool same = created.seconds == updated.seconds && created.nanos == updated.nanos;
+  core::Bytes out(same ? kTimeBytes : 2 * kTimeBytes);
   const auto put = [&](std::size_t at, std::uint64_t value, std::size_t bytes) {
     for (std::size_t i = 0; i < bytes; ++i) out[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
   };
   put(0, static_cast<std::uint64_t>(created.seconds), 8);
   put(8, static_cast<std::uint32_t>(created.nanos), 4);
+  if (same) return out;
   put(12, static_cast<std::uint64_t>(updated.seconds), 8);
   put(20, static_cast<std::uint32_t>(updated.nanos), 4);
   return out;
@@ -568,16 +572,17 @@ core::Bytes packTimes(const Timestamp& created, const Timestamp& updated) {
 // False for a column this store did not write (another size, nanos out of
 // range).
 bool unpackTimes(std::basic_string_view<std::uint8_t> bytes, Timestamp& created, Timestamp& updated) {
-  if (bytes.size() != kTimesBytes) return false;
+  if (bytes.size() != kTimeBytes && bytes.size() != 2 * kTimeBytes) return false;
   const auto get = [&](std::size_t at, std::size_t count) {
     std::uint64_t value = 0;
     for (std::size_t i = 0; i < count; ++i) value |= std::uint64_t{bytes[at + i]} << (8 * i);
     return value;
   };
+  const std::size_t second = bytes.size() == kTimeBytes ? 0 : kTimeBytes;
   created.seconds = static_cast<std::int64_t>(get(0, 8));
   created.nanos = static_cast<std::int32_t>(static_cast<std::uint32_t>(get(8, 4)));
-  updated.seconds = static_cast<std::int64_t>(get(12, 8));
-  updated.nanos = static_cast<std::int32_t>(static_cast<std::uint32_t>(get(20, 4)));
+  updated.seconds = static_cast<std::int64_t>(get(second, 8));
+  updated.nanos = static_cast<std::int32_t>(static_cast<std::uint32_t>(get(second + 8, 4)));
   return created.nanos >= 0 && created.nanos < 1'000'000'000 && updated.nanos >= 0 && updated.nanos < 1'000'000'000;
 }
 
