@@ -129,25 +129,15 @@ Rectangle {
             color: Color.blend(entry.down ? entry.palette.midlight : entry.palette.light,
                                entry.palette.highlight, entry.visualFocus ? 0.15 : 0.0)
         }
-        // The symbol and the title placed by hand: a row layout in each
-        // entry was the largest part of making it.
-        // Both are centred on one line from the item's top, as the row
-        // placed them (the entry's paddings leave it less height than a line).
-        contentItem: Item {
-            implicitWidth: entryIcon.implicitWidth + Theme.spacing + entryTitle.implicitWidth
-            implicitHeight: Math.max(entryIcon.implicitHeight, entryTitle.implicitHeight)
+        contentItem: RowLayout {
+            spacing: Theme.spacing
             Icon {
-                id: entryIcon
-                y: (parent.implicitHeight - height) / 2
                 name: entry.sidebarModel.icon(entry.symbol)
                 size: 16
                 color: Theme.secondaryText
             }
             T.Label {
-                id: entryTitle
-                x: entryIcon.width + Theme.spacing
-                width: parent.width - x
-                y: (parent.implicitHeight - height) / 2
+                Layout.fillWidth: true
                 text: entry.text
                 color: Theme.text
                 elide: Text.ElideRight
