@@ -126,24 +126,9 @@ T.ToolBar {
         // The magnifier is the icon map's picture: as a text glyph it is
         // missing from the usual interface fonts, and looking through the
         // fallback fonts for it held up the window's first frame.
-        // The tool button's template with the style's look written out
-        // (a layer less in the window's first frame).
-        T.ToolButton {
+        ToolButton {
             id: searchButton
             objectName: "searchButton"
-            implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset,
-                                    implicitContentWidth + leftPadding + rightPadding)
-            implicitHeight: Math.max(implicitBackgroundHeight + topInset + bottomInset,
-                                     implicitContentHeight + topPadding + bottomPadding)
-            padding: 6
-            spacing: 6
-            background: Rectangle {
-                implicitWidth: 40
-                implicitHeight: 40
-                opacity: searchButton.down ? 1.0 : 0.5
-                color: searchButton.down || searchButton.checked || searchButton.highlighted ? searchButton.palette.mid
-                                                                                             : searchButton.palette.button
-            }
             text: root.toolbar.searchText
             ToolTip.visible: hovered
             ToolTip.text: root.toolbar.searchTooltip

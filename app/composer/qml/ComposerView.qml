@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls.Basic
-import QtQuick.Controls.impl
 import QtQuick.Templates as T
 import QtQuick.Layouts
 import Corvane.Ui
@@ -219,69 +218,15 @@ Rectangle {
                                     contentWidth + leftPadding + rightPadding)
             implicitHeight: Math.max(implicitBackgroundHeight + topInset + bottomInset,
                                      contentHeight + topPadding + bottomPadding)
-            // The scroll bar's and the text area's templates with the
-            // style's look written out too (a layer less for each).
-            ScrollBar.vertical: T.ScrollBar {
-                id: inputBar
+            ScrollBar.vertical: ScrollBar {
                 parent: inputScroll
                 x: inputScroll.mirrored ? 0 : inputScroll.width - width
                 y: inputScroll.topPadding
                 height: inputScroll.availableHeight
-                implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset,
-                                        implicitContentWidth + leftPadding + rightPadding)
-                implicitHeight: Math.max(implicitBackgroundHeight + topInset + bottomInset,
-                                         implicitContentHeight + topPadding + bottomPadding)
-                padding: 2
-                visible: inputBar.policy !== T.ScrollBar.AlwaysOff
-                minimumSize: orientation === Qt.Horizontal ? height / width : width / height
-                contentItem: Rectangle {
-                    implicitWidth: inputBar.interactive ? 6 : 2
-                    implicitHeight: inputBar.interactive ? 6 : 2
-                    radius: width / 2
-                    color: inputBar.pressed ? inputBar.palette.dark : inputBar.palette.mid
-                    opacity: 0.0
-                    states: State {
-                        name: "active"
-                        when: inputBar.policy === T.ScrollBar.AlwaysOn || (inputBar.active && inputBar.size < 1.0)
-                        PropertyChanges { inputBar.contentItem.opacity: 0.75 }
-                    }
-                    transitions: Transition {
-                        from: "active"
-                        SequentialAnimation {
-                            PauseAnimation { duration: 450 }
-                            NumberAnimation { target: inputBar.contentItem; duration: 200; property: "opacity"; to: 0.0 }
-                        }
-                    }
-                }
             }
-            T.TextArea {
+            TextArea {
                 id: input
                 objectName: "composerInput"
-                implicitWidth: Math.max(contentWidth + leftPadding + rightPadding,
-                                        implicitBackgroundWidth + leftInset + rightInset,
-                                        placeholder.implicitWidth + leftPadding + rightPadding)
-                implicitHeight: Math.max(contentHeight + topPadding + bottomPadding,
-                                         implicitBackgroundHeight + topInset + bottomInset,
-                                         placeholder.implicitHeight + topPadding + bottomPadding)
-                padding: 6
-                leftPadding: padding + 4
-                placeholderTextColor: input.palette.placeholderText
-                selectionColor: input.palette.highlight
-                selectedTextColor: input.palette.highlightedText
-                PlaceholderText {
-                    id: placeholder
-                    x: input.leftPadding
-                    y: input.topPadding
-                    width: input.width - (input.leftPadding + input.rightPadding)
-                    height: input.height - (input.topPadding + input.bottomPadding)
-                    text: input.placeholderText
-                    font: input.font
-                    color: input.placeholderTextColor
-                    verticalAlignment: input.verticalAlignment
-                    visible: !input.length && !input.preeditText && (!input.activeFocus || input.horizontalAlignment !== Qt.AlignHCenter)
-                    elide: Text.ElideRight
-                    renderType: input.renderType
-                }
                 wrapMode: TextEdit.Wrap
                 placeholderText: composer.texts.text("CHAT.INPUT.PLACEHOLDER_QUESTION")
                 text: composer.model.text
@@ -419,37 +364,8 @@ Rectangle {
                     onClicked: composer.model.stopRun()
                 }
             }
-            // The button's template with the window style's look written
-            // out: the style's own button is one more layer in the start
-            // view's first frame. It has no icon: its label is the text.
-            T.Button {
-                id: sendButton
+            Button {
                 objectName: "sendButton"
-                implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset,
-                                        implicitContentWidth + leftPadding + rightPadding)
-                implicitHeight: Math.max(implicitBackgroundHeight + topInset + bottomInset,
-                                         implicitContentHeight + topPadding + bottomPadding)
-                padding: 6
-                horizontalPadding: padding + 2
-                spacing: 6
-                contentItem: IconLabel {
-                    spacing: sendButton.spacing
-                    mirrored: sendButton.mirrored
-                    text: sendButton.text
-                    font: sendButton.font
-                    color: sendButton.checked || sendButton.highlighted ? sendButton.palette.brightText :
-                           sendButton.flat && !sendButton.down ? (sendButton.visualFocus ? sendButton.palette.highlight : sendButton.palette.windowText)
-                                                               : sendButton.palette.buttonText
-                }
-                background: Rectangle {
-                    implicitWidth: 100
-                    implicitHeight: 40
-                    visible: !sendButton.flat || sendButton.down || sendButton.checked || sendButton.highlighted
-                    color: Color.blend(sendButton.checked || sendButton.highlighted ? sendButton.palette.dark : sendButton.palette.button,
-                                       sendButton.palette.mid, sendButton.down ? 0.5 : 0.0)
-                    border.color: sendButton.palette.highlight
-                    border.width: sendButton.visualFocus ? 2 : 0
-                }
                 enabled: composer.model.canSend || composer.model.dictating
                 highlighted: composer.model.canSend
                 text: composer.texts.text(composer.model.running ? "LOCAL.STEER" : "CHAT.SEND_PROMPT")
