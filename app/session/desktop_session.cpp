@@ -123,6 +123,8 @@ void DesktopSession::setError(std::optional<std::string> message) {
   changed();
 }
 
+void DesktopSession::dismissError() { setError(std::nullopt); }
+
 void DesktopSession::setTenants(std::vector<LoginTenant> tenants) {
   {
     std::lock_guard lock(mutex_);

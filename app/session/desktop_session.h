@@ -91,6 +91,9 @@ class DesktopSession {
   void signOut();
   // The browser wait card's cancel: ends the wait and shows signed-out at once.
   void cancelBrowserSignIn();
+  // The last sign-in's error no longer applies (the user went back to choose
+  // another environment).
+  void dismissError();
 
   // The roles the edition grants for these claims.
   static std::vector<std::string> grantedRoles(foundation::NativeBrand brand, const core::JSONValue& claims,

@@ -95,6 +95,9 @@ void LoginViewModel::selectFirstMatch() {
 }
 
 void LoginViewModel::clearEnvironment() {
+  // An error of the environment left (a wrong password) does not belong
+  // under the environment picker.
+  if (session_) session_->dismissError();
   selected_.reset();
   showsPassword_ = false;
   search_.clear();

@@ -176,6 +176,11 @@ void SessionModel::sendPasswordReset(const QString& email, const QString& tenant
   });
 }
 
+void SessionModel::dismissError() {
+  session_.dismissError();
+  refresh();
+}
+
 void SessionModel::cancelBrowserSignIn() {
   // Straight from the GUI thread: the worker is busy waiting for the browser.
   session_.cancelBrowserSignIn();

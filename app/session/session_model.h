@@ -73,6 +73,8 @@ class SessionModel final : public QObject {
   Q_INVOKABLE void signIn(const QString& email, const QString& password, const QString& tenantKey);
   Q_INVOKABLE void sendPasswordReset(const QString& email, const QString& tenantKey);
   Q_INVOKABLE void cancelBrowserSignIn();
+  // The last sign-in's error no longer applies.
+  void dismissError();
   Q_INVOKABLE void signOut();
 
   std::optional<LoginTenant> tenantByKey(const QString& key) const;

@@ -132,6 +132,18 @@ TEST_F(SignInScreenTest, EmailFormShowsTheSessionError) {
   EXPECT_EQ(login_->email(), "anna@example.org");
   harness_.screenshot("sign-in-email-form-error");
 
+  // Back to the environment picker: the wrong password's message goes with
+  // the form; choosing the environment again shows the form without it.
+  login_->clearEnvironment();
+  drain();
+  EXPECT_FALSE(shown("errorLabel"));
+  EXPECT_TRUE(model_->errorMessage().isEmpty());
+  login_->selectTenant("lokaal");
+  login_->showPasswordForm();
+  login_->setEmail("anna@example.org");
+  harness_.settle();
+  EXPECT_FALSE(shown("errorLabel"));
+
   login_->requestPasswordReset();
   drain();
   EXPECT_TRUE(login_->resetSent());
