@@ -70,7 +70,7 @@ Dialog {
             }
         }
         Label { text: sheet.model.text("DESKTOP_PROJECTS.DIALOG.INSTRUCTIONS"); color: Theme.secondaryText }
-        TextArea {
+        TextBox {
             id: instructionsField
             objectName: "projectInstructionsField"
             Layout.fillWidth: true

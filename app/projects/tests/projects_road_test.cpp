@@ -82,6 +82,31 @@ TEST_F(ProjectsRoadTest, AProjectWithTwoFoldersAndThreeLinkedChatsShowsThem) {
     std::filesystem::create_directories(folder);
     shownModel->addEditorFolder(QUrl::fromLocalFile(QString::fromStdString(folder.string())).toString());
   }
+  // The instructions field shows the name field's box: the same fill and
+  // border at rest, the same thicker coloured border while typing in it.
+  QQuickItem* const nameField = app.waitShown("projectNameField");
+  QQuickItem* const instructions = app.waitShown("projectInstructionsField");
+  ASSERT_TRUE(nameField && instructions);
+  const auto frame = [](QQuickItem* field) { return field->property("background").value<QQuickItem*>(); };
+  const auto border = [&](QQuickItem* field, const char* name) {
+    return frame(field)->property("border").value<QObject*>()->property(name);
+  };
+  ASSERT_NE(frame(instructions), nullptr) << "the instructions field has no box";
+  EXPECT_TRUE(frame(instructions)->isVisible());
+  EXPECT_EQ(frame(instructions)->height(), instructions->height());
+  EXPECT_EQ(frame(instructions)->property("color"), frame(nameField)->property("color"));
+  EXPECT_EQ(border(instructions, "width").toReal(), 1.0);
+  const QVariant resting = border(instructions, "color");
+  ASSERT_NO_FATAL_FAILURE(type(instructions, "Kort"));
+  EXPECT_EQ(border(instructions, "width").toReal(), 2.0);
+  const QVariant focused = border(instructions, "color");
+  EXPECT_NE(focused, resting);
+  EXPECT_EQ(border(nameField, "width").toReal(), 1.0);
+  EXPECT_EQ(border(nameField, "color"), resting);
+  ASSERT_NO_FATAL_FAILURE(app.click(nameField));
+  EXPECT_EQ(border(nameField, "color"), focused);
+  EXPECT_EQ(border(instructions, "width").toReal(), 1.0);
+  EXPECT_EQ(border(instructions, "color"), resting);
   harness->settle(200);
   harness->screenshot("project-editor");
   ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("projectSave")));
@@ -104,6 +129,7 @@ TEST_F(ProjectsRoadTest, AProjectWithTwoFoldersAndThreeLinkedChatsShowsThem) {
   ASSERT_EQ(workspace->projects().size(), 1u);
   EXPECT_EQ(workspace->projects()[0].chatIds.size(), 3u);
   EXPECT_EQ(workspace->projects()[0].folders.size(), 2u);
+  EXPECT_EQ(workspace->projects()[0].instructions, "Kort");
   harness->settle(200);
   harness->screenshot("project-page");
 
