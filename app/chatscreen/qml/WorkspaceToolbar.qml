@@ -24,7 +24,7 @@ T.ToolBar {
                              contentHeight + topPadding + bottomPadding)
     background: Rectangle {
         implicitHeight: 40
-        color: root.palette.button
+        color: Theme.surface
     }
 
     RowLayout {

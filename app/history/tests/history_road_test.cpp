@@ -7,8 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <utility>
 #include <mutex>
 
+#include <QColor>
 #include <QQuickItem>
 #include <QTest>
 
@@ -148,6 +150,19 @@ TEST_F(HistoryRoadTest, TwoHundredChatsAreFilteredMovedArchivedAndExported) {
   ASSERT_NE(app.waitShown("historyLoadMore"), nullptr);
   harness->settle(300);
   harness->screenshot("history-all-chats");
+  // Nothing selected: the archive button is off and drawn so. The window's
+  // palette gives an unavailable control colours of its own; without them
+  // it looked as pressable as when chats are selected (below).
+  QQuickItem* const archive = app.waitShown("historyBulkArchive");
+  ASSERT_NE(archive, nullptr);
+  EXPECT_FALSE(archive->isEnabled());
+  const auto drawnIn = [](QQuickItem* button) {
+    const auto* label = button->property("contentItem").value<QQuickItem*>();
+    const auto* face = button->property("background").value<QQuickItem*>();
+    return std::pair{label ? label->property("color").value<QColor>() : QColor(),
+                     face ? face->property("color").value<QColor>() : QColor()};
+  };
+  const auto offColours = drawnIn(archive);
 
   // The search narrows the table to the maths chats, then the pinned filter
   // to the first of them.
@@ -185,6 +200,10 @@ TEST_F(HistoryRoadTest, TwoHundredChatsAreFilteredMovedArchivedAndExported) {
   harness->screenshot("history-moved-to-project");
 
   // The same three archived from the toolbar leave the active view.
+  ASSERT_TRUE(archive->isEnabled());
+  EXPECT_NE(drawnIn(archive).first, offColours.first) << "the label of a button that can be pressed";
+  EXPECT_NE(drawnIn(archive).second, offColours.second) << "the face of a button that can be pressed";
+  EXPECT_NE(drawnIn(archive).second, QColor(Qt::white)) << "a button's face shows on a white sheet";
   ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("historyBulkArchive")));
   ASSERT_TRUE(waitRows(0)) << rowCount();
   ASSERT_NE(app.waitShown("historyEmpty"), nullptr);

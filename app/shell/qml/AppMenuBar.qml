@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Templates as T
+import Corvane.Ui
 
 // The menu bar from the menu model.
 //
@@ -27,7 +28,7 @@ T.MenuBar {
     }
     background: Rectangle {
         implicitHeight: 40
-        color: bar.palette.button
+        color: Theme.surface
     }
     required property QtObject menuModel
     property bool itemsMade: false
@@ -204,7 +205,7 @@ T.MenuBar {
             background: Rectangle {
                 implicitWidth: 40
                 implicitHeight: 40
-                color: title.down || title.highlighted ? title.palette.mid : "transparent"
+                color: title.down || title.highlighted ? Theme.separator : "transparent"
             }
             Component.onCompleted: if (bar.itemsMade) bar.makeMenu(this, index)
         }

@@ -24,12 +24,24 @@ ApplicationWindow {
     color: Theme.window
     // The controls' own colours follow the palette too.
     palette.window: Theme.surface
-    palette.windowText: Theme.text
+    // Roles with a colour of their own for an unavailable control are set
+    // per group: a binding to the form for all groups (palette.buttonText)
+    // would overwrite the disabled one whenever it is evaluated, and a
+    // button one cannot press would look like one that can.
+    palette.active.windowText: Theme.text
+    palette.inactive.windowText: Theme.text
+    palette.disabled.windowText: Theme.disabledText
+    palette.active.text: Theme.text
+    palette.inactive.text: Theme.text
+    palette.disabled.text: Theme.disabledText
+    palette.active.button: Theme.control
+    palette.inactive.button: Theme.control
+    palette.disabled.button: Theme.disabledControl
+    palette.active.buttonText: Theme.text
+    palette.inactive.buttonText: Theme.text
+    palette.disabled.buttonText: Theme.disabledText
     palette.base: Theme.surface
-    palette.text: Theme.text
-    palette.button: Theme.surface
-    palette.buttonText: Theme.text
-    palette.mid: Theme.separator
+    palette.mid: Theme.controlBorder
     palette.highlight: Theme.accent
 
     Binding { target: Theme; property: "dark"; value: window.app.appearance.dark }

@@ -23,7 +23,7 @@ T.ToolButton {
         implicitWidth: 40
         implicitHeight: 40
         opacity: root.down ? 1.0 : 0.5
-        color: root.down || root.checked || root.highlighted ? root.palette.mid : root.palette.button
+        color: root.down || root.checked || root.highlighted ? Theme.separator : Theme.surface
     }
     flat: true
     implicitWidth: 28

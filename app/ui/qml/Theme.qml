@@ -12,6 +12,13 @@ QtObject {
     readonly property color secondaryText: dark ? "#a0a0a8" : "#6e6e73"
     readonly property color accent: dark ? "#5e9cff" : "#2463eb"
     readonly property color separator: dark ? "#3a3c42" : "#e2e2e6"
+    // A push button's face: set apart from white cards and from the grey
+    // window alike.
+    readonly property color control: dark ? "#3d4046" : "#e8e9ed"
+    readonly property color disabledControl: dark ? "#33353a" : "#f0f1f3"
+    readonly property color disabledText: dark ? "#6c6c74" : "#a8a8ae"
+    // The edge of a field or a check box: visible on white and on grey.
+    readonly property color controlBorder: dark ? "#55585f" : "#c4c6cc"
     readonly property color danger: dark ? "#ff6b6b" : "#d92d20"
     readonly property color success: dark ? "#5fd38d" : "#1e8e3e"
 
