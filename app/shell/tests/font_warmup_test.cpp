@@ -18,7 +18,11 @@ namespace {
 
 std::vector<WarmFont> manyFonts(int count) {
   std::vector<WarmFont> fonts;
-  for (int i = 0; i < count; ++i) fonts.push_back({8 + i, i % 2 == 0 ? QFont::Normal : QFont::Bold});
+  // Sizes 8 to 407 in each of nine weights: no two alike, none huge.
+  static constexpr QFont::Weight kWeights[] = {QFont::Thin,   QFont::ExtraLight, QFont::Light,
+                                               QFont::Normal, QFont::Medium,     QFont::DemiBold,
+                                               QFont::Bold,   QFont::ExtraBold,  QFont::Black};
+  for (int i = 0; i < count; ++i) fonts.push_back({8 + i % 400, kWeights[(i / 400) % 9]});
   return fonts;
 }
 
@@ -33,7 +37,9 @@ TEST(FontWarmupTest, TheLoaderThreadGoesOnWhileTheFontsLoad) {
   QQmlComponent view(&engine, QUrl::fromLocalFile(QString::fromStdString(file.string())), QQmlComponent::Asynchronous);
   ASSERT_TRUE(view.isLoading());
 
-  const std::vector<WarmFont> fonts = manyFonts(400);
+  // Many more fonts than the file needs on a quiet machine: the loop ends
+  // with the loading, so only a loaded machine goes through more of them.
+  const std::vector<WarmFont> fonts = manyFonts(3600);
   const int loaded = warmFonts(fonts, [&view] { return view.isLoading(); });
 
   EXPECT_TRUE(view.isReady()) << view.errorString().toStdString();
