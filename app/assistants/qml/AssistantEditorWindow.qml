@@ -239,7 +239,7 @@ Window {
                         ScrollView {
                             Layout.fillWidth: true
                             Layout.preferredHeight: Math.min(Math.max(summary.implicitHeight, 2 * 22 + 12), 4 * 22 + 12)
-                            TextArea {
+                            TextBox {
                                 id: summary
                                 objectName: "assistantEditorSummary"
                                 placeholderText: L10n.t("DIALOGS.CHATBOT_FORM.ASSISTANT_DESCRIPTION_HINT")
@@ -275,7 +275,7 @@ Window {
                         ScrollView {
                             Layout.fillWidth: true
                             Layout.preferredHeight: Math.max(140, Math.min(prompt.implicitHeight, 320))
-                            TextArea {
+                            TextBox {
                                 id: prompt
                                 objectName: "assistantEditorPrompt"
                                 wrapMode: TextEdit.Wrap
@@ -356,7 +356,7 @@ Window {
                         visible: root.has("aiEdit")
                         header: L10n.t("ASSISTANTS.AI_EDIT.TITLE")
                         footer: L10n.t("ASSISTANTS.AI_EDIT.HINT")
-                        TextArea {
+                        TextBox {
                             id: aiRequest
                             objectName: "assistantEditorAiRequest"
                             Layout.fillWidth: true

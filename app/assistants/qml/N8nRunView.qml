@@ -175,7 +175,7 @@ Rectangle {
                     anchors.top: parent.top
                     anchors.margins: 14
                     spacing: 10
-                    TextArea {
+                    TextBox {
                         objectName: "n8nApprovalDraft"
                         Layout.fillWidth: true
                         placeholderText: L10n.t("CHAT.TYPE_MESSAGE")

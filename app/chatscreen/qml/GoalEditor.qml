@@ -27,7 +27,7 @@ Rectangle {
         ScrollView {
             Layout.fillWidth: true
             Layout.preferredHeight: goalField.font.pixelSize * 5 + 24
-            TextArea {
+            TextBox {
                 id: goalField
                 objectName: "goalTextField"
                 text: root.editor.text

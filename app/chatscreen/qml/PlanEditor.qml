@@ -78,7 +78,7 @@ Rectangle {
                     font.bold: true
                     color: Theme.text
                 }
-                TextArea {
+                TextBox {
                     objectName: "planGoalField"
                     text: root.editor.goal
                     wrapMode: TextEdit.Wrap

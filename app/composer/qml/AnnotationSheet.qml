@@ -82,7 +82,7 @@ Rectangle {
                 }
             }
         }
-        TextArea {
+        TextBox {
             id: commentField
             objectName: "annotationCommentField"
             Layout.fillWidth: true

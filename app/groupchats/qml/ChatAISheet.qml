@@ -68,7 +68,7 @@ Popup {
                     }
                 }
                 Label { text: root.model.text("GROUP_CHAT.QUESTION"); color: Theme.text }
-                TextArea {
+                TextBox {
                     objectName: "groupChatAiQuestion"
                     Layout.fillWidth: true
                     Layout.minimumHeight: 70

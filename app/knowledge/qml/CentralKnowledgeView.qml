@@ -297,7 +297,7 @@ Item {
                         color: Theme.text
                         font.bold: true
                     }
-                    TextArea {
+                    TextBox {
                         objectName: "centralEditorMarkdown"
                         visible: editor.working !== null && editor.working.markdownEditable && !editor.working.bundleChosen
                         Layout.fillWidth: true

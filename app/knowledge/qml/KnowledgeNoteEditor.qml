@@ -36,7 +36,7 @@ KnowledgeSheet {
         ScrollView {
             Layout.fillWidth: true
             Layout.fillHeight: true
-            TextArea {
+            TextBox {
                 id: contentField
                 objectName: "noteContentField"
                 placeholderText: sheet.model.t("DOCUMENTATIE.PERSONAL.CONTENT")

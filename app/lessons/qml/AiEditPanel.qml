@@ -129,7 +129,7 @@ Rectangle {
             ScrollView {
                 Layout.fillWidth: true
                 Layout.preferredHeight: 80
-                TextArea {
+                TextBox {
                     id: request
                     objectName: "aiEditRequest"
                     wrapMode: TextEdit.Wrap

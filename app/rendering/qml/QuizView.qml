@@ -120,7 +120,7 @@ Item {
                                 }
                             }
 
-                            TextArea {
+                            TextBox {
                                 visible: modelData.control === "comment" || modelData.control === "text"
                                 Layout.fillWidth: true
                                 Layout.minimumHeight: modelData.control === "comment" ? 64 : 0

@@ -176,7 +176,7 @@ Item {
                                         width: scroller.width
                                         padding: 6
                                         spacing: 6
-                                        TextArea {
+                                        TextBox {
                                             objectName: "reviewCommentInput"
                                             width: parent.width - 12
                                             wrapMode: TextEdit.Wrap

@@ -95,7 +95,7 @@ Rectangle {
             running: visible
             Layout.alignment: Qt.AlignHCenter
         }
-        TextArea {
+        TextBox {
             id: prompt
             objectName: "workflowAiPrompt"
             Layout.fillWidth: true

@@ -198,7 +198,7 @@ Popup {
             Layout.fillHeight: true
             Layout.leftMargin: 12
             Layout.rightMargin: 12
-            TextArea {
+            TextBox {
                 objectName: "workflowIntakeJson"
                 font.family: "monospace"
                 text: sheet.designer !== null ? sheet.designer.json : ""

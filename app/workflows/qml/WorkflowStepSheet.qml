@@ -161,7 +161,7 @@ Popup {
             Layout.fillWidth: true
         }
         Label { visible: sheet.isAgent; text: sheet.editor.text("SHARED.WORKFLOW.STEP_SYSTEM_PROMPT"); color: Theme.secondaryText }
-        TextArea {
+        TextBox {
             id: systemPromptField
             objectName: "workflowStepSystemPromptField"
             visible: sheet.isAgent
@@ -170,7 +170,7 @@ Popup {
             wrapMode: TextEdit.Wrap
         }
         Label { visible: sheet.isAgent; text: sheet.editor.text("SHARED.WORKFLOW.STEP_PROMPT"); color: Theme.secondaryText }
-        TextArea {
+        TextBox {
             id: promptField
             objectName: "workflowStepPromptField"
             visible: sheet.isAgent
@@ -348,7 +348,7 @@ Popup {
         }
         // The end step's closing message and way back.
         Label { visible: sheet.step.type === "end"; text: sheet.editor.text("SHARED.WORKFLOW.FORM_LAST_MESSAGE"); color: Theme.secondaryText }
-        TextArea {
+        TextBox {
             id: endMessageField
             objectName: "workflowStepEndMessage"
             visible: sheet.step.type === "end"

@@ -36,7 +36,7 @@ ColumnLayout {
         text: section.t("ASSISTANTS.AI_EDIT.REQUEST")
         color: Theme.secondaryText
     }
-    TextArea {
+    TextBox {
         objectName: "assistantsAiRequest"
         Layout.fillWidth: true
         Layout.preferredHeight: Math.min(Math.max(contentHeight + 16, 64), 150)

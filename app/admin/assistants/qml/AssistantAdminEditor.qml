@@ -85,7 +85,7 @@ ColumnLayout {
                             text: modelData.label
                             color: Theme.secondaryText
                         }
-                        TextArea {
+                        TextBox {
                             objectName: "assistantsEditorField_" + modelData.key
                             Layout.fillWidth: true
                             Layout.preferredHeight: Math.min(Math.max(contentHeight + 16, modelData.minLines * 20 + 16),

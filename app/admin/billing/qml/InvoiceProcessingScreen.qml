@@ -383,7 +383,7 @@ Item {
             ColumnLayout {
                 Layout.fillWidth: true
                 visible: root.ready && root.model.reviewShown
-                TextArea {
+                TextBox {
                     objectName: "invoiceWorkReasonField"
                     Layout.fillWidth: true
                     Layout.preferredHeight: 60

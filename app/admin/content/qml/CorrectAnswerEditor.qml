@@ -88,7 +88,7 @@ ColumnLayout {
         color: Theme.danger
         wrapMode: Text.Wrap
     }
-    TextArea {
+    TextBox {
         objectName: "quizCorrectText"
         visible: root.kind === "text"
         Layout.fillWidth: true

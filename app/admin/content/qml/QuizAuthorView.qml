@@ -67,7 +67,7 @@ ColumnLayout {
     }
 
     Label { text: root.t("NATIVE.SURVEY_AUTHOR.TITLE"); color: Theme.secondaryText }
-    TextArea {
+    TextBox {
         objectName: "quizTitle"
         Layout.fillWidth: true
         wrapMode: TextEdit.Wrap
@@ -75,7 +75,7 @@ ColumnLayout {
         onTextChanged: if (activeFocus && root.author && text !== root.author.title) root.author.setTitle(text)
     }
     Label { text: root.t("NATIVE.SURVEY_AUTHOR.DESCRIPTION"); color: Theme.secondaryText }
-    TextArea {
+    TextBox {
         objectName: "quizDescription"
         Layout.fillWidth: true
         wrapMode: TextEdit.Wrap

@@ -59,7 +59,7 @@ Rectangle {
                     onTextEdited: root.author.setName(text)
                 }
                 Label { text: root.t("NATIVE.SURVEY_AUTHOR.TITLE"); color: Theme.secondaryText }
-                TextArea {
+                TextBox {
                     objectName: "quizQuestionTitle"
                     Layout.fillWidth: true
                     wrapMode: TextEdit.Wrap

@@ -162,7 +162,7 @@ Rectangle {
                     onTextEdited: root.editor.setText("titel", text)
                 }
                 Label { text: root.t("ADMIN.VIDEOS.VIDEO_FORM.BESCHRIJVING"); color: Theme.secondaryText; font.pixelSize: 12 }
-                TextArea {
+                TextBox {
                     objectName: "videoDescription"
                     Layout.fillWidth: true
                     Layout.preferredHeight: 70
@@ -400,7 +400,7 @@ Rectangle {
                     onTextEdited: root.editor.setTranslatedText("titel", text)
                 }
                 Label { text: root.t("ADMIN.VIDEOS.VIDEO_FORM.BESCHRIJVING"); color: Theme.secondaryText }
-                TextArea {
+                TextBox {
                     objectName: "videoTranslatedDescription"
                     Layout.fillWidth: true
                     wrapMode: TextEdit.Wrap

@@ -112,7 +112,7 @@ Item {
                         wrapMode: Text.Wrap
                     }
                     Label { text: section.modelData.textLabel; font.pixelSize: 12; color: Theme.secondaryText }
-                    TextArea {
+                    TextBox {
                         objectName: "adminOnboardingText_" + section.modelData.audience
                         Layout.fillWidth: true
                         Layout.preferredHeight: Math.min(12, Math.max(4, lineCount)) * 20 + 16

@@ -93,7 +93,7 @@ Rectangle {
                             }
                             onActivated: index => root.records.setFieldText(field.modelData.key, field.modelData.options[index].value)
                         }
-                        TextArea {
+                        TextBox {
                             visible: field.modelData.kind === "multiline"
                             Layout.fillWidth: true
                             Layout.preferredHeight: 90

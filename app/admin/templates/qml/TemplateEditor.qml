@@ -104,7 +104,7 @@ Rectangle {
                         onTextEdited: root.editor.name = text
                     }
                     Label { text: root.t("BRANDING.METADATA.DESCRIPTION"); font.pixelSize: 12; color: Theme.secondaryText }
-                    TextArea {
+                    TextBox {
                         objectName: "templateDescription"
                         Layout.fillWidth: true
                         wrapMode: TextEdit.Wrap
@@ -211,7 +211,7 @@ Rectangle {
                         wrapMode: Text.Wrap
                     }
                     Label { text: root.t("ASSISTANTS.AI_EDIT.REQUEST"); font.pixelSize: 12; color: Theme.secondaryText }
-                    TextArea {
+                    TextBox {
                         objectName: "templateAiRequest"
                         Layout.fillWidth: true
                         wrapMode: TextEdit.Wrap

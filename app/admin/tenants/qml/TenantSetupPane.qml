@@ -335,7 +335,7 @@ Item {
                     checked: recoveryPane.r.absent === true
                     onToggled: root.setup.setRecoveryValue("absent", checked)
                 }
-                TextArea {
+                TextBox {
                     objectName: "tenantSetupReason"
                     Layout.preferredWidth: 420
                     placeholderText: root.t("NATIVE_SETUP.REASON")

@@ -661,7 +661,7 @@ Item {
                 onTextEdited: root.model.editorFrom = text
             }
             Label { text: root.t("SCHOOL_BUDGET.REASON"); color: Theme.secondaryText }
-            TextArea {
+            TextBox {
                 objectName: "budgetEditorReason"
                 Layout.fillWidth: true
                 Layout.preferredHeight: 70
