@@ -1,7 +1,14 @@
 // TextBox: a multi-line field drawn in a TextField's box, so on a white sheet
 // it shows where to click and type; focus thickens and colours the border
 // like a TextField's; inside a ScrollView the box frames the visible field.
+// Every view is read for an editable TextArea that draws no box.
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -16,6 +23,64 @@ extern void qml_register_types_Corvane_Ui();
 
 namespace corvane::app {
 namespace {
+
+namespace fs = std::filesystem;
+
+// The QML text with comments and string contents blanked, so braces and
+// words in them count for nothing.
+std::string codeOnly(const std::string& source) {
+  std::string out = source;
+  char quote = 0;
+  bool lineComment = false, blockComment = false;
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    const char c = source[i];
+    const char next = i + 1 < source.size() ? source[i + 1] : '\0';
+    if (lineComment) {
+      if (c == '\n') lineComment = false; else out[i] = ' ';
+    } else if (blockComment) {
+      if (c == '*' && next == '/') { out[i] = out[i + 1] = ' '; ++i; blockComment = false; }
+      else if (c != '\n') out[i] = ' ';
+    } else if (quote != 0) {
+      if (c == '\\' && i + 1 < source.size()) { out[i] = out[i + 1] = ' '; ++i; }
+      else if (c == quote) quote = 0;
+      else if (c != '\n') out[i] = ' ';
+    } else if (c == '/' && next == '/') {
+      lineComment = true, out[i] = ' ';
+    } else if (c == '/' && next == '*') {
+      blockComment = true, out[i] = ' ';
+    } else if (c == '"' || c == '\'') {
+      quote = c;
+    }
+  }
+  return out;
+}
+
+// Lines of the TextAreas in `file` that can be edited and draw no
+// background: invisible on a white sheet.
+std::vector<int> unframedTextAreas(const fs::path& file) {
+  std::ifstream in(file);
+  std::stringstream buffer;
+  buffer << in.rdbuf();
+  const std::string source = codeOnly(buffer.str());
+  static const std::regex opening(R"((?:^|[^\w.])TextArea\s*\{)");
+  static const std::regex readOnly(R"((?:\{|\n|;)\s*readOnly\s*:\s*true\b)");
+  static const std::regex background(R"((?:\{|\n|;)\s*background\s*:)");
+  std::vector<int> found;
+  for (auto it = std::sregex_iterator(source.begin(), source.end(), opening); it != std::sregex_iterator(); ++it) {
+    const auto open = static_cast<std::size_t>(it->position(0) + it->length(0)) - 1;
+    // The block's own lines, without the blocks of the items inside it.
+    std::string own;
+    int depth = 0;
+    for (std::size_t i = open; i < source.size(); ++i) {
+      if (source[i] == '{') ++depth;
+      if (depth == 1 || (depth == 2 && source[i] == '{')) own += source[i];
+      if (source[i] == '}' && --depth == 0) break;
+    }
+    if (std::regex_search(own, readOnly) || std::regex_search(own, background)) continue;
+    found.push_back(1 + static_cast<int>(std::count(source.begin(), source.begin() + static_cast<long>(open), '\n')));
+  }
+  return found;
+}
 
 QQuickItem* backgroundOf(QObject* control) {
   return control ? control->property("background").value<QQuickItem*>() : nullptr;
@@ -164,6 +229,41 @@ TEST_F(TextBoxTest, InAScrollViewTheBoxFramesTheVisibleFieldNotTheWholeText) {
   EXPECT_EQ(frame->height(), scroller->height());
   harness.screenshot("text-box-scrolled");
   EXPECT_TRUE(warnings.warnings().isEmpty()) << warnings.warnings().join("\n").toStdString();
+}
+
+TEST(TextBoxViews, NoViewHasAnEditableTextAreaWithoutABox) {
+  // Read-only text and fields drawing their own frame (the composer's input
+  // in its card) pass.
+  std::vector<std::string> faults;
+  int views = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(CORVANE_APP_SOURCE_DIR)) {
+    if (!entry.is_regular_file() || entry.path().extension() != ".qml") continue;
+    ++views;
+    const std::string relative = "app/" + fs::relative(entry.path(), CORVANE_APP_SOURCE_DIR).string();
+    for (const int line : unframedTextAreas(entry.path())) faults.push_back(relative + ":" + std::to_string(line));
+  }
+  EXPECT_GT(views, 100);
+  std::string all;
+  for (const auto& fault : faults) all += fault + "\n";
+  EXPECT_TRUE(faults.empty()) << "an editable TextArea without a background; use TextBox (Corvane.Ui):\n" << all;
+}
+
+TEST(TextBoxViews, TheScanFindsUnframedFieldsAndPassesFramedAndReadOnlyOnes) {
+  QTemporaryDir dir;
+  const fs::path file = fs::path(dir.path().toStdString()) / "View.qml";
+  std::ofstream(file) << "import QtQuick\nimport QtQuick.Controls.Basic\nColumn {\n"
+                         "  // TextArea { }\n"
+                         "  Label { text: \"TextArea {\" }\n"
+                         "  TextArea { text: \"a\" }\n"
+                         "  TextArea { readOnly: true }\n"
+                         "  TextArea {\n    background: Rectangle { border.width: 1 }\n  }\n"
+                         "  TextArea {\n    Label { readOnly: true }\n    Item { background: null }\n  }\n"
+                         "  TextBox { }\n"
+                         "  T.TextArea { }\n"
+                         "  TextArea { readOnly: root.locked }\n"
+                         "}\n";
+  const auto found = unframedTextAreas(file);
+  EXPECT_EQ(found, (std::vector<int>{6, 11, 17}));
 }
 
 }  // namespace
