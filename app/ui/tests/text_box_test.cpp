@@ -109,6 +109,7 @@ import Corvane.Ui
 Rectangle {
   width: 420; height: 420
   color: "white"
+  property real scrollerHeight: 100
   ColumnLayout {
     x: 20; y: 20; width: 380
     spacing: 12
@@ -117,7 +118,7 @@ Rectangle {
     ScrollView {
       objectName: "scroller"
       Layout.fillWidth: true
-      Layout.preferredHeight: 100
+      Layout.preferredHeight: scrollerHeight
       TextBox {
         objectName: "scrolledBox"
         wrapMode: TextEdit.Wrap
@@ -228,6 +229,15 @@ TEST_F(TextBoxTest, InAScrollViewTheBoxFramesTheVisibleFieldNotTheWholeText) {
   EXPECT_EQ(frame->mapToItem(scroller, {0, 0}), QPointF(0, 0));
   EXPECT_EQ(frame->height(), scroller->height());
   harness.screenshot("text-box-scrolled");
+
+  // And follows the view when the view grows or shrinks.
+  for (const int height : {160, 60}) {
+    root->setProperty("scrollerHeight", height);
+    harness.settle(30);
+    EXPECT_EQ(scroller->height(), height);
+    EXPECT_EQ(frame->height(), scroller->height()) << height;
+    EXPECT_EQ(frame->width(), scroller->width()) << height;
+  }
   EXPECT_TRUE(warnings.warnings().isEmpty()) << warnings.warnings().join("\n").toStdString();
 }
 
