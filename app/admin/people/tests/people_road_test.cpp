@@ -133,7 +133,27 @@ class PeopleRoadTest : public ::testing::Test {
     local().auth().signOut();
   }
 
-  QQuickItem* shown(const QString& name, int timeout = 15000) { return app.waitShown(name, timeout); }
+  // The row of a person among the rows the table shows now, or -1.
+  int rowOf(const QString& id) {
+    auto* table = qobject_cast<QAbstractItemModel*>(screen->table());
+    if (table == nullptr) return -1;
+    const int role = table->roleNames().key("personId", -1);
+    for (int row = 0; row < table->rowCount(); ++row)
+      if (table->data(table->index(row, 0), role).toString() == id) return row;
+    return -1;
+  }
+  QQuickItem* shown(const QString& name, int timeout = 15000) {
+    QQuickItem* item = app.waitShown(name, timeout);
+    if (item == nullptr || screen == nullptr || !name.startsWith(QStringLiteral("personCell_"))) return item;
+    // The table keeps cells it no longer shows for reuse, not drawn but
+    // still holding their last person and row: the cell meant is the one
+    // at the person's row now.
+    const int row = rowOf(name.section(QLatin1Char('_'), 1, 1));
+    QQuickItem* live = testing::findItemBelow(app.harness->window()->contentItem(), [&](QQuickItem* candidate) {
+      return candidate->objectName() == name && candidate->isVisible() && candidate->property("row").toInt() == row;
+    });
+    return live != nullptr ? live : item;
+  }
   void click(const QString& name, Qt::KeyboardModifiers modifiers = {}) {
     QQuickItem* target = shown(name);
     ASSERT_NE(target, nullptr) << name.toStdString();
@@ -761,7 +781,18 @@ TEST_F(PeopleRoadTest, FiveHundredSeededPeopleLoadSortAndTakeABulkAction) {
   editor->setFunction("Teamleider");
   click("peopleEditorSave");
   ASSERT_TRUE(QTest::qWaitFor([&] { return stored("medewerkers/e010").at("functie") == DocumentValue("Teamleider"); }, 10000));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->editor() == nullptr && !screen->loading(); }, 10000));
+  // The table reads again after the save and keeps its rows meanwhile (so
+  // loading() stays false): the wait is for that read to show the saved
+  // function, or it could read the change made elsewhere below and find
+  // nothing to refuse.
+  const auto tableFunction = [&](const QString& id) {
+    auto* table = qobject_cast<QAbstractItemModel*>(screen->table());
+    const int row = rowOf(id);
+    return table != nullptr && row >= 0 ? table->data(table->index(row, 3)).toString() : QStringLiteral("<none>");
+  };
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return screen->editor() == nullptr && tableFunction("e010") == "Teamleider" && !screen->busy(); }, 10000))
+      << tableFunction("e010").toStdString();
   EXPECT_EQ(screen->rowCount(), 300);
 
   // Someone else changes e293 after the table loaded it: with the search
@@ -777,6 +808,7 @@ TEST_F(PeopleRoadTest, FiveHundredSeededPeopleLoadSortAndTakeABulkAction) {
     tenant().commit(batch);
   }
   click("personCell_e293_1");
+  ASSERT_TRUE(screen->isSelected("e293"));
   EXPECT_EQ(screen->selectedCount(), 1);
   click("peopleActions");
   ASSERT_NO_FATAL_FAILURE(clickItem(menuEntry(text("ADMIN.STATUS"))));
