@@ -675,12 +675,18 @@ void LocalDocumentDatabase::migrateToIntegerKey(core::SQLiteDatabase& sqlite) {
   // The write lock first: a second process opening the folder at the same
   // time waits here and then finds the store migrated. A failure anywhere
   // rolls everything back, and the store stays as it was.
-  sqlite.exec("BEGIN IMMEDIATE");
-  try {
+  underWriteLock(sqlite, [&] {
     // The field indexes of the table the migration replaces.
     const auto indexes = storedFieldIndexStatements(sqlite);
     sqlite.migrate(kStoreName, migrations());
     remakeFieldIndexes(sqlite, indexes, false);
+  });
+}
+
+void LocalDocumentDatabase::underWriteLock(core::SQLiteDatabase& sqlite, const std::function<void()>& steps) {
+  sqlite.exec("BEGIN IMMEDIATE");
+  try {
+    steps();
     sqlite.exec("COMMIT");
   } catch (...) {
     try {
@@ -696,8 +702,7 @@ void LocalDocumentDatabase::keepTimesInOneColumn(core::SQLiteDatabase& sqlite) {
   // second process waits here and then finds the column made; a process
   // killed part way leaves the table as it was, which the next open
   // migrates.
-  sqlite.exec("BEGIN IMMEDIATE");
-  try {
+  underWriteLock(sqlite, [&] {
     if (!hasTimesColumn(sqlite)) {
       const auto indexes = storedFieldIndexStatements(sqlite);
       // Every other column is copied by SQLite as it is (a damaged row
@@ -728,14 +733,7 @@ void LocalDocumentDatabase::keepTimesInOneColumn(core::SQLiteDatabase& sqlite) {
           "CREATE INDEX backend_documents_by_collection ON backend_documents(database, collection, path);");
       remakeFieldIndexes(sqlite, indexes, true);
     }
-    sqlite.exec("COMMIT");
-  } catch (...) {
-    try {
-      sqlite.exec("ROLLBACK");
-    } catch (const core::SQLiteError&) {
-    }
-    throw;
-  }
+  });
 }
 
 bool LocalDocumentDatabase::hasTimesColumn(core::SQLiteDatabase& sqlite) {
@@ -777,8 +775,7 @@ void LocalDocumentDatabase::indexNumbersInOneForm(core::SQLiteDatabase& sqlite) 
   // As above: the write lock first, then everything in one transaction. A
   // second process waits, then finds nothing left to make again; a process
   // killed part way leaves the old indexes, which the next open remakes.
-  sqlite.exec("BEGIN IMMEDIATE");
-  try {
+  underWriteLock(sqlite, [&] {
     for (const auto& [name, path] : twoFormEqualityIndexes(sqlite)) {
       const std::string expression = equalityExpression(path);
       // The name came from the file: dropped only when it is one this store
@@ -789,14 +786,7 @@ void LocalDocumentDatabase::indexNumbersInOneForm(core::SQLiteDatabase& sqlite) 
       sqlite.exec(statement);
       if (auto* hook = migrationStepHook.load(std::memory_order_acquire)) hook();
     }
-    sqlite.exec("COMMIT");
-  } catch (...) {
-    try {
-      sqlite.exec("ROLLBACK");
-    } catch (const core::SQLiteError&) {
-    }
-    throw;
-  }
+  });
 }
 
 void LocalDocumentDatabase::setMigrationStepHook(void (*hook)()) noexcept {
