@@ -120,9 +120,14 @@ class PolicyRoadTest : public ::testing::Test {
   void typeInto(const QString& name, const QString& text) {
     QQuickItem* field = app.waitShown(name, 5000);
     ASSERT_NE(field, nullptr) << name.toStdString();
-    ASSERT_NO_FATAL_FAILURE(app.click(field));
-    // The keys go to the field only once it holds the focus.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return field->hasActiveFocus(); }, 5000)) << name.toStdString();
+    // The keys go to the field only once it holds the focus. On a loaded
+    // machine the page may still be settling where the click lands (the
+    // click scrolls the field into view first): a person clicks again.
+    for (int attempt = 0; attempt < 3 && !field->hasActiveFocus(); ++attempt) {
+      ASSERT_NO_FATAL_FAILURE(app.click(field));
+      (void)QTest::qWaitFor([&] { return field->hasActiveFocus(); }, 2000);
+    }
+    ASSERT_TRUE(field->hasActiveFocus()) << name.toStdString();
     QTest::keyClick(app.harness->window(), Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(app.harness->window(), Qt::Key_Backspace);
     for (const QChar c : text) QTest::keyClick(app.harness->window(), c.toLatin1());
