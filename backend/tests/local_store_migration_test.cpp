@@ -194,9 +194,12 @@ void writeOldLayout(core::SQLiteDatabase& sqlite) {
   sqlite.exec("COMMIT");
 }
 
-class LocalStoreMigrationTest : public ::testing::Test {
+// A store with the sample written through the backend, and what it answers
+// and holds before a migration's test turns it back into an older layout.
+class SampleStoreTest : public ::testing::Test {
  protected:
-  void SetUp() override {
+  // Writes the sample and records its answers, indexes and rows.
+  void recordSample() {
     {
       auto backend = open();
       writeSample(*backend);
@@ -205,9 +208,6 @@ class LocalStoreMigrationTest : public ::testing::Test {
     core::SQLiteDatabase sqlite(file());
     expectedIndexes_ = indexNames(sqlite);
     expectedRows_ = rows(sqlite);
-    writeOldLayout(sqlite);
-    ASSERT_FALSE(hasIntegerKey(sqlite));
-    ASSERT_EQ(storedVersion(sqlite), 2);
   }
   std::unique_ptr<LocalBackend> open() {
     BackendConfig config;
@@ -235,6 +235,21 @@ class LocalStoreMigrationTest : public ::testing::Test {
   }
 
  protected:
+  TempFolder folder_;
+  std::vector<std::string> expected_;
+  std::vector<std::string> expectedRows_;
+  std::set<std::string> expectedIndexes_;
+};
+
+class LocalStoreMigrationTest : public SampleStoreTest {
+ protected:
+  void SetUp() override {
+    recordSample();
+    core::SQLiteDatabase sqlite(file());
+    writeOldLayout(sqlite);
+    ASSERT_FALSE(hasIntegerKey(sqlite));
+    ASSERT_EQ(storedVersion(sqlite), 2);
+  }
   void expectMigrated() {
     core::SQLiteDatabase sqlite(file());
     EXPECT_TRUE(hasIntegerKey(sqlite));
@@ -243,11 +258,6 @@ class LocalStoreMigrationTest : public ::testing::Test {
     EXPECT_EQ(rows(sqlite), expectedRows_);
     EXPECT_EQ(indexNames(sqlite), expectedIndexes_);
   }
-
-  TempFolder folder_;
-  std::vector<std::string> expected_;
-  std::vector<std::string> expectedRows_;
-  std::set<std::string> expectedIndexes_;
 };
 
 TEST_F(LocalStoreMigrationTest, OldStoreOpensMigratedWithEveryAnswerTheSame) {
@@ -421,42 +431,25 @@ void writeFourTimeColumns(core::SQLiteDatabase& sqlite) {
   sqlite.exec("COMMIT");
 }
 
-class LocalTimesMigrationTest : public ::testing::Test {
+class LocalTimesMigrationTest : public SampleStoreTest {
  protected:
   void SetUp() override {
-    {
-      auto backend = open();
-      writeSample(*backend);
-      expected_ = answers(*backend);
-    }
+    recordSample();
     core::SQLiteDatabase sqlite(file());
-    expectedIndexes_ = indexNames(sqlite);
     ASSERT_GE(fieldIndexStatements(sqlite).size(), 2u);
-    expectedRows_ = LocalStoreMigrationTest::rows(sqlite);
     writeFourTimeColumns(sqlite);
     ASSERT_FALSE(hasTimesColumn(sqlite));
-    ASSERT_EQ(LocalStoreMigrationTest::rows(sqlite), expectedRows_);
+    ASSERT_EQ(rows(sqlite), expectedRows_);
     ASSERT_EQ(indexNames(sqlite), expectedIndexes_);
   }
-  std::unique_ptr<LocalBackend> open() {
-    BackendConfig config;
-    config.dataFolder = folder_.path();
-    return LocalBackend::open(config);
-  }
-  std::filesystem::path file() const { return folder_.path() / "backend" / "backend.sqlite"; }
   // The store as SetUp wrote it (`migrated`: or with its times moved).
   void expectStore(bool migrated) {
     core::SQLiteDatabase sqlite(file());
     EXPECT_EQ(hasTimesColumn(sqlite), migrated);
     EXPECT_EQ(storedVersion(sqlite), static_cast<std::int64_t>(local::LocalDocumentDatabase::migrations().size()));
-    EXPECT_EQ(LocalStoreMigrationTest::rows(sqlite), expectedRows_);
+    EXPECT_EQ(rows(sqlite), expectedRows_);
     EXPECT_EQ(indexNames(sqlite), expectedIndexes_);
   }
-
-  TempFolder folder_;
-  std::vector<std::string> expected_;
-  std::vector<std::string> expectedRows_;
-  std::set<std::string> expectedIndexes_;
 };
 
 TEST_F(LocalTimesMigrationTest, OpenMovesTheTimesWithEveryAnswerTheSame) {
