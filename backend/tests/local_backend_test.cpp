@@ -270,19 +270,27 @@ TEST_F(LocalBackendTest, DamagedStoredDocumentIsSkippedAndReportedByPath) {
   {
     auto backend = open();
     WriteBatch batch;
-    for (const char* id : {"c1", "c2", "c3"})
-      batch.set(CollectionPath("chats").document(id), {{"kind", DocumentValue("a")}});
+    for (const char* id : {"c1", "c2", "c3", "c4", "c5"})
+      batch.set(CollectionPath("chats").document(id),
+                {{"kind", DocumentValue("a")}, {"n", DocumentValue(std::int64_t{id[1] - '0'})}});
     backend->database().commit(batch);
   }
   {
     core::SQLiteDatabase sqlite(backendFolder() / "backend.sqlite");
     sqlite.execute("UPDATE backend_documents SET data = '{\"kind\":{\"i\":\"not a number\"}}' WHERE path = 'chats/c2'");
     sqlite.execute("UPDATE backend_documents SET data = 'not json at all' WHERE path = 'chats/c3'");
+    // Damage a range query's index still finds: a field after the ordered
+    // one, and the ordered field itself.
+    sqlite.execute(
+        "UPDATE backend_documents SET data = '{\"kind\":{\"s\":\"a\"},\"n\":{\"i\":\"4\"},\"z\":{\"q\":1}}' "
+        "WHERE path = 'chats/c4'");
+    sqlite.execute(
+        "UPDATE backend_documents SET data = '{\"kind\":{\"s\":\"a\"},\"n\":{\"i\":\"5x\"}}' WHERE path = 'chats/c5'");
   }
   auto backend = open();
   auto& db = backend->database();
   EXPECT_TRUE(db.get(DocumentPath("chats/c1")).exists());
-  for (const char* path : {"chats/c2", "chats/c3"}) {
+  for (const char* path : {"chats/c2", "chats/c3", "chats/c4", "chats/c5"}) {
     try {
       db.get(DocumentPath(path));
       ADD_FAILURE() << "read a damaged document " << path;
@@ -291,12 +299,17 @@ TEST_F(LocalBackendTest, DamagedStoredDocumentIsSkippedAndReportedByPath) {
       EXPECT_NE(std::string(error.what()).find(path), std::string::npos) << error.what();
     }
   }
-  // Scans and index lookups both skip the damaged rows and keep the rest.
-  for (const Query& query : {Query(CollectionPath("chats")),
-                             Query(CollectionPath("chats")).whereEqualTo(FieldPath("kind"), DocumentValue("a"))}) {
+  // Scans, index lookups, ranges and pages all skip the damaged rows and
+  // keep the rest.
+  const CollectionPath chats("chats");
+  for (const Query& query :
+       {Query(chats), Query(chats).whereEqualTo(FieldPath("kind"), DocumentValue("a")),
+        Query(chats).whereGreaterThanOrEqualTo("n", DocumentValue(std::int64_t{0})).orderBy("n"),
+        Query(chats).orderBy("n").startAfter(std::vector<DocumentValue>{DocumentValue(std::int64_t{-1})}).limit(10)}) {
     const auto result = db.query(query);
     ASSERT_EQ(result.size(), 1u);
     EXPECT_EQ(result.documents[0].path.string(), "chats/c1");
+    EXPECT_EQ(*result.documents[0].get("n"), DocumentValue(std::int64_t{1}));
   }
   // Replacing a damaged document repairs it.
   db.commit(WriteBatch().set(DocumentPath("chats/c2"), {{"kind", DocumentValue("b")}}));

@@ -97,11 +97,20 @@ TEST(LocalDocumentCodecTest, ReadsNumbersWrittenInOtherAcceptedForms) {
   }
 }
 
+const std::vector<const char*>& refusedTexts() {
+  static const std::vector<const char*> texts = {
+      R"({"a":{"i":"12x"}})", R"({"a":{"i":""}})", R"({"a":{"i":"99999999999999999999"}})", R"({"a":{"i":"1 "}})",
+      R"({"a":{"d":1e}})", R"({"a":{"d":+-1}})", R"({"a":{"d":-}})", R"({"a":{"d":"NaNa"}})",
+      R"({"a":{"t":[1,1000000000]}})", R"({"a":{"t":[1.5,0]}})", R"({"a":{"q":1}})", R"({"a":{"s":"x"})",
+      R"({"a":{"s":"x"}} x)", R"({"a":{"y":"abc"}})", R"({"a":{"y":"zz"}})", R"({"a":{"s":"\q"}})",
+      R"({"a":{"s":"\ud800"}})", "{\"a\":{\"s\":\"\xff\"}}", "{\"a\":{\"s\":\"\x01\"}}",
+      R"x({"a":{"r":["(default)",7]}})x", R"({"a":{"a":[{"i":"1"},{"i":"x"}]}})", R"({"a":{"m":{"b":{"n":nul}}})",
+      R"({"a":{"b":yes}})", R"({"a":{"g":[1]}})", R"({a:{"n":null}})", R"({"a":{"n":null},})", R"()"};
+  return texts;
+}
+
 TEST(LocalDocumentCodecTest, RefusesTextItDidNotWrite) {
-  for (const char* text : {R"({"a":{"i":"12x"}})", R"({"a":{"i":""}})", R"({"a":{"i":"99999999999999999999"}})",
-                           R"({"a":{"i":"1 "}})", R"({"a":{"d":1e}})", R"({"a":{"d":+-1}})", R"({"a":{"d":-}})",
-                           R"({"a":{"t":[1,1000000000]}})", R"({"a":{"t":[1.5,0]}})", R"({"a":{"q":1}})",
-                           R"({"a":{"s":"x"})", R"({"a":{"s":"x"}} x)", R"({"a":{"y":"abc"}})"}) {
+  for (const char* text : refusedTexts()) {
     try {
       decodeDocument(text);
       ADD_FAILURE() << "read " << text;
@@ -109,6 +118,57 @@ TEST(LocalDocumentCodecTest, RefusesTextItDidNotWrite) {
       EXPECT_EQ(error.code(), BackendErrorCode::corrupt) << text;
     }
   }
+}
+
+// What a query's rows are checked with before their fields are made, when
+// they are read: it must accept exactly the text the decoder reads.
+TEST(LocalDocumentCodecTest, TheCheckAcceptsExactlyWhatTheDecoderReads) {
+  char tag = 'x';
+  for (const char* text : refusedTexts()) EXPECT_FALSE(isStoredDocument(text, "a", tag)) << text;
+  std::vector<std::string> accepted = {R"({})", R"( { "a" : { "i" : "+7" } } )", R"({"a":{"d":.5}})",
+                                       R"({"a":{"s":"caf\u00e9 \ud83d\ude42"}})", R"({"a":{"y":""}})"};
+  int i = 0;
+  DocumentData all;
+  for (const auto& value : sampleValues()) {
+    accepted.push_back(encodeDocument(DocumentData{{"a", value}}));
+    all.emplace("f" + std::to_string(i++), value);
+  }
+  all.emplace("nested", DocumentValue(DocumentData{{"inner", DocumentValue(all)}}));
+  accepted.push_back(encodeDocument(all));
+  for (const auto& text : accepted) {
+    ASSERT_NO_THROW(decodeDocument(text)) << text;
+    EXPECT_TRUE(isStoredDocument(text, "a", tag)) << text;
+  }
+}
+
+TEST(LocalDocumentCodecTest, TheCheckSeesTheTypeOfOneTopLevelField) {
+  struct Case {
+    const char* text;
+    char tag;
+  };
+  for (const Case& c : std::vector<Case>{
+           {R"({"n":{"i":"5"},"t":{"s":"x"}})", 'i'},
+           {R"({"a":{"s":"x"},"n":{"d":5}})", 'd'},
+           {R"({"a":{"s":"x"}})", '\0'},
+           // Only the top level counts, and the last of a doubled key (as
+           // the decoder keeps it).
+           {R"({"m":{"m":{"n":{"i":"1"}}}})", '\0'},
+           {R"({"n":{"i":"1"},"n":{"s":"1"}})", 's'},
+           {R"({"\u006e":{"i":"1"}})", 'i'},
+       }) {
+    char tag = 'x';
+    ASSERT_TRUE(isStoredDocument(c.text, "n", tag)) << c.text;
+    EXPECT_EQ(tag, c.tag) << c.text;
+  }
+}
+
+TEST(LocalDocumentCodecTest, DeferredFieldsAreTheDecodedFields) {
+  DocumentData data;
+  int i = 0;
+  for (const auto& value : sampleValues()) data.emplace("f" + std::to_string(i++), value);
+  const auto deferred = deferDocument(encodeDocument(data));
+  EXPECT_EQ(deferred->fields(), data);
+  EXPECT_EQ(&deferred->fields(), &deferred->fields());
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <limits>
 #include <optional>
 #include <tuple>
+#include <type_traits>
 #include <utility>
 
 #include "corvane/backend/backend_error.h"
@@ -88,21 +89,38 @@ int hexDigit(char c) {
   corrupt("bad hex digit");
 }
 
+// What a check of the stored text makes of a value or a map: nothing.
+struct Skipped {};
+
 // Reads the stored text straight into document values: a query decodes
 // every document it returns, and going through a general JSON tree first
-// would cost as much again.
+// would cost as much again. Without kBuild it only checks the text (every
+// step a decoding takes, no value made), and notes the tag of one
+// top-level field.
+template <bool kBuild>
 class Reader {
  public:
-  explicit Reader(std::string_view text) : text_(text) {}
+  using Value = std::conditional_t<kBuild, DocumentValue, Skipped>;
+  using Fields = std::conditional_t<kBuild, DocumentData, Skipped>;
 
-  DocumentData document() {
-    DocumentData out = map(0);
+  explicit Reader(std::string_view text, std::string_view watched = {}) : text_(text), watched_(watched) {}
+
+  Fields document() {
+    Fields out = map(0);
     skipSpace();
     if (pos_ != text_.size()) corrupt("text after the document");
     return out;
   }
+  // The tag of the watched field's value (its last, when it appears more
+  // than once); '\0' when the document has none.
+  char watchedTag() const noexcept { return watchedTag_; }
 
  private:
+  template <typename... Args>
+  static Value made(Args&&... args) {
+    if constexpr (kBuild) return DocumentValue(std::forward<Args>(args)...);
+    else return {};
+  }
   void skipSpace() {
     while (pos_ < text_.size() && (text_[pos_] == ' ' || text_[pos_] == '\n' || text_[pos_] == '\r' || text_[pos_] == '\t'))
       ++pos_;
@@ -243,6 +261,16 @@ class Reader {
     if (!core::isValidUTF8(out)) corrupt("string is not UTF-8");
     return out;
   }
+  // A string value or key: its text when building; in a check, one without
+  // escapes is only read past.
+  auto text() {
+    if constexpr (kBuild) {
+      return string();
+    } else {
+      if (!plainString()) (void)string();
+      return Skipped{};
+    }
+  }
   // A JSON number's text, checked by strtod/strtoll's callers.
   std::string_view numberText() {
     skipSpace();
@@ -308,20 +336,32 @@ class Reader {
     return text[0];
   }
 
-  DocumentData map(int depth) {
+  Fields map(int depth) {
     if (depth > JSONValue::kMaxDepth) corrupt("nested too deeply");
     expect('{');
-    DocumentData out;
+    Fields out;
     if (take('}')) return out;
     do {
-      std::string key = string();
-      expect(':');
-      if (out.empty() || out.rbegin()->first < key) {
-        // After every key so far, as stored (sorted): the value is made in
-        // its place in the map.
-        emplaceValue(out, std::move(key), depth + 1);
+      if constexpr (kBuild) {
+        std::string key = string();
+        expect(':');
+        if (out.empty() || out.rbegin()->first < key) {
+          // After every key so far, as stored (sorted): the value is made in
+          // its place in the map.
+          emplaceValue(out, std::move(key), depth + 1);
+        } else {
+          out.insert_or_assign(std::move(key), value(depth + 1));
+        }
+      } else if (depth == 0 && !watched_.empty()) {
+        const auto plain = plainString();
+        const bool watchedKey = plain ? *plain == watched_ : string() == watched_;
+        expect(':');
+        value(depth + 1);
+        if (watchedKey) watchedTag_ = lastTag_;
       } else {
-        out.insert_or_assign(std::move(key), value(depth + 1));
+        text();
+        expect(':');
+        value(depth + 1);
       }
     } while (take(','));
     expect('}');
@@ -350,39 +390,40 @@ class Reader {
     expect('}');
   }
 
-  DocumentValue value(int depth) {
+  Value value(int depth) {
     if (depth > JSONValue::kMaxDepth) corrupt("nested too deeply");
     expect('{');
     const char tag = this->tag();
     expect(':');
-    DocumentValue out = payload(tag, depth);
+    Value out = payload(tag, depth);
     expect('}');
+    if constexpr (!kBuild) lastTag_ = tag;
     return out;
   }
 
   // What a value's tag holds, built in place.
-  DocumentValue payload(char tag, int depth) {
+  Value payload(char tag, int depth) {
     switch (tag) {
       case 'n':
         if (!literal("null")) corrupt("bad null");
-        return DocumentValue();
+        return made();
       case 'b':
-        if (literal("true")) return DocumentValue(true);
-        if (literal("false")) return DocumentValue(false);
+        if (literal("true")) return made(true);
+        if (literal("false")) return made(false);
         corrupt("bad bool");
       case 'i': {
-        if (const auto digits = plainString()) return DocumentValue(integerText(*digits));
-        return DocumentValue(integerText(string()));
+        if (const auto digits = plainString()) return made(integerText(*digits));
+        return made(integerText(string()));
       }
       case 'd':
         if (peek() == '"') {
           const std::string s = string();
-          if (s == "NaN") return DocumentValue(std::numeric_limits<double>::quiet_NaN());
-          if (s == "Infinity") return DocumentValue(std::numeric_limits<double>::infinity());
-          if (s == "-Infinity") return DocumentValue(-std::numeric_limits<double>::infinity());
+          if (s == "NaN") return made(std::numeric_limits<double>::quiet_NaN());
+          if (s == "Infinity") return made(std::numeric_limits<double>::infinity());
+          if (s == "-Infinity") return made(-std::numeric_limits<double>::infinity());
           corrupt("bad double");
         }
-        return DocumentValue(number());
+        return made(number());
       case 't': {
         expect('[');
         const std::int64_t seconds = integerText(numberText());
@@ -390,47 +431,97 @@ class Reader {
         const std::int64_t nanos = integerText(numberText());
         expect(']');
         if (nanos < 0 || nanos >= 1'000'000'000) corrupt("bad timestamp");
-        return DocumentValue(Timestamp{seconds, static_cast<std::int32_t>(nanos)});
+        return made(Timestamp{seconds, static_cast<std::int32_t>(nanos)});
       }
-      case 's': return DocumentValue(string());
+      case 's': return made(text());
       case 'y': {
         const std::string hex = string();
         if (hex.size() % 2 != 0) corrupt("bad bytes");
         core::Bytes bytes(hex.size() / 2);
         for (std::size_t i = 0; i < bytes.size(); ++i)
           bytes[i] = static_cast<std::uint8_t>(hexDigit(hex[2 * i]) * 16 + hexDigit(hex[2 * i + 1]));
-        return DocumentValue(std::move(bytes));
+        return made(std::move(bytes));
       }
       case 'r': {
         expect('[');
-        std::string database = string();
+        auto database = text();
         expect(',');
-        std::string path = string();
+        auto path = text();
         expect(']');
-        return DocumentValue(DocumentReference{std::move(database), std::move(path)});
+        if constexpr (kBuild) return made(DocumentReference{std::move(database), std::move(path)});
+        else return {};
       }
       case 'g': {
         const auto [lat, lng] = numberPair();
-        return DocumentValue(GeoPoint{lat, lng});
+        return made(GeoPoint{lat, lng});
       }
       case 'a': {
         expect('[');
-        DocumentValue::Array elements;
+        std::conditional_t<kBuild, DocumentValue::Array, Skipped> elements;
         if (!take(']')) {
           do {
-            elements.push_back(value(depth + 1));
+            auto element = value(depth + 1);
+            if constexpr (kBuild) elements.push_back(std::move(element));
           } while (take(','));
           expect(']');
         }
-        return DocumentValue(std::move(elements));
+        return made(std::move(elements));
       }
-      case 'm': return DocumentValue(map(depth));
+      case 'm': return made(map(depth));
       default: corrupt("unknown tag");
     }
   }
 
   std::string_view text_;
   std::size_t pos_ = 0;
+  // The check's watched top-level field, and what it saw.
+  std::string_view watched_;
+  char watchedTag_ = '\0';
+  char lastTag_ = '\0';
+};
+
+// Allocates a shared object's block with `extra` bytes after it, and says
+// where they start: a stored text is kept in the block of the object that
+// decodes it, so that a row of an answer costs one allocation, not two.
+template <typename T>
+struct TrailingBytesAllocator {
+  using value_type = T;
+  std::size_t extra;
+  char** trailing;
+
+  TrailingBytesAllocator(std::size_t extraBytes, char** at) noexcept : extra(extraBytes), trailing(at) {}
+  template <typename U>
+  TrailingBytesAllocator(const TrailingBytesAllocator<U>& other) noexcept
+      : extra(other.extra), trailing(other.trailing) {}
+
+  T* allocate(std::size_t n) {
+    const std::size_t bytes = n * sizeof(T);
+    char* block = static_cast<char*>(::operator new(bytes + extra));
+    *trailing = block + bytes;
+    return reinterpret_cast<T*>(block);
+  }
+  void deallocate(T* block, std::size_t) noexcept { ::operator delete(block); }
+
+  template <typename U>
+  friend bool operator==(const TrailingBytesAllocator& a, const TrailingBytesAllocator<U>& b) noexcept {
+    return a.extra == b.extra && a.trailing == b.trailing;
+  }
+};
+
+// A stored document's text, decoded when first read. The text lives in the
+// bytes its allocator put after this object's block.
+class StoredDocumentText final : public DeferredDocumentData {
+ public:
+  // `*trailing`: where the block's own bytes for the text start (set by the
+  // allocation, which comes before construction).
+  StoredDocumentText(std::string_view text, char* const* trailing) : text_(*trailing, text.size()) {
+    if (!text.empty()) std::memcpy(*trailing, text.data(), text.size());
+  }
+
+ private:
+  DocumentData make() const override { return Reader<true>(text_).document(); }
+
+  std::string_view text_;
 };
 
 }  // namespace
@@ -470,6 +561,23 @@ std::string encodeValueText(const DocumentValue& value) {
   return out;
 }
 
-DocumentData decodeDocument(std::string_view text) { return Reader(text).document(); }
+DocumentData decodeDocument(std::string_view text) { return Reader<true>(text).document(); }
+
+bool isStoredDocument(std::string_view text, std::string_view watched, char& watchedTag) noexcept {
+  try {
+    Reader<false> reader(text, watched);
+    reader.document();
+    watchedTag = reader.watchedTag();
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+std::shared_ptr<const DeferredDocumentData> deferDocument(std::string_view text) {
+  char* trailing = nullptr;
+  return std::allocate_shared<StoredDocumentText>(TrailingBytesAllocator<StoredDocumentText>(text.size(), &trailing),
+                                                  text, &trailing);
+}
 
 }  // namespace corvane::backend::local

@@ -1273,6 +1273,15 @@ std::vector<DocumentSnapshot> LocalDocumentDatabase::matchesLocked(const Query& 
                        });
   for (std::size_t i = 0; fieldsSettled && i < query.filters().size(); ++i)
     fieldsSettled = i < settled.size() && settled[i];
+  // Then nothing the query asks needs a row's fields once its value at
+  // exactField is known to be an integer: its text is only checked here
+  // (which, for a top-level field, sees that value's type) and its fields
+  // are made when the caller first reads them. A long answer read in part,
+  // or counted, makes no map it does not use.
+  const std::string* deferField = fieldsSettled && exactField->segments().size() == 1 &&
+                                          !(sqlLimit && !startSettled)
+                                      ? &exactField->segments().front()
+                                      : nullptr;
   std::int64_t rows = 0;
   std::vector<DocumentSnapshot> out;
   // Rows of one collection are read as its path and an id, not parsed whole.
@@ -1311,30 +1320,46 @@ std::vector<DocumentSnapshot> LocalDocumentDatabase::matchesLocked(const Query& 
     }
     const bool kept = cached != nullptr;
     SharedDocumentData data;
+    // Whether the row's value at exactField is an integer, once known.
+    std::optional<bool> exactKnown;
     if (kept && cached->data && cached->version == version && version != 0) {
       data = cached->data;
     } else {
-      try {
-        // No stored text (NULL reads as empty) is no document either.
-        data = SharedDocumentData(decodeDocument(row.text(3)));
-      } catch (const BackendError&) {
-        // One damaged row must not hide the rest; reading it by path
-        // reports it by name.
+      // No stored text (NULL reads as empty) is no document either.
+      const std::string_view text = row.text(3);
+      char tag = '\0';
+      // One damaged row must not hide the rest; reading it by path reports
+      // it by name.
+      const auto damaged = [&] {
         if (kept) documentCache_.erase(pathText);
-        return;
+      };
+      if (deferField) {
+        if (!isStoredDocument(text, *deferField, tag)) return damaged();
+        exactKnown = tag == 'i';
+      }
+      if (exactKnown == true) {
+        data = SharedDocumentData(deferDocument(text));
+      } else {
+        try {
+          data = SharedDocumentData(decodeDocument(text));
+        } catch (const BackendError&) {
+          return damaged();
+        }
       }
     }
     if (kept) *cached = CachedDocument{version, data, created, updated, generation_};
+    ++rows;
     // Read through const: the cache shares this map, and a writable view
     // would copy it.
-    ++rows;
-    const DocumentData& fields = *std::as_const(data);
+    const auto fields = [&]() -> const DocumentData& { return *std::as_const(data); };
     bool exact = false;
-    if (exactField) {
-      const DocumentValue* value = Query::findField(fields, *exactField);
+    if (exactKnown) {
+      exact = *exactKnown;
+    } else if (exactField) {
+      const DocumentValue* value = Query::findField(fields(), *exactField);
       exact = value && value->kind() == DocumentValue::Kind::integer;
     }
-    if (!(exact ? fieldsSettled || query.matchesFields(*path, fields, settled) : query.matchesFields(*path, fields)))
+    if (!(exact ? fieldsSettled || query.matchesFields(*path, fields(), settled) : query.matchesFields(*path, fields())))
       return;
     // Made in its place in the answer, and taken back out when the cursors
     // leave it out.
