@@ -252,14 +252,26 @@ class VirtualDisplay {
 enum class Platform { offscreen, xvfb };
 
 // The seeded data folder, made once through the seeding program and copied
-// for every start so each start is cold on a fresh folder.
+// for every start so each start is cold on a fresh folder. The user there
+// has closed the first-run sheet; the first-run folder is seeded the same
+// way with the sheet left open (for the informational first-run figure).
 class SeededTemplate {
  public:
   static SeededTemplate& shared() {
-    static SeededTemplate instance;
+    static SeededTemplate instance(false);
     return instance;
   }
-  ModelServer& model() { return model_; }
+  static SeededTemplate& firstRun() {
+    static SeededTemplate instance(true);
+    return instance;
+  }
+  // One model server for both folders.
+  static ModelServer& model() {
+    static ModelServer server(streamedAnswer(static_cast<std::size_t>(envInt("CORVANE_BENCH_STREAM_BYTES", 50 * 1024))),
+                              envInt("CORVANE_BENCH_TOKENS_PER_SECOND", 50),
+                              static_cast<std::size_t>(envInt("CORVANE_BENCH_TOKEN_BYTES", 4)));
+    return server;
+  }
   const fs::path& path() {
     std::lock_guard lock(mutex_);
     if (!seeded_) seed();
@@ -267,15 +279,13 @@ class SeededTemplate {
   }
 
  private:
-  SeededTemplate()
-      : model_(streamedAnswer(static_cast<std::size_t>(envInt("CORVANE_BENCH_STREAM_BYTES", 50 * 1024))),
-               envInt("CORVANE_BENCH_TOKENS_PER_SECOND", 50), static_cast<std::size_t>(envInt("CORVANE_BENCH_TOKEN_BYTES", 4))) {}
+  explicit SeededTemplate(bool firstRun) : firstRun_(firstRun) {}
   void seed();
 
   std::mutex mutex_;
+  bool firstRun_ = false;
   bool seeded_ = false;
   corvane::testing::TempDir folder_;
-  ModelServer model_;
 };
 
 std::vector<std::string> folderEnvironment(const fs::path& home) {
@@ -367,10 +377,10 @@ void SeededTemplate::seed() {
   fs::permissions(home / "run", fs::perms::owner_all);
   auto env = folderEnvironment(home);
   env.push_back("QT_QPA_PLATFORM=offscreen");
-  Child seeder(CORVANE_SEED_EXE,
-               {model_.server.baseUrl(), std::to_string(kSeededChats), std::to_string(kLongChatExchanges),
-                std::to_string(kExchangesPerChat)},
-               env, false);
+  std::vector<std::string> args = {model().server.baseUrl(), std::to_string(kSeededChats),
+                                   std::to_string(kLongChatExchanges), std::to_string(kExchangesPerChat)};
+  if (firstRun_) args.emplace_back("first-run");
+  Child seeder(CORVANE_SEED_EXE, args, env, false);
   if (seeder.wait() != 0) throw std::runtime_error("seeding the data folder failed");
   seeded_ = true;
 }
@@ -491,14 +501,15 @@ struct Run {
   }
 };
 
-Run startProcess(bool app, Platform platform, const std::string& scenario) {
+Run startProcess(bool app, Platform platform, const std::string& scenario, bool firstRun = false) {
   Run run;
   run.name = (app ? "app-" : "bare-") + std::string(platform == Platform::xvfb ? "xvfb-" : "offscreen-") +
              scenario.substr(0, scenario.find(':'));
   run.home = std::make_unique<corvane::testing::TempDir>();
   const fs::path home = run.home->path();
   if (app) {
-    fs::copy(SeededTemplate::shared().path(), home, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    const fs::path& seeded = firstRun ? SeededTemplate::firstRun().path() : SeededTemplate::shared().path();
+    fs::copy(seeded, home, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
   }
   fs::create_directories(home / "run");
   fs::permissions(home / "run", fs::perms::owner_all);
@@ -617,6 +628,27 @@ void startFigure(benchmark::State& state, bool app, Platform platform) {
   }
 }
 
+// 1, informational: the same start from the folder whose user has not
+// closed the first-run sheet (the signed-in window's first frame shows it).
+void firstRunStartFigure(benchmark::State& state, Platform platform) {
+  if (skipWithoutDisplay(state, platform)) return;
+  const std::string side = std::string(platformName(platform)) + "/ours";
+  for (auto _ : state) {
+    Run run = startProcess(true, platform, "idle", true);
+    if (!run.report->waitFor(*run.child, [](const JSONValue& l) { return hasMark(l, "signedIn"); },
+                             std::chrono::seconds(90))) {
+      state.SkipWithError("no first frame");
+      return;
+    }
+    std::int64_t first = 0;
+    for (const auto& line : run.report->lines())
+      if (hasMark(line, "signedIn")) first = timeOf(line);
+    const double startMs = ms(first - run.child->started());
+    state.SetIterationTime(startMs / 1000);
+    figures().add("startFirstRun/" + side, startMs);
+  }
+}
+
 // Frame intervals between two marks (or from a first frame to the end).
 std::vector<double> frameIntervals(const std::vector<JSONValue>& lines, std::int64_t from, std::int64_t to) {
   std::vector<double> out;
@@ -662,7 +694,7 @@ bool runScenario(benchmark::State& state, Run& run, std::chrono::seconds timeout
 void streamFigure(benchmark::State& state, Platform platform) {
   if (skipWithoutDisplay(state, platform)) return;
   const std::string side = std::string(platformName(platform)) + "/ours";
-  ModelServer& model = SeededTemplate::shared().model();
+  ModelServer& model = SeededTemplate::model();
   for (auto _ : state) {
     SeededTemplate::shared().path();
     model.takeTokens();
@@ -875,6 +907,8 @@ void printGoals() {
           startPeer ? "<= 2x bare (" + std::to_string(static_cast<int>(*startPeer * 2)) + ")" : "<= 2x bare",
           goalMet(start, startPeer ? std::optional<double>(*startPeer * 2) : std::nullopt));
       if (auto list = f.get("chatList/" + p + "/ours")) row("  ... with the 200 chats listed (ms)", list, startPeer, "(reported)", std::nullopt);
+      if (auto first = f.get("startFirstRun/" + p + "/ours"))
+        row("  ... first run, its sheet shown (ms)", first, startPeer, "(reported)", std::nullopt);
       const auto rss = f.get("rss/" + p + "/ours");
       const auto rssPeer = f.get("rss/" + p + "/peer");
       const auto pss = f.get("pss/" + p + "/ours");
@@ -935,6 +969,9 @@ const int kRegistered = [] {
         ->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark(("AppStart/" + p + "/peer").c_str(),
                                  [platform](benchmark::State& s) { startFigure(s, false, platform); })
+        ->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("AppStartFirstRun/" + p + "/ours").c_str(),
+                                 [platform](benchmark::State& s) { firstRunStartFigure(s, platform); })
         ->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
   }
   for (Platform platform : {Platform::offscreen, Platform::xvfb}) {

@@ -3,9 +3,11 @@
 // this process, the local sign-in makes an account (which stays signed in, so
 // the next start restores it), and the chats and their messages are written
 // as the chat screen and the run coordinator write them; then the session's
-// first restore runs, as after a sign-in.
+// first restore runs, as after a sign-in, and the first-run sheet it shows is
+// closed with its close button, as a person with these chats has done.
+// With "first-run" last, the sheet is left open: the next start shows it.
 //
-//   corvane_bench_seed <model-server-url> <chats> <long-chat-exchanges> <exchanges-per-chat>
+//   corvane_bench_seed <model-server-url> <chats> <long-chat-exchanges> <exchanges-per-chat> [first-run]
 //
 // Chats are "bench-chat-000" ... and "bench-long"; every answer is Markdown
 // with a table, code and a formula.
@@ -28,6 +30,7 @@
 #include <QGuiApplication>
 
 #include "shell/corvane_application.h"
+#include "shell/onboarding.h"
 #include "shell/root_model.h"
 
 namespace {
@@ -94,8 +97,11 @@ void seedChat(foundation::FlamelinkStore& records, const std::string& chatId, co
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 5) {
-    std::fprintf(stderr, "usage: %s <model-server-url> <chats> <long-chat-exchanges> <exchanges-per-chat>\n", argv[0]);
+  const bool firstRun = argc == 6 && std::string(argv[5]) == "first-run";
+  if (argc != 5 && !firstRun) {
+    std::fprintf(stderr,
+                 "usage: %s <model-server-url> <chats> <long-chat-exchanges> <exchanges-per-chat> [first-run]\n",
+                 argv[0]);
     return 2;
   }
   const std::string modelServer = argv[1];
@@ -144,6 +150,14 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "corvane_bench_seed: the seeded account was not restored signed in\n");
       return 1;
     }
+    // The signed-in window of a first run shows the first-run sheet; a user
+    // with 200 chats has closed it (its close button), which is kept in the
+    // settings, so the next start does not show it again.
+    if (!corvane.onboarding().visible()) {
+      std::fprintf(stderr, "corvane_bench_seed: the first run's sheet was not shown\n");
+      return 1;
+    }
+    if (!firstRun) corvane.onboarding().finish();
   } catch (const std::exception& e) {
     std::fprintf(stderr, "corvane_bench_seed: %s\n", e.what());
     return 1;
