@@ -518,6 +518,12 @@ bool CorvaneApplication::start(QQmlApplicationEngine& engine) {
   const bool compiled = QQmlComponent(&engine, QUrl(QString::fromLatin1(kMainWindowFile))).isReady();
   BenchReport::step("windowCompiled");
   if (compiled && root_->phase() == RootModel::Phase::launching) compileAhead(engine, kSignedInFiles, &engine);
+  // The window's texts are the app's own (L10n, in the app's language); no
+  // Qt translation comes with our QML. With an interface language the
+  // engine's load looks for one beside the window's file (qml_<language>.qm
+  // in its folder's i18n, each name it tries through every resource tree):
+  // without one it looks for none.
+  engine.setUiLanguage(QString());
   engine.load(QUrl(QString::fromLatin1(kMainWindowFile)));
   if (engine.rootObjects().isEmpty()) return false;
   window_ = qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst());

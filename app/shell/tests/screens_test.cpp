@@ -451,6 +451,27 @@ TEST_F(ScreensTest, ARequiredUpdateShowsTheUpdateRequiredScreenInTheWindow) {
   EXPECT_TRUE(warnings.warnings().isEmpty()) << warnings.warnings().join("\n").toStdString();
 }
 
+// The window made at launch shows the app's own texts in the interface
+// language, and a new language reaches them (the window's texts are ours,
+// not translations of the QML engine's).
+TEST_F(ScreensTest, TheLaunchedWindowShowsTheInterfaceLanguageAndFollowsIt) {
+  QQmlApplicationEngine engine;
+  ASSERT_TRUE(app->start(engine));
+  ASSERT_NE(app->window(), nullptr);
+  ASSERT_EQ(engine.rootObjects().size(), 1);
+  EXPECT_EQ(engine.rootObjects().constFirst(), app->window());
+  const auto shown = [&](const char* name) {
+    QObject* object = app->window()->findChild<QObject*>(QString::fromLatin1(name));
+    return object != nullptr ? object->property("text").toString() : QString();
+  };
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !shown("signedOutBody").isEmpty(); }, 5000));
+  EXPECT_TRUE(shown("signedOutBody").startsWith("Je bent niet aangemeld")) << shown("signedOutBody").toStdString();
+  app->l10n().setLanguage("en");
+  EXPECT_TRUE(QTest::qWaitFor([&] { return shown("signedOutBody").startsWith("You are not signed in"); }, 5000))
+      << shown("signedOutBody").toStdString();
+  EXPECT_TRUE(warnings.warnings().isEmpty()) << warnings.warnings().join("\n").toStdString();
+}
+
 TEST_F(ScreensTest, TheWindowFrameIsSavedAndRestored) {
   const std::string key = "native.windowFrame.CorvaneMainWindow";
   {
