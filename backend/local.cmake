@@ -21,10 +21,11 @@ list(APPEND BACKEND_TEST_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/local_store_migration_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/local_path_map_test.cpp)
 
-# Listener fan-out: deliveries on the notifier thread (run under
-# ThreadSanitizer in CI).
+# Listener fan-out: deliveries on the notifier thread; fields decoded on
+# first read from many threads (run under ThreadSanitizer in CI).
 corvane_test(NAME backend_listener_tests
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/local_listener_fanout_test.cpp
+          ${CMAKE_CURRENT_SOURCE_DIR}/tests/local_deferred_fields_test.cpp
   DEPS corvane::backend corvane::testing
   LABELS concurrency)
 

@@ -6,13 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <limits>
 #include <memory>
 #include <random>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "backend_test_support.h"
@@ -513,72 +511,6 @@ TEST(SharedDocumentDataTest, ReadsLikeAnOptionalDocument) {
   (*borrowed)["n"] = DocumentValue(std::int64_t{2});
   EXPECT_EQ(*outside, fields);
   EXPECT_EQ(borrowed->at("n"), DocumentValue(std::int64_t{2}));
-}
-
-// Fields made on first read: counts how often they are made.
-class CountedFields final : public DeferredDocumentData {
- public:
-  explicit CountedFields(DocumentData fields) : fields_(std::move(fields)) {}
-  mutable std::atomic<int> made{0};
-
- private:
-  DocumentData make() const override {
-    ++made;
-    return fields_;
-  }
-  DocumentData fields_;
-};
-
-TEST(SharedDocumentDataTest, DeferredFieldsAreMadeOnceAndReadLikeAMap) {
-  const DocumentData fields{{"n", DocumentValue(std::int64_t{1})}, {"s", DocumentValue("x")}};
-  const auto deferred = std::make_shared<CountedFields>(fields);
-  const SharedDocumentData shared(std::shared_ptr<const DeferredDocumentData>{deferred});
-  const SharedDocumentData copy = shared;
-  EXPECT_TRUE(shared.has_value());
-  EXPECT_FALSE(shared == std::nullopt);
-  EXPECT_EQ(deferred->made, 0);  // nothing read yet
-  EXPECT_EQ(copy, shared);       // the same fields, still not made
-  EXPECT_EQ(deferred->made, 0);
-
-  EXPECT_EQ(*shared, fields);
-  EXPECT_EQ(&*copy, &*shared);
-  EXPECT_EQ(shared->at("s"), DocumentValue("x"));
-  EXPECT_EQ(shared.value_or({}), fields);
-  EXPECT_EQ(static_cast<std::optional<DocumentData>>(copy), fields);
-  EXPECT_EQ(*shared.shared(), fields);
-  EXPECT_EQ(SharedDocumentData(fields), shared);
-  EXPECT_EQ(deferred->made, 1);
-
-  // The first change takes a copy: the other holders keep the fields.
-  SharedDocumentData edited = shared;
-  (*edited)["n"] = DocumentValue(std::int64_t{2});
-  EXPECT_EQ(*shared, fields);
-  EXPECT_EQ(edited->at("n"), DocumentValue(std::int64_t{2}));
-  EXPECT_FALSE(edited == shared);
-  edited.reset();
-  EXPECT_FALSE(edited.has_value());
-}
-
-TEST(SharedDocumentDataTest, DeferredFieldsReadFirstOnManyThreadsAreMadeOnce) {
-  DocumentData fields;
-  for (int i = 0; i < 200; ++i) fields.emplace("f" + std::to_string(i), DocumentValue(std::int64_t{i}));
-  for (int round = 0; round < 20; ++round) {
-    const auto deferred = std::make_shared<CountedFields>(fields);
-    const SharedDocumentData shared(std::shared_ptr<const DeferredDocumentData>{deferred});
-    std::vector<const DocumentData*> seen(8);
-    std::vector<std::thread> readers;
-    std::atomic<bool> go{false};
-    for (std::size_t t = 0; t < seen.size(); ++t)
-      readers.emplace_back([&, t, copy = shared] {
-        while (!go) std::this_thread::yield();
-        seen[t] = &*copy;
-        EXPECT_EQ(copy->size(), 200u);
-      });
-    go = true;
-    for (auto& reader : readers) reader.join();
-    EXPECT_EQ(deferred->made, 1);
-    for (const DocumentData* map : seen) EXPECT_EQ(map, &*shared);
-  }
 }
 
 }  // namespace
