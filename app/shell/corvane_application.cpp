@@ -90,6 +90,7 @@
 #include "shell/dbus_notifier.h"
 #include "shell/desktop_activity.h"
 #include "shell/font_warmup.h"
+#include "shell/heap_growth.h"
 #include "shell/logind_keep_awake.h"
 #include "shell/menu_model.h"
 #include "shell/minimum_version_gate.h"
@@ -508,6 +509,9 @@ bool CorvaneApplication::start(QQmlApplicationEngine& engine) {
     const QQmlComponent window(&engine, QUrl(QString::fromLatin1(kMainWindowFile)), QQmlComponent::Asynchronous);
     warmFonts(firstFrameFonts(), [&window] { return window.isLoading(); });
     BenchReport::step("fontsLoaded");
+    // The rest of the wait backs this thread's heap for the window and
+    // the signed-in views, which otherwise take its fresh pages' faults.
+    prefaultHeap(kHeapGrowthStep, [&window] { return window.isLoading(); });
   }
   // The runtime's key and database open on its own thread from here on; a
   // first start creates both, which takes longer than making the window

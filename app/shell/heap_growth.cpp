@@ -1,9 +1,14 @@
 #include "shell/heap_growth.h"
 
 #include <malloc.h>
+#include <unistd.h>
 
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include <QCoreApplication>
 
 namespace corvane::app {
 
@@ -11,6 +16,29 @@ void setHeapGrowthStep(std::size_t step) {
   const int bytes = step > static_cast<std::size_t>(INT_MAX) ? INT_MAX : static_cast<int>(step);
   // A refusal leaves malloc as it was: slower to grow, nothing else.
   if (::mallopt(M_TOP_PAD, bytes) != 1) std::fprintf(stderr, "corvane: malloc kept its heap growth step\n");
+}
+
+std::size_t prefaultHeap(std::size_t bytes, const std::function<bool()>& pending) {
+  // Under malloc's mmap threshold, so the blocks come from the heap.
+  constexpr std::size_t kBlock = 64 * 1024;
+  const long pageSize = ::sysconf(_SC_PAGESIZE);
+  const std::size_t page = pageSize > 0 ? static_cast<std::size_t>(pageSize) : 4096;
+  std::vector<void*> blocks;
+  blocks.reserve(bytes / kBlock + 1);
+  std::size_t touched = 0;
+  while (touched < bytes) {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::User);
+    if (!pending()) break;
+    void* block = std::malloc(kBlock);
+    if (block == nullptr) break;
+    auto* bytesOf = static_cast<volatile char*>(block);
+    for (std::size_t at = 0; at < kBlock; at += page) bytesOf[at] = 0;
+    blocks.push_back(block);
+    touched += kBlock;
+  }
+  // The newest first: each one then joins the heap's top.
+  for (auto it = blocks.rbegin(); it != blocks.rend(); ++it) std::free(*it);
+  return touched;
 }
 
 }  // namespace corvane::app

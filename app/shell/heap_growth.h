@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 
 namespace corvane::app {
 
@@ -24,5 +25,16 @@ inline constexpr std::size_t kHeapGrowthStep = std::size_t{8} << 20;
 // its starting value (128 KB) from then on, instead of raising it as large
 // blocks are freed.
 void setHeapGrowthStep(std::size_t step);
+
+// Touches up to `bytes` of the calling thread's heap, a block at a time
+// while `pending` holds (the thread's posted calls are delivered between
+// blocks), then frees the blocks: the heap keeps them at its top, their
+// pages backed, up to its growth step. What the thread allocates next comes
+// from there without a page fault. Returns the bytes touched.
+//
+// The window's first frame took its page faults in the signed-in views and
+// in the frame itself (the heap's fresh pages); at launch the GUI thread
+// does this while it waits for the window's files instead.
+std::size_t prefaultHeap(std::size_t bytes, const std::function<bool()>& pending);
 
 }  // namespace corvane::app

@@ -1,6 +1,7 @@
 // malloc's heaps growing in steps rather than by a page at a time.
 #include "shell/heap_growth.h"
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -28,6 +29,38 @@ TEST(HeapGrowthTest, TheMainHeapGrowsByTheWholeStep) {
 
   ASSERT_NE(after, before) << "the heap never grew";
   EXPECT_GE(static_cast<std::size_t>(after - before), kHeapGrowthStep);
+}
+
+// The touched blocks are given back, and the heap keeps them at its top
+// (its growth step allows it) rather than handing them back to the system.
+TEST(HeapGrowthTest, ThePrefaultedHeapIsGivenBackAndKeptAtTheTop) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "a sanitizer's allocator does not use malloc's heaps";
+#endif
+  setHeapGrowthStep(kHeapGrowthStep);
+  const std::size_t bytes = std::size_t{4} << 20;
+  const std::size_t inUseBefore = ::mallinfo2().uordblks;
+  EXPECT_EQ(prefaultHeap(bytes, [] { return true; }), bytes);
+  const struct mallinfo2 after = ::mallinfo2();
+  setHeapGrowthStep(128 * 1024);  // glibc's own step, for the tests after this one
+
+  EXPECT_LT(after.uordblks, inUseBefore + 64 * 1024) << "the blocks were not all freed";
+  EXPECT_GE(after.keepcost, bytes) << "the heap did not keep the touched blocks at its top";
+}
+
+// It stops at the first block after `pending` no longer holds, and touches
+// nothing when nothing is pending.
+TEST(HeapGrowthTest, PrefaultingStopsOnceNothingIsPending) {
+  struct Case {
+    int pendingBlocks;
+    std::size_t touched;
+  };
+  for (const Case c : {Case{0, 0}, Case{1, 64 * 1024}, Case{5, 5 * 64 * 1024}}) {
+    int left = c.pendingBlocks;
+    EXPECT_EQ(prefaultHeap(std::size_t{1} << 20, [&left] { return left-- > 0; }), c.touched) << c.pendingBlocks;
+  }
+  // And never more than asked for.
+  EXPECT_EQ(prefaultHeap(2 * 64 * 1024, [] { return true; }), std::size_t{2 * 64 * 1024});
 }
 
 }  // namespace
