@@ -1,9 +1,11 @@
 #include "shell/heap_growth.h"
 
 #include <malloc.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -31,8 +33,15 @@ std::size_t prefaultHeap(std::size_t bytes, const std::function<bool()>& pending
     if (!pending()) break;
     void* block = std::malloc(kBlock);
     if (block == nullptr) break;
-    auto* bytesOf = static_cast<volatile char*>(block);
-    for (std::size_t at = 0; at < kBlock; at += page) bytesOf[at] = 0;
+    // The kernel backs the block's whole pages in one call, about twice as
+    // fast as a fault for each; a kernel without it (before 5.14) has them
+    // touched one by one.
+    const auto first = (reinterpret_cast<std::uintptr_t>(block) + page - 1) & ~(page - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t>(block) + kBlock) & ~(page - 1);
+    if (end <= first || ::madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE) != 0) {
+      auto* bytesOf = static_cast<volatile char*>(block);
+      for (std::size_t at = 0; at < kBlock; at += page) bytesOf[at] = 0;
+    }
     blocks.push_back(block);
     touched += kBlock;
   }
