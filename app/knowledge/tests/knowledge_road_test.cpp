@@ -289,8 +289,10 @@ TEST_F(KnowledgeRoadTest, TheKnowledgeBaseShowsItsSectionsKeepsANoteAndOpensEver
   ASSERT_NO_FATAL_FAILURE(app.click(first));
   ASSERT_TRUE(QTest::qWaitFor(
       [&] {
-        const auto progress = account().find("elearningProgress");
-        return progress != account().end() && progress->second.member("c1-n0") != nullptr;
+        // One read: an iterator into one answer, compared with that answer's end.
+        const backend::DocumentData stored = account();
+        const auto progress = stored.find("elearningProgress");
+        return progress != stored.end() && progress->second.member("c1-n0") != nullptr;
       },
       10000));
   ASSERT_TRUE(QTest::qWaitFor([&] { return app.shown("courseNode-n1") != nullptr && app.shown("courseNode-n1")->isEnabled(); }, 10000));
