@@ -39,8 +39,10 @@ ColumnLayout {
         Layout.fillWidth: true
         contentWidth: availableWidth
         readonly property real lineHeight: area.font.pixelSize * 1.4
-        Layout.preferredHeight: Math.min(Math.max(area.implicitHeight, row.minimumLines * lineHeight + 16),
-                                         row.maximumLines * lineHeight + 16)
+        // Whole pixels: the field's frame is drawn inside the view's clip,
+        // and a fractional height cut off its bottom edge.
+        Layout.preferredHeight: Math.ceil(Math.min(Math.max(area.implicitHeight, row.minimumLines * lineHeight + 16),
+                                                   row.maximumLines * lineHeight + 16))
         TextArea {
             id: area
             background: Rectangle {

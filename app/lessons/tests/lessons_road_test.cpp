@@ -289,6 +289,27 @@ TEST_F(LessonsRoadTest, ATeacherEditsAStoredLessonWithTheAiAndStopsALaterRequest
   EXPECT_TRUE(editor->form().value("systemPrompt").toString().contains("een quiz van precies 2 vragen"));
   ASSERT_NE(waitIn(editorWindow, "aiEditMessage-1"), nullptr);
   shoot(editorWindow(), "lesson-editor-ai-edit");
+  // The multi-line fields the proposal filled keep their whole frame: the
+  // row above the field's bottom edge is its fill, the last row its edge.
+  {
+    const QImage image = editorWindow()->grabWindow();
+    for (const char* name : {"lessonSummary", "lessonGoal"}) {
+      QQuickItem* area = nullptr;
+      for (auto* item : editorWindow()->findChildren<QQuickItem*>(name))
+        if (item->isVisible() && item->inherits("QQuickTextArea")) area = item;
+      ASSERT_NE(area, nullptr) << name;
+      auto* frame = area->property("background").value<QQuickItem*>();
+      ASSERT_NE(frame, nullptr) << name;
+      const qreal ratio = image.devicePixelRatio();
+      const QPointF bottom = frame->mapToScene(QPointF(frame->width() / 2, frame->height()));
+      const int x = qRound(bottom.x() * ratio);
+      const int y = qRound(bottom.y() * ratio);
+      ASSERT_GT(y, 4) << name;
+      ASSERT_LT(y, image.height()) << name;
+      EXPECT_NE(image.pixelColor(x, y - 1), image.pixelColor(x, y - 4))
+          << name << ": no bottom edge at " << frame->height() << " px";
+    }
+  }
 
   // A second request is stopped: the form stays as it was.
   const QVariantMap before = editor->form();
