@@ -27,7 +27,8 @@ ColumnLayout {
     }
     TextField {
         id: single
-        objectName: row.fieldName
+        // One item carries the field's name: this one, or the text area.
+        objectName: row.multiline ? "" : row.fieldName
         visible: !row.multiline
         Layout.fillWidth: true
         placeholderText: row.placeholder

@@ -294,10 +294,11 @@ TEST_F(LessonsRoadTest, ATeacherEditsAStoredLessonWithTheAiAndStopsALaterRequest
   {
     const QImage image = editorWindow()->grabWindow();
     for (const char* name : {"lessonSummary", "lessonGoal"}) {
-      QQuickItem* area = nullptr;
-      for (auto* item : editorWindow()->findChildren<QQuickItem*>(name))
-        if (item->isVisible() && item->inherits("QQuickTextArea")) area = item;
-      ASSERT_NE(area, nullptr) << name;
+      // The field's name is on its text area alone.
+      const auto named = editorWindow()->findChildren<QQuickItem*>(name);
+      ASSERT_EQ(named.size(), 1) << name;
+      QQuickItem* area = named.front();
+      ASSERT_TRUE(area->inherits("QQuickTextArea")) << name;
       auto* frame = area->property("background").value<QQuickItem*>();
       ASSERT_NE(frame, nullptr) << name;
       const qreal ratio = image.devicePixelRatio();
