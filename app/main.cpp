@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QQmlApplicationEngine>
 
+#include "chatmodel/catalog_resources.h"
 #include "chatmodel/model_catalog.h"
 #include "corvane/foundation/desktop_brand.h"
 #include "shell/bench_report.h"
@@ -20,6 +21,7 @@
 #include "shell/font_warmup.h"
 #include "shell/heap_growth.h"
 #include "shell/qml_plugin_preload.h"
+#include "shell/qml_registration.h"
 #include "shell/single_instance.h"
 #include "ui/icon_map.h"
 #include "ui/ui_thread_poster.h"
@@ -28,6 +30,10 @@ int main(int argc, char** argv) {
   using corvane::app::BenchReport;
   corvane::app::setHeapGrowthStep(corvane::app::kHeapGrowthStep);
   BenchReport::step("main");
+  // The QML types of every area are registered beside the application's and
+  // the engine's set-up (they need neither), so the engine's loader thread
+  // starts on the window's files as soon as there is an engine.
+  std::jthread qmlTypes([] { corvane::app::registerQmlTypes(); });
   // The web engine's sandbox cannot run as root; without this it loads
   // nothing (HTML to PDF).
   if (::geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX")) {
@@ -54,7 +60,12 @@ int main(int argc, char** argv) {
   // The model catalogue (a script on a JavaScript engine of its own thread)
   // is set up here too: the signed-in workspace asks it for the models the
   // user is offered, and setting it up there held the GUI thread for 5 ms.
-  std::jthread modelCatalog([] { (void)corvane::chatmodel::ModelCatalog::shared(); });
+  // The settings' catalogue is decoded there too: each signed-in user's
+  // settings read it.
+  std::jthread modelCatalog([] {
+    (void)corvane::chatmodel::ModelCatalog::shared();
+    (void)corvane::chatmodel::sharedSettingsCatalog();
+  });
   QGuiApplication::setApplicationName(QStringLiteral("Corvane"));
   // Our views import the Basic style themselves; Qt's own dialogs (the file
   // and folder choosers) choose theirs from this. Set here rather than with
@@ -67,7 +78,13 @@ int main(int argc, char** argv) {
   // object is made below.
   std::optional<corvane::app::CorvaneApplication> corvane;  // outlives the engine and its window
   QQmlApplicationEngine engine;
+  // The engine's file selector looks up a "+selector" variant of every URL
+  // it resolves (imports, files, image sources), through the resource tree
+  // and the disk; no file of ours has variants, and the Basic style (set
+  // above) has none either.
+  for (QQmlAbstractUrlInterceptor* interceptor : engine.urlInterceptors()) engine.removeUrlInterceptor(interceptor);
   BenchReport::step("qmlEngine");
+  qmlTypes.join();
   corvane::app::CorvaneApplication::beginLoadingWindow(engine);
 
   const auto brand = corvane::foundation::currentDesktopBrand();

@@ -29,4 +29,9 @@ std::optional<NativeSettingsCatalog> loadSettingsCatalog() {
   }
 }
 
+const std::optional<NativeSettingsCatalog>& sharedSettingsCatalog() {
+  static const std::optional<NativeSettingsCatalog> catalog = loadSettingsCatalog();
+  return catalog;
+}
+
 }  // namespace corvane::chatmodel

@@ -18,5 +18,7 @@ std::optional<std::string> readCatalogResource(const char* name);
 ChatCatalog loadChatCatalog();
 // "SettingsCatalog.json"; none when missing, unreadable or undecodable.
 std::optional<NativeSettingsCatalog> loadSettingsCatalog();
+// The same, decoded once per process (any thread; the first caller decodes).
+const std::optional<NativeSettingsCatalog>& sharedSettingsCatalog();
 
 }  // namespace corvane::chatmodel

@@ -7,12 +7,16 @@ void qml_register_types_Corvane_ChatSettings();
 
 namespace corvane::chatsettings {
 
-void registerChatSettingsQml(QQmlEngine& engine) {
+void registerChatSettingsTypes() {
   static const bool registered = [] {
     qml_register_types_Corvane_ChatSettings();
     return true;
   }();
   (void)registered;
+}
+
+void registerChatSettingsQml(QQmlEngine& engine) {
+  registerChatSettingsTypes();
   engine.addImportPath(QStringLiteral("qrc:/"));
 }
 

@@ -7,12 +7,16 @@ void qml_register_types_Corvane_Connections();
 
 namespace corvane::connections {
 
-void registerConnectionsQml(QQmlEngine& engine) {
+void registerConnectionsTypes() {
   static const bool registered = [] {
     qml_register_types_Corvane_Connections();
     return true;
   }();
   (void)registered;
+}
+
+void registerConnectionsQml(QQmlEngine& engine) {
+  registerConnectionsTypes();
   engine.addImportPath(QStringLiteral("qrc:/"));
 }
 

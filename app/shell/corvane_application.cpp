@@ -780,7 +780,8 @@ void CorvaneApplication::makeSettings() {
     services.models = [](std::string_view kind, const std::optional<core::JSONValue>& config, const core::JSONValue& claims) {
       return chatmodel::ModelCatalog::shared().configuredModels(kind, config, claims);
     };
-    services.catalog = chatmodel::loadSettingsCatalog();
+    // Decoded at the start, beside the application's set-up (main).
+    services.catalog = chatmodel::sharedSettingsCatalog();
     // The integration operations call the backend through the function
     // groups; an answer wrapped in a further "data" map is unwrapped.
     if (backend_) {

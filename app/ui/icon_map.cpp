@@ -272,8 +272,24 @@ std::optional<fs::path> IconMap::file(std::string_view symbol) const {
   const IconEntry* entry = findEntry(symbol);
   if (!entry) return std::nullopt;
   fs::path path = root_ / entry->themeFile;
+  // Every icon binding asks, and the theme's files stay put while the app
+  // runs: each file is looked for once per process.
+  static std::mutex mutex;
+  static std::unordered_map<std::string, bool> present;
+  {
+    std::lock_guard lock(mutex);
+    if (const auto found = present.find(path.native()); found != present.end()) {
+      if (!found->second) return std::nullopt;
+      return path;
+    }
+  }
   std::error_code error;
-  if (!fs::is_regular_file(path, error)) return std::nullopt;
+  const bool regular = fs::is_regular_file(path, error);
+  {
+    std::lock_guard lock(mutex);
+    present.emplace(path.native(), regular);
+  }
+  if (!regular) return std::nullopt;
   return path;
 }
 

@@ -8,5 +8,8 @@ namespace corvane::app::admin {
 // import) with an engine, and their routes with the administration
 // workspace; they load from qrc:/Corvane/AdminAccess/.
 void registerAccessAdminQml(QQmlEngine& engine);
+// Its QML types alone, without an engine: any thread, before an engine
+// loads a file that imports them.
+void registerAccessAdminTypes();
 
 }  // namespace corvane::app::admin

@@ -8,5 +8,8 @@ namespace corvane::app::admin::billing {
 // ("facturatie"), the invoice processing ("factuurverwerking") and the API
 // prepayment overview ("api-voorschot", "api-voorschotten").
 void registerBillingAdminQml(QQmlEngine& engine);
+// Its QML types alone, without an engine: any thread, before an engine
+// loads a file that imports them.
+void registerBillingAdminTypes();
 
 }  // namespace corvane::app::admin::billing

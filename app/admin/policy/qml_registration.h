@@ -8,5 +8,8 @@ namespace corvane::app::admin {
 // load from qrc:/Corvane/AdminPolicy/) and their administration routes with
 // the administration's screen registry.
 void registerPolicyAdminQml(QQmlEngine& engine);
+// Its QML types alone, without an engine: any thread, before an engine
+// loads a file that imports them.
+void registerPolicyAdminTypes();
 
 }  // namespace corvane::app::admin

@@ -11,13 +11,17 @@ void qml_register_types_Corvane_Admin();
 
 namespace corvane::app::admin {
 
-void registerAdminQml(QQmlEngine& engine) {
+void registerAdminTypes() {
   static const bool registered = [] {
     qml_register_types_Corvane_Admin();
     app::registerSharedSingleton<AdminHub>("Corvane.Admin", "AdminHub");
     return true;
   }();
   (void)registered;
+}
+
+void registerAdminQml(QQmlEngine& engine) {
+  registerAdminTypes();
   // The knowledge base route shows the knowledge area's central list.
   corvane::knowledge::registerKnowledgeQml(engine);
   engine.addImportPath(QStringLiteral("qrc:/"));

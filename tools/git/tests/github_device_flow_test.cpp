@@ -197,6 +197,13 @@ TEST(GitHubDeviceFlowTest, ClientIdResolution) {
   EXPECT_EQ(GitHubDeviceFlow::resolveClientID(std::nullopt, {}, true), GitHubDeviceFlow::kBuiltInClientID);
   EXPECT_EQ(GitHubDeviceFlow::resolveClientID(std::string("abc"), {}, true), "");
   EXPECT_EQ(GitHubDeviceFlow::resolveClientID(std::string("a b cdefgh"), {}, true), "");
+  // The bounds and the characters, at the edges.
+  EXPECT_EQ(GitHubDeviceFlow::resolveClientID(std::string("Ab3._-x9"), {}, true), "Ab3._-x9");
+  EXPECT_EQ(GitHubDeviceFlow::resolveClientID(std::string("Ab3._-x"), {}, true), "");
+  EXPECT_EQ(GitHubDeviceFlow::resolveClientID(std::string(64, 'z'), {}, true), std::string(64, 'z'));
+  EXPECT_EQ(GitHubDeviceFlow::resolveClientID(std::string(65, 'z'), {}, true), "");
+  EXPECT_EQ(GitHubDeviceFlow::resolveClientID(std::string("abcdefg\xc3\xa9"), {}, true), "");
+  EXPECT_EQ(GitHubDeviceFlow::resolveClientID(std::string("abcdefgh/"), {}, true), "");
   EXPECT_EQ(GitHubDeviceFlow::resolveClientID(std::string("configured1"), {{"VELMORA_GITHUB_CLIENT_ID", " fromenv12 "}}, false),
             "fromenv12");
   EXPECT_EQ(GitHubDeviceFlow::resolveClientID(std::string("configured1"), {{"VELMORA_GITHUB_CLIENT_ID", " fromenv12 "}}, true),
