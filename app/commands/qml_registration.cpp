@@ -12,7 +12,7 @@ namespace corvane::commands_ui {
 void registerCommandsTypes() {
   static const bool registered = [] {
     ::corvane::app::registerUiModule();
-    qml_register_types_Corvane_Commands();
+    ::corvane::app::registerModuleOnce<&qml_register_types_Corvane_Commands>();
     return true;
   }();
   (void)registered;

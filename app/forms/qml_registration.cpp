@@ -12,7 +12,7 @@ namespace corvane::forms {
 void registerFormsTypes() {
   static const bool registered = [] {
     ::corvane::app::registerUiModule();
-    qml_register_types_Corvane_Forms();
+    ::corvane::app::registerModuleOnce<&qml_register_types_Corvane_Forms>();
     return true;
   }();
   (void)registered;

@@ -15,7 +15,7 @@ namespace corvane::groupchats {
 void registerGroupChatsTypes() {
   static const bool registered = [] {
     ::corvane::app::registerUiModule();
-    qml_register_types_Corvane_Rendering();
+    ::corvane::app::registerModuleOnce<&qml_register_types_Corvane_Rendering>();
     qml_register_types_Corvane_GroupChats();
     // One hub for every engine; the engines never own it.
     app::registerSharedSingleton<GroupChatsHub>("Corvane.GroupChats", "GroupChats");

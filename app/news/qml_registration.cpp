@@ -15,7 +15,7 @@ namespace corvane::news {
 void registerNewsTypes() {
   static const bool registered = [] {
     ::corvane::app::registerUiModule();
-    qml_register_types_Corvane_Rendering();
+    ::corvane::app::registerModuleOnce<&qml_register_types_Corvane_Rendering>();
     qml_register_types_Corvane_News();
     app::registerSharedSingleton<NewsHub>("Corvane.News", "News");
     return true;

@@ -16,7 +16,7 @@ void registerReviewTypes() {
   static const bool registered = [] {
     ::corvane::app::registerUiModule();
     // The editor's export sheet is the messages' own.
-    qml_register_types_Corvane_Rendering();
+    ::corvane::app::registerModuleOnce<&qml_register_types_Corvane_Rendering>();
     qml_register_types_Corvane_Review();
     // One hub for every engine; the engines never own it.
     app::registerSharedSingleton<ReviewHub>("Corvane.Review", "Review");

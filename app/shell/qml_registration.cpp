@@ -59,9 +59,9 @@ void registerQmlTypes() {
     qml_register_types_Corvane_Session();
     qml_register_types_Corvane_Workspace();
     qml_register_types_Corvane_ChatScreen();
-    qml_register_types_Corvane_Rendering();
+    ::corvane::app::registerModuleOnce<&qml_register_types_Corvane_Rendering>();
     qml_register_types_Corvane_Composer();
-    qml_register_types_Corvane_Commands();
+    ::corvane::app::registerModuleOnce<&qml_register_types_Corvane_Commands>();
     return true;
   }();
   (void)registered;

@@ -5,12 +5,6 @@ void qml_register_types_Corvane_Ui();
 
 namespace corvane::app {
 
-void registerUiModule() {
-  static const bool registered = [] {
-    qml_register_types_Corvane_Ui();
-    return true;
-  }();
-  (void)registered;
-}
+void registerUiModule() { registerModuleOnce<&qml_register_types_Corvane_Ui>(); }
 
 }  // namespace corvane::app

@@ -2,9 +2,17 @@
 
 namespace corvane::app {
 
-// Registers the C++ types of the Corvane.Ui module, once per process. Every
-// area's module builds on them and registers them first; registered again,
-// each type would be added to the QML type tables once more.
+// Runs a QML module's generated registration function once per process,
+// whichever area asks first. A module used by several areas (Corvane.Ui by
+// all of them, the rendering, form and command modules by a few) would
+// otherwise have its types added to the QML type tables once for each.
+template <void (*Register)()>
+void registerModuleOnce() {
+  static const bool registered = (Register(), true);
+  (void)registered;
+}
+
+// Corvane.Ui, which every area's module builds on.
 void registerUiModule();
 
 }  // namespace corvane::app

@@ -13,7 +13,7 @@ namespace corvane::app::admin::agreements {
 void registerAgreementsAdminTypes() {
   static const bool registered = [] {
     ::corvane::app::registerUiModule();
-    qml_register_types_Corvane_Forms();
+    ::corvane::app::registerModuleOnce<&qml_register_types_Corvane_Forms>();
     qml_register_types_Corvane_AdminAgreements();
     return true;
   }();
