@@ -363,7 +363,11 @@ void BenchReport::write(std::string_view event, JSONValue fields) {
   const std::string line = fields.jsonString() + "\n";
   std::lock_guard lock(mutex_);
   std::fwrite(line.data(), 1, line.size(), file_);
-  std::fflush(file_);
+  // A step goes out with the next other event (the start's with the frame
+  // that ends it): a write to the disk for each held the GUI thread in the
+  // middle of the start it measures. The bench reads steps only once a
+  // frame or the end is in the report.
+  if (event != "step") std::fflush(file_);
 }
 
 void BenchReport::mark(std::string_view name, std::int64_t value) {

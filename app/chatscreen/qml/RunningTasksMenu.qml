@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
+import QtQuick.Templates as T
 import Corvane.Ui
 
 // The toolbar menu of the window's tracked runs (RunningTasksMenuModel);
@@ -10,8 +11,8 @@ ToolButton {
     required property var tasks
     visible: root.tasks.shown
     objectName: "runningTasksButton"
-    ToolTip.visible: hovered
-    ToolTip.text: root.tasks.label
+    T.ToolTip.visible: hovered
+    T.ToolTip.text: root.tasks.label
     // The symbol and the badge are made while there are runs to show:
     // the window's first frame has none.
     contentItem: Loader {

@@ -26,15 +26,13 @@ Rectangle {
             color: Theme.text
             Layout.alignment: Qt.AlignHCenter
         }
-        // Made while offline mode is on.
+        // Made while offline mode is on; its file is read then.
         Loader {
             active: root.start.offlineMode
             visible: active
             Layout.fillWidth: true
-            sourceComponent: OfflineStatusCard {
-                objectName: "offlineStatusCard"
-                start: root.start
-            }
+            Component.onCompleted: setSource("qrc:/Corvane/ChatScreen/OfflineStatusCard.qml",
+                                             { objectName: "offlineStatusCard", start: root.start })
         }
         PlacePicker {
             start: root.start

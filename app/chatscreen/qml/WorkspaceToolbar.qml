@@ -41,8 +41,8 @@ T.ToolBar {
             sourceComponent: RowLayout {
                 spacing: 4
                 HoverHandler { id: placeHover }
-                ToolTip.visible: placeHover.hovered
-                ToolTip.text: root.toolbar.placeTooltip
+                T.ToolTip.visible: placeHover.hovered
+                T.ToolTip.text: root.toolbar.placeTooltip
                 SymbolGlyph { objectName: "placeSymbol"; symbol: root.toolbar.placeSymbol }
                 T.Label {
                     objectName: "placeTitle"
@@ -81,8 +81,8 @@ T.ToolBar {
                         objectName: "inspectorTab_" + modelData.panel
                         checkable: true
                         checked: modelData.on
-                        ToolTip.visible: hovered
-                        ToolTip.text: modelData.title
+                        T.ToolTip.visible: hovered
+                        T.ToolTip.text: modelData.title
                         contentItem: SymbolGlyph {
                             symbol: modelData.symbol
                             horizontalAlignment: Text.AlignHCenter
@@ -100,8 +100,8 @@ T.ToolBar {
             visible: active
             sourceComponent: ToolButton {
                 objectName: "chatSettingsButton"
-                ToolTip.visible: hovered
-                ToolTip.text: root.chatSettingsTooltip
+                T.ToolTip.visible: hovered
+                T.ToolTip.text: root.chatSettingsTooltip
                 onClicked: root.chatSettingsRequested()
                 contentItem: Item {
                     implicitWidth: 16
@@ -130,8 +130,8 @@ T.ToolBar {
             id: searchButton
             objectName: "searchButton"
             text: root.toolbar.searchText
-            ToolTip.visible: hovered
-            ToolTip.text: root.toolbar.searchTooltip
+            T.ToolTip.visible: hovered
+            T.ToolTip.text: root.toolbar.searchTooltip
             onClicked: root.toolbar.search()
             contentItem: Row {
                 spacing: 4

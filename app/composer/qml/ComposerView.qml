@@ -89,8 +89,8 @@ Rectangle {
                 setSource("CloudFilePickerSheet.qml", { "picker": picker, "texts": composer.texts })
         }
     }
-    // The quick look, made the first time it shows a file; it stays made
-    // after that.
+    // The quick look, made (its file read) the first time it shows a file;
+    // it stays made after that.
     Loader {
         objectName: "attachmentPreviewSlot"
         readonly property bool wanted: composer.model.previewFile.length > 0
@@ -98,9 +98,13 @@ Rectangle {
         onWantedChanged: if (wanted) active = true
         Component.onCompleted: if (wanted) active = true
         sourceComponent: Item {
-            AttachmentPreview {
-                model: composer.model
-                texts: composer.texts
+            id: previewLayer
+            Component.onCompleted: {
+                const preview = Qt.createComponent("qrc:/Corvane/Composer/AttachmentPreview.qml")
+                if (preview.status === Component.Ready)
+                    preview.createObject(previewLayer, { model: composer.model, texts: composer.texts })
+                else
+                    console.warn("the quick look could not be made: " + preview.errorString())
             }
         }
     }
@@ -117,29 +121,7 @@ Rectangle {
             Layout.fillWidth: true
             active: composer.model.attachments.length > 0
             visible: active
-            sourceComponent: Flow {
-                objectName: "attachmentStrip"
-                spacing: 6
-                Repeater {
-                    model: composer.model.visibleAttachments
-                    delegate: AttachmentChip {
-                        required property var modelData
-                        attachment: modelData
-                        model: composer.model
-                        texts: composer.texts
-                    }
-                }
-                Button {
-                    objectName: "overflowChip"
-                    visible: composer.model.overflowCount > 0
-                    text: composer.texts.overflowLabel(composer.model.overflowCount)
-                    flat: true
-                    height: 36
-                    ToolTip.text: composer.texts.text("CHAT.INPUT.MORE_FILES")
-                    ToolTip.visible: hovered
-                    onClicked: composer.model.stripExpanded = true
-                }
-            }
+            Component.onCompleted: setSource("qrc:/Corvane/Composer/AttachmentStrip.qml", { composer: composer })
         }
         Loader {
             Layout.fillWidth: true
@@ -156,7 +138,7 @@ Rectangle {
                         implicitHeight: 30
                         radius: height / 2
                         color: Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.12)
-                        ToolTip.text: composer.texts.text("CHAT.PROCESS_PER_FILE_TOOLTIP")
+                        T.ToolTip.text: composer.texts.text("CHAT.PROCESS_PER_FILE_TOOLTIP")
                         RowLayout {
                             id: repeatRow
                             anchors.centerIn: parent
@@ -171,8 +153,8 @@ Rectangle {
                             ToolButton {
                                 objectName: "removeRepeatDocument"
                                 text: "✕"
-                                ToolTip.text: composer.texts.text("COMMON.DELETE")
-                                ToolTip.visible: hovered
+                                T.ToolTip.text: composer.texts.text("COMMON.DELETE")
+                                T.ToolTip.visible: hovered
                                 Accessible.name: composer.texts.text("COMMON.DELETE") + " " + modelData.name
                                 onClicked: composer.model.removeRepeatDocument(modelData.id)
                             }
@@ -191,19 +173,12 @@ Rectangle {
                 onClicked: composer.annotationsExpanded = !composer.annotationsExpanded
             }
         }
-        ColumnRepeater {
-            spacing: 8
-            objectName: "annotationRows"
-            model: composer.annotationsExpanded ? composer.model.annotations : []
-            delegate: AnnotationRow {
-                required property var modelData
-                required property int index
-                Layout.fillWidth: true
-                position: index + 1
-                annotation: modelData
-                model: composer.model
-                texts: composer.texts
-            }
+        // The comments, while they are shown (their file is read then).
+        Loader {
+            Layout.fillWidth: true
+            active: composer.annotationsExpanded
+            visible: active && item !== null && item.count > 0
+            Component.onCompleted: setSource("qrc:/Corvane/Composer/AnnotationRows.qml", { composer: composer })
         }
 
         // The scroll view's template with the style's vertical scroll bar
@@ -268,9 +243,9 @@ Rectangle {
                 visible: composer.model.fileUploadAllowed
                 text: "+"
                 font.pixelSize: 20
-                ToolTip.text: composer.texts.text("CHAT.UPLOAD_FILES")
-                ToolTip.visible: hovered
-                Accessible.name: ToolTip.text
+                T.ToolTip.text: composer.texts.text("CHAT.UPLOAD_FILES")
+                T.ToolTip.visible: hovered
+                Accessible.name: T.ToolTip.text
                 onClicked: attachMenu.open()
 
                 MenuOnDemand {
@@ -331,9 +306,9 @@ Rectangle {
                         size: 18
                         color: Theme.text
                     }
-                    ToolTip.text: composer.texts.text(composer.model.dictating ? "CHAT.STOP_RECORDING" : "CHAT.START_VOICE_RECORDING")
-                    ToolTip.visible: hovered
-                    Accessible.name: ToolTip.text
+                    T.ToolTip.text: composer.texts.text(composer.model.dictating ? "CHAT.STOP_RECORDING" : "CHAT.START_VOICE_RECORDING")
+                    T.ToolTip.visible: hovered
+                    Accessible.name: T.ToolTip.text
                     onClicked: composer.model.dictating ? composer.model.stopDictation(false) : composer.model.startDictation()
                 }
             }
@@ -353,7 +328,9 @@ Rectangle {
                 active: composer.voice !== null && composer.voice.shown
                 visible: active
                 Layout.rightMargin: visible && composer.voice.menuForm ? 24 : 0
-                sourceComponent: LiveVoiceButton { voice: composer.voice }
+                // Its file is read when it first shows.
+                Component.onCompleted: setSource("qrc:/Corvane/Composer/LiveVoiceButton.qml", { voice: composer.voice })
+                onLoaded: item.voice = Qt.binding(() => composer.voice)
             }
             Loader {
                 active: composer.model.running
@@ -369,8 +346,8 @@ Rectangle {
                 enabled: composer.model.canSend || composer.model.dictating
                 highlighted: composer.model.canSend
                 text: composer.texts.text(composer.model.running ? "LOCAL.STEER" : "CHAT.SEND_PROMPT")
-                ToolTip.text: composer.texts.text(composer.model.sendHintKey)
-                ToolTip.visible: hovered
+                T.ToolTip.text: composer.texts.text(composer.model.sendHintKey)
+                T.ToolTip.visible: hovered
                 Accessible.name: text
                 onClicked: composer.model.dictating ? composer.model.stopDictation(true) : composer.model.send(true)
             }

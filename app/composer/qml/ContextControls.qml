@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
+import QtQuick.Templates as T
 import Corvane.Ui
 
 // The run settings of the next prompt in the composer's bottom bar: the
@@ -21,8 +22,8 @@ RowLayout {
         text: "◐"
         font.pixelSize: 15
         palette.buttonText: controls.controls.effortActive ? Theme.accent : Theme.secondaryText
-        ToolTip.text: controls.controls.effortTooltip
-        ToolTip.visible: hovered
+        T.ToolTip.text: controls.controls.effortTooltip
+        T.ToolTip.visible: hovered
         Accessible.name: controls.controls.effortTitle
         onClicked: effortMenu.open()
 
@@ -57,8 +58,8 @@ RowLayout {
         text: (controls.controls.planOn ? "☑" : "☐") + (controls.compact ? "" : " " + controls.controls.planLabel)
         font.pixelSize: 13
         palette.buttonText: controls.controls.planOn ? Theme.accent : Theme.secondaryText
-        ToolTip.text: controls.controls.planTooltip
-        ToolTip.visible: hovered
+        T.ToolTip.text: controls.controls.planTooltip
+        T.ToolTip.visible: hovered
         Accessible.name: controls.controls.planLabel
         onToggled: controls.controls.planOn = checked
     }

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Basic
+import QtQuick.Templates as T
 import Corvane.Ui
 
 // The chat model menu of the start screen: the local server's models, then
@@ -11,8 +12,8 @@ ComposerIconButton {
     objectName: "modelPicker"
     text: (root.picker.symbol === "desktopcomputer" ? "⌂ " : "⚙ ") + root.picker.title + " ▾"
     font.pixelSize: 13
-    ToolTip.text: root.picker.tooltip
-    ToolTip.visible: hovered
+    T.ToolTip.text: root.picker.tooltip
+    T.ToolTip.visible: hovered
     Accessible.name: root.picker.title
     onClicked: { root.picker.appeared(); menuSlot.open() }
 

@@ -39,8 +39,11 @@ T.MenuBar {
     // [{ id, title }] of the menus shown.
     property var heads: []
 
-    // The items' types come with them: the window's first frame needs
-    // neither their files nor the controls they use.
+    // The menus' and items' types come with them: the window's first frame
+    // needs neither their files nor the controls they use (the window's
+    // files compile without them).
+    property Component barMenuComponent: null
+    property Component menuListComponent: null
     property Component menuComponent: null
     property Component separatorComponent: null
     property Component itemComponent: null
@@ -73,6 +76,8 @@ T.MenuBar {
 
     function makeItems() {
         if (itemsMade) return
+        barMenuComponent = Qt.createComponent("qrc:/Corvane/Shell/AppBarMenu.qml")
+        menuListComponent = Qt.createComponent("qrc:/Corvane/Shell/AppMenuList.qml")
         menuComponent = Qt.createComponent("qrc:/Corvane/Shell/AppSubmenu.qml")
         separatorComponent = Qt.createComponent("qrc:/Corvane/Shell/AppMenuSeparator.qml")
         itemComponent = Qt.createComponent("qrc:/Corvane/Shell/AppMenuItem.qml")
@@ -87,7 +92,7 @@ T.MenuBar {
     function makeMenu(title, index) {
         const list = menuModel.menus
         if (title.menu || index >= list.length) return
-        const menu = barMenu.createObject(bar, { objectName: "menu-" + title.menuId, title: title.text })
+        const menu = barMenuComponent.createObject(bar, { objectName: "menu-" + title.menuId, title: title.text })
         fill(menu, list[index].items)
         title.menu = menu
     }
@@ -126,7 +131,7 @@ T.MenuBar {
         // (a list without a parent would be the script engine's to
         // collect, with the items in it); without one, the bar does.
         if (menu.listWanted === true) {
-            menu.contentItem = menuList.createObject(menu.background !== null ? menu.background : bar, { menu: menu })
+            menu.contentItem = menuListComponent.createObject(menu.background !== null ? menu.background : bar, { menu: menu })
             menu.listWanted = false
         }
         for (let i = 0; i < items.length; ++i) {
@@ -144,32 +149,6 @@ T.MenuBar {
                 item.enabled = entry.enabled
                 menu.addItem(item)
             }
-        }
-    }
-
-    // The list of a menu's items, as the style makes it.
-    Component {
-        id: menuList
-        ListView {
-            required property Menu menu
-            objectName: "menuList"
-            implicitHeight: contentHeight
-            model: menu.contentModel
-            interactive: Window.window ? contentHeight + menu.topPadding + menu.bottomPadding > Window.window.height
-                                       : false
-            clip: true
-            currentIndex: menu.currentIndex
-            ScrollIndicator.vertical: ScrollIndicator {}
-        }
-    }
-
-    // A menu of the bar. The style's list of its items (a list view with
-    // its scroll indicator) is made with the items (fill).
-    Component {
-        id: barMenu
-        AppMenu {
-            contentItem: null
-            property bool listWanted: true
         }
     }
 

@@ -30,9 +30,9 @@ T.ToolButton {
     implicitHeight: 28
     padding: 4
     Accessible.name: root.say("SHARED.NAVIGATION.HELP")
-    ToolTip.visible: hovered
-    ToolTip.delay: 600
-    ToolTip.text: root.say("SHARED.NAVIGATION.HELP")
+    T.ToolTip.visible: hovered
+    T.ToolTip.delay: 600
+    T.ToolTip.text: root.say("SHARED.NAVIGATION.HELP")
     contentItem: Icon {
         name: root.sidebar.icon("questionmark.circle")
         size: 18

@@ -22,9 +22,9 @@ RowLayout {
     enabled: sidebar.offlineToggleEnabled
 
     HoverHandler { id: hover }
-    ToolTip.visible: hover.hovered
-    ToolTip.delay: 600
-    ToolTip.text: sidebar.offlineTooltip
+    T.ToolTip.visible: hover.hovered
+    T.ToolTip.delay: 600
+    T.ToolTip.text: sidebar.offlineTooltip
 
     Icon {
         name: root.sidebar.icon(root.workspace.offlineMode ? "icloud.slash" : "icloud")

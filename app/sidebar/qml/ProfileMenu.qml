@@ -35,9 +35,9 @@ T.ToolButton {
     flat: true
     implicitHeight: 30
     Accessible.name: root.say("SHARED.NAVIGATION.PROFILE")
-    ToolTip.visible: hovered && sidebar.email.length > 0
-    ToolTip.delay: 600
-    ToolTip.text: sidebar.email
+    T.ToolTip.visible: hovered && sidebar.email.length > 0
+    T.ToolTip.delay: 600
+    T.ToolTip.text: sidebar.email
     contentItem: RowLayout {
         spacing: 6
         Icon {

@@ -211,7 +211,9 @@ Rectangle {
                 Layout.fillWidth: true
                 active: Lessons.studentLessons !== null
                 visible: active
-                sourceComponent: StudentLessonsSection { model: Lessons.studentLessons }
+                // Its file is read for a student only.
+                source: "qrc:/Corvane/Lessons/StudentLessonsSection.qml"
+                onLoaded: item.model = Qt.binding(() => Lessons.studentLessons)
             }
 
             T.Label {
@@ -264,9 +266,9 @@ Rectangle {
                 topPadding: heading ? (modelData.first ? 2 : Theme.spacing) + 2 : undefined
                 highlighted: isChat && root.workspace.destination === "chat"
                              && root.workspace.destinationPayload === modelData.id
-                ToolTip.visible: heading && hovered && modelData.tooltip.length > 0
-                ToolTip.delay: 600
-                ToolTip.text: heading ? modelData.tooltip : ""
+                T.ToolTip.visible: heading && hovered && modelData.tooltip.length > 0
+                T.ToolTip.delay: 600
+                T.ToolTip.text: heading ? modelData.tooltip : ""
                 background: Rectangle {
                     visible: chatRow.isChat && (chatRow.highlighted || chatRow.down)
                     radius: Theme.radius / 2
@@ -318,8 +320,8 @@ Rectangle {
                             padding: 3
                             flat: true
                             Accessible.name: chatRow.modelData.newChatTip
-                            ToolTip.visible: hovered
-                            ToolTip.text: chatRow.modelData.newChatTip
+                            T.ToolTip.visible: hovered
+                            T.ToolTip.text: chatRow.modelData.newChatTip
                             contentItem: Icon {
                                 name: sidebar.icon("plus")
                                 size: 14
@@ -364,8 +366,8 @@ Rectangle {
                                 size: 11
                                 color: Theme.secondaryText
                                 HoverHandler { id: offlineHover }
-                                ToolTip.visible: offlineHover.hovered
-                                ToolTip.text: root.say("OFFLINE_MODE.CHAT_BADGE")
+                                T.ToolTip.visible: offlineHover.hovered
+                                T.ToolTip.text: root.say("OFFLINE_MODE.CHAT_BADGE")
                             }
                         }
                         T.Label {
@@ -380,10 +382,12 @@ Rectangle {
                             objectName: "runMark"
                             active: chatRow.modelData.runState.length > 0
                             visible: active
-                            sourceComponent: RunStatusBadge {
-                                errorIcon: sidebar.icon("exclamationmark.circle.fill")
-                                state: chatRow.modelData.runState
-                                tip: chatRow.modelData.runTip
+                            // Its file is read when a run first shows.
+                            source: "qrc:/Corvane/Sidebar/RunStatusBadge.qml"
+                            onLoaded: {
+                                item.errorIcon = Qt.binding(() => sidebar.icon("exclamationmark.circle.fill"))
+                                item.state = Qt.binding(() => chatRow.modelData.runState)
+                                item.tip = Qt.binding(() => chatRow.modelData.runTip)
                             }
                         }
                     }
@@ -444,95 +448,28 @@ Rectangle {
     // lets the chat go. Each is made the first time it opens, then kept.
     property var renameDialog: null
     property var deleteDialog: null
+    function makeDialog(url) {
+        const component = Qt.createComponent(url)
+        if (component.status !== Component.Ready) {
+            console.warn("the dialog could not be made: " + component.errorString())
+            return null
+        }
+        return component.createObject(root, { sidebar: sidebar, view: root })
+    }
     Connections {
         target: sidebar
         function onDialogsChanged() {
             if (sidebar.renaming && !root.renameDialog)
-                root.renameDialog = renameDialogComponent.createObject(root)
+                root.renameDialog = root.makeDialog("qrc:/Corvane/Workspace/SidebarRenameDialog.qml")
             if (root.renameDialog) {
                 if (sidebar.renaming) root.renameDialog.open()
                 else root.renameDialog.close()
             }
             if (sidebar.deleting && !root.deleteDialog)
-                root.deleteDialog = deleteDialogComponent.createObject(root)
+                root.deleteDialog = root.makeDialog("qrc:/Corvane/Workspace/SidebarDeleteDialog.qml")
             if (root.deleteDialog) {
                 if (sidebar.deleting) root.deleteDialog.open()
                 else root.deleteDialog.close()
-            }
-        }
-    }
-    Component {
-        id: renameDialogComponent
-        Dialog {
-            id: renameDialog
-            objectName: "renameDialog"
-            parent: root.Window.window !== null ? root.Window.window.contentItem : root
-            anchors.centerIn: parent
-            width: 360
-            modal: true
-            title: root.say("HISTORY.CARD.TOOLTIPS.EDIT_TITLE")
-            onClosed: sidebar.cancelRename()
-            contentItem: TextField {
-                id: renameField
-                objectName: "renameField"
-                placeholderText: root.say("HISTORY.CARD.TOOLTIPS.EDIT_TITLE")
-                text: sidebar.newTitle
-                onTextEdited: sidebar.newTitle = text
-                onAccepted: sidebar.saveRename()
-            }
-            onOpened: {
-                renameField.text = sidebar.newTitle
-                renameField.selectAll()
-                renameField.forceActiveFocus()
-            }
-            footer: DialogButtonBox {
-                Button {
-                    objectName: "renameCancel"
-                    text: root.say("COMMON.CANCEL")
-                    DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
-                    onClicked: sidebar.cancelRename()
-                }
-                Button {
-                    objectName: "renameSave"
-                    text: root.say("COMMON.SAVE")
-                    highlighted: true
-                    DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
-                    onClicked: sidebar.saveRename()
-                }
-            }
-        }
-    }
-
-    Component {
-        id: deleteDialogComponent
-        Dialog {
-            id: deleteDialog
-            objectName: "deleteDialog"
-            parent: root.Window.window !== null ? root.Window.window.contentItem : root
-            anchors.centerIn: parent
-            width: 380
-            modal: true
-            title: root.say("HISTORY.CARD.DIALOGS.DELETE_CONFIRMATION.TITLE")
-            onClosed: sidebar.cancelDelete()
-            contentItem: T.Label {
-                objectName: "deleteMessage"
-                text: sidebar.deleteMessage
-                color: Theme.text
-                wrapMode: Text.Wrap
-            }
-            footer: DialogButtonBox {
-                Button {
-                    objectName: "deleteCancel"
-                    text: root.say("COMMON.CANCEL")
-                    DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
-                    onClicked: sidebar.cancelDelete()
-                }
-                Button {
-                    objectName: "deleteConfirm"
-                    text: root.say("COMMON.DELETE")
-                    DialogButtonBox.buttonRole: DialogButtonBox.DestructiveRole
-                    onClicked: sidebar.confirmDelete()
-                }
             }
         }
     }

@@ -281,14 +281,11 @@ Item {
                 }
 
                 // A section closed mode gates waits while it is checked or not
-                // allowed; the indicator is made while it waits.
+                // allowed; the indicator is made (its file read) while it waits.
                 Loader {
                     anchors.centerIn: parent
                     active: root.workspace.waitsForClosedMode
-                    sourceComponent: BusyIndicator {
-                        objectName: "closedModeWaiting"
-                        running: true
-                    }
+                    source: "qrc:/Corvane/Workspace/ClosedModeWaiting.qml"
                 }
 
                 // The heading of a destination without its own view yet; made
