@@ -16,39 +16,7 @@ Button {
         id: menuSlot
         objectName: "placeMenu"
         anchor: root
-        menu: Menu {
-            y: root.height
-            Repeater {
-                model: root.start.projects
-                delegate: MenuItem {
-                    required property var modelData
-                    text: modelData.name
-                    checkable: true
-                    checked: modelData.checked
-                    onTriggered: root.start.chooseProject(modelData.id)
-                }
-            }
-            MenuSeparator {
-                visible: root.start.projects.length > 0
-            }
-            Repeater {
-                model: root.start.folders
-                delegate: MenuItem {
-                    required property var modelData
-                    required property int index
-                    objectName: "folderItem_" + index
-                    text: modelData.label
-                    checkable: true
-                    checked: modelData.checked
-                    onTriggered: root.start.chooseFolder(index)
-                }
-            }
-            MenuSeparator {}
-            MenuItem {
-                objectName: "addFolderItem"
-                text: root.start.text("DESKTOP_NEW_CHAT.ADD_FOLDER")
-                onTriggered: root.start.addFolderRequested()
-            }
-        }
+        source: "qrc:/Corvane/ChatScreen/PlaceMenu.qml"
+        properties: ({ start: root.start, button: root })
     }
 }

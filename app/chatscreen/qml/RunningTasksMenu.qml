@@ -50,17 +50,7 @@ ToolButton {
         id: menuSlot
         objectName: "runningTasksMenu"
         anchor: root
-        menu: Menu {
-            y: root.height
-            Repeater {
-                model: root.tasks.rows
-                delegate: MenuItem {
-                    required property var modelData
-                    objectName: "runningTask_" + modelData.chatId
-                    text: modelData.text
-                    onTriggered: root.tasks.choose(modelData.chatId)
-                }
-            }
-        }
+        source: "qrc:/Corvane/ChatScreen/RunningTasksList.qml"
+        properties: ({ tasks: root.tasks, button: root })
     }
 }

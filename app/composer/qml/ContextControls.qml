@@ -31,22 +31,8 @@ RowLayout {
             id: effortMenu
             objectName: "effortMenu"
             anchor: effortButton
-            menu: Menu {
-                id: effortPopup
-                MenuItem { text: controls.controls.effortTitle; enabled: false; font.bold: true }
-                Instantiator {
-                    model: controls.controls.effortRows
-                    delegate: MenuItem {
-                        required property var modelData
-                        text: modelData.title
-                        checkable: true
-                        checked: modelData.checked
-                        onTriggered: controls.controls.chooseEffort(modelData.value)
-                    }
-                    onObjectAdded: (index, object) => effortPopup.insertItem(index + 1, object)
-                    onObjectRemoved: (index, object) => effortPopup.removeItem(object)
-                }
-            }
+            source: "qrc:/Corvane/Composer/EffortMenu.qml"
+            properties: ({ controls: controls.controls })
         }
     }
 

@@ -21,48 +21,7 @@ ComposerIconButton {
         id: menuSlot
         objectName: "modelPickerMenu"
         anchor: root
-        menu: Menu {
-            id: pickerMenu
-            MenuItem { text: root.picker.localHeader; enabled: false; font.bold: true }
-            MenuItem {
-                objectName: "localModelsNote"
-                visible: root.picker.localNote.length > 0
-                height: visible ? implicitHeight : 0
-                text: root.picker.localNote
-                enabled: false
-            }
-            Instantiator {
-                model: root.picker.localRows
-                delegate: MenuItem {
-                    required property var modelData
-                    text: modelData.label
-                    checkable: true
-                    checked: modelData.checked
-                    onTriggered: root.picker.choose(modelData.id)
-                }
-                onObjectAdded: (index, object) => pickerMenu.insertItem(index + 2, object)
-                onObjectRemoved: (index, object) => pickerMenu.removeItem(object)
-            }
-            MenuSeparator { visible: root.picker.showsCloud; height: visible ? implicitHeight : 0 }
-            MenuItem {
-                visible: root.picker.showsCloud
-                height: visible ? implicitHeight : 0
-                text: root.picker.cloudHeader
-                enabled: false
-                font.bold: true
-            }
-            Instantiator {
-                model: root.picker.cloudRows
-                delegate: MenuItem {
-                    required property var modelData
-                    text: modelData.label
-                    checkable: true
-                    checked: modelData.checked
-                    onTriggered: root.picker.choose(modelData.id)
-                }
-                onObjectAdded: (index, object) => pickerMenu.addItem(object)
-                onObjectRemoved: (index, object) => pickerMenu.removeItem(object)
-            }
-        }
+        source: "qrc:/Corvane/Composer/ModelPickerMenu.qml"
+        properties: ({ picker: root.picker })
     }
 }

@@ -39,53 +39,7 @@ T.ToolButton {
         color: Theme.secondaryText
     }
     onClicked: {
-        const menu = helpMenu.createObject(root)
+        const menu = Qt.createComponent("qrc:/Corvane/Sidebar/HelpPopup.qml").createObject(root, { button: root })
         menu.popup(root, 0, -menu.implicitHeight)
-    }
-
-    Component {
-        id: helpMenu
-        Menu {
-            id: menu
-            objectName: "helpMenu"
-            onClosed: destroy()
-            MenuItem {
-                id: news
-                objectName: "help-news"
-                onTriggered: root.sidebar.chooseHelp("news")
-            }
-            MenuItem {
-                id: manual
-                objectName: "help-manual"
-                onTriggered: root.sidebar.chooseHelp("manual")
-            }
-            MenuItem {
-                id: logbook
-                objectName: "help-logbook"
-                onTriggered: root.sidebar.chooseHelp("logbook")
-            }
-            MenuItem {
-                id: shortcuts
-                objectName: "help-shortcuts"
-                onTriggered: root.sidebar.chooseHelp("shortcuts")
-            }
-            MenuSeparator {}
-            MenuItem {
-                id: support
-                objectName: "help-support"
-                onTriggered: root.sidebar.chooseHelp("support")
-            }
-            // The entries the model offers now, with its texts.
-            Component.onCompleted: {
-                const offered = {}
-                const items = root.sidebar.helpItems
-                for (let i = 0; i < items.length; ++i) offered[items[i].key] = items[i].text
-                const entries = [[news, "news"], [manual, "manual"], [logbook, "logbook"], [shortcuts, "shortcuts"], [support, "support"]]
-                for (let i = 0; i < entries.length; ++i) {
-                    if (offered[entries[i][1]] !== undefined) entries[i][0].text = offered[entries[i][1]]
-                    else removeItem(entries[i][0])
-                }
-            }
-        }
     }
 }

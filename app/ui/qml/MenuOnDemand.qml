@@ -10,8 +10,13 @@ import QtQuick.Controls.Basic
 QtObject {
     id: slot
     // The menu (a Menu) to make, and the item it is made in: it places
-    // itself against that item as a menu declared there does.
+    // itself against that item as a menu declared there does. A menu in a
+    // file of its own is named by `source` instead, with the properties it is
+    // made with: its file is then read when it first opens, not with the
+    // screen that holds it.
     property Component menu: null
+    property url source
+    property var properties: ({})
     property Item anchor: null
     // The menu once made.
     property QtObject item: null
@@ -21,8 +26,10 @@ QtObject {
     readonly property bool visible: item !== null && item.visible
 
     function make() {
+        if (item === null && menu === null && source.toString().length > 0)
+            menu = Qt.createComponent(source)
         if (item === null && menu !== null) {
-            item = menu.createObject(anchor)
+            item = menu.createObject(anchor, properties)
             if (item === null) console.warn("MenuOnDemand: the menu could not be made: " + menu.errorString())
         }
         return item

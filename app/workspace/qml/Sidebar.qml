@@ -32,75 +32,6 @@ Rectangle {
         workspace: root.workspace
     }
 
-    // A chat's menu, made when it is asked for (a list of hundreds of chats
-    // would otherwise carry a menu per row) and gone once it closes. It
-    // keeps the items the model offers for that chat.
-    Component {
-        id: chatMenu
-        Menu {
-            id: menu
-            required property var chat
-            objectName: "chatMenu-" + chat.id
-            onClosed: destroy()
-            MenuItem {
-                id: renameItem
-                objectName: "renameChat-" + menu.chat.id
-                onTriggered: sidebar.beginRename(menu.chat.id)
-            }
-            MenuItem {
-                id: pinItem
-                objectName: "pinChat-" + menu.chat.id
-                onTriggered: sidebar.setPinned(menu.chat.id, !menu.chat.pinned)
-            }
-            MenuItem {
-                id: archiveItem
-                objectName: "archiveChat-" + menu.chat.id
-                onTriggered: sidebar.archive(menu.chat.id)
-            }
-            Menu {
-                id: moveMenu
-                objectName: "moveChat-" + menu.chat.id
-                Instantiator {
-                    model: sidebar.projects
-                    onObjectAdded: (index, object) => moveMenu.insertItem(index, object)
-                    onObjectRemoved: (index, object) => moveMenu.removeItem(object)
-                    delegate: MenuItem {
-                        required property var modelData
-                        objectName: "moveTo-" + modelData.id
-                        text: modelData.name
-                        onTriggered: sidebar.moveChat(menu.chat.id, modelData.id)
-                    }
-                }
-                MenuSeparator {}
-                MenuItem {
-                    objectName: "moveTo-none"
-                    text: root.say("DESKTOP_PROJECTS.HISTORY.NO_PROJECT")
-                    onTriggered: sidebar.moveChat(menu.chat.id, "")
-                }
-            }
-            MenuSeparator {}
-            MenuItem {
-                id: deleteItem
-                // Deleting keeps its old name: it takes the chat out of the list.
-                objectName: "removeChat-" + menu.chat.id
-                onTriggered: sidebar.beginDelete(menu.chat.id)
-            }
-            Component.onCompleted: {
-                const offered = {}
-                const items = sidebar.menuItems(chat.id)
-                for (let i = 0; i < items.length; ++i) offered[items[i].key] = items[i].text
-                renameItem.text = offered["rename"]
-                deleteItem.text = offered["delete"]
-                if (offered["pin"] !== undefined) pinItem.text = offered["pin"]
-                else removeItem(pinItem)
-                if (offered["archive"] !== undefined) archiveItem.text = offered["archive"]
-                else removeItem(archiveItem)
-                if (offered["move"] !== undefined) moveMenu.title = offered["move"]
-                else removeMenu(moveMenu)
-            }
-        }
-    }
-
     // An entry of the first two sections; the models come in through its
     // properties (an inline component does not see this file's ids). It is
     // the item delegate's template with the look of the window's style
@@ -284,7 +215,10 @@ Rectangle {
                     enabled: chatRow.isChat
                     acceptedButtons: Qt.RightButton
                     onTapped: (eventPoint) => {
-                        const menu = chatMenu.createObject(chatRow, { chat: chatRow.modelData })
+                        // Made when it is asked for (a list of hundreds of chats
+                        // would otherwise carry a menu per row).
+                        const menu = Qt.createComponent("qrc:/Corvane/Workspace/SidebarChatMenu.qml")
+                            .createObject(chatRow, { chat: chatRow.modelData, sidebar: sidebar, view: root })
                         menu.popup(chatRow, eventPoint.position.x, eventPoint.position.y)
                     }
                 }

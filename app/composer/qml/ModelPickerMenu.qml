@@ -1,0 +1,49 @@
+import QtQuick
+import QtQuick.Controls.Basic
+
+// The model picker's menu: the local server's models, then the cloud
+// models, the current one checked; its file is read when it first opens.
+Menu {
+    id: pickerMenu
+    required property var picker
+    MenuItem { text: pickerMenu.picker.localHeader; enabled: false; font.bold: true }
+    MenuItem {
+        objectName: "localModelsNote"
+        visible: pickerMenu.picker.localNote.length > 0
+        height: visible ? implicitHeight : 0
+        text: pickerMenu.picker.localNote
+        enabled: false
+    }
+    Instantiator {
+        model: pickerMenu.picker.localRows
+        delegate: MenuItem {
+            required property var modelData
+            text: modelData.label
+            checkable: true
+            checked: modelData.checked
+            onTriggered: pickerMenu.picker.choose(modelData.id)
+        }
+        onObjectAdded: (index, object) => pickerMenu.insertItem(index + 2, object)
+        onObjectRemoved: (index, object) => pickerMenu.removeItem(object)
+    }
+    MenuSeparator { visible: pickerMenu.picker.showsCloud; height: visible ? implicitHeight : 0 }
+    MenuItem {
+        visible: pickerMenu.picker.showsCloud
+        height: visible ? implicitHeight : 0
+        text: pickerMenu.picker.cloudHeader
+        enabled: false
+        font.bold: true
+    }
+    Instantiator {
+        model: pickerMenu.picker.cloudRows
+        delegate: MenuItem {
+            required property var modelData
+            text: modelData.label
+            checkable: true
+            checked: modelData.checked
+            onTriggered: pickerMenu.picker.choose(modelData.id)
+        }
+        onObjectAdded: (index, object) => pickerMenu.addItem(object)
+        onObjectRemoved: (index, object) => pickerMenu.removeItem(object)
+    }
+}
