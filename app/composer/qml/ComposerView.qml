@@ -252,43 +252,16 @@ Rectangle {
                     id: attachMenu
                     objectName: "attachmentMenu"
                     anchor: attachButton
-                    menu: Menu {
-                        id: attachPopup
-                        Instantiator {
-                            model: composer.model.attachmentMenu
-                            delegate: MenuItem {
-                                required property var modelData
-                                objectName: "menu_" + modelData.action
-                                text: composer.texts.text(modelData.titleKey)
-                                onTriggered: {
-                                    if (modelData.action === "uploadFiles") composer.openFileDialog()
-                                    else if (modelData.action === "selectExisting") composer.model.showsFilePicker = true
-                                    else if (modelData.action === "processPerFile") composer.model.showsRepeatPicker = true
-                                    else manageMenu.open()
-                                }
-                            }
-                            onObjectAdded: (index, object) => attachPopup.insertItem(index, object)
-                            onObjectRemoved: (index, object) => attachPopup.removeItem(object)
-                        }
-                    }
+                    source: "qrc:/Corvane/Composer/AttachmentMenu.qml"
+                    properties: ({ composer: composer })
+                    onItemChanged: if (item !== null) item.manageFiles.connect(manageMenu.open)
                 }
                 MenuOnDemand {
                     id: manageMenu
                     objectName: "manageFilesMenu"
                     anchor: attachButton
-                    menu: Menu {
-                        id: managePopup
-                        Instantiator {
-                            model: composer.model.attachments
-                            delegate: MenuItem {
-                                required property var modelData
-                                text: "✓ " + modelData.name
-                                onTriggered: composer.model.removeAttachment(modelData.attachmentId)
-                            }
-                            onObjectAdded: (index, object) => managePopup.insertItem(index, object)
-                            onObjectRemoved: (index, object) => managePopup.removeItem(object)
-                        }
-                    }
+                    source: "qrc:/Corvane/Composer/ManageFilesMenu.qml"
+                    properties: ({ composer: composer })
                 }
             }
             Loader {
