@@ -19,8 +19,10 @@ Menu {
             onTriggered: placeMenu.start.chooseProject(modelData.id)
         }
     }
+    // Without projects the divider under them takes no room either.
     MenuSeparator {
         visible: placeMenu.start.projects.length > 0
+        height: visible ? implicitHeight : 0
     }
     Repeater {
         model: placeMenu.start.folders
@@ -34,7 +36,11 @@ Menu {
             onTriggered: placeMenu.start.chooseFolder(index)
         }
     }
-    MenuSeparator {}
+    // Nor the one above adding a folder, with nothing above it.
+    MenuSeparator {
+        visible: placeMenu.start.projects.length > 0 || placeMenu.start.folders.length > 0
+        height: visible ? implicitHeight : 0
+    }
     MenuItem {
         objectName: "addFolderItem"
         text: placeMenu.start.text("DESKTOP_NEW_CHAT.ADD_FOLDER")
