@@ -9,8 +9,10 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <thread>
 
 #include "../src/local/local_auth.h"
+#include "../src/local/local_document_database.h"
 #include "../src/local/local_object_storage.h"
 #include "backend_test_support.h"
 #include "corvane/backend/local_backend.h"
@@ -560,6 +562,82 @@ TEST_F(LocalBackendTest, NamedDatabasesShareOneFileAndSurviveRestart) {
   for (const auto& entry : std::filesystem::directory_iterator(backendFolder()))
     if (entry.path().extension() == ".sqlite") ++sqliteFiles;
   EXPECT_EQ(sqliteFiles, 1u);
+}
+
+
+// Holds every commit at its flush to the disk until released.
+struct HeldFlush {
+  static inline std::mutex mutex;
+  static inline std::condition_variable changed;
+  static inline int entered = 0;
+  static inline bool released = false;
+  static void hold() {
+    std::unique_lock lock(mutex);
+    ++entered;
+    changed.notify_all();
+    changed.wait(lock, [] { return released; });
+  }
+  static bool waitEntered() {
+    std::unique_lock lock(mutex);
+    return changed.wait_for(lock, std::chrono::seconds(20), [] { return entered > 0; });
+  }
+  static void release() {
+    std::lock_guard lock(mutex);
+    released = true;
+    changed.notify_all();
+  }
+};
+
+// A commit returns once the disk has it, but reads and listeners of other
+// threads do not wait for that flush (a disk's flush can take tens of
+// milliseconds): they see the commit meanwhile, as another process would.
+TEST_F(LocalBackendTest, ReadsGoOnWhileACommitIsBeingFlushed) {
+  const std::vector<std::pair<const char*, std::function<void(DocumentDatabase&, const DocumentPath&)>>> commits = {
+      {"batch",
+       [](DocumentDatabase& db, const DocumentPath& path) {
+         db.commit(WriteBatch().set(path, {{"v", DocumentValue(1)}}));
+       }},
+      {"transaction",
+       [](DocumentDatabase& db, const DocumentPath& path) {
+         db.runTransaction([&](Transaction& t) {
+           t.get(path);
+           t.set(path, {{"v", DocumentValue(1)}});
+         });
+       }},
+  };
+  auto backend = open();
+  auto& db = backend->database();
+  for (const auto& [name, write] : commits) {
+    SCOPED_TRACE(name);
+    const DocumentPath path(std::string("held/") + name);
+    {
+      std::lock_guard lock(HeldFlush::mutex);
+      HeldFlush::entered = 0;
+      HeldFlush::released = false;
+    }
+    local::LocalDocumentDatabase::setFlushHook(&HeldFlush::hold);
+    std::atomic<bool> returned{false};
+    std::thread writer([&, write = write] {
+      write(db, path);
+      returned = true;
+    });
+    ASSERT_TRUE(HeldFlush::waitEntered());
+    // The writer is held in its flush: a read, a query and a second
+    // database's write go through.
+    const auto snapshot = db.get(path);
+    EXPECT_EQ(snapshot.get("v") ? *snapshot.get("v") : DocumentValue(), DocumentValue(1));
+    EXPECT_EQ(db.query(Query(CollectionPath("held"))).size(), std::string(name) == "batch" ? 1u : 2u);
+    local::LocalDocumentDatabase::setFlushHook(nullptr);
+    backend->database("other").commit(WriteBatch().set(DocumentPath("c/x"), {}));
+    EXPECT_FALSE(returned.load());
+    HeldFlush::release();
+    writer.join();
+    EXPECT_TRUE(returned.load());
+  }
+  // Every commit is in the file after a restart.
+  backend.reset();
+  backend = open();
+  EXPECT_EQ(backend->database().query(Query(CollectionPath("held"))).size(), 2u);
 }
 
 

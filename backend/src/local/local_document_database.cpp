@@ -1,10 +1,15 @@
 #include "local_document_database.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <iterator>
 #include <limits>
 #include <random>
@@ -793,6 +798,14 @@ void LocalDocumentDatabase::setMigrationStepHook(void (*hook)()) noexcept {
   migrationStepHook.store(hook, std::memory_order_release);
 }
 
+namespace {
+std::atomic<void (*)()> flushHook{nullptr};
+}  // namespace
+
+void LocalDocumentDatabase::setFlushHook(void (*hook)()) noexcept {
+  flushHook.store(hook, std::memory_order_release);
+}
+
 LocalDocumentDatabase::LocalDocumentDatabase(std::string name, std::shared_ptr<core::SQLiteDatabase> sqlite,
                                              CommitClock& commitClock)
     : name_(std::move(name)), sqlite_(std::move(sqlite)), commitClock_(commitClock),
@@ -801,6 +814,12 @@ LocalDocumentDatabase::LocalDocumentDatabase(std::string name, std::shared_ptr<c
   // The connection reads the schema, the field indexes and the file's
   // data_version now rather than in the first query.
   try {
+    if (sqlite_->path() != ":memory:") {
+      // Commits write the log without a flush of their own: commit() and
+      // the transactions flush it once the lock is given back.
+      sqlite_->exec("PRAGMA synchronous = NORMAL");
+      logPath_ = sqlite_->path() + "-wal";
+    }
     readStoredIndexes();
   } catch (const core::SQLiteError& error) {
     throwBackendError(error);
@@ -1554,8 +1573,43 @@ std::int64_t LocalDocumentDatabase::count(const Query& query, std::stop_token st
 
 CommitResult LocalDocumentDatabase::commit(const WriteBatch& batch, std::stop_token stop) {
   checkStop(stop);
-  std::lock_guard lock(mutex_);
-  return *commitLocked(batch.writes(), nullptr);
+  CommitResult result;
+  bool wrote = false;
+  {
+    std::lock_guard lock(mutex_);
+    result = *commitLocked(batch.writes(), nullptr);
+    wrote = takeUnflushedLocked();
+  }
+  if (wrote) flushCommitted();
+  return result;
+}
+
+bool LocalDocumentDatabase::takeUnflushedLocked() noexcept { return std::exchange(unflushed_, false); }
+
+void LocalDocumentDatabase::flushCommitted() {
+  if (logPath_.empty()) return;
+  if (auto* hook = flushHook.load(std::memory_order_acquire)) hook();
+  const auto fail = [](const std::string& what, int error) {
+    throw BackendError(BackendErrorCode::unavailable,
+                       "the commit could not be brought to the disk (" + what + "): " + std::strerror(error));
+  };
+  // Any descriptor of the log flushes its data. SQLite keeps no lock on the
+  // log's descriptors, so closing this one takes none of its locks away.
+  const int log = ::open(logPath_.c_str(), O_RDONLY | O_CLOEXEC);
+  if (log < 0) fail("opening the log", errno);
+  const int flushed = ::fdatasync(log);
+  const int error = errno;
+  ::close(log);
+  if (flushed != 0) fail("flushing the log", error);
+  if (folderFlushed_.load(std::memory_order_acquire)) return;
+  const std::string folder = std::filesystem::path(logPath_).parent_path().string();
+  const int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) fail("opening its folder", errno);
+  const int synced = ::fsync(dir);
+  const int dirError = errno;
+  ::close(dir);
+  if (synced != 0) fail("flushing its folder", dirError);
+  folderFlushed_.store(true, std::memory_order_release);
 }
 
 std::optional<CommitResult> LocalDocumentDatabase::commitLocked(const std::vector<Write>& writes,
@@ -1710,6 +1764,7 @@ std::optional<CommitResult> LocalDocumentDatabase::commitLocked(const std::vecto
       }
     }
     sqlite_->exec("COMMIT");
+    if (!changes.empty()) unflushed_ = true;
   } catch (const core::SQLiteError& error) {
     try {
       sqlite_->exec("ROLLBACK");
@@ -1977,8 +2032,15 @@ class LocalDocumentDatabase::LocalTransaction final : public Transaction {
 
   // Nothing when a document read has changed since; the commit otherwise.
   std::optional<CommitResult> tryCommit() {
-    std::lock_guard lock(database_.mutex_);
-    return database_.commitLocked(writes_, &reads_, &queries_);
+    std::optional<CommitResult> result;
+    bool wrote = false;
+    {
+      std::lock_guard lock(database_.mutex_);
+      result = database_.commitLocked(writes_, &reads_, &queries_);
+      wrote = database_.takeUnflushedLocked();
+    }
+    if (wrote) database_.flushCommitted();
+    return result;
   }
 
  private:

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <deque>
 #include <functional>
 #include <map>
@@ -46,6 +47,14 @@ class CommitClock {
 // data_version says another connection committed). Equality queries are
 // answered through expression indexes kept in the file, made for the fields
 // queries use.
+//
+// A commit returns once it is on the disk, as with SQLite's full sync, but
+// the disk's flush runs after the database's lock is given back: reads and
+// listeners of other threads go on meanwhile (they see the commit, as other
+// processes do), instead of waiting out a flush that can take tens of
+// milliseconds. The connection writes its log at SQLite's normal sync, so
+// a flush that never came loses at most the commits not yet returned, never
+// the file's consistency.
 class LocalDocumentDatabase final : public DocumentDatabase {
  public:
   // `sqlite` is this database's own connection (its commits must not hide
@@ -65,6 +74,9 @@ class LocalDocumentDatabase final : public DocumentDatabase {
   // before the transaction commits: the kill tests stop a process there.
   // None is set in use.
   static void setMigrationStepHook(void (*hook)()) noexcept;
+  // Called after a commit gave the lock back, before its flush to the
+  // disk: the tests hold a commit there. None is set in use.
+  static void setFlushHook(void (*hook)()) noexcept;
   static constexpr std::string_view kStoreName = "backend_documents";
 
   const std::string& name() const noexcept override { return name_; }
@@ -198,6 +210,11 @@ class LocalDocumentDatabase final : public DocumentDatabase {
   std::optional<CommitResult> commitLocked(const std::vector<Write>& writes, const ReadVersions* reads,
                                            const ReadQueries* queries = nullptr);
   void notifyLocked(const std::vector<DocumentPath>* changed);
+  // Whether a commit wrote since the last call (and forgets it).
+  bool takeUnflushedLocked() noexcept;
+  // Brings the commits written so far to the disk: the write-ahead log's
+  // data (and its folder's entry, the first time). Called without the lock.
+  void flushCommitted();
   void checkExternalChanges();
   void removeWatch(std::uint64_t id);
   ListenerRegistration makeRegistration(std::uint64_t id, std::shared_ptr<Notifier::Subscription> subscription);
@@ -224,6 +241,13 @@ class LocalDocumentDatabase final : public DocumentDatabase {
   std::uint64_t externalChangesNotified_ = 0;
   // Set while commitLocked holds the file's write transaction.
   bool inWriteTransaction_ = false;
+  // Set by a commit that wrote, until its caller flushes it.
+  bool unflushed_ = false;
+  // The connection's write-ahead log; empty for a database in memory.
+  std::string logPath_;
+  // Whether the log's folder entry has been flushed once (the log is made
+  // with the file's first write).
+  std::atomic<bool> folderFlushed_{false};
   // Set while a query reads inside a read transaction of its own (see
   // queryLocked).
   bool inReadTransaction_ = false;
