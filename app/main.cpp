@@ -18,6 +18,7 @@
 #include "corvane/foundation/desktop_brand.h"
 #include "shell/bench_report.h"
 #include "shell/corvane_application.h"
+#include "shell/file_selector_off.h"
 #include "shell/font_warmup.h"
 #include "shell/heap_growth.h"
 #include "shell/qml_plugin_preload.h"
@@ -78,11 +79,9 @@ int main(int argc, char** argv) {
   // object is made below.
   std::optional<corvane::app::CorvaneApplication> corvane;  // outlives the engine and its window
   QQmlApplicationEngine engine;
-  // The engine's file selector looks up a "+selector" variant of every URL
-  // it resolves (imports, files, image sources), through the resource tree
-  // and the disk; no file of ours has variants, and the Basic style (set
-  // above) has none either.
-  for (QQmlAbstractUrlInterceptor* interceptor : engine.urlInterceptors()) engine.removeUrlInterceptor(interceptor);
+  // Without the engine's file selector (see file_selector_off.h); the
+  // window's load takes off the one the engine makes then.
+  corvane::app::removeUrlInterceptors(engine);
   BenchReport::step("qmlEngine");
   qmlTypes.join();
   corvane::app::CorvaneApplication::beginLoadingWindow(engine);

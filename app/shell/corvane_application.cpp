@@ -6,6 +6,7 @@
 #include "session/session_host.h"
 #undef emit
 #include "shell/corvane_application.h"
+#include "shell/file_selector_off.h"
 #include "chatscreen/chat_screen_host.h"
 #include "chatsettings/chat_settings_host.h"
 #include "admin/shell/admin_directory.h"
@@ -528,7 +529,10 @@ bool CorvaneApplication::start(QQmlApplicationEngine& engine) {
   // in its folder's i18n, each name it tries through every resource tree):
   // without one it looks for none.
   engine.setUiLanguage(QString());
-  engine.load(QUrl(QString::fromLatin1(kMainWindowFile)));
+  {
+    const FileSelectorOff noFileSelector(engine);
+    engine.load(QUrl(QString::fromLatin1(kMainWindowFile)));
+  }
   if (engine.rootObjects().isEmpty()) return false;
   window_ = qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst());
   engine_ = &engine;
