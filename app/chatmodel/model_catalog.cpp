@@ -59,21 +59,76 @@ ModelCatalog& ModelCatalog::shared() {
   return catalog;
 }
 
+namespace {
+
+// The method and its arguments' JSON text; a missing argument (null to the
+// script) has a spelling of its own.
+std::string answerKey(const char* method, const std::vector<std::optional<JSONValue>>& args) {
+  std::string key = method;
+  for (const auto& arg : args) {
+    key += '\n';
+    key += arg ? arg->jsonString() : std::string("-");
+  }
+  return key;
+}
+
+}  // namespace
+
+std::optional<std::optional<JSONValue>> ModelCatalog::takePrepared(const std::string& key) {
+  std::lock_guard lock(preparedMutex_);
+  const auto it = prepared_.find(key);
+  if (it == prepared_.end()) return std::nullopt;
+  std::optional<JSONValue> answer = std::move(it->second);
+  prepared_.erase(it);
+  return answer;
+}
+
+std::optional<JSONValue> ModelCatalog::scriptAnswer(const char* method, const std::vector<std::optional<JSONValue>>& args) {
+  if (!engine_) return std::nullopt;
+  QJSValue models = engine_->globalObject().property(QStringLiteral("AIModels"));
+  if (!models.isObject()) return std::nullopt;
+  QJSValue function = models.property(QString::fromLatin1(method));
+  if (!function.isCallable()) return std::nullopt;
+  QJSValueList arguments;
+  for (const auto& arg : args) arguments.append(scriptValue(*engine_, arg));
+  const QJSValue result = function.callWithInstance(models, arguments);
+  if (result.isError() || result.isUndefined() || result.isNull()) return std::nullopt;
+  return app::toJSON(result.toVariant());
+}
+
 std::optional<JSONValue> ModelCatalog::invoke(const char* method, const std::vector<std::optional<JSONValue>>& args) {
+  const std::string key = answerKey(method, args);
+  if (auto prepared = takePrepared(key)) return *prepared;
   std::optional<JSONValue> out;
   context_->call([&] {
-    if (!engine_) return;
-    QJSValue models = engine_->globalObject().property(QStringLiteral("AIModels"));
-    if (!models.isObject()) return;
-    QJSValue function = models.property(QString::fromLatin1(method));
-    if (!function.isCallable()) return;
-    QJSValueList arguments;
-    for (const auto& arg : args) arguments.append(scriptValue(*engine_, arg));
-    const QJSValue result = function.callWithInstance(models, arguments);
-    if (result.isError() || result.isUndefined() || result.isNull()) return;
-    out = app::toJSON(result.toVariant());
+    // A preparation queued before this call may have answered it meanwhile.
+    if (auto prepared = takePrepared(key)) {
+      out = std::move(*prepared);
+      return;
+    }
+    out = scriptAnswer(method, args);
   });
   return out;
+}
+
+void ModelCatalog::prepareChatModels(const std::optional<JSONValue>& config, const JSONValue& claims) {
+  std::vector<std::optional<JSONValue>> args = {config, JSONValue(std::string("llm")), claims, JSONValue(true)};
+  QMetaObject::invokeMethod(
+      context_,
+      [this, args = std::move(args)] {
+        std::vector<std::pair<std::string, std::optional<JSONValue>>> answers;
+        std::optional<JSONValue> configured = scriptAnswer("configured", args);
+        for (const DesktopModel& model : DesktopModel::fromCatalogResult(configured, true)) {
+          if (model.isLocal) continue;
+          const std::vector<std::optional<JSONValue>> modelArgs = {model.raw};
+          answers.emplace_back(answerKey("reasoningOptions", modelArgs), scriptAnswer("reasoningOptions", modelArgs));
+        }
+        answers.emplace_back(answerKey("configured", args), std::move(configured));
+        std::lock_guard lock(preparedMutex_);
+        if (prepared_.size() + answers.size() > kMaxPrepared) prepared_.clear();
+        for (auto& [key, answer] : answers) prepared_.insert_or_assign(std::move(key), std::move(answer));
+      },
+      Qt::QueuedConnection);
 }
 
 std::vector<DesktopModel> ModelCatalog::configuredModels(std::string_view kind, const std::optional<JSONValue>& config,

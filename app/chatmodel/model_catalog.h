@@ -1,9 +1,11 @@
 #pragma once
 
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include <QString>
@@ -52,11 +54,23 @@ class ModelCatalog {
   // for a local model.
   std::vector<std::string> reasoningOptions(const DesktopModel& model);
 
+  // Works out the chat models of `config` and `claims`, and each one's
+  // reasoning choices, on the catalogue's thread without waiting for it:
+  // the first call that asks for one of them finds its answer ready (and
+  // takes it; later calls ask the script). For a script whose answers
+  // depend on their arguments alone, as the shipped one's do.
+  void prepareChatModels(const std::optional<core::JSONValue>& config, const core::JSONValue& claims);
+
  private:
   // Calls AIModels[method](...args) on the engine thread. None when the
   // script, the object or the method is missing, throws, or returns
   // undefined or null.
   std::optional<core::JSONValue> invoke(const char* method, const std::vector<std::optional<core::JSONValue>>& args);
+  // On the engine thread: the script's answer.
+  std::optional<core::JSONValue> scriptAnswer(const char* method,
+                                              const std::vector<std::optional<core::JSONValue>>& args);
+  // The prepared answer under `key`, taken out; none when there is none.
+  std::optional<std::optional<core::JSONValue>> takePrepared(const std::string& key);
 
   std::unique_ptr<QThread> thread_;
   // Lives on thread_: the receiver of the calls handed to it. Deleted once
@@ -64,6 +78,11 @@ class ModelCatalog {
   app::ThreadTasks* context_ = nullptr;
   // Created, used and destroyed on thread_.
   QJSEngine* engine_ = nullptr;
+  // Prepared answers by method and arguments, until a call takes them; at
+  // most kMaxPrepared, the whole set forgotten when full.
+  static constexpr std::size_t kMaxPrepared = 256;
+  std::mutex preparedMutex_;
+  std::unordered_map<std::string, std::optional<core::JSONValue>> prepared_;
 };
 
 }  // namespace corvane::chatmodel

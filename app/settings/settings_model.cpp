@@ -285,13 +285,7 @@ void SettingsModel::setDefaultSpraakChatbot(const QString& code, bool enabled) {
 
 // AI providers.
 
-std::optional<JSONValue> SettingsModel::modelConfig() const {
-  const auto it = context_.session.tenant.find(keys::kModelConfig);
-  if (it == context_.session.tenant.end()) return std::nullopt;
-  JSONValue config = it->second.toJSON();
-  if (!config.isObject()) return std::nullopt;
-  return config;
-}
+std::optional<JSONValue> SettingsModel::modelConfig() const { return tenantModelConfig(context_.session); }
 
 std::vector<chatmodel::DesktopModel> SettingsModel::textModels() const {
   return services_.models ? services_.models("llm", modelConfig(), context_.claims)

@@ -345,4 +345,12 @@ bool serverSwitchedOff(const JSONValue& entry) {
   return enabled != nullptr && enabled->boolValue() == std::optional<bool>(false);
 }
 
+std::optional<JSONValue> tenantModelConfig(const app::session::SchoolSession& session) {
+  const auto it = session.tenant.find(keys::kModelConfig);
+  if (it == session.tenant.end()) return std::nullopt;
+  JSONValue config = it->second.toJSON();
+  if (!config.isObject()) return std::nullopt;
+  return config;
+}
+
 }  // namespace corvane::settings

@@ -9,6 +9,7 @@
 #include "chatmodel/desktop_model.h"
 #include "chatmodel/settings_catalog.h"
 #include "corvane/core/json_value.h"
+#include "session/school_session.h"
 
 namespace corvane::settings {
 
@@ -161,5 +162,9 @@ struct UpdateStatus {
 UpdateStatus updateStatus(std::string_view state, std::string_view currentVersion,
                           const std::optional<std::string>& latestVersion, const std::optional<std::string>& error,
                           std::string_view productName);
+
+// The tenant's model configuration ("aiModelConfig"), when it is an object:
+// what the model catalogue is asked with.
+std::optional<core::JSONValue> tenantModelConfig(const app::session::SchoolSession& session);
 
 }  // namespace corvane::settings

@@ -83,6 +83,7 @@
 #include "legacyimport/window_import.h"
 #include "chatmodel/catalog_resources.h"
 #include "settings/settings_host.h"
+#include "settings/settings_rules.h"
 #include "connections/connections_host.h"
 #include "shell/app_model.h"
 #include "shell/app_updater.h"
@@ -942,6 +943,10 @@ void CorvaneApplication::followWorkspace(bool signedIn) {
   }
   if (!context || !backend_) return;
   BenchReport::step("signedInPhase");
+  // The settings and the composer ask the model catalogue for the chat
+  // models and their reasoning choices below; its thread works them out
+  // meanwhile.
+  chatmodel::ModelCatalog::shared().prepareChatModels(settings::tenantModelConfig(context->session), context->claims);
   runtime_->startLocalMCPServers();
   if (!runtimeAccess_)
     runtimeAccess_ = std::make_unique<workspace::BasicRuntimeAccess>(runtime_->store(), &runtime_->active(), &runtime_->ollama());

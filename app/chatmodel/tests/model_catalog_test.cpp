@@ -159,6 +159,32 @@ TEST(ModelCatalogScript, FailuresGiveEmptyResults) {
   }
 }
 
+// The app prepares the signed-in user's chat models on the catalogue's
+// thread while it builds the window: the first call for each takes the
+// prepared answer, later calls and other arguments ask the script.
+TEST(ModelCatalogScript, PreparedAnswersAreTakenByTheFirstCallOnly) {
+  ModelCatalog catalog(QStringLiteral(
+      "var calls = 0; var AIModels = {"
+      " configured: function (c, kind, claims) { calls += 1;"
+      "   return [{ identifier: claims.uid, titel: String(calls) }]; },"
+      " reasoningOptions: function (m) { calls += 1; return [m.identifier + '-' + calls]; } };"));
+  const JSONValue mine = JSONValue::object({{"uid", "u1"}});
+  catalog.prepareChatModels(std::nullopt, mine);
+  const auto models = catalog.configuredModels(std::nullopt, mine);
+  ASSERT_EQ(models.size(), 1u);
+  EXPECT_EQ(models[0].label, "1");  // prepared: the script's first call
+  EXPECT_EQ(catalog.reasoningOptions(models[0]), (std::vector<std::string>{"u1-2"}));
+  // Taken: the script answers again.
+  EXPECT_EQ(catalog.configuredModels(std::nullopt, mine).at(0).label, "3");
+  EXPECT_EQ(catalog.reasoningOptions(models[0]), (std::vector<std::string>{"u1-4"}));
+  // Other claims, another kind or another configuration were not prepared.
+  catalog.prepareChatModels(std::nullopt, mine);
+  EXPECT_EQ(catalog.configuredModels(std::nullopt, JSONValue::object({{"uid", "u2"}})).at(0).label, "7");
+  EXPECT_EQ(catalog.configuredImageModels(std::nullopt, mine).at(0).label, "8");
+  EXPECT_EQ(catalog.configuredModels(JSONValue::object(), mine).at(0).label, "9");
+  EXPECT_EQ(catalog.configuredModels(std::nullopt, mine).at(0).label, "5");
+}
+
 TEST(ModelCatalogScript, CallsFromManyThreadsAreSerialised) {
   // The script keeps a counter between calls: with calls serialised onto
   // one engine thread every caller sees a distinct value.
