@@ -104,10 +104,12 @@ SchoolSession AccountService::loadSchoolSession(const std::string& uid, const st
   auto& central = services_.database(std::string(kDefaultDatabase));
   const std::string& key = tenant.tenant;
   SchoolSession session;
+  // A deferred read runs on this thread when its answer is asked for.
+  const std::launch policy = services_.concurrentReads ? std::launch::async : std::launch::deferred;
 
   // Stage 1: tenant record and account.
   // Each stage's reads run side by side; a stage waits only for what it needs.
-  auto tenantRead = std::async(std::launch::async, [&] {
+  auto tenantRead = std::async(policy, [&] {
     return central.query(Query(CollectionPath("tenants"))
                              .whereEqualTo("_fl_meta_.env", "production")
                              .whereEqualTo("_fl_meta_.schema", "tenant")
@@ -119,7 +121,7 @@ SchoolSession AccountService::loadSchoolSession(const std::string& uid, const st
   });
   std::future<backend::DocumentSnapshot> accountRead;
   if (!roles.empty())
-    accountRead = std::async(std::launch::async, [&] { return central.get(DocumentPath("accounts/" + uid), Source::server); });
+    accountRead = std::async(policy, [&] { return central.get(DocumentPath("accounts/" + uid), Source::server); });
   const auto tenants = tenantRead.get();
   if (tenants.empty() || !tenants.documents.front().exists())
     throw AccountLoadFailure(AccountLoadFailureCase::tenantMissing);
@@ -143,17 +145,17 @@ SchoolSession AccountService::loadSchoolSession(const std::string& uid, const st
   std::future<backend::QuerySnapshot> subjectsRead;
   std::future<backend::QuerySnapshot> profileRead;
   if (key != "default") {
-    subjectsRead = std::async(std::launch::async, [&] {
+    subjectsRead = std::async(policy, [&] {
       return environment.query(publishedQuery("vakken", key).orderBy("order"), Source::server);
     });
     if (!isAnonymous && (employee || student))
-      profileRead = std::async(std::launch::async, [&] {
+      profileRead = std::async(policy, [&] {
         return environment.query(publishedQuery(collection, key).whereEqualTo("email", wanted), Source::server);
       });
   }
   if (const auto* permissions = field(*session.account, "permissions"); permissions && permissions->referenceValue()) {
     const std::string id = referenceID(*permissions->referenceValue());
-    auto centralRead = std::async(std::launch::async, [&] { return central.get(DocumentPath("permissies/" + id), Source::server); });
+    auto centralRead = std::async(policy, [&] { return central.get(DocumentPath("permissies/" + id), Source::server); });
     const auto own = environment.get(DocumentPath("permissies/" + id), Source::server);
     const auto centralCopy = centralRead.get();
     if (own.exists()) {
@@ -220,14 +222,14 @@ SchoolSession AccountService::loadSchoolSession(const std::string& uid, const st
 
   // Stage 3: groups, school record, lesson groups.
   const DocumentReference schoolReference{environment.name(), "scholen/" + schoolID};
-  auto groupsRead = std::async(std::launch::async, [&] {
+  auto groupsRead = std::async(policy, [&] {
     return environment.query(publishedQuery("groepen", key).whereEqualTo("school", schoolReference).orderBy("order"),
                              Source::server);
   });
-  auto schoolRead = std::async(std::launch::async, [&] { return environment.get(DocumentPath("scholen/" + schoolID), Source::server); });
+  auto schoolRead = std::async(policy, [&] { return environment.get(DocumentPath("scholen/" + schoolID), Source::server); });
   std::future<std::vector<std::string>> lessonGroupsRead;
   if (student)
-    lessonGroupsRead = std::async(std::launch::async, [&] {
+    lessonGroupsRead = std::async(policy, [&] {
       return studentLessonGroupIDs(environment, DocumentReference{environment.name(), profile->path.string()}, key);
     });
   const auto groups = groupsRead.get();

@@ -28,6 +28,11 @@ class AccountService {
     // A callable function of the backend (through the group routing).
     std::function<core::JSONValue(const std::string& name, const core::JSONValue& payload)> call;
     foundation::SettingsStore* settings = nullptr;
+    // Whether the reads of a stage run side by side, each on a thread of
+    // its own: for a backend whose reads wait on the network. The embedded
+    // backend answers from its file, one read of a database at a time, so
+    // there the reads run one after the other on the caller's thread.
+    bool concurrentReads = true;
   };
 
   explicit AccountService(Services services) : services_(std::move(services)) {}

@@ -33,7 +33,9 @@ SessionAssembly::SessionAssembly(Options options) : options_(std::move(options))
   auto call = [&appBackend](const std::string& name, const core::JSONValue& payload) {
     return foundation::BackendCallable(appBackend.gateway(), name).call(payload);
   };
-  accounts_ = std::make_unique<AccountService>(AccountService::Services{database, call, options_.settings});
+  const bool embedded = localSignIn_ != nullptr;
+  accounts_ = std::make_unique<AccountService>(
+      AccountService::Services{database, call, options_.settings, /*concurrentReads=*/!embedded});
   sessions_ = std::make_unique<SessionService>(appBackend.firestoreDatabase(), clock, uuids, options_.log);
   BrowserLoginServer::Services browser;
   browser.openURL = options_.openURL;

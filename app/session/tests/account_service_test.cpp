@@ -21,8 +21,9 @@ DocumentValue meta(const std::string& schema, const std::string& locale) {
 }
 
 // Records of one environment "school1" with a student and an employee who
-// works at two schools.
-class AccountServiceTest : public ::testing::Test {
+// works at two schools. Each case runs with the reads of a stage side by
+// side (a network backend) and one after the other (the embedded one).
+class AccountServiceTest : public ::testing::TestWithParam<bool> {
  protected:
   void SetUp() override {
     backend::BackendConfig config;
@@ -71,7 +72,7 @@ class AccountServiceTest : public ::testing::Test {
                              if (callableFails) throw std::runtime_error("offline");
                              return core::JSONValue::parse(R"({"lesgroepIds":["x","y"]})");
                            },
-                           settings_.get()});
+                           settings_.get(), GetParam()});
   }
   LoginTenant tenant(const std::string& key, const std::string& id) {
     LoginTenant t;
@@ -86,7 +87,7 @@ class AccountServiceTest : public ::testing::Test {
   std::unique_ptr<foundation::SettingsStore> settings_;
 };
 
-TEST_F(AccountServiceTest, EmployeeWithARememberedSecondSchool) {
+TEST_P(AccountServiceTest, EmployeeWithARememberedSecondSchool) {
   settings_->set(AccountService::rememberedSchoolKey("school1", "e1"), core::JSONValue("other"));
   const auto session = service().loadSchoolSession("emp", " EMP@school.nl ", tenant("school1", "school1-auth"),
                                                    {"medewerker", "leerling"}, false);
@@ -105,7 +106,7 @@ TEST_F(AccountServiceTest, EmployeeWithARememberedSecondSchool) {
   EXPECT_EQ(settings_->string(AccountService::rememberedSchoolKey("school1", "e1")), "main");
 }
 
-TEST_F(AccountServiceTest, StudentLessonGroupsFromTheCallableOrTheQuery) {
+TEST_P(AccountServiceTest, StudentLessonGroupsFromTheCallableOrTheQuery) {
   const auto fromQuery = service(true).loadSchoolSession("stu", "stu@school.nl", tenant("school1", "school1-auth"), {"leerling"}, false);
   EXPECT_EQ(fromQuery.lessonGroupIDs, (std::vector<std::string>{"l1", "l3"}));
   EXPECT_TRUE(fromQuery.allSchoolIDs.empty());
@@ -113,7 +114,7 @@ TEST_F(AccountServiceTest, StudentLessonGroupsFromTheCallableOrTheQuery) {
   EXPECT_EQ(fromCallable.lessonGroupIDs, (std::vector<std::string>{"x", "y"}));
 }
 
-TEST_F(AccountServiceTest, CentralEnvironmentAndUsersWithoutRoles) {
+TEST_P(AccountServiceTest, CentralEnvironmentAndUsersWithoutRoles) {
   const auto central = service().loadSchoolSession("emp", "emp@school.nl", tenant("default", "default"), {"medewerker"}, false);
   EXPECT_TRUE(central.account.has_value());
   EXPECT_FALSE(central.profile.has_value());
@@ -128,6 +129,9 @@ TEST_F(AccountServiceTest, CentralEnvironmentAndUsersWithoutRoles) {
     EXPECT_EQ(failure.code(), AccountLoadFailureCase::profileMissing);
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Reads, AccountServiceTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& read) { return read.param ? "SideBySide" : "InTurn"; });
 
 }  // namespace
 }  // namespace corvane::app::session
