@@ -111,22 +111,32 @@ std::optional<JSONValue> ModelCatalog::invoke(const char* method, const std::vec
   return out;
 }
 
+void ModelCatalog::keepPrepared(std::string key, std::optional<JSONValue> answer) {
+  std::lock_guard lock(preparedMutex_);
+  if (prepared_.size() >= kMaxPrepared) prepared_.clear();
+  prepared_.insert_or_assign(std::move(key), std::move(answer));
+}
+
 void ModelCatalog::prepareChatModels(const std::optional<JSONValue>& config, const JSONValue& claims) {
   std::vector<std::optional<JSONValue>> args = {config, JSONValue(std::string("llm")), claims, JSONValue(true)};
+  // One task for the list, then one for each model's choices: a call that
+  // comes meanwhile waits for one of them at most, not for them all.
   QMetaObject::invokeMethod(
       context_,
       [this, args = std::move(args)] {
-        std::vector<std::pair<std::string, std::optional<JSONValue>>> answers;
         std::optional<JSONValue> configured = scriptAnswer("configured", args);
-        for (const DesktopModel& model : DesktopModel::fromCatalogResult(configured, true)) {
+        const auto models = DesktopModel::fromCatalogResult(configured, true);
+        keepPrepared(answerKey("configured", args), std::move(configured));
+        for (const DesktopModel& model : models) {
           if (model.isLocal) continue;
-          const std::vector<std::optional<JSONValue>> modelArgs = {model.raw};
-          answers.emplace_back(answerKey("reasoningOptions", modelArgs), scriptAnswer("reasoningOptions", modelArgs));
+          QMetaObject::invokeMethod(
+              context_,
+              [this, modelArgs = std::vector<std::optional<JSONValue>>{model.raw}] {
+                std::string key = answerKey("reasoningOptions", modelArgs);
+                keepPrepared(std::move(key), scriptAnswer("reasoningOptions", modelArgs));
+              },
+              Qt::QueuedConnection);
         }
-        answers.emplace_back(answerKey("configured", args), std::move(configured));
-        std::lock_guard lock(preparedMutex_);
-        if (prepared_.size() + answers.size() > kMaxPrepared) prepared_.clear();
-        for (auto& [key, answer] : answers) prepared_.insert_or_assign(std::move(key), std::move(answer));
       },
       Qt::QueuedConnection);
 }

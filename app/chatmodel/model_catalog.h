@@ -71,6 +71,7 @@ class ModelCatalog {
                                               const std::vector<std::optional<core::JSONValue>>& args);
   // The prepared answer under `key`, taken out; none when there is none.
   std::optional<std::optional<core::JSONValue>> takePrepared(const std::string& key);
+  void keepPrepared(std::string key, std::optional<core::JSONValue> answer);
 
   std::unique_ptr<QThread> thread_;
   // Lives on thread_: the receiver of the calls handed to it. Deleted once

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
 #include <thread>
 
 #include <QFile>
@@ -177,12 +178,16 @@ TEST(ModelCatalogScript, PreparedAnswersAreTakenByTheFirstCallOnly) {
   // Taken: the script answers again.
   EXPECT_EQ(catalog.configuredModels(std::nullopt, mine).at(0).label, "3");
   EXPECT_EQ(catalog.reasoningOptions(models[0]), (std::vector<std::string>{"u1-4"}));
-  // Other claims, another kind or another configuration were not prepared.
+  // Other claims, another kind or another configuration were not prepared:
+  // each asks the script (the choices' preparation may run in between).
   catalog.prepareChatModels(std::nullopt, mine);
-  EXPECT_EQ(catalog.configuredModels(std::nullopt, JSONValue::object({{"uid", "u2"}})).at(0).label, "7");
-  EXPECT_EQ(catalog.configuredImageModels(std::nullopt, mine).at(0).label, "8");
-  EXPECT_EQ(catalog.configuredModels(JSONValue::object(), mine).at(0).label, "9");
   EXPECT_EQ(catalog.configuredModels(std::nullopt, mine).at(0).label, "5");
+  const std::set<std::string> fresh = {
+      catalog.configuredModels(std::nullopt, JSONValue::object({{"uid", "u2"}})).at(0).label,
+      catalog.configuredImageModels(std::nullopt, mine).at(0).label,
+      catalog.configuredModels(JSONValue::object(), mine).at(0).label};
+  EXPECT_EQ(fresh.size(), 3u);
+  for (const std::string& label : fresh) EXPECT_GT(std::stoi(label), 5) << label;
 }
 
 TEST(ModelCatalogScript, CallsFromManyThreadsAreSerialised) {
