@@ -121,24 +121,18 @@ void ModelCatalog::prepareChatModels(const std::optional<JSONValue>& config, con
   std::vector<std::optional<JSONValue>> args = {config, JSONValue(std::string("llm")), claims, JSONValue(true)};
   // One task for the list, then one for each model's choices: a call that
   // comes meanwhile waits for one of them at most, not for them all.
-  QMetaObject::invokeMethod(
-      context_,
-      [this, args = std::move(args)] {
-        std::optional<JSONValue> configured = scriptAnswer("configured", args);
-        const auto models = DesktopModel::fromCatalogResult(configured, true);
-        keepPrepared(answerKey("configured", args), std::move(configured));
-        for (const DesktopModel& model : models) {
-          if (model.isLocal) continue;
-          QMetaObject::invokeMethod(
-              context_,
-              [this, modelArgs = std::vector<std::optional<JSONValue>>{model.raw}] {
-                std::string key = answerKey("reasoningOptions", modelArgs);
-                keepPrepared(std::move(key), scriptAnswer("reasoningOptions", modelArgs));
-              },
-              Qt::QueuedConnection);
-        }
-      },
-      Qt::QueuedConnection);
+  context_->post([this, args = std::move(args)] {
+    std::optional<JSONValue> configured = scriptAnswer("configured", args);
+    const auto models = DesktopModel::fromCatalogResult(configured, true);
+    keepPrepared(answerKey("configured", args), std::move(configured));
+    for (const DesktopModel& model : models) {
+      if (model.isLocal) continue;
+      context_->post([this, modelArgs = std::vector<std::optional<JSONValue>>{model.raw}] {
+        std::string key = answerKey("reasoningOptions", modelArgs);
+        keepPrepared(std::move(key), scriptAnswer("reasoningOptions", modelArgs));
+      });
+    }
+  });
 }
 
 std::vector<DesktopModel> ModelCatalog::configuredModels(std::string_view kind, const std::optional<JSONValue>& config,

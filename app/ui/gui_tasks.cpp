@@ -96,6 +96,14 @@ void ThreadTasks::call(std::function<void()> task) {
   std::lock_guard lock(mutex_);
 }
 
+void ThreadTasks::post(std::function<void()> task) {
+  {
+    std::lock_guard lock(mutex_);
+    tasks_.push_back(std::move(task));
+  }
+  QMetaObject::invokeMethod(this, "drain", Qt::QueuedConnection);
+}
+
 void ThreadTasks::drain() {
   std::deque<std::function<void()>> batch;
   {

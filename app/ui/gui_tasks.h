@@ -34,6 +34,10 @@ class ThreadTasks final : public QObject {
   // Runs `task` on this object's thread and returns once it has run;
   // directly when called there. Thread-safe. `task` must not throw.
   void call(std::function<void()> task);
+  // Queues `task` to run on this object's thread after the tasks queued
+  // before it, and returns at once (from that thread too). Thread-safe.
+  // `task` must not throw.
+  void post(std::function<void()> task);
 
   Q_INVOKABLE void drain();
 
