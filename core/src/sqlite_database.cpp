@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <thread>
 #include <cctype>
 #include <cerrno>
 #include <list>
@@ -283,41 +282,6 @@ void SQLiteDatabase::Closer::operator()(sqlite3* handle) const noexcept {
   sqlite3_close_v2(handle);
 }
 
-namespace {
-
-// A connection that finds the file locked by another tries again after
-// 0.1 ms, then after twice as long each time up to 2 ms, until the busy time
-// is through. SQLite's own handler sleeps 1, 2, 5, 10 … up to 100 ms between
-// its tries, so a lock given back just after one of them was waited for up
-// to that much longer, while this connection's own lock (and every thread
-// waiting for it) stayed held.
-constexpr std::int64_t kFirstBusyPauseMicros = 100;
-constexpr std::int64_t kLongestBusyPauseMicros = 2000;
-
-std::int64_t busyPauseMicros(int attempt) noexcept {
-  return attempt >= 5 ? kLongestBusyPauseMicros
-                      : std::min(kFirstBusyPauseMicros << attempt, kLongestBusyPauseMicros);
-}
-
-// `limit`: the busy time in microseconds. `attempt`: how often SQLite has
-// called for this lock already.
-int waitWhileBusy(void* limit, int attempt) noexcept {
-  const std::int64_t busyTime = *static_cast<const std::int64_t*>(limit);
-  std::int64_t waited = 0;
-  if (attempt < 5) {
-    for (int i = 0; i < attempt; ++i) waited += busyPauseMicros(i);
-  } else {
-    for (int i = 0; i < 5; ++i) waited += busyPauseMicros(i);
-    waited += static_cast<std::int64_t>(attempt - 5) * kLongestBusyPauseMicros;
-  }
-  if (waited >= busyTime) return 0;
-  const std::int64_t pause = std::min(busyPauseMicros(attempt), busyTime - waited);
-  std::this_thread::sleep_for(std::chrono::microseconds(pause));
-  return 1;
-}
-
-}  // namespace
-
 SQLiteDatabase::SQLiteDatabase(const fs::path& path, SQLiteOptions options)
     : path_(path.string()) {
   const bool inMemory = path_ == kMemoryPath;
@@ -343,8 +307,7 @@ SQLiteDatabase::SQLiteDatabase(const fs::path& path, SQLiteOptions options)
 
   const auto timeout = std::clamp<std::chrono::milliseconds::rep>(options.busyTimeout.count(), 0,
                                                                   INT32_MAX);
-  busyTimeMicros_ = static_cast<std::int64_t>(timeout) * 1000;
-  sqlite3_busy_handler(raw, &waitWhileBusy, &busyTimeMicros_);
+  sqlite3_busy_timeout(raw, static_cast<int>(timeout));
 
   if (!inMemory) {
     ::chmod(path_.c_str(), kPrivateFileMode);

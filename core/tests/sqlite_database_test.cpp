@@ -344,27 +344,6 @@ TEST(SQLiteOpenTest, LockedDatabaseReportsBusyAfterTimeout) {
   EXPECT_EQ(waiter.execute("INSERT INTO t VALUES (1)"), 1);
 }
 
-// A writer that finds the file locked waits and goes on once the other
-// connection gives the lock back, well inside its busy time.
-TEST(SQLiteOpenTest, AWriterWaitsForTheLockAndGoesOnOnceItIsFree) {
-  TempFolder temp;
-  const fs::path file = temp.path() / "store.sqlite";
-  SQLiteDatabase holder(file);
-  holder.exec("CREATE TABLE t(x)");
-  SQLiteDatabase waiter(file, SQLiteOptions{std::chrono::milliseconds(20'000)});
-  for (const int heldMs : {0, 3, 40}) {
-    SCOPED_TRACE(heldMs);
-    holder.exec("BEGIN EXCLUSIVE");
-    std::thread release([&] {
-      std::this_thread::sleep_for(std::chrono::milliseconds(heldMs));
-      holder.exec("COMMIT");
-    });
-    EXPECT_EQ(waiter.execute("INSERT INTO t VALUES (1)"), 1);
-    release.join();
-  }
-  EXPECT_EQ(waiter.queryOne("SELECT count(*) AS n FROM t")->integer("n"), 3);
-}
-
 // ---- statements -------------------------------------------------------------
 
 class SQLiteStatementTest : public ::testing::Test {

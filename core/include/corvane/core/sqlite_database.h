@@ -210,9 +210,6 @@ class SQLiteDatabase {
   // Durable transactions running (their savepoint and commit included).
   int durableDepth_ = 0;
   std::string path_;
-  // How long a statement waits for a lock another connection holds; read
-  // by the busy handler, so the object never moves (lock_ keeps it put).
-  std::int64_t busyTimeMicros_ = 0;
   std::unique_ptr<sqlite3, Closer> handle_;
   // Declared after the handle: its statements are finalized before the
   // connection closes.
