@@ -163,7 +163,7 @@ QVariantList SettingsModel::catalogPresetList() const {
 }
 
 void SettingsModel::callThen(std::string name, JSONValue payload, std::function<void(const JSONValue&)> then) {
-  setSaving(true);
+  beginSaving();
   worker_->post([this, call = services_.call, name = std::move(name), payload = std::move(payload),
                  then = std::move(then)](std::stop_token stop) mutable {
     std::optional<JSONValue> answer;
@@ -179,7 +179,7 @@ void SettingsModel::callThen(std::string name, JSONValue payload, std::function<
       failure = error.what();
     }
     app::postQueued(this, [this, answer = std::move(answer), failure, failureIsKey, then = std::move(then)] {
-      setSaving(false);
+      endSaving();
       if (!answer) {
         failureIsKey ? showNotice(failure) : setNotice(QString::fromStdString(failure));
         return;
@@ -377,7 +377,7 @@ void SettingsModel::savePersonalServer(const QVariantMap& form) {
        {"allowedRoles", JSONValue::array({"owner"})}});
   if (authType == "api-key") registration["apiKeyHeader"] = header;
 
-  setSaving(true);
+  beginSaving();
   worker_->post([this, call = services_.call, registration = std::move(registration), authType, secret, header, name,
                  description, editedID](std::stop_token stop) {
     std::optional<std::string> connectorId;
@@ -405,7 +405,7 @@ void SettingsModel::savePersonalServer(const QVariantMap& form) {
     }
     app::postQueued(this, [this, connectorId, failure, failureIsKey, authType, name, description, editedID,
                            url = registration.string("baseUrl").value_or("")] {
-      setSaving(false);
+      endSaving();
       if (!connectorId) {
         failureIsKey ? showNotice(failure) : setNotice(QString::fromStdString(failure));
         Q_EMIT serverSaved(false);

@@ -97,10 +97,13 @@ void SettingsModel::setNotice(const QString& text) {
   Q_EMIT noticeChanged();
 }
 
-void SettingsModel::setSaving(bool saving) {
-  if (saving == saving_) return;
-  saving_ = saving;
-  Q_EMIT savingChanged();
+void SettingsModel::beginSaving() {
+  if (savingCount_++ == 0) Q_EMIT savingChanged();
+}
+
+void SettingsModel::endSaving() {
+  if (savingCount_ == 0) return;
+  if (--savingCount_ == 0) Q_EMIT savingChanged();
 }
 
 std::string SettingsModel::text(std::string_view key, const foundation::TextParams& params) const {
@@ -120,7 +123,7 @@ void SettingsModel::update(JSONValue fields, std::string message, Done done) {
 
 void SettingsModel::write(bool upsert, JSONValue fields, std::optional<std::string> message,
                           foundation::TextParams params, Done done) {
-  setSaving(true);
+  beginSaving();
   if (services_.backend == nullptr) {
     finishWrite(false, fields, message, params, done);
     return;
@@ -162,7 +165,7 @@ void SettingsModel::finishWrite(bool ok, const JSONValue& fields, const std::opt
   } else {
     setNotice(QString::fromStdString(text(kSaveError)));
   }
-  setSaving(false);
+  endSaving();
   if (done) done(ok);
 }
 
@@ -460,7 +463,7 @@ void SettingsModel::setPending(const std::optional<std::string>& page) {
 }
 
 void SettingsModel::authorize(bool connector, JSONValue payload, std::function<void(bool, JSONValue)> done) {
-  setSaving(true);
+  beginSaving();
   cancelledAuthorization_ = false;
   SignInPoll poll;
   poll.call = services_.call ? services_.call
@@ -497,7 +500,7 @@ void SettingsModel::authorize(bool connector, JSONValue payload, std::function<v
     }
     app::postQueued(this, [this, ok, server = std::move(server), failure, done = std::move(done)] {
       if (failure) showNotice(*failure);
-      setSaving(false);
+      endSaving();
       if (done) done(ok, server);
     });
   });

@@ -112,7 +112,7 @@ class SettingsModel final : public QObject {
   Q_INVOKABLE void clearNotice() { setNotice(QString()); }
   // Shows the text of a message key.
   void showNotice(std::string_view key) { setNotice(QString::fromStdString(text(key))); }
-  bool saving() const { return saving_; }
+  bool saving() const { return savingCount_ > 0; }
 
   // The two writers. `done` (optional) hears the outcome on the GUI thread.
   using Done = std::function<void(bool)>;
@@ -294,7 +294,10 @@ class SettingsModel final : public QObject {
              Done done);
   void finishWrite(bool ok, const core::JSONValue& fields, const std::optional<std::string>& message,
                    const foundation::TextParams& params, const Done& done);
-  void setSaving(bool saving);
+  // Writes and calls in flight: `saving` holds until the last one ends,
+  // also when they overlap.
+  void beginSaving();
+  void endSaving();
   void setPending(const std::optional<std::string>& page);
   std::string text(std::string_view key, const foundation::TextParams& params = {}) const;
   std::optional<core::JSONValue> modelConfig() const;
@@ -314,7 +317,7 @@ class SettingsModel final : public QObject {
   Services services_;
   core::JSONValue account_ = core::JSONValue::object();
   QString notice_;
-  bool saving_ = false;
+  int savingCount_ = 0;
   bool integrationsLoaded_ = false;
   bool integrationsLoading_ = false;
   bool hasMcpAccess_ = false;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <mutex>
 #include <set>
 
@@ -150,8 +151,11 @@ class SettingsModelTest : public ::testing::Test {
     return snapshot.exists() ? backend::documentDataToJSON(*snapshot.data) : JSONValue();
   }
 
-  // Runs `action` and waits until its write has finished.
+  // Runs `action` and waits until its write has finished. A write still in
+  // flight (its change can reach the listener before the write returns) is
+  // waited out first.
   static void finish(SettingsModel& settings, const std::function<void()>& action) {
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !settings.saving(); }, 10000));
     QSignalSpy saving(&settings, &SettingsModel::savingChanged);
     action();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !settings.saving() && saving.count() >= 2; }, 10000));
@@ -1021,6 +1025,49 @@ TEST_F(SettingsModelTest, ServersAreSwitchedAndRemovedByTheirIdentity) {
   std::lock_guard lock(mutex);
   EXPECT_EQ(calls.back().first, "disconnectMcpOAuth");
   EXPECT_EQ(calls.back().second.string("connectorId"), "pc1");
+}
+
+// Overlapping writes and calls keep `saving` until the last of them ends:
+// the first one to end does not say the others are done.
+TEST_F(SettingsModelTest, SavingHoldsUntilTheLastOverlappingWriteEnds) {
+  foundation::FlamelinkStore records(*local, kUid, kTenant);
+  records.create("limieten", "limits", {{"medewerkerMcpToegang", DocumentValue(true)}});
+  backend::WriteBatch batch;
+  batch.setMerge(backend::DocumentPath::fromSegments({"accounts", kUid}),
+                 backend::documentDataFromJSON(JSONValue::parse(R"({"mcpServers":[
+      {"id":"p1","connectorId":"pc1","name":"Wiki","authType":"none"},
+      {"id":"files","name":"Files","transport":"stdio"}]})")));
+  local->database().commit(batch);
+  std::mutex mutex;
+  std::condition_variable released;
+  bool release = false;
+  auto s = services();
+  s.call = [&](const std::string& name, const JSONValue&, std::stop_token) {
+    if (name != "disconnectMcpOAuth") throw backend::BackendError(backend::BackendErrorCode::notFound, name);
+    std::unique_lock lock(mutex);
+    released.wait(lock, [&] { return release; });
+    return JSONValue::object();
+  };
+  SettingsModel settings(context(), s);
+  settings.loadIntegrations();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return settings.hasMcpAccess() && settings.personalServerList().size() == 1; }, 10000));
+
+  std::vector<bool> seen;
+  QObject::connect(&settings, &SettingsModel::savingChanged, [&] { seen.push_back(settings.saving()); });
+  settings.deleteServer("p1");  // a sign-out call, held, then a write
+  settings.setInterfaceMode("basic");
+  EXPECT_TRUE(settings.saving());
+  {
+    std::lock_guard lock(mutex);
+    release = true;
+  }
+  released.notify_all();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !settings.saving(); }, 10000));
+  EXPECT_EQ(seen, (std::vector<bool>{true, false}));
+  JSONValue document = stored();
+  EXPECT_EQ(document.string("interfaceMode"), "basic");
+  ASSERT_NE(document["mcpServers"].arrayValue(), nullptr);
+  EXPECT_EQ(document["mcpServers"].arrayValue()->size(), 1u);
 }
 
 }  // namespace
