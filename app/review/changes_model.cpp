@@ -111,16 +111,22 @@ void ChangesModel::setDetail(std::optional<files::NetFileChangeDetail> detail) {
   Q_EMIT detailChanged();
 }
 
-void ChangesModel::setLoading(bool value) {
-  if (value == loading_) return;
-  loading_ = value;
-  Q_EMIT loadingChanged();
+void ChangesModel::beginLoading() {
+  if (loadingCount_++ == 0) Q_EMIT loadingChanged();
 }
 
-void ChangesModel::setBusy(bool value) {
-  if (value == busy_) return;
-  busy_ = value;
-  Q_EMIT busyChanged();
+void ChangesModel::endLoading() {
+  if (loadingCount_ == 0) return;
+  if (--loadingCount_ == 0) Q_EMIT loadingChanged();
+}
+
+void ChangesModel::beginBusy() {
+  if (busyCount_++ == 0) Q_EMIT busyChanged();
+}
+
+void ChangesModel::endBusy() {
+  if (busyCount_ == 0) return;
+  if (--busyCount_ == 0) Q_EMIT busyChanged();
 }
 
 void ChangesModel::setMessage(std::optional<std::string> message) {
@@ -164,7 +170,7 @@ std::vector<files::DiffHunk> ChangesModel::hunks() const {
 // ---- Operations
 
 void ChangesModel::reload(std::function<void()> done) {
-  setLoading(true);
+  beginLoading();
   work<files::FileChangeReviewResult>(
       [scope = scope_.reviewScope()](const FileChangeReview& review, const agent::ChatScope& chat) {
         return review.review(scope, chat);
@@ -173,7 +179,7 @@ void ChangesModel::reload(std::function<void()> done) {
         if (!answer) {
           setResult(std::nullopt);
           setMessage(textOf("LOCAL_CHANGES.ERROR"));
-          setLoading(false);
+          endLoading();
           if (done) done();
           return;
         }
@@ -183,7 +189,7 @@ void ChangesModel::reload(std::function<void()> done) {
         if (!kept)
           setSelectedPath(result_->files.empty() ? std::nullopt : std::optional(result_->files.front().path));
         loadDetail([this, done = std::move(done)] {
-          setLoading(false);
+          endLoading();
           if (done) done();
         });
       });
@@ -216,13 +222,13 @@ void ChangesModel::loadDetail(std::function<void()> done) {
 
 void ChangesModel::finish(std::function<void()> done) {
   reload([this, done = std::move(done)] {
-    setBusy(false);
+    endBusy();
     if (done) done();
   });
 }
 
 void ChangesModel::revert(std::vector<NetFileChange> files, bool deleteCreated, std::function<void()> done) {
-  setBusy(true);
+  beginBusy();
   std::vector<std::vector<std::string>> groups;
   for (const auto& file : files) groups.push_back(file.ids);
   work<files::RevertResult>(
@@ -250,7 +256,7 @@ void ChangesModel::revert(std::vector<NetFileChange> files, bool deleteCreated, 
 
 void ChangesModel::revertHunk(int index, const files::DiffHunk& hunk, std::function<void()> done) {
   if (!detail_) return;
-  setBusy(true);
+  beginBusy();
   const files::HunkReference reference(index, hunk.oldStart, hunk.oldLines, hunk.newStart, hunk.newLines);
   work<files::RevertResult>(
       [reference, ids = detail_->change.ids](const FileChangeReview& review, const agent::ChatScope& chat) {
@@ -269,7 +275,7 @@ void ChangesModel::revertHunk(int index, const files::DiffHunk& hunk, std::funct
 
 void ChangesModel::undo(std::function<void()> done) {
   if (!lastBatch_) return;
-  setBusy(true);
+  beginBusy();
   work<files::RevertResult>(
       [batch = *lastBatch_](const FileChangeReview& review, const agent::ChatScope& chat) {
         const auto own = review.review(files::FileChangeReviewScope::turn(batch), chat);

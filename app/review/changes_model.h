@@ -90,8 +90,8 @@ class ChangesModel final : public QObject {
   const std::optional<std::string>& selectedPath() const noexcept { return selectedPath_; }
   void setSelectedPath(std::optional<std::string> path);
   const std::optional<files::NetFileChangeDetail>& detail() const noexcept { return detail_; }
-  bool loading() const noexcept { return loading_; }
-  bool busy() const noexcept { return busy_; }
+  bool loading() const noexcept { return loadingCount_ > 0; }
+  bool busy() const noexcept { return busyCount_ > 0; }
   const std::optional<std::string>& message() const noexcept { return message_; }
   void setMessage(std::optional<std::string> message);
   const std::optional<std::string>& lastBatch() const noexcept { return lastBatch_; }
@@ -171,8 +171,12 @@ class ChangesModel final : public QObject {
   std::string textOf(std::string_view key, const foundation::TextParams& params = {}) const;
   void setResult(std::optional<files::FileChangeReviewResult> result);
   void setDetail(std::optional<files::NetFileChangeDetail> detail);
-  void setLoading(bool value);
-  void setBusy(bool value);
+  // Reloads, and reverts with their closing reload, in flight: `loading` and
+  // `busy` hold until the last of them ends, also when they overlap.
+  void beginLoading();
+  void endLoading();
+  void beginBusy();
+  void endBusy();
   void setLastBatch(std::optional<std::string> batch);
   // The closing reload of an operation, then busy off and `done`.
   void finish(std::function<void()> done);
@@ -184,8 +188,8 @@ class ChangesModel final : public QObject {
   std::optional<files::FileChangeReviewResult> result_{};
   std::optional<std::string> selectedPath_{};
   std::optional<files::NetFileChangeDetail> detail_{};
-  bool loading_ = false;
-  bool busy_ = false;
+  int loadingCount_ = 0;
+  int busyCount_ = 0;
   std::optional<std::string> message_{};
   std::optional<std::string> lastBatch_{};
   QString filter_{};

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
 #include <QSignalSpy>
 #include <QTest>
 
@@ -339,6 +343,85 @@ TEST_F(ChangesModelTest, UndoOfARevertEditedSinceChangesNothingAndForgetsTheBatc
   EXPECT_FALSE(model.lastBatch());
   EXPECT_EQ(fixture.read(at("mod.txt")), "weer anders\n");
 }
+
+}  // namespace
+}  // namespace corvane::review
+
+namespace corvane::review {
+namespace {
+
+// Two overlapping operations of one kind keep their flag until the last of
+// them ends: the first one to end does not say the other is done.
+struct OverlapCase {
+  const char* name;
+  bool (ChangesModel::*flag)() const noexcept;
+  void (ChangesModel::*changed)();
+  std::function<void(ChangesModel&, const NetFileChange& mod, const NetFileChange& del, std::function<void()>)> first;
+  std::function<void(ChangesModel&, const NetFileChange& mod, const NetFileChange& del, std::function<void()>)> second;
+};
+
+void PrintTo(const OverlapCase& c, std::ostream* out) { *out << c.name; }
+
+class ChangesModelOverlapTest : public ChangesModelTest, public ::testing::WithParamInterface<OverlapCase> {};
+
+TEST_P(ChangesModelOverlapTest, TheFlagHoldsUntilTheLastOverlappingOperationEnds) {
+  const OverlapCase& c = GetParam();
+  ASSERT_NO_FATAL_FAILURE(run([&](auto done) { model.reload(done); }));
+  const NetFileChange mod = file(model, "/mod.txt");
+  const NetFileChange del = file(model, "/del.txt");
+
+  // The journal's connection is held, so neither operation can read it
+  // until both have started.
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool holding = false;
+  bool release = false;
+  std::jthread holder([&] {
+    fixture.store().db().transaction([&] {
+      std::unique_lock lock(mutex);
+      holding = true;
+      changed.notify_all();
+      changed.wait(lock, [&] { return release; });
+    });
+  });
+  {
+    std::unique_lock lock(mutex);
+    changed.wait(lock, [&] { return holding; });
+  }
+
+  std::vector<bool> atEnd;
+  QSignalSpy spy(&model, c.changed);
+  c.first(model, mod, del, [&] { atEnd.push_back((model.*c.flag)()); });
+  c.second(model, mod, del, [&] { atEnd.push_back((model.*c.flag)()); });
+  EXPECT_TRUE((model.*c.flag)());
+  {
+    std::lock_guard lock(mutex);
+    release = true;
+  }
+  changed.notify_all();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return atEnd.size() == 2; }, 10000));
+  EXPECT_EQ(atEnd, (std::vector<bool>{true, false}));
+  EXPECT_EQ(spy.count(), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Operations, ChangesModelOverlapTest,
+    ::testing::Values(
+        OverlapCase{"TwoReloads", &ChangesModel::loading, &ChangesModel::loadingChanged,
+                    [](ChangesModel& m, const NetFileChange&, const NetFileChange&, std::function<void()> done) {
+                      m.reload(std::move(done));
+                    },
+                    [](ChangesModel& m, const NetFileChange&, const NetFileChange&, std::function<void()> done) {
+                      m.reload(std::move(done));
+                    }},
+        OverlapCase{"TwoReverts", &ChangesModel::busy, &ChangesModel::busyChanged,
+                    [](ChangesModel& m, const NetFileChange& mod, const NetFileChange&, std::function<void()> done) {
+                      m.revert({mod}, true, std::move(done));
+                    },
+                    [](ChangesModel& m, const NetFileChange&, const NetFileChange& del, std::function<void()> done) {
+                      m.revert({del}, true, std::move(done));
+                    }}),
+    [](const ::testing::TestParamInfo<OverlapCase>& shown) { return std::string(shown.param.name); });
 
 }  // namespace
 }  // namespace corvane::review
