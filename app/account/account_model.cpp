@@ -240,10 +240,13 @@ std::string AccountModel::text(std::string_view key, const foundation::TextParam
 
 // ------------------------------------------------------------- setters
 
-void AccountModel::setLoading(bool on) {
-  if (loading_ == on) return;
-  loading_ = on;
-  Q_EMIT loadingChanged();
+void AccountModel::beginLoading() {
+  if (loadingCount_++ == 0) Q_EMIT loadingChanged();
+}
+
+void AccountModel::endLoading() {
+  if (loadingCount_ == 0) return;
+  if (--loadingCount_ == 0) Q_EMIT loadingChanged();
 }
 
 void AccountModel::setBusy(bool on) {
@@ -368,7 +371,7 @@ void AccountModel::runAction(const QString& name, Step step, std::function<void(
 
 void AccountModel::load() {
   if (busy_) return;
-  setLoading(true);
+  beginLoading();
   setMessages(std::nullopt, success_);
   struct Result {
     std::optional<std::set<std::string>> providers;
@@ -445,7 +448,7 @@ void AccountModel::load() {
       // with them shows the stored main location at once.
       if (result->schools) setSchools(*result->schools);
       if (result->failure) setMessages(messageOf(result->failure), success_);
-      setLoading(false);
+      endLoading();
       Q_EMIT loaded();
     });
   });

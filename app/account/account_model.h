@@ -107,7 +107,7 @@ class AccountModel final : public QObject {
   QStringList migratedSourceList() const;
   QString migrationStatus() const { return QString::fromStdString(migrationStatus_); }
   bool migrationCompleted() const;
-  bool loading() const { return loading_; }
+  bool loading() const { return loadingCount_ > 0; }
   bool busy() const { return busy_; }
   QString error() const { return error_ ? QString::fromStdString(*error_) : QString(); }
   QString success() const { return success_ ? QString::fromStdString(*success_) : QString(); }
@@ -169,7 +169,10 @@ class AccountModel final : public QObject {
                               std::stop_token stop) const;
   backend::DocumentDatabase& tenantDatabase() const;
   backend::Query tenantRecordsQuery(const std::string& schema) const;
-  void setLoading(bool on);
+  // Loads in flight: `loading` holds until the last one ends, also when
+  // they overlap.
+  void beginLoading();
+  void endLoading();
   void setBusy(bool on);
   void setMessages(std::optional<std::string> error, std::optional<std::string> success);
   void setProviders(std::set<std::string> providers);
@@ -188,7 +191,7 @@ class AccountModel final : public QObject {
   std::set<std::string> migratedSources_;
   bool checkedSources_ = false;
   std::string migrationStatus_;
-  bool loading_ = false;
+  int loadingCount_ = 0;
   bool busy_ = false;
   std::optional<std::string> error_;
   std::optional<std::string> success_;

@@ -476,6 +476,35 @@ TEST_F(AccountModelTest, ASecondActionWhileOneRunsChangesNothing) {
   EXPECT_TRUE(model->sources().empty());
 }
 
+// Two loads that overlap keep `loading` until the last of them ends: the
+// first one to end does not say the other is done.
+TEST_F(AccountModelTest, LoadingHoldsUntilTheLastOverlappingLoadEnds) {
+  std::mutex gateMutex;
+  std::condition_variable gateChanged;
+  bool open = false;
+  handle("getGebruikerMigratieStatus", [&](const JSONValue&) {
+    std::unique_lock lock(gateMutex);
+    gateChanged.wait(lock, [&] { return open; });
+    return JSONValue::object({{"job", JSONValue::object({{"status", "processing"}, {"sourceTenant", "demo"}})}});
+  });
+  auto model = makeModel(context());
+  std::vector<bool> atEnd;
+  QObject::connect(model.get(), &AccountModel::loaded, [&] { atEnd.push_back(model->loading()); });
+  QSignalSpy loading(model.get(), &AccountModel::loadingChanged);
+  model->load();
+  model->load();
+  EXPECT_TRUE(model->loading());
+  {
+    std::lock_guard lock(gateMutex);
+    open = true;
+  }
+  gateChanged.notify_all();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return atEnd.size() == 2; }, 10000));
+  EXPECT_EQ(atEnd, (std::vector<bool>{true, false}));
+  EXPECT_EQ(loading.count(), 2);
+  EXPECT_EQ(model->migrationStatus(), "processing");
+}
+
 TEST_F(AccountModelTest, SavingTheMainLocationWritesTheReferenceAndOnlyTheModifiedDate) {
   seedEmployee();
   auto model = makeModel(context());
