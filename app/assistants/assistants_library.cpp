@@ -186,10 +186,13 @@ void AssistantsModel::setNotice(const QString& notice) {
   Q_EMIT stateChanged();
 }
 
-void AssistantsModel::setBusy(bool busy) {
-  if (busy_ == busy) return;
-  busy_ = busy;
-  Q_EMIT stateChanged();
+void AssistantsModel::beginBusy() {
+  if (busyCount_++ == 0) Q_EMIT stateChanged();
+}
+
+void AssistantsModel::endBusy() {
+  if (busyCount_ == 0) return;
+  if (--busyCount_ == 0) Q_EMIT stateChanged();
 }
 
 void AssistantsModel::touchLibrary() {
@@ -786,7 +789,7 @@ void AssistantsModel::copyItem(const QString& key, const QString& visibility) {
 void AssistantsModel::convertToWorkflow(const QString& key) {
   const auto found = item(stdText(key));
   if (!found || found->kind != ItemKind::assistant || services_.functions == nullptr) return;
-  setBusy(true);
+  beginBusy();
   QPointer<AssistantsModel> self(this);
   worker_->post([model = this, self, functions = services_.functions, tenant = context_.tenant.tenant,
                  id = found->recordID, language = language()](std::stop_token stop) {
@@ -810,13 +813,13 @@ void AssistantsModel::convertToWorkflow(const QString& key) {
       if (!error.empty()) {
         // The screen stays as it was.
         m->setError(app::toQString(error));
-        m->setBusy(false);
+        m->endBusy();
         return;
       }
       m->reloadThen([self, workflowId] {
         AssistantsModel* again = self.data();
         if (again == nullptr) return;
-        again->setBusy(false);
+        again->endBusy();
         if (workflowId.empty()) return;
         again->setNotice(app::toQString(localized("ASSISTANTS.TO_WORKFLOW.HINT")));
         Q_EMIT again->converted(app::toQString(workflowId));
@@ -886,7 +889,7 @@ void AssistantsModel::saveWorkflowInfo(const QString& key, const QString& name, 
 }
 
 void AssistantsModel::perform(std::string_view successKey, std::function<void(std::stop_token)> operation) {
-  setBusy(true);
+  beginBusy();
   QPointer<AssistantsModel> self(this);
   worker_->post([model = this, self, operation = std::move(operation),
                  successKey = std::string(successKey)](std::stop_token stop) {
@@ -902,14 +905,14 @@ void AssistantsModel::perform(std::string_view successKey, std::function<void(st
       if (!error.empty()) {
         // The lists stay as they were.
         m->setError(app::toQString(error));
-        m->setBusy(false);
+        m->endBusy();
         Q_EMIT m->actionFinished(false);
         return;
       }
       if (!successKey.empty()) m->setNotice(app::toQString(localized(successKey)));
       m->reloadThen([self] {
         if (AssistantsModel* again = self.data()) {
-          again->setBusy(false);
+          again->endBusy();
           Q_EMIT again->actionFinished(true);
         }
       });
@@ -957,7 +960,7 @@ void AssistantsModel::redeemShareCode(const QString& entered) {
     return;
   }
   if (services_.functions == nullptr) return;
-  setBusy(true);
+  beginBusy();
   const auto now = services_.now ? services_.now() : std::chrono::system_clock::now();
   const std::string zone =
       !services_.timeZone.empty() ? services_.timeZone : QTimeZone::systemTimeZoneId().toStdString();
@@ -1001,14 +1004,14 @@ void AssistantsModel::redeemShareCode(const QString& entered) {
       if (m == nullptr) return;
       if (!name) {
         m->setError(app::toQString(error));
-        m->setBusy(false);
+        m->endBusy();
         return;
       }
       m->reloadThen([self, name] {
         AssistantsModel* again = self.data();
         if (again == nullptr) return;
         again->setNotice(app::toQString(localized("SHARED.ASSISTANT_SHARE.SUCCESS", {{"name", *name}})));
-        again->setBusy(false);
+        again->endBusy();
         Q_EMIT again->redeemed(app::toQString(*name));
       });
     });
@@ -1061,7 +1064,7 @@ void AssistantsModel::startPreset(const QString& presetId) {
 void AssistantsModel::downloadWorksheet(const QString& key, bool answers) {
   const auto found = item(stdText(key));
   if (!found || found->kind != ItemKind::lesson || services_.functions == nullptr) return;
-  setBusy(true);
+  beginBusy();
   setNotice(app::toQString(localized("LESSONS.WORKSHEET.MAKING")));
   QPointer<AssistantsModel> self(this);
   worker_->post([model = this, self, functions = services_.functions, tenant = context_.tenant.tenant,
@@ -1096,7 +1099,7 @@ void AssistantsModel::downloadWorksheet(const QString& key, bool answers) {
     app::postQueued(model, [self, pdf, fileName, error] {
       AssistantsModel* m = self.data();
       if (m == nullptr) return;
-      m->setBusy(false);
+      m->endBusy();
       if (!error.empty()) {
         m->setNotice({});
         m->setError(app::toQString(error));

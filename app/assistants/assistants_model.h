@@ -143,7 +143,7 @@ class AssistantsModel final : public QObject {
   // --- The library ---------------------------------------------------
   int revision() const noexcept { return revision_; }
   bool loaded() const noexcept { return loaded_; }
-  bool busy() const noexcept { return busy_; }
+  bool busy() const noexcept { return busyCount_ > 0; }
   QString notice() const { return notice_; }
   bool canCreate() const noexcept { return canCreate_; }
   bool canCreateWithAi() const noexcept { return canCreateWithAi_; }
@@ -293,7 +293,10 @@ class AssistantsModel final : public QObject {
   void introLoaded(const std::string& chatId, bool found);
   LibraryChats& chats() const;
   void setNotice(const QString& notice);
-  void setBusy(bool busy);
+  // Actions in flight: `busy` holds until the last one ends, also when they
+  // overlap.
+  void beginBusy();
+  void endBusy();
   void touchLibrary();
   void listedLibrary(std::vector<AssistantItem> published, std::vector<AssistantItem> review,
                      const std::string& error);
@@ -329,7 +332,7 @@ class AssistantsModel final : public QObject {
   std::map<std::string, std::vector<AssistantItem>> lessonBuckets_;
   backend::DocumentData account_;
   bool loaded_ = false;
-  bool busy_ = false;
+  int busyCount_ = 0;
   bool canCreate_ = false;
   bool canCreateWithAi_ = false;
   QString notice_;

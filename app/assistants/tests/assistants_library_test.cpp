@@ -3,6 +3,7 @@
 // and the preferences kept in it, share codes and deletions.
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <mutex>
 
 #include <QTest>
@@ -45,6 +46,11 @@ class AssistantsLibraryTest : public ::testing::Test {
     gateway_ = std::make_unique<foundation::FunctionGateway>(*backend_);
     backend_->localFunctions().registerHandler(
         "manageAssistant", [this](const JSONValue& data, const backend::CallContext&) {
+          {
+            // A held action waits here until the test lets it go.
+            std::unique_lock gate(gateMutex_);
+            gateChanged_.wait(gate, [&] { return !heldAction_ || data.string("action") != heldAction_; });
+          }
           std::lock_guard lock(mutex_);
           calls_.push_back(data);
           const std::string action = data.string("action").value_or("");
@@ -160,6 +166,9 @@ class AssistantsLibraryTest : public ::testing::Test {
   std::vector<std::pair<JSONValue, std::string>> records_;
   std::map<std::string, std::string> failures_;
   std::string convertedId_ = "wf-nieuw";
+  std::mutex gateMutex_;
+  std::condition_variable gateChanged_;
+  std::optional<std::string> heldAction_;
   std::vector<std::string> opened_;
   std::vector<std::function<void()>> polls_;
   std::chrono::system_clock::time_point now_ =
@@ -760,6 +769,39 @@ TEST_F(AssistantsLibraryTest, TheLessonsTabOffersANewLessonAsAChoice) {
   EXPECT_EQ(entries.at(0).toMap()["id"].toString(), "lesson");
   EXPECT_TRUE(entries.at(0).toMap()["enabled"].toBool());
   EXPECT_TRUE(entries.at(1).toMap()["enabled"].toBool());
+}
+
+// Two actions that overlap keep `busy` until the last of them ends: the
+// first one to end does not say the other is done.
+TEST_F(AssistantsLibraryTest, BusyHoldsUntilTheLastOverlappingActionEnds) {
+  serve(R"({"id": "a1", "naam": "Rekenhulp"})");
+  serve(R"({"id": "w1", "naam": "Verslag", "type": "workflow"})");
+  auto model = makeModel();
+  ASSERT_NO_FATAL_FAILURE(startLoaded(*model));
+  std::vector<bool> atEnd;
+  std::vector<bool> seen{model->busy()};
+  QObject::connect(model.get(), &AssistantsModel::actionFinished, [&](bool) { atEnd.push_back(model->busy()); });
+  QObject::connect(model.get(), &AssistantsModel::stateChanged, [&] {
+    if (seen.back() != model->busy()) seen.push_back(model->busy());
+  });
+  {
+    std::lock_guard gate(gateMutex_);
+    heldAction_ = "save";
+  }
+  model->copyItem("assistant:a1", "openbaar");  // held at its save
+  model->deleteItem("workflow:w1");
+  EXPECT_TRUE(model->busy());
+  {
+    std::lock_guard gate(gateMutex_);
+    heldAction_.reset();
+  }
+  gateChanged_.notify_all();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return atEnd.size() == 2; }, 10000));
+  EXPECT_EQ(atEnd, (std::vector<bool>{true, false}));
+  EXPECT_EQ(seen, (std::vector<bool>{false, true, false}));
+  EXPECT_TRUE(model->error().isEmpty()) << model->error().toStdString();
+  EXPECT_EQ(calls("save").size(), 1u);
+  EXPECT_EQ(calls("delete").size(), 1u);
 }
 
 }  // namespace
