@@ -241,12 +241,11 @@ std::string AccountModel::text(std::string_view key, const foundation::TextParam
 // ------------------------------------------------------------- setters
 
 void AccountModel::beginLoading() {
-  if (loadingCount_++ == 0) Q_EMIT loadingChanged();
+  if (loading_.begin()) Q_EMIT loadingChanged();
 }
 
 void AccountModel::endLoading() {
-  if (loadingCount_ == 0) return;
-  if (--loadingCount_ == 0) Q_EMIT loadingChanged();
+  if (loading_.end()) Q_EMIT loadingChanged();
 }
 
 void AccountModel::setBusy(bool on) {

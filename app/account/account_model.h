@@ -23,6 +23,7 @@
 #include "corvane/foundation/translation_catalogs.h"
 #include "session/signed_in_context.h"
 #include "ui/background_jobs.h"
+#include "ui/in_flight.h"
 
 namespace corvane::account {
 
@@ -107,7 +108,7 @@ class AccountModel final : public QObject {
   QStringList migratedSourceList() const;
   QString migrationStatus() const { return QString::fromStdString(migrationStatus_); }
   bool migrationCompleted() const;
-  bool loading() const { return loadingCount_ > 0; }
+  bool loading() const { return loading_.active(); }
   bool busy() const { return busy_; }
   QString error() const { return error_ ? QString::fromStdString(*error_) : QString(); }
   QString success() const { return success_ ? QString::fromStdString(*success_) : QString(); }
@@ -191,7 +192,7 @@ class AccountModel final : public QObject {
   std::set<std::string> migratedSources_;
   bool checkedSources_ = false;
   std::string migrationStatus_;
-  int loadingCount_ = 0;
+  app::InFlight loading_;
   bool busy_ = false;
   std::optional<std::string> error_;
   std::optional<std::string> success_;

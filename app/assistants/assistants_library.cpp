@@ -187,12 +187,11 @@ void AssistantsModel::setNotice(const QString& notice) {
 }
 
 void AssistantsModel::beginBusy() {
-  if (busyCount_++ == 0) Q_EMIT stateChanged();
+  if (busy_.begin()) Q_EMIT stateChanged();
 }
 
 void AssistantsModel::endBusy() {
-  if (busyCount_ == 0) return;
-  if (--busyCount_ == 0) Q_EMIT stateChanged();
+  if (busy_.end()) Q_EMIT stateChanged();
 }
 
 void AssistantsModel::touchLibrary() {
@@ -286,10 +285,7 @@ void AssistantsModel::reloadThen(std::function<void()> done) {
     if (done) done();
     return;
   }
-  if (!loading_) {
-    loading_ = true;
-    Q_EMIT stateChanged();
-  }
+  if (loading_.begin()) Q_EMIT stateChanged();
   QPointer<AssistantsModel> self(this);
   worker_->post([model = this, self, functions = services_.functions, tenant = context_.tenant.tenant,
                  uid = context_.uid, done = std::move(done)](std::stop_token stop) mutable {
@@ -322,7 +318,7 @@ void AssistantsModel::reloadThen(std::function<void()> done) {
 
 void AssistantsModel::listedLibrary(std::vector<AssistantItem> published, std::vector<AssistantItem> review,
                                     const std::string& error) {
-  loading_ = false;
+  loading_.end();  // the stateChanged below tells it
   if (error.empty()) {
     const auto isSystem = [](const AssistantItem& item) { return item.recordID.starts_with("systeem-"); };
     assistants_.clear();

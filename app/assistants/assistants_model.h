@@ -23,6 +23,7 @@
 #include "corvane/backend/listener_registration.h"
 #include "corvane/foundation/desktop_brand.h"
 #include "session/signed_in_context.h"
+#include "ui/in_flight.h"
 #include "workspace/background_work.h"
 
 namespace corvane::backend {
@@ -102,7 +103,7 @@ class AssistantsModel final : public QObject {
   ~AssistantsModel() override;
 
   QVariantList items() const { return items_; }
-  bool loading() const noexcept { return loading_; }
+  bool loading() const noexcept { return loading_.active(); }
   bool starting() const noexcept { return starting_; }
   QString error() const { return error_; }
   int introRevision() const noexcept { return introRevision_; }
@@ -143,7 +144,7 @@ class AssistantsModel final : public QObject {
   // --- The library ---------------------------------------------------
   int revision() const noexcept { return revision_; }
   bool loaded() const noexcept { return loaded_; }
-  bool busy() const noexcept { return busyCount_ > 0; }
+  bool busy() const noexcept { return busy_.active(); }
   QString notice() const { return notice_; }
   bool canCreate() const noexcept { return canCreate_; }
   bool canCreateWithAi() const noexcept { return canCreateWithAi_; }
@@ -318,7 +319,7 @@ class AssistantsModel final : public QObject {
   Services services_;
   QVariantList items_;
   std::vector<LibraryItem> records_;
-  bool loading_ = false;
+  app::InFlight loading_;
   bool starting_ = false;
   QString error_;
   int introRevision_ = 0;
@@ -332,7 +333,7 @@ class AssistantsModel final : public QObject {
   std::map<std::string, std::vector<AssistantItem>> lessonBuckets_;
   backend::DocumentData account_;
   bool loaded_ = false;
-  int busyCount_ = 0;
+  app::InFlight busy_;
   bool canCreate_ = false;
   bool canCreateWithAi_ = false;
   QString notice_;

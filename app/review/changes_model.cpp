@@ -112,21 +112,19 @@ void ChangesModel::setDetail(std::optional<files::NetFileChangeDetail> detail) {
 }
 
 void ChangesModel::beginLoading() {
-  if (loadingCount_++ == 0) Q_EMIT loadingChanged();
+  if (loading_.begin()) Q_EMIT loadingChanged();
 }
 
 void ChangesModel::endLoading() {
-  if (loadingCount_ == 0) return;
-  if (--loadingCount_ == 0) Q_EMIT loadingChanged();
+  if (loading_.end()) Q_EMIT loadingChanged();
 }
 
 void ChangesModel::beginBusy() {
-  if (busyCount_++ == 0) Q_EMIT busyChanged();
+  if (busy_.begin()) Q_EMIT busyChanged();
 }
 
 void ChangesModel::endBusy() {
-  if (busyCount_ == 0) return;
-  if (--busyCount_ == 0) Q_EMIT busyChanged();
+  if (busy_.end()) Q_EMIT busyChanged();
 }
 
 void ChangesModel::setMessage(std::optional<std::string> message) {

@@ -15,6 +15,7 @@
 #include "corvane/agent/runtime/account_scope.h"
 #include "corvane/files/file_change_review.h"
 #include "review/review_rules.h"
+#include "ui/in_flight.h"
 
 namespace corvane::agent {
 class ActiveRuns;
@@ -90,8 +91,8 @@ class ChangesModel final : public QObject {
   const std::optional<std::string>& selectedPath() const noexcept { return selectedPath_; }
   void setSelectedPath(std::optional<std::string> path);
   const std::optional<files::NetFileChangeDetail>& detail() const noexcept { return detail_; }
-  bool loading() const noexcept { return loadingCount_ > 0; }
-  bool busy() const noexcept { return busyCount_ > 0; }
+  bool loading() const noexcept { return loading_.active(); }
+  bool busy() const noexcept { return busy_.active(); }
   const std::optional<std::string>& message() const noexcept { return message_; }
   void setMessage(std::optional<std::string> message);
   const std::optional<std::string>& lastBatch() const noexcept { return lastBatch_; }
@@ -188,8 +189,8 @@ class ChangesModel final : public QObject {
   std::optional<files::FileChangeReviewResult> result_{};
   std::optional<std::string> selectedPath_{};
   std::optional<files::NetFileChangeDetail> detail_{};
-  int loadingCount_ = 0;
-  int busyCount_ = 0;
+  app::InFlight loading_;
+  app::InFlight busy_;
   std::optional<std::string> message_{};
   std::optional<std::string> lastBatch_{};
   QString filter_{};

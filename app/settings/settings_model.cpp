@@ -98,12 +98,11 @@ void SettingsModel::setNotice(const QString& text) {
 }
 
 void SettingsModel::beginSaving() {
-  if (savingCount_++ == 0) Q_EMIT savingChanged();
+  if (saving_.begin()) Q_EMIT savingChanged();
 }
 
 void SettingsModel::endSaving() {
-  if (savingCount_ == 0) return;
-  if (--savingCount_ == 0) Q_EMIT savingChanged();
+  if (saving_.end()) Q_EMIT savingChanged();
 }
 
 std::string SettingsModel::text(std::string_view key, const foundation::TextParams& params) const {

@@ -28,6 +28,7 @@
 #include "session/signed_in_context.h"
 #include "settings/settings_rules.h"
 #include "settings/sign_in_poll.h"
+#include "ui/in_flight.h"
 
 namespace corvane::workspace {
 class WorkerQueue;
@@ -112,7 +113,7 @@ class SettingsModel final : public QObject {
   Q_INVOKABLE void clearNotice() { setNotice(QString()); }
   // Shows the text of a message key.
   void showNotice(std::string_view key) { setNotice(QString::fromStdString(text(key))); }
-  bool saving() const { return savingCount_ > 0; }
+  bool saving() const { return saving_.active(); }
 
   // The two writers. `done` (optional) hears the outcome on the GUI thread.
   using Done = std::function<void(bool)>;
@@ -317,7 +318,7 @@ class SettingsModel final : public QObject {
   Services services_;
   core::JSONValue account_ = core::JSONValue::object();
   QString notice_;
-  int savingCount_ = 0;
+  app::InFlight saving_;
   bool integrationsLoaded_ = false;
   bool integrationsLoading_ = false;
   bool hasMcpAccess_ = false;

@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <mutex>
 
+#include <QSignalSpy>
 #include <QTest>
 
 #include "assistants/assistant_backend.h"
@@ -49,7 +50,9 @@ class AssistantsLibraryTest : public ::testing::Test {
           {
             // A held action waits here until the test lets it go.
             std::unique_lock gate(gateMutex_);
-            gateChanged_.wait(gate, [&] { return !heldAction_ || data.string("action") != heldAction_; });
+            const bool held = heldAction_ && data.string("action") == heldAction_;
+            gateChanged_.wait(gate, [&] { return !heldAction_ || !held || heldPassed_ < heldAfter_; });
+            if (held && heldAction_) ++heldPassed_;
           }
           std::lock_guard lock(mutex_);
           calls_.push_back(data);
@@ -169,6 +172,9 @@ class AssistantsLibraryTest : public ::testing::Test {
   std::mutex gateMutex_;
   std::condition_variable gateChanged_;
   std::optional<std::string> heldAction_;
+  // How many calls of the held action go through before it holds.
+  std::size_t heldAfter_ = 0;
+  std::size_t heldPassed_ = 0;
   std::vector<std::string> opened_;
   std::vector<std::function<void()>> polls_;
   std::chrono::system_clock::time_point now_ =
@@ -802,6 +808,34 @@ TEST_F(AssistantsLibraryTest, BusyHoldsUntilTheLastOverlappingActionEnds) {
   EXPECT_TRUE(model->error().isEmpty()) << model->error().toStdString();
   EXPECT_EQ(calls("save").size(), 1u);
   EXPECT_EQ(calls("delete").size(), 1u);
+}
+
+// Two reloads that overlap (a poll beside an action's reload) keep
+// `loading` until the last of them has listed the library.
+TEST_F(AssistantsLibraryTest, LoadingHoldsUntilTheLastOverlappingReloadEnds) {
+  serve(R"({"id": "a1", "naam": "Rekenhulp"})");
+  auto model = makeModel();
+  ASSERT_NO_FATAL_FAILURE(startLoaded(*model));
+  const std::size_t readsBefore = calls("read-list").size();
+  {
+    // The first reload's two reads go through; the second's wait.
+    std::lock_guard gate(gateMutex_);
+    heldAction_ = "read-list";
+    heldAfter_ = 2;
+  }
+  QSignalSpy listed(model.get(), &AssistantsModel::itemsChanged);
+  model->reload();
+  model->reload();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return listed.count() == 1; }, 10000));
+  EXPECT_TRUE(model->loading());  // the second reload is still reading
+  {
+    std::lock_guard gate(gateMutex_);
+    heldAction_.reset();
+  }
+  gateChanged_.notify_all();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !model->loading(); }, 10000));
+  EXPECT_EQ(listed.count(), 2);
+  EXPECT_EQ(calls("read-list").size(), readsBefore + 4);  // two reads a reload
 }
 
 }  // namespace
