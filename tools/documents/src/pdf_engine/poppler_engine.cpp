@@ -14,8 +14,10 @@
 #include <poppler/cpp/poppler-page.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -48,6 +50,23 @@ const CorvanePdfDrawingTable* loadDrawingLibrary() noexcept {
 const CorvanePdfDrawingTable* drawingLibrary() noexcept {
   static const CorvanePdfDrawingTable* const table = loadDrawingLibrary();
   return table;
+}
+
+// poppler sets its process-wide colour profiles the first time any page is
+// displayed (read for its text or drawn, here or by the drawing library),
+// without a lock: two first displays at once free the same profile twice.
+// So displays run one at a time until one has gone through, and side by
+// side from then on.
+std::mutex firstDisplayMutex;
+std::atomic<bool> displayedOnce{false};
+
+template <typename Display>
+int display(Display&& run) {
+  if (displayedOnce.load(std::memory_order_acquire)) return run();
+  std::lock_guard lock(firstDisplayMutex);
+  const int done = run();
+  if (done != 0) displayedOnce.store(true, std::memory_order_release);
+  return done;
 }
 
 }  // namespace
@@ -168,14 +187,16 @@ int pageCount(CorvanePdfDocument* document) noexcept {
 
 int pageText(CorvanePdfDocument* document, int index, int layout, CorvanePdfByteSink sink, void* context) noexcept {
   try {
-    const auto page = document->page(index);
-    if (!page) return 0;
-    const poppler::ustring text = layout == CORVANE_PDF_TEXT_READING
-                                      ? page->text(poppler::rectf(), poppler::page::non_raw_non_physical_layout)
-                                      : page->text();
-    const std::string utf8 = utf8Of(text);
-    sink(context, utf8.data(), utf8.size());
-    return 1;
+    return display([&]() -> int {
+      const auto page = document->page(index);
+      if (!page) return 0;
+      const poppler::ustring text = layout == CORVANE_PDF_TEXT_READING
+                                        ? page->text(poppler::rectf(), poppler::page::non_raw_non_physical_layout)
+                                        : page->text();
+      const std::string utf8 = utf8Of(text);
+      sink(context, utf8.data(), utf8.size());
+      return 1;
+    });
   } catch (...) {
     return 0;
   }
@@ -198,6 +219,7 @@ int pageSize(CorvanePdfDocument* document, int index, double* width, double* hei
 
 int pageContent(CorvanePdfDocument* document, int index, int64_t* images, int64_t* paths) noexcept {
   try {
+    // Counted from the page's objects by qpdf: no display.
     CorvanePdfDrawing* drawing = document->drawing();
     return drawing != nullptr ? drawingLibrary()->pageContent(drawing, index, images, paths) : 0;
   } catch (...) {
@@ -208,22 +230,24 @@ int pageContent(CorvanePdfDocument* document, int index, int64_t* images, int64_
 int renderPage(CorvanePdfDocument* document, int index, double dpi, int rendering, CorvanePdfPixelSink sink,
                void* context) noexcept {
   try {
-    const auto page = document->page(index);
-    if (!page) return 0;
-    poppler::page_renderer renderer;
-    if (rendering == CORVANE_PDF_RENDER_ARGB) {
-      renderer.set_render_hint(poppler::page_renderer::antialiasing, true);
-      renderer.set_render_hint(poppler::page_renderer::text_antialiasing, true);
-      renderer.set_paper_color(0xffffffff);
-      renderer.set_image_format(poppler::image::format_argb32);
-    } else {
-      renderer.set_image_format(poppler::image::format_gray8);
-    }
-    const poppler::image image = renderer.render_page(page.get(), dpi, dpi);
-    if (!image.is_valid() || image.width() < 1 || image.height() < 1) return 0;
-    sink(context, image.width(), image.height(), image.bytes_per_row(),
-         reinterpret_cast<const unsigned char*>(image.const_data()));
-    return 1;
+    return display([&]() -> int {
+      const auto page = document->page(index);
+      if (!page) return 0;
+      poppler::page_renderer renderer;
+      if (rendering == CORVANE_PDF_RENDER_ARGB) {
+        renderer.set_render_hint(poppler::page_renderer::antialiasing, true);
+        renderer.set_render_hint(poppler::page_renderer::text_antialiasing, true);
+        renderer.set_paper_color(0xffffffff);
+        renderer.set_image_format(poppler::image::format_argb32);
+      } else {
+        renderer.set_image_format(poppler::image::format_gray8);
+      }
+      const poppler::image image = renderer.render_page(page.get(), dpi, dpi);
+      if (!image.is_valid() || image.width() < 1 || image.height() < 1) return 0;
+      sink(context, image.width(), image.height(), image.bytes_per_row(),
+           reinterpret_cast<const unsigned char*>(image.const_data()));
+      return 1;
+    });
   } catch (...) {
     return 0;
   }
@@ -232,8 +256,10 @@ int renderPage(CorvanePdfDocument* document, int index, double dpi, int renderin
 int pagePng(CorvanePdfDocument* document, int index, int width, int height, double scale, CorvanePdfByteSink sink,
             void* context) noexcept {
   try {
-    CorvanePdfDrawing* drawing = document->drawing();
-    return drawing != nullptr ? drawingLibrary()->pagePng(drawing, index, width, height, scale, sink, context) : 0;
+    return display([&]() -> int {
+      CorvanePdfDrawing* drawing = document->drawing();
+      return drawing != nullptr ? drawingLibrary()->pagePng(drawing, index, width, height, scale, sink, context) : 0;
+    });
   } catch (...) {
     return 0;
   }
