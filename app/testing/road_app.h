@@ -14,6 +14,7 @@
 #include <QPointF>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QtQuickTest/quicktest.h>
 #include <QSize>
 #include <QString>
 #include <QTest>
@@ -106,6 +107,10 @@ class RoadApp {
     ASSERT_NE(item, nullptr);
     ASSERT_TRUE(item->isVisible()) << item->objectName().toStdString();
     scrollIntoView(item);
+    // An item that has just shown (a section opened, a row made) sits where
+    // its layout puts it only once the window has polished: clicking before
+    // that hits whatever was there, which a loaded machine makes likely.
+    (void)QQuickTest::qWaitForPolish(harness->window(), 5000);
     const QPointF center = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
     QTest::mouseClick(harness->window(), Qt::LeftButton, {}, center.toPoint());
   }

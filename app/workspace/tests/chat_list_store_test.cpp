@@ -45,7 +45,9 @@ TEST_F(ChatListStoreTest, ListensToTheUsersChatsNewestFirstAndMergesLocalChats) 
   QSignalSpy changed(&chats, &ChatListStore::chatsChanged);
   std::optional<std::string> error = "pending";
   chats.rename(chats.cloudChats()[1], "  Hernoemd \n", [&](std::optional<std::string> e) { error = std::move(e); });
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !chats.cloudChats().empty() && chats.cloudChats()[0].id == "first"; }, kWaitMs));
+  // The listener can bring the change before the write itself returns.
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return error != "pending" && !chats.cloudChats().empty() && chats.cloudChats()[0].id == "first"; }, kWaitMs));
   EXPECT_FALSE(error);
   EXPECT_EQ(chats.cloudChats()[0].titel, "Hernoemd");
 
