@@ -7,6 +7,7 @@
 #include <fstream>
 #include <future>
 #include <sstream>
+#include <thread>
 
 #include "backend_test_support.h"
 #include "corvane/backend/firebase/firebase_options.h"
@@ -622,6 +623,27 @@ TEST(FirebaseWireTest, LargeBytesGoThroughAResumableSessionInWholeChunks) {
   harness.backend().storage().putBytes("f/small.bin", core::byteView("small"));
   ASSERT_EQ(fake.server().requests().size(), beforeSmall + 1);
   EXPECT_EQ(fake.server().requests().back().header("X-Goog-Upload-Protocol"), "multipart");
+}
+
+// A listener removed while its poll waits for the server hears nothing of
+// that poll: once remove() returned, its owner may be gone.
+TEST_F(FirebaseProtocolTest, ARemovedListenerHearsNothingOfAPollStillUnderWay) {
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  server_.setFallback([released](const LoopbackRequest& request, LoopbackResponseWriter& writer) {
+    released.wait();
+    LoopbackServer::respond(200, "[]")(request, writer);
+  });
+  auto heard = std::make_shared<std::atomic<int>>(0);
+  auto registration = backend_->database("tenant-a").listenQuery(
+      Query(CollectionPath("items")), [heard](const QuerySnapshot&) { ++*heard; },
+      [heard](const BackendError&) { ++*heard; });
+  ASSERT_TRUE(server_.waitForRequests(1));  // the first poll, held
+  registration.remove();
+  release.set_value();
+  // The held poll's answer arrives and is read; nothing may come of it.
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  EXPECT_EQ(heard->load(), 0);
 }
 
 TEST(FirebaseListenerTest, QuietListenersPollLessOftenUpToAFixedFactor) {

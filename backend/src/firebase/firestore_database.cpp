@@ -522,6 +522,14 @@ bool FirestoreDatabase::pollOne(Listener& listener, std::stop_token stop) {
     return it == listeners_.end() ? nullptr : it->second;
   }();
   if (!self) return false;
+  // The read below takes a while; a listener removed meanwhile must hear
+  // nothing more (its owner may be gone once remove() returned). The check
+  // and the post share the lock remove() erases it under, so a task is
+  // either posted before (and forgotten by remove()) or not at all.
+  const auto tell = [&](std::function<void()> task) {
+    std::lock_guard lock(mutex_);
+    if (listeners_.contains(listener.owner)) callbacks_.post(listener.owner, std::move(task));
+  };
   try {
     if (listener.path) {
       auto snapshot = get(*listener.path, Source::server, stop);
@@ -530,13 +538,13 @@ bool FirestoreDatabase::pollOne(Listener& listener, std::stop_token stop) {
           (snapshot.updateTime || *listener.lastDocument == snapshot))
         return false;
       listener.lastDocument = snapshot;
-      callbacks_.post(listener.owner, [self, snapshot = std::move(snapshot)] { self->onDocument(snapshot); });
+      tell([self, snapshot = std::move(snapshot)] { self->onDocument(snapshot); });
     } else {
       auto snapshot = query(*listener.query, Source::server, stop);
       if (listener.lastQuery && sameDocumentVersions(*listener.lastQuery, snapshot)) return false;
       snapshot.changes = documentChanges(listener.lastQuery ? &*listener.lastQuery : nullptr, snapshot);
       listener.lastQuery = snapshot;
-      callbacks_.post(listener.owner, [self, snapshot = std::move(snapshot)] { self->onQuery(snapshot); });
+      tell([self, snapshot = std::move(snapshot)] { self->onQuery(snapshot); });
     }
     return true;
   } catch (const BackendError& e) {
@@ -547,7 +555,7 @@ bool FirestoreDatabase::pollOne(Listener& listener, std::stop_token stop) {
       return false;
     listener.failed = true;
     if (listener.onError) {
-      callbacks_.post(listener.owner, [self, error = e] { self->onError(error); });
+      tell([self, error = e] { self->onError(error); });
     }
     return true;
   }
