@@ -5,7 +5,6 @@
 // backend's handler registry.
 #include <gtest/gtest.h>
 
-#include <condition_variable>
 #include <mutex>
 
 #include <QSignalSpy>
@@ -16,6 +15,7 @@
 #include "corvane/backend/functions.h"
 #include "corvane/backend/local_backend.h"
 #include "corvane/backend/write_batch.h"
+#include "corvane/testing/gate.h"
 #include "corvane/testing/temp_dir.h"
 
 namespace corvane::account {
@@ -445,12 +445,9 @@ TEST_F(AccountModelTest, ARefusedOrUnservedMigrationSaysWhyAndKeepsTheStatus) {
 }
 
 TEST_F(AccountModelTest, ASecondActionWhileOneRunsChangesNothing) {
-  std::mutex gateMutex;
-  std::condition_variable gateChanged;
-  bool open = false;
+  corvane::testing::Gate gate;
   handle("checkBeschikbareGebruikerMigratieBronnen", [&](const JSONValue&) {
-    std::unique_lock lock(gateMutex);
-    gateChanged.wait(lock, [&] { return open; });
+    gate.pass();
     return JSONValue::object({{"bronnen", JSONValue::array()}});
   });
   auto model = makeModel(context());
@@ -464,11 +461,7 @@ TEST_F(AccountModelTest, ASecondActionWhileOneRunsChangesNothing) {
   model->load();
   EXPECT_FALSE(model->loading());
   EXPECT_EQ(messages.count(), 0);
-  {
-    std::lock_guard lock(gateMutex);
-    open = true;
-  }
-  gateChanged.notify_all();
+  gate.open();
   ASSERT_TRUE(done.wait(10000));
   QTest::qWait(50);
   EXPECT_EQ(done.count(), 1);
@@ -479,12 +472,9 @@ TEST_F(AccountModelTest, ASecondActionWhileOneRunsChangesNothing) {
 // Two loads that overlap keep `loading` until the last of them ends: the
 // first one to end does not say the other is done.
 TEST_F(AccountModelTest, LoadingHoldsUntilTheLastOverlappingLoadEnds) {
-  std::mutex gateMutex;
-  std::condition_variable gateChanged;
-  bool open = false;
+  corvane::testing::Gate gate;
   handle("getGebruikerMigratieStatus", [&](const JSONValue&) {
-    std::unique_lock lock(gateMutex);
-    gateChanged.wait(lock, [&] { return open; });
+    gate.pass();
     return JSONValue::object({{"job", JSONValue::object({{"status", "processing"}, {"sourceTenant", "demo"}})}});
   });
   auto model = makeModel(context());
@@ -494,11 +484,7 @@ TEST_F(AccountModelTest, LoadingHoldsUntilTheLastOverlappingLoadEnds) {
   model->load();
   model->load();
   EXPECT_TRUE(model->loading());
-  {
-    std::lock_guard lock(gateMutex);
-    open = true;
-  }
-  gateChanged.notify_all();
+  gate.open();
   ASSERT_TRUE(QTest::qWaitFor([&] { return atEnd.size() == 2; }, 10000));
   EXPECT_EQ(atEnd, (std::vector<bool>{true, false}));
   EXPECT_EQ(loading.count(), 2);

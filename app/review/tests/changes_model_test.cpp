@@ -2,14 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <condition_variable>
-#include <mutex>
 #include <thread>
 
 #include <QSignalSpy>
 #include <QTest>
 
 #include "corvane/agent/runner/active_runs.h"
+#include "corvane/testing/gate.h"
 #include "journal_test_support.h"
 #include "review/review_hub.h"
 #include "review/tests/review_test_support.h"
@@ -372,33 +371,22 @@ TEST_P(ChangesModelOverlapTest, TheFlagHoldsUntilTheLastOverlappingOperationEnds
 
   // The journal's connection is held, so neither operation can read it
   // until both have started.
-  std::mutex mutex;
-  std::condition_variable changed;
-  bool holding = false;
-  bool release = false;
+  corvane::testing::Gate holding;
+  corvane::testing::Gate released;
   std::jthread holder([&] {
     fixture.store().db().transaction([&] {
-      std::unique_lock lock(mutex);
-      holding = true;
-      changed.notify_all();
-      changed.wait(lock, [&] { return release; });
+      holding.open();
+      released.pass();
     });
   });
-  {
-    std::unique_lock lock(mutex);
-    changed.wait(lock, [&] { return holding; });
-  }
+  holding.pass();
 
   std::vector<bool> atEnd;
   QSignalSpy spy(&model, c.changed);
   c.first(model, mod, del, [&] { atEnd.push_back((model.*c.flag)()); });
   c.second(model, mod, del, [&] { atEnd.push_back((model.*c.flag)()); });
   EXPECT_TRUE((model.*c.flag)());
-  {
-    std::lock_guard lock(mutex);
-    release = true;
-  }
-  changed.notify_all();
+  released.open();
   ASSERT_TRUE(QTest::qWaitFor([&] { return atEnd.size() == 2; }, 10000));
   EXPECT_EQ(atEnd, (std::vector<bool>{true, false}));
   EXPECT_EQ(spy.count(), 2);

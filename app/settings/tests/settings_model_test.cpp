@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <condition_variable>
 #include <mutex>
 #include <set>
 
@@ -16,6 +15,7 @@
 #include "corvane/backend/write_batch.h"
 #include "corvane/foundation/flamelink_store.h"
 #include "corvane/integrations/connectors/connector_tools.h"
+#include "corvane/testing/gate.h"
 #include "corvane/testing/temp_dir.h"
 #include "settings/settings_host.h"
 #include "settings/settings_model.h"
@@ -1038,14 +1038,11 @@ TEST_F(SettingsModelTest, SavingHoldsUntilTheLastOverlappingWriteEnds) {
       {"id":"p1","connectorId":"pc1","name":"Wiki","authType":"none"},
       {"id":"files","name":"Files","transport":"stdio"}]})")));
   local->database().commit(batch);
-  std::mutex mutex;
-  std::condition_variable released;
-  bool release = false;
+  corvane::testing::Gate signOut;
   auto s = services();
   s.call = [&](const std::string& name, const JSONValue&, std::stop_token) {
     if (name != "disconnectMcpOAuth") throw backend::BackendError(backend::BackendErrorCode::notFound, name);
-    std::unique_lock lock(mutex);
-    released.wait(lock, [&] { return release; });
+    signOut.pass();
     return JSONValue::object();
   };
   SettingsModel settings(context(), s);
@@ -1057,11 +1054,7 @@ TEST_F(SettingsModelTest, SavingHoldsUntilTheLastOverlappingWriteEnds) {
   settings.deleteServer("p1");  // a sign-out call, held, then a write
   settings.setInterfaceMode("basic");
   EXPECT_TRUE(settings.saving());
-  {
-    std::lock_guard lock(mutex);
-    release = true;
-  }
-  released.notify_all();
+  signOut.open();
   ASSERT_TRUE(QTest::qWaitFor([&] { return !settings.saving(); }, 10000));
   EXPECT_EQ(seen, (std::vector<bool>{true, false}));
   JSONValue document = stored();
