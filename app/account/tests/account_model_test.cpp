@@ -99,7 +99,10 @@ class AccountModelTest : public ::testing::Test {
     services.auth = auth != nullptr ? auth : &local->auth();
     services.database = [this](const std::string& name) -> backend::DocumentDatabase& { return local->database(name); };
     services.call = [this](const std::string& name, const JSONValue& payload, double timeout, std::stop_token stop) {
-      calls.push_back(name);
+      {
+        std::lock_guard lock(callsMutex);
+        calls.push_back(name);
+      }
       backend::CallOptions options;
       options.timeout = std::chrono::milliseconds(static_cast<long>(timeout * 1000));
       return local->functions().call(name, payload, options, stop);
@@ -156,7 +159,10 @@ class AccountModelTest : public ::testing::Test {
   corvane::testing::TempDir temp;
   std::unique_ptr<backend::LocalBackend> local;
   std::string uid;
-  std::vector<std::string> calls;  // GUI thread and worker, one at a time
+  // The backend calls by name, from the model's workers (two loads may
+  // run side by side); read once they have ended.
+  std::mutex callsMutex;
+  std::vector<std::string> calls;
   std::mutex mutex;
   std::map<std::string, JSONValue> payloads;
 };
