@@ -23,6 +23,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <random>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -574,55 +575,90 @@ bool skipWithoutDisplay(benchmark::State& state, Platform platform) {
 
 // 1 and 2: start to the first frame of the signed-in main window (the bare
 // window's first frame), then the memory after two idle seconds.
+// One start of the app (or the bare window) on `platform`: spawn to its
+// first frame (the signed-in one for the app), its steps and, after `idleMs`
+// of idle, its memory, all into the figures. Nothing when no frame came.
+struct StartResult {
+  double startMs = 0;
+  Memory memory;
+};
+
+std::optional<StartResult> startOnce(bool app, Platform platform, int idleMs) {
+  const std::string side = std::string(platformName(platform)) + (app ? "/ours" : "/peer");
+  Run run = startProcess(app, platform, app ? "idle" : "");
+  const char* mark = app ? "signedIn" : "firstFrame";
+  if (!run.report->waitFor(*run.child, [&](const JSONValue& l) { return hasMark(l, mark); },
+                           std::chrono::seconds(90)))
+    return std::nullopt;
+  std::int64_t first = 0;
+  for (const auto& line : run.report->lines())
+    if (hasMark(line, mark)) first = timeOf(line);
+  StartResult result;
+  result.startMs = ms(first - run.child->started());
+  figures().add("start/" + side, result.startMs);
+  if (app && run.report->waitFor(*run.child, [](const JSONValue& l) { return hasMark(l, "chatList"); },
+                                 std::chrono::seconds(30))) {
+    for (const auto& line : run.report->lines())
+      if (hasMark(line, "chatList")) figures().add("chatList/" + side, ms(timeOf(line) - run.child->started()));
+  }
+  // The bare window reports when its main was entered: the time before it
+  // (exec, the dynamic loader, static initialisers) beside the app's.
+  if (!app) {
+    for (const auto& line : run.report->lines())
+      if (isEvent(line, "step") && line.string("name").value_or("") == "main")
+        figures().add("peerMain/" + std::string(platformName(platform)), ms(timeOf(line) - run.child->started()));
+  }
+  // The start broken down: each step and mark the app reported up to the
+  // chat list, as time since the spawn.
+  if (app) {
+    for (const auto& line : run.report->lines()) {
+      std::string name;
+      if (isEvent(line, "step") || isEvent(line, "launch")) {
+        name = isEvent(line, "step") ? line.string("name").value_or("?") : "launch";
+      } else if (isEvent(line, "frame") && line.member("marks") != nullptr) {
+        for (const auto& m : *line.member("marks")->arrayValue())
+          if (m.stringValue() != nullptr) name += (name.empty() ? "frame:" : "+") + *m.stringValue();
+      }
+      if (!name.empty()) figures().addStep(platformName(platform), name, ms(timeOf(line) - run.child->started()));
+      if (hasMark(line, "chatList")) break;
+    }
+  }
+  // The idle also leaves the machine as a user's is when the next start
+  // comes: its processors asleep.
+  std::this_thread::sleep_for(std::chrono::milliseconds(idleMs));
+  result.memory = memoryOf(run.child->pid());
+  figures().add("rss/" + side, result.memory.rssKiB / 1024);
+  figures().add("pss/" + side, result.memory.pssKiB / 1024);
+  return result;
+}
+
+// 1 and 2: an iteration is the median of several starts (a single start
+// here varies by a fifth from one to the next). Each round starts this side
+// and the other in a new order, so both meet the machine in the same
+// states, and every start joins the figures of its own side.
 void startFigure(benchmark::State& state, bool app, Platform platform) {
   if (skipWithoutDisplay(state, platform)) return;
-  const std::string side = std::string(platformName(platform)) + (app ? "/ours" : "/peer");
   const int idleMs = envInt("CORVANE_BENCH_IDLE_MS", 2000);
+  const int rounds = std::max(1, envInt("CORVANE_BENCH_START_ROUNDS", 5));
+  std::minstd_rand order(std::random_device{}());
   for (auto _ : state) {
-    Run run = startProcess(app, platform, app ? "idle" : "");
-    const char* mark = app ? "signedIn" : "firstFrame";
-    if (!run.report->waitFor(*run.child, [&](const JSONValue& l) { return hasMark(l, mark); },
-                             std::chrono::seconds(90))) {
-      state.SkipWithError("no first frame");
-      return;
-    }
-    std::int64_t first = 0;
-    for (const auto& line : run.report->lines())
-      if (hasMark(line, mark)) first = timeOf(line);
-    const double startMs = ms(first - run.child->started());
-    state.SetIterationTime(startMs / 1000);
-    figures().add("start/" + side, startMs);
-    if (app && run.report->waitFor(*run.child, [](const JSONValue& l) { return hasMark(l, "chatList"); },
-                                   std::chrono::seconds(30))) {
-      for (const auto& line : run.report->lines())
-        if (hasMark(line, "chatList")) figures().add("chatList/" + side, ms(timeOf(line) - run.child->started()));
-    }
-    // The bare window reports when its main was entered: the time before it
-    // (exec, the dynamic loader, static initialisers) beside the app's.
-    if (!app) {
-      for (const auto& line : run.report->lines())
-        if (isEvent(line, "step") && line.string("name").value_or("") == "main")
-          figures().add("peerMain/" + std::string(platformName(platform)), ms(timeOf(line) - run.child->started()));
-    }
-    // The start broken down: each step and mark the app reported up to the
-    // chat list, as time since the spawn.
-    if (app) {
-      for (const auto& line : run.report->lines()) {
-        std::string name;
-        if (isEvent(line, "step") || isEvent(line, "launch")) {
-          name = isEvent(line, "step") ? line.string("name").value_or("?") : "launch";
-        } else if (isEvent(line, "frame") && line.member("marks") != nullptr) {
-          for (const auto& m : *line.member("marks")->arrayValue())
-            if (m.stringValue() != nullptr) name += (name.empty() ? "frame:" : "+") + *m.stringValue();
+    std::vector<double> own;
+    Memory memory;
+    for (int round = 0; round < rounds; ++round) {
+      const bool otherFirst = (order() & 1U) != 0;
+      for (const bool side : {otherFirst != app, otherFirst == app}) {
+        const std::optional<StartResult> started = startOnce(side, platform, idleMs);
+        if (!started) {
+          state.SkipWithError("no first frame");
+          return;
         }
-        if (!name.empty()) figures().addStep(platformName(platform), name, ms(timeOf(line) - run.child->started()));
-        if (hasMark(line, "chatList")) break;
+        if (side != app) continue;
+        own.push_back(started->startMs);
+        memory = started->memory;
       }
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(idleMs));
-    const Memory memory = memoryOf(run.child->pid());
-    figures().add("rss/" + side, memory.rssKiB / 1024);
-    figures().add("pss/" + side, memory.pssKiB / 1024);
+    state.SetIterationTime(median(own) / 1000);
+    state.counters["starts"] = static_cast<double>(own.size());
     state.counters["rss_MB"] = memory.rssKiB / 1024;
     state.counters["pss_MB"] = memory.pssKiB / 1024;
   }

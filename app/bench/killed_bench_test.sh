@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # A benchmark killed with SIGKILL takes its children with it: starts the
 # bench on the offscreen start figure, waits for its app process, kills the
-# bench and expects the app to be gone soon after.
+# bench and expects the app to be gone soon after. (A round of the figure
+# may start the bare window first; each start stays up for the idle.)
 #   killed_bench_test.sh <app_speed_bench>
 set -u
 bench="$1"
-CORVANE_BENCH_IDLE_MS=60000 "$bench" --benchmark_filter='AppStart/offscreen/ours' >/dev/null 2>&1 &
+CORVANE_BENCH_IDLE_MS=20000 "$bench" --benchmark_filter='AppStart/offscreen/ours' >/dev/null 2>&1 &
 pid=$!
 app=""
 for _ in $(seq 1 1200); do  # the seeding comes first: up to 120 s
