@@ -252,6 +252,14 @@ class VirtualDisplay {
 
 enum class Platform { offscreen, xvfb };
 
+// Where the bench makes its folders: CORVANE_BENCH_TEMP (an existing
+// folder), or /tmp. A bench killed with SIGKILL cannot remove its folders;
+// whoever killed it removes that folder instead.
+fs::path temporaryRoot() {
+  const char* root = std::getenv("CORVANE_BENCH_TEMP");
+  return root != nullptr && *root != '\0' ? fs::path(root) : fs::path("/tmp");
+}
+
 // The seeded data folder, made once through the seeding program and copied
 // for every start so each start is cold on a fresh folder. The user there
 // has closed the first-run sheet; the first-run folder is seeded the same
@@ -280,7 +288,7 @@ class SeededTemplate {
   }
 
  private:
-  explicit SeededTemplate(bool firstRun) : firstRun_(firstRun) {}
+  explicit SeededTemplate(bool firstRun) : firstRun_(firstRun), folder_(temporaryRoot()) {}
   void seed();
 
   std::mutex mutex_;
@@ -506,7 +514,7 @@ Run startProcess(bool app, Platform platform, const std::string& scenario, bool 
   Run run;
   run.name = (app ? "app-" : "bare-") + std::string(platform == Platform::xvfb ? "xvfb-" : "offscreen-") +
              scenario.substr(0, scenario.find(':'));
-  run.home = std::make_unique<corvane::testing::TempDir>();
+  run.home = std::make_unique<corvane::testing::TempDir>(temporaryRoot());
   const fs::path home = run.home->path();
   if (app) {
     const fs::path& seeded = firstRun ? SeededTemplate::firstRun().path() : SeededTemplate::shared().path();

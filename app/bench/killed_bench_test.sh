@@ -6,7 +6,11 @@
 #   killed_bench_test.sh <app_speed_bench>
 set -u
 bench="$1"
-CORVANE_BENCH_IDLE_MS=20000 "$bench" --benchmark_filter='AppStart/offscreen/ours' >/dev/null 2>&1 &
+# The bench's folders go into one of this script's own: a killed bench
+# leaves them behind, and this script removes them.
+temp="$(mktemp -d)"
+trap 'rm -rf "$temp"' EXIT
+CORVANE_BENCH_TEMP="$temp" CORVANE_BENCH_IDLE_MS=20000 "$bench" --benchmark_filter='AppStart/offscreen/ours' >/dev/null 2>&1 &
 pid=$!
 app=""
 for _ in $(seq 1 1200); do  # the seeding comes first: up to 120 s

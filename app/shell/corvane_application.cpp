@@ -264,6 +264,7 @@ CorvaneApplication::CorvaneApplication(Options options, QObject* parent)
       foundation::AppInfo::main().version().empty() ? "0" : foundation::AppInfo::main().version();
   updaterOptions.architecture = AppUpdater::architectureKey();
   updaterOptions.fetchAddress = options_.updateFetchAddress;
+  if (options_.updateFolder) updaterOptions.download.temporaryRoot = *options_.updateFolder;
   updaterOptions.settings = settings_.get();
   updaterOptions.text = text;
   updaterOptions.reveal = [](const std::filesystem::path& file) {

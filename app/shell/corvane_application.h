@@ -125,6 +125,9 @@ class CorvaneApplication final : public QObject {
     // Where the updater fetches an address of the update folder (tests
     // serve it locally); the address itself when not set.
     std::function<std::string(const std::string& url)> updateFetchAddress;
+    // Where downloaded update packages are put (tests: their own folder);
+    // the system's temporary folder when not set.
+    std::optional<std::filesystem::path> updateFolder;
     // The microphone the composers dictate from (tests play a recording);
     // unset: the system's default input.
     std::function<std::unique_ptr<composer::AudioInput>()> makeMicrophone;

@@ -84,6 +84,7 @@ class SettingsRoadTest : public ::testing::Test {
       const std::string trusted = "https://storage.googleapis.com";
       return url.starts_with(trusted) ? updates.baseUrl() + url.substr(trusted.size()) : url;
     };
+    options.updateFolder = temp.path() / "updates";
     options.chooseFolder = [this](const std::optional<std::string>&) -> std::optional<std::string> {
       return chosen.string();
     };

@@ -162,6 +162,7 @@ class ShellRoadTest : public ::testing::Test {
       const std::string trusted = "https://storage.googleapis.com";
       return url.starts_with(trusted) ? updates.baseUrl() + url.substr(trusted.size()) : url;
     };
+    options.updateFolder = home / "updates";
     options.chooseFolder = [this](const std::optional<std::string>&) -> std::optional<std::string> {
       return essay.string();
     };

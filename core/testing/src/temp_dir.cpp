@@ -9,8 +9,10 @@
 
 namespace corvane::testing {
 
-TempDir::TempDir() {
-  std::string pattern = "/tmp/corvane-test-XXXXXX";
+TempDir::TempDir() : TempDir(std::filesystem::path("/tmp")) {}
+
+TempDir::TempDir(const std::filesystem::path& parent) {
+  std::string pattern = (parent / "corvane-test-XXXXXX").string();
   if (::mkdtemp(pattern.data()) == nullptr) {
     throw std::system_error(errno, std::generic_category(), "mkdtemp");
   }

@@ -164,7 +164,16 @@ TEST_P(RenderRefusal, SaysWhy) {
   write(work / "oud.odt", "x");
   write(work / "kapot.docx", "dit is geen Office-bestand");
   write(work / "geen-presentatie.pptx", wordFile());
-  fs::create_directories(dir.path().parent_path() / (dir.path().filename().string() + "-buiten"));
+  // A folder beside the work folder, whose name starts like it.
+  const fs::path beside = dir.path().parent_path() / (dir.path().filename().string() + "-buiten");
+  fs::create_directories(beside);
+  const struct Removed {
+    fs::path path;
+    ~Removed() {
+      std::error_code ignored;
+      fs::remove_all(path, ignored);
+    }
+  } removed{beside};
   EXPECT_EQ(refusal(GetParam().arguments, own), GetParam().message);
   // Nothing outside .render was touched.
   EXPECT_EQ(testing::readFile(work / "verslag.docx"), wordBytes);

@@ -9,6 +9,8 @@ namespace corvane::testing {
 class TempDir {
  public:
   TempDir();
+  // The same under `parent` (which must exist).
+  explicit TempDir(const std::filesystem::path& parent);
   ~TempDir();
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
