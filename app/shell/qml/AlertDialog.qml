@@ -12,14 +12,18 @@ Item {
         objectName: "alert"
         anchors.centerIn: parent
         modal: true
+        // A fixed width the text wraps in: sized by its text, a long line
+        // (an address in an error) would stretch it across the window.
+        width: Math.min(420, parent.width - 48)
         title: app.alertTitle
         standardButtons: Dialog.Ok
-        Label {
+        // The dialog gives its content item its width; the text's height
+        // follows from its lines.
+        contentItem: Label {
             objectName: "alertText"
             text: app.alertText
             visible: text.length > 0
-            wrapMode: Text.WordWrap
-            width: 360
+            wrapMode: Text.WrapAtWordBoundaryOrAnywhere
         }
     }
 }

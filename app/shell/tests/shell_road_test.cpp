@@ -424,6 +424,38 @@ TEST_F(ShellRoadTest, TheUpdaterWaitsForTheRunningAgentAndTheStopItemEndsIt) {
   ASSERT_TRUE(downloaded.wait(20000));
 }
 
+// A check that cannot reach the update folder says why in the alert; its
+// text (an address and the transport's error) wraps within the alert.
+TEST_F(ShellRoadTest, AFailedUpdateCheckShowsItsErrorInAnAlertItsTextWrapsIn) {
+  const std::string folder = "http://127.0.0.1:9/" + std::string(120, 'x') + "/";
+  foundation::SettingsStore(temp.path() / "config" / "settings.json").set("update.baseURL", JSONValue(folder));
+  SetUpApp();
+  ASSERT_NO_FATAL_FAILURE(signIn());
+  QSignalSpy checked(&app->updater(), &AppUpdater::checkFinished);
+  menus().trigger("checkForUpdates");
+  ASSERT_TRUE(checked.wait(10000));
+  ASSERT_EQ(app->updater().state(), AppUpdater::State::error);
+  QObject* alert = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        alert = harness->find("alert");
+        return alert != nullptr && alert->property("opened").toBool();
+      },
+      5000));
+  harness->settle(100);
+  auto* message = qobject_cast<QQuickItem*>(harness->find("alertText"));
+  ASSERT_NE(message, nullptr);
+  EXPECT_EQ(message->property("text").toString(), app->updater().errorText());
+  EXPECT_TRUE(message->property("text").toString().contains(QString::fromStdString(folder)));
+  EXPECT_LE(alert->property("width").toReal(), 420);
+  EXPECT_LE(message->width(), alert->property("availableWidth").toReal());
+  EXPECT_GT(message->property("lineCount").toInt(), 2);
+  harness->screenshot("shell-update-check-failed");
+  QMetaObject::invokeMethod(alert, "accept");
+  harness->settle(200);
+  EXPECT_FALSE(alert->property("visible").toBool());
+}
+
 TEST_F(ShellRoadTest, WithoutABrowserTheSignInAddressIsShownAndThePageOpenedElsewhereSignsIn) {
   testing::WarningCollector warnings;
   CorvaneApplication::Options options = withoutSystemServices();
