@@ -604,6 +604,12 @@ std::optional<StartResult> startOnce(bool app, Platform platform, int idleMs) {
   StartResult result;
   result.startMs = ms(first - run.child->started());
   figures().add("start/" + side, result.startMs);
+  // Whether the Controls style's plugins were loaded before that frame.
+  if (app) {
+    for (const auto& line : run.report->lines())
+      if (isEvent(line, "mark") && line.string("name").value_or("") == "controlsStyleBeforeSignedIn")
+        figures().add("controlsStyle/" + side, line.number("value").value_or(0) > 0 ? 1.0 : 0.0);
+  }
   if (app && run.report->waitFor(*run.child, [](const JSONValue& l) { return hasMark(l, "chatList"); },
                                  std::chrono::seconds(30))) {
     for (const auto& line : run.report->lines())
@@ -951,6 +957,14 @@ void printGoals() {
           startPeer ? "<= 2x bare (" + std::to_string(static_cast<int>(*startPeer * 2)) + ")" : "<= 2x bare",
           goalMet(start, startPeer ? std::optional<double>(*startPeer * 2) : std::nullopt));
       if (auto list = f.get("chatList/" + p + "/ours")) row("  ... with the 200 chats listed (ms)", list, startPeer, "(reported)", std::nullopt);
+      {
+        std::lock_guard lock(f.mutex);
+        const auto& styled = f.values["controlsStyle/" + p + "/ours"];
+        const auto loaded = std::count(styled.begin(), styled.end(), 1.0);
+        if (!styled.empty())
+          out << "  the signed-in first frame with the Controls style loaded: " << (loaded > 0 ? "yes" : "no") << " ("
+              << loaded << " of " << styled.size() << " starts)\n";
+      }
       if (auto first = f.get("startFirstRun/" + p + "/ours"))
         row("  ... first run, its sheet shown (ms)", first, startPeer, "(reported)", std::nullopt);
       const auto rss = f.get("rss/" + p + "/ours");

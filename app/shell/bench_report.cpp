@@ -8,6 +8,7 @@
 #undef emit
 #include "shell/bench_report.h"
 
+#include <dlfcn.h>
 #include <time.h>
 
 #include <chrono>
@@ -17,11 +18,13 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QLibraryInfo>
 #include <QQuickItem>
 #include <QTimer>
 
 #include "chatscreen/chat_page_model.h"
 #include "shell/corvane_application.h"
+#include "shell/qml_plugin_preload.h"
 #include "workspace/chat_list_store.h"
 
 namespace corvane::app {
@@ -418,6 +421,26 @@ void BenchReport::watch(QQuickWindow* window) {
   connect(window, &QQuickWindow::frameSwapped, this, &BenchReport::frameSwapped, Qt::DirectConnection);
 }
 
+namespace {
+
+// How many of the Controls style's plugins (the Basic style's and the
+// controls' implementation types) are loaded in this process.
+std::int64_t controlsStylePluginsLoaded() {
+  const std::filesystem::path root = QLibraryInfo::path(QLibraryInfo::QmlImportsPath).toStdString();
+  std::int64_t loaded = 0;
+  for (const char* module : {"QtQuick.Controls.Basic", "QtQuick.Controls.impl"}) {
+    const std::filesystem::path file = qmlPluginFile(root, module);
+    if (file.empty()) continue;
+    if (void* handle = ::dlopen(file.c_str(), RTLD_LAZY | RTLD_NOLOAD)) {
+      ++loaded;
+      ::dlclose(handle);
+    }
+  }
+  return loaded;
+}
+
+}  // namespace
+
 void BenchReport::afterAnimating() {
   if (!firstFrameSeen_) {
     firstFrameSeen_ = true;
@@ -426,6 +449,9 @@ void BenchReport::afterAnimating() {
   if (!signedInSeen_ && findItem(window_, QStringLiteral("workspaceView")) != nullptr) {
     signedInSeen_ = true;
     markNextFrame("signedIn");
+    // The signed-in window's first frame is made without the Controls style
+    // (see Main.qml); the bench checks that it stays so.
+    mark("controlsStyleBeforeSignedIn", controlsStylePluginsLoaded());
     QTimer::singleShot(0, this, [this] {
       if (scenario_) static_cast<Scenario*>(scenario_.get())->begin();
     });

@@ -36,8 +36,7 @@ std::filesystem::path qmlPluginFile(const std::filesystem::path& importRoot, std
 
 const std::vector<std::string>& firstFrameQmlModules() {
   static const std::vector<std::string> modules = {
-      "QtQml.WorkerScript",          "QtQuick.Templates",          "QtQuick.Controls.impl",
-      "QtQuick.Controls.Basic",      "QtQuick.Controls.Basic.impl", "QtQuick.Layouts"};
+      "QtQml.WorkerScript", "QtQuick.Templates", "QtQuick.Layouts"};
   return modules;
 }
 

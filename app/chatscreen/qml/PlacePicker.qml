@@ -1,10 +1,9 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import Corvane.Ui
 
 // Where a new chat works: a project, an approved folder or the default
 // folder (StartViewModel).
-Button {
+StyleButton {
     id: root
     required property var start
     objectName: "placePicker"

@@ -1,12 +1,11 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import QtQuick.Templates as T
 import Corvane.Ui
 
 // The toolbar menu of the window's tracked runs (RunningTasksMenuModel);
 // nothing while no run is tracked.
-ToolButton {
+StyleToolButton {
     id: root
     required property var tasks
     visible: root.tasks.shown
@@ -35,7 +34,7 @@ ToolButton {
                 implicitHeight: 18
                 radius: 9
                 color: Theme.accent
-                Label {
+                T.Label {
                     id: badgeText
                     anchors.centerIn: parent
                     text: root.tasks.badge

@@ -1,10 +1,10 @@
 import QtQuick
-import QtQuick.Controls.Basic
+import QtQuick.Templates as T
 import Corvane.Ui
 
 // A symbol name of the chat screen's models drawn as a glyph, until the
 // shared icon map arrives; the name stays readable as `symbol`.
-Label {
+T.Label {
     property string symbol
     readonly property var glyphs: ({
         "ellipsis.circle": "\u22EF",

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import QtQuick.Templates as T
 import QtQuick.Layouts
 import Corvane.Ui
@@ -76,7 +75,7 @@ T.ToolBar {
             sourceComponent: Row {
                 Repeater {
                     model: root.toolbar.tabs
-                    delegate: ToolButton {
+                    delegate: StyleToolButton {
                         required property var modelData
                         objectName: "inspectorTab_" + modelData.panel
                         checkable: true
@@ -98,7 +97,7 @@ T.ToolBar {
         Loader {
             active: root.toolbar.hasChat && root.chatSettingsTooltip.length > 0
             visible: active
-            sourceComponent: ToolButton {
+            sourceComponent: StyleToolButton {
                 objectName: "chatSettingsButton"
                 T.ToolTip.visible: hovered
                 T.ToolTip.text: root.chatSettingsTooltip
@@ -126,7 +125,7 @@ T.ToolBar {
         // The magnifier is the icon map's picture: as a text glyph it is
         // missing from the usual interface fonts, and looking through the
         // fallback fonts for it held up the window's first frame.
-        ToolButton {
+        StyleToolButton {
             id: searchButton
             objectName: "searchButton"
             text: root.toolbar.searchText

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.impl
 import QtQuick.Templates as T
 import Corvane.Ui
 
@@ -29,15 +28,14 @@ T.ToolButton {
     icon.height: 24
     icon.color: visualFocus ? control.palette.highlight : control.palette.buttonText
 
-    contentItem: IconLabel {
-        spacing: control.spacing
-        mirrored: control.mirrored
-        display: control.display
-
-        icon: control.icon
+    // The button's text; the buttons with a symbol give their own content.
+    contentItem: Text {
         text: control.text
         font: control.font
         color: control.visualFocus ? control.palette.highlight : control.palette.buttonText
+        horizontalAlignment: Text.AlignHCenter
+        verticalAlignment: Text.AlignVCenter
+        elide: Text.ElideRight
     }
 
     background: Rectangle {

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import QtQuick.Templates as T
 import QtQuick.Layouts
 import Corvane.Ui
@@ -66,7 +65,7 @@ Rectangle {
             radius: height / 2
             color: Theme.surface
             border.color: Theme.accent
-            Label {
+            T.Label {
                 id: dropLabel
                 anchors.centerIn: parent
                 text: "⬇ " + composer.texts.text("CHAT.INPUT.DROP_FILES_HERE")
@@ -143,14 +142,14 @@ Rectangle {
                             id: repeatRow
                             anchors.centerIn: parent
                             spacing: 6
-                            Label { text: "⟳"; color: Theme.text }
-                            Label {
+                            T.Label { text: "⟳"; color: Theme.text }
+                            T.Label {
                                 text: modelData.name
                                 elide: Text.ElideMiddle
                                 Layout.maximumWidth: 180
                                 color: Theme.text
                             }
-                            ToolButton {
+                            StyleToolButton {
                                 objectName: "removeRepeatDocument"
                                 text: "✕"
                                 T.ToolTip.text: composer.texts.text("COMMON.DELETE")
@@ -166,7 +165,7 @@ Rectangle {
         Loader {
             active: composer.model.annotations.length > 0
             visible: active
-            sourceComponent: Button {
+            sourceComponent: StyleButton {
                 objectName: "annotationToggle"
                 flat: true
                 text: "✎ " + composer.texts.annotationCountText(composer.model.annotations.length)
@@ -182,8 +181,9 @@ Rectangle {
         }
 
         // The scroll view's template with the style's vertical scroll bar
-        // written out: the input wraps its lines, so it never scrolls
-        // sideways and needs no horizontal bar (the style's view made one).
+        // and text area written out: the input wraps its lines, so it never
+        // scrolls sideways and needs no horizontal bar (the style's view
+        // made one).
         T.ScrollView {
             id: inputScroll
             Layout.fillWidth: true
@@ -193,21 +193,72 @@ Rectangle {
                                     contentWidth + leftPadding + rightPadding)
             implicitHeight: Math.max(implicitBackgroundHeight + topInset + bottomInset,
                                      contentHeight + topPadding + bottomPadding)
-            ScrollBar.vertical: ScrollBar {
+            T.ScrollBar.vertical: T.ScrollBar {
+                id: inputBar
                 parent: inputScroll
                 x: inputScroll.mirrored ? 0 : inputScroll.width - width
                 y: inputScroll.topPadding
                 height: inputScroll.availableHeight
+                implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset,
+                                        implicitContentWidth + leftPadding + rightPadding)
+                implicitHeight: Math.max(implicitBackgroundHeight + topInset + bottomInset,
+                                         implicitContentHeight + topPadding + bottomPadding)
+                padding: 2
+                visible: policy !== T.ScrollBar.AlwaysOff
+                minimumSize: orientation === Qt.Horizontal ? height / width : width / height
+                // Shown while the input scrolls or is dragged, fading out
+                // after it.
+                contentItem: Rectangle {
+                    implicitWidth: inputBar.interactive ? 6 : 2
+                    implicitHeight: inputBar.interactive ? 6 : 2
+                    radius: width / 2
+                    color: inputBar.pressed ? inputBar.palette.dark : inputBar.palette.mid
+                    opacity: 0.0
+                    states: State {
+                        name: "active"
+                        when: inputBar.policy === T.ScrollBar.AlwaysOn || (inputBar.active && inputBar.size < 1.0)
+                        PropertyChanges { inputBar.contentItem.opacity: 0.75 }
+                    }
+                    transitions: Transition {
+                        from: "active"
+                        SequentialAnimation {
+                            PauseAnimation { duration: 450 }
+                            NumberAnimation { target: inputBar.contentItem; duration: 200; property: "opacity"; to: 0.0 }
+                        }
+                    }
+                }
             }
-            TextArea {
+            T.TextArea {
                 id: input
                 objectName: "composerInput"
+                implicitWidth: Math.max(contentWidth + leftPadding + rightPadding,
+                                        placeholder.implicitWidth + leftPadding + rightPadding)
+                implicitHeight: Math.max(contentHeight + topPadding + bottomPadding,
+                                         placeholder.implicitHeight + topPadding + bottomPadding)
+                padding: 6
+                leftPadding: padding + 4
                 wrapMode: TextEdit.Wrap
                 placeholderText: composer.texts.text("CHAT.INPUT.PLACEHOLDER_QUESTION")
+                placeholderTextColor: palette.placeholderText
+                selectionColor: palette.highlight
+                selectedTextColor: palette.highlightedText
                 text: composer.model.text
                 font.pixelSize: Theme.bodySize
                 color: Theme.text
-                background: null
+                Text {
+                    id: placeholder
+                    x: input.leftPadding
+                    y: input.topPadding
+                    width: input.width - (input.leftPadding + input.rightPadding)
+                    height: input.height - (input.topPadding + input.bottomPadding)
+                    text: input.placeholderText
+                    font: input.font
+                    color: input.placeholderTextColor
+                    verticalAlignment: input.verticalAlignment
+                    visible: !input.length && !input.preeditText && (!input.activeFocus || input.horizontalAlignment !== Qt.AlignHCenter)
+                    elide: Text.ElideRight
+                    renderType: input.renderType
+                }
                 onTextChanged: if (text !== composer.model.text) composer.model.text = text
                 Keys.onReturnPressed: (event) => {
                     if (event.modifiers & Qt.ShiftModifier) { event.accepted = false; return }
@@ -308,13 +359,13 @@ Rectangle {
             Loader {
                 active: composer.model.running
                 visible: active
-                sourceComponent: Button {
+                sourceComponent: StyleButton {
                     objectName: "stopButton"
                     text: composer.texts.text("PENDING_MESSAGE.STOP_GENERATION")
                     onClicked: composer.model.stopRun()
                 }
             }
-            Button {
+            StyleButton {
                 objectName: "sendButton"
                 enabled: composer.model.canSend || composer.model.dictating
                 highlighted: composer.model.canSend

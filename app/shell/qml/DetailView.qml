@@ -1,6 +1,6 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import QtQuick.Layouts
+import QtQuick.Templates as T
 import Corvane.Ui
 
 // The screen of the current destination. Until the workspace's screens are
@@ -13,7 +13,7 @@ Item {
         width: Math.min(parent.width - 64, 560)
         spacing: 10
 
-        Label {
+        T.Label {
             objectName: "startTitle"
             Layout.fillWidth: true
             horizontalAlignment: Text.AlignHCenter
@@ -23,7 +23,7 @@ Item {
             font.pixelSize: 24
             font.bold: true
         }
-        Label {
+        T.Label {
             Layout.fillWidth: true
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.WordWrap

@@ -1,16 +1,17 @@
 import QtQuick
-import QtQuick.Controls.Basic
-// Nothing here uses the style's implementation types: importing them here
-// registers their plugin with the window's own imports, so the signed-in
-// window's files, compiled while this window is made, load no plugin then
-// (their loads waited for the dynamic loader, busy with the runtime's
-// keyring and OpenSSL libraries at that moment).
-import QtQuick.Controls.Basic.impl
+import QtQuick.Templates as T
 import Corvane.Ui
 
 // The main window: the menus, the palette, and the content behind the
 // minimum-version gate.
-ApplicationWindow {
+//
+// Neither this window nor the signed-in window's first frame imports a
+// Controls style: importing the style (its plugins and their types) was
+// most of what loading the window's files cost, on the path to the first
+// frame. Their controls are the templates with the style's look written
+// out (StyleLabel, StyleButton, StyleToolButton and the views' own); the
+// screens, menus and dialogs made later import the style as before.
+T.ApplicationWindow {
     id: window
     objectName: "mainWindow"
     required property QtObject app
@@ -43,6 +44,24 @@ ApplicationWindow {
     palette.base: Theme.surface
     palette.mid: Theme.controlBorder
     palette.highlight: Theme.accent
+    // The rest of the roles as the Controls style's palette has them. The
+    // window's first frame is made before the style is loaded (see above),
+    // so without these its controls would take the platform's values for
+    // them, and change once the style loads.
+    palette.alternateBase: "#f7f7f7"
+    palette.active.brightText: "#ffffff"
+    palette.inactive.brightText: "#ffffff"
+    palette.disabled.brightText: "#4dffffff"
+    palette.dark: "#353637"
+    palette.highlightedText: "#090909"
+    palette.light: "#f6f6f6"
+    palette.link: "#45a7d7"
+    palette.linkVisited: "#ff00ff"
+    palette.midlight: "#e4e4e4"
+    palette.placeholderText: "#88353637"
+    palette.shadow: "#28282a"
+    palette.toolTipBase: "#ffffff"
+    palette.toolTipText: "#000000"
 
     Binding { target: Theme; property: "dark"; value: window.app.appearance.dark }
 

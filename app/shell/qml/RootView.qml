@@ -1,6 +1,6 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import QtQuick.Layouts
+import QtQuick.Templates as T
 import Corvane.Ui
 
 // The window's content by session phase: a progress indicator while
@@ -26,7 +26,7 @@ Item {
             Layout.fillWidth: true
             implicitHeight: noticeText.implicitHeight + 16
             color: Theme.dark ? "#4a3b12" : "#fff4d6"
-            Label {
+            T.Label {
                 id: noticeText
                 anchors.fill: parent
                 anchors.margins: 8

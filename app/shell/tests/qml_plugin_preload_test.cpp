@@ -53,7 +53,7 @@ INSTANTIATE_TEST_SUITE_P(
 // ahead leaves them loaded for the engine (the same library, not a copy).
 TEST(QmlPluginPreloadTest, LoadsTheFirstFramesPluginsOnItsThread) {
   const std::filesystem::path root = QLibraryInfo::path(QLibraryInfo::QmlImportsPath).toStdString();
-  const auto file = qmlPluginFile(root, "QtQuick.Controls.Basic");
+  const auto file = qmlPluginFile(root, "QtQuick.Templates");
   ASSERT_FALSE(file.empty());
   ASSERT_TRUE(std::filesystem::exists(file)) << file;
   { const std::jthread loading = preloadQmlPlugins(root, firstFrameQmlModules()); }

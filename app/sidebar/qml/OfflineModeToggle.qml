@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import QtQuick.Templates as T
 import QtQuick.Layouts
 import Corvane.Ui
@@ -38,11 +37,51 @@ RowLayout {
         font.pixelSize: Theme.bodySize - 1
         elide: Text.ElideRight
     }
-    Switch {
+    // The switch's template with the window style's look written out: a
+    // rounded track, dark while on, and a round handle that slides.
+    T.Switch {
+        id: toggle
         objectName: "offlineSwitch"
         checked: root.workspace.offlineMode
         Accessible.name: root.say("OFFLINE_MODE.TITLE")
         scale: 0.8
         onToggled: root.workspace.offlineMode = checked
+        // With no text the style's label only made room for the track.
+        implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset,
+                                implicitIndicatorWidth + spacing + leftPadding + rightPadding)
+        implicitHeight: Math.max(implicitBackgroundHeight + topInset + bottomInset,
+                                 implicitIndicatorHeight + topPadding + bottomPadding)
+        padding: 6
+        spacing: 6
+        indicator: Rectangle {
+            implicitWidth: 56
+            implicitHeight: 28
+            x: toggle.leftPadding + (toggle.availableWidth - width) / 2
+            y: toggle.topPadding + (toggle.availableHeight - height) / 2
+            color: "transparent"
+            Rectangle {
+                objectName: "offlineSwitchTrack"
+                anchors.fill: parent
+                anchors.topMargin: (parent.height - 16) / 2
+                anchors.bottomMargin: (parent.height - 16) / 2
+                radius: 8
+                color: toggle.checked ? toggle.palette.dark : toggle.palette.midlight
+            }
+            Rectangle {
+                x: Math.max(0, Math.min(parent.width - width, toggle.visualPosition * parent.width - (width / 2)))
+                y: (parent.height - height) / 2
+                width: 28
+                height: 28
+                radius: 16
+                color: toggle.down ? toggle.palette.light : toggle.palette.window
+                border.width: toggle.visualFocus ? 2 : 1
+                border.color: toggle.visualFocus ? toggle.palette.highlight
+                              : toggle.enabled ? toggle.palette.mid : toggle.palette.midlight
+                Behavior on x {
+                    enabled: !toggle.down
+                    SmoothedAnimation { velocity: 200 }
+                }
+            }
+        }
     }
 }

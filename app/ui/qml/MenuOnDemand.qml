@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 
 // A menu made the first time it is opened. The window's screens carry many
 // menus that show only on a click; each, made with the screen, brought its

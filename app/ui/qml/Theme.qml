@@ -26,4 +26,13 @@ QtObject {
     readonly property int radius: 8
     readonly property int bodySize: 14
     readonly property int titleSize: 20
+
+    // `a` mixed with `amount` (0 to 1) of `b`, as the window style mixes a
+    // pressed control's colour.
+    function blend(a, b, amount) {
+        if (amount <= 0) return a
+        if (amount >= 1) return b
+        return Qt.rgba(a.r + (b.r - a.r) * amount, a.g + (b.g - a.g) * amount,
+                       a.b + (b.b - a.b) * amount, a.a + (b.a - a.a) * amount)
+    }
 }

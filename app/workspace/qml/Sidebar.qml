@@ -1,6 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
-import QtQuick.Controls.impl
 import QtQuick.Templates as T
 import QtQuick.Layouts
 import Corvane.Ui
@@ -57,7 +55,7 @@ Rectangle {
             implicitWidth: 100
             implicitHeight: 40
             visible: entry.down || entry.highlighted || entry.visualFocus
-            color: Color.blend(entry.down ? entry.palette.midlight : entry.palette.light,
+            color: Theme.blend(entry.down ? entry.palette.midlight : entry.palette.light,
                                entry.palette.highlight, entry.visualFocus ? 0.15 : 0.0)
         }
         contentItem: RowLayout {
@@ -243,7 +241,7 @@ Rectangle {
                             font.pixelSize: Theme.bodySize - 1
                             font.bold: true
                         }
-                        ToolButton {
+                        StyleToolButton {
                             objectName: "newChatIn-" + chatRow.modelData.id
                             visible: chatRow.modelData.hasNewChat
                             // Shown while the pointer rests on the header;

@@ -1,5 +1,5 @@
 import QtQuick
-import QtQuick.Controls.Basic
+import QtQuick.Templates as T
 import QtQuick.Layouts
 import Corvane.Ui
 import Corvane.Workspace
@@ -297,7 +297,7 @@ Item {
                     sourceComponent: Column {
                         spacing: Theme.spacing * 2
 
-                        Label {
+                        T.Label {
                             objectName: "destinationTitle"
                             width: parent.width
                             horizontalAlignment: Text.AlignHCenter
@@ -307,14 +307,14 @@ Item {
                             font.bold: true
                             wrapMode: Text.Wrap
                         }
-                        Label {
+                        T.Label {
                             width: parent.width
                             horizontalAlignment: Text.AlignHCenter
                             text: root.workspace.text("DESKTOP_WORKSPACE.WORKS_IN", { "folder": root.workspace.placeLabel })
                             color: Theme.secondaryText
                             font.pixelSize: Theme.bodySize
                         }
-                        Label {
+                        T.Label {
                             objectName: "localModelsNote"
                             width: parent.width
                             horizontalAlignment: Text.AlignHCenter
@@ -324,7 +324,7 @@ Item {
                             font.pixelSize: Theme.bodySize - 1
                             wrapMode: Text.Wrap
                         }
-                        Label {
+                        T.Label {
                             width: parent.width
                             horizontalAlignment: Text.AlignHCenter
                             text: root.workspace.text("DESKTOP_WORKSPACE.PALETTE_HINT")
