@@ -12,24 +12,28 @@ namespace corvane::app {
 
 namespace {
 
-// The window's controls take the Basic style's 14 px; plain texts the
-// application font. The rest are the sizes its views set.
+// Plain texts and the controls take the application font; the composer's
+// input 14 px. The rest are the sizes the first frame's views set: the
+// sidebar's footer and chat rows 13, its section and group headers 12 and
+// 13 bold, the composer's symbols 15 and 20, the start view's title 26
+// bold and the first-run sheet's 22 bold.
 constexpr std::array kFirstFrameFonts = {
-    WarmFont{14, QFont::Normal}, WarmFont{0, QFont::Normal},  WarmFont{12, QFont::Normal},
-    WarmFont{11, QFont::Normal}, WarmFont{13, QFont::Normal}, WarmFont{15, QFont::Normal},
-    WarmFont{20, QFont::Normal}, WarmFont{26, QFont::Bold},   WarmFont{22, QFont::Bold},
-    // The sidebar's section and group headers.
-    WarmFont{12, QFont::Bold},   WarmFont{13, QFont::Bold},
+    WarmFont{14, QFont::Normal}, WarmFont{0, QFont::Normal}, WarmFont{12, QFont::Normal},
+    WarmFont{13, QFont::Normal}, WarmFont{15, QFont::Normal}, WarmFont{20, QFont::Normal},
+    WarmFont{26, QFont::Bold},   WarmFont{22, QFont::Bold},  WarmFont{12, QFont::Bold},
+    WarmFont{13, QFont::Bold},
 };
 
 // How many of a font's sample glyphs are drawn between two deliveries of the
 // loader thread's calls.
 constexpr qsizetype kGlyphsAtATime = 12;
 
-// The glyphs most texts are made of; the rest rasterise as they first show.
+// The glyphs most texts are made of: the small letters. The rest (a
+// text's capitals, digits, marks) rasterise as they first show, a few
+// microseconds each; drawing them all here took longer than the first
+// frame spends on the few it shows.
 const QString& sampleText() {
-  static const QString text = QStringLiteral(
-      "abcdefghijklmnopqrstuvwxyz ABCDEFGHIJKLMNOPQRSTUVWXYZ 0123456789 .,:;!?'\"()[]-+/&%@… éèëêïöüàäçñ");
+  static const QString text = QStringLiteral("abcdefghijklmnopqrstuvwxyz ");
   return text;
 }
 
