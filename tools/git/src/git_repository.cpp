@@ -440,6 +440,11 @@ std::vector<FileDiff> GitRepository::diff(const std::optional<std::string>& path
     bool tooLarge = false;
     if (change.state != FileState::deleted) {
       const auto file = readWorkFile(root_, change.path, kDiffBytes);
+      if (!path && (file.kind == WorkFile::Kind::link || file.kind == WorkFile::Kind::special)) {
+        out.push_back({change.path, change.state, 0, 0, std::nullopt, std::nullopt,
+                       file.kind == WorkFile::Kind::link ? kLinkReason : kSpecialFileReason});
+        continue;
+      }
       if (file.kind == WorkFile::Kind::link) {
         throw agent::ToolFailure("The changes of " + commands::validUTF8(change.path) +
                                  " cannot be shown: it is a link, and the app's git does not follow links.");
@@ -451,7 +456,7 @@ std::vector<FileDiff> GitRepository::diff(const std::optional<std::string>& path
       tooLarge = file.kind == WorkFile::Kind::regular && !file.bytes;
       newSide = file.bytes.value_or("");
     }
-    FileDiff d{change.path, change.state, 0, 0, std::nullopt, std::nullopt};
+    FileDiff d{change.path, change.state, 0, 0, std::nullopt, std::nullopt, std::nullopt};
     if (tooLarge || oldSide.find('\0') != std::string::npos || newSide.find('\0') != std::string::npos ||
         oldSide.size() > kDiffBytes || newSide.size() > kDiffBytes) {
       d.binary = true;

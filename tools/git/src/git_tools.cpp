@@ -665,7 +665,7 @@ std::string statusTool(Session& s, const JSONValue& a) {
   return JS::object({{"folder", JS::string(s.displayPath(repo->root()))},
                      {"branch", JS::maybe(info.branch)},
                      {"unsavedChanges", changeLines(info.changes)},
-                     {"remote", info.remote ? JS::string(withoutUserInfo(info.remote->address)) : JS::absent()},
+                     {"remote", info.remote ? JS::string(shownAddress(info.remote->address)) : JS::absent()},
                      {"notYetPushed", JS::maybe(info.unpushed)},
                      {"recentVersions", JS::array(std::move(recent))},
                      {"github", Session::githubValue(account)}})
@@ -688,6 +688,12 @@ std::string diffTool(Session& s, const JSONValue& a) {
   const auto diffs = repo.diff(path, s.stop());
   for (std::size_t i = 0; i < diffs.size() && i < 200; ++i) {
     const auto& d = diffs[i];
+    if (d.notShown) {
+      files.push_back(JS::object({{"path", JS::string(d.path)},
+                                  {"state", JS::string(std::string(rawText(d.state)))},
+                                  {"notShown", JS::string(*d.notShown)}}));
+      continue;
+    }
     files.push_back(JS::object({{"path", JS::string(d.path)},
                                 {"state", JS::string(std::string(rawText(d.state)))},
                                 {"added", JS::integer(d.added)},
@@ -1018,7 +1024,7 @@ std::string createRepositoryTool(Session& s, const JSONValue& a) {
       });
   std::vector<std::pair<std::string, JS>> extra;
   if (const auto created = box.take()) {
-    extra = {{"repository", JS::string(withoutUserInfo(created->htmlUrl))},
+    extra = {{"repository", JS::string(shownAddress(created->htmlUrl))},
              {"private", JS::boolean(created->isPrivate)},
              {"remote", JS::string(created->cloneUrl)}};
   }

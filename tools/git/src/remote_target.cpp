@@ -88,26 +88,33 @@ RemoteTarget RemoteTarget::parse(const std::string& address, bool allowFileRemot
   return {"https://" + host + portText + path, host, host + portText == lower(sourceHost)};
 }
 
-std::string withoutUserInfo(std::string_view address) {
+std::string shownAddress(std::string_view address) {
   std::string text(address);
   if (const auto scheme = text.find("://"); scheme != std::string::npos) {
     const auto start = scheme + 3;
     const auto end = text.find_first_of("/?#", start);
     const auto at = text.rfind('@', end == std::string::npos ? std::string::npos : end);
     if (at != std::string::npos && at >= start) text.erase(start, at + 1 - start);
+    // A query or fragment carries what a server was given along (an
+    // "access_token=…"), never the repository itself.
+    if (const auto tail = text.find_first_of("?#", start); tail != std::string::npos) text.erase(tail);
     return text;
   }
   // The short form "[user@]host:path": a user before the host, which a ":"
   // follows; a local path (a "/" first) has none.
   const auto at = text.rfind('@', text.find('/'));
-  if (at != std::string::npos && text.find(':', at) < text.find('/', at)) text.erase(0, at + 1);
+  if (at != std::string::npos && text.find(':', at) < text.find('/', at)) {
+    text.erase(0, at + 1);
+    if (const auto tail = text.find_first_of("?#"); tail != std::string::npos) text.erase(tail);
+  }
   return text;
 }
 
 std::string withoutSecrets(std::string_view text) {
-  // The user information of an address: everything between "://" and the
-  // last "@" before the host's end.
-  static const RE2 userInfo("([A-Za-z][A-Za-z0-9+.\\-]*://)[^/?#\\s'\"]*@");
+  // Every address in the text, shown as shownAddress shows it: one with a
+  // scheme up to a space or quote, and the short form "user[:pw]@host:path".
+  static const RE2 address(
+      "([A-Za-z][A-Za-z0-9+.\\-]*://[^\\s'\"<>]*|[^\\s'\"<>@/:]+(?::[^\\s'\"<>@/]*)?@[A-Za-z0-9.\\-]+:[^\\s'\"<>]*)");
   // git's complaints about a configuration value quote it after the word
   // "value" (or "variable"), now and then after the key it belongs to:
   // "bad boolean config value 'X' for 'k'", "invalid value for 'k': 'X'",
@@ -117,8 +124,17 @@ std::string withoutSecrets(std::string_view text) {
       "(?i)(\\b(?:value|variable)(?: for (?:config )?(?:'[^'\\n]*'|[^\\s':]*\\.[^\\s':]+)(?: config variable)?)?";
   static const RE2 quotedValue(lead + "(?:: ?| ))'[^'\\n]*'");
   static const RE2 unquotedValue(lead + ": )[^'\\n][^\\n]*");
-  std::string out(text);
-  RE2::GlobalReplace(&out, userInfo, "\\1");
+  std::string out;
+  {
+    re2::StringPiece rest(text.data(), text.size());
+    re2::StringPiece found;
+    while (RE2::PartialMatch(rest, address, &found)) {
+      out.append(rest.data(), static_cast<std::size_t>(found.data() - rest.data()));
+      out += shownAddress(std::string_view(found.data(), found.size()));
+      rest.remove_prefix(static_cast<std::size_t>(found.data() - rest.data()) + found.size());
+    }
+    out.append(rest.data(), rest.size());
+  }
   RE2::GlobalReplace(&out, quotedValue, "\\1'…'");
   RE2::GlobalReplace(&out, unquotedValue, "\\1…");
   for (const auto& pattern : secretContentPatterns()) RE2::GlobalReplace(&out, *pattern, "[hidden]");

@@ -196,9 +196,12 @@ TEST_F(WorkFileTest, ALinkToAKeyOutsideIsNotFollowed) {
   fs::create_symlink(key, tree / "deploy.txt");
   const auto got = answers("deploy.txt");
   for (const auto& text : got) EXPECT_EQ(text.find("KEYMATERIAL"), std::string::npos) << text;
-  EXPECT_EQ(got[0], "failure: The changes of deploy.txt cannot be shown: it is a link, and the app's git does not "
+  // All changes are listed, the link named as not shown; asked for alone
+  // it is refused with the reason.
+  EXPECT_EQ(got[0], R"x({"changes":[{"path":"deploy.txt","state":"new","notShown":"a link (the app's git does not )x"
+                    R"x(follow or save links)"}]})x");
+  EXPECT_EQ(got[1], "failure: The changes of deploy.txt cannot be shown: it is a link, and the app's git does not "
                     "follow links.");
-  EXPECT_EQ(got[1], got[0]);
   // The commit leaves the link out and says why.
   EXPECT_NE(got[2].find("{\"path\":\"deploy.txt\",\"reason\":\"a link (the app's git does not follow or save links)\"}"),
             std::string::npos)
@@ -206,12 +209,24 @@ TEST_F(WorkFileTest, ALinkToAKeyOutsideIsNotFollowed) {
   EXPECT_EQ(f.plainGit(tree, {"ls-files", "deploy.txt"}), "");
 }
 
+// A tracked file turned into a link does not hide the project's other
+// changes: they are listed with their counts, the link named as not shown.
+TEST_F(WorkFileTest, AllChangesAreListedWhenATrackedFileBecameALink) {
+  fs::remove(tree / "pipe.txt");
+  fs::create_symlink(key, tree / "pipe.txt");
+  writeFile(tree / "a.txt", "a\nb\n");
+  const auto text = answer("git_diff", JSONValue::object({{"folder", "/p"}}));
+  EXPECT_EQ(text, R"x({"changes":[{"path":"a.txt","state":"modified","added":1,"removed":0},)x"
+                  R"x({"path":"pipe.txt","state":"modified","notShown":"a link (the app's git does not follow or )x"
+                  R"x(save links)"}]})x");
+}
+
 TEST_F(WorkFileTest, ALinkToAnEndlessDeviceIsRefusedAtOnce) {
   fs::create_symlink("/dev/zero", tree / "zero.txt");
   const auto got = answers("zero.txt");
-  EXPECT_EQ(got[0], "failure: The changes of zero.txt cannot be shown: it is a link, and the app's git does not "
+  EXPECT_NE(got[0].find(R"({"path":"zero.txt","state":"new","notShown":"a link)"), std::string::npos) << got[0];
+  EXPECT_EQ(got[1], "failure: The changes of zero.txt cannot be shown: it is a link, and the app's git does not "
                     "follow links.");
-  EXPECT_EQ(got[1], got[0]);
   EXPECT_NE(got[2].find("{\"path\":\"zero.txt\",\"reason\":\"a link"), std::string::npos) << got[2];
 }
 
@@ -230,8 +245,8 @@ TEST_F(WorkFileTest, APipeInPlaceOfAFileIsRefusedWithoutWaiting) {
     }
   });
   const auto got = answers("pipe.txt");
-  EXPECT_EQ(got[0], "failure: The changes of pipe.txt cannot be shown: it is not a regular file.");
-  EXPECT_EQ(got[1], got[0]);
+  EXPECT_EQ(got[0], R"({"changes":[{"path":"pipe.txt","state":"modified","notShown":"not a regular file"}]})");
+  EXPECT_EQ(got[1], "failure: The changes of pipe.txt cannot be shown: it is not a regular file.");
   EXPECT_NE(got[2].find("{\"path\":\"pipe.txt\",\"reason\":\"not a regular file\"}"), std::string::npos) << got[2];
   EXPECT_NE(got[2].find("links or other files that are not regular files"), std::string::npos) << got[2];
 }

@@ -628,6 +628,27 @@ TEST_F(GitToolsTest, StatusOfAProjectWithAPipeGitReadsEndsAtTheTimeLimit) {
   }
 }
 
+// A remote's address may carry a token in its query, fragment or user
+// part: the model sees the address without any of them.
+TEST_F(GitToolsTest, StatusShowsTheRemoteWithoutTokens) {
+  const std::vector<std::pair<std::string, std::string>> cases{
+      {"https://host.example/r.git?access_token=SECRET", "https://host.example/r.git"},
+      {"https://host.example/r.git#SECRET", "https://host.example/r.git"},
+      {"https://ann:SECRET@host.example/r.git?x=SECRET#SECRET", "https://host.example/r.git"},
+      {"ann:SECRET@host.example:team/r.git", "host.example:team/r.git"},
+  };
+  auto ctx = context();
+  int n = 0;
+  for (const auto& [address, shown] : cases) {
+    const std::string folder = "r" + std::to_string(n++);
+    savedRepository(folder);
+    f.plainGit(f.work / folder, {"remote", "add", "origin", address});
+    const auto text = answer("git_status", JSONValue::object({{"folder", "/" + folder}}), *ctx);
+    EXPECT_EQ(text.find("SECRET"), std::string::npos) << text;
+    EXPECT_EQ(JSONValue::parse(text).string("remote"), shown) << address;
+  }
+}
+
 TEST_F(GitToolsTest, CardKeepsTheFirstFiftyDetailsAndTwoHundredCharactersOfPurpose) {
   const auto ctx = context();
   std::vector<std::string> details;

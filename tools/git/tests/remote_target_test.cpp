@@ -94,14 +94,20 @@ TEST(FailureMessageTest, ToolFailureIsKept) {
 }
 
 TEST(AddressDisplayTest, UserInformationIsTakenOut) {
-  EXPECT_EQ(withoutUserInfo("https://user:tok@example.org/a.git"), "https://example.org/a.git");
-  EXPECT_EQ(withoutUserInfo("https://tok@example.org:8443/a.git"), "https://example.org:8443/a.git");
-  EXPECT_EQ(withoutUserInfo("https://u:p@ss@example.org/a@b.git"), "https://example.org/a@b.git");
-  EXPECT_EQ(withoutUserInfo("https://example.org/a.git"), "https://example.org/a.git");
-  EXPECT_EQ(withoutUserInfo("git@github.com:team/quiz.git"), "github.com:team/quiz.git");
-  EXPECT_EQ(withoutUserInfo("deploy:secret@host:path"), "host:path");
-  EXPECT_EQ(withoutUserInfo("/srv/git/a@b.git"), "/srv/git/a@b.git");
-  EXPECT_EQ(withoutUserInfo("file:///srv/a.git"), "file:///srv/a.git");
+  EXPECT_EQ(shownAddress("https://user:tok@example.org/a.git"), "https://example.org/a.git");
+  EXPECT_EQ(shownAddress("https://tok@example.org:8443/a.git"), "https://example.org:8443/a.git");
+  EXPECT_EQ(shownAddress("https://u:p@ss@example.org/a@b.git"), "https://example.org/a@b.git");
+  EXPECT_EQ(shownAddress("https://example.org/a.git"), "https://example.org/a.git");
+  EXPECT_EQ(shownAddress("git@github.com:team/quiz.git"), "github.com:team/quiz.git");
+  EXPECT_EQ(shownAddress("deploy:secret@host:path"), "host:path");
+  EXPECT_EQ(shownAddress("/srv/git/a@b.git"), "/srv/git/a@b.git");
+  EXPECT_EQ(shownAddress("file:///srv/a.git"), "file:///srv/a.git");
+  // A query or fragment goes too: a server's token travels there.
+  EXPECT_EQ(shownAddress("https://example.org/a.git?access_token=tok"), "https://example.org/a.git");
+  EXPECT_EQ(shownAddress("https://example.org/a.git#tok"), "https://example.org/a.git");
+  EXPECT_EQ(shownAddress("https://u:p@example.org?tok#tok"), "https://example.org");
+  EXPECT_EQ(shownAddress("deploy:secret@host:path?tok"), "host:path");
+  EXPECT_EQ(shownAddress("/srv/git/a#b.git"), "/srv/git/a#b.git");
 }
 
 TEST(AddressDisplayTest, GitsWordsLoseAddressesUsersValuesAndTokens) {
@@ -122,6 +128,12 @@ TEST(AddressDisplayTest, GitsWordsLoseAddressesUsersValuesAndTokens) {
   EXPECT_EQ(withoutSecrets("Unknown value for 'diff.submodule' config variable: 'pw'"),
             "Unknown value for 'diff.submodule' config variable: '…'");
   EXPECT_EQ(withoutSecrets("Bad notes.rewriteMode value: 'pw'"), "Bad notes.rewriteMode value: '…'");
+  EXPECT_EQ(withoutSecrets("fatal: unable to access 'https://example.org/x.git?access_token=tok&a=b#f': 403"),
+            "fatal: unable to access 'https://example.org/x.git': 403");
+  EXPECT_EQ(withoutSecrets("fatal: 'deploy:tok@host:team/x.git' does not appear to be a git repository"),
+            "fatal: 'host:team/x.git' does not appear to be a git repository");
+  EXPECT_EQ(withoutSecrets("To https://u:p@ss@example.org/a@b.git?t=1\n   1..2  main -> main"),
+            "To https://example.org/a@b.git\n   1..2  main -> main");
   // Ordinary words stay as they are.
   EXPECT_EQ(withoutSecrets("error: pathspec 'x.txt' did not match any file(s) known to git"),
             "error: pathspec 'x.txt' did not match any file(s) known to git");

@@ -31,6 +31,9 @@ struct FileDiff {
   std::int64_t removed = 0;
   std::optional<bool> binary;
   std::optional<std::string> patch;
+  // Why the change is not shown (kLinkReason, kSpecialFileReason); no
+  // counts then.
+  std::optional<std::string> notShown;
   friend bool operator==(const FileDiff&, const FileDiff&) = default;
 };
 
@@ -120,8 +123,8 @@ class GitRepository {
   std::optional<std::string> committedData(const std::string& path, std::stop_token stop = {}) const;
   // The work tree side of each change is read beneath `root` without
   // following any link, and only from a regular file: a link or a pipe,
-  // socket or device among the changes is refused (ToolFailure naming the
-  // file). At most kDiffBytes of a file are read; a larger one counts as
+  // socket or device asked for as `path` is refused (ToolFailure naming
+  // the file); among all changes it is listed with `notShown` set. At most kDiffBytes of a file are read; a larger one counts as
   // binary.
   std::vector<FileDiff> diff(const std::optional<std::string>& path, std::stop_token stop = {}) const;
   static constexpr std::size_t kDiffBytes = 1'048'576;

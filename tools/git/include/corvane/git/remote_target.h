@@ -24,14 +24,14 @@ struct RemoteTarget {
 // The example address shown in messages and tool descriptions.
 std::string exampleAddress(const std::string& sourceHost);
 
-// An address as the git tools show it: without the user name and
-// password a configured address may carry ("https://user:token@host/x"
-// becomes "https://host/x", "user@host:path" becomes "host:path").
-std::string withoutUserInfo(std::string_view address);
+// An address as the git tools show it (to the model, on a card, in the
+// log): without the user name and password a configured address may carry
+// and without its query and fragment ("https://user:token@host/x?t=1#f"
+// becomes "https://host/x", "user:pw@host:path" becomes "host:path").
+std::string shownAddress(std::string_view address);
 
 // Text from git (its error output and progress, a configuration key) as the
-// git tools pass it on: the user information of every address in it taken
-// out, a configuration value that git quotes when it complains about it
+// git tools pass it on: every address in it as shownAddress shows it, a configuration value that git quotes when it complains about it
 // replaced by "…", and whatever has the shape of an access token or a
 // private key replaced by "[hidden]".
 std::string withoutSecrets(std::string_view text);
