@@ -45,8 +45,10 @@ std::string temporaryRoot() {
 
 CommandSandbox::Launch::Launch(Launch&& other) noexcept
     : executable(std::move(other.executable)), arguments(std::move(other.arguments)),
-      descriptors(std::move(other.descriptors)), group(std::move(other.group)) {
+      descriptors(std::move(other.descriptors)), group(std::move(other.group)),
+      emptyFile(std::move(other.emptyFile)) {
   other.descriptors.clear();
+  other.emptyFile.clear();
 }
 
 CommandSandbox::Launch& CommandSandbox::Launch::operator=(Launch&& other) noexcept {
@@ -57,12 +59,16 @@ CommandSandbox::Launch& CommandSandbox::Launch::operator=(Launch&& other) noexce
     descriptors = std::move(other.descriptors);
     other.descriptors.clear();
     group = std::move(other.group);
+    if (!emptyFile.empty()) ::unlink(emptyFile.c_str());
+    emptyFile = std::move(other.emptyFile);
+    other.emptyFile.clear();
   }
   return *this;
 }
 
 CommandSandbox::Launch::~Launch() {
   for (int fd : descriptors) ::close(fd);
+  if (!emptyFile.empty()) ::unlink(emptyFile.c_str());
 }
 
 const std::vector<std::string>& CommandSandbox::hiddenHomePaths() {
@@ -110,6 +116,15 @@ std::vector<std::string> CommandSandbox::appFolders(const std::string& home, con
     }
   }
   return folders;
+}
+
+std::string CommandSandbox::makeEmptyFile() {
+  std::string tmpl = temporaryRoot() + "/velmora-empty-XXXXXX";
+  const int fd = ::mkstemp(tmpl.data());
+  if (fd < 0) throw agent::ToolFailure("The command sandbox is not available on this computer.");
+  ::fchmod(fd, 0444);
+  ::close(fd);
+  return tmpl;
 }
 
 std::string CommandSandbox::makeTemporaryFolder() {
@@ -300,16 +315,20 @@ std::optional<std::string> CommandSandbox::execGuardPath() {
 CommandSandbox::Launch CommandSandbox::launch(const Options& o, const std::vector<std::string>& hidden) {
   Launch l;
   if (::access(kLimitsPath, X_OK) != 0) throw agent::ToolFailure("The command sandbox is not available on this computer.");
-  l.group = ControlGroup::create(kTasks);
+  l.group = ControlGroup::create(kTasks, kMemoryBytes);
   l.executable = kExecutablePath;
   auto& a = l.arguments;
   if (l.group) {
-    // The shell joins the group and becomes bubblewrap: everything the
-    // command starts is in the group from its first instruction on.
+    // The shell joins the groups and becomes bubblewrap: everything the
+    // command starts is in them from its first instruction on.
     l.executable = "/bin/sh";
-    a = {"-c", "echo 0 > \"$0\" && exec \"$@\"", l.group->procsPath(), kExecutablePath};
+    a = {"-c", l.group->joinScript() + " && exec \"$@\"", "sh", kExecutablePath};
   }
-  a.insert(a.end(), {"--ro-bind", "/", "/", "--dev", "/dev", "--proc", "/proc", "--tmpfs", "/tmp"});
+  // Files in a tmpfs are memory: each has a size of its own, and /dev
+  // itself takes no new files.
+  a.insert(a.end(), {"--ro-bind", "/", "/", "--dev", "/dev", "--size", std::to_string(kSharedMemoryBytes), "--tmpfs",
+                     "/dev/shm", "--remount-ro", "/dev", "--proc", "/proc", "--size",
+                     std::to_string(kTemporaryFilesBytes), "--tmpfs", "/tmp"});
   // The guard runs from where it is installed, read-only; bound again in
   // case that is under the fresh /tmp (a build in a temporary folder).
   std::optional<std::string> guard;
@@ -328,9 +347,13 @@ CommandSandbox::Launch CommandSandbox::launch(const Options& o, const std::vecto
     if (startsWith(path, "/tmp/") && !startsWith(path, o.workspace + "/")) continue;
     if (::lstat(path.c_str(), &st) != 0) continue;
     if (S_ISDIR(st.st_mode)) {
-      a.insert(a.end(), {"--perms", "0000", "--tmpfs", path, "--remount-ro", path});
+      a.insert(a.end(), {"--perms", "0000", "--size", "4096", "--tmpfs", path, "--remount-ro", path});
     } else {
-      a.insert(a.end(), {"--ro-bind", "/dev/null", path});
+      // An empty regular file, read-only: git, ssh, npm and pip read it as
+      // nothing configured. (A device node such as /dev/null is refused
+      // outright where bubblewrap binds it: its binds allow no devices.)
+      if (l.emptyFile.empty()) l.emptyFile = makeEmptyFile();
+      a.insert(a.end(), {"--ro-bind", l.emptyFile, path});
     }
   }
   a.insert(a.end(), {"--unshare-pid", "--unshare-ipc", "--unshare-uts", "--unshare-cgroup-try"});

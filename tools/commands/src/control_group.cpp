@@ -1,5 +1,5 @@
-// The pids control group of one sandboxed command: where it can be made,
-// its cap, and its removal with whatever is left in it.
+// The control groups of one sandboxed command: where they can be made,
+// their caps, and their removal with whatever is left in them.
 #include "corvane/commands/control_group.h"
 
 #include <signal.h>
@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <sstream>
@@ -68,11 +69,11 @@ struct Place {
   bool unified = false;
 };
 
-// The folders below which this process may make a group of its own, the
-// unified hierarchy's first.
-std::vector<Place> candidatePlaces() {
+// The folders below which this process may make a group of its own with
+// `controller` ("pids", "memory"), the unified hierarchy's first.
+std::vector<Place> candidatePlaces(const std::string& controller) {
   std::optional<Mount> unified;
-  std::optional<Mount> pids;
+  std::optional<Mount> older;
   std::ifstream mounts("/proc/self/mountinfo");
   for (std::string line; std::getline(mounts, line);) {
     const auto dash = line.find(" - ");
@@ -81,7 +82,7 @@ std::vector<Place> candidatePlaces() {
     const auto right = split(line.substr(dash + 3), ' ');
     if (left.size() < 5 || right.size() < 3) continue;
     if (right[0] == "cgroup2" && !unified) unified = Mount{left[3], left[4]};
-    if (right[0] == "cgroup" && !pids && hasWord(right[2], "pids", ',')) pids = Mount{left[3], left[4]};
+    if (right[0] == "cgroup" && !older && hasWord(right[2], controller, ',')) older = Mount{left[3], left[4]};
   }
   std::vector<Place> places;
   std::ifstream groups("/proc/self/cgroup");
@@ -93,68 +94,122 @@ std::vector<Place> candidatePlaces() {
     const std::string path = line.substr(second + 1);
     if (controllers.empty() && unified) {
       if (const auto own = inside(*unified, path)) {
-        // The pids controller must reach the new group: enabled for the
+        // The controller must reach the new group: enabled for the
         // children of our own group, or for those of its parent.
-        if (hasWord(readFirstLine(*own + "/cgroup.subtree_control"), "pids", ' ')) {
+        if (hasWord(readFirstLine(*own + "/cgroup.subtree_control"), controller, ' ')) {
           places.insert(places.begin(), Place{*own, true});
         } else if (const auto slash = own->rfind('/'); slash != std::string::npos && slash > 0) {
           const std::string parent = own->substr(0, slash);
-          if (hasWord(readFirstLine(parent + "/cgroup.subtree_control"), "pids", ' ')) {
+          if (hasWord(readFirstLine(parent + "/cgroup.subtree_control"), controller, ' ')) {
             places.insert(places.begin(), Place{parent, true});
           }
         }
       }
-    } else if (pids && hasWord(controllers, "pids", ',')) {
-      if (const auto own = inside(*pids, path)) places.push_back(Place{*own, false});
+    } else if (older && hasWord(controllers, controller, ',')) {
+      if (const auto own = inside(*older, path)) places.push_back(Place{*own, false});
     }
   }
   return places;
 }
 
-}  // namespace
-
-std::shared_ptr<ControlGroup> ControlGroup::make(std::uint64_t maxTasks) {
-  for (const auto& place : candidatePlaces()) {
+// A fresh folder below one of `places` where `limit` could be written;
+// none where no place allows it.
+std::optional<std::pair<std::string, bool>> makeGroup(const std::vector<Place>& places,
+                                                      const std::function<bool(const std::string&, bool)>& limit) {
+  for (const auto& place : places) {
     std::string folder = place.base + "/velmora-command-XXXXXX";
     if (::mkdtemp(folder.data()) == nullptr) continue;
-    std::shared_ptr<ControlGroup> group(new ControlGroup(folder, place.unified));
-    if (writeText(folder + "/pids.max", std::to_string(maxTasks))) return group;
+    if (limit(folder, place.unified)) return std::pair{folder, place.unified};
+    ::rmdir(folder.c_str());
   }
-  return nullptr;
+  return std::nullopt;
 }
 
-std::shared_ptr<ControlGroup> ControlGroup::create(std::uint64_t maxTasks) {
+bool writeMemoryLimit(const std::string& folder, bool unified, std::uint64_t bytes) {
+  const std::string value = std::to_string(bytes);
+  if (unified) {
+    if (!writeText(folder + "/memory.max", value)) return false;
+    // Swap would let the tree's memory grow past the cap on disk.
+    if (::access((folder + "/memory.swap.max").c_str(), F_OK) == 0) writeText(folder + "/memory.swap.max", "0");
+    return true;
+  }
+  if (!writeText(folder + "/memory.limit_in_bytes", value)) return false;
+  if (::access((folder + "/memory.memsw.limit_in_bytes").c_str(), F_OK) == 0) {
+    writeText(folder + "/memory.memsw.limit_in_bytes", value);
+  }
+  return true;
+}
+
+}  // namespace
+
+std::shared_ptr<ControlGroup> ControlGroup::make(std::uint64_t maxTasks, std::uint64_t maxMemoryBytes) {
+  std::shared_ptr<ControlGroup> group(new ControlGroup());
+  const auto tasks = makeGroup(candidatePlaces("pids"), [maxTasks](const std::string& folder, bool) {
+    return writeText(folder + "/pids.max", std::to_string(maxTasks));
+  });
+  if (tasks) {
+    group->folders_.push_back({tasks->first, tasks->second});
+    group->capsTasks_ = true;
+    // In the unified hierarchy one folder holds both caps where the memory
+    // controller reaches it too.
+    if (tasks->second && hasWord(readFirstLine(tasks->first + "/cgroup.controllers"), "memory", ' ') &&
+        writeMemoryLimit(tasks->first, true, maxMemoryBytes)) {
+      group->countsMemory_ = true;
+    }
+  }
+  if (!group->countsMemory_) {
+    const auto memory = makeGroup(candidatePlaces("memory"), [maxMemoryBytes](const std::string& folder, bool unified) {
+      return writeMemoryLimit(folder, unified, maxMemoryBytes);
+    });
+    if (memory) {
+      group->folders_.push_back({memory->first, memory->second});
+      group->countsMemory_ = true;
+    }
+  }
+  return group->folders_.empty() ? nullptr : group;
+}
+
+std::shared_ptr<ControlGroup> ControlGroup::create(std::uint64_t maxTasks, std::uint64_t maxMemoryBytes) {
   // Making a group is not yet joining it (a delegated hierarchy may refuse
   // the move): one trial process finds out, once, with the very step a
   // sandbox launch takes.
   static std::once_flag tried;
   static bool joinable = false;
-  std::call_once(tried, [maxTasks] {
-    const auto trial = make(maxTasks);
+  std::call_once(tried, [maxTasks, maxMemoryBytes] {
+    const auto trial = make(maxTasks, maxMemoryBytes);
     if (!trial) return;
     try {
-      const auto r = ChildProcess::run("/bin/sh", {"-c", "echo 0 > \"$0\"", trial->procsPath()}, {}, std::nullopt,
+      const auto r = ChildProcess::run("/bin/sh", {"-c", trial->joinScript()}, {}, std::nullopt,
                                        std::chrono::seconds(5));
       joinable = !r.timedOut && !r.signaled && r.exitCode == 0;
     } catch (const SpawnError&) {
     }
   });
-  return joinable ? make(maxTasks) : nullptr;
+  return joinable ? make(maxTasks, maxMemoryBytes) : nullptr;
+}
+
+std::string ControlGroup::joinScript() const {
+  // The folders are this process's own, made with mkdtemp: no quote in them.
+  std::string script;
+  for (const auto& folder : folders_) script += "echo 0 > '" + folder.path + "/cgroup.procs' && ";
+  return script + "true";
 }
 
 ControlGroup::~ControlGroup() {
   using namespace std::chrono_literals;
   // The tree has normally gone with its PID namespace; a process still on
   // its way out (or one the namespace did not hold) is ended here, so the
-  // group can always be removed. Bounded: about two seconds.
-  for (int attempt = 0; attempt < 200; ++attempt) {
-    if (::rmdir(path_.c_str()) == 0 || errno != EBUSY) return;
-    if (unified_) writeText(path_ + "/cgroup.kill", "1");
-    std::ifstream procs(procsPath());
-    for (long pid = 0; procs >> pid;) {
-      if (pid > 0) ::kill(static_cast<pid_t>(pid), SIGKILL);
+  // groups can always be removed. Bounded: about two seconds each.
+  for (const auto& folder : folders_) {
+    for (int attempt = 0; attempt < 200; ++attempt) {
+      if (::rmdir(folder.path.c_str()) == 0 || errno != EBUSY) break;
+      if (folder.unified) writeText(folder.path + "/cgroup.kill", "1");
+      std::ifstream procs(folder.path + "/cgroup.procs");
+      for (long pid = 0; procs >> pid;) {
+        if (pid > 0) ::kill(static_cast<pid_t>(pid), SIGKILL);
+      }
+      std::this_thread::sleep_for(10ms);
     }
-    std::this_thread::sleep_for(10ms);
   }
 }
 

@@ -14,6 +14,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 
 #include "corvane/commands/child_process.h"
@@ -272,7 +273,8 @@ TEST_F(CommandSandboxTest, ForkBombIsCappedAndLeavesNothingBehind) {
   o.workspace = work.string();
   o.tempDir = temp;
   o.argv = std::vector<std::string>{probe, "fork", "3000"};
-  if (::geteuid() == 0 && !ControlGroup::create(CommandSandbox::kTasks)) {
+  if (const auto group = ControlGroup::create(CommandSandbox::kTasks, CommandSandbox::kMemoryBytes);
+      ::geteuid() == 0 && !(group && group->capsTasks())) {
     GTEST_SKIP() << "no pids control group can be made here, and the per-user process limit never holds root";
   }
   auto l = CommandSandbox::launch(o, {});
@@ -310,6 +312,82 @@ TEST_F(CommandSandboxTest, LargeAllocationIsRefusedWhileOrdinaryWorkRuns) {
     const auto r = run(command);
     EXPECT_NE(r.stdoutText.find(expected), std::string::npos) << command << "\n" << r.stdoutText << r.stderrText;
     EXPECT_FALSE(r.signaled) << command;
+  }
+}
+
+// Memory a command holds outside its private heap: files in the sandbox's
+// tmpfs and a shared mapping. Each tmpfs is full at its own size; with a
+// memory control group the tree's memory of every kind counts against one
+// cap, so a shared mapping past it ends the command. Without one the
+// mapping is bounded by the address space only (said, not asserted).
+TEST_F(CommandSandboxTest, TemporaryFilesAndSharedMemoryAreBounded) {
+  const std::string probe = copyProbe(work);
+  const auto group = ControlGroup::create(CommandSandbox::kTasks, CommandSandbox::kMemoryBytes);
+  const bool counted = group && group->countsMemory();
+  struct Case {
+    std::string command;
+    std::uint64_t atMost;  // bytes the file may have reached
+  };
+  const std::vector<Case> files{
+      {"head -c 3G /dev/zero > /tmp/fill.bin; stat -c 'size %s' /tmp/fill.bin", CommandSandbox::kTemporaryFilesBytes},
+      {"head -c 3G /dev/zero > /dev/shm/fill.bin; stat -c 'size %s' /dev/shm/fill.bin",
+       CommandSandbox::kSharedMemoryBytes},
+      {"head -c 1M /dev/zero > /dev/new.bin; stat -c 'size %s' /dev/new.bin || echo 'size 0'", 0},
+  };
+  for (const auto& c : files) {
+    const auto r = run(c.command);
+    const auto at = r.stdoutText.find("size ");
+    ASSERT_NE(at, std::string::npos) << c.command << "\n" << r.stdoutText << r.stderrText;
+    EXPECT_LE(std::stoull(r.stdoutText.substr(at + 5)), c.atMost) << c.command;
+  }
+  // Ordinary use of both still works.
+  const auto small = run("head -c 1M /dev/zero > /tmp/a && head -c 1M /dev/zero > /dev/shm/b && echo small-ok");
+  EXPECT_NE(small.stdoutText.find("small-ok"), std::string::npos) << small.stderrText;
+  const auto shared = run(probe + " share " + std::to_string(std::uint64_t{3} << 30));
+  const auto mixed = run("head -c 900M /dev/zero > /tmp/a; head -c 500M /dev/zero > /dev/shm/b; " + probe +
+                         " allocate " + std::to_string(std::uint64_t{1536} << 20));
+  if (!counted) {
+    std::cout << "no memory control group here: a shared mapping is held by the address space bound only\n";
+    return;
+  }
+  EXPECT_EQ(shared.stdoutText.find("shared 1"), std::string::npos) << shared.stdoutText << shared.stderrText;
+  EXPECT_EQ(mixed.stdoutText.find("allocated 1"), std::string::npos) << mixed.stdoutText << mixed.stderrText;
+}
+
+// A hidden file stands there as an empty file: the programs a user runs
+// read it as nothing configured, and none of its content.
+TEST_F(CommandSandboxTest, ProgramsReadHiddenFilesAsEmpty) {
+  std::ofstream(home / ".gitconfig") << "[user]\n\tname = SECRET-git\n";
+  std::ofstream(home / ".npmrc") << "registry=https://SECRET-npm.example/\n";
+  std::ofstream(home / ".netrc") << "machine example.org login SECRET-netrc password SECRET-netrc\n";
+  std::ofstream(home / ".pypirc") << "[pypi]\npassword = SECRET-pypi\n";
+  std::ofstream(home / ".ssh" / "config") << "Host *\n  User SECRET-ssh\n";
+  const auto repo = work / "repo";
+  fs::create_directories(repo);
+  ChildProcess::run("/usr/bin/git", {"init", "-q", repo.string()}, {{"PATH", "/usr/bin:/bin"}, {"HOME", home.string()}},
+                    std::nullopt, 30s);
+  struct Case {
+    const char* program;
+    std::string command;
+    const char* expected;
+  };
+  const std::vector<Case> cases{
+      {"/usr/bin/git", "cd repo && git status --short && echo git-ok", "git-ok"},
+      {"/usr/bin/ssh", "ssh -G example.org | grep '^user ' && echo ssh-ok", "ssh-ok"},
+      {"/usr/bin/npm", "npm config get registry --no-update-notifier 2>/dev/null && echo npm-ok", "npm-ok"},
+      {"/usr/bin/pip", "pip config list && python3 -c \"from pip._vendor.requests.utils import get_netrc_auth; "
+                       "print('netrc', get_netrc_auth('https://example.org/x'))\" && echo pip-ok",
+       "pip-ok"},
+  };
+  for (const auto& c : cases) {
+    if (::access(c.program, X_OK) != 0) {
+      std::cout << c.program << " is not on this machine: not tried\n";
+      continue;
+    }
+    const auto r = run(c.command);
+    EXPECT_NE(r.stdoutText.find(c.expected), std::string::npos) << c.command << "\n" << r.stdoutText << r.stderrText;
+    EXPECT_EQ(r.stdoutText.find("SECRET"), std::string::npos) << c.command << "\n" << r.stdoutText;
+    EXPECT_EQ(r.stderrText.find("Permission denied"), std::string::npos) << c.command << "\n" << r.stderrText;
   }
 }
 

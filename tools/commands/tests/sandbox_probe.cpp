@@ -1,10 +1,12 @@
 // Tries each system call the sandbox's filter refuses and prints one line
 // per call: its name and "denied" or "allowed". With "fork N" it starts up
 // to N processes that wait to be killed and says how many it got; with
-// "allocate BYTES" it takes and touches that much memory.
+// "allocate BYTES" it takes and touches that much memory; with "share
+// BYTES" the same as a shared anonymous mapping.
 #include <linux/perf_event.h>
 #include <sched.h>
 #include <sys/ioctl.h>
+#include <sys/mman.h>
 #include <sys/mount.h>
 #include <sys/ptrace.h>
 #include <sys/syscall.h>
@@ -53,9 +55,23 @@ int allocate(unsigned long long bytes) {
   return 0;
 }
 
+int share(unsigned long long bytes) {
+  void* map = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  if (map == MAP_FAILED) {
+    std::printf("mapping refused\n");
+    return 0;
+  }
+  auto* block = static_cast<char*>(map);
+  std::memset(block, 1, bytes);
+  std::printf("shared %d\n", block[bytes - 1]);
+  ::munmap(map, bytes);
+  return 0;
+}
+
 int main(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], "fork") == 0) return forkUpTo(std::atol(argv[2]));
   if (argc == 3 && std::strcmp(argv[1], "allocate") == 0) return allocate(std::strtoull(argv[2], nullptr, 10));
+  if (argc == 3 && std::strcmp(argv[1], "share") == 0) return share(std::strtoull(argv[2], nullptr, 10));
   char c = 'x';
   report("tiocsti", ::ioctl(0, TIOCSTI, &c));
   report("ptrace", ::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr));

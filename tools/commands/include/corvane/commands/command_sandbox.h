@@ -43,6 +43,13 @@ struct CommandSandbox {
   static constexpr std::uint64_t kOpenFiles = 8192;
   static constexpr std::uint64_t kFileBytes = std::uint64_t{4} << 30;
   static constexpr std::uint64_t kTasks = 1024;
+  // The whole tree's memory, where a memory control group can be made
+  // (ControlGroup): private and shared memory and files in a tmpfs, up to
+  // kMemoryBytes together. Where none can be made, a tmpfs holds at most
+  // its own size (/tmp kTemporaryFilesBytes, /dev/shm kSharedMemoryBytes)
+  // and a shared mapping only the address space bound.
+  static constexpr std::uint64_t kTemporaryFilesBytes = std::uint64_t{1} << 30;
+  static constexpr std::uint64_t kSharedMemoryBytes = std::uint64_t{512} << 20;
   // Sets the limits inside the sandbox, then runs the command.
   static constexpr const char* kLimitsPath = "/usr/bin/prlimit";
   // Our own program that limits which programs a command may start, beside
@@ -74,6 +81,9 @@ struct CommandSandbox {
     // the command's tree has ended, since releasing it removes the group
     // with whatever is still in it.
     std::shared_ptr<ControlGroup> group;
+    // The empty read-only file that stands in for each hidden file; removed
+    // with the launch (the sandbox's binds keep it).
+    std::string emptyFile;
     Launch() = default;
     Launch(Launch&&) noexcept;
     Launch& operator=(Launch&&) noexcept;
@@ -92,6 +102,8 @@ struct CommandSandbox {
   // A fresh 0700 folder "velmora-command-XXXXXX" in the temporary folder;
   // ToolFailure "Could not create a temporary folder for the command.".
   static std::string makeTemporaryFolder();
+  // A fresh empty file, mode 0444, beside the temporary folders.
+  static std::string makeEmptyFile();
   // The existing hidden paths (resolved): the home paths above, the
   // application's folders and `extra`, without any that is or contains the
   // work folder. `environment` supplies XDG_RUNTIME_DIR, XDG_DATA_HOME and

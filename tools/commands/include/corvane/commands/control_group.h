@@ -3,38 +3,52 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace corvane::commands {
 
-// A control group of one sandboxed command, below the application's own,
-// that caps how many processes and threads the command's whole tree may
-// have at once. Only root's and a delegated user's hierarchy allow one; the
-// caller goes without where none can be made. A process joins it by writing
-// "0" to procsPath() before it starts the sandbox, and everything it starts
-// stays in it (the sandbox's own view of the hierarchy is read-only).
+// The control groups of one sandboxed command, below the application's
+// own: one caps how many processes and threads the command's whole tree
+// may have at once, one how much memory it may hold, counting its files in
+// tmpfs (/tmp, /dev/shm) and its shared mappings with its private memory.
+// Only root's and a delegated user's hierarchy allow them; the caller goes
+// without where none can be made. A process joins them by running
+// joinScript() in /bin/sh before it starts the sandbox, and everything it
+// starts stays in them (the sandbox's own view of the hierarchy is
+// read-only).
 class ControlGroup {
  public:
-  // A fresh group with pids.max = `maxTasks`: in the unified hierarchy when
-  // the pids controller reaches the application's group (or its parent's
-  // children), else in the pids hierarchy of the older layout. Null where
-  // neither can be made, or where a trial process could not join one (tried
-  // once per process).
-  static std::shared_ptr<ControlGroup> create(std::uint64_t maxTasks);
+  // Fresh groups with pids.max = `maxTasks` and a memory limit of
+  // `maxMemoryBytes` (swap none where it can be set): in the unified
+  // hierarchy when the controller reaches the application's group (or its
+  // parent's children), else in the controller's hierarchy of the older
+  // layout. Null where neither can be made, or where a trial process could
+  // not join them (tried once per process).
+  static std::shared_ptr<ControlGroup> create(std::uint64_t maxTasks, std::uint64_t maxMemoryBytes);
 
-  // Ends whatever is still in the group and removes it.
+  // Ends whatever is still in the groups and removes them.
   ~ControlGroup();
   ControlGroup(const ControlGroup&) = delete;
   ControlGroup& operator=(const ControlGroup&) = delete;
 
-  const std::string& path() const noexcept { return path_; }
-  std::string procsPath() const { return path_ + "/cgroup.procs"; }
+  // The first group's folder.
+  const std::string& path() const noexcept { return folders_.front().path; }
+  bool capsTasks() const noexcept { return capsTasks_; }
+  bool countsMemory() const noexcept { return countsMemory_; }
+  // Shell commands that move the shell running them into every group.
+  std::string joinScript() const;
 
  private:
-  ControlGroup(std::string path, bool unified) : path_(std::move(path)), unified_(unified) {}
-  static std::shared_ptr<ControlGroup> make(std::uint64_t maxTasks);
+  struct Folder {
+    std::string path;
+    bool unified = false;
+  };
+  ControlGroup() = default;
+  static std::shared_ptr<ControlGroup> make(std::uint64_t maxTasks, std::uint64_t maxMemoryBytes);
 
-  const std::string path_;
-  const bool unified_;
+  std::vector<Folder> folders_;
+  bool capsTasks_ = false;
+  bool countsMemory_ = false;
 };
 
 }  // namespace corvane::commands
