@@ -82,8 +82,9 @@ FileDescriptor openForReading(const std::string& path, const FileBackend::Locati
     if (error == EXDEV || error == ELOOP) throw ToolFailure(std::string(refusal::kOutsideAllowedFolders));
     throw ToolFailure("Error reading file '" + path + "': " + systemErrorText(error));
   }
-  if (::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode))
-    throw ToolFailure("File '" + path + "' not found");
+  if (::fstat(fd.get(), &status) != 0 || S_ISDIR(status.st_mode)) throw ToolFailure("File '" + path + "' not found");
+  // A pipe, socket or device is there, but holds no file to read.
+  if (!S_ISREG(status.st_mode)) throw ToolFailure("Error reading file '" + path + "': it is not a regular file.");
   if (status.st_nlink > 1) throw ToolFailure("Error reading file '" + path + "': " + std::string(kOtherHardLinks));
   return fd;
 }

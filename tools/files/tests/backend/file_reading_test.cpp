@@ -113,7 +113,8 @@ TEST_F(FileReadingTest, LinksAreReadOnlyWhenTheyStayInside) {
 TEST_F(FileReadingTest, FIFOIsNotReadAndDoesNotBlock) {
   ASSERT_EQ(::mkfifo((work() / "pipe.txt").c_str(), 0600), 0);
   auto context = this->context();
-  EXPECT_EQ(failureOf([&] { FileBackend::read("/pipe.txt", 0, 5, *context); }), "File '/pipe.txt' not found");
+  EXPECT_EQ(failureOf([&] { FileBackend::read("/pipe.txt", 0, 5, *context); }),
+            "Error reading file '/pipe.txt': it is not a regular file.");
 }
 
 // ---- Images
