@@ -15,6 +15,14 @@ constexpr std::uint32_t kEndOfChain = 0xFFFFFFFE;
                            LocalDocumentErrorCode::unreadable);
 }
 
+// A file that has the form, but whose sector chain returns to a sector it
+// passed: it is damaged, whatever it was meant to be.
+[[noreturn]] void looping() {
+  throw LocalDocumentError("Dit oude Office-bestand is beschadigd: een reeks sectoren erin loopt in een kring terug, "
+                           "dus het kan niet worden gelezen.",
+                           LocalDocumentErrorCode::unreadable);
+}
+
 std::uint16_t u16(core::ByteView d, std::size_t at) { return static_cast<std::uint16_t>(d[at] | (d[at + 1] << 8)); }
 std::uint32_t u32(core::ByteView d, std::size_t at) {
   return static_cast<std::uint32_t>(d[at]) | (static_cast<std::uint32_t>(d[at + 1]) << 8) |
@@ -57,7 +65,8 @@ core::Bytes CompoundFile::readChain(core::ByteView source, const std::vector<std
   std::vector<bool> visited(table.size());
   std::uint32_t sector = start;
   while (sector < kEndOfChain) {
-    if (sector >= table.size() || visited[sector]) broken();
+    if (sector >= table.size()) broken();
+    if (visited[sector]) looping();
     visited[sector] = true;
     const std::size_t from = (static_cast<std::size_t>(sector) + slotOffset) * sectorSize;
     std::size_t to = from + sectorSize;

@@ -265,11 +265,17 @@ LocalDocumentResult extractData(core::ByteView bytes, LocalDocumentExtractionOpt
     std::vector<int> read;
     for (const auto& p : extraction.pages)
       if (!p.text.empty()) read.push_back(p.page);
-    extraction.warnings.push_back("Niet alle pagina's zijn gelezen (tijd- of paginalimiet); gelezen: " + pageRanges(read) +
-                                  ". Vermeld dat de inhoud onvolledig is.");
+    // A limit that stopped the reading before any text came says so: the
+    // document is not shown to be empty.
+    extraction.warnings.push_back(
+        read.empty() ? std::string("Niet alle pagina's zijn gelezen: een tijd-, pagina- of leeslimiet stopte het lezen "
+                                   "voordat er tekst kwam, dus er is geen tekst gelezen. Vermeld dat de inhoud "
+                                   "onvolledig is.")
+                     : "Niet alle pagina's zijn gelezen (tijd- of paginalimiet); gelezen: " + pageRanges(read) +
+                           ". Vermeld dat de inhoud onvolledig is.");
   }
   std::string joined = joinedText(extraction.pages, *format);
-  if (text::trimWhite(joined).empty()) {
+  if (text::trimWhite(joined).empty() && !extraction.incomplete) {
     throw LocalDocumentError(
         opts.ocr == LocalOCRMode::off
             ? "Geen leesbare tekst gevonden. Het document kan leeg zijn of uit scans bestaan; tekstherkenning (OCR) "

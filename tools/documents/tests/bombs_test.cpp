@@ -283,6 +283,36 @@ TEST(BombsTest, PackagesOfEmptyElementsGiveTheTextSoFarWithinMemory) {
   }
 }
 
+// Empty elements before the first text: the budget stops the reading
+// before any text comes, which is said as such (not as an empty document
+// or scans), and the result is incomplete.
+TEST(BombsTest, ABudgetThatStopsBeforeAnyTextSaysNotAllWasRead) {
+  if (kSanitized) GTEST_SKIP() << "the sanitizers' shadow memory does not fit under an address-space cap";
+  const std::vector<PackageBombCase> cases{
+      {"empty runs first", "leeg-eerst.docx",
+       {repeatedPart("word/document.xml", "<document><body><p>", "<r/>", kEmptyElements,
+                     "<r><t>Einde</t></r></p></body></document>")},
+       ""},
+      {"empty paragraphs first", "leeg-eerst.odt",
+       {repeatedPart("content.xml", "<document-content><body><text>", "<p/>", kEmptyElements,
+                     "<p>Einde</p></text></body></document-content>")},
+       ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    const auto bytes = makeZip(c.entries);
+    ASSERT_LT(bytes.size(), 1U << 20);
+    EXPECT_EXIT(extractWithinMemory(bytes, c.name,
+                                    [](const LocalDocumentResult* r, const LocalDocumentError*) {
+                                      return r != nullptr && r->incomplete && !r->warnings.empty() &&
+                                             r->warnings.back().rfind("Niet alle pagina's zijn gelezen: een tijd-, "
+                                                                      "pagina- of leeslimiet stopte het lezen",
+                                                                      0) == 0;
+                                    }),
+                ::testing::ExitedWithCode(0), "");
+  }
+}
+
 void putU16(core::Bytes& b, std::size_t at, std::uint16_t v) {
   b[at] = static_cast<std::uint8_t>(v & 0xFF);
   b[at + 1] = static_cast<std::uint8_t>(v >> 8);
@@ -351,7 +381,9 @@ TEST(BombsTest, LoopingChainsOfLegacyFilesEndInAnErrorWithinMemory) {
     std::string stream;
     std::string message;
   };
-  const std::string damaged = "Dit oude Office-bestand is beschadigd of geen geldig Excel-bestand.";
+  const std::string damaged =
+      "Dit oude Office-bestand is beschadigd: een reeks sectoren erin loopt in een kring terug, dus het kan niet "
+      "worden gelezen.";
   const Case cases[] = {
       {"directory of a Word file", "lus.doc", "", "Dit document kan niet worden geopend: " + damaged},
       {"stream of a Word file", "lus.doc", "WordDocument", "Dit document kan niet worden geopend: " + damaged},
