@@ -92,10 +92,12 @@ std::optional<PdfPageSize> PdfDocument::pageSize(int page) const {
   return size;
 }
 
-std::optional<PdfPageContent> PdfDocument::pageContent(int page) const {
+std::optional<PdfPageContent> PdfDocument::pageContent(int page, std::int64_t maxBytes) const {
   PdfPageContent content;
-  if (document_ == nullptr || engine_.pageContent(document_, page, &content.images, &content.paths) == 0)
-    return std::nullopt;
+  if (document_ == nullptr) return std::nullopt;
+  const int answer = engine_.pageContent(document_, page, maxBytes, &content.images, &content.paths);
+  if (answer == 0) return std::nullopt;
+  content.tooLarge = answer == 2;
   return content;
 }
 

@@ -156,6 +156,7 @@ void extractPDF(const PdfEngineLoad& engine, core::ByteView bytes, Extraction& e
   auto layers = pageTexts(*engine.table, bytes, doc, count, extraction);
   std::vector<std::string> texts(static_cast<std::size_t>(count));
   std::vector<PDFPageKind> kinds(static_cast<std::size_t>(count), PDFPageKind::empty);
+  std::vector<int> oversized;
   for (int i = 0; i < count; ++i) {
     extraction.throwIfCancelled();
     auto& text = layers[static_cast<std::size_t>(i)];
@@ -168,8 +169,19 @@ void extractPDF(const PdfEngineLoad& engine, core::ByteView bytes, Extraction& e
     PdfPageContent content;
     const bool inTime = !extraction.pastDeadline();
     if (!inTime) extraction.incomplete = true;
-    if (c < 200 && inTime) content = doc.pageContent(i).value_or(PdfPageContent{});
+    // The same bound as the packages' inflated parts: a small file whose
+    // page inflates to gigabytes is not counted, and said so.
+    if (c < 200 && inTime) content = doc.pageContent(i, options.maxInflatedBytes).value_or(PdfPageContent{});
+    if (content.tooLarge) {
+      extraction.incomplete = true;
+      oversized.push_back(i + 1);
+    }
     kinds[static_cast<std::size_t>(i)] = classifyPage(c, content.images, content.paths);
+  }
+  if (!oversized.empty()) {
+    extraction.warnings.push_back("Pagina " + LocalDocumentExtractor::pageRanges(oversized) +
+                                  " tekent meer inhoud dan lokaal wordt gelezen; wat die pagina tekent buiten de "
+                                  "tekstlaag is niet gelezen.");
   }
 
   std::vector<int> candidates;
@@ -268,7 +280,9 @@ void extractPDF(const PdfEngineLoad& engine, core::ByteView bytes, Extraction& e
                                   "ervan is gebruikt.");
   }
   if (candidates.empty()) {
-    if (count > 0 && std::all_of(kinds.begin(), kinds.end(), [](PDFPageKind k) { return k == PDFPageKind::empty; }))
+    // Only where no page gave text: a page of a few words is "empty" too.
+    if (count > 0 && std::all_of(kinds.begin(), kinds.end(), [](PDFPageKind k) { return k == PDFPageKind::empty; }) &&
+        std::all_of(texts.begin(), texts.end(), [](const std::string& t) { return nonWhitespaceCount(t) == 0; }))
       extraction.warnings.emplace_back("De PDF bevat geen tekstlaag en geen afbeeldingen.");
   } else if (options.ocr != LocalOCRMode::off) {
     std::vector<int> recognised;

@@ -313,6 +313,69 @@ TEST(BombsTest, ABudgetThatStopsBeforeAnyTextSaysNotAllWasRead) {
   }
 }
 
+// A one-page PDF whose content stream draws a few words and then inflates
+// to `blankBytes` more of spaces: a few hundred kilobytes on disk.
+core::Bytes inflatingPdf(std::size_t blankBytes) {
+  const std::string head = "BT /F1 12 Tf 72 700 Td (Hallo wereld) Tj ET\n";
+  std::string packed;
+  z_stream z{};
+  deflateInit(&z, 9);
+  const std::string blanks(1 << 20, ' ');
+  std::string buffer(1 << 16, '\0');
+  const auto feed = [&](const std::string& in, int flush) {
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
+    z.avail_in = static_cast<uInt>(in.size());
+    do {
+      z.next_out = reinterpret_cast<Bytef*>(buffer.data());
+      z.avail_out = static_cast<uInt>(buffer.size());
+      deflate(&z, flush);
+      packed.append(buffer.data(), buffer.size() - z.avail_out);
+    } while (z.avail_out == 0);
+  };
+  feed(head, Z_NO_FLUSH);
+  for (std::size_t done = 0; done < blankBytes; done += blanks.size()) feed(blanks, Z_NO_FLUSH);
+  feed(std::string(), Z_FINISH);
+  deflateEnd(&z);
+  const std::vector<std::string> objects{
+      "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 5 0 R >> >> /Contents 4 0 R >>",
+      "<< /Filter /FlateDecode /Length " + std::to_string(packed.size()) + " >>\nstream\n" + packed + "\nendstream",
+      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"};
+  std::string pdf = "%PDF-1.4\n";
+  std::vector<std::size_t> offsets;
+  for (std::size_t i = 0; i < objects.size(); ++i) {
+    offsets.push_back(pdf.size());
+    pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+  }
+  const std::size_t xref = pdf.size();
+  pdf += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
+  for (std::size_t offset : offsets) {
+    const std::string number = std::to_string(offset);
+    pdf += std::string(10 - number.size(), '0') + number + " 00000 n \n";
+  }
+  pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+         std::to_string(xref) + "\n%%EOF\n";
+  return core::Bytes(pdf.begin(), pdf.end());
+}
+
+// A content stream past the inflation budget is not inflated whole: the
+// words of the text layer come within the memory bound, the result is
+// incomplete, and no warning says there is no text layer.
+TEST(BombsTest, AnInflatingPdfStreamStaysWithinTheBudget) {
+  if (kSanitized) GTEST_SKIP() << "the sanitizers' shadow memory does not fit under an address-space cap";
+  const auto bytes = inflatingPdf(std::size_t{640} << 20);
+  ASSERT_LT(bytes.size(), 2U << 20);
+  EXPECT_EXIT(extractWithinMemory(bytes, "groei.pdf",
+                                  [](const LocalDocumentResult* r, const LocalDocumentError*) {
+                                    if (r == nullptr || !r->incomplete) return false;
+                                    if (r->text.find("Hallo wereld") == std::string::npos) return false;
+                                    return std::none_of(r->warnings.begin(), r->warnings.end(), [](const std::string& w) {
+                                      return w.find("geen tekstlaag") != std::string::npos;
+                                    });
+                                  }),
+              ::testing::ExitedWithCode(0), "");
+}
+
 void putU16(core::Bytes& b, std::size_t at, std::uint16_t v) {
   b[at] = static_cast<std::uint8_t>(v & 0xFF);
   b[at + 1] = static_cast<std::uint8_t>(v >> 8);

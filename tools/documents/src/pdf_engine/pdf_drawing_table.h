@@ -15,7 +15,7 @@
 
 extern "C" {
 
-#define CORVANE_PDF_DRAWING_VERSION 1
+#define CORVANE_PDF_DRAWING_VERSION 2
 
 // One document's bytes as qpdf and the GLib binding read them; the bytes
 // belong to the engine's document and outlive this.
@@ -30,7 +30,7 @@ struct CorvanePdfDrawingTable {
   CorvanePdfDrawing* (*open)(const unsigned char* data, size_t size);
   void (*close)(CorvanePdfDrawing* drawing);
   // As pageContent and pagePng of CorvanePdfEngineTable.
-  int (*pageContent)(CorvanePdfDrawing* drawing, int page, int64_t* images, int64_t* paths);
+  int (*pageContent)(CorvanePdfDrawing* drawing, int page, int64_t maxBytes, int64_t* images, int64_t* paths);
   int (*pagePng)(CorvanePdfDrawing* drawing, int page, int width, int height, double scale, CorvanePdfByteSink sink,
                  void* context);
 };

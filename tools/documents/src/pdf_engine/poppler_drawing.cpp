@@ -9,6 +9,7 @@
 #include <glib.h>
 #include <poppler.h>
 
+#include <qpdf/Pipeline.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
@@ -200,7 +201,46 @@ struct ContentCounter {
   }
 };
 
-int pageContent(CorvanePdfDrawing* document, int index, int64_t* images, int64_t* paths) noexcept {
+// Counts the bytes a stream inflates to and drops them; past its limit it
+// stops the inflation by throwing.
+class InflatedBytesCounter final : public Pipeline {
+ public:
+  explicit InflatedBytesCounter(std::int64_t limit) : Pipeline("inflated bytes", nullptr), left_(limit) {}
+  struct TooLarge {};
+  void write(unsigned char const*, size_t length) override {
+    left_ -= static_cast<std::int64_t>(length);
+    if (left_ < 0) throw TooLarge{};
+  }
+  void finish() override {}
+  std::int64_t left() const { return left_; }
+
+ private:
+  std::int64_t left_;
+};
+
+// Whether the page's content streams inflate to at most `maxBytes`
+// together, found without holding them.
+bool contentWithin(QPDFPageObjectHelper& page, std::int64_t maxBytes) {
+  QPDFObjectHandle contents = page.getObjectHandle().getKey("/Contents");
+  std::vector<QPDFObjectHandle> streams;
+  if (contents.isStream()) {
+    streams.push_back(contents);
+  } else if (contents.isArray()) {
+    for (int i = 0; i < contents.getArrayNItems(); ++i) {
+      QPDFObjectHandle item = contents.getArrayItem(i);
+      if (item.isStream()) streams.push_back(item);
+    }
+  }
+  InflatedBytesCounter counter(maxBytes);
+  try {
+    for (auto& stream : streams) stream.pipeStreamData(&counter, 0, qpdf_dl_generalized, true);
+  } catch (const InflatedBytesCounter::TooLarge&) {
+    return false;
+  }
+  return true;
+}
+
+int pageContent(CorvanePdfDrawing* document, int index, int64_t maxBytes, int64_t* images, int64_t* paths) noexcept {
   try {
     *images = 0;
     *paths = 0;
@@ -209,6 +249,7 @@ int pageContent(CorvanePdfDrawing* document, int index, int64_t* images, int64_t
         static_cast<std::size_t>(index) >= document->qpdfPages.size())
       return 1;
     QPDFPageObjectHelper& page = document->qpdfPages[static_cast<std::size_t>(index)];
+    if (!contentWithin(page, maxBytes)) return 2;
     const ContentStream own{page.getObjectHandle(), page.getAttribute("/Resources", false), nullptr};
     ContentCounter counter;
     counter.scan(own, 0, [&page](ContentCounter::Operators& o) { page.parseContents(&o); });

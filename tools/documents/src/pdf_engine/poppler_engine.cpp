@@ -217,11 +217,11 @@ int pageSize(CorvanePdfDocument* document, int index, double* width, double* hei
   }
 }
 
-int pageContent(CorvanePdfDocument* document, int index, int64_t* images, int64_t* paths) noexcept {
+int pageContent(CorvanePdfDocument* document, int index, int64_t maxBytes, int64_t* images, int64_t* paths) noexcept {
   try {
     // Counted from the page's objects by qpdf: no display.
     CorvanePdfDrawing* drawing = document->drawing();
-    return drawing != nullptr ? drawingLibrary()->pageContent(drawing, index, images, paths) : 0;
+    return drawing != nullptr ? drawingLibrary()->pageContent(drawing, index, maxBytes, images, paths) : 0;
   } catch (...) {
     return 0;
   }

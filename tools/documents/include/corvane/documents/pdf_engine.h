@@ -65,6 +65,9 @@ struct PdfPixels {
 struct PdfPageContent {
   std::int64_t images = 0;
   std::int64_t paths = 0;
+  // The page's content streams inflate to more than was allowed: nothing
+  // counted.
+  bool tooLarge = false;
 };
 
 // One opened document; used by one thread at a time.
@@ -86,7 +89,8 @@ class PdfDocument {
   std::optional<std::string> pageText(int page, CorvanePdfTextLayout layout) const;
   std::optional<PdfPageSize> pageSize(int page) const;
   // What the page draws, as pageContent of the engine's table counts it.
-  std::optional<PdfPageContent> pageContent(int page) const;
+  // `maxBytes`: what the page's content streams may inflate to together.
+  std::optional<PdfPageContent> pageContent(int page, std::int64_t maxBytes = INT64_MAX) const;
   std::optional<PdfPixels> render(int page, double dpi, CorvanePdfRendering rendering) const;
   std::optional<std::string> pagePng(int page, int width, int height, double scale) const;
 

@@ -13,7 +13,7 @@ extern "C" {
 
 // Bumped whenever the table's layout or a function's meaning changes; a
 // library with another version is refused.
-#define CORVANE_PDF_ENGINE_VERSION 2
+#define CORVANE_PDF_ENGINE_VERSION 3
 
 // A document opened by the engine; owned by the caller until closed.
 struct CorvanePdfDocument;
@@ -53,8 +53,10 @@ struct CorvanePdfEngineTable {
   // What the page's content streams draw: images (an image object adds 1,
   // an inline image 2, for its BI and EI) and painting operators (fills and
   // strokes), following form objects three levels deep and at most 200 of
-  // them a page.
-  int (*pageContent)(CorvanePdfDocument* document, int page, int64_t* images, int64_t* paths);
+  // them a page. The page's content streams are first inflated piece by
+  // piece and counted, never held: past `maxBytes` together nothing is
+  // parsed and the answer is 2 (too large to count).
+  int (*pageContent)(CorvanePdfDocument* document, int page, int64_t maxBytes, int64_t* images, int64_t* paths);
   int (*renderPage)(CorvanePdfDocument* document, int page, double dpi, int rendering, CorvanePdfPixelSink sink,
                     void* context);
   // The upright page scaled by `scale` on white, on a width × height RGB
