@@ -169,9 +169,11 @@ void extractPDF(const PdfEngineLoad& engine, core::ByteView bytes, Extraction& e
     PdfPageContent content;
     const bool inTime = !extraction.pastDeadline();
     if (!inTime) extraction.incomplete = true;
-    // The same bound as the packages' inflated parts: a small file whose
-    // page inflates to gigabytes is not counted, and said so.
-    if (c < 200 && inTime) content = doc.pageContent(i, options.maxInflatedBytes).value_or(PdfPageContent{});
+    // Within the packages' inflation budget: counting a page's drawing holds
+    // its content streams and some three times their size while it parses
+    // them, so a page may inflate to a quarter of the budget. A small file
+    // whose page inflates to gigabytes is not counted, and said so.
+    if (c < 200 && inTime) content = doc.pageContent(i, options.maxInflatedBytes / 4).value_or(PdfPageContent{});
     if (content.tooLarge) {
       extraction.incomplete = true;
       oversized.push_back(i + 1);

@@ -363,7 +363,8 @@ core::Bytes inflatingPdf(std::size_t blankBytes) {
 // incomplete, and no warning says there is no text layer.
 TEST(BombsTest, AnInflatingPdfStreamStaysWithinTheBudget) {
   if (kSanitized) GTEST_SKIP() << "the sanitizers' shadow memory does not fit under an address-space cap";
-  const auto bytes = inflatingPdf(std::size_t{640} << 20);
+  // A quarter of the 512 MiB budget may be parsed; this is more.
+  const auto bytes = inflatingPdf(std::size_t{192} << 20);
   ASSERT_LT(bytes.size(), 2U << 20);
   EXPECT_EXIT(extractWithinMemory(bytes, "groei.pdf",
                                   [](const LocalDocumentResult* r, const LocalDocumentError*) {
