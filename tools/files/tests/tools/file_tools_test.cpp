@@ -1,6 +1,7 @@
 #include "corvane/files/file_tools.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
 #include <set>
@@ -375,6 +376,17 @@ TEST_F(FileToolBodies, HardLinkedFilesAreNotReadOrSearched) {
   EXPECT_TRUE(one.isError);
   EXPECT_EQ(textOf(one), "Error reading file '/linked.txt': the file has other hard links.");
   EXPECT_EQ(textOf(call("grep", R"({"pattern": "secret"})")), "\n/plain.txt:\n  1: plain secret");
+}
+
+// A named pipe is there, but is no file: read_file says so rather than
+// that nothing is there, and does not wait for a writer.
+TEST_F(FileToolBodies, APipeIsNamedAsNotARegularFile) {
+  ASSERT_EQ(::mkfifo((fixture.work() / "pipe.txt").c_str(), 0600), 0);
+  auto read = call("read_file", R"({"file_path": "/pipe.txt"})");
+  EXPECT_TRUE(read.isError);
+  EXPECT_EQ(textOf(read), "Error: Error reading file '/pipe.txt': it is not a regular file.");
+  EXPECT_EQ(textOf(call("read_file", R"({"file_path": "/absent.txt"})")),
+            "Error: ENOENT: no such file or directory, '/absent.txt'");
 }
 
 TEST_F(FileToolBodies, CancelledCallsThrowInsteadOfAnswering) {
