@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <stop_token>
 #include <string>
 #include <vector>
@@ -174,6 +175,19 @@ TEST(PdfContentTest, ThinPageWithFewPathsIsEmptyAndWithAnImageMixed) {
   EXPECT_EQ(
       extract(textPage(text30, "q 10 0 0 10 0 0 cm /Im Do Q", " /XObject << /Im 5 0 R >>", {kImage})).pages.at(0).kind,
       PDFPageKind::mixed);
+}
+
+// A page of a few words counts as empty, but its words are text: no
+// warning that the PDF has no text layer beside them.
+TEST(PdfContentTest, NoTextLayerIsSaidOnlyWithoutText) {
+  const auto hasNoLayerWarning = [](const LocalDocumentResult& r) {
+    return std::any_of(r.warnings.begin(), r.warnings.end(),
+                       [](const std::string& w) { return w == "De PDF bevat geen tekstlaag en geen afbeeldingen."; });
+  };
+  const auto words = extract(textPage("Hallo", ""));
+  EXPECT_EQ(words.pages.at(0).kind, PDFPageKind::empty);
+  EXPECT_NE(words.text.find("Hallo"), std::string::npos);
+  EXPECT_FALSE(hasNoLayerWarning(words));
 }
 
 TEST(PdfTextTest, TextBeyondAsciiComesOutAsUtf8) {
