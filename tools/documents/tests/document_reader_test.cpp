@@ -10,6 +10,7 @@
 #include "corvane/agent/model/tool_failure.h"
 #include "corvane/documents/document_reader.h"
 #include "corvane/testing/temp_dir.h"
+#include "zip_writer.h"
 
 namespace corvane::documents {
 namespace {
@@ -88,6 +89,23 @@ TEST_F(ReaderTest, EmptyTextIsOneEmptyLine) {
   const auto path = seeded("leeg.docx", "");
   EXPECT_EQ(reader.read(path, 0, 10).text, "[Gelezen: regels 1-1 van 1. W1 W2] ");
   EXPECT_EQ(reader.read(path, 1, 10).kind, Kind::error);
+}
+
+// Five million empty runs before the first text: the element budget stops
+// the reading first, and the answer says not all of the document was read
+// (not that it is empty or made of scans).
+TEST_F(ReaderTest, ABudgetStoppedBeforeTextIsSaidAsSuch) {
+  std::string body = "<document><body><p>";
+  for (int i = 0; i < 5'000'000; ++i) body += "<r/>";
+  body += "<r><t>Einde</t></r></p></body></document>";
+  const auto zip = testing::makeZip({{"word/document.xml", body}});
+  const auto path = write(dir / "leeg-eerst.docx", std::string(zip.begin(), zip.end()));
+  const auto outcome = reader.read(path, 0, 10);
+  EXPECT_EQ(outcome.kind, Kind::content) << outcome.text;
+  EXPECT_NE(outcome.text.find("Niet alle pagina's zijn gelezen: een tijd-, pagina- of leeslimiet stopte het lezen"),
+            std::string::npos)
+      << outcome.text;
+  EXPECT_EQ(outcome.text.find("Geen leesbare tekst"), std::string::npos) << outcome.text;
 }
 
 TEST_F(ReaderTest, NotAFileAndTooLarge) {
