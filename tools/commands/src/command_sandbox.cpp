@@ -322,7 +322,9 @@ CommandSandbox::Launch CommandSandbox::launch(const Options& o, const std::vecto
     // The shell joins the groups and becomes bubblewrap: everything the
     // command starts is in them from its first instruction on.
     l.executable = "/bin/sh";
-    a = {"-c", l.group->joinScript() + " && exec \"$@\"", "sh", kExecutablePath};
+    a = {"-c", l.group->joinScript()};
+    for (const auto& path : l.group->procsPaths()) a.push_back(path);
+    a.push_back(kExecutablePath);
   }
   // Files in a tmpfs are memory: each has a size of its own, and /dev
   // itself takes no new files.

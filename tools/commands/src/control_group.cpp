@@ -179,8 +179,9 @@ std::shared_ptr<ControlGroup> ControlGroup::create(std::uint64_t maxTasks, std::
     const auto trial = make(maxTasks, maxMemoryBytes);
     if (!trial) return;
     try {
-      const auto r = ChildProcess::run("/bin/sh", {"-c", trial->joinScript()}, {}, std::nullopt,
-                                       std::chrono::seconds(5));
+      std::vector<std::string> arguments{"-c", trial->joinScript()};
+      for (const auto& path : trial->procsPaths()) arguments.push_back(path);
+      const auto r = ChildProcess::run("/bin/sh", arguments, {}, std::nullopt, std::chrono::seconds(5));
       joinable = !r.timedOut && !r.signaled && r.exitCode == 0;
     } catch (const SpawnError&) {
     }
@@ -189,10 +190,17 @@ std::shared_ptr<ControlGroup> ControlGroup::create(std::uint64_t maxTasks, std::
 }
 
 std::string ControlGroup::joinScript() const {
-  // The folders are this process's own, made with mkdtemp: no quote in them.
-  std::string script;
-  for (const auto& folder : folders_) script += "echo 0 > '" + folder.path + "/cgroup.procs' && ";
-  return script + "true";
+  // The paths come as arguments, never as script text.
+  std::string script = "for g in \"$0\"";
+  for (std::size_t i = 1; i < folders_.size(); ++i) script += " \"$" + std::to_string(i) + "\"";
+  return script + "; do echo 0 > \"$g\" || exit 1; done; shift " + std::to_string(folders_.size() - 1) +
+         " && exec \"$@\"";
+}
+
+std::vector<std::string> ControlGroup::procsPaths() const {
+  std::vector<std::string> paths;
+  for (const auto& folder : folders_) paths.push_back(folder.path + "/cgroup.procs");
+  return paths;
 }
 
 ControlGroup::~ControlGroup() {

@@ -13,8 +13,9 @@ namespace corvane::commands {
 // tmpfs (/tmp, /dev/shm) and its shared mappings with its private memory.
 // Only root's and a delegated user's hierarchy allow them; the caller goes
 // without where none can be made. A process joins them by running
-// joinScript() in /bin/sh before it starts the sandbox, and everything it
-// starts stays in them (the sandbox's own view of the hierarchy is
+// `/bin/sh -c joinScript() procsPaths()... program arguments...`, which
+// moves the shell into every group and then becomes the program; everything
+// it starts stays in them (the sandbox's own view of the hierarchy is
 // read-only).
 class ControlGroup {
  public:
@@ -35,8 +36,9 @@ class ControlGroup {
   const std::string& path() const noexcept { return folders_.front().path; }
   bool capsTasks() const noexcept { return capsTasks_; }
   bool countsMemory() const noexcept { return countsMemory_; }
-  // Shell commands that move the shell running them into every group.
+  // The script described above, and the groups' cgroup.procs files.
   std::string joinScript() const;
+  std::vector<std::string> procsPaths() const;
 
  private:
   struct Folder {
