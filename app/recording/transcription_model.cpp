@@ -727,6 +727,8 @@ void TranscriptionModel::runUpload(LocalRecording r) {
           } catch (const std::exception&) {
           }
           onGui(self, [r](TranscriptionModel& m) { m.notifyText(m.lossText(r).toStdString(), true); });
+        } else {
+          r.lostBytes.reset();  // read whole this time
         }
       } catch (const std::exception&) {
         onGui(self, [r](TranscriptionModel& m) {
