@@ -75,6 +75,7 @@ std::string_view localStatusKey(const LocalRecording& r) {
   if (r.lastError == RecordingFailure::processing) return "DESKTOP_LOCAL_RECORDING.STATUS_PROCESSING_FAILED";
   if (r.status == RecordingStatus::uploading) return "DESKTOP_LOCAL_RECORDING.STATUS_UPLOAD_INTERRUPTED";
   if (r.status == RecordingStatus::processing) return "DESKTOP_LOCAL_RECORDING.STATUS_PROCESSING";
+  if (r.status == RecordingStatus::done && r.uploadedShort()) return "DESKTOP_LOCAL_RECORDING.STATUS_DONE_SHORT";
   if (r.recovered == true) return "DESKTOP_LOCAL_RECORDING.STATUS_RECOVERED";
   return "DESKTOP_LOCAL_RECORDING.STATUS_STOPPED";
 }
@@ -206,6 +207,8 @@ QVariantList TranscriptionModel::localRecordings() const {
     row["lossText"] = lossText(r);
     row["statusText"] = QString::fromStdString(lookup(localStatusKey(r)));
     row["actionText"] = QString::fromStdString(lookup(localActionKey(r)));
+    // Done (kept only because its upload lacked audio): nothing to send again.
+    row["canRetry"] = r.status != RecordingStatus::done;
     row["importedName"] = QString::fromStdString(r.importedName.value_or(""));
     row["processing"] = progress_.count(r.id) > 0 ||
                         ((r.status == RecordingStatus::uploading || r.status == RecordingStatus::processing) &&

@@ -89,6 +89,7 @@ Item {
                         spacing: Theme.spacing
                         Button {
                             objectName: "retryRecording"
+                            visible: modelData.canRetry
                             text: modelData.actionText
                             onClicked: column.model.uploadLocalRecording(modelData.id)
                         }

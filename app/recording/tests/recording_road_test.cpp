@@ -307,6 +307,11 @@ TEST_F(RecordingRoadTest, NoMicrophoneIsSaidAndADamagedRecordingSaysWhatWasLostA
   QQuickItem* loss = nullptr;
   ASSERT_TRUE(QTest::qWaitFor([&] { return (loss = item("localRecordingLoss")) != nullptr; }, 10000));
   EXPECT_EQ(loss->property("text").toString(), lossText);
+  QQuickItem* status = item("localRecordingStatus");
+  ASSERT_NE(status, nullptr);
+  EXPECT_EQ(status->property("text").toString(), model->text("DESKTOP_LOCAL_RECORDING.STATUS_DONE_SHORT"));
+  EXPECT_EQ(item("retryRecording"), nullptr);  // done: nothing to send again
+  EXPECT_NE(item("deleteRecording"), nullptr);  // the user's to delete
 }
 
 TEST_F(RecordingRoadTest, TheScreenListsPlaysEditsRenamesExportsImportsAndDeletes) {
