@@ -26,6 +26,9 @@ class AudioInput {
   // input can be opened.
   virtual bool start(Buffers onBuffer, std::string& error) = 0;
   virtual void stop() = 0;
+  // Whether the last failed start found no input device at all (rather than
+  // one that would not open).
+  virtual bool noDevice() const { return false; }
   // The device changed (a headset plugged in): called on the GUI thread;
   // the recorder restarts the input.
   std::function<void()> onConfigurationChange;

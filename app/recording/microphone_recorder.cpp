@@ -48,6 +48,7 @@ bool MicrophoneRecorder::startInput() {
       },
       error);
   if (!started) {
+    noDevice_ = input_->noDevice();
     input_.reset();
     return false;
   }
@@ -69,9 +70,11 @@ void MicrophoneRecorder::start(std::unique_ptr<recording::EncryptedAudioWriter> 
     onGui(self, [value](MicrophoneRecorder& m) { m.handleLevel(value); });
   };
   sink_ = sink;
+  noDevice_ = false;
   if (!startInput()) {
     // The writer goes with the sink; the caller finishes nothing twice.
     sink_.reset();
+    if (noDevice_) throw RecorderError(RecorderError::Code::noMicrophone, "no audio input device");
     throw RecorderError(RecorderError::Code::noInput, "no usable audio input");
   }
   isRecording_ = true;

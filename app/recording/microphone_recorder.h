@@ -16,15 +16,20 @@
 
 namespace corvane::recording_app {
 
-// The recorder could not start: no input, or no permission.
+// The recorder could not start: an input that would not open, no input
+// device at all, or no permission.
 class RecorderError : public std::runtime_error {
  public:
-  enum class Code { noInput, permission };
+  enum class Code { noInput, noMicrophone, permission };
   RecorderError(Code code, const std::string& message) : std::runtime_error(message), code_(code) {}
   Code code() const noexcept { return code_; }
   std::string_view messageKey() const noexcept {
-    return code_ == Code::noInput ? "FEATURES.TRANSCRIPTIE.START_RECORDING_ERROR"
-                                  : "FEATURES.TRANSCRIPTIE.MICROPHONE_PERMISSION_REQUIRED";
+    switch (code_) {
+      case Code::noInput: return "FEATURES.TRANSCRIPTIE.START_RECORDING_ERROR";
+      case Code::noMicrophone: return "FEATURES.TRANSCRIPTIE.NO_MICROPHONE";
+      case Code::permission: return "FEATURES.TRANSCRIPTIE.MICROPHONE_PERMISSION_REQUIRED";
+    }
+    return "FEATURES.TRANSCRIPTIE.START_RECORDING_ERROR";
   }
 
  private:
@@ -95,7 +100,10 @@ class MicrophoneRecorder final : public QObject {
  private:
   void handleAppended(std::uint64_t written, std::optional<recording::WriteFailure> failure);
   void handleLevel(double value);
+  // False when the input did not start; noDevice_ then says whether there
+  // was no input device at all.
   bool startInput();
+  bool noDevice_ = false;
   std::chrono::steady_clock::time_point now() const { return services_.now(); }
 
   Services services_;

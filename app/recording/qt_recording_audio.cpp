@@ -38,11 +38,13 @@ class QtAudioInput final : public QObject, public AudioInput {
     });
   }
   ~QtAudioInput() override { stop(); }
+  bool noDevice() const override { return noDevice_; }
 
   bool start(Buffers onBuffer, std::string& error) override {
     stop();
     const QAudioDevice device = QMediaDevices::defaultAudioInput();
-    if (device.isNull()) {
+    noDevice_ = device.isNull();
+    if (noDevice_) {
       error = "no microphone";
       return false;
     }
@@ -80,6 +82,7 @@ class QtAudioInput final : public QObject, public AudioInput {
   }
 
  private:
+  bool noDevice_ = false;
   QMediaDevices* devices_;
   Buffers onBuffer_;
   std::unique_ptr<QAudioSource> source_;

@@ -16,6 +16,7 @@ class SyntheticAudioInput final : public AudioInput {
     SyntheticAudioInput* current = nullptr;
     int starts = 0;
     bool refuse = false;
+    bool noDevice = false;  // with refuse: the desktop has no input device at all
   };
 
   explicit SyntheticAudioInput(std::shared_ptr<Shared> shared) : shared_(std::move(shared)) {}
@@ -34,6 +35,7 @@ class SyntheticAudioInput final : public AudioInput {
     return true;
   }
   void stop() override { onBuffer_ = nullptr; }
+  bool noDevice() const override { return shared_->refuse && shared_->noDevice; }
   bool running() const { return static_cast<bool>(onBuffer_); }
 
   // `seconds` of a 440 Hz tone at half scale (amplitude 0: silence), in

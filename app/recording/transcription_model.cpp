@@ -75,6 +75,7 @@ std::string_view localStatusKey(const LocalRecording& r) {
   if (r.lastError == RecordingFailure::processing) return "DESKTOP_LOCAL_RECORDING.STATUS_PROCESSING_FAILED";
   if (r.status == RecordingStatus::uploading) return "DESKTOP_LOCAL_RECORDING.STATUS_UPLOAD_INTERRUPTED";
   if (r.status == RecordingStatus::processing) return "DESKTOP_LOCAL_RECORDING.STATUS_PROCESSING";
+  if (r.status == RecordingStatus::done && r.uploadedShort()) return "DESKTOP_LOCAL_RECORDING.STATUS_DONE_SHORT";
   if (r.recovered == true) return "DESKTOP_LOCAL_RECORDING.STATUS_RECOVERED";
   return "DESKTOP_LOCAL_RECORDING.STATUS_STOPPED";
 }
@@ -203,8 +204,11 @@ QVariantList TranscriptionModel::localRecordings() const {
     }
     QVariantMap row;
     row["details"] = QString::fromStdString(details);
+    row["lossText"] = lossText(r);
     row["statusText"] = QString::fromStdString(lookup(localStatusKey(r)));
     row["actionText"] = QString::fromStdString(lookup(localActionKey(r)));
+    // Done (kept only because its upload lacked audio): nothing to send again.
+    row["canRetry"] = r.status != RecordingStatus::done;
     row["importedName"] = QString::fromStdString(r.importedName.value_or(""));
     row["processing"] = progress_.count(r.id) > 0 ||
                         ((r.status == RecordingStatus::uploading || r.status == RecordingStatus::processing) &&
@@ -301,6 +305,21 @@ void TranscriptionModel::setTab(const QString& tab) {
   if (next == tab_) return;
   tab_ = next;
   Q_EMIT tabChanged();
+}
+
+QString TranscriptionModel::lossText(const LocalRecording& r) const {
+  if (!r.uploadedShort() || !services_.texts) return {};
+  const std::uint64_t lost = *r.lostBytes;
+  if (r.importedExtension) {
+    return QString::fromStdString(services_.texts(
+        "DESKTOP_LOCAL_RECORDING.UPLOADED_SHORT_IMPORT", {{"lost", sizeText(static_cast<double>(lost)).toStdString()}}));
+  }
+  const double perSecond = 2.0 * static_cast<double>(std::max<std::int64_t>(r.sampleRate, 1));
+  const std::uint64_t counted = std::min(r.byteCount, r.maxBytes);
+  const std::uint64_t kept = counted > lost ? counted - lost : 0;
+  return QString::fromStdString(services_.texts(
+      "DESKTOP_LOCAL_RECORDING.UPLOADED_SHORT",
+      {{"lost", clockText(static_cast<double>(lost) / perSecond)}, {"kept", clockText(static_cast<double>(kept) / perSecond)}}));
 }
 
 QString TranscriptionModel::durationText(double seconds) const { return QString::fromStdString(clockText(seconds)); }
@@ -518,8 +537,10 @@ void TranscriptionModel::startRecording(const QString& context, const QString& k
     return done();
   } catch (const RecorderError& e) {
     // The desktop grants the microphone without asking: an input that does
-    // not open is the refusal the user can mend in the sound settings.
+    // not open is the refusal the user can mend in the sound settings. With
+    // no input device at all, the panel says that none was found instead.
     microphoneDenied_ = true;
+    microphoneMissing_ = e.code() == RecorderError::Code::noMicrophone;
     notify(e.messageKey(), true);
     return done();
   } catch (const std::exception&) {
@@ -527,6 +548,7 @@ void TranscriptionModel::startRecording(const QString& context, const QString& k
     return done();
   }
   microphoneDenied_ = false;
+  microphoneMissing_ = false;
   activeRecordingID_ = r.id;
   jobs_.start([cloud = &cloud_, r](std::stop_token) {
     try {
@@ -696,7 +718,21 @@ void TranscriptionModel::runUpload(LocalRecording r) {
     if (!uploaded) {
       core::Bytes bytes;
       try {
-        bytes = store->uploadAudio(r, [&](double f) { setProgress(Progress::Phase::converting, f, true); });
+        recording::UploadAudio audio =
+            store->uploadAudio(r, [&](double f) { setProgress(Progress::Phase::converting, f, true); });
+        bytes = std::move(audio.bytes);
+        // Damaged chunks: what still reads goes up, the manifest keeps what
+        // is missing (so the local audio stays), and the user is told.
+        if (!audio.whole()) {
+          r.lostBytes = audio.lostBytes;
+          try {
+            store->writeManifest(r);
+          } catch (const std::exception&) {
+          }
+          onGui(self, [r](TranscriptionModel& m) { m.notifyText(m.lossText(r).toStdString(), true); });
+        } else {
+          r.lostBytes.reset();  // read whole this time
+        }
       } catch (const std::exception&) {
         onGui(self, [r](TranscriptionModel& m) {
           m.markFailed(r, RecordingFailure::conversion, RecordingStatus::stopped);
@@ -750,7 +786,12 @@ void TranscriptionModel::runUpload(LocalRecording r) {
       } catch (const std::exception&) {
       }
       m.refreshLocal();
-      m.notify("DESKTOP_LOCAL_RECORDING.UPLOADED", false);
+      // An upload short of damaged audio keeps saying what it lacks.
+      if (r.uploadedShort()) {
+        m.notifyText(m.lossText(r).toStdString(), true);
+      } else {
+        m.notify("DESKTOP_LOCAL_RECORDING.UPLOADED", false);
+      }
       m.runProcessing(r);
     });
   });

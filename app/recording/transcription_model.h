@@ -63,6 +63,8 @@ class TranscriptionModel final : public QObject {
   Q_PROPERTY(QString lastKeywords READ lastKeywords NOTIFY lastChoiceChanged)
   Q_PROPERTY(QVariant accessAllowed READ accessAllowed NOTIFY accessChanged)
   Q_PROPERTY(bool microphoneDenied READ microphoneDenied NOTIFY stateChanged)
+  // With microphoneDenied: there was no input device at all.
+  Q_PROPERTY(bool microphoneMissing READ microphoneMissing NOTIFY stateChanged)
 
  public:
   struct Services {
@@ -120,6 +122,7 @@ class TranscriptionModel final : public QObject {
   bool exporting() const { return exporting_; }
   bool improving() const { return improving_; }
   bool microphoneDenied() const { return microphoneDenied_; }
+  bool microphoneMissing() const { return microphoneMissing_; }
   QString search() const { return search_; }
   void setSearch(const QString& search);
   QString tab() const { return tab_ == Tab::minutes ? QStringLiteral("minutes") : QStringLiteral("transcript"); }
@@ -223,6 +226,8 @@ class TranscriptionModel final : public QObject {
 
  private:
   void notify(std::string_view key, bool isError);
+  // What an upload lacked of `r` (empty when it went up whole).
+  QString lossText(const recording::LocalRecording& r) const;
   void notifyText(const std::string& text, bool isError);
   std::string lookup(std::string_view key) const;
   void handleWriteFailure(recording::WriteFailure failure);
@@ -256,6 +261,7 @@ class TranscriptionModel final : public QObject {
   bool exporting_ = false;
   bool improving_ = false;
   bool microphoneDenied_ = false;
+  bool microphoneMissing_ = false;
   QString search_;
   Tab tab_ = Tab::transcript;
   std::vector<recording::TranscriptionPrompt> customPrompts_;

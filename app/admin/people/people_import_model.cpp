@@ -133,7 +133,7 @@ void PeopleImportModel::useBytes(const std::string& bytes, const QString& name) 
   if (busy()) return;
   report_.reset();
   confirm_ = false;
-  error_ = sheet_.read(model_, bytes, name) ? QString() : toQString(text("NATIVE.IMPORT_INVALID"));
+  error_ = sheet_.read(model_, bytes, name) ? QString() : sheet_.refusal(workspace_.texts());
   Q_EMIT changed();
 }
 

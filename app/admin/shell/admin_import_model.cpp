@@ -25,6 +25,20 @@ const std::vector<std::string>& columnKeys(const std::string& collection) {
   return employees;
 }
 
+std::string csvRefusalKey(CSVBreach breach) {
+  switch (breach) {
+    case CSVBreach::fileSize: return "NATIVE.CSV_REFUSED.FILE_SIZE";
+    case CSVBreach::notUTF8: return "NATIVE.CSV_REFUSED.NOT_UTF8";
+    case CSVBreach::utf16: return "NATIVE.CSV_REFUSED.UTF16";
+    case CSVBreach::noRows: return "NATIVE.CSV_REFUSED.NO_ROWS";
+    case CSVBreach::cellLength: return "NATIVE.CSV_REFUSED.CELL_LENGTH";
+    case CSVBreach::cellCount: return "NATIVE.CSV_REFUSED.CELL_COUNT";
+    case CSVBreach::rowCount: return "NATIVE.CSV_REFUSED.ROW_COUNT";
+    case CSVBreach::unclosedQuote: return "NATIVE.CSV_REFUSED.UNCLOSED_QUOTE";
+  }
+  return "NATIVE.IMPORT_INVALID";
+}
+
 QString joinNumbers(const std::vector<std::int64_t>& numbers) {
   QStringList out;
   for (const auto n : numbers) out << QString::number(n);
@@ -61,13 +75,24 @@ bool ImportSheet::setNoHeader(bool value) {
 bool ImportSheet::read(NativeAdminModel& model, const std::string& bytes, const QString& name) {
   fileName_ = name;
   sheet_.reset();
+  breach_.reset();
+  breachLine_ = 0;
   try {
     model.ensureAccess();
     sheet_ = NativeSpreadsheet::csv(bytes, name.toStdString());
+  } catch (const CSVPolicyError& error) {
+    sheet_.reset();
+    breach_ = error.breach();
+    breachLine_ = error.line();
   } catch (...) {
     sheet_.reset();
   }
   return sheet_.has_value();
+}
+
+QString ImportSheet::refusal(const AdminTexts& texts) const {
+  if (!breach_) return toQString(texts.text("NATIVE.IMPORT_INVALID"));
+  return toQString(texts.text(csvRefusalKey(*breach_), {{"line", std::to_string(breachLine_)}}));
 }
 
 std::vector<CSVRow> ImportSheet::dataRows() const {
@@ -179,7 +204,7 @@ void AdminImportModel::useBytes(const std::string& bytes, const QString& name) {
   if (busy()) return;
   report_.reset();
   confirm_ = false;
-  error_ = sheet_.read(model_, bytes, name) ? QString() : toQString(texts_.text("NATIVE.IMPORT_INVALID"));
+  error_ = sheet_.read(model_, bytes, name) ? QString() : sheet_.refusal(texts_);
   Q_EMIT changed();
 }
 

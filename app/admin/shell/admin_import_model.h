@@ -38,8 +38,12 @@ class ImportSheet {
   // False when the value is the one already set.
   bool setNoHeader(bool value);
   // Reads the file after the access guard. False, and no table, when the
-  // file is not UTF-8, breaks a limit or has no rows, or access is gone.
+  // file is not UTF-8, breaks a limit, leaves a quote open or has no rows,
+  // or access is gone.
   bool read(NativeAdminModel& model, const std::string& bytes, const QString& name);
+  // Why the last read gave no table: the rule the file broke, with its line
+  // where it has one ("NATIVE.IMPORT_INVALID" when it was not the file).
+  QString refusal(const AdminTexts& texts) const;
   // The rows to import: every row, or all but the first when it is a header.
   std::vector<CSVRow> dataRows() const;
   // "1. a · b · c" per row to import.
@@ -47,6 +51,8 @@ class ImportSheet {
 
  private:
   std::optional<NativeSpreadsheet> sheet_;
+  std::optional<CSVBreach> breach_;
+  std::size_t breachLine_ = 0;
   QString fileName_;
   bool noHeader_ = true;
 };

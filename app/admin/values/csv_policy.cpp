@@ -11,7 +11,17 @@
 namespace corvane::app::admin::NativeCSVPolicy {
 namespace {
 
-[[noreturn]] void fail(CSVFailure failure, const char* message) { throw CSVPolicyError(failure, message); }
+[[noreturn]] void fail(CSVFailure failure, CSVBreach breach, std::size_t line, const char* message) {
+  throw CSVPolicyError(failure, breach, line, message);
+}
+
+// UTF-16 text: a byte-order mark of either order, or the NUL bytes of its
+// ASCII characters (no text file of a spreadsheet holds any otherwise).
+bool looksLikeUTF16(std::string_view data) {
+  if (data.size() >= 2 && ((data[0] == '\xFF' && data[1] == '\xFE') || (data[0] == '\xFE' && data[1] == '\xFF')))
+    return true;
+  return data.find('\0') != std::string_view::npos;
+}
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
@@ -31,8 +41,10 @@ bool isSchoolYear(std::string_view text) {
 }  // namespace
 
 std::vector<CSVRow> rowsFromData(std::string_view data) {
-  if (data.empty() || data.size() > kMaxFileBytes) fail(CSVFailure::limits, "the file is empty or larger than 2 MiB");
-  if (!core::isValidUTF8(data)) fail(CSVFailure::encoding, "the file is not UTF-8 text");
+  if (data.empty() || data.size() > kMaxFileBytes)
+    fail(CSVFailure::limits, CSVBreach::fileSize, 0, "the file is empty or larger than 2 MiB");
+  if (looksLikeUTF16(data)) fail(CSVFailure::encoding, CSVBreach::utf16, 0, "the file is UTF-16 text");
+  if (!core::isValidUTF8(data)) fail(CSVFailure::encoding, CSVBreach::notUTF8, 0, "the file is not UTF-8 text");
   constexpr std::string_view bom = "\xEF\xBB\xBF";
   if (data.substr(0, bom.size()) == bom) data.remove_prefix(bom.size());
   return rowsFromText(data);
@@ -58,24 +70,37 @@ std::vector<CSVRow> rowsFromText(std::string_view text) {
   std::string cell;
   bool inQuotes = false;
   bool cellQuoted = false;
+  std::size_t line = 1;        // the line being read
+  std::size_t rowLine = 1;     // the line the current row began on
+  std::size_t quoteLine = 0;   // the line the open quote began on
 
   const auto finishCell = [&] {
     std::string value = trimmedBlanks(cell);
     if (value.size() > kMaxCellCharacters && graphemeCount(value) > kMaxCellCharacters)
-      fail(CSVFailure::limits, "a cell is longer than 10,000 characters");
+      fail(CSVFailure::limits, CSVBreach::cellLength, rowLine, "a cell is longer than 10,000 characters");
     row.push_back(std::move(value));
     cell.clear();
     cellQuoted = false;
-    if (row.size() > kMaxCells) fail(CSVFailure::limits, "a row has more than 10 cells");
+    if (row.size() > kMaxCells) fail(CSVFailure::limits, CSVBreach::cellCount, rowLine, "a row has more than 10 cells");
   };
   const auto endRow = [&] {
     bool filled = false;
     for (const auto& value : row) filled = filled || !value.empty();
     if (filled) {
       rows.push_back(std::move(row));
-      if (rows.size() > kMaxRows) fail(CSVFailure::limits, "the file has more than 1,001 rows");
+      if (rows.size() > kMaxRows)
+        fail(CSVFailure::limits, CSVBreach::rowCount, rowLine, "the file has more than 1,001 rows");
     }
     row = CSVRow{};
+    rowLine = line;
+  };
+  // A line break at `i` (CR LF counts once): true when it is one.
+  const auto lineBreakAt = [&](std::size_t& i) {
+    const char c = text[i];
+    if (c != '\n' && c != '\r') return false;
+    if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    ++line;
+    return true;
   };
 
   for (std::size_t i = 0; i < text.size(); ++i) {
@@ -89,27 +114,36 @@ std::vector<CSVRow> rowsFromText(std::string_view text) {
           inQuotes = false;
         }
       } else {
-        cell += c;
+        const std::size_t at = i;
+        if (lineBreakAt(i)) {
+          cell.append(text.substr(at, i + 1 - at));
+        } else {
+          cell += c;
+        }
       }
     } else if (c == '"' && !cellQuoted && onlyBlanks(cell)) {
       cell.clear();
       inQuotes = true;
       cellQuoted = true;
+      quoteLine = line;
     } else if (c == separator) {
       finishCell();
-    } else if (c == '\n' || c == '\r') {
-      if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    } else if (lineBreakAt(i)) {
       finishCell();
       endRow();
     } else {
       cell += c;
     }
   }
+  // A quote never closed took every line after it into one cell: the file
+  // is refused rather than read as fewer, wrong rows.
+  if (inQuotes)
+    fail(CSVFailure::unclosedQuote, CSVBreach::unclosedQuote, quoteLine, "a quoted cell is never closed");
   if (!cell.empty() || !row.empty() || cellQuoted) {
     finishCell();
     endRow();
   }
-  if (rows.empty()) fail(CSVFailure::empty, "the file holds no filled row");
+  if (rows.empty()) fail(CSVFailure::empty, CSVBreach::noRows, 0, "the file holds no filled row");
   return rows;
 }
 

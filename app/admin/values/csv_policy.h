@@ -10,13 +10,33 @@
 
 namespace corvane::app::admin {
 
-// Why a file could not become an import table. The import screen shows one
-// text for every case.
-enum class CSVFailure { encoding, empty, limits };
+// Why a file could not become an import table.
+enum class CSVFailure { encoding, empty, limits, unclosedQuote };
+
+// The rule a refused file broke, finer than its failure: what the import
+// screen names.
+enum class CSVBreach {
+  fileSize,       // limits: empty, or over 2 MiB
+  notUTF8,        // encoding: e.g. Windows-1252
+  utf16,          // encoding: a UTF-16 byte-order mark or NUL bytes
+  noRows,         // empty
+  cellLength,     // limits: a cell over 10,000 characters
+  cellCount,      // limits: a row over 10 cells
+  rowCount,       // limits: over 1,001 rows
+  unclosedQuote,  // unclosedQuote: a quote opened and never closed
+};
 
 class CSVPolicyError : public TypedError<CSVFailure> {
  public:
-  using TypedError::TypedError;
+  // `line`: the file's line (from 1) the breach is on; 0 for the file as a whole.
+  CSVPolicyError(CSVFailure failure, CSVBreach breach, std::size_t line, const std::string& message)
+      : TypedError(failure, message), breach_(breach), line_(line) {}
+  CSVBreach breach() const noexcept { return breach_; }
+  std::size_t line() const noexcept { return line_; }
+
+ private:
+  CSVBreach breach_;
+  std::size_t line_;
 };
 
 using CSVRow = std::vector<std::string>;
@@ -44,11 +64,13 @@ inline constexpr std::size_t kMaxRows = 1'001;
 inline constexpr std::size_t kMaxImportRows = 1'000;
 inline constexpr std::size_t kMaxImportCellCharacters = 1'000;
 
-// Throws CSVPolicyError: limits (empty or over 2 MiB), encoding (not UTF-8),
-// then as rowsFromText; a leading byte-order mark is dropped.
+// Throws CSVPolicyError: limits (empty or over 2 MiB), encoding (UTF-16, or
+// not UTF-8), then as rowsFromText; a leading byte-order mark is dropped.
 std::vector<CSVRow> rowsFromData(std::string_view data);
 // Throws CSVPolicyError: limits (a cell over 10,000 characters, a row over
-// 10 cells, over 1,001 rows), empty (no row with a non-empty cell).
+// 10 cells, over 1,001 rows), unclosedQuote (a quoted cell still open at the
+// end of the text: its line is the one the quote opened on), empty (no row
+// with a non-empty cell). Lines count every line break, quoted ones too.
 std::vector<CSVRow> rowsFromText(std::string_view text);
 // "," when the first line (outside quotes) holds a comma, else ";".
 std::string_view delimiter(std::string_view text);

@@ -1,7 +1,9 @@
 // The coordinator over a real runtime store and a synthetic earlier data
 // folder, without a window: silent imports, the refused keyring, the stored
 // answer.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QSignalSpy>
 #include <QTest>
@@ -146,6 +148,36 @@ TEST(LegacyImportCoordinator, OfferedAgainItAsksDespiteNeverAndSaysWhenNothingIs
   coordinator.offer();
   ASSERT_TRUE(QTest::qWaitFor([&] { return coordinator.phase() == "failed"; }, 10000));
   EXPECT_EQ(coordinator.message(), "NATIVE.IMPORT.NOTHING");
+}
+
+
+// An earlier folder whose only database is a sparse 3 GB file of nothing:
+// the start looks once, copies no 3 GB, and records that it looked, so the
+// next start does not copy it again.
+TEST(LegacyImportCoordinator, AStartThatFindsNothingRecordsThatItLooked) {
+  Fixture f;
+  const agent::AccountScope scope{"sparse-user", "lokaal", "production"};
+  LegacyImportCoordinator::Services services = f.services(scope, nullptr);
+  const fs::path profile = f.dir / "sparse" / "velmora-desktop";
+  const fs::path database = profile / "local-runtime" / "deep-agent-checkpoints.sqlite";
+  fs::create_directories(database.parent_path());
+  {
+    const int fd = ::open(database.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::ftruncate(fd, static_cast<off_t>(3ull << 30)), 0);
+    ::close(fd);
+  }
+  services.baseFolders = {f.dir / "sparse"};
+  const legacy::ElectronImportSource source{profile, legacy::ElectronImportSource::Kind::brand,
+                                            legacy::fixture::kProjectId};
+  legacy::ElectronImporter importer(f.store, std::nullopt, std::nullopt);
+  ASSERT_FALSE(importer.checkedEmpty(source, scope));
+  LegacyImportCoordinator coordinator(std::move(services));
+  coordinator.start();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return importer.checkedEmpty(source, scope); }, 20000));
+  EXPECT_EQ(coordinator.phase(), "idle");
+  EXPECT_FALSE(importer.hasImported(source, scope));
+  EXPECT_TRUE(f.notices.empty());
 }
 
 }  // namespace

@@ -98,7 +98,9 @@ Item {
             visible: panel.model.microphoneDenied && !panel.model.isRecording
             spacing: Theme.spacing
             Label {
-                text: panel.model.text("FEATURES.TRANSCRIPTIE.MICROPHONE_PERMISSION_REQUIRED")
+                objectName: "microphoneProblemText"
+                text: panel.model.text(panel.model.microphoneMissing ? "FEATURES.TRANSCRIPTIE.NO_MICROPHONE"
+                                                                     : "FEATURES.TRANSCRIPTIE.MICROPHONE_PERMISSION_REQUIRED")
                 color: Theme.danger
             }
             Button {

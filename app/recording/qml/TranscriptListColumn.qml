@@ -66,6 +66,16 @@ Item {
                         font.pixelSize: Theme.bodySize - 2
                         elide: Text.ElideRight
                     }
+                    // An upload that lacked damaged audio says what it lacked.
+                    Label {
+                        objectName: "localRecordingLoss"
+                        Layout.fillWidth: true
+                        visible: modelData.lossText.length > 0
+                        text: modelData.lossText
+                        color: Theme.danger
+                        font.pixelSize: Theme.bodySize - 2
+                        wrapMode: Text.Wrap
+                    }
                     Label {
                         objectName: "localRecordingStatus"
                         Layout.fillWidth: true
@@ -79,6 +89,7 @@ Item {
                         spacing: Theme.spacing
                         Button {
                             objectName: "retryRecording"
+                            visible: modelData.canRetry
                             text: modelData.actionText
                             onClicked: column.model.uploadLocalRecording(modelData.id)
                         }

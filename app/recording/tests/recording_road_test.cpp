@@ -185,6 +185,135 @@ TEST_F(RecordingRoadTest, ARecordingMadeInTheWindowBecomesATranscriptWithSpeaker
   EXPECT_EQ(item(QString::fromStdString("localRecording-" + id)), nullptr);
 }
 
+// A desktop without any microphone says so, rather than asking for a
+// permission; a recording whose second chunk is damaged on the disk uploads
+// what still reads, says what was lost, and keeps its local audio when the
+// transcript is done.
+TEST_F(RecordingRoadTest, NoMicrophoneIsSaidAndADamagedRecordingSaysWhatWasLostAndStaysLocal) {
+  const auto before = [this](const std::string&) {
+    local().localFunctions().registerHandler("checkClosedModeRestrictions", [](const JSONValue&, const backend::CallContext&) {
+      return JSONValue::object({{"geslotenModus", false}, {"transcriptionAllowed", true}, {"assistantsAllowed", true},
+                                {"fileUploadAllowed", true}, {"supportAllowed", false}});
+    });
+    local().localFunctions().registerHandler("verwerkBestand", [this](const JSONValue& data, const backend::CallContext&) {
+      const DocumentData transcription{
+          {"rawSegments", DocumentValue(DocumentValue::Array{DocumentValue(
+                              DocumentData{{"start", 0.0}, {"end", 2.0}, {"speaker", "A"}, {"text", "Goedemorgen."}})})}};
+      local().database().commit(backend::WriteBatch().setMerge(
+          backend::DocumentPath("bestanden/" + data.string("fileId").value_or("")),
+          DocumentData{{"status", "afgerond"}, {"transcription", DocumentValue(transcription)}}));
+      return JSONValue::object({{"ok", true}});
+    });
+  };
+  ASSERT_NO_FATAL_FAILURE((void)app.signIn(before, {1280, 860}));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return recording_app::RecordingHub::shared().transcription() != nullptr; }, 20000));
+  recording_app::TranscriptionModel* model = recording_app::RecordingHub::shared().transcription();
+  harness->settle(300);
+  if (QTest::qWaitFor([&] { return item("onboardingClose") != nullptr; }, 3000)) {
+    ASSERT_NO_FATAL_FAILURE(click("onboardingClose"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return item("onboardingClose") == nullptr; }, 5000));
+  }
+  ASSERT_NO_FATAL_FAILURE(click("nav-transcription"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return item("recordingPanel") != nullptr; }, 10000));
+
+  // No input device at all.
+  microphone->refuse = true;
+  microphone->noDevice = true;
+  ASSERT_NO_FATAL_FAILURE(click("recordButton"));
+  ASSERT_NO_FATAL_FAILURE(click("contextStart"));
+  QQuickItem* problem = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return (problem = item("microphoneProblemText")) != nullptr; }, 5000));
+  EXPECT_EQ(problem->property("text").toString(), model->text("FEATURES.TRANSCRIPTIE.NO_MICROPHONE"));
+  EXPECT_NE(problem->property("text").toString(), model->text("FEATURES.TRANSCRIPTIE.MICROPHONE_PERMISSION_REQUIRED"));
+  EXPECT_EQ(model->noticeText(), model->text("FEATURES.TRANSCRIPTIE.NO_MICROPHONE"));
+  EXPECT_FALSE(model->isRecording());
+  screenshot("recorder-no-microphone");
+
+  // A microphone again: four seconds, the second one damaged on the disk.
+  microphone->refuse = false;
+  microphone->noDevice = false;
+  ASSERT_NO_FATAL_FAILURE(click("recordButton"));
+  ASSERT_NO_FATAL_FAILURE(click("contextStart"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return model->isRecording(); }, 5000)) << model->noticeText().toStdString();
+  EXPECT_EQ(item("microphoneProblem"), nullptr);
+  const std::string id = model->activeRecordingId().toStdString();
+  std::filesystem::path audio;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(temp.path()))
+    if (entry.path().filename() == "audio.wav" && entry.path().parent_path().filename() == id) audio = entry.path();
+  ASSERT_FALSE(audio.empty());
+  ASSERT_NE(microphone->current, nullptr);
+  microphone->current->push(4.0);  // three chunks of about a second
+  const auto le32At = [](const core::Bytes& b, std::size_t at) {
+    return static_cast<std::uint32_t>(b[at]) | static_cast<std::uint32_t>(b[at + 1]) << 8 |
+           static_cast<std::uint32_t>(b[at + 2]) << 16 | static_cast<std::uint32_t>(b[at + 3]) << 24;
+  };
+  std::size_t second = 0;
+  std::uint32_t secondLength = 0;
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    core::Bytes raw;
+    std::ifstream in(audio, std::ios::binary);
+    raw.assign(std::istreambuf_iterator<char>(in), {});
+    if (raw.size() < 104) return false;
+    second = 100 + 4 + le32At(raw, 100);
+    if (raw.size() < second + 4) return false;
+    secondLength = le32At(raw, second);
+    return raw.size() >= second + 4 + secondLength + 4;  // the second chunk whole, a third begun
+  }, 10000));
+  {
+    std::fstream file(audio, std::ios::binary | std::ios::in | std::ios::out);
+    file.seekg(static_cast<std::streamoff>(second + 4 + 28 + 10));
+    const char byte = static_cast<char>(file.get() ^ 0x20);
+    file.seekp(static_cast<std::streamoff>(second + 4 + 28 + 10));
+    file.put(byte);
+  }
+  microphone->current->push(1.0);
+  ASSERT_NO_FATAL_FAILURE(click("recordButton"));
+  EXPECT_FALSE(model->isRecording());
+
+  // The toast says what was lost and what went up.
+  const std::uint64_t lost = secondLength - 28;
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    for (const auto& r : model->local())
+      if (r.id == id && r.lostBytes) return true;
+    return false;
+  }, 30000)) << model->noticeText().toStdString();
+  recording::LocalRecording stored;
+  for (const auto& r : model->local())
+    if (r.id == id) stored = r;
+  EXPECT_EQ(stored.lostBytes, std::optional<std::uint64_t>(lost));
+  const QString lossText = model->text(
+      "DESKTOP_LOCAL_RECORDING.UPLOADED_SHORT",
+      {{"lost", model->durationText(static_cast<double>(lost) / 32000.0)},
+       {"kept", model->durationText(static_cast<double>(stored.byteCount - lost) / 32000.0)}});
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    QQuickItem* toast = item("transcriptionToastText");
+    return toast != nullptr && toast->property("text").toString() == lossText;
+  }, 10000)) << model->noticeText().toStdString();
+  screenshot("recording-uploaded-short");
+
+  // Transcribed, and still on this device with what it lacks.
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    QQuickItem* row = item(QString::fromStdString("transcript-" + id));
+    return row != nullptr && row->property("text").toString().contains(QStringLiteral("Goedemorgen"));
+  }, 30000)) << model->noticeText().toStdString();
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    for (const auto& r : model->local())
+      if (r.id == id && r.status == recording::RecordingStatus::done) return true;
+    return false;
+  }, 10000));
+  harness->settle(500);
+  ASSERT_EQ(model->local().size(), 1u);
+  EXPECT_TRUE(std::filesystem::exists(audio));
+  QQuickItem* loss = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return (loss = item("localRecordingLoss")) != nullptr; }, 10000));
+  EXPECT_EQ(loss->property("text").toString(), lossText);
+  QQuickItem* status = item("localRecordingStatus");
+  ASSERT_NE(status, nullptr);
+  EXPECT_EQ(status->property("text").toString(), model->text("DESKTOP_LOCAL_RECORDING.STATUS_DONE_SHORT"));
+  EXPECT_EQ(item("retryRecording"), nullptr);  // done: nothing to send again
+  EXPECT_NE(item("deleteRecording"), nullptr);  // the user's to delete
+}
+
 TEST_F(RecordingRoadTest, TheScreenListsPlaysEditsRenamesExportsImportsAndDeletes) {
   const std::string id = "seeded-transcript";
   std::string uid;

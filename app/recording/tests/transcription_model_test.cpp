@@ -303,10 +303,21 @@ TEST_F(TranscriptionModelTest, AMicrophoneThatDoesNotOpenLeavesNoRecordingBehind
   EXPECT_TRUE(fs::is_empty(store->root()));
   EXPECT_EQ(awakeHolds, 0);
   EXPECT_TRUE(model->microphoneDenied());
+  EXPECT_FALSE(model->microphoneMissing());
+  // No input device at all: that no microphone was found, not a permission.
+  microphone->noDevice = true;
+  model->startRecording(QStringLiteral("meeting"), QString());
+  EXPECT_FALSE(model->isRecording());
+  EXPECT_EQ(model->noticeText(), QStringLiteral("FEATURES.TRANSCRIPTIE.NO_MICROPHONE"));
+  EXPECT_TRUE(model->microphoneDenied());
+  EXPECT_TRUE(model->microphoneMissing());
+  EXPECT_TRUE(fs::is_empty(store->root()));
   microphone->refuse = false;
+  microphone->noDevice = false;
   model->startRecording(QStringLiteral("meeting"), QString());
   EXPECT_TRUE(model->isRecording());
   EXPECT_FALSE(model->microphoneDenied());
+  EXPECT_FALSE(model->microphoneMissing());
   model->handleTermination();
 }
 

@@ -2,6 +2,7 @@
 #include <unicode/brkiter.h>
 #include <unicode/unistr.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 
@@ -111,6 +112,37 @@ std::string compactArray(const std::vector<std::string>& texts) {
   return JSONValue(std::move(array)).jsonString(false);
 }
 
+// What the earlier data looks like now, without reading it: the database
+// files' signatures and the names of the recording folders. A probe that
+// found nothing is recorded with it and not made again while it holds.
+std::string legacySourceState(const ElectronImportSource& source) {
+  JSONValue::Array parts;
+  for (const char* suffix : {"", "-wal", "-journal"}) {
+    std::optional<FileSignature> signature;
+    try {
+      signature = fileSignature(source.databaseURL().string() + suffix);
+    } catch (const std::exception&) {
+      parts.emplace_back("unreadable");
+      continue;
+    }
+    if (!signature) {
+      parts.emplace_back("none");
+      continue;
+    }
+    parts.emplace_back(std::to_string(signature->device) + ":" + std::to_string(signature->inode) + ":" +
+                       std::to_string(signature->size) + ":" + std::to_string(signature->seconds) + "." +
+                       std::to_string(signature->nanoseconds));
+  }
+  std::vector<std::string> folders;
+  std::error_code ec;
+  for (fs::directory_iterator it(source.recordingsURL(), ec), end; !ec && it != end; it.increment(ec)) {
+    if (recordings::isRecordingID(it->path().filename().string())) folders.push_back(it->path().filename().string());
+  }
+  std::sort(folders.begin(), folders.end());
+  parts.emplace_back(compactArray(folders));
+  return core::sha256Hex(JSONValue(std::move(parts)).jsonString(false));
+}
+
 }  // namespace
 
 ElectronImporter::ElectronImporter(agent::RuntimeStore& store, std::optional<fs::path> recordingsDirectory,
@@ -161,6 +193,18 @@ void ElectronImporter::setChoice(const std::optional<std::string>& choice, const
   store_.setSetting("electron-import-choice." + accountHash(scope), choice);
 }
 
+std::string ElectronImporter::checkKey(const ElectronImportSource& source, const agent::AccountScope& scope) {
+  return "electron-import-checked." + importKey(source, scope);
+}
+
+bool ElectronImporter::checkedEmpty(const ElectronImportSource& source, const agent::AccountScope& scope) {
+  try {
+    return store_.setting(checkKey(source, scope)) == legacySourceState(source);
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
 ElectronImportProbe ElectronImporter::probe(const ElectronImportSource& source, const agent::AccountScope& scope) {
   ElectronImportProbe probe;
   try {
@@ -168,10 +212,23 @@ ElectronImportProbe ElectronImporter::probe(const ElectronImportSource& source, 
   } catch (const std::exception&) {
     probe.needsKey = false;
   }
-  std::unique_ptr<ElectronSnapshot> snapshot;
+  // Nothing found last time, and nothing changed since: no copy again.
+  const std::string state = legacySourceState(source);
   try {
-    snapshot = ElectronSnapshot::create(source.databaseURL(), workDirectory_);
+    if (store_.setting(checkKey(source, scope)) == state) return probe;
   } catch (const std::exception&) {
+  }
+  std::unique_ptr<ElectronSnapshot> snapshot;
+  // Whether the database was looked at (absent, copied, or found not to be
+  // one): not when it did not fit or changed while it was copied.
+  bool looked = true;
+  try {
+    snapshot = ElectronSnapshot::create(source.databaseURL(), workDirectory_, freeSpace_);
+  } catch (const ElectronImportError& e) {
+    looked = e.code() == ElectronImportErrorCode::corrupt;
+    snapshot.reset();
+  } catch (const std::exception&) {
+    looked = false;
     snapshot.reset();
   }
   const auto count = [&](const std::string& sql, const std::vector<SQLValue>& params) -> std::int64_t {
@@ -202,6 +259,12 @@ ElectronImportProbe ElectronImporter::probe(const ElectronImportSource& source, 
   for (fs::directory_iterator it(source.recordingsURL(), ec), end; !ec && it != end; it.increment(ec)) {
     if (recordings::isRecordingID(it->path().filename().string())) ++probe.recordingFolders;
   }
+  if (looked && !probe.hasData()) {
+    try {
+      store_.setSetting(checkKey(source, scope), state);
+    } catch (const std::exception&) {
+    }
+  }
   return probe;
 }
 
@@ -216,7 +279,7 @@ ElectronImportResult ElectronImporter::run(const ElectronImportSource& source, c
   if (store_.protection().isKeyless()) throw ElectronImportError(ElectronImportErrorCode::volatileStore);
   ElectronImportResult result;
   std::set<std::string> chatIDs;
-  if (auto snapshot = ElectronSnapshot::create(source.databaseURL(), workDirectory_)) {
+  if (auto snapshot = ElectronSnapshot::create(source.databaseURL(), workDirectory_, freeSpace_)) {
     importThreads(*snapshot, scope, key, result, chatIDs);
     importOfflineChats(*snapshot, scope, key, result, chatIDs);
     importProjects(*snapshot, scope, key, result);

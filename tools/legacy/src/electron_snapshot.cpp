@@ -1,7 +1,13 @@
 // A private, read-only copy of the earlier application's agent database.
+#include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <array>
+#include <cerrno>
 #include <chrono>
 #include <system_error>
 
@@ -38,13 +44,91 @@ void createPrivateFolder(const fs::path& path, bool intermediate) {
   fs::permissions(path, fs::perms::owner_all, ec);
 }
 
+// The bytes a file really holds on the disk (its holes not counted).
+std::uint64_t allocatedBytes(const fs::path& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) return 0;
+  const auto apparent = static_cast<std::uint64_t>(st.st_size);
+  const std::uint64_t allocated = static_cast<std::uint64_t>(st.st_blocks) * 512u;
+  return std::min(apparent, allocated);
+}
+
+[[noreturn]] void copyFailed(const fs::path& path, int error) {
+  throw fs::filesystem_error("snapshot copy", path, std::error_code(error, std::generic_category()));
+}
+
+// Writes `length` bytes of `from` at `offset` into `to` at the same offset.
+void copyRange(int from, int to, off_t offset, off_t length, const fs::path& path) {
+  std::array<char, 1 << 16> buffer{};
+  while (length > 0) {
+    const auto want = static_cast<std::size_t>(std::min<off_t>(length, static_cast<off_t>(buffer.size())));
+    const ssize_t n = ::pread(from, buffer.data(), want, offset);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) copyFailed(path, errno);
+    if (n == 0) break;  // the file shrank: the signature check after the copy says so
+    for (ssize_t done = 0; done < n;) {
+      const ssize_t w = ::pwrite(to, buffer.data() + done, static_cast<std::size_t>(n - done), offset + done);
+      if (w < 0 && errno == EINTR) continue;
+      if (w < 0) copyFailed(path, errno);
+      done += w;
+    }
+    offset += n;
+    length -= n;
+  }
+}
+
+// A private copy (0600, never over anything, no link followed) that keeps
+// the source's holes: only its data regions are read and written, and the
+// copy gets the source's length.
+void copySparse(const fs::path& source, const fs::path& destination) {
+  detail::Fd from{::open(source.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY)};
+  if (from.fd < 0) copyFailed(source, errno);
+  struct stat st {};
+  if (::fstat(from.fd, &st) != 0) copyFailed(source, errno);
+  if (!S_ISREG(st.st_mode)) corrupt("the database is not a regular file");
+  detail::Fd to{::open(destination.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600)};
+  if (to.fd < 0) copyFailed(destination, errno);
+  const off_t size = st.st_size;
+  off_t at = 0;
+  while (at < size) {
+    off_t data = ::lseek(from.fd, at, SEEK_DATA);
+    if (data < 0 && errno == ENXIO) break;  // only a hole is left
+    if (data < 0) {
+      // No hole support here: the rest is copied as it is.
+      copyRange(from.fd, to.fd, at, size - at, source);
+      break;
+    }
+    off_t hole = ::lseek(from.fd, data, SEEK_HOLE);
+    if (hole < 0) hole = size;
+    copyRange(from.fd, to.fd, data, std::min(hole, size) - data, source);
+    at = hole;
+  }
+  if (::ftruncate(to.fd, size) != 0) copyFailed(destination, errno);
+}
+
 }  // namespace
 
-std::unique_ptr<ElectronSnapshot> ElectronSnapshot::create(const fs::path& database, const fs::path& workDirectory) {
+std::optional<std::uint64_t> freeSpaceOf(const fs::path& folder) {
+  struct statvfs st {};
+  if (::statvfs(folder.c_str(), &st) != 0) return std::nullopt;
+  return static_cast<std::uint64_t>(st.f_bavail) * static_cast<std::uint64_t>(st.f_frsize);
+}
+
+std::unique_ptr<ElectronSnapshot> ElectronSnapshot::create(const fs::path& database, const fs::path& workDirectory,
+                                                           const FreeSpaceProvider& freeSpace) {
   const auto before = signatures(database);
   if (!before[0]) return nullptr;
   if (!isPlainDirectory(database.parent_path())) corrupt("the database's folder is not a plain folder");
   createPrivateFolder(workDirectory, true);
+  // Before anything is copied: what the copy will take against what is free.
+  std::uint64_t needed = 0;
+  for (std::size_t i = 0; i < 3; ++i)
+    if (before[i]) needed += allocatedBytes(database.string() + kSuffixes[i]);
+  const auto available = freeSpace ? freeSpace(workDirectory) : freeSpaceOf(workDirectory);
+  if (available && (*available < kSnapshotSpareBytes || needed > *available - kSnapshotSpareBytes)) {
+    throw ElectronImportError(ElectronImportErrorCode::insufficientSpace,
+                              std::to_string(needed) + " bytes needed, " + std::to_string(*available) + " free");
+  }
   {
     std::error_code ec;
     for (fs::directory_iterator it(workDirectory, ec), end; !ec && it != end; it.increment(ec)) {
@@ -61,7 +145,7 @@ std::unique_ptr<ElectronSnapshot> ElectronSnapshot::create(const fs::path& datab
   const fs::path copy = snapshot->folder_ / "source.sqlite";
   for (std::size_t i = 0; i < 3; ++i) {
     if (!before[i]) continue;
-    fs::copy_file(database.string() + kSuffixes[i], copy.string() + kSuffixes[i]);
+    copySparse(database.string() + kSuffixes[i], copy.string() + kSuffixes[i]);
   }
   if (signatures(database) != before) throw ElectronImportError(ElectronImportErrorCode::busy);
   if (before[1]) {

@@ -33,6 +33,8 @@ std::string importErrorText(ElectronImportErrorCode code) {
     case ElectronImportErrorCode::busy: return "the earlier application's database changed while it was copied";
     case ElectronImportErrorCode::volatileStore: return "the runtime store has no data key";
     case ElectronImportErrorCode::invalidScope: return "the account scope is empty or too long";
+    case ElectronImportErrorCode::insufficientSpace:
+      return "the earlier application's database does not fit in the free space";
   }
   return "import failed";
 }

@@ -1,8 +1,11 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <random>
 #include <thread>
 
@@ -510,6 +513,160 @@ TEST(ElectronImport, KilledAtRandomPointsThenRunAgainLeavesExactlyOneCopy) {
     }
     EXPECT_EQ(fixture::checksums(s.profile), before) << "trial " << trial;
   }
+}
+
+
+namespace legacy_space {
+
+// Bytes a file really takes on the disk.
+std::uint64_t onDisk(const fs::path& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return 0;
+  return static_cast<std::uint64_t>(st.st_blocks) * 512u;
+}
+
+// A sparse file of `size` bytes that takes nothing on the disk.
+void writeSparse(const fs::path& path, std::uint64_t size) {
+  fs::create_directories(path.parent_path());
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::ftruncate(fd, static_cast<off_t>(size)), 0);
+  ::close(fd);
+}
+
+constexpr std::uint64_t kGiB = 1024ull * 1024 * 1024;
+
+}  // namespace legacy_space
+
+// A sparse earlier database of a gigabyte that holds nothing: the copy keeps
+// its holes, so nothing of that size is written.
+TEST(ElectronImport, ASparseDatabaseIsCopiedWithItsHoles) {
+  testing::TempDir dir;
+  const fs::path database = dir / "profile" / "local-runtime" / "deep-agent-checkpoints.sqlite";
+  ASSERT_NO_FATAL_FAILURE(legacy_space::writeSparse(database, legacy_space::kGiB));
+  ASSERT_LT(legacy_space::onDisk(database), 1u << 20);
+  auto snapshot = ElectronSnapshot::create(database, dir / "work");
+  ASSERT_TRUE(snapshot);
+  const fs::path copy = snapshot->folder() / "source.sqlite";
+  EXPECT_EQ(fs::file_size(copy), legacy_space::kGiB);
+  EXPECT_LT(legacy_space::onDisk(copy), 1u << 20);
+  EXPECT_FALSE(snapshot->hasTable("deep_agent_threads"));  // zeros are no database
+  snapshot->close();
+
+  // Data between the holes comes along byte for byte.
+  const fs::path mixed = dir / "mixed" / "deep-agent-checkpoints.sqlite";
+  ASSERT_NO_FATAL_FAILURE(legacy_space::writeSparse(mixed, 64u << 20));
+  {
+    const int fd = ::open(mixed.c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::pwrite(fd, "head", 4, 0), 4);
+    ASSERT_EQ(::pwrite(fd, "middle", 6, 32 << 20), 6);
+    ::close(fd);
+  }
+  auto second = ElectronSnapshot::create(mixed, dir / "work2");
+  ASSERT_TRUE(second);
+  const fs::path mixedCopy = second->folder() / "source.sqlite";
+  EXPECT_EQ(fs::file_size(mixedCopy), 64u << 20);
+  std::ifstream in(mixedCopy, std::ios::binary);
+  std::string head(4, '\0'), middle(6, '\0');
+  in.read(head.data(), 4);
+  in.seekg(32 << 20);
+  in.read(middle.data(), 6);
+  EXPECT_EQ(head, "head");
+  EXPECT_EQ(middle, "middle");
+  EXPECT_LT(legacy_space::onDisk(mixedCopy), 8u << 20);
+}
+
+// What the copy would take is weighed against the free space before a byte
+// is written; a file that does not fit (with room to spare) is refused.
+TEST(ElectronImport, ADatabaseThatDoesNotFitTheFreeSpaceIsRefusedBeforeItIsCopied) {
+  testing::TempDir dir;
+  const fs::path database = dir / "profile" / "local-runtime" / "deep-agent-checkpoints.sqlite";
+  {
+    fixture::EarlierDatabase db(database);
+    db.exec("CREATE TABLE local_chats (id TEXT, uid TEXT, locale TEXT, environment TEXT)");
+  }
+  const std::uint64_t size = legacy_space::onDisk(database);
+  ASSERT_GT(size, 0u);
+  struct Case {
+    const char* name;
+    std::optional<std::uint64_t> free;
+    bool fits;
+  };
+  const std::vector<Case> cases{
+      {"far too little", 1u << 20, false},
+      {"the file but not the spare room", size + kSnapshotSpareBytes - 1, false},
+      {"the file and the spare room", size + kSnapshotSpareBytes, true},
+      {"unknown", std::nullopt, true},
+  };
+  for (const auto& c : cases) {
+    const fs::path work = dir / ("work-" + std::to_string(&c - cases.data()));
+    try {
+      auto snapshot = ElectronSnapshot::create(database, work, [&](const fs::path&) { return c.free; });
+      EXPECT_TRUE(c.fits) << c.name;
+      EXPECT_TRUE(snapshot && snapshot->hasTable("local_chats")) << c.name;
+    } catch (const ElectronImportError& e) {
+      EXPECT_FALSE(c.fits) << c.name;
+      EXPECT_EQ(e.code(), ElectronImportErrorCode::insufficientSpace) << c.name;
+      // Nothing was copied.
+      std::size_t entries = 0;
+      for ([[maybe_unused]] const auto& entry : fs::directory_iterator(work)) ++entries;
+      EXPECT_EQ(entries, 0u) << c.name;
+    }
+  }
+}
+
+// A probe that found nothing is recorded with the state of the earlier files
+// and not made (nor the database copied) again until they change; one that
+// could not look records nothing.
+TEST(ElectronImport, AnEmptyProbeIsRecordedAndNotRepeatedWhileTheFilesStayTheSame) {
+  testing::TempDir dir;
+  const fs::path profile = dir / "profile";
+  const fs::path database = profile / "local-runtime" / "deep-agent-checkpoints.sqlite";
+  ASSERT_NO_FATAL_FAILURE(legacy_space::writeSparse(database, 3 * legacy_space::kGiB));
+  const ElectronImportSource source{profile, ElectronImportSource::Kind::brand, fixture::kProjectId};
+  auto store = std::make_unique<agent::RuntimeStore>(dir / "runtime", core::DataProtection(fixedKey(9)));
+  ElectronImporter importer(*store, dir / "recordings", fixedKey(9), dir / "work");
+  int copies = 0;  // the snapshot asks for the free space once per copy
+  std::optional<std::uint64_t> free = 100 * legacy_space::kGiB;
+  importer.setFreeSpace([&](const fs::path&) {
+    ++copies;
+    return free;
+  });
+
+  // No room: not looked at, nothing recorded, and the next start tries again.
+  free = 1u << 20;
+  EXPECT_FALSE(importer.probe(source, kScope).hasData());
+  EXPECT_FALSE(importer.checkedEmpty(source, kScope));
+  EXPECT_EQ(copies, 1);
+  free = 100 * legacy_space::kGiB;
+
+  EXPECT_FALSE(importer.probe(source, kScope).hasData());
+  EXPECT_EQ(copies, 2);
+  EXPECT_TRUE(importer.checkedEmpty(source, kScope));
+  EXPECT_TRUE(store->setting(ElectronImporter::checkKey(source, kScope)).has_value());
+  EXPECT_FALSE(importer.hasImported(source, kScope));
+  // The next starts: answered from the record, the database not copied.
+  for (int start = 0; start < 3; ++start) EXPECT_FALSE(importer.probe(source, kScope).hasData());
+  EXPECT_EQ(copies, 2);
+  {
+    ElectronImporter later(*store, dir / "recordings", fixedKey(9), dir / "work");
+    later.setFreeSpace([&](const fs::path&) {
+      ++copies;
+      return free;
+    });
+    EXPECT_FALSE(later.probe(source, kScope).hasData());
+    EXPECT_EQ(copies, 2);
+  }
+  // The earlier data changed: looked at again.
+  fs::resize_file(database, 2 * legacy_space::kGiB);
+  EXPECT_FALSE(importer.checkedEmpty(source, kScope));
+  EXPECT_FALSE(importer.probe(source, kScope).hasData());
+  EXPECT_EQ(copies, 3);
+  fs::create_directories(profile / "recordings" / "rec-00000001");
+  EXPECT_FALSE(importer.checkedEmpty(source, kScope));
+  EXPECT_EQ(importer.probe(source, kScope).recordingFolders, 1);
+  EXPECT_FALSE(importer.checkedEmpty(source, kScope));  // data found: no record of an empty check
 }
 
 }  // namespace

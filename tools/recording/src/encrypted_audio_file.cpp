@@ -171,7 +171,8 @@ namespace EncryptedAudioReader {
 
 EncryptedAudioContents read(const std::filesystem::path& path, const EncryptedAudioFormat& format,
                             const Progress& progress) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  // Without blocking: a FIFO in the file's place is refused below, not waited on.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) ioError("the recording file cannot be opened", errno);
   FileCloser closer{fd};
   struct stat st {};
@@ -194,22 +195,53 @@ EncryptedAudioContents read(const std::filesystem::path& path, const EncryptedAu
   EncryptedAudioContents out;
   out.sampleRate = le32(header.data() + 24);
   std::uint64_t position = kFirstChunkPosition;
+  std::uint32_t previousLength = 0;
   Bytes sealed;
-  while (position < size) {
-    std::array<std::uint8_t, 4> length{};
-    if (readUpTo(fd, position, length.data(), 4) < 4) break;
-    const std::uint32_t l = le32(length.data());
-    if (l < kMinSealedChunk || l > kMaxSealedChunk || l % 2 != 0 || position + 4 + l > size) break;
+  // The chunk at `at` of `l` sealed bytes when it is whole and opens.
+  const auto openAt = [&](std::uint64_t at, std::uint32_t l) -> std::optional<Bytes> {
+    if (l < kMinSealedChunk || l > kMaxSealedChunk || l % 2 != 0 || at + 4 + l > size) return std::nullopt;
     sealed.resize(l);
-    if (readUpTo(fd, position + 4, sealed.data(), l) < l) break;
-    Bytes pcm;
+    if (readUpTo(fd, at + 4, sealed.data(), l) < l) return std::nullopt;
     try {
-      pcm = format.open(sealed, fileRandom, position);
+      return format.open(sealed, fileRandom, at);
     } catch (const Error&) {
-      break;
+      return std::nullopt;
     }
-    out.pcm.insert(out.pcm.end(), pcm.begin(), pcm.end());
-    position += 4 + l;
+  };
+  const auto lengthAt = [&](std::uint64_t at) -> std::optional<std::uint32_t> {
+    std::array<std::uint8_t, 4> length{};
+    if (readUpTo(fd, at, length.data(), 4) < 4) return std::nullopt;
+    return le32(length.data());
+  };
+  const auto framed = [&](std::uint32_t l, std::uint64_t at) {
+    return l >= kMinSealedChunk && l <= kMaxSealedChunk && l % 2 == 0 && at + 4 + l <= size;
+  };
+  while (position < size) {
+    const auto l = lengthAt(position);
+    if (!l) break;
+    if (auto pcm = openAt(position, *l)) {
+      out.pcm.insert(out.pcm.end(), pcm->begin(), pcm->end());
+      previousLength = *l;
+      position += 4 + *l;
+    } else {
+      // A damaged chunk: passed over when the chunk after it opens, either
+      // at its own length or (a damaged length) at the one before it.
+      std::optional<std::uint32_t> skip;
+      for (const std::uint32_t candidate : {*l, previousLength}) {
+        if (candidate == 0 || !framed(candidate, position)) continue;
+        const std::uint64_t next = position + 4 + candidate;
+        const auto nextLength = next < size ? lengthAt(next) : std::nullopt;
+        if (next == size || (nextLength && openAt(next, *nextLength))) {
+          skip = candidate;
+          break;
+        }
+      }
+      if (!skip) break;
+      ++out.damagedChunks;
+      out.lostBytes += *skip - recordings::kRecordOverhead;
+      previousLength = *skip;
+      position += 4 + *skip;
+    }
     if (progress) progress(static_cast<double>(position) / static_cast<double>(size));
   }
   if (position < size) out.truncatedAt = position;

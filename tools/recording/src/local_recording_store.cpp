@@ -91,9 +91,24 @@ std::optional<bool> optionalFlag(const JSONValue& object, std::string_view key) 
   return value->boolValue();
 }
 
-core::Bytes readWholeFile(const fs::path& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+constexpr std::size_t kMaxManifestBytes = 1048576;
+
+// The bytes of a regular file of at most `limit` bytes. Opened without
+// blocking and checked before it is read: a FIFO or device put in a file's
+// place fails (corrupt) instead of hanging the reader.
+core::Bytes readWholeFile(const fs::path& path, std::uint64_t limit) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) ioError("cannot open " + path.filename().string(), errno);
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    const int error = errno;
+    ::close(fd);
+    ioError("cannot read " + path.filename().string(), error);
+  }
+  if (!S_ISREG(st.st_mode) || static_cast<std::uint64_t>(st.st_size) > limit) {
+    ::close(fd);
+    throwStoreError(Code::corrupt, path.filename().string() + " is not a regular file of its size");
+  }
   core::Bytes out;
   std::array<std::uint8_t, 65536> buffer{};
   for (;;) {
@@ -106,6 +121,10 @@ core::Bytes readWholeFile(const fs::path& path) {
     }
     if (n == 0) break;
     out.insert(out.end(), buffer.begin(), buffer.begin() + n);
+    if (out.size() > limit) {
+      ::close(fd);
+      throwStoreError(Code::corrupt, path.filename().string() + " grew while it was read");
+    }
   }
   ::close(fd);
   return out;
@@ -146,8 +165,13 @@ void writeAtomically(const fs::path& folder, std::string_view name, std::string_
   ::close(fd);
   const fs::path target = folder / name;
   const fs::path previous = folder / kPreviousManifest;
-  ::unlink(previous.c_str());
-  (void)::link(target.c_str(), previous.c_str());
+  // Only a manifest file becomes the previous copy: with none (or something
+  // else in its place) the previous copy there stays.
+  struct stat current {};
+  if (::lstat(target.c_str(), &current) == 0 && S_ISREG(current.st_mode)) {
+    ::unlink(previous.c_str());
+    (void)::link(target.c_str(), previous.c_str());
+  }
   if (::rename(temporary.c_str(), target.c_str()) != 0) {
     const int error = errno;
     ::unlink(temporary.c_str());
@@ -225,6 +249,7 @@ JSONValue LocalRecording::toJSON() const {
   if (importedName) o.set("importedName", *importedName);
   if (importedExtension) o.set("importedExtension", *importedExtension);
   if (importedDuration) o.set("importedDuration", *importedDuration);
+  if (lostBytes) o.set("lostBytes", *lostBytes);
   return JSONValue(std::move(o));
 }
 
@@ -265,6 +290,7 @@ LocalRecording LocalRecording::fromJSON(const JSONValue& v) {
   r.importedName = optionalString(v, "importedName");
   r.importedExtension = optionalString(v, "importedExtension");
   r.importedDuration = optionalNumber(v, "importedDuration");
+  if (optionalMember(v, "lostBytes") != nullptr) r.lostBytes = requiredUnsigned(v, "lostBytes");
   return r;
 }
 
@@ -346,16 +372,23 @@ namespace {
 
 LocalRecording decodeManifest(const core::Bytes& bytes, const core::SymmetricKey& key, std::string_view id) {
   const std::string text(bytes.begin(), bytes.end());
+  // Only this device writes manifests, and always sealed: a plain one was
+  // put there by someone else.
+  if (!text.starts_with("AES1:")) throwStoreError(Code::corrupt, "the manifest is not sealed");
   std::string json;
-  if (text.starts_with("AES1:")) {
-    try {
-      json = recordings::openManifest(text, key, id);
-    } catch (const recordings::EncryptedAudioError& e) {
-      if (e.code() == recordings::EncryptedAudioError::corrupt) throwStoreError(Code::corrupt, e.what());
-      throw;
+  try {
+    json = recordings::openManifest(text, key, id);
+  } catch (const recordings::EncryptedAudioError& e) {
+    // Damaged or sealed for another recording: unreadable either way.
+    if (e.code() == recordings::EncryptedAudioError::corrupt ||
+        e.code() == recordings::EncryptedAudioError::authentication) {
+      throwStoreError(Code::corrupt, e.what());
     }
-  } else {
-    json = text;
+    throw;
+  } catch (const RecordingStoreError&) {
+    throw;
+  } catch (const Error& e) {
+    throwStoreError(Code::corrupt, e.what());
   }
   const auto parsed = JSONValue::tryParse(json);
   if (!parsed) throwStoreError(Code::corrupt, "the manifest is not JSON");
@@ -367,7 +400,7 @@ LocalRecording decodeManifest(const core::Bytes& bytes, const core::SymmetricKey
 LocalRecording LocalRecordingStore::readManifest(std::string_view id) {
   const fs::path folder = validateID(id);
   try {
-    const core::Bytes bytes = readWholeFile(folder / kManifestFileName);
+    const core::Bytes bytes = readWholeFile(folder / kManifestFileName, kMaxManifestBytes);
     return decodeManifest(bytes, deviceKey(), id);
   } catch (const RecordingStoreError& e) {
     if (e.code() == Code::secureStorageUnavailable || e.code() == Code::invalid) throw;
@@ -375,7 +408,7 @@ LocalRecording LocalRecordingStore::readManifest(std::string_view id) {
     struct stat st {};
     if (::lstat((folder / kPreviousManifest).c_str(), &st) != 0) throw;
     try {
-      return decodeManifest(readWholeFile(folder / kPreviousManifest), deviceKey(), id);
+      return decodeManifest(readWholeFile(folder / kPreviousManifest, kMaxManifestBytes), deviceKey(), id);
     } catch (const Error&) {
       throw e;
     }
@@ -428,7 +461,7 @@ std::vector<std::string> LocalRecordingStore::recoverInterrupted(const std::opti
     bool manifestDamaged = false;
     try {
       try {
-        (void)decodeManifest(readWholeFile(path / kManifestFileName), deviceKey(), name);
+        (void)decodeManifest(readWholeFile(path / kManifestFileName, kMaxManifestBytes), deviceKey(), name);
       } catch (const RecordingStoreError& e) {
         if (e.code() == Code::secureStorageUnavailable) throw;
         manifestDamaged = true;
@@ -440,8 +473,10 @@ std::vector<std::string> LocalRecordingStore::recoverInterrupted(const std::opti
       continue;
     }
     if (recording.status != RecordingStatus::recording) {
-      // The copy kept from the write before is written back whole.
+      // The copy kept from the write before is written back whole; the
+      // damaged one goes first, so it does not replace that copy.
       if (manifestDamaged) {
+        ::unlink((path / kManifestFileName).c_str());
         try {
           writeManifest(recording);
         } catch (const std::exception&) {
@@ -487,16 +522,30 @@ EncryptedAudioFormat LocalRecordingStore::audioFormat(std::string_view id) {
 
 fs::path LocalRecordingStore::audioPath(std::string_view id) const { return validateID(id) / kAudioFileName; }
 
-core::Bytes LocalRecordingStore::uploadAudio(const LocalRecording& recording,
-                                             const EncryptedAudioReader::Progress& progress) {
+UploadAudio LocalRecordingStore::uploadAudio(const LocalRecording& recording,
+                                            const EncryptedAudioReader::Progress& progress) {
   const fs::path folder = validateID(recording.id);
-  if (recording.importedExtension) return readWholeFile(folder / ("source." + *recording.importedExtension));
+  UploadAudio out;
+  if (recording.importedExtension) {
+    out.bytes = readWholeFile(folder / ("source." + *recording.importedExtension), kImportMaxBytes);
+    out.expectedBytes = recording.byteCount;
+    if (out.bytes.size() < out.expectedBytes) out.lostBytes = out.expectedBytes - out.bytes.size();
+    if (out.bytes.empty()) throwStoreError(Code::empty, "the imported file is empty");
+    return out;
+  }
   EncryptedAudioContents contents = EncryptedAudioReader::read(folder / kAudioFileName, audioFormat(recording.id),
                                                                progress);
   if (contents.pcm.empty()) throwStoreError(Code::empty, "the recording holds no audio");
   if (contents.pcm.size() > recording.maxBytes) contents.pcm.resize(recording.maxBytes);
-  core::Bytes out = writeWAVHeader(contents.sampleRate, contents.pcm.size());
-  out.insert(out.end(), contents.pcm.begin(), contents.pcm.end());
+  // Every chunk was checked on the way; the total is compared with what the
+  // manifest counted, so a file cut short says so too.
+  out.expectedBytes = std::min(recording.byteCount, recording.maxBytes);
+  out.damagedChunks = contents.damagedChunks;
+  const std::uint64_t readable = contents.pcm.size();
+  const std::uint64_t shortBy = out.expectedBytes > readable ? out.expectedBytes - readable : 0;
+  out.lostBytes = std::max(shortBy, contents.lostBytes);
+  out.bytes = writeWAVHeader(contents.sampleRate, readable);
+  out.bytes.insert(out.bytes.end(), contents.pcm.begin(), contents.pcm.end());
   return out;
 }
 

@@ -118,7 +118,7 @@ TEST(AudioImportTest, AnImportIsCopiedPrivatelyBesideItsManifestWithItsDuration)
   const LocalRecording read = store.readManifest(id);
   EXPECT_EQ(read.importedDuration, stored.importedDuration);
   EXPECT_EQ(read.importedExtension, std::optional<std::string>("wav"));
-  EXPECT_EQ(store.uploadAudio(read), testfiles::readBytes(source));  // sent as it is, not re-encoded
+  EXPECT_EQ(store.uploadAudio(read).bytes, testfiles::readBytes(source));  // sent as it is, not re-encoded
 }
 
 TEST(AudioImportTest, AFailedCopyLeavesNoFolderAndAnUnreadableDurationStaysAbsent) {

@@ -126,20 +126,26 @@ TEST(EncryptedAudioFile, CreatingOverAnythingFailsAndLeavesItUntouched) {
   EXPECT_FALSE(fs::exists(dir / "elsewhere"));
 }
 
-TEST(EncryptedAudioFile, AFlippedByteInAChunkEndsTheReadThereAndIsNeverPlayed) {
+TEST(EncryptedAudioFile, AFlippedByteInAChunkLosesThatChunkOnlyAndIsNeverPlayed) {
   testing::TempDir dir;
   const auto path = dir / "audio.wav";
   auto writer = EncryptedAudioWriter::create(path, format(), 16000);
   for (std::size_t i = 0; i < 3; ++i) writer->append(pcmPiece(i, 1000));
   writer->finish();
   const std::uint64_t second = 100 + 4 + 1028;
-  for (const std::size_t offset : {second + 4 + 3, second + 4 + 20, second + 4 + 500}) {  // nonce, tag, ciphertext
+  Bytes kept = pcmPiece(0, 1000);
+  const Bytes third = pcmPiece(2, 1000);
+  kept.insert(kept.end(), third.begin(), third.end());
+  // The length field, the nonce, the tag and the ciphertext of the second chunk.
+  for (const std::size_t offset : {second + 1, second + 4 + 3, second + 4 + 20, second + 4 + 500}) {
     Bytes raw = fileBytes(path);
     raw[offset] ^= 0x01;
     writeBytes(dir / "flipped.wav", raw);
     const auto contents = EncryptedAudioReader::read(dir / "flipped.wav", format());
-    EXPECT_EQ(contents.pcm, pcmPiece(0, 1000)) << offset;
-    EXPECT_EQ(contents.truncatedAt, second) << offset;
+    EXPECT_EQ(contents.pcm, kept) << offset;
+    EXPECT_EQ(contents.damagedChunks, 1u) << offset;
+    EXPECT_EQ(contents.lostBytes, 1000u) << offset;
+    EXPECT_FALSE(contents.truncatedAt) << offset;
   }
   // A flipped header byte fails the whole read.
   Bytes raw = fileBytes(path);
@@ -167,10 +173,12 @@ TEST(EncryptedAudioFile, ChunksOpenOnlyInTheirOwnFilePositionRecordingAndKind) {
   writeBytes(dir / "swapped.wav", swapped);
   EXPECT_EQ(EncryptedAudioReader::read(dir / "swapped.wav", format()).truncatedAt, 100u);
 
-  Bytes foreign = rawA;  // b's chunk in a's place
+  Bytes foreign = rawA;  // b's chunk in a's place: never played, a's second chunk still is
   std::copy(rawB.begin() + 100, rawB.begin() + 100 + chunk, foreign.begin() + 100);
   writeBytes(dir / "foreign.wav", foreign);
-  EXPECT_EQ(EncryptedAudioReader::read(dir / "foreign.wav", format()).truncatedAt, 100u);
+  const auto mixed = EncryptedAudioReader::read(dir / "foreign.wav", format());
+  EXPECT_EQ(mixed.pcm, pcmPiece(1, 100));
+  EXPECT_EQ(mixed.damagedChunks, 1u);
 
   EXPECT_THROW((void)EncryptedAudioReader::read(dir / "a.wav", format("rec-00000002")), recordings::EncryptedAudioError);
   EXPECT_THROW((void)EncryptedAudioReader::read(dir / "a.wav", format("rec-00000001", 9)), recordings::EncryptedAudioError);

@@ -93,15 +93,15 @@ TEST_F(StoreTest, AManifestIsSealedPrivateAndReadsBackTheSame) {
   }
 }
 
-TEST_F(StoreTest, PlainJSONReadsAndBrokenSealsDoNot) {
+TEST_F(StoreTest, OnlySealedManifestsOfThisRecordingRead) {
   LocalRecording r = recordingOf("rec-00000002");
   store.createFolder(r);
   const fs::path manifest = store.root() / "rec-00000002" / "manifest.json";
-  writeText(manifest, r.toJSON().jsonString());
   fs::remove(store.root() / "rec-00000002" / "manifest.previous");
-  EXPECT_EQ(store.readManifest("rec-00000002").title, r.title);
-
-  for (const std::string& broken : {std::string("AES1:@@@not base64"), std::string("AES1:AAAA")}) {
+  // Plain JSON, broken seals and a seal for another recording: all corrupt.
+  for (const std::string& broken :
+       {r.toJSON().jsonString(), std::string("AES1:@@@not base64"), std::string("AES1:AAAA"),
+        recordings::sealManifest(r.toJSON().jsonString(), storeKey(), "rec-99999999")}) {
     writeText(manifest, broken);
     try {
       store.readManifest("rec-00000002");
@@ -110,9 +110,46 @@ TEST_F(StoreTest, PlainJSONReadsAndBrokenSealsDoNot) {
       EXPECT_EQ(e.code(), RecordingStoreErrorCode::corrupt) << broken;
     }
   }
-  // Sealed for another recording: refused by the cipher.
-  writeText(manifest, recordings::sealManifest(r.toJSON().jsonString(), storeKey(), "rec-99999999"));
-  EXPECT_THROW(store.readManifest("rec-00000002"), recordings::EncryptedAudioError);
+  EXPECT_TRUE(store.list("user-1", "school").empty());
+}
+
+// A manifest.json with one changed byte, a plain-JSON one, or a FIFO in its
+// place: the recording is read from manifest.previous, stays listed, and
+// recovery writes the sealed manifest back.
+TEST_F(StoreTest, ADamagedManifestFallsBackToThePreviousOneInListAndRecovery) {
+  const auto damage = [](const fs::path& manifest, int how) {
+    if (how == 0) {
+      std::string text = fileText(manifest);
+      text[text.size() / 2] = text[text.size() / 2] == 'A' ? 'B' : 'A';
+      writeText(manifest, text);
+    } else if (how == 1) {
+      LocalRecording forged = recordingOf("rec-damage-0");
+      forged.title = "untrusted";
+      writeText(manifest, forged.toJSON().jsonString());
+    } else {
+      fs::remove(manifest);
+      ASSERT_EQ(::mkfifo(manifest.c_str(), 0600), 0);
+    }
+  };
+  for (int how = 0; how < 3; ++how) {
+    const std::string id = "rec-damage-" + std::to_string(how);
+    LocalRecording r = recordingOf(id);
+    r.status = RecordingStatus::stopped;
+    store.createFolder(r);
+    r.byteCount = 64000;
+    store.writeManifest(r);
+    const fs::path manifest = store.root() / id / "manifest.json";
+    damage(manifest, how);
+    const auto listed = store.list("user-1", "school");
+    ASSERT_EQ(listed.size(), 1u) << how;
+    EXPECT_EQ(listed.front().title, r.title) << how;
+    EXPECT_EQ(store.readManifest(id).status, RecordingStatus::stopped) << how;
+    EXPECT_TRUE(store.recoverInterrupted(std::nullopt).empty()) << how;
+    // Recovery put a sealed, regular manifest back.
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(manifest))) << how;
+    EXPECT_TRUE(fileText(manifest).starts_with("AES1:")) << how;
+    store.remove(id);
+  }
 }
 
 TEST_F(StoreTest, DecodingNamesMissingAndMistypedKeys) {
@@ -221,7 +258,9 @@ TEST_F(StoreTest, UploadAudioMakesAWAVCutToTheLimitOrHandsAnImportOverUnchanged)
     writer->append(Bytes(800, 4));
     writer->finish();
   }
-  const Bytes wav = store.uploadAudio(r);
+  const UploadAudio upload = store.uploadAudio(r);
+  EXPECT_TRUE(upload.whole());
+  const Bytes& wav = upload.bytes;
   ASSERT_EQ(wav.size(), 44u + 1000u);
   EXPECT_EQ(std::string(wav.begin(), wav.begin() + 4), "RIFF");
   EXPECT_EQ(wav[40] | wav[41] << 8, 1000);
@@ -242,7 +281,70 @@ TEST_F(StoreTest, UploadAudioMakesAWAVCutToTheLimitOrHandsAnImportOverUnchanged)
   imported.importedExtension = "mp3";
   store.createFolder(imported);
   writeText(store.root() / "rec-import-2" / "source.mp3", "ID3 bytes");
-  EXPECT_EQ(store.uploadAudio(imported), core::toBytes("ID3 bytes"));
+  imported.byteCount = 9;
+  EXPECT_EQ(store.uploadAudio(imported).bytes, core::toBytes("ID3 bytes"));
+  EXPECT_TRUE(store.uploadAudio(imported).whole());
+  imported.byteCount = 20;  // the file shrank since it was imported
+  EXPECT_EQ(store.uploadAudio(imported).lostBytes, 11u);
+}
+
+// A finished 60-second recording with one changed byte in its second chunk:
+// the upload holds the 59 seconds that read and says the one that does not;
+// a file shorter than the manifest counts says that too.
+TEST_F(StoreTest, UploadAudioChecksEveryChunkAndTheTotalAgainstTheManifest) {
+  constexpr std::size_t kSecond = 32000;
+  LocalRecording r = recordingOf("rec-sixty-01");
+  store.createFolder(r);
+  {
+    auto writer = EncryptedAudioWriter::create(store.audioPath(r.id), store.audioFormat(r.id), 16000);
+    for (int i = 0; i < 60; ++i) writer->append(Bytes(kSecond, static_cast<std::uint8_t>(i)));
+    writer->finish();
+  }
+  r.byteCount = 60 * kSecond;
+  r.status = RecordingStatus::stopped;
+  store.writeManifest(r);
+  const fs::path audio = store.audioPath(r.id);
+  const std::uint64_t secondChunk = 100 + 4 + kSecond + 28;
+  struct Case {
+    const char* name;
+    std::uint64_t offset;  // the byte changed
+  };
+  for (const Case& c : {Case{"ciphertext", secondChunk + 4 + 28 + 100}, Case{"length", secondChunk + 1},
+                        Case{"tag", secondChunk + 4 + 14}}) {
+    Bytes raw = testfiles::readBytes(audio);
+    const Bytes original = raw;
+    raw[c.offset] ^= 0x40;
+    testfiles::writeBytes(audio, raw);
+    const UploadAudio upload = store.uploadAudio(r);
+    EXPECT_FALSE(upload.whole()) << c.name;
+    EXPECT_EQ(upload.expectedBytes, 60 * kSecond) << c.name;
+    EXPECT_EQ(upload.lostBytes, kSecond) << c.name;
+    EXPECT_EQ(upload.damagedChunks, 1u) << c.name;
+    ASSERT_EQ(upload.bytes.size(), 44 + 59 * kSecond) << c.name;
+    EXPECT_EQ(upload.bytes[44], 0) << c.name;
+    EXPECT_EQ(upload.bytes[44 + kSecond], 2) << c.name;  // the third second follows the first
+    EXPECT_EQ(upload.bytes.back(), 59) << c.name;
+    testfiles::writeBytes(audio, original);
+  }
+  EXPECT_TRUE(store.uploadAudio(r).whole());
+  // The manifest counts more than the file holds: the upload says so.
+  LocalRecording counted = r;
+  counted.byteCount = 61 * kSecond;
+  EXPECT_EQ(store.uploadAudio(counted).lostBytes, kSecond);
+}
+
+// A recording done but uploaded short is never removed with the completed ones.
+TEST_F(StoreTest, ARecordingUploadedShortKeepsItsLocalAudioWhenDone) {
+  LocalRecording r = recordingOf("rec-short-01");
+  r.status = RecordingStatus::done;
+  r.fileId = "f";
+  r.transcriptSaved = true;
+  r.lostBytes = 32000;
+  store.createFolder(r);
+  EXPECT_FALSE(store.readManifest(r.id).isCompleted());
+  EXPECT_EQ(store.readManifest(r.id).lostBytes, std::optional<std::uint64_t>(32000));
+  ASSERT_EQ(store.list("user-1", "school").size(), 1u);
+  EXPECT_TRUE(fs::exists(store.root() / "rec-short-01"));
 }
 
 TEST_F(StoreTest, DeleteRemovesTheFolderAndAGoneFolderIsAnError) {

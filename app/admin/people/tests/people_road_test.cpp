@@ -473,6 +473,18 @@ TEST_F(PeopleRoadTest, AnEmployeesFileIsCheckedRowByRowThenImportedWithItsReport
   ASSERT_NE(importer, nullptr);
   EXPECT_EQ(shown("peopleImportTarget")->property("text").toString(), "De Linde");
 
+  // Row 2 opens a quote it never closes: read as written, the rows under it
+  // would end up in its last cell. The file is refused, naming that line.
+  importer->chooseFile(write("medewerkers.csv",
+                             "Anna;de;Wit;anna@linde.nl;ja;Mentor\n"
+                             "Bram;;Kaal;bram@linde.nl;ja;\"Docent wiskunde\n"
+                             "Cees;;Smit;cees@linde.nl;nee;Conciërge\n"));
+  ASSERT_NE(shown("peopleImportError"), nullptr);
+  EXPECT_EQ(shown("peopleImportError")->property("text").toString().toStdString(),
+            workspace->texts().text("NATIVE.CSV_REFUSED.UNCLOSED_QUOTE", {{"line", "2"}}));
+  EXPECT_FALSE(importer->canImport());
+  EXPECT_TRUE(importer->rowLines().isEmpty());
+
   // A header row and a row without a valid address: each refused row is
   // named with its reason and nothing can be imported.
   importer->chooseFile(write("medewerkers.csv",

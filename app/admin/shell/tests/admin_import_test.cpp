@@ -93,13 +93,20 @@ TEST_F(AdminImportTest, EachFileIsReadAndCheckedAsAWholeBeforeItCanBeImported) {
     bool table;        // the file reads as a table
     bool importable;   // and may be imported
     QString refused;   // the rows named as wrong
+    QString error = {};  // why a file that does not read is refused
+  };
+  const auto refusal = [&](const char* reason, const char* line = "0") {
+    return text((std::string("NATIVE.CSV_REFUSED.") + reason).c_str(), {{"line", line}});
   };
   const std::vector<Case> cases{
       {"two subjects", "Biologie;BI\r\nAardrijkskunde;AK\r\n", true, true, ""},
       {"comma separated, a quoted name", "\"Lichamelijke opvoeding, LO\",LO\nBiologie,BI", true, true, ""},
-      {"not UTF-8", "Biologie;B\xff\n", false, false, ""},
-      {"a row of eleven cells", "a;b;c;d;e;f;g;h;i;j;k\n", false, false, ""},
-      {"only blank lines and delimiters", "\n;;\n\n", false, false, ""},
+      {"not UTF-8", "Biologie;B\xff\n", false, false, "", refusal("NOT_UTF8")},
+      {"UTF-16", std::string("B\0i\0;\0B\0\n\0", 10), false, false, "", refusal("UTF16")},
+      {"a row of eleven cells", "a;b\na;b;c;d;e;f;g;h;i;j;k\n", false, false, "", refusal("CELL_COUNT", "2")},
+      {"a quote never closed", "Biologie;BI\nScheikunde;\"SK\nNatuurkunde;NA\n", false, false, "",
+       refusal("UNCLOSED_QUOTE", "2")},
+      {"only blank lines and delimiters", "\n;;\n\n", false, false, "", refusal("NO_ROWS")},
       {"a row of three cells", "Biologie;BI\nScheikunde;SK;extra\n", true, false, "2"},
       {"a row without a name", "Biologie;BI\n ;X\nNatuurkunde;NA\n ;Y\n", true, false, "2, 4"},
       {"one subject twice", "Biologie;BI\nBiologie;BIO\n", true, false, ""},
@@ -108,7 +115,11 @@ TEST_F(AdminImportTest, EachFileIsReadAndCheckedAsAWholeBeforeItCanBeImported) {
     importer->chooseFile(file("vakken.csv", c.bytes));
     EXPECT_EQ(importer->hasTable(), c.table) << c.name;
     EXPECT_EQ(importer->canImport(), c.importable) << c.name;
-    EXPECT_EQ(importer->error(), c.table ? QString() : invalid) << c.name;
+    EXPECT_EQ(importer->error(), c.error) << c.name;
+    // Each refusal is its own, not the generic "check the columns".
+    if (!c.table) {
+      EXPECT_NE(importer->error(), invalid) << c.name;
+    }
     if (c.table && !c.importable) {
       EXPECT_TRUE(importer->tableProblem().startsWith(invalid)) << c.name;
       EXPECT_EQ(importer->tableProblem().contains(text("NATIVE.IMPORT_ROWS_INVALID", {{"rows", c.refused.toStdString()}})),
@@ -139,7 +150,7 @@ TEST_F(AdminImportTest, AnEmptyOrOversizedFileIsRefusedAndTheTableShownBeforeSta
   }
   // Exactly 2 MiB is read (and then refused as a table: one cell too long).
   importer->chooseFile(file("groot.csv", std::string(NativeCSVPolicy::kMaxFileBytes, 'a')));
-  EXPECT_EQ(importer->error(), text("NATIVE.IMPORT_INVALID"));
+  EXPECT_EQ(importer->error(), text("NATIVE.CSV_REFUSED.CELL_LENGTH", {{"line", "1"}}));
   EXPECT_FALSE(importer->hasTable());
 }
 

@@ -156,7 +156,7 @@ class AdminRoadTest : public ::testing::Test {
     return value && value->stringValue() ? *value->stringValue() : std::string();
   }
 
-  std::string text(const char* key) { return admin->text(key).toStdString(); }
+  std::string text(const char* key, const QVariantMap& params = {}) { return admin->text(key, params).toStdString(); }
 
   UiThreadPoster poster;
   testing::ViewFaultWatch faults;
@@ -440,7 +440,15 @@ TEST_F(AdminRoadTest, ABoardAdministratorSearchesOpensEditsAndImportsSchools) {
   // A file that does not read: its message, no table.
   importer->chooseFile(write("kapot.csv", "a;b;c;d;e;f;g;h;i;j;k\n"));
   ASSERT_TRUE(waitFor("adminImportError"));
-  EXPECT_EQ(item("adminImportError")->property("text").toString().toStdString(), text("NATIVE.IMPORT_INVALID"));
+  EXPECT_EQ(item("adminImportError")->property("text").toString().toStdString(),
+            text("NATIVE.CSV_REFUSED.CELL_COUNT", {{"line", "1"}}));
+  // A quote never closed swallows the rows under it: refused, naming its line.
+  importer->chooseFile(write("open-quote.csv", "33CC;De Wilg;Wilgenlaan 2;6711 AB;Ede\n44DD;De Es;\"Esweg 1;6712 CD;Ede\n"
+                                               "55EE;De Eik;Eikweg 3;6713 EF;Ede\n"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return item("adminImportError")->property("text").toString().contains("2"); }, 3000));
+  EXPECT_EQ(item("adminImportError")->property("text").toString().toStdString(),
+            text("NATIVE.CSV_REFUSED.UNCLOSED_QUOTE", {{"line", "2"}}));
+  EXPECT_EQ(item("adminImportStart"), nullptr);
   EXPECT_EQ(item("adminImportStart"), nullptr);
 
   // A table with a row that breaks its rule: listed, the row named, and

@@ -33,8 +33,6 @@ TEST(CSVPolicyTest, QuotedCells) {
   // Blanks before an opening quote go; a quote inside text is text; text
   // after a closing quote joins the cell.
   EXPECT_EQ(P::rowsFromText("  \"x\",a\"b,\"c\"d"), (Rows{{"x", "a\"b", "cd"}}));
-  // An open quote at the end keeps what was read.
-  EXPECT_EQ(P::rowsFromText("a,\"bc"), (Rows{{"a", "bc"}}));
   // A quoted empty cell at the end still counts as a cell.
   EXPECT_EQ(P::rowsFromText("a,\"\""), (Rows{{"a", ""}}));
   EXPECT_EQ(P::rowsFromText("a,b\r\nc,d\re,f"), (Rows{{"a", "b"}, {"c", "d"}, {"e", "f"}}));
@@ -67,6 +65,52 @@ TEST(CSVPolicyTest, LimitsAndTheirEdges) {
 TEST(CSVPolicyTest, EncodingAndByteOrderMark) {
   EXPECT_EQ(failureOf("naam\xff,x"), CSVFailure::encoding);
   EXPECT_EQ(P::rowsFromData("\xEF\xBB\xBFnaam,email").front().front(), "naam");
+}
+
+// Each refused file names the rule it broke, and the line where it has one.
+TEST(CSVPolicyTest, ARefusedFileSaysWhyAndOnWhichLine) {
+  std::string fiveThousand;
+  for (int i = 0; i < 5000; ++i) fiveThousand += "Jan;;Jansen;jan" + std::to_string(i) + "@linde.nl;ja\n";
+  std::string utf16 = "\xFF\xFE";
+  for (const char c : std::string("Jan;Jansen\n")) utf16 += std::string{c, '\0'};
+  struct Case {
+    const char* name;
+    std::string bytes;
+    CSVFailure failure;
+    CSVBreach breach;
+    std::size_t line;
+  };
+  const std::vector<Case> cases{
+      {"an unclosed quote on line 2 of three employees",
+       "Anna;de;Wit;anna@linde.nl;ja;Mentor\n"
+       "Bram;;Kaal;bram@linde.nl;nee;\"Docent wiskunde\n"
+       "Cees;;Smit;cees@linde.nl;ja;Conciërge\n",
+       CSVFailure::unclosedQuote, CSVBreach::unclosedQuote, 2},
+      {"an unclosed quote after a quoted line break", "a;\"b\nc\";d\r\ne;\"f\r\ng", CSVFailure::unclosedQuote,
+       CSVBreach::unclosedQuote, 3},
+      {"an unclosed quote at the very end", "a,\"bc", CSVFailure::unclosedQuote, CSVBreach::unclosedQuote, 1},
+      {"Windows-1252", "Jos\xE9;Peeters\n", CSVFailure::encoding, CSVBreach::notUTF8, 0},
+      {"UTF-16 with its byte-order mark", utf16, CSVFailure::encoding, CSVBreach::utf16, 0},
+      {"UTF-16 without one", utf16.substr(2), CSVFailure::encoding, CSVBreach::utf16, 0},
+      {"5,000 rows", fiveThousand, CSVFailure::limits, CSVBreach::rowCount, 1002},
+      {"a row of eleven cells on line 3", "a;b\nc;d\n1;2;3;4;5;6;7;8;9;10;11\n", CSVFailure::limits, CSVBreach::cellCount,
+       3},
+      {"a cell too long on line 2", "a\n" + std::string(10001, 'x'), CSVFailure::limits, CSVBreach::cellLength, 2},
+      {"an empty file", "", CSVFailure::limits, CSVBreach::fileSize, 0},
+      {"only delimiters", ";;\n\n", CSVFailure::empty, CSVBreach::noRows, 0},
+  };
+  for (const auto& c : cases) {
+    try {
+      P::rowsFromData(c.bytes);
+      ADD_FAILURE() << c.name << ": read as a table";
+    } catch (const CSVPolicyError& error) {
+      EXPECT_EQ(error.code(), c.failure) << c.name;
+      EXPECT_EQ(error.breach(), c.breach) << c.name;
+      EXPECT_EQ(error.line(), c.line) << c.name;
+    }
+  }
+  // Closed quotes spanning lines still read, and keep their line breaks.
+  EXPECT_EQ(P::rowsFromText("a;\"b\r\nc\"\nd;e"), (Rows{{"a", "b\r\nc"}, {"d", "e"}}));
 }
 
 TEST(CSVPolicyTest, SheetNameFromTheFileName) {

@@ -5,6 +5,8 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <map>
 #include <optional>
 #include <set>
@@ -33,7 +35,7 @@ namespace corvane::legacy {
 
 // ---- Errors -----------------------------------------------------------------
 
-enum class ElectronImportErrorCode { keyRequired, corrupt, busy, volatileStore, invalidScope };
+enum class ElectronImportErrorCode { keyRequired, corrupt, busy, volatileStore, invalidScope, insufficientSpace };
 
 class ElectronImportError : public TypedError<ElectronImportErrorCode> {
  public:
@@ -135,13 +137,26 @@ core::Bytes pbkdf2HmacSha1(core::ByteView password, core::ByteView salt, std::ui
 
 using SourceRow = std::map<std::string, core::SQLValue, std::less<>>;
 
+// The bytes free for this user on the volume of a folder; none when unknown.
+using FreeSpaceProvider = std::function<std::optional<std::uint64_t>(const std::filesystem::path& folder)>;
+std::optional<std::uint64_t> freeSpaceOf(const std::filesystem::path& folder);
+
+// What the free space must still hold after a snapshot is copied.
+inline constexpr std::uint64_t kSnapshotSpareBytes = 256ull * 1024 * 1024;
+
 // A private read-only copy of the earlier database (with its log folded in).
+// The copy keeps the files' holes: only the bytes the files really hold on
+// the disk are written, and those are checked against the free space of the
+// work directory (with kSnapshotSpareBytes to spare) before anything is
+// copied.
 class ElectronSnapshot {
  public:
   // None when the database does not exist. Throws ElectronImportError
-  // corrupt or busy, or a file-system error.
+  // corrupt or busy, insufficientSpace (nothing copied), or a file-system
+  // error. `freeSpace` overrides the free-space query.
   static std::unique_ptr<ElectronSnapshot> create(const std::filesystem::path& database,
-                                                  const std::filesystem::path& workDirectory);
+                                                  const std::filesystem::path& workDirectory,
+                                                  const FreeSpaceProvider& freeSpace = {});
   ~ElectronSnapshot();
   ElectronSnapshot(const ElectronSnapshot&) = delete;
   ElectronSnapshot& operator=(const ElectronSnapshot&) = delete;
@@ -223,7 +238,16 @@ class ElectronImporter {
   bool hasImported(const ElectronImportSource& source, const agent::AccountScope& scope);
   std::optional<std::string> choice(const agent::AccountScope& scope);
   void setChoice(const std::optional<std::string>& choice, const agent::AccountScope& scope);
+  // What the source holds for the scope. A probe that finds nothing is
+  // recorded ("electron-import-checked.<importKey>", with the state of the
+  // earlier files) and answers at once, without copying the database again,
+  // while those files stay as they were; one that could not look (no room
+  // for the copy, or the database changed meanwhile) records nothing.
   ElectronImportProbe probe(const ElectronImportSource& source, const agent::AccountScope& scope);
+  // Whether the last probe found nothing and the earlier files are unchanged.
+  bool checkedEmpty(const ElectronImportSource& source, const agent::AccountScope& scope);
+  // Overrides the free-space query of the snapshots (tests).
+  void setFreeSpace(FreeSpaceProvider freeSpace) { freeSpace_ = std::move(freeSpace); }
   // Throws ElectronImportError invalidScope / volatileStore (before any
   // earlier file is touched), the snapshot's errors, or the store's error
   // when the import record cannot be written.
@@ -232,6 +256,7 @@ class ElectronImporter {
 
   static std::string importKey(const ElectronImportSource& source, const agent::AccountScope& scope);
   static std::string accountHash(const agent::AccountScope& scope);
+  static std::string checkKey(const ElectronImportSource& source, const agent::AccountScope& scope);
 
   const std::optional<std::filesystem::path>& recordingsDirectory() const noexcept { return recordingsDirectory_; }
   const std::filesystem::path& workDirectory() const noexcept { return workDirectory_; }
@@ -264,6 +289,7 @@ class ElectronImporter {
   std::optional<std::filesystem::path> recordingsDirectory_;
   std::optional<core::SymmetricKey> recordingKey_;
   std::filesystem::path workDirectory_;
+  FreeSpaceProvider freeSpace_;
 };
 
 struct AudioConversion {

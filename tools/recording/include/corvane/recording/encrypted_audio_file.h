@@ -23,8 +23,11 @@ namespace corvane::recording {
 //     bound to its file, its position, the recording id and the kind;
 //   - the writer forces the file to disk at most every 5 seconds while
 //     audio arrives, and at finish();
-//   - the reader returns every chunk before the first damaged one and says
-//     where that one starts; repair() cuts the file there and rewrites the
+//   - the reader returns every chunk that opens: a chunk that does not
+//     authenticate is passed over (its PCM counted as lost) and reading goes
+//     on after it; where the framing itself is broken it goes on at the
+//     length of the chunk before when a chunk opens there, and otherwise
+//     stops and says where; repair() cuts the file there and rewrites the
 //     header with the PCM count, so an interrupted file becomes a finished
 //     one.
 
@@ -97,6 +100,9 @@ struct EncryptedAudioContents {
   // The position of the first chunk that could not be read; absent when the
   // whole file was read.
   std::optional<std::uint64_t> truncatedAt;
+  // Damaged chunks passed over, and the PCM bytes they held.
+  std::size_t damagedChunks = 0;
+  std::uint64_t lostBytes = 0;
 };
 
 namespace EncryptedAudioReader {
@@ -104,7 +110,7 @@ namespace EncryptedAudioReader {
 // The fraction read so far, on the reading thread.
 using Progress = std::function<void(double)>;
 
-// Reads every chunk up to the first damaged one. A file that cannot be
+// Reads every chunk that opens (see above). A file that cannot be
 // opened (or is a link): RecordingStoreError io; shorter than 100 bytes,
 // without the magic or with a bad header record: corrupt; a header that does
 // not authenticate: the cipher's authentication error.

@@ -64,13 +64,21 @@ struct LocalRecording {
   std::optional<std::string> importedName;
   std::optional<std::string> importedExtension;
   std::optional<double> importedDuration;
+  // PCM bytes (an import: source bytes) of `byteCount` that could not be
+  // read when the recording was uploaded: the upload lacks them, so the
+  // local audio stays until the user deletes it.
+  std::optional<std::uint64_t> lostBytes;
 
   core::JSONValue toJSON() const;
   // Throws RecordingStoreError corrupt naming the key that is missing or of
   // the wrong type, or a status outside its values.
   static LocalRecording fromJSON(const core::JSONValue& value);
 
-  bool isCompleted() const noexcept { return status == RecordingStatus::done && fileId && transcriptSaved == true; }
+  // Done, and uploaded whole: only then may its local folder go.
+  bool isCompleted() const noexcept {
+    return status == RecordingStatus::done && fileId && transcriptSaved == true && lostBytes.value_or(0) == 0;
+  }
+  bool uploadedShort() const noexcept { return lostBytes.value_or(0) > 0; }
   std::string listKey() const { return "local:" + id; }
   // Seconds of audio the recording holds (an import: its known duration).
   double durationSeconds() const noexcept;
@@ -86,6 +94,17 @@ enum class DiskState { ok, low, critical };
 // ok without a value or from 1 GiB, low below it, critical below 200 MiB.
 DiskState classifyDisk(std::optional<std::int64_t> freeBytes) noexcept;
 
+// The bytes an upload sends, checked against the manifest before they go.
+struct UploadAudio {
+  core::Bytes bytes;
+  // What the manifest counts (PCM bytes, cut to maxBytes; an import: the
+  // source's size), and how much of that could not be read.
+  std::uint64_t expectedBytes = 0;
+  std::uint64_t lostBytes = 0;
+  std::size_t damagedChunks = 0;
+  bool whole() const noexcept { return lostBytes == 0; }
+};
+
 // Milliseconds since 1970 now.
 double nowMilliseconds();
 
@@ -95,8 +114,11 @@ double nowMilliseconds();
 //
 // The manifest is written atomically (a temporary file forced to disk, then
 // renamed); the copy it replaces stays as "manifest.previous", so a manifest
-// that a crash or a full disk left unreadable is read from that copy and
-// rewritten by recovery.
+// that a crash, a full disk or a changed byte left unreadable is read from
+// that copy and rewritten by recovery. Only sealed manifests are read (plain
+// JSON is refused as corrupt), and only from regular files: anything else in
+// a manifest's place (a FIFO, a device) is refused without being opened for
+// blocking reads.
 //
 // Holds no lock apart from the key's; callers serialise writes of one
 // recording.
@@ -128,8 +150,10 @@ class LocalRecordingStore {
   std::vector<std::string> recoverInterrupted(const std::optional<std::string>& activeID);
   void remove(std::string_view id);
   // The bytes to upload: an import's source as stored, or the WAV file of
-  // the recorded PCM (cut to maxBytes). Blocking: run it off the UI thread.
-  core::Bytes uploadAudio(const LocalRecording& recording, const EncryptedAudioReader::Progress& progress = {});
+  // every readable chunk of the recorded PCM (cut to maxBytes), with what of
+  // the manifest's byteCount they lack. RecordingStoreError empty when no
+  // audio is readable. Blocking: run it off the UI thread.
+  UploadAudio uploadAudio(const LocalRecording& recording, const EncryptedAudioReader::Progress& progress = {});
 
   EncryptedAudioFormat audioFormat(std::string_view id);
   std::filesystem::path audioPath(std::string_view id) const;
