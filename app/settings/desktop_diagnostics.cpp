@@ -350,8 +350,13 @@ std::optional<fs::path> DesktopDiagnostics::writeDataExport(const fs::path& fold
     return std::nullopt;
   };
   std::error_code error;
-  if (!fs::is_directory(folder, error) || !fs::create_directory(temporary, error) || error) return fail();
-  fs::permissions(temporary, fs::perms::owner_all, error);
+  // Made new and private at once (no later change of mode that a link
+  // put in its place could redirect); what is there already is not ours.
+  if (!fs::is_directory(folder, error) || ::mkdir(temporary.c_str(), 0700) != 0) {
+    exporting_ = false;
+    Q_EMIT changed();
+    return std::nullopt;
+  }
   const agent::AccountScope scope{context_->uid, context_->tenant.tenant, "production"};
   JSONValue chats = JSONValue::array();
   try {
