@@ -295,6 +295,34 @@ TEST_F(CompanionServerTest, OnlyTheAppsOwnSignInCreatesTheFirstAccount) {
   EXPECT_NO_THROW(signIn_->verifyPassword("anna@example.org", "geheim123"));
 }
 
+// Guessing a password through the page: after a few failures the page
+// says to wait, and checks no password, the right one included, until the
+// account's wait is over.
+TEST_F(CompanionServerTest, ThePageMakesGuessedPasswordsWait) {
+  signIn_->createAccount("Anna", "anna@example.org", "geheim123");
+  LocalCompanionServer server(*signIn_);
+  const std::string secret = begin(server);
+  const auto post = [&](const std::string& password) {
+    core::HttpRequest request;
+    request.method = "POST";
+    request.url = server.origin() + "/desktop-koppelen";
+    request.headers = {{"Content-Type", "application/x-www-form-urlencoded"}, {"Origin", server.origin()}};
+    request.body = "port=4567&state=" + kState + "&challenge=" + kChallenge + "&secret=" + secret +
+                   "&email=anna%40example.org&password=" + password;
+    return http_.send(request);
+  };
+  for (int i = 0; i <= LocalSignIn::kFreeFailures; ++i) {
+    const auto guessed = post("raden" + std::to_string(i));
+    EXPECT_EQ(guessed.status, 200);
+    EXPECT_NE(guessed.body.find("onjuist"), std::string::npos) << i;
+  }
+  const auto held = post("geheim123");
+  EXPECT_EQ(held.status, 200);
+  EXPECT_NE(held.body.find("Te veel mislukte pogingen"), std::string::npos) << held.body;
+  clock_.advance(std::chrono::seconds(1));
+  EXPECT_EQ(post("geheim123").status, 302);
+}
+
 // Every page answers only to its own address as the Host: a name of
 // another site made to point at 127.0.0.1 (DNS rebinding) is refused.
 TEST_F(CompanionServerTest, RefusesForeignHostNames) {
