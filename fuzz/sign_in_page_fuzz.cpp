@@ -2,7 +2,8 @@
 // this computer can send. The first byte picks the form: the text after it
 // as the query of a GET of the page, as the form-encoded body of a POST to
 // it, or as the whole request as it is. The real companion server answers
-// it over loopback (one local account exists, so a good password signs in).
+// it over loopback while a sign-in of the app is under way (one local
+// account exists, so a good password signs in).
 //
 // Whatever is asked, the answer must be one the browser can be given: a
 // redirect only ever goes back to the app on this computer
@@ -54,6 +55,13 @@ struct Installation {
     signIn->seed();
     signIn->createAccount("Docent", "docent@school.example", "geheim123");
     server = std::make_unique<foundation::LocalCompanionServer>(*signIn);
+    // A sign-in of the app under way: the page listens, and the fuzzed
+    // values come before the app's own, so they are the ones looked at
+    // wherever they name them.
+    const std::string token(43, 'a');
+    const std::string secret = server->beginSignIn(foundation::CompanionSignIn{4567, token, token});
+    appsValues = "&port=4567&state=" + token + "&challenge=" + token + "&secret=" + secret;
+    host = "127.0.0.1:" + std::to_string(server->port());
   }
   ~Installation() {
     server.reset();
@@ -67,6 +75,8 @@ struct Installation {
   std::unique_ptr<backend::LocalBackend> localBackend;
   std::unique_ptr<foundation::LocalSignIn> signIn;
   std::unique_ptr<foundation::LocalCompanionServer> server;
+  std::string appsValues;
+  std::string host;
 };
 
 // The whole answer to `request`, read until the server closes.
@@ -189,13 +199,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string request;
   switch (data[0] % 3) {
     case 0:
-      request = "GET /desktop-koppelen?" + std::string(text) + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
+      request = "GET /desktop-koppelen?" + std::string(text) + installation.appsValues + " HTTP/1.1\r\nHost: " +
+                installation.host + "\r\nConnection: close\r\n\r\n";
       break;
-    case 1:
-      request = "POST /desktop-koppelen HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n"
+    case 1: {
+      const std::string body = std::string(text) + installation.appsValues;
+      request = "POST /desktop-koppelen HTTP/1.1\r\nHost: " + installation.host + "\r\nOrigin: http://" +
+                installation.host + "\r\nConnection: close\r\n"
                 "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
-                std::to_string(text.size()) + "\r\n\r\n" + std::string(text);
+                std::to_string(body.size()) + "\r\n\r\n" + body;
       break;
+    }
     default:
       request = std::string(text);
   }

@@ -193,13 +193,14 @@ std::optional<std::string> queryItem(std::string_view query, std::string_view na
 }
 
 std::string signInPageURL(std::string_view origin, int port, std::string_view state, std::string_view challenge,
-                          const std::optional<std::string>& tenant) {
+                          const std::optional<std::string>& tenant, std::string_view secret) {
   std::string url = std::string(origin) + "/desktop-koppelen?port=" + std::to_string(port) +
                     "&state=" + percentEncodeQueryValue(state) + "&challenge=" + percentEncodeQueryValue(challenge);
   if (tenant) {
     const std::string trimmed = trimmedBlanks(*tenant);
     if (!trimmed.empty()) url += "&tenant=" + percentEncodeQueryValue(trimmed);
   }
+  if (!secret.empty()) url += "&secret=" + percentEncodeQueryValue(secret);
   return url;
 }
 

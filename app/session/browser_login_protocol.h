@@ -21,10 +21,10 @@ std::optional<std::string> normalizedOrigin(std::string_view origin);
 // Visits every byte; different lengths or an empty text are unequal.
 bool constantTimeEquals(std::string_view a, std::string_view b) noexcept;
 bool isValidCode(std::string_view code);
-// origin + "/desktop-koppelen?port=..&state=..&challenge=..[&tenant=..]";
-// a tenant key of blanks only adds no "tenant".
+// origin + "/desktop-koppelen?port=..&state=..&challenge=..[&tenant=..][&secret=..]";
+// a tenant key of blanks only adds no "tenant", an empty secret no "secret".
 std::string signInPageURL(std::string_view origin, int port, std::string_view state, std::string_view challenge,
-                          const std::optional<std::string>& tenant);
+                          const std::optional<std::string>& tenant, std::string_view secret = {});
 
 enum class Status { found, badRequest, notFound };
 // The whole reply: status line and headers, no body.

@@ -93,6 +93,7 @@ BrowserLoginServer::Outcome BrowserLoginServer::start(const std::string& webOrig
     wakeFD_ = wakeFD;
     port_ = port;
     pending_ = true;
+    browserReturned_ = false;
     outcome_.reset();
     failure_.reset();
   }
@@ -101,7 +102,26 @@ BrowserLoginServer::Outcome BrowserLoginServer::start(const std::string& webOrig
     if (services_.clock->sleepFor(services_.timeout, stop)) finish(Outcome{Outcome::Kind::timeout, {}, {}});
   });
 
-  const std::string page = browser_login::signInPageURL(*origin, port, state, challenge, tenant);
+  Services::PageWait pageWait{*origin, {}};
+  if (services_.pageWaitBegins) {
+    std::optional<std::string> pageOrigin;
+    try {
+      pageWait = services_.pageWaitBegins(port, state, challenge);
+      pageOrigin = browser_login::normalizedOrigin(pageWait.origin);
+    } catch (...) {
+    }
+    if (!pageOrigin) {
+      cancel();
+      tearDown();
+      if (services_.pageWaitEnds) services_.pageWaitEnds(false);
+      throw failure(FailureCase::listenerFailed);
+    }
+    pageWait.origin = *pageOrigin;
+    std::lock_guard lock(mutex_);
+    origin_ = pageWait.origin;
+  }
+  const std::string page =
+      browser_login::signInPageURL(pageWait.origin, port, state, challenge, tenant, pageWait.secret);
   {
     std::lock_guard lock(mutex_);
     page_ = page;
@@ -118,6 +138,12 @@ BrowserLoginServer::Outcome BrowserLoginServer::start(const std::string& webOrig
     failed = failure_;
   }
   tearDown();
+  bool returned = false;
+  {
+    std::lock_guard lock(mutex_);
+    returned = browserReturned_;
+  }
+  if (services_.pageWaitEnds) services_.pageWaitEnds(returned);
   if (failed) throw failure(*failed);
   return outcome.value_or(Outcome{});
 }
@@ -176,6 +202,9 @@ void BrowserLoginServer::handle(int connection, std::stop_token stop, int wakeFD
   {
     std::lock_guard lock(mutex_);
     verifier = verifier_;
+    // Sent on to the sign-in page's closing page, unless the wait had
+    // ended before.
+    if (pending_) browserReturned_ = true;
   }
   finish(decision.code ? Outcome{Outcome::Kind::code, *decision.code, verifier} : Outcome{Outcome::Kind::cancelled, {}, {}});
 }

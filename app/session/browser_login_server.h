@@ -43,6 +43,19 @@ class BrowserLoginServer {
     std::chrono::seconds timeout{300};
     // The description of listenerFailed and browserFailed.
     std::function<std::string()> expiredMessage;
+    // A sign-in page of this computer (the embedded backend's) listens
+    // only during a wait: told of each wait (the listener's port, the
+    // state, the challenge) before the browser opens the page, it returns
+    // its origin for the wait (in place of start()'s) and the wait's
+    // secret, which the page's address carries; told again when the wait
+    // ends, with whether the browser is on its way back to the page's
+    // closing page. None: a page on the web.
+    struct PageWait {
+      std::string origin;
+      std::string secret;
+    };
+    std::function<PageWait(int port, const std::string& state, const std::string& challenge)> pageWaitBegins;
+    std::function<void(bool closingPageFollows)> pageWaitEnds;
   };
 
   explicit BrowserLoginServer(Services services);
@@ -93,6 +106,7 @@ class BrowserLoginServer {
   std::string origin_;
   std::string page_;
   std::string shownAddress_;
+  bool browserReturned_ = false;
   std::function<void()> addressObserver_;
   int port_ = 0;
   int listenFD_ = -1;

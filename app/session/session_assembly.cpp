@@ -43,6 +43,18 @@ SessionAssembly::SessionAssembly(Options options) : options_(std::move(options))
   browser.clock = &clock;
   browser.timeout = options_.browserTimeout;
   browser.expiredMessage = [text] { return text("LOGIN.DESKTOP.ERRORS.EXPIRED", {}); };
+  if (companion_) {
+    // The local sign-in page listens only while the app's own sign-in is
+    // under way, and takes only that sign-in's form.
+    browser.pageWaitBegins = [companion = companion_.get()](int port, const std::string& state,
+                                                            const std::string& challenge) {
+      std::string secret = companion->beginSignIn(foundation::CompanionSignIn{port, state, challenge});
+      return BrowserLoginServer::Services::PageWait{companion->origin(), std::move(secret)};
+    };
+    browser.pageWaitEnds = [companion = companion_.get()](bool closingPageFollows) {
+      companion->endSignIn(closingPageFollows);
+    };
+  }
   browser_ = std::make_unique<BrowserLoginServer>(std::move(browser));
 
   DesktopSession::Services services;

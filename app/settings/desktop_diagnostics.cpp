@@ -6,6 +6,8 @@
 #include <fstream>
 #include <random>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDateTime>
@@ -21,6 +23,7 @@
 #include "corvane/agent/runtime/runtime_store.h"
 #include "corvane/backend/backend.h"
 #include "corvane/backend/document_database.h"
+#include "corvane/core/uuid.h"
 #include "corvane/foundation/app_info.h"
 #include "corvane/integrations/mcp/executable_locator.h"
 #include "settings/settings_rules.h"
@@ -32,6 +35,17 @@ using core::JSONValue;
 namespace fs = std::filesystem;
 
 namespace {
+
+// A descriptor closed with its scope.
+struct PrivateFd {
+  explicit PrivateFd(int value) : fd(value) {}
+  ~PrivateFd() {
+    if (fd >= 0) ::close(fd);
+  }
+  PrivateFd(const PrivateFd&) = delete;
+  PrivateFd& operator=(const PrivateFd&) = delete;
+  int fd;
+};
 
 constexpr const char* kSaved = "DESKTOP_PREMIUM.DATA_EXPORT_SAVED";
 constexpr const char* kFailed = "DESKTOP_PREMIUM.DATA_EXPORT_FAILED";
@@ -121,30 +135,6 @@ std::string processorArchitecture() {
 #endif
 }
 
-bool isSecretField(std::string_view name) {
-  const std::string n = lowered(name);
-  for (const char* word : {"token", "secret", "password", "apikey", "api_key", "api-key", "authorization", "cookie",
-                           "credential", "datakey", "data_key", "privatekey", "private_key", "bearer"}) {
-    if (n.find(word) != std::string::npos) return true;
-  }
-  return false;
-}
-
-JSONValue withoutSecrets(const JSONValue& value) {
-  if (const auto* members = value.objectValue()) {
-    JSONValue out = JSONValue::object();
-    for (const auto& [key, member] : *members)
-      if (!isSecretField(key)) out[key] = withoutSecrets(member);
-    return out;
-  }
-  if (const auto* elements = value.arrayValue()) {
-    JSONValue out = JSONValue::array();
-    for (const JSONValue& element : *elements) out.mutableArray()->push_back(withoutSecrets(element));
-    return out;
-  }
-  return value;
-}
-
 std::string advancedAlertKey(bool policyInvalid, bool storeVolatile) {
   if (policyInvalid) return "DESKTOP_PREMIUM.POLICY_INVALID";
   if (storeVolatile) return "DESKTOP_PREMIUM.STORAGE_UNAVAILABLE";
@@ -170,26 +160,46 @@ JSONValue supportReport(foundation::DesktopBrand brand, const std::vector<std::p
 }
 
 bool writePrivateFile(const fs::path& file, const std::string& bytes) {
-  const fs::path temporary = file.parent_path() / ("." + file.filename().string() + ".tmp");
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    std::error_code error;
-    fs::permissions(temporary, fs::perms::owner_read | fs::perms::owner_write, error);
-    if (error) return false;
-    out << bytes;
-    out.close();
-    if (!out) {
-      fs::remove(temporary, error);
-      return false;
-    }
+  const std::string name = file.filename().string();
+  if (name.empty() || name == "." || name == "..") return false;
+  const fs::path parent = file.has_parent_path() ? file.parent_path() : fs::path(".");
+  const PrivateFd folder(::open(parent.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (folder.fd < 0) return false;
+  // Anonymous first: nothing in the folder has its name until it is whole.
+  PrivateFd out(::openat(folder.fd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
+  const bool anonymous = out.fd >= 0;
+  std::string temporary;
+  for (int attempt = 0; !anonymous && out.fd < 0 && attempt < 16; ++attempt) {
+    temporary = "." + name + "." + core::randomUuid().substr(0, 8) + ".tmp";
+    out.fd = ::openat(folder.fd, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (out.fd < 0 && errno != EEXIST) return false;
   }
-  std::error_code error;
-  fs::rename(temporary, file, error);
-  if (error) {
-    fs::remove(temporary, error);
+  if (out.fd < 0) return false;
+  const auto removeTemporary = [&] {
+    if (!temporary.empty()) ::unlinkat(folder.fd, temporary.c_str(), 0);
     return false;
+  };
+  if (::fchmod(out.fd, 0600) != 0) return removeTemporary();
+  for (std::size_t written = 0; written < bytes.size();) {
+    const ssize_t n = ::write(out.fd, bytes.data() + written, bytes.size() - written);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return removeTemporary();
+    written += static_cast<std::size_t>(n);
   }
+  if (::fsync(out.fd) != 0) return removeTemporary();
+  if (anonymous) {
+    const std::string self = "/proc/self/fd/" + std::to_string(out.fd);
+    for (int attempt = 0; temporary.empty() && attempt < 16; ++attempt) {
+      const std::string candidate = "." + name + "." + core::randomUuid().substr(0, 8) + ".tmp";
+      if (::linkat(AT_FDCWD, self.c_str(), folder.fd, candidate.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+        temporary = candidate;
+      } else if (errno != EEXIST) {
+        return false;
+      }
+    }
+    if (temporary.empty()) return false;
+  }
+  if (::renameat(folder.fd, temporary.c_str(), folder.fd, name.c_str()) != 0) return removeTemporary();
   return true;
 }
 
@@ -319,7 +329,7 @@ std::optional<fs::path> DesktopDiagnostics::writeSupportBundle(const fs::path& f
   std::vector<std::pair<std::string, bool>> tools;
   for (const Tool& tool : tools_) tools.emplace_back(tool.command, tool.path.has_value());
   const fs::path file = folder / ("desktop-support-" + std::string(foundation::rawValue(services_.brand)) + ".json");
-  if (!writePrivateFile(file, supportReport(services_.brand, tools).jsonString(true))) return std::nullopt;
+  if (!writePrivateFile(file, withoutSecrets(supportReport(services_.brand, tools)).jsonString(true))) return std::nullopt;
   return file;
 }
 
@@ -340,8 +350,13 @@ std::optional<fs::path> DesktopDiagnostics::writeDataExport(const fs::path& fold
     return std::nullopt;
   };
   std::error_code error;
-  if (!fs::is_directory(folder, error) || !fs::create_directory(temporary, error) || error) return fail();
-  fs::permissions(temporary, fs::perms::owner_all, error);
+  // Made new and private at once (no later change of mode that a link
+  // put in its place could redirect); what is there already is not ours.
+  if (!fs::is_directory(folder, error) || ::mkdir(temporary.c_str(), 0700) != 0) {
+    exporting_ = false;
+    Q_EMIT changed();
+    return std::nullopt;
+  }
   const agent::AccountScope scope{context_->uid, context_->tenant.tenant, "production"};
   JSONValue chats = JSONValue::array();
   try {

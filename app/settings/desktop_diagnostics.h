@@ -18,6 +18,7 @@
 #include "corvane/core/json_value.h"
 #include "corvane/foundation/desktop_brand.h"
 #include "session/signed_in_context.h"
+#include "settings/export_redaction.h"
 
 namespace corvane::backend {
 class Backend;
@@ -41,11 +42,6 @@ std::string appBuild();
 // "x64", "arm64", or the compiler's own name of another processor.
 std::string processorArchitecture();
 
-// Whether a field name names a secret (tokens, keys, passwords, cookies,
-// credentials): such fields never leave the machine in a file we write.
-bool isSecretField(std::string_view name);
-// The value with every secret-named field removed, at any depth.
-core::JSONValue withoutSecrets(const core::JSONValue& value);
 
 // The support report of this installation: edition, version, build,
 // platform, architecture and which optional tools were found. No user,
@@ -56,8 +52,12 @@ std::string advancedAlertKey(bool policyInvalid, bool storeVolatile);
 
 core::JSONValue supportReport(foundation::DesktopBrand brand, const std::vector<std::pair<std::string, bool>>& tools);
 
-// Writes `bytes` to `file` through a temporary file beside it that
-// replaces it, owner read/write only. False on any failure.
+// Writes `bytes` to `file` through a temporary file in its folder that
+// replaces it, owner read/write only. The temporary file is made new
+// (anonymous where the file system allows, else under a random name that
+// must not exist), so no link or file planted in a shared folder is
+// followed or written; a link at `file` itself is replaced, not followed.
+// False on any failure, with nothing left behind.
 bool writePrivateFile(const std::filesystem::path& file, const std::string& bytes);
 
 // The diagnostics of the Advanced tab: the checks of the local set-up (the

@@ -14,7 +14,9 @@
 #include <string_view>
 
 #include "companion/companion_server_table.h"
+#include "corvane/core/base64.h"
 #include "corvane/core/own_module.h"
+#include "corvane/core/secure_bytes.h"
 #include "corvane/backend/backend_error.h"
 #include "corvane/foundation/local_sign_in.h"
 
@@ -69,6 +71,7 @@ struct Wait {
   std::string state;
   std::string challenge;
   std::string tenant;
+  std::string secret;
 };
 
 std::string form(const Wait& wait, bool create, const std::string& error) {
@@ -80,6 +83,7 @@ std::string form(const Wait& wait, bool create, const std::string& error) {
   body += "<input type=\"hidden\" name=\"state\" value=\"" + escaped(wait.state) + "\">";
   body += "<input type=\"hidden\" name=\"challenge\" value=\"" + escaped(wait.challenge) + "\">";
   body += "<input type=\"hidden\" name=\"tenant\" value=\"" + escaped(wait.tenant) + "\">";
+  body += "<input type=\"hidden\" name=\"secret\" value=\"" + escaped(wait.secret) + "\">";
   if (create) body += "<label for=\"name\">Naam</label><input id=\"name\" name=\"name\" required>";
   body += "<label for=\"email\">E-mailadres</label><input id=\"email\" name=\"email\" type=\"email\" required>";
   body += "<label for=\"password\">Wachtwoord</label><input id=\"password\" name=\"password\" type=\"password\" minlength=\"6\" required>";
@@ -99,6 +103,8 @@ class Exchange {
 
   std::string_view method() const { return request_.method; }
   std::string_view path() const { return request_.path; }
+  std::string_view host() const { return request_.host; }
+  std::string_view origin() const { return request_.origin; }
   // The first value of that name; empty when there is none.
   std::string param(std::string_view name) const {
     for (std::size_t i = 0; i < request_.paramCount; ++i) {
@@ -123,45 +129,62 @@ std::string messageFor(const backend::BackendError& error) {
     case backend::BackendErrorCode::alreadyExists: return "Er bestaat al een account met dit e-mailadres.";
     case backend::BackendErrorCode::invalidArgument: return "Voer een geldig e-mailadres en een wachtwoord van minstens 6 tekens in.";
     case backend::BackendErrorCode::unauthenticated: return "Het e-mailadres of wachtwoord is onjuist.";
+    case backend::BackendErrorCode::resourceExhausted:
+      return "Te veel mislukte pogingen voor dit account. Wacht even en probeer het dan opnieuw.";
     default: return "Inloggen is niet gelukt. Probeer opnieuw.";
   }
 }
 
-// The app's wait from the request; nothing, with a 400 answer, when the
-// request did not come from the app.
-std::optional<Wait> waitOf(Exchange& exchange) {
-  Wait wait{exchange.param("port"), exchange.param("state"), exchange.param("challenge"), exchange.param("tenant")};
+bool sameSecret(std::string_view a, std::string_view b) {
+  return !a.empty() && core::equalInConstantTime(core::byteView(a), core::byteView(b));
+}
+
+void refuse(Exchange& exchange, int status) {
+  exchange.status(status);
+  exchange.html(page("Ongeldige aanvraag", "<p>Open deze pagina vanuit de app.</p>"));
+}
+
+// The app's wait from the request; nothing, with a 400 answer, when its
+// values are not of the app's form and a 403 answer when they are not the
+// current sign-in's (`expected`, with its secret) or there is none.
+std::optional<Wait> waitOf(Exchange& exchange, const std::optional<CompanionSignIn>& expected,
+                           const std::string& secret) {
+  Wait wait{exchange.param("port"), exchange.param("state"), exchange.param("challenge"), exchange.param("tenant"),
+            exchange.param("secret")};
   if (!isPort(wait.port) || !isToken(wait.state) || !isToken(wait.challenge)) {
-    exchange.status(400);
-    exchange.html(page("Ongeldige aanvraag", "<p>Open deze pagina vanuit de app.</p>"));
+    refuse(exchange, 400);
+    return std::nullopt;
+  }
+  bool own = expected.has_value();
+  if (own) {
+    // All four are compared, whatever the first says.
+    const bool port = wait.port == std::to_string(expected->port);
+    const bool state = sameSecret(wait.state, expected->state);
+    const bool challenge = sameSecret(wait.challenge, expected->challenge);
+    const bool key = sameSecret(wait.secret, secret);
+    own = port && state && challenge && key;
+  }
+  if (!own) {
+    refuse(exchange, 403);
     return std::nullopt;
   }
   return wait;
 }
 
-void showSignInPage(LocalSignIn& signIn, Exchange& exchange) {
-  exchange.header("Cache-Control", "no-store");
-  const std::string status = exchange.param("status");
-  if (status == "done") {
+void showClosingPage(Exchange& exchange, bool done) {
+  if (done) {
     exchange.html(page("Ingelogd", "<p id=\"status\">Je bent ingelogd. Je kunt dit venster sluiten en teruggaan naar de app.</p>"));
-    return;
-  }
-  if (status == "cancelled") {
+  } else {
     exchange.html(page("Geannuleerd", "<p id=\"status\">Het inloggen is geannuleerd. Je kunt dit venster sluiten.</p>"));
-    return;
   }
-  const auto checked = waitOf(exchange);
-  if (!checked) return;
-  const Wait& wait = *checked;
+}
+
+void showSignInPage(LocalSignIn& signIn, Exchange& exchange, const Wait& wait) {
   const bool create = !signIn.hasUsers();
   exchange.html(page(create ? "Lokaal account aanmaken" : "Inloggen", form(wait, create, {})));
 }
 
-void signInFromPage(LocalSignIn& signIn, Exchange& exchange) {
-  exchange.header("Cache-Control", "no-store");
-  const auto checked = waitOf(exchange);
-  if (!checked) return;
-  const Wait& wait = *checked;
+void signInFromPage(LocalSignIn& signIn, Exchange& exchange, const Wait& wait) {
   const bool create = !signIn.hasUsers();
   std::string uid;
   try {
@@ -182,25 +205,48 @@ void signInFromPage(LocalSignIn& signIn, Exchange& exchange) {
   exchange.header("Location", "http://127.0.0.1:" + wait.port + "/callback?state=" + wait.state + "&code=" + code);
 }
 
-// A listening socket on 127.0.0.1 and its port; nothing when it cannot be
-// bound. Only the address is reused (a port of a server that just ended),
-// never shared with another live socket.
-std::optional<std::pair<int, int>> listenOnLoopback(int port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return std::nullopt;
-  const int yes = 1;
-  ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(static_cast<std::uint16_t>(port));
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, SOMAXCONN) != 0 ||
-      ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+std::string randomSecret() {
+  std::uint8_t bytes[32];
+  if (!core::fillSecureRandom(bytes)) throw std::runtime_error("the local sign-in page has no random bytes");
+  return core::base64Encode(std::string_view(reinterpret_cast<const char*>(bytes), sizeof bytes),
+                            core::Base64Alphabet::urlSafe, core::Base64Padding::unpadded);
+}
+
+// Holds a port of 127.0.0.1 without listening on it: bound by its number
+// (a free one is found first when `port` is 0), so that stopping to listen
+// keeps it this socket's. The address is reused, so that the port listens
+// again while connections it served wait out their close (and a server
+// that just ended leaves its port free).
+std::optional<std::pair<int, int>> holdLoopbackPort(int port) {
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    int wanted = port;
+    if (wanted == 0) {
+      const int probe = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+      if (probe < 0) return std::nullopt;
+      sockaddr_in address{};
+      address.sin_family = AF_INET;
+      address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      socklen_t length = sizeof address;
+      const bool found = ::bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+                         ::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length) == 0;
+      ::close(probe);
+      if (!found) return std::nullopt;
+      wanted = ntohs(address.sin_port);
+    }
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return std::nullopt;
+    const int yes = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(wanted));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) return std::pair{fd, wanted};
     ::close(fd);
-    return std::nullopt;
+    // A free port taken by another in the moment between: another one.
+    if (port != 0 || errno != EADDRINUSE) return std::nullopt;
   }
-  return std::pair{fd, static_cast<int>(ntohs(address.sin_port))};
+  return std::nullopt;
 }
 
 // Why a module's table is not the one this program was built with.
@@ -244,23 +290,93 @@ LocalCompanionServer::LocalCompanionServer(LocalSignIn& signIn, int port,
                            })) {}
 
 LocalCompanionServer::LocalCompanionServer(LocalSignIn& signIn, int port, std::function<CompanionServerModule()> load)
-    : signIn_(signIn) {
-  // The port is known at once (the sign-in's addresses are made from it);
-  // loading the HTTP library and serving happen on the server's thread.
-  const auto listening = listenOnLoopback(port);
-  if (!listening) throw std::runtime_error("the local sign-in page cannot listen on 127.0.0.1");
-  socket_ = listening->first;
-  port_ = listening->second;
-  thread_ = std::jthread([this, load = std::move(load)] { run(load); });
+    : signIn_(signIn), load_(std::move(load)) {
+  // The port is known at once (the sign-in's addresses are made from it)
+  // and held; listening, loading the HTTP library and serving wait for a
+  // sign-in.
+  const auto held = holdLoopbackPort(port);
+  if (!held) throw std::runtime_error("the local sign-in page cannot bind 127.0.0.1");
+  socket_ = held->first;
+  port_ = held->second;
 }
 
-void LocalCompanionServer::run(const std::function<CompanionServerModule()>& load) {
+std::string LocalCompanionServer::beginSignIn(const CompanionSignIn& signIn) {
+  stopListening();
+  std::lock_guard lock(mutex_);
+  if (::listen(socket_, SOMAXCONN) != 0) {
+    // Another took the port while nothing listened on it: the page moves
+    // to another one.
+    const auto held = holdLoopbackPort(0);
+    if (!held || ::listen(held->first, SOMAXCONN) != 0) {
+      if (held) ::close(held->first);
+      throw std::runtime_error("the local sign-in page cannot listen on 127.0.0.1: " + std::string(std::strerror(errno)));
+    }
+    ::close(socket_);
+    socket_ = held->first;
+    port_ = held->second;
+  }
+  attempt_ = signIn;
+  secret_ = randomSecret();
+  phase_ = Phase::open;
+  serving_ = true;
+  thread_ = std::jthread([this] { run(); });
+  return secret_;
+}
+
+void LocalCompanionServer::endSignIn(bool closingPageFollows) {
+  {
+    std::lock_guard lock(mutex_);
+    if (phase_ == Phase::idle) return;
+    secret_.clear();
+    attempt_ = {};
+    if (closingPageFollows && serving_) {
+      phase_ = Phase::closing;
+      return;
+    }
+    phase_ = Phase::idle;
+    stopLocked();
+  }
+  thread_ = {};
+}
+
+bool LocalCompanionServer::listening() const {
+  std::lock_guard lock(mutex_);
+  return serving_;
+}
+
+void LocalCompanionServer::stopLocked() {
+  // Shut down once only: a second shutdown, or one of a socket that does
+  // not listen, leaves it unable to accept when it listens again.
+  if (!serving_) return;
+  serving_ = false;
+  if (server_ != nullptr) {
+    // The library shuts its duplicate down, which is the same socket.
+    table_->stop(server_);
+  } else {
+    // Ends the wait for a first connection and the 503 answers.
+    ::shutdown(socket_, SHUT_RDWR);
+  }
+  // The socket keeps its port but no longer listens.
+}
+
+void LocalCompanionServer::stopListening() {
+  {
+    std::lock_guard lock(mutex_);
+    phase_ = Phase::idle;
+    secret_.clear();
+    attempt_ = {};
+    stopLocked();
+  }
+  thread_ = {};
+}
+
+void LocalCompanionServer::run() {
   // The HTTP library (and OpenSSL, Brotli) is loaded when the first
   // browser connects: most runs never show the sign-in page, and loading
   // it at once competed with the window's start. Until then connections
   // wait in the socket's queue.
   if (!awaitFirstConnection()) return;
-  const CompanionServerModule module = load();
+  const CompanionServerModule module = load_();
   if (module.table == nullptr) {
     refuseAll(module.problem);
     return;
@@ -268,10 +384,10 @@ void LocalCompanionServer::run(const std::function<CompanionServerModule()>& loa
   CorvaneCompanionServer* server = nullptr;
   {
     std::lock_guard lock(mutex_);
-    if (stopping_) return;
+    if (!serving_) return;
     table_ = module.table;
     const int copy = ::fcntl(socket_, F_DUPFD_CLOEXEC, 0);
-    server = copy >= 0 ? table_->create(copy, &LocalCompanionServer::answer, this) : nullptr;
+    server = copy >= 0 ? table_->create(copy, &LocalCompanionServer::answer, this, kMaxBody) : nullptr;
     if (server == nullptr) {
       if (copy >= 0) ::close(copy);
     }
@@ -291,14 +407,14 @@ bool LocalCompanionServer::awaitFirstConnection() {
   pollfd waiting{.fd = socket_, .events = POLLIN, .revents = 0};
   while (::poll(&waiting, 1, -1) < 0 && errno == EINTR) {
   }
-  // A connection, the destructor's shutdown (a hang-up) or a fault of the
-  // socket: serving goes on (and meets the fault) unless the server ends.
+  // A connection, the shutdown that ends listening (a hang-up) or a fault
+  // of the socket: serving goes on (and meets the fault) unless it ends.
   std::lock_guard lock(mutex_);
-  return !stopping_;
+  return serving_;
 }
 
 // Without the library: every request is answered 503 with the reason, one
-// at a time, until the destructor shuts the socket.
+// at a time, until listening ends.
 void LocalCompanionServer::refuseAll(const std::string& problem) {
   const std::string body = "the local sign-in page is unavailable: " + problem + "\n";
   const std::string refusal = "HTTP/1.1 503 Service Unavailable\r\nContent-Type: text/plain; charset=utf-8\r\n"
@@ -308,7 +424,7 @@ void LocalCompanionServer::refuseAll(const std::string& problem) {
     const int client = ::accept4(socket_, nullptr, nullptr, SOCK_CLOEXEC);
     if (client < 0) {
       if (errno == EINTR || errno == ECONNABORTED) continue;
-      return;  // shut down by the destructor
+      return;  // shut down: listening ended
     }
     // The request is read (up to its blank line, briefly) so that closing
     // with it unread does not reset the connection before the answer.
@@ -335,17 +451,57 @@ int LocalCompanionServer::answer(void* self, const CorvaneCompanionRequest* requ
   Exchange exchange(*server.table_, *request, reply);
   // Nothing may leave through the library's C frames.
   try {
+    exchange.header("Cache-Control", "no-store");
+    // Not "no-referrer": a browser then sends its forms with the origin "null".
+    exchange.header("Referrer-Policy", "same-origin");
+    exchange.header("Content-Security-Policy", "frame-ancestors 'none'");
+    // Only this address reaches the page: a name of another site that was
+    // made to point here (DNS rebinding) does not, nor a page of another
+    // origin (a form or script of a web page).
+    const std::string own = server.origin();
+    if (exchange.host() != own.substr(std::string_view("http://").size()) ||
+        (!exchange.origin().empty() && exchange.origin() != own)) {
+      refuse(exchange, 403);
+      return 1;
+    }
     const bool get = exchange.method() == "GET" || exchange.method() == "HEAD";
     if (get && exchange.path() == "/listPublicLoginTenants") {
-      exchange.header("Cache-Control", "no-store");
       exchange.content(server.signIn_.publicTenants().jsonString(), "application/json");
       return 1;
     }
     if (exchange.path() != "/desktop-koppelen") return 0;
+    const std::string status = exchange.param("status");
+    if (get && (status == "done" || status == "cancelled")) {
+      showClosingPage(exchange, status == "done");
+      std::lock_guard lock(server.mutex_);
+      // The browser has come back from the app: listening ends here.
+      if (server.phase_ == Phase::closing) {
+        server.phase_ = Phase::idle;
+        server.stopLocked();
+      }
+      return 1;
+    }
+    std::optional<CompanionSignIn> expected;
+    std::string secret;
+    {
+      std::lock_guard lock(server.mutex_);
+      if (server.phase_ == Phase::open) {
+        expected = server.attempt_;
+        secret = server.secret_;
+      }
+    }
+    // A form is sent by the browser with its origin; one without is not
+    // the page's own.
+    if (!get && exchange.origin().empty()) {
+      refuse(exchange, 403);
+      return 1;
+    }
+    const auto wait = waitOf(exchange, expected, secret);
+    if (!wait) return 1;
     if (get) {
-      showSignInPage(server.signIn_, exchange);
+      showSignInPage(server.signIn_, exchange, *wait);
     } else {
-      signInFromPage(server.signIn_, exchange);
+      signInFromPage(server.signIn_, exchange, *wait);
     }
   } catch (...) {
     exchange.status(500);
@@ -354,14 +510,7 @@ int LocalCompanionServer::answer(void* self, const CorvaneCompanionRequest* requ
 }
 
 LocalCompanionServer::~LocalCompanionServer() {
-  {
-    std::lock_guard lock(mutex_);
-    stopping_ = true;
-    if (server_ != nullptr) table_->stop(server_);
-  }
-  // Ends the 503 answers, or a loop that has not begun.
-  ::shutdown(socket_, SHUT_RDWR);
-  thread_ = {};
+  stopListening();
   ::close(socket_);
 }
 

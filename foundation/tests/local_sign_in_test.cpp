@@ -84,16 +84,19 @@ TEST_F(LocalSignInTest, HandlersServeTheBrowserRoad) {
 
 TEST_F(LocalSignInTest, CompanionPageCreatesTheAccountAndRedirectsWithACode) {
   LocalCompanionServer server(*signIn_);
+  const std::string secret = server.beginSignIn(CompanionSignIn{4567, kState, pkceChallenge(kVerifier)});
   core::HttpClient http;
   core::HttpRequest list;
   list.url = server.tenantListURL();
   EXPECT_EQ(JSONValue::parse(http.send(list).body).member("tenants")->arrayValue()->size(), 1u);
 
+  const std::string wait = "port=4567&state=" + kState + "&challenge=" + pkceChallenge(kVerifier) + "&secret=" + secret;
   core::HttpRequest page;
-  page.url = server.origin() + "/desktop-koppelen?port=4567&state=" + kState + "&challenge=" + pkceChallenge(kVerifier);
+  page.url = server.origin() + "/desktop-koppelen?" + wait;
   const auto shown = http.send(page);
   EXPECT_EQ(shown.status, 200);
   EXPECT_NE(shown.body.find("name=\"name\""), std::string::npos) << "first start asks for the name";
+  EXPECT_NE(shown.body.find("name=\"secret\" value=\"" + secret + "\""), std::string::npos) << "the form carries it";
 
   core::HttpRequest bad;
   bad.url = server.origin() + "/desktop-koppelen?port=4567&state=short&challenge=x";
@@ -102,9 +105,8 @@ TEST_F(LocalSignInTest, CompanionPageCreatesTheAccountAndRedirectsWithACode) {
   core::HttpRequest post;
   post.method = "POST";
   post.url = server.origin() + "/desktop-koppelen";
-  post.headers = {{"Content-Type", "application/x-www-form-urlencoded"}};
-  post.body = "port=4567&state=" + kState + "&challenge=" + pkceChallenge(kVerifier) +
-              "&tenant=lokaal&name=Anna&email=anna%40example.org&password=geheim123";
+  post.headers = {{"Content-Type", "application/x-www-form-urlencoded"}, {"Origin", server.origin()}};
+  post.body = wait + "&tenant=lokaal&name=Anna&email=anna%40example.org&password=geheim123";
   const auto redirected = http.send(post);
   ASSERT_EQ(redirected.status, 302);
   const auto location = redirected.header("Location").value_or("");
@@ -112,20 +114,52 @@ TEST_F(LocalSignInTest, CompanionPageCreatesTheAccountAndRedirectsWithACode) {
   ASSERT_EQ(location.rfind(prefix, 0), 0u) << location;
   EXPECT_TRUE(signIn_->redeem(location.substr(prefix.size()), kVerifier).string("customToken"));
 
-  post.body = "port=4567&state=" + kState + "&challenge=" + pkceChallenge(kVerifier) +
-              "&email=anna%40example.org&password=fout12345";
+  post.body = wait + "&email=anna%40example.org&password=fout12345";
   const auto refused = http.send(post);
   EXPECT_EQ(refused.status, 200);
   EXPECT_NE(refused.body.find("onjuist"), std::string::npos);
 
   // A post that did not come from the app is refused before its password is
   // looked at.
-  post.body = "port=app&state=" + kState + "&challenge=" + pkceChallenge(kVerifier) +
+  post.body = "port=app&state=" + kState + "&challenge=" + pkceChallenge(kVerifier) + "&secret=" + secret +
               "&email=anna%40example.org&password=geheim123";
   const auto foreign = http.send(post);
   EXPECT_EQ(foreign.status, 400);
   EXPECT_NE(foreign.body.find("Ongeldige aanvraag"), std::string::npos);
   EXPECT_EQ(foreign.header("Location"), std::nullopt);
+}
+
+// Guessing passwords of one account: a few mistakes cost nothing, then
+// each failure doubles the wait before the next check; while it lasts
+// even the right password is not checked. Another account is not held up,
+// and a success clears the count.
+TEST_F(LocalSignInTest, FailedPasswordsOfAnAccountWaitLongerEachTime) {
+  signIn_->createAccount("Anna", "anna@example.org", "geheim123");
+  signIn_->createAccount("Bram", "bram@example.org", "geheim456");
+  const auto refusedWith = [&](const std::string& email, const std::string& password) {
+    try {
+      signIn_->verifyPassword(email, password);
+      return std::optional<backend::BackendErrorCode>();
+    } catch (const backend::BackendError& error) {
+      return std::optional<backend::BackendErrorCode>(error.code());
+    }
+  };
+  using Code = backend::BackendErrorCode;
+  for (int i = 0; i < LocalSignIn::kFreeFailures; ++i)
+    EXPECT_EQ(refusedWith("anna@example.org", "raden" + std::to_string(i)), Code::unauthenticated) << i;
+  std::chrono::seconds expected{1};
+  for (int round = 0; round < 4; ++round, expected *= 2) {
+    EXPECT_EQ(refusedWith("ANNA@example.org", "raden"), Code::unauthenticated) << round;
+    EXPECT_EQ(refusedWith("anna@example.org", "geheim123"), Code::resourceExhausted) << round;
+    clock_.advance(expected - std::chrono::milliseconds(1));
+    EXPECT_EQ(refusedWith("anna@example.org", "geheim123"), Code::resourceExhausted) << round;
+    EXPECT_EQ(refusedWith("bram@example.org", "geheim456"), std::nullopt) << "another account is not held up";
+    clock_.advance(std::chrono::milliseconds(1));
+  }
+  EXPECT_EQ(refusedWith("anna@example.org", "geheim123"), std::nullopt);
+  for (int i = 0; i < LocalSignIn::kFreeFailures; ++i)
+    EXPECT_EQ(refusedWith("anna@example.org", "raden"), Code::unauthenticated) << "cleared by the success";
+  EXPECT_EQ(refusedWith("anna@example.org", "geheim123"), std::nullopt);
 }
 
 }  // namespace

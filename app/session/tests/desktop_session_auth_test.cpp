@@ -70,7 +70,9 @@ class DesktopSessionAuthTest : public ::testing::Test {
     services.browser = &fixture_.session().browser();
     services.settings = &fixture_.settings();
     services.http = &http_;
-    services.tenantListURL = fixture_.assembly().companion()->tenantListURL();
+    // The local environment list as the app reads it: in the process (the
+    // sign-in page listens only while a browser sign-in is under way).
+    services.localTenantList = [this] { return fixture_.localSignIn().publicTenants().jsonString(); };
     services.text = std::move(text);
     services.messageEnvironment = [] {
       LoginMessageEnvironment environment;

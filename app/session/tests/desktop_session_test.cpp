@@ -167,15 +167,19 @@ TEST_F(DesktopSessionTest, BrowserRoadThroughTheLocalSignInPage) {
     const auto port = browser_login::queryItem(query, "port").value();
     const auto state = browser_login::queryItem(query, "state").value();
     const auto challenge = browser_login::queryItem(query, "challenge").value();
+    const auto secret = browser_login::queryItem(query, "secret").value();
     EXPECT_EQ(browser_login::queryItem(query, "tenant"), "lokaal");
     core::HttpRequest page;
     page.url = url;
     EXPECT_EQ(http.send(page).status, 200);
+    // The form as the browser sends it: from the page's origin, with the
+    // values the page holds.
     core::HttpRequest post;
     post.method = "POST";
     post.url = url.substr(0, url.find('?'));
-    post.headers = {{"Content-Type", "application/x-www-form-urlencoded"}};
-    post.body = "port=" + port + "&state=" + state + "&challenge=" + challenge +
+    post.headers = {{"Content-Type", "application/x-www-form-urlencoded"},
+                    {"Origin", url.substr(0, url.find("/desktop-koppelen"))}};
+    post.body = "port=" + port + "&state=" + state + "&challenge=" + challenge + "&secret=" + secret +
                 "&tenant=lokaal&name=Anna&email=anna%40example.org&password=geheim123";
     const auto redirect = http.send(post);
     const auto location = redirect.header("Location").value_or("");

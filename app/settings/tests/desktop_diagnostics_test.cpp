@@ -89,13 +89,93 @@ TEST(OfficeSuite, AFileThatIsNotExecutableIsSkipped) {
 
 TEST(SecretFields, NamesOfSecretsAreRecognisedAtAnyDepth) {
   for (const char* name : {"token", "accessToken", "refresh_token", "apiKey", "API_KEY", "clientSecret", "password",
-                           "Authorization", "cookies", "dataKey", "credentials"})
+                           "Authorization", "cookies", "dataKey", "credentials", "accessKey", "passphrase", "pwd",
+                           "auth", "sessionId", "session_id", "pin", "OPENAI_KEY", "GITHUB_PAT", "SSH_PASSPHRASE",
+                           "x-api-key", "APIKey", "privateKey", "db_pass", "otp"})
     EXPECT_TRUE(isSecretField(name)) << name;
-  for (const char* name : {"title", "keyboard", "monkey", "chatId", "messages"})
+  for (const char* name : {"title", "keyboard", "monkey", "chatId", "messages", "author", "path", "pinned", "spinner",
+                           "patient", "key", "sortKey", "publicKey", "messageKey", "session", "passage"})
     EXPECT_FALSE(isSecretField(name)) << name;
   const JSONValue cleaned = withoutSecrets(JSONValue::object(
       {{"title", "x"}, {"list", JSONValue::array({JSONValue::object({{"apiKey", kPlantedToken}, {"ok", 1}})})}}));
   EXPECT_EQ(cleaned.jsonString(), R"({"list":[{"ok":1}],"title":"x"})");
+}
+
+// Each kind of secret the files must not carry, planted where it was
+// found: as a field's name, as an environment variable, inside a text.
+struct PlantedSecret {
+  const char* label;
+  const char* field;  // the field that holds it, or null for a text
+  std::string value;  // what must not be written
+  std::string text;   // the text that holds it
+};
+
+const std::string kJWT =
+    "eyJhbGciOiJIUzI1NiIsInR5cCI6IkpXVCJ9.eyJzdWIiOiJhbm5hIiwiYWRtaW4iOnRydWV9.c2lnbmF0dXJlLW9mLXRoZS10b2tlbg";
+
+const std::vector<PlantedSecret>& plantedSecrets() {
+  static const std::vector<PlantedSecret> planted = {
+      {"accessKey", "accessKey", "AccessKeyPlanted01", ""},
+      {"passphrase", "passphrase", "PassphrasePlanted02", ""},
+      {"pwd", "pwd", "PwdPlanted03", ""},
+      {"auth", "auth", "AuthPlanted04", ""},
+      {"sessionId", "sessionId", "SessionPlanted05", ""},
+      {"pin", "pin", "9173", ""},
+      {"OPENAI_KEY", "OPENAI_KEY", "OpenAIPlanted06", ""},
+      {"GITHUB_PAT", "GITHUB_PAT", "GitHubPatPlanted07", ""},
+      {"SSH_PASSPHRASE", "SSH_PASSPHRASE", "SshPlanted08", ""},
+      {"variable in a text", nullptr, "OpenAIPlanted09", "Zet eerst export OPENAI_KEY=OpenAIPlanted09 in je shell."},
+      {"quoted variable", nullptr, "GitHubPatPlanted10", "env: {\"GITHUB_PAT\": \"GitHubPatPlanted10\"}"},
+      {"password in an address", nullptr, "UrlPassword11", "Kloon https://anna:UrlPassword11@git.example.org/repo.git"},
+      {"token as an address's user", nullptr, "TokenUser12abcdef", "https://TokenUser12abcdef@github.com/x"},
+      {"token in a query", nullptr, "QueryToken13", "Open https://api.example.org/v1?access_token=QueryToken13&x=1"},
+      {"JWT", nullptr, kJWT, "Mijn token is " + kJWT + " zie je?"},
+      {"bearer", nullptr, "BearerPlanted14xyz", "curl -H 'Authorization: Bearer BearerPlanted14xyz'"},
+      {"OpenAI key", nullptr, "sk-proj-PLANTEDabcdefghijklmnop0123456789", "key sk-proj-PLANTEDabcdefghijklmnop0123456789."},
+      {"GitHub token", nullptr, "ghp_PLANTED0123456789abcdefghijklmnopqrstu", "(ghp_PLANTED0123456789abcdefghijklmnopqrstu)"},
+      {"AWS key", nullptr, "AKIAPLANTED012345678", "id AKIAPLANTED012345678 here"},
+      {"private key", nullptr, "MIIEvQIBADANBgkqhkiG9w0BAQEFAASC",
+       "-----BEGIN OPENSSH PRIVATE KEY-----\nMIIEvQIBADANBgkqhkiG9w0BAQEFAASC\n-----END OPENSSH PRIVATE KEY-----"},
+  };
+  return planted;
+}
+
+// The planted secrets as one record: each field-held one under its name,
+// each text-held one in a text, beside what must stay.
+JSONValue recordWithPlantedSecrets() {
+  JSONValue record = JSONValue::object({{"titel", "Reisplan"}});
+  JSONValue environment = JSONValue::object({{"PATH", "/usr/bin"}});
+  JSONValue texts = JSONValue::array();
+  for (const PlantedSecret& secret : plantedSecrets()) {
+    if (secret.field != nullptr && std::string(secret.field).find('_') != std::string::npos) {
+      environment[secret.field] = secret.value;
+    } else if (secret.field != nullptr) {
+      record[secret.field] = secret.value;
+    } else {
+      texts.mutableArray()->push_back(secret.text);
+    }
+  }
+  record["env"] = environment;
+  record["texts"] = texts;
+  return record;
+}
+
+TEST(SecretFields, EachPlantedSecretIsTakenOutAndTheRestKept) {
+  const std::string written = withoutSecrets(recordWithPlantedSecrets()).jsonString();
+  for (const PlantedSecret& secret : plantedSecrets())
+    EXPECT_EQ(written.find(secret.value), std::string::npos) << secret.label << "\n" << written;
+  for (const char* kept : {"Reisplan", "/usr/bin", "Zet eerst export OPENAI_KEY=", "git.example.org/repo.git",
+                           "https://anna:", "api.example.org/v1?access_token=", "&x=1", "Mijn token is ",
+                           "Authorization: Bearer ", "id ", " here", "github.com/x"})
+    EXPECT_NE(written.find(kept), std::string::npos) << kept << "\n" << written;
+}
+
+TEST(SecretFields, TextsWithoutSecretsAreLeftAlone) {
+  for (const char* text : {"Author: Ann <ann@example.com>", "De trein vertrekt om 9:15; spoor 3.", "https://example.org/a?b=c",
+                           "mailto:anna@example.org", "sk-1", "The bearer of good news", "Basic settings", "token count: many",
+                           "keyboard=qwerty", "Bekijk https://example.org/pad#deel"}) {
+    EXPECT_EQ(withoutSecretText(text), text);
+  }
 }
 
 class DiagnosticsFiles : public ::testing::Test {
@@ -269,6 +349,69 @@ TEST_F(DiagnosticsFiles, TheDataExportHoldsTheAccountsLocalChatsWithoutTheirSecr
   EXPECT_EQ(chats.element(0)->member("messages")->element(0)->string("prompt"), "Hoe laat vertrekt de trein?");
   EXPECT_EQ(permissionsOf(folders[0] / "desktop-data.json"), 0600u);
   EXPECT_FALSE(diagnostics->exporting());
+}
+
+// Each kind of secret, planted in a chat, its message and a text of the
+// message, stays out of the export; the rest of them is kept.
+TEST_F(DiagnosticsFiles, TheDataExportKeepsNoneOfThePlantedSecrets) {
+  const agent::AccountScope scope{"anna", "school1", "production"};
+  store->saveLocalChat(scope, "offline-1", agent::localDocumentFromJSON(recordWithPlantedSecrets()), false);
+  std::string prompt = "Hoe laat vertrekt de trein?";
+  for (const PlantedSecret& secret : plantedSecrets())
+    if (secret.field == nullptr) prompt += "\n" + secret.text;
+  store->saveLocalMessage(scope, "m1", "offline-1",
+                          {{"prompt", agent::LocalValue(prompt)},
+                           {"settings", agent::LocalValue(agent::localDocumentFromJSON(recordWithPlantedSecrets()))}},
+                          false);
+  auto diagnostics = make();
+  const auto folder = diagnostics->writeDataExport(chosen);
+  ASSERT_TRUE(folder);
+  const std::string text = readFile(*folder / "desktop-data.json");
+  for (const PlantedSecret& secret : plantedSecrets())
+    EXPECT_EQ(text.find(secret.value), std::string::npos) << secret.label;
+  EXPECT_NE(text.find("Hoe laat vertrekt de trein?"), std::string::npos);
+  EXPECT_NE(text.find("Reisplan"), std::string::npos);
+}
+
+// A shared folder with a link planted where the writer's temporary file
+// used to be, or at the file itself: the file the link points to is left
+// as it was, and what is saved is a file of its own, not the link.
+TEST_F(DiagnosticsFiles, PlantedLinksInTheChosenFolderAreNotFollowed) {
+  const fs::path victim = dir.path() / "victim.txt";
+  struct Case {
+    const char* label;
+    std::string file;
+    std::string link;
+  };
+  const Case cases[] = {
+      {"diagnostics, temporary", "desktop-diagnostics-school.json", ".desktop-diagnostics-school.json.tmp"},
+      {"diagnostics, itself", "desktop-diagnostics-school.json", "desktop-diagnostics-school.json"},
+      {"support bundle, temporary", "desktop-support-school.json", ".desktop-support-school.json.tmp"},
+      {"support bundle, itself", "desktop-support-school.json", "desktop-support-school.json"},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(chosen);
+    fs::create_directories(chosen);
+    std::ofstream(victim, std::ios::trunc) << "the victim's own words";
+    fs::permissions(victim, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+    fs::create_symlink(victim, chosen / c.link);
+    auto diagnostics = make();
+    diagnostics->run();
+    const auto written = c.file.find("support") != std::string::npos ? diagnostics->writeSupportBundle(chosen)
+                                                                       : diagnostics->writeDiagnostics(chosen);
+    ASSERT_TRUE(written) << c.label;
+    EXPECT_EQ(readFile(victim), "the victim's own words") << c.label;
+    EXPECT_EQ(permissionsOf(victim), 0644u) << c.label;
+    EXPECT_FALSE(fs::is_symlink(chosen / c.file)) << c.label;
+    EXPECT_EQ(permissionsOf(chosen / c.file), 0600u) << c.label;
+    EXPECT_EQ(JSONValue::parse(readFile(chosen / c.file)).string("brand"), "school") << c.label;
+    // Nothing of the writer's is left beside it.
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(chosen)) names.insert(entry.path().filename().string());
+    std::set<std::string> expected{c.file};
+    if (c.link != c.file) expected.insert(c.link);
+    EXPECT_EQ(names, expected) << c.label;
+  }
 }
 
 TEST_F(DiagnosticsFiles, ACancelledDialogSaysNothingAndActiveRunsRefuseTheExportBeforeAnyDialog) {

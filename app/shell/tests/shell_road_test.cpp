@@ -495,9 +495,12 @@ TEST_F(ShellRoadTest, WithoutABrowserTheSignInAddressIsShownAndThePageOpenedElse
   core::HttpRequest post;
   post.method = "POST";
   post.url = address.adjusted(QUrl::RemoveQuery).toString().toStdString();
-  post.headers = {{"Content-Type", "application/x-www-form-urlencoded"}};
+  // As a browser sends the page's form: from the page's origin, with the
+  // values the page holds.
+  post.headers = {{"Content-Type", "application/x-www-form-urlencoded"},
+                  {"Origin", address.adjusted(QUrl::RemovePath | QUrl::RemoveQuery).toString().toStdString()}};
   QUrlQuery form;
-  for (const char* name : {"port", "state", "challenge", "tenant"}) {
+  for (const char* name : {"port", "state", "challenge", "tenant", "secret"}) {
     form.addQueryItem(QString::fromLatin1(name), query.queryItemValue(QString::fromLatin1(name)));
   }
   form.addQueryItem("email", "anna@example.org");

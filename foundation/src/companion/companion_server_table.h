@@ -13,7 +13,7 @@ extern "C" {
 
 // Bumped whenever the table's layout or a function's meaning changes; a
 // library with another version is refused.
-#define CORVANE_COMPANION_SERVER_VERSION 1
+#define CORVANE_COMPANION_SERVER_VERSION 2
 #define CORVANE_COMPANION_SERVER_ENTRY "corvane_foundation_companion_server"
 
 struct CorvaneCompanionServer;
@@ -31,6 +31,9 @@ struct CorvaneCompanionParam {
 struct CorvaneCompanionRequest {
   const char* method;  // "GET", "HEAD", "POST"
   const char* path;    // without the query
+  // The request's "Host" and "Origin" headers; "" when absent.
+  const char* host;
+  const char* origin;
   // In the order a lookup by name finds them: the first of a name is the one.
   const CorvaneCompanionParam* params;
   size_t paramCount;
@@ -44,10 +47,13 @@ typedef int (*CorvaneCompanionHandler)(void* context, const CorvaneCompanionRequ
 struct CorvaneCompanionServerTable {
   int version;
   // A server answering GET, HEAD and POST requests on `listeningSocket`
-  // (bound and listening; the server closes it when stopped) with
-  // `handler`, called on the server's own threads. Null when it cannot be
-  // made.
-  CorvaneCompanionServer* (*create)(int listeningSocket, CorvaneCompanionHandler handler, void* context);
+  // (bound and listening; the server shuts it down and closes it when
+  // stopped) with `handler`, called on the server's own threads, one
+  // request per connection. A body longer than `maxBody`, or of no stated
+  // length, is refused (413, 411) from its headers, before any of it is
+  // read. Null when it cannot be made.
+  CorvaneCompanionServer* (*create)(int listeningSocket, CorvaneCompanionHandler handler, void* context,
+                                    size_t maxBody);
   // Answers requests until stop(); returns at once if stop() came first.
   void (*serve)(CorvaneCompanionServer* server);
   // From any thread, before or while serve() runs.

@@ -5,6 +5,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "companion/companion_server_table.h"
@@ -34,18 +37,40 @@ struct CorvaneCompanionServer {
     }
   };
 
-  CorvaneCompanionServer(int listeningSocket, CorvaneCompanionHandler handler, void* context)
+  CorvaneCompanionServer(int listeningSocket, CorvaneCompanionHandler handler, void* context, size_t maxBody)
       : server(listeningSocket) {
     auto route = [handler, context](const httplib::Request& request, httplib::Response& response) {
       std::vector<CorvaneCompanionParam> params;
       params.reserve(request.params.size());
       for (const auto& [name, value] : request.params)
         params.push_back({name.data(), name.size(), value.data(), value.size()});
-      const CorvaneCompanionRequest plain{request.method.c_str(), request.path.c_str(), params.data(),
-                                          params.size()};
+      const std::string host = request.get_header_value("Host");
+      const std::string origin = request.get_header_value("Origin");
+      const CorvaneCompanionRequest plain{request.method.c_str(), request.path.c_str(), host.c_str(), origin.c_str(),
+                                          params.data(), params.size()};
       CorvaneCompanionAnswer answer{response};
       if (handler(context, &plain, &answer) == 0) response.status = 404;
     };
+    // A body is judged by its headers before any of it is read: one of no
+    // stated length (chunked) or over the limit is refused and the
+    // connection closed.
+    server.set_pre_routing_handler([maxBody](const httplib::Request& request, httplib::Response& response) {
+      const bool chunked = request.has_header("Transfer-Encoding");
+      const bool stated = request.has_header("Content-Length");
+      if (!chunked && !stated) return httplib::Server::HandlerResponse::Unhandled;
+      const std::string length = request.get_header_value("Content-Length");
+      char* end = nullptr;
+      errno = 0;
+      const unsigned long long size = std::strtoull(length.c_str(), &end, 10);
+      const bool readable = !chunked && !length.empty() && end != nullptr && *end == '\0' && errno == 0;
+      if (readable && size <= maxBody) return httplib::Server::HandlerResponse::Unhandled;
+      response.status = readable ? 413 : 411;
+      response.set_header("Connection", "close");
+      response.set_content("the request's body is refused\n", "text/plain; charset=utf-8");
+      return httplib::Server::HandlerResponse::Handled;
+    });
+    server.set_payload_max_length(maxBody);
+    server.set_keep_alive_max_count(1);
     server.Get(".*", route);
     server.Post(".*", route);
   }
@@ -55,9 +80,9 @@ struct CorvaneCompanionServer {
 
 namespace {
 
-CorvaneCompanionServer* create(int listeningSocket, CorvaneCompanionHandler handler, void* context) {
+CorvaneCompanionServer* create(int listeningSocket, CorvaneCompanionHandler handler, void* context, size_t maxBody) {
   try {
-    return new CorvaneCompanionServer(listeningSocket, handler, context);
+    return new CorvaneCompanionServer(listeningSocket, handler, context, maxBody);
   } catch (...) {
     return nullptr;
   }

@@ -43,7 +43,14 @@ class LocalSignIn {
   // invalidArgument) unchanged.
   std::string createAccount(const std::string& name, const std::string& email, const std::string& password);
   // Checks the password of an existing user; the user is signed in.
+  // Failed passwords are throttled per account (its e-mail address, case
+  // ignored): after kFreeFailures failures each further one doubles the
+  // wait before the next check (1 s, 2 s, 4 s ... at most kLongestWait);
+  // while an account waits its password is not checked and BackendError
+  // resourceExhausted is thrown. A success clears the account's failures.
   std::string verifyPassword(const std::string& email, const std::string& password);
+  static constexpr int kFreeFailures = 3;
+  static constexpr std::chrono::seconds kLongestWait{900};
 
   // {"tenants": [...]}: the body of the public environment list.
   core::JSONValue publicTenants() const;
@@ -63,12 +70,17 @@ class LocalSignIn {
     std::string challenge;
     core::Clock::SteadyTime expires;
   };
+  struct Failures {
+    int count = 0;
+    core::Clock::SteadyTime waitUntil{};
+  };
   core::JSONValue claimsOf(const std::string& uid);
 
   backend::LocalBackend& backend_;
   core::Clock& clock_;
   std::mutex mutex_;
   std::map<std::string, PendingCode, std::less<>> codes_;
+  std::map<std::string, Failures, std::less<>> failures_;  // by lower-case e-mail
 };
 
 // The S256 challenge of a verifier: SHA-256, URL-safe Base64 without padding.
