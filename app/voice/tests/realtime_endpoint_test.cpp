@@ -29,5 +29,44 @@ TEST(RealtimeEndpointTest, TheCallIdIsTheLastPieceOfTheLocation) {
   }
 }
 
+std::string sdpWithCandidates(std::size_t count) {
+  std::string sdp = "v=0\r\no=- 1 2 IN IP4 127.0.0.1\r\ns=-\r\nt=0 0\r\nm=audio 9 UDP/TLS/RTP/SAVPF 111\r\n";
+  for (std::size_t i = 0; i < count; ++i)
+    sdp += "a=candidate:" + std::to_string(i) + " 1 UDP 2122252543 192.0.2.1 " + std::to_string(10000 + i % 50000) +
+           " typ host\r\n";
+  return sdp;
+}
+
+TEST(RealtimeEndpointTest, AnSDPAnswerBeyondItsLimitsIsRefusedWithItsReason) {
+  using realtime_endpoint::sdpAnswerProblem;
+  const std::string real = sdpWithCandidates(4) + "a=ice-ufrag:abcd\r\na=fingerprint:sha-256 " + std::string(95, 'A') + "\r\n";
+  EXPECT_EQ(sdpAnswerProblem(real), std::nullopt);
+  EXPECT_EQ(sdpAnswerProblem(sdpWithCandidates(realtime_endpoint::kMostSDPCandidates)), std::nullopt);
+  const std::string longestLine = "v=0\na=x:" + std::string(realtime_endpoint::kLongestSDPLine - 4, 'x') + "\n";
+  EXPECT_EQ(sdpAnswerProblem(longestLine), std::nullopt);
+
+  struct Case {
+    const char* name;
+    std::string answer;
+    const char* reason;
+  };
+  const Case refused[] = {
+      {"no SDP", "{\"error\":\"x\"}", "no SDP"},
+      {"empty", "", "no SDP"},
+      {"a 64 MB attribute", real + "a=x-pad:" + std::string(64u << 20, 'x') + "\r\n", "bytes, more than 65536"},
+      {"50,000 candidate lines", sdpWithCandidates(50'000), "bytes, more than 65536"},
+      {"one line over the limit", "v=0\r\na=x:" + std::string(realtime_endpoint::kLongestSDPLine, 'x') + "\r\n",
+       "line has 4100 bytes"},
+      {"one candidate over the limit", sdpWithCandidates(realtime_endpoint::kMostSDPCandidates + 1),
+       "more than 64 candidates"},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.name);
+    const auto problem = sdpAnswerProblem(c.answer);
+    ASSERT_TRUE(problem.has_value());
+    EXPECT_NE(problem->find(c.reason), std::string::npos) << *problem;
+  }
+}
+
 }  // namespace
 }  // namespace corvane::voice
