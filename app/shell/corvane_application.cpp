@@ -42,6 +42,7 @@
 #include "corvane/files/trash.h"
 #include "review/review_hub.h"
 #include "rendering/url_opener.h"
+#include "ui/web_links.h"
 
 #include <array>
 #include <span>
@@ -170,6 +171,8 @@ CorvaneApplication::CorvaneApplication(Options options, QObject* parent)
     addressOpener_ = std::make_unique<AddressOpener>(options_.openURL);
     rendering::UrlOpener::install(addressOpener_.get());
   }
+  // The views' links go through the same opener, web links only.
+  WebLinks::setOpener([](const QUrl& url) { rendering::UrlOpener::system().open(url); });
   const auto brand = foundation::currentDesktopBrand();
   productName_ = std::string(foundation::appTitle(brand));
   settings_ = openSettings(options_.settingsFile.value_or(foundation::SettingsStore::defaultPath()));
@@ -346,6 +349,7 @@ CorvaneApplication::~CorvaneApplication() {
   session_.reset();    // its workers post to models that go with it
   L10nBridge::setInstance(nullptr);
   foundation::L10n::setShared(nullptr);
+  WebLinks::setOpener(nullptr);
   if (addressOpener_) rendering::UrlOpener::install(nullptr);
 }
 

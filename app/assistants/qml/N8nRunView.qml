@@ -155,7 +155,7 @@ Rectangle {
                         color: Theme.text
                         wrapMode: Text.Wrap
                         font.pixelSize: Theme.bodySize
-                        onLinkActivated: (link) => Qt.openUrlExternally(link)
+                        onLinkActivated: (link) => WebLinks.open(link)
                     }
                 }
             }
