@@ -148,6 +148,7 @@ Rectangle {
                         }
                     }
                     Text {
+                        objectName: "n8nRunStepResponse"
                         Layout.fillWidth: true
                         visible: modelData.response.length > 0
                         text: modelData.response
