@@ -1,6 +1,12 @@
 #include "voice/protocol/realtime_endpoint.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <new>
 
 namespace corvane::voice {
 namespace {
@@ -66,6 +72,32 @@ TEST(RealtimeEndpointTest, AnSDPAnswerBeyondItsLimitsIsRefusedWithItsReason) {
     ASSERT_TRUE(problem.has_value());
     EXPECT_NE(problem->find(c.reason), std::string::npos) << *problem;
   }
+}
+
+// The check of a 64 MB answer in a child whose address space may grow by
+// 8 MiB only: it reads the answer where it lies and refuses it.
+TEST(RealtimeEndpointTest, ASwollenAnswerIsRefusedWithoutGrowingTheMemory) {
+  const std::string swollen = sdpWithCandidates(4) + "a=x-pad:" + std::string(64u << 20, 'x') + "\r\n";
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    std::size_t pages = 0;
+    std::ifstream("/proc/self/statm") >> pages;
+    const auto limit = static_cast<rlim_t>(pages * static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE)) + (8u << 20));
+    const rlimit cap{limit, limit};
+    setrlimit(RLIMIT_AS, &cap);
+    try {
+      _exit(realtime_endpoint::sdpAnswerProblem(swollen).has_value() ? 0 : 1);
+    } catch (const std::bad_alloc&) {
+      _exit(2);
+    } catch (...) {
+      _exit(3);
+    }
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 }  // namespace
