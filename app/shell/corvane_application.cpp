@@ -41,6 +41,7 @@
 #include "voice/live_voice_setup.h"
 #include "corvane/files/trash.h"
 #include "review/review_hub.h"
+#include "corvane/core/web_link.h"
 #include "rendering/url_opener.h"
 #include "ui/web_links.h"
 
@@ -727,6 +728,8 @@ void CorvaneApplication::setRemoteMCPServers(std::vector<core::JSONValue> entrie
 void CorvaneApplication::openFolder(const QString& path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); }
 
 void CorvaneApplication::openAddress(const QString& address) {
+  // The one web-link rule on the text as given, then https only.
+  if (!core::isWebLink(address.toStdString())) return;
   const QUrl url(address);
   if (url.scheme() != QLatin1String("https")) return;
   if (options_.openURL) {
