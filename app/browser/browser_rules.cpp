@@ -3,6 +3,8 @@
 #include <QRegularExpression>
 #include <QTextBoundaryFinder>
 
+#include "ui/web_links.h"
+
 namespace corvane::browser_ui {
 
 namespace {
@@ -74,9 +76,7 @@ std::optional<QString> BrowserAddresses::origin(const QUrl& url) {
 }
 
 bool BrowserAddresses::allowsNavigation(const QUrl& url, bool mainFrame) {
-  const QString scheme = url.scheme().toLower();
-  if (isWebScheme(scheme)) return true;
-  return !mainFrame && (scheme == u"about" || scheme == u"data" || scheme == u"blob");
+  return app::webViewAllowsNavigation(url, mainFrame);
 }
 
 std::optional<KeyStroke> keyStroke(const QString& name) {

@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include "assistants/assistant_backend.h"
+#include "corvane/core/web_link.h"
 #include "corvane/backend/backend.h"
 #include "corvane/backend/document_database.h"
 #include "corvane/backend/query.h"
@@ -620,7 +621,7 @@ QVariantMap KnowledgeModel::open(const QString& qkey) {
     return {{"sheet", "video"}, {"title", title}, {"videoId", app::toQString(videoID)}, {"key", qkey}};
   }
   if (linkType == "e-learning") return {{"sheet", "course"}, {"title", title}, {"key", qkey}};
-  const bool isAddress = link.starts_with("https://") || link.starts_with("http://");
+  const bool isAddress = (link.starts_with("https://") || link.starts_with("http://")) && core::isWebLink(link);
   if (linkType == "sidebar") {
     if (isAddress) return {{"sheet", "web"}, {"title", title}, {"url", app::toQString(link)}};
     return {{"sheet", "none"}};
@@ -635,7 +636,9 @@ QVariantMap KnowledgeModel::open(const QString& qkey) {
 }
 
 void KnowledgeModel::openExternally(const QString& url) {
-  if (services_.openURL && (url.startsWith("https://") || url.startsWith("http://"))) services_.openURL(url.toStdString());
+  const std::string address = url.toStdString();
+  if (services_.openURL && (url.startsWith("https://") || url.startsWith("http://")) && core::isWebLink(address))
+    services_.openURL(address);
 }
 
 QObject* KnowledgeModel::markdownViewer(const QString& key, const QString& noteID, QObject* parent) {

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QUrl>
 
+#include "corvane/core/web_link.h"
+
 namespace corvane::news {
 
 namespace {
@@ -81,8 +83,12 @@ NewsLinkAction newsLinkAction(const NativeContentItem& item) {
     if (auto video = newsVideoReference(item)) return {NewsLinkAction::Kind::video, std::move(*video)};
   }
   const std::string link = newsLink(item);
-  if (type == "sidebar" && formsURL(link)) return {NewsLinkAction::Kind::web, link};
-  if (isWebAddress(link)) return {NewsLinkAction::Kind::browser, link};
+  // The web sheet shows a web page or a companion path; a link of any other
+  // scheme ("file:", "smb:", "vscode:", "javascript:") is never handed on
+  // as it is.
+  if (type == "sidebar" && formsURL(link) && (writtenScheme(link).empty() || (isWebAddress(link) && core::isWebLink(link))))
+    return {NewsLinkAction::Kind::web, link};
+  if (isWebAddress(link) && core::isWebLink(link)) return {NewsLinkAction::Kind::browser, link};
   return {NewsLinkAction::Kind::companion, link};
 }
 

@@ -29,8 +29,11 @@ struct NewsLinkLabel {
 std::optional<NewsLinkLabel> newsLinkLabel(const knowledge::NativeContentItem& item, std::string_view readMore);
 
 // What pressing the link button does, first matching rule first: the video
-// sheet of the referenced video; the web sheet of a "sidebar" link; the
-// browser for an http(s) address; else the link as a web companion path.
+// sheet of the referenced video; the web sheet of a "sidebar" link that is
+// an http(s) address or has no scheme; the browser for an http(s) address
+// (a web link by core::isWebLink); else the link as a web companion path,
+// so a "file:", "smb:", "vscode:" or "javascript:" link never reaches the
+// desktop as it is.
 struct NewsLinkAction {
   enum class Kind { video, web, browser, companion };
   Kind kind = Kind::companion;

@@ -5,6 +5,7 @@
 
 #include <QUrl>
 
+#include "corvane/core/web_link.h"
 #include "news/companion_links.h"
 #include "news/news_card.h"
 #include "rendering/url_opener.h"
@@ -197,7 +198,8 @@ void NewsModel::openSheetInBrowser() {
   const QUrl url(sheet_.value("target").toString());
   rendering::UrlOpener& opener = services_.opener != nullptr ? *services_.opener : rendering::UrlOpener::system();
   if (url.isValid() && !url.isRelative()) {
-    opener.open(url);
+    // Only a web address goes to the desktop.
+    if (core::isWebLink(toStdString(sheet_.value("target").toString()))) opener.open(url);
   } else if (services_.workspace != nullptr) {
     // A relative address is a path of the web companion.
     openCompanionLink(toStdString(sheet_.value("target").toString()), *services_.workspace, opener,

@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QUrl>
 
+#include "corvane/core/web_link.h"
 #include "rendering/ui_text.h"
 
 namespace corvane::rendering {
@@ -110,8 +111,7 @@ QString SourcesModel::usageTitle() const { return text("MESSAGE.SOURCE_USAGE.TIT
 void SourcesModel::openUrl(const QString& textForm) {
   const QUrl url(textForm, QUrl::StrictMode);
   // The list holds what the model cited: only web and mail links open here.
-  const QString scheme = url.scheme().toLower();
-  if (url.isValid() && (scheme == "http" || scheme == "https" || scheme == "mailto")) opener_->open(url);
+  if (url.isValid() && core::isWebLink(textForm.toStdString())) opener_->open(url);
 }
 
 void SourcesModel::copyUrl(const QString& textForm) {

@@ -7,6 +7,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 
+#include "corvane/core/web_link.h"
 #include "corvane/foundation/l10n.h"
 #include "corvane/foundation/settings_store.h"
 #include "settings/settings_rules.h"
@@ -266,7 +267,8 @@ void SettingsHost::openAccount() {
 }
 
 void SettingsHost::openAddress(const QString& address) {
-  if (services_.openURL && address.startsWith(QLatin1String("https://"))) services_.openURL(address.toStdString());
+  const std::string text = address.toStdString();
+  if (services_.openURL && address.startsWith(QLatin1String("https://")) && core::isWebLink(text)) services_.openURL(text);
 }
 
 QVariantMap SettingsHost::modelInfo(const QString& identifier) const {

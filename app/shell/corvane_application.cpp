@@ -41,7 +41,9 @@
 #include "voice/live_voice_setup.h"
 #include "corvane/files/trash.h"
 #include "review/review_hub.h"
+#include "corvane/core/web_link.h"
 #include "rendering/url_opener.h"
+#include "ui/web_links.h"
 
 #include <array>
 #include <span>
@@ -170,6 +172,8 @@ CorvaneApplication::CorvaneApplication(Options options, QObject* parent)
     addressOpener_ = std::make_unique<AddressOpener>(options_.openURL);
     rendering::UrlOpener::install(addressOpener_.get());
   }
+  // The views' links go through the same opener, web links only.
+  WebLinks::setOpener([](const QUrl& url) { rendering::UrlOpener::system().open(url); });
   const auto brand = foundation::currentDesktopBrand();
   productName_ = std::string(foundation::appTitle(brand));
   settings_ = openSettings(options_.settingsFile.value_or(foundation::SettingsStore::defaultPath()));
@@ -346,6 +350,7 @@ CorvaneApplication::~CorvaneApplication() {
   session_.reset();    // its workers post to models that go with it
   L10nBridge::setInstance(nullptr);
   foundation::L10n::setShared(nullptr);
+  WebLinks::setOpener(nullptr);
   if (addressOpener_) rendering::UrlOpener::install(nullptr);
 }
 
@@ -723,6 +728,8 @@ void CorvaneApplication::setRemoteMCPServers(std::vector<core::JSONValue> entrie
 void CorvaneApplication::openFolder(const QString& path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); }
 
 void CorvaneApplication::openAddress(const QString& address) {
+  // The one web-link rule on the text as given, then https only.
+  if (!core::isWebLink(address.toStdString())) return;
   const QUrl url(address);
   if (url.scheme() != QLatin1String("https")) return;
   if (options_.openURL) {

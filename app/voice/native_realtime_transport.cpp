@@ -1,5 +1,7 @@
 #include "voice/native_realtime_transport.h"
 
+#include <memory>
+
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -122,10 +124,23 @@ void NativeRealtimeTransport::offered(std::uint64_t op, const std::string& endpo
   request.setRawHeader("Authorization", QByteArray("Bearer ") + QByteArray::fromStdString(secret));
   request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/sdp"));
   QNetworkReply* reply = network_->post(request, QByteArray::fromStdString(offer));
-  QObject::connect(reply, &QNetworkReply::finished, this, [self, op, done, reply] {
+  // An answer larger than any SDP answer is not read to its end.
+  auto oversized = std::make_shared<bool>(false);
+  QObject::connect(reply, &QNetworkReply::downloadProgress, this, [reply, oversized](qint64 received, qint64 total) {
+    if (*oversized) return;
+    if (received > qint64(realtime_endpoint::kLargestSDPAnswer) || total > qint64(realtime_endpoint::kLargestSDPAnswer)) {
+      *oversized = true;
+      reply->abort();
+    }
+  });
+  QObject::connect(reply, &QNetworkReply::finished, this, [self, op, done, reply, oversized] {
     reply->deleteLater();
     NativeRealtimeTransport* const t = self.data();
     if (t == nullptr) return;
+    if (*oversized) {
+      qWarning("Voice answer refused: larger than %zu bytes", realtime_endpoint::kLargestSDPAnswer);
+      return done(connectionFailure());
+    }
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (reply->error() != QNetworkReply::NoError && status == 0) {
       return done(std::make_exception_ptr(std::runtime_error(reply->errorString().toStdString())));
@@ -144,7 +159,11 @@ void NativeRealtimeTransport::exchanged(std::uint64_t op, Done done, std::option
                                         std::exception_ptr error, bool fromBackend) {
   if (error) return done(error);
   if (!current(op)) return done(fromBackend ? connectionFailure() : cancelled());
-  if (!answer || answer->rfind("v=0", 0) != 0) return done(connectionFailure());
+  if (!answer) return done(connectionFailure());
+  if (const auto problem = realtime_endpoint::sdpAnswerProblem(*answer)) {
+    qWarning("Voice answer refused: %s", problem->c_str());
+    return done(connectionFailure());
+  }
   QPointer<NativeRealtimeTransport> self(this);
   WebRtcPeer* const raw = peer_.get();
   peer_->setRemoteAnswer(*answer, [self, op, raw, done](std::string problem) {

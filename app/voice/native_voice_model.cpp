@@ -11,6 +11,8 @@
 #include "corvane/backend/functions.h"
 #include "corvane/core/cancellation.h"
 #include "corvane/backend/write_batch.h"
+#include "corvane/foundation/app_backend.h"
+#include "corvane/foundation/desktop_brand.h"
 #include "corvane/foundation/flamelink_store.h"
 #include "voice/gemini_transport.h"
 #include "voice/native_realtime_transport.h"
@@ -92,6 +94,12 @@ long relayRefusalCode(std::exception_ptr error) {
 }
 
 }  // namespace
+
+RelayTrust thisProjectRelayTrust() {
+  // The project number is the project's sender number.
+  return projectRelayTrust(foundation::firebaseConfig(foundation::currentDesktopBrand()).senderID,
+                           foundation::kBackendRegion);
+}
 
 DeadlineFactory bootTimeDeadlines() {
   return [](std::chrono::milliseconds delay, std::function<void()> fire) -> DeadlineHandle {

@@ -44,6 +44,10 @@ using DeadlineFactory = std::function<DeadlineHandle(std::chrono::milliseconds d
 // keeps running while the computer sleeps.
 DeadlineFactory bootTimeDeadlines();
 
+// The relay addresses of this edition's backend project: a service of the
+// project's own number in the backend's region (projectRelayTrust).
+RelayTrust thisProjectRelayTrust();
+
 // What a voice session needs of the application. Calls and record writes
 // block and run on worker threads.
 struct NativeVoiceServices {
@@ -56,7 +60,7 @@ struct NativeVoiceServices {
   // The signed-in user is still the session's owner.
   std::function<bool()> ownerSignedIn;
   // The relay the ticket may go to, and the origin the channel shows.
-  RelayTrust relayTrust;
+  RelayTrust relayTrust = thisProjectRelayTrust();
   QString relayOrigin;
   // Where a Gemini session without relay opens its direct live session;
   // none: unavailable, only the relay serves Gemini.

@@ -4,6 +4,8 @@
 #include <array>
 #include <set>
 
+#include "corvane/core/web_link.h"
+
 namespace corvane::app::admin {
 namespace {
 
@@ -85,7 +87,7 @@ void addAttachment(AssistantEditorValues& editor, const std::string& storedName,
 std::optional<AttachmentPreview> attachmentPreview(const JSONValue& answer) {
   if (const auto url = answer.string("url")) {
     const bool web = url->starts_with("https://") || url->starts_with("http://");
-    if (web && url->find_first_of(" \t\r\n") == std::string::npos && url->size() > 8) return AttachmentPreview{*url, {}};
+    if (web && core::isWebLink(*url) && url->size() > 8) return AttachmentPreview{*url, {}};
   }
   if (const auto data = answer.string("dataBase64")) return AttachmentPreview{{}, *data};
   return std::nullopt;

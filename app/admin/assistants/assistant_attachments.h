@@ -33,7 +33,8 @@ void addAttachment(AssistantEditorValues& editor, const std::string& storedName,
                    const std::string& pickedName);
 
 // How a download the backend grants is shown: from its address when "url"
-// is an https or http address, else from "dataBase64"; nothing usable
+// is an https or http address and a web link (core::isWebLink: no blank
+// or control character), else from "dataBase64"; nothing usable
 // otherwise.
 struct AttachmentPreview {
   std::string url;

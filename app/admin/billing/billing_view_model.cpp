@@ -14,6 +14,7 @@
 #include "admin/shell/admin_texts.h"
 #include "admin/shell/tenant_page.h"
 #include "corvane/foundation/file_failure.h"
+#include "corvane/core/web_link.h"
 #include "rendering/url_opener.h"
 #include "ui/qt_conversions.h"
 
@@ -208,7 +209,10 @@ QObject* BillingPages::open(QObject* admin, const QString& tenantID, QObject* pa
                                                    std::stop_token stop) {
     return billing->customerPortalURL(tenant, type, subscriptionID, stop);
   };
-  services.openURL = [](const std::string& url) { rendering::UrlOpener::system().open(QUrl(toQString(url))); };
+  // The backend names the portal; only a web address is handed on.
+  services.openURL = [](const std::string& url) {
+    if (core::isWebLink(url)) rendering::UrlOpener::system().open(QUrl(toQString(url), QUrl::StrictMode));
+  };
   services.errorMessage = [](std::exception_ptr error) { return foundation::nativeErrorMessage(error); };
   services.text = [texts = &workspace->texts()](const std::string& key, const foundation::TextParams& params) {
     return texts->text(key, params);

@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QImageReader>
 #include <QImageWriter>
+#include <QXmlStreamReader>
 
 #include <algorithm>
 #include <array>
@@ -24,6 +25,28 @@ constexpr qint64 kMaxDeclaredPixels = 100'000'000;
 // The reader's own ceiling for one decoded picture, in MiB.
 constexpr int kAllocationLimitMiB = 512;
 
+// Whether an SVG document names anything outside itself: any "href" (plain
+// or xlink) other than a "#fragment" within the document. The SVG reader
+// would draw such a target (a local picture, a PDF's first page, a data
+// address holding another SVG) into the picture. Unreadable XML counts as
+// naming something: it is not drawn either.
+bool uploadSvgReachesOutside(const QByteArray& bytes) {
+  QXmlStreamReader xml(bytes);
+  while (!xml.atEnd()) {
+    const QXmlStreamReader::TokenType token = xml.readNext();
+    // A style sheet named by a processing instruction is another file.
+    if (token == QXmlStreamReader::ProcessingInstruction &&
+        xml.processingInstructionTarget().compare(QLatin1String("xml-stylesheet"), Qt::CaseInsensitive) == 0)
+      return true;
+    if (token != QXmlStreamReader::StartElement) continue;
+    for (const QXmlStreamAttribute& attribute : xml.attributes()) {
+      if (attribute.name() != QLatin1String("href")) continue;
+      if (!attribute.value().trimmed().startsWith(u'#')) return true;
+    }
+  }
+  return xml.hasError();
+}
+
 }  // namespace
 
 QByteArray normalizedPNGImage(const QByteArray& bytes) {
@@ -32,12 +55,18 @@ QByteArray normalizedPNGImage(const QByteArray& bytes) {
 
   // The declared size, read from the header only.
   QSize declared;
+  QByteArray format;
   {
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
     QImageReader probe(&buffer);
     if (!probe.canRead()) throw FileFailure(FileFailureCode::tooLarge, "the picked file is no readable image");
+    // The format is the one the content shows, whatever the file is named.
+    format = probe.format().toLower();
+    if (format == "svgz") throw FileFailure(FileFailureCode::processing, "a compressed SVG image is not taken");
+    if (format == "svg" && uploadSvgReachesOutside(bytes))
+      throw FileFailure(FileFailureCode::processing, "the SVG image draws in other files or addresses");
     declared = probe.size();
   }
   if (declared.isValid() && qint64(declared.width()) * declared.height() > kMaxDeclaredPixels)
@@ -47,7 +76,7 @@ QByteArray normalizedPNGImage(const QByteArray& bytes) {
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
+    QImageReader reader(&buffer, format);
     reader.setAutoTransform(true);
     reader.setAllocationLimit(kAllocationLimitMiB);
     // Decode straight to the size where the format allows it; the longer

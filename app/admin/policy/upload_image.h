@@ -13,7 +13,12 @@ namespace corvane::app::admin {
 // 10,485,760 input bytes, bytes no reader takes, a picture whose pixels
 // would not fit in memory (a small file declaring an enormous picture is
 // refused before decoding) or no PNG within the limit at any size, and
-// FileFailure(unavailable) when the reader yields no picture. Any thread.
+// FileFailure(unavailable) when the reader yields no picture. The format is
+// the one the bytes show, never a file name's. An SVG is drawn only when it
+// names nothing outside itself: an "href" other than a "#fragment" (a local
+// picture or PDF, a data address, a web address), a style sheet instruction,
+// unreadable XML or a compressed SVG throw FileFailure(processing). Any
+// thread.
 QByteArray normalizedPNGImage(const QByteArray& bytes);
 
 inline constexpr qsizetype kMaxUploadImageInputBytes = 10'485'760;

@@ -148,6 +148,7 @@ Rectangle {
                         }
                     }
                     Text {
+                        objectName: "n8nRunStepResponse"
                         Layout.fillWidth: true
                         visible: modelData.response.length > 0
                         text: modelData.response
@@ -155,7 +156,7 @@ Rectangle {
                         color: Theme.text
                         wrapMode: Text.Wrap
                         font.pixelSize: Theme.bodySize
-                        onLinkActivated: (link) => Qt.openUrlExternally(link)
+                        onLinkActivated: (link) => WebLinks.open(link)
                     }
                 }
             }

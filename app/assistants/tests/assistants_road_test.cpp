@@ -26,6 +26,7 @@
 #include "shell/corvane_application.h"
 #include "shell/qml_registration.h"
 #include "shell/root_model.h"
+#include "rendering/url_opener.h"
 #include "testing/road_app.h"
 #include "testing/road_support.h"
 #include "testing/view_harness.h"
@@ -400,6 +401,25 @@ TEST_F(AssistantsRoadTest, AnAutomationFillsItsIntakeStartsAndItsPageFollowsTheR
   ASSERT_NE(shown("n8nRunStep-s-2"), nullptr);
   harness->settle(300);
   harness->screenshot("automation-run-steps");
+
+  // A link in a step's answer (the workflow wrote it) opens only as a web
+  // link: a file, share, editor or script link activated there reaches
+  // nothing.
+  {
+    struct LinkRecorder final : rendering::UrlOpener {
+      void open(const QUrl& url) override { opened.push_back(url.toString().toStdString()); }
+      std::vector<std::string> opened;
+    } links;
+    rendering::UrlOpener::install(&links);
+    QQuickItem* answer = shown("n8nRunStepResponse");
+    ASSERT_NE(answer, nullptr);
+    for (const char* link : {"file:///etc/passwd", "smb://server/share", "vscode://file/home/u/.bashrc",
+                             "javascript:alert(1)", "https://example.org/verslag"}) {
+      ASSERT_TRUE(QMetaObject::invokeMethod(answer, "linkActivated", Q_ARG(QString, QString::fromUtf8(link))));
+    }
+    rendering::UrlOpener::install(nullptr);
+    EXPECT_EQ(links.opened, (std::vector<std::string>{"https://example.org/verslag"}));
+  }
 
   // The user approves with a note; the answer reaches the backend.
   QQuickItem* draft = shown("n8nApprovalDraft");

@@ -147,7 +147,7 @@ Rectangle {
                     objectName: "commandOpen"
                     visible: root.row.openURL.length > 0
                     text: root.row.openLabel
-                    onClicked: Qt.openUrlExternally(root.row.openURL)
+                    onClicked: WebLinks.open(root.row.openURL)
                 }
                 Button {
                     objectName: "commandStop"

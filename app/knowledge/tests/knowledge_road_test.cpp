@@ -17,6 +17,7 @@
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickItem>
+#include <QSignalSpy>
 #include <QTest>
 
 #include "corvane/backend/document_database.h"
@@ -343,6 +344,58 @@ TEST_F(KnowledgeRoadTest, ASidebarPageLoadsOnlineInTheWebViewer) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return web->property("loadProgress").toInt() == 100; }, 10000));
   app.harness->settle(300);
   screenshot("knowledge-web-online");
+  ASSERT_NO_FATAL_FAILURE(closeSheet());
+}
+
+// A sidebar page that opens windows onto the application's own resources
+// and onto a data page: the viewer keeps the browser panel's rules, so it
+// only ever follows the last one, a web page, and shows neither of the
+// others.
+TEST_F(KnowledgeRoadTest, ASidebarPageCannotOpenResourceOrDataPagesInTheViewer) {
+  if (::geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+  const std::string next = pages.url("/verder.html");
+  pages.route("GET", "/opent.html",
+              corvane::testing::LoopbackServer::respond(
+                  // The windows open a moment after the page shows, so the
+                  // test watches the viewer from the page on.
+                  200, "<!doctype html><html><head><title>Opent vensters</title></head><body><script>"
+                       "setTimeout(function () {"
+                       "window.open('qrc:/Corvane/Knowledge/KnowledgeWebView.qml');"
+                       "window.open('data:text/html,<title>Datapagina</title>');"
+                       "window.open('" + next + "');"
+                       "}, 500);"
+                       "</script></body></html>",
+                  {{"Content-Type", "text/html; charset=utf-8"}}));
+  pages.route("GET", "/verder.html",
+              corvane::testing::LoopbackServer::respond(
+                  200, "<!doctype html><html><head><title>Verder</title></head><body>Verder</body></html>",
+                  {{"Content-Type", "text/html; charset=utf-8"}}));
+  sidebarPage = pages.url("/opent.html");
+  ASSERT_NO_FATAL_FAILURE(signIn());
+  ASSERT_NE(openKnowledge(), nullptr);
+  ASSERT_NO_FATAL_FAILURE(choose("videos"));
+  ASSERT_NO_FATAL_FAILURE(doubleClick("knowledgeEntry-platform:s1"));
+  QQuickItem* web = app.waitShown("knowledgeWebView", 30000);
+  ASSERT_NE(web, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return web->property("url").toUrl().toString().toStdString() == sidebarPage; }, 30000));
+  // Every page the viewer turns to changes its address once.
+  QSignalSpy turned(web, SIGNAL(urlChanged()));
+  std::vector<std::string> shown;
+  // The last window the page opens is a web page: once it shows, the others
+  // were decided before it.
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        shown.push_back(web->property("url").toUrl().toString().toStdString());
+        return web->property("title").toString() == QStringLiteral("Verder");
+      },
+      30000))
+      << web->property("title").toString().toStdString();
+  EXPECT_EQ(web->property("url").toUrl().toString().toStdString(), next);
+  EXPECT_EQ(turned.count(), 1);
+  for (const std::string& url : shown) {
+    EXPECT_FALSE(url.starts_with("qrc:")) << url;
+    EXPECT_FALSE(url.starts_with("data:")) << url;
+  }
   ASSERT_NO_FATAL_FAILURE(closeSheet());
 }
 

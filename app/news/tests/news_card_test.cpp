@@ -63,6 +63,18 @@ TEST(NewsCardTest, TheLinkButtonsLabelAndAction) {
        NewsLinkLabel{"Lees meer", "arrow.forward"}, {Kind::companion, "ftp://example.org/f"}},
       {"a scheme in capitals is not exactly https", {{"link", "HTTPS://example.org/f"}},
        NewsLinkLabel{"Lees meer", "arrow.forward"}, {Kind::companion, "HTTPS://example.org/f"}},
+      {"a sidebar link to a companion path shows the web sheet", {{"linkType", "sidebar"}, {"link", "/auth/nieuws"}},
+       NewsLinkLabel{"Lees meer", "arrow.up.forward.square"}, {Kind::web, "/auth/nieuws"}},
+      // Schemes the desktop would hand to a file share, an editor or a script.
+      {"a sidebar file link is only a companion path", {{"linkType", "sidebar"}, {"link", "file:///etc/passwd"}},
+       NewsLinkLabel{"Lees meer", "arrow.up.forward.square"}, {Kind::companion, "file:///etc/passwd"}},
+      {"a sidebar share link is only a companion path", {{"linkType", "sidebar"}, {"link", "smb://server/share"}},
+       NewsLinkLabel{"Lees meer", "arrow.up.forward.square"}, {Kind::companion, "smb://server/share"}},
+      {"a sidebar editor link is only a companion path",
+       {{"linkType", "sidebar"}, {"link", "vscode://file/home/u/.bashrc"}},
+       NewsLinkLabel{"Lees meer", "arrow.up.forward.square"}, {Kind::companion, "vscode://file/home/u/.bashrc"}},
+      {"a sidebar script link is only a companion path", {{"linkType", "sidebar"}, {"link", "javascript:alert(1)"}},
+       NewsLinkLabel{"Lees meer", "arrow.up.forward.square"}, {Kind::companion, "javascript:alert(1)"}},
       {"a mistyped link is no link", {{"link", 42}, {"linkType", "video"}}, std::nullopt, {Kind::companion, ""}},
   };
   for (const Case& c : cases) {

@@ -317,6 +317,35 @@ TEST_F(NewsModelTest, TheLinkButtonFollowsTheRecordsLink) {
   EXPECT_EQ(opener.opened.back(), "https://example.org/s");
 }
 
+// A "sidebar" record whose link has a scheme the desktop hands to a file
+// share, an editor or a script: neither the button nor the sheet's browser
+// button gives the desktop anything but an address of the web companion.
+TEST_F(NewsModelTest, ASidebarLinkOfAnotherSchemeNeverReachesTheDesktop) {
+  const std::vector<std::string> hostile{"file:///etc/passwd", "smb://server/share", "vscode://file/home/u/.bashrc",
+                                         "javascript:alert(1)"};
+  for (std::size_t i = 0; i < hostile.size(); ++i) {
+    backend::DocumentData data = testing::newsRecordData(NewsRecord{"s" + std::to_string(i), static_cast<std::int64_t>(i)});
+    data["linkType"] = backend::DocumentValue("sidebar");
+    data["link"] = backend::DocumentValue(hostile[i]);
+    backend::WriteBatch batch;
+    batch.set(backend::DocumentPath::fromSegments({"nieuws", "s" + std::to_string(i)}), std::move(data));
+    local->database().commit(batch);
+  }
+  auto news = makeNews();
+  news->reload();
+  ASSERT_NO_FATAL_FAILURE(settle(*news));
+  ASSERT_EQ(news->count(), static_cast<int>(hostile.size()));
+  for (std::size_t i = 0; i < hostile.size(); ++i) {
+    SCOPED_TRACE(hostile[i]);
+    news->openLink(QString::fromStdString("s" + std::to_string(i)));
+    news->openSheetInBrowser();
+    news->closeSheet();
+  }
+  for (const std::string& opened : opener.opened) {
+    EXPECT_TRUE(opened.starts_with("https://app.example.org/")) << opened;
+  }
+}
+
 TEST_F(NewsModelTest, CardsTakeTheirPictureOnceItsAddressIsKnown) {
   using backend::DocumentValue;
   for (const char* id : {"a", "b", "c"}) {

@@ -391,7 +391,7 @@ Item {
                     wrapMode: Text.Wrap
                     color: Theme.text
                     font.pixelSize: Theme.bodySize
-                    onLinkActivated: (link) => Qt.openUrlExternally(link)
+                    onLinkActivated: (link) => WebLinks.open(link)
                     text: !detail.hasRecord ? ""
                           : detail.onMinutes ? (detail.model.generatingMinutes && detail.model.streamedMinutes.length > 0 ? detail.model.streamedMinutes : detail.record.minutes)
                           : (detail.segments.length === 0 ? detail.record.text : "")

@@ -22,6 +22,7 @@
 #include "host/runtime_host.h"
 #include "recording/recording_hub.h"
 #include "recording/synthetic_audio_input.h"
+#include "rendering/url_opener.h"
 #include "shell/corvane_application.h"
 #include "testing/road_app.h"
 #include "testing/road_support.h"
@@ -423,6 +424,23 @@ TEST_F(RecordingRoadTest, TheScreenListsPlaysEditsRenamesExportsImportsAndDelete
   ASSERT_TRUE(QTest::qWaitFor([&] { return item("markdownEditor") == nullptr && item("transcriptMarkdown") != nullptr; }, 10000));
   harness->settle(100);
   screenshot("transcription-toast");
+
+  // A link in the minutes (the model wrote them) opens only as a web link:
+  // a file, share, editor or script link activated there reaches nothing.
+  {
+    struct LinkRecorder final : rendering::UrlOpener {
+      void open(const QUrl& url) override { opened.push_back(url.toString().toStdString()); }
+      std::vector<std::string> opened;
+    } links;
+    rendering::UrlOpener::install(&links);
+    QQuickItem* minutes = item("transcriptMarkdown");
+    for (const char* link : {"file:///etc/passwd", "smb://server/share", "vscode://file/home/u/.bashrc",
+                             "javascript:alert(1)", "https://example.org/agenda"}) {
+      ASSERT_TRUE(QMetaObject::invokeMethod(minutes, "linkActivated", Q_ARG(QString, QString::fromUtf8(link))));
+    }
+    rendering::UrlOpener::install(nullptr);
+    EXPECT_EQ(links.opened, (std::vector<std::string>{"https://example.org/agenda"}));
+  }
 
   // Rename through its sheet; an empty title is refused there.
   ASSERT_NO_FATAL_FAILURE(click("renameTranscript"));

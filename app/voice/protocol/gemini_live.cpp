@@ -88,6 +88,34 @@ std::optional<JSONValue> wrappedFunctionCallItem(const JSONValue& event) {
   return *item;
 }
 
+namespace {
+
+// A host of the trust: one of its hosts, or one DNS label followed by the
+// project's own suffix.
+bool relayHostIsTrusted(const std::string& host, const RelayTrust& trust) {
+  if (host.empty()) return false;
+  if (std::find(trust.hosts.begin(), trust.hosts.end(), host) != trust.hosts.end()) return true;
+  if (trust.projectHostSuffix.empty() || !endsWith(host, trust.projectHostSuffix)) return false;
+  const std::string_view label = std::string_view(host).substr(0, host.size() - trust.projectHostSuffix.size());
+  return !label.empty() && label.size() <= 63 && label.front() != '-' &&
+         std::all_of(label.begin(), label.end(), [](char ch) {
+           return (ch >= 'a' && ch <= 'z') || (ch >= '0' && ch <= '9') || ch == '-';
+         });
+}
+
+}  // namespace
+
+RelayTrust projectRelayTrust(std::string_view projectNumber, std::string_view region) {
+  RelayTrust trust;
+  const auto digit = [](char ch) { return ch >= '0' && ch <= '9'; };
+  const auto regionCharacter = [](char ch) { return (ch >= 'a' && ch <= 'z') || (ch >= '0' && ch <= '9') || ch == '-'; };
+  if (projectNumber.empty() || !std::all_of(projectNumber.begin(), projectNumber.end(), digit) || region.empty() ||
+      !std::all_of(region.begin(), region.end(), regionCharacter))
+    return trust;
+  trust.projectHostSuffix = "-" + std::string(projectNumber) + "." + std::string(region) + ".run.app";
+  return trust;
+}
+
 std::optional<std::string> relayURLIsTrusted(const JSONValue& value, const RelayTrust& trust) {
   if (!value.isString()) return std::nullopt;
   const std::string& url = *value.stringValue();
@@ -100,14 +128,25 @@ std::optional<std::string> relayURLIsTrusted(const JSONValue& value, const Relay
   // No user part: "trusted.host@elsewhere" must not pass as the trusted host.
   if (authority.empty() || authority.find('@') != std::string::npos) return std::nullopt;
   std::string host = authority;
+  std::optional<std::uint16_t> port;
   if (const auto colon = host.rfind(':'); colon != std::string::npos) {
-    const std::string port = host.substr(colon + 1);
-    if (port.empty() || !std::all_of(port.begin(), port.end(), [](unsigned char ch) { return std::isdigit(ch); })) {
+    const std::string digits = host.substr(colon + 1);
+    if (digits.empty() || digits.size() > 5 ||
+        !std::all_of(digits.begin(), digits.end(), [](unsigned char ch) { return std::isdigit(ch); })) {
       return std::nullopt;
     }
+    const unsigned long number = std::stoul(digits);
+    if (number > 65535) return std::nullopt;
+    port = static_cast<std::uint16_t>(number);
     host = host.substr(0, colon);
   }
-  if (host.empty() || !endsWith(host, trust.hostSuffix)) return std::nullopt;
+  if (!relayHostIsTrusted(host, trust)) return std::nullopt;
+  if (trust.port) {
+    if (port != trust.port) return std::nullopt;
+  } else if (port) {
+    const std::uint16_t standard = trust.scheme == "wss" ? 443 : trust.scheme == "ws" ? 80 : 0;
+    if (*port != standard) return std::nullopt;
+  }
   std::string path;
   if (authorityEnd != std::string::npos && url[authorityEnd] == '/') {
     const std::size_t pathEnd = url.find_first_of("?#", authorityEnd);

@@ -50,11 +50,28 @@ std::optional<std::string> wrappedEventType(const core::JSONValue& event);
 std::optional<core::JSONValue> wrappedFunctionCallItem(const core::JSONValue& event);
 
 // Where a relay may be: the ticket goes only to an address that passes.
+// Nothing is trusted by default: the application names its own project's
+// relay (projectRelayTrust), tests their local one.
 struct RelayTrust {
   std::string scheme = "wss";
-  // The hosting domain of the backend's relay, compared as a plain suffix.
-  std::string hostSuffix = ".run.app";
+  // Hosts trusted exactly as written.
+  std::vector<std::string> hosts;
+  // The hosting addresses of this project's own services: a host that is
+  // one DNS label (lower-case letters, digits, "-") followed by exactly
+  // this text, such as "voice-relay" + "-123456789012.europe-west1.run.app".
+  // Empty: none. A platform domain alone (".run.app") is never enough,
+  // since anyone can deploy under it.
+  std::string projectHostSuffix;
+  // The one port the address may name; none: only the scheme's default
+  // (no port written, or 443 for "wss", 80 for "ws").
+  std::optional<std::uint16_t> port;
 };
+
+// The relay trust of the backend project whose number is `projectNumber`
+// with its services in `region`: "wss" to a service of that project,
+// "<service>-<projectNumber>.<region>.run.app", on the default port. No
+// project number (or one that is not all digits): nothing is trusted.
+RelayTrust projectRelayTrust(std::string_view projectNumber, std::string_view region);
 
 struct RelayTicket {
   std::string url;
@@ -62,9 +79,9 @@ struct RelayTicket {
   friend bool operator==(const RelayTicket&, const RelayTicket&) = default;
 };
 
-// The address when it is a text with the trusted scheme, a host ending in
-// the suffix and the path "/voice" (percent-decoded, one trailing slash
-// removed); absent otherwise.
+// The address when it is a text with the trusted scheme, a trusted host
+// (case-sensitive), the trusted port and the path "/voice" (percent-decoded,
+// one trailing slash removed); absent otherwise.
 std::optional<std::string> relayURLIsTrusted(const core::JSONValue& value, const RelayTrust& trust = {});
 std::optional<RelayTicket> relayTicket(const core::JSONValue& answer, const RelayTrust& trust = {});
 

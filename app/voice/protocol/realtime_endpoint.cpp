@@ -29,4 +29,26 @@ std::optional<std::string> callID(const std::optional<std::string>& location) {
   return last;
 }
 
+std::optional<std::string> sdpAnswerProblem(std::string_view answer) {
+  if (!answer.starts_with("v=0")) return "the answer is no SDP";
+  if (answer.size() > kLargestSDPAnswer)
+    return "the SDP answer has " + std::to_string(answer.size()) + " bytes, more than " +
+           std::to_string(kLargestSDPAnswer);
+  std::size_t candidates = 0;
+  std::size_t at = 0;
+  while (at < answer.size()) {
+    std::size_t end = answer.find('\n', at);
+    if (end == std::string_view::npos) end = answer.size();
+    std::string_view line = answer.substr(at, end - at);
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    if (line.size() > kLongestSDPLine)
+      return "an SDP answer line has " + std::to_string(line.size()) + " bytes, more than " +
+             std::to_string(kLongestSDPLine);
+    if (line.starts_with("a=candidate:") && ++candidates > kMostSDPCandidates)
+      return "the SDP answer has more than " + std::to_string(kMostSDPCandidates) + " candidates";
+    at = end + 1;
+  }
+  return std::nullopt;
+}
+
 }  // namespace corvane::voice::realtime_endpoint

@@ -3,6 +3,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace corvane::voice {
 
@@ -25,6 +26,18 @@ std::string callsURL(const std::optional<std::string>& baseURL);
 // The last non-empty path piece of a "Location" value when it is a call id
 // ("rtc_" and 1 to 200 letters, digits, "-" or "_").
 std::optional<std::string> callID(const std::optional<std::string>& location);
+
+// The limits of an SDP answer the application takes in: a real answer is a
+// few kilobytes with a handful of candidates.
+inline constexpr std::size_t kLargestSDPAnswer = 65'536;  // bytes
+inline constexpr std::size_t kLongestSDPLine = 4'096;     // bytes of one line
+inline constexpr std::size_t kMostSDPCandidates = 64;     // "a=candidate:" lines
+
+// Why `answer` is not taken as an SDP answer, for the log: it does not
+// start with "v=0", is larger than kLargestSDPAnswer, has a line longer
+// than kLongestSDPLine or more than kMostSDPCandidates candidate lines.
+// Absent when it is taken. Reads the text once, copies nothing.
+std::optional<std::string> sdpAnswerProblem(std::string_view answer);
 
 }  // namespace realtime_endpoint
 }  // namespace corvane::voice

@@ -59,7 +59,7 @@ class DirectSessionTest : public ::testing::Test {
     services->uid = "u1";
     services->tenant = "school1";
     services->ownerSignedIn = [] { return true; };
-    services->relayTrust = RelayTrust{"ws", "127.0.0.1"};
+    services->relayTrust = RelayTrust{"ws", {"127.0.0.1"}, {}, std::nullopt};
     services->audio = audio.factory();
     services->geminiDirect = [this]() -> std::optional<GeminiDirectEndpoint> {
       return GeminiDirectEndpoint{QUrl(QString::fromStdString(endpoint)), {{"Authorization", "Bearer id-token"}}};

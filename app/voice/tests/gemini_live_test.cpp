@@ -16,31 +16,61 @@ struct UrlCase {
 
 class RelayAddressTest : public ::testing::TestWithParam<UrlCase> {};
 
+// The relay of project number 123456789012, its services in europe-west1.
 TEST_P(RelayAddressTest, OnlyTheRelaysOwnAddressIsTrusted) {
-  const RelayTrust trust{"wss", ".relay.example"};
+  const RelayTrust trust = projectRelayTrust("123456789012", "europe-west1");
   EXPECT_EQ(relayURLIsTrusted(JSONValue(GetParam().url), trust).has_value(), GetParam().trusted) << GetParam().url;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RelayAddressTest,
-    ::testing::Values(UrlCase{"wss://voice.relay.example/voice", true},
-                      UrlCase{"wss://voice.relay.example/voice/", true},
-                      UrlCase{"wss://voice.relay.example:443/voice?x=1#y", true},
-                      UrlCase{"wss://voice.relay.example/%76oice", true},
-                      UrlCase{"wss://voice.relay.example/voice/more", false},
-                      UrlCase{"wss://voice.relay.example/Voice", false},
-                      UrlCase{"wss://voice.relay.example.evil.test/voice", false},
-                      UrlCase{"wss://voice.relay.example@evil.test/voice", false},
-                      UrlCase{"ws://voice.relay.example/voice", false},
-                      UrlCase{"https://voice.relay.example/voice", false},
-                      UrlCase{"wss://voice.relay.example", false}));
+    ::testing::Values(UrlCase{"wss://voice-relay-123456789012.europe-west1.run.app/voice", true},
+                      UrlCase{"wss://voice-relay-123456789012.europe-west1.run.app/voice/", true},
+                      UrlCase{"wss://voice-relay-123456789012.europe-west1.run.app:443/voice?x=1#y", true},
+                      UrlCase{"wss://voice-relay-123456789012.europe-west1.run.app/%76oice", true},
+                      // Anyone can deploy under the platform's domain.
+                      UrlCase{"wss://attacker.a.run.app/voice", false},
+                      UrlCase{"wss://attacker-123456789012.a.run.app/voice", false},
+                      UrlCase{"wss://voice-relay-999999999999.europe-west1.run.app/voice", false},
+                      UrlCase{"wss://voice-relay-123456789012.us-central1.run.app/voice", false},
+                      UrlCase{"wss://evil.voice-relay-123456789012.europe-west1.run.app/voice", false},
+                      UrlCase{"wss://-123456789012.europe-west1.run.app/voice", false},
+                      UrlCase{"wss://Voice-relay-123456789012.europe-west1.run.app/voice", false},
+                      UrlCase{"wss://voice-relay-123456789012.europe-west1.run.app:8443/voice", false},
+                      UrlCase{"wss://voice-relay-123456789012.europe-west1.run.app:99999999999999443/voice", false},
+                      UrlCase{"wss://voice-relay-123456789012.europe-west1.run.app/voice/more", false},
+                      UrlCase{"wss://voice-relay-123456789012.europe-west1.run.app/Voice", false},
+                      UrlCase{"wss://voice-relay-123456789012.europe-west1.run.app.evil.test/voice", false},
+                      UrlCase{"wss://voice-relay-123456789012.europe-west1.run.app@evil.test/voice", false},
+                      UrlCase{"ws://voice-relay-123456789012.europe-west1.run.app/voice", false},
+                      UrlCase{"https://voice-relay-123456789012.europe-west1.run.app/voice", false},
+                      UrlCase{"wss://voice-relay-123456789012.europe-west1.run.app", false}));
+
+TEST(RelayProtocolTest, NamedHostsNeedTheirPortAndAProjectWithoutNumberTrustsNothing) {
+  const RelayTrust exact{"ws", {"127.0.0.1"}, {}, 9000};
+  EXPECT_TRUE(relayURLIsTrusted(JSONValue("ws://127.0.0.1:9000/voice"), exact));
+  EXPECT_FALSE(relayURLIsTrusted(JSONValue("ws://127.0.0.1:9001/voice"), exact));
+  EXPECT_FALSE(relayURLIsTrusted(JSONValue("ws://127.0.0.1/voice"), exact));
+  EXPECT_FALSE(relayURLIsTrusted(JSONValue("ws://127.0.0.2:9000/voice"), exact));
+  const RelayTrust defaultPort{"wss", {"relay.example"}, {}, std::nullopt};
+  EXPECT_TRUE(relayURLIsTrusted(JSONValue("wss://relay.example/voice"), defaultPort));
+  EXPECT_FALSE(relayURLIsTrusted(JSONValue("wss://relay.example:444/voice"), defaultPort));
+  for (const auto& number : {"", "12ab", "1.2"}) {
+    SCOPED_TRACE(number);
+    const RelayTrust none = projectRelayTrust(number, "europe-west1");
+    EXPECT_FALSE(relayURLIsTrusted(JSONValue("wss://voice-relay-.europe-west1.run.app/voice"), none));
+    EXPECT_FALSE(relayURLIsTrusted(JSONValue("wss://attacker.a.run.app/voice"), none));
+  }
+  EXPECT_FALSE(relayURLIsTrusted(JSONValue("wss://attacker.a.run.app/voice"), RelayTrust{}));
+}
 
 TEST(RelayProtocolTest, TicketNeedsATrustedAddressAndAValue) {
-  const RelayTrust trust{"wss", ".relay.example"};
-  const auto ok = relayTicket(JSONValue::parse(R"({"relayUrl":"wss://a.relay.example/voice","value":"t1"})"), trust);
+  const RelayTrust trust = projectRelayTrust("42", "europe-west1");
+  const auto ok =
+      relayTicket(JSONValue::parse(R"({"relayUrl":"wss://a-42.europe-west1.run.app/voice","value":"t1"})"), trust);
   ASSERT_TRUE(ok);
   EXPECT_EQ(ok->ticket, "t1");
-  EXPECT_FALSE(relayTicket(JSONValue::parse(R"({"relayUrl":"wss://a.relay.example/voice","value":""})"), trust));
+  EXPECT_FALSE(relayTicket(JSONValue::parse(R"({"relayUrl":"wss://a-42.europe-west1.run.app/voice","value":""})"), trust));
   EXPECT_FALSE(relayTicket(JSONValue::parse(R"({"relayUrl":"wss://a.other/voice","value":"t"})"), trust));
   EXPECT_FALSE(relayTicket(JSONValue("x"), trust));
 }

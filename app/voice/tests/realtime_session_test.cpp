@@ -1,5 +1,6 @@
 #include "corvane/backend/local_backend.h"
 
+#include <functional>
 #include <mutex>
 
 #include <QTest>
@@ -176,6 +177,44 @@ TEST_F(RealtimeSessionTest, AnExchangeWithoutAnAnswerEndsWithTheGenericError) {
   EXPECT_FALSE(model->connected());
   EXPECT_EQ(model->error(), "text:CHAT.GENERIC_ERROR");
   EXPECT_EQ(model->transport(), nullptr);
+}
+
+// A backend exchange whose answer is the provider's real answer swollen by
+// one huge attribute or by thousands of candidates: refused before the peer
+// reads it, and the conversation ends with the generic error.
+TEST_F(RealtimeSessionTest, ASwollenSDPAnswerIsRefusedBeforeThePeerReadsIt) {
+  struct Case {
+    const char* name;
+    std::function<std::string(const std::string&)> swell;
+  };
+  const Case cases[] = {
+      {"a 64 MB attribute", [](const std::string& answer) { return answer + "a=x-pad:" + std::string(64u << 20, 'x') + "\r\n"; }},
+      {"50,000 candidate lines",
+       [](const std::string& answer) {
+         std::string swollen = answer;
+         for (int i = 0; i < 50'000; ++i)
+           swollen += "a=candidate:" + std::to_string(i) + " 1 UDP 2122252543 192.0.2.1 " + std::to_string(10000 + i) +
+                      " typ host\r\n";
+         return swollen;
+       }},
+  };
+  const auto configuration = NativeVoiceConfiguration::decode(JSONValue::parse(R"({"model":"gpt-live-1"})"), "", {},
+                                                              "nl", JSONValue::parse(R"({"tools":[]})"), std::nullopt);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    local->localFunctions().registerHandler(
+        "createRealtimeClientSecret", [this, swell = c.swell](const JSONValue& data, const backend::CallContext&) {
+          const std::string answer = provider.answerNow(data.string("sdpOffer").value_or(""));
+          return JSONValue::object({{"sdpAnswer", swell(answer)}, {"liveSessionId", "live-3"}});
+        });
+    model->start(configuration, "chat-1", {}, std::nullopt, "nl");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model->connecting(); }, 60000));
+    EXPECT_FALSE(model->connected());
+    EXPECT_EQ(model->error(), "text:CHAT.GENERIC_ERROR");
+    EXPECT_EQ(model->transport(), nullptr);
+    EXPECT_FALSE(providerChannelOpen());
+    model->stop();
+  }
 }
 
 }  // namespace

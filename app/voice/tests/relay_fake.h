@@ -11,6 +11,7 @@
 #include <QWebSocketServer>
 
 #include "corvane/core/json_value.h"
+#include "voice/protocol/gemini_live.h"
 
 namespace corvane::voice::voicetest {
 
@@ -44,6 +45,8 @@ class RelayFake : public QObject {
   }
 
   std::string url() const { return "ws://127.0.0.1:" + std::to_string(server_.serverPort()) + "/voice"; }
+  // The trust that names this relay and nothing else.
+  RelayTrust trust() const { return RelayTrust{"ws", {"127.0.0.1"}, {}, server_.serverPort()}; }
   void say(const std::string& json) {
     if (client_) client_->sendTextMessage(QString::fromStdString(json));
   }

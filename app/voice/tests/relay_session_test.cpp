@@ -132,7 +132,7 @@ class VoiceSessionTest : public ::testing::Test {
     services->uid = "u1";
     services->tenant = "school1";
     services->ownerSignedIn = [] { return true; };
-    services->relayTrust = RelayTrust{"ws", "127.0.0.1"};
+    services->relayTrust = relay.trust();
     services->relayOrigin = "https://app.test";
     services->audio = audio.factory();
     services->deadlines = deadlines.factory();
@@ -294,6 +294,21 @@ TEST_F(VoiceSessionTest, MutingStopsTheMicrophoneAndTheLevel) {
   model->toggleMute();
   audio.speak(core::Bytes(3200, 0x10));
   ASSERT_TRUE(QTest::qWaitFor([&] { return relay.audioBytes() == 25600; }, 10000)) << relay.audioBytes();
+}
+
+// The application's own trust: a relay answer naming a service anyone
+// deployed on the hosting platform gets no ticket; the conversation then
+// runs without the relay.
+TEST(VoiceRelayTrustTest, TheAppTrustsOnlyItsOwnProjectsRelay) {
+  const NativeVoiceServices services;
+  for (const char* url : {"wss://attacker.a.run.app/voice", "wss://attacker.a.run.app:8443/voice",
+                          "wss://attacker-000000000001.a.run.app/voice"}) {
+    SCOPED_TRACE(url);
+    EXPECT_FALSE(relayTicket(JSONValue::object({{"relayUrl", url}, {"value", "ticket"}}), services.relayTrust));
+  }
+  EXPECT_TRUE(relayTicket(
+      JSONValue::object({{"relayUrl", "wss://voice-relay-000000000001.europe-west1.run.app/voice"}, {"value", "ticket"}}),
+      services.relayTrust));
 }
 
 }  // namespace

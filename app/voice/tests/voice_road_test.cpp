@@ -135,7 +135,7 @@ TEST_F(VoiceRoadTest, TheMenuCommandStartsAndEndsVoiceAndTheShortcutMutes) {
   app->l10n().setLanguage("nl");
   voice::LiveVoiceController* controller = nullptr;
   ASSERT_TRUE(QTest::qWaitFor([&] { return (controller = voice::LiveVoiceHub::shared().controller()) != nullptr; }, 20000));
-  controller->sessionServices().relayTrust = voice::RelayTrust{"ws", "127.0.0.1"};
+  controller->sessionServices().relayTrust = relay.trust();
   controller->sessionServices().audio = audio.factory();
   auto& menus = *qobject_cast<MenuModel*>(app->menusObject());
   const QString start = QString::fromStdString(app->l10n().text("NATIVE.VOICE.START"));
@@ -194,7 +194,7 @@ TEST_F(VoiceRoadTest, AConversationFromTheComposerIsTranscribedSavedAndEndsInTex
   app->l10n().setLanguage("nl");
   voice::LiveVoiceController* controller = nullptr;
   ASSERT_TRUE(QTest::qWaitFor([&] { return (controller = voice::LiveVoiceHub::shared().controller()) != nullptr; }, 20000));
-  controller->sessionServices().relayTrust = voice::RelayTrust{"ws", "127.0.0.1"};
+  controller->sessionServices().relayTrust = relay.trust();
   controller->sessionServices().audio = audio.factory();
   ASSERT_TRUE(QTest::qWaitFor([&] { return controller->accessAllowed() == std::optional<bool>(true); }, 20000));
 
@@ -298,7 +298,7 @@ TEST_F(VoiceRoadTest, AVoiceAssistantOfTheLibraryStartsALiveVoiceChat) {
   app->l10n().setLanguage("nl");
   voice::LiveVoiceController* controller = nullptr;
   ASSERT_TRUE(QTest::qWaitFor([&] { return (controller = voice::LiveVoiceHub::shared().controller()) != nullptr; }, 20000));
-  controller->sessionServices().relayTrust = voice::RelayTrust{"ws", "127.0.0.1"};
+  controller->sessionServices().relayTrust = relay.trust();
   controller->sessionServices().audio = audio.factory();
   ASSERT_TRUE(QTest::qWaitFor([&] { return controller->accessAllowed() == std::optional<bool>(true); }, 20000));
 

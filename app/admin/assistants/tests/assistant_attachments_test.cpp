@@ -56,6 +56,8 @@ TEST(AssistantAttachmentsTest, ADownloadIsShownFromItsAddressElseFromItsData) {
            {R"({"url": "https://opslag.example/a.pdf", "dataBase64": "QQ=="})", "https://opslag.example/a.pdf", std::nullopt},
            {R"({"url": "file:///etc/passwd", "dataBase64": "QQ=="})", std::nullopt, "QQ=="},
            {R"({"url": "geen adres", "dataBase64": "QQ=="})", std::nullopt, "QQ=="},
+           {R"({"url": "https://opslag.example/a\u0001.pdf", "dataBase64": "QQ=="})", std::nullopt, "QQ=="},
+           {R"({"url": "https://opslag.example/a\u007f.pdf"})", std::nullopt, std::nullopt},
            {R"({"url": 3})", std::nullopt, std::nullopt},
            {R"({})", std::nullopt, std::nullopt}}) {
     const auto preview = attachmentPreview(JSONValue::parse(c.answer));

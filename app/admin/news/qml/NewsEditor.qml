@@ -292,7 +292,7 @@ Rectangle {
                     textFormat: Text.MarkdownText
                     wrapMode: Text.Wrap
                     color: Theme.text
-                    onLinkActivated: link => Qt.openUrlExternally(link)
+                    onLinkActivated: link => WebLinks.open(link)
                 }
 
                 // --- translations

@@ -237,6 +237,30 @@ TEST_F(NewsEditorRoadTest, ANewItemIsWrittenWithAnUploadedImageAndItsTranslation
   EXPECT_EQ(editor->values()["beschrijving"].toString(), "De school is **open**.");
   EXPECT_FALSE(editor->canSave());  // no image yet
 
+  // An SVG named like a PNG that draws a picture of this computer in is
+  // refused: nothing is uploaded, the item keeps no image, and the editor
+  // says the file could not be processed.
+  {
+    const auto secret = dir.path() / "geheim.png";
+    QFile hidden(QString::fromStdString(secret.string()));
+    ASSERT_TRUE(hidden.open(QIODevice::WriteOnly));
+    hidden.write(picture(QColor(255, 0, 255), {64, 64}));
+    hidden.close();
+    const auto disguised = dir.path() / "logo.png";
+    QFile out(QString::fromStdString(disguised.string()));
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(("<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" width=\"64\" "
+               "height=\"64\"><image xlink:href=\"" + secret.string() + "\" width=\"64\" height=\"64\"/></svg>")
+                  .c_str());
+    out.close();
+    EXPECT_FALSE(waitFinished(editor, [&] {
+      editor->uploadImage(QUrl::fromLocalFile(QString::fromStdString(disguised.string())).toString());
+    }));
+    EXPECT_EQ(editor->error().toStdString(), workspace->text("FILE.PROCESSING_FAILED").toStdString());
+    EXPECT_TRUE(editor->values()["beeld"].toString().isEmpty());
+    EXPECT_EQ(editor->images().size(), 2);
+  }
+
   // A picture from this computer becomes the item's image.
   const auto file = dir.path() / "open-dag.png";
   {

@@ -181,7 +181,7 @@ Item {
                         visible: section.modelData.videoLink.length > 0
                         text: "<a href=\"" + section.modelData.videoLink + "\">" + root.t("ADMIN.WAARSCHUWINGEN.WATCH_VIDEO") + "</a>"
                         textFormat: Text.RichText
-                        onLinkActivated: function(link) { Qt.openUrlExternally(link) }
+                        onLinkActivated: function(link) { WebLinks.open(link) }
                     }
                 }
             }

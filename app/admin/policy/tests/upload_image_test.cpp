@@ -9,12 +9,15 @@
 #include <QImage>
 #include <QImageReader>
 #include <QImageWriter>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QRandomGenerator>
 #include <QtEndian>
 
 #include <functional>
 
 #include "corvane/foundation/file_failure.h"
+#include "corvane/testing/temp_dir.h"
 
 namespace corvane::app::admin {
 namespace {
@@ -148,6 +151,70 @@ TEST(UploadImageTest, OversizedCraftedAndBrokenInputsAreRefused) {
       EXPECT_EQ(failure.code(), c.code);
     }
   }
+}
+
+// An SVG that draws another file in: whatever the picked file is named
+// (an SVG saved as "logo.png" reaches this as its bytes), the local picture
+// or PDF it names must never end up in the uploaded image.
+TEST(UploadImageTest, AnSVGThatDrawsInOtherFilesIsRefusedAndAPlainOneIsDrawn) {
+  corvane::testing::TempDir folder;
+  QImage secret(32, 32, QImage::Format_RGB32);
+  secret.fill(qRgb(255, 0, 255));
+  const QString picture = QString::fromStdString((folder / "secret.png").string());
+  ASSERT_TRUE(secret.save(picture, "PNG"));
+  const QString pdf = QString::fromStdString((folder / "secret.pdf").string());
+  {
+    QPdfWriter writer(pdf);
+    QPainter painter(&writer);
+    painter.fillRect(QRect(0, 0, writer.width(), writer.height()), QColor(255, 0, 255));
+  }
+  const QByteArray pictureData = encoded(secret, "png").toBase64();
+  const auto svg = [](const QString& body) {
+    return (QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" "
+                           "width=\"64\" height=\"64\"><rect width=\"64\" height=\"64\" fill=\"#00ff00\"/>") +
+            body + QStringLiteral("</svg>"))
+        .toUtf8();
+  };
+  struct Case {
+    const char* name;
+    QByteArray input;
+  };
+  const Case refused[] = {
+      {"a local picture by xlink:href",
+       svg(QStringLiteral("<image xlink:href=\"%1\" width=\"64\" height=\"64\"/>").arg(picture))},
+      {"a local picture by a file address",
+       svg(QStringLiteral("<image xlink:href=\"file://%1\" width=\"64\" height=\"64\"/>").arg(picture))},
+      {"a local picture by plain href",
+       svg(QStringLiteral("<image href=\"%1\" width=\"64\" height=\"64\"/>").arg(picture))},
+      {"a local PDF's first page", svg(QStringLiteral("<image xlink:href=\"%1\" width=\"64\" height=\"64\"/>").arg(pdf))},
+      {"a picture behind a data address",
+       svg(QStringLiteral("<image xlink:href=\"data:image/png;base64,%1\" width=\"64\" height=\"64\"/>")
+               .arg(QString::fromLatin1(pictureData)))},
+      {"an undeclared xlink prefix",
+       QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"64\" height=\"64\">"
+                      "<image xlink:href=\"%1\" width=\"64\" height=\"64\"/></svg>")
+           .arg(picture)
+           .toUtf8()},
+      {"a style sheet instruction",
+       "<?xml-stylesheet href=\"/abs/style.css\" type=\"text/css\"?>" + svg(QString())},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.name);
+    try {
+      const QImage drawn = decoded(normalizedPNGImage(c.input));
+      ADD_FAILURE() << "accepted; the centre is " << std::hex << drawn.pixel(32, 32);
+    } catch (const FileFailure& failure) {
+      EXPECT_EQ(failure.code(), FileFailureCode::processing);
+    }
+  }
+
+  // One that only refers to itself is drawn as it is.
+  const QByteArray plain = svg(QStringLiteral(
+      "<defs><rect id=\"box\" width=\"16\" height=\"16\" fill=\"#0000ff\"/></defs><use xlink:href=\"#box\"/>"));
+  const QImage image = decoded(normalizedPNGImage(plain));
+  EXPECT_EQ(image.size(), QSize(64, 64));
+  EXPECT_EQ(QColor(image.pixel(40, 40)), QColor(0, 255, 0));
+  EXPECT_EQ(QColor(image.pixel(4, 4)), QColor(0, 0, 255));
 }
 
 }  // namespace
