@@ -330,14 +330,18 @@ void NativeAdminModel::createRecord(const backend::DocumentPath& path, std::stri
                                                          {"fl_id", DocumentValue(id)},
                                                          {"createdDate", DocumentValue::serverTimestamp()},
                                                          {"lastModifiedDate", DocumentValue::serverTimestamp()}});
+  values["vervaltOp"] = retentionExpiry(collection);
+  ensureAccess();
+  createIfAbsent(db(), path, std::move(values), stop);
+}
+
+DocumentValue NativeAdminModel::retentionExpiry(std::string_view collection) const {
   const auto choices = retention();
   const auto choice = choices.find(std::string(collection));
   const auto end = choice == choices.end()
                        ? std::nullopt
                        : chatmodel::retentionEndDate(std::string_view(choice->second), std::chrono::system_clock::now());
-  values["vervaltOp"] = end ? DocumentValue(backend::Timestamp::fromTimePoint(*end)) : DocumentValue();
-  ensureAccess();
-  createIfAbsent(db(), path, std::move(values), stop);
+  return end ? DocumentValue(backend::Timestamp::fromTimePoint(*end)) : DocumentValue();
 }
 
 }  // namespace corvane::app::admin
