@@ -397,7 +397,7 @@ TEST_F(PolicyRoadTest, ABoardAdministratorSwitchesAConnectorRegistersARemoteServ
   app.harness->settle(200);
 
   // A connector switched on.
-  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("adminToolsConnector_microsoft-outlook")));
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("adminToolsConnector_outlook_email")));
   app.harness->settle(100);
   EXPECT_TRUE(tools()->dirty());
 
@@ -444,7 +444,7 @@ TEST_F(PolicyRoadTest, ABoardAdministratorSwitchesAConnectorRegistersARemoteServ
   ASSERT_TRUE(QTest::qWaitFor([&] { return !tools()->dirty() && tools()->loaded() && !tools()->loading(); }, 10000));
   EXPECT_EQ(admin->modelNotice().toStdString(), admin->model().adminText("TOOLS.SAVE_SUCCESS"));
   EXPECT_EQ(stored(centralDb(), "tenants/lokaal", "mcpConnectors.enabledConnectors"),
-            JSONValue::parse(R"(["microsoft-outlook"])"));
+            JSONValue::parse(R"(["outlook_email"])"));
   const JSONValue servers = stored(centralDb(), "tenants/lokaal", "mcpServers");
   ASSERT_TRUE(servers.isArray());
   ASSERT_EQ(servers.arrayValue()->size(), 1u);
@@ -455,7 +455,7 @@ TEST_F(PolicyRoadTest, ABoardAdministratorSwitchesAConnectorRegistersARemoteServ
   // A connector switched off again but not saved: the administration's
   // back button asks; staying keeps the change, closing drops it.
   app.harness->settle(100);
-  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("adminToolsConnector_microsoft-outlook")));
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("adminToolsConnector_outlook_email")));
   app.harness->settle(100);
   ASSERT_TRUE(tools()->dirty());
   ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("adminBack")));
@@ -465,7 +465,7 @@ TEST_F(PolicyRoadTest, ABoardAdministratorSwitchesAConnectorRegistersARemoteServ
   ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("adminToolsDiscard")));
   ASSERT_NE(app.waitShown("adminOverview"), nullptr);
   EXPECT_EQ(stored(centralDb(), "tenants/lokaal", "mcpConnectors.enabledConnectors"),
-            JSONValue::parse(R"(["microsoft-outlook"])"));
+            JSONValue::parse(R"(["outlook_email"])"));
 }
 
 TEST_F(PolicyRoadTest, AGroupsHoursAreSavedWithItsPolicyAndItsTemporaryAccessAndWindowsGoToTheBackend) {
