@@ -991,6 +991,8 @@ void CorvaneApplication::followWorkspace(bool signedIn) {
   // The assistants screen and the cards of chats of library items; it goes
   // with the workspace.
   assistants::AssistantsModel::Services libraryServices{&backend_->backend(), &backend_->gateway(), workspace_.get(), nullptr};
+  libraryServices.ownerSignedIn = session::ownerSignedInCheck(backend_->backend().auth(), *settings_,
+                                                              {context->uid, context->tenant.tenantId});
   libraryServices.brand = foundation::currentDesktopBrand();
   libraryServices.preferences = settings_.get();
   libraryServices.openURL = [this](const std::string& url) { openAddress(QString::fromStdString(url)); };
