@@ -259,7 +259,7 @@ QObject* AssistantsModel::intakeObject() const { return intake_.get(); }
 void AssistantsModel::openIntake(const LibraryItem& item) {
   N8nIntakeModel::Services services;
   services.functions = services_.functions;
-  services.auth = services_.backend != nullptr ? &services_.backend->auth() : nullptr;
+  services.ownerSignedIn = services_.ownerSignedIn;
   services.language = [] {
     auto* bridge = app::L10nBridge::instance();
     return bridge != nullptr ? bridge->language() : QStringLiteral("nl");

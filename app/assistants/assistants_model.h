@@ -74,6 +74,10 @@ class AssistantsModel final : public QObject {
     foundation::FunctionGateway* functions = nullptr;
     workspace::WorkspaceModel* workspace = nullptr;  // offline flag, place, model, the chat shown
     LibraryChats* chats = nullptr;                   // the process's table when null
+    // Whether the window's user and sign-in tenant are still signed in
+    // (session::ownerSignedInCheck); an intake started without it never
+    // opens its chat.
+    std::function<bool()> ownerSignedIn = {};
     // The edition the application runs as (lessons are the school's).
     foundation::DesktopBrand brand = foundation::DesktopBrand::school;
     // The wall clock and time zone of share codes (the system's when unset).

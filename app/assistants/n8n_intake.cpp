@@ -297,8 +297,8 @@ void N8nIntakeModel::startAnswered(const std::optional<QJsonObject>& answer, con
     return;
   }
   std::optional<QString> chatId;
-  const auto user = services_.auth != nullptr ? services_.auth->currentUser() : std::nullopt;
-  if (user && user->uid == uid_) chatId = intake::startedChatId(*answer, QString::fromStdString(tenant_));
+  if (services_.ownerSignedIn && services_.ownerSignedIn())
+    chatId = intake::startedChatId(*answer, QString::fromStdString(tenant_));
   if (!chatId) {
     error_ = QString::fromStdString(AssistantError::unavailable().description());
     Q_EMIT stateChanged();

@@ -86,7 +86,9 @@ class N8nIntakeModel final : public QObject {
  public:
   struct Services {
     foundation::FunctionGateway* functions = nullptr;
-    backend::Auth* auth = nullptr;         // whose current user must be the one who started
+    // Whether the user and sign-in tenant who started are still signed in
+    // (session::ownerSignedInCheck); unset: nobody is.
+    std::function<bool()> ownerSignedIn;
     forms::FormFileService* files = nullptr;  // the files of file fields; none: no file control
     std::function<QString()> language;     // the interface language ("nl" when unset)
     // Made on the first evaluation; the form runtime's engine when unset.

@@ -73,8 +73,6 @@ const std::vector<std::string>& CentralKnowledgeModel::centralKnowledgeFunctions
 
 CentralKnowledgeModel::CentralKnowledgeModel(Services services, QObject* parent)
     : QObject(parent), services_(std::move(services)), self_(this) {
-  if (services_.backend != nullptr)
-    if (const auto user = services_.backend->auth().currentUser()) owner_ = user->uid;
 }
 
 CentralKnowledgeModel::~CentralKnowledgeModel() {
@@ -94,9 +92,7 @@ QString CentralKnowledgeModel::messageOf(const std::exception_ptr& error) const 
 }
 
 void CentralKnowledgeModel::verifySession() const {
-  if (owner_.empty() || services_.backend == nullptr) throw ContentUnavailable();
-  const auto user = services_.backend->auth().currentUser();
-  if (!user || user->uid != owner_) throw ContentUnavailable();
+  if (services_.backend == nullptr || !services_.ownerSignedIn || !services_.ownerSignedIn()) throw ContentUnavailable();
 }
 
 JSONValue CentralKnowledgeModel::callKnowledgeFunction(const std::string& name, JSONValue payload,

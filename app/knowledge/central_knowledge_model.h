@@ -70,7 +70,10 @@ class CentralKnowledgeModel final : public QObject {
   static constexpr double kCallTimeoutSeconds = 600;
 
   struct Services {
-    backend::Backend* backend = nullptr;  // the signed-in user
+    backend::Backend* backend = nullptr;
+    // Whether the user and sign-in tenant the window was opened for are still
+    // the signed-in ones (session::ownerSignedInCheck); unset: nobody is.
+    std::function<bool()> ownerSignedIn;
     Caller call;                          // callables of region europe-west1
     Messages message;                     // the user message of a failure
     std::string tenant;                   // the administered tenant's key
@@ -156,7 +159,6 @@ class CentralKnowledgeModel final : public QObject {
   }
 
   Services services_;
-  std::string owner_;
   std::vector<ManagedKnowledgeDocument> documents_;
   bool canManageTenantScope_ = false;
   std::vector<std::string> schoolIDs_;

@@ -145,7 +145,8 @@ bool ContentViewer::hasExercise() const { return video_.has_value() && hasVideoE
 QObject* ContentViewer::exercise(QObject* parent) {
   if (!hasExercise()) return nullptr;
   const KnowledgeUser who = model_.user();
-  VideoQuizVerdict verdict{model_.services().backend, model_.services().call, who.tenant, who.uid};
+  VideoQuizVerdict verdict{model_.services().backend, model_.services().call, who.tenant,
+                           model_.services().ownerSignedIn};
   QPointer<KnowledgeModel> model(&model_);
   return new VideoExerciseModel(
       *video_, verdict, [model](const QString& key) { return model ? model->t(key) : key; },

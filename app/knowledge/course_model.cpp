@@ -111,9 +111,8 @@ QVariantList CourseModel::skillRows() const {
 
 void CourseModel::verifySession() const {
   backend::Backend* backend = model_.services().backend;
-  if (owner_.empty() || backend == nullptr) throw ContentUnavailable();
-  const auto user = backend->auth().currentUser();
-  if (!user || user->uid != owner_) throw ContentUnavailable();
+  const auto& signedIn = model_.services().ownerSignedIn;
+  if (owner_.empty() || backend == nullptr || !signedIn || !signedIn()) throw ContentUnavailable();
 }
 
 NativeContentItem CourseModel::reloadCourse(std::stop_token stop) const {

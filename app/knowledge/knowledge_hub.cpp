@@ -23,13 +23,18 @@ QString KnowledgeHub::webViewSource() {
   return QStringLiteral("qrc:/Corvane/Knowledge/KnowledgeWebView.qml");
 }
 
-QObject* KnowledgeHub::centralKnowledge(QObject* parent) {
+QObject* KnowledgeHub::centralKnowledge(QObject* parent) { return centralKnowledgeOf(parent, QString()); }
+
+QObject* KnowledgeHub::centralKnowledgeOf(QObject* parent, const QString& tenantKey) {
   KnowledgeModel* model = model_.data();
   if (model == nullptr) return nullptr;
   CentralKnowledgeModel::Services services;
   services.backend = model->services().backend;
+  services.ownerSignedIn = model->services().ownerSignedIn;
   services.call = model->services().call;
-  services.tenant = model->context().tenant.tenant;
+  const std::string own = model->context().tenant.tenant;
+  services.tenant = tenantKey.isEmpty() ? own : tenantKey.toStdString();
+  services.adminOnly = services.tenant != own;
   services.temporaryFolder = model->services().temporaryFolder;
   services.schoolEdition = model->services().brand == foundation::DesktopBrand::school;
   services.message = [guard = QPointer<KnowledgeModel>(model)](const std::exception_ptr& error) {

@@ -27,6 +27,10 @@ class KnowledgeHub final : public QObject {
   // The central knowledge of the signed-in user's tenant for the
   // administrators' list, owned by `parent`; null before sign-in.
   Q_INVOKABLE QObject* centralKnowledge(QObject* parent);
+  // The same of the administered tenant `tenantKey` (the signed-in one when
+  // empty). For another tenant than the signed-in one the model may call
+  // the central knowledge functions alone.
+  Q_INVOKABLE QObject* centralKnowledgeOf(QObject* parent, const QString& tenantKey);
 
  Q_SIGNALS:
   void modelChanged();

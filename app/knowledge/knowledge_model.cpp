@@ -136,6 +136,7 @@ JSONValue KnowledgeModel::knowledgeCall(const std::string& name, JSONValue paylo
 std::unique_ptr<NativeContentMedia> KnowledgeModel::makeMedia() const {
   NativeContentMedia::Services media;
   media.backend = services_.backend;
+  media.ownerSignedIn = services_.ownerSignedIn;
   media.call = [call = services_.call](const std::string& name, const JSONValue& payload, std::stop_token stop) {
     return call(name, payload, std::nullopt, stop);
   };

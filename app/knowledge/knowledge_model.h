@@ -68,7 +68,10 @@ class KnowledgeModel final : public QObject {
   static constexpr double kCallTimeoutSeconds = 120;
 
   struct Services {
-    backend::Backend* backend = nullptr;              // documents, the signed-in user, media
+    backend::Backend* backend = nullptr;              // documents, media
+    // Whether the user and sign-in tenant the window was opened for are still
+    // the signed-in ones (session::ownerSignedInCheck); unset: nobody is.
+    std::function<bool()> ownerSignedIn;
     foundation::FunctionGateway* functions = nullptr;  // the assistant library's list (none: no assistants)
     Caller call;                                       // callables of region europe-west1
     Texts texts;

@@ -59,9 +59,7 @@ QJsonObject videoExerciseDefinition(const NativeContentItem& item) {
 
 JSONValue VideoQuizVerdict::operator()(const NativeContentItem& item, const JSONValue& answers, std::stop_token stop) const {
   const auto sameSession = [&] {
-    if (backend == nullptr || owner.empty()) throw ContentUnavailable();
-    const auto user = backend->auth().currentUser();
-    if (!user || user->uid != owner) throw ContentUnavailable();
+    if (backend == nullptr || !ownerSignedIn || !ownerSignedIn()) throw ContentUnavailable();
   };
   sameSession();
   if (!isContentIdentifier(item.sourceID)) throw ContentUnavailable();

@@ -45,9 +45,10 @@ struct VideoQuizVerdict {
   backend::Backend* backend = nullptr;
   Caller call;
   std::string tenant;  // the tenant key, sent as "locale"
-  // The uid the exercise was opened for; a different signed-in user (or
-  // none) after a wait fails the verdict.
-  std::string owner;
+  // Whether the user and sign-in tenant the exercise was opened for are
+  // still signed in; false (or unset) before or after a wait fails the
+  // verdict.
+  std::function<bool()> ownerSignedIn;
 
   core::JSONValue operator()(const NativeContentItem& item, const core::JSONValue& answers, std::stop_token stop) const;
 };

@@ -17,6 +17,13 @@ auto mapped(F&& body) -> decltype(body()) {
   }
 }
 
+// The backend's user with the sign-in tenant kept beside it.
+std::optional<AuthUser> keptSignInUser(const backend::Auth& auth, const foundation::SettingsStore& settings) {
+  const auto user = auth.currentUser();
+  if (!user) return std::nullopt;
+  return AuthUser{user->uid, user->email, user->displayName, std::nullopt, settings.string(kUserTenantKey), false};
+}
+
 }  // namespace
 
 long authCodeFor(const backend::BackendError& error) {
@@ -38,11 +45,18 @@ long authCodeFor(const backend::BackendError& error) {
 BackendAuthClient::BackendAuthClient(backend::Auth& auth, foundation::SettingsStore& settings)
     : auth_(auth), settings_(settings) {}
 
-std::optional<AuthUser> BackendAuthClient::currentUser() const {
-  const auto user = auth_.currentUser();
-  if (!user) return std::nullopt;
-  AuthUser out{user->uid, user->email, user->displayName, std::nullopt, settings_.string(kUserTenantKey), false};
-  return out;
+std::optional<AuthUser> BackendAuthClient::currentUser() const { return keptSignInUser(auth_, settings_); }
+
+bool isOwnerSignedIn(const std::optional<AuthUser>& user, const SignInOwner& owner) {
+  if (!user || owner.uid.empty() || user->uid != owner.uid) return false;
+  const std::string tenant = user->tenantId && !user->tenantId->empty() ? *user->tenantId : std::string("default");
+  const std::string wanted = owner.tenantId.empty() ? std::string("default") : owner.tenantId;
+  return tenant == wanted;
+}
+
+std::function<bool()> ownerSignedInCheck(const backend::Auth& auth, const foundation::SettingsStore& settings,
+                                         SignInOwner owner) {
+  return [&auth, &settings, owner = std::move(owner)] { return isOwnerSignedIn(keptSignInUser(auth, settings), owner); };
 }
 
 std::optional<std::string> BackendAuthClient::tenantId() const { return tenantId_; }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -73,5 +74,26 @@ class BackendAuthClient final : public AuthClient {
 
 // The cloud code of a backend auth failure.
 long authCodeFor(const backend::BackendError& error);
+
+// Who a session, a course or a copied file was opened for: the user id and
+// the tenant the user signed in under ("default" for none).
+struct SignInOwner {
+  std::string uid;
+  std::string tenantId = "default";
+  friend bool operator==(const SignInOwner&, const SignInOwner&) = default;
+};
+
+// Whether `user` (an authentication client's current user) is `owner`: the
+// same uid and the same sign-in tenant, a user without one counting as
+// "default". Nobody is the owner of an empty uid.
+bool isOwnerSignedIn(const std::optional<AuthUser>& user, const SignInOwner& owner);
+
+// The one guard of everything that must stop when another user, or the same
+// user under another tenant, has signed in meanwhile: true while the
+// backend's user and the sign-in tenant kept in `settings` (as
+// BackendAuthClient keeps it) are `owner`. `auth` and `settings` must
+// outlive it; it may be called from any thread.
+std::function<bool()> ownerSignedInCheck(const backend::Auth& auth, const foundation::SettingsStore& settings,
+                                         SignInOwner owner);
 
 }  // namespace corvane::app::session

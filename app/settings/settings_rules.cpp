@@ -174,9 +174,10 @@ JSONValue storedFamilyToolModes(const std::map<std::string, chatmodel::ToolModes
 }
 
 bool integrationAccess(const JSONValue* limits, const JSONValue* person, bool student) {
-  bool allowed = false;
-  if (limits != nullptr)
-    allowed = limits->flag(student ? "leerlingMcpToegang" : "medewerkerMcpToegang").value_or(false);
+  // Without a limits record the organisation granted nothing, and a person
+  // record cannot grant more than that.
+  if (limits == nullptr) return false;
+  const bool allowed = limits->flag(student ? "leerlingMcpToegang" : "medewerkerMcpToegang").value_or(false);
   if (person != nullptr) {
     if (const JSONValue* override = person->member("mcpToegang")) {
       if (const auto flag = override->boolValue()) return *flag;

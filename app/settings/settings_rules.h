@@ -101,7 +101,8 @@ core::JSONValue storedFamilyToolModes(const std::map<std::string, chatmodel::Too
 // Whether staff ("medewerkerMcpToegang") or students ("leerlingMcpToegang")
 // may use integrations by the tenant's limits record, with the person
 // record's "mcpToegang" overriding it (a Boolean, "toegestaan" or
-// "niet-toegestaan").
+// "niet-toegestaan"). Without a limits record nobody has access, whatever
+// the person record says.
 bool integrationAccess(const core::JSONValue* limits, const core::JSONValue* person, bool student);
 
 // An MCP server entry the user switched off: "enabled" is false (a missing

@@ -1,6 +1,7 @@
 // The session area's headers first: the backend headers they include use
 // names Qt defines as macros. They also use Qt's `emit`, which this target
 // switches off for the agent headers (QT_NO_EMIT): give it back to them alone.
+#include "session/auth_client.h"
 #include "session/session_assembly.h"
 #define emit
 #include "session/session_host.h"
@@ -940,6 +941,7 @@ void CorvaneApplication::followWorkspace(bool signedIn) {
     groups::GroupsHub::shared().setMaker({});
     app::monitoring::MonitoringHub::shared().setMaker({});
     app::monitoring::MonitoringHub::shared().setReportsMaker({});
+    app::monitoring::MonitoringHub::shared().setTenantMaker({});
     groupchats::GroupChatsHub::shared().setMaker({});
     workflows::WorkflowsHub::shared().setMaker({});
     // A student's lessons go before the library that starts their chats.
@@ -996,6 +998,8 @@ void CorvaneApplication::followWorkspace(bool signedIn) {
   // The assistants screen and the cards of chats of library items; it goes
   // with the workspace.
   assistants::AssistantsModel::Services libraryServices{&backend_->backend(), &backend_->gateway(), workspace_.get(), nullptr};
+  libraryServices.ownerSignedIn = session::ownerSignedInCheck(backend_->backend().auth(), *settings_,
+                                                              {context->uid, context->tenant.tenantId});
   libraryServices.brand = foundation::currentDesktopBrand();
   libraryServices.preferences = settings_.get();
   libraryServices.openURL = [this](const std::string& url) { openAddress(QString::fromStdString(url)); };
@@ -1171,6 +1175,8 @@ void CorvaneApplication::followWorkspace(bool signedIn) {
     knowledge::KnowledgeModel::Services knowledgeServices;
     foundation::AppBackend* appBackend = backend_.get();
     knowledgeServices.backend = &appBackend->backend();
+    knowledgeServices.ownerSignedIn = session::ownerSignedInCheck(appBackend->backend().auth(), *settings_,
+                                                                  {context->uid, context->tenant.tenantId});
     knowledgeServices.functions = &appBackend->gateway();
     knowledgeServices.call = [appBackend](const std::string& name, const core::JSONValue& payload,
                                           std::optional<double> timeout, std::stop_token stop) {
@@ -1379,23 +1385,29 @@ void CorvaneApplication::followWorkspace(bool signedIn) {
   // it appears; the model goes with the screen.
   // The AI alerts screen makes its model of the signed-in user each time it
   // appears; the model goes with the screen.
-  app::monitoring::MonitoringHub::shared().setMaker([this, user = *context](QObject* parent) -> QObject* {
+  // The administration's alerts route makes it of the tenant it works on
+  // (the one a platform administrator switched to).
+  const auto makeAlerts = [this, user = *context](QObject* parent, const std::string& tenantKey) -> QObject* {
     if (!backend_) return nullptr;
+    const std::string tenant = tenantKey.empty() ? user.tenant.tenant : tenantKey;
     foundation::AppBackend* appBackend = backend_.get();
     app::monitoring::MonitoringServices alertServices;
     alertServices.call = [appBackend](const std::string& name, const core::JSONValue& request, std::stop_token stop) {
       return foundation::BackendCallable(appBackend->gateway(), name, app::monitoring::kMonitoringTimeoutSeconds)
           .call(request, stop);
     };
-    alertServices.conversation = [appBackend, uid = user.uid, tenant = user.tenant.tenant](
-                                     const core::JSONValue& alert, std::stop_token stop) {
+    alertServices.conversation = [appBackend, uid = user.uid, tenant](const core::JSONValue& alert,
+                                                                      std::stop_token stop) {
       return app::monitoring::loadAlertConversation(appBackend->backend(), uid, tenant, alert, stop);
     };
     alertServices.language = l10n_->language();
     return new app::monitoring::AiAlertsModel(
-        {user.uid, user.tenant.tenant, user.roles(), user.isDocent(), foundation::currentDesktopBrand()},
-        std::move(alertServices), parent);
-  });
+        {user.uid, tenant, user.roles(), user.isDocent(), foundation::currentDesktopBrand()}, std::move(alertServices),
+        parent);
+  };
+  app::monitoring::MonitoringHub::shared().setMaker(
+      [makeAlerts](QObject* parent) -> QObject* { return makeAlerts(parent, std::string()); });
+  app::monitoring::MonitoringHub::shared().setTenantMaker(makeAlerts);
   // The weekly reports screen likewise, of the destination's group.
   app::monitoring::MonitoringHub::shared().setReportsMaker(
       [this, user = *context](QObject* parent, std::optional<std::string> groupID) -> QObject* {

@@ -9,6 +9,7 @@
 #include <QThreadPool>
 #include <QUuid>
 
+#include "chatmodel/chat_catalog.h"
 #include "composer/composer_model.h"
 #include "corvane/backend/functions.h"
 #include "corvane/backend/write_batch.h"
@@ -141,6 +142,15 @@ void LiveVoicePanelController::closedByUser() {
 
 // ---- Controller --------------------------------------------------------------------
 
+std::vector<std::string> voiceProviders(const JSONValue& tenant, const std::vector<std::string>& roles) {
+  const JSONValue* config = tenant.isObject() ? tenant.member("aiModelConfig") : nullptr;
+  const JSONValue chosen = config != nullptr && config->isObject() ? *config : JSONValue::object();
+  std::vector<std::string> out;
+  for (std::string& provider : chatmodel::enabledProviders(chosen, roles))
+    if (provider == "openai" || provider == "google") out.push_back(std::move(provider));
+  return out;
+}
+
 LiveVoiceController::LiveVoiceController(Services services, QObject* parent)
     : QObject(parent), services_(std::move(services)) {}
 
@@ -182,7 +192,7 @@ composer::LiveVoiceButtonModel* LiveVoiceController::buttonFor(composer::Compose
 
 bool LiveVoiceController::available() const {
   if (services_.offline && services_.offline()) return false;
-  const bool providers = !services_.providers || !services_.providers->empty();
+  const bool providers = services_.providers && !services_.providers->empty();
   return accessAllowed_ == std::optional<bool>(true) && providers;
 }
 

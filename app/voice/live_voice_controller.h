@@ -56,6 +56,12 @@ class LiveVoicePanelController final : public QObject {
   bool closing_ = false;
 };
 
+// The voice providers the tenant enables for a user of these roles: the
+// keys "openai" and "google" among the enabled model providers of the
+// tenant record's "aiModelConfig" (an empty configuration when it is no
+// map), in the configuration's order. Empty: live voice is not offered.
+std::vector<std::string> voiceProviders(const core::JSONValue& tenant, const std::vector<std::string>& roles);
+
 // The window's live voice: whether voice is available, the start for a chat
 // or a new voice chat, the chat record in voice mode, the session, the
 // panel and the end (back in text mode where the chat was a text chat).
@@ -84,7 +90,8 @@ class LiveVoiceController final : public QObject, public composer::LiveVoiceHost
     std::optional<std::string> schoolId;
     // The catalogue's "realtime" section and its voices.
     core::JSONValue catalogue = core::JSONValue(core::JSONObject{});
-    std::optional<std::vector<std::string>> providers;  // enabled "openai"/"google"
+    // Enabled "openai"/"google" (voiceProviders); none or empty: not offered.
+    std::optional<std::vector<std::string>> providers;
     std::vector<std::string> disabledLanguages;         // "disabledDefaultSpraakChatbots"
     // Where the panel's geometry is kept.
     std::function<std::optional<QRect>()> loadPanelGeometry;

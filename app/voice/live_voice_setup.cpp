@@ -13,6 +13,7 @@
 #include "corvane/foundation/l10n.h"
 #include "corvane/foundation/native_brand.h"
 #include "corvane/foundation/settings_store.h"
+#include "session/auth_client.h"
 #include "voice/live_voice_controller.h"
 #include "voice/voice_audio_module.h"
 #include "workspace/workspace_model.h"
@@ -36,10 +37,13 @@ LiveVoiceController* installLiveVoice(const app::session::SignedInContext& conte
   voice->uid = context.uid;
   voice->tenant = context.tenant.tenant;
   voice->edition = std::string(foundation::NativeBrand::current().key());
-  voice->ownerSignedIn = [backend, uid = context.uid] {
-    const auto user = backend->backend().auth().currentUser();
-    return user && user->uid == uid;
-  };
+  // The same user under the same sign-in tenant; without the kept sign-in
+  // nothing can tell, and nothing is sent.
+  if (setup.settings != nullptr)
+    voice->ownerSignedIn = app::session::ownerSignedInCheck(backend->backend().auth(), *setup.settings,
+                                                            {context.uid, context.tenant.tenantId});
+  else
+    voice->ownerSignedIn = [] { return false; };
   voice->relayOrigin = QStringLiteral("https://") + QString::fromStdString(foundation::NativeBrand::current().companionHosts()[0]);
   voice->audio = desktopVoiceAudio();
   voice->deadlines = bootTimeDeadlines();
@@ -72,6 +76,7 @@ LiveVoiceController* installLiveVoice(const app::session::SignedInContext& conte
   services.language = [l10n] { return l10n->language(); };
   if (context.session.schoolID) services.schoolId = *context.session.schoolID;
   services.catalogue = voiceCatalogue();
+  services.providers = voiceProviders(backend::documentDataToJSON(context.session.tenant), context.identity.roles);
   services.disabledLanguages = setup.disabledLanguages;
   if (foundation::SettingsStore* settings = setup.settings) {
     services.loadPanelGeometry = [settings]() -> std::optional<QRect> {

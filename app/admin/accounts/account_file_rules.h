@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -28,6 +30,8 @@ inline constexpr std::string_view kAccountExportFileName = "Accounts.csv";
 
 // The host the cloud storage serves its downloads from.
 inline constexpr std::string_view kStorageDownloadHost = "firebasestorage.googleapis.com";
+// The largest file the administration copies for a preview.
+inline constexpr std::uint64_t kPreviewMaxBytes = 512ull * 1024 * 1024;
 
 // Where an address from a backend answer may be fetched from for a
 // preview: "https" on the storage download host or one of its sub-domains

@@ -13,6 +13,8 @@
 #include <QString>
 #include <QUrl>
 
+#include "admin/accounts/account_file_rules.h"
+
 #include "admin/shell/admin_jobs.h"
 
 namespace corvane::backend {
@@ -55,7 +57,7 @@ class AccountFileService final : public QObject {
     // Fetches an https address into a file and gives the HTTP status;
     // empty: the HTTP client, https only.
     Download download;
-    std::uint64_t maxBytes = 512ull * 1024 * 1024;
+    std::uint64_t maxBytes = kPreviewMaxBytes;
   };
 
   explicit AccountFileService(Setup setup, QObject* parent = nullptr);

@@ -4,8 +4,6 @@
 #include <array>
 #include <set>
 
-#include "corvane/core/web_link.h"
-
 namespace corvane::app::admin {
 namespace {
 
@@ -84,12 +82,17 @@ void addAttachment(AssistantEditorValues& editor, const std::string& storedName,
   writeValue(editor, "attachmentDisplayNames", std::move(names));
 }
 
-std::optional<AttachmentPreview> attachmentPreview(const JSONValue& answer) {
-  if (const auto url = answer.string("url")) {
-    const bool web = url->starts_with("https://") || url->starts_with("http://");
-    if (web && core::isWebLink(*url) && url->size() > 8) return AttachmentPreview{*url, {}};
+std::optional<AttachmentPreview> attachmentPreview(const JSONValue& answer, std::uint64_t maxBytes) {
+  if (const auto url = answer.string("url"))
+    if (const auto source = acceptedPreviewSource(*url, std::nullopt); source && !source->url.empty())
+      return AttachmentPreview{source->url, {}};
+  if (const auto data = answer.string("dataBase64")) {
+    // Four characters carry three bytes; the padding is not content.
+    std::size_t length = data->size();
+    while (length > 0 && (*data)[length - 1] == '=') --length;
+    if (static_cast<std::uint64_t>(length) / 4 * 3 + (length % 4 == 0 ? 0 : length % 4 - 1) <= maxBytes)
+      return AttachmentPreview{{}, *data};
   }
-  if (const auto data = answer.string("dataBase64")) return AttachmentPreview{{}, *data};
   return std::nullopt;
 }
 

@@ -1,10 +1,13 @@
 #pragma once
 
+#include <cstdint>
+
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "admin/accounts/account_file_rules.h"
 #include "admin/assistants/assistant_editor_form.h"
 
 namespace corvane::app::admin {
@@ -32,14 +35,16 @@ void removeAttachment(AssistantEditorValues& editor, const std::string& name);
 void addAttachment(AssistantEditorValues& editor, const std::string& storedName, bool isImage,
                    const std::string& pickedName);
 
-// How a download the backend grants is shown: from its address when "url"
-// is an https or http address and a web link (core::isWebLink: no blank
-// or control character), else from "dataBase64"; nothing usable
-// otherwise.
+// How a download the backend grants is shown, by the files area's rules:
+// from its address when "url" is one of the cloud storage's https downloads
+// (acceptedPreviewSource), else from "dataBase64" when its content is at
+// most `maxBytes`; nothing usable otherwise. Either way the file is copied
+// into a private folder (at most `maxBytes`) and that copy is shown.
 struct AttachmentPreview {
   std::string url;
   std::string dataBase64;
 };
-std::optional<AttachmentPreview> attachmentPreview(const core::JSONValue& answer);
+std::optional<AttachmentPreview> attachmentPreview(const core::JSONValue& answer,
+                                                   std::uint64_t maxBytes = kPreviewMaxBytes);
 
 }  // namespace corvane::app::admin

@@ -3,7 +3,6 @@
 #include <filesystem>
 
 #include <QByteArray>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -11,15 +10,66 @@
 #include "admin/assistants/assistants_admin_model.h"
 #include "admin/model/native_admin_model.h"
 #include "admin/shell/admin_workspace.h"
+#include "corvane/core/http_client.h"
+#include "corvane/core/uuid.h"
 #include "corvane/foundation/cloud_file_store.h"
+#include "corvane/foundation/file_names.h"
 #include "ui/qt_conversions.h"
 
 namespace corvane::app::admin {
 namespace {
 
 using core::JSONValue;
+namespace fs = std::filesystem;
+
+void removeAttachmentCopy(const fs::path& folder) {
+  std::error_code ignored;
+  if (!folder.empty()) fs::remove_all(folder, ignored);
+}
+
+// The attachment in a new folder of its own that only this user may enter,
+// at most kPreviewMaxBytes; the folder goes again when the copy fails.
+fs::path privateAttachmentCopy(const AttachmentPreview& preview, const std::string& storedName, std::stop_token stop) {
+  // Only the name's last part, so that a stored name cannot point the copy
+  // outside its folder.
+  const std::string leaf = foundation::sanitizedFileName(fs::path(storedName).filename().string());
+  if (leaf.empty() || leaf == "." || leaf == "..") throw unavailable("the attachment has no usable name");
+  const fs::path folder = fs::temp_directory_path() / ("corvane-assistant-preview-" + core::randomUuid());
+  fs::create_directories(folder);
+  fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace);
+  const fs::path target = folder / leaf;
+  try {
+    if (!preview.url.empty()) {
+      const fs::path partial = folder / ".download";
+      core::HttpClient client;
+      core::HttpRequest request;
+      request.url = preview.url;
+      request.allowedSchemes = "https";
+      request.maxStreamBytes = kPreviewMaxBytes;
+      const int status = static_cast<int>(client.download(request, partial, stop).status);
+      if (status < 200 || status > 299) throw unavailable("the attachment could not be downloaded");
+      if (fs::file_size(partial) > kPreviewMaxBytes) throw unavailable("the attachment is too large to preview");
+      fs::rename(partial, target);
+    } else {
+      const QByteArray data = QByteArray::fromBase64(QByteArray::fromStdString(preview.dataBase64));
+      if (static_cast<std::uint64_t>(data.size()) > kPreviewMaxBytes)
+        throw unavailable("the attachment is too large to preview");
+      QFile out(QString::fromStdString(target.string()));
+      if (!out.open(QIODevice::WriteOnly) || out.write(data) != data.size()) throw unavailable("the copy failed");
+    }
+    fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace);
+  } catch (...) {
+    removeAttachmentCopy(folder);
+    throw;
+  }
+  return target;
+}
 
 }  // namespace
+
+AssistantsAdminModel::PreviewCopies::~PreviewCopies() {
+  for (const auto& folder : folders) removeAttachmentCopy(folder);
+}
 
 bool AssistantsAdminModel::fileWorkPending() const {
   return editor_ && std::any_of(editor_->uploads.begin(), editor_->uploads.end(), [](const auto& u) { return u.running; });
@@ -137,29 +187,13 @@ void AssistantsAdminModel::openAttachment(const QString& name) {
       this,
       [model, id = editor_->id, file, isImage](std::stop_token stop) {
         const auto preview = attachmentPreview(assistantAttachmentDownload(*model, id, file, isImage, stop));
-        if (!preview) throw unavailable("the download has neither an address nor data");
-        return *preview;
+        if (!preview) throw unavailable("the download has neither a storage address nor data within the size");
+        return privateAttachmentCopy(*preview, file, stop);
       },
-      [this, generation, file](AttachmentPreview preview) {
+      [this, generation](fs::path copy) {
+        previewCopies_.folders.push_back(copy.parent_path());
         if (!editor_ || generation != editorGeneration_) return;
-        if (!preview.url.empty()) {
-          Q_EMIT previewReady(QUrl(toQString(preview.url)));
-          return;
-        }
-        // Only the name's last part, so that a stored name cannot point the
-        // copy outside the preview folder.
-        const QString leaf = QFileInfo(toQString(file)).fileName();
-        const QDir folder(QDir::temp().filePath(QStringLiteral("corvane-assistant-previews")));
-        QFile out(folder.filePath(leaf));
-        const QByteArray data = QByteArray::fromBase64(QByteArray::fromStdString(preview.dataBase64));
-        if (leaf.isEmpty() || leaf == "." || leaf == ".." || !folder.mkpath(".") || !out.open(QIODevice::WriteOnly) ||
-            out.write(data) != data.size()) {
-          editor_->filesError = workspace_.texts().text("FILE.PROCESSING_FAILED");
-          Q_EMIT controlsChanged();
-          return;
-        }
-        out.close();
-        Q_EMIT previewReady(QUrl::fromLocalFile(out.fileName()));
+        Q_EMIT previewReady(QUrl::fromLocalFile(toQString(copy.string())));
       },
       [this, generation](std::exception_ptr failure) {
         if (!editor_ || generation != editorGeneration_) return;

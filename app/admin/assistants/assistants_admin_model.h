@@ -1,5 +1,7 @@
 #pragma once
 
+#include <filesystem>
+
 #include <functional>
 #include <map>
 #include <optional>
@@ -162,7 +164,8 @@ class AssistantsAdminModel final : public QObject {
   Q_INVOKABLE void uploadFiles(const QList<QUrl>& files);
   Q_INVOKABLE void retryUpload(int id);
   Q_INVOKABLE void dropUpload(int id);
-  // Asks the backend for the stored file; `previewReady` gets where it is.
+  // Asks the backend for the stored file and copies it (at most the
+  // preview size) into a private folder; `previewReady` gets the copy.
   Q_INVOKABLE void openAttachment(const QString& name);
 
   // For tests.
@@ -248,6 +251,16 @@ class AssistantsAdminModel final : public QObject {
   core::JSONValue voiceOptions_;
   std::vector<NativeAiPolicyField> toolFields_;
   bool schoolEdition_ = true;
+  // The private folders of the attachments opened; they go with the model
+  // (after its jobs, declared below, have ended).
+  struct PreviewCopies {
+    std::vector<std::filesystem::path> folders;
+    PreviewCopies() = default;
+    PreviewCopies(const PreviewCopies&) = delete;
+    PreviewCopies& operator=(const PreviewCopies&) = delete;
+    ~PreviewCopies();
+  };
+  PreviewCopies previewCopies_;
   // Last member: its threads are joined before the rest goes.
   AdminJobs jobs_;
 };

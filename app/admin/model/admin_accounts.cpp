@@ -89,7 +89,11 @@ void NativeAdminModel::loadScope(std::stop_token stop) {
   const bool keep = !selected.empty() && std::any_of(visible.begin(), visible.end(),
                                                      [&](const AdminSchool& school) { return school.id == selected; });
   if (!keep) setSchoolID(visible.empty() ? std::string() : visible.front().id);
+  loadRolesAndRetention(stop);
+  setLoaded(true);
+}
 
+void NativeAdminModel::loadRolesAndRetention(std::stop_token stop) {
   // Every role document, also one without "order" (the grantable-role rule
   // orders them, a missing order counting as 0).
   const auto roleDocuments = global().query(Query(CollectionPath("permissies")), Source::server, stop);
@@ -117,7 +121,6 @@ void NativeAdminModel::loadScope(std::stop_token stop) {
       setRetention(std::move(values));
     }
   }
-  setLoaded(true);
 }
 
 std::vector<AdminManagedRecord> NativeAdminModel::loadSchoolEmployees(std::string_view collection,

@@ -120,7 +120,7 @@ std::optional<OrganizationImportReport> NativeAdminModel::importOrganizationReco
                                                                {"fl_id", DocumentValue(keys[i])},
                                                                {"createdDate", DocumentValue::serverTimestamp()},
                                                                {"lastModifiedDate", DocumentValue::serverTimestamp()}});
-          data["vervaltOp"] = DocumentValue();
+          data["vervaltOp"] = retentionExpiry(collection);
           createIfAbsent(db(), path, std::move(data), stop);
           ++report.success;
         }

@@ -6,6 +6,7 @@
 #include "admin/model/record_fields.h"
 #include "chatmodel/access_policy.h"
 #include "corvane/backend/backend_error.h"
+#include "session/auth_client.h"
 
 namespace corvane::app::admin {
 
@@ -203,11 +204,12 @@ void NativeAdminModel::ensureAccess(bool allowTeachers, bool platformStaff, bool
     allowed = canOpen_;
   }
   if (!allowed || uid_.empty()) throw AccountLoadFailure::accountMissing();
+  // The sessions' one owner check: the same uid under the same sign-in tenant.
   const auto user = services_.currentUser();
-  if (!user || user->uid != uid_) throw AccountLoadFailure::accountMissing();
-  if (user->tenantId.value_or(std::string(kCentralTenant)) != authenticatedTenantID_) {
-    throw AccountLoadFailure::accountMissing();
-  }
+  const auto signedIn = user ? std::optional<session::AuthUser>(session::AuthUser{
+                                   user->uid, user->email, std::nullopt, std::nullopt, user->tenantId, false})
+                             : std::nullopt;
+  if (!session::isOwnerSignedIn(signedIn, {uid_, authenticatedTenantID_})) throw AccountLoadFailure::accountMissing();
 }
 
 bool NativeAdminModel::isPlatformSuper() const {
@@ -330,14 +332,18 @@ void NativeAdminModel::createRecord(const backend::DocumentPath& path, std::stri
                                                          {"fl_id", DocumentValue(id)},
                                                          {"createdDate", DocumentValue::serverTimestamp()},
                                                          {"lastModifiedDate", DocumentValue::serverTimestamp()}});
+  values["vervaltOp"] = retentionExpiry(collection);
+  ensureAccess();
+  createIfAbsent(db(), path, std::move(values), stop);
+}
+
+DocumentValue NativeAdminModel::retentionExpiry(std::string_view collection) const {
   const auto choices = retention();
   const auto choice = choices.find(std::string(collection));
   const auto end = choice == choices.end()
                        ? std::nullopt
                        : chatmodel::retentionEndDate(std::string_view(choice->second), std::chrono::system_clock::now());
-  values["vervaltOp"] = end ? DocumentValue(backend::Timestamp::fromTimePoint(*end)) : DocumentValue();
-  ensureAccess();
-  createIfAbsent(db(), path, std::move(values), stop);
+  return end ? DocumentValue(backend::Timestamp::fromTimePoint(*end)) : DocumentValue();
 }
 
 }  // namespace corvane::app::admin

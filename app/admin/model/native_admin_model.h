@@ -252,6 +252,10 @@ class NativeAdminModel {
   // unavailable() when one does. Every create of a record goes through it.
   void createRecord(const backend::DocumentPath& path, std::string_view collection, backend::DocumentData values,
                     std::string_view status = "publish", std::stop_token stop = {});
+  // The "vervaltOp" of a record of `collection` created now: the end date of
+  // the tenant's retention choice for the collection, else null. Every
+  // create of a record (also the editors' and imports' own) writes it.
+  backend::DocumentValue retentionExpiry(std::string_view collection) const;
 
   // --- texts: the "Admin" table in the user's language
   std::string adminText(std::string_view key, const foundation::TextParams& params = {}) const;
@@ -263,6 +267,10 @@ class NativeAdminModel {
   // grantable roles and the retention settings; then `loaded`. No guard of
   // its own: run it through the operation frame.
   void loadScope(std::stop_token stop = {});
+  // The scope's second and third reads alone: the grantable roles and the
+  // tenant's retention settings. The workspace runs it beside its own read
+  // of the schools, before it marks the model loaded.
+  void loadRolesAndRetention(std::stop_token stop = {});
   // The published "medewerkers", "leerlingen" or "groepen" of the selected
   // school (employees also through "alleVestigingen"), ordered by name.
   std::vector<AdminManagedRecord> loadSchoolEmployees(std::string_view collection, std::stop_token stop = {});

@@ -11,6 +11,7 @@
 #include "corvane/core/sha.h"
 #include "corvane/core/uuid.h"
 #include "corvane/foundation/file_failure.h"
+#include "session/auth_client.h"
 
 namespace corvane::app::admin {
 namespace {
@@ -126,10 +127,15 @@ bool NativeTenantModel::begin(bool& flag) {
 }
 
 void NativeTenantModel::ensureAccess() const {
-  if (!canOpen_ || owner_.empty()) throw AccountLoadFailure::accountMissing();
+  if (!canOpen_ || !ownerSignedIn()) throw AccountLoadFailure::accountMissing();
+}
+
+bool NativeTenantModel::ownerSignedIn() const {
   const auto user = services_.currentUser();
-  if (!user || user->uid != owner_) throw AccountLoadFailure::accountMissing();
-  if (user->tenantId.value_or(std::string(kCentral)) != authTenant_.tenantId) throw AccountLoadFailure::accountMissing();
+  const auto signedIn = user ? std::optional<session::AuthUser>(session::AuthUser{
+                                   user->uid, user->email, std::nullopt, std::nullopt, user->tenantId, false})
+                             : std::nullopt;
+  return session::isOwnerSignedIn(signedIn, {owner_, authTenant_.tenantId});
 }
 
 std::pair<std::string, std::string> NativeTenantModel::screenTitle() const {
@@ -290,8 +296,7 @@ bool NativeTenantModel::setTenantActive(const NativeTenantRecord& tenant, bool a
     const auto path = DocumentPath::fromSegments({"tenants", tenant.id});
     global().runTransaction(
         [&](backend::Transaction& transaction) {
-          const auto user = services_.currentUser();
-          if (!user || user->uid != owner_) throw AccountLoadFailure::accountMissing();
+          if (!ownerSignedIn()) throw AccountLoadFailure::accountMissing();
           const auto stored = transaction.get(path);
           if (!stored.exists()) throw unavailable("the tenant record is gone");
           if (!storedTenantMatches(backend::documentDataToJSON(*stored.data), tenant.id, tenant.data))

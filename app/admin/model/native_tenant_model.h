@@ -47,6 +47,9 @@ class NativeTenantModel {
   std::optional<std::string> error() const;
   void setObserver(Observer observer);
 
+  // The sessions' one owner check: the user and sign-in tenant this model
+  // was made for are still signed in.
+  bool ownerSignedIn() const;
   // Throws AccountLoadFailure(accountMissing) unless the user may open the
   // tenant administration and is still the one signed in, in the same
   // authentication tenant.

@@ -22,4 +22,13 @@ QObject* MonitoringHub::makeReportsModel(QObject* parent, const QString& groupID
   return made;
 }
 
+void MonitoringHub::setTenantMaker(TenantMaker maker) { tenantMaker_ = std::move(maker); }
+
+QObject* MonitoringHub::makeTenantModel(QObject* parent, const QString& tenantKey) {
+  if (!tenantMaker_) return nullptr;
+  QObject* made = tenantMaker_(parent, tenantKey.toStdString());
+  lastTenant_ = made;
+  return made;
+}
+
 }  // namespace corvane::app::monitoring

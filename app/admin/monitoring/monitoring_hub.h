@@ -22,6 +22,7 @@ class MonitoringHub final : public app::ModelHub {
 
  public:
   using ReportsMaker = std::function<QObject*(QObject* parent, std::optional<std::string> groupID)>;
+  using TenantMaker = std::function<QObject*(QObject* parent, const std::string& tenantKey)>;
 
   static MonitoringHub& shared();
 
@@ -30,9 +31,15 @@ class MonitoringHub final : public app::ModelHub {
   // A new reports model owned by `parent`: of one group when `groupID` is
   // not empty, else of all the user's groups; null while nobody is signed in.
   Q_INVOKABLE QObject* makeReportsModel(QObject* parent, const QString& groupID);
+  void setTenantMaker(TenantMaker maker);
+  // A new alerts model of the tenant the administration works on,
+  // `tenantKey` (the signed-in one when empty), owned by `parent`; null
+  // while nobody is signed in.
+  Q_INVOKABLE QObject* makeTenantModel(QObject* parent, const QString& tenantKey);
 
   // The models of the screens shown, for the window's tests.
   AiAlertsModel* alertsModel() const { return lastMade<AiAlertsModel>(); }
+  AiAlertsModel* tenantAlertsModel() const { return qobject_cast<AiAlertsModel*>(lastTenant_.data()); }
   WeeklyReportsModel* reportsModel() const { return qobject_cast<WeeklyReportsModel*>(lastReports_.data()); }
 
  Q_SIGNALS:
@@ -41,6 +48,8 @@ class MonitoringHub final : public app::ModelHub {
  private:
   ReportsMaker reportsMaker_;
   QPointer<QObject> lastReports_;
+  TenantMaker tenantMaker_;
+  QPointer<QObject> lastTenant_;
 };
 
 }  // namespace corvane::app::monitoring

@@ -90,22 +90,20 @@ std::optional<NativeAdminToolsCatalog> NativeAdminToolsCatalog::decode(std::stri
     catalog.defaults = mapOf(required(root, "defaults"), [](const JSONValue& v) { return mapOf(v, text); });
     catalog.competing = mapOf(required(root, "competing"), text);
     catalog.competingUniversal = mapOf(required(root, "competingUniversal"), texts);
-    const JSONValue& connectors = required(root, "connectors");
-    if (!connectors.isArray()) return std::nullopt;
-    for (const auto& element : *connectors.arrayValue())
-      catalog.connectors.push_back({text(required(element, "type")), text(required(element, "displayName")),
-                                    text(required(element, "description"))});
-    const JSONValue& suites = required(root, "suites");
-    if (!suites.isArray()) return std::nullopt;
-    for (const auto& element : *suites.arrayValue())
-      catalog.suites.push_back(
-          {text(required(element, "id")), text(required(element, "name")), texts(required(element, "connectorTypes"))});
     catalog.microsoftWriteActions = texts(required(root, "microsoftWriteActions"));
     catalog.microsoftActionConnectors = mapOf(required(root, "microsoftActionConnectors"), text);
     return catalog;
   } catch (const Fail&) {
     return std::nullopt;
   }
+}
+
+void NativeAdminToolsCatalog::useConnectorsOf(const chatmodel::NativeSettingsCatalog& users) {
+  connectors.clear();
+  for (const auto& connector : users.connectors)
+    connectors.push_back({connector.type, connector.displayName, connector.description});
+  suites.clear();
+  for (const auto& suite : users.suites) suites.push_back({suite.id, suite.name, suite.connectorTypes});
 }
 
 JSONValue NativeAdminToolsCatalog::defaultSettings() const {

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "chatmodel/settings_catalog.h"
 #include "corvane/core/json_value.h"
 
 namespace corvane::app::admin {
@@ -13,8 +14,9 @@ namespace corvane::app::admin {
 // What the tools settings can administer for the organisation (the
 // resource "NativeToolsDefaults.json"): the providers and their own tools,
 // the tools of every provider, each tool's default state, the tools that
-// exclude each other, the connectors and their suites, the remote server
-// presets and the Microsoft write actions. Read-only.
+// exclude each other, the remote server presets and the Microsoft write
+// actions; the connectors and their suites are the users' settings
+// catalogue's (useConnectorsOf). Read-only.
 struct NativeAdminToolsCatalog {
   struct Template {
     std::optional<std::string> url;
@@ -49,8 +51,12 @@ struct NativeAdminToolsCatalog {
   std::map<std::string, std::string> microsoftActionConnectors;
 
   // All or nothing: a missing required key or a value of another type
-  // gives none.
+  // gives none. The connectors and suites are not in it: they are the
+  // users' catalogue's (useConnectorsOf).
   static std::optional<NativeAdminToolsCatalog> decode(std::string_view json);
+  // The connector types and suites of the users' settings catalogue, the
+  // one list the organisation switches on and its users are offered.
+  void useConnectorsOf(const chatmodel::NativeSettingsCatalog& users);
   // The catalogue's defaults as stored provider tool settings.
   core::JSONValue defaultSettings() const;
   // The tools listed under `provider`: its own, then those of every provider.

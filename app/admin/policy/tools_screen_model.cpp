@@ -1,5 +1,7 @@
 #include "admin/policy/tools_screen_model.h"
 
+#include "chatmodel/catalog_resources.h"
+
 #include <QFile>
 #include <QUuid>
 #include <QVariantMap>
@@ -75,6 +77,9 @@ void ToolsScreenModel::load() {
         const QByteArray bytes = file.readAll();
         auto catalog = NativeAdminToolsCatalog::decode(std::string_view(bytes.constData(), std::size_t(bytes.size())));
         if (!catalog) throw unavailable("the tools catalogue cannot be read");
+        const auto& users = chatmodel::sharedSettingsCatalog();
+        if (!users) throw unavailable("the settings catalogue cannot be read");
+        catalog->useConnectorsOf(*users);
         return LoadedTools{model_.canWriteModels(stop), std::move(*catalog)};
       },
       [this](LoadedTools loaded) {

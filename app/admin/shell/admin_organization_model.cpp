@@ -403,7 +403,7 @@ void AdminOrganizationModel::write(const AdminManagedRecord& initial, const JSON
                             {"createdDate", DocumentValue::serverTimestamp()},
                             {"lastModifiedDate", DocumentValue::serverTimestamp()}};
     data["_fl_meta_"] = DocumentValue(std::move(meta));
-    data["vervaltOp"] = DocumentValue();
+    data["vervaltOp"] = model_.retentionExpiry(form_.id);
     model_.ensureAccess();
     model_.createIfAbsent(db, backend::DocumentPath::fromSegments({form_.id, id}), std::move(data), stop);
   }

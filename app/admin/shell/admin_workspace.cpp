@@ -148,6 +148,9 @@ void AdminWorkspace::loadTenantData() {
                                              backend::Source::server, stop);
         for (const auto& document : found.documents) schools.push_back(adminSchool(document));
         data.schools = visibleSchools(schools, model->identity().roles, session.allSchoolIDs);
+        // The rest of the scope: the roles an administrator may grant and the
+        // retention that every new record's "vervaltOp" follows.
+        model->loadRolesAndRetention(stop);
         // The two checks at once; the counts then see the panels they allow.
         auto invoice = std::async(std::launch::async, [&] { return resolveInvoiceAvailable(*model, audience, stop); });
         data.direverAllowed = resolveDireverAllowed(*model, audience, session.allSchoolIDs, stop);

@@ -120,7 +120,10 @@ class IntakeModelTest : public ::testing::Test {
   std::unique_ptr<N8nIntakeModel> makeModel() {
     N8nIntakeModel::Services services;
     services.functions = gateway_.get();
-    services.auth = &backend_->auth();
+    services.ownerSignedIn = [this] {
+      const auto user = backend_->auth().currentUser();
+      return user && user->uid == "u-1";
+    };
     // A runtime of the test's own: the subject is required, and the
     // answers come back as they were given.
     services.makeEngine = [] {

@@ -11,14 +11,12 @@ Item {
     objectName: "groupDetailPage"
     required property QtObject model
     required property var workspace
-    property string tab: "students"
+    // The group's own first tab until another is picked; each group gets a
+    // page of its own, so nothing of another group's page carries over.
+    property string tab: page.model.tabs.length > 0 ? page.model.tabs[0].key : "students"
     signal edit()
 
-    // The loader keeps this page when another group is chosen and hands it
-    // that group's model: each model the page is given loads (a model
-    // already loading ignores the second call).
     Component.onCompleted: page.model.load()
-    onModelChanged: if (page.model) page.model.load()
     Component.onDestruction: if (page.model) page.model.stopListening()
 
     ColumnLayout {

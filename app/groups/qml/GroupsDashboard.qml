@@ -99,17 +99,27 @@ Item {
             Rectangle { Layout.preferredWidth: 1; Layout.fillHeight: true; color: Theme.separator }
 
             Item {
+                id: detailPane
                 objectName: "groupsDetailPane"
                 Layout.fillWidth: true
                 Layout.fillHeight: true
 
-                Loader {
-                    anchors.fill: parent
-                    active: dashboard.model.detail !== null
-                    sourceComponent: GroupDetailView {
-                        model: dashboard.model.detail
-                        workspace: dashboard.workspace
-                        onEdit: dashboard.model.openEditor(dashboard.model.detail.key)
+                // A page of its own for each group chosen: nothing of the
+                // previous group's page (its tab, the access tab's fields)
+                // stays.
+                Repeater {
+                    model: dashboard.model.detail !== null ? [dashboard.model.detail] : []
+                    delegate: Item {
+                        id: detailHolder
+                        required property QtObject modelData
+                        width: detailPane.width
+                        height: detailPane.height
+                        GroupDetailView {
+                            anchors.fill: parent
+                            model: detailHolder.modelData
+                            workspace: dashboard.workspace
+                            onEdit: dashboard.model.openEditor(detailHolder.modelData.key)
+                        }
                     }
                 }
 

@@ -313,6 +313,26 @@ TEST_F(GroupsRoadTest, TheGroupPageStartsExtendsAndStopsAccessAndSavesThePolicy)
   ASSERT_NO_FATAL_FAILURE(click(shown("groupTab-chats")));
   ASSERT_NE(shown("chatRow-c1"), nullptr);
   screenshot("group-detail-chats");
+
+  // The reports tab of this group stays with it: another group starts on
+  // its own first tab, and coming back starts there again.
+  ASSERT_NO_FATAL_FAILURE(click(shown("groupTab-reports")));
+  ASSERT_NE(shown("reportRow-r1"), nullptr);
+  ASSERT_NO_FATAL_FAILURE(click(shown("groupRow-lesgroep:engels-3a")));
+  ASSERT_TRUE(studentsLoaded(2));
+  const QVariantList tabs = groups->detail()->tabs();
+  ASSERT_FALSE(tabs.isEmpty());
+  const QString first = tabs.front().toMap().value("key").toString();
+  ASSERT_NE(shown("groupTab-" + first), nullptr);
+  EXPECT_TRUE(shown("groupTab-" + first)->property("checked").toBool());
+  if (QQuickItem* reports = app.shown("groupTab-reports"); reports != nullptr && first != "reports") {
+    EXPECT_FALSE(reports->property("checked").toBool());
+  }
+  EXPECT_EQ(app.shown("reportRow-r1"), nullptr);
+  ASSERT_NO_FATAL_FAILURE(click(shown("groupRow-groep:medewerkers")));
+  ASSERT_TRUE(studentsLoaded(3));
+  EXPECT_EQ(app.shown("reportRow-r1"), nullptr);
+  ASSERT_NE(shown("studentRow-s1"), nullptr);
 }
 
 }  // namespace

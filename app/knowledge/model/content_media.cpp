@@ -49,8 +49,6 @@ const std::string* textOf(const JSONValue& answer, std::string_view key) {
 
 NativeContentMedia::NativeContentMedia(Services services, std::string tenant)
     : services_(std::move(services)), tenant_(std::move(tenant)) {
-  if (services_.backend != nullptr)
-    if (const auto user = services_.backend->auth().currentUser()) owner_ = user->uid;
   if (!services_.download) {
     services_.download = [](const std::string& url, const std::filesystem::path& file, std::stop_token stop) {
       core::HttpClient client;
@@ -73,9 +71,7 @@ std::set<std::filesystem::path> NativeContentMedia::localDirectories() const {
 }
 
 void NativeContentMedia::requireSameUser() const {
-  if (!owner_ || services_.backend == nullptr) throw ContentUnavailable();
-  const auto user = services_.backend->auth().currentUser();
-  if (!user || user->uid != *owner_) throw ContentUnavailable();
+  if (services_.backend == nullptr || !services_.ownerSignedIn || !services_.ownerSignedIn()) throw ContentUnavailable();
 }
 
 std::string NativeContentMedia::key(const std::string& mediaID, const NativeContentItem& item) const {

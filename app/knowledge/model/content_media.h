@@ -43,7 +43,10 @@ inline constexpr std::int64_t kMaxProtectedMediaBytes = 536870912;
 class NativeContentMedia {
  public:
   struct Services {
-    backend::Backend* backend = nullptr;  // the signed-in user, "bestanden", the object store
+    backend::Backend* backend = nullptr;  // "bestanden", the object store
+    // Whether the user and sign-in tenant the window was opened for are still
+    // the signed-in ones (session::ownerSignedInCheck); unset: nobody is.
+    std::function<bool()> ownerSignedIn;
     // A callable function of region europe-west1 without a time-out of its own.
     std::function<core::JSONValue(const std::string& name, const core::JSONValue& payload, std::stop_token)> call;
     // Fetches an https address into `file`; returns the HTTP status. The
@@ -87,7 +90,6 @@ class NativeContentMedia {
 
   Services services_;
   const std::string tenant_;
-  std::optional<std::string> owner_;
   mutable std::mutex mutex_;
   std::map<std::string, std::string> cachedURLs_;
   std::set<std::string> localURLs_;  // keys whose address is a local copy

@@ -12,6 +12,8 @@
 #include "corvane/backend/auth.h"
 #include "corvane/backend/local_backend.h"
 #include "corvane/testing/temp_dir.h"
+#include "corvane/foundation/settings_store.h"
+#include "session/auth_client.h"
 #include "knowledge/central_knowledge_editor.h"
 #include "knowledge/model/knowledge_catalogue.h"
 
@@ -30,6 +32,7 @@ class CentralKnowledgeEditorTest : public ::testing::Test {
     (void)local->auth().signInWithCustomToken(local->createCustomToken(uid, JSONValue::object({{"admin", true}})));
     CentralKnowledgeModel::Services services;
     services.backend = local.get();
+    services.ownerSignedIn = app::session::ownerSignedInCheck(local->auth(), signIns, {uid, "default"});
     services.tenant = "lokaal";
     services.call = [this](const std::string& name, const JSONValue& payload, std::optional<double>, std::stop_token) {
       std::lock_guard lock(mutex);
@@ -54,6 +57,8 @@ class CentralKnowledgeEditorTest : public ::testing::Test {
   }
 
   corvane::testing::TempDir temp;
+  // Where the window keeps the sign-in tenant ("default": none kept).
+  foundation::SettingsStore signIns{temp.path() / "settings.json"};
   std::unique_ptr<backend::LocalBackend> local;
   std::mutex mutex;
   std::vector<std::pair<std::string, JSONValue>> calls;

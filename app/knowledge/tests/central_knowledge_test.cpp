@@ -14,6 +14,8 @@
 #include "corvane/backend/local_backend.h"
 #include "corvane/core/base64.h"
 #include "corvane/testing/temp_dir.h"
+#include "corvane/foundation/settings_store.h"
+#include "session/auth_client.h"
 #include "knowledge/central_knowledge_model.h"
 #include "knowledge/model/content_media.h"
 #include "knowledge/model/knowledge_catalogue.h"
@@ -29,7 +31,7 @@ class CentralKnowledgeTest : public ::testing::Test {
     backend::BackendConfig config;
     config.dataFolder = temp.path() / "backend";
     local = backend::LocalBackend::open(config);
-    const std::string uid = local->auth().createUser("anna@example.org", "geheim123").uid;
+    uid = local->auth().createUser("anna@example.org", "geheim123").uid;
     (void)local->auth().signInWithCustomToken(local->createCustomToken(uid, JSONValue::object({{"admin", true}})));
     list = JSONValue::parse(R"({"access":{"canManageTenantScope":true,"schoolIds":["s1","s2"]},"files":[
       {"id":"a","originalFileName":"beleid.md","name":"x","markdownEditable":true,"status":"afgerond","centralKnowledge":{"title":"Beleid"}},
@@ -42,6 +44,7 @@ class CentralKnowledgeTest : public ::testing::Test {
   std::unique_ptr<CentralKnowledgeModel> makeModel(bool adminOnly = false) {
     CentralKnowledgeModel::Services services;
     services.backend = local.get();
+    services.ownerSignedIn = app::session::ownerSignedInCheck(local->auth(), signIns, {uid, "default"});
     services.tenant = "lokaal";
     services.adminOnly = adminOnly;
     services.temporaryFolder = temp.path() / "tmp";
@@ -78,6 +81,9 @@ class CentralKnowledgeTest : public ::testing::Test {
   }
 
   corvane::testing::TempDir temp;
+  // Where the window keeps the sign-in tenant ("default": none kept).
+  foundation::SettingsStore signIns{temp.path() / "settings.json"};
+  std::string uid;
   std::unique_ptr<backend::LocalBackend> local;
   std::mutex mutex;
   std::vector<std::pair<std::string, JSONValue>> calls;

@@ -5,6 +5,7 @@
 // end, and the private copies of protected media going with their viewer.
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 
 #include <gtest/gtest.h>
 
@@ -13,9 +14,14 @@
 
 #include "corvane/backend/document_database.h"
 #include "corvane/testing/temp_dir.h"
+#include "corvane/foundation/settings_store.h"
+#include "session/auth_client.h"
 #include "knowledge/content_viewer.h"
 #include "knowledge/course_model.h"
 #include "knowledge/knowledge_model.h"
+#include "knowledge/model/content_media.h"
+#include "knowledge/central_knowledge_model.h"
+#include "knowledge/knowledge_hub.h"
 #include "knowledge/tests/knowledge_seed.h"
 
 namespace corvane::knowledge {
@@ -46,6 +52,7 @@ class KnowledgeModelTest : public ::testing::Test {
     context.claims = JSONValue::object({{"medewerker", true}, {"admin", true}});
     KnowledgeModel::Services services;
     services.backend = local.get();
+    services.ownerSignedIn = app::session::ownerSignedInCheck(local->auth(), signIns, {uid, "default"});
     services.call = [this](const std::string& name, const JSONValue& payload, std::optional<double>, std::stop_token stop) {
       calls.push_back(name);
       return local->functions().call(name, payload, {}, stop);
@@ -79,6 +86,8 @@ class KnowledgeModelTest : public ::testing::Test {
   }
 
   corvane::testing::TempDir temp;
+  // Where the window keeps the sign-in tenant ("default": none kept).
+  foundation::SettingsStore signIns{temp.path() / "settings.json"};
   std::unique_ptr<backend::LocalBackend> local;
   std::string uid;
   testing::SeededKnowledge content;
@@ -227,6 +236,35 @@ TEST_F(KnowledgeModelTest, AProtectedPictureIsCopiedPrivatelyAndRemovedWhenItsVi
   EXPECT_EQ(copy.parent_path().parent_path(), temp.path() / "tmp" / "native-content");
   owner.reset();
   EXPECT_FALSE(std::filesystem::exists(copy.parent_path()));
+}
+
+// The administration's central knowledge page of the tenant it works on:
+// the model sends that tenant, and for another tenant than the sign-in's it
+// may call the central knowledge functions alone.
+TEST_F(KnowledgeModelTest, TheCentralKnowledgeOfTheAdministeredTenantSendsThatTenant) {
+  std::mutex sentLock;
+  std::vector<std::string> sent;
+  local->localFunctions().registerHandler("listCentralKnowledge", [&](const JSONValue& data, const backend::CallContext&) {
+    std::lock_guard lock(sentLock);
+    sent.push_back(data.string("tenant").value_or("<none>"));
+    return JSONValue::object({{"files", JSONValue::array()}});
+  });
+  auto model = makeModel();
+  KnowledgeHub::shared().setModel(model.get());
+  QObject parent;
+  auto* own = qobject_cast<CentralKnowledgeModel*>(KnowledgeHub::shared().centralKnowledgeOf(&parent, ""));
+  auto* other = qobject_cast<CentralKnowledgeModel*>(KnowledgeHub::shared().centralKnowledgeOf(&parent, "andere-school"));
+  ASSERT_NE(own, nullptr);
+  ASSERT_NE(other, nullptr);
+  EXPECT_NO_THROW((void)own->callKnowledgeFunction("listCentralKnowledge", JSONValue::object(), {}));
+  EXPECT_NO_THROW((void)other->callKnowledgeFunction("listCentralKnowledge", JSONValue::object(), {}));
+  {
+    std::lock_guard lock(sentLock);
+    EXPECT_EQ(sent, (std::vector<std::string>{"lokaal", "andere-school"}));
+  }
+  EXPECT_THROW((void)other->callKnowledgeFunction("listPersonalKnowledgeItems", JSONValue::object(), {}),
+               ContentUnavailable);
+  KnowledgeHub::shared().setModel(nullptr);
 }
 
 }  // namespace

@@ -17,6 +17,8 @@
 #include "corvane/backend/local_backend.h"
 #include "corvane/backend/write_batch.h"
 #include "corvane/testing/temp_dir.h"
+#include "corvane/foundation/settings_store.h"
+#include "session/auth_client.h"
 #include "knowledge/model/content_media.h"
 #include "knowledge/video_exercise.h"
 
@@ -189,7 +191,7 @@ class VideoQuizVerdictTest : public ::testing::Test {
     });
     verdict.backend = local.get();
     verdict.tenant = "lokaal";
-    verdict.owner = uid;
+    verdict.ownerSignedIn = app::session::ownerSignedInCheck(local->auth(), signIns, {uid, "default"});
     verdict.call = [this](const std::string& name, const JSONValue& payload, std::optional<double> timeout,
                           std::stop_token stop) {
       EXPECT_FALSE(timeout.has_value());
@@ -207,6 +209,8 @@ class VideoQuizVerdictTest : public ::testing::Test {
   }
 
   corvane::testing::TempDir temp;
+  // Where the window keeps the sign-in tenant ("default": none kept).
+  foundation::SettingsStore signIns{temp.path() / "settings.json"};
   std::unique_ptr<backend::LocalBackend> local;
   std::string uid;
   std::mutex mutex;
@@ -255,8 +259,15 @@ TEST_F(VideoQuizVerdictTest, AnUnusableVerdictOrAnotherSignedInUserFails) {
   }
   reply = JSONValue::parse(R"({"passed":true,"score":100,"feedback":"Top"})");
   EXPECT_NO_THROW((void)verdict(videoItem(), JSONValue::object(), {}));
-  verdict.owner = "someone-else";
+  // Someone else, and the same uid signed in under another tenant: the
+  // exercise's user is gone either way.
+  verdict.ownerSignedIn = app::session::ownerSignedInCheck(local->auth(), signIns, {"someone-else", "default"});
   EXPECT_THROW((void)verdict(videoItem(), JSONValue::object(), {}), ContentUnavailable);
+  verdict.ownerSignedIn = app::session::ownerSignedInCheck(local->auth(), signIns, {uid, "default"});
+  signIns.set("native.authTenant", JSONValue("andere-school-x1"));
+  EXPECT_THROW((void)verdict(videoItem(), JSONValue::object(), {}), ContentUnavailable);
+  signIns.remove("native.authTenant");
+  EXPECT_NO_THROW((void)verdict(videoItem(), JSONValue::object(), {}));
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "session/signed_in_context.h"
 
+#include "session/auth_client.h"
+
 #include <gtest/gtest.h>
 
 namespace corvane::app::session {
@@ -82,6 +84,34 @@ TEST(SignedInContextTest, RoleViewRawValues) {
   for (const auto view : {RoleView::none, RoleView::medewerker, RoleView::schoolAdmin})
     EXPECT_EQ(roleViewFromRawValue(roleViewRawValue(view)), view);
   EXPECT_FALSE(roleViewFromRawValue("SchoolAdmin"));
+}
+
+// The one guard of sessions, courses and copies: the same uid under the
+// same sign-in tenant ("default" for none); anyone else, or the same uid
+// under another tenant, is not the owner.
+TEST(SignInOwner, TheOwnerIsTheSameUidUnderTheSameSignInTenant) {
+  const auto user = [](std::string uid, std::optional<std::string> tenant) {
+    return std::optional<AuthUser>(AuthUser{std::move(uid), std::nullopt, std::nullopt, std::nullopt, std::move(tenant)});
+  };
+  const struct {
+    std::optional<AuthUser> user;
+    SignInOwner owner;
+    bool owns;
+  } cases[] = {
+      {user("u1", std::nullopt), {"u1", "default"}, true},
+      {user("u1", std::string("")), {"u1", "default"}, true},
+      {user("u1", std::string("school-a1")), {"u1", "school-a1"}, true},
+      {user("u1", std::string("school-b2")), {"u1", "school-a1"}, false},
+      {user("u1", std::nullopt), {"u1", "school-a1"}, false},
+      {user("u1", std::string("school-a1")), {"u1", "default"}, false},
+      {user("u2", std::nullopt), {"u1", "default"}, false},
+      {user("", std::nullopt), {"", "default"}, false},
+      {std::nullopt, {"u1", "default"}, false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(isOwnerSignedIn(c.user, c.owner), c.owns)
+        << (c.user ? c.user->uid + "/" + c.user->tenantId.value_or("-") : "nobody") << " " << c.owner.uid << "/"
+        << c.owner.tenantId;
 }
 
 }  // namespace

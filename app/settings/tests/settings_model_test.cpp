@@ -476,6 +476,21 @@ TEST_F(SettingsModelTest, TheTenantsLimitsDecideIntegrationAccessAndThePersonRec
   EXPECT_TRUE(staff->hasMcpAccess());
 }
 
+// No limits record: the organisation granted nothing, and a person record
+// saying "toegestaan" (or true) does not grant it either.
+TEST_F(SettingsModelTest, WithoutALimitsRecordNobodyHasIntegrationAccess) {
+  foundation::FlamelinkStore records(*local, kUid, kTenant);
+  records.create("medewerkers", "p1", {{"email", DocumentValue("anna@example.org")},
+                                       {"mcpToegang", DocumentValue("toegestaan")}});
+  auto staff = make({"medewerker"});
+  staff->loadIntegrations();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return staff->integrationsLoaded(); }, 10000));
+  EXPECT_FALSE(staff->hasMcpAccess());
+  const JSONValue grants = JSONValue::object({{"mcpToegang", true}});
+  EXPECT_FALSE(integrationAccess(nullptr, &grants, false));
+  EXPECT_FALSE(integrationAccess(nullptr, &grants, true));
+}
+
 // Who is decided by which key of the limits: staff by the staff key, also
 // when they are students as well; someone who is neither gets nothing.
 TEST_F(SettingsModelTest, IntegrationAccessIsDecidedByTheRoleThatCounts) {

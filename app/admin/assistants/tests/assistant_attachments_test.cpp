@@ -46,14 +46,23 @@ TEST(AssistantAttachmentsTest, AnUploadedFileJoinsItsListOnceAndAlwaysSetsItsPic
   EXPECT_EQ(editor.dirty, (std::set<std::string>{"attachmentDisplayNames", "bestandsNamen"}));
 }
 
-TEST(AssistantAttachmentsTest, ADownloadIsShownFromItsAddressElseFromItsData) {
+// Only the storage's own https downloads are fetched; any other address
+// (another host, plain http, a local path) falls back to the data, which
+// must fit the preview size.
+TEST(AssistantAttachmentsTest, ADownloadIsShownFromTheStoragesAddressElseFromItsDataWithinTheSize) {
   struct Case {
     const char* answer;
     std::optional<std::string> url;
     std::optional<std::string> data;
   };
+  const std::string storage = "https://firebasestorage.googleapis.com/v0/b/x/o/a.pdf?alt=media";
   for (const auto& c : std::vector<Case>{
-           {R"({"url": "https://opslag.example/a.pdf", "dataBase64": "QQ=="})", "https://opslag.example/a.pdf", std::nullopt},
+           {R"({"url": "https://firebasestorage.googleapis.com/v0/b/x/o/a.pdf?alt=media", "dataBase64": "QQ=="})",
+            storage, std::nullopt},
+           {R"({"url": "https://opslag.example/a.pdf", "dataBase64": "QQ=="})", std::nullopt, "QQ=="},
+           {R"({"url": "http://firebasestorage.googleapis.com/v0/b/x/o/a.pdf"})", std::nullopt, std::nullopt},
+           {R"({"url": "https://firebasestorage.googleapis.com.evil.example/a.pdf"})", std::nullopt, std::nullopt},
+           {R"({"url": "https://user@firebasestorage.googleapis.com/a.pdf"})", std::nullopt, std::nullopt},
            {R"({"url": "file:///etc/passwd", "dataBase64": "QQ=="})", std::nullopt, "QQ=="},
            {R"({"url": "geen adres", "dataBase64": "QQ=="})", std::nullopt, "QQ=="},
            {R"({"url": "https://opslag.example/a\u0001.pdf", "dataBase64": "QQ=="})", std::nullopt, "QQ=="},
@@ -66,6 +75,24 @@ TEST(AssistantAttachmentsTest, ADownloadIsShownFromItsAddressElseFromItsData) {
     EXPECT_EQ(preview->url, c.url.value_or("")) << c.answer;
     EXPECT_EQ(preview->dataBase64, c.data.value_or("")) << c.answer;
   }
+}
+
+TEST(AssistantAttachmentsTest, DataLargerThanThePreviewSizeIsNotShown) {
+  // Twelve characters: nine bytes; with padding, seven and eight.
+  const struct {
+    const char* data;
+    std::uint64_t max;
+    bool shown;
+  } cases[] = {{"QUJDREVGR0hJ", 9, true}, {"QUJDREVGR0hJ", 8, false}, {"QUJDREVGRw==", 7, true},
+               {"QUJDREVGRw==", 6, false}, {"QUJDREVGR0g=", 8, true}, {"QUJDREVGR0g=", 7, false}};
+  for (const auto& c : cases) {
+    const auto answer = JSONValue::object({{"dataBase64", c.data}});
+    EXPECT_EQ(attachmentPreview(answer, c.max).has_value(), c.shown) << c.data << " " << c.max;
+  }
+  // A generated answer one kibibyte over a cap of 64 KiB.
+  const std::string big((64 * 1024 + 1024) / 3 * 4, 'A');
+  EXPECT_FALSE(attachmentPreview(JSONValue::object({{"dataBase64", big}}), 64 * 1024).has_value());
+  EXPECT_TRUE(attachmentPreview(JSONValue::object({{"dataBase64", big}}), 128 * 1024).has_value());
 }
 
 TEST(AssistantAttachmentsTest, ADownloadNamesTheKindAndTheTenantAsLocale) {

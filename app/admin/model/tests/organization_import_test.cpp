@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "admin/model/native_admin_model.h"
 #include "admin/values/name_based_uuid.h"
 #include "admin_fixture.h"
@@ -62,6 +64,25 @@ TEST_P(OrganizationImportTest, ABoardAdministratorImportsSchoolsOnceAndTheSecond
   ASSERT_TRUE(again.has_value());
   EXPECT_EQ(*again, (OrganizationImportReport{0, 0, 2}));
   EXPECT_EQ(read(tenantDb(), "scholen/" + key("01AB"))->at("naam"), DocumentValue("De Es (nieuw)"));
+}
+
+// Imported schools end when the tenant's retention for schools says, as
+// every other new record; without a choice for them they do not end.
+TEST_P(OrganizationImportTest, ImportedSchoolsEndAsTheTenantsRetentionSays) {
+  auto model = loaded({"badmin"});
+  model->setRetention({{"scholen", "12"}});
+  ASSERT_TRUE(model->importOrganizationRecords({kSchools[0]}, "scholen").has_value()) << model->error().value_or("");
+  const auto school = read(tenantDb(), "scholen/" + key("01AB")).value();
+  const auto expiry = school.at("vervaltOp").timestampValue();
+  ASSERT_TRUE(expiry.has_value());
+  const auto ahead = std::chrono::duration_cast<std::chrono::hours>(expiry->toTimePoint() - std::chrono::system_clock::now());
+  EXPECT_GT(ahead.count(), 360 * 24);
+  EXPECT_LT(ahead.count(), 367 * 24);
+
+  model->setRetention({});
+  model->setLoaded(true);
+  ASSERT_TRUE(model->importOrganizationRecords({kSchools[1]}, "scholen").has_value());
+  EXPECT_TRUE(read(tenantDb(), "scholen/" + key("02CD"))->at("vervaltOp").isNull());
 }
 
 TEST_P(OrganizationImportTest, ATableThatBreaksARuleWritesNothingAndGivesNoReport) {

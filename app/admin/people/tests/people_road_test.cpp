@@ -29,6 +29,7 @@
 #include "admin/people/people_screen_model.h"
 #include "admin/shell/admin_workspace.h"
 #include "admin/shell/tests/admin_test_support.h"
+#include "chatmodel/access_policy.h"
 #include "corvane/backend/document_database.h"
 #include "corvane/backend/local_backend.h"
 #include "corvane/backend/write_batch.h"
@@ -652,6 +653,56 @@ TEST_F(PeopleRoadTest, AStudentsFileJoinsTheChosenGroupAndStoredStudentsMoveThro
   EXPECT_FALSE(tenant().get(DocumentPath("leerlingen/" + studentRecordKey("system__gen", "2002", "lokaal"))).exists());
   ASSERT_NE(shown("peopleImportError"), nullptr);
   app.harness->screenshot("admin-people-import-stopped");
+}
+
+// The tenant keeps students twelve months (its retention record, in the
+// default database where the editor of the tenant saves it). A board
+// administrator opens the administration from the sidebar, the students
+// from the route the overview opens, and adds a student: the stored record
+// ends twelve months from now, with nothing loaded or chosen by hand.
+TEST_F(PeopleRoadTest, ANewStudentEndsWhenTheTenantsRetentionSays) {
+  app.signIn([&](const std::string& uid) {
+    backend::WriteBatch retention;
+    retention.set(DocumentPath("dataRetentie/r1"),
+                  {{"_fl_meta_", fixtures::recordMeta("dataRetentie")},
+                   {"bewaartermijn", DocumentValue::fromJSON(JSONValue::parse(
+                                         R"([{"collectie": "leerlingen", "retentie": "12"},
+                                             {"collectie": "medewerkers", "retentie": 24}])"))}});
+    local().database().commit(retention);
+    seed(uid);
+  });
+  ASSERT_NE(shown("nav-admin"), nullptr);
+  click("nav-admin");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return AdminHub::shared().adminWorkspace() != nullptr; }, 5000));
+  workspace = AdminHub::shared().adminWorkspace();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return workspace->model().loaded(); }, 15000));
+  EXPECT_EQ(workspace->model().retention().at("leerlingen"), "12");
+  EXPECT_EQ(workspace->model().retention().at("medewerkers"), "24");
+  workspace->select(QStringLiteral("leerlingen"));
+  ASSERT_NE(shown("peopleScreen"), nullptr);
+  screen = qobject_cast<PeopleScreenModel*>(workspace->screenModel());
+  ASSERT_NE(screen, nullptr);
+  click("peopleAdd");
+  ASSERT_NE(shown("peopleEditorTitle"), nullptr);
+  PersonEditorModel* editor = screen->editorModel();
+  ASSERT_NE(editor, nullptr);
+  editor->setSchoolID("linde");
+  editor->setGroupID("g2");
+  editor->setStudentNumber("2001");
+  editor->setFirstName("Mila");
+  editor->setLastName("Smit");
+  editor->setEmail("mila@leerling.nl");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shown("peopleEditorSave")->property("enabled").toBool(); }, 3000));
+  const auto before = std::chrono::system_clock::now();
+  click("peopleEditorSave");
+  const std::string mila = "leerlingen/" + studentRecordKey("mila@leerling.nl", "2001", "lokaal");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !stored(mila).empty(); }, 10000)) << workspace->modelError().toStdString();
+  const auto expiry = stored(mila).at("vervaltOp").timestampValue();
+  ASSERT_TRUE(expiry.has_value()) << "no end date stored";
+  const auto expected = chatmodel::retentionEndDate(std::string_view("12"), before);
+  ASSERT_TRUE(expected);
+  const auto days = std::chrono::duration_cast<std::chrono::hours>(expiry->toTimePoint() - *expected).count() / 24;
+  EXPECT_EQ(days, 0);
 }
 
 // Five hundred people of De Linde (300 employees, 200 students in four

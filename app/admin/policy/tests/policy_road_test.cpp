@@ -16,6 +16,8 @@
 #include <mutex>
 
 #include <QQuickItem>
+#include <QQuickWindow>
+#include <QQmlComponent>
 #include <QTest>
 
 #include "admin/policy/ai_policy_screen_model.h"
@@ -28,11 +30,14 @@
 #include "admin/shell/tests/admin_test_support.h"
 #include "corvane/backend/document_database.h"
 #include "corvane/backend/write_batch.h"
+#include "corvane/foundation/local_sign_in.h"
 #include "corvane/testing/loopback_http_server.h"
 #include "corvane/testing/temp_dir.h"
 #include "host/runtime_host.h"
 #include "shell/corvane_application.h"
 #include "shell/qml_registration.h"
+#include "settings/settings_host.h"
+#include "settings/settings_model.h"
 #include "shell/root_model.h"
 #include "testing/road_app.h"
 #include "testing/road_support.h"
@@ -397,7 +402,7 @@ TEST_F(PolicyRoadTest, ABoardAdministratorSwitchesAConnectorRegistersARemoteServ
   app.harness->settle(200);
 
   // A connector switched on.
-  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("adminToolsConnector_microsoft-outlook")));
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("adminToolsConnector_outlook_email")));
   app.harness->settle(100);
   EXPECT_TRUE(tools()->dirty());
 
@@ -444,7 +449,7 @@ TEST_F(PolicyRoadTest, ABoardAdministratorSwitchesAConnectorRegistersARemoteServ
   ASSERT_TRUE(QTest::qWaitFor([&] { return !tools()->dirty() && tools()->loaded() && !tools()->loading(); }, 10000));
   EXPECT_EQ(admin->modelNotice().toStdString(), admin->model().adminText("TOOLS.SAVE_SUCCESS"));
   EXPECT_EQ(stored(centralDb(), "tenants/lokaal", "mcpConnectors.enabledConnectors"),
-            JSONValue::parse(R"(["microsoft-outlook"])"));
+            JSONValue::parse(R"(["outlook_email"])"));
   const JSONValue servers = stored(centralDb(), "tenants/lokaal", "mcpServers");
   ASSERT_TRUE(servers.isArray());
   ASSERT_EQ(servers.arrayValue()->size(), 1u);
@@ -455,7 +460,7 @@ TEST_F(PolicyRoadTest, ABoardAdministratorSwitchesAConnectorRegistersARemoteServ
   // A connector switched off again but not saved: the administration's
   // back button asks; staying keeps the change, closing drops it.
   app.harness->settle(100);
-  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("adminToolsConnector_microsoft-outlook")));
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("adminToolsConnector_outlook_email")));
   app.harness->settle(100);
   ASSERT_TRUE(tools()->dirty());
   ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("adminBack")));
@@ -465,7 +470,73 @@ TEST_F(PolicyRoadTest, ABoardAdministratorSwitchesAConnectorRegistersARemoteServ
   ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("adminToolsDiscard")));
   ASSERT_NE(app.waitShown("adminOverview"), nullptr);
   EXPECT_EQ(stored(centralDb(), "tenants/lokaal", "mcpConnectors.enabledConnectors"),
-            JSONValue::parse(R"(["microsoft-outlook"])"));
+            JSONValue::parse(R"(["outlook_email"])"));
+}
+
+// A connector the administrator switches on in the tools settings reaches
+// the organisation's users: another member who signs in next finds it
+// offered in the connections tab.
+TEST_F(PolicyRoadTest, AConnectorSwitchedOnByTheAdministrationIsOfferedToItsUsers) {
+  app.local().localFunctions().registerHandler("getConnectorOAuthTokens", [](const JSONValue&, const backend::CallContext&) {
+    return JSONValue::object({{"connectedProviders", JSONValue::array()}});
+  });
+  ASSERT_NO_FATAL_FAILURE(signInAsBoard());
+  backend::WriteBatch rights;
+  rights.set(DocumentPath("permissies/badmin"),
+             {{"default", DocumentValue::fromJSON(JSONValue::parse(R"({"tenants": {"update": {"alleRecords": true}}})"))}});
+  centralDb().commit(rights);
+  backend::WriteBatch limits;
+  limits.update(DocumentPath("limieten/lokaal"), {{FieldPath("medewerkerMcpToegang"), DocumentValue(true)}});
+  tenantDb().commit(limits);
+
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("nav-admin")));
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("adminTile_tools", 10000)));
+  ASSERT_NE(app.waitShown("adminToolsScreen"), nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return tools() != nullptr && tools()->loaded(); }, 10000));
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("adminToolsConnector_outlook_calendar")));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return tools()->dirty(); }, 5000));
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("adminToolsSave")));
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("adminToolsConfirmSave")));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !tools()->dirty() && !tools()->loading(); }, 10000));
+  EXPECT_EQ(stored(centralDb(), "tenants/lokaal", "mcpConnectors.enabledConnectors"),
+            JSONValue::parse(R"(["outlook_calendar"])"));
+
+  // Another member of the organisation signs in on this computer.
+  app->sessionHost()->sessionModel()->signOut();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return app->chatScreens() == nullptr; }, 10000));
+  (void)foundation::LocalSignIn(app.local()).createAccount("Bert Bakker", "bert@example.org", "geheim456");
+  app.local().auth().signOut();
+  app->sessionHost()->sessionModel()->signIn("bert@example.org", "geheim456", "lokaal");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return app->chatScreens() != nullptr; }, 20000));
+  app.harness->settle(300);
+
+  QQmlComponent component(&app.harness->engine(), QUrl(QStringLiteral("qrc:/Corvane/Shell/SettingsWindow.qml")));
+  std::unique_ptr<QObject> created(component.createWithInitialProperties(
+      {{QStringLiteral("app"), QVariant::fromValue(static_cast<QObject*>(app.get()))}}));
+  ASSERT_NE(created, nullptr) << component.errorString().toStdString();
+  auto* window = qobject_cast<QQuickWindow*>(created.get());
+  ASSERT_NE(window, nullptr);
+  window->resize(760, 1100);
+  window->show();
+  const auto inSettings = [&](const QString& name) {
+    return testing::findItemBelow(window->contentItem(),
+                                  [&](QQuickItem* item) { return item->objectName() == name && item->isVisible(); });
+  };
+  QQuickItem* tab = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return (tab = inSettings("settingsTab_connections")) != nullptr; }, 15000));
+  QTest::qWait(200);
+  const QPointF at = tab->mapToScene(QPointF(tab->width() / 2, tab->height() / 2));
+  QTest::mouseClick(window, Qt::LeftButton, {}, at.toPoint());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return inSettings("connectionsTab") != nullptr; }, 15000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return inSettings("connector_outlook_calendar") != nullptr; }, 15000))
+      << "loaded: " << app->settingsHost().model()->integrationsLoaded()
+      << ", access: " << app->settingsHost().model()->hasMcpAccess() << ", offered: "
+      << app->settingsHost().model()->organizationConnectors().size() << ", tenant: "
+      << backend::documentDataToJSON(app->settingsHost().model()->context().session.tenant).jsonString();
+  EXPECT_EQ(inSettings("connector_outlook_email"), nullptr);  // not switched on
+  window->close();
+  created.reset();
+  app.harness->settle(100);
 }
 
 TEST_F(PolicyRoadTest, AGroupsHoursAreSavedWithItsPolicyAndItsTemporaryAccessAndWindowsGoToTheBackend) {

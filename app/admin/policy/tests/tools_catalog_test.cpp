@@ -7,6 +7,8 @@
 
 #include <QFile>
 
+#include "chatmodel/catalog_resources.h"
+
 namespace corvane::app::admin {
 namespace {
 
@@ -28,8 +30,11 @@ NativeAdminToolsCatalog small() {
 }
 
 TEST(ToolsCatalogTest, TheShippedCatalogueDecodesAndEveryDefaultIsAKnownState) {
-  const auto catalog = NativeAdminToolsCatalog::decode(shipped());
+  auto catalog = NativeAdminToolsCatalog::decode(shipped());
   ASSERT_TRUE(catalog.has_value());
+  const auto& users = chatmodel::sharedSettingsCatalog();
+  ASSERT_TRUE(users.has_value());
+  catalog->useConnectorsOf(*users);
   EXPECT_FALSE(catalog->connectors.empty());
   for (const auto& provider : catalog->providers)
     EXPECT_TRUE(providerToolSettingsAreValid(provider, catalog->defaultSettings(), *catalog)) << provider;
@@ -39,13 +44,35 @@ TEST(ToolsCatalogTest, TheShippedCatalogueDecodesAndEveryDefaultIsAKnownState) {
         << action;
 }
 
+// The organisation switches on the connector types its users are offered:
+// the administration's list is the users' catalogue's, type for type, and
+// every suite names only such types.
+TEST(ToolsCatalogTest, TheAdministeredConnectorsAreTheUsersConnectors) {
+  auto catalog = NativeAdminToolsCatalog::decode(shipped());
+  ASSERT_TRUE(catalog.has_value());
+  const auto& users = chatmodel::sharedSettingsCatalog();
+  ASSERT_TRUE(users.has_value());
+  catalog->useConnectorsOf(*users);
+  ASSERT_EQ(catalog->connectors.size(), users->connectors.size());
+  for (std::size_t i = 0; i < users->connectors.size(); ++i) {
+    EXPECT_EQ(catalog->connectors[i].type, users->connectors[i].type);
+    EXPECT_EQ(catalog->connectors[i].displayName, users->connectors[i].displayName);
+  }
+  ASSERT_FALSE(catalog->suites.empty());
+  for (const auto& suite : catalog->suites)
+    for (const auto& type : suite.connectorTypes)
+      EXPECT_TRUE(std::any_of(users->connectors.begin(), users->connectors.end(),
+                              [&](const auto& c) { return c.type == type; }))
+          << suite.id << " " << type;
+}
+
 TEST(ToolsCatalogTest, DecodingIsAllOrNothing) {
   auto without = JSONValue::parse(shipped());
   without.mutableObject()->erase("assistantWorkflowOnlyTools");
   const auto optional = NativeAdminToolsCatalog::decode(without.jsonString());
   ASSERT_TRUE(optional.has_value());
   EXPECT_FALSE(optional->assistantWorkflowOnlyTools.has_value());
-  for (const char* key : {"suites", "presets", "defaults", "microsoftActionConnectors"}) {
+  for (const char* key : {"presets", "defaults", "microsoftActionConnectors"}) {
     auto broken = JSONValue::parse(shipped());
     broken.mutableObject()->erase(key);
     EXPECT_FALSE(NativeAdminToolsCatalog::decode(broken.jsonString()).has_value()) << key;

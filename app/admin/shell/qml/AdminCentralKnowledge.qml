@@ -7,7 +7,11 @@ Item {
     id: root
     objectName: "adminCentralKnowledge"
     property var admin: null
-    readonly property QtObject knowledge: Knowledge.centralKnowledge(root)
+    // Of the tenant the administration works on (a switch of tenant makes
+    // a new page), made once the administration is handed over.
+    property QtObject knowledge: null
+    onAdminChanged: if (root.admin !== null && root.knowledge === null)
+                        root.knowledge = Knowledge.centralKnowledgeOf(root, root.admin.tenantKey)
 
     Loader {
         anchors.fill: parent

@@ -84,9 +84,13 @@ class TenantsRoadTest : public ::testing::Test {
     return item ? item->property("text").toString().toStdString() : "<none>";
   }
 
-  // The tenant's one retention record, if any.
+  // The tenant's one retention record, if any: in the default database,
+  // where the people, chat and record stores read it.
   std::optional<JSONValue> storedRetention() {
-    const auto answer = tenant().query(backend::Query(backend::CollectionPath("dataRetentie")), backend::Source::server);
+    const auto answer = local().database().query(
+        backend::Query(backend::CollectionPath("dataRetentie"))
+            .whereEqualTo(backend::FieldPath("_fl_meta_.locale"), DocumentValue("lokaal")),
+        backend::Source::server);
     if (answer.documents.size() != 1) return std::nullopt;
     return backend::documentDataToJSON(*answer.documents.front().data);
   }
@@ -203,7 +207,7 @@ TEST_F(TenantsRoadTest, ABoardAdministratorFindsTheOwnTenantAndSavesItsRetention
   meanwhile.update(DocumentPath("dataRetentie/" + recordID),
                    {{backend::FieldPath("bewaartermijn"), DocumentValue::fromJSON(JSONValue::parse(
                                                               R"([{"collectie": "chats", "retentie": "1"}])"))}});
-  tenant().commit(meanwhile);
+  local().database().commit(meanwhile);
   screen->setRetentionPeriod(1, "6");
   click("tenantEditorSave");
   ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->editorError().isEmpty(); }, 10000));

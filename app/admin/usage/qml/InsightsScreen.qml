@@ -14,6 +14,10 @@ Item {
     Loader {
         id: alerts
         anchors.fill: parent
-        Component.onCompleted: alerts.setSource("qrc:/Corvane/Monitoring/AiAlertsScreen.qml", {"workspace": null})
     }
+    // Of the tenant the administration works on, made once the
+    // administration is handed over.
+    onAdminChanged: if (root.admin !== null && alerts.source == "")
+                        alerts.setSource("qrc:/Corvane/Monitoring/AiAlertsScreen.qml",
+                                         {"workspace": null, "tenantKey": root.admin.tenantKey})
 }

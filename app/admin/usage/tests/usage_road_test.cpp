@@ -754,7 +754,8 @@ TEST_F(UsageRoadTest, TheAlertsTileShowsTheTenantsAiAlertsAndAnAlertsDetail) {
   ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("adminTile_themawaarschuwingen", 10000)));
   ASSERT_NE(app.waitShown("insightsScreen"), nullptr);
   ASSERT_NE(app.waitShown("aiAlertsScreen"), nullptr);
-  monitoring::AiAlertsModel* alerts = monitoring::MonitoringHub::shared().alertsModel();
+  // The administration's alerts are made for the tenant it works on.
+  monitoring::AiAlertsModel* alerts = monitoring::MonitoringHub::shared().tenantAlertsModel();
   ASSERT_NE(alerts, nullptr);
   ASSERT_TRUE(QTest::qWaitFor([&] { return alerts->loaded() && alerts->alertCount() == 2; }, 10000))
       << "may view: " << alerts->canView() << ", error: " << alerts->error().toStdString();

@@ -32,6 +32,12 @@ class ContentMediaTest : public ::testing::Test {
   std::unique_ptr<NativeContentMedia> media(int declaredSize = 5, std::string scheme = "https") {
     NativeContentMedia::Services services;
     services.backend = local.get();
+    // The user signed in when the copy was made, as the window's guard sees it.
+    const auto owner = local->auth().currentUser();
+    services.ownerSignedIn = [this, uid = owner ? owner->uid : std::string()] {
+      const auto user = local->auth().currentUser();
+      return !uid.empty() && user && user->uid == uid;
+    };
     services.temporaryFolder = temp.path() / "tmp";
     services.call = [this, declaredSize, scheme](const std::string& name, const JSONValue& payload, std::stop_token) {
       calls.push_back(name + ":" + *payload.member("fileId")->stringValue());
