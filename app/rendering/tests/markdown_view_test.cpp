@@ -129,6 +129,7 @@ TEST(MarkdownView, QuotesDrawOneBarPerLevelAndTasksTheirCheckMarks) {
   EXPECT_TRUE(marks[0]->isVisible());
   EXPECT_FALSE(marks[0]->property("done").toBool());
   EXPECT_TRUE(marks[1]->property("done").toBool());
+  EXPECT_EQ(harness.screenshot("markdown-view-quotes-and-tasks").width(), 600);
   EXPECT_TRUE(warnings.warnings().isEmpty()) << warnings.warnings().join("\n").toStdString();
 }
 
