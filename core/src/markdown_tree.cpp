@@ -12,7 +12,7 @@ using Kind = MarkdownNode::Kind;
 
 // The node's kind; none for a kind the readers do not know (its children
 // then lie in its parent).
-std::optional<Kind> kindOf(const CmarkLibrary& c, cmark_node* node) {
+std::optional<Kind> cmarkNodeKind(const CmarkLibrary& c, cmark_node* node) {
   switch (c.nodeGetType(node)) {
     case CMARK_NODE_DOCUMENT: return Kind::Document;
     case CMARK_NODE_BLOCK_QUOTE: return Kind::Quote;
@@ -44,7 +44,7 @@ std::optional<Kind> kindOf(const CmarkLibrary& c, cmark_node* node) {
 }
 
 // Nodes the iterator enters only (no exit event).
-bool isLeaf(Kind kind) {
+bool isLeafNode(Kind kind) {
   switch (kind) {
     case Kind::Code:
     case Kind::Html:
@@ -58,25 +58,25 @@ bool isLeaf(Kind kind) {
   }
 }
 
-std::string text(const char* value) { return value ? value : ""; }
+std::string cmarkText(const char* value) { return value ? value : ""; }
 
-MarkdownNode nodeOf(const CmarkLibrary& c, cmark_node* node, Kind kind) {
+MarkdownNode plainNode(const CmarkLibrary& c, cmark_node* node, Kind kind) {
   MarkdownNode out;
   out.kind = kind;
   switch (kind) {
     case Kind::Code:
-      out.info = text(c.nodeGetFenceInfo(node));
+      out.info = cmarkText(c.nodeGetFenceInfo(node));
       {
         int length = 0, offset = 0;
         char character = 0;
         out.fenced = c.nodeGetFenced(node, &length, &offset, &character) != 0;
       }
-      out.literal = text(c.nodeGetLiteral(node));
+      out.literal = cmarkText(c.nodeGetLiteral(node));
       break;
     case Kind::Html:
     case Kind::Text:
     case Kind::InlineCode:
-    case Kind::InlineHtml: out.literal = text(c.nodeGetLiteral(node)); break;
+    case Kind::InlineHtml: out.literal = cmarkText(c.nodeGetLiteral(node)); break;
     case Kind::Heading: out.level = c.nodeGetHeadingLevel(node); break;
     case Kind::List:
       out.ordered = c.nodeGetListType(node) == CMARK_ORDERED_LIST;
@@ -90,8 +90,8 @@ MarkdownNode nodeOf(const CmarkLibrary& c, cmark_node* node, Kind kind) {
       break;
     case Kind::Link:
     case Kind::Image:
-      out.url = text(c.nodeGetUrl(node));
-      out.title = text(c.nodeGetTitle(node));
+      out.url = cmarkText(c.nodeGetUrl(node));
+      out.title = cmarkText(c.nodeGetTitle(node));
       break;
     case Kind::Table: {
       const std::uint16_t columns = c.tableColumns(node);
@@ -137,9 +137,9 @@ MarkdownNode readMarkdownTree(std::string_view markdown) {
       pushed.pop_back();
       continue;
     }
-    const std::optional<Kind> kind = kindOf(c, node);
-    if (kind && isLeaf(*kind)) {
-      open.back()->children.push_back(nodeOf(c, node, *kind));
+    const std::optional<Kind> kind = cmarkNodeKind(c, node);
+    if (kind && isLeafNode(*kind)) {
+      open.back()->children.push_back(plainNode(c, node, *kind));
       continue;
     }
     // Beyond the depth limit quotes, lists and inline spans give no nodes of
@@ -149,7 +149,7 @@ MarkdownNode readMarkdownTree(std::string_view markdown) {
                           kind == Kind::Image || (kind == Kind::Item && open.back()->kind != Kind::List);
     const bool own = kind.has_value() && (!nestable || open.size() <= kMaxMarkdownDepth);
     if (own) {
-      open.back()->children.push_back(nodeOf(c, node, *kind));
+      open.back()->children.push_back(plainNode(c, node, *kind));
       open.push_back(&open.back()->children.back());
     }
     pushed.push_back(own);
