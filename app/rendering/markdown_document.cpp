@@ -1,5 +1,6 @@
 #include "rendering/markdown_document.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -7,7 +8,7 @@
 #include <type_traits>
 #include <variant>
 
-#include "corvane/core/cmark_library.h"
+#include "corvane/core/markdown_tree.h"
 #include "corvane/core/shared_library.h"
 #include "rendering/ascii_punctuation.h"
 
@@ -104,15 +105,10 @@ std::string restored(std::string_view s, const std::vector<MathSegment>& formula
   return out;
 }
 
-// --- Reading cmark-gfm's tree ----------------------------------------------------
+// --- Walking the Markdown tree ------------------------------------------------------
 
-using core::CmarkLibrary;
-using core::cmarkLibrary;
-
-bool typeIs(const CmarkLibrary& c, cmark_node* node, const char* name) {
-  const char* type = c.nodeGetTypeString(node);
-  return type && std::strcmp(type, name) == 0;
-}
+using core::MarkdownNode;
+using NodeKind = core::MarkdownNode::Kind;
 
 std::string plainOf(const InlineContent& content) {
   std::string text;
@@ -132,90 +128,95 @@ std::size_t itemMarker(std::string_view t) {
 
 class Reader {
  public:
-  Reader(const CmarkLibrary& c, const std::vector<MathSegment>& formulas) : c_(c), formulas_(formulas) {}
+  explicit Reader(const std::vector<MathSegment>& formulas) : formulas_(formulas) {}
 
   std::vector<AnswerBlock> blocks;
 
-  void children(cmark_node* parent) {
-    for (cmark_node* child = c_.nodeFirstChild(parent); child; child = c_.nodeNext(child)) block(child);
+  void children(const MarkdownNode& parent) {
+    for (const MarkdownNode& child : parent.children) block(child);
   }
 
  private:
-  void block(cmark_node* node) {
-    const cmark_node_type type = c_.nodeGetType(node);
-    if (type == CMARK_NODE_BLOCK_QUOTE) {
-      path_.push_back({BlockContainer::Kind::Quote, ++ids_});
-      if (!c_.nodeFirstChild(node)) addBlock(MarkdownBlock{MarkdownBlock::Quote{}}, AnswerBlock::Role::EmptyQuote, {InlineContent{}});
-      children(node);
-      path_.pop_back();
-    } else if (type == CMARK_NODE_LIST) {
-      list(node);
-    } else if (type == CMARK_NODE_PARAGRAPH) {
-      InlineContent content = inlines(node);
-      if (!path_.empty() && path_.back().kind == BlockContainer::Kind::Quote) {
-        quoteLines(std::move(content));
-      } else {
-        MarkdownBlock b{MarkdownBlock::Paragraph{plainOf(content)}};
-        addBlock(std::move(b), AnswerBlock::Role::Block, {std::move(content)});
+  void block(const MarkdownNode& node) {
+    switch (node.kind) {
+      case NodeKind::Quote:
+        path_.push_back({BlockContainer::Kind::Quote, ++ids_});
+        if (node.children.empty()) addBlock(MarkdownBlock{MarkdownBlock::Quote{}}, AnswerBlock::Role::EmptyQuote, {InlineContent{}});
+        children(node);
+        path_.pop_back();
+        break;
+      case NodeKind::List: list(node); break;
+      case NodeKind::Paragraph: {
+        InlineContent content = inlines(node);
+        // A paragraph in a quote is drawn as quoted text.
+        if (!path_.empty() && path_.back().kind == BlockContainer::Kind::Quote) {
+          MarkdownBlock b{MarkdownBlock::Quote{plainOf(content)}};
+          addBlock(std::move(b), AnswerBlock::Role::Block, {std::move(content)});
+        } else {
+          MarkdownBlock b{MarkdownBlock::Paragraph{plainOf(content)}};
+          addBlock(std::move(b), AnswerBlock::Role::Block, {std::move(content)});
+        }
+        break;
       }
-    } else if (type == CMARK_NODE_HEADING) {
-      InlineContent content = inlines(node);
-      MarkdownBlock b{MarkdownBlock::Heading{c_.nodeGetHeadingLevel(node), plainOf(content)}};
-      addBlock(std::move(b), AnswerBlock::Role::Block, {std::move(content)});
-    } else if (type == CMARK_NODE_CODE_BLOCK) {
-      code(node);
-    } else if (type == CMARK_NODE_HTML_BLOCK) {
-      const char* literal = c_.nodeGetLiteral(node);
-      std::string text = restored(literal ? literal : "", formulas_, false);
-      InlineContent content;
-      std::string shown = text;
-      while (!shown.empty() && shown.back() == '\n') shown.pop_back();
-      InlineRun run;
-      run.text = shown;
-      run.rawHtml = true;
-      content.runs.push_back(std::move(run));
-      addBlock(MarkdownBlock{MarkdownBlock::Paragraph{shown}}, AnswerBlock::Role::HtmlBlock, {std::move(content)});
-      blocks.back().literal = std::move(text);
-    } else if (type == CMARK_NODE_THEMATIC_BREAK) {
-      addBlock(MarkdownBlock{MarkdownBlock::Divider{}}, AnswerBlock::Role::Block, {});
-    } else if (typeIs(c_, node, "table")) {
-      table(node);
+      case NodeKind::Heading: {
+        InlineContent content = inlines(node);
+        MarkdownBlock b{MarkdownBlock::Heading{node.level, plainOf(content)}};
+        addBlock(std::move(b), AnswerBlock::Role::Block, {std::move(content)});
+        break;
+      }
+      case NodeKind::Code: code(node); break;
+      case NodeKind::Html: {
+        std::string text = restored(node.literal, formulas_, false);
+        InlineContent content;
+        std::string shown = text;
+        while (!shown.empty() && shown.back() == '\n') shown.pop_back();
+        InlineRun run;
+        run.text = shown;
+        run.rawHtml = true;
+        content.runs.push_back(std::move(run));
+        addBlock(MarkdownBlock{MarkdownBlock::Paragraph{shown}}, AnswerBlock::Role::HtmlBlock, {std::move(content)});
+        blocks.back().literal = std::move(text);
+        break;
+      }
+      case NodeKind::Rule: addBlock(MarkdownBlock{MarkdownBlock::Divider{}}, AnswerBlock::Role::Block, {}); break;
+      case NodeKind::Table: table(node); break;
+      default: children(node); break;
     }
   }
 
-  void list(cmark_node* node) {
-    const bool ordered = c_.nodeGetListType(node) == CMARK_ORDERED_LIST;
-    const int start = c_.nodeGetListStart(node);
-    const bool paren = c_.nodeGetListDelim(node) == CMARK_PAREN_DELIM;
-    path_.push_back({BlockContainer::Kind::List, ++ids_, ordered, start, c_.nodeGetListTight(node) != 0});
-    int number = start;
-    for (cmark_node* item = c_.nodeFirstChild(node); item; item = c_.nodeNext(item), ++number) {
+  void list(const MarkdownNode& node) {
+    path_.push_back({BlockContainer::Kind::List, ++ids_, node.ordered, node.start, node.tight});
+    int number = node.start;
+    for (const MarkdownNode& item : node.children) {
+      if (item.kind != NodeKind::Item) {
+        block(item);
+        continue;
+      }
       path_.push_back({BlockContainer::Kind::Item, ++ids_});
-      const std::string marker = ordered ? std::to_string(number) + (paren ? ")" : ".") : std::string("\u2022");
-      cmark_node* first = c_.nodeFirstChild(item);
-      if (first && c_.nodeGetType(first) == CMARK_NODE_PARAGRAPH) {
-        InlineContent content = inlines(first);
+      const std::string marker =
+          node.ordered ? std::to_string(number) + (node.parenDelimiter ? ")" : ".") : std::string("\u2022");
+      ++number;
+      std::size_t next = 0;
+      if (!item.children.empty() && item.children.front().kind == NodeKind::Paragraph) {
+        InlineContent content = inlines(item.children.front());
         MarkdownBlock b{MarkdownBlock::ListItem{depth() - 1, marker, plainOf(content)}};
         addBlock(std::move(b), AnswerBlock::Role::ItemText, {std::move(content)});
-        first = c_.nodeNext(first);
+        next = 1;
       } else {
         addBlock(MarkdownBlock{MarkdownBlock::ListItem{depth() - 1, marker, ""}}, AnswerBlock::Role::EmptyItem, {InlineContent{}});
       }
-      for (; first; first = c_.nodeNext(first)) block(first);
+      blocks.back().task = item.task;
+      for (; next < item.children.size(); ++next) block(item.children[next]);
       path_.pop_back();
     }
     path_.pop_back();
   }
 
-  void code(cmark_node* node) {
-    const char* literal = c_.nodeGetLiteral(node);
-    std::string text = restored(literal ? literal : "", formulas_, false);
-    int length = 0, offset = 0;
-    char character = 0;
-    const bool fenced = c_.nodeGetFenced(node, &length, &offset, &character) != 0;
-    if (!fenced && indentedItems(text)) return;
-    const char* info = c_.nodeGetFenceInfo(node);
-    std::string language(trimmedSpaces(info ? restored(info, formulas_, true) : std::string()));
+  void code(const MarkdownNode& node) {
+    std::string text = restored(node.literal, formulas_, false);
+    if (!node.fenced && indentedItems(text)) return;
+    // The language is the info string's first word.
+    std::string language = core::codeLanguage(restored(node.info, formulas_, true));
     std::string shown = text;
     if (!shown.empty() && shown.back() == '\n') shown.pop_back();
     addBlock(MarkdownBlock{MarkdownBlock::Code{std::move(language), std::move(shown)}}, AnswerBlock::Role::Block, {});
@@ -258,46 +259,22 @@ class Reader {
   // One line's inline text, read on its own (its formulas are already
   // placeholders and stay them).
   InlineContent readLine(std::string_view line) {
-    const core::CmarkDocument document = core::parseCmark(line, {"strikethrough", "autolink"});
-    cmark_node* first = document ? c_.nodeFirstChild(document.get()) : nullptr;
-    if (first && c_.nodeGetType(first) == CMARK_NODE_PARAGRAPH) return inlines(first);
+    const MarkdownNode document = core::readMarkdownTree(line);
+    if (!document.children.empty() && document.children.front().kind == NodeKind::Paragraph)
+      return inlines(document.children.front());
     InlineContent plain;
     plain.runs.push_back(InlineRun{std::string(line)});
     localise(plain.runs.back().text, plain);
     return plain;
   }
 
-  void quoteLines(InlineContent content) {
-    const int paragraph = ++ids_;
-    InlineContent line;
-    line.spans = content.spans;
-    line.formulas = content.formulas;
-    auto flushLine = [&] {
-      std::string plain;
-      for (const InlineRun& run : line.runs) plain += run.text;
-      MarkdownBlock b{MarkdownBlock::Quote{restored(plain, line.formulas, false)}};
-      addBlock(std::move(b), AnswerBlock::Role::QuoteLine, {line});
-      blocks.back().paragraph = paragraph;
-      line.runs.clear();
-    };
-    for (InlineRun& run : content.runs) {
-      if (run.text == "\n" && !run.hardBreak && !run.code && !run.rawHtml) {
-        flushLine();
-        continue;
-      }
-      line.runs.push_back(std::move(run));
-    }
-    flushLine();
-  }
-
-  void table(cmark_node* node) {
-    const std::uint16_t columns = c_.tableColumns(node);
-    const std::uint8_t* alignments = c_.tableAlignments(node);
+  void table(const MarkdownNode& node) {
+    const std::size_t columns = node.alignments.size();
     MarkdownBlock::Table table;
     std::vector<InlineContent> cells;
-    for (cmark_node* row = c_.nodeFirstChild(node); row; row = c_.nodeNext(row)) {
+    for (const MarkdownNode& row : node.children) {
       std::vector<std::string> texts;
-      for (cmark_node* cell = c_.nodeFirstChild(row); cell; cell = c_.nodeNext(cell)) {
+      for (const MarkdownNode& cell : row.children) {
         InlineContent content = inlines(cell);
         texts.push_back(plainOf(content));
         cells.push_back(std::move(content));
@@ -310,70 +287,45 @@ class Reader {
       table.rows.push_back(std::move(texts));
     }
     addBlock(MarkdownBlock{std::move(table)}, AnswerBlock::Role::Block, std::move(cells));
-    for (std::uint16_t i = 0; i < columns; ++i)
-      blocks.back().alignments.push_back(alignments ? static_cast<char>(alignments[i]) : '\0');
+    blocks.back().alignments = node.alignments;
   }
 
   // --- Inline content
 
-  InlineContent inlines(cmark_node* parent) {
+  InlineContent inlines(const MarkdownNode& parent) {
     InlineContent content;
     std::vector<int> open;
     inlineChildren(parent, content, open);
     return content;
   }
 
-  void inlineChildren(cmark_node* parent, InlineContent& content, std::vector<int>& open) {
-    for (cmark_node* node = c_.nodeFirstChild(parent); node; node = c_.nodeNext(node)) {
-      const cmark_node_type type = c_.nodeGetType(node);
-      const char* literal = c_.nodeGetLiteral(node);
+  void inlineChildren(const MarkdownNode& parent, InlineContent& content, std::vector<int>& open) {
+    for (const MarkdownNode& node : parent.children) {
       InlineRun run;
-      if (type == CMARK_NODE_TEXT) {
-        run.text = literal ? literal : "";
-        localise(run.text, content);
-      } else if (type == CMARK_NODE_SOFTBREAK) {
-        run.text = "\n";
-      } else if (type == CMARK_NODE_LINEBREAK) {
-        run.text = "\n";
-        run.hardBreak = true;
-      } else if (type == CMARK_NODE_CODE) {
-        run.text = restored(literal ? literal : "", formulas_, false);
-        run.code = true;
-      } else if (type == CMARK_NODE_HTML_INLINE) {
-        run.text = restored(literal ? literal : "", formulas_, false);
-        run.rawHtml = true;
-      } else {
-        InlineSpan span;
-        if (type == CMARK_NODE_EMPH) {
-          span.kind = InlineSpan::Kind::Emphasis;
-        } else if (type == CMARK_NODE_STRONG) {
-          span.kind = InlineSpan::Kind::Strong;
-        } else if (type == CMARK_NODE_LINK || type == CMARK_NODE_IMAGE) {
-          span.kind = type == CMARK_NODE_LINK ? InlineSpan::Kind::Link : InlineSpan::Kind::Image;
-          const char* url = c_.nodeGetUrl(node);
-          const char* title = c_.nodeGetTitle(node);
-          span.url = restored(url ? url : "", formulas_, true);
-          span.title = restored(title ? title : "", formulas_, true);
-        } else if (typeIs(c_, node, "strikethrough")) {
-          span.kind = InlineSpan::Kind::Strikethrough;
-        } else {
-          inlineChildren(node, content, open);
-          continue;
-        }
-        open.push_back(static_cast<int>(content.spans.size()));
-        content.spans.push_back(std::move(span));
-        const std::size_t before = content.runs.size();
-        inlineChildren(node, content, open);
-        // An empty link or image still shows: its target as its text.
-        const InlineSpan::Kind kind = content.spans[static_cast<std::size_t>(open.back())].kind;
-        if (content.runs.size() == before && (kind == InlineSpan::Kind::Link || kind == InlineSpan::Kind::Image)) {
-          InlineRun empty;
-          empty.spans = open;
-          styleRun(empty, content);
-          content.runs.push_back(std::move(empty));
-        }
-        open.pop_back();
-        continue;
+      switch (node.kind) {
+        case NodeKind::Text:
+          run.text = node.literal;
+          localise(run.text, content);
+          break;
+        case NodeKind::SoftBreak: run.text = "\n"; break;
+        case NodeKind::LineBreak:
+          run.text = "\n";
+          run.hardBreak = true;
+          break;
+        case NodeKind::InlineCode:
+          run.text = restored(node.literal, formulas_, false);
+          run.code = true;
+          break;
+        case NodeKind::InlineHtml:
+          run.text = restored(node.literal, formulas_, false);
+          run.rawHtml = true;
+          break;
+        case NodeKind::Emphasis:
+        case NodeKind::Strong:
+        case NodeKind::Strikethrough:
+        case NodeKind::Link:
+        case NodeKind::Image: span(node, content, open); continue;
+        default: inlineChildren(node, content, open); continue;
       }
       run.spans = open;
       styleRun(run, content);
@@ -381,7 +333,35 @@ class Reader {
     }
   }
 
+  void span(const MarkdownNode& node, InlineContent& content, std::vector<int>& open) {
+    InlineSpan span;
+    switch (node.kind) {
+      case NodeKind::Emphasis: span.kind = InlineSpan::Kind::Emphasis; break;
+      case NodeKind::Strong: span.kind = InlineSpan::Kind::Strong; break;
+      case NodeKind::Strikethrough: span.kind = InlineSpan::Kind::Strikethrough; break;
+      default:
+        span.kind = node.kind == NodeKind::Link ? InlineSpan::Kind::Link : InlineSpan::Kind::Image;
+        span.url = restored(node.url, formulas_, true);
+        span.title = restored(node.title, formulas_, true);
+        break;
+    }
+    open.push_back(static_cast<int>(content.spans.size()));
+    content.spans.push_back(std::move(span));
+    const std::size_t before = content.runs.size();
+    inlineChildren(node, content, open);
+    // An empty link or image still shows: its target as its text.
+    const InlineSpan::Kind kind = content.spans[static_cast<std::size_t>(open.back())].kind;
+    if (content.runs.size() == before && (kind == InlineSpan::Kind::Link || kind == InlineSpan::Kind::Image)) {
+      InlineRun empty;
+      empty.spans = open;
+      styleRun(empty, content);
+      content.runs.push_back(std::move(empty));
+    }
+    open.pop_back();
+  }
+
   static void styleRun(InlineRun& run, const InlineContent& content) {
+    bool inLink = false;
     for (int index : run.spans) {
       const InlineSpan& span = content.spans[static_cast<std::size_t>(index)];
       switch (span.kind) {
@@ -389,7 +369,13 @@ class Reader {
         case InlineSpan::Kind::Strong: run.strong = true; break;
         case InlineSpan::Kind::Strikethrough: run.strike = true; break;
         case InlineSpan::Kind::Link:
+          run.link = span.url;
+          run.linkTitle = span.title;
+          inLink = true;
+          break;
         case InlineSpan::Kind::Image:
+          // An image inside a link opens the link, not the picture.
+          if (inLink) break;
           run.link = span.url;
           run.linkTitle = span.title;
           break;
@@ -442,7 +428,6 @@ class Reader {
     blocks.push_back(std::move(b));
   }
 
-  const CmarkLibrary& c_;
   const std::vector<MathSegment>& formulas_;
   std::vector<BlockContainer> path_;
   int ids_ = 0;
@@ -634,12 +619,6 @@ std::string answerBlocksHtml(const std::vector<AnswerBlock>& blocks) {
               case AnswerBlock::Role::HtmlBlock: html += b.literal; break;
               case AnswerBlock::Role::EmptyItem:
               case AnswerBlock::Role::EmptyQuote: break;
-              case AnswerBlock::Role::QuoteLine: {
-                const bool first = i == 0 || blocks[i - 1].paragraph != b.paragraph;
-                const bool last = i + 1 == blocks.size() || blocks[i + 1].paragraph != b.paragraph;
-                html += (first ? "<p>" : "") + inline0 + (last ? "</p>\n" : "\n");
-                break;
-              }
               default:
                 html += isTight(b) ? inline0 + "\n" : "<p>" + inline0 + "</p>\n";
             }
@@ -651,19 +630,33 @@ std::string answerBlocksHtml(const std::vector<AnswerBlock>& blocks) {
   return html;
 }
 
+void placeBlocks(std::vector<AnswerBlock>& blocks) {
+  for (std::size_t i = 0; i < blocks.size(); ++i) {
+    AnswerBlock& b = blocks[i];
+    const std::vector<BlockContainer>* before = i > 0 ? &blocks[i - 1].containers : nullptr;
+    auto inBefore = [&](const BlockContainer& c) {
+      return before && std::find(before->begin(), before->end(), c) != before->end();
+    };
+    b.quoteRunsOn.clear();
+    b.closeToPrevious = false;
+    for (const BlockContainer& c : b.containers) {
+      if (c.kind == BlockContainer::Kind::Quote) b.quoteRunsOn.push_back(inBefore(c));
+      if (c.kind == BlockContainer::Kind::List && c.tight && inBefore(c)) b.closeToPrevious = true;
+    }
+  }
+}
+
 std::optional<std::vector<AnswerBlock>> readAnswerBlocks(std::string_view markdown) {
-  const CmarkLibrary* loaded = nullptr;
+  const Protected text = protectFormulas(markdown);
+  MarkdownNode document;
   try {
-    loaded = &cmarkLibrary();
+    document = core::readMarkdownTree(text.text);
   } catch (const core::LibraryUnavailable&) {
     return std::nullopt;
   }
-  const CmarkLibrary& c = *loaded;
-  const Protected text = protectFormulas(markdown);
-  const core::CmarkDocument document = core::parseCmark(text.text);
-  if (!document) return std::nullopt;
-  Reader reader(c, text.formulas);
-  reader.children(document.get());
+  Reader reader(text.formulas);
+  reader.children(document);
+  placeBlocks(reader.blocks);
   return std::move(reader.blocks);
 }
 

@@ -47,7 +47,6 @@ struct AnswerBlock {
     Block,      // a block of its own
     ItemText,   // a list item with the paragraph it starts with
     EmptyItem,  // a list item that starts with another block, or is empty
-    QuoteLine,  // one line of a paragraph in a quote
     EmptyQuote,
     HtmlBlock,  // HTML as written, shown as a paragraph of its text
   };
@@ -58,21 +57,31 @@ struct AnswerBlock {
   std::vector<InlineContent> inlines;
   std::vector<BlockContainer> containers;  // outermost first
   int depth = 0;                           // the list items it lies in
-  int paragraph = -1;                      // a quote line's paragraph
   std::string literal;                     // code and HTML exactly as read
   std::vector<char> alignments;            // table columns: 'l', 'c', 'r' or 0
+  std::optional<bool> task;                // a task item's first block: checked
+  // Set by placeBlocks: per quote of `containers`, outermost first, whether
+  // the block before lies in it too (its bar runs on); whether the block
+  // before lies in the same tight list (they stand close).
+  std::vector<bool> quoteRunsOn;
+  bool closeToPrevious = false;
   friend bool operator==(const AnswerBlock&, const AnswerBlock&) = default;
 };
 
 // The blocks of an answer read as CommonMark with GitHub's tables,
-// strikethrough and autolinks (by cmark-gfm), in document order. Formulas
+// strikethrough, autolinks and task items (the one Markdown tree,
+// core::readMarkdownTree), in document order, placed (placeBlocks). Formulas
 // ("$…$", "$$…$$", "\(…\)", "\[…\]" as chatmodel::MathSegment finds them
 // within a run of lines without blank or fence lines) are set aside before
 // the Markdown is read, so their LaTeX is never markup; in code and link
-// targets they are their text again. A paragraph in a quote gives one
-// block per line; an indented block whose lines are all list items is read
-// as those items. Absent when cmark-gfm cannot be loaded.
+// targets they are their text again. A paragraph in a quote is a Quote
+// block; a code block's language is its info string's first word; an
+// indented block whose lines are all list items is read as those items.
+// Absent when cmark-gfm cannot be loaded.
 std::optional<std::vector<AnswerBlock>> readAnswerBlocks(std::string_view markdown);
+
+// Sets each block's quoteRunsOn and closeToPrevious from the block before.
+void placeBlocks(std::vector<AnswerBlock>& blocks);
 
 // The chat model's line splitter's blocks, without read texts: what the
 // view shows without cmark-gfm.

@@ -21,6 +21,8 @@ using chatmodel::MarkdownBlock;
 using chatmodel::assignIfChanged;
 
 constexpr double kFormulaSize = 14.0;
+// A quote's bar and the space after it.
+constexpr int kQuoteIndent = 13;
 
 // A formula's picture from MathRenderer; none while it is still being
 // typeset, its key then added to `waiting`: it shows as its LaTeX until
@@ -172,8 +174,27 @@ QVariantList MarkdownModel::blocksOf(const QString& source, bool dark) {
 QVariantMap MarkdownModel::blockMap(const AnswerBlock& block, bool dark, std::vector<std::string>* waiting) {
   QVariantMap map = blockMap(block.block, dark, waiting);
   const QString kind = map["kind"].toString();
-  // A block inside a list item stands under the item's text.
-  if (kind != "listItem" && block.depth > 0) map["inset"] = 18 * block.depth + 4;
+  // A block inside a list item stands under the item's text (an item draws
+  // its own marker's indent), and right of a bar for each quote it lies in;
+  // a quote's bar stands where the quote starts. A bar that runs on from
+  // the block before covers the gap between them.
+  int items = 0;
+  int quotes = 0;
+  QVariantList bars;
+  for (const BlockContainer& container : block.containers) {
+    if (container.kind == BlockContainer::Kind::Item) ++items;
+    if (container.kind != BlockContainer::Kind::Quote) continue;
+    const std::size_t at = static_cast<std::size_t>(quotes);
+    const bool runsOn = at < block.quoteRunsOn.size() && block.quoteRunsOn[at];
+    bars.push_back(QVariantMap{{"x", (items > 0 ? 18 * items + 4 : 0) + kQuoteIndent * quotes}, {"runsOn", runsOn}});
+    ++quotes;
+  }
+  const int inset = (kind != "listItem" && block.depth > 0 ? 18 * block.depth + 4 : 0) + kQuoteIndent * quotes;
+  if (inset > 0) map["inset"] = inset;
+  if (!bars.isEmpty()) map["bars"] = bars;
+  // Items of one tight list stand close; another list stands apart.
+  map["gap"] = block.closeToPrevious ? 4 : 10;
+  if (block.task) map["task"] = *block.task ? "done" : "open";
   if (block.inlines.empty()) return map;
   if (kind == "table") {
     QVariantList cells = map["cells"].toList();

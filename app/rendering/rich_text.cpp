@@ -1,7 +1,6 @@
 #include "rendering/rich_text.h"
 
 #include <algorithm>
-#include <cstring>
 #include <memory>
 
 #include <QClipboard>
@@ -13,7 +12,7 @@
 
 #include "corvane/core/shared_library.h"
 #include "corvane/core/web_link.h"
-#include "corvane/core/cmark_library.h"
+#include "corvane/core/markdown_tree.h"
 #include "rendering/inline_markdown.h"
 #include "rendering/rtf_writer.h"
 
@@ -21,17 +20,8 @@ namespace corvane::rendering {
 
 namespace {
 
-using core::CmarkLibrary;
-using core::cmarkLibrary;
-
-bool isBlock(const CmarkLibrary& c, cmark_node* node) {
-  const cmark_node_type type = c.nodeGetType(node);
-  if (type == CMARK_NODE_PARAGRAPH || type == CMARK_NODE_HEADING || type == CMARK_NODE_CODE_BLOCK ||
-      type == CMARK_NODE_HTML_BLOCK)
-    return true;
-  const char* name = c.nodeGetTypeString(node);
-  return name && std::strcmp(name, "table_cell") == 0;
-}
+using core::MarkdownNode;
+using NodeKind = core::MarkdownNode::Kind;
 
 double headingSize(int level) {
   switch (std::clamp(level, 1, 6)) {
@@ -43,86 +33,132 @@ double headingSize(int level) {
   }
 }
 
-class Converter {
+// Walks the Markdown tree into runs: one line feed between blocks, each
+// list item's marker once, before its first block (an empty item is its
+// marker alone; an item that starts with another item carries both).
+class RichConverter {
  public:
-  explicit Converter(const CmarkLibrary& c) : c_(c) {}
-
   std::vector<RichRun> runs;
 
-  void text(cmark_node* node, std::string content) {
-    if (content.empty()) return;
-    // The innermost block is the run's identity; its ancestors give the font
-    // and the list marker.
-    cmark_node* block = node;
-    while (block && !isBlock(c_, block)) block = c_.nodeParent(block);
-    RichRun run;
-    run.text = std::move(content);
-    std::string prefix;
-    const bool newBlock = block != nullptr && (suppress_ || block != previous_);
-    bool headingOrCodeSeen = false;
-    for (cmark_node* part = block; part; part = c_.nodeParent(part)) {
-      const cmark_node_type type = c_.nodeGetType(part);
-      if (!headingOrCodeSeen && type == CMARK_NODE_HEADING) {
-        run.pointSize = headingSize(c_.nodeGetHeadingLevel(part));
-        run.bold = true;
-        headingOrCodeSeen = true;
-      } else if (!headingOrCodeSeen && type == CMARK_NODE_CODE_BLOCK) {
-        run.pointSize = RichRun::kStandardSize - 1;
-        run.monospace = true;
-        headingOrCodeSeen = true;
-      } else if (type == CMARK_NODE_ITEM && newBlock && prefix.empty()) {
-        cmark_node* list = c_.nodeParent(part);
-        if (list && c_.nodeGetListType(list) == CMARK_ORDERED_LIST) {
-          int ordinal = c_.nodeGetListStart(list);
-          for (cmark_node* sibling = c_.nodePrevious(part); sibling; sibling = c_.nodePrevious(sibling)) ++ordinal;
-          prefix = std::to_string(ordinal) + ". ";
-        } else {
-          prefix = "\u2022 ";
+  void children(const MarkdownNode& parent) {
+    for (const MarkdownNode& child : parent.children) block(child);
+  }
+
+ private:
+  std::string marker_;  // the markers still to be written
+  bool inBlock_ = false;
+
+  void block(const MarkdownNode& node) {
+    RichRun style;
+    switch (node.kind) {
+      case NodeKind::Heading:
+        style.pointSize = headingSize(node.level);
+        style.bold = true;
+        [[fallthrough]];
+      case NodeKind::Paragraph:
+      case NodeKind::TableCell:
+        inlines(node, style);
+        inBlock_ = false;
+        break;
+      case NodeKind::Code:
+      case NodeKind::Html: {
+        std::string code = node.literal;
+        if (!code.empty() && code.back() == '\n') code.pop_back();
+        if (node.kind == NodeKind::Code) {
+          style.pointSize = RichRun::kStandardSize - 1;
+          style.monospace = true;
         }
+        write(std::move(code), style);
+        inBlock_ = false;
+        break;
+      }
+      case NodeKind::List: {
+        int ordinal = node.start;
+        for (const MarkdownNode& item : node.children) {
+          const std::size_t before = marker_.size();
+          marker_ += node.ordered ? std::to_string(ordinal++) + ". " : std::string("\u2022 ");
+          if (item.task) marker_ += *item.task ? "\u2611 " : "\u2610 ";
+          children(item);
+          // An item without text is still an item: its marker alone.
+          if (marker_.size() > before) {
+            std::string alone = marker_;
+            while (!alone.empty() && alone.back() == ' ') alone.pop_back();
+            marker_.clear();
+            write(std::move(alone), RichRun{});
+            inBlock_ = false;
+          }
+          marker_.resize(std::min(marker_.size(), before));
+        }
+        break;
+      }
+      default: children(node); break;
+    }
+  }
+
+  void inlines(const MarkdownNode& parent, const RichRun& style) {
+    for (const MarkdownNode& node : parent.children) {
+      RichRun inner = style;
+      switch (node.kind) {
+        case NodeKind::Text:
+        case NodeKind::InlineHtml: write(node.literal, style); break;
+        case NodeKind::InlineCode:
+          inner.monospace = true;
+          inner.bold = false;
+          inner.italic = false;
+          write(node.literal, inner);
+          break;
+        case NodeKind::SoftBreak: write(" ", style); break;
+        case NodeKind::LineBreak: write("\n", style); break;
+        case NodeKind::Strong:
+          inner.bold = true;
+          inlines(node, inner);
+          break;
+        case NodeKind::Emphasis:
+          inner.italic = true;
+          inlines(node, inner);
+          break;
+        case NodeKind::Strikethrough:
+          inner.strike = true;
+          inlines(node, inner);
+          break;
+        case NodeKind::Link:
+          inner.link = node.url;
+          inlines(node, inner);
+          break;
+        default: inlines(node, inner); break;
       }
     }
-    for (cmark_node* inl = c_.nodeParent(node); inl && inl != block; inl = c_.nodeParent(inl)) {
-      const cmark_node_type type = c_.nodeGetType(inl);
-      if (type == CMARK_NODE_STRONG) run.bold = true;
-      if (type == CMARK_NODE_EMPH) run.italic = true;
-      if (const char* name = c_.nodeGetTypeString(inl); name && std::strcmp(name, "strikethrough") == 0) run.strike = true;
-      if (type == CMARK_NODE_LINK && run.link.empty()) {
-        const char* url = c_.nodeGetUrl(inl);
-        run.link = url ? url : "";
-      }
-    }
-    if (c_.nodeGetType(node) == CMARK_NODE_CODE) {
-      run.monospace = true;
-      run.bold = false;
-      run.italic = false;
-    }
-    if (!suppress_ && (block == nullptr || block != previous_)) {
+  }
+
+  void write(std::string text, const RichRun& style) {
+    if (text.empty()) return;
+    if (!inBlock_ && !runs.empty()) {
       RichRun lineFeed;
       lineFeed.text = "\n";
       lineFeed.styled = false;
       runs.push_back(lineFeed);
     }
-    run.text = prefix + run.text;
+    RichRun run = style;
+    if (!inBlock_) {
+      run.text = marker_ + text;
+      marker_.clear();
+    } else {
+      run.text = std::move(text);
+    }
+    inBlock_ = true;
     runs.push_back(std::move(run));
-    previous_ = block;
-    suppress_ = block == nullptr;
   }
-
- private:
-  const CmarkLibrary& c_;
-  cmark_node* previous_ = nullptr;
-  bool suppress_ = true;
 };
 
 }  // namespace
 
 std::vector<RichRun> markdownRichText(std::string_view markdown) {
   if (markdown.empty()) return {};
-  // Without cmark-gfm the answer is its text as written, as when it cannot
-  // be parsed: copying still gives the whole answer, read aloud reads it.
-  const CmarkLibrary* loaded = nullptr;
+  // Without cmark-gfm the answer is its text as written: copying still
+  // gives the whole answer, read aloud reads it.
+  MarkdownNode document;
   try {
-    loaded = &cmarkLibrary();
+    document = core::readMarkdownTree(markdown);
   } catch (const core::LibraryUnavailable& e) {
     static const bool said = [&e] {
       std::fprintf(stderr, "corvane: Markdown is kept as plain text: %s\n", e.what());
@@ -133,30 +169,8 @@ std::vector<RichRun> markdownRichText(std::string_view markdown) {
     asWritten.text = std::string(markdown);
     return {asWritten};
   }
-  const CmarkLibrary& c = *loaded;
-  const core::CmarkDocument document = core::parseCmark(markdown);
-  if (!document) return {RichRun{std::string(markdown), RichRun::kStandardSize, false, false, false, "", false, false}};
-
-  Converter converter(c);
-  cmark_iter* iterator = c.iterNew(document.get());
-  for (cmark_event_type event; (event = c.iterNext(iterator)) != CMARK_EVENT_DONE;) {
-    if (event != CMARK_EVENT_ENTER) continue;
-    cmark_node* node = c.iterGetNode(iterator);
-    const cmark_node_type type = c.nodeGetType(node);
-    const char* literal = c.nodeGetLiteral(node);
-    if (type == CMARK_NODE_TEXT || type == CMARK_NODE_CODE || type == CMARK_NODE_HTML_INLINE) {
-      converter.text(node, literal ? literal : "");
-    } else if (type == CMARK_NODE_CODE_BLOCK || type == CMARK_NODE_HTML_BLOCK) {
-      std::string code = literal ? literal : "";
-      if (!code.empty() && code.back() == '\n') code.pop_back();
-      converter.text(node, code);
-    } else if (type == CMARK_NODE_SOFTBREAK) {
-      converter.text(node, " ");
-    } else if (type == CMARK_NODE_LINEBREAK) {
-      converter.text(node, "\n");
-    }
-  }
-  c.iterFree(iterator);
+  RichConverter converter;
+  converter.children(document);
   return std::move(converter.runs);
 }
 

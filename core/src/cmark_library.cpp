@@ -41,6 +41,7 @@ CmarkLibrary loadCmarkLibrary(const std::string& extensionsSoname) {
   library.bind("cmark_node_get_title", c.nodeGetTitle);
   library.bind("cmark_gfm_extensions_get_table_columns", c.tableColumns);
   library.bind("cmark_gfm_extensions_get_table_alignments", c.tableAlignments);
+  library.bind("cmark_gfm_extensions_get_tasklist_item_checked", c.tasklistItemChecked);
   // The extension registry is global and unguarded: registered once here,
   // under the one-time load, and only read afterwards.
   ensureRegistered();

@@ -1,12 +1,12 @@
-# The office writers: the Markdown document model and parsers, document
+# The office writers: the Markdown document model and its reading, document
 # style and colours, table widths, formulas, images, and the DOCX writer.
 
 list(APPEND OFFICE_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/src/writers/markdown_text.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/writers/markdown_inline.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/src/writers/markdown_blocks.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/writers/document_block.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/writers/markdown_formulas.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/src/writers/markdown_cmark.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/writers/markdown_reader.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/writers/document_style.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/writers/table_widths.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/writers/string_or_number_schema.cpp

@@ -3,8 +3,9 @@ import QtQuick.Controls.Basic
 import Corvane.Ui
 import Corvane.Rendering
 
-// The one Markdown renderer: blocks stacked 10 px apart, each drawn by its
-// kind. Links go through the model (web and mail links open, work-folder
+// The one Markdown renderer: blocks stacked 10 px apart (the items of one
+// tight list 4 px), each drawn by its kind, with a bar for each quote it
+// lies in. Links go through the model (web and mail links open, work-folder
 // files open only inside the approved folders, any other target is text).
 Item {
     id: root
@@ -148,7 +149,7 @@ Item {
     Column {
         id: column
         width: root.width
-        spacing: 10
+        spacing: 0
 
         Repeater {
             id: blocks
@@ -169,16 +170,36 @@ Item {
                 readonly property bool shown: loader.item !== null
                 readonly property bool stale: measuredWidth !== root.layoutWidth
                 readonly property bool near: y + height >= root.bandTop && y <= root.bandBottom
-                implicitHeight: loader.item ? loader.item.implicitHeight : keptHeight
+                // The space above the block (none above the first).
+                readonly property real gap: index > 0 ? (modelData.gap || 0) : 0
+                readonly property real contentHeight: loader.item ? loader.item.implicitHeight : keptHeight
+                implicitHeight: gap + contentHeight
                 height: implicitHeight
-                onImplicitHeightChanged: if (loader.item) keptHeight = implicitHeight
+                onContentHeightChanged: if (loader.item) keptHeight = contentHeight
                 onStaleChanged: if (stale && shown && root.thinning) root.remeasure(blockItem)
+
+                // One bar per quote the block lies in; a bar the block
+                // before also has runs on through the gap.
+                Repeater {
+                    model: modelData.bars || []
+                    delegate: Rectangle {
+                        required property var modelData
+                        objectName: "quoteBar"
+                        x: modelData.x
+                        y: modelData.runsOn ? 0 : blockItem.gap
+                        width: 3
+                        height: blockItem.height - y
+                        radius: 1.5
+                        color: Theme.separator
+                    }
+                }
 
                 // The block's view is one of the components below (made
                 // once for the whole answer, not per block); it reads the
                 // block through its Loader.
                 Loader {
                     id: loader
+                    objectName: "blockContent"
                     readonly property var block: modelData
                     onBlockChanged: {
                         blockItem.measuredWidth = -1
@@ -186,7 +207,9 @@ Item {
                     }
                     active: !root.thinning || blockItem.near || blockItem.stale
                     onLoaded: if (root.thinning) root.remeasure(blockItem)
-                    // A block inside a list item stands under the item's text.
+                    // A block inside a list item stands under the item's
+                    // text, a quoted one right of its bars.
+                    y: blockItem.gap
                     x: modelData.inset || 0
                     width: parent.width - x
                     sourceComponent: root.views[modelData.kind]
@@ -245,27 +268,15 @@ Item {
         }
     }
 
+    // Quoted text; its bar is the block's (see the delegate).
     Component {
         id: quoteView
-        Item {
-            id: quoteBlock
+        InlineText {
             readonly property var block: parent ? parent.block : ({})
-            implicitHeight: quoteText.implicitHeight
-            Rectangle {
-                width: 3
-                height: quoteText.implicitHeight
-                radius: 1.5
-                color: Theme.separator
-            }
-            InlineText {
-                id: quoteText
-                x: 13
-                width: parent.width - 13
-                html: quoteBlock.block.html || ""
-                hasDisplayMath: quoteBlock.block.hasDisplayMath || false
-                color: Theme.secondaryText
-                onLinkActivated: (link) => markdown.activateLink(link)
-            }
+            html: block.html || ""
+            hasDisplayMath: block.hasDisplayMath || false
+            color: Theme.secondaryText
+            onLinkActivated: (link) => markdown.activateLink(link)
         }
     }
 
@@ -274,18 +285,46 @@ Item {
         Item {
             id: listBlock
             readonly property var block: parent ? parent.block : ({})
+            readonly property bool isTask: (block.task || "") !== ""
             implicitHeight: Math.max(marker.implicitHeight, itemText.implicitHeight)
             Text {
                 id: marker
                 x: listBlock.block.indent || 0
+                visible: !listBlock.isTask
                 text: listBlock.block.marker || ""
                 textFormat: Text.PlainText
                 color: Theme.secondaryText
                 font.pixelSize: Theme.bodySize
             }
+            // A task's check mark, read-only: the answer's, not a control.
+            Rectangle {
+                id: checkMark
+                objectName: "taskMark"
+                readonly property bool done: listBlock.block.task === "done"
+                visible: listBlock.isTask
+                x: marker.x
+                y: Math.max(0, (marker.implicitHeight - height) / 2)
+                width: 13
+                height: 13
+                radius: 3
+                color: done ? Theme.accent : "transparent"
+                border.width: done ? 0 : 1
+                border.color: Theme.secondaryText
+                Accessible.role: Accessible.CheckBox
+                Accessible.checked: done
+                Text {
+                    anchors.centerIn: parent
+                    visible: checkMark.done
+                    text: "\u2713"
+                    textFormat: Text.PlainText
+                    color: "white"
+                    font.pixelSize: 11
+                    font.bold: true
+                }
+            }
             InlineText {
                 id: itemText
-                x: marker.x + marker.implicitWidth + 6
+                x: marker.x + (listBlock.isTask ? checkMark.width : marker.implicitWidth) + 6
                 width: parent.width - x
                 html: listBlock.block.html || ""
                 hasDisplayMath: listBlock.block.hasDisplayMath || false

@@ -53,12 +53,82 @@ INSTANTIATE_TEST_SUITE_P(
         ViewCase{"EscapedParenthesesInTarget", "[a](https://x.org/foo\\(bar\\))", "paragraph",
                  {"<a href=\"https://x.org/foo(bar)\""}, {"\\("}},
         ViewCase{"LazyQuoteContinuation", "> foo\n>\n> bar", "quote,quote", {"foo"}, {"&gt;"}},
-        ViewCase{"QuoteLinesStaySeparate", "> q1\n> q2", "quote,quote", {"q1"}, {"q2"}},
+        ViewCase{"QuoteLinesAreOneParagraph", "> q1\n> q2", "quote", {"q1", "q2"}, {"&gt;"}},
         ViewCase{"NestedItemsFromIndent", "text\n\n    - deep item", "paragraph,listItem", {"text"}, {}},
         ViewCase{"FormulaKeepsItsStars", "Area $a*b*c$ here", "paragraph", {"a*b*c"}, {"<i>"}},
         ViewCase{"CodeSpanKeepsDollars", "`$x$` and `a\\(b\\)`", "paragraph", {"$x$", "a\\(b\\)"}, {}},
         ViewCase{"HtmlShownAsText", "<b>x</b> y", "paragraph", {"&lt;b&gt;x"}, {"<b>x"}}),
     [](const ::testing::TestParamInfo<ViewCase>& p) { return std::string(p.param.name); });
+
+// How the view places blocks: the quote bars a block has (x, and whether
+// the bar runs on from the block before), its inset and the gap above it.
+std::string placed(const QVariantList& blocks) {
+  std::string out;
+  for (qsizetype i = 0; i < blocks.size(); ++i) {
+    const QVariantMap b = blocks[i].toMap();
+    if (i) out += " ";
+    out += b["kind"].toString().toStdString();
+    const QVariantList bars = b["bars"].toList();
+    if (!bars.isEmpty()) {
+      out += "[";
+      for (const QVariant& bar : bars)
+        out += (bar.toMap()["runsOn"].toBool() ? "|" : "!") + std::to_string(bar.toMap()["x"].toInt());
+      out += "]";
+    }
+    if (b.contains("inset")) out += "@" + std::to_string(b["inset"].toInt());
+    if (i && b["gap"].toInt() != 10) out += "^" + std::to_string(b["gap"].toInt());
+    if (b.contains("task")) out += "{" + b["task"].toString().toStdString() + "}";
+  }
+  return out;
+}
+
+struct PlaceCase {
+  const char* name;
+  const char* markdown;
+  const char* placed;
+  const char* lastHtml;  // in the last block's rich text ("" for none)
+};
+
+class AnswerPlaces : public ::testing::TestWithParam<PlaceCase> {};
+
+TEST_P(AnswerPlaces, Blocks) {
+  const PlaceCase& c = GetParam();
+  const QVariantList blocks = MarkdownModel::blocksOf(QString::fromUtf8(c.markdown), false);
+  EXPECT_EQ(placed(blocks), c.placed);
+  ASSERT_FALSE(blocks.isEmpty());
+  const QString html = blocks.back().toMap()["html"].toString();
+  EXPECT_TRUE(html.contains(QString::fromUtf8(c.lastHtml))) << html.toStdString();
+}
+
+// A quote holds its blocks under one bar per level, running on through
+// them; a change of bullet starts another list, apart from the first; task
+// items carry their check.
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AnswerPlaces,
+    ::testing::Values(
+        PlaceCase{"QuoteHoldsHeadingAndParagraph", "> # Foo\n> bar\n> baz", "heading[!0]@13 quote[|0]@13", "bar<br"},
+        PlaceCase{"FencedCodeInAQuote", "> ```\n> code\n> ```\n> after", "code[!0]@13 quote[|0]@13", "after"},
+        PlaceCase{"ThreeLevelsWithALazyLine", "> > > foo\nbar", "quote[!0!13!26]@39", "bar"},
+        PlaceCase{"QuotedListThenAnotherList", "> - foo\n- bar", "listItem[!0]@13 listItem", "bar"},
+        PlaceCase{"EmptyQuote", ">", "quote[!0]@13", ""},
+        PlaceCase{"QuoteInAnItem", "- a\n  > q", "listItem quote[!22]@35^4", "q"},
+        PlaceCase{"BulletChangeStartsAList", "- foo\n- bar\n+ baz", "listItem listItem^4 listItem", "baz"},
+        PlaceCase{"Tasks", "- [ ] todo\n- [x] done", "listItem{open} listItem^4{done}", "done"}),
+    [](const ::testing::TestParamInfo<PlaceCase>& p) { return std::string(p.param.name); });
+
+// A linked image opens its link, not the picture; the code label is the
+// info string's first word.
+TEST(AnswerView, LinkedImageOpensItsLinkAndCodeIsLabelledByItsLanguage) {
+  const QVariantList image =
+      MarkdownModel::blocksOf("[![badge](https://example.com/b.svg)](https://example.org/project)", false);
+  ASSERT_EQ(kinds(image).join(","), "paragraph");
+  const QString html = image[0].toMap()["html"].toString();
+  EXPECT_TRUE(html.contains("href=\"https://example.org/project\"")) << html.toStdString();
+  EXPECT_FALSE(html.contains("href=\"https://example.com/b.svg\"")) << html.toStdString();
+  const QVariantList code = MarkdownModel::blocksOf("~~~~ ruby startline=3 $%@#$\ndef foo(x)\n~~~~", false);
+  ASSERT_EQ(kinds(code).join(","), "code");
+  EXPECT_EQ(code[0].toMap()["language"].toString(), "ruby");
+}
 
 // A fenced code block inside a numbered item stays in the item, under its
 // text, and the list goes on after it; the answer after the list is not

@@ -20,14 +20,16 @@ TEST(MarkdownModel, BlocksByKind) {
       "# Title\n#### Small\n\nline one\nline two\n\n    - deep item\n> q1\n> q2\n---\n```\n*raw* $x$\n```\n", false);
   QStringList kinds;
   for (const QVariant& block : blocks) kinds << block.toMap()["kind"].toString();
-  EXPECT_EQ(kinds.join(","), "heading,heading,paragraph,listItem,quote,quote,divider,code");
+  // The quote's two lines are one paragraph of the quote.
+  ASSERT_EQ(kinds.join(","), "heading,heading,paragraph,listItem,quote,divider,code");
   EXPECT_EQ(blocks[0].toMap()["topPadding"].toInt(), 6);
   EXPECT_EQ(blocks[1].toMap()["topPadding"].toInt(), 2);
   EXPECT_GT(blocks[0].toMap()["fontSize"].toInt(), blocks[1].toMap()["fontSize"].toInt());
   EXPECT_TRUE(blocks[2].toMap()["html"].toString().contains("line one<br/>line two"));
   EXPECT_EQ(blocks[3].toMap()["indent"].toInt(), 36);
   EXPECT_EQ(blocks[3].toMap()["marker"].toString(), QString::fromUtf8("\u2022"));
-  EXPECT_EQ(blocks[7].toMap()["code"].toString(), "*raw* $x$");
+  EXPECT_TRUE(blocks[4].toMap()["html"].toString().contains("q1<br/>q2"));
+  EXPECT_EQ(blocks[6].toMap()["code"].toString(), "*raw* $x$");
   EXPECT_TRUE(MarkdownModel::blocksOf("", false).isEmpty());
 }
 

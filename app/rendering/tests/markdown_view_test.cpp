@@ -82,8 +82,13 @@ TEST(MarkdownView, TheFixtureShowsLinksCodeInItemsAndAlignedColumns) {
   EXPECT_FALSE(html.contains("[lr]"));
   const auto codes = itemsNamed(harness.window()->contentItem(), "block_code");
   ASSERT_EQ(codes.size(), 2u);
-  EXPECT_EQ(codes[0]->childItems().front()->x(), 0);
-  EXPECT_GT(codes[1]->childItems().front()->x(), 0);  // inside item 1.
+  auto contentX = [](QQuickItem* block) {
+    for (QQuickItem* child : block->childItems())
+      if (child->objectName() == "blockContent") return child->x();
+    return -1.0;
+  };
+  EXPECT_EQ(contentX(codes[0]), 0);
+  EXPECT_GT(contentX(codes[1]), 0);  // inside item 1.
   // The second table: "Change" is right-aligned, "Rate" centred.
   const auto cells = itemsNamed(harness.window()->contentItem(), "tableCell");
   ASSERT_EQ(cells.size(), 4u * 3u + 3u * 3u);
@@ -93,6 +98,39 @@ TEST(MarkdownView, TheFixtureShowsLinksCodeInItemsAndAlignedColumns) {
   EXPECT_GT(textX(change), 10);
   EXPECT_NEAR(textX(change) + change->childItems().front()->width() + 10, change->width(), 1);
   EXPECT_NEAR(textX(rate) * 2 + rate->childItems().front()->width(), rate->width(), 1);
+}
+
+// A quote's heading and paragraph stand under one bar that runs through
+// the gap between them, a second level adds a second bar; task items show
+// read-only check marks instead of bullets.
+TEST(MarkdownView, QuotesDrawOneBarPerLevelAndTasksTheirCheckMarks) {
+  testing::WarningCollector warnings;
+  testing::ViewHarness harness;
+  registerQmlModules(harness.engine());
+  QObject* root = harness.load(QUrl("qrc:/Corvane/Rendering/MarkdownViewPage.qml"),
+                               {{"source", QStringLiteral("> # Foo\n> bar\n> baz\n>\n> > deeper\n\n"
+                                                          "- [ ] todo\n- [x] done")}},
+                               {600, 500});
+  ASSERT_NE(root, nullptr) << harness.errors().join("\n").toStdString();
+  harness.settle();
+  QQuickItem* content = harness.window()->contentItem();
+  const auto bars = itemsNamed(content, "quoteBar");
+  ASSERT_EQ(bars.size(), 4u);  // heading, paragraph, and the deeper quote's two
+  auto top = [&](QQuickItem* bar) { return bar->mapToItem(content, QPointF(0, 0)); };
+  // The outer bar runs on from block to block without a break.
+  EXPECT_NEAR(top(bars[0]).y() + bars[0]->height(), top(bars[1]).y(), 0.5);
+  EXPECT_NEAR(top(bars[1]).y() + bars[1]->height(), top(bars[2]).y(), 0.5);
+  EXPECT_EQ(top(bars[0]).x(), top(bars[2]).x());
+  EXPECT_GT(top(bars[3]).x(), top(bars[2]).x());
+  EXPECT_EQ(countNamed(content, "block_quote"), 2);
+  EXPECT_EQ(countNamed(content, "block_heading"), 1);
+  const auto marks = itemsNamed(content, "taskMark");
+  ASSERT_EQ(marks.size(), 2u);
+  EXPECT_TRUE(marks[0]->isVisible());
+  EXPECT_FALSE(marks[0]->property("done").toBool());
+  EXPECT_TRUE(marks[1]->property("done").toBool());
+  EXPECT_EQ(harness.screenshot("markdown-view-quotes-and-tasks").width(), 600);
+  EXPECT_TRUE(warnings.warnings().isEmpty()) << warnings.warnings().join("\n").toStdString();
 }
 
 TEST(MarkdownView, ABlockGrowingInPlaceShowsItsNewText) {

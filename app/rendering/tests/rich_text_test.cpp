@@ -34,7 +34,14 @@ INSTANTIATE_TEST_SUITE_P(
                     PlainCase{"Link", "see [site](https://x.org)", "see site"},
                     PlainCase{"SoftBreak", "one\ntwo", "one two"},
                     PlainCase{"Quote", "> quoted", "quoted"},
-                    PlainCase{"Table", "| a | b |\n|---|---|\n| 1 | 2 |", "a\nb\n1\n2"}),
+                    PlainCase{"Table", "| a | b |\n|---|---|\n| 1 | 2 |", "a\nb\n1\n2"},
+                    // An item's marker once, before its first block; an
+                    // empty item is its marker alone.
+                    PlainCase{"MarkerOncePerItem", "- a\n\n  more\n\n  ```\n  x\n  ```\n- b",
+                              "\u2022 a\nmore\nx\n\u2022 b"},
+                    PlainCase{"EmptyItemKept", "- a\n-\n- c", "\u2022 a\n\u2022\n\u2022 c"},
+                    PlainCase{"ItemOfAnItem", "- - foo\n1. - 2. bar", "\u2022 \u2022 foo\n1. \u2022 2. bar"},
+                    PlainCase{"Tasks", "- [ ] todo\n- [x] done", "\u2022 \u2610 todo\n\u2022 \u2611 done"}),
     [](const auto& test) { return std::string(test.param.name); });
 
 TEST(RichText, FontsByElement) {

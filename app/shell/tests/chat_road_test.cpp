@@ -61,6 +61,7 @@
 #include "rendering/stored_files.h"
 #include "shell/notice_model.h"
 #include "rendering/export_controller.h"
+#include "rendering/markdown_model.h"
 #include "rendering/message_view_model.h"
 #include "rendering/read_aloud_player.h"
 #include "session/session_host.h"
@@ -77,7 +78,9 @@ constexpr const char* kModel = "qwen3:8b";
 constexpr const char* kFirstPiece = "Hier is het overzicht.\n\n";
 constexpr const char* kRest =
     "| Stad | Inwoners |\n|---|---|\n| Utrecht | 361.000 |\n| Delft | 104.000 |\n\n"
-    "```python\nprint(\"hallo\")\n```\n";
+    "```python\nprint(\"hallo\")\n```\n\n"
+    "> # Let op\n> Ook Delft telt mee.\n\n- [x] Utrecht\n- [ ] Delft\n\n"
+    "[![badge](https://example.com/b.svg)](https://example.org/project)\n";
 
 // A local model server whose first chat answer streams one piece, then waits
 // until the test lets it go on (or the client leaves); every later request
@@ -1546,6 +1549,58 @@ class RecordingOpener : public rendering::UrlOpener {
   void open(const QUrl& url) override { opened.push_back(url); }
   std::vector<QUrl> opened;
 };
+
+// An answer's quote stands under one bar through its heading and text, its
+// task items show check marks, and clicking a linked image opens the link.
+TEST_F(ChatRoadTest, AnAnswersQuoteTasksAndLinkedImageShowAsWritten) {
+  testing::WarningCollector warnings;
+  ASSERT_NO_FATAL_FAILURE(signIn());
+  ASSERT_NO_FATAL_FAILURE(sendFromStart("Welke steden liggen in Nederland?"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return model.streaming(); }, 20000));
+  model.release();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return answerFinished(); }, 30000));
+  harness->settle(300);
+  auto* answer = qobject_cast<QQuickItem*>(harness->find("answer"));
+  ASSERT_NE(answer, nullptr);
+  std::vector<QQuickItem*> bars, marks, texts;
+  std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+    if (item->objectName() == "quoteBar") bars.push_back(item);
+    if (item->objectName() == "taskMark" && item->isVisible()) marks.push_back(item);
+    if (std::strcmp(item->metaObject()->className(), "QQuickTextEdit") == 0) texts.push_back(item);
+    for (QQuickItem* child : item->childItems()) walk(child);
+  };
+  walk(answer);
+  ASSERT_EQ(bars.size(), 2u);  // the quote's heading and its paragraph
+  EXPECT_NEAR(bars[0]->mapToScene({0, bars[0]->height()}).y(), bars[1]->mapToScene({0, 0}).y(), 0.5);
+  ASSERT_EQ(marks.size(), 2u);
+  EXPECT_TRUE(marks[0]->property("done").toBool());
+  EXPECT_FALSE(marks[1]->property("done").toBool());
+
+  // The linked image, clicked where it shows.
+  auto* markdown = qobject_cast<rendering::MarkdownModel*>(answer->property("model").value<QObject*>());
+  ASSERT_NE(markdown, nullptr);
+  RecordingOpener opener;
+  markdown->setUrlOpener(&opener);
+  std::optional<QPointF> at;
+  for (QQuickItem* text : texts) {
+    for (qreal y = 2; !at && y < text->height(); y += 3) {
+      for (qreal x = 2; !at && x < text->width(); x += 3) {
+        QString link;
+        QMetaObject::invokeMethod(text, "linkAt", Q_RETURN_ARG(QString, link), Q_ARG(qreal, x), Q_ARG(qreal, y));
+        if (!link.isEmpty()) {
+          EXPECT_EQ(link, "https://example.org/project");
+          at = text->mapToScene({x, y});
+        }
+      }
+    }
+  }
+  ASSERT_TRUE(at.has_value());
+  QTest::mouseClick(harness->window(), Qt::LeftButton, {}, at->toPoint());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !opener.opened.empty(); }, 5000));
+  EXPECT_EQ(opener.opened.front(), QUrl("https://example.org/project"));
+  markdown->setUrlOpener(nullptr);
+  expectNoViewWarnings(warnings);
+}
 
 // Export to Word, PowerPoint and PDF from an answer's menu: the sheet asks
 // about headers, the backend's export function makes the document, which is

@@ -46,6 +46,7 @@ struct CmarkLibrary {
   decltype(&::cmark_node_get_title) nodeGetTitle = nullptr;
   decltype(&::cmark_gfm_extensions_get_table_columns) tableColumns = nullptr;
   decltype(&::cmark_gfm_extensions_get_table_alignments) tableAlignments = nullptr;
+  decltype(&::cmark_gfm_extensions_get_tasklist_item_checked) tasklistItemChecked = nullptr;
 };
 
 // cmark-gfm's sonames carry its whole version: the library our headers
@@ -53,7 +54,7 @@ struct CmarkLibrary {
 inline constexpr const char* kCmarkExtensionsSoname = "libcmark-gfm-extensions.so." CMARK_GFM_VERSION_STRING;
 
 // The process's cmark-gfm with its extensions (tables, strikethrough,
-// autolinks) registered, loaded on the first call from any thread, once.
+// autolinks, task list items) registered, loaded on the first call from any thread, once.
 // Throws core::LibraryUnavailable (naming the library and why) on this and
 // every later call when it cannot be loaded.
 const CmarkLibrary& cmarkLibrary();
@@ -70,7 +71,7 @@ struct CmarkNodeDeleter {
 using CmarkDocument = std::unique_ptr<cmark_node, CmarkNodeDeleter>;
 
 // The GitHub extensions every reader of answers attaches.
-inline constexpr std::initializer_list<const char*> kGitHubExtensions = {"table", "strikethrough", "autolink"};
+inline constexpr std::initializer_list<const char*> kGitHubExtensions = {"table", "strikethrough", "autolink", "tasklist"};
 
 // `markdown` parsed with CommonMark's default options and the named
 // extensions (those not registered are skipped). Null only when cmark-gfm

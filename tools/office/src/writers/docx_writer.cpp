@@ -362,6 +362,7 @@ std::string DocxWriter::body(const std::vector<DocumentBlock>& blocks) {
         out += blockParagraph(blocks, i);
         break;
       case BK::code: {
+        // Code in a list item stands under the item's text.
         std::size_t start = 0;
         while (true) {
           const auto nl = b.text.find('\n', start);
@@ -371,7 +372,8 @@ std::string DocxWriter::body(const std::vector<DocumentBlock>& blocks) {
                                "<w:color w:val=\"1F2937\"/><w:sz w:val=\"18\"/><w:szCs w:val=\"18\"/></w:rPr>" +
                                textElement(line) + "</w:r>",
                            "<w:shd w:val=\"clear\" w:color=\"auto\" w:fill=\"F3F5F8\"/><w:spacing w:before=\"0\" "
-                           "w:after=\"0\" w:line=\"240\" w:lineRule=\"auto\"/><w:ind w:left=\"120\" w:right=\"120\"/>");
+                           "w:after=\"0\" w:line=\"240\" w:lineRule=\"auto\"/><w:ind w:left=\"" +
+                               n(120 + (b.list ? 360 * (b.list->level + 1) : 0)) + "\" w:right=\"120\"/>");
           if (nl == std::string::npos) break;
           start = nl + 1;
         }

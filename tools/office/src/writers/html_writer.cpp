@@ -1,5 +1,6 @@
 #include "corvane/office/writers/html_writer.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "corvane/office/package/xml.h"
@@ -26,6 +27,7 @@ constexpr std::string_view kPrefix =
 struct OpenHTMLList {
   std::int64_t id;
   bool ordered;
+  bool itemOpen;
 };
 
 }  // namespace
@@ -97,26 +99,50 @@ std::string inlineHTML(const InlineTokens& tokens) {
 std::string htmlDocument(std::string_view markdown) {
   const auto blocks = DocumentBlock::parse(markdown);
   std::string body;
+  // The open lists, outermost first, each with whether an item is open; a
+  // quote open at a list depth (the lists open when it began).
   std::vector<OpenHTMLList> stack;
+  bool quoteOpen = false;
+  std::size_t quoteDepth = 0;
   auto closeLists = [&](std::size_t depth) {
     while (stack.size() > depth) {
+      if (stack.back().itemOpen) body += "</li>";
       body += stack.back().ordered ? "</ol>" : "</ul>";
       stack.pop_back();
     }
   };
+  auto closeQuote = [&] {
+    closeLists(quoteDepth);
+    body += "</blockquote>";
+    quoteOpen = false;
+  };
   for (const auto& b : blocks) {
-    if (b.list) {
-      const auto wanted = static_cast<std::size_t>(b.list->level + 1);
-      if (stack.size() > wanted) closeLists(wanted);
-      if (stack.size() == wanted && stack.back().id != b.list->id) closeLists(wanted - 1);
-      while (stack.size() < wanted) {
-        stack.push_back({b.list->id, b.list->ordered});
-        body += b.list->ordered ? "<ol start=\"" + std::to_string(b.list->start) + "\">" : std::string("<ul>");
-      }
-      body += b.list->item ? "<li>" + inlineHTML(b.inlines) + "</li>" : "<p>" + inlineHTML(b.inlines) + "</p>";
-      continue;
+    const std::size_t wanted = b.list ? static_cast<std::size_t>(b.list->level + 1) : 0;
+    // The depth the lists stay open to: another list at the block's own
+    // level closes the one there.
+    std::size_t keep = std::min(stack.size(), wanted);
+    if (b.list && keep == wanted && stack[keep - 1].id != b.list->id) keep = wanted - 1;
+    if (quoteOpen && (!b.quote || keep < quoteDepth)) closeQuote();
+    closeLists(keep);
+    if (b.quote && !quoteOpen) {
+      body += "<blockquote>";
+      quoteOpen = true;
+      quoteDepth = stack.size();
     }
-    closeLists(0);
+    while (stack.size() < wanted) {
+      // A list opened below an item's marker opens in that item.
+      if (!stack.empty() && !stack.back().itemOpen) {
+        body += "<li>";
+        stack.back().itemOpen = true;
+      }
+      stack.push_back({b.list->id, b.list->ordered, false});
+      body += b.list->ordered ? "<ol start=\"" + std::to_string(b.list->start) + "\">" : std::string("<ul>");
+    }
+    if (b.list && b.list->item) {
+      if (stack.back().itemOpen) body += "</li>";
+      body += "<li>";
+      stack.back().itemOpen = true;
+    }
     switch (b.kind) {
       case BK::heading: {
         const std::string level = std::to_string(b.level);
@@ -124,8 +150,16 @@ std::string htmlDocument(std::string_view markdown) {
         break;
       }
       case BK::paragraph:
-        body += b.quote ? "<blockquote>" + inlineHTML(b.inlines) + "</blockquote>"
-                        : "<p>" + inlineHTML(b.inlines) + "</p>";
+        // A tight list's item text stands in its item without a paragraph
+        // of its own, an empty item or quote holds nothing.
+        if (b.inlines.empty()) break;
+        // (a quote within the item holds paragraphs; a list within a quote
+        // is tight as it is anywhere).
+        if (b.list && b.list->tight && (!b.quote || quoteDepth < wanted)) {
+          body += inlineHTML(b.inlines);
+        } else {
+          body += "<p>" + inlineHTML(b.inlines) + "</p>";
+        }
         break;
       case BK::code:
         body += "<pre>" + xmlEscaped(b.text) + "</pre>";
@@ -155,6 +189,7 @@ std::string htmlDocument(std::string_view markdown) {
         break;
     }
   }
+  if (quoteOpen) closeQuote();
   closeLists(0);
   return std::string(kPrefix) + body + "</body></html>";
 }

@@ -80,6 +80,21 @@ TEST(DocxWriter, HeadingsListsLinksAndNumbering) {
   EXPECT_FALSE(has(main, "<w:i/><w:iCs/><w:color w:val=\"1565C0\"/>"));
 }
 
+// The blocks of a list item stay in the item: code under its text, an item
+// of an item on its own numbered line at the next level; an empty quote is
+// a quote's empty paragraph; indented code at the start is code.
+TEST(DocxWriter, ListItemsHoldTheirBlocks) {
+  DocxWriter writer({}, "Brixhold");
+  std::string main = part(writer.document("- a\n\n  ```\n  x\n  ```\n- - foo"), "word/document.xml");
+  EXPECT_TRUE(has(main, "<w:ind w:left=\"480\" w:right=\"120\"/>")) << main;
+  EXPECT_TRUE(has(main, "<w:ilvl w:val=\"1\"/>"));
+  EXPECT_EQ(main.find("<w:ilvl w:val=\"0\"/><w:numId w:val=\"2\"/>"), std::string::npos);
+  main = part(writer.document("    int x;\n\n>"), "word/document.xml");
+  EXPECT_TRUE(has(main, "Courier New")) << main;
+  EXPECT_TRUE(has(main, ">int x;</w:t>"));
+  EXPECT_TRUE(has(main, "<w:pBdr><w:top w:val=\"single\""));
+}
+
 TEST(DocxWriter, ImagesAndTables) {
   const std::string png = testing::writersData("small.png");
   const std::string uri = "data:image/png;base64," + core::base64Encode(png);

@@ -168,6 +168,7 @@ std::string blocksHtml(const std::vector<DocumentBlock>& blocks) {
         out += "<h" + std::to_string(b.level) + ">" + inlineHtml(b.inlines) + "</h" + std::to_string(b.level) + ">\n";
         break;
       case BK::paragraph:
+        if (b.quote && b.inlines.empty()) break;  // an empty quote
         if (tight || (b.list && b.list->item && b.inlines.empty())) {
           out += inlineHtml(b.inlines) + "\n";
         } else {
@@ -209,23 +210,16 @@ const std::map<int, std::string>& officeExceptions() {
     auto add = [&](std::initializer_list<int> numbers, const char* reason) {
       for (const int n : numbers) e[n] = reason;
     };
-    add({21,  31,  148, 149, 150, 151, 152, 153, 154, 155, 156, 157, 158, 159, 160, 161, 162, 163,
+    add({21, 31, 148, 149, 150, 151, 152, 153, 154, 155, 156, 157, 158, 159, 160, 161, 162, 163,
          164, 165, 166, 167, 168, 169, 170, 171, 172, 173, 174, 175, 176, 177, 178, 179, 180, 181,
          182, 183, 184, 185, 186, 187, 188, 189, 190, 191, 201, 308, 309, 344, 474, 475, 476, 490,
          493, 523, 535, 612, 613, 614, 615, 616, 622, 624, 627, 628, 629, 630, 631, 642, 643},
         "HTML: the document model carries no HTML, so it is written as its text");
-    add({1,   2,   3,   8,   18,  36,  48,  69,  85,  100, 107, 110, 111, 112, 114, 116, 117,
-         118, 131, 132, 133, 134, 211, 225, 231, 257, 271, 272, 286, 287, 288, 289, 290},
-        "the text is trimmed at both ends before it is read (normalizedMarkdown), so the first line's indentation "
-        "goes");
+    add({118}, "white space at the end of the text goes before it is read (normalizedMarkdown)");
     add({24, 34, 142, 143, 144, 146}, "a code block's language is not carried: the writers set all code alike");
-    add({5, 6, 7, 61, 128, 236, 237, 252, 254, 263, 264, 270, 273, 274, 278, 318, 321, 324},
-        "code blocks and rules carry no list or quote mark: they are written at the margin");
-    add({218, 239, 240}, "an empty quote has no block to carry its mark");
-    add({235, 242, 250, 251, 259, 260, 292, 293},
+    add({235, 242, 250, 251, 252, 259, 260, 292, 293},
         "a block is marked as quoted, not how deeply, nor where one quote ends and the next begins, nor whether "
         "the quote holds the list or the list the quote");
-    add({299}, "an item that starts with a nested list has no block of its own to carry its list");
     add({12}, "\\[ ... \\] is a display formula, set aside before the Markdown is read");
     add({601, 605, 607, 610, 611}, "bare web and mail addresses are linked (GitHub's autolink extension)");
     add({28}, "cmark-gfm 0.29 still decodes numeric references of eight digits");

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "corvane/office/writers/document_block.h"
 
 namespace corvane::office {
@@ -188,18 +191,25 @@ TEST(BlockParser, RulesAndLists) {
   ASSERT_EQ(b.size(), 1u);
   EXPECT_TRUE(b[0].list->item);
   EXPECT_EQ(b[0].text, "");
+  // Code that starts an item stands under the item's marker, in the list.
   b = DocumentBlock::parse("- ```\n  x\n  ```");
-  ASSERT_EQ(b.size(), 1u);
-  EXPECT_EQ(b[0].kind, BK::code);
-  EXPECT_FALSE(b[0].list.has_value());
-  b = DocumentBlock::parse("- > quoted\n\n  para");
   ASSERT_EQ(b.size(), 2u);
   EXPECT_TRUE(b[0].list->item);
-  EXPECT_TRUE(b[0].quote);
-  // The paragraph after the quote is the same item's: no second bullet.
-  EXPECT_FALSE(b[1].list->item);
+  EXPECT_EQ(b[0].text, "");
+  EXPECT_EQ(b[1].kind, BK::code);
   EXPECT_EQ(b[1].list->id, b[0].list->id);
-  EXPECT_FALSE(b[1].quote);
+  EXPECT_FALSE(b[1].list->item);
+  // A quote that starts an item stands under the item's marker.
+  b = DocumentBlock::parse("- > quoted\n\n  para");
+  ASSERT_EQ(b.size(), 3u);
+  EXPECT_TRUE(b[0].list->item);
+  EXPECT_FALSE(b[0].quote);
+  EXPECT_TRUE(b[1].quote);
+  EXPECT_FALSE(b[1].list->item);
+  // The paragraph after the quote is the same item's: no second bullet.
+  EXPECT_FALSE(b[2].list->item);
+  EXPECT_EQ(b[2].list->id, b[0].list->id);
+  EXPECT_FALSE(b[2].quote);
 }
 
 TEST(BlockParser, QuotesAndBreaks) {
@@ -215,8 +225,9 @@ TEST(BlockParser, QuotesAndBreaks) {
   ASSERT_EQ(b.size(), 2u);
   EXPECT_TRUE(b[0].quote);
   EXPECT_TRUE(b[0].list.has_value());
-  EXPECT_FALSE(b[1].quote);
-  EXPECT_FALSE(b[1].list.has_value());
+  // The code is the quoted item's.
+  EXPECT_TRUE(b[1].quote);
+  EXPECT_EQ(b[1].list->id, b[0].list->id);
   b = DocumentBlock::parse("a  \nb  \nc");
   ASSERT_EQ(b.size(), 1u);
   EXPECT_EQ(b[0].inlines, (InlineTokens{T("a"), X(K::hardBreak), T("b"), X(K::hardBreak), T("c")}));
@@ -326,6 +337,50 @@ TEST(BlockParser, HostileInputIsReadWhole) {
   ASSERT_EQ(b.size(), 2u);
   EXPECT_EQ(b[0].kind, BK::paragraph);
 }
+
+// A block as a short outline: its kind, its list (id.level, ordered and
+// start, "*" on an item's first block), "q" when quoted, and its text.
+std::string outline(const DocumentBlock& b) {
+  static const char* kinds[] = {"h", "p", "code", "table", "rule", "break"};
+  std::string out = kinds[static_cast<int>(b.kind)];
+  if (b.list)
+    out += " L" + std::to_string(b.list->id) + "." + std::to_string(b.list->level) +
+           (b.list->ordered ? "o" + std::to_string(b.list->start) : "u") + (b.list->item ? "*" : "");
+  if (b.quote) out += " q";
+  return out + " '" + b.text + "'";
+}
+
+struct ReadingCase {
+  const char* name;
+  const char* markdown;
+  std::vector<std::string> blocks;
+};
+
+class BlocksAsRead : public ::testing::TestWithParam<ReadingCase> {};
+
+void PrintTo(const ReadingCase& c, std::ostream* os) { *os << c.name; }
+
+TEST_P(BlocksAsRead, KeepTheirListsAndQuotes) {
+  std::vector<std::string> got;
+  for (const auto& b : DocumentBlock::parse(GetParam().markdown)) got.push_back(outline(b));
+  EXPECT_EQ(got, GetParam().blocks);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BlocksAsRead,
+    ::testing::Values(
+        ReadingCase{"IndentedCodeAtTheStart", "    int x;\n    x = 1;\n\ntext", {"code 'int x;\nx = 1;'", "p 'text'"}},
+        ReadingCase{"BlankLinesBeforeIndentedCode", "\n\n    code", {"code 'code'"}},
+        ReadingCase{"CodeInAnItem", "- a\n\n  ```\n  x\n  ```\n- b", {"p L1.0u* 'a'", "code L1.0u 'x'", "p L1.0u* 'b'"}},
+        ReadingCase{"HeadingInAnItem", "- a\n  # H\n- b", {"p L1.0u* 'a'", "h L1.0u 'H'", "p L1.0u* 'b'"}},
+        ReadingCase{"QuoteInAnItem", "- a\n  > q\n- b", {"p L1.0u* 'a'", "p L1.0u q 'q'", "p L1.0u* 'b'"}},
+        ReadingCase{"ItemOfAnItem", "- - foo", {"p L1.0u* ''", "p L2.1u* 'foo'"}},
+        ReadingCase{"ThreeMarkers", "1. - 2. foo", {"p L1.0o1* ''", "p L2.1u* ''", "p L3.2o2* 'foo'"}},
+        ReadingCase{"EmptyItems", "- a\n-\n- c", {"p L1.0u* 'a'", "p L1.0u* ''", "p L1.0u* 'c'"}},
+        ReadingCase{"EmptyQuote", ">", {"p q ''"}},
+        ReadingCase{"QuotedListThenLazyList", "> - foo\n- bar", {"p L1.0u* q 'foo'", "p L2.0u* 'bar'"}},
+        ReadingCase{"BulletChange", "- foo\n- bar\n+ baz", {"p L1.0u* 'foo'", "p L1.0u* 'bar'", "p L2.0u* 'baz'"}},
+        ReadingCase{"Tasks", "- [ ] todo\n- [x] done", {"p L1.0u* '\u2610 todo'", "p L1.0u* '\u2611 done'"}}));
 
 TEST(KeepsWithNext, Rules) {
   auto b = DocumentBlock::parse("# H\n\ntext");

@@ -80,13 +80,15 @@ struct DocumentBlock {
   bool operator==(const DocumentBlock&) const = default;
 
   // Normalises the text and reads its blocks as CommonMark with GitHub's
-  // tables, strikethrough and autolinks (through cmark-gfm, or the office's
-  // own line reader when that cannot be loaded). Never fails.
+  // tables, strikethrough, autolinks and task list items (the one Markdown
+  // tree, core::readMarkdownTree); without cmark-gfm, the text as written in
+  // paragraphs. Never fails.
   static std::vector<DocumentBlock> parse(std::string_view markdown);
 };
 
 // Strips citation markers of model output, a byte-order mark and control
-// characters, turns CR LF and CR into LF and trims both ends.
+// characters, turns CR LF and CR into LF, drops blank lines at the start
+// (the first line keeps its indent) and white space at the end.
 std::string normalizedMarkdown(std::string_view text);
 
 // The first heading's text, else the first non-empty text, else "Export";
