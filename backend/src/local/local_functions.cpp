@@ -133,6 +133,11 @@ core::JSONValue LocalFunctionsImpl::run(const std::string& name, const core::JSO
       result = handler(data, context);
     } catch (const FunctionsError&) {
       error = std::current_exception();
+    } catch (const BackendError& refused) {
+      // What the access rules refused the handler is refused to its caller.
+      error = refused.code() == BackendErrorCode::permissionDenied
+                  ? std::make_exception_ptr(FunctionsError(FunctionsErrorCode::permissionDenied, refused.what()))
+                  : std::make_exception_ptr(FunctionsError(FunctionsErrorCode::internal, "INTERNAL"));
     } catch (...) {
       // The handler's own text may hold internals; the caller sees the
       // platform's generic answer.
