@@ -169,6 +169,14 @@ TEST_F(AccessRulesTest, AnotherTenantsDocumentsAreRefused) {
                                     {{"_fl_meta_", recordMetaOf("andere", "student")}}));
   });
   expectRefused([&] { central.get(DocumentPath("accounts/other")); });
+  // The central environment's records are read by all, written by its own.
+  backend_->trustedDatabase().commit(
+      WriteBatch().set(DocumentPath("nieuws/central"), {{"_fl_meta_", recordMetaOf("default", "platform")}}));
+  EXPECT_TRUE(central.get(DocumentPath("nieuws/central")).exists());
+  expectRefused([&] { central.commit(WriteBatch().setMerge(DocumentPath("nieuws/central"), {{"titel", DocumentValue("x")}})); });
+  expectRefused([&] {
+    central.commit(WriteBatch().set(DocumentPath("nieuws/planted"), {{"_fl_meta_", recordMetaOf("default", "student")}}));
+  });
   // The other tenant's own user reads it; a platform administrator too.
   signIn("other");
   EXPECT_TRUE(foreign.get(DocumentPath("chatberichten/m1")).exists());

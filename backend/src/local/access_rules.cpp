@@ -20,6 +20,14 @@ bool isTopLevel(const DocumentPath& path, std::string_view collection) {
   return path.segments().size() == 2 && path.segments().front() == collection;
 }
 
+// The tenant of the platform's central environment, kept in the default
+// database.
+constexpr std::string_view kCentralTenant = "default";
+
+bool isOwnAccount(const RuleCaller& caller, const DocumentPath& path) {
+  return isTopLevel(path, kAccountsCollection) && path.id() == caller.uid;
+}
+
 bool isChatRecord(const DocumentPath& path) {
   return isTopLevel(path, "chats") || isTopLevel(path, "chatberichten");
 }
@@ -151,8 +159,12 @@ std::optional<RuleCaller> AccessRules::caller() {
     caller.everyTenant = true;
   } else if (auto tenant = tenantOfAccount(caller.uid)) {
     if (!tenant->empty()) caller.tenant = std::move(*tenant);
-  } else if (!trusted_.get(DocumentPath::fromSegments({std::string(kUsersCollection), caller.uid})).exists()) {
-    caller.everyTenant = true;
+  } else {
+    // Without an account yet (one being made) the caller is worked out
+    // again at the next call.
+    if (!trusted_.get(DocumentPath::fromSegments({std::string(kUsersCollection), caller.uid})).exists())
+      caller.everyTenant = true;
+    return caller;
   }
   std::lock_guard lock(mutex_);
   lastToken_ = key;
@@ -180,8 +192,11 @@ bool AccessRules::mayRead(const RuleCaller* caller, std::string_view database, c
   if (database != kDefaultDatabase && !caller->mayActIn(database)) return false;
   if (!stored.exists()) return true;
   const DocumentData& data = *stored.data;
-  if (database == kDefaultDatabase && !(isTopLevel(path, kAccountsCollection) && path.id() == caller->uid)) {
-    if (const auto* tenant = recordTenant(path, data); tenant && !caller->mayActIn(*tenant)) return false;
+  if (database == kDefaultDatabase && !isOwnAccount(*caller, path)) {
+    // The central environment's records are every tenant's to read.
+    if (const auto* tenant = recordTenant(path, data);
+        tenant && *tenant != kCentralTenant && !caller->mayActIn(*tenant))
+      return false;
   }
   if (isChatRecord(path)) {
     const auto* maker = textField(data, {"_fl_meta_", "createdBy"});
@@ -231,6 +246,12 @@ void AccessRules::checkWrite(const RuleCaller* caller, std::string_view database
     }
   }
   if (!deletes && !mayRead(caller, database, written)) refuseAccess(what);
+  // The central environment's records are written by its own callers only.
+  if (database == kDefaultDatabase && !isOwnAccount(*caller, path) && !caller->mayActIn(kCentralTenant)) {
+    const auto* before = stored.exists() ? recordTenant(path, *stored.data) : nullptr;
+    const auto* now = deletes ? nullptr : recordTenant(path, after);
+    if ((before != nullptr && *before == kCentralTenant) || (now != nullptr && *now == kCentralTenant)) refuseAccess(what);
+  }
 }
 
 }  // namespace corvane::backend::local

@@ -40,7 +40,8 @@ struct RuleCaller {
 //    administrator those of their tenant's users;
 //  - a signed-in caller reaches only their own tenant: its database, and in
 //    the default database the records whose "_fl_meta_.locale" is that
-//    tenant and the accounts of that tenant;
+//    tenant and the accounts of that tenant; the central environment's
+//    records (locale "default") every caller reads, its own callers write;
 //  - "chats" and "chatberichten" records made by another user
 //    ("_fl_meta_.createdBy") are read only by staff and written only by an
 //    administrator; a new record names its maker as the caller;

@@ -86,7 +86,8 @@ class LocalBackend : public Backend {
   // administrator those of their tenant. A signed-in caller reaches their
   // own tenant only (the tenant of "accounts"/<uid>): its database, and the
   // default database's records whose "_fl_meta_.locale" is another tenant
-  // and accounts of another tenant are refused; a platform or board
+  // and accounts of another tenant are refused (the central environment's,
+  // locale "default", are read by all, written by its own); a platform or board
   // administrator ("super", "badmin") reaches every tenant. "chats" and
   // "chatberichten" records another user made are read only by staff
   // ("medewerker", "admin") and written only by an administrator. An
