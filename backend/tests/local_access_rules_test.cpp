@@ -229,6 +229,22 @@ TEST_F(AccessRulesTest, AnotherUsersChatsAreRefused) {
   tenant.commit(WriteBatch().setMerge(DocumentPath("chats/c-student"), {{"gemarkeerd", DocumentValue(true)}}));
 }
 
+TEST_F(AccessRulesTest, TheUsersRecordNamesTheTenantBeforeTheAccount) {
+  // An account whose tenant was changed behind the backend's back does not
+  // move its user.
+  auto& trusted = backend_->trustedDatabase();
+  trusted.commit(WriteBatch()
+                     .setMerge(DocumentPath("localUsers/student"), {{"tenant", DocumentValue("lokaal")}})
+                     .setMerge(DocumentPath("accounts/student"), {{"tenant", DocumentValue("andere")}}));
+  signIn("student");
+  expectRefused([&] { backend_->database("andere").get(DocumentPath("chatberichten/m1")); });
+  EXPECT_TRUE(backend_->database("lokaal").get(DocumentPath("chats/c-student")).exists());
+  // Without an account at all the user keeps their tenant.
+  trusted.commit(WriteBatch().remove(DocumentPath("accounts/student")));
+  signIn("student");
+  EXPECT_TRUE(backend_->database("lokaal").get(DocumentPath("chats/c-student")).exists());
+}
+
 TEST_F(AccessRulesTest, ALocalCallableChecksItsCallerAndTheirTenant) {
   backend_->localFunctions().registerHandler("probe", [](const JSONValue& data, const CallContext& context) {
     return JSONValue(requireCallerIn(context, data.string("tenant").value_or("")).uid);

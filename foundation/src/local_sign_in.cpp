@@ -98,7 +98,10 @@ std::string LocalSignIn::createAccount(const std::string& name, const std::strin
   auto& environment = backend_.trustedDatabase(kTenantKey);
   backend::WriteBatch shared;
   shared.set(DocumentPath("localUsers/" + user.uid),
-             {{"naam", DocumentValue(name)}, {"email", DocumentValue(email)}, {"claims", DocumentValue::fromJSON(claims)}});
+             {{"naam", DocumentValue(name)},
+              {"email", DocumentValue(email)},
+              {"claims", DocumentValue::fromJSON(claims)},
+              {"tenant", DocumentValue(std::string(kTenantKey))}});
   shared.set(DocumentPath("accounts/" + user.uid),
              {{"displayName", DocumentValue(name)},
               {"email", DocumentValue(email)},

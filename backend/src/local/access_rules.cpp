@@ -136,11 +136,17 @@ bool RuleCaller::mayActIn(std::string_view tenantKey) const {
 AccessRules::AccessRules(std::function<std::optional<CallerIdentity>()> identity, DocumentDatabase& trusted)
     : identity_(std::move(identity)), trusted_(trusted) {}
 
-std::optional<std::string> AccessRules::tenantOfAccount(const std::string& uid) const {
+std::optional<std::string> AccessRules::tenantOfUser(const std::string& uid, bool* known) const {
+  // The installation's own record first, then the account's.
+  const auto user = trusted_.get(DocumentPath::fromSegments({std::string(kUsersCollection), uid}));
+  if (known != nullptr) *known = user.exists();
+  if (user.exists())
+    if (const auto* tenant = textField(*user.data, {"tenant"})) return *tenant;
   const auto account = trusted_.get(DocumentPath::fromSegments({std::string(kAccountsCollection), uid}));
   if (!account.exists()) return std::nullopt;
+  if (known != nullptr) *known = true;
   if (const auto* tenant = textField(*account.data, {"tenant"})) return *tenant;
-  return std::string();
+  return std::nullopt;
 }
 
 std::optional<RuleCaller> AccessRules::caller() {
@@ -157,14 +163,15 @@ std::optional<RuleCaller> AccessRules::caller() {
   caller.claims = std::move(identity->claims);
   if (caller.claim("super") || caller.claim("badmin")) {
     caller.everyTenant = true;
-  } else if (auto tenant = tenantOfAccount(caller.uid)) {
-    if (!tenant->empty()) caller.tenant = std::move(*tenant);
   } else {
-    // Without an account yet (one being made) the caller is worked out
-    // again at the next call.
-    if (!trusted_.get(DocumentPath::fromSegments({std::string(kUsersCollection), caller.uid})).exists())
-      caller.everyTenant = true;
-    return caller;
+    bool known = false;
+    caller.tenant = tenantOfUser(caller.uid, &known);
+    if (!caller.tenant) {
+      // A uid that is no user of this installation, or one whose records
+      // are still being made: worked out again at the next call.
+      caller.everyTenant = !known;
+      return caller;
+    }
   }
   std::lock_guard lock(mutex_);
   lastToken_ = key;
@@ -180,7 +187,7 @@ void AccessRules::checkDatabase(const RuleCaller* caller, std::string_view datab
 bool AccessRules::mayReadUserRecord(const RuleCaller& caller, const std::string& uid) const {
   if (caller.uid == uid || caller.claim("super")) return true;
   if (!caller.administrator()) return false;
-  const auto tenant = tenantOfAccount(uid);
+  const auto tenant = tenantOfUser(uid, nullptr);
   return tenant && caller.mayActIn(*tenant);
 }
 

@@ -17,8 +17,9 @@ namespace corvane::backend::local {
 struct RuleCaller {
   std::string uid;
   core::JSONValue claims;
-  // The tenant of the caller's account ("accounts"/<uid> "tenant"); none
-  // for an installation user without one, who then reaches no tenant's data.
+  // The tenant of the caller's "localUsers" record, else of their account
+  // ("accounts"/<uid> "tenant"); none for an installation user without
+  // one, who then reaches no tenant's data.
   std::optional<std::string> tenant;
   // A platform or board administrator ("super", "badmin"), or a uid that is
   // no account of this installation (signed in by a token the process's own
@@ -68,7 +69,9 @@ class AccessRules {
                   const DocumentSnapshot& stored) const;
 
  private:
-  std::optional<std::string> tenantOfAccount(const std::string& uid) const;
+  // The tenant of the user `uid`: their "localUsers" record's "tenant",
+  // else their account's. `known`: whether either record exists.
+  std::optional<std::string> tenantOfUser(const std::string& uid, bool* known) const;
   bool mayReadUserRecord(const RuleCaller& caller, const std::string& uid) const;
 
   std::function<std::optional<CallerIdentity>()> identity_;

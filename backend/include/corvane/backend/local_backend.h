@@ -24,8 +24,8 @@ struct CallContext {
   // The verified ID token's claims ("sub" is the uid, custom claims
   // included); null when nobody is signed in.
   core::JSONValue claims;
-  // The tenant of the caller's account, as the backend's access rules know
-  // it; none when the caller belongs to no tenant or to every one.
+  // The caller's tenant, as the backend's access rules know it; none when
+  // the caller belongs to no tenant or to every one.
   std::optional<std::string> tenant;
   // A platform or board administrator, or a uid that is no account of this
   // installation: not bound to one tenant.
@@ -84,7 +84,9 @@ class LocalBackend : public Backend {
   // The access rules, as the cloud project's: "localUsers" is written only
   // through this database; a caller reads their own record of it, an
   // administrator those of their tenant. A signed-in caller reaches their
-  // own tenant only (the tenant of "accounts"/<uid>): its database, and the
+  // own tenant only (the "tenant" of their "localUsers" record, else of
+  // "accounts"/<uid>; a uid with neither record is not bound to one tenant:
+  // only the process's own code signs such a uid in): its database, and the
   // default database's records whose "_fl_meta_.locale" is another tenant
   // and accounts of another tenant are refused (the central environment's,
   // locale "default", are read by all, written by its own); a platform or board
