@@ -229,6 +229,25 @@ TEST_F(AccessRulesTest, AnotherUsersChatsAreRefused) {
   tenant.commit(WriteBatch().setMerge(DocumentPath("chats/c-student"), {{"gemarkeerd", DocumentValue(true)}}));
 }
 
+TEST_F(AccessRulesTest, WhatLiesBelowAnAccountIsItsUsersAndTheirAdministrators) {
+  backend_->trustedDatabase().commit(WriteBatch().set(DocumentPath("accounts/admin/transcripties/t1"),
+                                                      {{"_fl_meta_", recordMetaOf("default", "admin")}}));
+  signIn("student");
+  auto& central = backend_->database();
+  expectRefused([&] { central.get(DocumentPath("accounts/admin/transcripties/t1")); });
+  expectRefused([&] {
+    central.commit(WriteBatch().set(DocumentPath("accounts/admin/transcripties/t2"), {{"text", DocumentValue("x")}}));
+  });
+  // Their own, also with the central metadata the app gives them.
+  central.commit(WriteBatch().set(DocumentPath("accounts/student/transcripties/t3"),
+                                  {{"_fl_meta_", recordMetaOf("default", "student")}}));
+  EXPECT_TRUE(central.get(DocumentPath("accounts/student/transcripties/t3")).exists());
+  signIn("admin");
+  EXPECT_TRUE(central.get(DocumentPath("accounts/student/transcripties/t3")).exists());
+  signIn("other");
+  expectRefused([&] { central.get(DocumentPath("accounts/student/transcripties/t3")); });
+}
+
 TEST_F(AccessRulesTest, TheUsersRecordNamesTheTenantBeforeTheAccount) {
   // An account whose tenant was changed behind the backend's back does not
   // move its user.

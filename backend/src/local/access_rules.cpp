@@ -24,8 +24,11 @@ bool isTopLevel(const DocumentPath& path, std::string_view collection) {
 // database.
 constexpr std::string_view kCentralTenant = "default";
 
+// The caller's account or a record below it ("accounts"/<uid>/...): the
+// caller's own, whatever tenant its metadata names.
 bool isOwnAccount(const RuleCaller& caller, const DocumentPath& path) {
-  return isTopLevel(path, kAccountsCollection) && path.id() == caller.uid;
+  const auto& segments = path.segments();
+  return segments.size() >= 2 && segments[0] == kAccountsCollection && segments[1] == caller.uid;
 }
 
 bool isChatRecord(const DocumentPath& path) {
@@ -144,8 +147,10 @@ std::optional<std::string> AccessRules::tenantOfUser(const std::string& uid, boo
     if (const auto* tenant = textField(*user.data, {"tenant"})) return *tenant;
   const auto account = trusted_.get(DocumentPath::fromSegments({std::string(kAccountsCollection), uid}));
   if (!account.exists()) return std::nullopt;
-  if (known != nullptr) *known = true;
-  if (const auto* tenant = textField(*account.data, {"tenant"})) return *tenant;
+  if (const auto* tenant = textField(*account.data, {"tenant"})) {
+    if (known != nullptr) *known = true;
+    return *tenant;
+  }
   return std::nullopt;
 }
 
@@ -197,6 +202,11 @@ bool AccessRules::mayRead(const RuleCaller* caller, std::string_view database, c
     return caller != nullptr && mayReadUserRecord(*caller, path.id());
   if (caller == nullptr) return true;
   if (database != kDefaultDatabase && !caller->mayActIn(database)) return false;
+  // What lies below another user's account is theirs and their
+  // administrators'.
+  if (database == kDefaultDatabase && path.segments().size() > 2 && path.segments()[0] == kAccountsCollection &&
+      !isOwnAccount(*caller, path) && !mayReadUserRecord(*caller, path.segments()[1]))
+    return false;
   if (!stored.exists()) return true;
   const DocumentData& data = *stored.data;
   if (database == kDefaultDatabase && !isOwnAccount(*caller, path)) {

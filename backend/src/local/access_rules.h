@@ -46,6 +46,8 @@ struct RuleCaller {
 //  - "chats" and "chatberichten" records made by another user
 //    ("_fl_meta_.createdBy") are read only by staff and written only by an
 //    administrator; a new record names its maker as the caller;
+//  - what lies below an account ("accounts"/<uid>/...) is its user's and
+//    their tenant's administrators', whatever tenant its metadata names;
 //  - an account's "tenant", "claims" and "permissions" are changed only by
 //    the backend (and a platform administrator); a caller writes only their
 //    own account, an administrator those of their tenant.
@@ -70,7 +72,8 @@ class AccessRules {
 
  private:
   // The tenant of the user `uid`: their "localUsers" record's "tenant",
-  // else their account's. `known`: whether either record exists.
+  // else their account's. `known`: whether the user has a "localUsers"
+  // record or an account that names a tenant.
   std::optional<std::string> tenantOfUser(const std::string& uid, bool* known) const;
   bool mayReadUserRecord(const RuleCaller& caller, const std::string& uid) const;
 
