@@ -48,9 +48,17 @@ const std::string* textField(const DocumentData& data, std::initializer_list<std
   return value != nullptr ? value->stringValue() : nullptr;
 }
 
+// The tenant of an account: its "tenant", else its metadata's locale
+// unless that is the central one (the user's settings are saved so).
+const std::string* accountTenant(const DocumentData& data) {
+  if (const auto* tenant = textField(data, {"tenant"})) return tenant;
+  const auto* locale = textField(data, {"_fl_meta_", "locale"});
+  return locale != nullptr && *locale != kCentralTenant ? locale : nullptr;
+}
+
 // The tenant a stored record belongs to; none for a record of no tenant.
 const std::string* recordTenant(const DocumentPath& path, const DocumentData& data) {
-  if (isTopLevel(path, kAccountsCollection)) return textField(data, {"tenant"});
+  if (isTopLevel(path, kAccountsCollection)) return accountTenant(data);
   return textField(data, {"_fl_meta_", "locale"});
 }
 
@@ -147,7 +155,7 @@ std::optional<std::string> AccessRules::tenantOfUser(const std::string& uid, boo
     if (const auto* tenant = textField(*user.data, {"tenant"})) return *tenant;
   const auto account = trusted_.get(DocumentPath::fromSegments({std::string(kAccountsCollection), uid}));
   if (!account.exists()) return std::nullopt;
-  if (const auto* tenant = textField(*account.data, {"tenant"})) {
+  if (const auto* tenant = accountTenant(*account.data)) {
     if (known != nullptr) *known = true;
     return *tenant;
   }

@@ -18,7 +18,8 @@ struct RuleCaller {
   std::string uid;
   core::JSONValue claims;
   // The tenant of the caller's "localUsers" record, else of their account
-  // ("accounts"/<uid> "tenant"); none for an installation user without
+  // ("accounts"/<uid> "tenant", else its non-central "_fl_meta_.locale");
+  // none for an installation user without
   // one, who then reaches no tenant's data.
   std::optional<std::string> tenant;
   // A platform or board administrator ("super", "badmin"), or a uid that is
