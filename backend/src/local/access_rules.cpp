@@ -261,7 +261,8 @@ void AccessRules::checkWrite(const RuleCaller* caller, std::string_view database
         // An administrator gives the accounts of their tenant their roles.
         if (field == "permissions" && caller->administrator()) continue;
         if (!touchesField(write, field) && !deletes) continue;
-        const DocumentValue* storedValue = stored.exists() ? storedField(*stored.data, FieldPath::fromSegments({std::string(field)})) : nullptr;
+        const DocumentValue* storedValue =
+            stored.exists() ? storedField(*stored.data, FieldPath::fromSegments({std::string(field)})) : nullptr;
         const auto writtenValue = after.find(field);
         const DocumentValue* newValue = deletes || writtenValue == after.end() ? nullptr : &writtenValue->second;
         if (deletes && storedValue == nullptr) continue;
