@@ -4,6 +4,8 @@ list(APPEND BACKEND_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/src/local/document_codec.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/local/query_fingerprint.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/local/local_document_database.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/local/access_rules.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/local/ruled_document_database.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/local/local_auth.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/local/local_functions.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/local/local_object_storage.cpp
@@ -13,6 +15,7 @@ list(APPEND BACKEND_SOURCES
 
 list(APPEND BACKEND_TEST_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/local_backend_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/local_access_rules_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/local_query_index_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/local_multiprocess_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/local_limits_test.cpp

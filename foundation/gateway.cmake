@@ -24,6 +24,7 @@ list(APPEND FOUNDATION_TEST_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/backend_callable_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/callable_provider_transport_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/local_handlers_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/local_callers_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/local_sign_in_test.cpp)
 
 function(corvane_foundation_gateway_test_includes)

@@ -103,12 +103,13 @@ bool writeWhileInProgress(backend::DocumentDatabase& database, const backend::Do
 // "afgerond". The call's result carries nothing else.
 JSONValue streamIntoRecord(const JSONValue& data, const backend::CallContext& context,
                            const LocalHandlerServices& services) {
-  if (!context.user) throw backend::FunctionsError(backend::FunctionsErrorCode::unauthenticated, "Sign in first.");
+  backend::requireCaller(context);
   const std::string tenant = data.string("locale").value_or(std::string(FlamelinkStore::kDefaultTenant));
   const auto messageId = data.string("chatberichtId");
   if (!isSafeIdentifier(tenant) || !messageId || !isSafeIdentifier(*messageId)) {
     throw backend::FunctionsError(backend::FunctionsErrorCode::invalidArgument, "A valid message is required.");
   }
+  backend::requireCallerIn(context, tenant);
   FlamelinkStore records(*services.backend, context.user->uid, tenant);
   auto& database = records.database("chatberichten");
   const auto path = backend::DocumentPath::fromSegments({"chatberichten", *messageId});
@@ -165,6 +166,7 @@ JSONValue streamIntoRecord(const JSONValue& data, const backend::CallContext& co
 
 JSONValue generateAIResponse(const JSONValue& data, const backend::CallContext& context,
                              const LocalHandlerServices& services) {
+  backend::requireCaller(context);
   if (data.string("mode") == std::optional<std::string>("chat-title")) return chatTitle(data, context, services);
   if (data.flag("streamToFirestore") == true) {
     if (services.backend == nullptr) {
@@ -210,16 +212,41 @@ JSONValue generateAIResponse(const JSONValue& data, const backend::CallContext& 
       {{"success", true}, {"data", JSONValue::object({{"message", message.toJSON()}})}});
 }
 
-JSONValue verwerkBestand(const JSONValue& data, backend::DocumentDatabase& database) {
+// The maker a file record names: its "_fl_meta_.createdBy", else its
+// "createdBy"/"uid" field.
+std::optional<std::string> fileRecordMaker(const backend::DocumentSnapshot& snapshot) {
+  if (const auto* maker = snapshot.get(backend::FieldPath::fromSegments({"_fl_meta_", "createdBy"})))
+    if (const auto* text = maker->stringValue()) return *text;
+  for (const char* field : {"createdBy", "uid"})
+    if (const auto* maker = snapshot.get(backend::FieldPath::fromSegments({field})))
+      if (const auto* text = maker->stringValue()) return *text;
+  return std::nullopt;
+}
+
+JSONValue verwerkBestand(const JSONValue& data, const backend::CallContext& context,
+                         backend::DocumentDatabase& database) {
+  const auto& caller = backend::requireCaller(context);
   const auto fileId = data.string("fileId");
-  if (!fileId || !isSafeIdentifier(*fileId)) {
+  const auto tenant = data.string("locale");
+  if (!fileId || !isSafeIdentifier(*fileId) || (tenant && !isSafeIdentifier(*tenant))) {
     throw backend::FunctionsError(backend::FunctionsErrorCode::invalidArgument, "A valid fileId is required.");
   }
+  if (tenant) backend::requireCallerIn(context, *tenant);
   const auto path = backend::DocumentPath::fromSegments({"bestanden", *fileId});
   database.runTransaction([&](backend::Transaction& transaction) {
-    if (!transaction.get(path).exists()) {
+    const auto snapshot = transaction.get(path);
+    if (!snapshot.exists()) {
       throw backend::FunctionsError(backend::FunctionsErrorCode::notFound, "No file record with this id.");
     }
+    // Only the caller's own file, of the tenant named (else of the
+    // record's own tenant, which must be one the caller acts in).
+    const auto* locale = snapshot.get(backend::FieldPath::fromSegments({"_fl_meta_", "locale"}));
+    const std::string* recordTenant = locale != nullptr ? locale->stringValue() : nullptr;
+    const auto maker = fileRecordMaker(snapshot);
+    if ((maker && *maker != caller.uid) || (recordTenant != nullptr && tenant && *recordTenant != *tenant)) {
+      throw backend::FunctionsError(backend::FunctionsErrorCode::permissionDenied, "No such file of this user.");
+    }
+    if (recordTenant != nullptr) backend::requireCallerIn(context, *recordTenant);
     transaction.update(path, {{backend::FieldPath::fromSegments({"verwerkt"}), backend::DocumentValue(true)},
                               {backend::FieldPath::fromSegments({"status"}), backend::DocumentValue("verwerkt")}});
   });
@@ -228,13 +255,12 @@ JSONValue verwerkBestand(const JSONValue& data, backend::DocumentDatabase& datab
 
 JSONValue prepareLocalGenerationPolicy(const JSONValue& data, const backend::CallContext& context,
                                        const LocalHandlerServices& services) {
-  if (!context.user) {
-    throw backend::FunctionsError(backend::FunctionsErrorCode::unauthenticated, "Sign in first.");
-  }
+  backend::requireCaller(context);
   const std::string tenant = data.string("locale").value_or(std::string(FlamelinkStore::kDefaultTenant));
   if (!isSafeIdentifier(tenant)) {
     throw backend::FunctionsError(backend::FunctionsErrorCode::invalidArgument, "A valid locale is required.");
   }
+  backend::requireCallerIn(context, tenant);
   FlamelinkStore records(*services.backend, context.user->uid, tenant);
   JSONValue limits = JSONValue::object();
   const auto found = records.database("limieten").query(records.query("limieten").limit(1), backend::Source::defaultSource,
@@ -272,7 +298,8 @@ JSONValue prepareLocalGenerationPolicy(const JSONValue& data, const backend::Cal
 }  // namespace
 
 void registerLocalHandlers(backend::LocalFunctions& functions, const LocalHandlerServices& services) {
-  functions.registerHandler("checkClosedModeRestrictions", [](const JSONValue&, const backend::CallContext&) {
+  functions.registerHandler("checkClosedModeRestrictions", [](const JSONValue&, const backend::CallContext& context) {
+    backend::requireCaller(context);
     return JSONValue::object({{"geslotenModus", false},
                               {"transcriptionAllowed", true},
                               {"fileUploadAllowed", true},
@@ -287,8 +314,8 @@ void registerLocalHandlers(backend::LocalFunctions& functions, const LocalHandle
   }
   if (services.database != nullptr) {
     backend::DocumentDatabase* database = services.database;
-    functions.registerHandler("verwerkBestand", [database](const JSONValue& data, const backend::CallContext&) {
-      return verwerkBestand(data, *database);
+    functions.registerHandler("verwerkBestand", [database](const JSONValue& data, const backend::CallContext& context) {
+      return verwerkBestand(data, context, *database);
     });
   }
   if (services.backend != nullptr) {

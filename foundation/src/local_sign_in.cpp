@@ -49,10 +49,10 @@ std::string pkceChallenge(std::string_view verifier) {
 LocalSignIn::LocalSignIn(backend::LocalBackend& backend, core::Clock& clock) : backend_(backend), clock_(clock) {}
 
 void LocalSignIn::seed() {
-  auto& central = backend_.database(kDefaultDatabase);
+  auto& central = backend_.trustedDatabase(kDefaultDatabase);
   const std::string key(kTenantKey);
   if (central.get(DocumentPath("tenants/" + key)).exists()) return;
-  auto& environment = backend_.database(key);
+  auto& environment = backend_.trustedDatabase(key);
   const DocumentReference school{environment.name(), "scholen/" + std::string(kSchoolID)};
 
   backend::WriteBatch local;
@@ -83,7 +83,7 @@ void LocalSignIn::seed() {
 }
 
 bool LocalSignIn::hasUsers() {
-  return backend_.database(kDefaultDatabase).count(backend::Query(backend::CollectionPath("localUsers")).limit(1)) > 0;
+  return backend_.trustedDatabase(kDefaultDatabase).count(backend::Query(backend::CollectionPath("localUsers")).limit(1)) > 0;
 }
 
 std::string LocalSignIn::createAccount(const std::string& name, const std::string& email, const std::string& password) {
@@ -95,11 +95,16 @@ std::string LocalSignIn::createAccount(const std::string& name, const std::strin
   // for the same uid; the user stays signed in.
   auth.signInWithCustomToken(backend_.createCustomToken(user.uid, claims));
 
-  auto& central = backend_.database(kDefaultDatabase);
-  auto& environment = backend_.database(kTenantKey);
+  // The installation's own records of its users: only the backend writes
+  // them.
+  auto& central = backend_.trustedDatabase(kDefaultDatabase);
+  auto& environment = backend_.trustedDatabase(kTenantKey);
   backend::WriteBatch shared;
   shared.set(DocumentPath("localUsers/" + user.uid),
-             {{"naam", DocumentValue(name)}, {"email", DocumentValue(email)}, {"claims", DocumentValue::fromJSON(claims)}});
+             {{"naam", DocumentValue(name)},
+              {"email", DocumentValue(email)},
+              {"claims", DocumentValue::fromJSON(claims)},
+              {"tenant", DocumentValue(std::string(kTenantKey))}});
   shared.set(DocumentPath("accounts/" + user.uid),
              {{"displayName", DocumentValue(name)},
               {"email", DocumentValue(email)},
@@ -174,7 +179,7 @@ std::string LocalSignIn::issueCode(const std::string& uid, const std::string& ch
 }
 
 JSONValue LocalSignIn::claimsOf(const std::string& uid) {
-  const auto record = backend_.database(kDefaultDatabase).get(DocumentPath("localUsers/" + uid));
+  const auto record = backend_.trustedDatabase(kDefaultDatabase).get(DocumentPath("localUsers/" + uid));
   if (const auto* claims = record.get(backend::FieldPath("claims")); claims && claims->mapValue()) return claims->toJSON();
   return JSONValue::object();
 }
@@ -206,18 +211,20 @@ void LocalSignIn::registerHandlers(backend::LocalFunctions& functions) {
     return redeem(*code, *verifier);
   });
   functions.registerHandler("registerDesktopUse", [this](const JSONValue& data, const backend::CallContext& context) {
-    if (!context.user) throw backend::FunctionsError(backend::FunctionsErrorCode::unauthenticated, "Sign in first.");
+    backend::requireCaller(context);
     const auto tenant = data.string("tenant");
     if (!tenant) throw backend::FunctionsError(backend::FunctionsErrorCode::invalidArgument, "tenant is required.");
+    backend::requireCallerIn(context, *tenant);
     backend::WriteBatch batch;
     batch.setMerge(DocumentPath("desktopGebruik/" + context.user->uid),
                    {{"tenant", DocumentValue(*tenant)}, {"laatsteGebruik", DocumentValue::serverTimestamp()}});
-    backend_.database(kDefaultDatabase).commit(batch);
+    backend_.trustedDatabase(kDefaultDatabase).commit(batch);
     return JSONValue::object({{"success", true}});
   });
   functions.registerHandler("getMijnLesgroepen", [this](const JSONValue& data, const backend::CallContext& context) {
-    if (!context.user) throw backend::FunctionsError(backend::FunctionsErrorCode::unauthenticated, "Sign in first.");
+    backend::requireCaller(context);
     const std::string tenant = data.string("tenantId").value_or(std::string(kTenantKey));
+    backend::requireCallerIn(context, tenant);
     if (tenant != kTenantKey) return JSONValue::object({{"lesgroepIds", JSONValue::array()}});
     auto& environment = backend_.database(tenant);
     const auto groups = environment.query(

@@ -27,6 +27,7 @@ class LocalHandlersTest : public ::testing::Test {
     backend_ = backend::LocalBackend::open(config);
     gateway_ = std::make_unique<FunctionGateway>(*backend_);
   }
+  void signIn() { backend_->auth().signInWithCustomToken(backend_->createCustomToken("u-1")); }
   corvane::testing::TempDir dir_;
   std::unique_ptr<backend::LocalBackend> backend_;
   std::unique_ptr<FunctionGateway> gateway_;
@@ -34,9 +35,11 @@ class LocalHandlersTest : public ::testing::Test {
 
 TEST_F(LocalHandlersTest, VerwerkBestandMarksTheRecordProcessed) {
   registerLocalHandlers(backend_->localFunctions(), {.database = &backend_->database()});
+  signIn();
   const auto path = backend::DocumentPath::fromSegments({"bestanden", "f-1"});
   backend::WriteBatch batch;
-  batch.set(path, backend::documentDataFromJSON(JSONValue::object({{"fileName", "a.pdf"}})));
+  batch.set(path, backend::documentDataFromJSON(JSONValue::object(
+                      {{"fileName", "a.pdf"}, {"_fl_meta_", JSONValue::object({{"createdBy", "u-1"}})}})));
   backend_->database().commit(batch);
 
   BackendCallable callable(*gateway_, "verwerkBestand", 600);
@@ -49,6 +52,7 @@ TEST_F(LocalHandlersTest, VerwerkBestandMarksTheRecordProcessed) {
 
 TEST_F(LocalHandlersTest, VerwerkBestandRefusesUnknownAndUnsafeIds) {
   registerLocalHandlers(backend_->localFunctions(), {.database = &backend_->database()});
+  signIn();
   BackendCallable callable(*gateway_, "verwerkBestand");
   const std::pair<JSONValue, backend::FunctionsErrorCode> cases[] = {
       {JSONValue::object({{"fileId", "missing"}}), backend::FunctionsErrorCode::notFound},
@@ -74,6 +78,7 @@ TEST_F(LocalHandlersTest, GenerateAIResponseStreamsModelChunksFromTheLocalServer
                     R"({"message":{"role":"assistant","content":""},"done":true})"}));
   agent::OllamaClient client(ollama.baseUrl());
   registerLocalHandlers(backend_->localFunctions(), {.ollama = &client, .defaultModel = "m1"});
+  signIn();
 
   CallableProviderTransport transport(*gateway_);
   const auto payload = JSONValue::object(
@@ -100,9 +105,11 @@ TEST_F(LocalHandlersTest, StreamingIntoARecordServesOnlyTheCallersOwnMessage) {
   corvane::testing::LoopbackServer ollama;
   agent::OllamaClient client(ollama.baseUrl());
   registerLocalHandlers(backend_->localFunctions(), {.ollama = &client, .defaultModel = "m1", .backend = backend_.get()});
-  backend_->auth().signInWithCustomToken(backend_->createCustomToken("u-1"));
+  // Another user's message, as that user made it.
+  backend_->auth().signInWithCustomToken(backend_->createCustomToken("u-2"));
   FlamelinkStore other(*backend_, "u-2", "school-a");
   other.create("chatberichten", "m-2", RecordFields{{"status", "streaming"}});
+  backend_->auth().signInWithCustomToken(backend_->createCustomToken("u-1"));
   try {
     BackendCallable(*gateway_, "generateAIResponse")
         .call(JSONValue::object({{"locale", "school-a"}, {"chatberichtId", "m-2"}, {"streamToFirestore", true}}));
@@ -110,7 +117,7 @@ TEST_F(LocalHandlersTest, StreamingIntoARecordServesOnlyTheCallersOwnMessage) {
   } catch (const backend::FunctionsError& e) {
     EXPECT_EQ(e.code(), backend::FunctionsErrorCode::permissionDenied);
   }
-  EXPECT_EQ(backend::documentDataToJSON(*other.database("chatberichten")
+  EXPECT_EQ(backend::documentDataToJSON(*backend_->trustedDatabase("school-a")
                                              .get(backend::DocumentPath::fromSegments({"chatberichten", "m-2"}))
                                              .data)
                 .string("status"),
@@ -126,6 +133,7 @@ TEST_F(LocalHandlersTest, ChatTitleAsksTheLocalServerWithoutStreaming) {
                    {{"Content-Type", "application/json"}}));
   agent::OllamaClient client(ollama.baseUrl());
   registerLocalHandlers(backend_->localFunctions(), {.ollama = &client, .defaultModel = "m1"});
+  signIn();
   CallableProviderTransport transport(*gateway_);
   const auto answer = transport.request(
       "chat-title", JSONValue::object({{"mode", "chat-title"}, {"prompt", "Hoe werkt fotosynthese?"}}));

@@ -392,7 +392,7 @@ TEST_F(LessonsRoadTest, AStudentSeesALessonOfTheHomeGroupInTheSidebarAndStartsIt
   ASSERT_NO_FATAL_FAILURE((void)app.signIn([this](const std::string& uid) {
     // The road account as a student of the home group "klas-2b".
     const JSONValue claims = JSONValue::object({{"leerling", true}});
-    local().database().commit(backend::WriteBatch().setMerge(DocumentPath("localUsers/" + uid),
+    local().trustedDatabase().commit(backend::WriteBatch().setMerge(DocumentPath("localUsers/" + uid),
                                                              {{"claims", DocumentValue::fromJSON(claims)}}));
     local().auth().signInWithCustomToken(local().createCustomToken(uid, claims));
     local().auth().signOut();

@@ -319,7 +319,7 @@ std::optional<CallerIdentity> LocalAuth::verifiedCaller() {
   const IdTokenResult token = idToken(false, {});
   auto claims = verifyIdToken(token.token);
   if (!claims || claims->string("sub") != user->uid) unauthenticated("the ID token of the signed-in user is not valid");
-  return CallerIdentity{*user, std::move(*claims)};
+  return CallerIdentity{*user, std::move(*claims), std::nullopt, false};
 }
 
 std::optional<User> LocalAuth::currentUser() const {

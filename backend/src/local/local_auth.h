@@ -50,6 +50,10 @@ core::Bytes loadOrCreateSecret(const std::filesystem::path& file);
 struct CallerIdentity {
   User user;
   core::JSONValue claims;
+  // What the backend's access rules know of the caller's tenant (the auth
+  // leaves them unset).
+  std::optional<std::string> tenant;
+  bool everyTenant = false;
 };
 
 class LocalAuth final : public Auth {

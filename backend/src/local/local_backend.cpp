@@ -9,6 +9,7 @@
 #include "local_document_database.h"
 #include "local_functions.h"
 #include "local_object_storage.h"
+#include "ruled_document_database.h"
 #include "private_files.h"
 #include "sqlite_errors.h"
 
@@ -45,18 +46,30 @@ class LocalBackendImpl final : public LocalBackend {
     auth_ = std::make_unique<LocalAuth>(sqlite_, loadOrCreateSecret(folder_ / "secret.key"), clock_, uuids_);
     storage_ = std::make_unique<LocalObjectStorage>(folder_ / "objects", openConnection(), clock_);
     registry_ = std::make_shared<CallableRegistry>();
+    LocalAuth* auth = auth_.get();
+    rules_ = std::make_unique<AccessRules>([auth] { return auth->verifiedCaller(); }, trustedDatabase(kDefaultDatabase));
   }
 
   ~LocalBackendImpl() override {
     // Databases and functions own threads that may call into the others.
     std::lock_guard lock(mutex_);
     functions_.clear();
+    ruled_.clear();
     databases_.clear();
   }
 
   std::string_view kind() const noexcept override { return "local"; }
 
   DocumentDatabase& database(std::string_view name) override {
+    DocumentDatabase& inner = trustedDatabase(name);
+    std::lock_guard lock(mutex_);
+    auto it = ruled_.find(name);
+    if (it == ruled_.end())
+      it = ruled_.emplace(std::string(name), std::make_unique<RuledDocumentDatabase>(inner, *rules_)).first;
+    return *it->second;
+  }
+
+  DocumentDatabase& trustedDatabase(std::string_view name) override {
     validateDatabaseName(name);
     std::lock_guard lock(mutex_);
     auto it = databases_.find(name);
@@ -79,10 +92,22 @@ class LocalBackendImpl final : public LocalBackend {
     std::lock_guard lock(mutex_);
     auto it = functions_.find(region);
     if (it == functions_.end()) {
+      AccessRules* rules = rules_.get();
       LocalAuth* auth = auth_.get();
+      // The caller as the access rules see them: the verified user and the
+      // tenant they may act in.
+      auto caller = [auth, rules]() -> std::optional<CallerIdentity> {
+        auto identity = auth->verifiedCaller();
+        if (!identity) return std::nullopt;
+        if (const auto seen = rules->caller(); seen && seen->uid == identity->user.uid) {
+          identity->tenant = seen->tenant;
+          identity->everyTenant = seen->everyTenant;
+        }
+        return identity;
+      };
       it = functions_
-               .emplace(std::string(region), std::make_unique<LocalFunctionsImpl>(
-                                                 std::string(region), registry_, [auth] { return auth->verifiedCaller(); }))
+               .emplace(std::string(region),
+                        std::make_unique<LocalFunctionsImpl>(std::string(region), registry_, std::move(caller)))
                .first;
     }
     return *it->second;
@@ -114,9 +139,11 @@ class LocalBackendImpl final : public LocalBackend {
   std::unique_ptr<LocalAuth> auth_;
   std::unique_ptr<LocalObjectStorage> storage_;
   std::shared_ptr<CallableRegistry> registry_;
+  std::unique_ptr<AccessRules> rules_;
 
   std::mutex mutex_;
   std::map<std::string, std::unique_ptr<LocalDocumentDatabase>, std::less<>> databases_;
+  std::map<std::string, std::unique_ptr<RuledDocumentDatabase>, std::less<>> ruled_;
   std::map<std::string, std::unique_ptr<LocalFunctionsImpl>, std::less<>> functions_;
 };
 

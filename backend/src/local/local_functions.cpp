@@ -3,6 +3,22 @@
 #include <condition_variable>
 #include <deque>
 
+namespace corvane::backend {
+
+const User& requireCaller(const CallContext& context) {
+  if (!context.user) throw FunctionsError(FunctionsErrorCode::unauthenticated, "Sign in first.");
+  return *context.user;
+}
+
+const User& requireCallerIn(const CallContext& context, std::string_view tenant) {
+  const User& user = requireCaller(context);
+  if (!context.everyTenant && context.tenant != tenant)
+    throw FunctionsError(FunctionsErrorCode::permissionDenied, "The caller does not belong to this tenant.");
+  return user;
+}
+
+}  // namespace corvane::backend
+
 namespace corvane::backend::local {
 
 void CallableRegistry::add(const std::string& name, CallableHandler handler) {
@@ -90,14 +106,18 @@ core::JSONValue LocalFunctionsImpl::run(const std::string& name, const core::JSO
   }
   std::optional<User> user;
   core::JSONValue claims;
+  std::optional<std::string> tenant;
+  bool everyTenant = false;
   if (caller) {
     user = caller->user;
     claims = std::move(caller->claims);
+    tenant = std::move(caller->tenant);
+    everyTenant = caller->everyTenant;
   }
   // The handler gets its own thread so that a time-out or a cancel returns
   // to the caller at once, whatever the handler does.
-  std::jthread worker([state, streaming, handler = std::move(*handler), data, user,
-                       claims](std::stop_token workerStop) {
+  std::jthread worker([state, streaming, handler = std::move(*handler), data, user, claims, tenant,
+                       everyTenant](std::stop_token workerStop) {
     CallContext context{user, workerStop, [state, streaming](const core::JSONValue& message) {
                           if (!streaming) return;
                           {
@@ -106,13 +126,18 @@ core::JSONValue LocalFunctionsImpl::run(const std::string& name, const core::JSO
                           }
                           state->changed.notify_all();
                         },
-                        claims};
+                        claims, tenant, everyTenant};
     std::optional<core::JSONValue> result;
     std::exception_ptr error;
     try {
       result = handler(data, context);
     } catch (const FunctionsError&) {
       error = std::current_exception();
+    } catch (const BackendError& refused) {
+      // What the access rules refused the handler is refused to its caller.
+      error = refused.code() == BackendErrorCode::permissionDenied
+                  ? std::make_exception_ptr(FunctionsError(FunctionsErrorCode::permissionDenied, refused.what()))
+                  : std::make_exception_ptr(FunctionsError(FunctionsErrorCode::internal, "INTERNAL"));
     } catch (...) {
       // The handler's own text may hold internals; the caller sees the
       // platform's generic answer.

@@ -16,6 +16,9 @@
 // as they do in the app. "call" goes to the name as given, "call-routed"
 // through the app's function-group routing. "upload-file" stores a file the
 // way the app does for the given user and prints its "bestanden" record.
+// With --uid every command acts as that user, signed in through a token of
+// the installation; without it nobody is signed in, and the local handlers,
+// which serve only a signed-in caller, refuse.
 
 #include <charconv>
 #include <iostream>
@@ -86,6 +89,7 @@ int run(std::vector<std::string> args) {
   services.database = &backend->database();
   services.backend = backend.get();
   foundation::registerLocalHandlers(backend->localFunctions(), services);
+  if (!uid.empty()) backend->auth().signInWithCustomToken(backend->createCustomToken(uid));
 
   const std::string command = args[0];
   if (command == "put" && args.size() == 3) {

@@ -27,7 +27,8 @@ inline void grantClaims(backend::LocalBackend& local, const std::string& uid, co
   backend::WriteBatch central;
   central.update(backend::DocumentPath("localUsers/" + uid),
                  {{backend::FieldPath("claims"), backend::DocumentValue::fromJSON(claims)}});
-  local.database().commit(central);
+  // Only the backend itself writes the installation's users.
+  local.trustedDatabase().commit(central);
 }
 
 // Signs user "u1" in with `claims` and gives the workspace setup of that

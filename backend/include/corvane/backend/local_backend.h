@@ -24,7 +24,22 @@ struct CallContext {
   // The verified ID token's claims ("sub" is the uid, custom claims
   // included); null when nobody is signed in.
   core::JSONValue claims;
+  // The caller's tenant, as the backend's access rules know it; none when
+  // the caller belongs to no tenant or to every one.
+  std::optional<std::string> tenant;
+  // A platform or board administrator, or a uid that is no account of this
+  // installation: not bound to one tenant.
+  bool everyTenant = false;
 };
+
+// The checks every local callable makes of its caller, the ones the access
+// rules of the backend's documents make:
+// The signed-in caller; FunctionsError(unauthenticated) when nobody is.
+const User& requireCaller(const CallContext& context);
+// The signed-in caller who may act in `tenant` (a tenant key);
+// FunctionsError(unauthenticated) when nobody is signed in,
+// FunctionsError(permissionDenied) for another tenant.
+const User& requireCallerIn(const CallContext& context, std::string_view tenant);
 
 // A local callable: returns the result, or throws FunctionsError for a
 // platform-style failure (any other exception reaches the caller as
@@ -59,6 +74,31 @@ class LocalBackend : public Backend {
   static std::unique_ptr<LocalBackend> open(const BackendConfig& config);
 
   virtual LocalFunctions& localFunctions(std::string_view region = kDefaultRegion) = 0;
+
+  // database() checks every call against the backend's access rules for
+  // the signed-in caller (see below). The database `name` without them is
+  // for the backend's own code only: the installation's sign-in, which
+  // alone writes "localUsers" and the identity of accounts, and the local
+  // handlers' bookkeeping; never for what a screen asks for a user.
+  //
+  // The access rules, as the cloud project's: "localUsers" is written only
+  // through this database; a caller reads their own record of it, an
+  // administrator those of their tenant. A signed-in caller reaches their
+  // own tenant only (the "tenant" of their "localUsers" record, else of
+  // "accounts"/<uid>; a uid with neither record is not bound to one tenant:
+  // only the process's own code signs such a uid in): its database, and the
+  // default database's records whose "_fl_meta_.locale" is another tenant
+  // and accounts of another tenant are refused (the central environment's,
+  // locale "default", are read by all, written by its own); a platform or board
+  // administrator ("super", "badmin") reaches every tenant. "chats" and
+  // "chatberichten" records another user made are read only by staff
+  // ("medewerker", "admin") and written only by an administrator. An
+  // account's "tenant" and "claims" change only here (and by a platform
+  // administrator), its "permissions" also by an administrator of its
+  // tenant; a user writes only their own account. A refused read or write
+  // is BackendError(permissionDenied); queries give only what the caller
+  // may read.
+  virtual DocumentDatabase& trustedDatabase(std::string_view name = kDefaultDatabase) = 0;
 
   // A custom token for signInWithCustomToken, signed with this
   // installation's secret, valid for `lifetime` (at most one hour, as the

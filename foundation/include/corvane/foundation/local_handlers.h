@@ -28,14 +28,18 @@ struct LocalHandlerServices {
   backend::Backend* backend = nullptr;
 };
 
-// Serves on the local backend, so the cloud road works offline:
+// Serves on the local backend, so the cloud road works offline. Every one
+// checks its caller as the backend's access rules would: nobody signed in
+// is "unauthenticated"; a tenant the caller does not belong to
+// ("locale", or the record's own) is "permission-denied".
 //  - "generateAIResponse": the model request (mode "model", "messages" in
 //    the agent's message JSON form) goes to the local model server; every
 //    streamed piece is emitted as {"type": "model_chunk", "chunk": {...}}
 //    and the result is {"success": true, "data": {"message": ...}}.
 //  - "verwerkBestand": {"fileId", "locale"} marks the "bestanden" record of
 //    that id processed and answers {"success": true}; an unknown or unsafe
-//    id is "invalid-argument" / "not-found".
+//    id is "invalid-argument" / "not-found"; another user's file, or one of
+//    another tenant, "permission-denied".
 //  - "checkClosedModeRestrictions": an installation of its own is never in
 //    closed mode: transcription, files and assistants are allowed; support
 //    is not, as there is no support desk behind it.

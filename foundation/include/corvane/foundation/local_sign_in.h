@@ -20,7 +20,8 @@ namespace corvane::foundation {
 //
 // Records (all published, `_fl_meta_` env "production", locale = the key):
 //  default database: tenants/<key>, permissies/<id>, accounts/<uid>,
-//                    localUsers/<uid> (name, e-mail, claims)
+//                    localUsers/<uid> (name, e-mail, claims, tenant: the
+//                    tenant the backend's access rules bind the user to)
 //  the environment's database: permissies/<id>, scholen/<id>, groepen/*,
 //                    vakken/*, medewerkers/<uid>
 class LocalSignIn {

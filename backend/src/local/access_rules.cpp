@@ -1,0 +1,283 @@
+#include "access_rules.h"
+
+#include <variant>
+
+#include "corvane/backend/backend_error.h"
+
+namespace corvane::backend::local {
+namespace {
+
+constexpr std::string_view kUsersCollection = "localUsers";
+constexpr std::string_view kAccountsCollection = "accounts";
+// The fields of an account that say who the user is and may do.
+constexpr std::string_view kAccountIdentityFields[] = {"tenant", "claims", "permissions"};
+
+[[noreturn]] void refuseAccess(const std::string& what) {
+  throw BackendError(BackendErrorCode::permissionDenied, "Missing or insufficient permissions: " + what);
+}
+
+bool isTopLevel(const DocumentPath& path, std::string_view collection) {
+  return path.segments().size() == 2 && path.segments().front() == collection;
+}
+
+// The tenant of the platform's central environment, kept in the default
+// database.
+constexpr std::string_view kCentralTenant = "default";
+
+// The caller's account or a record below it ("accounts"/<uid>/...): the
+// caller's own, whatever tenant its metadata names.
+bool isOwnAccount(const RuleCaller& caller, const DocumentPath& path) {
+  const auto& segments = path.segments();
+  return segments.size() >= 2 && segments[0] == kAccountsCollection && segments[1] == caller.uid;
+}
+
+bool isChatRecord(const DocumentPath& path) {
+  return isTopLevel(path, "chats") || isTopLevel(path, "chatberichten");
+}
+
+const std::string* textField(const DocumentData& data, std::initializer_list<std::string_view> segments) {
+  const DocumentData* map = &data;
+  const DocumentValue* value = nullptr;
+  for (auto segment : segments) {
+    if (map == nullptr) return nullptr;
+    const auto it = map->find(std::string(segment));
+    if (it == map->end()) return nullptr;
+    value = &it->second;
+    map = value->mapValue();
+  }
+  return value != nullptr ? value->stringValue() : nullptr;
+}
+
+// The tenant of an account: its "tenant", else its metadata's locale
+// unless that is the central one (the user's settings are saved so).
+const std::string* accountTenant(const DocumentData& data) {
+  if (const auto* tenant = textField(data, {"tenant"})) return tenant;
+  const auto* locale = textField(data, {"_fl_meta_", "locale"});
+  return locale != nullptr && *locale != kCentralTenant ? locale : nullptr;
+}
+
+// The tenant a stored record belongs to; none for a record of no tenant.
+const std::string* recordTenant(const DocumentPath& path, const DocumentData& data) {
+  if (isTopLevel(path, kAccountsCollection)) return accountTenant(data);
+  return textField(data, {"_fl_meta_", "locale"});
+}
+
+// The value an update's field paths or a set's data give the top-level
+// field `name`: whether the write touches it, and how.
+bool touchesField(const Write& write, std::string_view name) {
+  return std::visit(
+      [&](const auto& w) -> bool {
+        using W = std::decay_t<decltype(w)>;
+        if constexpr (std::is_same_v<W, DeleteWrite>) {
+          return false;
+        } else {
+          bool touched = false;
+          if constexpr (std::is_same_v<W, UpdateWrite>) {
+            for (const auto& [field, value] : w.fields)
+              if (!field.segments().empty() && field.segments().front() == name) touched = true;
+          } else if constexpr (std::is_same_v<W, SetWrite>) {
+            // A set without merge replaces every field.
+            touched = !w.merge || w.data.contains(name);
+          } else {
+            touched = w.data.contains(name);
+          }
+          if constexpr (!std::is_same_v<W, CreateWrite>) {
+            for (const auto& transform : w.transforms)
+              if (!transform.field.segments().empty() && transform.field.segments().front() == name) touched = true;
+          }
+          return touched;
+        }
+      },
+      write);
+}
+
+// The document a write leaves, as far as it can be told without the commit
+// (server values stay markers, transforms are not applied): the fields the
+// rules read.
+DocumentData writtenFields(const Write& write, const DocumentSnapshot& stored) {
+  DocumentData after = stored.exists() ? *stored.data : DocumentData{};
+  std::visit(
+      [&](const auto& w) {
+        using W = std::decay_t<decltype(w)>;
+        if constexpr (std::is_same_v<W, SetWrite>) {
+          if (!w.merge) after.clear();
+          for (const auto& [key, value] : w.data) {
+            auto it = after.find(key);
+            if (w.merge && it != after.end() && it->second.mapValue() && value.mapValue()) {
+              DocumentValue::Map merged = *it->second.mapValue();
+              for (const auto& [inner, innerValue] : *value.mapValue()) merged.insert_or_assign(inner, innerValue);
+              it->second = DocumentValue(std::move(merged));
+            } else {
+              after.insert_or_assign(key, value);
+            }
+          }
+        } else if constexpr (std::is_same_v<W, CreateWrite>) {
+          after = w.data;
+        } else if constexpr (std::is_same_v<W, UpdateWrite>) {
+          for (const auto& [field, value] : w.fields) {
+            const auto& segments = field.segments();
+            if (segments.empty()) continue;
+            if (segments.size() == 1) {
+              after.insert_or_assign(segments.front(), value);
+            } else if (segments.size() == 2) {
+              DocumentValue::Map inner;
+              if (auto it = after.find(segments[0]); it != after.end() && it->second.mapValue()) inner = *it->second.mapValue();
+              inner.insert_or_assign(segments[1], value);
+              after.insert_or_assign(segments[0], DocumentValue(std::move(inner)));
+            }
+          }
+        }
+      },
+      write);
+  return after;
+}
+
+}  // namespace
+
+bool RuleCaller::claim(std::string_view name) const { return claims.flag(name) == true; }
+
+bool RuleCaller::administrator() const { return claim("admin") || claim("badmin") || claim("super"); }
+
+bool RuleCaller::staff() const { return administrator() || claim("medewerker"); }
+
+bool RuleCaller::mayActIn(std::string_view tenantKey) const {
+  return everyTenant || (tenant && *tenant == tenantKey);
+}
+
+AccessRules::AccessRules(std::function<std::optional<CallerIdentity>()> identity, DocumentDatabase& trusted)
+    : identity_(std::move(identity)), trusted_(trusted) {}
+
+std::optional<std::string> AccessRules::tenantOfUser(const std::string& uid, bool* known) const {
+  // The installation's own record first, then the account's.
+  const auto user = trusted_.get(DocumentPath::fromSegments({std::string(kUsersCollection), uid}));
+  if (known != nullptr) *known = user.exists();
+  if (user.exists())
+    if (const auto* tenant = textField(*user.data, {"tenant"})) return *tenant;
+  const auto account = trusted_.get(DocumentPath::fromSegments({std::string(kAccountsCollection), uid}));
+  if (!account.exists()) return std::nullopt;
+  if (const auto* tenant = accountTenant(*account.data)) {
+    if (known != nullptr) *known = true;
+    return *tenant;
+  }
+  return std::nullopt;
+}
+
+std::optional<RuleCaller> AccessRules::caller() {
+  auto identity = identity_ ? identity_() : std::nullopt;
+  if (!identity) return std::nullopt;
+  const std::string key = identity->user.uid + "\n" + std::to_string(identity->claims.integer("iat").value_or(0)) +
+                          "\n" + identity->claims.jsonString();
+  {
+    std::lock_guard lock(mutex_);
+    if (lastCaller_ && lastToken_ == key) return lastCaller_;
+  }
+  RuleCaller caller;
+  caller.uid = identity->user.uid;
+  caller.claims = std::move(identity->claims);
+  if (caller.claim("super") || caller.claim("badmin")) {
+    caller.everyTenant = true;
+  } else {
+    bool known = false;
+    caller.tenant = tenantOfUser(caller.uid, &known);
+    if (!caller.tenant) {
+      // A uid that is no user of this installation, or one whose records
+      // are still being made: worked out again at the next call.
+      caller.everyTenant = !known;
+      return caller;
+    }
+  }
+  std::lock_guard lock(mutex_);
+  lastToken_ = key;
+  lastCaller_ = caller;
+  return caller;
+}
+
+void AccessRules::checkDatabase(const RuleCaller* caller, std::string_view database) const {
+  if (caller == nullptr || database == kDefaultDatabase) return;
+  if (!caller->mayActIn(database)) refuseAccess("the data of tenant \"" + std::string(database) + "\"");
+}
+
+bool AccessRules::mayReadUserRecord(const RuleCaller& caller, const std::string& uid) const {
+  if (caller.uid == uid || caller.claim("super")) return true;
+  if (!caller.administrator()) return false;
+  const auto tenant = tenantOfUser(uid, nullptr);
+  return tenant && caller.mayActIn(*tenant);
+}
+
+bool AccessRules::mayRead(const RuleCaller* caller, std::string_view database, const DocumentSnapshot& stored) const {
+  const DocumentPath& path = stored.path;
+  if (database == kDefaultDatabase && isTopLevel(path, kUsersCollection))
+    return caller != nullptr && mayReadUserRecord(*caller, path.id());
+  if (caller == nullptr) return true;
+  if (database != kDefaultDatabase && !caller->mayActIn(database)) return false;
+  // What lies below another user's account is theirs and their
+  // administrators'.
+  if (database == kDefaultDatabase && path.segments().size() > 2 && path.segments()[0] == kAccountsCollection &&
+      !isOwnAccount(*caller, path) && !mayReadUserRecord(*caller, path.segments()[1]))
+    return false;
+  if (!stored.exists()) return true;
+  const DocumentData& data = *stored.data;
+  if (database == kDefaultDatabase && !isOwnAccount(*caller, path)) {
+    // The central environment's records are every tenant's to read.
+    if (const auto* tenant = recordTenant(path, data);
+        tenant && *tenant != kCentralTenant && !caller->mayActIn(*tenant))
+      return false;
+  }
+  if (isChatRecord(path)) {
+    const auto* maker = textField(data, {"_fl_meta_", "createdBy"});
+    if (maker != nullptr && *maker != caller->uid && !caller->staff()) return false;
+  }
+  return true;
+}
+
+void AccessRules::checkRead(const RuleCaller* caller, std::string_view database, const DocumentSnapshot& stored) const {
+  checkDatabase(caller, database);
+  if (!mayRead(caller, database, stored)) refuseAccess("document \"" + stored.path.string() + "\"");
+}
+
+void AccessRules::checkWrite(const RuleCaller* caller, std::string_view database, const Write& write,
+                             const DocumentSnapshot& stored) const {
+  const DocumentPath& path = writePath(write);
+  const std::string what = "writing document \"" + path.string() + "\"";
+  if (database == kDefaultDatabase && isTopLevel(path, kUsersCollection)) refuseAccess(what);
+  if (caller == nullptr) return;
+  checkDatabase(caller, database);
+  if (!mayRead(caller, database, stored)) refuseAccess(what);
+  const bool deletes = std::holds_alternative<DeleteWrite>(write);
+  const DocumentData after = deletes ? DocumentData{} : writtenFields(write, stored);
+  DocumentSnapshot written{path, {}, std::nullopt, std::nullopt, {}};
+  if (!deletes) written.data = SharedDocumentData(after);
+
+  if (isChatRecord(path) && !caller->administrator()) {
+    // Only the maker changes a chat record, and a new one is the caller's.
+    const auto* before = stored.exists() ? textField(*stored.data, {"_fl_meta_", "createdBy"}) : nullptr;
+    const auto* maker = deletes ? nullptr : textField(after, {"_fl_meta_", "createdBy"});
+    if ((before != nullptr && *before != caller->uid) || (maker != nullptr && *maker != caller->uid)) refuseAccess(what);
+  }
+  if (database == kDefaultDatabase && isTopLevel(path, kAccountsCollection)) {
+    if (path.id() != caller->uid && !caller->administrator()) refuseAccess(what);
+    if (!caller->claim("super")) {
+      for (auto field : kAccountIdentityFields) {
+        // An administrator gives the accounts of their tenant their roles.
+        if (field == "permissions" && caller->administrator()) continue;
+        if (!touchesField(write, field) && !deletes) continue;
+        const DocumentValue* storedValue =
+            stored.exists() ? storedField(*stored.data, FieldPath::fromSegments({std::string(field)})) : nullptr;
+        const auto writtenValue = after.find(field);
+        const DocumentValue* newValue = deletes || writtenValue == after.end() ? nullptr : &writtenValue->second;
+        if (deletes && storedValue == nullptr) continue;
+        if ((storedValue == nullptr) != (newValue == nullptr) || (storedValue != nullptr && !(*storedValue == *newValue)))
+          refuseAccess(what);
+      }
+    }
+  }
+  if (!deletes && !mayRead(caller, database, written)) refuseAccess(what);
+  // The central environment's records are written by its own callers only.
+  if (database == kDefaultDatabase && !isOwnAccount(*caller, path) && !caller->mayActIn(kCentralTenant)) {
+    const auto* before = stored.exists() ? recordTenant(path, *stored.data) : nullptr;
+    const auto* now = deletes ? nullptr : recordTenant(path, after);
+    if ((before != nullptr && *before == kCentralTenant) || (now != nullptr && *now == kCentralTenant)) refuseAccess(what);
+  }
+}
+
+}  // namespace corvane::backend::local

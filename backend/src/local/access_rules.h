@@ -1,0 +1,89 @@
+#pragma once
+
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "corvane/backend/document_database.h"
+#include "corvane/backend/write_batch.h"
+#include "local_auth.h"
+
+namespace corvane::backend::local {
+
+// A caller of the embedded backend as its rules see it: the signed-in user,
+// the claims of their verified ID token and the tenant they belong to.
+struct RuleCaller {
+  std::string uid;
+  core::JSONValue claims;
+  // The tenant of the caller's "localUsers" record, else of their account
+  // ("accounts"/<uid> "tenant", else its non-central "_fl_meta_.locale");
+  // none for an installation user without
+  // one, who then reaches no tenant's data.
+  std::optional<std::string> tenant;
+  // A platform or board administrator ("super", "badmin"), or a uid that is
+  // no account of this installation (signed in by a token the process's own
+  // code made): not bound to one tenant.
+  bool everyTenant = false;
+
+  bool claim(std::string_view name) const;
+  // "admin", "badmin" or "super".
+  bool administrator() const;
+  // An administrator or an employee ("medewerker").
+  bool staff() const;
+  bool mayActIn(std::string_view tenantKey) const;
+};
+
+// The access rules of the embedded backend's public interface, the ones the
+// cloud project enforces for its clients:
+//  - "localUsers" (the installation's users and their claims) is written
+//    only by the backend itself; a caller reads only their own record, an
+//    administrator those of their tenant's users;
+//  - a signed-in caller reaches only their own tenant: its database, and in
+//    the default database the records whose "_fl_meta_.locale" is that
+//    tenant and the accounts of that tenant; the central environment's
+//    records (locale "default") every caller reads, its own callers write;
+//  - "chats" and "chatberichten" records made by another user
+//    ("_fl_meta_.createdBy") are read only by staff and written only by an
+//    administrator; a new record names its maker as the caller;
+//  - what lies below an account ("accounts"/<uid>/...) is its user's and
+//    their tenant's administrators', whatever tenant its metadata names;
+//  - an account's "tenant", "claims" and "permissions" are changed only by
+//    the backend (and a platform administrator); a caller writes only their
+//    own account, an administrator those of their tenant.
+// Nobody signed in reaches no "localUsers" record.
+class AccessRules {
+ public:
+  // `identity`: the signed-in user with their verified claims;
+  // `trusted`: the default database without rules.
+  AccessRules(std::function<std::optional<CallerIdentity>()> identity, DocumentDatabase& trusted);
+
+  // The current caller; BackendError(unauthenticated) when the signed-in
+  // user's token fails.
+  std::optional<RuleCaller> caller();
+
+  // Each throws BackendError(permissionDenied) for what is refused.
+  void checkDatabase(const RuleCaller* caller, std::string_view database) const;
+  void checkRead(const RuleCaller* caller, std::string_view database, const DocumentSnapshot& stored) const;
+  bool mayRead(const RuleCaller* caller, std::string_view database, const DocumentSnapshot& stored) const;
+  // `stored`: the document as it is before the write.
+  void checkWrite(const RuleCaller* caller, std::string_view database, const Write& write,
+                  const DocumentSnapshot& stored) const;
+
+ private:
+  // The tenant of the user `uid`: their "localUsers" record's "tenant",
+  // else their account's. `known`: whether the user has a "localUsers"
+  // record or an account that names a tenant.
+  std::optional<std::string> tenantOfUser(const std::string& uid, bool* known) const;
+  bool mayReadUserRecord(const RuleCaller& caller, const std::string& uid) const;
+
+  std::function<std::optional<CallerIdentity>()> identity_;
+  DocumentDatabase& trusted_;
+  std::mutex mutex_;
+  // The caller worked out for the last ID token seen.
+  std::string lastToken_;
+  std::optional<RuleCaller> lastCaller_;
+};
+
+}  // namespace corvane::backend::local

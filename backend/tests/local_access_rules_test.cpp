@@ -1,0 +1,302 @@
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+
+#include "backend_test_support.h"
+#include "corvane/backend/functions.h"
+#include "corvane/backend/local_backend.h"
+#include "corvane/backend/write_batch.h"
+
+namespace corvane::backend::testing {
+namespace {
+
+using core::JSONValue;
+
+DocumentValue recordMetaOf(const char* tenant, const char* maker) {
+  return DocumentValue(DocumentValue::Map{{"locale", DocumentValue(tenant)}, {"createdBy", DocumentValue(maker)},
+                                          {"env", DocumentValue("production")}});
+}
+
+// An installation with an administrator and a student of "lokaal" and a
+// user of the tenant "andere", each with their chats; every record written
+// the way the backend itself writes them.
+class AccessRulesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    BackendConfig config;
+    config.dataFolder = folder_.path();
+    backend_ = LocalBackend::open(config);
+    auto& central = backend_->trustedDatabase();
+    WriteBatch users;
+    const std::pair<const char*, const char*> accounts[] = {{"admin", "lokaal"}, {"student", "lokaal"}, {"other", "andere"}};
+    for (const auto& [uid, tenant] : accounts) {
+      users.set(DocumentPath(std::string("accounts/") + uid),
+                {{"tenant", DocumentValue(tenant)}, {"displayName", DocumentValue(uid)}});
+      users.set(DocumentPath(std::string("localUsers/") + uid),
+                {{"naam", DocumentValue(uid)}, {"claims", DocumentValue::fromJSON(claimsOf(uid))}});
+    }
+    users.set(DocumentPath("chatberichten/central-other"),
+              {{"_fl_meta_", recordMetaOf("andere", "other")}, {"prompt", DocumentValue("andere vraag")}});
+    users.set(DocumentPath("chatberichten/central-student"),
+              {{"_fl_meta_", recordMetaOf("lokaal", "student")}, {"prompt", DocumentValue("mijn vraag")}});
+    central.commit(users);
+    backend_->trustedDatabase("andere").commit(WriteBatch().set(
+        DocumentPath("chatberichten/m1"), {{"_fl_meta_", recordMetaOf("andere", "other")}, {"prompt", DocumentValue("geheim")}}));
+    backend_->trustedDatabase("lokaal").commit(
+        WriteBatch()
+            .set(DocumentPath("chats/c-admin"), {{"_fl_meta_", recordMetaOf("lokaal", "admin")}, {"titel", DocumentValue("A")}})
+            .set(DocumentPath("chats/c-student"),
+                 {{"_fl_meta_", recordMetaOf("lokaal", "student")}, {"titel", DocumentValue("S")}}));
+  }
+
+  static JSONValue claimsOf(const std::string& uid) {
+    if (uid == "admin") return JSONValue::object({{"medewerker", true}, {"admin", true}});
+    if (uid == "student") return JSONValue::object({{"leerling", true}});
+    return JSONValue::object();
+  }
+  void signIn(const std::string& uid) { backend_->auth().signInWithCustomToken(backend_->createCustomToken(uid, claimsOf(uid))); }
+
+  template <typename F>
+  static void expectRefused(F&& f) {
+    try {
+      f();
+      ADD_FAILURE() << "not refused";
+    } catch (const BackendError& error) {
+      EXPECT_EQ(error.code(), BackendErrorCode::permissionDenied) << error.what();
+    }
+  }
+  JSONValue storedClaims(const std::string& uid) {
+    return backend_->trustedDatabase().get(DocumentPath("localUsers/" + uid)).get(FieldPath("claims"))->toJSON();
+  }
+
+  TempFolder folder_;
+  std::unique_ptr<LocalBackend> backend_;
+};
+
+TEST_F(AccessRulesTest, AStudentReadsOnlyTheirOwnLocalUsersRecord) {
+  signIn("student");
+  auto& central = backend_->database();
+  expectRefused([&] { central.get(DocumentPath("localUsers/admin")); });
+  EXPECT_TRUE(central.get(DocumentPath("localUsers/student")).exists());
+  const auto listed = central.query(Query(CollectionPath("localUsers")));
+  ASSERT_EQ(listed.size(), 1u);
+  EXPECT_EQ(listed.documents[0].id(), "student");
+  EXPECT_EQ(central.count(Query(CollectionPath("localUsers"))), 1);
+  // An administrator reads the users of their own tenant only.
+  signIn("admin");
+  EXPECT_TRUE(central.get(DocumentPath("localUsers/student")).exists());
+  expectRefused([&] { central.get(DocumentPath("localUsers/other")); });
+  // Nobody signed in reads none.
+  backend_->auth().signOut();
+  expectRefused([&] { central.get(DocumentPath("localUsers/student")); });
+  EXPECT_EQ(central.count(Query(CollectionPath("localUsers"))), 0);
+}
+
+TEST_F(AccessRulesTest, NobodyWritesClaimsOrLocalUsersThroughThePublicInterface) {
+  const DocumentData superClaims{{"claims", DocumentValue::fromJSON(JSONValue::object({{"super", true}}))}};
+  const JSONValue before = storedClaims("student");
+  for (const char* uid : {"student", "admin", ""}) {
+    SCOPED_TRACE(uid);
+    if (*uid != 0) signIn(uid);
+    else backend_->auth().signOut();
+    auto& central = backend_->database();
+    expectRefused([&] { central.commit(WriteBatch().setMerge(DocumentPath("localUsers/student"), superClaims)); });
+    expectRefused([&] {
+      central.commit(WriteBatch().update(DocumentPath("localUsers/student"),
+                                         {{FieldPath("claims.super"), DocumentValue(true)}}));
+    });
+    expectRefused([&] { central.commit(WriteBatch().remove(DocumentPath("localUsers/student"))); });
+    expectRefused([&] { central.commit(WriteBatch().set(DocumentPath("localUsers/mallory"), superClaims)); });
+    expectRefused([&] {
+      central.runTransaction([&](Transaction& transaction) {
+        transaction.setMerge(DocumentPath("localUsers/student"), superClaims);
+      });
+    });
+  }
+  EXPECT_EQ(storedClaims("student"), before);
+  EXPECT_FALSE(backend_->trustedDatabase().get(DocumentPath("localUsers/mallory")).exists());
+}
+
+TEST_F(AccessRulesTest, AnAccountsTenantAndClaimsChangeOnlyThroughTheBackend) {
+  signIn("student");
+  auto& central = backend_->database();
+  const DocumentData attempts[] = {
+      {{"claims", DocumentValue::fromJSON(JSONValue::object({{"super", true}}))}},
+      {{"tenant", DocumentValue("andere")}},
+      {{"permissions", DocumentValue("beheer")}},
+  };
+  for (const auto& fields : attempts) {
+    expectRefused([&] { central.commit(WriteBatch().setMerge(DocumentPath("accounts/student"), fields)); });
+  }
+  // A set that would drop the tenant is refused too.
+  expectRefused([&] { central.commit(WriteBatch().set(DocumentPath("accounts/student"), {{"thema", DocumentValue("donker")}})); });
+  // Another user's account is not the student's to write.
+  expectRefused([&] { central.commit(WriteBatch().setMerge(DocumentPath("accounts/admin"), {{"thema", DocumentValue("x")}})); });
+  // Their own settings are.
+  central.commit(WriteBatch().setMerge(DocumentPath("accounts/student"), {{"thema", DocumentValue("donker")}}));
+  const auto account = backend_->trustedDatabase().get(DocumentPath("accounts/student"));
+  EXPECT_EQ(*account.get(FieldPath("tenant"))->stringValue(), "lokaal");
+  EXPECT_EQ(*account.get(FieldPath("thema"))->stringValue(), "donker");
+  // The administrator sets a role of their tenant's account, not its claims.
+  signIn("admin");
+  central.commit(WriteBatch().setMerge(DocumentPath("accounts/student"), {{"permissions", DocumentValue("docent")}}));
+  expectRefused([&] { central.commit(WriteBatch().setMerge(DocumentPath("accounts/student"), attempts[0])); });
+  expectRefused([&] { central.commit(WriteBatch().setMerge(DocumentPath("accounts/other"), attempts[2])); });
+}
+
+TEST_F(AccessRulesTest, AnotherTenantsDocumentsAreRefused) {
+  signIn("student");
+  auto& foreign = backend_->database("andere");
+  expectRefused([&] { foreign.get(DocumentPath("chatberichten/m1")); });
+  expectRefused([&] { foreign.query(Query(CollectionPath("chatberichten"))); });
+  expectRefused([&] { foreign.count(Query(CollectionPath("chatberichten"))); });
+  expectRefused([&] {
+    foreign.commit(WriteBatch().set(DocumentPath("chatberichten/m2"), {{"prompt", DocumentValue("x")}}));
+  });
+  expectRefused([&] { foreign.runTransaction([](Transaction& transaction) { transaction.get(DocumentPath("chatberichten/m1")); }); });
+  expectRefused([&] { foreign.listenQuery(Query(CollectionPath("chatberichten")), [](const QuerySnapshot&) {}); });
+  // In the default database: the other tenant's record is refused and left
+  // out of a query; no record is written for another tenant.
+  auto& central = backend_->database();
+  expectRefused([&] { central.get(DocumentPath("chatberichten/central-other")); });
+  const auto listed = central.query(Query(CollectionPath("chatberichten")));
+  ASSERT_EQ(listed.size(), 1u);
+  EXPECT_EQ(listed.documents[0].id(), "central-student");
+  expectRefused([&] {
+    central.commit(WriteBatch().set(DocumentPath("chatberichten/planted"),
+                                    {{"_fl_meta_", recordMetaOf("andere", "student")}}));
+  });
+  expectRefused([&] { central.get(DocumentPath("accounts/other")); });
+  // The central environment's records are read by all, written by its own.
+  backend_->trustedDatabase().commit(
+      WriteBatch().set(DocumentPath("nieuws/central"), {{"_fl_meta_", recordMetaOf("default", "platform")}}));
+  EXPECT_TRUE(central.get(DocumentPath("nieuws/central")).exists());
+  expectRefused([&] { central.commit(WriteBatch().setMerge(DocumentPath("nieuws/central"), {{"titel", DocumentValue("x")}})); });
+  expectRefused([&] {
+    central.commit(WriteBatch().set(DocumentPath("nieuws/planted"), {{"_fl_meta_", recordMetaOf("default", "student")}}));
+  });
+  // The other tenant's own user reads it; a platform administrator too.
+  signIn("other");
+  EXPECT_TRUE(foreign.get(DocumentPath("chatberichten/m1")).exists());
+  backend_->auth().signInWithCustomToken(backend_->createCustomToken("platform", JSONValue::object({{"super", true}})));
+  EXPECT_TRUE(foreign.get(DocumentPath("chatberichten/m1")).exists());
+}
+
+TEST_F(AccessRulesTest, AnotherUsersChatsAreRefused) {
+  signIn("student");
+  auto& tenant = backend_->database("lokaal");
+  expectRefused([&] { tenant.get(DocumentPath("chats/c-admin")); });
+  EXPECT_TRUE(tenant.get(DocumentPath("chats/c-student")).exists());
+  const auto listed = tenant.query(Query(CollectionPath("chats")));
+  ASSERT_EQ(listed.size(), 1u);
+  EXPECT_EQ(listed.documents[0].id(), "c-student");
+  expectRefused([&] { tenant.commit(WriteBatch().setMerge(DocumentPath("chats/c-admin"), {{"titel", DocumentValue("x")}})); });
+  expectRefused([&] { tenant.commit(WriteBatch().remove(DocumentPath("chats/c-admin"))); });
+  expectRefused([&] {
+    tenant.commit(WriteBatch().set(DocumentPath("chats/c-forged"), {{"_fl_meta_", recordMetaOf("lokaal", "admin")}}));
+  });
+  tenant.commit(WriteBatch().set(DocumentPath("chats/c-new"), {{"_fl_meta_", recordMetaOf("lokaal", "student")}}));
+
+  // A listener on another user's chat is told once, and its query
+  // listener sees only the student's own.
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::optional<BackendError> refused;
+  std::optional<std::size_t> seen;
+  auto document = tenant.listenDocument(
+      DocumentPath("chats/c-admin"), [](const DocumentSnapshot&) { ADD_FAILURE() << "delivered"; },
+      [&](const BackendError& error) {
+        std::lock_guard lock(mutex);
+        refused = error;
+        changed.notify_all();
+      });
+  auto list = tenant.listenQuery(Query(CollectionPath("chats")), [&](const QuerySnapshot& snapshot) {
+    std::lock_guard lock(mutex);
+    seen = snapshot.size();
+    changed.notify_all();
+  });
+  std::unique_lock lock(mutex);
+  ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(10), [&] { return refused && seen; }));
+  EXPECT_EQ(refused->code(), BackendErrorCode::permissionDenied);
+  EXPECT_EQ(*seen, 2u);
+  lock.unlock();
+
+  // Staff of the tenant read it; the administrator may change it.
+  signIn("admin");
+  EXPECT_TRUE(tenant.get(DocumentPath("chats/c-student")).exists());
+  tenant.commit(WriteBatch().setMerge(DocumentPath("chats/c-student"), {{"gemarkeerd", DocumentValue(true)}}));
+}
+
+TEST_F(AccessRulesTest, WhatLiesBelowAnAccountIsItsUsersAndTheirAdministrators) {
+  backend_->trustedDatabase().commit(WriteBatch().set(DocumentPath("accounts/admin/transcripties/t1"),
+                                                      {{"_fl_meta_", recordMetaOf("default", "admin")}}));
+  signIn("student");
+  auto& central = backend_->database();
+  expectRefused([&] { central.get(DocumentPath("accounts/admin/transcripties/t1")); });
+  expectRefused([&] {
+    central.commit(WriteBatch().set(DocumentPath("accounts/admin/transcripties/t2"), {{"text", DocumentValue("x")}}));
+  });
+  // Their own, also with the central metadata the app gives them.
+  central.commit(WriteBatch().set(DocumentPath("accounts/student/transcripties/t3"),
+                                  {{"_fl_meta_", recordMetaOf("default", "student")}}));
+  EXPECT_TRUE(central.get(DocumentPath("accounts/student/transcripties/t3")).exists());
+  signIn("admin");
+  EXPECT_TRUE(central.get(DocumentPath("accounts/student/transcripties/t3")).exists());
+  signIn("other");
+  expectRefused([&] { central.get(DocumentPath("accounts/student/transcripties/t3")); });
+}
+
+TEST_F(AccessRulesTest, TheUsersRecordNamesTheTenantBeforeTheAccount) {
+  // An account whose tenant was changed behind the backend's back does not
+  // move its user.
+  auto& trusted = backend_->trustedDatabase();
+  trusted.commit(WriteBatch()
+                     .setMerge(DocumentPath("localUsers/student"), {{"tenant", DocumentValue("lokaal")}})
+                     .setMerge(DocumentPath("accounts/student"), {{"tenant", DocumentValue("andere")}}));
+  signIn("student");
+  expectRefused([&] { backend_->database("andere").get(DocumentPath("chatberichten/m1")); });
+  EXPECT_TRUE(backend_->database("lokaal").get(DocumentPath("chats/c-student")).exists());
+  // Without an account at all the user keeps their tenant.
+  trusted.commit(WriteBatch().remove(DocumentPath("accounts/student")));
+  signIn("student");
+  EXPECT_TRUE(backend_->database("lokaal").get(DocumentPath("chats/c-student")).exists());
+}
+
+TEST_F(AccessRulesTest, ALocalCallableChecksItsCallerAndTheirTenant) {
+  backend_->localFunctions().registerHandler("probe", [](const JSONValue& data, const CallContext& context) {
+    return JSONValue(requireCallerIn(context, data.string("tenant").value_or("")).uid);
+  });
+  auto& functions = backend_->functions();
+  const auto call = [&](const char* tenant) {
+    return functions.call("probe", JSONValue::object({{"tenant", tenant}}));
+  };
+  struct Case {
+    const char* uid;
+    const char* tenant;
+    std::optional<FunctionsErrorCode> refusal;
+  };
+  const Case cases[] = {
+      {"", "lokaal", FunctionsErrorCode::unauthenticated},
+      {"student", "lokaal", std::nullopt},
+      {"student", "andere", FunctionsErrorCode::permissionDenied},
+      {"admin", "andere", FunctionsErrorCode::permissionDenied},
+      {"other", "andere", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.uid) + " in " + c.tenant);
+    if (*c.uid != 0) signIn(c.uid);
+    else backend_->auth().signOut();
+    try {
+      EXPECT_EQ(call(c.tenant), JSONValue(std::string(c.uid)));
+      EXPECT_FALSE(c.refusal);
+    } catch (const FunctionsError& error) {
+      ASSERT_TRUE(c.refusal) << error.what();
+      EXPECT_EQ(error.code(), *c.refusal);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace corvane::backend::testing
