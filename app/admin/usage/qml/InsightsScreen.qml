@@ -5,15 +5,24 @@ import Corvane.Ui
 // The AI alerts of the tenant inside the administration: the window's
 // alerts screen (list, filters, bulk status change, detail and alerted
 // conversation), made with the monitoring area's own model.
+// The screen starts once the administration view has handed it the
+// window's workspace, whose notice its successes go to.
 Item {
     id: root
     objectName: "insightsScreen"
     property var admin: null
     property var model: null
+    property var workspace: null
+
+    onWorkspaceChanged: alerts.start()
 
     Loader {
         id: alerts
         anchors.fill: parent
-        Component.onCompleted: alerts.setSource("qrc:/Corvane/Monitoring/AiAlertsScreen.qml", {"workspace": null})
+        function start() {
+            if (root.workspace !== null && alerts.status === Loader.Null)
+                alerts.setSource("qrc:/Corvane/Monitoring/AiAlertsScreen.qml", {"workspace": root.workspace})
+        }
+        Component.onCompleted: alerts.start()
     }
 }

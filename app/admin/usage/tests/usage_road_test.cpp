@@ -28,12 +28,16 @@
 #include "corvane/backend/document_database.h"
 #include "corvane/backend/functions.h"
 #include "corvane/backend/write_batch.h"
+#include "corvane/foundation/l10n.h"
 #include "corvane/testing/loopback_http_server.h"
 #include "corvane/testing/temp_dir.h"
 #include "host/runtime_host.h"
 #include "shell/corvane_application.h"
 #include "testing/road_app.h"
 #include "testing/road_support.h"
+#define emit
+#include "workspace/workspace_model.h"
+#undef emit
 
 namespace corvane::app::admin {
 namespace {
@@ -740,6 +744,15 @@ TEST_F(UsageRoadTest, TheAlertsTileShowsTheTenantsAiAlertsAndAnAlertsDetail) {
            "activeUserCount": 18, "alertCount": 1, "conversationChange": 7,
            "topics": [{"label": "Breuken", "count": 3}], "alertThemes": [{"name": "Pesten", "count": 1, "change": 1}]}]})");
     });
+    // The first bulk change is counted, the second answer has no count.
+    functions.registerHandler("bulkUpdateAiAlerts", [this](const JSONValue& data, const backend::CallContext&) {
+      std::lock_guard lock(mutex);
+      requests.emplace_back("bulkUpdateAiAlerts", data);
+      const bool first =
+          std::count_if(requests.begin(), requests.end(), [](const auto& c) { return c.first == "bulkUpdateAiAlerts"; }) == 1;
+      return first ? JSONValue::object({{"updatedCount", 2}}) : JSONValue::object();
+    });
+    // Whatever is asked, the answer is the alert a1.
     functions.registerHandler("getAiAlert", [this](const JSONValue& data, const backend::CallContext&) {
       std::lock_guard lock(mutex);
       requests.emplace_back("getAiAlert", data);
@@ -766,6 +779,39 @@ TEST_F(UsageRoadTest, TheAlertsTileShowsTheTenantsAiAlertsAndAnAlertsDetail) {
     EXPECT_EQ(list->second.string("tenant"), "lokaal");
   }
   screenshot("admin-insights-alerts");
+
+  // A bulk change the backend counts goes to the window's notice; the next
+  // one, whose answer has no count, is an error and no "0 updated".
+  const auto bulkChange = [&](const QString& status) {
+    ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("aiAlertsBulkMenu")));
+    ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("aiAlertsSelectAll")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return alerts->selectedCount() == 2; }, 5000));
+    ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("aiAlertsBulkMenu")));
+    ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("aiAlertsBulk_" + status)));
+    ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("aiAlertsBulkApply")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !alerts->bulkSaving() && !alerts->loading(); }, 10000));
+  };
+  const QString counted = admin->text("ADMIN.AI_ALERTS.BULK_UPDATED", {{"count", "2"}});
+  ASSERT_NO_FATAL_FAILURE(bulkChange("gezien"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return app.workspace->noticeText() == counted; }, 5000))
+      << app.workspace->noticeText().toStdString();
+  ASSERT_NO_FATAL_FAILURE(bulkChange("in_behandeling"));
+  const QString unavailable = QString::fromStdString(foundation::L10n::localized("FILE.UNAVAILABLE"));
+  QQuickItem* errorText = app.waitShown("aiAlertsErrorText");
+  ASSERT_NE(errorText, nullptr);
+  EXPECT_EQ(errorText->property("text").toString(), unavailable);
+  EXPECT_NE(app.workspace->noticeText(), admin->text("ADMIN.AI_ALERTS.BULK_UPDATED", {{"count", "0"}}));
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("aiAlertsErrorClose")));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return alerts->error().isEmpty(); }, 5000));
+
+  // An alert whose answer names another alert shows that, never silence.
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("aiAlertsRow_a2")));
+  errorText = app.waitShown("aiAlertsErrorText");
+  ASSERT_NE(errorText, nullptr);
+  EXPECT_EQ(errorText->property("text").toString(), unavailable);
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("aiAlertsErrorClose")));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return alerts->error().isEmpty(); }, 5000));
+
   ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("aiAlertsRow_a1")));
   ASSERT_TRUE(QTest::qWaitFor([&] { return alerts->hasDetail(); }, 10000));
   app.harness->settle(300);
