@@ -305,6 +305,18 @@ TEST_F(UsageRoadTest, ABoardAdministratorReadsTheBudgetReportAndChangesASchoolsB
   EXPECT_EQ(budget()->editorReason(), "Meer leerlingen");
   screenshot("admin-budget-editor-refused");
 
+  // Cancel with changed input asks first; keeping editing goes back to it.
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("budgetEditorCancel")));
+  QQuickItem* leaveTitle = app.waitShown("budgetLeaveTitle");
+  ASSERT_NE(leaveTitle, nullptr);
+  EXPECT_EQ(leaveTitle->property("text").toString(), admin->text("SHARED.WORKFLOW.UNSAVED_EDITOR_CHANGES_TITLE"));
+  screenshot("admin-budget-leave-question");
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("budgetLeaveKeep")));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return app.shown("budgetLeaveQuestion") == nullptr; }, 5000));
+  EXPECT_TRUE(budget()->editing());
+  EXPECT_EQ(budget()->editorAmount(), "veel");
+  EXPECT_EQ(budget()->editorReason(), "Meer leerlingen");
+
   // A valid amount is saved for the school and the month; the report is
   // loaded again and shows it.
   ASSERT_NO_FATAL_FAILURE(typeInto("budgetEditorAmount", "175,50"));
@@ -376,8 +388,15 @@ TEST_F(UsageRoadTest, ABoardAdministratorReadsTheBudgetReportAndChangesASchoolsB
   EXPECT_EQ(budget()->editorTitle(), "Karin Jansen");
   EXPECT_EQ(budget()->editorAmount(), "25");
   ASSERT_NE(app.waitShown("budgetEditor"), nullptr);
+  // Changed and then dropped after the question: nothing is sent.
+  ASSERT_NO_FATAL_FAILURE(typeInto("budgetEditorAmount", "30"));
+  const std::size_t beforeDiscard = sentCount();
   ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("budgetEditorCancel")));
+  ASSERT_NE(app.waitShown("budgetLeaveQuestion"), nullptr);
+  EXPECT_TRUE(budget()->editing());
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("budgetLeaveDiscard")));
   ASSERT_TRUE(QTest::qWaitFor([&] { return !budget()->editing(); }, 5000));
+  EXPECT_EQ(sentCount(), beforeDiscard);
   app.harness->settle(200);
 
   // The alerts, of which the unseen one is acknowledged.
