@@ -227,7 +227,9 @@ Rectangle {
                     spacing: 12
                     Repeater {
                         model: [["medewerker", "ADMIN.VIDEOS.VIDEO_FORM.MEDEWERKER"], ["leerling", "ADMIN.VIDEOS.VIDEO_FORM.LEERLING"],
-                                ["admin", "ADMIN.VIDEOS.VIDEO_FORM.ADMIN"]]
+                                ["admin", "ADMIN.VIDEOS.VIDEO_FORM.ADMIN"],
+                                ["geschiktAlsOnboardingVideoVoorMedewerkers", "ADMIN.VIDEOS.VIDEO_FORM.ONBOARDING_MEDEWERKERS"],
+                                ["geschiktAlsOnboardingVideoVoorLeerlingen", "ADMIN.VIDEOS.VIDEO_FORM.ONBOARDING_LEERLINGEN"]]
                         delegate: CheckBox {
                             required property var modelData
                             objectName: "videoFlag_" + modelData[0]
