@@ -135,6 +135,9 @@ class AssistantsModel final : public QObject {
   struct Started {
     std::string chatId;
     std::string error;
+    // The model the chat runs on: its stored "modelIdentifier" (the item's
+    // own "model", else the window's default when it was made).
+    std::string model;
   };
   Started startItem(const LibraryItem& item, const StartPlace& place, bool offline, std::stop_token stop = {});
 
