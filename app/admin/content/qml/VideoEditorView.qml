@@ -125,6 +125,25 @@ Rectangle {
             wrapMode: Text.Wrap
             textFormat: Text.PlainText
         }
+        // The pickers' lists could not be read: why, and a retry.
+        RowLayout {
+            Layout.fillWidth: true
+            visible: root.editor !== null && root.editor.listsError.length > 0
+            Label {
+                objectName: "videoEditorListsError"
+                Layout.fillWidth: true
+                text: root.editor ? root.editor.listsError : ""
+                color: Theme.danger
+                wrapMode: Text.Wrap
+                textFormat: Text.PlainText
+            }
+            Button {
+                objectName: "videoEditorListsRetry"
+                text: root.t("DOCUMENT_PREVIEW.RETRY")
+                enabled: root.editor !== null && !root.editor.listsLoading
+                onClicked: root.editor.reloadLists()
+            }
+        }
         RowLayout {
             Layout.fillWidth: true
             visible: root.editor !== null && root.editor.uploadProgress >= 0
