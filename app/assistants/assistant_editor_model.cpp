@@ -440,12 +440,21 @@ void AssistantEditorModel::save() {
       roles.emplace_back(std::move(role));
     }
     if (!replaced) roles.emplace_back(record);
-    library->updateAccount({{std::string(fields::kRoles), DocumentValue(std::move(roles))}},
-                           "ASSISTANTS.COLLECTIONS.SAVE_ERROR");
+    // Success is told, and the editor closes, only once the write is
+    // stored; a failed write keeps the editor open with its draft.
     QPointer<AssistantEditorModel> self(this);
-    library->announceAndReload(localizedText("DASHBOARD.LINKS.ROLE_UPDATED_SUCCESS"), [self] {
-      if (AssistantEditorModel* e = self.data()) e->finishSave({});
-    });
+    QPointer<AssistantsModel> owner(library);
+    library->updateAccount({{std::string(fields::kRoles), DocumentValue(std::move(roles))}},
+                           "ASSISTANTS.COLLECTIONS.SAVE_ERROR", [self, owner](const std::string& error) {
+                             AssistantEditorModel* e = self.data();
+                             if (!error.empty() || owner.isNull()) {
+                               if (e != nullptr) e->finishSave(error);
+                               return;
+                             }
+                             owner->announceAndReload(localizedText("DASHBOARD.LINKS.ROLE_UPDATED_SUCCESS"), [self] {
+                               if (AssistantEditorModel* m = self.data()) m->finishSave({});
+                             });
+                           });
     return;
   }
 

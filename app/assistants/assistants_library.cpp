@@ -627,27 +627,39 @@ QVariantMap AssistantsModel::hideConfirmation(const QString& key) const {
 
 // --- Preferences ---------------------------------------------------------
 
-void AssistantsModel::updateAccount(const AccountChange& change, std::string_view errorKey) {
+void AssistantsModel::updateAccount(const AccountChange& change, std::string_view errorKey,
+                                    std::function<void(const std::string& error)> done) {
   DocumentData snapshot = account_;
   for (const auto& [key, value] : change) account_[key] = value;
   roles_ = rolesOf(account_);
   touchLibrary();
-  if (services_.backend == nullptr) return;
+  if (services_.backend == nullptr) {
+    if (done) done({});
+    return;
+  }
   QPointer<AssistantsModel> self(this);
   worker_->post([model = this, self, backend = services_.backend, uid = context_.uid, tenant = context_.tenant.tenant,
-                 change, snapshot = std::move(snapshot), errorKey = std::string(errorKey)](std::stop_token stop) mutable {
+                 change, snapshot = std::move(snapshot), errorKey = std::string(errorKey),
+                 done = std::move(done)](std::stop_token stop) mutable {
+    std::string failure;
     try {
       writeAccountFields(*backend, uid, tenant, change, stop);
-    } catch (const std::exception&) {
-      app::postQueued(model, [self, snapshot = std::move(snapshot), errorKey]() mutable {
-        AssistantsModel* m = self.data();
-        if (m == nullptr) return;
+    } catch (const std::exception& e) {
+      failure = friendlyErrorMessage(e);
+      if (failure.empty()) failure = localized(errorKey);
+    }
+    app::postQueued(model, [self, snapshot = std::move(snapshot), errorKey, failure,
+                            done = std::move(done)]() mutable {
+      AssistantsModel* m = self.data();
+      if (m == nullptr) return;
+      if (!failure.empty()) {
         m->account_ = std::move(snapshot);
         m->roles_ = rolesOf(m->account_);
         m->touchLibrary();
         m->setError(app::toQString(localized(errorKey)));
-      });
-    }
+      }
+      if (done) done(failure);
+    });
   });
 }
 

@@ -6,6 +6,7 @@
 #include "assistants/assistant_backend.h"
 #include "assistants/intake_file_service.h"
 #include "assistants/n8n_run_model.h"
+#include "assistants/record_fields.h"
 #include "chatmodel/chat_messages_store.h"
 #include "ui/l10n_bridge.h"
 #include "corvane/backend/backend.h"
@@ -140,6 +141,9 @@ AssistantsModel::Started AssistantsModel::startItem(const LibraryItem& item, con
       existing.reset();  // unreadable: written anew
     }
     if (!existing) store.create("chats", chatId, chat, foundation::FlamelinkStore::kStatusPublished, stop);
+    const DocumentData& modelSource = existing ? *existing : foundation::strippingAbsentValues(chat);
+    if (const std::string* model = textField(modelSource, "modelIdentifier"); model != nullptr && !model->empty())
+      started.model = *model;
     LibraryChatContext context =
         buildContext(item.kind, item.recordID, sourceRecord(item.kind, item.data), foundation::strippingAbsentValues(chat));
     const auto version = item.data.find("activeVersion");
@@ -244,7 +248,10 @@ void AssistantsModel::finishStart(const Started& started) {
   if (started.chatId.empty()) return;
   ++introRevision_;
   Q_EMIT introsChanged();
-  if (services_.workspace != nullptr) services_.workspace->openChat(app::toQString(started.chatId));
+  if (services_.workspace == nullptr) return;
+  // The chat runs on the item's own model, not on the window's choice.
+  if (!started.model.empty()) services_.workspace->setChatModelIdentifier(started.chatId, started.model);
+  services_.workspace->openChat(app::toQString(started.chatId));
 }
 
 void AssistantsModel::introLoaded(const std::string& chatId, bool found) {

@@ -139,6 +139,9 @@ class AssistantsModel final : public QObject {
   struct Started {
     std::string chatId;
     std::string error;
+    // The model the chat runs on: its stored "modelIdentifier" (the item's
+    // own "model", else the window's default when it was made).
+    std::string model;
   };
   Started startItem(const LibraryItem& item, const StartPlace& place, bool offline, std::stop_token stop = {});
 
@@ -206,7 +209,11 @@ class AssistantsModel final : public QObject {
 
   // Preference changes: in `account` at once, stored in the background;
   // a failed write restores the account and shows the error key's text.
-  void updateAccount(const AccountChange& change, std::string_view errorKey);
+  // `done`, when given, runs on this thread once the write has ended: with
+  // an empty text after it was stored, else with the failure's friendly
+  // text (after the account was restored).
+  void updateAccount(const AccountChange& change, std::string_view errorKey,
+                     std::function<void(const std::string& error)> done = {});
   Q_INVOKABLE void toggleFavorite(const QString& key);
   Q_INVOKABLE void hide(const QString& key);
   Q_INVOKABLE void restoreHidden();

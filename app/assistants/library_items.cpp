@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <unordered_map>
+#include <set>
 
 #include <QString>
 #include <QTextBoundaryFinder>
@@ -60,17 +61,62 @@ int comparePositions(const std::unordered_map<std::string, std::size_t>& map, co
   return na < nb ? -1 : (na > nb ? 1 : 0);
 }
 
-DocumentValue collectionArray(const std::vector<AssistantCollection>& list) {
+// One stored collection entry: a map with a text "id" and a text "naam";
+// none for any other entry.
+std::optional<AssistantCollection> readCollection(const DocumentValue& entry) {
+  if (entry.mapValue() == nullptr) return std::nullopt;
+  const DocumentValue* id = member(*entry.mapValue(), "id");
+  const DocumentValue* name = member(*entry.mapValue(), "naam");
+  if (id == nullptr || id->stringValue() == nullptr || name == nullptr || name->stringValue() == nullptr)
+    return std::nullopt;
+  return AssistantCollection{*id->stringValue(), *name->stringValue()};
+}
+
+// The stored list of `field` rewritten as `list`: an entry the reader
+// skips keeps its place and its value, a readable one keeps its other keys
+// and takes its name from `list` (or goes when `list` lacks its id), and
+// the collections of `list` the store lacks follow in their order.
+DocumentValue collectionArray(const DocumentData& account, std::string_view field,
+                              const std::vector<AssistantCollection>& list) {
+  std::unordered_map<std::string, const AssistantCollection*> wanted;
+  for (const auto& c : list) wanted.emplace(c.id, &c);
+  std::set<std::string> written;
   DocumentValue::Array array;
+  const DocumentValue* stored = member(account, field);
+  if (stored != nullptr && stored->arrayValue() != nullptr) {
+    for (const auto& entry : *stored->arrayValue()) {
+      const auto read = readCollection(entry);
+      if (!read) {
+        array.push_back(entry);
+        continue;
+      }
+      const auto found = wanted.find(read->id);
+      if (found == wanted.end()) continue;
+      DocumentData map = *entry.mapValue();
+      map["naam"] = DocumentValue(found->second->name);
+      array.emplace_back(std::move(map));
+      written.insert(read->id);
+    }
+  }
   for (const auto& c : list) {
+    if (written.contains(c.id)) continue;
     array.emplace_back(DocumentData{{"id", DocumentValue(c.id)}, {"naam", DocumentValue(c.name)}});
   }
   return DocumentValue(std::move(array));
 }
 
-DocumentValue assignmentMap(const std::map<std::string, std::string>& map) {
+// The stored map of `field` rewritten as `map`: entries the reader skips
+// (no text value) stay as stored unless `map` sets their id or `dropped`
+// names it.
+DocumentValue assignmentMap(const DocumentData& account, std::string_view field,
+                            const std::map<std::string, std::string>& map, const std::set<std::string>& dropped = {}) {
   DocumentData out;
-  for (const auto& [id, collection] : map) out.emplace(id, DocumentValue(collection));
+  const DocumentValue* stored = member(account, field);
+  if (stored != nullptr && stored->mapValue() != nullptr) {
+    for (const auto& [id, value] : *stored->mapValue())
+      if (value.stringValue() == nullptr && !map.contains(id) && !dropped.contains(id)) out.emplace(id, value);
+  }
+  for (const auto& [id, collection] : map) out.insert_or_assign(id, DocumentValue(collection));
   return DocumentValue(std::move(out));
 }
 
@@ -289,11 +335,8 @@ std::vector<AssistantCollection> collections(const DocumentData& account, std::s
   if (value == nullptr || value->arrayValue() == nullptr) return {};
   std::vector<AssistantCollection> list;
   for (const auto& entry : *value->arrayValue()) {
-    if (entry.mapValue() == nullptr) return {};  // not a list of maps
-    const DocumentValue* id = member(*entry.mapValue(), "id");
-    const DocumentValue* name = member(*entry.mapValue(), "naam");
-    if (id == nullptr || id->stringValue() == nullptr || name == nullptr || name->stringValue() == nullptr) continue;
-    list.push_back({*id->stringValue(), *name->stringValue()});
+    // An unreadable entry is skipped here and kept by every write.
+    if (auto read = readCollection(entry)) list.push_back(std::move(*read));
   }
   return list;
 }
@@ -303,8 +346,7 @@ std::map<std::string, std::string> assignments(const DocumentData& account, std:
   if (value == nullptr || value->mapValue() == nullptr) return {};
   std::map<std::string, std::string> map;
   for (const auto& [id, collection] : *value->mapValue()) {
-    if (collection.stringValue() == nullptr) return {};  // not a map of texts
-    map.emplace(id, *collection.stringValue());
+    if (collection.stringValue() != nullptr) map.emplace(id, *collection.stringValue());
   }
   return map;
 }
@@ -464,12 +506,12 @@ std::optional<AccountChange> newCollection(const DocumentData& account, std::str
   const auto name = collectionName(list, entered);
   if (!name) return std::nullopt;
   list.push_back({newId, *name});
-  AccountChange change{{std::string(listField), collectionArray(list)}};
+  AccountChange change{{std::string(listField), collectionArray(account, listField, list)}};
   if (assigning) {
     const std::string_view mapField = lessons ? fields::kLessonAssignments : fields::kAssistantAssignments;
     auto map = assignments(account, mapField);
     map[*assigning] = newId;
-    change.emplace(std::string(mapField), assignmentMap(map));
+    change.emplace(std::string(mapField), assignmentMap(account, mapField, map));
   }
   return change;
 }
@@ -481,7 +523,8 @@ AccountChange withoutCollection(const DocumentData& account, const std::string& 
   std::erase_if(list, [&](const AssistantCollection& c) { return c.id == collectionId; });
   auto map = assignments(account, mapField);
   std::erase_if(map, [&](const auto& entry) { return entry.second == collectionId; });
-  return {{std::string(listField), collectionArray(list)}, {std::string(mapField), assignmentMap(map)}};
+  return {{std::string(listField), collectionArray(account, listField, list)},
+          {std::string(mapField), assignmentMap(account, mapField, map)}};
 }
 
 AccountChange assigned(const DocumentData& account, const AssistantItem& item,
@@ -494,7 +537,7 @@ AccountChange assigned(const DocumentData& account, const AssistantItem& item,
   } else {
     map.erase(item.recordID);
   }
-  return {{std::string(mapField), assignmentMap(map)}};
+  return {{std::string(mapField), assignmentMap(account, mapField, map, {item.recordID})}};
 }
 
 DocumentValue::Array rolesWithout(const DocumentData& account, const std::string& recordID) {
@@ -670,7 +713,7 @@ std::optional<AccountChange> renamedCollection(const DocumentData& account, cons
   const auto name = collectionName(list, entered, collectionId);
   if (!name) return std::nullopt;
   it->name = *name;
-  return AccountChange{{std::string(listField), collectionArray(list)}};
+  return AccountChange{{std::string(listField), collectionArray(account, listField, list)}};
 }
 
 std::string_view worksheetErrorKey(std::string_view description) {

@@ -1025,6 +1025,14 @@ void TranscriptionModel::savePrompts(const QVariantList& prompts, const QString&
     }
     list.push_back(std::move(p));
   }
+  // An own prompt without a name or a text would write minutes from an
+  // empty instruction: nothing is stored and the user is told.
+  const auto blank = [](const std::string& text) { return text.find_first_not_of(" \t") == std::string::npos; };
+  if (std::any_of(list.begin(), list.end(),
+                  [&](const auto& p) { return !p.isDefault && (blank(p.name) || blank(p.prompt)); })) {
+    notify("FEATURES.TRANSCRIPTIE.PROMPT_INCOMPLETE", true);
+    return;
+  }
   storePrompts(std::move(list), selectedId.toStdString(), showNotice);
 }
 

@@ -991,10 +991,16 @@ void CorvaneApplication::followWorkspace(bool signedIn) {
       workspace::workspaceUserFrom(*context, foundation::currentDesktopBrand(), std::string());
   // The chat models the organisation offers the user, and the user's
   // favourite among them.
-  const settings::SettingsModel& userSettings = settingsModels_->shared(*context);
+  settings::SettingsModel& userSettings = settingsModels_->shared(*context);
   user.cloudModels = userSettings.textModels();
   user.favouriteModel = userSettings.account().string(settings::keys::kFavoriteTextModel);
+  user.interfaceMode = userSettings.interfaceMode();
   workspace_ = std::make_unique<workspace::WorkspaceModel>(std::move(user), std::move(services));
+  // The interface mode follows the user's settings while the window is open.
+  QObject::connect(&userSettings, &settings::SettingsModel::accountChanged, workspace_.get(),
+                   [window = workspace_.get(), modeSettings = &userSettings] {
+                     window->setInterfaceMode(modeSettings->interfaceMode());
+                   });
   // The assistants screen and the cards of chats of library items; it goes
   // with the workspace.
   assistants::AssistantsModel::Services libraryServices{&backend_->backend(), &backend_->gateway(), workspace_.get(), nullptr};

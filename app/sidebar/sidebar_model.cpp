@@ -127,6 +127,7 @@ void SidebarModel::setWorkspace(workspace::WorkspaceModel* workspace) {
     connections_ << connect(workspace_, &workspace::WorkspaceModel::offlineModeAllowedChanged, this,
                             &SidebarModel::offlineChanged);
     connections_ << connect(workspace_, &workspace::WorkspaceModel::supportAllowedChanged, this, &SidebarModel::helpChanged);
+    connections_ << connect(workspace_, &workspace::WorkspaceModel::interfaceModeChanged, this, &SidebarModel::helpChanged);
     connections_ << connect(workspace_, &workspace::WorkspaceModel::navigationChanged, this,
                             &SidebarModel::followNavigation);
   }

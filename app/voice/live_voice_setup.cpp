@@ -33,6 +33,10 @@ LiveVoiceController* installLiveVoice(const app::session::SignedInContext& conte
   voice->call = [backend](const std::string& name, const core::JSONValue& payload, std::stop_token stop) {
     return foundation::BackendCallable(backend->gateway(), name).call(payload, stop);
   };
+  voice->callWithTimeout = [backend](const std::string& name, const core::JSONValue& payload, double timeout,
+                                     std::stop_token stop) {
+    return foundation::BackendCallable(backend->gateway(), name, timeout).call(payload, stop);
+  };
   voice->backend = &backend->backend();
   voice->uid = context.uid;
   voice->tenant = context.tenant.tenant;

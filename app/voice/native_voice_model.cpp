@@ -438,7 +438,11 @@ void NativeVoiceModel::watchRealtimeCall(std::optional<std::string> callID, cons
   // Outlives the session: the backend measures the call until it ends.
   QThreadPool::globalInstance()->start(QRunnable::create([services, data] {
     try {
-      services->call("watchRealtimeCall", data, {});
+      if (services->callWithTimeout) {
+        services->callWithTimeout("watchRealtimeCall", data, kRealtimeWatchTimeoutSeconds, {});
+      } else {
+        services->call("watchRealtimeCall", data, {});
+      }
     } catch (const backend::FunctionsError& e) {
       qWarning("REALTIME_USAGE_NOT_WATCHED %ld", static_cast<long>(e.code()));
     } catch (...) {

@@ -48,11 +48,20 @@ DeadlineFactory bootTimeDeadlines();
 // project's own number in the backend's region (projectRelayTrust).
 RelayTrust thisProjectRelayTrust();
 
+// How long the backend may watch a realtime call's usage: the call itself
+// may run that long, far past a callable's default time-out.
+inline constexpr double kRealtimeWatchTimeoutSeconds = 3600;
+
 // What a voice session needs of the application. Calls and record writes
 // block and run on worker threads.
 struct NativeVoiceServices {
   // A callable function of the backend (throws its error).
   std::function<core::JSONValue(const std::string& name, const core::JSONValue& payload, std::stop_token stop)> call;
+  // The same with a time-out of its own in seconds, for calls that outlast
+  // the default; empty: `call`.
+  std::function<core::JSONValue(const std::string& name, const core::JSONValue& payload, double timeoutSeconds,
+                                std::stop_token stop)>
+      callWithTimeout;
   backend::Backend* backend = nullptr;  // the message records
   std::string uid;
   std::string tenant;  // the tenant key ("locale")

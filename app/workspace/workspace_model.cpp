@@ -421,6 +421,13 @@ void WorkspaceModel::watchSupportAccess() {
       RetryWorker::doublingFromFifteen);
 }
 
+void WorkspaceModel::setInterfaceMode(const std::string& mode) {
+  if (mode.empty() || user_.interfaceMode == mode) return;
+  user_.interfaceMode = mode;
+  emit interfaceModeChanged();
+  emit navigationChanged();
+}
+
 void WorkspaceModel::setSupportAllowed(std::optional<bool> value) {
   if (supportAllowed_ == value) return;
   supportAllowed_ = value;

@@ -125,6 +125,9 @@ class WorkspaceModel final : public QObject {
   ~WorkspaceModel() override;
 
   const WorkspaceUser& user() const noexcept { return user_; }
+  // The user's effective interface mode ("basic" or "advanced"), as the
+  // user's settings give it now; the navigation and the help menu follow.
+  void setInterfaceMode(const std::string& mode);
   ChatListStore* chats() noexcept { return chats_; }
   ClosedModeAccess* closedMode() noexcept { return closedMode_; }
   ChatRowList* chatRows() noexcept { return chatRows_; }
@@ -301,6 +304,7 @@ class WorkspaceModel final : public QObject {
   void pendingGroupSelectionChanged();
   void noticeChanged();
   void supportAllowedChanged();
+  void interfaceModeChanged();
   void localModelsChanged();
   void navigationChanged();
   void chatGroupsChanged();

@@ -83,15 +83,32 @@ std::string trimmed(const std::string& text) {
 
 std::size_t utf16Length(const std::string& text) { return static_cast<std::size_t>(QString::fromStdString(text).size()); }
 
+// The members of kind `collection` as references, in the given order.
+// Only the added ones (not among `stored`, the record's references) are
+// noted in `added` for the transaction's checks: a member who has left
+// since being added keeps the group saveable.
 DocumentValue references(NativeAdminModel& model, const std::vector<std::string>& ids, const char* collection,
-                         std::vector<std::pair<backend::DocumentReference, std::string>>& members) {
+                         const DocumentValue* stored,
+                         std::vector<std::pair<backend::DocumentReference, std::string>>& added) {
   if (ids.size() > 1000) throw unavailable("a lesson group holds at most 1,000 people of a kind");
   if (std::set<std::string>(ids.begin(), ids.end()).size() != ids.size()) throw unavailable("a member repeats");
+  const std::string prefix = std::string(collection) + "/";
+  std::set<std::string> existing;
+  if (stored != nullptr && stored->arrayValue() != nullptr) {
+    for (const auto& entry : *stored->arrayValue()) {
+      const auto* reference = entry.referenceValue();
+      if (reference == nullptr) continue;
+      const std::string id = reference->path.starts_with(prefix) ? reference->path.substr(prefix.size()) : std::string();
+      if (reference->database != model.db().name() || !isDocumentID(id))
+        throw unavailable("a stored member is not a person of this tenant");
+      existing.insert(id);
+    }
+  }
   DocumentValue::Array list;
   for (const auto& id : ids) {
     if (!isDocumentID(id)) throw unavailable("a member id is not a safe identifier");
-    backend::DocumentReference reference{model.db().name(), std::string(collection) + "/" + id};
-    members.emplace_back(reference, collection);
+    backend::DocumentReference reference{model.db().name(), prefix + id};
+    if (!existing.contains(id)) added.emplace_back(reference, collection);
     list.push_back(DocumentValue(std::move(reference)));
   }
   return DocumentValue(std::move(list));
@@ -136,9 +153,14 @@ void saveLessonGroup(NativeAdminModel& model, const AdminManagedRecord& record, 
     fields["inlogcode"] = DocumentValue(values.loginCode);
     if (values.teachers) {
       if (values.teachers->empty()) throw unavailable("a lesson group needs a teacher");
-      fields["medewerkers"] = references(model, *values.teachers, "medewerkers", request.memberRefs);
+      fields["medewerkers"] =
+          references(model, *values.teachers, "medewerkers", valueAt(record.data, "medewerkers"), request.memberRefs);
     }
-    if (values.students) fields["leerlingen"] = references(model, *values.students, "leerlingen", request.memberRefs);
+    if (values.students)
+      fields["leerlingen"] =
+          references(model, *values.students, "leerlingen", valueAt(record.data, "leerlingen"), request.memberRefs);
+    if (request.memberRefs.size() > kMaxAddedLessonGroupMembers)
+      throw unavailable("at most 400 members are added to a lesson group at once");
   }
   model.ensureAccess();
   model.writeLessonGroup(request, stop);

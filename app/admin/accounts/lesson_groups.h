@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <optional>
 #include <stop_token>
 #include <string>
@@ -58,9 +59,13 @@ bool lessonGroupSynced(const AdminManagedRecord& record);
 // (trimmed, not empty, at most 500 characters), the school year (at least
 // 9 characters trimmed, at most 100), the order (0 to 1,000,000), the
 // teachers (at least one, at most 1,000, none twice) and the students (at
-// most 1,000, none twice); then the model's transaction writes it only
-// while the stored group is exactly the one loaded. Sets the notice
-// "ADMIN.CHANGES_SAVED". Refusals are unavailable().
+// most 1,000, none twice), at most kMaxAddedLessonGroupMembers members
+// added (both kinds together); then the model's transaction writes it
+// only while the stored group is exactly the one loaded, checking the
+// added members only (one who left since being added keeps the group
+// saveable). Sets the notice "ADMIN.CHANGES_SAVED". Refusals are
+// unavailable().
+inline constexpr std::size_t kMaxAddedLessonGroupMembers = 400;
 void saveLessonGroup(NativeAdminModel& model, const AdminManagedRecord& record, const LessonGroupValues& values,
                      bool remove, std::stop_token stop = {});
 

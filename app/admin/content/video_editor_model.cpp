@@ -140,15 +140,31 @@ VideoEditorModel::VideoEditorModel(AdminWorkspace& workspace, std::optional<Admi
   // A translation replaces the quiz as a whole: the author shows it anew.
   connect(this, &VideoEditorModel::valuesChanged, quizAuthor_, &QuizAuthorModel::changed);
   subjects_.push_back(QVariantMap{{"id", QString()}, {"name", toQString(text("ADMIN.VIDEOS.NO_SUBJECT"))}});
+  reloadLists();
+}
+
+void VideoEditorModel::reloadLists() {
+  if (listsPending_ > 0) return;
+  listsPending_ = 4;
+  listsError_.clear();
+  Q_EMIT subjectsChanged();
+  // A failed reading says so and offers the retry; the lists already read
+  // keep what they hold.
+  const auto failed = [this](std::exception_ptr error) {
+    listsError_ = toQString(foundation::nativeErrorMessage(error));
+    --listsPending_;
+    Q_EMIT subjectsChanged();
+  };
   NativeAdminModel* model = &model_;
   jobs_.run(
       this, [model](std::stop_token stop) { return loadSubjects(*model, stop); },
       [this](std::vector<AdminManagedRecord> records) {
+        subjects_ = {QVariantMap{{"id", QString()}, {"name", toQString(text("ADMIN.VIDEOS.NO_SUBJECT"))}}};
         for (const auto& record : records) subjects_.push_back(QVariantMap{{"id", toQString(record.id)}, {"name", toQString(recordName(record))}});
+        --listsPending_;
         Q_EMIT subjectsChanged();
       },
-      // Without the list the subject keeps its stored value.
-      [](std::exception_ptr) {});
+      failed);
   for (const char* kind : {"images", "videos", "files"})
     jobs_.run(
         this, [model, kind](std::stop_token stop) { return loadMedia(*model, kind, stop); },
@@ -160,10 +176,11 @@ VideoEditorModel::VideoEditorModel(AdminWorkspace& workspace, std::optional<Admi
               list.emplace_back(record.id, recordName(record));
             mediaNames_.emplace(record.id, recordName(record));
           }
+          --listsPending_;
+          Q_EMIT subjectsChanged();
           Q_EMIT valuesChanged();
         },
-        // Without the list only uploads and stored choices are offered.
-        [](std::exception_ptr) {});
+        failed);
 }
 
 VideoEditorModel::~VideoEditorModel() {

@@ -59,6 +59,11 @@ class VideoEditorModel final : public QObject {
   // [{"id", "name"}] of the subjects usable in the selected school, the
   // empty choice first.
   Q_PROPERTY(QVariantList subjects READ subjects NOTIFY subjectsChanged)
+  // The lists of the pickers (subjects, images, videos, files): the
+  // message of the last failed reading, empty while none failed; while
+  // they are read, listsLoading.
+  Q_PROPERTY(QString listsError READ listsError NOTIFY subjectsChanged)
+  Q_PROPERTY(bool listsLoading READ listsLoading NOTIFY subjectsChanged)
   Q_PROPERTY(QStringList languages READ languages CONSTANT)
   Q_PROPERTY(bool relatedKnowledge READ relatedKnowledge WRITE setRelatedKnowledge NOTIFY stateChanged)
   Q_PROPERTY(bool relatedNews READ relatedNews WRITE setRelatedNews NOTIFY stateChanged)
@@ -101,6 +106,11 @@ class VideoEditorModel final : public QObject {
   QVariantList videoChoices() const;
   QVariantList fileRecords() const;
   QVariantList subjects() const { return subjects_; }
+  QString listsError() const { return listsError_; }
+  bool listsLoading() const { return listsPending_ > 0; }
+  // Reads the pickers' lists again (the retry after a failure); the
+  // values typed meanwhile stay.
+  Q_INVOKABLE void reloadLists();
   QStringList languages() const;
   bool relatedKnowledge() const { return relatedKnowledge_; }
   void setRelatedKnowledge(bool on);
@@ -210,6 +220,8 @@ class VideoEditorModel final : public QObject {
   std::string translationLanguage_ = "en";
   std::shared_ptr<std::stop_source> cancel_;
   QVariantList subjects_;
+  QString listsError_;
+  int listsPending_ = 0;
   QuizAuthorModel* quizAuthor_ = nullptr;  // a child
   std::uint64_t observer_ = 0;
   // Last member: its threads are joined before the rest goes.

@@ -66,7 +66,9 @@ VideoLibraryModel::VideoLibraryModel(AdminWorkspace& workspace, QObject* parent)
 VideoLibraryModel::~VideoLibraryModel() = default;
 
 void VideoLibraryModel::modelChanged() {
+  const bool wasBusy = busy_;
   busy_ = model_.busy();
+  if (busy_ != wasBusy) Q_EMIT pickerChanged();
   // Another school: its videos (a load under way finishes first, refused).
   if (model_.schoolID() != school_) {
     school_ = model_.schoolID();
@@ -334,10 +336,18 @@ void VideoLibraryModel::startWorkflow(const std::string& workflow, std::optional
 
 void VideoLibraryModel::openFolderPicker() {
   if (!platformSuper() || busy_) return;
+  // Each showing starts afresh: nothing of an earlier one can be chosen.
   pickerOpen_ = true;
+  pickerPath_.clear();
+  pickerParent_.clear();
+  pickerFolders_.clear();
+  pickerError_.clear();
+  pickerStart_ = folder_.isEmpty() ? QStringLiteral("/") : folder_;
   Q_EMIT pickerChanged();
-  browseFolder(folder_.isEmpty() ? QStringLiteral("/") : folder_);
+  browseFolder(pickerStart_);
 }
+
+void VideoLibraryModel::retryFolder() { browseFolder(pickerPath_.isEmpty() ? pickerStart_ : pickerPath_); }
 
 void VideoLibraryModel::browseFolder(const QString& path) {
   if (!pickerOpen_) return;
@@ -369,10 +379,12 @@ void VideoLibraryModel::browseFolder(const QString& path) {
 }
 
 void VideoLibraryModel::chooseFolder(const QString& path) {
-  if (!pickerOpen_ || path.isEmpty()) return;
-  setFolder(path);
+  // Only the folder the last listing gave, and only while it stands.
+  if (!canChooseFolder() || path != pickerPath_) return;
+  const QString chosen = pickerPath_;
+  setFolder(chosen);
   closeFolderPicker();
-  startWorkflow("videoCreate", std::nullopt, path.toStdString());
+  startWorkflow("videoCreate", std::nullopt, chosen.toStdString());
 }
 
 void VideoLibraryModel::closeFolderPicker() {

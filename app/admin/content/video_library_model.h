@@ -55,6 +55,9 @@ class VideoLibraryModel final : public QObject {
   Q_PROPERTY(QString pickerParent READ pickerParent NOTIFY pickerChanged)
   Q_PROPERTY(QVariantList pickerFolders READ pickerFolders NOTIFY pickerChanged)
   Q_PROPERTY(QString pickerError READ pickerError NOTIFY pickerChanged)
+  // The picked folder may start the workflow: the last listing succeeded,
+  // none runs and the model is not busy.
+  Q_PROPERTY(bool canChooseFolder READ canChooseFolder NOTIFY pickerChanged)
 
  public:
   VideoLibraryModel(AdminWorkspace& workspace, QObject* parent = nullptr);
@@ -85,6 +88,9 @@ class VideoLibraryModel final : public QObject {
   QString pickerParent() const { return pickerParent_; }
   QVariantList pickerFolders() const { return pickerFolders_; }
   QString pickerError() const { return pickerError_; }
+  bool canChooseFolder() const {
+    return pickerOpen_ && !pickerLoading_ && pickerError_.isEmpty() && !pickerPath_.isEmpty() && !busy_;
+  }
 
   Q_INVOKABLE void load();
   Q_INVOKABLE void createVideo();
@@ -104,7 +110,11 @@ class VideoLibraryModel final : public QObject {
   Q_INVOKABLE void cancelPublish();
   Q_INVOKABLE void openFolderPicker();
   Q_INVOKABLE void browseFolder(const QString& path);
-  // Takes the folder and starts "videoCreate" on it at once.
+  // Lists the folder shown again, or the starting folder before any
+  // listing succeeded.
+  Q_INVOKABLE void retryFolder();
+  // Takes the folder listed last and starts "videoCreate" on it at once;
+  // nothing while canChooseFolder is false or `path` is another folder.
   Q_INVOKABLE void chooseFolder(const QString& path);
   Q_INVOKABLE void closeFolderPicker();
 
@@ -148,6 +158,7 @@ class VideoLibraryModel final : public QObject {
   QString pickerParent_;
   QVariantList pickerFolders_;
   QString pickerError_;
+  QString pickerStart_;
   int pickerGeneration_ = 0;
   // Last member: its threads are joined before the rest goes.
   AdminJobs jobs_;

@@ -103,7 +103,9 @@ struct LessonGroupWriteRequest {
   std::string groupID;
   backend::DocumentData expectedRecord;  // as the screen loaded it; empty for a new group
   bool isDeletion = false;
-  // The members with their collection, "medewerkers" or "leerlingen".
+  // The members the write adds, with their collection, "medewerkers" or
+  // "leerlingen": only these are checked against the school (members kept
+  // from the stored record are not read again).
   std::vector<std::pair<backend::DocumentReference, std::string>> memberRefs;
   backend::DocumentData groupFields;
   std::string metaStatus = "publish";

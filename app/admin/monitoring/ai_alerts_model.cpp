@@ -29,6 +29,16 @@ std::chrono::system_clock::time_point createdAt(const AlertRecord& alert) {
   return admin::parseISODate(field(alert.data, "createdAt")).value_or(std::chrono::system_clock::time_point::min());
 }
 
+// The alert of an answer of "getAiAlert" or "updateAiAlert": a non-empty
+// map under "alert" whose "id" is the one asked for; anything else is
+// FileFailure(unavailable), never dropped in silence.
+JSONValue answeredAlert(const JSONValue& reply, const std::string& id) {
+  const JSONValue* alert = reply.isObject() ? reply.member("alert") : nullptr;
+  if (alert == nullptr || !alert->isObject() || alert->objectValue()->empty() || alert->string("id") != id)
+    throw foundation::FileFailure(foundation::FileFailureCode::unavailable, "the answer is for another alert");
+  return *alert;
+}
+
 QVariantList options(const std::string& title, const std::vector<std::pair<std::string, std::string>>& values) {
   QVariantList out;
   for (const auto& [value, label] : values)
@@ -65,8 +75,10 @@ QString AiAlertsModel::text(const QString& key, const QVariantMap& params) const
 // the fallback.
 std::string AiAlertsModel::failureText(std::exception_ptr error) const {
   try {
-
     std::rethrow_exception(error);
+  } catch (const foundation::FileFailure& failure) {
+    // An answer that breaks the rules ("FILE.UNAVAILABLE" and its kin).
+    return foundation::nativeErrorMessage(failure);
   } catch (const backend::FunctionsError& failure) {
     const auto code = failure.code();
     if (code == backend::FunctionsErrorCode::deadlineExceeded || code == backend::FunctionsErrorCode::unavailable)
@@ -394,11 +406,14 @@ void AiAlertsModel::bulkUpdate(const std::string& status) {
       this,
       [call, request](std::stop_token stop) {
         if (!call) throw std::runtime_error("No backend.");
-        return call("bulkUpdateAiAlerts", request, stop);
+        const JSONValue reply = call("bulkUpdateAiAlerts", request, stop);
+        // No count, no success: the backend may still have changed some.
+        const JSONValue* count = reply.isObject() ? reply.member("updatedCount") : nullptr;
+        if (count == nullptr || count->boolValue() || !count->numberValue() || !std::isfinite(*count->numberValue()))
+          throw foundation::FileFailure(foundation::FileFailureCode::unavailable, "the answer has no updated count");
+        return static_cast<long long>(*count->numberValue());
       },
-      [this](JSONValue reply) {
-        const auto count = reply.number("updatedCount");
-        const long long updated = count && std::isfinite(*count) ? static_cast<long long>(*count) : 0;
+      [this](long long updated) {
         setNotice(textFor("ADMIN.AI_ALERTS.BULK_UPDATED", {{"count", std::to_string(updated)}}));
         applySelection({});
         bulkSaving_ = false;
@@ -409,6 +424,7 @@ void AiAlertsModel::bulkUpdate(const std::string& status) {
         setError(failureText(error));
         bulkSaving_ = false;
         Q_EMIT stateChanged();
+        load();
       });
 }
 
@@ -443,16 +459,14 @@ void AiAlertsModel::loadDetail(std::optional<std::string> id) {
   auto call = services_.call;
   jobs_.run(
       this,
-      [call, request](std::stop_token stop) {
+      [call, request, id = *id](std::stop_token stop) {
         if (!call) throw std::runtime_error("No backend.");
-        return call("getAiAlert", request, stop);
+        return answeredAlert(call("getAiAlert", request, stop), id);
       },
-      [this, token, id = *id](JSONValue reply) {
+      [this, token, id = *id](JSONValue alert) {
         if (token != detailToken_) return;
-        if (const JSONValue* alert = reply.member("alert"); alert && alert->isObject() && field(*alert, "id") == id) {
-          detail_ = AlertRecord{id, *alert};
-          Q_EMIT detailChanged();
-        }
+        detail_ = AlertRecord{id, std::move(alert)};
+        Q_EMIT detailChanged();
         detailLoading_ = false;
         Q_EMIT stateChanged();
       },
@@ -559,13 +573,13 @@ bool AiAlertsModel::update(const JSONValue& fields) {
   const bool clearsNote = fields.member("note") != nullptr;
   jobs_.run(
       this,
-      [call, request](std::stop_token stop) {
+      [call, request, id = detail_->id](std::stop_token stop) {
         if (!call) throw std::runtime_error("No backend.");
-        return call("updateAiAlert", request, stop);
+        return answeredAlert(call("updateAiAlert", request, stop), id);
       },
-      [this, id = detail_->id, clearsNote](JSONValue reply) {
-        if (const JSONValue* alert = reply.member("alert"); alert && alert->isObject() && field(*alert, "id") == id) {
-          detail_ = AlertRecord{id, *alert};
+      [this, id = detail_->id, clearsNote](JSONValue alert) {
+        if (detail_ && detail_->id == id) {
+          detail_ = AlertRecord{id, std::move(alert)};
           Q_EMIT detailChanged();
         }
         if (clearsNote && !note_.isEmpty()) {

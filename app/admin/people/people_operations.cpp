@@ -649,12 +649,15 @@ AdminStudent studentFromRecord(const AdminManagedRecord& record, const std::stri
   return out;
 }
 
+// The address counts as the save writes it: trimmed and lower-cased.
 bool employeeIsValid(const AdminEmployee& employee) {
-  return namesAndAddress(employee.firstName, employee.lastName, employee.email) && !employee.schoolID.empty();
+  return namesAndAddress(employee.firstName, employee.lastName, normalisedEmail(employee.email)) &&
+         !employee.schoolID.empty();
 }
 
 bool studentIsValid(const AdminStudent& student) {
-  return namesAndAddress(student.firstName, student.lastName, student.email) && !student.schoolID.empty() &&
+  return namesAndAddress(student.firstName, student.lastName, normalisedEmail(student.email)) &&
+         !student.schoolID.empty() &&
          !student.groupID.empty();
 }
 
@@ -681,13 +684,13 @@ void saveEmployee(NativeAdminModel& model, const AdminEmployee& employee, std::s
   const DocumentReference self{model.db().name(), path.string()};
   const DocumentReference school{model.db().name(), schoolPath.string()};
   DocumentData values{{"id", DocumentValue(id)},
-                      {"voornaam", DocumentValue(employee.firstName)},
-                      {"tussenvoegsel", DocumentValue(employee.prefix)},
-                      {"achternaam", DocumentValue(employee.lastName)},
+                      {"voornaam", DocumentValue(trimmed(employee.firstName))},
+                      {"tussenvoegsel", DocumentValue(trimmed(employee.prefix))},
+                      {"achternaam", DocumentValue(trimmed(employee.lastName))},
                       {"naam", DocumentValue(adminPersonFullName(employee.firstName, employee.prefix, employee.lastName))},
                       {"email", DocumentValue(email)},
                       {"isDocent", DocumentValue(employee.isTeacher)},
-                      {"functie", DocumentValue(employee.function)},
+                      {"functie", DocumentValue(trimmed(employee.function))},
                       {"hoofdvestiging", DocumentValue(school)},
                       {"accountType", DocumentValue(employee.accountType)}};
   const auto stored = model.db().get(path, Source::server, stop);
@@ -728,9 +731,9 @@ void saveStudent(NativeAdminModel& model, const AdminStudent& student, const std
   const DocumentPath groupPath("groepen/" + student.groupID);
   const DocumentReference self{model.db().name(), path.string()};
   DocumentData values{{"id", DocumentValue(id)},
-                      {"voornaam", DocumentValue(student.firstName)},
-                      {"tussenvoegsel", DocumentValue(student.prefix)},
-                      {"achternaam", DocumentValue(student.lastName)},
+                      {"voornaam", DocumentValue(trimmed(student.firstName))},
+                      {"tussenvoegsel", DocumentValue(trimmed(student.prefix))},
+                      {"achternaam", DocumentValue(trimmed(student.lastName))},
                       {"naam", DocumentValue(adminPersonFullName(student.firstName, student.prefix, student.lastName))},
                       {"email", DocumentValue(email)},
                       {"school", DocumentValue(DocumentReference{model.db().name(), "scholen/" + student.schoolID})}};

@@ -595,11 +595,15 @@ void BudgetScreenModel::openEditor(Target target) {
   Q_EMIT editorChanged();
 }
 
+bool BudgetScreenModel::editorDirty() const {
+  if (!editing_) return false;
+  return editorAmount_ != budgetAmountText(memberOrNull(editing_->data, "budgetCents")).value_or("") ||
+         editorFrom_ != month_ || !editorReason_.empty();
+}
+
 bool BudgetScreenModel::editorCanSave() const {
   if (!editing_ || editorSaving_) return false;
-  const bool changed = editorAmount_ != budgetAmountText(memberOrNull(editing_->data, "budgetCents")).value_or("") ||
-                       editorFrom_ != month_ || !editorReason_.empty();
-  return changed && makeSchoolBudgetPayload(editing_->data, editorAmount_, editorFrom_, editorReason_).has_value();
+  return editorDirty() && makeSchoolBudgetPayload(editing_->data, editorAmount_, editorFrom_, editorReason_).has_value();
 }
 
 QString BudgetScreenModel::email() const { return toQString(email_); }

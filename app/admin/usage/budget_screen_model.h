@@ -100,6 +100,8 @@ class BudgetScreenModel final : public QObject {
   Q_PROPERTY(bool editorSaving READ editorSaving NOTIFY editorChanged)
   // Something was changed and the input gives a payload to send.
   Q_PROPERTY(bool editorCanSave READ editorCanSave NOTIFY editorChanged)
+  // The input differs from the budget as it was opened: leaving asks first.
+  Q_PROPERTY(bool editorDirty READ editorDirty NOTIFY editorChanged)
   // The people tab's search of one person by e-mail address.
   Q_PROPERTY(QString email READ email WRITE setEmail NOTIFY emailChanged)
   // The history of one budget: [{key, changedAt, actor, reason, change}].
@@ -170,6 +172,7 @@ class BudgetScreenModel final : public QObject {
   QString editorError() const;
   bool editorSaving() const { return editorSaving_; }
   bool editorCanSave() const;
+  bool editorDirty() const;
   QString email() const;
   void setEmail(const QString& email);
   bool historyOpen() const { return history_.has_value(); }

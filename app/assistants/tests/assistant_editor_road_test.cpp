@@ -26,6 +26,7 @@
 #include "host/runtime_host.h"
 #include "shell/corvane_application.h"
 #include "testing/road_app.h"
+#include "testing/refused_writes.h"
 #include "testing/road_support.h"
 #include "testing/view_harness.h"
 #include "ui/ui_thread_poster.h"
@@ -374,6 +375,27 @@ TEST_F(AssistantEditorRoadTest, ARoleAndAVoiceAssistantAreMadeAndTheDetailWindow
   ASSERT_NO_FATAL_FAILURE(typeIn(window, "assistantEditorPrompt", "Help me plannen."));
   ASSERT_NO_FATAL_FAILURE(shoot(window, "assistant-editor-role"));
   ASSERT_TRUE(editor()->canSave()) << editor()->error().toStdString();
+  {
+    // A store that refuses the write: no success is told, the editor stays
+    // open with its draft and the error, and the library keeps no role.
+    testing::RefusedWrites refused(temp.path(), "accounts");
+    ASSERT_NO_FATAL_FAILURE(clickIn(window, "assistantEditorSave"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !editor()->saving() && !editor()->error().isEmpty(); }, 10000));
+    QTest::qWait(300);
+    EXPECT_EQ(editorWindow(), window);
+    EXPECT_EQ(editor()->draft().name, "Mentor");
+    EXPECT_EQ(editor()->draft().systemPrompt, "Help me plannen.");
+    QQuickItem* status = itemIn(window, "assistantEditorStatus");
+    ASSERT_NE(status, nullptr);
+    EXPECT_EQ(status->property("text").toString(), "⚠ " + editor()->error());
+    EXPECT_NE(status->property("text").toString(), text("DASHBOARD.LINKS.ROLE_UPDATED_SUCCESS"));
+    QQuickItem* notice = app.shown("assistantLibraryNoticeText");
+    if (notice != nullptr) {
+      EXPECT_NE(notice->property("text").toString(), text("DASHBOARD.LINKS.ROLE_UPDATED_SUCCESS"));
+    }
+    ASSERT_NO_FATAL_FAILURE(shoot(window, "assistant-editor-role-refused"));
+  }
+  // The same save once the store takes it again.
   ASSERT_NO_FATAL_FAILURE(clickIn(window, "assistantEditorSave"));
   ASSERT_TRUE(QTest::qWaitFor([&] { return editorWindow() == nullptr; }, 15000));
   EXPECT_TRUE(sent("save").empty());

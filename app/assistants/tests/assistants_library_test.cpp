@@ -219,6 +219,40 @@ TEST_F(AssistantsLibraryTest, ListsPublishedDraftsAndWorkflowsAndPollsUntilStopp
   EXPECT_EQ(polls_.size(), 2u);
 }
 
+// A chat started from an item runs on the item's own model; without one
+// on the window's default at the start, and a chat that exists keeps its.
+TEST_F(AssistantsLibraryTest, AStartedChatNamesTheModelItRunsOn) {
+  auto model = makeModel();
+  StartPlace place;
+  place.defaultModel = "qwen3:8b";
+  struct Case {
+    const char* name;
+    LibraryItem item;
+    std::string model;
+  };
+  const Case cases[] = {
+      {"own model", {ItemKind::assistant, "a-own", {{"naam", DocumentValue("Rekenhulp")}, {"model", DocumentValue("gpt-5-mini")}}},
+       "gpt-5-mini"},
+      {"no model", {ItemKind::assistant, "a-none", {{"naam", DocumentValue("Taalhulp")}}}, "qwen3:8b"},
+      {"a role's model", {ItemKind::role, "r-own", {{"naam", DocumentValue("Mentor")}, {"model", DocumentValue("claude-x")}}},
+       "claude-x"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto started = model->startItem(c.item, place, false);
+    ASSERT_TRUE(started.error.empty()) << started.error;
+    ASSERT_FALSE(started.chatId.empty());
+    EXPECT_EQ(started.model, c.model);
+    // Started again later with another default: the stored chat's model.
+    StartPlace later = place;
+    later.defaultModel = "llama3";
+    const auto again = model->startItem(c.item, later, false);
+    if (again.chatId == started.chatId) {
+      EXPECT_EQ(again.model, c.model);
+    }
+  }
+}
+
 TEST_F(AssistantsLibraryTest, AFailedFirstReloadShowsItsErrorALaterOneKeepsTheLists) {
   fail("read-list", "ASSISTANTS.OWNERSHIP.ERROR");
   auto model = makeModel();

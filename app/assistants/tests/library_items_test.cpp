@@ -261,14 +261,14 @@ TEST(LibraryPreferences, ChangesNameWholeFieldsComputedFromTheAccount) {
   EXPECT_TRUE(newCollection(account, "Rekenen", true, std::nullopt, "n1"));
 
   // A new collection for an item that had one moves it, in the same write,
-  // and drops the invalid entry.
+  // and keeps the invalid entry as it was stored.
   const auto made = newCollection(account, "Nieuw", false, std::string("a"), "n1");
   ASSERT_TRUE(made);
-  ASSERT_EQ(made->at("assistentCollecties").arrayValue()->size(), 3u);
+  ASSERT_EQ(made->at("assistentCollecties").arrayValue()->size(), 4u);
   EXPECT_EQ(*made->at("assistentCollectieToewijzingen").mapValue()->at("a").stringValue(), "n1");
 
   const auto removed = withoutCollection(account, "c1", false);
-  EXPECT_EQ(removed.at("assistentCollecties").arrayValue()->size(), 1u);
+  EXPECT_EQ(removed.at("assistentCollecties").arrayValue()->size(), 2u);
   const auto& left = *removed.at("assistentCollectieToewijzingen").mapValue();
   EXPECT_FALSE(left.contains("a"));
   EXPECT_TRUE(left.contains("b"));
@@ -452,6 +452,67 @@ TEST(LibraryItems, ACollectionIsRenamedUnlessTheNameIsEmptyOrTaken) {
       names.push_back(col.name);
     EXPECT_EQ(names, *c.names);
   }
+}
+
+// One unreadable entry (not a map, a map without a name, an assignment
+// that is no text) neither empties the lists nor is lost by the next write.
+TEST(LibraryItems, AnUnreadableCollectionEntryIsSkippedAndKeptOnEveryWrite) {
+  const DocumentData account = json(R"({
+    "assistentCollecties": ["kapot", {"id": "c1", "naam": "Rekenen", "kleur": "rood"}, {"id": 7},
+                            {"id": "c2", "naam": "Taal"}],
+    "assistentCollectieToewijzingen": {"a": "c1", "b": 12, "d": "c2"}
+  })");
+  const auto listed = [](const DocumentData& data) {
+    std::vector<std::string> out;
+    for (const auto& c : collections(data, fields::kAssistantCollections)) out.push_back(c.id + "=" + c.name);
+    return out;
+  };
+  ASSERT_EQ(listed(account), (std::vector<std::string>{"c1=Rekenen", "c2=Taal"}));
+  EXPECT_EQ(collectionOf(account, make(ItemKind::assistant, "a")), "c1");
+  EXPECT_EQ(collectionOf(account, make(ItemKind::assistant, "d")), "c2");
+
+  struct Case {
+    const char* name;
+    std::optional<AccountChange> change;
+    std::vector<std::string> listed;
+    std::vector<std::string> assignedIds;  // the readable assignments after it
+  };
+  const std::vector<Case> cases = {
+      {"a new collection", newCollection(account, "Nieuw", false, std::string("a"), "n1"),
+       {"c1=Rekenen", "c2=Taal", "n1=Nieuw"}, {"a", "d"}},
+      {"a rename", renamedCollection(account, "c2", "Talen", false), {"c1=Rekenen", "c2=Talen"}, {"a", "d"}},
+      {"a removal", withoutCollection(account, "c1", false), {"c2=Taal"}, {"d"}},
+      {"an assignment", assigned(account, make(ItemKind::assistant, "e"), std::string("c2")),
+       {"c1=Rekenen", "c2=Taal"}, {"a", "d", "e"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(c.change.has_value());
+    DocumentData after = account;
+    for (const auto& [key, value] : *c.change) after[key] = value;
+    EXPECT_EQ(listed(after), c.listed);
+    // The unreadable entries are stored as they were, in their places.
+    const auto& stored = *after.at("assistentCollecties").arrayValue();
+    ASSERT_GE(stored.size(), 3u);
+    EXPECT_EQ(*stored[0].stringValue(), "kapot");
+    EXPECT_EQ(std::count_if(stored.begin(), stored.end(), [](const DocumentValue& v) {
+                return v.mapValue() != nullptr && !v.mapValue()->contains("naam");
+              }), 1);
+    for (const auto& entry : stored) {
+      if (entry.mapValue() != nullptr && entry.mapValue()->contains("kleur")) {
+        EXPECT_EQ(*entry.mapValue()->at("kleur").stringValue(), "rood");
+      }
+    }
+    const auto& map = *after.at("assistentCollectieToewijzingen").mapValue();
+    ASSERT_TRUE(map.contains("b"));
+    EXPECT_EQ(map.at("b").stringValue(), nullptr);
+    std::vector<std::string> ids;
+    for (const auto& [id, collection] : assignments(after, fields::kAssistantAssignments)) ids.push_back(id);
+    EXPECT_EQ(ids, c.assignedIds);
+  }
+  // Taking an item out of every collection drops its entry, readable or not.
+  const auto out = assigned(account, make(ItemKind::assistant, "b"), std::nullopt);
+  EXPECT_FALSE(out.at("assistentCollectieToewijzingen").mapValue()->contains("b"));
 }
 
 TEST(LibraryItems, ACopyIsPersonalUnsharedAndNamedAsACopy) {

@@ -62,6 +62,67 @@ Item {
     function editNote(note) { return present("KnowledgeNoteEditor.qml", { "note": note }) }
     function newNote() { return present("KnowledgeNoteEditor.qml", {}) }
     function showImage(key) { return present("KnowledgeImageSheet.qml", { "entryKey": key }) }
+    // A personal note goes only after the question is answered.
+    property var deletingNote: null
+    function askDeleteNote(note) { screen.deletingNote = note }
+
+    Rectangle {
+        anchors.fill: parent
+        z: 2
+        visible: screen.deletingNote !== null
+        color: Theme.dark ? "#99000000" : "#55000000"
+        MouseArea { anchors.fill: parent }
+        Rectangle {
+            objectName: "noteDeleteQuestion"
+            anchors.centerIn: parent
+            width: Math.min(parent.width - 48, 420)
+            height: noteDeleteColumn.implicitHeight + 32
+            radius: 10
+            color: Theme.surface
+            ColumnLayout {
+                id: noteDeleteColumn
+                anchors.fill: parent
+                anchors.margins: 16
+                spacing: 12
+                Label {
+                    objectName: "noteDeleteTitle"
+                    Layout.fillWidth: true
+                    text: screen.model.t("DOCUMENTATIE.PERSONAL.DELETE_TITLE")
+                    color: Theme.text
+                    font.bold: true
+                    wrapMode: Text.Wrap
+                }
+                Label {
+                    objectName: "noteDeleteMessage"
+                    Layout.fillWidth: true
+                    text: screen.deletingNote !== null
+                          ? screen.model.t("DOCUMENTATIE.PERSONAL.DELETE_MESSAGE", { "title": screen.deletingNote.title }) : ""
+                    color: Theme.text
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                }
+                RowLayout {
+                    Layout.alignment: Qt.AlignRight
+                    spacing: 8
+                    Button {
+                        objectName: "noteDeleteConfirm"
+                        palette.buttonText: Theme.danger
+                        text: screen.model.t("COMMON.DELETE")
+                        onClicked: {
+                            const id = screen.deletingNote.id
+                            screen.deletingNote = null
+                            screen.model.deleteNote(id)
+                        }
+                    }
+                    Button {
+                        objectName: "noteDeleteCancel"
+                        text: screen.model.t("COMMON.CANCEL")
+                        onClicked: screen.deletingNote = null
+                    }
+                }
+            }
+        }
+    }
 
     // The notice clears itself after a few seconds.
     Timer {
@@ -244,7 +305,7 @@ Item {
                             model: screen.model
                             onOpened: screen.openNote(rowLoader.modelData.note)
                             onEditRequested: screen.editNote(rowLoader.modelData.note)
-                            onDeleteRequested: screen.model.deleteNote(rowLoader.modelData.note.id)
+                            onDeleteRequested: screen.askDeleteNote(rowLoader.modelData.note)
                         }
                     }
                     Component {

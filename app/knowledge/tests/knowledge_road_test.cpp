@@ -215,6 +215,25 @@ TEST_F(KnowledgeRoadTest, TheKnowledgeBaseShowsItsSectionsKeepsANoteAndOpensEver
   EXPECT_EQ(model->noteList().at(0).title, "Oudergesprek");
   screenshot("knowledge-notes");
 
+  // Its delete asks first, naming the note: Cancel keeps it.
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("deleteNote-note1")));
+  ASSERT_NE(app.waitShown("noteDeleteQuestion"), nullptr);
+  EXPECT_EQ(textOf("noteDeleteTitle"), model->t("DOCUMENTATIE.PERSONAL.DELETE_TITLE"));
+  EXPECT_EQ(textOf("noteDeleteMessage"),
+            model->t("DOCUMENTATIE.PERSONAL.DELETE_MESSAGE", {{"title", QStringLiteral("Oudergesprek")}}));
+  EXPECT_TRUE(textOf("noteDeleteMessage").contains("Oudergesprek"));
+  screenshot("knowledge-note-delete");
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("noteDeleteCancel")));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return app.shown("noteDeleteQuestion") == nullptr; }, 5000));
+  app.harness->settle(300);
+  ASSERT_NE(app.shown("knowledgeNote-note1"), nullptr);
+  EXPECT_EQ(model->noteList().size(), 1u);
+  // Delete removes it.
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("deleteNote-note1")));
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("noteDeleteConfirm")));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return model->noteList().empty() && app.shown("knowledgeNote-note1") == nullptr; },
+                              10000));
+
   // A published central knowledge file in the Markdown viewer.
   ASSERT_NO_FATAL_FAILURE(choose("bestuur-documenten"));
   ASSERT_NO_FATAL_FAILURE(doubleClick("knowledgeEntry-kennis:f1"));

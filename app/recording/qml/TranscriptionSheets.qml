@@ -246,26 +246,45 @@ Item {
         onAccepted: sheets.model.improve(sheets.model.tab === "minutes", improveField.text, sheets.model.chosenModel())
     }
 
-    // Minutes prompts: the built-in ones and the user's own.
+    // Minutes prompts: the built-in ones (read only) and the user's own.
+    // Everything stays in the sheet until its Save, which is offered only
+    // while every own prompt has a name and a text.
     Dialog {
         id: promptsSheet
         objectName: "promptsSheet"
         anchors.centerIn: parent
         modal: true
         width: 560
-        height: 520
+        height: 560
         title: sheets.t("FEATURES.TRANSCRIPTIE.SYSTEM_PROMPTS")
         property var working: []
         property string chosen: ""
+        // Typed names and texts by prompt id, applied at the Save.
+        property var edits: ({})
+        property string viewing: ""
+        property var deleting: null
         onOpened: {
             working = sheets.model.prompts.map(p => Object.assign({}, p))
             chosen = sheets.model.selectedPromptId
+            edits = ({})
+            viewing = ""
+            deleting = null
         }
-        function update(index, key, value) {
-            const copy = working.slice()
-            copy[index] = Object.assign({}, copy[index])
-            copy[index][key] = value
-            working = copy
+        function edit(id, key, value) {
+            const copy = Object.assign({}, edits)
+            copy[id] = Object.assign({}, copy[id] || {})
+            copy[id][key] = value
+            edits = copy
+        }
+        function merged() {
+            return working.map(p => Object.assign({}, p, edits[p.id] || {}))
+        }
+        function blank(text) { return String(text).replace(/^[ \t]+|[ \t]+$/g, "").length === 0 }
+        readonly property bool complete: merged().every(p => p.isDefault || (!blank(p.name) && !blank(p.prompt)))
+        function remove(id) {
+            working = working.filter(p => p.id !== id)
+            if (chosen === id) chosen = "default_standard_meeting"
+            if (viewing === id) viewing = ""
         }
         ColumnLayout {
             anchors.fill: parent
@@ -298,8 +317,17 @@ Item {
                         }
                         Label {
                             visible: promptRow.modelData.isDefault
+                            Layout.fillWidth: true
                             text: promptRow.modelData.name + " · " + sheets.t("FEATURES.TRANSCRIPTIE.DEFAULT_PROMPT")
                             color: Theme.text
+                        }
+                        Button {
+                            objectName: "promptView"
+                            visible: promptRow.modelData.isDefault
+                            text: promptsSheet.viewing === promptRow.modelData.id ? sheets.t("FEATURES.TRANSCRIPTIE.CLOSE")
+                                                                                   : sheets.t("FEATURES.TRANSCRIPTIE.VIEW_PROMPT")
+                            onClicked: promptsSheet.viewing = promptsSheet.viewing === promptRow.modelData.id
+                                       ? "" : promptRow.modelData.id
                         }
                         TextField {
                             objectName: "promptName"
@@ -307,19 +335,25 @@ Item {
                             Layout.fillWidth: true
                             placeholderText: sheets.t("FEATURES.TRANSCRIPTIE.PROMPT_NAME")
                             text: promptRow.modelData.name
-                            onEditingFinished: promptsSheet.update(promptRow.index, "name", text)
+                            onTextChanged: promptsSheet.edit(promptRow.modelData.id, "name", text)
                         }
                         Button {
                             objectName: "promptDelete"
                             visible: !promptRow.modelData.isDefault
                             text: sheets.t("FEATURES.TRANSCRIPTIE.DELETE_PROMPT")
-                            onClicked: {
-                                const copy = promptsSheet.working.slice()
-                                copy.splice(promptRow.index, 1)
-                                if (promptsSheet.chosen === promptRow.modelData.id) promptsSheet.chosen = "default_standard_meeting"
-                                promptsSheet.working = copy
-                            }
+                            onClicked: promptsSheet.deleting = promptsSheet.merged()[promptRow.index]
                         }
+                    }
+                    TextArea {
+                        objectName: "promptViewText"
+                        visible: promptRow.modelData.isDefault && promptsSheet.viewing === promptRow.modelData.id
+                        Layout.fillWidth: true
+                        Layout.preferredHeight: 120
+                        readOnly: true
+                        wrapMode: TextEdit.Wrap
+                        textFormat: TextEdit.PlainText
+                        text: promptRow.modelData.prompt
+                        background: Rectangle { color: Theme.surface; border.color: Theme.separator; radius: 4 }
                     }
                     TextArea {
                         objectName: "promptText"
@@ -329,7 +363,7 @@ Item {
                         wrapMode: TextEdit.Wrap
                         placeholderText: sheets.t("FEATURES.TRANSCRIPTIE.PROMPT_TEXT")
                         text: promptRow.modelData.prompt
-                        onEditingFinished: promptsSheet.update(promptRow.index, "prompt", text)
+                        onTextChanged: promptsSheet.edit(promptRow.modelData.id, "prompt", text)
                         background: Rectangle { color: Theme.surface; border.color: Theme.separator; radius: 4 }
                     }
                 }
@@ -338,10 +372,67 @@ Item {
                 objectName: "promptAdd"
                 text: sheets.t("FEATURES.TRANSCRIPTIE.ADD_CUSTOM_PROMPT")
                 onClicked: {
-                    const copy = promptsSheet.working.slice()
+                    const copy = promptsSheet.merged()
                     copy.push({ "id": sheets.model.newPromptId(), "name": sheets.t("FEATURES.TRANSCRIPTIE.NEW_PROMPT_NAME"),
                                 "prompt": "", "isDefault": false, "createdAt": new Date() })
+                    promptsSheet.edits = ({})
                     promptsSheet.working = copy
+                }
+            }
+            Label {
+                objectName: "promptsIncomplete"
+                Layout.fillWidth: true
+                visible: !promptsSheet.complete
+                text: sheets.t("FEATURES.TRANSCRIPTIE.PROMPT_INCOMPLETE")
+                color: Theme.danger
+                wrapMode: Text.Wrap
+            }
+        }
+        // The question before an own prompt leaves the list.
+        Rectangle {
+            anchors.fill: parent
+            z: 3
+            visible: promptsSheet.deleting !== null
+            color: Theme.dark ? "#cc000000" : "#aaffffff"
+            MouseArea { anchors.fill: parent }
+            ColumnLayout {
+                objectName: "promptDeleteQuestion"
+                anchors.centerIn: parent
+                width: parent.width - 40
+                spacing: 12
+                Label {
+                    Layout.fillWidth: true
+                    text: sheets.t("FEATURES.TRANSCRIPTIE.DELETE_PROMPT_CONFIRM_TITLE")
+                    color: Theme.text
+                    font.bold: true
+                    wrapMode: Text.Wrap
+                }
+                Label {
+                    objectName: "promptDeleteMessage"
+                    Layout.fillWidth: true
+                    text: promptsSheet.deleting !== null
+                          ? sheets.t("FEATURES.TRANSCRIPTIE.DELETE_PROMPT_CONFIRM_MESSAGE", { "name": promptsSheet.deleting.name }) : ""
+                    color: Theme.text
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                }
+                RowLayout {
+                    Layout.alignment: Qt.AlignRight
+                    Button {
+                        objectName: "promptDeleteCancel"
+                        text: sheets.t("FEATURES.TRANSCRIPTIE.CANCEL")
+                        onClicked: promptsSheet.deleting = null
+                    }
+                    Button {
+                        objectName: "promptDeleteConfirm"
+                        palette.buttonText: Theme.danger
+                        text: sheets.t("FEATURES.TRANSCRIPTIE.DELETE")
+                        onClicked: {
+                            const id = promptsSheet.deleting.id
+                            promptsSheet.deleting = null
+                            promptsSheet.remove(id)
+                        }
+                    }
                 }
             }
         }
@@ -349,6 +440,7 @@ Item {
             Button {
                 objectName: "promptsSave"
                 text: sheets.t("FEATURES.TRANSCRIPTIE.SAVE")
+                enabled: promptsSheet.complete
                 DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
             }
             Button {
@@ -356,7 +448,7 @@ Item {
                 DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
             }
         }
-        onAccepted: sheets.model.savePrompts(working, chosen, true)
+        onAccepted: if (complete) sheets.model.savePrompts(merged(), chosen, true)
     }
 
     // Cloud audio files.

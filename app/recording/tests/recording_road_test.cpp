@@ -525,13 +525,80 @@ TEST_F(RecordingRoadTest, TheScreenListsPlaysEditsRenamesExportsImportsAndDelete
   ASSERT_NO_FATAL_FAILURE(click("openPrompts"));
   ASSERT_TRUE(QTest::qWaitFor([&] { return item("prompt-default_speaker_recognition") != nullptr; }, 5000));
   screenshot("transcription-prompts-sheet");
-  // An own prompt, chosen and saved to the account.
+  // A built-in prompt is read in place, never edited.
+  {
+    QQuickItem* builtIn = item("prompt-default_standard_meeting");
+    ASSERT_NE(builtIn, nullptr);
+    QQuickItem* view = testing::findItemBelow(builtIn, [](QQuickItem* i) {
+      return i->objectName() == QStringLiteral("promptView") && i->isVisible();
+    });
+    ASSERT_NE(view, nullptr);
+    ASSERT_NO_FATAL_FAILURE(app.click(view));
+    harness->settle(100);
+    QQuickItem* shownText = item("promptViewText");
+    ASSERT_NE(shownText, nullptr);
+    EXPECT_FALSE(shownText->property("text").toString().trimmed().isEmpty());
+    EXPECT_TRUE(shownText->property("readOnly").toBool());
+    ASSERT_NO_FATAL_FAILURE(app.click(view));
+    harness->settle(100);
+  }
+  // An own prompt, chosen and saved to the account; without its text the
+  // sheet cannot be saved.
   ASSERT_NO_FATAL_FAILURE(click("promptAdd"));
   QQuickItem* promptText = nullptr;
   ASSERT_TRUE(QTest::qWaitFor([&] { return (promptText = item("promptText")) != nullptr; }, 5000));
-  promptText->setProperty("text", QStringLiteral("Alleen de actiepunten"));
-  QMetaObject::invokeMethod(promptText, "editingFinished");
+  ASSERT_NE(item("promptsSave"), nullptr);
+  EXPECT_FALSE(item("promptsSave")->isEnabled());
+  ASSERT_NE(item("promptsIncomplete"), nullptr);
+  promptText->forceActiveFocus();
+  for (const QChar c : QStringLiteral("   ")) QTest::keyClick(harness->window(), c.toLatin1());
+  harness->settle(50);
+  EXPECT_FALSE(item("promptsSave")->isEnabled());  // blanks are no text
+  QTest::keyClick(harness->window(), Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClick(harness->window(), Qt::Key_Backspace);
+  for (const QChar c : QStringLiteral("Alleen de actiepunten")) QTest::keyClick(harness->window(), c.toLatin1());
   harness->settle(100);
+  EXPECT_TRUE(item("promptsSave")->isEnabled());
+  // A second own prompt asks before it goes, naming it; Cancel keeps it.
+  ASSERT_NO_FATAL_FAILURE(click("promptAdd"));
+  harness->settle(100);
+  {
+    QQuickItem* list = item("promptList");
+    ASSERT_NE(list, nullptr);
+    // The delete button of the row whose text is still empty.
+    QQuickItem* last = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+      (void)testing::findItemBelow(list, [&](QQuickItem* row) {
+        if (!row->objectName().startsWith(QStringLiteral("prompt-")) || !row->isVisible()) return false;
+        QQuickItem* text = testing::findItemBelow(row, [](QQuickItem* i) {
+          return i->objectName() == QStringLiteral("promptText") && i->isVisible();
+        });
+        if (text == nullptr || !text->property("text").toString().isEmpty()) return false;
+        last = testing::findItemBelow(row, [](QQuickItem* i) {
+          return i->objectName() == QStringLiteral("promptDelete") && i->isVisible();
+        });
+        return last != nullptr;
+      });
+      return last != nullptr;
+    }, 5000));
+    ASSERT_NO_FATAL_FAILURE(app.click(last));
+    harness->settle(100);
+    ASSERT_NE(item("promptDeleteQuestion"), nullptr);
+    EXPECT_TRUE(item("promptDeleteMessage")->property("text").toString().contains(
+        model->text("FEATURES.TRANSCRIPTIE.NEW_PROMPT_NAME", {})));
+    ASSERT_NO_FATAL_FAILURE(click("promptDeleteCancel"));
+    EXPECT_EQ(item("promptDeleteQuestion"), nullptr);
+    ASSERT_NO_FATAL_FAILURE(app.click(last));
+    harness->settle(100);
+    ASSERT_NO_FATAL_FAILURE(click("promptDeleteConfirm"));
+    int left = 0;
+    (void)testing::findItemBelow(list, [&](QQuickItem* i) {
+      if (i->objectName() == QStringLiteral("promptDelete") && i->isVisible()) ++left;
+      return false;
+    });
+    EXPECT_EQ(left, 1);
+  }
+  ASSERT_TRUE(QTest::qWaitFor([&] { return (promptText = item("promptText")) != nullptr; }, 5000));
   QQuickItem* ownRow = nullptr;
   ASSERT_TRUE(QTest::qWaitFor([&] { return (ownRow = item("promptText")) != nullptr; }, 5000));
   QQuickItem* choose = testing::findItemBelow(ownRow->parentItem(), [](QQuickItem* i) {

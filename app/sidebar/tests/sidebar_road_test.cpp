@@ -225,6 +225,18 @@ TEST_F(SidebarRoadTest, ListsChatsByGroupWithARunBadgeRenamesAndDeletesFromTheRo
   click("logbookClose");
   EXPECT_FALSE(workspace->showsLogbook());
   ASSERT_TRUE(QTest::qWaitFor([&] { return harness->find("logbookSheet") == nullptr; }, 5000));
+
+  // The user's settings turn the basic interface on (here from another
+  // device): the window follows at once and the help menu has no logbook.
+  testing::localBackendOf(*app).database().commit(backend::WriteBatch().setMerge(
+      backend::DocumentPath::fromSegments({"accounts", uid}), {{"interfaceMode", DocumentValue("basic")}}));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return workspace->user().interfaceMode == "basic"; }, 10000));
+  click("helpMenuButton");
+  ASSERT_NE(item("help-news"), nullptr);
+  EXPECT_EQ(qobject_cast<QQuickItem*>(harness->find("help-logbook")) != nullptr &&
+                qobject_cast<QQuickItem*>(harness->find("help-logbook"))->isVisible(),
+            false);
+  harness->screenshot("sidebar-help-menu-basic");
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "corvane/backend/write_batch.h"
 #include "corvane/foundation/flamelink_store.h"
 #include "corvane/testing/temp_dir.h"
@@ -48,6 +50,16 @@ class RealtimeSessionTest : public ::testing::Test {
     services->call = [backendPtr](const std::string& name, const JSONValue& payload, std::stop_token stop) {
       return backendPtr->functions().call(name, payload, {}, stop);
     };
+    services->callWithTimeout = [this, backendPtr](const std::string& name, const JSONValue& payload, double timeout,
+                                                   std::stop_token stop) {
+      {
+        std::lock_guard lock(mutex);
+        timeouts.emplace_back(name, timeout);
+      }
+      backend::CallOptions options;
+      options.timeout = std::chrono::milliseconds(static_cast<std::int64_t>(timeout * 1000));
+      return backendPtr->functions().call(name, payload, options, stop);
+    };
     services->backend = local.get();
     services->uid = "u1";
     services->tenant = "school1";
@@ -88,6 +100,7 @@ class RealtimeSessionTest : public ::testing::Test {
   // What the handlers write outlives the model and the backend.
   std::mutex mutex;
   std::vector<JSONValue> exchanges, watches;
+  std::vector<std::pair<std::string, double>> timeouts;
   voicetest::AnsweringPeer provider;
   corvane::testing::TempDir folder;
   std::unique_ptr<backend::LocalBackend> local;
@@ -123,6 +136,11 @@ TEST_F(RealtimeSessionTest, ALiveTurnCallOverWebRtcIsSavedAndEnds) {
     std::lock_guard lock(mutex);
     EXPECT_EQ(watches[0].string("watchToken"), "w-1");
     EXPECT_EQ(watches[0].member("callId"), nullptr);
+    // Watching lasts as long as a call may: not the callable's 70 s.
+    const auto watch = std::find_if(timeouts.begin(), timeouts.end(),
+                                    [](const auto& t) { return t.first == "watchRealtimeCall"; });
+    ASSERT_NE(watch, timeouts.end());
+    EXPECT_EQ(watch->second, 3600.0);
   }
   // Connected, the microphone flows to the provider as Opus.
   ASSERT_TRUE(QTest::qWaitFor([&] { return provider.audioEncoding() == "OPUS"; }, 20000)) << provider.audioEncoding();

@@ -839,6 +839,32 @@ TEST_F(AccountsRoadTest, TheLoginCodesScreenListsTheSchoolsLessonGroupsAndItsEdi
     EXPECT_THROW(saveLessonGroup(workspace->model(), c.record, values, false), foundation::FileFailure) << c.label;
   }
   EXPECT_EQ(tenant().query(backend::Query(backend::CollectionPath("lesgroepen"))).documents.size(), 5u);
+
+  // Its teacher leaves the school's active staff: the group keeps her and
+  // stays saveable (only added members are checked), while a group that
+  // would add her is refused, and so is adding more than 400 at once.
+  const std::string createdID = created->id;
+  {
+    auto karin = tenant().get(DocumentPath("medewerkers/karin"), backend::Source::server).data.value();
+    karin["isActive"] = DocumentValue(false);
+    tenant().commit(backend::WriteBatch().set(DocumentPath("medewerkers/karin"), karin));
+  }
+  const auto storedGroup = [&] {
+    return AdminManagedRecord{
+        createdID, tenant().get(DocumentPath("lesgroepen/" + createdID), backend::Source::server).data.value()};
+  };
+  LessonGroupValues reorder;
+  reorder.order = 7;
+  reorder.teachers = std::vector<std::string>{"karin"};
+  reorder.students = std::vector<std::string>{};
+  EXPECT_NO_THROW(saveLessonGroup(workspace->model(), storedGroup(), reorder, false));
+  EXPECT_EQ(storedGroup().data.at("order").integerValue(), std::optional<std::int64_t>(7));
+  EXPECT_THROW(saveLessonGroup(workspace->model(), fresh("n9"), good(), false), foundation::FileFailure);
+  LessonGroupValues crowd = reorder;
+  crowd.students = std::vector<std::string>{};
+  for (int i = 0; i < 401; ++i) crowd.students->push_back("leerling-" + std::to_string(i));
+  EXPECT_THROW(saveLessonGroup(workspace->model(), storedGroup(), crowd, false), foundation::FileFailure);
+  EXPECT_EQ(storedGroup().data.at("order").integerValue(), std::optional<std::int64_t>(7));
 }
 
 TEST_F(AccountsRoadTest, TheGroupsTableCountsStudentsPublishesMovesAndGuardsTheDeletion) {

@@ -125,6 +125,25 @@ Rectangle {
             wrapMode: Text.Wrap
             textFormat: Text.PlainText
         }
+        // The pickers' lists could not be read: why, and a retry.
+        RowLayout {
+            Layout.fillWidth: true
+            visible: root.editor !== null && root.editor.listsError.length > 0
+            Label {
+                objectName: "videoEditorListsError"
+                Layout.fillWidth: true
+                text: root.editor ? root.editor.listsError : ""
+                color: Theme.danger
+                wrapMode: Text.Wrap
+                textFormat: Text.PlainText
+            }
+            Button {
+                objectName: "videoEditorListsRetry"
+                text: root.t("DOCUMENT_PREVIEW.RETRY")
+                enabled: root.editor !== null && !root.editor.listsLoading
+                onClicked: root.editor.reloadLists()
+            }
+        }
         RowLayout {
             Layout.fillWidth: true
             visible: root.editor !== null && root.editor.uploadProgress >= 0
@@ -227,7 +246,9 @@ Rectangle {
                     spacing: 12
                     Repeater {
                         model: [["medewerker", "ADMIN.VIDEOS.VIDEO_FORM.MEDEWERKER"], ["leerling", "ADMIN.VIDEOS.VIDEO_FORM.LEERLING"],
-                                ["admin", "ADMIN.VIDEOS.VIDEO_FORM.ADMIN"]]
+                                ["admin", "ADMIN.VIDEOS.VIDEO_FORM.ADMIN"],
+                                ["geschiktAlsOnboardingVideoVoorMedewerkers", "ADMIN.VIDEOS.VIDEO_FORM.ONBOARDING_MEDEWERKERS"],
+                                ["geschiktAlsOnboardingVideoVoorLeerlingen", "ADMIN.VIDEOS.VIDEO_FORM.ONBOARDING_LEERLINGEN"]]
                         delegate: CheckBox {
                             required property var modelData
                             objectName: "videoFlag_" + modelData[0]

@@ -400,11 +400,18 @@ Item {
                 elide: Text.ElideMiddle
             }
             Label {
+                objectName: "videoFolderError"
                 Layout.fillWidth: true
                 visible: root.model !== null && root.model.pickerError.length > 0
                 text: root.model ? root.model.pickerError : ""
                 color: Theme.danger
                 wrapMode: Text.Wrap
+            }
+            Button {
+                objectName: "videoFolderRetry"
+                visible: root.model !== null && root.model.pickerError.length > 0
+                text: root.t("DOCUMENT_PREVIEW.RETRY")
+                onClicked: root.model.retryFolder()
             }
             BusyIndicator {
                 visible: root.model !== null && root.model.pickerLoading
@@ -423,6 +430,7 @@ Item {
                 model: root.model ? root.model.pickerFolders : []
                 delegate: ItemDelegate {
                     required property var modelData
+                    objectName: "videoFolderRow_" + modelData.name
                     width: ListView.view.width
                     text: "📁 " + modelData.name
                     onClicked: root.model.browseFolder(modelData.path)
@@ -437,7 +445,7 @@ Item {
             Button {
                 objectName: "videoFolderChoose"
                 text: root.t("ADMIN.VIDEOS.FOLDER_CHOOSE")
-                enabled: root.model !== null && !root.model.pickerLoading && root.model.pickerPath.length > 0
+                enabled: root.model !== null && root.model.canChooseFolder
                 DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
                 onClicked: root.model.chooseFolder(root.model.pickerPath)
             }

@@ -449,6 +449,14 @@ TEST_F(VideoLibraryRoadTest, ABoardAdministratorFiltersCreatesSavesAndDeletesVid
   // The order typed for a new video gives way to the top of the library.
   editor->setOrder(7);
 
+  // Suitable as the employees' first-login video: its toggle in the form.
+  QQuickItem* onboarding = reveal("videoFlag_geschiktAlsOnboardingVideoVoorMedewerkers");
+  ASSERT_NE(onboarding, nullptr);
+  EXPECT_FALSE(onboarding->property("checked").toBool());
+  ASSERT_NO_FATAL_FAILURE(app.click(onboarding));
+  EXPECT_EQ(editor->rawValues().flag("geschiktAlsOnboardingVideoVoorMedewerkers"), std::optional<bool>(true));
+  ASSERT_NE(reveal("videoFlag_geschiktAlsOnboardingVideoVoorLeerlingen"), nullptr);
+
   // Save: the sheet closes and the list holds the new video.
   (void)reveal("videoTitle");
   bool loaded = false;
@@ -465,6 +473,8 @@ TEST_F(VideoLibraryRoadTest, ABoardAdministratorFiltersCreatesSavesAndDeletesVid
   const auto stored = tenantDb().get(DocumentPath("videos/" + createdID));
   ASSERT_TRUE(stored.exists());
   EXPECT_EQ(*stored.get(FieldPath("titel"))->stringValue(), "Kommagetallen");
+  EXPECT_EQ(*stored.get(FieldPath("geschiktAlsOnboardingVideoVoorMedewerkers")), DocumentValue(true));
+  EXPECT_EQ(*stored.get(FieldPath("geschiktAlsOnboardingVideoVoorLeerlingen")), DocumentValue(false));
   EXPECT_EQ(stored.get(FieldPath("afbeelding"))->arrayValue()->front().referenceValue()->path, "bestanden/" + thumbnailID);
   EXPECT_EQ(stored.get(FieldPath("bestanden"))->arrayValue()->size(), 1u);
   EXPECT_EQ(*stored.get(FieldPath("bestanden"))->arrayValue()->front().mapValue()->at("displayName").stringValue(),

@@ -71,7 +71,7 @@ TEST_P(LessonGroupTest, AnAdministratorCreatesAGroupOfTheSchoolsPeople) {
   EXPECT_FALSE(group().has_value());
 }
 
-TEST_P(LessonGroupTest, EveryMemberMustBeAnActivePublishedPersonOfTheSchool) {
+TEST_P(LessonGroupTest, EveryAddedMemberMustBeAnActivePublishedPersonOfTheSchool) {
   struct Case {
     std::string name;
     std::string path;

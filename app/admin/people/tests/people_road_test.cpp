@@ -298,20 +298,31 @@ TEST_F(PeopleRoadTest, AnAdministratorSortsSearchesChangesAndDeletesEmployees) {
   PersonEditorModel* editor = screen->editorModel();
   ASSERT_NE(editor, nullptr);
   EXPECT_EQ(editor->schoolID(), "linde");
-  editor->setFirstName("Nina");
-  editor->setLastName("Dekker");
-  editor->setEmail("nina@linde");
+  // Typed with blanks around the names and the address, as pasted text
+  // often is: the address counts trimmed and lower-cased, and the names
+  // are stored without the blanks.
+  const auto typeInto = [&](const QString& name, const QString& typed) {
+    ASSERT_NO_FATAL_FAILURE(click(name));
+    QTest::keyClick(app.harness->window(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(app.harness->window(), Qt::Key_Backspace);
+    for (const QChar c : typed) QTest::keyClick(app.harness->window(), c.toLatin1());
+    app.harness->settle(50);
+  };
+  ASSERT_NO_FATAL_FAILURE(typeInto("peopleEditorFirstName", " Nina "));
+  ASSERT_NO_FATAL_FAILURE(typeInto("peopleEditorLastName", "Dekker "));
+  ASSERT_NO_FATAL_FAILURE(typeInto("peopleEditorEmail", "nina@linde"));
   EXPECT_FALSE(shown("peopleEditorSave")->property("enabled").toBool());
-  editor->setEmail(" Nina@Linde.nl");  // the address as typed has a blank
-  EXPECT_FALSE(editor->valid());
-  editor->setEmail("Nina@Linde.nl");
-  editor->setFunction("Docent");
+  ASSERT_NO_FATAL_FAILURE(typeInto("peopleEditorEmail", " Nina@Linde.nl "));
+  ASSERT_NO_FATAL_FAILURE(typeInto("peopleEditorFunction", "Docent"));
   ASSERT_TRUE(QTest::qWaitFor([&] { return shown("peopleEditorSave")->property("enabled").toBool(); }, 3000));
   app.harness->screenshot("admin-people-editor");
   click("peopleEditorSave");
   const std::string nina = "medewerkers/" + employeeRecordKey("nina@linde.nl", "lokaal");
   ASSERT_TRUE(QTest::qWaitFor([&] { return !stored(nina).empty(); }, 10000));
   EXPECT_EQ(stored(nina).at("email"), DocumentValue("nina@linde.nl"));
+  EXPECT_EQ(stored(nina).at("voornaam"), DocumentValue("Nina"));
+  EXPECT_EQ(stored(nina).at("achternaam"), DocumentValue("Dekker"));
+  EXPECT_EQ(stored(nina).at("naam"), DocumentValue("Nina Dekker"));
   EXPECT_EQ(stored(nina).at("alleVestigingen"), refs({"scholen/linde"}));
   ASSERT_TRUE(QTest::qWaitFor([&] { return screen->rowCount() == 4 && screen->editor() == nullptr; }, 10000));
 

@@ -153,6 +153,9 @@ Item {
                   : screen === "unavailable" ? "qrc:/Corvane/Admin/AdminUnavailable.qml" : ""
             onLoaded: {
                 item.admin = root.admin
+                // A screen that shows the window's own views gets its workspace.
+                if (item.workspace !== undefined)
+                    item.workspace = Qt.binding(function() { return root.workspace })
                 // An area's registered screen also gets its model.
                 if (screen === "registered")
                     item.model = root.admin.screenModel

@@ -158,7 +158,8 @@ Item {
                     visible: root.tenants && root.tenants.canSwitchActive
                     enabled: root.tenants && !root.tenants.busy
                     text: row.modelData.action
-                    onClicked: root.tenants.setActive(row.modelData.id, !row.modelData.active)
+                    // Asks first: the status changes only after the confirmation.
+                    onClicked: root.askStatus(row.modelData)
                 }
                 Button {
                     id: edit
@@ -280,6 +281,7 @@ Item {
                             onActivated: root.model.setValue(fieldRow.modelData.key, currentValue)
                         }
                         CheckBox {
+                            objectName: "tenantCheck_" + fieldRow.modelData.key
                             visible: fieldRow.modelData.kind === "boolean" || fieldRow.modelData.kind === "provider"
                             enabled: !fieldRow.modelData.locked && !root.model.saving
                             checked: fieldRow.modelData.checked
@@ -406,6 +408,70 @@ Item {
                 visible: root.model !== null && root.model.savedNotice
                 text: root.t("ADMIN.CHANGES_SAVED")
                 color: Theme.success
+            }
+        }
+    }
+
+    // --- the question before a tenant is activated or deactivated
+    property var statusTenant: null
+    property bool statusWanted: false
+    function askStatus(tenant) {
+        root.statusWanted = !tenant.active
+        root.statusTenant = tenant
+    }
+    Rectangle {
+        anchors.fill: parent
+        z: 1
+        visible: root.statusTenant !== null
+        color: Theme.dark ? "#99000000" : "#55000000"
+        MouseArea { anchors.fill: parent }
+        Rectangle {
+            objectName: "tenantStatusQuestion"
+            anchors.centerIn: parent
+            width: Math.min(parent.width - 48, 420)
+            height: statusColumn.implicitHeight + 32
+            radius: 10
+            color: Theme.surface
+            ColumnLayout {
+                id: statusColumn
+                anchors.fill: parent
+                anchors.margins: 16
+                spacing: 12
+                Label {
+                    objectName: "tenantStatusTitle"
+                    Layout.fillWidth: true
+                    text: root.statusTenant !== null ? root.statusTenant.title : ""
+                    color: Theme.text
+                    font.bold: true
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                }
+                Label {
+                    objectName: "tenantStatusMessage"
+                    Layout.fillWidth: true
+                    text: root.t(root.statusWanted ? "ADMIN.TENANTS.ACTIVE" : "ADMIN.TENANTS.INACTIVE")
+                    color: Theme.text
+                    wrapMode: Text.Wrap
+                }
+                RowLayout {
+                    Layout.alignment: Qt.AlignRight
+                    spacing: 8
+                    Button {
+                        objectName: "tenantStatusCancel"
+                        text: root.t("COMMON.CANCEL")
+                        onClicked: root.statusTenant = null
+                    }
+                    Button {
+                        objectName: "tenantStatusConfirm"
+                        text: root.t("COMMON.CONFIRM")
+                        enabled: root.tenants !== null && !root.tenants.busy
+                        onClicked: {
+                            const id = root.statusTenant.id
+                            root.statusTenant = null
+                            root.tenants.setActive(id, root.statusWanted)
+                        }
+                    }
+                }
             }
         }
     }

@@ -269,6 +269,78 @@ TEST_F(TenantsRoadTest, APlatformAdministratorRenamesATenantAndAddsItsLoginDomai
   }, 10000));
 }
 
+// The active switch asks first, with the tenant's title and the status
+// it would get; a subscription is saved once its terms are accepted on
+// the form.
+TEST_F(TenantsRoadTest, APlatformAdministratorConfirmsAStatusChangeAndSavesASubscription) {
+  ASSERT_NO_FATAL_FAILURE(signInAsBoardAdministrator("super"));
+  workspace->select("omgeving");
+  ASSERT_NE(shown("adminTenants"), nullptr);
+  auto* screen = qobject_cast<TenantsScreenModel*>(workspace->screenModel());
+  ASSERT_NE(screen, nullptr);
+  ASSERT_NE(shown("adminTenant_lokaal"), nullptr);
+  app.harness->settle(200);
+  const auto storedStatus = [&] {
+    const auto stored = local().database().get(DocumentPath("tenants/lokaal"), backend::Source::server);
+    const JSONValue data = backend::documentDataToJSON(*stored.data);
+    return data.member("_fl_meta_") ? data.member("_fl_meta_")->string("status").value_or("") : "";
+  };
+  ASSERT_EQ(storedStatus(), "publish");
+
+  click("adminTenantToggle_lokaal");
+  ASSERT_NE(shown("tenantStatusQuestion"), nullptr);
+  EXPECT_EQ(itemText("tenantStatusMessage"), workspace->text("ADMIN.TENANTS.INACTIVE").toStdString());
+  EXPECT_FALSE(itemText("tenantStatusTitle").empty());
+  app.harness->screenshot("admin-tenant-status-question");
+  click("tenantStatusCancel");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return app.shown("tenantStatusQuestion") == nullptr; }, 5000));
+  app.harness->settle(300);
+  EXPECT_EQ(storedStatus(), "publish");
+
+  click("adminTenantToggle_lokaal");
+  ASSERT_NE(shown("tenantStatusQuestion"), nullptr);
+  click("tenantStatusConfirm");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return storedStatus() == "review"; }, 10000));
+
+  // The subscription form: the plan alone cannot be saved, the accepted
+  // terms make it complete.
+  click("adminTenantEdit_lokaal");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->editing() && !screen->editorLoading(); }, 10000));
+  click("tenantForm_abonnementen");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->editorFormID() == "abonnementen" && !screen->editorLoading(); }, 10000));
+  QQuickItem* plan = shown("tenantChoice_plan");
+  ASSERT_NE(plan, nullptr);
+  // Chosen with the keyboard, as a user who tabbed to it would.
+  // (A choice rebuilds the rows: the box is found again after each key.)
+  const auto planValue = [&] {
+    for (const auto& field : screen->fields())
+      if (field.toMap().value("key").toString() == "plan") return field.toMap().value("value").toString();
+    return QString();
+  };
+  for (int step = 0; step < 3 && planValue() != "plus"; ++step) {
+    plan = shown("tenantChoice_plan");
+    ASSERT_NE(plan, nullptr);
+    plan->forceActiveFocus();
+    QTest::keyClick(app.harness->window(), Qt::Key_Down);
+    app.harness->settle(80);
+  }
+  ASSERT_EQ(planValue(), "plus");
+  EXPECT_FALSE(screen->canSave());
+  click("tenantCheck_acceptatieAlgemeneVoorwaarden");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->canSave(); }, 5000))
+      << QJsonDocument::fromVariant(screen->fields()).toJson().toStdString();
+  click("tenantEditorSave");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->saving(); }, 10000));
+  EXPECT_TRUE(screen->editorError().isEmpty()) << screen->editorError().toStdString();
+  const auto saved = local().database().query(backend::Query(backend::CollectionPath("abonnementen")), backend::Source::server);
+  const auto found = std::find_if(saved.documents.begin(), saved.documents.end(), [](const auto& document) {
+    const JSONValue data = backend::documentDataToJSON(*document.data);
+    return data.string("plan") == std::optional<std::string>("plus") &&
+           data.flag("acceptatieAlgemeneVoorwaarden") == std::optional<bool>(true);
+  });
+  EXPECT_NE(found, saved.documents.end());
+}
+
 TEST_F(TenantsRoadTest, TheWizardRecoversAStepWhoseAnswerWasLostInsteadOfRunningItAgain) {
   scriptSetup();
   ASSERT_NO_FATAL_FAILURE(signInAsBoardAdministrator("super"));

@@ -687,13 +687,58 @@ Item {
                     objectName: "budgetEditorCancel"
                     text: root.t("COMMON.CANCEL")
                     enabled: root.ready && !root.model.editorSaving
-                    onClicked: root.model.cancelEdit()
+                    // Changed input is dropped only after the question.
+                    onClicked: if (root.model.editorDirty) leaveQuestion.open(); else root.model.cancelEdit()
                 }
                 Button {
                     objectName: "budgetEditorSave"
                     text: root.t("COMMON.SAVE")
                     enabled: root.ready && root.model.editorCanSave
                     onClicked: root.model.saveBudget()
+                }
+            }
+        }
+    }
+
+    // Before changed input of the budget editor is dropped.
+    Popup {
+        id: leaveQuestion
+        parent: T.Overlay.overlay
+        anchors.centerIn: parent
+        width: 380
+        modal: true
+        closePolicy: Popup.NoAutoClose
+        background: Rectangle {
+            radius: Theme.radius
+            color: Theme.surface
+            border.color: Theme.separator
+        }
+        contentItem: ColumnLayout {
+            objectName: "budgetLeaveQuestion"
+            spacing: 12
+            Label {
+                objectName: "budgetLeaveTitle"
+                Layout.fillWidth: true
+                text: root.t("SHARED.WORKFLOW.UNSAVED_EDITOR_CHANGES_TITLE")
+                color: Theme.text
+                font.bold: true
+                wrapMode: Text.Wrap
+            }
+            RowLayout {
+                Layout.alignment: Qt.AlignRight
+                Button {
+                    objectName: "budgetLeaveDiscard"
+                    palette.buttonText: Theme.danger
+                    text: root.t("COMMON.CLOSE")
+                    onClicked: {
+                        leaveQuestion.close()
+                        root.model.cancelEdit()
+                    }
+                }
+                Button {
+                    objectName: "budgetLeaveKeep"
+                    text: root.t("COMMON.CANCEL")
+                    onClicked: leaveQuestion.close()
                 }
             }
         }

@@ -28,12 +28,16 @@
 #include "corvane/backend/document_database.h"
 #include "corvane/backend/functions.h"
 #include "corvane/backend/write_batch.h"
+#include "corvane/foundation/l10n.h"
 #include "corvane/testing/loopback_http_server.h"
 #include "corvane/testing/temp_dir.h"
 #include "host/runtime_host.h"
 #include "shell/corvane_application.h"
 #include "testing/road_app.h"
 #include "testing/road_support.h"
+#define emit
+#include "workspace/workspace_model.h"
+#undef emit
 
 namespace corvane::app::admin {
 namespace {
@@ -301,6 +305,18 @@ TEST_F(UsageRoadTest, ABoardAdministratorReadsTheBudgetReportAndChangesASchoolsB
   EXPECT_EQ(budget()->editorReason(), "Meer leerlingen");
   screenshot("admin-budget-editor-refused");
 
+  // Cancel with changed input asks first; keeping editing goes back to it.
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("budgetEditorCancel")));
+  QQuickItem* leaveTitle = app.waitShown("budgetLeaveTitle");
+  ASSERT_NE(leaveTitle, nullptr);
+  EXPECT_EQ(leaveTitle->property("text").toString(), admin->text("SHARED.WORKFLOW.UNSAVED_EDITOR_CHANGES_TITLE"));
+  screenshot("admin-budget-leave-question");
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("budgetLeaveKeep")));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return app.shown("budgetLeaveQuestion") == nullptr; }, 5000));
+  EXPECT_TRUE(budget()->editing());
+  EXPECT_EQ(budget()->editorAmount(), "veel");
+  EXPECT_EQ(budget()->editorReason(), "Meer leerlingen");
+
   // A valid amount is saved for the school and the month; the report is
   // loaded again and shows it.
   ASSERT_NO_FATAL_FAILURE(typeInto("budgetEditorAmount", "175,50"));
@@ -372,8 +388,15 @@ TEST_F(UsageRoadTest, ABoardAdministratorReadsTheBudgetReportAndChangesASchoolsB
   EXPECT_EQ(budget()->editorTitle(), "Karin Jansen");
   EXPECT_EQ(budget()->editorAmount(), "25");
   ASSERT_NE(app.waitShown("budgetEditor"), nullptr);
+  // Changed and then dropped after the question: nothing is sent.
+  ASSERT_NO_FATAL_FAILURE(typeInto("budgetEditorAmount", "30"));
+  const std::size_t beforeDiscard = sentCount();
   ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("budgetEditorCancel")));
+  ASSERT_NE(app.waitShown("budgetLeaveQuestion"), nullptr);
+  EXPECT_TRUE(budget()->editing());
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("budgetLeaveDiscard")));
   ASSERT_TRUE(QTest::qWaitFor([&] { return !budget()->editing(); }, 5000));
+  EXPECT_EQ(sentCount(), beforeDiscard);
   app.harness->settle(200);
 
   // The alerts, of which the unseen one is acknowledged.
@@ -740,6 +763,15 @@ TEST_F(UsageRoadTest, TheAlertsTileShowsTheTenantsAiAlertsAndAnAlertsDetail) {
            "activeUserCount": 18, "alertCount": 1, "conversationChange": 7,
            "topics": [{"label": "Breuken", "count": 3}], "alertThemes": [{"name": "Pesten", "count": 1, "change": 1}]}]})");
     });
+    // The first bulk change is counted, the second answer has no count.
+    functions.registerHandler("bulkUpdateAiAlerts", [this](const JSONValue& data, const backend::CallContext&) {
+      std::lock_guard lock(mutex);
+      requests.emplace_back("bulkUpdateAiAlerts", data);
+      const bool first =
+          std::count_if(requests.begin(), requests.end(), [](const auto& c) { return c.first == "bulkUpdateAiAlerts"; }) == 1;
+      return first ? JSONValue::object({{"updatedCount", 2}}) : JSONValue::object();
+    });
+    // Whatever is asked, the answer is the alert a1.
     functions.registerHandler("getAiAlert", [this](const JSONValue& data, const backend::CallContext&) {
       std::lock_guard lock(mutex);
       requests.emplace_back("getAiAlert", data);
@@ -767,6 +799,39 @@ TEST_F(UsageRoadTest, TheAlertsTileShowsTheTenantsAiAlertsAndAnAlertsDetail) {
     EXPECT_EQ(list->second.string("tenant"), "lokaal");
   }
   screenshot("admin-insights-alerts");
+
+  // A bulk change the backend counts goes to the window's notice; the next
+  // one, whose answer has no count, is an error and no "0 updated".
+  const auto bulkChange = [&](const QString& status) {
+    ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("aiAlertsBulkMenu")));
+    ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("aiAlertsSelectAll")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return alerts->selectedCount() == 2; }, 5000));
+    ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("aiAlertsBulkMenu")));
+    ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("aiAlertsBulk_" + status)));
+    ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("aiAlertsBulkApply")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !alerts->bulkSaving() && !alerts->loading(); }, 10000));
+  };
+  const QString counted = admin->text("ADMIN.AI_ALERTS.BULK_UPDATED", {{"count", "2"}});
+  ASSERT_NO_FATAL_FAILURE(bulkChange("gezien"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return app.workspace->noticeText() == counted; }, 5000))
+      << app.workspace->noticeText().toStdString();
+  ASSERT_NO_FATAL_FAILURE(bulkChange("in_behandeling"));
+  const QString unavailable = QString::fromStdString(foundation::L10n::localized("FILE.UNAVAILABLE"));
+  QQuickItem* errorText = app.waitShown("aiAlertsErrorText");
+  ASSERT_NE(errorText, nullptr);
+  EXPECT_EQ(errorText->property("text").toString(), unavailable);
+  EXPECT_NE(app.workspace->noticeText(), admin->text("ADMIN.AI_ALERTS.BULK_UPDATED", {{"count", "0"}}));
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("aiAlertsErrorClose")));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return alerts->error().isEmpty(); }, 5000));
+
+  // An alert whose answer names another alert shows that, never silence.
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("aiAlertsRow_a2")));
+  errorText = app.waitShown("aiAlertsErrorText");
+  ASSERT_NE(errorText, nullptr);
+  EXPECT_EQ(errorText->property("text").toString(), unavailable);
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("aiAlertsErrorClose")));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return alerts->error().isEmpty(); }, 5000));
+
   ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("aiAlertsRow_a1")));
   ASSERT_TRUE(QTest::qWaitFor([&] { return alerts->hasDetail(); }, 10000));
   app.harness->settle(300);
