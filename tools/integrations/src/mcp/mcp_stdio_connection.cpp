@@ -9,6 +9,7 @@
 #include "corvane/commands/child_process.h"
 #include "corvane/core/cancellation.h"
 #include "corvane/core/unicode.h"
+#include "jsonrpc_reading.h"
 #include "tool_listing.h"
 #include "mcp_support.h"
 
@@ -381,16 +382,31 @@ void MCPStdioConnection::onOutput(int stream, std::string_view chunk) {
     // Read leniently: an answer with bad UTF-8 or too deep nesting must
     // still reach its request, which fails at once instead of waiting out
     // its time-out.
-    OrderedJSON::Damage damage;
-    OrderedJSON value;
-    try {
-      value = OrderedJSON::parse(line, damage);
-    } catch (const OrderedJSON::ParseError&) {
-      // A line that is not JSON is not ours to answer.
+    detail::IncomingMessage incoming = detail::readIncoming(line);
+    if (incoming.unreadable) {
+      if (!detail::meantAsMessage(line)) continue;
+      rejectUnreadable(*incoming.unreadable, incoming.ids);
       continue;
     }
-    dispatch(value, std::move(damage));
+    dispatch(incoming.value, std::move(incoming.damage));
   }
+}
+
+void MCPStdioConnection::rejectUnreadable(const std::string& fault, const std::vector<std::int64_t>& ids) {
+  if (!ids.empty()) {
+    // The requests it names fail; an answer to one no longer waited for
+    // changes nothing.
+    for (const std::int64_t id : ids) failOne(id, clientFailure("The MCP server's answer cannot be used: it " + fault));
+    return;
+  }
+  // Nothing tells which request it answers: none can be trusted to get its
+  // own answer, so the server is taken as faulty.
+  const Failure error = clientFailure("The MCP server sent a message that cannot be read: it " + fault);
+  {
+    std::lock_guard lock(mutex_);
+    if (!failure_) failure_ = error;
+  }
+  failAll(error);
 }
 
 void MCPStdioConnection::dispatch(const OrderedJSON& incoming, OrderedJSON::Damage damage) {
@@ -428,7 +444,7 @@ void MCPStdioConnection::dispatch(const OrderedJSON& incoming, OrderedJSON::Dama
     return;
   }
   if (!id) return;
-  const auto number = id->integerValue();
+  const auto number = detail::answerID(incoming);
   if (!number) return;
   std::shared_ptr<Waiting> waiting;
   {

@@ -1,5 +1,6 @@
 #include "corvane/integrations/mcp/remote_mcp_connection.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <limits>
@@ -7,6 +8,7 @@
 #include "corvane/core/cancellation.h"
 #include "corvane/core/unicode.h"
 #include "corvane/integrations/mcp/sse_parser.h"
+#include "jsonrpc_reading.h"
 #include "request_deadline.h"
 #include "tool_listing.h"
 #include "mcp_support.h"
@@ -226,27 +228,35 @@ OrderedJSON RemoteMCPConnection::post(const OrderedJSON& message, std::int64_t i
   // An answer that cannot be used fails the request as it comes (read
   // leniently, so its id is still known) instead of the stream running on
   // to the time-out.
-  const auto unusable = [&](const OrderedJSON& answered, const OrderedJSON::Damage& damage) {
+  const auto methodName = [&] {
     const OrderedJSON* method = message.member("method");
-    return UnusableAnswer("The MCP server's answer to \"" +
-                              (method && method->stringValue() ? *method->stringValue() : std::string()) +
-                              "\" cannot be used: it " + OrderedJSON::describe(damage.faults.front()),
+    return method && method->stringValue() ? *method->stringValue() : std::string();
+  };
+  const auto unusable = [&](const OrderedJSON& answered, const OrderedJSON::Damage& damage) {
+    return UnusableAnswer("The MCP server's answer to \"" + methodName() + "\" cannot be used: it " +
+                              OrderedJSON::describe(damage.faults.front()),
                           answered, damage);
   };
   std::optional<OrderedJSON::Damage> answerDamage;
   const auto take = [&](const std::vector<SSEParser::Event>& events) {
     for (const auto& event : events) {
-      try {
-        OrderedJSON::Damage damage;
-        OrderedJSON parsed = OrderedJSON::parse(event.data, damage);
-        // Server notifications and requests, and answers to other ids, are
-        // dropped without a reply.
-        if (isAnswerTo(parsed, id)) {
-          if (!damage.empty()) answerDamage = std::move(damage);
-          answer = std::move(parsed);
-          return true;
-        }
-      } catch (const OrderedJSON::ParseError&) {
+      detail::IncomingMessage incoming = detail::readIncoming(event.data);
+      if (incoming.unreadable) {
+        if (!detail::meantAsMessage(event.data)) continue;
+        // One that names this request, or names none (this stream answers
+        // this request alone), ends it now; one for another id is dropped.
+        const bool ours = incoming.ids.empty() ||
+                          std::find(incoming.ids.begin(), incoming.ids.end(), id) != incoming.ids.end();
+        if (ours) throw MCPClientError("The MCP server's answer to \"" + methodName() + "\" cannot be used: it " +
+                                       *incoming.unreadable);
+        continue;
+      }
+      // Server notifications and requests, and answers to other ids, are
+      // dropped without a reply.
+      if (isAnswerTo(incoming.value, id)) {
+        if (!incoming.damage.empty()) answerDamage = std::move(incoming.damage);
+        answer = std::move(incoming.value);
+        return true;
       }
     }
     return false;
@@ -288,7 +298,13 @@ OrderedJSON RemoteMCPConnection::post(const OrderedJSON& message, std::int64_t i
   if (contentType.find("text/event-stream") != std::string::npos)
     throw MCPClientError("The MCP server closed the stream without an answer");
   OrderedJSON::Damage damage;
-  const OrderedJSON value = OrderedJSON::parse(body, damage);
+  OrderedJSON value;
+  try {
+    value = OrderedJSON::parse(body, damage);
+  } catch (const OrderedJSON::ParseError& fault) {
+    throw MCPClientError("The MCP server's answer to \"" + methodName() + "\" cannot be used: it is not valid JSON (at byte " +
+                         std::to_string(fault.offset()) + ")");
+  }
   const OrderedJSON* found = nullptr;
   if (const auto* batch = value.arrayValue()) {
     for (const auto& element : *batch)

@@ -291,28 +291,52 @@ INSTANTIATE_TEST_SUITE_P(
 
 using mcp_tests::returnsWithoutHanging;
 
+// What a server sends on an open stream in place of its answer (the
+// request's id put in for {id}), and the error the call fails with at once.
+struct BrokenEvent {
+  const char* data;
+  const char* error;
+};
+
+std::string withID(std::string text, std::int64_t id) {
+  const auto at = text.find("{id}");
+  if (at != std::string::npos) text.replace(at, 4, std::to_string(id));
+  return text;
+}
+
+const std::string kTooDeepAnswer = "{\"id\":{id},\"result\":" + std::string(600, '[') + std::string(600, ']') + "}";
+
 TEST(RemoteMCPConnectionTest, AnUnusableAnswerOnAnOpenStreamFailsTheCallAtOnce) {
+  const BrokenEvent cases[] = {
+      {kTooDeepAnswer.c_str(),
+       "The MCP server's answer to \"tools/call\" cannot be used: it nests deeper than 512 levels "
+       "(at result[0][0][0][0][0][0][0]...)"},
+      {"{\"jsonrpc\":\"2.0\",\"id\":{id},\"result\":{\"content\":[",
+       "The MCP server's answer to \"tools/call\" cannot be used: it is not valid JSON (at byte 45)"},
+      // One that names no request: this stream answers only this one.
+      {"{\"jsonrpc\":\"2.0\",\"result\":{\"n\":NaN}}",
+       "The MCP server's answer to \"tools/call\" cannot be used: it is not valid JSON (at byte 31)"},
+  };
   StreamableServer fake;
   RemoteMCPConnection connection(fake.url(), {});
   connection.initialize(Seconds(10));
-  fake.server.route("POST", "/mcp", [](const LoopbackRequest& request, LoopbackResponseWriter& writer) {
-    if (method(request) != "tools/call") return writer.sendResponse(202), void();
-    writer.startChunked(200, {{"Content-Type", "text/event-stream"}});
-    writer.writeChunk("data: {\"id\":" + std::to_string(idOf(request)) + ",\"result\":" + std::string(600, '[') +
-                      std::string(600, ']') + "}\n\n");
-    // The stream stays open far longer than the test waits.
-    writer.waitForStop(std::chrono::seconds(300));
-  });
-  returnsWithoutHanging([&] {
-    try {
-      connection.callTool("t", core::JSONValue(), Seconds(3600));
-      ADD_FAILURE() << "no error";
-    } catch (const MCPClientError& error) {
-      EXPECT_EQ(error.message(),
-                "The MCP server's answer to \"tools/call\" cannot be used: it nests deeper than 512 levels "
-                "(at result[0][0][0][0][0][0][0]...)");
-    }
-  });
+  for (const auto& c : cases) {
+    fake.server.route("POST", "/mcp", [&](const LoopbackRequest& request, LoopbackResponseWriter& writer) {
+      if (method(request) != "tools/call") return writer.sendResponse(202), void();
+      writer.startChunked(200, {{"Content-Type", "text/event-stream"}});
+      writer.writeChunk("data: " + withID(c.data, idOf(request)) + "\n\n");
+      // The stream stays open far longer than the test waits.
+      writer.waitForStop(std::chrono::seconds(300));
+    });
+    returnsWithoutHanging([&] {
+      try {
+        connection.callTool("t", core::JSONValue(), Seconds(3600));
+        ADD_FAILURE() << "no error";
+      } catch (const MCPClientError& error) {
+        EXPECT_EQ(error.message(), c.error);
+      }
+    });
+  }
 }
 
 TEST(RemoteMCPConnectionTest, StatusErrorKeepsAtMost2001BytesOfBody) {
@@ -330,17 +354,23 @@ TEST(RemoteMCPConnectionTest, StatusErrorKeepsAtMost2001BytesOfBody) {
   for (const auto& request : server.requests()) EXPECT_EQ(request.method, "POST");
 }
 
-TEST(RemoteMCPConnectionTest, WrongContentTypeIsAParseErrorNotAResult) {
+TEST(RemoteMCPConnectionTest, AnAnswerThatIsNotJSONFailsWithItsPlaceNotAsAResult) {
   LoopbackServer server;
   server.setFallback(LoopbackServer::respond(200, "<html>hello</html>", {{"Content-Type", "text/html"}}));
   RemoteMCPConnection connection(server.url("/mcp"), {});
-  EXPECT_THROW(connection.initialize(Seconds(10)), OrderedJSON::ParseError);
-  server.setFallback(LoopbackServer::respond(200, "\xff\xfe", {{"Content-Type", "application/json"}}));
   try {
     connection.initialize(Seconds(10));
     FAIL();
-  } catch (const OrderedJSON::ParseError& error) {
-    EXPECT_EQ(error.offset(), 0);
+  } catch (const MCPClientError& error) {
+    EXPECT_EQ(error.message(), "The MCP server's answer to \"initialize\" cannot be used: it is not valid JSON (at byte 0)");
+  }
+  server.setFallback(LoopbackServer::respond(200, "{\"jsonrpc\":\"2.0\",\"id\":0,\"result\":{}}x",
+                                             {{"Content-Type", "application/json"}}));
+  try {
+    connection.initialize(Seconds(10));
+    FAIL();
+  } catch (const MCPClientError& error) {
+    EXPECT_EQ(error.message(), "The MCP server's answer to \"initialize\" cannot be used: it is not valid JSON (at byte 36)");
   }
 }
 
@@ -628,26 +658,63 @@ TEST(RemoteMCPConnectionTest, LegacyAnswerThatNeverComesTimesOutAndCancels) {
 }
 
 TEST(RemoteMCPConnectionTest, LegacyAnswerThatCannotBeReadFailsTheCallAtOnce) {
+  const BrokenEvent cases[] = {
+      {kTooDeepAnswer.c_str(),
+       "The MCP server's answer cannot be used: it nests deeper than 512 levels (at result[0][0][0][0][0][0][0]...)"},
+      {"{\"jsonrpc\":\"2.0\",\"id\":{id},\"result\":{\"content\":[",
+       "The MCP server's answer cannot be used: it is not valid JSON (at byte 45)"},
+      {"{\"jsonrpc\":\"2.0\",\"id\":{id},\"id\":777,\"result\":{}}",
+       "The MCP server's answer cannot be used: it names its id more than once"},
+  };
+  LegacyServer fake;
+  RemoteMCPConnection connection(fake.server.url("/sse"), {});
+  connection.initialize(Seconds(10));
+  fake.answer = false;
+  for (const auto& c : cases) {
+    returnsWithoutHanging([&] {
+      const std::size_t before = fake.server.requests().size();
+      auto call = std::async(std::launch::async, [&] { connection.callTool("echo", core::JSONValue(), Seconds(3600)); });
+      EXPECT_TRUE(fake.server.waitForRequests(before + 1));  // the call's POST arrived
+      const std::int64_t id = idOf(fake.server.requests().back());
+      {
+        std::lock_guard lock(fake.mutex);
+        fake.events.push_back("data: " + withID(c.data, id) + "\n\n");
+      }
+      try {
+        call.get();
+        ADD_FAILURE() << "no error";
+      } catch (const MCPClientError& error) {
+        EXPECT_EQ(error.message(), c.error);
+      }
+    });
+  }
+}
+
+TEST(RemoteMCPConnectionTest, LegacyMessageThatNamesNoRequestFailsEveryCallAndTheConnection) {
   LegacyServer fake;
   RemoteMCPConnection connection(fake.server.url("/sse"), {});
   connection.initialize(Seconds(10));
   fake.answer = false;
   returnsWithoutHanging([&] {
+    const std::size_t before = fake.server.requests().size();
     auto call = std::async(std::launch::async, [&] { connection.callTool("echo", core::JSONValue(), Seconds(3600)); });
-    EXPECT_TRUE(fake.server.waitForRequests(5));  // the call's POST arrived
-    const std::int64_t id = idOf(fake.server.requests().back());
+    EXPECT_TRUE(fake.server.waitForRequests(before + 1));
     {
       std::lock_guard lock(fake.mutex);
-      fake.events.push_back("data: {\"id\":" + std::to_string(id) + ",\"result\":" + std::string(600, '[') +
-                            std::string(600, ']') + "}\n\n");
+      fake.events.push_back("data: {\"jsonrpc\":\"2.0\",\"result\":{\"content\":[\n\n");
     }
+    const std::string expected = "The MCP server sent a message that cannot be read: it is not valid JSON (at byte 38)";
     try {
       call.get();
       ADD_FAILURE() << "no error";
     } catch (const MCPClientError& error) {
-      EXPECT_EQ(error.message(),
-                "The MCP server's answer cannot be used: it nests deeper than 512 levels "
-                "(at result[0][0][0][0][0][0][0]...)");
+      EXPECT_EQ(error.message(), expected);
+    }
+    try {
+      connection.callTool("echo", core::JSONValue(), Seconds(3600));
+      ADD_FAILURE() << "no error";
+    } catch (const MCPClientError& error) {
+      EXPECT_EQ(error.message(), expected);
     }
   });
 }

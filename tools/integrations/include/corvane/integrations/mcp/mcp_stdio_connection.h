@@ -155,6 +155,9 @@ class MCPStdioConnection {
   void launchProcess();
   void onOutput(int stream, std::string_view chunk);
   void dispatch(const OrderedJSON& message, OrderedJSON::Damage damage);
+  // A line that is not one message: fails the requests it names, or, naming
+  // none, every request and the connection.
+  void rejectUnreadable(const std::string& fault, const std::vector<std::int64_t>& ids);
   // Queues one message for the writer; throws when the server no longer
   // takes input or the queue is full. Never waits for the pipe.
   std::shared_ptr<Outgoing> queue(const OrderedJSON& message, std::optional<std::int64_t> requestID = std::nullopt);
