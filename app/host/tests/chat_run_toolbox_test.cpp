@@ -98,7 +98,7 @@ TEST_F(ChatRunToolbox, TheRunIsOfferedAndCallsMoreThanTheFileTools) {
   for (const auto& message : *requests[2].member("messages")->arrayValue()) {
     if (message.string("role") == "tool") answers[message.string("tool_name").value_or("")] = message.string("content").value_or("");
   }
-  EXPECT_EQ(answers["local__echo"], R"({"content":[{"type":"text","text":"{\"q\":\"hi\"}"}]})");
+  EXPECT_EQ(answers["local__echo"], R"({"q":"hi"})");
   EXPECT_EQ(answers["write_todos"], R"(Updated todo list to [{"content":"Lees de map","status":"in_progress"}])");
 }
 

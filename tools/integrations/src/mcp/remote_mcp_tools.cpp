@@ -130,9 +130,7 @@ agent::ToolOutput RemoteMCPTool::run(const JSONValue& arguments, agent::ToolCont
     if (stop.stop_requested()) throw core::CancelledError();
     throw agent::MCPToolError("Error calling tool " + definition_.name + ": " + failure.what());
   }
-  agent::ToolOutput output;
-  output.content = RemoteMCPTools::toolContent(result, tool_.name, serverName_);
-  return output;
+  return toolResultOutput(result);
 }
 
 void RemoteMCPTools::Setup::close() {
@@ -312,61 +310,6 @@ RemoteMCPTools::Setup RemoteMCPTools::setup(const std::vector<RemoteMCPServer>& 
                             " MCP tools.");
   }
   return setup;
-}
-
-JSONValue RemoteMCPTools::toolContent(const OrderedJSON& result, const std::string& toolName,
-                                      const std::string& serverName) {
-  const OrderedJSON::Array none;
-  const OrderedJSON* content = result.objectValue() ? result.member("content") : nullptr;
-  const OrderedJSON::Array& items = content && content->arrayValue() ? *content->arrayValue() : none;
-  std::vector<std::string> itemTexts;
-  for (const auto& item : items) {
-    const OrderedJSON* type = item.member("type");
-    const OrderedJSON* value = item.member("text");
-    if (type && type->stringValue() && *type->stringValue() == "text" && value && value->stringValue())
-      itemTexts.push_back(*value->stringValue());
-  }
-  if (const OrderedJSON* isError = result.member("isError"); isError && isError->boolValue() && *isError->boolValue())
-    throw agent::MCPToolError("MCP tool '" + toolName + "' on server '" + serverName +
-                              "' returned an error: " + joined(itemTexts, "\n"));
-  if (items.size() == 1 && itemTexts.size() == 1) return JSONValue(limitToolText(itemTexts.front()));
-  JSONValue::Array parts;
-  for (const auto& item : items) {
-    const OrderedJSON* type = item.member("type");
-    if (!type || !type->stringValue()) continue;
-    const std::string& kind = *type->stringValue();
-    const auto partText = [](std::string value) {
-      JSONValue::Object part;
-      part.set("type", JSONValue("text"));
-      part.set("text", JSONValue(limitToolText(value)));
-      return JSONValue(std::move(part));
-    };
-    if (kind == "text") {
-      if (const OrderedJSON* value = item.member("text"); value && value->stringValue())
-        parts.push_back(partText(*value->stringValue()));
-    } else if (kind == "image") {
-      const OrderedJSON* data = item.member("data");
-      const OrderedJSON* mimeType = item.member("mimeType");
-      if (data && data->stringValue() && mimeType && mimeType->stringValue()) {
-        JSONValue::Object url;
-        url.set("url", JSONValue("data:" + *mimeType->stringValue() + ";base64," + *data->stringValue()));
-        JSONValue::Object part;
-        part.set("type", JSONValue("image_url"));
-        part.set("image_url", JSONValue(std::move(url)));
-        parts.emplace_back(std::move(part));
-      }
-    } else if (kind == "resource") {
-      const OrderedJSON* resource = item.member("resource");
-      const OrderedJSON* value = resource && resource->objectValue() ? resource->member("text") : nullptr;
-      if (value && value->stringValue()) parts.push_back(partText(*value->stringValue()));
-    }
-  }
-  if (!parts.empty()) return JSONValue(std::move(parts));
-  if (const OrderedJSON* structured = result.objectValue() ? result.member("structuredContent") : nullptr) {
-    const std::string compact = structured->compactText();
-    if (compact != "null") return JSONValue(limitToolText(compact));
-  }
-  return JSONValue(std::string());
 }
 
 }  // namespace corvane::integrations

@@ -52,6 +52,8 @@ if mode == "colliding":
     pages = {None: ("", [{"name": n} for n in ["a b", "a_b", "a.b", "a/b", "x" * 80, "x" * 80 + "y"]])}
 if mode == "crowded":
     pages = {None: ("", [{"name": "tool_%05d" % i} for i in range(20000)] + [{"name": "n" * 257}])}
+if mode == "answers":
+    pages = {None: ("", [{"name": "answer", "description": "Answers what the arguments say"}])}
 if mode == "large":
     pages = {None: ("", [{"name": "long", "description": "Answers at length"}, {"name": "echo"}])}
 

@@ -122,11 +122,6 @@ class RemoteMCPTools {
                                                         const std::optional<RemoteMCPToken>& token);
   static std::string serverPrefix(const std::string& name);
   static std::vector<std::string> uniquePrefixes(const std::vector<std::string>& names, std::set<std::string>& taken);
-  // A "tools/call" result as the model's content: one text as a string,
-  // else a list of text and image parts, else the structured content's text.
-  // Throws agent::MCPToolError for a result marked "isError".
-  static core::JSONValue toolContent(const OrderedJSON& result, const std::string& toolName,
-                                     const std::string& serverName);
 };
 
 }  // namespace corvane::integrations
