@@ -151,6 +151,7 @@ OrderedJSON MCPStdioConnection::start(Seconds timeout, std::stop_token stop) {
        {"capabilities", OrderedJSON::object({{"tools", OrderedJSON(OrderedJSON::Object{})}})},
        {"clientInfo", OrderedJSON::object({{"name", OrderedJSON("velmora-desktop")}, {"version", OrderedJSON("1.0.0")}})}});
   OrderedJSON result = request("initialize", params, timeout, stop);
+  detail::agreedProtocolVersion(result, kProtocolVersion);
   notifyWithin("notifications/initialized", std::nullopt, timeout);
   return result;
 }

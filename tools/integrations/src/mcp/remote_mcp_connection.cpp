@@ -112,9 +112,10 @@ OrderedJSON RemoteMCPConnection::handshake(Seconds timeout, const std::stop_toke
        {"capabilities", OrderedJSON(OrderedJSON::Object{})},
        {"clientInfo", OrderedJSON::object({{"name", OrderedJSON(kClientName)}, {"version", OrderedJSON(kClientVersion)}})}});
   OrderedJSON result = request("initialize", params, timeout, false, stop);
-  if (const OrderedJSON* version = result.member("protocolVersion"); version && version->stringValue()) {
+  // A version the client does not speak is refused before it is ever sent.
+  if (const std::optional<std::string> version = detail::agreedProtocolVersion(result, kProtocolVersion)) {
     std::lock_guard lock(mutex_);
-    negotiatedVersion_ = *version->stringValue();
+    negotiatedVersion_ = *version;
   }
   notify("notifications/initialized", stop);
   return result;

@@ -259,6 +259,7 @@ RemoteMCPTools::Setup RemoteMCPTools::setup(const std::vector<RemoteMCPServer>& 
   enum class Outcome { skipped, failed, connected };
   std::vector<Outcome> outcomes(servers.size(), Outcome::skipped);
   std::vector<Connected> results(servers.size());
+  std::vector<std::optional<std::string>> refusals(servers.size());
   {
     // One thread per server, all at once; each writes only its own slot and
     // all are joined before the slots are read, in server order.
@@ -273,8 +274,12 @@ RemoteMCPTools::Setup RemoteMCPTools::setup(const std::vector<RemoteMCPServer>& 
               found != tokens.end() ? std::optional<RemoteMCPToken>(found->second) : std::nullopt;
           results[i] = connect(servers[i], prefixes[i], token, options, stop);
           outcomes[i] = Outcome::connected;
+        } catch (const MCPProtocolVersionError& refused) {
+          // A server that speaks another protocol is said as such: its
+          // text names only the two versions.
+          refusals[i] = "MCP server " + servers[i].name + ": " + refused.message();
         } catch (...) {
-          // Why a server failed is not shown anywhere: its name is.
+          // Why a server failed is not shown anywhere else: its name is.
         }
       });
     }
@@ -283,6 +288,7 @@ RemoteMCPTools::Setup RemoteMCPTools::setup(const std::vector<RemoteMCPServer>& 
   std::set<std::string> offeredNames;
   for (std::size_t i = 0; i < servers.size(); ++i) {
     if (outcomes[i] == Outcome::failed) setup.unavailable.push_back(servers[i].name);
+    if (refusals[i]) setup.notes.push_back(std::move(*refusals[i]));
     if (outcomes[i] != Outcome::connected) continue;
     setup.connections.push_back(results[i].connection);
     for (auto& note : results[i].notes) setup.notes.push_back(std::move(note));

@@ -71,6 +71,20 @@ TEST_F(LocalMCPManagerTest, StartsListsToolsAndStops) {
   EXPECT_NO_THROW(manager->stop("never-started"));
 }
 
+// A server of another protocol version is stopped and its status says why.
+TEST(LocalMCPManager, AServerOfAnotherProtocolVersionIsStoppedWithTheReasonInItsStatus) {
+  core::ManualClock clock;
+  auto manager = LocalMCPManager::create({}, 10s, clock);
+  EXPECT_THROW(manager->launch(entry("future"), fake("future-version")), MCPManagerError);
+  const auto info = manager->info("future");
+  ASSERT_TRUE(info);
+  EXPECT_EQ(info->status, Status::error);
+  EXPECT_FALSE(info->pid);
+  EXPECT_EQ(info->error, "The MCP server answered with protocol version \"2099-01-01\", which this client does not "
+                         "speak (it asked for 2024-11-05; it speaks 2025-06-18, 2025-03-26 and 2024-11-05)");
+  EXPECT_EQ(manager->running("future"), nullptr);
+}
+
 TEST(LocalMCPManager, HandshakeTimeOutRecordsTheErrorWithTheStderrTail) {
   core::ManualClock clock;
   auto manager = LocalMCPManager::create({}, 1s, clock);

@@ -78,6 +78,52 @@ TEST(MCPStdioConnection, HandshakeSendsTheFixedInitializeAndNotification) {
   EXPECT_EQ(errorOf([&] { connection.request("x", std::nullopt, Seconds(1)); }), "Server not running");
 }
 
+struct VersionCase {
+  const char* answered;  // the JSON of "protocolVersion" in the initialize result
+  const char* error;     // empty when the server is used
+};
+
+// A server is used only when it answers with a version the client speaks;
+// any other fails the handshake before the initialized notice, naming both.
+TEST(MCPStdioConnection, TheHandshakeRefusesAProtocolVersionTheClientDoesNotSpeak) {
+  const VersionCase cases[] = {
+      {R"("2024-11-05")", ""},
+      {R"("2025-03-26")", ""},
+      {R"("2025-06-18")", ""},
+      {R"("garbage")", "The MCP server answered with protocol version \"garbage\", which this client does not speak (it "
+                       "asked for 2024-11-05; it speaks 2025-06-18, 2025-03-26 and 2024-11-05)"},
+      {R"("2099-01-01")", "The MCP server answered with protocol version \"2099-01-01\", which this client does not "
+                          "speak (it asked for 2024-11-05; it speaks 2025-06-18, 2025-03-26 and 2024-11-05)"},
+      {"20241105", "The MCP server answered with protocol version \"20241105\", which this client does not speak (it "
+                   "asked for 2024-11-05; it speaks 2025-06-18, 2025-03-26 and 2024-11-05)"},
+  };
+  for (const auto& c : cases) {
+    corvane::testing::TempDir dir;
+    const auto log = dir.path() / "read.log";
+    MCPStdioConnection::Launch launch = script(
+        "import sys\n"
+        "log = open(sys.argv[1], 'a')\n"
+        "for line in sys.stdin:\n"
+        "    log.write(line); log.flush()\n"
+        "    if '\"initialize\"' in line:\n"
+        "        print('{\"jsonrpc\":\"2.0\",\"id\":1,\"result\":{\"protocolVersion\":" + std::string(c.answered) +
+        ",\"capabilities\":{}}}', flush=True)\n");
+    launch.arguments.push_back(log.string());
+    MCPStdioConnection connection(launch);
+    std::string error;
+    try {
+      connection.start(Seconds(10));
+    } catch (const MCPClientError& e) {
+      error = e.message();
+    }
+    EXPECT_EQ(error, c.error) << c.answered;
+    connection.stop(Seconds(2));
+    if (*c.error) {
+      EXPECT_EQ(readAll(log).find("notifications/initialized"), std::string::npos) << c.answered;
+    }
+  }
+}
+
 TEST(MCPStdioConnection, AMissingProgramFailsToStartAndStaysCreated) {
   MCPStdioConnection::Launch launch;
   launch.executable = "/nonexistent/npx";

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstring>
 #include <deque>
 #include <future>
 #include <set>
@@ -204,6 +205,68 @@ TEST(RemoteMCPConnectionTest, ForgottenSessionIsOpenedAgainOnceThenTheCallIsRepe
     EXPECT_EQ(error.status(), 404);
     EXPECT_EQ(error.body(), "session gone");
     EXPECT_STREQ(error.what(), "The MCP server answered HTTP 404: session gone");
+  }
+}
+
+// A server that answers initialize with the given "protocolVersion" JSON
+// (none when empty) and everything else as the well-behaved server does.
+struct VersionServer {
+  std::string answered;
+  LoopbackServer server;
+  explicit VersionServer(std::string version) : answered(std::move(version)) {
+    server.route("POST", "/mcp", [this](const LoopbackRequest& request, LoopbackResponseWriter& writer) {
+      const OrderedJSON message = parsed(request.body);
+      if (!message.member("id") || !message.member("method")) return writer.sendResponse(202), void();
+      std::string answer = answerText(message);
+      if (method(request) == "initialize")
+        answer = R"({"jsonrpc":"2.0","id":)" + message.member("id")->compactText() + R"(,"result":{)" +
+                 (answered.empty() ? "" : R"("protocolVersion":)" + answered + ",") + R"("capabilities":{}}})";
+      writer.sendResponse(200, {{"Content-Type", "application/json"}, {"Mcp-Session-Id", "v1"}}, answer);
+    });
+    server.route("DELETE", "/mcp", LoopbackServer::respond(200, ""));
+  }
+};
+
+struct RemoteVersionCase {
+  const char* answered;
+  std::optional<std::string> negotiated;  // absent: refused
+};
+
+// Only a version the client speaks is used and sent back in later headers;
+// any other fails the handshake with both versions named, and the session
+// it opened is ended.
+TEST(RemoteMCPConnectionTest, TheHandshakeRefusesAProtocolVersionTheClientDoesNotSpeak) {
+  const RemoteVersionCase cases[] = {
+      {R"("2025-06-18")", "2025-06-18"}, {R"("2025-03-26")", "2025-03-26"}, {R"("2024-11-05")", "2024-11-05"},
+      {"", std::nullopt},                {R"("garbage")", std::nullopt},     {R"("2099-01-01")", std::nullopt},
+      {"null", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    VersionServer fake(c.answered);
+    RemoteMCPConnection connection(fake.server.url("/mcp"), {});
+    const bool refused = *c.answered && !c.negotiated;
+    try {
+      connection.initialize(Seconds(10));
+      EXPECT_FALSE(refused) << c.answered;
+      EXPECT_EQ(connection.listTools(Seconds(10)).size(), 3u) << c.answered;
+    } catch (const MCPProtocolVersionError& error) {
+      EXPECT_TRUE(refused) << c.answered;
+      EXPECT_EQ(error.message(), std::string("The MCP server answered with protocol version \"") +
+                                     (c.answered[0] == '"' ? std::string(c.answered + 1, std::strlen(c.answered) - 2)
+                                                           : std::string(c.answered)) +
+                                     "\", which this client does not speak (it asked for 2025-06-18; it speaks "
+                                     "2025-06-18, 2025-03-26 and 2024-11-05)");
+    }
+    EXPECT_EQ(connection.negotiatedVersion(), c.negotiated) << c.answered;
+    connection.close();
+    const auto requests = fake.server.requests();
+    for (std::size_t i = 1; i < requests.size(); ++i) {
+      EXPECT_EQ(requests[i].header("MCP-Protocol-Version"), requests[i].method == "DELETE" ? std::nullopt : c.negotiated)
+          << c.answered << " " << requests[i].method;
+      if (refused) {
+        EXPECT_EQ(requests[i].method, "DELETE") << c.answered;
+      }
+    }
   }
 }
 

@@ -179,6 +179,32 @@ TEST(RemoteMCPToolsTest, SetupConnectsEveryServerAndKeepsServerOrder) {
   setup.close();
 }
 
+// A server that speaks another protocol version is not used, and the run is
+// told why; other failures still leave only the server's name.
+TEST(RemoteMCPToolsTest, AServerOfAnotherProtocolVersionIsUnavailableAndSaidWhy) {
+  LoopbackServer future;
+  future.setFallback([](const LoopbackRequest& request, LoopbackResponseWriter& writer) {
+    const OrderedJSON message = OrderedJSON::parse(request.body.empty() ? "{}" : request.body);
+    if (!message.member("id")) return writer.sendResponse(request.method == "DELETE" ? 200 : 202), void();
+    writer.sendResponse(200, {{"Content-Type", "application/json"}},
+                        R"({"jsonrpc":"2.0","id":)" + message.member("id")->compactText() +
+                            R"(,"result":{"protocolVersion":"2099-01-01","capabilities":{}}})");
+  });
+  LoopbackServer refusing;
+  refusing.setFallback(LoopbackServer::respond(401, "no"));
+  RemoteMCPTools::Setup setup = RemoteMCPTools::setup(
+      {serverFrom(R"({"id":"f","name":"Future","url":")" + future.url("/mcp") + "\"}"),
+       serverFrom(R"({"id":"d","name":"Down","url":")" + refusing.url("/mcp") + "\"}")},
+      {});
+  EXPECT_TRUE(setup.tools.empty());
+  EXPECT_EQ(setup.unavailable, (std::vector<std::string>{"Future", "Down"}));
+  EXPECT_EQ(setup.notes, (std::vector<std::string>{
+                             "MCP server Future: The MCP server answered with protocol version \"2099-01-01\", which "
+                             "this client does not speak (it asked for 2025-06-18; it speaks 2025-06-18, 2025-03-26 "
+                             "and 2024-11-05)"}));
+  setup.close();
+}
+
 TEST(RemoteMCPToolsTest, StopTokenCancelsARunningToolCall) {
   ToolServer fake;
   RemoteMCPTools::Setup setup = RemoteMCPTools::setup({serverFrom(fake.entry("s", "S"))}, {});

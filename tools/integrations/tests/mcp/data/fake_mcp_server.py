@@ -70,7 +70,8 @@ for raw in sys.stdin:
     if mode == "silent" and method != "initialize":
         continue
     if method == "initialize":
-        send({"jsonrpc": "2.0", "id": mid, "result": {"protocolVersion": "2024-11-05", "serverInfo": {"name": "fake"}}})
+        version = "2099-01-01" if mode == "future-version" else "2024-11-05"
+        send({"jsonrpc": "2.0", "id": mid, "result": {"protocolVersion": version, "serverInfo": {"name": "fake"}}})
         if mode == "exit-after-init":
             sys.exit(3)
     elif method == "notifications/initialized":

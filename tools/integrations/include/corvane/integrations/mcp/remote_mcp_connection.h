@@ -12,6 +12,7 @@
 
 #include "corvane/core/http_client.h"
 #include "corvane/core/json_value.h"
+#include "corvane/integrations/mcp/mcp_protocol_versions.h"
 #include "corvane/integrations/mcp/legacy_sse.h"
 #include "corvane/integrations/mcp/mcp_stdio_connection.h"
 #include "corvane/integrations/mcp/ordered_json.h"
@@ -36,7 +37,8 @@ class RemoteMCPConnection {
  public:
   using Seconds = std::chrono::duration<double>;
 
-  static constexpr const char* kProtocolVersion = "2025-06-18";
+  // The version asked for in the handshake: the newest spoken, "2025-06-18".
+  static constexpr const char* kProtocolVersion = kMCPProtocolVersions.front().data();
   static constexpr const char* kClientName = "velmora-desktop";
   static constexpr const char* kClientVersion = "1.0.0";
   static constexpr double kNotificationTimeout = 60;

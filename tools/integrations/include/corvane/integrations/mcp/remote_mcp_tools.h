@@ -97,6 +97,8 @@ class RemoteMCPTools {
     std::vector<std::shared_ptr<agent::AgentTool>> tools;
     std::vector<std::string> unavailable;
     std::vector<std::shared_ptr<RemoteMCPConnection>> connections;
+    // What of the servers' listings is not offered, and why a server that
+    // speaks another protocol version was not used.
     std::vector<std::string> notes;
     // Closes every connection in turn. Never throws.
     void close();
