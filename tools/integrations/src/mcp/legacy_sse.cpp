@@ -9,6 +9,7 @@
 #include "corvane/integrations/mcp/sse_parser.h"
 #include "jsonrpc_reading.h"
 #include "request_deadline.h"
+#include "server_requests.h"
 #include "mcp_support.h"
 
 namespace corvane::integrations {
@@ -75,7 +76,11 @@ struct LegacySSE::Waiting {
 
 LegacySSE::LegacySSE(std::string url, std::map<std::string, std::string> headers,
                      std::shared_ptr<core::HttpClient> client)
-    : url_(std::move(url)), headers_(std::move(headers)), client_(std::move(client)) {}
+    : url_(std::move(url)),
+      headers_(std::move(headers)),
+      client_(std::move(client)),
+      answers_(std::make_unique<detail::ServerRequestAnswers>(
+          [this](const OrderedJSON& answer, std::stop_token stop) { post(answer, stop); })) {}
 
 LegacySSE::~LegacySSE() { cancelReader(); }
 
@@ -229,6 +234,8 @@ void LegacySSE::handleEvent(const std::string& name, const std::string& data) {
 }
 
 void LegacySSE::handleMessage(const OrderedJSON& message, const OrderedJSON::Damage& damage) {
+  // A server's request is answered at once, from the answering thread.
+  if (answers_->answer(message)) return;
   if (!message.objectValue() || message.member("method")) return;
   const auto id = detail::answerID(message);
   if (!id) return;

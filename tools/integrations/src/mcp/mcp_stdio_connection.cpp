@@ -10,6 +10,7 @@
 #include "corvane/core/cancellation.h"
 #include "corvane/core/unicode.h"
 #include "jsonrpc_reading.h"
+#include "server_requests.h"
 #include "tool_listing.h"
 #include "mcp_support.h"
 
@@ -415,16 +416,10 @@ void MCPStdioConnection::dispatch(const OrderedJSON& incoming, OrderedJSON::Dama
   const OrderedJSON* methodValue = incoming.member("method");
   const std::string* method = methodValue && methodValue->kind() == OrderedJSON::Kind::string ? &methodValue->asString() : nullptr;
   const OrderedJSON* id = incoming.member("id");
-  if (method && id && !id->isNull()) {
+  if (std::optional<OrderedJSON> answer = detail::answerToServerRequest(incoming)) {
     // A request of the server: only ping is answered with a result.
-    OrderedJSON::Object answer{{"jsonrpc", OrderedJSON("2.0")}, {"id", *id}};
-    if (*method == "ping") {
-      answer.emplace_back("result", OrderedJSON(OrderedJSON::Object{}));
-    } else {
-      answer.emplace_back("error", OrderedJSON::object({{"code", OrderedJSON(-32601)}, {"message", OrderedJSON("Method not found")}}));
-    }
     try {
-      queue(OrderedJSON(std::move(answer)));
+      queue(*answer);
     } catch (const std::exception&) {
       // Not written when the server does not read what it asked for.
     }

@@ -10,6 +10,7 @@
 #include "corvane/integrations/mcp/sse_parser.h"
 #include "jsonrpc_reading.h"
 #include "request_deadline.h"
+#include "server_requests.h"
 #include "tool_listing.h"
 #include "mcp_support.h"
 
@@ -72,7 +73,10 @@ RemoteMCPConnection::RemoteMCPConnection(std::string url, std::map<std::string, 
                                          std::shared_ptr<core::HttpClient> client)
     : url_(std::move(url)),
       headers_(std::move(headers)),
-      client_(client ? std::move(client) : std::make_shared<core::HttpClient>()) {}
+      client_(client ? std::move(client) : std::make_shared<core::HttpClient>()),
+      answers_(std::make_unique<detail::ServerRequestAnswers>([this](const OrderedJSON& answer, std::stop_token stop) {
+        post(answer, 0, true, Seconds(kCloseTimeout), stop);
+      })) {}
 
 RemoteMCPConnection::~RemoteMCPConnection() = default;
 
@@ -252,8 +256,10 @@ OrderedJSON RemoteMCPConnection::post(const OrderedJSON& message, std::int64_t i
                                        *incoming.unreadable);
         continue;
       }
-      // Server notifications and requests, and answers to other ids, are
-      // dropped without a reply.
+      // A server's request is answered at once (ping with an empty result,
+      // anything else with "Method not found"); its notifications and
+      // answers to other ids are dropped.
+      if (answers_->answer(incoming.value)) continue;
       if (isAnswerTo(incoming.value, id)) {
         if (!incoming.damage.empty()) answerDamage = std::move(incoming.damage);
         answer = std::move(incoming.value);

@@ -73,7 +73,8 @@ struct StreamableServer {
       core::HttpHeaders headers;
       const std::string name = method(request);
       if (name == "initialize" && sendSession) headers.emplace_back("Mcp-Session-Id", "s" + std::to_string(++sessions));
-      if (!message.member("id")) {
+      // Notifications, and the client's answers to the server's requests.
+      if (!message.member("id") || !message.member("method")) {
         writer.sendResponse(202, headers);
         return;
       }
@@ -156,7 +157,7 @@ TEST(RemoteMCPConnectionTest, InitializeListsAndCallsOverJSONAnswersWithSession)
   EXPECT_EQ(all.back().header("Authorization"), "Bearer secret");
 }
 
-TEST(RemoteMCPConnectionTest, EventStreamAnswerSkipsNotificationsServerRequestsAndNoise) {
+TEST(RemoteMCPConnectionTest, EventStreamAnswerIsFoundPastNotificationsServerRequestsAndNoise) {
   StreamableServer fake;
   fake.eventStreams = true;
   fake.sendSession = false;
@@ -593,6 +594,9 @@ struct LegacyServer {
   bool closeStream = false;
   std::atomic<bool> answer{true};
   std::string endpointData = "/messages";
+  std::atomic<bool> askFirst{false};
+  std::optional<OrderedJSON> pendingCall;
+  std::vector<std::string> clientAnswers;
   LoopbackServer server;
 
   LegacyServer() {
@@ -622,7 +626,24 @@ struct LegacyServer {
     });
     server.route("POST", "/messages", [this](const LoopbackRequest& request, LoopbackResponseWriter& writer) {
       const OrderedJSON message = parsed(request.body);
-      if (message.member("id") && answer) {
+      if (askFirst && message.member("id")) {
+        std::lock_guard lock(mutex);
+        if (method(request) == "tools/call") {
+          // Asks the client first and answers the call only once both
+          // questions are answered.
+          pendingCall = message;
+          events.push_back("data: {\"jsonrpc\":\"2.0\",\"id\":\"p1\",\"method\":\"ping\"}\n\n");
+          events.push_back("data: {\"jsonrpc\":\"2.0\",\"id\":7,\"method\":\"elicitation/create\",\"params\":{}}\n\n");
+          return writer.sendResponse(202, {}, "Accepted"), void();
+        }
+        if (!message.member("method")) {
+          clientAnswers.push_back(request.body);
+          if (clientAnswers.size() == 2 && pendingCall)
+            events.push_back("event: message\ndata: " + answerText(*pendingCall) + "\n\n");
+          return writer.sendResponse(202, {}, "Accepted"), void();
+        }
+      }
+      if (message.member("id") && message.member("method") && answer) {
         std::lock_guard lock(mutex);
         // A notification and a server request with the same id come first.
         events.push_back("data: {\"jsonrpc\":\"2.0\",\"method\":\"notifications/message\"}\n\n");
@@ -647,8 +668,20 @@ TEST(RemoteMCPConnectionTest, RefusedHandshakeFallsBackToTheLegacyTransport) {
   EXPECT_EQ(connection.listTools(Seconds(10)).size(), 3u);
   EXPECT_TRUE(connection.callTool("echo", core::JSONValue::parse(R"({"q":1})"), Seconds(10)).member("content"));
 
-  const auto requests = fake.server.requests();
+  // The server's pings (one before each answer) were answered with an empty
+  // result on POSTs of their own, in their own time.
+  std::vector<LoopbackRequest> requests;
+  std::vector<std::string> pingAnswers;
+  for (const auto& request : fake.server.requests()) {
+    if (request.method == "POST" && request.path == "/messages" && method(request).empty()) {
+      pingAnswers.push_back(request.body);
+      continue;
+    }
+    requests.push_back(request);
+  }
   ASSERT_GE(requests.size(), 4u);
+  for (const auto& body : pingAnswers)
+    EXPECT_EQ(body.substr(body.find(",\"result\"")), R"(,"result":{}})") << body;
   EXPECT_EQ(requests[0].method, "POST");
   EXPECT_EQ(requests[0].path, "/sse");
   EXPECT_EQ(requests[1].method, "GET");
@@ -669,6 +702,68 @@ TEST(RemoteMCPConnectionTest, RefusedHandshakeFallsBackToTheLegacyTransport) {
     EXPECT_EQ(error.message(), "The MCP connection was closed");
   }
   for (const auto& request : fake.server.requests()) EXPECT_NE(request.method, "DELETE");
+}
+
+// The answers a client owes the server's two questions of the tests below.
+constexpr const char* kPingAnswer = R"({"jsonrpc":"2.0","id":"p1","result":{}})";
+constexpr const char* kElicitationAnswer =
+    R"({"jsonrpc":"2.0","id":7,"error":{"code":-32601,"message":"Method not found"}})";
+
+// A server that asks the client something in the middle of a tool call gets
+// its answer at once (ping: an empty result; anything else: "Method not
+// found"), and the call goes on.
+TEST(RemoteMCPConnectionTest, ServerRequestsOnACallsStreamAreAnsweredAtOnce) {
+  std::mutex mutex;
+  std::vector<LoopbackRequest> answers;  // the client's answers, as POSTed
+  LoopbackServer server;
+  server.route("POST", "/mcp", [&](const LoopbackRequest& request, LoopbackResponseWriter& writer) {
+    const OrderedJSON message = parsed(request.body);
+    core::HttpHeaders headers{{"Mcp-Session-Id", "q1"}};
+    if (!message.member("method")) {
+      std::lock_guard lock(mutex);
+      answers.push_back(request);
+    }
+    if (!message.member("id") || !message.member("method")) return writer.sendResponse(202, headers), void();
+    if (method(request) != "tools/call") {
+      headers.emplace_back("Content-Type", "application/json");
+      return writer.sendResponse(200, headers, answerText(message)), void();
+    }
+    headers.emplace_back("Content-Type", "text/event-stream");
+    writer.startChunked(200, headers);
+    writer.writeChunk("data: {\"jsonrpc\":\"2.0\",\"id\":\"p1\",\"method\":\"ping\"}\n\n");
+    writer.writeChunk("data: {\"jsonrpc\":\"2.0\",\"id\":7,\"method\":\"elicitation/create\",\"params\":{}}\n\n");
+    // The call's answer only once both questions are answered.
+    for (;;) {
+      {
+        std::lock_guard lock(mutex);
+        if (answers.size() >= 2) break;
+      }
+      if (writer.waitForStop(std::chrono::milliseconds(5))) return;
+    }
+    writer.writeChunk("data: " + answerText(message) + "\n\n");
+    writer.finishChunked();
+  });
+  RemoteMCPConnection connection(server.url("/mcp"), {});
+  connection.initialize(Seconds(10));
+  EXPECT_TRUE(connection.callTool("echo", core::JSONValue::parse("{}"), Seconds(30)).member("content"));
+  std::lock_guard lock(mutex);
+  ASSERT_EQ(answers.size(), 2u);
+  EXPECT_EQ(answers[0].body, kPingAnswer);
+  EXPECT_EQ(answers[1].body, kElicitationAnswer);
+  for (const auto& answer : answers) {
+    EXPECT_EQ(answer.header("Mcp-Session-Id"), "q1");
+    EXPECT_EQ(answer.header("MCP-Protocol-Version"), "2025-03-26");
+  }
+}
+
+TEST(RemoteMCPConnectionTest, LegacyServerRequestsDuringACallAreAnsweredAtOnce) {
+  LegacyServer fake;
+  RemoteMCPConnection connection(fake.server.url("/sse"), {{"Authorization", "Bearer k"}});
+  connection.initialize(Seconds(10));
+  fake.askFirst = true;
+  EXPECT_TRUE(connection.callTool("echo", core::JSONValue::parse("{}"), Seconds(30)).member("content"));
+  std::lock_guard lock(fake.mutex);
+  EXPECT_EQ(fake.clientAnswers, (std::vector<std::string>{kPingAnswer, kElicitationAnswer}));
 }
 
 TEST(RemoteMCPConnectionTest, LegacyStreamEndFailsWaitingAndLaterRequests) {

@@ -18,6 +18,10 @@
 
 namespace corvane::integrations {
 
+namespace detail {
+class ServerRequestAnswers;
+}
+
 // An HTTP status outside 200..299 from an MCP server, with the beginning of
 // its body (UTF-8, invalid bytes replaced). The message reads "The MCP
 // server answered HTTP <status>", followed by ": " and the first 500
@@ -99,6 +103,9 @@ class LegacySSE {
   std::optional<HTTPStatusError> refused_;
   std::mutex readerMutex_;  // one caller ends the reader at a time
   std::jthread reader_;
+  // Answers the server's requests on the stream (last: it posts through
+  // this object).
+  std::unique_ptr<detail::ServerRequestAnswers> answers_;
 };
 
 }  // namespace corvane::integrations

@@ -19,13 +19,21 @@
 
 namespace corvane::integrations {
 
+namespace detail {
+class ServerRequestAnswers;
+}
+
 // The client of one remote MCP server over streamable HTTP (protocol
 // "2025-06-18"): each JSON-RPC request is one POST whose answer is a JSON
 // body or an event stream, the server's "Mcp-Session-Id" travels back on
 // every later request, and a session the server forgot (404) is opened
 // again once per request. A server that refuses the very first handshake
 // with 400, 404 or 405 is spoken to over the legacy HTTP-plus-SSE transport
-// for the rest of the connection's life.
+// for the rest of the connection's life. A request the server sends on an
+// answer's event stream (or, over the legacy transport, on its stream) is
+// answered at once by a POST of its own, from a thread of the connection:
+// "ping" with an empty result, anything else with JSON-RPC error -32601, as
+// the client offers no capability beyond tools.
 //
 // Calls block their thread and may overlap; the lock guards only the ids and
 // the session state, never a network wait. Every wait is bounded by the
@@ -97,6 +105,9 @@ class RemoteMCPConnection {
   std::optional<std::string> sessionID_;
   std::optional<std::string> negotiatedVersion_;
   std::shared_ptr<LegacySSE> legacy_;
+  // Answers the server's requests on the streams (last: it sends through
+  // this object).
+  std::unique_ptr<detail::ServerRequestAnswers> answers_;
 };
 
 // The answer test: an object without "method" whose "id" is the number `id`
