@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <condition_variable>
 #include <limits>
 
 #include "corvane/core/cancellation.h"
@@ -148,6 +149,14 @@ OrderedJSON RemoteMCPConnection::request(const std::string& method, const Ordere
     } catch (const core::CancelledError&) {
       cancelled();
       throw;
+    } catch (const HTTPStatusError& failure) {
+      // The server forgot the session (404): a new event stream, a new
+      // handshake and the request once more; a second loss fails the call.
+      if (failure.status() != 404 || method == "initialize") throw;
+      if (retry)
+        throw MCPClientError("The MCP server lost the session again after one reconnect: " + std::string(failure.what()));
+      reconnectLegacy(legacy, timeout, stop);
+      return request(method, params, timeout, true, stop);
     }
   }
   OrderedJSON answer;
@@ -171,6 +180,24 @@ OrderedJSON RemoteMCPConnection::request(const std::string& method, const Ordere
     return request(method, params, timeout, true, stop);
   }
   return extractResult(answer);
+}
+
+void RemoteMCPConnection::reconnectLegacy(const std::shared_ptr<LegacySSE>& lost, Seconds timeout,
+                                          const std::stop_token& stop) {
+  {
+    std::lock_guard lock(mutex_);
+    // Another call has reconnected already: its stream is used.
+    if (legacy_ != lost) return;
+  }
+  lost->fail("The MCP server forgot the session");
+  lost->cancelReader();
+  auto fresh = std::make_shared<LegacySSE>(url_, headers_, client_);
+  fresh->start(timeout, stop);
+  {
+    std::lock_guard lock(mutex_);
+    legacy_ = fresh;
+  }
+  handshake(timeout, stop);
 }
 
 void RemoteMCPConnection::notify(const std::string& method, const std::stop_token& stop,
@@ -284,11 +311,70 @@ OrderedJSON RemoteMCPConnection::post(const OrderedJSON& message, std::int64_t i
     return true;
   };
 
+  // An answer's event stream that ends (or breaks off) before the answer,
+  // after an event with an id, is resumed once from there: a GET with
+  // "Last-Event-ID", after the delay the stream's "retry" asked for.
+  const auto resume = [&]() -> OrderedJSON {
+    const std::string lastID = parser.lastEventID();
+    const std::string ended = "The MCP server's event stream ended before the answer to \"" + methodName() + "\"";
+    if (const std::optional<long> retry = parser.retryMillis()) {
+      std::mutex pause;
+      std::condition_variable_any never;
+      std::unique_lock lock(pause);
+      never.wait_for(lock, deadline.token(), std::chrono::milliseconds(std::min(*retry, kMaxResumeDelayMillis)),
+                     [] { return false; });
+      deadline.throwIfStopped();
+    }
+    core::HttpRequest again;
+    again.method = "GET";
+    again.url = url_;
+    for (const auto& [name, value] : headers_) detail::setHeader(again.headers, name, value);
+    detail::setHeader(again.headers, "Accept", "text/event-stream");
+    {
+      std::lock_guard lock(mutex_);
+      if (sessionID_) detail::setHeader(again.headers, "Mcp-Session-Id", *sessionID_);
+      if (negotiatedVersion_) detail::setHeader(again.headers, "MCP-Protocol-Version", *negotiatedVersion_);
+    }
+    detail::setHeader(again.headers, "Last-Event-ID", lastID);
+    again.maxErrorBodyBytes = kMaxErrorBodyBytes;
+    again.connectTimeout = request.connectTimeout;
+    SSEParser resumed(kMaxAnswerBytes);
+    bool resumedStream = false;
+    core::HttpBodySink resumedSink;
+    resumedSink.onHead = [&](const core::HttpResponse& head) {
+      resumedStream = head.ok() &&
+                      lowered(head.header("Content-Type").value_or("")).find("text/event-stream") != std::string::npos;
+      deadline.rearm(timeout);
+    };
+    resumedSink.onData = [&](std::string_view chunk) { return resumedStream && !take(resumed.feed(chunk)); };
+    core::HttpResponse head;
+    try {
+      head = client_->stream(again, resumedSink, deadline.token());
+    } catch (const core::HttpError& failure) {
+      if (failure.code() == core::HttpErrorCode::cancelled) deadline.throwIfStopped();
+      if (!answer) throw MCPClientError(ended + ", and broke off again when resumed: " + failure.what());
+    }
+    if (!answer && head.status != 0 && !head.ok())
+      throw MCPClientError(ended + " and could not be resumed: " +
+                           HTTPStatusError(head.status, utf8WithReplacement(std::string_view(head.body).substr(
+                                                            0, std::min(head.body.size(), kMaxErrorBodyBytes))))
+                               .what());
+    if (answer || (resumedStream && take(resumed.finish()))) {
+      if (answerDamage) throw unusable(*answer, *answerDamage);
+      return std::move(*answer);
+    }
+    throw MCPClientError(ended + ", also when resumed once");
+  };
+
   core::HttpResponse response;
   try {
     response = client_->stream(request, sink, deadline.token());
   } catch (const core::HttpError& failure) {
     if (failure.code() == core::HttpErrorCode::cancelled) deadline.throwIfStopped();
+    // A stream that broke off after an event with an id is resumed.
+    if (!notification && eventStream && success && !answer && !parser.lastEventID().empty() &&
+        failure.code() != core::HttpErrorCode::responseTooLarge && failure.code() != core::HttpErrorCode::timedOut)
+      return resume();
     throw;
   }
   if (response.status == 0) throw MCPClientError("No HTTP response from the MCP server");
@@ -302,8 +388,10 @@ OrderedJSON RemoteMCPConnection::post(const OrderedJSON& message, std::int64_t i
     return std::move(*answer);
   }
   const std::string contentType = lowered(response.header("Content-Type").value_or(""));
-  if (contentType.find("text/event-stream") != std::string::npos)
+  if (contentType.find("text/event-stream") != std::string::npos) {
+    if (!parser.lastEventID().empty()) return resume();
     throw MCPClientError("The MCP server closed the stream without an answer");
+  }
   OrderedJSON::Damage damage;
   OrderedJSON value;
   try {

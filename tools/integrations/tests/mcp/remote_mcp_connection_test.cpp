@@ -271,6 +271,73 @@ TEST(RemoteMCPConnectionTest, TheHandshakeRefusesAProtocolVersionTheClientDoesNo
   }
 }
 
+struct ResumeCase {
+  const char* label;
+  const char* resumed;  // what the GET with Last-Event-ID gets: "answer", "nothing" or "refused"
+  const char* error;    // empty when the call gets its answer
+};
+
+// An answer's stream that ends after an event with an id is resumed once
+// from there, with the session and the id; a resumption that brings no
+// answer either fails the call with what happened.
+TEST(RemoteMCPConnectionTest, AStreamThatEndsAfterAnEventWithAnIdIsResumedOnce) {
+  const ResumeCase cases[] = {
+      {"resumed with the answer", "answer", ""},
+      {"resumed without the answer", "nothing",
+       "The MCP server's event stream ended before the answer to \"tools/call\", also when resumed once"},
+      {"resumption refused", "refused",
+       "The MCP server's event stream ended before the answer to \"tools/call\" and could not be resumed: The MCP "
+       "server answered HTTP 405: no streams here"},
+  };
+  for (const auto& c : cases) {
+    std::mutex mutex;
+    std::optional<OrderedJSON> call;
+    LoopbackServer server;
+    server.route("POST", "/mcp", [&](const LoopbackRequest& request, LoopbackResponseWriter& writer) {
+      const OrderedJSON message = parsed(request.body);
+      core::HttpHeaders headers{{"Mcp-Session-Id", "r1"}};
+      if (!message.member("id")) return writer.sendResponse(202, headers), void();
+      if (method(request) != "tools/call") {
+        headers.emplace_back("Content-Type", "application/json");
+        return writer.sendResponse(200, headers, answerText(message)), void();
+      }
+      {
+        std::lock_guard lock(mutex);
+        call = message;
+      }
+      headers.emplace_back("Content-Type", "text/event-stream");
+      writer.startChunked(200, headers);
+      writer.writeChunk("id: ev-1\nretry: 20\ndata: {\"jsonrpc\":\"2.0\",\"method\":\"notifications/progress\"}\n\n");
+      writer.finishChunked();
+    });
+    server.route("GET", "/mcp", [&](const LoopbackRequest&, LoopbackResponseWriter& writer) {
+      if (std::string(c.resumed) == "refused") return writer.sendResponse(405, {}, "no streams here"), void();
+      writer.startChunked(200, {{"Content-Type", "text/event-stream"}});
+      std::lock_guard lock(mutex);
+      if (std::string(c.resumed) == "answer" && call) writer.writeChunk("id: ev-2\ndata: " + answerText(*call) + "\n\n");
+      writer.finishChunked();
+    });
+    RemoteMCPConnection connection(server.url("/mcp"), {{"X-Key", "k"}});
+    connection.initialize(Seconds(10));
+    std::string error;
+    try {
+      EXPECT_TRUE(connection.callTool("echo", core::JSONValue::parse("{}"), Seconds(30)).member("content")) << c.label;
+    } catch (const MCPClientError& failure) {
+      error = failure.message();
+    }
+    EXPECT_EQ(error, c.error) << c.label;
+    std::vector<LoopbackRequest> gets;
+    for (const auto& request : server.requests())
+      if (request.method == "GET") gets.push_back(request);
+    ASSERT_EQ(gets.size(), 1u) << c.label;
+    EXPECT_EQ(gets[0].header("Last-Event-ID"), "ev-1") << c.label;
+    EXPECT_EQ(gets[0].header("Mcp-Session-Id"), "r1") << c.label;
+    EXPECT_EQ(gets[0].header("MCP-Protocol-Version"), "2025-03-26") << c.label;
+    EXPECT_EQ(gets[0].header("Accept"), "text/event-stream") << c.label;
+    EXPECT_EQ(gets[0].header("X-Key"), "k") << c.label;
+  }
+}
+
 // One POST answer and what the call must make of it.
 struct AnswerCase {
   const char* label;
@@ -595,6 +662,8 @@ struct LegacyServer {
   std::atomic<bool> answer{true};
   std::string endpointData = "/messages";
   std::atomic<bool> askFirst{false};
+  std::atomic<bool> pingFirst{false};
+  std::atomic<int> expireCalls{0};  // this many tools/call POSTs are answered 404
   std::optional<OrderedJSON> pendingCall;
   std::vector<std::string> clientAnswers;
   LoopbackServer server;
@@ -626,6 +695,10 @@ struct LegacyServer {
     });
     server.route("POST", "/messages", [this](const LoopbackRequest& request, LoopbackResponseWriter& writer) {
       const OrderedJSON message = parsed(request.body);
+      if (method(request) == "tools/call" && expireCalls > 0) {
+        --expireCalls;
+        return writer.sendResponse(404, {}, "Session not found"), void();
+      }
       if (askFirst && message.member("id")) {
         std::lock_guard lock(mutex);
         if (method(request) == "tools/call") {
@@ -645,9 +718,11 @@ struct LegacyServer {
       }
       if (message.member("id") && message.member("method") && answer) {
         std::lock_guard lock(mutex);
-        // A notification and a server request with the same id come first.
+        // A notification and (when asked) a server request with the same id
+        // come first.
         events.push_back("data: {\"jsonrpc\":\"2.0\",\"method\":\"notifications/message\"}\n\n");
-        events.push_back("data: {\"id\":" + message.member("id")->compactText() + ",\"method\":\"ping\"}\n\n");
+        if (pingFirst)
+          events.push_back("data: {\"id\":" + message.member("id")->compactText() + ",\"method\":\"ping\"}\n\n");
         events.push_back("event: message\ndata: " + answerText(message) + "\n\n");
       }
       writer.sendResponse(202, {}, "Accepted");
@@ -661,6 +736,7 @@ struct LegacyServer {
 
 TEST(RemoteMCPConnectionTest, RefusedHandshakeFallsBackToTheLegacyTransport) {
   LegacyServer fake;
+  fake.pingFirst = true;
   RemoteMCPConnection connection(fake.server.url("/sse"), {{"Authorization", "Bearer k"}});
   const OrderedJSON init = connection.initialize(Seconds(10));
   EXPECT_TRUE(connection.usesLegacyTransport());
@@ -764,6 +840,36 @@ TEST(RemoteMCPConnectionTest, LegacyServerRequestsDuringACallAreAnsweredAtOnce) 
   EXPECT_TRUE(connection.callTool("echo", core::JSONValue::parse("{}"), Seconds(30)).member("content"));
   std::lock_guard lock(fake.mutex);
   EXPECT_EQ(fake.clientAnswers, (std::vector<std::string>{kPingAnswer, kElicitationAnswer}));
+}
+
+// A legacy server that forgets the session gets a new event stream and
+// handshake, and the call is sent once more; a second loss fails the call.
+TEST(RemoteMCPConnectionTest, LegacyForgottenSessionOpensANewStreamOnceThenTheCallIsRepeated) {
+  LegacyServer fake;
+  RemoteMCPConnection connection(fake.server.url("/sse"), {});
+  connection.initialize(Seconds(10));
+  fake.expireCalls = 1;
+  EXPECT_TRUE(connection.callTool("echo", core::JSONValue::parse("{}"), Seconds(30)).member("content"));
+  const auto count = [&](const std::string& verb, const std::string& name) {
+    int n = 0;
+    for (const auto& request : fake.server.requests())
+      if (request.method == verb && (name.empty() || method(request) == name)) ++n;
+    return n;
+  };
+  EXPECT_EQ(count("GET", ""), 2);
+  EXPECT_EQ(count("POST", "initialize"), 3);  // the refused first, on the first stream, on the second
+  EXPECT_EQ(count("POST", "tools/call"), 2);
+
+  fake.expireCalls = 2;
+  try {
+    connection.callTool("echo", core::JSONValue::parse("{}"), Seconds(30));
+    FAIL() << "no error";
+  } catch (const MCPClientError& error) {
+    EXPECT_EQ(error.message(),
+              "The MCP server lost the session again after one reconnect: The MCP server answered HTTP 404: Session "
+              "not found");
+  }
+  EXPECT_EQ(count("GET", ""), 3);
 }
 
 TEST(RemoteMCPConnectionTest, LegacyStreamEndFailsWaitingAndLaterRequests) {

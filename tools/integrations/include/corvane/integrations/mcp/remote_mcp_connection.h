@@ -27,7 +27,11 @@ class ServerRequestAnswers;
 // "2025-06-18"): each JSON-RPC request is one POST whose answer is a JSON
 // body or an event stream, the server's "Mcp-Session-Id" travels back on
 // every later request, and a session the server forgot (404) is opened
-// again once per request. A server that refuses the very first handshake
+// again once per request; an answer's event stream that ends before the
+// answer, after an event with an id, is resumed once with "Last-Event-ID"
+// (GET, after the stream's "retry" delay, at most kMaxResumeDelayMillis). A
+// legacy server that forgets its session (404) gets one new event stream and
+// handshake per request. A server that refuses the very first handshake
 // with 400, 404 or 405 is spoken to over the legacy HTTP-plus-SSE transport
 // for the rest of the connection's life. A request the server sends on an
 // answer's event stream (or, over the legacy transport, on its stream) is
@@ -54,6 +58,8 @@ class RemoteMCPConnection {
   static constexpr std::size_t kMaxErrorBodyBytes = 2001;
   static constexpr std::size_t kMaxAnswerBytes = 6'291'456;
   static constexpr int kMaxToolPages = 50;
+  // The longest wait a stream's "retry" field may ask for before it is resumed.
+  static constexpr long kMaxResumeDelayMillis = 10'000;
 
   // No network traffic. Without a client the connection makes its own.
   RemoteMCPConnection(std::string url, std::map<std::string, std::string> headers,
@@ -95,6 +101,9 @@ class RemoteMCPConnection {
   OrderedJSON post(const OrderedJSON& message, std::int64_t id, bool notification, Seconds timeout,
                    const std::stop_token& stop);
   void rememberSession(const core::HttpResponse& response);
+  // Opens a new legacy event stream in place of `lost` (unless another call
+  // already did) and repeats the handshake on it.
+  void reconnectLegacy(const std::shared_ptr<LegacySSE>& lost, Seconds timeout, const std::stop_token& stop);
 
   const std::string url_;
   const std::map<std::string, std::string> headers_;
