@@ -4,6 +4,8 @@
 #include <cctype>
 #include <cmath>
 #include <condition_variable>
+#include <future>
+#include <mutex>
 #include <limits>
 
 #include "corvane/core/cancellation.h"
@@ -451,7 +453,72 @@ OrderedJSON RemoteMCPConnection::callTool(const std::string& name, const core::J
                  false, stop);
 }
 
+void RemoteMCPConnection::listenForServerRequests() noexcept {
+  try {
+    {
+      std::lock_guard lock(mutex_);
+      if (legacy_) return;
+    }
+    std::lock_guard lock(listenerMutex_);
+    if (listener_.joinable()) return;
+    // Told once the stream's head is in (or the stream failed), so that the
+    // server's requests after this call find the stream open.
+    auto headIn = std::make_shared<std::promise<void>>();
+    auto told = std::make_shared<std::once_flag>();
+    const auto tell = [headIn, told] { std::call_once(*told, [&] { headIn->set_value(); }); };
+    std::future<void> opened = headIn->get_future();
+    listener_ = std::jthread([this, tell](std::stop_token stop) {
+      core::HttpRequest request;
+      request.method = "GET";
+      request.url = url_;
+      for (const auto& [name, value] : headers_) detail::setHeader(request.headers, name, value);
+      detail::setHeader(request.headers, "Accept", "text/event-stream");
+      {
+        std::lock_guard state(mutex_);
+        if (sessionID_) detail::setHeader(request.headers, "Mcp-Session-Id", *sessionID_);
+        if (negotiatedVersion_) detail::setHeader(request.headers, "MCP-Protocol-Version", *negotiatedVersion_);
+      }
+      // A refused stream is not read.
+      request.maxErrorBodyBytes = 0;
+      SSEParser parser(kMaxAnswerBytes);
+      bool open = false;
+      core::HttpBodySink sink;
+      sink.onHead = [&](const core::HttpResponse& head) {
+        open = head.ok() &&
+               lowered(head.header("Content-Type").value_or("")).find("text/event-stream") != std::string::npos;
+        tell();
+      };
+      sink.onData = [&](std::string_view chunk) {
+        if (!open) return false;
+        for (const auto& event : parser.feed(chunk)) {
+          detail::IncomingMessage incoming = detail::readIncoming(event.data);
+          // Only the server's requests count here; nothing of ours waits on
+          // this stream.
+          if (!incoming.unreadable) answers_->answer(incoming.value);
+        }
+        return !stop.stop_requested();
+      };
+      try {
+        client_->stream(request, sink, stop);
+      } catch (...) {
+        // The stream ended: the calls go on without it.
+      }
+      tell();
+    });
+    opened.wait_for(std::chrono::milliseconds(millis(kCloseTimeout)));
+  } catch (...) {
+    // Without a thread the calls go on; the server's own requests wait.
+  }
+}
+
 void RemoteMCPConnection::close() noexcept {
+  {
+    std::lock_guard lock(listenerMutex_);
+    if (listener_.joinable()) {
+      listener_.request_stop();
+      listener_.join();
+    }
+  }
   std::optional<std::string> session;
   std::shared_ptr<LegacySSE> legacy;
   {

@@ -210,6 +210,7 @@ RemoteMCPTools::Connected RemoteMCPTools::connect(const RemoteMCPServer& server,
   std::vector<std::string> refused;
   try {
     connection->initialize(RemoteMCPConnection::Seconds(kInitializeTimeout), stop);
+    connection->listenForServerRequests();
     listed = connection->listTools(RemoteMCPConnection::Seconds(kListTimeout), stop, &refused);
   } catch (...) {
     connection->close();

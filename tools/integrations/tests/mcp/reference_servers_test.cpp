@@ -435,6 +435,21 @@ INSTANTIATE_TEST_SUITE_P(Transports, SDKServerHttp,
                          ::testing::Values(SDKHttpMode{"streamable", "/mcp"}, SDKHttpMode{"sse", "/sse"}),
                          [](const ::testing::TestParamInfo<SDKHttpMode>& mode) { return std::string(mode.param.mode); });
 
+// Requests of the server's own, apart from any call, reach the client on the
+// server's stream and are answered at once.
+TEST(SDKServerStreamable, TheServersOwnRequestsAreAnsweredAtOnce) {
+  CORVANE_SKIP_WITHOUT_SDK_SERVER();
+  corvane::testing::TempDir temp;
+  std::string problem;
+  const auto server = sdkServerOverHttp(temp.path(), "streamable", "/mcp", problem);
+  ASSERT_TRUE(server) << problem;
+  RemoteMCPConnection connection(server->url(), {});
+  connection.initialize(30s);
+  connection.listenForServerRequests();
+  EXPECT_EQ(firstText(connection.callTool("ask-apart", JSONValue::object({}), 30s)), kAskedAndAnswered);
+  connection.close();
+}
+
 // A call whose stream the server closes (after an event with an id) gets its
 // answer on the resumed stream.
 TEST(SDKServerStreamable, AClosedCallStreamIsResumedForTheAnswer) {

@@ -832,6 +832,63 @@ TEST(RemoteMCPConnectionTest, ServerRequestsOnACallsStreamAreAnsweredAtOnce) {
   }
 }
 
+// The server's own stream (GET, opened after the handshake) carries requests
+// that belong to no call; each is answered at once, and closing ends it.
+TEST(RemoteMCPConnectionTest, RequestsOnTheServersOwnStreamAreAnsweredAtOnce) {
+  std::mutex mutex;
+  std::vector<LoopbackRequest> answers;
+  LoopbackServer server;
+  server.route("POST", "/mcp", [&](const LoopbackRequest& request, LoopbackResponseWriter& writer) {
+    const OrderedJSON message = parsed(request.body);
+    core::HttpHeaders headers{{"Mcp-Session-Id", "g1"}};
+    if (!message.member("method")) {
+      std::lock_guard lock(mutex);
+      answers.push_back(request);
+    }
+    if (!message.member("id") || !message.member("method")) return writer.sendResponse(202, headers), void();
+    headers.emplace_back("Content-Type", "application/json");
+    writer.sendResponse(200, headers, answerText(message));
+  });
+  server.route("GET", "/mcp", [&](const LoopbackRequest&, LoopbackResponseWriter& writer) {
+    writer.startChunked(200, {{"Content-Type", "text/event-stream"}});
+    writer.writeChunk("data: {\"jsonrpc\":\"2.0\",\"method\":\"notifications/message\"}\n\n");
+    writer.writeChunk("data: {\"jsonrpc\":\"2.0\",\"id\":\"p1\",\"method\":\"ping\"}\n\n");
+    writer.writeChunk("data: {\"jsonrpc\":\"2.0\",\"id\":7,\"method\":\"elicitation/create\",\"params\":{}}\n\n");
+    while (!writer.waitForStop(std::chrono::milliseconds(5))) {
+    }
+  });
+  RemoteMCPConnection connection(server.url("/mcp"), {{"X-Key", "k"}});
+  connection.initialize(Seconds(10));
+  connection.listenForServerRequests();
+  ASSERT_TRUE(server.waitForRequests(5));  // POST initialize, initialized, GET and the two answers
+  connection.close();
+  std::lock_guard lock(mutex);
+  ASSERT_EQ(answers.size(), 2u);
+  EXPECT_EQ(answers[0].body, kPingAnswer);
+  EXPECT_EQ(answers[1].body, kElicitationAnswer);
+  for (const auto& request : server.requests()) {
+    if (request.method != "GET") continue;
+    EXPECT_EQ(request.header("Accept"), "text/event-stream");
+    EXPECT_EQ(request.header("Mcp-Session-Id"), "g1");
+    EXPECT_EQ(request.header("X-Key"), "k");
+  }
+  EXPECT_EQ(server.requests().back().method, "DELETE");
+}
+
+// A server without a stream of its own (405) is left alone.
+TEST(RemoteMCPConnectionTest, AServerWithoutItsOwnStreamIsLeftAlone) {
+  StreamableServer fake;
+  fake.server.route("GET", "/mcp", LoopbackServer::respond(405, "no"));
+  RemoteMCPConnection connection(fake.url(), {});
+  connection.initialize(Seconds(10));
+  connection.listenForServerRequests();
+  EXPECT_EQ(connection.listTools(Seconds(10)).size(), 3u);
+  connection.close();
+  int gets = 0;
+  for (const auto& request : fake.server.requests()) gets += request.method == "GET";
+  EXPECT_EQ(gets, 1);
+}
+
 TEST(RemoteMCPConnectionTest, LegacyServerRequestsDuringACallAreAnsweredAtOnce) {
   LegacyServer fake;
   RemoteMCPConnection connection(fake.server.url("/sse"), {{"Authorization", "Bearer k"}});

@@ -5,6 +5,7 @@
 // on standard error. Its tools:
 //   ask      asks the client "ping" and "elicitation/create" on the call's
 //            own stream and says how each was answered;
+//   ask-apart asks the same as requests of its own, not of the call;
 //   resumed  (streamable) sends a notice, closes the call's stream and
 //            answers afterwards, so the answer arrives only on a resumption;
 //   forget   (sse) forgets the caller's session (later POSTs get 404) and
@@ -37,6 +38,17 @@ function makeServer(sessionOf) {
         ElicitResultSchema,
         { timeout: 20000 },
       ),
+    );
+    return { content: [{ type: "text", text: `ping: ${ping}; elicitation/create: ${elicitation}` }] };
+  });
+  server.registerTool("ask-apart", { description: "Asks the same apart from the call" }, async () => {
+    // Requests of the server's own, not of the call: over streamable HTTP
+    // they travel on the server's own stream (the client's GET).
+    const ask = (request, schema) => outcome(server.server.request(request, schema, { timeout: 20000 }));
+    const ping = await ask({ method: "ping" }, EmptyResultSchema);
+    const elicitation = await ask(
+      { method: "elicitation/create", params: { message: "Your name?", requestedSchema: { type: "object", properties: {} } } },
+      ElicitResultSchema,
     );
     return { content: [{ type: "text", text: `ping: ${ping}; elicitation/create: ${elicitation}` }] };
   });

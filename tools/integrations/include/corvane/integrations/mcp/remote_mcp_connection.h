@@ -8,6 +8,7 @@
 #include <optional>
 #include <stop_token>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "corvane/core/http_client.h"
@@ -80,8 +81,17 @@ class RemoteMCPConnection {
   // the caller stops is also cancelled at the server.
   OrderedJSON callTool(const std::string& name, const core::JSONValue& arguments, Seconds timeout,
                        std::stop_token stop = {});
+  // After the handshake over streamable HTTP: opens the server's own event
+  // stream (GET) on a thread of the connection, where a server sends the
+  // requests that belong to no call of ours, and answers each at once. A
+  // server that offers no such stream (any status but 2xx) is left alone, and
+  // a stream that ends is not opened again. Nothing over the legacy
+  // transport, whose one stream is read already. Returns once the stream's
+  // head is in (at most kCloseTimeout). Never throws.
+  void listenForServerRequests() noexcept;
   // Ends the server's session (DELETE, waited for up to 5 s, outcome
-  // ignored) or the legacy transport. Never throws.
+  // ignored) or the legacy transport, and the server's own stream. Never
+  // throws.
   void close() noexcept;
 
   const std::string& url() const noexcept { return url_; }
@@ -117,6 +127,8 @@ class RemoteMCPConnection {
   // Answers the server's requests on the streams (last: it sends through
   // this object).
   std::unique_ptr<detail::ServerRequestAnswers> answers_;
+  std::mutex listenerMutex_;  // one caller starts or ends the listener at a time
+  std::jthread listener_;     // after answers_: ends before it
 };
 
 // The answer test: an object without "method" whose "id" is the number `id`
