@@ -145,44 +145,44 @@ std::string uniqueToolName(std::string_view name, std::string_view identity, std
 
 namespace {
 
-const std::string* textMember(const OrderedJSON& object, std::string_view key) {
+const std::string* resultTextMember(const OrderedJSON& object, std::string_view key) {
   const OrderedJSON* value = object.member(key);
   return value ? value->stringValue() : nullptr;
 }
 
 // What one content part says as text; nothing for an image (kept as an
 // image) and for a part that cannot be read.
-std::optional<std::string> partText(const OrderedJSON& item, const std::string& type) {
+std::optional<std::string> resultPartText(const OrderedJSON& item, const std::string& type) {
   if (type == "text") {
-    if (const std::string* text = textMember(item, "text")) return *text;
+    if (const std::string* text = resultTextMember(item, "text")) return *text;
     return std::nullopt;
   }
   if (type == "resource_link") {
-    const std::string* uri = textMember(item, "uri");
+    const std::string* uri = resultTextMember(item, "uri");
     if (!uri) return std::nullopt;
-    const std::string* name = textMember(item, "name");
+    const std::string* name = resultTextMember(item, "name");
     std::string out = "Resource link: " + (name ? *name : *uri) + "\nURI: " + *uri;
-    if (const std::string* mimeType = textMember(item, "mimeType")) out += "\nType: " + *mimeType;
+    if (const std::string* mimeType = resultTextMember(item, "mimeType")) out += "\nType: " + *mimeType;
     return out;
   }
   if (type == "resource") {
     const OrderedJSON* resource = item.member("resource");
     if (!resource || !resource->objectValue()) return std::nullopt;
-    if (const std::string* text = textMember(*resource, "text")) return *text;
-    const std::string* uri = textMember(*resource, "uri");
-    const std::string* mimeType = textMember(*resource, "mimeType");
-    if (!uri && !textMember(*resource, "blob")) return std::nullopt;
+    if (const std::string* text = resultTextMember(*resource, "text")) return *text;
+    const std::string* uri = resultTextMember(*resource, "uri");
+    const std::string* mimeType = resultTextMember(*resource, "mimeType");
+    if (!uri && !resultTextMember(*resource, "blob")) return std::nullopt;
     return "[Embedded resource " + (uri ? *uri : std::string("without a URI")) +
            (mimeType ? " (" + *mimeType + ")" : std::string()) + ": binary content, not shown]";
   }
   if (type == "audio") {
-    const std::string* mimeType = textMember(item, "mimeType");
+    const std::string* mimeType = resultTextMember(item, "mimeType");
     return "[Audio" + (mimeType ? " (" + *mimeType + ")" : std::string()) + ": not shown]";
   }
   return std::nullopt;
 }
 
-core::JSONValue textPart(std::string text) {
+core::JSONValue resultTextPart(std::string text) {
   core::JSONValue::Object part;
   part.set("type", core::JSONValue("text"));
   part.set("text", core::JSONValue(limitToolText(text)));
@@ -202,16 +202,16 @@ agent::ToolOutput toolResultOutput(const OrderedJSON& result) {
   bool images = false;
   const auto flush = [&] {
     if (run.empty()) return;
-    parts.push_back(textPart(std::move(run)));
+    parts.push_back(resultTextPart(std::move(run)));
     run.clear();
     anyText = true;
   };
   for (const auto& item : items) {
-    const std::string* type = item.objectValue() ? textMember(item, "type") : nullptr;
+    const std::string* type = item.objectValue() ? resultTextMember(item, "type") : nullptr;
     if (!type) continue;
     if (*type == "image") {
-      const std::string* data = textMember(item, "data");
-      const std::string* mimeType = textMember(item, "mimeType");
+      const std::string* data = resultTextMember(item, "data");
+      const std::string* mimeType = resultTextMember(item, "mimeType");
       if (!data || !mimeType) continue;
       flush();
       core::JSONValue::Object url;
@@ -223,7 +223,7 @@ agent::ToolOutput toolResultOutput(const OrderedJSON& result) {
       images = true;
       continue;
     }
-    std::optional<std::string> text = partText(item, *type);
+    std::optional<std::string> text = resultPartText(item, *type);
     if (!text) continue;
     if (!run.empty() || anyText) run += "\n\n";
     run += *text;

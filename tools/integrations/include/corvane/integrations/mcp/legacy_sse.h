@@ -41,7 +41,10 @@ class HTTPStatusError : public Error {
 // streamable HTTP handshake: one GET stays open as an event stream, the
 // server names the address for the client's messages in an "endpoint" event
 // (only one on the stream's own origin counts), and answers come back as
-// events on that stream, matched to the waiting request by id.
+// events on that stream, matched to the waiting request by id. A request the
+// server sends on the stream is answered at once, by a POST of its own from
+// a thread of this object ("ping": an empty result; anything else: error
+// -32601).
 //
 // The stream is read on a thread this object owns; the destructor cancels it
 // and joins. Requests block their own thread; every waiting request ends
