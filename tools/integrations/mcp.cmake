@@ -4,6 +4,7 @@
 # its agent tools.
 list(APPEND INTEGRATIONS_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/src/mcp/ordered_json.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/mcp/jsonrpc_reading.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/mcp/mcp_stdio_connection.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/mcp/mcp_schema.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/mcp/mcp_tool_text.cpp

@@ -98,8 +98,32 @@ TEST_F(ChatRunToolbox, TheRunIsOfferedAndCallsMoreThanTheFileTools) {
   for (const auto& message : *requests[2].member("messages")->arrayValue()) {
     if (message.string("role") == "tool") answers[message.string("tool_name").value_or("")] = message.string("content").value_or("");
   }
-  EXPECT_EQ(answers["local__echo"], R"({"content":[{"type":"text","text":"{\"q\":\"hi\"}"}]})");
+  EXPECT_EQ(answers["local__echo"], R"({"q":"hi"})");
   EXPECT_EQ(answers["write_todos"], R"(Updated todo list to [{"content":"Lees de map","status":"in_progress"}])");
+}
+
+// A tool's own failure and every part of its result reach the model: the
+// server's texts apart by a blank line, a resource link as its name and URI.
+TEST_F(ChatRunToolbox, AnMCPToolsFailureReachesTheModelWithEveryPartOfItsText) {
+  integrations::MCPStdioConnection::Launch launch;
+  launch.executable = "/usr/bin/python3";
+  launch.arguments = {CORVANE_MCP_FAKE_SERVER, "answers"};
+  launch.environment = {{"PATH", "/usr/bin:/bin"}, {"PYTHONUNBUFFERED", "1"}};
+  manager->launch({"asks", "fake", "Asks", {"tools"}, true}, std::move(launch));
+  const JSONValue raw(
+      R"({"isError":true,"content":[{"type":"text","text":"Access denied"},)"
+      R"({"type":"resource_link","uri":"file:///allowed","name":"allowed"}]})");
+  h.createChat("chat-mcp-error");
+  h.script({ScriptedTurn::tool(JSONValue::object({{"name", "asks__answer"}, {"arguments", JSONValue::object({{"raw", raw}})}})),
+            ScriptedTurn::answer("Dat mocht niet.")});
+  ASSERT_TRUE(h.coordinator().submit(ComposerSubmission::plainText("Lees het"), "chat-mcp-error", h.model(), h.folder()));
+  ASSERT_TRUE(h.waitForRuns(1));
+  const auto requests = h.chatRequestBodies();
+  ASSERT_EQ(requests.size(), 2u);
+  std::string answer;
+  for (const auto& message : *requests[1].member("messages")->arrayValue())
+    if (message.string("role") == "tool") answer = message.string("content").value_or("");
+  EXPECT_EQ(answer, "Access denied\n\nResource link: allowed\nURI: file:///allowed");
 }
 
 TEST_F(ChatRunToolbox, APlanModeRunGetsThePlanToolsAndNoWritingTools) {

@@ -750,6 +750,7 @@ int runCommand(const Options& o) {
   } closeRemote{remote};
   for (const auto& name : remote.unavailable)
     std::cerr << "corvane-agent-run: MCP server " << name << " is not available\n";
+  for (const auto& note : remote.notes) std::cerr << "corvane-agent-run: " << note << "\n";
   for (auto& tool : remote.tools) tools.push_back(tool);
 #endif
 

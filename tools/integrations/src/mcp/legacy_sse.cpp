@@ -7,7 +7,9 @@
 #include "corvane/core/cancellation.h"
 #include "corvane/core/curl_library.h"
 #include "corvane/integrations/mcp/sse_parser.h"
+#include "jsonrpc_reading.h"
 #include "request_deadline.h"
+#include "server_requests.h"
 #include "mcp_support.h"
 
 namespace corvane::integrations {
@@ -60,28 +62,6 @@ Origin originOf(CURLU* url) {
   return origin;
 }
 
-// The id of an answer on the event stream: an integral number in range, or
-// a decimal text with an optional sign.
-std::optional<std::int64_t> messageID(const OrderedJSON& message) {
-  const OrderedJSON* id = message.member("id");
-  if (!id) return std::nullopt;
-  if (id->numberValue()) return id->integerValue();
-  if (!id->stringValue()) return std::nullopt;
-  const std::string& text = *id->stringValue();
-  std::size_t start = (!text.empty() && (text[0] == '+' || text[0] == '-')) ? 1 : 0;
-  if (start == text.size()) return std::nullopt;
-  for (std::size_t i = start; i < text.size(); ++i)
-    if (text[i] < '0' || text[i] > '9') return std::nullopt;
-  try {
-    std::size_t used = 0;
-    const long long value = std::stoll(text, &used, 10);
-    if (used != text.size()) return std::nullopt;
-    return static_cast<std::int64_t>(value);
-  } catch (const std::exception&) {
-    return std::nullopt;
-  }
-}
-
 using detail::clientFailure;
 
 }  // namespace
@@ -96,7 +76,11 @@ struct LegacySSE::Waiting {
 
 LegacySSE::LegacySSE(std::string url, std::map<std::string, std::string> headers,
                      std::shared_ptr<core::HttpClient> client)
-    : url_(std::move(url)), headers_(std::move(headers)), client_(std::move(client)) {}
+    : url_(std::move(url)),
+      headers_(std::move(headers)),
+      client_(std::move(client)),
+      answers_(std::make_unique<detail::ServerRequestAnswers>(
+          [this](const OrderedJSON& answer, std::stop_token stop) { post(answer, stop); })) {}
 
 LegacySSE::~LegacySSE() { cancelReader(); }
 
@@ -227,19 +211,33 @@ void LegacySSE::handleEvent(const std::string& name, const std::string& data) {
     changed_.notify_all();
     return;
   }
-  try {
-    // Read leniently: an answer that cannot be used still names its request,
-    // which then fails at once instead of waiting out its time-out.
-    OrderedJSON::Damage damage;
-    OrderedJSON message = OrderedJSON::parse(data, damage);
-    handleMessage(message, damage);
-  } catch (const OrderedJSON::ParseError&) {
+  // Read leniently: an answer that cannot be used still names its request,
+  // which then fails at once instead of waiting out its time-out.
+  detail::IncomingMessage incoming = detail::readIncoming(data);
+  if (!incoming.unreadable) return handleMessage(incoming.value, incoming.damage);
+  if (!detail::meantAsMessage(data)) return;
+  if (incoming.ids.empty()) {
+    // Nothing tells which request it answers: every one waiting fails.
+    failWith(clientFailure("The MCP server sent a message that cannot be read: it " + *incoming.unreadable));
+    return;
   }
+  {
+    std::lock_guard lock(mutex_);
+    for (const std::int64_t id : incoming.ids) {
+      const auto it = pending_.find(id);
+      if (it == pending_.end()) continue;
+      it->second->failure = clientFailure("The MCP server's answer cannot be used: it " + *incoming.unreadable);
+      pending_.erase(it);
+    }
+  }
+  changed_.notify_all();
 }
 
 void LegacySSE::handleMessage(const OrderedJSON& message, const OrderedJSON::Damage& damage) {
+  // A server's request is answered at once, from the answering thread.
+  if (answers_->answer(message)) return;
   if (!message.objectValue() || message.member("method")) return;
-  const auto id = messageID(message);
+  const auto id = detail::answerID(message);
   if (!id) return;
   {
     std::lock_guard lock(mutex_);

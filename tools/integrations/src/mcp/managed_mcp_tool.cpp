@@ -49,6 +49,10 @@ agent::ToolOutput ManagedMCPTool::run(const core::JSONValue& arguments, agent::T
     if (stop.stop_requested()) throw core::CancelledError();
     throw agent::MCPToolError(e.what());
   }
+  // An MCP result: its content parts, and its "isError" as the outcome. A
+  // server that answers anything else has that text passed on as it is.
+  if (result.objectValue() && (result.member("content") || result.member("structuredContent") || result.member("isError")))
+    return toolResultOutput(result);
   std::string text = result.stringValue() ? *result.stringValue() : result.compactText();
   return agent::ToolOutput::text(limitToolText(text));
 }

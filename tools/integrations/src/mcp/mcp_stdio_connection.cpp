@@ -9,6 +9,8 @@
 #include "corvane/commands/child_process.h"
 #include "corvane/core/cancellation.h"
 #include "corvane/core/unicode.h"
+#include "jsonrpc_reading.h"
+#include "server_requests.h"
 #include "tool_listing.h"
 #include "mcp_support.h"
 
@@ -150,6 +152,7 @@ OrderedJSON MCPStdioConnection::start(Seconds timeout, std::stop_token stop) {
        {"capabilities", OrderedJSON::object({{"tools", OrderedJSON(OrderedJSON::Object{})}})},
        {"clientInfo", OrderedJSON::object({{"name", OrderedJSON("velmora-desktop")}, {"version", OrderedJSON("1.0.0")}})}});
   OrderedJSON result = request("initialize", params, timeout, stop);
+  detail::agreedProtocolVersion(result, kProtocolVersion);
   notifyWithin("notifications/initialized", std::nullopt, timeout);
   return result;
 }
@@ -381,16 +384,31 @@ void MCPStdioConnection::onOutput(int stream, std::string_view chunk) {
     // Read leniently: an answer with bad UTF-8 or too deep nesting must
     // still reach its request, which fails at once instead of waiting out
     // its time-out.
-    OrderedJSON::Damage damage;
-    OrderedJSON value;
-    try {
-      value = OrderedJSON::parse(line, damage);
-    } catch (const OrderedJSON::ParseError&) {
-      // A line that is not JSON is not ours to answer.
+    detail::IncomingMessage incoming = detail::readIncoming(line);
+    if (incoming.unreadable) {
+      if (!detail::meantAsMessage(line)) continue;
+      rejectUnreadable(*incoming.unreadable, incoming.ids);
       continue;
     }
-    dispatch(value, std::move(damage));
+    dispatch(incoming.value, std::move(incoming.damage));
   }
+}
+
+void MCPStdioConnection::rejectUnreadable(const std::string& fault, const std::vector<std::int64_t>& ids) {
+  if (!ids.empty()) {
+    // The requests it names fail; an answer to one no longer waited for
+    // changes nothing.
+    for (const std::int64_t id : ids) failOne(id, clientFailure("The MCP server's answer cannot be used: it " + fault));
+    return;
+  }
+  // Nothing tells which request it answers: none can be trusted to get its
+  // own answer, so the server is taken as faulty.
+  const Failure error = clientFailure("The MCP server sent a message that cannot be read: it " + fault);
+  {
+    std::lock_guard lock(mutex_);
+    if (!failure_) failure_ = error;
+  }
+  failAll(error);
 }
 
 void MCPStdioConnection::dispatch(const OrderedJSON& incoming, OrderedJSON::Damage damage) {
@@ -398,16 +416,10 @@ void MCPStdioConnection::dispatch(const OrderedJSON& incoming, OrderedJSON::Dama
   const OrderedJSON* methodValue = incoming.member("method");
   const std::string* method = methodValue && methodValue->kind() == OrderedJSON::Kind::string ? &methodValue->asString() : nullptr;
   const OrderedJSON* id = incoming.member("id");
-  if (method && id && !id->isNull()) {
+  if (std::optional<OrderedJSON> answer = detail::answerToServerRequest(incoming)) {
     // A request of the server: only ping is answered with a result.
-    OrderedJSON::Object answer{{"jsonrpc", OrderedJSON("2.0")}, {"id", *id}};
-    if (*method == "ping") {
-      answer.emplace_back("result", OrderedJSON(OrderedJSON::Object{}));
-    } else {
-      answer.emplace_back("error", OrderedJSON::object({{"code", OrderedJSON(-32601)}, {"message", OrderedJSON("Method not found")}}));
-    }
     try {
-      queue(OrderedJSON(std::move(answer)));
+      queue(*answer);
     } catch (const std::exception&) {
       // Not written when the server does not read what it asked for.
     }
@@ -428,7 +440,7 @@ void MCPStdioConnection::dispatch(const OrderedJSON& incoming, OrderedJSON::Dama
     return;
   }
   if (!id) return;
-  const auto number = id->integerValue();
+  const auto number = detail::answerID(incoming);
   if (!number) return;
   std::shared_ptr<Waiting> waiting;
   {

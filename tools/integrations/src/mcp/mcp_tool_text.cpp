@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 namespace corvane::integrations {
@@ -140,6 +141,115 @@ std::string uniqueToolName(std::string_view name, std::string_view identity, std
   }
   taken.insert(candidate);
   return candidate;
+}
+
+namespace {
+
+const std::string* resultTextMember(const OrderedJSON& object, std::string_view key) {
+  const OrderedJSON* value = object.member(key);
+  return value ? value->stringValue() : nullptr;
+}
+
+// What one content part says as text; nothing for an image (kept as an
+// image) and for a part that cannot be read.
+std::optional<std::string> resultPartText(const OrderedJSON& item, const std::string& type) {
+  if (type == "text") {
+    if (const std::string* text = resultTextMember(item, "text")) return *text;
+    return std::nullopt;
+  }
+  if (type == "resource_link") {
+    const std::string* uri = resultTextMember(item, "uri");
+    if (!uri) return std::nullopt;
+    const std::string* name = resultTextMember(item, "name");
+    std::string out = "Resource link: " + (name ? *name : *uri) + "\nURI: " + *uri;
+    if (const std::string* mimeType = resultTextMember(item, "mimeType")) out += "\nType: " + *mimeType;
+    return out;
+  }
+  if (type == "resource") {
+    const OrderedJSON* resource = item.member("resource");
+    if (!resource || !resource->objectValue()) return std::nullopt;
+    if (const std::string* text = resultTextMember(*resource, "text")) return *text;
+    const std::string* uri = resultTextMember(*resource, "uri");
+    const std::string* mimeType = resultTextMember(*resource, "mimeType");
+    if (!uri && !resultTextMember(*resource, "blob")) return std::nullopt;
+    return "[Embedded resource " + (uri ? *uri : std::string("without a URI")) +
+           (mimeType ? " (" + *mimeType + ")" : std::string()) + ": binary content, not shown]";
+  }
+  if (type == "audio") {
+    const std::string* mimeType = resultTextMember(item, "mimeType");
+    return "[Audio" + (mimeType ? " (" + *mimeType + ")" : std::string()) + ": not shown]";
+  }
+  return std::nullopt;
+}
+
+core::JSONValue resultTextPart(std::string text) {
+  core::JSONValue::Object part;
+  part.set("type", core::JSONValue("text"));
+  part.set("text", core::JSONValue(limitToolText(text)));
+  return core::JSONValue(std::move(part));
+}
+
+}  // namespace
+
+agent::ToolOutput toolResultOutput(const OrderedJSON& result) {
+  const OrderedJSON* content = result.objectValue() ? result.member("content") : nullptr;
+  const OrderedJSON::Array none;
+  const OrderedJSON::Array& items = content && content->arrayValue() ? *content->arrayValue() : none;
+
+  core::JSONValue::Array parts;
+  std::string run;        // texts since the last image
+  bool anyText = false;   // a text came before `run`
+  bool images = false;
+  const auto flush = [&] {
+    if (run.empty()) return;
+    parts.push_back(resultTextPart(std::move(run)));
+    run.clear();
+    anyText = true;
+  };
+  for (const auto& item : items) {
+    const std::string* type = item.objectValue() ? resultTextMember(item, "type") : nullptr;
+    if (!type) continue;
+    if (*type == "image") {
+      const std::string* data = resultTextMember(item, "data");
+      const std::string* mimeType = resultTextMember(item, "mimeType");
+      if (!data || !mimeType) continue;
+      flush();
+      core::JSONValue::Object url;
+      url.set("url", core::JSONValue("data:" + *mimeType + ";base64," + *data));
+      core::JSONValue::Object part;
+      part.set("type", core::JSONValue("image_url"));
+      part.set("image_url", core::JSONValue(std::move(url)));
+      parts.emplace_back(std::move(part));
+      images = true;
+      continue;
+    }
+    std::optional<std::string> text = resultPartText(item, *type);
+    if (!text) continue;
+    if (!run.empty() || anyText) run += "\n\n";
+    run += *text;
+  }
+  flush();
+
+  agent::ToolOutput output;
+  const OrderedJSON* isError = result.objectValue() ? result.member("isError") : nullptr;
+  output.isError = isError && isError->boolValue() && *isError->boolValue();
+  if (images) {
+    output.content = core::JSONValue(std::move(parts));
+    return output;
+  }
+  if (!parts.empty()) {
+    output.content = parts.front()["text"];
+    return output;
+  }
+  if (const OrderedJSON* structured = result.objectValue() ? result.member("structuredContent") : nullptr) {
+    const std::string compact = structured->compactText();
+    if (compact != "null") {
+      output.content = core::JSONValue(limitToolText(compact));
+      return output;
+    }
+  }
+  output.content = core::JSONValue(output.isError ? std::string(kEmptyToolErrorText) : std::string());
+  return output;
 }
 
 }  // namespace corvane::integrations

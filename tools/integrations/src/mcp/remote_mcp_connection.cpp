@@ -1,13 +1,19 @@
 #include "corvane/integrations/mcp/remote_mcp_connection.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <condition_variable>
+#include <future>
+#include <mutex>
 #include <limits>
 
 #include "corvane/core/cancellation.h"
 #include "corvane/core/unicode.h"
 #include "corvane/integrations/mcp/sse_parser.h"
+#include "jsonrpc_reading.h"
 #include "request_deadline.h"
+#include "server_requests.h"
 #include "tool_listing.h"
 #include "mcp_support.h"
 
@@ -70,7 +76,10 @@ RemoteMCPConnection::RemoteMCPConnection(std::string url, std::map<std::string, 
                                          std::shared_ptr<core::HttpClient> client)
     : url_(std::move(url)),
       headers_(std::move(headers)),
-      client_(client ? std::move(client) : std::make_shared<core::HttpClient>()) {}
+      client_(client ? std::move(client) : std::make_shared<core::HttpClient>()),
+      answers_(std::make_unique<detail::ServerRequestAnswers>([this](const OrderedJSON& answer, std::stop_token stop) {
+        post(answer, 0, true, Seconds(kCloseTimeout), stop);
+      })) {}
 
 RemoteMCPConnection::~RemoteMCPConnection() = default;
 
@@ -110,9 +119,10 @@ OrderedJSON RemoteMCPConnection::handshake(Seconds timeout, const std::stop_toke
        {"capabilities", OrderedJSON(OrderedJSON::Object{})},
        {"clientInfo", OrderedJSON::object({{"name", OrderedJSON(kClientName)}, {"version", OrderedJSON(kClientVersion)}})}});
   OrderedJSON result = request("initialize", params, timeout, false, stop);
-  if (const OrderedJSON* version = result.member("protocolVersion"); version && version->stringValue()) {
+  // A version the client does not speak is refused before it is ever sent.
+  if (const std::optional<std::string> version = detail::agreedProtocolVersion(result, kProtocolVersion)) {
     std::lock_guard lock(mutex_);
-    negotiatedVersion_ = *version->stringValue();
+    negotiatedVersion_ = *version;
   }
   notify("notifications/initialized", stop);
   return result;
@@ -141,6 +151,14 @@ OrderedJSON RemoteMCPConnection::request(const std::string& method, const Ordere
     } catch (const core::CancelledError&) {
       cancelled();
       throw;
+    } catch (const HTTPStatusError& failure) {
+      // The server forgot the session (404): a new event stream, a new
+      // handshake and the request once more; a second loss fails the call.
+      if (failure.status() != 404 || method == "initialize") throw;
+      if (retry)
+        throw MCPClientError("The MCP server lost the session again after one reconnect: " + std::string(failure.what()));
+      reconnectLegacy(legacy, timeout, stop);
+      return request(method, params, timeout, true, stop);
     }
   }
   OrderedJSON answer;
@@ -164,6 +182,24 @@ OrderedJSON RemoteMCPConnection::request(const std::string& method, const Ordere
     return request(method, params, timeout, true, stop);
   }
   return extractResult(answer);
+}
+
+void RemoteMCPConnection::reconnectLegacy(const std::shared_ptr<LegacySSE>& lost, Seconds timeout,
+                                          const std::stop_token& stop) {
+  {
+    std::lock_guard lock(mutex_);
+    // Another call has reconnected already: its stream is used.
+    if (legacy_ != lost) return;
+  }
+  lost->fail("The MCP server forgot the session");
+  lost->cancelReader();
+  auto fresh = std::make_shared<LegacySSE>(url_, headers_, client_);
+  fresh->start(timeout, stop);
+  {
+    std::lock_guard lock(mutex_);
+    legacy_ = fresh;
+  }
+  handshake(timeout, stop);
 }
 
 void RemoteMCPConnection::notify(const std::string& method, const std::stop_token& stop,
@@ -226,27 +262,37 @@ OrderedJSON RemoteMCPConnection::post(const OrderedJSON& message, std::int64_t i
   // An answer that cannot be used fails the request as it comes (read
   // leniently, so its id is still known) instead of the stream running on
   // to the time-out.
-  const auto unusable = [&](const OrderedJSON& answered, const OrderedJSON::Damage& damage) {
+  const auto methodName = [&] {
     const OrderedJSON* method = message.member("method");
-    return UnusableAnswer("The MCP server's answer to \"" +
-                              (method && method->stringValue() ? *method->stringValue() : std::string()) +
-                              "\" cannot be used: it " + OrderedJSON::describe(damage.faults.front()),
+    return method && method->stringValue() ? *method->stringValue() : std::string();
+  };
+  const auto unusable = [&](const OrderedJSON& answered, const OrderedJSON::Damage& damage) {
+    return UnusableAnswer("The MCP server's answer to \"" + methodName() + "\" cannot be used: it " +
+                              OrderedJSON::describe(damage.faults.front()),
                           answered, damage);
   };
   std::optional<OrderedJSON::Damage> answerDamage;
   const auto take = [&](const std::vector<SSEParser::Event>& events) {
     for (const auto& event : events) {
-      try {
-        OrderedJSON::Damage damage;
-        OrderedJSON parsed = OrderedJSON::parse(event.data, damage);
-        // Server notifications and requests, and answers to other ids, are
-        // dropped without a reply.
-        if (isAnswerTo(parsed, id)) {
-          if (!damage.empty()) answerDamage = std::move(damage);
-          answer = std::move(parsed);
-          return true;
-        }
-      } catch (const OrderedJSON::ParseError&) {
+      detail::IncomingMessage incoming = detail::readIncoming(event.data);
+      if (incoming.unreadable) {
+        if (!detail::meantAsMessage(event.data)) continue;
+        // One that names this request, or names none (this stream answers
+        // this request alone), ends it now; one for another id is dropped.
+        const bool ours = incoming.ids.empty() ||
+                          std::find(incoming.ids.begin(), incoming.ids.end(), id) != incoming.ids.end();
+        if (ours) throw MCPClientError("The MCP server's answer to \"" + methodName() + "\" cannot be used: it " +
+                                       *incoming.unreadable);
+        continue;
+      }
+      // A server's request is answered at once (ping with an empty result,
+      // anything else with "Method not found"); its notifications and
+      // answers to other ids are dropped.
+      if (answers_->answer(incoming.value)) continue;
+      if (isAnswerTo(incoming.value, id)) {
+        if (!incoming.damage.empty()) answerDamage = std::move(incoming.damage);
+        answer = std::move(incoming.value);
+        return true;
       }
     }
     return false;
@@ -267,11 +313,70 @@ OrderedJSON RemoteMCPConnection::post(const OrderedJSON& message, std::int64_t i
     return true;
   };
 
+  // An answer's event stream that ends (or breaks off) before the answer,
+  // after an event with an id, is resumed once from there: a GET with
+  // "Last-Event-ID", after the delay the stream's "retry" asked for.
+  const auto resume = [&]() -> OrderedJSON {
+    const std::string lastID = parser.lastEventID();
+    const std::string ended = "The MCP server's event stream ended before the answer to \"" + methodName() + "\"";
+    if (const std::optional<long> retry = parser.retryMillis()) {
+      std::mutex pause;
+      std::condition_variable_any never;
+      std::unique_lock lock(pause);
+      never.wait_for(lock, deadline.token(), std::chrono::milliseconds(std::min(*retry, kMaxResumeDelayMillis)),
+                     [] { return false; });
+      deadline.throwIfStopped();
+    }
+    core::HttpRequest again;
+    again.method = "GET";
+    again.url = url_;
+    for (const auto& [name, value] : headers_) detail::setHeader(again.headers, name, value);
+    detail::setHeader(again.headers, "Accept", "text/event-stream");
+    {
+      std::lock_guard lock(mutex_);
+      if (sessionID_) detail::setHeader(again.headers, "Mcp-Session-Id", *sessionID_);
+      if (negotiatedVersion_) detail::setHeader(again.headers, "MCP-Protocol-Version", *negotiatedVersion_);
+    }
+    detail::setHeader(again.headers, "Last-Event-ID", lastID);
+    again.maxErrorBodyBytes = kMaxErrorBodyBytes;
+    again.connectTimeout = request.connectTimeout;
+    SSEParser resumed(kMaxAnswerBytes);
+    bool resumedStream = false;
+    core::HttpBodySink resumedSink;
+    resumedSink.onHead = [&](const core::HttpResponse& head) {
+      resumedStream = head.ok() &&
+                      lowered(head.header("Content-Type").value_or("")).find("text/event-stream") != std::string::npos;
+      deadline.rearm(timeout);
+    };
+    resumedSink.onData = [&](std::string_view chunk) { return resumedStream && !take(resumed.feed(chunk)); };
+    core::HttpResponse head;
+    try {
+      head = client_->stream(again, resumedSink, deadline.token());
+    } catch (const core::HttpError& failure) {
+      if (failure.code() == core::HttpErrorCode::cancelled) deadline.throwIfStopped();
+      if (!answer) throw MCPClientError(ended + ", and broke off again when resumed: " + failure.what());
+    }
+    if (!answer && head.status != 0 && !head.ok())
+      throw MCPClientError(ended + " and could not be resumed: " +
+                           HTTPStatusError(head.status, utf8WithReplacement(std::string_view(head.body).substr(
+                                                            0, std::min(head.body.size(), kMaxErrorBodyBytes))))
+                               .what());
+    if (answer || (resumedStream && take(resumed.finish()))) {
+      if (answerDamage) throw unusable(*answer, *answerDamage);
+      return std::move(*answer);
+    }
+    throw MCPClientError(ended + ", also when resumed once");
+  };
+
   core::HttpResponse response;
   try {
     response = client_->stream(request, sink, deadline.token());
   } catch (const core::HttpError& failure) {
     if (failure.code() == core::HttpErrorCode::cancelled) deadline.throwIfStopped();
+    // A stream that broke off after an event with an id is resumed.
+    if (!notification && eventStream && success && !answer && !parser.lastEventID().empty() &&
+        failure.code() != core::HttpErrorCode::responseTooLarge && failure.code() != core::HttpErrorCode::timedOut)
+      return resume();
     throw;
   }
   if (response.status == 0) throw MCPClientError("No HTTP response from the MCP server");
@@ -285,10 +390,18 @@ OrderedJSON RemoteMCPConnection::post(const OrderedJSON& message, std::int64_t i
     return std::move(*answer);
   }
   const std::string contentType = lowered(response.header("Content-Type").value_or(""));
-  if (contentType.find("text/event-stream") != std::string::npos)
+  if (contentType.find("text/event-stream") != std::string::npos) {
+    if (!parser.lastEventID().empty()) return resume();
     throw MCPClientError("The MCP server closed the stream without an answer");
+  }
   OrderedJSON::Damage damage;
-  const OrderedJSON value = OrderedJSON::parse(body, damage);
+  OrderedJSON value;
+  try {
+    value = OrderedJSON::parse(body, damage);
+  } catch (const OrderedJSON::ParseError& fault) {
+    throw MCPClientError("The MCP server's answer to \"" + methodName() + "\" cannot be used: it is not valid JSON (at byte " +
+                         std::to_string(fault.offset()) + ")");
+  }
   const OrderedJSON* found = nullptr;
   if (const auto* batch = value.arrayValue()) {
     for (const auto& element : *batch)
@@ -340,7 +453,72 @@ OrderedJSON RemoteMCPConnection::callTool(const std::string& name, const core::J
                  false, stop);
 }
 
+void RemoteMCPConnection::listenForServerRequests() noexcept {
+  try {
+    {
+      std::lock_guard lock(mutex_);
+      if (legacy_) return;
+    }
+    std::lock_guard lock(listenerMutex_);
+    if (listener_.joinable()) return;
+    // Told once the stream's head is in (or the stream failed), so that the
+    // server's requests after this call find the stream open.
+    auto headIn = std::make_shared<std::promise<void>>();
+    auto told = std::make_shared<std::once_flag>();
+    const auto tell = [headIn, told] { std::call_once(*told, [&] { headIn->set_value(); }); };
+    std::future<void> opened = headIn->get_future();
+    listener_ = std::jthread([this, tell](std::stop_token stop) {
+      core::HttpRequest request;
+      request.method = "GET";
+      request.url = url_;
+      for (const auto& [name, value] : headers_) detail::setHeader(request.headers, name, value);
+      detail::setHeader(request.headers, "Accept", "text/event-stream");
+      {
+        std::lock_guard state(mutex_);
+        if (sessionID_) detail::setHeader(request.headers, "Mcp-Session-Id", *sessionID_);
+        if (negotiatedVersion_) detail::setHeader(request.headers, "MCP-Protocol-Version", *negotiatedVersion_);
+      }
+      // A refused stream is not read.
+      request.maxErrorBodyBytes = 0;
+      SSEParser parser(kMaxAnswerBytes);
+      bool open = false;
+      core::HttpBodySink sink;
+      sink.onHead = [&](const core::HttpResponse& head) {
+        open = head.ok() &&
+               lowered(head.header("Content-Type").value_or("")).find("text/event-stream") != std::string::npos;
+        tell();
+      };
+      sink.onData = [&](std::string_view chunk) {
+        if (!open) return false;
+        for (const auto& event : parser.feed(chunk)) {
+          detail::IncomingMessage incoming = detail::readIncoming(event.data);
+          // Only the server's requests count here; nothing of ours waits on
+          // this stream.
+          if (!incoming.unreadable) answers_->answer(incoming.value);
+        }
+        return !stop.stop_requested();
+      };
+      try {
+        client_->stream(request, sink, stop);
+      } catch (...) {
+        // The stream ended: the calls go on without it.
+      }
+      tell();
+    });
+    opened.wait_for(std::chrono::milliseconds(millis(kCloseTimeout)));
+  } catch (...) {
+    // Without a thread the calls go on; the server's own requests wait.
+  }
+}
+
 void RemoteMCPConnection::close() noexcept {
+  {
+    std::lock_guard lock(listenerMutex_);
+    if (listener_.joinable()) {
+      listener_.request_stop();
+      listener_.join();
+    }
+  }
   std::optional<std::string> session;
   std::shared_ptr<LegacySSE> legacy;
   {

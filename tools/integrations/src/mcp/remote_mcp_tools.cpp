@@ -130,9 +130,7 @@ agent::ToolOutput RemoteMCPTool::run(const JSONValue& arguments, agent::ToolCont
     if (stop.stop_requested()) throw core::CancelledError();
     throw agent::MCPToolError("Error calling tool " + definition_.name + ": " + failure.what());
   }
-  agent::ToolOutput output;
-  output.content = RemoteMCPTools::toolContent(result, tool_.name, serverName_);
-  return output;
+  return toolResultOutput(result);
 }
 
 void RemoteMCPTools::Setup::close() {
@@ -212,6 +210,7 @@ RemoteMCPTools::Connected RemoteMCPTools::connect(const RemoteMCPServer& server,
   std::vector<std::string> refused;
   try {
     connection->initialize(RemoteMCPConnection::Seconds(kInitializeTimeout), stop);
+    connection->listenForServerRequests();
     listed = connection->listTools(RemoteMCPConnection::Seconds(kListTimeout), stop, &refused);
   } catch (...) {
     connection->close();
@@ -261,6 +260,7 @@ RemoteMCPTools::Setup RemoteMCPTools::setup(const std::vector<RemoteMCPServer>& 
   enum class Outcome { skipped, failed, connected };
   std::vector<Outcome> outcomes(servers.size(), Outcome::skipped);
   std::vector<Connected> results(servers.size());
+  std::vector<std::optional<std::string>> refusals(servers.size());
   {
     // One thread per server, all at once; each writes only its own slot and
     // all are joined before the slots are read, in server order.
@@ -275,8 +275,12 @@ RemoteMCPTools::Setup RemoteMCPTools::setup(const std::vector<RemoteMCPServer>& 
               found != tokens.end() ? std::optional<RemoteMCPToken>(found->second) : std::nullopt;
           results[i] = connect(servers[i], prefixes[i], token, options, stop);
           outcomes[i] = Outcome::connected;
+        } catch (const MCPProtocolVersionError& refused) {
+          // A server that speaks another protocol is said as such: its
+          // text names only the two versions.
+          refusals[i] = "MCP server " + servers[i].name + ": " + refused.message();
         } catch (...) {
-          // Why a server failed is not shown anywhere: its name is.
+          // Why a server failed is not shown anywhere else: its name is.
         }
       });
     }
@@ -285,6 +289,7 @@ RemoteMCPTools::Setup RemoteMCPTools::setup(const std::vector<RemoteMCPServer>& 
   std::set<std::string> offeredNames;
   for (std::size_t i = 0; i < servers.size(); ++i) {
     if (outcomes[i] == Outcome::failed) setup.unavailable.push_back(servers[i].name);
+    if (refusals[i]) setup.notes.push_back(std::move(*refusals[i]));
     if (outcomes[i] != Outcome::connected) continue;
     setup.connections.push_back(results[i].connection);
     for (auto& note : results[i].notes) setup.notes.push_back(std::move(note));
@@ -312,61 +317,6 @@ RemoteMCPTools::Setup RemoteMCPTools::setup(const std::vector<RemoteMCPServer>& 
                             " MCP tools.");
   }
   return setup;
-}
-
-JSONValue RemoteMCPTools::toolContent(const OrderedJSON& result, const std::string& toolName,
-                                      const std::string& serverName) {
-  const OrderedJSON::Array none;
-  const OrderedJSON* content = result.objectValue() ? result.member("content") : nullptr;
-  const OrderedJSON::Array& items = content && content->arrayValue() ? *content->arrayValue() : none;
-  std::vector<std::string> itemTexts;
-  for (const auto& item : items) {
-    const OrderedJSON* type = item.member("type");
-    const OrderedJSON* value = item.member("text");
-    if (type && type->stringValue() && *type->stringValue() == "text" && value && value->stringValue())
-      itemTexts.push_back(*value->stringValue());
-  }
-  if (const OrderedJSON* isError = result.member("isError"); isError && isError->boolValue() && *isError->boolValue())
-    throw agent::MCPToolError("MCP tool '" + toolName + "' on server '" + serverName +
-                              "' returned an error: " + joined(itemTexts, "\n"));
-  if (items.size() == 1 && itemTexts.size() == 1) return JSONValue(limitToolText(itemTexts.front()));
-  JSONValue::Array parts;
-  for (const auto& item : items) {
-    const OrderedJSON* type = item.member("type");
-    if (!type || !type->stringValue()) continue;
-    const std::string& kind = *type->stringValue();
-    const auto partText = [](std::string value) {
-      JSONValue::Object part;
-      part.set("type", JSONValue("text"));
-      part.set("text", JSONValue(limitToolText(value)));
-      return JSONValue(std::move(part));
-    };
-    if (kind == "text") {
-      if (const OrderedJSON* value = item.member("text"); value && value->stringValue())
-        parts.push_back(partText(*value->stringValue()));
-    } else if (kind == "image") {
-      const OrderedJSON* data = item.member("data");
-      const OrderedJSON* mimeType = item.member("mimeType");
-      if (data && data->stringValue() && mimeType && mimeType->stringValue()) {
-        JSONValue::Object url;
-        url.set("url", JSONValue("data:" + *mimeType->stringValue() + ";base64," + *data->stringValue()));
-        JSONValue::Object part;
-        part.set("type", JSONValue("image_url"));
-        part.set("image_url", JSONValue(std::move(url)));
-        parts.emplace_back(std::move(part));
-      }
-    } else if (kind == "resource") {
-      const OrderedJSON* resource = item.member("resource");
-      const OrderedJSON* value = resource && resource->objectValue() ? resource->member("text") : nullptr;
-      if (value && value->stringValue()) parts.push_back(partText(*value->stringValue()));
-    }
-  }
-  if (!parts.empty()) return JSONValue(std::move(parts));
-  if (const OrderedJSON* structured = result.objectValue() ? result.member("structuredContent") : nullptr) {
-    const std::string compact = structured->compactText();
-    if (compact != "null") return JSONValue(limitToolText(compact));
-  }
-  return JSONValue(std::string());
 }
 
 }  // namespace corvane::integrations

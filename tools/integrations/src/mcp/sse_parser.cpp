@@ -72,6 +72,13 @@ void SSEParser::handleLine(std::string line, std::vector<Event>& out) {
   } else if (field == "data") {
     heldBytes_ += value.size() + 1;
     dataLines_.push_back(std::move(value));
+  } else if (field == "id") {
+    // An id holding NUL is ignored; a long one is bounded like an event.
+    if (value.find('\0') == std::string::npos && value.size() <= kMaxEventIDBytes) lastEventID_ = std::move(value);
+  } else if (field == "retry") {
+    if (!value.empty() && value.size() <= 9 &&
+        value.find_first_not_of("0123456789") == std::string::npos)
+      retryMillis_ = std::stol(value);
   }
 }
 

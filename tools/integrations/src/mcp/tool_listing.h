@@ -35,18 +35,19 @@ inline void appendListedTools(const OrderedJSON& result, const OrderedJSON::Dama
   for (const OrderedJSON& entry : *entries) {
     const std::size_t index = i++;
     const OrderedJSON* name = entry.objectValue() ? entry.member("name") : nullptr;
-    if (!name || !name->stringValue()) continue;
+    const std::string* nameText = name ? name->stringValue() : nullptr;
+    if (!nameText) continue;
     if (const auto bad = faulty.find(index); bad != faulty.end()) {
       if (refused) {
         const auto& path = bad->second->path;
         const auto* field = path.size() > 3 ? std::get_if<std::string>(&path[3]) : nullptr;
-        refused->push_back("Tool '" + *name->stringValue() + "' was left out: its " + (field ? *field : "entry") +
+        refused->push_back("Tool '" + *nameText + "' was left out: its " + (field ? *field : "entry") +
                            " " + OrderedJSON::describe(*bad->second, false) + ".");
       }
       continue;
     }
     MCPToolInfo tool;
-    tool.name = *name->stringValue();
+    tool.name = *nameText;
     if (const OrderedJSON* description = entry.member("description"); description && description->stringValue())
       tool.description = *description->stringValue();
     if (const OrderedJSON* schema = entry.member("inputSchema"); schema && !schema->isNull()) tool.inputSchema = *schema;

@@ -40,10 +40,11 @@ TEST(AgentRunMCPReference, CallsTheReferenceServersToolsByTheirAgentNames) {
   EXPECT_NE(answers["c1"].string("content").value_or("").find("Echo: hallo"), std::string::npos) << output;
   EXPECT_EQ(answers["c2"].string("status"), "success");
   EXPECT_NE(answers["c2"].string("content").value_or("").find("The sum of 20 and 22 is 42."), std::string::npos);
-  // Arguments the server refuses: the server's own error result reaches the
-  // model whole (its isError mark and reason), and the run goes on.
+  // Arguments the server refuses: the server's error result is an error
+  // answer carrying its reason as text, and the run goes on.
+  EXPECT_EQ(answers["c3"].string("status"), "error");
   const std::string refused = answers["c3"].string("content").value_or("");
-  EXPECT_NE(refused.find(R"("isError":true)"), std::string::npos) << refused;
+  EXPECT_EQ(refused.find(R"("isError")"), std::string::npos) << refused;
   EXPECT_NE(refused.find("Invalid arguments for tool get-sum"), std::string::npos) << refused;
 }
 

@@ -36,7 +36,29 @@ TEST(AgentRunMCP, CallsALocalServersToolByItsAgentName) {
   auto answers = toolAnswers(run.jsonLines());
   ASSERT_EQ(answers.count("c1"), 1u) << run.output;
   EXPECT_EQ(answers["c1"].string("status"), "success");
-  EXPECT_EQ(answers["c1"].string("content"), R"({"content":[{"type":"text","text":"{\"q\":\"hi\"}"}]})");
+  EXPECT_EQ(answers["c1"].string("content"), R"({"q":"hi"})");
+}
+
+// A tool's own failure ("isError") is an error answer carrying the server's
+// text, not a success with the result's JSON.
+TEST(AgentRunMCP, AToolThatReportsAnErrorGivesTheModelAnErrorWithTheServersText) {
+  corvane::testing::TempDir temp;
+  std::filesystem::create_directories(temp.path() / "work");
+  const JSONValue raw(R"({"content":[{"type":"text","text":"Access denied - path outside allowed directories"}],"isError":true})");
+  JSONValue::Array calls{JSONValue::object(
+      {{"id", "c1"}, {"name", "fake__answer"}, {"args", JSONValue::object({{"raw", raw}})}})};
+  const JSONValue turns(JSONValue::Array{JSONValue::object({{"text", ""}, {"toolCalls", JSONValue(std::move(calls))}}),
+                                         JSONValue::parse(R"({"text":"done","toolCalls":[]})")});
+  const auto script = temp.path() / "script.json";
+  std::ofstream(script) << turns.jsonString(false);
+  const auto run = runCommand({CORVANE_AGENT_RUN_PATH, "--data", (temp.path() / "data").string(), "--work",
+                               (temp.path() / "work").string(), "--script", script.string(), "--prompt", "go", "--mcp",
+                               "fake=/usr/bin/python3", "--mcp-arg", CORVANE_MCP_FAKE_SERVER, "--mcp-arg", "answers"});
+  ASSERT_EQ(run.status, 0) << run.output;
+  auto answers = toolAnswers(run.jsonLines());
+  ASSERT_EQ(answers.count("c1"), 1u) << run.output;
+  EXPECT_EQ(answers["c1"].string("status"), "error");
+  EXPECT_EQ(answers["c1"].string("content"), "Access denied - path outside allowed directories");
 }
 
 // The tools offered at each model call and the tool answers, by call id.

@@ -71,6 +71,20 @@ TEST_F(LocalMCPManagerTest, StartsListsToolsAndStops) {
   EXPECT_NO_THROW(manager->stop("never-started"));
 }
 
+// A server of another protocol version is stopped and its status says why.
+TEST(LocalMCPManager, AServerOfAnotherProtocolVersionIsStoppedWithTheReasonInItsStatus) {
+  core::ManualClock clock;
+  auto manager = LocalMCPManager::create({}, 10s, clock);
+  EXPECT_THROW(manager->launch(entry("future"), fake("future-version")), MCPManagerError);
+  const auto info = manager->info("future");
+  ASSERT_TRUE(info);
+  EXPECT_EQ(info->status, Status::error);
+  EXPECT_FALSE(info->pid);
+  EXPECT_EQ(info->error, "The MCP server answered with protocol version \"2099-01-01\", which this client does not "
+                         "speak (it asked for 2024-11-05; it speaks 2025-06-18, 2025-03-26 and 2024-11-05)");
+  EXPECT_EQ(manager->running("future"), nullptr);
+}
+
 TEST(LocalMCPManager, HandshakeTimeOutRecordsTheErrorWithTheStderrTail) {
   core::ManualClock clock;
   auto manager = LocalMCPManager::create({}, 1s, clock);
@@ -148,7 +162,8 @@ Input schema: {"type":"object","properties":{"z":{},"a":{}}})");
 
   const agent::ToolOutput output = echo->run(core::JSONValue::parse(R"({"b":1,"a":"x"})"), context);
   EXPECT_FALSE(output.isError);
-  EXPECT_EQ(*output.content.stringValue(), R"({"content":[{"type":"text","text":"{\"a\":\"x\",\"b\":1}"}]})");
+  // The model gets the result's text, not the result's JSON.
+  EXPECT_EQ(*output.content.stringValue(), R"({"a":"x","b":1})");
 }
 
 TEST_F(LocalMCPManagerTest, ToolsWhoseNamesSanitiseAlikeAreOfferedApartAndCallTheirOwnTool) {
@@ -235,30 +250,35 @@ TEST_F(LocalMCPManagerTest, ManagedToolMapsErrorsAndCancellation) {
 
 struct LocalResultCase {
   const char* label;
-  const char* result;     // what the server answers
-  const char* modelText;  // what the managed tool hands the model
+  const char* result;        // what the server answers
+  const char* modelContent;  // compact JSON of what the managed tool hands the model
+  bool isError = false;
 };
 
-// A local server's answer goes back whole: the manager's call returns it as
-// the server wrote it, and the managed tool gives the model its text (a
-// string as itself, anything else as compact JSON in the server's order;
-// nothing is interpreted, "isError" included).
+// The manager's call returns a local server's answer as the server wrote it;
+// the managed tool gives the model what a remote tool would: every content
+// part in order (texts apart by a blank line, images as images), and a
+// result marked "isError" as an error output with the server's text. An
+// answer that is no MCP result goes on as its text (a string as itself,
+// anything else as compact JSON in the server's order).
 TEST_F(LocalMCPManagerTest, CallResultsKeepTheServersAnswer) {
   manager->launch(entry("one"), fake("normal"));
   ManagedMCPTool answer("one", MCPToolInfo{"answer", {}, {}, {}}, manager);
   const LocalResultCase cases[] = {
-      {"one text", R"({"content":[{"type":"text","text":"hallo"}]})", R"({"content":[{"type":"text","text":"hallo"}]})"},
+      {"one text", R"({"content":[{"type":"text","text":"hallo"}]})", R"("hallo")"},
+      {"texts and a link",
+       R"({"content":[{"type":"text","text":"here it comes"},{"type":"resource_link","uri":"file:///x","name":"x"},{"type":"text","text":"end"}]})",
+       R"("here it comes\n\nResource link: x\nURI: file:///x\n\nend")"},
       {"image", R"({"content":[{"type":"image","mimeType":"image/png","data":"iVBO"}]})",
-       R"({"content":[{"type":"image","mimeType":"image/png","data":"iVBO"}]})"},
-      {"resource", R"({"content":[{"type":"resource","resource":{"uri":"file:///x","text":"r"}}]})",
-       R"({"content":[{"type":"resource","resource":{"uri":"file:///x","text":"r"}}]})"},
-      {"structured", R"({"content":[],"structuredContent":{"z":1,"a":null}})",
-       R"({"content":[],"structuredContent":{"z":1,"a":null}})"},
-      {"is error", R"({"isError":true,"content":[{"type":"text","text":"nope"}]})",
-       R"({"isError":true,"content":[{"type":"text","text":"nope"}]})"},
-      {"a string", R"("just text")", "just text"},
-      {"a number", "42", "42"},
-      {"null", "null", "null"},
+       R"([{"image_url":{"url":"data:image/png;base64,iVBO"},"type":"image_url"}])"},
+      {"resource", R"({"content":[{"type":"resource","resource":{"uri":"file:///x","text":"r"}}]})", R"("r")"},
+      {"structured", R"({"content":[],"structuredContent":{"z":1,"a":null}})", R"("{\"z\":1,\"a\":null}")"},
+      {"is error", R"({"isError":true,"content":[{"type":"text","text":"Access denied - path outside allowed directories"}]})",
+       R"("Access denied - path outside allowed directories")", true},
+      {"a string", R"("just text")", R"("just text")"},
+      {"a number", "42", R"("42")"},
+      {"null", "null", R"("null")"},
+      {"an object of its own", R"({"z":1})", R"("{\"z\":1}")"},
   };
   for (const auto& c : cases) {
     const core::JSONValue arguments = core::JSONValue::object({{"raw", core::JSONValue(c.result)}});
@@ -268,8 +288,8 @@ TEST_F(LocalMCPManagerTest, CallResultsKeepTheServersAnswer) {
     ASSERT_TRUE(result.result) << c.label;
     EXPECT_EQ(result.result->compactText(), OrderedJSON::parse(c.result).compactText()) << c.label;
     const agent::ToolOutput output = answer.run(arguments, context);
-    EXPECT_FALSE(output.isError) << c.label;
-    EXPECT_EQ(*output.content.stringValue(), c.modelText) << c.label;
+    EXPECT_EQ(output.isError, c.isError) << c.label;
+    EXPECT_EQ(output.content.jsonString(), c.modelContent) << c.label;
   }
 }
 

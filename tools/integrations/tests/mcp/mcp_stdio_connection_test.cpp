@@ -78,6 +78,52 @@ TEST(MCPStdioConnection, HandshakeSendsTheFixedInitializeAndNotification) {
   EXPECT_EQ(errorOf([&] { connection.request("x", std::nullopt, Seconds(1)); }), "Server not running");
 }
 
+struct VersionCase {
+  const char* answered;  // the JSON of "protocolVersion" in the initialize result
+  const char* error;     // empty when the server is used
+};
+
+// A server is used only when it answers with a version the client speaks;
+// any other fails the handshake before the initialized notice, naming both.
+TEST(MCPStdioConnection, TheHandshakeRefusesAProtocolVersionTheClientDoesNotSpeak) {
+  const VersionCase cases[] = {
+      {R"("2024-11-05")", ""},
+      {R"("2025-03-26")", ""},
+      {R"("2025-06-18")", ""},
+      {R"("garbage")", "The MCP server answered with protocol version \"garbage\", which this client does not speak (it "
+                       "asked for 2024-11-05; it speaks 2025-06-18, 2025-03-26 and 2024-11-05)"},
+      {R"("2099-01-01")", "The MCP server answered with protocol version \"2099-01-01\", which this client does not "
+                          "speak (it asked for 2024-11-05; it speaks 2025-06-18, 2025-03-26 and 2024-11-05)"},
+      {"20241105", "The MCP server answered with protocol version \"20241105\", which this client does not speak (it "
+                   "asked for 2024-11-05; it speaks 2025-06-18, 2025-03-26 and 2024-11-05)"},
+  };
+  for (const auto& c : cases) {
+    corvane::testing::TempDir dir;
+    const auto log = dir.path() / "read.log";
+    MCPStdioConnection::Launch launch = script(
+        "import sys\n"
+        "log = open(sys.argv[1], 'a')\n"
+        "for line in sys.stdin:\n"
+        "    log.write(line); log.flush()\n"
+        "    if '\"initialize\"' in line:\n"
+        "        print('{\"jsonrpc\":\"2.0\",\"id\":1,\"result\":{\"protocolVersion\":" + std::string(c.answered) +
+        ",\"capabilities\":{}}}', flush=True)\n");
+    launch.arguments.push_back(log.string());
+    MCPStdioConnection connection(launch);
+    std::string error;
+    try {
+      connection.start(Seconds(10));
+    } catch (const MCPClientError& e) {
+      error = e.message();
+    }
+    EXPECT_EQ(error, c.error) << c.answered;
+    connection.stop(Seconds(2));
+    if (*c.error) {
+      EXPECT_EQ(readAll(log).find("notifications/initialized"), std::string::npos) << c.answered;
+    }
+  }
+}
+
 TEST(MCPStdioConnection, AMissingProgramFailsToStartAndStaysCreated) {
   MCPStdioConnection::Launch launch;
   launch.executable = "/nonexistent/npx";
@@ -125,9 +171,9 @@ TEST(MCPStdioConnection, CallsToolsWithSortedArgumentsAndReadsEveryAnswerForm) {
   EXPECT_EQ(connection.callTool("float-id", core::JSONValue(), Seconds(10)).asNumber(), 5);
   EXPECT_TRUE(connection.callTool("no-result", core::JSONValue(), Seconds(10)).isNull());
   EXPECT_TRUE(connection.callTool("split", core::JSONValue(), Seconds(10)).member("split")->asBool());
-  // An answer under a string id matches nothing: the request times out.
-  EXPECT_EQ(errorOf([&] { connection.callTool("string-id", core::JSONValue(), Seconds(0.3)); }),
-            "MCP request \"tools/call\" timed out after 0 seconds");
+  // An answer under its id written as text answers that request, as on the
+  // remote transports, instead of leaving it to wait out its time-out.
+  EXPECT_EQ(connection.callTool("string-id", core::JSONValue(), Seconds(3600)).asNumber(), 1);
   connection.stop(Seconds(2));
 }
 
@@ -283,6 +329,92 @@ TEST(MCPStdioConnection, AnAnswerThatCannotBeReadFailsItsCallAtOnce) {
   // A notification nobody can read is dropped; the connection goes on.
   returnsWithoutHanging([&] {
     EXPECT_EQ(connection.callTool("deep-notice", core::JSONValue(), Seconds(3600)).asString(), "after");
+  });
+  connection.stop(Seconds(2));
+}
+
+// Answers each tool call with the line its tool's name picks, the call's id
+// put in for %d; "pair" answers two calls at once, with one line naming no id.
+constexpr const char* kMalformedAnswerServer = R"(
+import json, sys
+answers = {
+    'truncated': '{"jsonrpc":"2.0","id":%d,"result":{"content":[',
+    'trailing': '{"jsonrpc":"2.0","id":%d,"result":{}}xyz',
+    'bad-escape': '{"jsonrpc":"2.0","id":%d,"result":{"content":[{"type":"text","text":"a\\qb"}]}}',
+    'raw-nul': '{"jsonrpc":"2.0","id":%d,"result":{"content":[{"type":"text","text":"a\x00b"}]}}',
+    'nan': '{"jsonrpc":"2.0","id":%d,"result":{"n":NaN}}',
+    'two-ids': '{"jsonrpc":"2.0","id":%d,"id":999,"result":{}}',
+    'batch': '[{"jsonrpc":"2.0","id":%d,"result":{}}]',
+    'text-id': '{"jsonrpc":"2.0","id":"%d","result":{"content":[{"type":"text","text":"ok"}]}}',
+}
+waiting = []
+for line in sys.stdin:
+    message = json.loads(line)
+    method = message.get('method')
+    if method == 'initialize':
+        print(json.dumps({'jsonrpc': '2.0', 'id': message['id'], 'result': {'protocolVersion': '2024-11-05', 'capabilities': {}}}), flush=True)
+    elif method == 'tools/call':
+        name = message['params']['name']
+        if name == 'log-line':
+            print('starting up, not a message', flush=True)
+            print(json.dumps({'jsonrpc': '2.0', 'id': message['id'], 'result': {'content': [{'type': 'text', 'text': 'after'}]}}), flush=True)
+        elif name == 'pair':
+            waiting.append(message['id'])
+            if len(waiting) == 2:
+                print('{"jsonrpc":"2.0","result":{"content":[', flush=True)
+        else:
+            print(answers[name] % message['id'], flush=True)
+)";
+
+// The calls wait an hour for their answer; only an answer that fails (or is
+// read) at once returns in time.
+TEST(MCPStdioConnection, ALineThatIsNotOneMessageFailsTheCallItNamesAtOnce) {
+  struct Case {
+    const char* tool;
+    const char* fault;  // what the error says after "cannot be used: it "
+  };
+  const Case cases[] = {
+      {"truncated", "is not valid JSON (at byte "},
+      {"trailing", "is not valid JSON (at byte "},
+      {"bad-escape", "is not valid JSON (at byte "},
+      {"raw-nul", "is not valid JSON (at byte "},
+      {"nan", "is not valid JSON (at byte "},
+      {"two-ids", "names its id more than once"},
+      {"batch", "is a batch of several messages, which this client does not read"},
+  };
+  MCPStdioConnection connection(script(kMalformedAnswerServer));
+  connection.start(Seconds(10));
+  for (const auto& c : cases) {
+    returnsWithoutHanging([&] {
+      const std::string error = errorOf([&] { connection.callTool(c.tool, core::JSONValue(), Seconds(3600)); });
+      EXPECT_EQ(error.rfind(std::string("The MCP server's answer cannot be used: it ") + c.fault, 0), 0u)
+          << c.tool << ": " << error;
+    });
+  }
+  // A text id that reads as the call's number answers it; a line of log
+  // text on the output is passed over. The connection is still usable.
+  returnsWithoutHanging([&] {
+    EXPECT_EQ(textOf(connection.callTool("text-id", core::JSONValue(), Seconds(3600))), "ok");
+    EXPECT_EQ(textOf(connection.callTool("log-line", core::JSONValue(), Seconds(3600))), "after");
+  });
+  connection.stop(Seconds(2));
+}
+
+TEST(MCPStdioConnection, ABrokenMessageNamingNoIdFailsEveryCallAndTheConnection) {
+  MCPStdioConnection connection(script(kMalformedAnswerServer));
+  connection.start(Seconds(10));
+  returnsWithoutHanging([&] {
+    std::vector<std::string> errors(2);
+    std::vector<std::thread> callers;
+    for (std::size_t i = 0; i < 2; ++i)
+      callers.emplace_back([&, i] { errors[i] = errorOf([&] { connection.callTool("pair", core::JSONValue(), Seconds(3600)); }); });
+    for (auto& caller : callers) caller.join();
+    for (const auto& error : errors)
+      EXPECT_EQ(error.rfind("The MCP server sent a message that cannot be read: it is not valid JSON (at byte ", 0), 0u)
+          << error;
+    EXPECT_EQ(errorOf([&] { connection.callTool("trailing", core::JSONValue(), Seconds(3600)); }).rfind(
+                  "The MCP server sent a message that cannot be read", 0),
+              0u);
   });
   connection.stop(Seconds(2));
 }

@@ -27,7 +27,28 @@ inline std::string whyNoReferenceServer() {
   return {};
 }
 
+// The official TypeScript SDK, and the test server written on it
+// (tests/mcp/data/sdk_test_server.mjs).
+inline std::filesystem::path sdkPackage() { return referencePackages() / "sdk"; }
+#ifdef CORVANE_MCP_SDK_TEST_SERVER
+inline std::filesystem::path sdkTestServer() { return CORVANE_MCP_SDK_TEST_SERVER; }
+#endif
+
+// Empty when the SDK test server can run here, else why not.
+inline std::string whyNoSDKServer() {
+  if (!nodeProgram()) return "no node program on this machine";
+  if (!std::filesystem::exists(sdkPackage() / "dist/esm/server/mcp.js"))
+    return "the MCP SDK is not installed (scripts/fetch-mcp-reference.sh <build dir>)";
+  return {};
+}
+
 }  // namespace corvane::integrations::testing
+
+#define CORVANE_SKIP_WITHOUT_SDK_SERVER()                                                \
+  do {                                                                                   \
+    const std::string why = ::corvane::integrations::testing::whyNoSDKServer();         \
+    if (!why.empty()) GTEST_SKIP() << why;                                               \
+  } while (false)
 
 #define CORVANE_SKIP_WITHOUT_REFERENCE_SERVER()                                          \
   do {                                                                                   \

@@ -244,12 +244,15 @@ int freeLoopbackPort() {
 class HttpReferenceServer {
  public:
   HttpReferenceServer(const std::filesystem::path& folder, const std::string& mode, std::string path)
+      : HttpReferenceServer(folder, std::vector<std::string>{testing::everythingServer().string(), mode}, std::move(path)) {}
+  // Any node program and its arguments.
+  HttpReferenceServer(const std::filesystem::path& folder, const std::vector<std::string>& program, std::string path)
       : log_(folder / "server.err"), path_(std::move(path)) {
     port_ = freeLoopbackPort();
     if (port_ < 0) return;
     const std::string node = *testing::nodeProgram();
-    const std::string server = testing::everythingServer().string();
-    std::vector<std::string> arguments = {node, "--require", CORVANE_MCP_LOOPBACK_ONLY, server, mode};
+    std::vector<std::string> arguments = {node, "--require", CORVANE_MCP_LOOPBACK_ONLY};
+    arguments.insert(arguments.end(), program.begin(), program.end());
     std::vector<std::string> environment = {"PATH=/usr/bin:/bin", "PORT=" + std::to_string(port_)};
     std::vector<char*> argv, envp;
     for (auto& a : arguments) argv.push_back(a.data());
@@ -375,6 +378,108 @@ INSTANTIATE_TEST_SUITE_P(Modes, ReferenceHttp,
                          [](const ::testing::TestParamInfo<HttpMode>& mode) {
                            return std::string(mode.param.legacy ? "legacySSE" : "streamable");
                          });
+
+// ---- A server written on the SDK ----------------------------------------
+
+// The SDK test server (tests/mcp/data/sdk_test_server.mjs) over HTTP in
+// `mode`, on a fresh loopback port (a few are tried).
+std::unique_ptr<HttpReferenceServer> sdkServerOverHttp(const std::filesystem::path& folder, const std::string& mode,
+                                                       const std::string& path, std::string& problem) {
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    auto candidate = std::make_unique<HttpReferenceServer>(
+        folder, std::vector<std::string>{testing::sdkTestServer().string(), testing::sdkPackage().string(), mode}, path);
+    const std::optional<std::string> failed = candidate->waitUntilListening();
+    if (!failed) return candidate;
+    problem = *failed;
+    if (failed->find("EADDRINUSE") == std::string::npos && failed->find("already in use") == std::string::npos) break;
+  }
+  return nullptr;
+}
+
+// What the SDK server's "ask" tool says when the client answered at once.
+constexpr const char* kAskedAndAnswered = "ping: answered; elicitation/create: error -32601 MCP error -32601: Method not found";
+
+TEST(SDKServerStdio, AServersRequestsDuringACallAreAnsweredAtOnce) {
+  CORVANE_SKIP_WITHOUT_SDK_SERVER();
+  MCPStdioConnection::Launch launch;
+  launch.executable = *testing::nodeProgram();
+  launch.arguments = {testing::sdkTestServer().string(), testing::sdkPackage().string(), "stdio"};
+  launch.environment = {{"PATH", "/usr/bin:/bin"}};
+  MCPStdioConnection connection(launch);
+  connection.start(30s);
+  EXPECT_EQ(firstText(connection.callTool("ask", JSONValue::object({}), 30s)), kAskedAndAnswered);
+  connection.stop(2s);
+}
+
+struct SDKHttpMode {
+  const char* mode;
+  const char* path;
+};
+
+class SDKServerHttp : public ::testing::TestWithParam<SDKHttpMode> {};
+
+TEST_P(SDKServerHttp, AServersRequestsDuringACallAreAnsweredAtOnce) {
+  CORVANE_SKIP_WITHOUT_SDK_SERVER();
+  corvane::testing::TempDir temp;
+  std::string problem;
+  const auto server = sdkServerOverHttp(temp.path(), GetParam().mode, GetParam().path, problem);
+  ASSERT_TRUE(server) << problem;
+  RemoteMCPConnection connection(server->url(), {});
+  connection.initialize(30s);
+  EXPECT_EQ(connection.usesLegacyTransport(), std::string(GetParam().mode) == "sse");
+  EXPECT_EQ(firstText(connection.callTool("ask", JSONValue::object({}), 30s)), kAskedAndAnswered);
+  connection.close();
+}
+
+INSTANTIATE_TEST_SUITE_P(Transports, SDKServerHttp,
+                         ::testing::Values(SDKHttpMode{"streamable", "/mcp"}, SDKHttpMode{"sse", "/sse"}),
+                         [](const ::testing::TestParamInfo<SDKHttpMode>& mode) { return std::string(mode.param.mode); });
+
+// Requests of the server's own, apart from any call, reach the client on the
+// server's stream and are answered at once.
+TEST(SDKServerStreamable, TheServersOwnRequestsAreAnsweredAtOnce) {
+  CORVANE_SKIP_WITHOUT_SDK_SERVER();
+  corvane::testing::TempDir temp;
+  std::string problem;
+  const auto server = sdkServerOverHttp(temp.path(), "streamable", "/mcp", problem);
+  ASSERT_TRUE(server) << problem;
+  RemoteMCPConnection connection(server->url(), {});
+  connection.initialize(30s);
+  connection.listenForServerRequests();
+  EXPECT_EQ(firstText(connection.callTool("ask-apart", JSONValue::object({}), 30s)), kAskedAndAnswered);
+  connection.close();
+}
+
+// A call whose stream the server closes (after an event with an id) gets its
+// answer on the resumed stream.
+TEST(SDKServerStreamable, AClosedCallStreamIsResumedForTheAnswer) {
+  CORVANE_SKIP_WITHOUT_SDK_SERVER();
+  corvane::testing::TempDir temp;
+  std::string problem;
+  const auto server = sdkServerOverHttp(temp.path(), "streamable", "/mcp", problem);
+  ASSERT_TRUE(server) << problem;
+  RemoteMCPConnection connection(server->url(), {});
+  connection.initialize(30s);
+  EXPECT_EQ(firstText(connection.callTool("resumed", JSONValue::object({}), 30s)), "answered after the stream closed");
+  EXPECT_EQ(firstText(connection.callTool("ask", JSONValue::object({}), 30s)), kAskedAndAnswered);
+  connection.close();
+}
+
+// A legacy server that forgot the session: the next call opens a new event
+// stream and session, and is answered there.
+TEST(SDKServerLegacy, AForgottenSessionIsOpenedAgainForTheNextCall) {
+  CORVANE_SKIP_WITHOUT_SDK_SERVER();
+  corvane::testing::TempDir temp;
+  std::string problem;
+  const auto server = sdkServerOverHttp(temp.path(), "sse", "/sse", problem);
+  ASSERT_TRUE(server) << problem;
+  RemoteMCPConnection connection(server->url(), {});
+  connection.initialize(30s);
+  ASSERT_TRUE(connection.usesLegacyTransport());
+  EXPECT_EQ(firstText(connection.callTool("forget", JSONValue::object({}), 30s)), "forgotten");
+  EXPECT_EQ(firstText(connection.callTool("ask", JSONValue::object({}), 30s)), kAskedAndAnswered);
+  connection.close();
+}
 
 }  // namespace
 }  // namespace corvane::integrations

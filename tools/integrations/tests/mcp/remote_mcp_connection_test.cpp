@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstring>
 #include <deque>
 #include <future>
 #include <set>
@@ -72,7 +73,8 @@ struct StreamableServer {
       core::HttpHeaders headers;
       const std::string name = method(request);
       if (name == "initialize" && sendSession) headers.emplace_back("Mcp-Session-Id", "s" + std::to_string(++sessions));
-      if (!message.member("id")) {
+      // Notifications, and the client's answers to the server's requests.
+      if (!message.member("id") || !message.member("method")) {
         writer.sendResponse(202, headers);
         return;
       }
@@ -155,7 +157,7 @@ TEST(RemoteMCPConnectionTest, InitializeListsAndCallsOverJSONAnswersWithSession)
   EXPECT_EQ(all.back().header("Authorization"), "Bearer secret");
 }
 
-TEST(RemoteMCPConnectionTest, EventStreamAnswerSkipsNotificationsServerRequestsAndNoise) {
+TEST(RemoteMCPConnectionTest, EventStreamAnswerIsFoundPastNotificationsServerRequestsAndNoise) {
   StreamableServer fake;
   fake.eventStreams = true;
   fake.sendSession = false;
@@ -204,6 +206,135 @@ TEST(RemoteMCPConnectionTest, ForgottenSessionIsOpenedAgainOnceThenTheCallIsRepe
     EXPECT_EQ(error.status(), 404);
     EXPECT_EQ(error.body(), "session gone");
     EXPECT_STREQ(error.what(), "The MCP server answered HTTP 404: session gone");
+  }
+}
+
+// A server that answers initialize with the given "protocolVersion" JSON
+// (none when empty) and everything else as the well-behaved server does.
+struct VersionServer {
+  std::string answered;
+  LoopbackServer server;
+  explicit VersionServer(std::string version) : answered(std::move(version)) {
+    server.route("POST", "/mcp", [this](const LoopbackRequest& request, LoopbackResponseWriter& writer) {
+      const OrderedJSON message = parsed(request.body);
+      if (!message.member("id") || !message.member("method")) return writer.sendResponse(202), void();
+      std::string answer = answerText(message);
+      if (method(request) == "initialize")
+        answer = R"({"jsonrpc":"2.0","id":)" + message.member("id")->compactText() + R"(,"result":{)" +
+                 (answered.empty() ? "" : R"("protocolVersion":)" + answered + ",") + R"("capabilities":{}}})";
+      writer.sendResponse(200, {{"Content-Type", "application/json"}, {"Mcp-Session-Id", "v1"}}, answer);
+    });
+    server.route("DELETE", "/mcp", LoopbackServer::respond(200, ""));
+  }
+};
+
+struct RemoteVersionCase {
+  const char* answered;
+  std::optional<std::string> negotiated;  // absent: refused
+};
+
+// Only a version the client speaks is used and sent back in later headers;
+// any other fails the handshake with both versions named, and the session
+// it opened is ended.
+TEST(RemoteMCPConnectionTest, TheHandshakeRefusesAProtocolVersionTheClientDoesNotSpeak) {
+  const RemoteVersionCase cases[] = {
+      {R"("2025-06-18")", "2025-06-18"}, {R"("2025-03-26")", "2025-03-26"}, {R"("2024-11-05")", "2024-11-05"},
+      {"", std::nullopt},                {R"("garbage")", std::nullopt},     {R"("2099-01-01")", std::nullopt},
+      {"null", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    VersionServer fake(c.answered);
+    RemoteMCPConnection connection(fake.server.url("/mcp"), {});
+    const bool refused = *c.answered && !c.negotiated;
+    try {
+      connection.initialize(Seconds(10));
+      EXPECT_FALSE(refused) << c.answered;
+      EXPECT_EQ(connection.listTools(Seconds(10)).size(), 3u) << c.answered;
+    } catch (const MCPProtocolVersionError& error) {
+      EXPECT_TRUE(refused) << c.answered;
+      EXPECT_EQ(error.message(), std::string("The MCP server answered with protocol version \"") +
+                                     (c.answered[0] == '"' ? std::string(c.answered + 1, std::strlen(c.answered) - 2)
+                                                           : std::string(c.answered)) +
+                                     "\", which this client does not speak (it asked for 2025-06-18; it speaks "
+                                     "2025-06-18, 2025-03-26 and 2024-11-05)");
+    }
+    EXPECT_EQ(connection.negotiatedVersion(), c.negotiated) << c.answered;
+    connection.close();
+    const auto requests = fake.server.requests();
+    for (std::size_t i = 1; i < requests.size(); ++i) {
+      EXPECT_EQ(requests[i].header("MCP-Protocol-Version"), requests[i].method == "DELETE" ? std::nullopt : c.negotiated)
+          << c.answered << " " << requests[i].method;
+      if (refused) {
+        EXPECT_EQ(requests[i].method, "DELETE") << c.answered;
+      }
+    }
+  }
+}
+
+struct ResumeCase {
+  const char* label;
+  const char* resumed;  // what the GET with Last-Event-ID gets: "answer", "nothing" or "refused"
+  const char* error;    // empty when the call gets its answer
+};
+
+// An answer's stream that ends after an event with an id is resumed once
+// from there, with the session and the id; a resumption that brings no
+// answer either fails the call with what happened.
+TEST(RemoteMCPConnectionTest, AStreamThatEndsAfterAnEventWithAnIdIsResumedOnce) {
+  const ResumeCase cases[] = {
+      {"resumed with the answer", "answer", ""},
+      {"resumed without the answer", "nothing",
+       "The MCP server's event stream ended before the answer to \"tools/call\", also when resumed once"},
+      {"resumption refused", "refused",
+       "The MCP server's event stream ended before the answer to \"tools/call\" and could not be resumed: The MCP "
+       "server answered HTTP 405: no streams here"},
+  };
+  for (const auto& c : cases) {
+    std::mutex mutex;
+    std::optional<OrderedJSON> call;
+    LoopbackServer server;
+    server.route("POST", "/mcp", [&](const LoopbackRequest& request, LoopbackResponseWriter& writer) {
+      const OrderedJSON message = parsed(request.body);
+      core::HttpHeaders headers{{"Mcp-Session-Id", "r1"}};
+      if (!message.member("id")) return writer.sendResponse(202, headers), void();
+      if (method(request) != "tools/call") {
+        headers.emplace_back("Content-Type", "application/json");
+        return writer.sendResponse(200, headers, answerText(message)), void();
+      }
+      {
+        std::lock_guard lock(mutex);
+        call = message;
+      }
+      headers.emplace_back("Content-Type", "text/event-stream");
+      writer.startChunked(200, headers);
+      writer.writeChunk("id: ev-1\nretry: 20\ndata: {\"jsonrpc\":\"2.0\",\"method\":\"notifications/progress\"}\n\n");
+      writer.finishChunked();
+    });
+    server.route("GET", "/mcp", [&](const LoopbackRequest&, LoopbackResponseWriter& writer) {
+      if (std::string(c.resumed) == "refused") return writer.sendResponse(405, {}, "no streams here"), void();
+      writer.startChunked(200, {{"Content-Type", "text/event-stream"}});
+      std::lock_guard lock(mutex);
+      if (std::string(c.resumed) == "answer" && call) writer.writeChunk("id: ev-2\ndata: " + answerText(*call) + "\n\n");
+      writer.finishChunked();
+    });
+    RemoteMCPConnection connection(server.url("/mcp"), {{"X-Key", "k"}});
+    connection.initialize(Seconds(10));
+    std::string error;
+    try {
+      EXPECT_TRUE(connection.callTool("echo", core::JSONValue::parse("{}"), Seconds(30)).member("content")) << c.label;
+    } catch (const MCPClientError& failure) {
+      error = failure.message();
+    }
+    EXPECT_EQ(error, c.error) << c.label;
+    std::vector<LoopbackRequest> gets;
+    for (const auto& request : server.requests())
+      if (request.method == "GET") gets.push_back(request);
+    ASSERT_EQ(gets.size(), 1u) << c.label;
+    EXPECT_EQ(gets[0].header("Last-Event-ID"), "ev-1") << c.label;
+    EXPECT_EQ(gets[0].header("Mcp-Session-Id"), "r1") << c.label;
+    EXPECT_EQ(gets[0].header("MCP-Protocol-Version"), "2025-03-26") << c.label;
+    EXPECT_EQ(gets[0].header("Accept"), "text/event-stream") << c.label;
+    EXPECT_EQ(gets[0].header("X-Key"), "k") << c.label;
   }
 }
 
@@ -291,28 +422,52 @@ INSTANTIATE_TEST_SUITE_P(
 
 using mcp_tests::returnsWithoutHanging;
 
+// What a server sends on an open stream in place of its answer (the
+// request's id put in for {id}), and the error the call fails with at once.
+struct BrokenEvent {
+  const char* data;
+  const char* error;
+};
+
+std::string withID(std::string text, std::int64_t id) {
+  const auto at = text.find("{id}");
+  if (at != std::string::npos) text.replace(at, 4, std::to_string(id));
+  return text;
+}
+
+const std::string kTooDeepAnswer = "{\"id\":{id},\"result\":" + std::string(600, '[') + std::string(600, ']') + "}";
+
 TEST(RemoteMCPConnectionTest, AnUnusableAnswerOnAnOpenStreamFailsTheCallAtOnce) {
+  const BrokenEvent cases[] = {
+      {kTooDeepAnswer.c_str(),
+       "The MCP server's answer to \"tools/call\" cannot be used: it nests deeper than 512 levels "
+       "(at result[0][0][0][0][0][0][0]...)"},
+      {"{\"jsonrpc\":\"2.0\",\"id\":{id},\"result\":{\"content\":[",
+       "The MCP server's answer to \"tools/call\" cannot be used: it is not valid JSON (at byte 45)"},
+      // One that names no request: this stream answers only this one.
+      {"{\"jsonrpc\":\"2.0\",\"result\":{\"n\":NaN}}",
+       "The MCP server's answer to \"tools/call\" cannot be used: it is not valid JSON (at byte 31)"},
+  };
   StreamableServer fake;
   RemoteMCPConnection connection(fake.url(), {});
   connection.initialize(Seconds(10));
-  fake.server.route("POST", "/mcp", [](const LoopbackRequest& request, LoopbackResponseWriter& writer) {
-    if (method(request) != "tools/call") return writer.sendResponse(202), void();
-    writer.startChunked(200, {{"Content-Type", "text/event-stream"}});
-    writer.writeChunk("data: {\"id\":" + std::to_string(idOf(request)) + ",\"result\":" + std::string(600, '[') +
-                      std::string(600, ']') + "}\n\n");
-    // The stream stays open far longer than the test waits.
-    writer.waitForStop(std::chrono::seconds(300));
-  });
-  returnsWithoutHanging([&] {
-    try {
-      connection.callTool("t", core::JSONValue(), Seconds(3600));
-      ADD_FAILURE() << "no error";
-    } catch (const MCPClientError& error) {
-      EXPECT_EQ(error.message(),
-                "The MCP server's answer to \"tools/call\" cannot be used: it nests deeper than 512 levels "
-                "(at result[0][0][0][0][0][0][0]...)");
-    }
-  });
+  for (const auto& c : cases) {
+    fake.server.route("POST", "/mcp", [&](const LoopbackRequest& request, LoopbackResponseWriter& writer) {
+      if (method(request) != "tools/call") return writer.sendResponse(202), void();
+      writer.startChunked(200, {{"Content-Type", "text/event-stream"}});
+      writer.writeChunk("data: " + withID(c.data, idOf(request)) + "\n\n");
+      // The stream stays open far longer than the test waits.
+      writer.waitForStop(std::chrono::seconds(300));
+    });
+    returnsWithoutHanging([&] {
+      try {
+        connection.callTool("t", core::JSONValue(), Seconds(3600));
+        ADD_FAILURE() << "no error";
+      } catch (const MCPClientError& error) {
+        EXPECT_EQ(error.message(), c.error);
+      }
+    });
+  }
 }
 
 TEST(RemoteMCPConnectionTest, StatusErrorKeepsAtMost2001BytesOfBody) {
@@ -330,17 +485,23 @@ TEST(RemoteMCPConnectionTest, StatusErrorKeepsAtMost2001BytesOfBody) {
   for (const auto& request : server.requests()) EXPECT_EQ(request.method, "POST");
 }
 
-TEST(RemoteMCPConnectionTest, WrongContentTypeIsAParseErrorNotAResult) {
+TEST(RemoteMCPConnectionTest, AnAnswerThatIsNotJSONFailsWithItsPlaceNotAsAResult) {
   LoopbackServer server;
   server.setFallback(LoopbackServer::respond(200, "<html>hello</html>", {{"Content-Type", "text/html"}}));
   RemoteMCPConnection connection(server.url("/mcp"), {});
-  EXPECT_THROW(connection.initialize(Seconds(10)), OrderedJSON::ParseError);
-  server.setFallback(LoopbackServer::respond(200, "\xff\xfe", {{"Content-Type", "application/json"}}));
   try {
     connection.initialize(Seconds(10));
     FAIL();
-  } catch (const OrderedJSON::ParseError& error) {
-    EXPECT_EQ(error.offset(), 0);
+  } catch (const MCPClientError& error) {
+    EXPECT_EQ(error.message(), "The MCP server's answer to \"initialize\" cannot be used: it is not valid JSON (at byte 0)");
+  }
+  server.setFallback(LoopbackServer::respond(200, "{\"jsonrpc\":\"2.0\",\"id\":0,\"result\":{}}x",
+                                             {{"Content-Type", "application/json"}}));
+  try {
+    connection.initialize(Seconds(10));
+    FAIL();
+  } catch (const MCPClientError& error) {
+    EXPECT_EQ(error.message(), "The MCP server's answer to \"initialize\" cannot be used: it is not valid JSON (at byte 36)");
   }
 }
 
@@ -500,6 +661,11 @@ struct LegacyServer {
   bool closeStream = false;
   std::atomic<bool> answer{true};
   std::string endpointData = "/messages";
+  std::atomic<bool> askFirst{false};
+  std::atomic<bool> pingFirst{false};
+  std::atomic<int> expireCalls{0};  // this many tools/call POSTs are answered 404
+  std::optional<OrderedJSON> pendingCall;
+  std::vector<std::string> clientAnswers;
   LoopbackServer server;
 
   LegacyServer() {
@@ -529,11 +695,34 @@ struct LegacyServer {
     });
     server.route("POST", "/messages", [this](const LoopbackRequest& request, LoopbackResponseWriter& writer) {
       const OrderedJSON message = parsed(request.body);
-      if (message.member("id") && answer) {
+      if (method(request) == "tools/call" && expireCalls > 0) {
+        --expireCalls;
+        return writer.sendResponse(404, {}, "Session not found"), void();
+      }
+      if (askFirst && message.member("id")) {
         std::lock_guard lock(mutex);
-        // A notification and a server request with the same id come first.
+        if (method(request) == "tools/call") {
+          // Asks the client first and answers the call only once both
+          // questions are answered.
+          pendingCall = message;
+          events.push_back("data: {\"jsonrpc\":\"2.0\",\"id\":\"p1\",\"method\":\"ping\"}\n\n");
+          events.push_back("data: {\"jsonrpc\":\"2.0\",\"id\":7,\"method\":\"elicitation/create\",\"params\":{}}\n\n");
+          return writer.sendResponse(202, {}, "Accepted"), void();
+        }
+        if (!message.member("method")) {
+          clientAnswers.push_back(request.body);
+          if (clientAnswers.size() == 2 && pendingCall)
+            events.push_back("event: message\ndata: " + answerText(*pendingCall) + "\n\n");
+          return writer.sendResponse(202, {}, "Accepted"), void();
+        }
+      }
+      if (message.member("id") && message.member("method") && answer) {
+        std::lock_guard lock(mutex);
+        // A notification and (when asked) a server request with the same id
+        // come first.
         events.push_back("data: {\"jsonrpc\":\"2.0\",\"method\":\"notifications/message\"}\n\n");
-        events.push_back("data: {\"id\":" + message.member("id")->compactText() + ",\"method\":\"ping\"}\n\n");
+        if (pingFirst)
+          events.push_back("data: {\"id\":" + message.member("id")->compactText() + ",\"method\":\"ping\"}\n\n");
         events.push_back("event: message\ndata: " + answerText(message) + "\n\n");
       }
       writer.sendResponse(202, {}, "Accepted");
@@ -547,6 +736,7 @@ struct LegacyServer {
 
 TEST(RemoteMCPConnectionTest, RefusedHandshakeFallsBackToTheLegacyTransport) {
   LegacyServer fake;
+  fake.pingFirst = true;
   RemoteMCPConnection connection(fake.server.url("/sse"), {{"Authorization", "Bearer k"}});
   const OrderedJSON init = connection.initialize(Seconds(10));
   EXPECT_TRUE(connection.usesLegacyTransport());
@@ -554,8 +744,20 @@ TEST(RemoteMCPConnectionTest, RefusedHandshakeFallsBackToTheLegacyTransport) {
   EXPECT_EQ(connection.listTools(Seconds(10)).size(), 3u);
   EXPECT_TRUE(connection.callTool("echo", core::JSONValue::parse(R"({"q":1})"), Seconds(10)).member("content"));
 
-  const auto requests = fake.server.requests();
+  // The server's pings (one before each answer) were answered with an empty
+  // result on POSTs of their own, in their own time.
+  std::vector<LoopbackRequest> requests;
+  std::vector<std::string> pingAnswers;
+  for (const auto& request : fake.server.requests()) {
+    if (request.method == "POST" && request.path == "/messages" && method(request).empty()) {
+      pingAnswers.push_back(request.body);
+      continue;
+    }
+    requests.push_back(request);
+  }
   ASSERT_GE(requests.size(), 4u);
+  for (const auto& body : pingAnswers)
+    EXPECT_EQ(body.substr(body.find(",\"result\"")), R"(,"result":{}})") << body;
   EXPECT_EQ(requests[0].method, "POST");
   EXPECT_EQ(requests[0].path, "/sse");
   EXPECT_EQ(requests[1].method, "GET");
@@ -576,6 +778,155 @@ TEST(RemoteMCPConnectionTest, RefusedHandshakeFallsBackToTheLegacyTransport) {
     EXPECT_EQ(error.message(), "The MCP connection was closed");
   }
   for (const auto& request : fake.server.requests()) EXPECT_NE(request.method, "DELETE");
+}
+
+// The answers a client owes the server's two questions of the tests below.
+constexpr const char* kPingAnswer = R"({"jsonrpc":"2.0","id":"p1","result":{}})";
+constexpr const char* kElicitationAnswer =
+    R"({"jsonrpc":"2.0","id":7,"error":{"code":-32601,"message":"Method not found"}})";
+
+// A server that asks the client something in the middle of a tool call gets
+// its answer at once (ping: an empty result; anything else: "Method not
+// found"), and the call goes on.
+TEST(RemoteMCPConnectionTest, ServerRequestsOnACallsStreamAreAnsweredAtOnce) {
+  std::mutex mutex;
+  std::vector<LoopbackRequest> answers;  // the client's answers, as POSTed
+  LoopbackServer server;
+  server.route("POST", "/mcp", [&](const LoopbackRequest& request, LoopbackResponseWriter& writer) {
+    const OrderedJSON message = parsed(request.body);
+    core::HttpHeaders headers{{"Mcp-Session-Id", "q1"}};
+    if (!message.member("method")) {
+      std::lock_guard lock(mutex);
+      answers.push_back(request);
+    }
+    if (!message.member("id") || !message.member("method")) return writer.sendResponse(202, headers), void();
+    if (method(request) != "tools/call") {
+      headers.emplace_back("Content-Type", "application/json");
+      return writer.sendResponse(200, headers, answerText(message)), void();
+    }
+    headers.emplace_back("Content-Type", "text/event-stream");
+    writer.startChunked(200, headers);
+    writer.writeChunk("data: {\"jsonrpc\":\"2.0\",\"id\":\"p1\",\"method\":\"ping\"}\n\n");
+    writer.writeChunk("data: {\"jsonrpc\":\"2.0\",\"id\":7,\"method\":\"elicitation/create\",\"params\":{}}\n\n");
+    // The call's answer only once both questions are answered.
+    for (;;) {
+      {
+        std::lock_guard lock(mutex);
+        if (answers.size() >= 2) break;
+      }
+      if (writer.waitForStop(std::chrono::milliseconds(5))) return;
+    }
+    writer.writeChunk("data: " + answerText(message) + "\n\n");
+    writer.finishChunked();
+  });
+  RemoteMCPConnection connection(server.url("/mcp"), {});
+  connection.initialize(Seconds(10));
+  EXPECT_TRUE(connection.callTool("echo", core::JSONValue::parse("{}"), Seconds(30)).member("content"));
+  std::lock_guard lock(mutex);
+  ASSERT_EQ(answers.size(), 2u);
+  EXPECT_EQ(answers[0].body, kPingAnswer);
+  EXPECT_EQ(answers[1].body, kElicitationAnswer);
+  for (const auto& answer : answers) {
+    EXPECT_EQ(answer.header("Mcp-Session-Id"), "q1");
+    EXPECT_EQ(answer.header("MCP-Protocol-Version"), "2025-03-26");
+  }
+}
+
+// The server's own stream (GET, opened after the handshake) carries requests
+// that belong to no call; each is answered at once, and closing ends it.
+TEST(RemoteMCPConnectionTest, RequestsOnTheServersOwnStreamAreAnsweredAtOnce) {
+  std::mutex mutex;
+  std::vector<LoopbackRequest> answers;
+  LoopbackServer server;
+  server.route("POST", "/mcp", [&](const LoopbackRequest& request, LoopbackResponseWriter& writer) {
+    const OrderedJSON message = parsed(request.body);
+    core::HttpHeaders headers{{"Mcp-Session-Id", "g1"}};
+    if (!message.member("method")) {
+      std::lock_guard lock(mutex);
+      answers.push_back(request);
+    }
+    if (!message.member("id") || !message.member("method")) return writer.sendResponse(202, headers), void();
+    headers.emplace_back("Content-Type", "application/json");
+    writer.sendResponse(200, headers, answerText(message));
+  });
+  server.route("GET", "/mcp", [&](const LoopbackRequest&, LoopbackResponseWriter& writer) {
+    writer.startChunked(200, {{"Content-Type", "text/event-stream"}});
+    writer.writeChunk("data: {\"jsonrpc\":\"2.0\",\"method\":\"notifications/message\"}\n\n");
+    writer.writeChunk("data: {\"jsonrpc\":\"2.0\",\"id\":\"p1\",\"method\":\"ping\"}\n\n");
+    writer.writeChunk("data: {\"jsonrpc\":\"2.0\",\"id\":7,\"method\":\"elicitation/create\",\"params\":{}}\n\n");
+    while (!writer.waitForStop(std::chrono::milliseconds(5))) {
+    }
+  });
+  RemoteMCPConnection connection(server.url("/mcp"), {{"X-Key", "k"}});
+  connection.initialize(Seconds(10));
+  connection.listenForServerRequests();
+  ASSERT_TRUE(server.waitForRequests(5));  // POST initialize, initialized, GET and the two answers
+  connection.close();
+  std::lock_guard lock(mutex);
+  ASSERT_EQ(answers.size(), 2u);
+  EXPECT_EQ(answers[0].body, kPingAnswer);
+  EXPECT_EQ(answers[1].body, kElicitationAnswer);
+  for (const auto& request : server.requests()) {
+    if (request.method != "GET") continue;
+    EXPECT_EQ(request.header("Accept"), "text/event-stream");
+    EXPECT_EQ(request.header("Mcp-Session-Id"), "g1");
+    EXPECT_EQ(request.header("X-Key"), "k");
+  }
+  EXPECT_EQ(server.requests().back().method, "DELETE");
+}
+
+// A server without a stream of its own (405) is left alone.
+TEST(RemoteMCPConnectionTest, AServerWithoutItsOwnStreamIsLeftAlone) {
+  StreamableServer fake;
+  fake.server.route("GET", "/mcp", LoopbackServer::respond(405, "no"));
+  RemoteMCPConnection connection(fake.url(), {});
+  connection.initialize(Seconds(10));
+  connection.listenForServerRequests();
+  EXPECT_EQ(connection.listTools(Seconds(10)).size(), 3u);
+  connection.close();
+  int gets = 0;
+  for (const auto& request : fake.server.requests()) gets += request.method == "GET";
+  EXPECT_EQ(gets, 1);
+}
+
+TEST(RemoteMCPConnectionTest, LegacyServerRequestsDuringACallAreAnsweredAtOnce) {
+  LegacyServer fake;
+  RemoteMCPConnection connection(fake.server.url("/sse"), {{"Authorization", "Bearer k"}});
+  connection.initialize(Seconds(10));
+  fake.askFirst = true;
+  EXPECT_TRUE(connection.callTool("echo", core::JSONValue::parse("{}"), Seconds(30)).member("content"));
+  std::lock_guard lock(fake.mutex);
+  EXPECT_EQ(fake.clientAnswers, (std::vector<std::string>{kPingAnswer, kElicitationAnswer}));
+}
+
+// A legacy server that forgets the session gets a new event stream and
+// handshake, and the call is sent once more; a second loss fails the call.
+TEST(RemoteMCPConnectionTest, LegacyForgottenSessionOpensANewStreamOnceThenTheCallIsRepeated) {
+  LegacyServer fake;
+  RemoteMCPConnection connection(fake.server.url("/sse"), {});
+  connection.initialize(Seconds(10));
+  fake.expireCalls = 1;
+  EXPECT_TRUE(connection.callTool("echo", core::JSONValue::parse("{}"), Seconds(30)).member("content"));
+  const auto count = [&](const std::string& verb, const std::string& name) {
+    int n = 0;
+    for (const auto& request : fake.server.requests())
+      if (request.method == verb && (name.empty() || method(request) == name)) ++n;
+    return n;
+  };
+  EXPECT_EQ(count("GET", ""), 2);
+  EXPECT_EQ(count("POST", "initialize"), 3);  // the refused first, on the first stream, on the second
+  EXPECT_EQ(count("POST", "tools/call"), 2);
+
+  fake.expireCalls = 2;
+  try {
+    connection.callTool("echo", core::JSONValue::parse("{}"), Seconds(30));
+    FAIL() << "no error";
+  } catch (const MCPClientError& error) {
+    EXPECT_EQ(error.message(),
+              "The MCP server lost the session again after one reconnect: The MCP server answered HTTP 404: Session "
+              "not found");
+  }
+  EXPECT_EQ(count("GET", ""), 3);
 }
 
 TEST(RemoteMCPConnectionTest, LegacyStreamEndFailsWaitingAndLaterRequests) {
@@ -628,26 +979,63 @@ TEST(RemoteMCPConnectionTest, LegacyAnswerThatNeverComesTimesOutAndCancels) {
 }
 
 TEST(RemoteMCPConnectionTest, LegacyAnswerThatCannotBeReadFailsTheCallAtOnce) {
+  const BrokenEvent cases[] = {
+      {kTooDeepAnswer.c_str(),
+       "The MCP server's answer cannot be used: it nests deeper than 512 levels (at result[0][0][0][0][0][0][0]...)"},
+      {"{\"jsonrpc\":\"2.0\",\"id\":{id},\"result\":{\"content\":[",
+       "The MCP server's answer cannot be used: it is not valid JSON (at byte 45)"},
+      {"{\"jsonrpc\":\"2.0\",\"id\":{id},\"id\":777,\"result\":{}}",
+       "The MCP server's answer cannot be used: it names its id more than once"},
+  };
+  LegacyServer fake;
+  RemoteMCPConnection connection(fake.server.url("/sse"), {});
+  connection.initialize(Seconds(10));
+  fake.answer = false;
+  for (const auto& c : cases) {
+    returnsWithoutHanging([&] {
+      const std::size_t before = fake.server.requests().size();
+      auto call = std::async(std::launch::async, [&] { connection.callTool("echo", core::JSONValue(), Seconds(3600)); });
+      EXPECT_TRUE(fake.server.waitForRequests(before + 1));  // the call's POST arrived
+      const std::int64_t id = idOf(fake.server.requests().back());
+      {
+        std::lock_guard lock(fake.mutex);
+        fake.events.push_back("data: " + withID(c.data, id) + "\n\n");
+      }
+      try {
+        call.get();
+        ADD_FAILURE() << "no error";
+      } catch (const MCPClientError& error) {
+        EXPECT_EQ(error.message(), c.error);
+      }
+    });
+  }
+}
+
+TEST(RemoteMCPConnectionTest, LegacyMessageThatNamesNoRequestFailsEveryCallAndTheConnection) {
   LegacyServer fake;
   RemoteMCPConnection connection(fake.server.url("/sse"), {});
   connection.initialize(Seconds(10));
   fake.answer = false;
   returnsWithoutHanging([&] {
+    const std::size_t before = fake.server.requests().size();
     auto call = std::async(std::launch::async, [&] { connection.callTool("echo", core::JSONValue(), Seconds(3600)); });
-    EXPECT_TRUE(fake.server.waitForRequests(5));  // the call's POST arrived
-    const std::int64_t id = idOf(fake.server.requests().back());
+    EXPECT_TRUE(fake.server.waitForRequests(before + 1));
     {
       std::lock_guard lock(fake.mutex);
-      fake.events.push_back("data: {\"id\":" + std::to_string(id) + ",\"result\":" + std::string(600, '[') +
-                            std::string(600, ']') + "}\n\n");
+      fake.events.push_back("data: {\"jsonrpc\":\"2.0\",\"result\":{\"content\":[\n\n");
     }
+    const std::string expected = "The MCP server sent a message that cannot be read: it is not valid JSON (at byte 38)";
     try {
       call.get();
       ADD_FAILURE() << "no error";
     } catch (const MCPClientError& error) {
-      EXPECT_EQ(error.message(),
-                "The MCP server's answer cannot be used: it nests deeper than 512 levels "
-                "(at result[0][0][0][0][0][0][0]...)");
+      EXPECT_EQ(error.message(), expected);
+    }
+    try {
+      connection.callTool("echo", core::JSONValue(), Seconds(3600));
+      ADD_FAILURE() << "no error";
+    } catch (const MCPClientError& error) {
+      EXPECT_EQ(error.message(), expected);
     }
   });
 }

@@ -96,59 +96,6 @@ TEST(RemoteMCPToolsTest, AuthHeaders) {
   }
 }
 
-struct ContentCase {
-  const char* label;
-  const char* result;
-  const char* content;  // compact JSON of the content
-};
-
-TEST(RemoteMCPToolsTest, ToolContent) {
-  const ContentCase cases[] = {
-      {"one text", R"({"content":[{"type":"text","text":"hi"}]})", R"("hi")"},
-      {"two texts", R"({"content":[{"type":"text","text":"a"},{"type":"text","text":"b"}]})",
-       R"([{"text":"a","type":"text"},{"text":"b","type":"text"}])"},
-      {"image and resource",
-       R"({"content":[{"type":"image","data":"AAA","mimeType":"image/png"},{"type":"resource","resource":{"text":"r"}},7]})",
-       R"([{"image_url":{"url":"data:image/png;base64,AAA"},"type":"image_url"},{"text":"r","type":"text"}])"},
-      {"image without mime type", R"({"content":[{"type":"image","data":"AAA"}]})", R"("")"},
-      {"structured", R"({"content":[],"structuredContent":{"b":1,"a":2}})", R"("{\"b\":1,\"a\":2}")"},
-      {"null structured", R"({"structuredContent":null})", R"("")"},
-      {"not an object", R"([1])", R"("")"},
-      {"last member counts", R"({"content":[{"type":"text","text":"x"}],"content":[{"type":"text","text":"y"}]})",
-       R"("y")"},
-  };
-  for (const auto& c : cases)
-    EXPECT_EQ(RemoteMCPTools::toolContent(OrderedJSON::parse(c.result), "t", "S").jsonString(), c.content) << c.label;
-
-  const std::pair<const char*, const char*> errors[] = {
-      {R"({"isError":true,"content":[{"type":"text","text":"a"},{"type":"text","text":"b"}]})",
-       "MCP tool 't' on server 'S' returned an error: a\nb"},
-      {R"({"isError":true})", "MCP tool 't' on server 'S' returned an error: "},
-  };
-  for (const auto& [result, message] : errors) {
-    try {
-      RemoteMCPTools::toolContent(OrderedJSON::parse(result), "t", "S");
-      FAIL() << result;
-    } catch (const agent::MCPToolError& error) {
-      EXPECT_EQ(error.message(), message);
-    }
-  }
-  // Long texts are bounded at the usual limit.
-  const std::string exact(32000, 'x');
-  EXPECT_EQ(*RemoteMCPTools::toolContent(OrderedJSON::object({{"content", OrderedJSON(OrderedJSON::Array{OrderedJSON::object(
-                                                                   {{"type", "text"}, {"text", OrderedJSON(exact)}})})}}),
-                                         "t", "S")
-                 .stringValue(),
-            exact);
-  const std::string over(32001, 'x');
-  EXPECT_NE(RemoteMCPTools::toolContent(OrderedJSON::object({{"content", OrderedJSON(OrderedJSON::Array{OrderedJSON::object(
-                                                                  {{"type", "text"}, {"text", OrderedJSON(over)}})})}}),
-                                        "t", "S")
-                .stringValue()
-                ->find("[Tool output truncated: 1 characters omitted. Narrow the query.]"),
-            std::string::npos);
-}
-
 // A small streamable HTTP server that lists the tools "search" and "write"
 // and answers "search" calls; "stall" calls wait until the client leaves.
 struct ToolServer {
@@ -229,6 +176,32 @@ TEST(RemoteMCPToolsTest, SetupConnectsEveryServerAndKeepsServerOrder) {
   } catch (const agent::MCPToolError& error) {
     EXPECT_EQ(error.message(), "Error calling tool Docs__write: The MCP server answered HTTP 500: broken");
   }
+  setup.close();
+}
+
+// A server that speaks another protocol version is not used, and the run is
+// told why; other failures still leave only the server's name.
+TEST(RemoteMCPToolsTest, AServerOfAnotherProtocolVersionIsUnavailableAndSaidWhy) {
+  LoopbackServer future;
+  future.setFallback([](const LoopbackRequest& request, LoopbackResponseWriter& writer) {
+    const OrderedJSON message = OrderedJSON::parse(request.body.empty() ? "{}" : request.body);
+    if (!message.member("id")) return writer.sendResponse(request.method == "DELETE" ? 200 : 202), void();
+    writer.sendResponse(200, {{"Content-Type", "application/json"}},
+                        R"({"jsonrpc":"2.0","id":)" + message.member("id")->compactText() +
+                            R"(,"result":{"protocolVersion":"2099-01-01","capabilities":{}}})");
+  });
+  LoopbackServer refusing;
+  refusing.setFallback(LoopbackServer::respond(401, "no"));
+  RemoteMCPTools::Setup setup = RemoteMCPTools::setup(
+      {serverFrom(R"({"id":"f","name":"Future","url":")" + future.url("/mcp") + "\"}"),
+       serverFrom(R"({"id":"d","name":"Down","url":")" + refusing.url("/mcp") + "\"}")},
+      {});
+  EXPECT_TRUE(setup.tools.empty());
+  EXPECT_EQ(setup.unavailable, (std::vector<std::string>{"Future", "Down"}));
+  EXPECT_EQ(setup.notes, (std::vector<std::string>{
+                             "MCP server Future: The MCP server answered with protocol version \"2099-01-01\", which "
+                             "this client does not speak (it asked for 2025-06-18; it speaks 2025-06-18, 2025-03-26 "
+                             "and 2024-11-05)"}));
   setup.close();
 }
 
@@ -389,13 +362,15 @@ struct AnswerServer {
 struct ResultCase {
   const char* label;
   const char* result;   // what the server answers
-  const char* content;  // compact JSON of the model's content, or
-  const char* error;    // the tool error's message
+  const char* content;  // compact JSON of the model's content
+  bool isError = false;
 };
 
-// The server's answer as the model gets it, over the wire: a lone text as a
-// string, several items as parts (images as data addresses, resources as
-// text), structured content as its text, errors as tool errors.
+// The server's answer as the model gets it, over the wire: every content
+// part in order, texts apart by a blank line (one string without images),
+// images as data addresses beside them, structured content as its text when
+// nothing else is there; a result marked "isError" is an error output with
+// the server's own text.
 TEST(RemoteMCPToolsTest, ResultsReachTheModelAsContent) {
   AnswerServer fake;
   RemoteMCPServer server = serverFrom(R"({"id":"a","name":"Answers","url":")" + fake.server.url("/mcp") + "\"}");
@@ -403,42 +378,54 @@ TEST(RemoteMCPToolsTest, ResultsReachTheModelAsContent) {
   ASSERT_EQ(setup.tools.size(), 1u);
   const auto& tool = *setup.tools.front();
   const ResultCase cases[] = {
-      {"one text", R"({"content":[{"type":"text","text":"hallo \u00e9"}]})", "\"hallo \u00e9\"", nullptr},
+      {"one text", R"({"content":[{"type":"text","text":"hallo \u00e9"}]})", "\"hallo \u00e9\""},
+      {"two texts", R"({"content":[{"type":"text","text":"a"},{"type":"text","text":"b"}]})", R"("a\n\nb")"},
       {"text and image",
        R"({"content":[{"type":"text","text":"a"},{"type":"image","data":"iVBO","mimeType":"image/png"}]})",
-       R"([{"text":"a","type":"text"},{"image_url":{"url":"data:image/png;base64,iVBO"},"type":"image_url"}])", nullptr},
+       R"([{"text":"a","type":"text"},{"image_url":{"url":"data:image/png;base64,iVBO"},"type":"image_url"}])"},
       {"lone image", R"({"content":[{"type":"image","data":"R0lG","mimeType":"image/gif"}]})",
-       R"([{"image_url":{"url":"data:image/gif;base64,R0lG"},"type":"image_url"}])", nullptr},
+       R"([{"image_url":{"url":"data:image/gif;base64,R0lG"},"type":"image_url"}])"},
+      {"every kind in order",
+       R"({"content":[{"type":"text","text":"here it comes"},)"
+       R"({"type":"resource_link","uri":"file:///notes/a.md","name":"a.md","mimeType":"text/markdown"},)"
+       R"({"type":"resource","resource":{"uri":"note://1","text":"embedded note"}},)"
+       R"({"type":"image","data":"iVBO","mimeType":"image/png"},7,)"
+       R"({"type":"text","text":"{\"answer\":42,\"unit\":\"m\"}"}]})",
+       R"([{"text":"here it comes\n\nResource link: a.md\nURI: file:///notes/a.md\nType: text/markdown\n\nembedded note","type":"text"},)"
+       R"({"image_url":{"url":"data:image/png;base64,iVBO"},"type":"image_url"},)"
+       R"({"text":"\n\n{\"answer\":42,\"unit\":\"m\"}","type":"text"}])"},
+      {"resource link without name or type", R"({"content":[{"type":"resource_link","uri":"https://x.example/r"}]})",
+       R"("Resource link: https://x.example/r\nURI: https://x.example/r")"},
       {"resource text", R"({"content":[{"type":"resource","resource":{"uri":"file:///x","text":"inhoud"}}]})",
-       R"([{"text":"inhoud","type":"text"}])", nullptr},
-      {"resource without text", R"({"content":[{"type":"resource","resource":{"uri":"file:///x","blob":"AA=="}}]})",
-       R"("")", nullptr},
-      {"unknown item kinds", R"({"content":[{"type":"audio","data":"AA"},"text",{"type":"text","text":5}]})", R"("")",
-       nullptr},
+       R"("inhoud")"},
+      {"resource without text",
+       R"({"content":[{"type":"resource","resource":{"uri":"file:///x","blob":"AA==","mimeType":"application/pdf"}}]})",
+       R"("[Embedded resource file:///x (application/pdf): binary content, not shown]")"},
+      {"audio and unreadable items", R"({"content":[{"type":"audio","data":"AA","mimeType":"audio/wav"},"text",{"type":"text","text":5}]})",
+       R"("[Audio (audio/wav): not shown]")"},
+      {"image without mime type", R"({"content":[{"type":"image","data":"AAA"}]})", R"("")"},
       {"structured beside nothing usable", R"({"content":[{"type":"image","data":"x"}],"structuredContent":{"z":1,"a":[true]}})",
-       R"("{\"z\":1,\"a\":[true]}")", nullptr},
-      {"text wins over structured", R"({"content":[{"type":"text","text":"t"}],"structuredContent":{"a":1}})", R"("t")",
-       nullptr},
-      {"null structured", R"({"content":[],"structuredContent":null})", R"("")", nullptr},
-      {"empty result", R"({})", R"("")", nullptr},
+       R"("{\"z\":1,\"a\":[true]}")"},
+      {"text wins over structured", R"({"content":[{"type":"text","text":"t"}],"structuredContent":{"a":1}})", R"("t")"},
+      {"null structured", R"({"content":[],"structuredContent":null})", R"("")"},
+      {"empty result", R"({})", R"("")"},
+      {"not an object", R"([1])", R"("")"},
       {"is error with texts", R"({"isError":true,"content":[{"type":"text","text":"nope"},{"type":"text","text":"really"}]})",
-       nullptr, "MCP tool 'answer' on server 'Answers' returned an error: nope\nreally"},
-      {"is error without texts", R"({"isError":true,"content":[{"type":"image","data":"x","mimeType":"image/png"}]})",
-       nullptr, "MCP tool 'answer' on server 'Answers' returned an error: "},
+       R"("nope\n\nreally")", true},
+      {"is error with an image", R"({"isError":true,"content":[{"type":"image","data":"x","mimeType":"image/png"}]})",
+       R"([{"image_url":{"url":"data:image/png;base64,x"},"type":"image_url"}])", true},
+      {"is error without content", R"({"isError":true})", R"("The MCP tool reported an error without a message.")", true},
       {"last member counts", R"({"content":[{"type":"text","text":"old"}],"content":[{"type":"text","text":"new"}]})",
-       R"("new")", nullptr},
-      {"is error false", R"({"isError":false,"content":[{"type":"text","text":"fine"}]})", R"("fine")", nullptr},
+       R"("new")"},
+      {"is error false", R"({"isError":false,"content":[{"type":"text","text":"fine"}]})", R"("fine")"},
   };
   agent::ToolContext context{nullptr};
   for (const auto& c : cases) {
     const JSONValue arguments = JSONValue::object({{"raw", JSONValue(c.result)}});
-    try {
-      const agent::ToolOutput output = tool.run(arguments, context);
-      EXPECT_FALSE(output.isError) << c.label;
-      EXPECT_EQ(output.content.jsonString(), c.content ? c.content : "<error>") << c.label;
-    } catch (const agent::MCPToolError& error) {
-      EXPECT_EQ(error.message(), c.error ? c.error : "<content>") << c.label;
-    }
+    const agent::ToolOutput output = tool.run(arguments, context);
+    EXPECT_EQ(output.isError, c.isError) << c.label;
+    EXPECT_FALSE(output.endsRun) << c.label;
+    EXPECT_EQ(output.content.jsonString(), c.content) << c.label;
   }
   setup.close();
 }

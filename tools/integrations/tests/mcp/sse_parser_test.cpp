@@ -61,5 +61,34 @@ TEST(SSEParser, AnEventWithoutEndIsBounded) {
   for (int i = 0; i < 1000; ++i) EXPECT_EQ(steady.feed("data: 0123456789\n\n").size(), 1u);
 }
 
+struct ResumeFieldCase {
+  const char* label;
+  std::string body;
+  std::string lastEventID;
+  std::optional<long> retry;
+};
+
+// What a stream is resumed from: the last id and retry read, whatever the
+// events; an id with NUL, an over-long id and a retry that is not digits
+// are ignored.
+TEST(SSEParserResumeFields, KeepsTheLastIdAndRetry) {
+  const ResumeFieldCase cases[] = {
+      {"none", "data: a\n\n", "", std::nullopt},
+      {"last wins", "id: 1\ndata: a\n\nid: 2\nretry: 500\ndata: b\n\nretry: 700\n", "2", 700},
+      {"id without data", "id: x\n\n", "x", std::nullopt},
+      {"empty id resets", "id: 1\n\nid\n\n", "", std::nullopt},
+      {"id with NUL", std::string("id: 1\n\nid: a\0b\n\n", 16), "1", std::nullopt},
+      {"over-long id", "id: 1\n\nid: " + std::string(SSEParser::kMaxEventIDBytes + 1, 'x') + "\n\n", "1", std::nullopt},
+      {"retry not digits", "retry: 5s\n\nretry: -1\n\n", "", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SSEParser parser;
+    parser.feed(c.body);
+    parser.finish();
+    EXPECT_EQ(parser.lastEventID(), c.lastEventID) << c.label;
+    EXPECT_EQ(parser.retryMillis(), c.retry) << c.label;
+  }
+}
+
 }  // namespace
 }  // namespace corvane::integrations

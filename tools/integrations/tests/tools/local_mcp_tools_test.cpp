@@ -66,7 +66,7 @@ TEST_F(LocalMCPToolsTest, ACallGoesToItsOwnServer) {
   const auto tools = IntegrationTools::localMCPTools(manager, {"alpha", "beta.srv"}, false);
   const auto output = named(tools, "beta_srv__echo")->run(JSONValue::parse(R"({"q":"hi"})"), context);
   EXPECT_FALSE(output.isError);
-  EXPECT_EQ(*output.content.stringValue(), R"({"content":[{"type":"text","text":"{\"q\":\"hi\"}"}]})");
+  EXPECT_EQ(*output.content.stringValue(), R"({"q":"hi"})");
   // "long" exists only on alpha; beta's tools never reach alpha's process.
   const auto answer = named(tools, "alpha__long")->run(JSONValue::parse(R"({"n":5})"), context);
   EXPECT_EQ(*answer.content.stringValue(), "ayyyz");

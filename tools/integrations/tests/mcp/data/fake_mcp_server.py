@@ -52,6 +52,8 @@ if mode == "colliding":
     pages = {None: ("", [{"name": n} for n in ["a b", "a_b", "a.b", "a/b", "x" * 80, "x" * 80 + "y"]])}
 if mode == "crowded":
     pages = {None: ("", [{"name": "tool_%05d" % i} for i in range(20000)] + [{"name": "n" * 257}])}
+if mode == "answers":
+    pages = {None: ("", [{"name": "answer", "description": "Answers what the arguments say"}])}
 if mode == "large":
     pages = {None: ("", [{"name": "long", "description": "Answers at length"}, {"name": "echo"}])}
 
@@ -68,7 +70,8 @@ for raw in sys.stdin:
     if mode == "silent" and method != "initialize":
         continue
     if method == "initialize":
-        send({"jsonrpc": "2.0", "id": mid, "result": {"protocolVersion": "2024-11-05", "serverInfo": {"name": "fake"}}})
+        version = "2099-01-01" if mode == "future-version" else "2024-11-05"
+        send({"jsonrpc": "2.0", "id": mid, "result": {"protocolVersion": version, "serverInfo": {"name": "fake"}}})
         if mode == "exit-after-init":
             sys.exit(3)
     elif method == "notifications/initialized":

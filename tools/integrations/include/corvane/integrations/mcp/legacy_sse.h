@@ -18,6 +18,10 @@
 
 namespace corvane::integrations {
 
+namespace detail {
+class ServerRequestAnswers;
+}
+
 // An HTTP status outside 200..299 from an MCP server, with the beginning of
 // its body (UTF-8, invalid bytes replaced). The message reads "The MCP
 // server answered HTTP <status>", followed by ": " and the first 500
@@ -37,7 +41,10 @@ class HTTPStatusError : public Error {
 // streamable HTTP handshake: one GET stays open as an event stream, the
 // server names the address for the client's messages in an "endpoint" event
 // (only one on the stream's own origin counts), and answers come back as
-// events on that stream, matched to the waiting request by id.
+// events on that stream, matched to the waiting request by id. A request the
+// server sends on the stream is answered at once, by a POST of its own from
+// a thread of this object ("ping": an empty result; anything else: error
+// -32601).
 //
 // The stream is read on a thread this object owns; the destructor cancels it
 // and joins. Requests block their own thread; every waiting request ends
@@ -99,6 +106,9 @@ class LegacySSE {
   std::optional<HTTPStatusError> refused_;
   std::mutex readerMutex_;  // one caller ends the reader at a time
   std::jthread reader_;
+  // Answers the server's requests on the stream (last: it posts through
+  // this object).
+  std::unique_ptr<detail::ServerRequestAnswers> answers_;
 };
 
 }  // namespace corvane::integrations

@@ -17,6 +17,7 @@
 
 #include "corvane/core/error.h"
 #include "corvane/core/json_value.h"
+#include "corvane/integrations/mcp/mcp_protocol_versions.h"
 #include "corvane/integrations/mcp/ordered_json.h"
 
 namespace corvane::commands {
@@ -49,6 +50,13 @@ class MCPClientError : public Error {
  private:
   std::string message_;
   std::optional<std::int64_t> code_;
+};
+
+// A server that answered the handshake with a protocol version the clients
+// do not speak (kMCPProtocolVersions); the message names both versions.
+class MCPProtocolVersionError : public MCPClientError {
+ public:
+  using MCPClientError::MCPClientError;
 };
 
 // The client of one local MCP server running as a child process: JSON-RPC
@@ -85,7 +93,8 @@ class MCPStdioConnection {
   using NotificationHandler = std::function<void(const std::string& method, const std::optional<OrderedJSON>& params)>;
   using ExitHandler = std::function<void(int exitCode)>;
 
-  static constexpr const char* kProtocolVersion = "2024-11-05";
+  // The version asked for in the handshake: the oldest spoken, "2024-11-05".
+  static constexpr const char* kProtocolVersion = kMCPProtocolVersions.back().data();
   static constexpr std::size_t kMaxBufferedOutput = 6'291'456;
   static constexpr std::size_t kMaxArgumentBytes = 1'048'576;
   static constexpr std::size_t kMaxResultBytes = 5'242'880;
@@ -155,6 +164,9 @@ class MCPStdioConnection {
   void launchProcess();
   void onOutput(int stream, std::string_view chunk);
   void dispatch(const OrderedJSON& message, OrderedJSON::Damage damage);
+  // A line that is not one message: fails the requests it names, or, naming
+  // none, every request and the connection.
+  void rejectUnreadable(const std::string& fault, const std::vector<std::int64_t>& ids);
   // Queues one message for the writer; throws when the server no longer
   // takes input or the queue is full. Never waits for the pipe.
   std::shared_ptr<Outgoing> queue(const OrderedJSON& message, std::optional<std::int64_t> requestID = std::nullopt);

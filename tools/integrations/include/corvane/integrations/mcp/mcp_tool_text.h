@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "corvane/agent/model/tool_output.h"
+#include "corvane/integrations/mcp/ordered_json.h"
 #include "corvane/integrations/tools/text_cut.h"  // utf16Length
 
 namespace corvane::integrations {
@@ -19,6 +21,22 @@ inline constexpr std::size_t kToolTextTail = 4'000;
 
 // UTF-8 in, UTF-8 out; invalid UTF-8 is read with replacement characters.
 std::string limitToolText(std::string_view text);
+
+// A "tools/call" result as the agent's tool output, the same for local and
+// remote servers. Every content part is kept, in order: the texts (a text, an
+// embedded resource's text, a resource link as its name, URI and type, a note
+// for audio and binary resources) separated by a blank line, images as image
+// parts. Without images the content is one string; with them it is a list of
+// text and image parts, and a text part that follows an earlier text begins
+// with the blank line, so texts joined without a separator still read apart.
+// Without any usable part the content is the compact text of
+// "structuredContent" (when not null), else "". A result marked "isError"
+// gives an error output with the same content (a fixed sentence when it has
+// none). Texts are bounded by limitToolText; image data is not.
+agent::ToolOutput toolResultOutput(const OrderedJSON& result);
+
+// The sentence for an error result that carries no content.
+inline constexpr std::string_view kEmptyToolErrorText = "The MCP tool reported an error without a message.";
 
 // Keeps ASCII letters, digits and "-"; every other Unicode scalar (an
 // underscore, a non-ASCII letter) becomes one "_".

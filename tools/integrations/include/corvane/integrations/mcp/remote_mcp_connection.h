@@ -8,23 +8,37 @@
 #include <optional>
 #include <stop_token>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "corvane/core/http_client.h"
 #include "corvane/core/json_value.h"
+#include "corvane/integrations/mcp/mcp_protocol_versions.h"
 #include "corvane/integrations/mcp/legacy_sse.h"
 #include "corvane/integrations/mcp/mcp_stdio_connection.h"
 #include "corvane/integrations/mcp/ordered_json.h"
 
 namespace corvane::integrations {
 
+namespace detail {
+class ServerRequestAnswers;
+}
+
 // The client of one remote MCP server over streamable HTTP (protocol
 // "2025-06-18"): each JSON-RPC request is one POST whose answer is a JSON
 // body or an event stream, the server's "Mcp-Session-Id" travels back on
 // every later request, and a session the server forgot (404) is opened
-// again once per request. A server that refuses the very first handshake
+// again once per request; an answer's event stream that ends before the
+// answer, after an event with an id, is resumed once with "Last-Event-ID"
+// (GET, after the stream's "retry" delay, at most kMaxResumeDelayMillis). A
+// legacy server that forgets its session (404) gets one new event stream and
+// handshake per request. A server that refuses the very first handshake
 // with 400, 404 or 405 is spoken to over the legacy HTTP-plus-SSE transport
-// for the rest of the connection's life.
+// for the rest of the connection's life. A request the server sends on an
+// answer's event stream (or, over the legacy transport, on its stream) is
+// answered at once by a POST of its own, from a thread of the connection:
+// "ping" with an empty result, anything else with JSON-RPC error -32601, as
+// the client offers no capability beyond tools.
 //
 // Calls block their thread and may overlap; the lock guards only the ids and
 // the session state, never a network wait. Every wait is bounded by the
@@ -36,7 +50,8 @@ class RemoteMCPConnection {
  public:
   using Seconds = std::chrono::duration<double>;
 
-  static constexpr const char* kProtocolVersion = "2025-06-18";
+  // The version asked for in the handshake: the newest spoken, "2025-06-18".
+  static constexpr const char* kProtocolVersion = kMCPProtocolVersions.front().data();
   static constexpr const char* kClientName = "velmora-desktop";
   static constexpr const char* kClientVersion = "1.0.0";
   static constexpr double kNotificationTimeout = 60;
@@ -44,6 +59,8 @@ class RemoteMCPConnection {
   static constexpr std::size_t kMaxErrorBodyBytes = 2001;
   static constexpr std::size_t kMaxAnswerBytes = 6'291'456;
   static constexpr int kMaxToolPages = 50;
+  // The longest wait a stream's "retry" field may ask for before it is resumed.
+  static constexpr long kMaxResumeDelayMillis = 10'000;
 
   // No network traffic. Without a client the connection makes its own.
   RemoteMCPConnection(std::string url, std::map<std::string, std::string> headers,
@@ -64,8 +81,17 @@ class RemoteMCPConnection {
   // the caller stops is also cancelled at the server.
   OrderedJSON callTool(const std::string& name, const core::JSONValue& arguments, Seconds timeout,
                        std::stop_token stop = {});
+  // After the handshake over streamable HTTP: opens the server's own event
+  // stream (GET) on a thread of the connection, where a server sends the
+  // requests that belong to no call of ours, and answers each at once. A
+  // server that offers no such stream (any status but 2xx) is left alone, and
+  // a stream that ends is not opened again. Nothing over the legacy
+  // transport, whose one stream is read already. Returns once the stream's
+  // head is in (at most kCloseTimeout). Never throws.
+  void listenForServerRequests() noexcept;
   // Ends the server's session (DELETE, waited for up to 5 s, outcome
-  // ignored) or the legacy transport. Never throws.
+  // ignored) or the legacy transport, and the server's own stream. Never
+  // throws.
   void close() noexcept;
 
   const std::string& url() const noexcept { return url_; }
@@ -85,6 +111,9 @@ class RemoteMCPConnection {
   OrderedJSON post(const OrderedJSON& message, std::int64_t id, bool notification, Seconds timeout,
                    const std::stop_token& stop);
   void rememberSession(const core::HttpResponse& response);
+  // Opens a new legacy event stream in place of `lost` (unless another call
+  // already did) and repeats the handshake on it.
+  void reconnectLegacy(const std::shared_ptr<LegacySSE>& lost, Seconds timeout, const std::stop_token& stop);
 
   const std::string url_;
   const std::map<std::string, std::string> headers_;
@@ -95,6 +124,11 @@ class RemoteMCPConnection {
   std::optional<std::string> sessionID_;
   std::optional<std::string> negotiatedVersion_;
   std::shared_ptr<LegacySSE> legacy_;
+  // Answers the server's requests on the streams (last: it sends through
+  // this object).
+  std::unique_ptr<detail::ServerRequestAnswers> answers_;
+  std::mutex listenerMutex_;  // one caller starts or ends the listener at a time
+  std::jthread listener_;     // after answers_: ends before it
 };
 
 // The answer test: an object without "method" whose "id" is the number `id`

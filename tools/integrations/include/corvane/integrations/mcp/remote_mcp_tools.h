@@ -97,6 +97,8 @@ class RemoteMCPTools {
     std::vector<std::shared_ptr<agent::AgentTool>> tools;
     std::vector<std::string> unavailable;
     std::vector<std::shared_ptr<RemoteMCPConnection>> connections;
+    // What of the servers' listings is not offered, and why a server that
+    // speaks another protocol version was not used.
     std::vector<std::string> notes;
     // Closes every connection in turn. Never throws.
     void close();
@@ -122,11 +124,6 @@ class RemoteMCPTools {
                                                         const std::optional<RemoteMCPToken>& token);
   static std::string serverPrefix(const std::string& name);
   static std::vector<std::string> uniquePrefixes(const std::vector<std::string>& names, std::set<std::string>& taken);
-  // A "tools/call" result as the model's content: one text as a string,
-  // else a list of text and image parts, else the structured content's text.
-  // Throws agent::MCPToolError for a result marked "isError".
-  static core::JSONValue toolContent(const OrderedJSON& result, const std::string& toolName,
-                                     const std::string& serverName);
 };
 
 }  // namespace corvane::integrations

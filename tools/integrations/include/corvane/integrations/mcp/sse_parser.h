@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,8 +13,9 @@ namespace corvane::integrations {
 std::string utf8WithReplacement(std::string_view bytes);
 
 // Turns the bytes of a text/event-stream body into events, as they arrive.
-// Only "event" and "data" fields count; comments, "id", "retry" and other
-// fields are ignored (there is no reconnection). Lines end at a line feed
+// "event" and "data" make the events; "id" and "retry" are kept for
+// resuming the stream (the last event id seen, the last reconnection delay);
+// comments and other fields are ignored. Lines end at a line feed
 // (a carriage return before it is dropped). An event is emitted at its
 // empty line, or at the end of the body when it was not closed.
 //
@@ -36,6 +38,12 @@ class SSEParser {
   std::vector<Event> feed(std::string_view bytes);
   // The end of the body: a last unterminated line and event.
   std::vector<Event> finish();
+  // The last "id" field read (empty when none; an id of NUL or of more than
+  // kMaxEventIDBytes is ignored), and the last "retry" field in milliseconds.
+  const std::string& lastEventID() const noexcept { return lastEventID_; }
+  std::optional<long> retryMillis() const noexcept { return retryMillis_; }
+
+  static constexpr std::size_t kMaxEventIDBytes = 1024;
 
  private:
   void handleLine(std::string line, std::vector<Event>& out);
@@ -47,6 +55,8 @@ class SSEParser {
   std::string name_ = "message";
   std::vector<std::string> dataLines_;
   std::size_t heldBytes_ = 0;
+  std::string lastEventID_;
+  std::optional<long> retryMillis_;
 };
 
 }  // namespace corvane::integrations
