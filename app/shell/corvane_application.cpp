@@ -1489,13 +1489,15 @@ void CorvaneApplication::followWorkspace(bool signedIn) {
 }
 void CorvaneApplication::showOfficeFiles(chatscreen::ChatScreenHost& screens, workspace::WorkspaceModel& workspace) {
   // A document a run's office tool finished with opens in its chat's files
-  // panel: shown at once in the open chat, the panel opened for another.
+  // panel: shown at once in the open chat; for another chat it becomes the
+  // chat's shown file, there when the chat is opened.
   connect(&screens.coordinator(), &chatrun::ChatRunCoordinator::officeFileShown, &screens,
           [screens = &screens, workspace = &workspace](const QString& chatId, const QString& path) {
             if (chatscreen::OpenChat* chat = screens->openChat();
                 chat != nullptr && chat->chatId() == chatId.toStdString()) {
               chat->openWorkspaceFile(path);
             } else {
+              workspace->setShownFile(chatId.toStdString(), path.toStdString());
               workspace->setInspectorState({workspace::InspectorPanel::files, true}, chatId.toStdString());
             }
           });
