@@ -1,8 +1,31 @@
 #include "chatrun/workflow_run.h"
 
+#include <cmath>
+#include <limits>
+
 namespace corvane::chatrun {
 
 using core::JSONValue;
+
+std::optional<WorkflowContext> chatWorkflow(const backend::DocumentData& chat) {
+  const auto id = chat.find("workflowId");
+  if (id == chat.end()) return std::nullopt;
+  const std::string* text = id->second.stringValue();
+  if (text == nullptr || text->empty()) return std::nullopt;
+  WorkflowContext workflow{*text, std::nullopt};
+  if (const auto version = chat.find("workflowVersion"); version != chat.end()) {
+    if (const auto whole = version->second.integerValue()) {
+      workflow.version = *whole;
+    } else if (const auto number = version->second.numberValue()) {
+      // Only a finite number inside the integer range has an integer part.
+      constexpr double kLimit = 9.2e18;
+      if (std::isfinite(*number) && std::abs(*number) < kLimit) {
+        workflow.version = static_cast<std::int64_t>(std::trunc(*number));
+      }
+    }
+  }
+  return workflow;
+}
 
 JSONValue workflowRequest(const WorkflowContext& workflow, const std::string& chatId, const std::string& messageId,
                           const ComposerSubmission& submission, const chatmodel::DesktopModel& model,

@@ -6,6 +6,7 @@
 
 #include "chatmodel/desktop_model.h"
 #include "chatrun/composer_submission.h"
+#include "corvane/backend/document_value.h"
 #include "corvane/core/json_value.h"
 
 namespace corvane::chatrun {
@@ -21,6 +22,12 @@ struct WorkflowContext {
   std::optional<std::int64_t> version;
   friend bool operator==(const WorkflowContext&, const WorkflowContext&) = default;
 };
+
+// The workflow a chat document names: its "workflowId" when that is a
+// non-empty text, with "workflowVersion" as an integer (a whole or
+// fractional number taken as its integer part; anything else, or a number
+// out of range, gives no version). None without a usable id.
+std::optional<WorkflowContext> chatWorkflow(const backend::DocumentData& chat);
 
 // The data of "executeWorkflow" for one request of a workflow chat.
 core::JSONValue workflowRequest(const WorkflowContext& workflow, const std::string& chatId,

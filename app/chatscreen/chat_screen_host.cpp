@@ -18,6 +18,7 @@
 #include <QVariantMap>
 
 #include "chatmodel/chat_messages_store.h"
+#include "chatrun/workflow_run.h"
 #include "chatscreen/chat_dialogs_model.h"
 #include "review/tracked_changes_model.h"
 #include "chatscreen/chat_page_model.h"
@@ -217,6 +218,7 @@ OpenChat::OpenChat(ChatScreenHost& host, std::string chatId, std::optional<std::
   connect(store_, &chatmodel::ChatMessagesStore::loadedChanged, this, &OpenChat::refresh);
   // Offline mode changes what an answer's actions may do (export refuses).
   connect(workspace, &workspace::WorkspaceModel::offlineModeChanged, this, &OpenChat::refresh);
+  connect(store_, &chatmodel::ChatMessagesStore::chatChanged, this, &OpenChat::followChatDocument);
   connect(store_, &chatmodel::ChatMessagesStore::chatChanged, this, &OpenChat::refresh);
   connect(&coordinator, &chatrun::ChatRunCoordinator::liveRunsChanged, this, &OpenChat::refresh);
   connect(&coordinator, &chatrun::ChatRunCoordinator::preparingChanged, this, &OpenChat::refresh);
@@ -408,6 +410,29 @@ void OpenChat::followTrackedChanges() {
   Q_EMIT trackedChangesChanged();
 }
 
+void OpenChat::followChatDocument() {
+  const backend::DocumentData& chat = store_->chat();
+  if (const auto identifier = store_->modelIdentifier(); identifier && seenModel_ != identifier) {
+    seenModel_ = identifier;
+    if (workspace::WorkspaceModel* workspace = host_.workspace()) workspace->setChatModelIdentifier(chatId_, *identifier);
+    // The toolbar's picker and the run controls name the chat's own model now.
+    if (picker_ != nullptr) picker_->refresh();
+    if (controls_ != nullptr) controls_->refresh();
+  }
+  std::optional<std::string> workflowId;
+  if (const auto found = chat.find("workflowId"); found != chat.end() && found->second.stringValue() != nullptr) {
+    workflowId = *found->second.stringValue();
+  }
+  if (workflowId == seenWorkflow_) return;
+  seenWorkflow_ = workflowId;
+  auto& workflows = host_.coordinator().workflowChats();
+  if (const auto workflow = chatrun::chatWorkflow(chat)) {
+    workflows[chatId_] = *workflow;
+  } else {
+    workflows.erase(chatId_);
+  }
+}
+
 void OpenChat::refresh() {
   app::speedMark("refresh", static_cast<std::int64_t>(store_->messages().size()));
   chatrun::ChatRunCoordinator& coordinator = host_.coordinator();
@@ -443,6 +468,9 @@ void OpenChat::refresh() {
   const bool offline = host_.workspace() != nullptr && host_.workspace()->offlineMode();
   const bool modelResolves = host_.workspace() != nullptr && host_.workspace()->model(chatId_).has_value();
   const bool basic = host_.services().interfaceMode && host_.services().interfaceMode() == "basic";
+  // Read aloud needs the user's voice support and the speech library to speak with.
+  const bool speech = host_.services().speechSupport && host_.services().speechSupport() &&
+                      rendering::speechModuleInstalled();
   // A long chat shows its newest exchanges first; the older ones join in
   // steps (showOlder), so only what the first frame shows is made now.
   if (!messages.empty() || shownFrom_) shownFrom_ = firstShownExchange(shownFrom_, messages.size());
@@ -464,7 +492,7 @@ void OpenChat::refresh() {
     view->setMessage(message);
     const bool last = i + 1 == messages.size();
     view->setContext(rendering::ResponseContext{chatId_, last, offline, running},
-                     rendering::ActionContext{last, rendering::speechModuleInstalled(), basic, modelResolves, running});
+                     rendering::ActionContext{last, speech, basic, modelResolves, running});
     view->setRestoreAllowed(host_.services().canDeleteOwnMessages || store_->isOffline());
     // The exchange of a run still streaming keeps its live answer. Cleared
     // here even for a moment, it would show the record's text (empty, or
@@ -808,6 +836,10 @@ void ChatScreenHost::attach(workspace::WorkspaceModel& workspace) {
   connect(&workspace, &workspace::WorkspaceModel::projectsChanged, this, &ChatScreenHost::refreshStart);
   connect(&workspace, &workspace::WorkspaceModel::offlineModeChanged, this, &ChatScreenHost::refreshStart);
   connect(&workspace, &workspace::WorkspaceModel::localModelsChanged, this, &ChatScreenHost::refreshStart);
+  connect(workspace.closedMode(), &workspace::ClosedModeAccess::restrictionsChanged, this, [this] {
+    refreshStart();
+    if (open_) refreshComposerGates(open_->composer(), open_->chatId());
+  });
   connect(start_.get(), &StartViewModel::refreshRequested, &workspace, &workspace::WorkspaceModel::refreshLocalModels);
   // "Add folder": the folder dialog, then the approved folder becomes the
   // new chat's place.
@@ -851,12 +883,19 @@ void ChatScreenHost::connectComposer(composer::ComposerModel& composer) {
   connect(&composer, &composer::ComposerModel::noticeRequested, this, [this](const QString& key) {
     if (workspace_ != nullptr) workspace_->setNotice(textFor(services_.texts, key.toStdString()));
   });
+  // A prompt sent during a run steers it or waits, as the user chose in the
+  // settings at that moment.
+  if (preferences_) {
+    composer.setFollowUpSource([preferences = preferences_.get()] { return preferences->followUpBehavior(); });
+  }
 }
 
 void ChatScreenHost::refreshComposerGates(composer::ComposerModel& composer,
                                           const std::optional<std::string>& chatId) const {
   if (workspace_ == nullptr) return;
   composer.setOffline(workspace_->offlineMode());
+  // Closed mode may forbid adding files; until its check answers nothing is allowed.
+  composer.setFileUploadAllowed(workspace_->closedMode()->fileUpload());
   const auto model = workspace_->model(chatId);
   composer.setLocalModel(model.has_value() && model->isLocal);
 }

@@ -150,6 +150,10 @@ class OpenChat final : public QObject {
   // Keeps the coordinator's set of tracked-changes chats (what runs read)
   // and the editor in step with the page's switch.
   void followTrackedChanges();
+  // Mirrors the chat document's "modelIdentifier" into the workspace (the
+  // model the chat's runs and its toolbar use) and its workflow into the
+  // coordinator, each time one of them changes.
+  void followChatDocument();
   // A finished run's last live answer, kept for its message until the
   // record has an answer; endedAnswer gives it while the record has none.
   void rememberEnded(const chatrun::LiveRun& live);
@@ -194,6 +198,10 @@ class OpenChat final : public QObject {
   static constexpr std::chrono::milliseconds kOlderStepPause{15};
   QTimer olderTimer_;
   QPointer<chatrun::LiveRun> live_;
+  // What followChatDocument saw last: the model identifier and the
+  // workflow id; none before the chat document names one.
+  std::optional<std::string> seenModel_;
+  std::optional<std::string> seenWorkflow_;
   // The last live answer of runs that have ended, by message id, kept until
   // the message's record carries an answer: the record's last write can
   // reach the store after the run reports its end (or is gone), and showing
@@ -258,6 +266,9 @@ class ChatScreenHost final : public QObject {
     // The user's interface mode ("basic" or "advanced"); unset: advanced.
     // In the basic interface an answer offers no export.
     std::function<std::string()> interfaceMode;
+    // Whether the user switched voice support on ("heeftSpraakOndersteuning"
+    // of their settings): read aloud is offered only then. Unset: never.
+    std::function<bool()> speechSupport;
     // Hands a local file or folder to its default application (the
     // inspector's file actions); unset: nothing opens.
     std::function<void(const std::string& path)> openFile;

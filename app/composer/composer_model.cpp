@@ -592,6 +592,7 @@ void ComposerModel::watchReadiness() {
 }
 
 void ComposerModel::send(bool primary) {
+  if (followUpSource_ && running_) followUp_ = followUpSource_();
   const auto action = sendAction({text_, annotations_.size(), uploadPending(), running_}, followUp_, primary);
   if (action == SendAction::none) return;
   if (dictation_ && (dictation_->recording() || dictation_->starting())) stopDictation(false);
@@ -613,6 +614,18 @@ void ComposerModel::send(bool primary) {
     case SendAction::none:
       break;
   }
+}
+
+void ComposerModel::steerNow() {
+  const auto taken = text();
+  setTextValue({});
+  emit steerRequested(taken);
+}
+
+void ComposerModel::queueNext() {
+  const auto taken = text();
+  setTextValue({});
+  emit queueRequested(taken);
 }
 
 QObject* ComposerModel::liveVoice() const { return liveVoice_.data(); }

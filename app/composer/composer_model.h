@@ -110,6 +110,9 @@ class ComposerModel : public QObject {
   void setRunning(bool running);
   FollowUpBehavior followUp() const { return followUp_; }
   void setFollowUp(FollowUpBehavior behavior) { followUp_ = behavior; }
+  // Where a send during a run reads the user's follow-up behaviour, each
+  // time; unset, the behaviour set last.
+  void setFollowUpSource(std::function<FollowUpBehavior()> source) { followUpSource_ = std::move(source); }
 
   bool canSend() const;
   bool uploadPending() const;
@@ -207,6 +210,10 @@ class ComposerModel : public QObject {
 
   // Return (primary) or Tab: submit, or during a run steer or queue the text.
   Q_INVOKABLE void send(bool primary = true);
+  // The send-options menu during a run: the text goes to the running
+  // request, or waits for its end, whatever the follow-up behaviour says.
+  Q_INVOKABLE void steerNow();
+  Q_INVOKABLE void queueNext();
   // The stop button of a running answer.
   Q_INVOKABLE void stopRun() { Q_EMIT stopRequested(); }
 
@@ -279,6 +286,7 @@ class ComposerModel : public QObject {
   bool running_ = false;
   bool stripExpanded_ = false;
   FollowUpBehavior followUp_ = FollowUpBehavior::steer;
+  std::function<FollowUpBehavior()> followUpSource_;
 
   // The stored draft has been read: before, a save would delete it.
   bool draftLoaded_ = false;

@@ -1507,13 +1507,15 @@ void CorvaneApplication::followWorkspace(bool signedIn) {
 }
 void CorvaneApplication::showOfficeFiles(chatscreen::ChatScreenHost& screens, workspace::WorkspaceModel& workspace) {
   // A document a run's office tool finished with opens in its chat's files
-  // panel: shown at once in the open chat, the panel opened for another.
+  // panel: shown at once in the open chat; for another chat it becomes the
+  // chat's shown file, there when the chat is opened.
   connect(&screens.coordinator(), &chatrun::ChatRunCoordinator::officeFileShown, &screens,
           [screens = &screens, workspace = &workspace](const QString& chatId, const QString& path) {
             if (chatscreen::OpenChat* chat = screens->openChat();
                 chat != nullptr && chat->chatId() == chatId.toStdString()) {
               chat->openWorkspaceFile(path);
             } else {
+              workspace->setShownFile(chatId.toStdString(), path.toStdString());
               workspace->setInspectorState({workspace::InspectorPanel::files, true}, chatId.toStdString());
             }
           });
@@ -1536,26 +1538,29 @@ void CorvaneApplication::routeNotices(chatscreen::ChatScreenHost& screens, works
   // The chat screen's errors and notices and the workspace's notice all
   // show in the window's notice banner.
   const auto show = [this](const QString& text) {
-    if (text.isEmpty()) return;
     shownNotice_ = text;
     notice_->show(text);
   };
-  connect(&screens, &chatscreen::ChatScreenHost::lastErrorChanged, this,
-          [show, screens = &screens] { show(screens->lastError()); });
-  connect(&screens, &chatscreen::ChatScreenHost::noticeChanged, this,
-          [show, screens = &screens] { show(screens->notice()); });
-  connect(&workspace, &workspace::WorkspaceModel::noticeChanged, this,
-          [show, workspace = &workspace] { show(workspace->noticeText()); });
+  connect(&screens, &chatscreen::ChatScreenHost::lastErrorChanged, this, [show, screens = &screens] {
+    if (!screens->lastError().isEmpty()) show(screens->lastError());
+  });
+  connect(&screens, &chatscreen::ChatScreenHost::noticeChanged, this, [show, screens = &screens] {
+    if (!screens->notice().isEmpty()) show(screens->notice());
+  });
+  // The workspace's notice shows whenever it is set, an empty text too.
+  connect(&workspace, &workspace::WorkspaceModel::noticeChanged, this, [show, workspace = &workspace] {
+    if (workspace->notice()) show(workspace->noticeText());
+  });
   // Once the banner has closed, the text it showed is cleared where it came
   // from, so the same text can be shown again.
   connect(notice_.get(), &NoticeModel::changed, &screens,
           [this, screens = &screens, workspace = QPointer<workspace::WorkspaceModel>(&workspace)] {
-            if (notice_->shown() || shownNotice_.isEmpty()) return;
-            const QString closed = std::exchange(shownNotice_, QString());
+            if (notice_->shown() || !shownNotice_) return;
+            const QString closed = *std::exchange(shownNotice_, std::nullopt);
             chatrun::ChatRunCoordinator& coordinator = screens->coordinator();
-            if (screens->lastError() == closed) coordinator.setLastError(std::nullopt);
-            if (screens->notice() == closed) coordinator.setNotice(std::nullopt);
-            if (workspace && workspace->noticeText() == closed) workspace->setNotice(std::nullopt);
+            if (!closed.isEmpty() && screens->lastError() == closed) coordinator.setLastError(std::nullopt);
+            if (!closed.isEmpty() && screens->notice() == closed) coordinator.setNotice(std::nullopt);
+            if (workspace && workspace->notice() && workspace->noticeText() == closed) workspace->setNotice(std::nullopt);
           });
 }
 
@@ -1677,6 +1682,7 @@ std::unique_ptr<chatscreen::ChatScreenHost> CorvaneApplication::makeChatScreens(
   // The answers and the composer's controls follow the user's interface mode.
   settings::SettingsModel* modeSettings = &settingsModels_->shared(context);
   services.interfaceMode = [modeSettings] { return modeSettings->interfaceMode(); };
+  services.speechSupport = [modeSettings] { return modeSettings->voiceSupport(); };
   auto screens = std::make_unique<chatscreen::ChatScreenHost>(std::move(services));
   browser->setParent(screens.get());
   QObject::connect(modeSettings, &settings::SettingsModel::accountChanged, screens.get(),

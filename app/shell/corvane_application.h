@@ -334,8 +334,9 @@ class CorvaneApplication final : public QObject {
   QUrl settingsSource_;
   QString alertTitle_;
   QString alertText_;
-  // The text the notice banner shows for a window's screens.
-  QString shownNotice_;
+  // The text the notice banner shows for a window's screens (an empty
+  // notice shows too); none while it shows nothing of theirs.
+  std::optional<QString> shownNotice_;
 };
 
 }  // namespace corvane::app

@@ -1,5 +1,6 @@
 #include "testing/scripted_model.h"
 
+#include <chrono>
 #include <optional>
 
 #include "testing/road_support.h"
@@ -24,6 +25,7 @@ ScriptedModel::ScriptedModel(std::string title) : title_(std::move(title)) {
     const JSONValue body = JSONValue::parse(request.body);
     std::string text;
     std::optional<JSONValue> scripted;
+    bool held = false;
     {
       std::lock_guard lock(mutex_);
       text = title_;
@@ -35,7 +37,25 @@ ScriptedModel::ScriptedModel(std::string title) : title_(std::move(title)) {
         requests_.push_back(body);
         text = answer_;
         if (answers < script_.size()) scripted = script_[answers];
+        held = hold_ && answers == 0;
+        holding_ = held;
       }
+    }
+    // A held turn waits for the test's release, or for the client to leave.
+    while (held) {
+      {
+        std::lock_guard lock(mutex_);
+        if (!hold_) break;
+      }
+      if (out.waitForStop(std::chrono::milliseconds(50))) {
+        std::lock_guard lock(mutex_);
+        holding_ = false;
+        return;
+      }
+    }
+    if (held) {
+      std::lock_guard lock(mutex_);
+      holding_ = false;
     }
     out.startChunked(200, {{"Content-Type", "application/x-ndjson"}});
     out.writeChunk(scripted ? JSONValue::object({{"message", *scripted}}).jsonString() + "\n" : modelAnswerLine(text));
@@ -55,6 +75,21 @@ JSONValue ScriptedModel::toolCall(const std::string& name, JSONValue arguments) 
 void ScriptedModel::setScript(std::vector<JSONValue> script) {
   std::lock_guard lock(mutex_);
   script_ = std::move(script);
+}
+
+void ScriptedModel::holdFirstTurn() {
+  std::lock_guard lock(mutex_);
+  hold_ = true;
+}
+
+void ScriptedModel::release() {
+  std::lock_guard lock(mutex_);
+  hold_ = false;
+}
+
+bool ScriptedModel::holding() {
+  std::lock_guard lock(mutex_);
+  return holding_;
 }
 
 void ScriptedModel::setAnswer(std::string text) {

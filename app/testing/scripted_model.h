@@ -27,6 +27,12 @@ class ScriptedModel {
   void setScript(std::vector<core::JSONValue> script);
   // What the turns after the script say ("Klaar." unless set).
   void setAnswer(std::string text);
+  // Holds the first agent turn of every run until release(): the run stays
+  // under way meanwhile, while the test moves the window elsewhere.
+  void holdFirstTurn();
+  void release();
+  // A held turn waits now.
+  bool holding();
   std::vector<core::JSONValue> requests();
   // The content of the tool answers of the last agent request.
   std::vector<std::string> toolAnswers();
@@ -44,6 +50,8 @@ class ScriptedModel {
   std::string answer_ = "Klaar.";
   std::vector<core::JSONValue> script_;
   std::vector<core::JSONValue> requests_;
+  bool hold_ = false;
+  bool holding_ = false;
 };
 
 }  // namespace corvane::app::testing

@@ -203,6 +203,16 @@ TEST_F(AssistantsRoadTest, AChatFromAnAssistantOpensWithItsCardAndRunsWithItsIns
   ASSERT_TRUE(QTest::qWaitFor([&] { return app->chatScreens()->openChat() != nullptr; }, 10000));
   const std::string chatId = app->chatScreens()->openChat()->chatId();
   EXPECT_EQ(textOf("assistantChatIntroTitle"), "Rekenhulp");
+  // The card stands at the top of the still empty message list.
+  {
+    QQuickItem* intro = shown("assistantChatIntro");
+    ASSERT_NE(intro, nullptr);
+    bool inList = false;
+    for (QQuickItem* up = intro->parentItem(); up != nullptr; up = up->parentItem()) {
+      inList = inList || up->objectName() == "messageList";
+    }
+    EXPECT_TRUE(inList);
+  }
   // Three documents; the picture is not counted.
   EXPECT_TRUE(textOf("assistantChatIntroDocuments").endsWith(": 3")) << textOf("assistantChatIntroDocuments").toStdString();
   const auto record = chatRecord(chatId);
@@ -246,6 +256,8 @@ TEST_F(AssistantsRoadTest, AChatFromAnAssistantOpensWithItsCardAndRunsWithItsIns
   std::vector<std::string> documents;
   for (const auto& name : *names->second.arrayValue()) documents.push_back(*name.stringValue());
   EXPECT_EQ(documents, (std::vector<std::string>{"tafels.pdf", "breuken.pdf", "procenten.pdf"}));
+  // With the first message the card has gone.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return shown("assistantChatIntro", 0) == nullptr; }, 5000));
   harness->settle(300);
   harness->screenshot("assistant-chat-answered");
   for (const QString& warning : warnings.warnings()) EXPECT_FALSE(warning.contains("qrc:/")) << warning.toStdString();
@@ -543,10 +555,12 @@ TEST_F(AssistantsRoadTest, AWorkflowChatHandsItsPromptsToTheBackendAndShowsAFail
     EXPECT_FALSE(runs[0].string("chatberichtId").value_or("").empty());
   }
   EXPECT_TRUE(systemPrompts().empty());
-  // The failure is marked on the prompt's record.
+  // The chat's record names its workflow, so the open chat runs it as the
+  // chat's own workflow; its failure is marked on the prompt's record.
+  EXPECT_TRUE(app->chatScreens()->coordinator().workflowChats().contains(chatId));
   ASSERT_TRUE(QTest::qWaitFor([&] {
     auto* chat = app->chatScreens()->openChat();
-    return !chat->messages().messages().empty() && chat->messages().messages().front().status == "fout";
+    return !chat->messages().messages().empty() && chat->messages().messages().front().status == "error";
   }, 20000));
   harness->settle(300);
   harness->screenshot("assistant-chat-workflow-failed");

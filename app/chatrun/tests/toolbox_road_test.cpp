@@ -373,6 +373,34 @@ TEST_F(ToolboxRoadTest, AnOfficeDocumentTheRunMakesOpensInTheFilesPanel) {
   EXPECT_TRUE(inspector.open);
 }
 
+// The same document made while the user is on another screen: opening the
+// chat again from the sidebar shows it in the files panel.
+TEST_F(ToolboxRoadTest, AnOfficeDocumentOfAChatNotShownIsThereWhenTheChatOpens) {
+  model.setScript({ScriptedModel::toolCall(
+      "create_local_document", JSONValue::object({{"path", "/verslag.docx"}, {"content", "# Verslag\n\nAlles ging goed.\n"}}))});
+  model.holdFirstTurn();
+  ASSERT_NO_FATAL_FAILURE(signIn());
+  ASSERT_NO_FATAL_FAILURE(send("Schrijf het verslag"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return model.holding() && openChat() != nullptr; }, 30000));
+  const std::string chatId = openChat()->chatId();
+  // The user goes to the start view while the run works.
+  ASSERT_NO_FATAL_FAILURE(clickItem(app.waitShown("newChatButton")));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return openChat() == nullptr; }, 10000));
+  model.release();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !coordinator().isRunning(chatId); }, 30000));
+  ASSERT_TRUE(std::filesystem::exists(work / "verslag.docx"));
+  harness->settle(200);
+
+  ASSERT_NO_FATAL_FAILURE(clickItem(app.waitShown(QString::fromStdString("chat-" + chatId))));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return openChat() != nullptr && openChat()->chatId() == chatId; }, 10000));
+  auto* page = qobject_cast<QObject*>(openChat()->pageObject());
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(page->property("shownFile").toString(), QStringLiteral("/verslag.docx"));
+  const auto inspector = workspace->inspectorState(chatId);
+  EXPECT_EQ(inspector.panel, workspace::InspectorPanel::files);
+  EXPECT_TRUE(inspector.open);
+}
+
 // A quiz in a chat that runs on a local model is answered by the first of
 // the models the organisation offers the user: its submission reaches the
 // backend with that model instead of failing for want of one.

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <vector>
+
 namespace corvane::chatrun {
 namespace {
 
@@ -26,6 +29,31 @@ TEST(WorkflowRequest, CarriesTheFixedKeysAndOnlyTheOptionalOnesThatHold) {
   EXPECT_EQ(full.string("language"), "de");
   EXPECT_EQ(full.string("schoolId"), "s-1");
   EXPECT_EQ(*full.member("resume"), JSONValue::object({{"step", 2}}));
+}
+
+TEST(ChatWorkflow, ReadsTheIdAndAnIntegerVersionFromTheChatDocument) {
+  using backend::DocumentValue;
+  struct Case {
+    const char* name;
+    backend::DocumentData chat;
+    std::optional<WorkflowContext> expected;
+  };
+  const std::vector<Case> cases{
+      {"id and whole version", {{"workflowId", DocumentValue("wf-1")}, {"workflowVersion", DocumentValue(std::int64_t{3})}},
+       WorkflowContext{"wf-1", 3}},
+      {"fractional version", {{"workflowId", DocumentValue("wf-1")}, {"workflowVersion", DocumentValue(4.7)}},
+       WorkflowContext{"wf-1", 4}},
+      {"version as text", {{"workflowId", DocumentValue("wf-1")}, {"workflowVersion", DocumentValue("3")}},
+       WorkflowContext{"wf-1", std::nullopt}},
+      {"version out of range",
+       {{"workflowId", DocumentValue("wf-1")}, {"workflowVersion", DocumentValue(std::numeric_limits<double>::infinity())}},
+       WorkflowContext{"wf-1", std::nullopt}},
+      {"no version", {{"workflowId", DocumentValue("wf-1")}}, WorkflowContext{"wf-1", std::nullopt}},
+      {"empty id", {{"workflowId", DocumentValue("")}, {"workflowVersion", DocumentValue(std::int64_t{1})}}, std::nullopt},
+      {"id not text", {{"workflowId", DocumentValue(std::int64_t{7})}}, std::nullopt},
+      {"no id", {{"titel", DocumentValue("Gesprek")}}, std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(chatWorkflow(c.chat), c.expected) << c.name;
 }
 
 }  // namespace

@@ -21,6 +21,9 @@ Rectangle {
     // What shows in place of the message list while the page's
     // tracked-changes switch is on (the tracked-changes editor).
     property Component trackedChangesEditor: null
+    // What the list shows while the loaded chat has no messages (the
+    // opening card of a library item's chat); none by default.
+    property Component emptyChat: null
     property bool inspectorOpen: false
     color: Theme.window
     onWidthChanged: if (root.page) root.page.availableWidth = width
@@ -180,6 +183,16 @@ Rectangle {
             function toStart() {
                 followEnd = false
                 positionViewAtBeginning()
+            }
+            // A loaded chat without messages yet: its opening card, at the
+            // top of the list until the first message comes.
+            Loader {
+                objectName: "emptyChatLoader"
+                y: 0
+                width: list.width
+                active: root.emptyChat !== null && !root.page.loading && list.count === 0
+                visible: active
+                sourceComponent: root.emptyChat
             }
             // While the chat's messages are read.
             BusyIndicator {

@@ -19,6 +19,15 @@ ChatPage {
     page: chat.page
     messageDelegate: messageView
     composer: chatComposer
+    // The card of the library item the chat belongs to (none for other
+    // chats) while the chat has no messages; its suggested question goes to
+    // the composer, unsent.
+    emptyChat: Component {
+        AssistantChatIntro {
+            chatId: root.chat.chatId
+            onSuggestion: (question) => root.chat.composer.text = question
+        }
+    }
     // The chat's answers as versions of one text, while the page's switch
     // for tracked changes is on.
     trackedChangesEditor: Component {
@@ -134,13 +143,6 @@ ChatPage {
         // right above its composer.
         ColumnLayout {
             spacing: Theme.spacing
-            // The card of the library item the chat belongs to (none for
-            // other chats); its suggested question goes to the composer.
-            AssistantChatIntro {
-                chatId: root.chat.chatId
-                Layout.fillWidth: true
-                onSuggestion: (question) => root.chat.composer.text = question
-            }
             ChatCommands {
                 objectName: "chatCommands"
                 coordinator: root.screens.coordinator

@@ -365,6 +365,27 @@ Rectangle {
                     onClicked: composer.model.stopRun()
                 }
             }
+            ComposerIconButton {
+                id: sendOptionsButton
+                objectName: "sendOptionsButton"
+                visible: composer.model.running && composer.model.text.trim().length > 0
+                contentItem: Icon {
+                    name: "chevron.down"
+                    size: 18
+                    color: Theme.text
+                }
+                T.ToolTip.text: composer.texts.text("DESKTOP_COMPOSER.SEND_OPTIONS")
+                T.ToolTip.visible: hovered
+                onClicked: sendOptionsMenu.open()
+
+                MenuOnDemand {
+                    id: sendOptionsMenu
+                    objectName: "sendOptionsMenu"
+                    anchor: sendOptionsButton
+                    source: "qrc:/Corvane/Composer/SendOptionsMenu.qml"
+                    properties: ({ composer: composer })
+                }
+            }
             StyleButton {
                 objectName: "sendButton"
                 enabled: composer.model.canSend || composer.model.dictating

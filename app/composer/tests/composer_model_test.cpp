@@ -4,6 +4,9 @@
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 #include "composer/tests/composer_fakes.h"
 #include "corvane/core/clock.h"
 #include "corvane/core/uuid.h"
@@ -136,6 +139,45 @@ TEST_F(ComposerModelTest, BlankTextWithAnAnnotationSubmitsButNeverSteersEmpty) {
   EXPECT_EQ(steer[0][0].toString(), QStringLiteral("go left"));
   EXPECT_EQ(model->text(), QString());
   EXPECT_EQ(model->annotations().size(), 1u);  // stays for the next send
+}
+
+// During a run the send reads the follow-up behaviour at that moment; the
+// send-options items go their own way whatever it says.
+TEST_F(ComposerModelTest, ASendDuringARunFollowsTheBehaviourReadAtThatMoment) {
+  auto model = make();
+  FollowUpBehavior chosen = FollowUpBehavior::steer;
+  model->setFollowUpSource([&chosen] { return chosen; });
+  model->setRunning(true);
+  QSignalSpy steer(model.get(), &ComposerModel::steerRequested);
+  QSignalSpy queue(model.get(), &ComposerModel::queueRequested);
+  struct Case {
+    const char* name;
+    FollowUpBehavior behaviour;
+    std::function<void()> act;
+    int steers;
+    int queues;
+  };
+  const std::vector<Case> cases{
+      {"return, steer chosen", FollowUpBehavior::steer, [&] { model->send(true); }, 1, 0},
+      {"return, queue chosen", FollowUpBehavior::queue, [&] { model->send(true); }, 0, 1},
+      {"tab, queue chosen", FollowUpBehavior::queue, [&] { model->send(false); }, 1, 0},
+      {"steer now, queue chosen", FollowUpBehavior::queue, [&] { model->steerNow(); }, 1, 0},
+      {"send next, steer chosen", FollowUpBehavior::steer, [&] { model->queueNext(); }, 0, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    steer.clear();
+    queue.clear();
+    chosen = c.behaviour;
+    model->setText("go left");
+    c.act();
+    EXPECT_EQ(steer.count(), c.steers);
+    EXPECT_EQ(queue.count(), c.queues);
+    const QSignalSpy& taken = c.steers > 0 ? steer : queue;
+    ASSERT_EQ(taken.count(), 1);
+    EXPECT_EQ(taken[0][0].toString(), QStringLiteral("go left"));
+    EXPECT_EQ(model->text(), QString());
+  }
 }
 
 TEST_F(ComposerModelTest, DraftSurvivesRecreatingTheComposer) {

@@ -17,8 +17,13 @@
 #include <tuple>
 
 #include <QBuffer>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
 #include <QKeySequence>
+#include <QQmlComponent>
 #include <QQuickItem>
+#include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -89,12 +94,13 @@ class ScriptedModelServer {
  public:
   ScriptedModelServer() {
     testing::addLocalModelRoutes(server);
-    server.route("POST", "/api/chat", [this](const corvane::testing::LoopbackRequest&,
+    server.route("POST", "/api/chat", [this](const corvane::testing::LoopbackRequest& request,
                                              corvane::testing::LoopbackResponseWriter& out) {
       bool first = false;
       {
         std::lock_guard lock(mutex_);
         first = chats_++ == 0;
+        bodies_.push_back(request.body);
       }
       out.startChunked(200, {{"Content-Type", "application/x-ndjson"}});
       if (!first) {
@@ -136,6 +142,11 @@ class ScriptedModelServer {
     std::lock_guard lock(mutex_);
     released_ = true;
   }
+  // The bodies of every chat request so far, oldest first.
+  std::vector<std::string> bodies() {
+    std::lock_guard lock(mutex_);
+    return bodies_;
+  }
 
   corvane::testing::LoopbackServer server;
 
@@ -145,6 +156,7 @@ class ScriptedModelServer {
   int chats_ = 0;
   bool streaming_ = false;
   bool released_ = false;
+  std::vector<std::string> bodies_;
 };
 
 // The window's microphones: each composer's plays, while it listens, what
@@ -216,7 +228,11 @@ using testing::ViewFaultWatch;
 
 class ChatRoadTest : public ::testing::Test {
  protected:
-  ChatRoadTest() {
+  ChatRoadTest() { startApp(); }
+
+  // The application on the test's home: made by the fixture, and again by
+  // a test that restarts it on the same data folder.
+  void startApp() {
     const auto home = temp.path();
     testing::useTestHome(home);
     std::filesystem::create_directories(work);
@@ -240,6 +256,7 @@ class ChatRoadTest : public ::testing::Test {
 
   ~ChatRoadTest() override {
     model.release();
+    settingsWindow.reset();
     harness.reset();  // the views let go of the models first
     app.reset();
     for (const QString& fault : ViewFaultWatch::seen()) ADD_FAILURE() << "view fault: " << fault.toStdString();
@@ -266,7 +283,12 @@ class ChatRoadTest : public ::testing::Test {
     }
     signIn.createAccount("Anna de Vries", "anna@example.org", "geheim123");
     local->auth().signOut();
+    ASSERT_NO_FATAL_FAILURE(signInThroughTheWindow());
+  }
 
+  // Loads the window and signs the existing account in through the session,
+  // with a local model chosen for the new chat.
+  void signInThroughTheWindow() {
     harness = std::make_unique<testing::ViewHarness>();
     registerQmlModules(harness->engine());
     ASSERT_NE(harness->load(QUrl("qrc:/Corvane/Shell/Main.qml"),
@@ -275,7 +297,9 @@ class ChatRoadTest : public ::testing::Test {
         << harness->errors().join("\n").toStdString();
     ASSERT_TRUE(QTest::qWaitFor([&] { return app->root().phase() != RootModel::Phase::launching; }, 10000));
     QSignalSpy workspaces(app.get(), &CorvaneApplication::workspaceChanged);
-    app->sessionHost()->sessionModel()->signIn("anna@example.org", "geheim123", "lokaal");
+    // After a restart the session kept from before signs in by itself.
+    const bool restored = app->chatScreens() != nullptr;
+    if (!restored) app->sessionHost()->sessionModel()->signIn("anna@example.org", "geheim123", "lokaal");
     ASSERT_TRUE(QTest::qWaitFor([&] { return app->chatScreens() != nullptr; }, 20000))
         << app->root().phaseName().toStdString();
     workspace = qobject_cast<workspace::WorkspaceModel*>(app->workspaceObject());
@@ -287,7 +311,7 @@ class ChatRoadTest : public ::testing::Test {
     ASSERT_NE(harness->find("startComposer"), nullptr);
     // One workspace for the signing in: the signed-in phase arrives with the
     // context it was reached with, not before it.
-    EXPECT_EQ(workspaces.count(), 1);
+    EXPECT_EQ(workspaces.count(), restored ? 0 : 1);
   }
 
   // Types the prompt into the start view's composer and presses send.
@@ -313,6 +337,67 @@ class ChatRoadTest : public ::testing::Test {
   }
 
   chatscreen::OpenChat* openChat() const { return app->chatScreens()->openChat(); }
+
+  // The application's settings window on the tab of that id, made in the
+  // engine of the test's main window as the application makes it in its own.
+  void openSettingsTab(const QString& id) {
+    if (!settingsWindow) {
+      QQmlComponent component(&harness->engine(), QUrl(QStringLiteral("qrc:/Corvane/Shell/SettingsWindow.qml")));
+      QObject* created = component.createWithInitialProperties(
+          {{QStringLiteral("app"), QVariant::fromValue(static_cast<QObject*>(app.get()))}});
+      ASSERT_NE(created, nullptr) << component.errorString().toStdString();
+      settingsWindow.reset(qobject_cast<QQuickWindow*>(created));
+      ASSERT_NE(settingsWindow, nullptr);
+    }
+    settingsWindow->resize(760, 1100);
+    settingsWindow->show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return inSettings("settingsTab_" + id) != nullptr; }, 10000));
+    QTest::qWait(200);
+    ASSERT_NO_FATAL_FAILURE(clickInSettings("settingsTab_" + id));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return inSettings(id + "Tab") != nullptr; }, 5000)) << id.toStdString();
+    settingsWindow->resize(760, 1100);
+    QTest::qWait(100);
+  }
+  QQuickItem* inSettings(const QString& name) const {
+    QQuickWindow* window = settingsWindow.get();
+    if (window == nullptr) return nullptr;
+    return testing::findItemBelow(window->contentItem(),
+                                  [&](QQuickItem* item) { return item->objectName() == name && item->isVisible(); });
+  }
+  // Clicks a visible item of the settings window, scrolled into view first.
+  void clickInSettings(const QString& name) {
+    QQuickItem* item = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (item = inSettings(name)) != nullptr; }, 5000)) << name.toStdString();
+    for (QQuickItem* up = item->parentItem(); up != nullptr; up = up->parentItem()) {
+      if (!up->inherits("QQuickFlickable")) continue;
+      const QPointF middle = item->mapToItem(up, QPointF(item->width() / 2, item->height() / 2));
+      if (middle.y() < 0 || middle.y() >= up->height()) {
+        const qreal last = std::max<qreal>(0, up->property("contentHeight").toReal() - up->height());
+        up->setProperty("contentY", std::clamp<qreal>(up->property("contentY").toReal() + middle.y() - up->height() / 2, 0, last));
+        QTest::qWait(50);
+      }
+      break;
+    }
+    const QPointF center = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    QTest::mouseClick(settingsWindow.get(), Qt::LeftButton, {}, center.toPoint());
+  }
+  void closeSettings() {
+    if (settingsWindow) settingsWindow->close();
+    QTest::qWait(50);
+  }
+
+  // Types into the open chat's composer as a user does, the input focused.
+  void typeInChat(const QString& text) {
+    QObject* chatComposer = harness->find("chatComposer");
+    ASSERT_NE(chatComposer, nullptr);
+    auto* input = chatComposer->findChild<QQuickItem*>("composerInput");
+    ASSERT_NE(input, nullptr);
+    input->forceActiveFocus();
+    input->setProperty("text", text);
+    harness->settle(100);
+    ASSERT_TRUE(harness->activate());
+    ASSERT_TRUE(input->hasActiveFocus());
+  }
 
   // The view model of the chat's only exchange.
   rendering::MessageViewModel* onlyExchange() const {
@@ -448,6 +533,8 @@ class ChatRoadTest : public ::testing::Test {
   ScriptedModelServer model;
   std::unique_ptr<CorvaneApplication> app;
   std::unique_ptr<testing::ViewHarness> harness;
+  // The settings window, once a test opened it; it goes before the harness.
+  std::unique_ptr<QQuickWindow> settingsWindow;
   workspace::WorkspaceModel* workspace = nullptr;
   std::optional<std::string> chosenFolder;
   std::shared_ptr<Microphones> microphones = std::make_shared<Microphones>();
@@ -1107,6 +1194,17 @@ TEST_F(ChatRoadTest, AChatErrorShowsInTheNoticeBannerAndGoesWithIt) {
   EXPECT_EQ(app->notice().text(), QStringLiteral("Map gekozen."));
   app->notice().close();
   EXPECT_EQ(workspace->notice(), std::nullopt);
+  // A notice of empty text shows the banner all the same, and goes with it.
+  workspace->setNotice(std::string());
+  EXPECT_TRUE(app->notice().shown());
+  EXPECT_TRUE(app->notice().text().isEmpty());
+  harness->settle(100);
+  banner = qobject_cast<QQuickItem*>(harness->find("noticeBanner"));
+  ASSERT_NE(banner, nullptr);
+  EXPECT_TRUE(banner->isVisible());
+  app->notice().close();
+  EXPECT_EQ(workspace->notice(), std::nullopt);
+  harness->settle(100);
   // The same error again shows again.
   app->chatScreens()->coordinator().setLastError("Het bericht kon niet worden gemaakt.");
   EXPECT_TRUE(app->notice().shown());
@@ -1512,6 +1610,13 @@ TEST_F(ChatRoadTest, ReadAloudOnAnAnswerOpensItsSheetAndCancelClosesIt) {
   model.release();
   ASSERT_NO_FATAL_FAILURE(sendFromStart("Welke steden liggen in Nederland?"));
   ASSERT_TRUE(QTest::qWaitFor([&] { return answerFinished(); }, 30000));
+  // Read aloud waits for the user's voice support, switched on in the settings.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return onlyExchange() != nullptr; }, 10000));
+  harness->settle(200);
+  EXPECT_FALSE(offers("readAloud"));
+  ASSERT_NO_FATAL_FAILURE(openSettingsTab("general"));
+  ASSERT_NO_FATAL_FAILURE(clickInSettings("voiceSupportSwitch"));
+  closeSettings();
   ASSERT_TRUE(QTest::qWaitFor([&] { return offers("readAloud"); }, 10000));
   rendering::MessageViewModel* exchange = onlyExchange();
   SilentSpeech speech;
@@ -2551,6 +2656,195 @@ TEST_F(ChatRoadTest, ScrollToStartBringsALongAnswersTopIntoView) {
   // It stays there: the list no longer follows the end.
   EXPECT_TRUE(list->property("atYBeginning").toBool());
   EXPECT_FALSE(list->property("atYEnd").toBool());
+  expectNoViewWarnings(warnings);
+}
+
+// A chat answered by a local model, the application restarted on the same
+// data folder: the chat opened again from the sidebar names its own model
+// in the toolbar and its next prompt goes to that model.
+TEST_F(ChatRoadTest, AChatOpenedAfterARestartRunsOnItsOwnModel) {
+  testing::WarningCollector warnings;
+  ASSERT_NO_FATAL_FAILURE(signIn());
+  ASSERT_NO_FATAL_FAILURE(answered());
+  const std::string chatId = openChat()->chatId();
+  const QString localModel = QString::fromStdString(workspace->localModels().front().label);
+  harness->settle(500);
+
+  harness.reset();
+  app.reset();
+  startApp();
+  ASSERT_NO_FATAL_FAILURE(signInThroughTheWindow());
+  const std::size_t before = model.bodies().size();
+  QQuickItem* row = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return (row = shownItem(QString::fromStdString("chat-" + chatId))) != nullptr; }, 20000));
+  clickItem(row);
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    return openChat() != nullptr && openChat()->chatId() == chatId && openChat()->messageCount() == 1;
+  }, 20000));
+  // The toolbar's picker names the chat's local model.
+  ASSERT_NE(openChat()->picker(), nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return openChat()->picker()->title() == localModel; }, 10000))
+      << openChat()->picker()->title().toStdString();
+  harness->settle(200);
+  QQuickItem* picker = shownItem("modelPicker");
+  ASSERT_NE(picker, nullptr);
+  EXPECT_TRUE(picker->property("text").toString().contains(localModel)) << picker->property("text").toString().toStdString();
+
+  ASSERT_NO_FATAL_FAILURE(typeInChat("En welke in België?"));
+  click("sendButton", harness->find("chatComposer"));
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    chatscreen::OpenChat* chat = openChat();
+    if (chat == nullptr || chat->messageCount() != 2 || chat->running()) return false;
+    const auto& last = chat->messages().messages().back();
+    return last.prompt == "En welke in België?" && last.status == "afgerond";
+  }, 30000));
+  const auto bodies = model.bodies();
+  ASSERT_GT(bodies.size(), before);
+  const JSONValue request = JSONValue::parse(bodies[before]);
+  EXPECT_EQ(request.string("model").value_or(""), kModel);
+  EXPECT_NE(bodies[before].find("En welke in Belgi"), std::string::npos);
+  expectNoViewWarnings(warnings);
+}
+
+// The organisation forbids adding files: neither composer offers "+", and
+// a drop or a paste of files adds nothing and says why in the window.
+TEST_F(ChatRoadTest, ClosedModeWithoutUploadsRefusesFilesInTheComposer) {
+  testing::WarningCollector warnings;
+  auto* local = dynamic_cast<backend::LocalBackend*>(&app->backend()->backend());
+  ASSERT_NE(local, nullptr);
+  local->localFunctions().registerHandler("checkClosedModeRestrictions", [](const JSONValue&, const backend::CallContext&) {
+    return JSONValue::object({{"geslotenModus", true},
+                              {"transcriptionAllowed", true},
+                              {"fileUploadAllowed", false},
+                              {"assistantsAllowed", true},
+                              {"supportAllowed", false}});
+  });
+  ASSERT_NO_FATAL_FAILURE(signIn());
+  // The organisation's answer has arrived (it allows transcription).
+  ASSERT_TRUE(QTest::qWaitFor([&] { return workspace->closedMode()->transcription(); }, 20000));
+  harness->settle(100);
+  auto* startPlus = harness->find("startComposer")->findChild<QQuickItem*>("attachButton");
+  ASSERT_NE(startPlus, nullptr);
+  EXPECT_FALSE(startPlus->isVisible());
+  ASSERT_NO_FATAL_FAILURE(answered());
+  harness->settle(200);
+  QObject* chatComposer = harness->find("chatComposer");
+  ASSERT_NE(chatComposer, nullptr);
+  auto* chatPlus = chatComposer->findChild<QQuickItem*>("attachButton");
+  ASSERT_NE(chatPlus, nullptr);
+  EXPECT_FALSE(chatPlus->isVisible());
+
+  const auto file = temp.path() / "notities.txt";
+  {
+    std::ofstream out(file);
+    out << "Utrecht en Delft\n";
+  }
+  const QUrl url = QUrl::fromLocalFile(QString::fromStdString(file.string()));
+  composer::ComposerModel& composer = openChat()->composer();
+  const QString refused = QString::fromStdString(chatmodel::TextSource::shared().text("CHAT.INPUT.PASTE_FILES_NOT_ALLOWED"));
+  struct Case {
+    const char* name;
+    std::function<void()> act;
+  };
+  const std::vector<Case> cases = {
+      {"drop", [&] { composer.dropUrls({url}); }},
+      {"paste",
+       [&] {
+         auto* copied = new QMimeData;
+         copied->setUrls({url});
+         QGuiApplication::clipboard()->setMimeData(copied);
+         ASSERT_NO_FATAL_FAILURE(typeInChat(""));
+         QTest::keyClick(harness->window(), Qt::Key_V, Qt::ControlModifier);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    app->notice().close();
+    workspace->setNotice(std::nullopt);
+    harness->settle(50);
+    c.act();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app->notice().shown(); }, 5000));
+    EXPECT_EQ(app->notice().text(), refused);
+    EXPECT_TRUE(composer.attachmentList().isEmpty());
+    harness->settle(50);
+    EXPECT_EQ(harness->find("noticeText")->property("text").toString(), refused);
+  }
+  expectNoViewWarnings(warnings);
+}
+
+// With "wait until the task is done" chosen in the settings, Return during
+// a run puts the prompt in the chat's queue instead of steering the run;
+// the queue sends it once the run has ended.
+TEST_F(ChatRoadTest, WithWaitUntilDoneChosenReturnDuringARunQueuesThePrompt) {
+  testing::WarningCollector warnings;
+  ASSERT_NO_FATAL_FAILURE(signIn());
+  ASSERT_NO_FATAL_FAILURE(openSettingsTab("local"));
+  ASSERT_NO_FATAL_FAILURE(clickInSettings("localFollowUp_queue"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return app->settings().string("velmora.desktopFollowUpBehavior") == "queue"; }, 5000));
+  closeSettings();
+
+  ASSERT_NO_FATAL_FAILURE(sendFromStart("Welke steden liggen in Nederland?"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return model.streaming() && openChat() != nullptr && openChat()->running(); }, 30000));
+  harness->settle(200);
+  ASSERT_NO_FATAL_FAILURE(typeInChat("En welke in België?"));
+  QTest::keyClick(harness->window(), Qt::Key_Return);
+  QObject* followUps = openChat()->page().followUps();
+  ASSERT_NE(followUps, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return followUps->property("count").toInt() == 1; }, 5000));
+  EXPECT_TRUE(openChat()->composer().text().isEmpty());
+  EXPECT_TRUE(openChat()->running());
+
+  model.release();
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    chatscreen::OpenChat* chat = openChat();
+    return followUps->property("count").toInt() == 0 && chat->messageCount() == 2 &&
+           chat->messages().messages().back().prompt == "En welke in België?";
+  }, 30000));
+  expectNoViewWarnings(warnings);
+}
+
+// During a run with text typed, the send-options menu sends it either way,
+// whatever the follow-up behaviour: "send next" queues it, "steer now"
+// hands it to the running request.
+TEST_F(ChatRoadTest, TheSendOptionsMenuQueuesOrSteersTheTypedText) {
+  testing::WarningCollector warnings;
+  ASSERT_NO_FATAL_FAILURE(signIn());
+  ASSERT_NO_FATAL_FAILURE(sendFromStart("Welke steden liggen in Nederland?"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return model.streaming() && openChat() != nullptr && openChat()->running(); }, 30000));
+  harness->settle(200);
+  QObject* chatComposer = harness->find("chatComposer");
+  ASSERT_NE(chatComposer, nullptr);
+  auto* options = chatComposer->findChild<QQuickItem*>("sendOptionsButton");
+  ASSERT_NE(options, nullptr);
+  EXPECT_FALSE(options->isVisible());  // nothing typed yet
+  QObject* followUps = openChat()->page().followUps();
+  ASSERT_NE(followUps, nullptr);
+
+  ASSERT_NO_FATAL_FAILURE(typeInChat("En welke in België?"));
+  ASSERT_TRUE(options->isVisible());
+  clickItem(options);
+  QQuickItem* queueNext = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return (queueNext = shownItem("queueNextItem")) != nullptr; }, 5000));
+  harness->settle(100);
+  harness->screenshot("chat-send-options-menu");
+  clickItem(queueNext);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return followUps->property("count").toInt() == 1; }, 5000));
+  EXPECT_TRUE(openChat()->composer().text().isEmpty());
+  harness->settle(100);
+  EXPECT_FALSE(options->isVisible());
+
+  ASSERT_NO_FATAL_FAILURE(typeInChat("Alleen de grote steden."));
+  clickItem(options);
+  QQuickItem* steerNow = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return (steerNow = shownItem("steerNowItem")) != nullptr; }, 5000));
+  harness->settle(100);
+  clickItem(steerNow);
+  // The running request took it: it neither came back to the composer nor
+  // joined the queue.
+  harness->settle(200);
+  EXPECT_TRUE(openChat()->composer().text().isEmpty());
+  EXPECT_EQ(followUps->property("count").toInt(), 1);
+  EXPECT_TRUE(openChat()->running());
   expectNoViewWarnings(warnings);
 }
 
