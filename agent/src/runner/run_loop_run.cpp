@@ -508,6 +508,11 @@ class RunLoop {
     for (auto& [id, text] : pending) {
       ids.push_back(id);
       if (present.count(id) != 0) continue;
+      // The answer shows it where it came in (runner::answerText): the
+      // streamed text gets it too.
+      const bool written = !runner::answerText(state_.messages, turnStart_).empty() &&
+                           state_.messages.size() > turnStart_;
+      emit(AgentEvent::token((written ? "\n\n" : "") + runner::instructionQuote(text) + "\n\n"));
       state_.messages.push_back(AgentMessage::human(std::move(text), id));
       present.insert(id);
       appended = true;

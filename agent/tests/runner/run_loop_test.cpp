@@ -180,7 +180,13 @@ TEST_F(RunLoopTest, InstructionWaitingAfterAFinalAnswerContinuesTheRun) {
   const AgentRunResult result = run(request("Go"), model, log);
   ASSERT_TRUE(result.success) << result.message;
   EXPECT_EQ(model.calls_, 2);
-  EXPECT_EQ(result.response, "second");
+  // Nothing the model wrote goes: the first answer, the instruction it was
+  // given, and the answer to that; the streamed text says the same.
+  EXPECT_EQ(result.response, "first\n\n> one more thing\n\nsecond");
+  std::string streamed;
+  for (const AgentEvent& event : log.events())
+    if (const auto* token = event.get<AgentEvent::Token>()) streamed += token->text;
+  EXPECT_NE(streamed.find("\n\n> one more thing\n\n"), std::string::npos) << streamed;
 }
 
 TEST_F(RunLoopTest, SecondRunOnABusyThreadIsRefusedAndLeavesTheFirstAlone) {
