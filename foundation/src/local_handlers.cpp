@@ -226,6 +226,47 @@ JSONValue verwerkBestand(const JSONValue& data, backend::DocumentDatabase& datab
   return JSONValue::object({{"success", true}});
 }
 
+// The extra system prompt of a level's stored AI policy, when it has one.
+std::optional<std::string> storedPolicyPrompt(const backend::DocumentSnapshot& record) {
+  if (!record.exists()) return std::nullopt;
+  const backend::DocumentValue* value = record.get(backend::FieldPath("aiPolicy.additionalSystemPrompt"));
+  const std::string* text = value != nullptr ? value->stringValue() : nullptr;
+  if (text == nullptr || text->empty()) return std::nullopt;
+  return *text;
+}
+
+// The extra system instruction that applies to the caller: the one of the
+// caller's school's AI policy (an employee's main school, a student's
+// school), else the tenant's, else the limits record's. A level that cannot
+// be read counts as having none.
+std::string additionalSystemPromptFor(const std::string& uid, const std::string& tenant, FlamelinkStore& records,
+                                      const JSONValue& limits, const LocalHandlerServices& services,
+                                      std::stop_token stop) {
+  const auto read = [&](backend::DocumentDatabase& database, const std::string& path) -> std::optional<std::string> {
+    try {
+      return storedPolicyPrompt(database.get(backend::DocumentPath(path), backend::Source::defaultSource, stop));
+    } catch (const std::exception&) {
+      return std::nullopt;
+    }
+  };
+  if (isSafeIdentifier(uid)) {
+    try {
+      backend::DocumentDatabase& people = records.database("medewerkers");
+      for (const auto& [collection, field] : {std::pair{"medewerkers", "hoofdvestiging"}, std::pair{"leerlingen", "school"}}) {
+        const auto person = people.get(backend::DocumentPath(std::string(collection) + "/" + uid),
+                                       backend::Source::defaultSource, stop);
+        const backend::DocumentValue* school = person.exists() ? person.get(backend::FieldPath(field)) : nullptr;
+        const backend::DocumentReference* reference = school != nullptr ? school->referenceValue() : nullptr;
+        if (reference == nullptr || !reference->path.starts_with("scholen/")) continue;
+        if (auto prompt = read(records.database("scholen"), reference->path)) return *prompt;
+      }
+    } catch (const std::exception&) {
+    }
+  }
+  if (auto prompt = read(services.backend->database(), "tenants/" + tenant)) return *prompt;
+  return limits.string("extraSysteemPrompt").value_or("");
+}
+
 JSONValue prepareLocalGenerationPolicy(const JSONValue& data, const backend::CallContext& context,
                                        const LocalHandlerServices& services) {
   if (!context.user) {
@@ -265,7 +306,9 @@ JSONValue prepareLocalGenerationPolicy(const JSONValue& data, const backend::Cal
                                    {"toolSettings", toolSettings != nullptr && toolSettings->isObject()
                                                         ? *toolSettings
                                                         : JSONValue::object()},
-                                   {"additionalSystemPrompt", limits.string("extraSysteemPrompt").value_or("")},
+                                   {"additionalSystemPrompt",
+                                    additionalSystemPromptFor(context.user->uid, tenant, records, limits, services,
+                                                              context.stop)},
                                    {"policyInteractionId", ids.next()}})}});
 }
 

@@ -207,6 +207,51 @@ TEST_F(GenerationPolicyHandlerTest, PolicyComesFromTheTenantsLimits) {
   EXPECT_EQ(data->string("policyInteractionId")->size(), 36u);
 }
 
+// The extra system instruction of the AI policy nearest to the caller: the
+// caller's school's (an employee's main school, a student's school), else
+// the tenant's, else the limits record's.
+TEST_F(GenerationPolicyHandlerTest, TheExtraInstructionComesFromTheCallersNearestPolicy) {
+  struct Case {
+    const char* name;
+    const char* person;  // "medewerkers", "leerlingen" or "" (no record)
+    const char* schoolPrompt;
+    const char* tenantPrompt;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"employee's school", "medewerkers", "Wees kort.", "Formeel.", "Wees kort."},
+      {"student's school", "leerlingen", "Leg uit als aan een kind.", "", "Leg uit als aan een kind."},
+      {"school without one: the tenant's", "medewerkers", "", "Formeel.", "Formeel."},
+      {"no person record: the tenant's", "", "Wees kort.", "Formeel.", "Formeel."},
+      {"neither: the limits record's", "medewerkers", "", "", "Antwoord kort."},
+  };
+  signIn();
+  putLimits(JSONValue::object({{"extraSysteemPrompt", "Antwoord kort."}}));
+  backend::DocumentDatabase& tenantDb = backend_->database("school-a");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto policy = [](const char* prompt) {
+      return backend::DocumentValue::fromJSON(JSONValue::object({{"additionalSystemPrompt", prompt}}));
+    };
+    backend::WriteBatch records;
+    records.set(backend::DocumentPath("scholen/s1"), {{"aiPolicy", policy(c.schoolPrompt)}});
+    const backend::DocumentValue school(backend::DocumentReference{tenantDb.name(), "scholen/s1"});
+    for (const char* collection : {"medewerkers", "leerlingen"}) {
+      const backend::DocumentPath path(std::string(collection) + "/u-1");
+      if (std::string_view(c.person) == collection) {
+        records.set(path, {{std::string_view(collection) == "medewerkers" ? "hoofdvestiging" : "school", school}});
+      } else {
+        records.remove(path);
+      }
+    }
+    tenantDb.commit(records);
+    backend::WriteBatch central;
+    central.set(backend::DocumentPath("tenants/school-a"), {{"aiPolicy", policy(c.tenantPrompt)}});
+    backend_->database().commit(central);
+    EXPECT_EQ(call().member("data")->string("additionalSystemPrompt"), c.expected);
+  }
+}
+
 TEST_F(GenerationPolicyHandlerTest, WithoutLimitsEverythingIsAllowed) {
   signIn();
   const JSONValue answer = call();
