@@ -1015,6 +1015,12 @@ struct JobBody {
     prompt.planMode = shared.planMode;
     prompt.fileNames = j.submission.fileNames;
     if (workspace) prompt.projectMounts = workspace->mounts();
+    // The chat's project: its name and the user's instructions for it.
+    try {
+      if (const auto project = services.store->project(j.chatId, accountScope(services.context)))
+        prompt.project = agent::runner::PromptProject{project->name, project->instructions};
+    } catch (const std::exception&) {
+    }
     prompt.goal = goal;
     prompt.now = std::chrono::system_clock::now();
 
@@ -1060,6 +1066,8 @@ struct JobBody {
     }
     request.checkpointID = chooseCheckpointID(CheckpointChoice{j.resume, j.recover, threadReset, contextLimited,
                                                                j.checkpointId, j.inputCheckpointId, memory});
+    request.fromEmptyThread = j.fromEmptyThread && !j.resume && !j.recover && !threadReset && !contextLimited &&
+                              !j.checkpointId && !j.inputCheckpointId;
     request.retainedCheckpointIDs = referencedCheckpoints();
     if (expiry) request.expiresAtMillis = *expiry;
     // A job continued after the user allowed more steps carries its own limit.

@@ -114,7 +114,12 @@ class ScriptedModelServer {
         }
         if (out.waitForStop(std::chrono::milliseconds(50))) return;
       }
-      out.writeChunk(piece(kRest));
+      std::string rest;
+      {
+        std::lock_guard lock(mutex_);
+        rest = rest_;
+      }
+      out.writeChunk(piece(rest));
       out.writeChunk(R"({"done":true,"done_reason":"stop"})" "\n");
       out.finishChunked();
     });
@@ -133,6 +138,11 @@ class ScriptedModelServer {
     std::lock_guard lock(mutex_);
     released_ = true;
   }
+  // What the held answer says once it goes on (kRest unless set).
+  void setRest(std::string rest) {
+    std::lock_guard lock(mutex_);
+    rest_ = std::move(rest);
+  }
 
   corvane::testing::LoopbackServer server;
 
@@ -142,6 +152,7 @@ class ScriptedModelServer {
   int chats_ = 0;
   bool streaming_ = false;
   bool released_ = false;
+  std::string rest_ = kRest;
 };
 
 // The window's microphones: each composer's plays, while it listens, what
@@ -1261,6 +1272,24 @@ TEST_F(ChatRoadTest, RegenerateMakesASecondVersionAndTheVersionsMenuSwitchesBetw
   }, 30000));
   EXPECT_EQ(openChat()->messageCount(), 1);
   EXPECT_GT(chatRequests(), before);
+  // The model is asked the prompt once more as at first: the answer being
+  // replaced is not part of what it is sent.
+  {
+    std::optional<JSONValue> regenerated;
+    for (const auto& request : model.server.requests()) {
+      if (request.path != "/api/chat") continue;
+      const JSONValue body = JSONValue::parse(request.body);
+      if (body.member("tools") != nullptr) regenerated = body;
+    }
+    ASSERT_TRUE(regenerated.has_value());
+    int prompts = 0;
+    for (const auto& message : *regenerated->member("messages")->arrayValue()) {
+      const std::string content = message.string("content").value_or("");
+      if (message.string("role") == "user" && content.find("Welke steden liggen in Nederland?") != std::string::npos) ++prompts;
+      EXPECT_EQ(content.find("Hier is het overzicht."), std::string::npos) << message.string("role").value_or("");
+    }
+    EXPECT_EQ(prompts, 1);
+  }
   ASSERT_TRUE(QTest::qWaitFor([&] {
     auto* exchange = onlyExchange();
     return exchange != nullptr && exchange->answerMarkdown() == QStringLiteral("Overzicht van steden") &&
@@ -1868,6 +1897,55 @@ TEST_F(ChatRoadTest, TheFollowUpPanelFollowsTheQueueDuringARun) {
     return chat->messageCount() == 2 && chat->messages().messages().back().prompt == "En welke in België?";
   }, 30000));
   expectNoViewWarnings(warnings);
+}
+
+// A message sent with Return while a long answer streams steers the run:
+// when the run ends, the answer still holds everything the model wrote, the
+// steering text shows in it as a quote, and the reply to it follows.
+TEST_F(ChatRoadTest, SteeringDuringALongAnswerKeepsTheAnswerAndShowsTheSteeringText) {
+  ASSERT_NO_FATAL_FAILURE(signIn());
+  std::string longRest;
+  for (int line = 1; longRest.size() < 9000; ++line)
+    longRest += "Regel " + std::to_string(line) + " van het lange verslag over de steden van Nederland.\n";
+  longRest += "Einde van het verslag.";
+  model.setRest(longRest);
+  ASSERT_NO_FATAL_FAILURE(sendFromStart("Schrijf een lang verslag."));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return model.streaming() && openChat() != nullptr && openChat()->running(); }, 30000));
+
+  QObject* chatComposer = harness->find("chatComposer");
+  ASSERT_NE(chatComposer, nullptr);
+  auto* input = chatComposer->findChild<QQuickItem*>("composerInput");
+  ASSERT_NE(input, nullptr);
+  ASSERT_NO_FATAL_FAILURE(clickItem(input));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return input->hasActiveFocus(); }, 5000));
+  for (const char c : std::string("Kort graag.")) QTest::keyClick(harness->window(), c);
+  QTest::keyClick(harness->window(), Qt::Key_Return);
+  // The composer handed the text to the run.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return input->property("text").toString().isEmpty(); }, 5000));
+  EXPECT_TRUE(openChat()->running());
+  model.release();
+
+  ASSERT_TRUE(QTest::qWaitFor([&] { return answerFinished(); }, 30000));
+  const auto record = storedMessage();
+  ASSERT_TRUE(record.has_value());
+  const std::string response = text(*record, "response");
+  const auto first = response.find("Hier is het overzicht.");
+  const auto end = response.find("Einde van het verslag.");
+  const auto steer = response.find("> Kort graag.");
+  const auto reply = response.find("Overzicht van steden");
+  ASSERT_NE(first, std::string::npos) << response.substr(0, 200);
+  ASSERT_NE(end, std::string::npos);
+  ASSERT_NE(steer, std::string::npos) << response.substr(response.size() > 300 ? response.size() - 300 : 0);
+  ASSERT_NE(reply, std::string::npos);
+  EXPECT_LT(first, end);
+  EXPECT_LT(end, steer);
+  EXPECT_LT(steer, reply);
+  EXPECT_NE(response.find(longRest), std::string::npos);
+  // The window shows the same answer.
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    auto* exchange = onlyExchange();
+    return exchange != nullptr && exchange->answerMarkdown().toStdString() == response;
+  }, 10000));
 }
 
 // During a run the follow-up panel shows its hint, no send-now and no move
