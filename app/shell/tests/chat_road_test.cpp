@@ -22,6 +22,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "admin/policy/ai_policy_screen_model.h"
+#include "admin/shell/admin_workspace.h"
 #include "chatrun/chat_run_coordinator.h"
 #include "chatscreen/chat_screen_host.h"
 #include "corvane/agent/runner/goals.h"
@@ -42,6 +44,7 @@
 #include "shell/desktop_activity.h"
 #include "shell/qml_registration.h"
 #include "shell/root_model.h"
+#include "testing/road_app.h"
 #include "testing/road_support.h"
 #include "testing/view_harness.h"
 #include "ui/l10n_bridge.h"
@@ -1946,6 +1949,63 @@ TEST_F(ChatRoadTest, SteeringDuringALongAnswerKeepsTheAnswerAndShowsTheSteeringT
     auto* exchange = onlyExchange();
     return exchange != nullptr && exchange->answerMarkdown().toStdString() == response;
   }, 10000));
+}
+
+// The school's extra system instruction, saved by the installation's own
+// administrator under Beheer > AI-beleid, reaches the model with the next
+// chat's request.
+TEST_F(ChatRoadTest, TheSchoolsExtraSystemInstructionReachesTheModelOfTheNextChat) {
+  ASSERT_NO_FATAL_FAILURE(signIn());
+  model.release();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return admin::AdminHub::shared().adminWorkspace() != nullptr; }, 5000));
+  admin::AdminWorkspace* administration = admin::AdminHub::shared().adminWorkspace();
+  const auto screen = [&] { return qobject_cast<admin::AiPolicyScreenModel*>(administration->screenModel()); };
+  ASSERT_NO_FATAL_FAILURE(click("nav-admin"));
+  QQuickItem* tile = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return (tile = shownItem("adminTile_ai-beleid")) != nullptr; }, 10000));
+  ASSERT_NO_FATAL_FAILURE(clickItem(tile));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen() != nullptr && !screen()->loading() && !screen()->rows().isEmpty(); },
+                              10000));
+  harness->settle(200);
+  QQuickItem* row = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return (row = shownItem("adminPolicyRow_school:lokale-school")) != nullptr; }, 5000));
+  ASSERT_NO_FATAL_FAILURE(clickItem(row));
+  QQuickItem* field = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return (field = shownItem("adminPolicyText_additionalSystemPrompt")) != nullptr; },
+                              5000));
+  harness->settle(200);
+  testing::RoadApp::scrollIntoView(field);
+  harness->settle(100);
+  for (int attempt = 0; attempt < 3 && !field->hasActiveFocus(); ++attempt) {
+    ASSERT_NO_FATAL_FAILURE(clickItem(field));
+    (void)QTest::qWaitFor([&] { return field->hasActiveFocus(); }, 2000);
+  }
+  ASSERT_TRUE(field->hasActiveFocus());
+  for (const char c : std::string("Spreek de leerling aan met je.")) QTest::keyClick(harness->window(), c);
+  harness->settle(100);
+  ASSERT_TRUE(screen()->canSave());
+  QQuickItem* save = shownItem("adminPolicySave");
+  ASSERT_NE(save, nullptr);
+  testing::RoadApp::scrollIntoView(save);
+  harness->settle(100);
+  ASSERT_NO_FATAL_FAILURE(clickItem(save));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !screen()->editorOpen(); }, 10000)) << screen()->editorError().toStdString();
+
+  ASSERT_NO_FATAL_FAILURE(click("newChatButton"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shownItem("startComposer") != nullptr; }, 5000));
+  ASSERT_NO_FATAL_FAILURE(sendFromStart("Wat is fotosynthese?"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return answerFinished(); }, 30000));
+  std::optional<JSONValue> asked;
+  for (const auto& request : model.server.requests()) {
+    if (request.path != "/api/chat") continue;
+    const JSONValue body = JSONValue::parse(request.body);
+    if (body.member("tools") != nullptr) asked = body;
+  }
+  ASSERT_TRUE(asked.has_value());
+  std::string system;
+  for (const auto& message : *asked->member("messages")->arrayValue())
+    if (message.string("role") == "system") system = message.string("content").value_or("");
+  EXPECT_NE(system.find("Spreek de leerling aan met je."), std::string::npos) << system;
 }
 
 // During a run the follow-up panel shows its hint, no send-now and no move
