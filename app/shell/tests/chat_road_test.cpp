@@ -2601,6 +2601,26 @@ TEST_F(ChatRoadTest, TheCloudFilePickerAddsAStoredFileToTheComposer) {
   picker->confirm();
   ASSERT_TRUE(QTest::qWaitFor([&] { return composer.attachmentList().size() == 1; }, 5000));
   EXPECT_FALSE(picker->shown());
+  QQuickItem* chip = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return (chip = shownItem("chipName")) != nullptr; }, 5000));
+
+  // Sent with a prompt: the chip goes with the sent files, and nothing of
+  // the strip reads the file it showed once that is gone.
+  QObject* chatComposer = harness->find("chatComposer");
+  ASSERT_NE(chatComposer, nullptr);
+  auto* input = chatComposer->findChild<QQuickItem*>("composerInput");
+  ASSERT_NE(input, nullptr);
+  input->setProperty("text", QStringLiteral("Vat het verslag samen."));
+  harness->settle(50);
+  click("sendButton", chatComposer);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return composer.attachmentList().isEmpty() && shownItem("chipName") == nullptr; },
+                              10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    chatscreen::OpenChat* chat = openChat();
+    return chat->messageCount() == 2 && !chat->running() &&
+           chat->messages().messages().back().prompt == "Vat het verslag samen.";
+  }, 30000));
+  harness->settle(200);
   expectNoViewWarnings(warnings);
 }
 
