@@ -1342,6 +1342,38 @@ TEST_F(ChatRoadTest, RegenerateMakesASecondVersionAndTheVersionsMenuSwitchesBetw
   expectNoViewWarnings(warnings);
 }
 
+// Each answer the model gave stays an earlier version, one with the same
+// text as the answer after it too: after three answers, two earlier ones.
+TEST_F(ChatRoadTest, ThreeAnswersLeaveTwoEarlierVersionsEvenWhenTwoSayTheSame) {
+  ASSERT_NO_FATAL_FAILURE(signIn());
+  ASSERT_NO_FATAL_FAILURE(answered());
+  for (int round = 1; round <= 2; ++round) {
+    ASSERT_TRUE(QTest::qWaitFor([&] { return offers("regenerate"); }, 10000)) << round;
+    harness->settle(200);
+    click("action_regenerate");
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+      const auto record = storedMessage();
+      auto* exchange = onlyExchange();
+      return record && text(*record, "response") == "Overzicht van steden" && text(*record, "status") == "afgerond" &&
+             !openChat()->running() && exchange != nullptr &&
+             exchange->versionItems().size() == static_cast<qsizetype>(round);
+    }, 30000)) << round;
+  }
+  ASSERT_TRUE(QTest::qWaitFor([&] { return offers("versions"); }, 10000));
+  const QVariantList versions = onlyExchange()->versionItems();
+  ASSERT_EQ(versions.size(), 2);
+  EXPECT_TRUE(versions[0].toMap()["text"].toString().contains("Hier is het overzicht."));
+  EXPECT_TRUE(versions[1].toMap()["text"].toString().contains("Overzicht van steden"));
+  harness->settle(100);
+  click("action_versions");
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    auto* item = qobject_cast<QQuickItem*>(harness->find("version_1"));
+    return item != nullptr && item->isVisible();
+  }, 5000));
+  QTest::keyClick(harness->window(), Qt::Key_Escape);
+  harness->settle(100);
+}
+
 // An action the answer refuses says why in the window's notice banner: an
 // export needs the cloud, so offline mode refuses it.
 TEST_F(ChatRoadTest, AnExportRefusedInOfflineModeShowsItsNoticeInTheWindow) {
