@@ -5,6 +5,7 @@
 #include "corvane/agent/model/agent_error.h"
 #include "corvane/agent/model/agent_message.h"
 #include "corvane/agent/model/ollama_client.h"
+#include "corvane/agent/model/tool_definition.h"
 #include "corvane/backend/functions.h"
 #include "corvane/backend/write_batch.h"
 #include "corvane/foundation/backend_callable.h"
@@ -94,6 +95,51 @@ TEST_F(LocalHandlersTest, GenerateAIResponseStreamsModelChunksFromTheLocalServer
   EXPECT_EQ(sent.string("model"), "qwen3");
   EXPECT_EQ(sent.member("messages")->element(0)->string("role"), "user");
   EXPECT_EQ(sent.member("messages")->element(0)->string("content"), "Hoi");
+}
+
+// A run on a cloud model offers its tools, and they reach the local model
+// server; the calls the model makes come back in the answer, and the tool
+// results of the next turn go to the server as tool messages.
+TEST_F(LocalHandlersTest, GenerateAIResponsePassesTheToolsOnAndReturnsTheModelsToolCalls) {
+  corvane::testing::LoopbackServer ollama;
+  ollama.route("POST", "/api/chat",
+               corvane::testing::LoopbackServer::ndjson(
+                   {R"({"message":{"role":"assistant","content":"","tool_calls":[{"function":{"name":"read_file","arguments":{"file_path":"/verslag.docx"}}}]},"done":false})",
+                    R"({"message":{"role":"assistant","content":""},"done":true})"}));
+  agent::OllamaClient client(ollama.baseUrl());
+  registerLocalHandlers(backend_->localFunctions(), {.ollama = &client, .defaultModel = "m1"});
+
+  agent::AgentMessage asked = agent::AgentMessage::ai("", {}, core::UuidSource::random());
+  asked.toolCalls.push_back(agent::ToolCall{"c1", "ls", JSONValue::object()});
+  agent::AgentMessage result;
+  result.role = agent::AgentMessage::Role::tool;
+  result.id = "t-1";
+  result.toolCallID = "c1";
+  result.content = JSONValue("verslag.docx");
+  const agent::ToolDefinition readFile{"read_file", "Reads a file.",
+                                       JSONValue::object({{"type", "object"}, {"properties", JSONValue::object()}})};
+  CallableProviderTransport transport(*gateway_);
+  const auto payload = JSONValue::object(
+      {{"mode", "model"},
+       {"model", JSONValue::object({{"identifier", "gpt-5.1"}})},
+       {"messages", JSONValue::array({agent::AgentMessage::human("Vat het verslag samen.", "m-1").toJSON(),
+                                       asked.toJSON(), result.toJSON()})},
+       {"tools", JSONValue::object({{"functions", JSONValue::array({readFile.toJSON()})}, {"native", JSONValue::array()}})}});
+  const auto answer = transport.stream("model", payload, [](const JSONValue&) {}, {});
+  const auto message = agent::AgentMessage::fromJSON(*answer.member("data")->member("message"));
+  ASSERT_TRUE(message.has_value());
+  ASSERT_EQ(message->toolCalls.size(), 1u);
+  EXPECT_EQ(message->toolCalls[0].name, "read_file");
+
+  const auto sent = JSONValue::parse(ollama.requests().at(0).body);
+  EXPECT_EQ(sent.string("model"), "m1");
+  ASSERT_NE(sent.member("tools"), nullptr);
+  EXPECT_NE(sent.member("tools")->jsonString().find("read_file"), std::string::npos);
+  const auto* messages = sent.member("messages")->arrayValue();
+  ASSERT_EQ(messages->size(), 3u);
+  EXPECT_NE(messages->at(1).member("tool_calls"), nullptr);
+  EXPECT_EQ(messages->at(2).string("role"), "tool");
+  EXPECT_EQ(messages->at(2).string("content"), "verslag.docx");
 }
 
 TEST_F(LocalHandlersTest, StreamingIntoARecordServesOnlyTheCallersOwnMessage) {
