@@ -698,7 +698,10 @@ void WorkspaceModel::showShortcuts() { setShowsShortcuts(true); }
 
 void WorkspaceModel::requestComposerFocus() {
   const WorkspaceCommand focus{WorkspaceCommand::Kind::focusComposer, InspectorPanel::changes};
-  if (pendingCommand_ == focus) return;
+  if (pendingCommand_ == focus) {
+    emit pendingCommandChanged();  // asked again: heard again
+    return;
+  }
   setPendingCommand(focus);
 }
 

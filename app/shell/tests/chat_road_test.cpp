@@ -2040,6 +2040,25 @@ TEST_F(ChatRoadTest, TheSchoolsExtraSystemInstructionReachesTheModelOfTheNextCha
   EXPECT_NE(system.find("Spreek de leerling aan met je."), std::string::npos) << system;
 }
 
+// Ctrl+L (Chat > Naar het invoerveld) puts the keyboard focus in the shown
+// composer, again after the focus went elsewhere.
+TEST_F(ChatRoadTest, CtrlLPutsTheFocusInTheShownComposer) {
+  ASSERT_NO_FATAL_FAILURE(signIn());
+  ASSERT_NO_FATAL_FAILURE(answered());
+  QObject* chatComposer = harness->find("chatComposer");
+  ASSERT_NE(chatComposer, nullptr);
+  auto* input = chatComposer->findChild<QQuickItem*>("composerInput");
+  ASSERT_NE(input, nullptr);
+  ASSERT_TRUE(harness->activate());
+  for (int round = 0; round < 2; ++round) {
+    input->setFocus(false);  // the focus went elsewhere
+    (void)QTest::qWaitFor([&] { return !input->hasActiveFocus(); }, 1000);
+    ASSERT_FALSE(input->hasActiveFocus());
+    QTest::keyClick(harness->window(), Qt::Key_L, Qt::ControlModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return input->hasActiveFocus(); }, 5000)) << round;
+  }
+}
+
 // During a run the follow-up panel shows its hint, no send-now and no move
 // buttons for one prompt; a second prompt brings the move buttons and the
 // edit field stores a changed prompt. A goal the run reports with a blocked
