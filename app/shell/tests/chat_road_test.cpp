@@ -2059,6 +2059,41 @@ TEST_F(ChatRoadTest, CtrlLPutsTheFocusInTheShownComposer) {
   }
 }
 
+// A model chosen in the start view's picker closes its menu, and what is
+// typed next goes into the composer.
+TEST_F(ChatRoadTest, ChoosingAModelInTheStartPickerClosesItsMenuAndTypingReachesTheComposer) {
+  ASSERT_NO_FATAL_FAILURE(signIn());
+  QObject* start = harness->find("startComposer");
+  ASSERT_NE(start, nullptr);
+  composer::ModelPickerModel* picker = app->chatScreens()->startPicker();
+  ASSERT_NE(picker, nullptr);
+  picker->refresh();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !picker->menu().cloudRows.empty(); }, 10000));
+  const std::string label = picker->menu().cloudRows.front().label;
+  ASSERT_NO_FATAL_FAILURE(clickItem(shownItem("modelPicker")));
+  QObject* slot = harness->find("modelPickerMenu");
+  ASSERT_NE(slot, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return slot->property("opened").toBool(); }, 5000));
+  QQuickItem* entry = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    entry = testing::findItemBelow(harness->window()->contentItem(), [&](QQuickItem* item) {
+      return item->inherits("QQuickMenuItem") && item->isVisible() && item->property("text").toString().toStdString() == label;
+    });
+    return entry != nullptr;
+  }, 5000)) << label;
+  harness->settle(200);
+  ASSERT_NO_FATAL_FAILURE(clickItem(entry));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !slot->property("visible").toBool(); }, 5000));
+  EXPECT_EQ(picker->title().toStdString(), label);
+
+  auto* input = start->findChild<QQuickItem*>("composerInput");
+  ASSERT_NE(input, nullptr);
+  ASSERT_NO_FATAL_FAILURE(clickItem(input));
+  for (const char c : std::string("Hallo")) QTest::keyClick(harness->window(), c);
+  harness->settle(50);
+  EXPECT_EQ(input->property("text").toString(), QStringLiteral("Hallo"));
+}
+
 // During a run the follow-up panel shows its hint, no send-now and no move
 // buttons for one prompt; a second prompt brings the move buttons and the
 // edit field stores a changed prompt. A goal the run reports with a blocked
