@@ -738,9 +738,17 @@ TEST_F(ChatRoadTest, TheOpenChatShowsItsToolbarAndTheGoalMenuEditsTheGoal) {
   auto* field = qobject_cast<QQuickItem*>(harness->find("goalTextField"));
   ASSERT_NE(field, nullptr);
   field->setProperty("text", QStringLiteral("Schrijf een essay over Delft"));
-  QMetaObject::invokeMethod(editor, "addCriterion");
-  QMetaObject::invokeMethod(editor, "setCriterion", Q_ARG(int, 0), Q_ARG(QString, QStringLiteral("Drie bronnen")));
+  // The criterion typed into its field as a user types: every key lands,
+  // the field keeps the focus while the editor follows it.
+  click("goalAddCriterion");
+  QQuickItem* criterion = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return (criterion = shownItem("goalCriterionField")) != nullptr; }, 5000));
   harness->settle(100);
+  ASSERT_NO_FATAL_FAILURE(clickItem(criterion));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return criterion->hasActiveFocus(); }, 5000));
+  for (const char c : std::string("Drie bronnen")) QTest::keyClick(harness->window(), c);
+  harness->settle(100);
+  EXPECT_EQ(editor->property("criteria").toStringList(), QStringList{QStringLiteral("Drie bronnen")});
   click("goalEditorSave");
   ASSERT_TRUE(QTest::qWaitFor([&] { return goal->property("editor").value<QObject*>() == nullptr; }, 5000));
   const agent::AccountScope scope{context().uid, context().tenant.tenant, "production"};
