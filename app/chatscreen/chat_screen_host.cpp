@@ -819,6 +819,7 @@ void ChatScreenHost::attach(workspace::WorkspaceModel& workspace) {
   connect(&workspace, &workspace::WorkspaceModel::pendingChatFilesChanged, this,
           &ChatScreenHost::takePendingChatFiles);
   connect(&workspace, &workspace::WorkspaceModel::pendingCommandChanged, this, &ChatScreenHost::followFocusCommand);
+  connect(&workspace, &workspace::WorkspaceModel::composerFocusRequested, this, &ChatScreenHost::followFocusCommand);
   connectComposer(*startComposer_);
   refreshStart();
   followDestination();

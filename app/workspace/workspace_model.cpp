@@ -698,10 +698,8 @@ void WorkspaceModel::showShortcuts() { setShowsShortcuts(true); }
 
 void WorkspaceModel::requestComposerFocus() {
   const WorkspaceCommand focus{WorkspaceCommand::Kind::focusComposer, InspectorPanel::changes};
-  if (pendingCommand_ == focus) {
-    emit pendingCommandChanged();  // asked again: heard again
-    return;
-  }
+  emit composerFocusRequested();  // asked again: heard again
+  if (pendingCommand_ == focus) return;
   setPendingCommand(focus);
 }
 
