@@ -1015,6 +1015,12 @@ struct JobBody {
     prompt.planMode = shared.planMode;
     prompt.fileNames = j.submission.fileNames;
     if (workspace) prompt.projectMounts = workspace->mounts();
+    // The chat's project: its name and the user's instructions for it.
+    try {
+      if (const auto project = services.store->project(j.chatId, accountScope(services.context)))
+        prompt.project = agent::runner::PromptProject{project->name, project->instructions};
+    } catch (const std::exception&) {
+    }
     prompt.goal = goal;
     prompt.now = std::chrono::system_clock::now();
 
@@ -1060,6 +1066,8 @@ struct JobBody {
     }
     request.checkpointID = chooseCheckpointID(CheckpointChoice{j.resume, j.recover, threadReset, contextLimited,
                                                                j.checkpointId, j.inputCheckpointId, memory});
+    request.fromEmptyThread = j.fromEmptyThread && !j.resume && !j.recover && !threadReset && !contextLimited &&
+                              !j.checkpointId && !j.inputCheckpointId;
     request.retainedCheckpointIDs = referencedCheckpoints();
     if (expiry) request.expiresAtMillis = *expiry;
     // A job continued after the user allowed more steps carries its own limit.
@@ -1913,6 +1921,21 @@ std::int64_t nowMillis() {
       .count();
 }
 
+// The stored "versies" of one offline message; none when it is not stored.
+std::optional<DocumentValue> offlineVersions(agent::RuntimeStore& store, const agent::AccountScope& scope,
+                                             const std::string& chatId, const std::string& messageId) {
+  for (const auto& message : store.localChatMessages(scope, chatId)) {
+    const auto id = message.find("id");
+    if (id == message.end() || id->second.get<std::string>() == nullptr || *id->second.get<std::string>() != messageId) {
+      continue;
+    }
+    if (const auto versions = message.find("versies"); versions != message.end())
+      return chatmodel::recordValue(versions->second);
+    return DocumentValue();
+  }
+  return std::nullopt;
+}
+
 // Appends `entry` to the stored versions of one message. Cloud records in one
 // transaction; offline messages read and merged on the caller's queue, which
 // is the only writer of offline versions in this window.
@@ -1981,15 +2004,23 @@ void ChatRunCoordinator::useVersion(const chatmodel::MessageVersion& version, co
   // callback checks first.
   archiveVersion(message, chatId, [owner, queue = versionWrites_.get(), records = flamelink_.get(),
                                    store = services_.store, scope = accountScope(services_.context),
-                                   fields = versionSwitchFields(version), messageId = message.id, chatId,
-                                   done = std::move(done)]() mutable {
+                                   fields = versionSwitchFields(version), versionId = version.id, messageId = message.id,
+                                   chatId, done = std::move(done)]() mutable {
     if (!owner) return;
-    queue->post([owner, records, store, scope, fields, messageId, chatId, done = std::move(done)] {
+    queue->post([owner, records, store, scope, fields, versionId, messageId, chatId, done = std::move(done)]() mutable {
       std::optional<std::string> error;
       try {
+        // The chosen version is the answer now: it leaves the earlier ones
+        // (the answer it replaces was archived just before).
         if (!isOfflineChatId(chatId)) {
+          const auto stored = records->database(kMessagesSchema)
+                                  .get(backend::DocumentPath::fromSegments({std::string(kMessagesSchema), messageId}));
+          if (stored.exists())
+            fields["versies"] = DocumentValue(withoutVersion(stored.get(backend::FieldPath("versies")), versionId));
           records->update(kMessagesSchema, messageId, recordFields(fields), foundation::FlamelinkStore::kStatusPublished);
         } else if (store != nullptr) {
+          if (const auto stored = offlineVersions(*store, scope, chatId, messageId))
+            fields["versies"] = DocumentValue(withoutVersion(&*stored, versionId));
           store->updateLocalMessage(scope, messageId, localDocument(fields));
         }
       } catch (const std::exception& e) {

@@ -27,6 +27,9 @@ struct ChatRunJob {
   std::vector<std::string> acceptUncertain;
   std::optional<std::string> checkpointId;
   std::optional<std::string> inputCheckpointId;
+  // The run starts from an empty thread (the answer being regenerated was
+  // the thread's first, whose run started from no checkpoint).
+  bool fromEmptyThread = false;
   std::optional<std::int64_t> recursionLimit;
   std::optional<std::int64_t> recursionApprovalCount;
   std::vector<std::string> seedTodos;

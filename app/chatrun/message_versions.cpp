@@ -25,11 +25,6 @@ bool archivableStatus(std::string_view status) {
 
 std::optional<DocumentData> versionEntry(const chatmodel::ChatMessage& message, std::int64_t nowMillis) {
   if (!archivableStatus(message.status) || message.response.empty()) return std::nullopt;
-  for (const auto& version : message.versions) {
-    if (version.response == message.response && version.modelIdentifier == message.modelIdentifier) {
-      return std::nullopt;
-    }
-  }
   DocumentData entry{
       {"id", "v" + std::to_string(nowMillis)},
       {"modelIdentifier", message.modelIdentifier},
@@ -56,6 +51,20 @@ DocumentValue::Array appendedVersions(const DocumentValue* stored, DocumentData 
   list.emplace_back(std::move(entry));
   if (list.size() > kVersionLimit) {
     list.erase(list.begin(), list.begin() + static_cast<std::ptrdiff_t>(list.size() - kVersionLimit));
+  }
+  return list;
+}
+
+DocumentValue::Array withoutVersion(const DocumentValue* stored, const std::string& versionId) {
+  DocumentValue::Array list;
+  const auto* array = stored != nullptr ? stored->arrayValue() : nullptr;
+  if (array == nullptr) return list;
+  for (const auto& element : *array) {
+    const auto* map = element.mapValue();
+    if (map == nullptr) return {};
+    const auto id = map->find("id");
+    if (id != map->end() && id->second.stringValue() != nullptr && *id->second.stringValue() == versionId) continue;
+    list.push_back(element);
   }
   return list;
 }

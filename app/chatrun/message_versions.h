@@ -17,8 +17,8 @@ inline constexpr std::size_t kVersionLimit = 10;
 
 // The "versies" entry of a message's current answer, or none when that
 // answer is not worth keeping: not finished ("afgerond", "gestopt",
-// "feedback"), empty, or already among the message's versions (same text
-// and model).
+// "feedback") or empty. An answer with the same text as an earlier one is
+// kept too: each answer the model gave is a version of its own.
 std::optional<backend::DocumentData> versionEntry(const chatmodel::ChatMessage& message, std::int64_t nowMillis);
 
 // `stored` (the record's "versies"; anything but a list of maps counts as
@@ -31,6 +31,10 @@ backend::DocumentValue::Array appendedVersions(const backend::DocumentValue* sto
 // error is passed on.
 void archiveVersionInDatabase(backend::DocumentDatabase& database, const backend::DocumentPath& path,
                               backend::DocumentData entry, backend::TransactionOptions options = {});
+
+// `stored` (the record's "versies"; anything but a list of maps counts as
+// empty) without the entry of that id.
+backend::DocumentValue::Array withoutVersion(const backend::DocumentValue* stored, const std::string& versionId);
 
 // The fields that make `version` the message's current answer again.
 backend::DocumentData versionSwitchFields(const chatmodel::MessageVersion& version);

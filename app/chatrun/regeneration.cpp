@@ -174,7 +174,12 @@ ChatRunJob regenerationJob(const std::string& chatId, const chatmodel::ChatMessa
   job.folder = folder;
   job.offline = offline;
   job.action = regenerationAction(message, model);
-  if (message.deepAgent) job.inputCheckpointId = message.deepAgent->inputCheckpointId;
+  if (message.deepAgent) {
+    job.inputCheckpointId = message.deepAgent->inputCheckpointId;
+    // Its run started from no checkpoint: the chat's latest one holds the
+    // answer being replaced, and the regeneration must not start there.
+    job.fromEmptyThread = !message.deepAgent->inputCheckpointId;
+  }
   job.regenerateFrom = message.id;
   return job;
 }

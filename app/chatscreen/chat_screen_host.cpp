@@ -850,6 +850,8 @@ void ChatScreenHost::attach(workspace::WorkspaceModel& workspace) {
   });
   connect(&workspace, &workspace::WorkspaceModel::pendingChatFilesChanged, this,
           &ChatScreenHost::takePendingChatFiles);
+  connect(&workspace, &workspace::WorkspaceModel::pendingCommandChanged, this, &ChatScreenHost::followFocusCommand);
+  connect(&workspace, &workspace::WorkspaceModel::composerFocusRequested, this, &ChatScreenHost::followFocusCommand);
   connectComposer(*startComposer_);
   refreshStart();
   followDestination();
@@ -918,6 +920,15 @@ void ChatScreenHost::refreshStart() {
   start_->setOffline(workspace_->offlineMode(), workspace_->ollamaConnected(), workspace_->localModels().size());
   refreshComposerGates(*startComposer_, std::nullopt);
   start_->checkFinished();
+}
+
+void ChatScreenHost::followFocusCommand() {
+  if (!workspace_) return;
+  const auto command = workspace_->pendingCommand();
+  if (!command || command->kind != workspace::WorkspaceCommand::Kind::focusComposer) return;
+  composer::ComposerModel& shown =
+      open_ && workspace_->destination().chatId() ? open_->composer() : *startComposer_;
+  Q_EMIT shown.focusRequested();
 }
 
 void ChatScreenHost::followDestination() {

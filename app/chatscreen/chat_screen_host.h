@@ -359,6 +359,9 @@ class ChatScreenHost final : public QObject {
  private:
   friend class OpenChat;
   void followDestination();
+  // A pending "focus the composer" of the workspace reaches the composer
+  // shown: the open chat's, else the start view's.
+  void followFocusCommand();
   void refreshStart();
   // Files another screen handed to a new chat go into the start composer.
   void takePendingChatFiles();

@@ -37,12 +37,14 @@ QStringList GoalEditorModel::criteria() const {
 void GoalEditorModel::addCriterion() {
   if (!canAdd()) return;
   entries_.emplace_back();
+  emit criteriaChanged();
   emit changed();
 }
 
 void GoalEditorModel::removeCriterion(int index) {
   if (index < 0 || static_cast<std::size_t>(index) >= entries_.size()) return;
   entries_.erase(entries_.begin() + index);
+  emit criteriaChanged();
   emit changed();
 }
 

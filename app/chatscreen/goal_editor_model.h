@@ -20,7 +20,9 @@ class GoalEditorModel final : public QObject {
   QML_UNCREATABLE("made by the goal row")
   Q_PROPERTY(QString title READ title CONSTANT)
   Q_PROPERTY(QString text READ text WRITE setText NOTIFY changed)
-  Q_PROPERTY(QStringList criteria READ criteria NOTIFY changed)
+  // Notifies when a criterion is added or removed, not while one is typed
+  // in: its field stays (and keeps the focus) as the user types.
+  Q_PROPERTY(QStringList criteria READ criteria NOTIFY criteriaChanged)
   Q_PROPERTY(bool canAdd READ canAdd NOTIFY changed)
   Q_PROPERTY(bool canSave READ canSave NOTIFY changed)
   Q_PROPERTY(QString error READ error NOTIFY errorChanged)
@@ -50,6 +52,7 @@ class GoalEditorModel final : public QObject {
 
  Q_SIGNALS:
   void changed();
+  void criteriaChanged();
   void errorChanged();
   void finished();
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <utility>
 
 #include <QCoreApplication>
 #include <QClipboard>
@@ -521,10 +522,12 @@ ComposerSubmission ComposerModel::submission() const {
 
 void ComposerModel::reset() {
   setTextValue({});
-  // The sent files belong to the message now: they leave without clean-up.
-  for (auto* attachment : attachments_) delete attachment;
-  attachments_.clear();
+  // The sent files belong to the message now: they leave without clean-up,
+  // once the chips that show them have let go of them (a chip still bound
+  // to a deleted one would read its properties on null).
+  const std::vector<ComposerAttachment*> sent = std::exchange(attachments_, {});
   notifyAttachments();
+  for (auto* attachment : sent) attachment->deleteLater();
   if (!annotations_.empty()) {
     annotations_.clear();
     emit annotationsChanged();

@@ -231,6 +231,8 @@ class ComposerModel : public QObject {
   void applyDictatedText(const std::string& dictated, std::uint64_t session);
 
  Q_SIGNALS:
+  // The input should take the keyboard focus (the view gives it).
+  void focusRequested();
   void textChanged();
   void attachmentsChanged();
   void annotationsChanged();

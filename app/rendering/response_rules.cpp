@@ -163,9 +163,10 @@ bool canDeleteOwnChatMessages(const core::JSONValue* permissions) {
   return own && own->boolValue().value_or(false);
 }
 
-bool isEarlierVersion(const chatmodel::MessageVersion& version, const ChatMessage& message) {
-  return version.status == "afgerond" &&
-         (version.response != message.response || version.modelIdentifier != message.modelIdentifier);
+bool isEarlierVersion(const chatmodel::MessageVersion& version, const ChatMessage&) {
+  // The list holds the answers before the current one only (a chosen version
+  // leaves it): one with the same text is still an answer of its own.
+  return version.status == "afgerond";
 }
 
 std::vector<chatmodel::MessageVersion> earlierVersions(const ChatMessage& message) {

@@ -657,7 +657,7 @@ void CorvaneApplication::pickFolder(const std::optional<std::string>& startIn,
     return;
   }
   if (!folderPicker_) folderPicker_ = std::make_unique<FolderPicker>();
-  folderPicker_->choose(engine_.data(), startIn, std::move(done));
+  folderPicker_->choose(FolderPicker::windowToShowIn(window_), startIn, std::move(done));
 }
 
 void CorvaneApplication::checkForUpdatesAndAlert() {

@@ -24,7 +24,8 @@ QtMessageHandler& previousHandler() {
 }
 
 void handleMessage(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-  if ((type == QtWarningMsg || type == QtCriticalMsg) && ViewFaultWatch::isFault(message)) {
+  if ((type == QtWarningMsg || type == QtCriticalMsg || type == QtFatalMsg) &&
+      (ViewFaultWatch::isFault(message) || QString::fromUtf8(context.file).startsWith(QLatin1String("qrc:/")))) {
     std::lock_guard lock(faultMutex());
     faultList().push_back(message);
   }
@@ -48,9 +49,11 @@ QStringList ViewFaultWatch::seen() {
 
 bool ViewFaultWatch::isFault(const QString& message) {
   if (message.startsWith(QLatin1String("Icons: no symbol"))) return true;
-  if (!message.contains(QLatin1String("qrc:/Corvane/"))) return false;
-  for (const char* kind : {"TypeError", "ReferenceError", "is not a function", "Unable to assign"}) {
-    if (message.contains(QLatin1String(kind))) return true;
+  // Every warning a QML file prints or causes names that file; the engine's
+  // own complaints about a component name the class.
+  if (message.contains(QLatin1String("qrc:/")) || message.contains(QLatin1String(".qml:"))) return true;
+  for (const char* kind : {"QQmlComponent", "QQmlExpression", "QQmlApplicationEngine", "QML "}) {
+    if (message.startsWith(QLatin1String(kind))) return true;
   }
   return false;
 }

@@ -12,11 +12,12 @@
 
 namespace corvane::app::testing {
 
-// Collects faults of our own views while it lives: a binding or handler of
-// the app's QML (qrc:/Corvane/) that reads a property or calls a method the
-// real object lacks, assigns a value of the wrong type, or names an icon
-// the icon map lacks. Messages still
-// reach the handler installed before it. One at a time per process.
+// Collects faults of the views while it lives: every warning or error a QML
+// file prints or causes (a binding or handler that reads a property or calls
+// a method the real object lacks, assigns a value of the wrong type, a
+// console.warn, a binding loop, a dialog that cannot show), the engine's
+// complaints about a component, and an icon the icon map lacks. Messages
+// still reach the handler installed before it. One at a time per process.
 class ViewFaultWatch {
  public:
   ViewFaultWatch();

@@ -705,6 +705,7 @@ void WorkspaceModel::showShortcuts() { setShowsShortcuts(true); }
 
 void WorkspaceModel::requestComposerFocus() {
   const WorkspaceCommand focus{WorkspaceCommand::Kind::focusComposer, InspectorPanel::changes};
+  emit composerFocusRequested();  // asked again: heard again
   if (pendingCommand_ == focus) return;
   setPendingCommand(focus);
 }

@@ -312,6 +312,9 @@ class WorkspaceModel final : public QObject {
   void inspectorChanged();
   void shownFileChanged();
   void pendingCommandChanged();
+  // The user asked for the composer's focus (each time, also while the
+  // focus command is already pending).
+  void composerFocusRequested();
   void pendingChatFilesChanged();
   void commandPolicyChanged();
   void runsChanged();

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "corvane/agent/model/agent_message.h"
+#include "corvane/agent/model/ollama_chat_model.h"
 #include "corvane/agent/model/ollama_client.h"
 #include "corvane/backend/document_database.h"
 #include "corvane/backend/functions.h"
@@ -15,33 +16,15 @@ namespace {
 
 using core::JSONValue;
 
-std::string_view ollamaRole(agent::AgentMessage::Role role) {
-  switch (role) {
-    case agent::AgentMessage::Role::system: return "system";
-    case agent::AgentMessage::Role::human: return "user";
-    case agent::AgentMessage::Role::ai: return "assistant";
-    case agent::AgentMessage::Role::tool: return "tool";
-  }
-  return "user";
-}
-
-JSONValue ollamaChatBody(const JSONValue& data, const LocalHandlerServices& services) {
-  std::string model = services.defaultModel;
+// The local model a request names ("model" "identifier" "ollama:<name>"),
+// else the default one.
+std::string localModelName(const JSONValue& data, const LocalHandlerServices& services) {
   if (const auto identifier = data.member("model") != nullptr ? data.member("model")->string("identifier")
                                                               : std::nullopt;
       identifier && identifier->starts_with("ollama:")) {
-    model = agent::OllamaClient::bareName(*identifier);
+    return agent::OllamaClient::bareName(*identifier);
   }
-  JSONValue messages = JSONValue::array();
-  if (const auto* list = data.member("messages") != nullptr ? data.member("messages")->arrayValue() : nullptr) {
-    for (const auto& element : *list) {
-      const auto message = agent::AgentMessage::fromJSON(element);
-      if (!message) continue;
-      messages.push_back(JSONValue::object({{"role", std::string(ollamaRole(message->role))},
-                                            {"content", message->text()}}));
-    }
-  }
-  return JSONValue::object({{"model", model}, {"messages", std::move(messages)}, {"stream", true}});
+  return services.defaultModel;
 }
 
 // A chat's title from its first prompt, asked of the local model server
@@ -179,22 +162,50 @@ JSONValue generateAIResponse(const JSONValue& data, const backend::CallContext& 
                                   "Only model requests are served locally.");
   }
   core::UuidSource& ids = services.uuids != nullptr ? *services.uuids : core::UuidSource::random();
-  const std::string messageId = ids.next();
-  std::string answer;
-  std::string reasoning;
+  // The request as the local chat model takes it: the conversation with its
+  // tool calls and results, and the tools the model may call, so that a run
+  // on a cloud model reads its attachments and uses its tools here too.
+  agent::ModelRequest request;
+  if (const auto* list = data.member("messages") != nullptr ? data.member("messages")->arrayValue() : nullptr) {
+    for (const auto& element : *list) {
+      if (auto message = agent::AgentMessage::fromJSON(element)) request.messages.push_back(std::move(*message));
+    }
+  }
+  const JSONValue* tools = data.member("tools");
+  const JSONValue* functions = tools != nullptr ? tools->member("functions") : nullptr;
+  if (functions != nullptr && functions->arrayValue() != nullptr) {
+    for (const auto& element : *functions->arrayValue()) {
+      const JSONValue* function = element.member("function") != nullptr ? element.member("function") : &element;
+      const auto name = function->string("name");
+      if (!name || name->empty()) continue;
+      const JSONValue* parameters = function->member("parameters");
+      request.tools.push_back(agent::ToolDefinition{*name, function->string("description").value_or(""),
+                                                    parameters != nullptr ? *parameters : JSONValue::object()});
+    }
+  }
+  if (const JSONValue* options = data.member("callOptions")) {
+    if (const auto limit = options->number("maxOutputTokens"); limit && *limit >= 1 && *limit <= 1e9)
+      request.maxOutputTokens = static_cast<int>(*limit);
+  }
+  const std::string modelName = localModelName(data, services);
+  // The client outlives every call of the handlers it was registered with.
+  const std::shared_ptr<agent::OllamaClient> client(services.ollama, [](agent::OllamaClient*) {});
+  const agent::OllamaChatModel model(modelName, client, agent::OllamaChatModel::kFallbackContextTokens, false, false,
+                                     ids);
+  std::optional<agent::AgentMessage> answer;
   try {
-    services.ollama->chatStream(
-        ollamaChatBody(data, services),
-        [&](const JSONValue& line) {
-          const JSONValue* message = line.member("message");
-          if (message == nullptr) return;
-          const std::string text = message->string("content").value_or("");
-          const std::string thinking = message->string("thinking").value_or("");
-          if (text.empty() && thinking.empty()) return;
-          answer += text;
-          reasoning += thinking;
-          JSONValue chunk = JSONValue::object({{"id", messageId}, {"content", text}});
-          if (!thinking.empty()) chunk["additional_kwargs"] = JSONValue::object({{"reasoning_content", thinking}});
+    model.stream(
+        request,
+        [&](agent::ModelEvent event) {
+          if (event.isFinal()) {
+            answer = std::move(event.asFinal());
+            return;
+          }
+          const agent::ModelChunk& piece = event.asChunk();
+          if (piece.text.empty() && piece.reasoning.empty()) return;
+          JSONValue chunk = JSONValue::object({{"id", piece.messageID.value_or("")}, {"content", piece.text}});
+          if (!piece.reasoning.empty())
+            chunk["additional_kwargs"] = JSONValue::object({{"reasoning_content", piece.reasoning}});
           if (context.sendPartial) context.sendPartial(JSONValue::object({{"type", "model_chunk"}, {"chunk", std::move(chunk)}}));
         },
         context.stop);
@@ -204,12 +215,8 @@ JSONValue generateAIResponse(const JSONValue& data, const backend::CallContext& 
     // The local model server's own text is what the user needs to see.
     throw backend::FunctionsError(backend::FunctionsErrorCode::unavailable, e.what());
   }
-  agent::AgentMessage message;
-  message.id = messageId;
-  message.role = agent::AgentMessage::Role::ai;
-  message.content = answer;
-  return JSONValue::object(
-      {{"success", true}, {"data", JSONValue::object({{"message", message.toJSON()}})}});
+  if (!answer) throw backend::FunctionsError(backend::FunctionsErrorCode::unavailable, "The model gave no answer.");
+  return JSONValue::object({{"success", true}, {"data", JSONValue::object({{"message", answer->toJSON()}})}});
 }
 
 // The maker a file record names: its "_fl_meta_.createdBy", else its
@@ -253,6 +260,47 @@ JSONValue verwerkBestand(const JSONValue& data, const backend::CallContext& cont
   return JSONValue::object({{"success", true}});
 }
 
+// The extra system prompt of a level's stored AI policy, when it has one.
+std::optional<std::string> storedPolicyPrompt(const backend::DocumentSnapshot& record) {
+  if (!record.exists()) return std::nullopt;
+  const backend::DocumentValue* value = record.get(backend::FieldPath("aiPolicy.additionalSystemPrompt"));
+  const std::string* text = value != nullptr ? value->stringValue() : nullptr;
+  if (text == nullptr || text->empty()) return std::nullopt;
+  return *text;
+}
+
+// The extra system instruction that applies to the caller: the one of the
+// caller's school's AI policy (an employee's main school, a student's
+// school), else the tenant's, else the limits record's. A level that cannot
+// be read counts as having none.
+std::string additionalSystemPromptFor(const std::string& uid, const std::string& tenant, FlamelinkStore& records,
+                                      const JSONValue& limits, const LocalHandlerServices& services,
+                                      std::stop_token stop) {
+  const auto read = [&](backend::DocumentDatabase& database, const std::string& path) -> std::optional<std::string> {
+    try {
+      return storedPolicyPrompt(database.get(backend::DocumentPath(path), backend::Source::defaultSource, stop));
+    } catch (const std::exception&) {
+      return std::nullopt;
+    }
+  };
+  if (isSafeIdentifier(uid)) {
+    try {
+      backend::DocumentDatabase& people = records.database("medewerkers");
+      for (const auto& [collection, field] : {std::pair{"medewerkers", "hoofdvestiging"}, std::pair{"leerlingen", "school"}}) {
+        const auto person = people.get(backend::DocumentPath(std::string(collection) + "/" + uid),
+                                       backend::Source::defaultSource, stop);
+        const backend::DocumentValue* school = person.exists() ? person.get(backend::FieldPath(field)) : nullptr;
+        const backend::DocumentReference* reference = school != nullptr ? school->referenceValue() : nullptr;
+        if (reference == nullptr || !reference->path.starts_with("scholen/")) continue;
+        if (auto prompt = read(records.database("scholen"), reference->path)) return *prompt;
+      }
+    } catch (const std::exception&) {
+    }
+  }
+  if (auto prompt = read(services.backend->database(), "tenants/" + tenant)) return *prompt;
+  return limits.string("extraSysteemPrompt").value_or("");
+}
+
 JSONValue prepareLocalGenerationPolicy(const JSONValue& data, const backend::CallContext& context,
                                        const LocalHandlerServices& services) {
   backend::requireCaller(context);
@@ -291,7 +339,9 @@ JSONValue prepareLocalGenerationPolicy(const JSONValue& data, const backend::Cal
                                    {"toolSettings", toolSettings != nullptr && toolSettings->isObject()
                                                         ? *toolSettings
                                                         : JSONValue::object()},
-                                   {"additionalSystemPrompt", limits.string("extraSysteemPrompt").value_or("")},
+                                   {"additionalSystemPrompt",
+                                    additionalSystemPromptFor(context.user->uid, tenant, records, limits, services,
+                                                              context.stop)},
                                    {"policyInteractionId", ids.next()}})}});
 }
 

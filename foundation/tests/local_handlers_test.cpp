@@ -5,6 +5,7 @@
 #include "corvane/agent/model/agent_error.h"
 #include "corvane/agent/model/agent_message.h"
 #include "corvane/agent/model/ollama_client.h"
+#include "corvane/agent/model/tool_definition.h"
 #include "corvane/backend/functions.h"
 #include "corvane/backend/write_batch.h"
 #include "corvane/foundation/backend_callable.h"
@@ -99,6 +100,51 @@ TEST_F(LocalHandlersTest, GenerateAIResponseStreamsModelChunksFromTheLocalServer
   EXPECT_EQ(sent.string("model"), "qwen3");
   EXPECT_EQ(sent.member("messages")->element(0)->string("role"), "user");
   EXPECT_EQ(sent.member("messages")->element(0)->string("content"), "Hoi");
+}
+
+// A run on a cloud model offers its tools, and they reach the local model
+// server; the calls the model makes come back in the answer, and the tool
+// results of the next turn go to the server as tool messages.
+TEST_F(LocalHandlersTest, GenerateAIResponsePassesTheToolsOnAndReturnsTheModelsToolCalls) {
+  corvane::testing::LoopbackServer ollama;
+  ollama.route("POST", "/api/chat",
+               corvane::testing::LoopbackServer::ndjson(
+                   {R"({"message":{"role":"assistant","content":"","tool_calls":[{"function":{"name":"read_file","arguments":{"file_path":"/verslag.docx"}}}]},"done":false})",
+                    R"({"message":{"role":"assistant","content":""},"done":true})"}));
+  agent::OllamaClient client(ollama.baseUrl());
+  registerLocalHandlers(backend_->localFunctions(), {.ollama = &client, .defaultModel = "m1"});
+
+  agent::AgentMessage asked = agent::AgentMessage::ai("", {}, core::UuidSource::random());
+  asked.toolCalls.push_back(agent::ToolCall{"c1", "ls", JSONValue::object()});
+  agent::AgentMessage result;
+  result.role = agent::AgentMessage::Role::tool;
+  result.id = "t-1";
+  result.toolCallID = "c1";
+  result.content = JSONValue("verslag.docx");
+  const agent::ToolDefinition readFile{"read_file", "Reads a file.",
+                                       JSONValue::object({{"type", "object"}, {"properties", JSONValue::object()}})};
+  CallableProviderTransport transport(*gateway_);
+  const auto payload = JSONValue::object(
+      {{"mode", "model"},
+       {"model", JSONValue::object({{"identifier", "gpt-5.1"}})},
+       {"messages", JSONValue::array({agent::AgentMessage::human("Vat het verslag samen.", "m-1").toJSON(),
+                                       asked.toJSON(), result.toJSON()})},
+       {"tools", JSONValue::object({{"functions", JSONValue::array({readFile.toJSON()})}, {"native", JSONValue::array()}})}});
+  const auto answer = transport.stream("model", payload, [](const JSONValue&) {}, {});
+  const auto message = agent::AgentMessage::fromJSON(*answer.member("data")->member("message"));
+  ASSERT_TRUE(message.has_value());
+  ASSERT_EQ(message->toolCalls.size(), 1u);
+  EXPECT_EQ(message->toolCalls[0].name, "read_file");
+
+  const auto sent = JSONValue::parse(ollama.requests().at(0).body);
+  EXPECT_EQ(sent.string("model"), "m1");
+  ASSERT_NE(sent.member("tools"), nullptr);
+  EXPECT_NE(sent.member("tools")->jsonString().find("read_file"), std::string::npos);
+  const auto* messages = sent.member("messages")->arrayValue();
+  ASSERT_EQ(messages->size(), 3u);
+  EXPECT_NE(messages->at(1).member("tool_calls"), nullptr);
+  EXPECT_EQ(messages->at(2).string("role"), "tool");
+  EXPECT_EQ(messages->at(2).string("content"), "verslag.docx");
 }
 
 TEST_F(LocalHandlersTest, StreamingIntoARecordServesOnlyTheCallersOwnMessage) {
@@ -213,6 +259,51 @@ TEST_F(GenerationPolicyHandlerTest, PolicyComesFromTheTenantsLimits) {
   EXPECT_EQ(*data->member("toolSettings"), JSONValue::object({{"web_search", "disabled"}}));
   EXPECT_EQ(data->string("additionalSystemPrompt"), "Antwoord kort.");
   EXPECT_EQ(data->string("policyInteractionId")->size(), 36u);
+}
+
+// The extra system instruction of the AI policy nearest to the caller: the
+// caller's school's (an employee's main school, a student's school), else
+// the tenant's, else the limits record's.
+TEST_F(GenerationPolicyHandlerTest, TheExtraInstructionComesFromTheCallersNearestPolicy) {
+  struct Case {
+    const char* name;
+    const char* person;  // "medewerkers", "leerlingen" or "" (no record)
+    const char* schoolPrompt;
+    const char* tenantPrompt;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"employee's school", "medewerkers", "Wees kort.", "Formeel.", "Wees kort."},
+      {"student's school", "leerlingen", "Leg uit als aan een kind.", "", "Leg uit als aan een kind."},
+      {"school without one: the tenant's", "medewerkers", "", "Formeel.", "Formeel."},
+      {"no person record: the tenant's", "", "Wees kort.", "Formeel.", "Formeel."},
+      {"neither: the limits record's", "medewerkers", "", "", "Antwoord kort."},
+  };
+  signIn();
+  putLimits(JSONValue::object({{"extraSysteemPrompt", "Antwoord kort."}}));
+  backend::DocumentDatabase& tenantDb = backend_->database("school-a");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto policy = [](const char* prompt) {
+      return backend::DocumentValue::fromJSON(JSONValue::object({{"additionalSystemPrompt", prompt}}));
+    };
+    backend::WriteBatch records;
+    records.set(backend::DocumentPath("scholen/s1"), {{"aiPolicy", policy(c.schoolPrompt)}});
+    const backend::DocumentValue school(backend::DocumentReference{tenantDb.name(), "scholen/s1"});
+    for (const char* collection : {"medewerkers", "leerlingen"}) {
+      const backend::DocumentPath path(std::string(collection) + "/u-1");
+      if (std::string_view(c.person) == collection) {
+        records.set(path, {{std::string_view(collection) == "medewerkers" ? "hoofdvestiging" : "school", school}});
+      } else {
+        records.remove(path);
+      }
+    }
+    tenantDb.commit(records);
+    backend::WriteBatch central;
+    central.set(backend::DocumentPath("tenants/school-a"), {{"aiPolicy", policy(c.tenantPrompt)}});
+    backend_->database().commit(central);
+    EXPECT_EQ(call().member("data")->string("additionalSystemPrompt"), c.expected);
+  }
 }
 
 TEST_F(GenerationPolicyHandlerTest, WithoutLimitsEverythingIsAllowed) {

@@ -116,8 +116,11 @@ class RunLoop {
     store_.openThread(thread_, request_.scope, request_.expiresAtMillis, request_.retentionDays);
 
     const bool continuing = request_.resumeFromCheckpoint || request_.recoverInterruptedRun;
+    const bool fromEmpty = request_.fromEmptyThread && !continuing;
     std::optional<CheckpointRecord> requested;
-    if (!request_.recoverInterruptedRun && request_.checkpointID) {
+    if (fromEmpty) {
+      requested = CheckpointRecord{};
+    } else if (!request_.recoverInterruptedRun && request_.checkpointID) {
       requested = store_.checkpoint(thread_, request_.checkpointID);
     }
     // A run on the latest state works on the store's own messages, lent
@@ -136,6 +139,8 @@ class RunLoop {
     }
     if (request_.recoverInterruptedRun) {
       metadata_.inputCheckpointId = request_.checkpointID;
+    } else if (fromEmpty) {
+      // Started where the thread's first run started: from nothing.
     } else if (request_.checkpointID) {
       metadata_.inputCheckpointId = request_.checkpointID;
     } else if (latest) {
@@ -508,6 +513,11 @@ class RunLoop {
     for (auto& [id, text] : pending) {
       ids.push_back(id);
       if (present.count(id) != 0) continue;
+      // The answer shows it where it came in (runner::answerText): the
+      // streamed text gets it too.
+      const bool written = !runner::answerText(state_.messages, turnStart_).empty() &&
+                           state_.messages.size() > turnStart_;
+      emit(AgentEvent::token((written ? "\n\n" : "") + runner::instructionQuote(text) + "\n\n"));
       state_.messages.push_back(AgentMessage::human(std::move(text), id));
       present.insert(id);
       appended = true;

@@ -180,7 +180,42 @@ TEST_F(RunLoopTest, InstructionWaitingAfterAFinalAnswerContinuesTheRun) {
   const AgentRunResult result = run(request("Go"), model, log);
   ASSERT_TRUE(result.success) << result.message;
   EXPECT_EQ(model.calls_, 2);
-  EXPECT_EQ(result.response, "second");
+  // Nothing the model wrote goes: the first answer, the instruction it was
+  // given, and the answer to that; the streamed text says the same.
+  EXPECT_EQ(result.response, "first\n\n> one more thing\n\nsecond");
+  std::string streamed;
+  for (const AgentEvent& event : log.events())
+    if (const auto* token = event.get<AgentEvent::Token>()) streamed += token->text;
+  EXPECT_NE(streamed.find("\n\n> one more thing\n\n"), std::string::npos) << streamed;
+}
+
+// The regeneration of a thread's first answer starts where that answer's
+// run started, from nothing: the model sees the prompt once and not the
+// answer it replaces, and the new run's input checkpoint is none again.
+TEST_F(RunLoopTest, ARunFromAnEmptyThreadSeesNeitherTheEarlierPromptNorItsAnswer) {
+  ScriptedModel first({ScriptedTurn::answer("First answer.")});
+  EventLog log;
+  const AgentRunResult answered = run(request("Go"), first, log);
+  ASSERT_TRUE(answered.success) << answered.message;
+  ASSERT_TRUE(answered.checkpoint);
+  EXPECT_FALSE(answered.checkpoint->inputCheckpointId);
+
+  ScriptedModel again({ScriptedTurn::answer("Second answer.")});
+  AgentRunRequest regenerate = request("Go");
+  regenerate.checkpointID = answered.checkpoint->outputCheckpointId;  // not read
+  regenerate.fromEmptyThread = true;
+  const AgentRunResult result = run(regenerate, again, log);
+  ASSERT_TRUE(result.success) << result.message;
+  EXPECT_EQ(result.response, "Second answer.");
+  ASSERT_TRUE(result.checkpoint);
+  EXPECT_FALSE(result.checkpoint->inputCheckpointId);
+  const auto requests = again.requests();
+  ASSERT_EQ(requests.size(), 1u);
+  const auto& sent = requests[0].messages;
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_EQ(sent[0].role, AgentMessage::Role::system);
+  EXPECT_EQ(sent[1].role, AgentMessage::Role::human);
+  EXPECT_EQ(sent[1].text(), "Go");
 }
 
 TEST_F(RunLoopTest, SecondRunOnABusyThreadIsRefusedAndLeavesTheFirstAlone) {

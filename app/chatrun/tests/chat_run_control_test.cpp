@@ -69,7 +69,9 @@ TEST_F(ChatRunControlTest, SteeringReachesTheRunningAgentBeforeItsNextStep) {
   ASSERT_EQ(bodies.size(), 2u);
   EXPECT_EQ(bodies[0].jsonString().find("Houd het kort"), std::string::npos);
   EXPECT_NE(bodies[1].jsonString().find("Houd het kort"), std::string::npos);
-  EXPECT_EQ(stringAt(*h.message(h.onlyMessageId("chat-steer")), "response"), "Kort gedaan.");
+  // The answer shows the instruction it was given (trimmed, as a quote)
+  // before what the agent answered to it.
+  EXPECT_EQ(stringAt(*h.message(h.onlyMessageId("chat-steer")), "response"), "> Houd het kort\n\nKort gedaan.");
 }
 
 struct SteerRefusal {

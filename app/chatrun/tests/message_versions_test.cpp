@@ -48,7 +48,7 @@ INSTANTIATE_TEST_SUITE_P(Table, VersionEntryTest,
                                            ArchivableCase{"EmptyAnswer", "afgerond", "", false}),
                          [](const auto& param) { return std::string(param.param.name); });
 
-TEST(VersionEntry, BuildsTheEntryAndSkipsDuplicates) {
+TEST(VersionEntry, BuildsTheEntryAlsoForAnAnswerWithAnEarlierAnswersText) {
   auto m = answered("afgerond", "tekst");
   m.images = {"b1"};
   auto plain = versionEntry(m, 1700000000123);
@@ -68,13 +68,22 @@ TEST(VersionEntry, BuildsTheEntryAndSkipsDuplicates) {
   EXPECT_EQ((*full)["reasoningBlocks"], DocumentValue(DocumentValue::Array{"denken"}));
   EXPECT_EQ((*full)["stopReason"], DocumentValue("user"));
 
+  // A regenerated answer with the same text is an answer of its own.
   chatmodel::MessageVersion same;
   same.response = "tekst";
   same.modelIdentifier = "model-a";
   m.versions = {same};
-  EXPECT_FALSE(versionEntry(m, 1));
-  m.versions[0].modelIdentifier = "model-b";
   EXPECT_TRUE(versionEntry(m, 1));
+}
+
+TEST(WithoutVersion, DropsTheChosenEntryAndIgnoresOtherShapes) {
+  const auto entry = [](const char* id) { return DocumentValue(DocumentData{{"id", DocumentValue(id)}}); };
+  const DocumentValue stored(DocumentValue::Array{entry("v1"), entry("v2"), entry("v3")});
+  EXPECT_EQ(DocumentValue(withoutVersion(&stored, "v2")), DocumentValue(DocumentValue::Array{entry("v1"), entry("v3")}));
+  EXPECT_EQ(DocumentValue(withoutVersion(&stored, "v9")), stored);
+  EXPECT_TRUE(withoutVersion(nullptr, "v1").empty());
+  const DocumentValue odd(DocumentValue::Array{entry("v1"), DocumentValue("tekst")});
+  EXPECT_TRUE(withoutVersion(&odd, "v9").empty());
 }
 
 TEST(AppendedVersions, KeepsTheLastTenAndIgnoresOtherShapes) {

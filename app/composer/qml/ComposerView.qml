@@ -231,6 +231,10 @@ Rectangle {
             T.TextArea {
                 id: input
                 objectName: "composerInput"
+                Connections {
+                    target: composer.model
+                    function onFocusRequested() { input.forceActiveFocus() }
+                }
                 implicitWidth: Math.max(contentWidth + leftPadding + rightPadding,
                                         placeholder.implicitWidth + leftPadding + rightPadding)
                 implicitHeight: Math.max(contentHeight + topPadding + bottomPadding,

@@ -21,7 +21,9 @@ Menu {
             text: modelData.label
             checkable: true
             checked: modelData.checked
-            onTriggered: pickerMenu.picker.choose(modelData.id)
+            // Closed before the choice remakes the rows (this item with
+            // them), which would leave the menu open holding the keys.
+            onTriggered: { pickerMenu.close(); pickerMenu.picker.choose(modelData.id) }
         }
         onObjectAdded: (index, object) => pickerMenu.insertItem(index + 2, object)
         onObjectRemoved: (index, object) => pickerMenu.removeItem(object)
@@ -41,7 +43,9 @@ Menu {
             text: modelData.label
             checkable: true
             checked: modelData.checked
-            onTriggered: pickerMenu.picker.choose(modelData.id)
+            // Closed before the choice remakes the rows (this item with
+            // them), which would leave the menu open holding the keys.
+            onTriggered: { pickerMenu.close(); pickerMenu.picker.choose(modelData.id) }
         }
         onObjectAdded: (index, object) => pickerMenu.addItem(object)
         onObjectRemoved: (index, object) => pickerMenu.removeItem(object)

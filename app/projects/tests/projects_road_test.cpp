@@ -18,6 +18,7 @@
 #include "shell/corvane_application.h"
 #include "testing/road_app.h"
 #include "testing/road_support.h"
+#include "testing/scripted_model.h"
 #include "testing/view_harness.h"
 #include "ui/ui_thread_poster.h"
 #include "workspace/workspace_model.h"
@@ -31,7 +32,6 @@ class ProjectsRoadTest : public ::testing::Test {
  protected:
   ProjectsRoadTest() {
     app.chooseWorkFolder(work);
-    testing::addLocalModelRoutes(modelServer);
   }
 
   projects::ProjectsModel* model() { return projects::ProjectsHub::shared().current(); }
@@ -56,7 +56,7 @@ class ProjectsRoadTest : public ::testing::Test {
   UiThreadPoster poster;
   corvane::testing::TempDir temp;
   std::filesystem::path work = temp.path() / "work";
-  corvane::testing::LoopbackServer modelServer;
+  testing::ScriptedModel modelServer;
   testing::RoadApp app{temp.path(), modelServer.baseUrl()};
   std::unique_ptr<testing::ViewHarness>& harness = app.harness;
   workspace::WorkspaceModel*& workspace = app.workspace;
@@ -146,6 +146,34 @@ TEST_F(ProjectsRoadTest, AProjectWithTwoFoldersAndThreeLinkedChatsShowsThem) {
       << workspace->noticeText().toStdString() << " shown: " << shownModel->currentId().toStdString();
   EXPECT_EQ(workspace->chats()->cloudChats().size(), 4u);
   ASSERT_NE(app.waitShown("projectsEmpty"), nullptr);
+}
+
+
+// A chat started from a project's page works in the project, and the model
+// is told the project's instructions with every request.
+TEST_F(ProjectsRoadTest, AChatStartedOnAProjectsPageSendsTheProjectsInstructionsToTheModel) {
+  ASSERT_NO_FATAL_FAILURE((void)app.signIn({}, {1280, 860}));
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("nav-projects")));
+  ASSERT_NE(app.waitShown("projectsScreen"), nullptr);
+  projects::ProjectsModel* const shownModel = model();
+  ASSERT_NE(shownModel, nullptr);
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("projectsNew")));
+  ASSERT_NO_FATAL_FAILURE(type(app.waitShown("projectNameField"), "Schoolwebsite"));
+  const auto folder = temp.path() / "folders" / "site";
+  std::filesystem::create_directories(folder);
+  shownModel->addEditorFolder(QUrl::fromLocalFile(QString::fromStdString(folder.string())).toString());
+  ASSERT_NO_FATAL_FAILURE(type(app.waitShown("projectInstructionsField"), "Antwoord kort."));
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("projectSave")));
+  ASSERT_NE(app.waitShown("projectPage"), nullptr) << shownModel->editorError().toStdString();
+
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("projectNewChat")));
+  ASSERT_NE(app.waitShown("startComposer"), nullptr);
+  ASSERT_NO_FATAL_FAILURE(app.send("Maak een plan voor de website."));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !modelServer.requests().empty(); }, 30000));
+  const std::string system = modelServer.lastSystemPrompt();
+  EXPECT_NE(system.find("Antwoord kort."), std::string::npos) << system;
+  EXPECT_NE(system.find("Schoolwebsite"), std::string::npos) << system;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return workspace->activeRuns() == 0; }, 30000));
 }
 
 }  // namespace

@@ -41,7 +41,10 @@ TEST(MessageViewModel, ExportNeedsAnOnlineChatAndSuggestsAName) {
   EXPECT_EQ(notices.count(), 1);
 }
 
-TEST(MessageViewModel, OffersOnlyEarlierVersionsAndRefusesAChoiceWhileTheChatRuns) {
+// The earlier answers of the message, an answer with the current one's text
+// too (a regeneration that said the same is an answer of its own); a failed
+// one is not offered.
+TEST(MessageViewModel, OffersTheFinishedEarlierVersionsAndRefusesAChoiceWhileTheChatRuns) {
   MessageViewModel model;
   chatmodel::ChatMessage message = fixtureMessage();
   chatmodel::MessageVersion same{"v1", message.modelIdentifier, "Model A", message.response, std::nullopt, "afgerond", {}, std::nullopt};
@@ -54,10 +57,11 @@ TEST(MessageViewModel, OffersOnlyEarlierVersionsAndRefusesAChoiceWhileTheChatRun
   QObject::connect(&model, &MessageViewModel::versionRequested,
                    [&](const chatmodel::MessageVersion& version) { chosen.push_back(version.id); });
   const QVariantList items = model.versionItems();
-  ASSERT_EQ(items.size(), 1);
-  EXPECT_EQ(items[0].toMap()["id"].toString(), QStringLiteral("v2"));
-  EXPECT_EQ(items[0].toMap()["text"].toString(), QStringLiteral("Model B \u2014 An older answer\u2026"));
-  model.chooseVersion("v1");  // the current answer is not offered
+  ASSERT_EQ(items.size(), 2);
+  EXPECT_EQ(items[0].toMap()["id"].toString(), QStringLiteral("v1"));
+  EXPECT_EQ(items[1].toMap()["id"].toString(), QStringLiteral("v2"));
+  EXPECT_EQ(items[1].toMap()["text"].toString(), QStringLiteral("Model B \u2014 An older answer\u2026"));
+  model.chooseVersion("v3");  // a failed answer is not offered
   model.chooseVersion("v2");
   EXPECT_EQ(chosen, (std::vector<std::string>{"v2"}));
   model.setContext({"chat1", true, false, true}, {true, false, false, true, true});

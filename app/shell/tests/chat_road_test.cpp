@@ -27,6 +27,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "admin/policy/ai_policy_screen_model.h"
+#include "admin/shell/admin_workspace.h"
 #include "chatrun/chat_run_coordinator.h"
 #include "chatscreen/chat_screen_host.h"
 #include "corvane/agent/runner/goals.h"
@@ -47,6 +49,7 @@
 #include "shell/desktop_activity.h"
 #include "shell/qml_registration.h"
 #include "shell/root_model.h"
+#include "testing/road_app.h"
 #include "testing/road_support.h"
 #include "testing/view_harness.h"
 #include "ui/l10n_bridge.h"
@@ -123,7 +126,12 @@ class ScriptedModelServer {
         }
         if (out.waitForStop(std::chrono::milliseconds(50))) return;
       }
-      out.writeChunk(piece(kRest));
+      std::string rest;
+      {
+        std::lock_guard lock(mutex_);
+        rest = rest_;
+      }
+      out.writeChunk(piece(rest));
       out.writeChunk(R"({"done":true,"done_reason":"stop"})" "\n");
       out.finishChunked();
     });
@@ -147,6 +155,11 @@ class ScriptedModelServer {
     std::lock_guard lock(mutex_);
     return bodies_;
   }
+  // What the held answer says once it goes on (kRest unless set).
+  void setRest(std::string rest) {
+    std::lock_guard lock(mutex_);
+    rest_ = std::move(rest);
+  }
 
   corvane::testing::LoopbackServer server;
 
@@ -157,6 +170,7 @@ class ScriptedModelServer {
   bool streaming_ = false;
   bool released_ = false;
   std::vector<std::string> bodies_;
+  std::string rest_ = kRest;
 };
 
 // The window's microphones: each composer's plays, while it listens, what
@@ -814,9 +828,17 @@ TEST_F(ChatRoadTest, TheOpenChatShowsItsToolbarAndTheGoalMenuEditsTheGoal) {
   auto* field = qobject_cast<QQuickItem*>(harness->find("goalTextField"));
   ASSERT_NE(field, nullptr);
   field->setProperty("text", QStringLiteral("Schrijf een essay over Delft"));
-  QMetaObject::invokeMethod(editor, "addCriterion");
-  QMetaObject::invokeMethod(editor, "setCriterion", Q_ARG(int, 0), Q_ARG(QString, QStringLiteral("Drie bronnen")));
+  // The criterion typed into its field as a user types: every key lands,
+  // the field keeps the focus while the editor follows it.
+  click("goalAddCriterion");
+  QQuickItem* criterion = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return (criterion = shownItem("goalCriterionField")) != nullptr; }, 5000));
   harness->settle(100);
+  ASSERT_NO_FATAL_FAILURE(clickItem(criterion));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return criterion->hasActiveFocus(); }, 5000));
+  for (const char c : std::string("Drie bronnen")) QTest::keyClick(harness->window(), c);
+  harness->settle(100);
+  EXPECT_EQ(editor->property("criteria").toStringList(), QStringList{QStringLiteral("Drie bronnen")});
   click("goalEditorSave");
   ASSERT_TRUE(QTest::qWaitFor([&] { return goal->property("editor").value<QObject*>() == nullptr; }, 5000));
   const agent::AccountScope scope{context().uid, context().tenant.tenant, "production"};
@@ -1362,6 +1384,24 @@ TEST_F(ChatRoadTest, RegenerateMakesASecondVersionAndTheVersionsMenuSwitchesBetw
   }, 30000));
   EXPECT_EQ(openChat()->messageCount(), 1);
   EXPECT_GT(chatRequests(), before);
+  // The model is asked the prompt once more as at first: the answer being
+  // replaced is not part of what it is sent.
+  {
+    std::optional<JSONValue> regenerated;
+    for (const auto& request : model.server.requests()) {
+      if (request.path != "/api/chat") continue;
+      const JSONValue body = JSONValue::parse(request.body);
+      if (body.member("tools") != nullptr) regenerated = body;
+    }
+    ASSERT_TRUE(regenerated.has_value());
+    int prompts = 0;
+    for (const auto& message : *regenerated->member("messages")->arrayValue()) {
+      const std::string content = message.string("content").value_or("");
+      if (message.string("role") == "user" && content.find("Welke steden liggen in Nederland?") != std::string::npos) ++prompts;
+      EXPECT_EQ(content.find("Hier is het overzicht."), std::string::npos) << message.string("role").value_or("");
+    }
+    EXPECT_EQ(prompts, 1);
+  }
   ASSERT_TRUE(QTest::qWaitFor([&] {
     auto* exchange = onlyExchange();
     return exchange != nullptr && exchange->answerMarkdown() == QStringLiteral("Overzicht van steden") &&
@@ -1409,6 +1449,38 @@ TEST_F(ChatRoadTest, RegenerateMakesASecondVersionAndTheVersionsMenuSwitchesBetw
            exchange->answerMarkdown() == QStringLiteral("Overzicht van steden");
   }, 20000));
   expectNoViewWarnings(warnings);
+}
+
+// Each answer the model gave stays an earlier version, one with the same
+// text as the answer after it too: after three answers, two earlier ones.
+TEST_F(ChatRoadTest, ThreeAnswersLeaveTwoEarlierVersionsEvenWhenTwoSayTheSame) {
+  ASSERT_NO_FATAL_FAILURE(signIn());
+  ASSERT_NO_FATAL_FAILURE(answered());
+  for (int round = 1; round <= 2; ++round) {
+    ASSERT_TRUE(QTest::qWaitFor([&] { return offers("regenerate"); }, 10000)) << round;
+    harness->settle(200);
+    click("action_regenerate");
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+      const auto record = storedMessage();
+      auto* exchange = onlyExchange();
+      return record && text(*record, "response") == "Overzicht van steden" && text(*record, "status") == "afgerond" &&
+             !openChat()->running() && exchange != nullptr &&
+             exchange->versionItems().size() == static_cast<qsizetype>(round);
+    }, 30000)) << round;
+  }
+  ASSERT_TRUE(QTest::qWaitFor([&] { return offers("versions"); }, 10000));
+  const QVariantList versions = onlyExchange()->versionItems();
+  ASSERT_EQ(versions.size(), 2);
+  EXPECT_TRUE(versions[0].toMap()["text"].toString().contains("Hier is het overzicht."));
+  EXPECT_TRUE(versions[1].toMap()["text"].toString().contains("Overzicht van steden"));
+  harness->settle(100);
+  click("action_versions");
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    auto* item = qobject_cast<QQuickItem*>(harness->find("version_1"));
+    return item != nullptr && item->isVisible();
+  }, 5000));
+  QTest::keyClick(harness->window(), Qt::Key_Escape);
+  harness->settle(100);
 }
 
 // An action the answer refuses says why in the window's notice banner: an
@@ -2030,6 +2102,166 @@ TEST_F(ChatRoadTest, TheFollowUpPanelFollowsTheQueueDuringARun) {
   expectNoViewWarnings(warnings);
 }
 
+// A message sent with Return while a long answer streams steers the run:
+// when the run ends, the answer still holds everything the model wrote, the
+// steering text shows in it as a quote, and the reply to it follows.
+TEST_F(ChatRoadTest, SteeringDuringALongAnswerKeepsTheAnswerAndShowsTheSteeringText) {
+  ASSERT_NO_FATAL_FAILURE(signIn());
+  std::string longRest;
+  for (int line = 1; longRest.size() < 9000; ++line)
+    longRest += "Regel " + std::to_string(line) + " van het lange verslag over de steden van Nederland.\n";
+  longRest += "Einde van het verslag.";
+  model.setRest(longRest);
+  ASSERT_NO_FATAL_FAILURE(sendFromStart("Schrijf een lang verslag."));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return model.streaming() && openChat() != nullptr && openChat()->running(); }, 30000));
+
+  QObject* chatComposer = harness->find("chatComposer");
+  ASSERT_NE(chatComposer, nullptr);
+  auto* input = chatComposer->findChild<QQuickItem*>("composerInput");
+  ASSERT_NE(input, nullptr);
+  ASSERT_NO_FATAL_FAILURE(clickItem(input));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return input->hasActiveFocus(); }, 5000));
+  for (const char c : std::string("Kort graag.")) QTest::keyClick(harness->window(), c);
+  QTest::keyClick(harness->window(), Qt::Key_Return);
+  // The composer handed the text to the run.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return input->property("text").toString().isEmpty(); }, 5000));
+  EXPECT_TRUE(openChat()->running());
+  model.release();
+
+  ASSERT_TRUE(QTest::qWaitFor([&] { return answerFinished(); }, 30000));
+  const auto record = storedMessage();
+  ASSERT_TRUE(record.has_value());
+  const std::string response = text(*record, "response");
+  const auto first = response.find("Hier is het overzicht.");
+  const auto end = response.find("Einde van het verslag.");
+  const auto steer = response.find("> Kort graag.");
+  const auto reply = response.find("Overzicht van steden");
+  ASSERT_NE(first, std::string::npos) << response.substr(0, 200);
+  ASSERT_NE(end, std::string::npos);
+  ASSERT_NE(steer, std::string::npos) << response.substr(response.size() > 300 ? response.size() - 300 : 0);
+  ASSERT_NE(reply, std::string::npos);
+  EXPECT_LT(first, end);
+  EXPECT_LT(end, steer);
+  EXPECT_LT(steer, reply);
+  EXPECT_NE(response.find(longRest), std::string::npos);
+  // The window shows the same answer.
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    auto* exchange = onlyExchange();
+    return exchange != nullptr && exchange->answerMarkdown().toStdString() == response;
+  }, 10000));
+}
+
+// The school's extra system instruction, saved by the installation's own
+// administrator under Beheer > AI-beleid, reaches the model with the next
+// chat's request.
+TEST_F(ChatRoadTest, TheSchoolsExtraSystemInstructionReachesTheModelOfTheNextChat) {
+  ASSERT_NO_FATAL_FAILURE(signIn());
+  model.release();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return admin::AdminHub::shared().adminWorkspace() != nullptr; }, 5000));
+  admin::AdminWorkspace* administration = admin::AdminHub::shared().adminWorkspace();
+  const auto screen = [&] { return qobject_cast<admin::AiPolicyScreenModel*>(administration->screenModel()); };
+  ASSERT_NO_FATAL_FAILURE(click("nav-admin"));
+  QQuickItem* tile = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return (tile = shownItem("adminTile_ai-beleid")) != nullptr; }, 10000));
+  ASSERT_NO_FATAL_FAILURE(clickItem(tile));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen() != nullptr && !screen()->loading() && !screen()->rows().isEmpty(); },
+                              10000));
+  harness->settle(200);
+  QQuickItem* row = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return (row = shownItem("adminPolicyRow_school:lokale-school")) != nullptr; }, 5000));
+  ASSERT_NO_FATAL_FAILURE(clickItem(row));
+  QQuickItem* field = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return (field = shownItem("adminPolicyText_additionalSystemPrompt")) != nullptr; },
+                              5000));
+  harness->settle(200);
+  testing::RoadApp::scrollIntoView(field);
+  harness->settle(100);
+  for (int attempt = 0; attempt < 3 && !field->hasActiveFocus(); ++attempt) {
+    ASSERT_NO_FATAL_FAILURE(clickItem(field));
+    (void)QTest::qWaitFor([&] { return field->hasActiveFocus(); }, 2000);
+  }
+  ASSERT_TRUE(field->hasActiveFocus());
+  for (const char c : std::string("Spreek de leerling aan met je.")) QTest::keyClick(harness->window(), c);
+  harness->settle(100);
+  ASSERT_TRUE(screen()->canSave());
+  QQuickItem* save = shownItem("adminPolicySave");
+  ASSERT_NE(save, nullptr);
+  testing::RoadApp::scrollIntoView(save);
+  harness->settle(100);
+  ASSERT_NO_FATAL_FAILURE(clickItem(save));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !screen()->editorOpen(); }, 10000)) << screen()->editorError().toStdString();
+
+  ASSERT_NO_FATAL_FAILURE(click("newChatButton"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shownItem("startComposer") != nullptr; }, 5000));
+  ASSERT_NO_FATAL_FAILURE(sendFromStart("Wat is fotosynthese?"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return answerFinished(); }, 30000));
+  std::optional<JSONValue> asked;
+  for (const auto& request : model.server.requests()) {
+    if (request.path != "/api/chat") continue;
+    const JSONValue body = JSONValue::parse(request.body);
+    if (body.member("tools") != nullptr) asked = body;
+  }
+  ASSERT_TRUE(asked.has_value());
+  std::string system;
+  for (const auto& message : *asked->member("messages")->arrayValue())
+    if (message.string("role") == "system") system = message.string("content").value_or("");
+  EXPECT_NE(system.find("Spreek de leerling aan met je."), std::string::npos) << system;
+}
+
+// Ctrl+L (Chat > Naar het invoerveld) puts the keyboard focus in the shown
+// composer, again after the focus went elsewhere.
+TEST_F(ChatRoadTest, CtrlLPutsTheFocusInTheShownComposer) {
+  ASSERT_NO_FATAL_FAILURE(signIn());
+  ASSERT_NO_FATAL_FAILURE(answered());
+  QObject* chatComposer = harness->find("chatComposer");
+  ASSERT_NE(chatComposer, nullptr);
+  auto* input = chatComposer->findChild<QQuickItem*>("composerInput");
+  ASSERT_NE(input, nullptr);
+  ASSERT_TRUE(harness->activate());
+  for (int round = 0; round < 2; ++round) {
+    input->setFocus(false);  // the focus went elsewhere
+    (void)QTest::qWaitFor([&] { return !input->hasActiveFocus(); }, 1000);
+    ASSERT_FALSE(input->hasActiveFocus());
+    QTest::keyClick(harness->window(), Qt::Key_L, Qt::ControlModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return input->hasActiveFocus(); }, 5000)) << round;
+  }
+}
+
+// A model chosen in the start view's picker closes its menu, and what is
+// typed next goes into the composer.
+TEST_F(ChatRoadTest, ChoosingAModelInTheStartPickerClosesItsMenuAndTypingReachesTheComposer) {
+  ASSERT_NO_FATAL_FAILURE(signIn());
+  QObject* start = harness->find("startComposer");
+  ASSERT_NE(start, nullptr);
+  composer::ModelPickerModel* picker = app->chatScreens()->startPicker();
+  ASSERT_NE(picker, nullptr);
+  picker->refresh();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !picker->menu().cloudRows.empty(); }, 10000));
+  const std::string label = picker->menu().cloudRows.front().label;
+  ASSERT_NO_FATAL_FAILURE(clickItem(shownItem("modelPicker")));
+  QObject* slot = harness->find("modelPickerMenu");
+  ASSERT_NE(slot, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return slot->property("opened").toBool(); }, 5000));
+  QQuickItem* entry = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    entry = testing::findItemBelow(harness->window()->contentItem(), [&](QQuickItem* item) {
+      return item->inherits("QQuickMenuItem") && item->isVisible() && item->property("text").toString().toStdString() == label;
+    });
+    return entry != nullptr;
+  }, 5000)) << label;
+  harness->settle(200);
+  ASSERT_NO_FATAL_FAILURE(clickItem(entry));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !slot->property("visible").toBool(); }, 5000));
+  EXPECT_EQ(picker->title().toStdString(), label);
+
+  auto* input = start->findChild<QQuickItem*>("composerInput");
+  ASSERT_NE(input, nullptr);
+  ASSERT_NO_FATAL_FAILURE(clickItem(input));
+  for (const char c : std::string("Hallo")) QTest::keyClick(harness->window(), c);
+  harness->settle(50);
+  EXPECT_EQ(input->property("text").toString(), QStringLiteral("Hallo"));
+}
+
 // During a run the follow-up panel shows its hint, no send-now and no move
 // buttons for one prompt; a second prompt brings the move buttons and the
 // edit field stores a changed prompt. A goal the run reports with a blocked
@@ -2623,6 +2855,26 @@ TEST_F(ChatRoadTest, TheCloudFilePickerAddsAStoredFileToTheComposer) {
   picker->confirm();
   ASSERT_TRUE(QTest::qWaitFor([&] { return composer.attachmentList().size() == 1; }, 5000));
   EXPECT_FALSE(picker->shown());
+  QQuickItem* chip = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return (chip = shownItem("chipName")) != nullptr; }, 5000));
+
+  // Sent with a prompt: the chip goes with the sent files, and nothing of
+  // the strip reads the file it showed once that is gone.
+  QObject* chatComposer = harness->find("chatComposer");
+  ASSERT_NE(chatComposer, nullptr);
+  auto* input = chatComposer->findChild<QQuickItem*>("composerInput");
+  ASSERT_NE(input, nullptr);
+  input->setProperty("text", QStringLiteral("Vat het verslag samen."));
+  harness->settle(50);
+  click("sendButton", chatComposer);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return composer.attachmentList().isEmpty() && shownItem("chipName") == nullptr; },
+                              10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    chatscreen::OpenChat* chat = openChat();
+    return chat->messageCount() == 2 && !chat->running() &&
+           chat->messages().messages().back().prompt == "Vat het verslag samen.";
+  }, 30000));
+  harness->settle(200);
   expectNoViewWarnings(warnings);
 }
 

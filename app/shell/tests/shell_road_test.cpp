@@ -163,9 +163,11 @@ class ShellRoadTest : public ::testing::Test {
       return url.starts_with(trusted) ? updates.baseUrl() + url.substr(trusted.size()) : url;
     };
     options.updateFolder = home / "updates";
-    options.chooseFolder = [this](const std::optional<std::string>&) -> std::optional<std::string> {
-      return essay.string();
-    };
+    if (answerFolderDialog) {
+      options.chooseFolder = [this](const std::optional<std::string>&) -> std::optional<std::string> {
+        return essay.string();
+      };
+    }
     app = std::make_unique<CorvaneApplication>(options);
     app->runtime().chooseDefaultWorkFolder(work.string());
   }
@@ -246,6 +248,8 @@ class ShellRoadTest : public ::testing::Test {
   std::unique_ptr<CorvaneApplication> app;
   std::unique_ptr<testing::ViewHarness> harness;
   workspace::WorkspaceModel* workspace = nullptr;
+  // The folder dialog answers `essay` at once (off: the real dialog opens).
+  bool answerFolderDialog = true;
 };
 
 TEST_F(ShellRoadTest, EveryMenuOpensAndItsCommandsChangeTheWindow) {
@@ -334,6 +338,54 @@ TEST_F(ShellRoadTest, EveryMenuOpensAndItsCommandsChangeTheWindow) {
   EXPECT_EQ(workspace->place(), workspace::ChatPlace::defaultFolder());
   EXPECT_EQ(workspace->placeLabel(workspace->place()), "Verslagen");
   for (const QString& warning : warnings.warnings()) EXPECT_FALSE(warning.contains("qrc:/Corvane/")) << warning.toStdString();
+}
+
+// The folder commands of the menu open the real folder dialog over the
+// window they were given in, and the folder chosen there is used: Ctrl+Alt+O
+// makes it the work folder, Ctrl+Shift+N starts a chat in it.
+TEST_F(ShellRoadTest, TheMenusFolderCommandsOpenTheFolderDialogOverTheWindowAndUseItsChoice) {
+  answerFolderDialog = false;
+  SetUpApp();
+  ASSERT_NO_FATAL_FAILURE(signIn());
+  ASSERT_TRUE(harness->activate());
+  // The dialog as it shows over the window.
+  const auto shownDialog = [&]() -> QObject* {
+    for (QObject* found : harness->window()->findChildren<QObject*>()) {
+      if (found->inherits("QQuickFolderDialogImpl") && found->property("visible").toBool()) return found;
+    }
+    return nullptr;
+  };
+  // Goes to `folder` in the shown dialog, selects it and accepts.
+  const auto choose = [&](const std::filesystem::path& folder) {
+    QObject* dialog = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = shownDialog()) != nullptr; }, 5000));
+    // The folder's list is read after a change of folder and selects its
+    // first entry: the choice comes after that.
+    dialog->setProperty("currentFolder", QUrl::fromLocalFile(QString::fromStdString(folder.parent_path().string())));
+    harness->settle(300);
+    const QUrl wanted = QUrl::fromLocalFile(QString::fromStdString(folder.string()));
+    dialog->setProperty("selectedFolder", wanted);
+    harness->settle(100);
+    ASSERT_EQ(dialog->property("selectedFolder").toUrl(), wanted);
+    ASSERT_TRUE(QMetaObject::invokeMethod(dialog, "accept"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shownDialog() == nullptr; }, 5000));
+  };
+
+  QTest::keyClick(harness->window(), Qt::Key_O, Qt::ControlModifier | Qt::AltModifier);
+  ASSERT_NO_FATAL_FAILURE(choose(essay));
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    return workspace->defaultWorkFolder() == std::filesystem::canonical(essay).string();
+  }, 5000)) << workspace->noticeText().toStdString();
+  EXPECT_EQ(workspace->placeLabel(workspace->place()), "Essay");
+
+  const auto other = temp.path() / "Verslagen";
+  std::filesystem::create_directories(other);
+  ASSERT_TRUE(harness->activate());
+  QTest::keyClick(harness->window(), Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier);
+  ASSERT_NO_FATAL_FAILURE(choose(other));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return workspace->placeLabel(workspace->place()) == "Verslagen"; }, 5000))
+      << workspace->placeLabel(workspace->place()) << " notice: " << workspace->noticeText().toStdString();
+  EXPECT_EQ(workspace->destinationName(), "start");
 }
 
 // A screen's shortcut on keys that a menu item also has: while the screen

@@ -51,7 +51,10 @@ struct LocalHandlerServices {
 //    "offlineModusToegestaan", default true), "policyLimits" ("outputLimit",
 //    "contextLimit", "contextTokenLimit" where the record has numbers),
 //    "toolSettings" (the record's map, else {}), "additionalSystemPrompt"
-//    (its "extraSysteemPrompt", else ""), "policyInteractionId" (new)}}.
+//    (the "additionalSystemPrompt" of the AI policy of the caller's school
+//    ("medewerkers/<uid>" "hoofdvestiging", "leerlingen/<uid>" "school"),
+//    else of the tenant ("tenants/<tenant>"), else the limits record's
+//    "extraSysteemPrompt", else ""), "policyInteractionId" (new)}}.
 //    No caller is "unauthenticated"; an unsafe locale "invalid-argument".
 void registerLocalHandlers(backend::LocalFunctions& functions, const LocalHandlerServices& services);
 

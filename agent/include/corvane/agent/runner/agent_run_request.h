@@ -35,6 +35,10 @@ struct AgentRunRequest {
   std::vector<core::JSONValue> nativeTools{};
   std::string threadID{};
   std::optional<std::string> checkpointID{};
+  // A fresh run that starts from no messages at all, as the thread's first
+  // run did (the regeneration of that run's answer): checkpointID is not
+  // read, and the run's input checkpoint is none again.
+  bool fromEmptyThread = false;
   // Absent: keep the stored expiry; a held nullopt: no expiry.
   std::optional<std::optional<std::int64_t>> expiresAtMillis{};
   std::vector<std::string> retainedCheckpointIDs{};

@@ -16,8 +16,15 @@ namespace corvane::agent::runner {
 
 // The run's answer: after the latest user message (and `lowerBound`), the
 // newest ai message without tool calls, else the newest ai message; the
-// newest ai message anywhere when nothing follows.
+// newest ai message anywhere when nothing follows. With `lowerBound` set,
+// live instructions the user sent during the run (user messages after it)
+// do not cut what came before them: each answer the model finished before
+// one is kept, followed by the instruction as a quote (instructionQuote)
+// and what the model answered to it.
 std::string answerText(const std::vector<AgentMessage>& messages, std::size_t lowerBound);
+
+// A live instruction as the answer shows it: a Markdown quote of its lines.
+std::string instructionQuote(std::string_view instruction);
 
 // Emits checkpoint (status "error") then status error, and returns the
 // failed result with `message`.
