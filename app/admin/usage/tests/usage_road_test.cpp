@@ -339,6 +339,9 @@ TEST_F(UsageRoadTest, ABoardAdministratorReadsTheBudgetReportAndChangesASchoolsB
   EXPECT_EQ(budget()->people()[1].toMap()["name"].toString(), "P.J.");
   EXPECT_TRUE(budget()->people()[0].toMap()["hasButtons"].toBool());
   EXPECT_FALSE(budget()->people()[1].toMap()["hasButtons"].toBool());  // a pupil has no budget of their own
+  // The roles in words.
+  EXPECT_TRUE(budget()->people()[0].toMap()["lines"].toList().contains(QStringLiteral("Rol: Docent")));
+  EXPECT_TRUE(budget()->people()[1].toMap()["lines"].toList().contains(QStringLiteral("Rol: Leerling")));
   // The teachers' default of the organisation, and the school's that
   // follows it.
   const QVariantList roles = budget()->roleRows();
