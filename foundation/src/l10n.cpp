@@ -146,6 +146,11 @@ L10n::RestartOffer L10n::restartOffer() const {
 
 void L10n::setShared(L10n* shared) { sharedInstance.store(shared); }
 
+std::string L10n::sharedLanguage() {
+  if (L10n* shared = sharedInstance.load()) return shared->language();
+  return "nl";
+}
+
 std::string L10n::localized(std::string_view key, const TextParams& params) {
   if (L10n* shared = sharedInstance.load()) return shared->text(key, params);
   return TranslationCatalogs::shared().text(key, "nl", params);

@@ -81,6 +81,8 @@ class L10n {
 
   // The application's instance for the static lookup; not owned.
   static void setShared(L10n* shared);
+  // The shared instance's language, or "nl" before there is one.
+  static std::string sharedLanguage();
   // In the shared instance's language, or Dutch before there is one.
   static std::string localized(std::string_view key, const TextParams& params = {});
 
