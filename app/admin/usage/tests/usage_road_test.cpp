@@ -28,6 +28,7 @@
 #include "corvane/backend/document_database.h"
 #include "corvane/backend/functions.h"
 #include "corvane/backend/write_batch.h"
+#include "corvane/foundation/l10n.h"
 #include "corvane/testing/loopback_http_server.h"
 #include "corvane/testing/temp_dir.h"
 #include "host/runtime_host.h"
@@ -645,6 +646,68 @@ TEST_F(UsageRoadTest, ASuperAdministratorReadsTheUsageOfATenantAndTheNewestTenan
     EXPECT_EQ(save->second.member("pricing")->string("input"), "2.5");
   }
   ASSERT_TRUE(QTest::qWaitFor([&] { return sent().back().first == "listUsagePrices"; }, 10000));
+  // The notice in words, not its key.
+  const auto noticeText = [&] {
+    QQuickItem* notice = app.shown("adminNotice");
+    return notice != nullptr ? notice->property("text").toString() : QString();
+  };
+  ASSERT_TRUE(QTest::qWaitFor([&] { return noticeText() == QStringLiteral("Prijs opgeslagen"); }, 5000))
+      << noticeText().toStdString();
+  screenshot("admin-usage-price-saved-nl");
+
+}
+
+// The same notice in English for an administrator whose interface is English.
+TEST_F(UsageRoadTest, ASavedPriceIsAnnouncedInTheInterfaceLanguage) {
+  ASSERT_TRUE(app->l10n().setLanguage("en").changed);
+  ASSERT_NO_FATAL_FAILURE(signInAsBoard(
+      JSONValue::object({{"medewerker", true}, {"badmin", true}, {"super", true}}), [&](const std::string&) {
+        app.local().localFunctions().registerHandler(
+            "getUsageComparison", [](const JSONValue&, const backend::CallContext&) {
+              return JSONValue::object({{"measurements", JSONValue::array()}, {"invoiceSource", false}});
+            });
+        app.local().localFunctions().registerHandler(
+            "saveUsagePrice", [this](const JSONValue& data, const backend::CallContext&) {
+              std::lock_guard lock(mutex);
+              requests.emplace_back("saveUsagePrice", data);
+              return JSONValue::object({{"saved", true}});
+            });
+        app.local().localFunctions().registerHandler(
+            "listUsagePrices", [](const JSONValue&, const backend::CallContext&) {
+              return JSONValue::parse(R"({"prices": [{"provider": "mistral", "model": "large",
+                  "effective_from": "2026-01-01", "pricing": {"unit": "tokens", "currency": "eur", "per": 1000000,
+                  "input": "2", "output": "6"}}]})");
+            });
+      }));
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("nav-admin")));
+  ASSERT_NE(app.waitShown("adminOverview"), nullptr);
+  admin->select("verbruik");
+  ASSERT_NE(app.waitShown("usageScreen"), nullptr);
+  auto* usage = qobject_cast<UsageScreenModel*>(admin->screenModel());
+  ASSERT_NE(usage, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !usage->loading(); }, 10000));
+  bool loaded = false;
+  const auto listed = QObject::connect(usage, &UsageScreenModel::finished, [&](bool) { loaded = true; });
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("usagePrices")));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return loaded && usage->prices() && usage->rows().size() == 1; }, 10000));
+  QObject::disconnect(listed);
+  app.harness->settle(200);
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("usageRow_price-0")));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return usage->editing(); }, 5000));
+  ASSERT_NO_FATAL_FAILURE(typeInto("usagePriceField_input", "3"));
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("usagePriceSave")));
+  loaded = false;
+  const auto saved = QObject::connect(usage, &UsageScreenModel::finished, [&](bool) { loaded = true; });
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("usagePriceSaveConfirm")));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return loaded && !usage->editing(); }, 10000));
+  QObject::disconnect(saved);
+  const auto noticeText = [&] {
+    QQuickItem* notice = app.shown("adminNotice");
+    return notice != nullptr ? notice->property("text").toString() : QString();
+  };
+  ASSERT_TRUE(QTest::qWaitFor([&] { return noticeText() == QStringLiteral("Price saved"); }, 5000))
+      << noticeText().toStdString();
+  screenshot("admin-usage-price-saved-en");
 }
 
 // --- the own logbook
