@@ -47,7 +47,6 @@ const std::map<std::string, std::vector<std::string>>& knownEndings() {
         "TIMED_OUT", "EXTRACTION_NOT_CONFIGURED", "NO_TEXT", "UNKNOWN_ERROR", "AUDIO_FORMAT_REJECTED",
         "AUDIO_UNREADABLE", "AUDIO_NO_TRACK", "AUDIO_LIMIT", "AUDIO_CONFIGURATION", "AUDIO_TIMEOUT",
         "AUDIO_TEMPORARY", "AUDIO_FAILED"}},
-      {"SCHOOL_BUDGET.ROLE_", {"LEERLING", "MEDEWERKER", "DOCENT"}},
       {"SCHOOL_BUDGET.ROLE_PLURAL_", {"MEDEWERKER", "DOCENT"}},
       // The providers of the tools catalogue.
       {"TOOLS.PROVIDERS.", {"openai", "anthropic", "google", "european"}},
@@ -200,7 +199,7 @@ TEST(TextKeys, TheSourcesNameKeysAndPrefixes) {
   // QML's lookup, the C++ lookup and a built key are all seen.
   EXPECT_TRUE(has("FEATURES.TRANSCRIPTIE.RECORDING_CONTEXT.TITLE"));
   EXPECT_TRUE(has("FILE_PROCESSING."));
-  EXPECT_TRUE(has("SCHOOL_BUDGET.ROLE_"));
+  EXPECT_TRUE(has("SCHOOL_BUDGET.ROLE_PLURAL_"));
   EXPECT_TRUE(keyShaped("TOOLS.PROVIDERS.openai"));
   EXPECT_FALSE(keyShaped("tools.x"));
   EXPECT_FALSE(keyShaped("Readme.md"));
