@@ -16,6 +16,7 @@
 
 #include <QLocale>
 #include <QQuickItem>
+#include <QSignalSpy>
 #include <QTest>
 
 #include "admin/monitoring/monitoring_hub.h"
@@ -35,6 +36,7 @@
 #include "shell/corvane_application.h"
 #include "testing/road_app.h"
 #include "testing/road_support.h"
+#include "ui/l10n_bridge.h"
 
 namespace corvane::app::admin {
 namespace {
@@ -708,6 +710,40 @@ TEST_F(UsageRoadTest, ASavedPriceIsAnnouncedInTheInterfaceLanguage) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return noticeText() == QStringLiteral("Price saved"); }, 5000))
       << noticeText().toStdString();
   screenshot("admin-usage-price-saved-en");
+
+  // After a switch to Dutch the administration is made anew and speaks Dutch.
+  QSignalSpy switched(L10nBridge::instance(), &L10nBridge::languageChanged);
+  ASSERT_TRUE(app->l10n().setLanguage("nl").changed);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return switched.count() > 0; }, 10000));
+  app.harness->settle(300);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return AdminHub::shared().adminWorkspace() != nullptr; }, 5000));
+  admin = AdminHub::shared().adminWorkspace();
+  if (app.shown("adminOverview") == nullptr && app.shown("usageScreen") == nullptr) {
+    ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("nav-admin")));
+  }
+  ASSERT_NE(app.waitShown("adminOverview"), nullptr);
+  admin->select("verbruik");
+  ASSERT_NE(app.waitShown("usageScreen"), nullptr);
+  usage = qobject_cast<UsageScreenModel*>(admin->screenModel());
+  ASSERT_NE(usage, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !usage->loading(); }, 10000));
+  loaded = false;
+  const auto listedAgain = QObject::connect(usage, &UsageScreenModel::finished, [&](bool) { loaded = true; });
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("usagePrices")));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return loaded && usage->prices() && usage->rows().size() == 1; }, 10000));
+  QObject::disconnect(listedAgain);
+  app.harness->settle(200);
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("usageRow_price-0")));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return usage->editing(); }, 5000));
+  ASSERT_NO_FATAL_FAILURE(typeInto("usagePriceField_input", "4"));
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("usagePriceSave")));
+  loaded = false;
+  const auto savedAgain = QObject::connect(usage, &UsageScreenModel::finished, [&](bool) { loaded = true; });
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("usagePriceSaveConfirm")));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return loaded && !usage->editing(); }, 10000));
+  QObject::disconnect(savedAgain);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return noticeText() == QStringLiteral("Prijs opgeslagen"); }, 5000))
+      << noticeText().toStdString();
 }
 
 // --- the own logbook
