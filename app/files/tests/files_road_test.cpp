@@ -227,6 +227,11 @@ TEST_F(FilesRoadTest, AFailedAudioFileSaysWhyInTheInterfaceLanguage) {
   EXPECT_TRUE(statusOf().contains(QStringLiteral("De opname is te lang of te groot om uit te schrijven.")))
       << statusOf().toStdString();
   EXPECT_FALSE(statusOf().contains(QStringLiteral("FILE_PROCESSING")));
+  // The date with the month in Dutch.
+  QQuickItem* created = row("opname.m4a")->findChild<QQuickItem*>("fileDate");
+  ASSERT_NE(created, nullptr);
+  EXPECT_TRUE(created->property("text").toString().contains(QStringLiteral("dec. 2024")))
+      << created->property("text").toString().toStdString();
   harness->screenshot("files-audio-limit-nl");
 
   QSignalSpy switched(L10nBridge::instance(), &L10nBridge::languageChanged);
@@ -240,6 +245,7 @@ TEST_F(FilesRoadTest, AFailedAudioFileSaysWhyInTheInterfaceLanguage) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return statusOf().contains(QStringLiteral("The recording is too long or too large to transcribe.")); },
                               10000))
       << statusOf().toStdString();
+  EXPECT_TRUE(row("opname.m4a")->findChild<QQuickItem*>("fileDate")->property("text").toString().contains(QStringLiteral("Dec 2024")));
   harness->screenshot("files-audio-limit-en");
 }
 
