@@ -151,6 +151,7 @@ void L10n::setShared(L10n* shared) { sharedInstance.store(shared); }
 
 std::string L10n::languageName(std::string_view code, std::string_view inLanguage) {
   const std::string asked(code);
+  if (asked.empty()) return asked;
   const icu::Locale language(asked.c_str());
   icu::UnicodeString name;
   language.getDisplayLanguage(icu::Locale(std::string(inLanguage).c_str()), name);
