@@ -1,4 +1,5 @@
 #include "account/account_rules.h"
+#include "ui/name_order.h"
 
 #include <algorithm>
 #include <cctype>
@@ -69,38 +70,8 @@ School schoolFromRecord(const std::string& id, const backend::DocumentData& reco
   return School{id, title};
 }
 
-bool titleComesBefore(std::string_view a, std::string_view b) {
-  std::size_t i = 0;
-  std::size_t j = 0;
-  while (i < a.size() && j < b.size()) {
-    if (isDigit(a[i]) && isDigit(b[j])) {
-      std::size_t ei = i;
-      std::size_t ej = j;
-      while (ei < a.size() && isDigit(a[ei])) ++ei;
-      while (ej < b.size() && isDigit(b[ej])) ++ej;
-      // Leading zeros do not count; the longer run is the larger number.
-      std::string_view da = a.substr(i, ei - i);
-      std::string_view db = b.substr(j, ej - j);
-      while (da.size() > 1 && da.front() == '0') da.remove_prefix(1);
-      while (db.size() > 1 && db.front() == '0') db.remove_prefix(1);
-      if (da.size() != db.size()) return da.size() < db.size();
-      if (da != db) return da < db;
-      i = ei;
-      j = ej;
-      continue;
-    }
-    const int ca = std::tolower(static_cast<unsigned char>(a[i]));
-    const int cb = std::tolower(static_cast<unsigned char>(b[j]));
-    if (ca != cb) return ca < cb;
-    ++i;
-    ++j;
-  }
-  return a.size() - i < b.size() - j;
-}
-
 void sortSchools(std::vector<School>& schools) {
-  std::stable_sort(schools.begin(), schools.end(),
-                   [](const School& a, const School& b) { return titleComesBefore(a.title, b.title); });
+  corvane::app::NameOrder().sort(schools, [](const School& school) -> const std::string& { return school.title; });
 }
 
 std::string referenceID(const backend::DocumentReference& reference) {

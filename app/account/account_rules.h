@@ -48,10 +48,9 @@ struct School {
 };
 // "naam" (else the id) and "plaatsnaam", the non-empty ones joined by " - ".
 School schoolFromRecord(const std::string& id, const backend::DocumentData& record);
-// Ascending by title as a file browser orders names: case ignored, runs of
-// digits by value.
+// Ascending by title as a file browser orders names, in the interface
+// language (NameOrder): case ignored, runs of digits by value.
 void sortSchools(std::vector<School>& schools);
-bool titleComesBefore(std::string_view a, std::string_view b);
 
 // The document id a reference points at.
 std::string referenceID(const backend::DocumentReference& reference);

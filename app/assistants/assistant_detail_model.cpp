@@ -13,8 +13,10 @@
 #include "corvane/backend/backend.h"
 #include "corvane/backend/document_path.h"
 #include "corvane/backend/query.h"
+#include "corvane/core/relative_date.h"
 #include "corvane/foundation/flamelink_store.h"
 #include "corvane/foundation/l10n.h"
+#include "ui/l10n_bridge.h"
 #include "ui/qt_conversions.h"
 
 namespace corvane::assistants {
@@ -35,6 +37,7 @@ QDateTime localTime(const backend::Timestamp& time) {
 
 QVariantMap row(const QString& label, const QString& value) { return {{"label", label}, {"value", value}}; }
 
+
 }  // namespace
 
 AssistantDetailModel::AssistantDetailModel(Services services, AssistantItem item, QObject* parent)
@@ -42,6 +45,8 @@ AssistantDetailModel::AssistantDetailModel(Services services, AssistantItem item
   if (AssistantsModel* library = services_.library.data()) {
     connect(library, &AssistantsModel::libraryChanged, this, &AssistantDetailModel::refreshItem);
   }
+  // Dates are written in the interface language: a switch writes them again.
+  if (auto* bridge = app::L10nBridge::instance()) connect(bridge, &app::L10nBridge::languageChanged, this, &AssistantDetailModel::changed);
 }
 
 AssistantDetailModel::~AssistantDetailModel() { jobs_.stopAll(); }
@@ -138,7 +143,7 @@ QVariantList AssistantDetailModel::facts() const {
   if (const DocumentData* meta = metaOf(item_.data)) {
     if (const auto found = meta->find("createdDate"); found != meta->end()) created = recordDate(&found->second);
   }
-  const QLocale locale;
+  const QLocale locale(app::toQString(foundation::L10n::sharedLanguage()));
   if (created) out.push_back(row(localizedText("ASSISTANTS.CREATED_ON"), locale.toString(localTime(*created).date(), QLocale::ShortFormat)));
   const auto modified = modifiedDate(item_);
   if (modified && (!created || modified->toUnixMillis() != created->toUnixMillis()))
@@ -226,14 +231,14 @@ bool AssistantDetailModel::showsCode() const {
 
 QVariantList AssistantDetailModel::chats() const {
   QVariantList out;
-  const QDateTime now = QDateTime::currentDateTime();
+  // Each date relative to now, in words of the interface language
+  // ("yesterday", "3 weeks ago").
+  const auto now = std::chrono::system_clock::now();
+  const std::string language = foundation::L10n::sharedLanguage();
   for (const auto& chat : chats_) {
     QString when;
-    if (chat.date) {
-      const QDateTime at = localTime(*chat.date);
-      when = at.date() == now.date() ? QLocale().toString(at.time(), QLocale::ShortFormat)
-                                     : QLocale().toString(at.date(), QLocale::ShortFormat);
-    }
+    if (chat.date)
+      when = app::toQString(core::relativeDateText(core::fromUnixMillis(chat.date->toUnixMillis()), now, language));
     out.push_back(QVariantMap{{"id", app::toQString(chat.id)},
                               {"title", chat.title.empty() ? localizedText("CHAT.NEW_CHAT") : app::toQString(chat.title)},
                               {"date", when}});

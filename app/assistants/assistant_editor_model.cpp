@@ -21,6 +21,7 @@
 #include "corvane/foundation/cloud_file_store.h"
 #include "corvane/foundation/flamelink_store.h"
 #include "corvane/foundation/l10n.h"
+#include "ui/l10n_bridge.h"
 #include "ui/qt_conversions.h"
 
 namespace corvane::assistants {
@@ -76,22 +77,23 @@ bool isRevisionConflict(const std::exception_ptr& error) {
 
 constexpr std::string_view kConflictKey = "ASSISTANTS.AI_EDIT.CONFLICT";
 
-QVariantMap loadVoiceOptions() {
-  QFile file(QStringLiteral(":/Corvane/Assistants/AssistantVoiceOptions.json"));
-  if (!file.open(QIODevice::ReadOnly)) return {};
-  const QJsonObject root = QJsonDocument::fromJson(file.readAll()).object();
+const QJsonObject& voiceOptionsFile() {
+  static const QJsonObject root = [] {
+    QFile file(QStringLiteral(":/Corvane/Assistants/AssistantVoiceOptions.json"));
+    return file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()).object() : QJsonObject();
+  }();
+  return root;
+}
+
+QVariantMap loadVoiceOptions(const std::string& interfaceLanguage) {
+  const QJsonObject& root = voiceOptionsFile();
   QVariantMap out = root.toVariantMap();
-  // Each language by its name in the interface language where Qt knows
-  // it (English), else by its own name; the code when neither is known.
-  const bool english = foundation::L10n::localized("COMMON.CANCEL") == "Cancel";
+  // Each language by its name in the interface language; the code when
+  // the locale data have none.
   QVariantList languages;
   for (const auto& code : root.value("languages").toArray()) {
     const QString value = code.toString();
-    const QLocale locale(value);
-    QString name = locale.language() == QLocale::C ? QString()
-                   : english                        ? QLocale::languageToString(locale.language())
-                                                    : locale.nativeLanguageName();
-    if (name.isEmpty()) name = value;
+    const QString name = app::toQString(foundation::L10n::languageName(value.toStdString(), interfaceLanguage));
     languages.push_back(QVariantMap{{"value", value}, {"label", name}});
   }
   out.insert("languages", languages);
@@ -131,7 +133,11 @@ std::optional<std::vector<std::string>> offeredOwnerships(const DocumentData& an
 
 AssistantEditorModel::AssistantEditorModel(Services services, std::optional<AssistantItem> item, Kind kind,
                                            QObject* parent)
-    : QObject(parent), services_(std::move(services)), item_(std::move(item)), kind_(kind) {}
+    : QObject(parent), services_(std::move(services)), item_(std::move(item)), kind_(kind) {
+  // The language names follow a switch of the interface language.
+  if (auto* bridge = app::L10nBridge::instance())
+    connect(bridge, &app::L10nBridge::languageChanged, this, &AssistantEditorModel::voiceOptionsChanged);
+}
 
 AssistantEditorModel::~AssistantEditorModel() { jobs_.stopAll(); }
 
@@ -261,10 +267,7 @@ QString AssistantEditorModel::placeholderKey() const {
   return app::toQString("DIALOGS.CHATBOT_FORM.ASSISTANT_SYSTEM_PROMPT_PLACEHOLDER_" + edition);
 }
 
-QVariantMap AssistantEditorModel::voiceOptions() const {
-  static const QVariantMap options = loadVoiceOptions();
-  return options;
-}
+QVariantMap AssistantEditorModel::voiceOptions() const { return loadVoiceOptions(foundation::L10n::sharedLanguage()); }
 
 QString AssistantEditorModel::shownName(const QString& stored) const {
   return app::toQString(strippedStoredFileName(stored.toStdString()));

@@ -72,7 +72,8 @@ class AssistantEditorModel final : public QObject {
   Q_PROPERTY(bool aiPending READ aiPending NOTIFY stateChanged)
   // The voice choices: {voiceModels: [{value, label}], languages: [{value,
   // label}], realtimeVoices: [...], geminiVoices: [...], geminiLanguages: [...]}.
-  Q_PROPERTY(QVariantMap voiceOptions READ voiceOptions CONSTANT)
+  // Conversation languages by their names in the interface language.
+  Q_PROPERTY(QVariantMap voiceOptions READ voiceOptions NOTIFY voiceOptionsChanged)
 
  public:
   enum class Kind { assistant, role };
@@ -147,6 +148,7 @@ class AssistantEditorModel final : public QObject {
  Q_SIGNALS:
   void draftChanged();
   void stateChanged();
+  void voiceOptionsChanged();
   // The save went through; the window closes.
   void saved();
 

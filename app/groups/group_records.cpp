@@ -1,5 +1,6 @@
 #include "groups/group_records.h"
 #include "groups/record_fields.h"
+#include "ui/name_order.h"
 
 #include <algorithm>
 #include <cctype>
@@ -101,29 +102,7 @@ std::optional<GroupEntry> lessonGroupEntry(const backend::DocumentSnapshot& snap
 }
 
 bool naturalLess(const std::string& a, const std::string& b) {
-  std::size_t i = 0, j = 0;
-  while (i < a.size() && j < b.size()) {
-    const auto ca = static_cast<unsigned char>(a[i]);
-    const auto cb = static_cast<unsigned char>(b[j]);
-    if (std::isdigit(ca) && std::isdigit(cb)) {
-      std::size_t ei = i, ej = j;
-      while (ei < a.size() && std::isdigit(static_cast<unsigned char>(a[ei]))) ++ei;
-      while (ej < b.size() && std::isdigit(static_cast<unsigned char>(b[ej]))) ++ej;
-      std::string_view na(a.data() + i, ei - i), nb(b.data() + j, ej - j);
-      while (na.size() > 1 && na.front() == '0') na.remove_prefix(1);
-      while (nb.size() > 1 && nb.front() == '0') nb.remove_prefix(1);
-      if (na.size() != nb.size()) return na.size() < nb.size();
-      if (na != nb) return na < nb;
-      i = ei;
-      j = ej;
-      continue;
-    }
-    const int la = std::tolower(ca), lb = std::tolower(cb);
-    if (la != lb) return la < lb;
-    ++i;
-    ++j;
-  }
-  return (a.size() - i) < (b.size() - j);
+  return corvane::app::NameOrder::forInterface().before(a, b);
 }
 
 std::vector<TeacherGroup> homeGroups(const std::vector<Record>& records, const std::vector<std::string>& memberGroupIDs,

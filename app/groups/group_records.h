@@ -78,8 +78,8 @@ std::vector<TeacherGroup> homeGroups(const std::vector<Record>& records, const s
 // The four publication conditions of a CMS record, tested on data.
 bool isPublishedRecord(const Record& data, std::string_view schema, std::string_view locale);
 
-// Compares two display names as people expect: case-insensitive, digit runs
-// by value (Groep 9 before Groep 10).
+// Compares two display names as people expect, in the interface language
+// (NameOrder): case-insensitive, digit runs by value (Groep 9 before Groep 10).
 bool naturalLess(const std::string& a, const std::string& b);
 
 }  // namespace corvane::groups

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "corvane/office/renderers/office_preview.h"
+#include "ui/name_order.h"
 
 namespace corvane::inspector {
 
@@ -18,40 +19,9 @@ bool isFolder(const fs::directory_entry& entry) {
   return entry.is_directory(error) && !error;
 }
 
-unsigned char folded(char c) { return static_cast<unsigned char>(std::tolower(static_cast<unsigned char>(c))); }
-bool digit(char c) { return c >= '0' && c <= '9'; }
-
 }  // namespace
 
-int compareNames(std::string_view a, std::string_view b) {
-  std::size_t i = 0;
-  std::size_t j = 0;
-  while (i < a.size() && j < b.size()) {
-    if (digit(a[i]) && digit(b[j])) {
-      std::size_t ie = i;
-      std::size_t je = j;
-      while (ie < a.size() && digit(a[ie])) ++ie;
-      while (je < b.size() && digit(b[je])) ++je;
-      std::string_view x = a.substr(i, ie - i);
-      std::string_view y = b.substr(j, je - j);
-      while (x.size() > 1 && x.front() == '0') x.remove_prefix(1);
-      while (y.size() > 1 && y.front() == '0') y.remove_prefix(1);
-      if (x.size() != y.size()) return x.size() < y.size() ? -1 : 1;
-      if (const int order = x.compare(y); order != 0) return order < 0 ? -1 : 1;
-      i = ie;
-      j = je;
-      continue;
-    }
-    const unsigned char x = folded(a[i]);
-    const unsigned char y = folded(b[j]);
-    if (x != y) return x < y ? -1 : 1;
-    ++i;
-    ++j;
-  }
-  if (i < a.size()) return 1;
-  if (j < b.size()) return -1;
-  return 0;
-}
+int compareNames(std::string_view a, std::string_view b) { return corvane::app::NameOrder::forInterface().compare(a, b); }
 
 bool sortsBefore(const TreeEntry& a, const TreeEntry& b) {
   if (a.folder != b.folder) return a.folder;

@@ -27,7 +27,8 @@ struct TreeEntry {
 std::vector<TreeEntry> listFolder(const std::filesystem::path& folder, bool showHidden);
 // Folders first, then by name: case ignored, runs of digits by value.
 bool sortsBefore(const TreeEntry& a, const TreeEntry& b);
-// <0, 0, >0 like strcmp, in the tree's name order.
+// <0, 0, >0 like strcmp, in the tree's name order (NameOrder, the
+// interface language's file browser order).
 int compareNames(std::string_view a, std::string_view b);
 
 // The path a file is kept under: below the work folder, starting with "/",

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "session/text_rules.h"
+#include "ui/name_order.h"
 
 namespace corvane::app::session {
 namespace {
@@ -122,9 +123,7 @@ std::vector<LoginTenant> visibleTenants(const std::vector<LoginTenant>& tenants)
   std::vector<LoginTenant> out;
   for (const auto& tenant : tenants)
     if (tenant.tenant != "default" && !tenant.isAdminEnvironment()) out.push_back(tenant);
-  std::stable_sort(out.begin(), out.end(), [](const LoginTenant& a, const LoginTenant& b) {
-    return localizedCompare(a.titel, b.titel) < 0;
-  });
+  NameOrder().sort(out, [](const LoginTenant& tenant) -> const std::string& { return tenant.titel; });
   return out;
 }
 

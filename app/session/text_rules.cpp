@@ -55,20 +55,6 @@ std::string firstGrapheme(std::string_view text) {
   return out;
 }
 
-int localizedCompare(std::string_view a, std::string_view b) {
-  static const std::unique_ptr<icu::Collator> collator = [] {
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::Collator> made(icu::Collator::createInstance(icu::Locale::getDefault(), status));
-    return U_FAILURE(status) ? nullptr : std::move(made);
-  }();
-  if (!collator) return a.compare(b);
-  UErrorCode status = U_ZERO_ERROR;
-  const auto result = collator->compareUTF8(icu::StringPiece(a.data(), static_cast<int32_t>(a.size())),
-                                            icu::StringPiece(b.data(), static_cast<int32_t>(b.size())), status);
-  if (U_FAILURE(status)) return a.compare(b);
-  return result == UCOL_LESS ? -1 : result == UCOL_GREATER ? 1 : 0;
-}
-
 namespace {
 std::string trimmed(std::string_view text, std::string_view set) {
   const auto begin = text.find_first_not_of(set);

@@ -12,8 +12,6 @@ std::string lowerCased(std::string_view text);  // full lower-casing, locale-neu
 std::string upperCased(std::string_view text);
 std::size_t graphemeCount(std::string_view text);
 std::string firstGrapheme(std::string_view text);
-// <0, 0, >0 in the user's collation (the standard localized comparison).
-int localizedCompare(std::string_view a, std::string_view b);
 // Whitespace and line breaks trimmed at both ends.
 std::string trimmedWhitespace(std::string_view text);
 // Blanks and tabs only, not line breaks.

@@ -1449,13 +1449,23 @@ void CorvaneApplication::followWorkspace(bool signedIn) {
   });
   // The administration area of an administrator's window, made when it is
   // first opened; it goes with the workspace.
-  if (admin::hasAdminRole(context->roles()))
-    admin::AdminHub::shared().setWorkspaceMaker(workspace_.get(), [this, user = *context](QObject* parent) {
+  if (admin::hasAdminRole(context->roles())) {
+    const auto makeAdmin = [this, user = *context](QObject* parent) -> admin::AdminWorkspace* {
       return backend_ ? new admin::AdminWorkspace({user, &backend_->backend(), &backend_->gateway(), l10n_->language(),
                                                    foundation::currentDesktopBrand()},
                                                   parent)
                       : nullptr;
+    };
+    admin::AdminHub::shared().setWorkspaceMaker(workspace_.get(), makeAdmin);
+    // The administration takes the interface language when it is made: a
+    // switch makes it anew, in the new language, when it is next shown.
+    connect(l10nBridge_.get(), &L10nBridge::languageChanged, workspace_.get(), [this, makeAdmin] {
+      auto& hub = admin::AdminHub::shared();
+      const QPointer<admin::AdminWorkspace> old = hub.madeWorkspace();
+      hub.setWorkspaceMaker(workspace_.get(), makeAdmin);
+      if (old) old->deleteLater();
     });
+  }
   chatScreens_->attach(*workspace_);
   // Live voice: the composers' voice buttons, the session and its floating
   // panel; it goes with the workspace.

@@ -4,6 +4,9 @@
 #include <atomic>
 #include <cstdlib>
 
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
+
 #include "corvane/foundation/settings_store.h"
 
 namespace corvane::foundation {
@@ -145,6 +148,24 @@ L10n::RestartOffer L10n::restartOffer() const {
 }
 
 void L10n::setShared(L10n* shared) { sharedInstance.store(shared); }
+
+std::string L10n::languageName(std::string_view code, std::string_view inLanguage) {
+  const std::string asked(code);
+  if (asked.empty()) return asked;
+  const icu::Locale language(asked.c_str());
+  icu::UnicodeString name;
+  language.getDisplayLanguage(icu::Locale(std::string(inLanguage).c_str()), name);
+  std::string out;
+  name.toUTF8String(out);
+  // The locale data give the code back when they have no name for it.
+  if (out.empty() || out == language.getLanguage()) return asked;
+  return out;
+}
+
+std::string L10n::sharedLanguage() {
+  if (L10n* shared = sharedInstance.load()) return shared->language();
+  return "nl";
+}
 
 std::string L10n::localized(std::string_view key, const TextParams& params) {
   if (L10n* shared = sharedInstance.load()) return shared->text(key, params);

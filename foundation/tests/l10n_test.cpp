@@ -280,6 +280,17 @@ TEST(Catalogues, PlaceholderNamesAreReadAsTheLookupFillsThem) {
   EXPECT_EQ(placeholderNames("{{{x}}}"), std::set<std::string>{"x"});
 }
 
+TEST(LanguageNames, WrittenInTheAskedLanguageElseTheCode) {
+  struct Case {
+    const char* code;
+    const char* in;
+    const char* name;
+  };
+  const std::vector<Case> cases{{"nl", "en", "Dutch"},     {"nl", "nl", "Nederlands"}, {"de", "fr", "allemand"},
+                                {"fr", "de", "Französisch"}, {"xx", "en", "xx"},        {"", "en", ""}};
+  for (const auto& c : cases) EXPECT_EQ(L10n::languageName(c.code, c.in), c.name) << c.code << " in " << c.in;
+}
+
 TEST(SupportedLanguages, TwentyInMenuOrderTwoRightToLeft) {
   const auto languages = L10n::supportedLanguages();
   ASSERT_EQ(languages.size(), 20u);

@@ -48,11 +48,12 @@ TEST(AccountRules, SchoolsAreTitledByNameAndPlaceAndSortedAsAFileBrowserDoes) {
   EXPECT_EQ(schoolFromRecord("s3", DocumentData{{"naam", DocumentValue(7)}}).title, "s3");
   EXPECT_EQ(schoolFromRecord("s4", DocumentData{{"naam", DocumentValue("")}}).title, "");
 
-  std::vector<School> schools = {{"a", "School 10"}, {"b", "school 2"}, {"c", "Atheneum"}, {"d", "School 02b"}};
+  std::vector<School> schools = {{"a", "School 10"}, {"b", "school 2"}, {"c", "Atheneum"}, {"d", "School 02b"}, {"e", "École"}};
   sortSchools(schools);
   std::vector<std::string> order;
   for (const auto& school : schools) order.push_back(school.id);
-  EXPECT_EQ(order, (std::vector<std::string>{"c", "b", "d", "a"}));
+  // "École" with the E's, not after every other letter.
+  EXPECT_EQ(order, (std::vector<std::string>{"c", "e", "b", "d", "a"}));
 }
 
 TEST(AccountRules, MigrationRecordsKeepOnlyKnownSourcesAndTextFields) {

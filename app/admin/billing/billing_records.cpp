@@ -10,6 +10,7 @@
 #include "admin/model/native_tenant_model.h"
 #include "admin/values/admin_text.h"
 #include "admin/values/invoice_payload.h"
+#include "ui/name_order.h"
 
 namespace corvane::app::admin::billing {
 namespace {
@@ -125,9 +126,7 @@ std::optional<NativeInsightRecord> subscriptionRow(const std::string& id, const 
 }
 
 void sortSubscriptionRows(std::vector<NativeInsightRecord>& rows) {
-  std::stable_sort(rows.begin(), rows.end(), [](const NativeInsightRecord& a, const NativeInsightRecord& b) {
-    return compareNames(insightDisplayName(a.id, a.data), insightDisplayName(b.id, b.data)) < 0;
-  });
+  NameOrder().sort(rows, [](const NativeInsightRecord& row) { return insightDisplayName(row.id, row.data); });
 }
 
 std::string textOf(const JSONValue& map, std::string_view key) { return map.string(key).value_or(""); }

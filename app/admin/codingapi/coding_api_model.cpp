@@ -12,6 +12,7 @@
 #include "admin/shell/admin_texts.h"
 #include "corvane/foundation/file_failure.h"
 #include "ui/qt_conversions.h"
+#include "ui/name_order.h"
 
 namespace corvane::app::admin::codingapi {
 namespace {
@@ -79,7 +80,7 @@ std::vector<CodingApiUser> CodingApiModel::shownUsers() const {
       continue;
     out.push_back(user);
   }
-  std::stable_sort(out.begin(), out.end(), [](const CodingApiUser& a, const CodingApiUser& b) { return a.name < b.name; });
+  NameOrder().sort(out, [](const CodingApiUser& user) -> const std::string& { return user.name; });
   return out;
 }
 

@@ -5,6 +5,7 @@
 
 #include "admin/model/native_admin_model.h"
 #include "admin/model/record_fields.h"
+#include "ui/name_order.h"
 
 namespace corvane::app::admin {
 
@@ -239,39 +240,7 @@ DocumentData permissionScope(const DocumentData& roleData, std::string_view leve
   return *map;
 }
 
-int compareNames(std::string_view a, std::string_view b) {
-  std::size_t i = 0;
-  std::size_t j = 0;
-  const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
-  while (i < a.size() && j < b.size()) {
-    if (isDigit(a[i]) && isDigit(b[j])) {
-      std::size_t ei = i;
-      std::size_t ej = j;
-      while (ei < a.size() && isDigit(a[ei])) ++ei;
-      while (ej < b.size() && isDigit(b[ej])) ++ej;
-      // Leading zeros do not change the value.
-      std::size_t si = i;
-      std::size_t sj = j;
-      while (si + 1 < ei && a[si] == '0') ++si;
-      while (sj + 1 < ej && b[sj] == '0') ++sj;
-      const std::size_t li = ei - si;
-      const std::size_t lj = ej - sj;
-      if (li != lj) return li < lj ? -1 : 1;
-      if (const int c = a.substr(si, li).compare(b.substr(sj, lj)); c != 0) return c < 0 ? -1 : 1;
-      i = ei;
-      j = ej;
-      continue;
-    }
-    const auto ca = static_cast<unsigned char>(std::tolower(static_cast<unsigned char>(a[i])));
-    const auto cb = static_cast<unsigned char>(std::tolower(static_cast<unsigned char>(b[j])));
-    if (ca != cb) return ca < cb ? -1 : 1;
-    ++i;
-    ++j;
-  }
-  if (i < a.size()) return 1;
-  if (j < b.size()) return -1;
-  return 0;
-}
+int compareNames(std::string_view a, std::string_view b) { return NameOrder::forInterface().compare(a, b); }
 
 std::string adminRecordName(const AdminManagedRecord& record) {
   const auto* name = textAt(record.data, "naam");
@@ -279,15 +248,11 @@ std::string adminRecordName(const AdminManagedRecord& record) {
 }
 
 void sortByName(std::vector<AdminManagedRecord>& records) {
-  std::stable_sort(records.begin(), records.end(), [](const AdminManagedRecord& a, const AdminManagedRecord& b) {
-    return compareNames(adminRecordName(a), adminRecordName(b)) < 0;
-  });
+  NameOrder().sort(records, [](const AdminManagedRecord& record) { return adminRecordName(record); });
 }
 
 void sortByTitle(std::vector<session::LoginTenant>& tenants) {
-  std::stable_sort(tenants.begin(), tenants.end(), [](const session::LoginTenant& a, const session::LoginTenant& b) {
-    return compareNames(a.titel, b.titel) < 0;
-  });
+  NameOrder().sort(tenants, [](const session::LoginTenant& tenant) -> const std::string& { return tenant.titel; });
 }
 
 void sortByLastLogin(std::vector<AdminAccount>& accounts) {

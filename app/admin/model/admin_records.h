@@ -68,8 +68,9 @@ DocumentData permissionScope(const DocumentData& roleData, std::string_view leve
                              std::string_view action);
 
 // --- ordering
-// The file browser's order: letters without regard to case, runs of digits
-// by their value ("Tenant 2" before "Tenant 10"). <0, 0 or >0.
+// The file browser's order in the interface language (NameOrder): letters
+// without regard to case, runs of digits by their value ("Tenant 2" before
+// "Tenant 10"). <0, 0 or >0.
 int compareNames(std::string_view a, std::string_view b);
 // "naam" when it is a text, else the id.
 std::string adminRecordName(const AdminManagedRecord& record);

@@ -1,7 +1,11 @@
 #include "admin/model/admin_texts.h"
 
-#include <array>
 #include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+#include <QFile>
 
 #include "admin/model/admin_types.h"
 #include "corvane/backend/backend_error.h"
@@ -12,134 +16,24 @@ namespace corvane::app::admin {
 
 namespace {
 
-constexpr std::array<std::string_view, 4> kLanguages{"nl", "en", "de", "fr"};
-
-constexpr std::array<std::string_view, 21> kKeys{
-    "ADMIN.UPDATE_SUCCESS",
-    "ADMIN.CHANGES_SAVED",
-    "ADMIN.ROLE_NOT_GRANTABLE",
-    "ADMIN.WELCOME_MAIL_SENT",
-    "LOGIN.PASSWORD_RESET_EMAIL_SENT",
-    "ADMIN.ERRORS.ACCESS_DENIED",
-    "ADMIN.ERRORS.TENANT_MISSING",
-    "ADMIN.ERRORS.PROFILE_MISSING",
-    "FILE.UNAVAILABLE",
-    "COMMON.NO_CONNECTION",
-    "CHAT.GENERIC_ERROR",
-    "ERRORS.NOT_SERVED",
-    "ADMIN.ERRORS.BULK_SELECTION",
-    "ADMIN.DUO_IMPORT.IMPORTED",
-    "ADMIN.AI_POLICY.SAVED",
-    "ADMIN.PROMPTS.SAVED",
-    "ADMIN.MODELLEN.AI_PROVIDER.SAVED",
-    "TOOLS.SAVE_SUCCESS",
-    "ADMIN.WAARSCHUWINGEN.SAVED",
-    "SHARED.BILLING.MESSAGES.INVOICE_UPDATED_SUCCESS",
-    "SHARED.BILLING.MESSAGES.SUBSCRIPTION_STATUS_CHANGED",
-};
-
-using Table = std::map<std::string_view, std::string_view, std::less<>>;
-
-const std::map<std::string_view, Table, std::less<>>& tables() {
-  static const std::map<std::string_view, Table, std::less<>> all{
-      {"nl",
-       {
-           {"ADMIN.UPDATE_SUCCESS", "Bijgewerkt"},
-           {"ADMIN.CHANGES_SAVED", "Wijzigingen opgeslagen"},
-           {"ADMIN.ROLE_NOT_GRANTABLE", "Deze rol mag je niet toekennen."},
-           {"ADMIN.WELCOME_MAIL_SENT", "Welkomstmail verstuurd: {{sent}} verstuurd, {{skipped}} overgeslagen."},
-           {"LOGIN.PASSWORD_RESET_EMAIL_SENT", "Er is een e-mail verstuurd om het wachtwoord opnieuw in te stellen."},
-           {"ADMIN.ERRORS.ACCESS_DENIED", "Je hebt geen toegang meer tot het beheer. Meld je opnieuw aan."},
-           {"ADMIN.ERRORS.TENANT_MISSING", "De omgeving van dit account is niet gevonden."},
-           {"ADMIN.ERRORS.PROFILE_MISSING", "Het profiel van dit account is niet gevonden."},
-           {"FILE.UNAVAILABLE", "Dit is niet meer beschikbaar of is intussen gewijzigd. Laad de gegevens opnieuw."},
-           {"COMMON.NO_CONNECTION", "Geen verbinding. Controleer je internet en probeer het opnieuw."},
-           {"CHAT.GENERIC_ERROR", "Er ging iets mis. Probeer het opnieuw."},
-           {"ERRORS.NOT_SERVED", "Dit onderdeel is niet beschikbaar op deze server."},
-           {"ADMIN.ERRORS.BULK_SELECTION", "Kies 1 tot 100 verschillende accounts en een geldige actie."},
-           {"ADMIN.DUO_IMPORT.IMPORTED", "{{aantal}} scholen toegevoegd."},
-           {"ADMIN.AI_POLICY.SAVED", "Het AI-beleid is opgeslagen."},
-           {"ADMIN.PROMPTS.SAVED", "De prompts zijn opgeslagen."},
-           {"ADMIN.MODELLEN.AI_PROVIDER.SAVED", "De modelinstellingen zijn opgeslagen."},
-           {"TOOLS.SAVE_SUCCESS", "De toolinstellingen zijn opgeslagen."},
-           {"ADMIN.WAARSCHUWINGEN.SAVED", "De waarschuwing en de introductievideo zijn opgeslagen."},
-           {"SHARED.BILLING.MESSAGES.INVOICE_UPDATED_SUCCESS", "De factuur is bijgewerkt."},
-           {"SHARED.BILLING.MESSAGES.SUBSCRIPTION_STATUS_CHANGED", "De status van het abonnement is gewijzigd."},
-       }},
-      {"en",
-       {
-           {"ADMIN.UPDATE_SUCCESS", "Updated"},
-           {"ADMIN.CHANGES_SAVED", "Changes saved"},
-           {"ADMIN.ROLE_NOT_GRANTABLE", "You may not grant this role."},
-           {"ADMIN.WELCOME_MAIL_SENT", "Welcome mail: {{sent}} sent, {{skipped}} skipped."},
-           {"LOGIN.PASSWORD_RESET_EMAIL_SENT", "An e-mail to reset the password has been sent."},
-           {"ADMIN.ERRORS.ACCESS_DENIED", "You no longer have access to the administration. Please sign in again."},
-           {"ADMIN.ERRORS.TENANT_MISSING", "The environment of this account was not found."},
-           {"ADMIN.ERRORS.PROFILE_MISSING", "The profile of this account was not found."},
-           {"FILE.UNAVAILABLE", "This is no longer available or was changed meanwhile. Please reload."},
-           {"COMMON.NO_CONNECTION", "No connection. Check your internet and try again."},
-           {"CHAT.GENERIC_ERROR", "Something went wrong. Please try again."},
-           {"ERRORS.NOT_SERVED", "This part is not available on this server."},
-           {"ADMIN.ERRORS.BULK_SELECTION", "Choose 1 to 100 different accounts and a valid action."},
-           {"ADMIN.DUO_IMPORT.IMPORTED", "{{aantal}} schools added."},
-           {"ADMIN.AI_POLICY.SAVED", "The AI policy has been saved."},
-           {"ADMIN.PROMPTS.SAVED", "The prompts have been saved."},
-           {"ADMIN.MODELLEN.AI_PROVIDER.SAVED", "The model settings have been saved."},
-           {"TOOLS.SAVE_SUCCESS", "The tool settings have been saved."},
-           {"ADMIN.WAARSCHUWINGEN.SAVED", "The warning and the introduction video have been saved."},
-           {"SHARED.BILLING.MESSAGES.INVOICE_UPDATED_SUCCESS", "The invoice has been updated."},
-           {"SHARED.BILLING.MESSAGES.SUBSCRIPTION_STATUS_CHANGED", "The subscription's status has changed."},
-       }},
-      {"de",
-       {
-           {"ADMIN.UPDATE_SUCCESS", "Aktualisiert"},
-           {"ADMIN.CHANGES_SAVED", "Änderungen gespeichert"},
-           {"ADMIN.ROLE_NOT_GRANTABLE", "Diese Rolle darfst du nicht vergeben."},
-           {"ADMIN.WELCOME_MAIL_SENT", "Willkommensmail: {{sent}} gesendet, {{skipped}} übersprungen."},
-           {"LOGIN.PASSWORD_RESET_EMAIL_SENT", "Eine E-Mail zum Zurücksetzen des Passworts wurde gesendet."},
-           {"ADMIN.ERRORS.ACCESS_DENIED", "Du hast keinen Zugang mehr zur Verwaltung. Bitte melde dich erneut an."},
-           {"ADMIN.ERRORS.TENANT_MISSING", "Die Umgebung dieses Kontos wurde nicht gefunden."},
-           {"ADMIN.ERRORS.PROFILE_MISSING", "Das Profil dieses Kontos wurde nicht gefunden."},
-           {"FILE.UNAVAILABLE", "Dies ist nicht mehr verfügbar oder wurde inzwischen geändert. Bitte neu laden."},
-           {"COMMON.NO_CONNECTION", "Keine Verbindung. Prüfe dein Internet und versuche es erneut."},
-           {"CHAT.GENERIC_ERROR", "Etwas ist schiefgelaufen. Bitte versuche es erneut."},
-           {"ERRORS.NOT_SERVED", "Dieser Bereich ist auf diesem Server nicht verfügbar."},
-           {"ADMIN.ERRORS.BULK_SELECTION", "Wähle 1 bis 100 verschiedene Konten und eine gültige Aktion."},
-           {"ADMIN.DUO_IMPORT.IMPORTED", "{{aantal}} Schulen hinzugefügt."},
-           {"ADMIN.AI_POLICY.SAVED", "Die KI-Richtlinie wurde gespeichert."},
-           {"ADMIN.PROMPTS.SAVED", "Die Prompts wurden gespeichert."},
-           {"ADMIN.MODELLEN.AI_PROVIDER.SAVED", "Die Modelleinstellungen wurden gespeichert."},
-           {"TOOLS.SAVE_SUCCESS", "Die Tool-Einstellungen wurden gespeichert."},
-           {"ADMIN.WAARSCHUWINGEN.SAVED", "Die Warnung und das Einführungsvideo wurden gespeichert."},
-           {"SHARED.BILLING.MESSAGES.INVOICE_UPDATED_SUCCESS", "Die Rechnung wurde aktualisiert."},
-           {"SHARED.BILLING.MESSAGES.SUBSCRIPTION_STATUS_CHANGED", "Der Status des Abonnements wurde geändert."},
-       }},
-      {"fr",
-       {
-           {"ADMIN.UPDATE_SUCCESS", "Mis à jour"},
-           {"ADMIN.CHANGES_SAVED", "Modifications enregistrées"},
-           {"ADMIN.ROLE_NOT_GRANTABLE", "Vous ne pouvez pas attribuer ce rôle."},
-           {"ADMIN.WELCOME_MAIL_SENT", "E-mail de bienvenue : {{sent}} envoyés, {{skipped}} ignorés."},
-           {"LOGIN.PASSWORD_RESET_EMAIL_SENT", "Un e-mail de réinitialisation du mot de passe a été envoyé."},
-           {"ADMIN.ERRORS.ACCESS_DENIED", "Vous n'avez plus accès à l'administration. Veuillez vous reconnecter."},
-           {"ADMIN.ERRORS.TENANT_MISSING", "L'environnement de ce compte est introuvable."},
-           {"ADMIN.ERRORS.PROFILE_MISSING", "Le profil de ce compte est introuvable."},
-           {"FILE.UNAVAILABLE", "Ceci n'est plus disponible ou a été modifié entre-temps. Veuillez recharger."},
-           {"COMMON.NO_CONNECTION", "Pas de connexion. Vérifiez votre internet et réessayez."},
-           {"CHAT.GENERIC_ERROR", "Une erreur s'est produite. Veuillez réessayer."},
-           {"ERRORS.NOT_SERVED", "Cette partie n'est pas disponible sur ce serveur."},
-           {"ADMIN.ERRORS.BULK_SELECTION", "Choisissez de 1 à 100 comptes différents et une action valide."},
-           {"ADMIN.DUO_IMPORT.IMPORTED", "{{aantal}} écoles ajoutées."},
-           {"ADMIN.AI_POLICY.SAVED", "La politique d'IA a été enregistrée."},
-           {"ADMIN.PROMPTS.SAVED", "Les prompts ont été enregistrés."},
-           {"ADMIN.MODELLEN.AI_PROVIDER.SAVED", "Les réglages des modèles ont été enregistrés."},
-           {"TOOLS.SAVE_SUCCESS", "Les réglages des outils ont été enregistrés."},
-           {"ADMIN.WAARSCHUWINGEN.SAVED", "L'avertissement et la vidéo d'introduction ont été enregistrés."},
-           {"SHARED.BILLING.MESSAGES.INVOICE_UPDATED_SUCCESS", "La facture a été mise à jour."},
-           {"SHARED.BILLING.MESSAGES.SUBSCRIPTION_STATUS_CHANGED", "Le statut de l'abonnement a été modifié."},
-       }},
-  };
-  return all;
+// A language's "Admin" table, read and parsed the first time a text of it is
+// asked for and then kept; an empty object where the process has none.
+std::shared_ptr<const core::JSONValue> adminTable(std::string_view language) {
+  static std::mutex mutex;
+  static std::map<std::string, std::shared_ptr<const core::JSONValue>, std::less<>> tables;
+  std::lock_guard lock(mutex);
+  auto found = tables.find(language);
+  if (found == tables.end()) {
+    QFile file(QStringLiteral(":/Corvane/Admin/Admin.") + QString::fromUtf8(language.data(), static_cast<qsizetype>(language.size())) +
+               QStringLiteral(".json"));
+    std::optional<core::JSONValue> parsed;
+    if (file.open(QIODevice::ReadOnly)) parsed = core::JSONValue::tryParse(file.readAll().toStdString());
+    found = tables
+                .emplace(std::string(language), std::make_shared<const core::JSONValue>(
+                                                    parsed && parsed->isObject() ? std::move(*parsed) : core::JSONValue::object()))
+                .first;
+  }
+  return found->second;
 }
 
 std::string_view baseLanguage(std::string_view language) {
@@ -161,22 +55,15 @@ bool isConnectionFailure(const std::exception& error) {
 
 }  // namespace
 
-std::span<const std::string_view> adminTextLanguages() noexcept { return kLanguages; }
-std::span<const std::string_view> adminTextKeys() noexcept { return kKeys; }
-
-const std::string_view* storedAdminText(std::string_view language, std::string_view key) noexcept {
-  const auto table = tables().find(language);
-  if (table == tables().end()) return nullptr;
-  const auto text = table->second.find(key);
-  return text == table->second.end() ? nullptr : &text->second;
-}
-
 std::string adminText(std::string_view key, std::string_view language, const foundation::TextParams& params) {
-  const std::string_view base = baseLanguage(language);
-  const std::string_view chosen = tables().contains(base) ? base : std::string_view("nl");
-  const auto* stored = storedAdminText(chosen, key);
-  const std::string text = stored ? std::string(*stored) : std::string(key);
-  return params.empty() ? text : foundation::fillPlaceholders(text, params);
+  const std::string base(baseLanguage(language));
+  auto& catalogs = foundation::TranslationCatalogs::shared();
+  if (base == "nl" || base == "en") {
+    if (auto found = foundation::stringAtKeyPath(*adminTable(base), key)) return foundation::fillPlaceholders(*found, params);
+  }
+  if (catalogs.catalog(base)->find(key) != nullptr) return catalogs.text(key, base, params);
+  if (auto found = foundation::stringAtKeyPath(*adminTable("nl"), key)) return foundation::fillPlaceholders(*found, params);
+  return catalogs.text(key, base, params);
 }
 
 std::string callableErrorMessage(const std::exception& error, std::string_view language) {

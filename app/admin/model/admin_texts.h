@@ -1,25 +1,21 @@
 #pragma once
 
 #include <exception>
-#include <span>
 #include <string>
 #include <string_view>
 
 #include "corvane/foundation/translation_catalogs.h"
 
-// The administration's own string table ("Admin") and the one line a
-// screen shows for a failed administration operation.
+// The administration's texts and the one line a screen shows for a failed
+// administration operation.
 namespace corvane::app::admin {
 
-// The languages the table holds; any other language reads Dutch.
-std::span<const std::string_view> adminTextLanguages() noexcept;
-// Every key of the table; each is present in every language.
-std::span<const std::string_view> adminTextKeys() noexcept;
 // The text of `key` in `language` ("en", "en_GB", ...) with every
-// "{{name}}" of `params` filled in; the key itself when the table lacks it.
+// "{{name}}" of `params` filled in. The one lookup of the administration:
+// the language's "Admin" table (bundled with the administration area, Dutch
+// and English), the application's catalogue of the language, the Dutch
+// "Admin" table, then the catalogues' own fallback (Dutch, English, the key).
 std::string adminText(std::string_view key, std::string_view language, const foundation::TextParams& params = {});
-// The text as stored, none when the language or key is missing.
-const std::string_view* storedAdminText(std::string_view language, std::string_view key) noexcept;
 
 // The user message of an error in `language`: an AdminFailure's text; a
 // callable's own message for invalid-argument, permission-denied and

@@ -12,6 +12,7 @@
 #include "corvane/core/uuid.h"
 #include "corvane/foundation/file_failure.h"
 #include "session/auth_client.h"
+#include "ui/name_order.h"
 
 namespace corvane::app::admin {
 namespace {
@@ -161,9 +162,7 @@ void NativeTenantModel::loadTenants(std::stop_token stop) {
       ensureAccess();
       for (const auto& document : answer.documents) found.push_back(recordOf(document));
     }
-    std::stable_sort(found.begin(), found.end(), [](const NativeTenantRecord& a, const NativeTenantRecord& b) {
-      return compareNames(tenantTitle(a.data), tenantTitle(b.data)) < 0;
-    });
+    NameOrder().sort(found, [](const NativeTenantRecord& record) { return tenantTitle(record.data); });
   } catch (const std::exception& failure) {
     found.clear();  // a half-loaded list is not shown
     const std::string message = foundation::nativeErrorMessage(failure);
@@ -280,8 +279,7 @@ std::vector<AdminSchool> NativeTenantModel::loadSchools(const NativeTenantRecord
     const auto* name = document.get(FieldPath("naam"));
     schools.push_back({document.id(), name && name->stringValue() ? *name->stringValue() : document.id()});
   }
-  std::stable_sort(schools.begin(), schools.end(),
-                   [](const AdminSchool& a, const AdminSchool& b) { return compareNames(a.name, b.name) < 0; });
+  NameOrder().sort(schools, [](const AdminSchool& school) -> const std::string& { return school.name; });
   return schools;
 }
 

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <utility>
 
-#include <QCollator>
 #include <QDateTime>
 #include <QLocale>
 #include <QPointer>
@@ -14,6 +13,7 @@
 #include "corvane/backend/functions.h"
 #include "corvane/foundation/file_failure.h"
 #include "ui/qt_conversions.h"
+#include "ui/name_order.h"
 
 namespace corvane::app::monitoring {
 namespace {
@@ -128,9 +128,7 @@ void AiAlertsModel::setLoading(bool value) {
 QVariantList AiAlertsModel::rows() const {
   std::vector<const AlertRecord*> order;
   for (const auto& alert : alerts_) order.push_back(&alert);
-  QCollator collator;
-  collator.setNumericMode(true);
-  collator.setCaseSensitivity(Qt::CaseInsensitive);
+  const NameOrder names;
   const auto compare = [&](const AlertRecord* a, const AlertRecord* b) -> int {
     if (sortColumn_ == "severity") {
       const auto ra = alertSeverityRank(a->data), rb = alertSeverityRank(b->data);
@@ -141,7 +139,7 @@ QVariantList AiAlertsModel::rows() const {
       return ta < tb ? -1 : (ta > tb ? 1 : 0);
     }
     const char* key = sortColumn_ == "theme" ? "themeName" : sortColumn_ == "summary" ? "summary" : "status";
-    return collator.compare(toQString(field(a->data, key)), toQString(field(b->data, key)));
+    return names.compare(field(a->data, key), field(b->data, key));
   };
   std::stable_sort(order.begin(), order.end(), [&](const AlertRecord* a, const AlertRecord* b) {
     const int c = compare(a, b);

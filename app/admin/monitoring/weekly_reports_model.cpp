@@ -1,9 +1,9 @@
 #include "admin/monitoring/weekly_reports_model.h"
 #include "ui/qt_conversions.h"
+#include "ui/name_order.h"
 
 #include <algorithm>
 
-#include <QCollator>
 #include <QDateTime>
 #include <QLocale>
 
@@ -47,12 +47,9 @@ void WeeklyReportsModel::load() {
         return weeklyReports(call("listWeeklyAiReports", request, stop));
       },
       [this](std::vector<WeeklyReport> reports) {
-        QCollator collator(QLocale(toQString(services_.language)));
-        collator.setNumericMode(true);
-        collator.setCaseSensitivity(Qt::CaseInsensitive);
-        auto sections = weeklyReportSections(reports, false, [&](const std::string& a, const std::string& b) {
-          return collator.compare(toQString(a), toQString(b)) < 0;
-        });
+        const NameOrder names(services_.language);
+        auto sections = weeklyReportSections(reports, false,
+                                             [&](const std::string& a, const std::string& b) { return names.before(a, b); });
         if (sections != sections_) {
           sections_ = std::move(sections);
           Q_EMIT sectionsChanged();

@@ -83,12 +83,6 @@ bool isCollection(std::string_view collection) {
   return collection == "medewerkers" || collection == "leerlingen" || collection == "groepen";
 }
 
-// The text of a key: the administration table's, else the app catalogue's.
-std::string reasonText(const NativeAdminModel& model, std::string_view key, const foundation::TextParams& params = {}) {
-  if (storedAdminText("nl", key) != nullptr) return model.adminText(key, params);
-  return foundation::L10n::localized(key, params);
-}
-
 // "+7", "-0", "100000": a decimal integer of 64 bits, nothing around it.
 std::optional<std::int64_t> decimalInteger(std::string_view text) {
   if (text.empty()) return std::nullopt;
@@ -383,7 +377,7 @@ void moveStudentsToGroup(NativeAdminModel& model, const std::vector<std::string>
                       : reason == "unavailable" ? "ADMIN.GROUP_MOVE.UNAVAILABLE"
                       : reason == "membership"  ? "ADMIN.GROUP_MOVE.MEMBERSHIP"
                                                 : "ADMIN.GROUP_MOVE.FAILED";
-    throw AdminFailure(reasonText(model, key));
+    throw AdminFailure(model.adminText(key));
   }
 }
 
@@ -464,7 +458,7 @@ void applyInterfaceMode(NativeAdminModel& model, const std::vector<AdminManagedR
   const auto accounts = model.loadAccounts(stop);
   std::int64_t count = 0;
   const auto tell = [&] {
-    model.setNotice(reasonText(model, "ADMIN.INTERFACE_MODE_UPDATED", {{"count", std::to_string(count)}}));
+    model.setNotice(model.adminText("ADMIN.INTERFACE_MODE_UPDATED", {{"count", std::to_string(count)}}));
   };
   for (const auto& record : records) {
     model.ensureStillCurrent(school);
@@ -516,13 +510,13 @@ void assignEmployeesToSchool(NativeAdminModel& model, const std::vector<AdminMan
     answered.insert(id != nullptr && id->stringValue() != nullptr ? *id->stringValue() : std::string());
   }
   if (results.size() != ids.size() || answered != std::multiset<std::string>(ids.begin(), ids.end())) {
-    throw AdminFailure(reasonText(model, "ADMIN.SCHOOL_ASSIGN.REQUEST_FAILED"));
+    throw AdminFailure(model.adminText("ADMIN.SCHOOL_ASSIGN.REQUEST_FAILED"));
   }
   const auto succeeded = std::count_if(results.begin(), results.end(), [](const JSONValue* entry) {
     const auto* success = entry->member("success");
     return success != nullptr && success->boolValue() == std::optional<bool>(true);
   });
-  model.setNotice(reasonText(model, "ADMIN.SCHOOL_ASSIGN.SUCCESS") + ": " + std::to_string(succeeded) + " / " +
+  model.setNotice(model.adminText("ADMIN.SCHOOL_ASSIGN.SUCCESS") + ": " + std::to_string(succeeded) + " / " +
                   std::to_string(ids.size()));
   for (const auto* entry : results) {
     const auto* success = entry->member("success");
@@ -533,7 +527,7 @@ void assignEmployeesToSchool(NativeAdminModel& model, const std::vector<AdminMan
                       : reason == "unavailable" ? "ADMIN.SCHOOL_ASSIGN.UNAVAILABLE"
                       : reason == "membership"  ? "ADMIN.SCHOOL_ASSIGN.MEMBERSHIP"
                                                 : "ADMIN.SCHOOL_ASSIGN.FAILED";
-    throw AdminFailure(reasonText(model, key));
+    throw AdminFailure(model.adminText(key));
   }
 }
 

@@ -262,9 +262,9 @@ void PersonRowsModel::setSelection(const std::set<std::string>& ids) {
 // --- search, filter and sort
 
 PersonSortProxy::PersonSortProxy(const QString& language, QObject* parent)
-    : QSortFilterProxyModel(parent), collator_(QLocale(language)) {
-  collator_.setCaseSensitivity(Qt::CaseInsensitive);
-  collator_.setNumericMode(true);
+    : QSortFilterProxyModel(parent),
+      plainOrder_(language.toStdString(), NameOrder::Numbers::oneByOne),
+      standardOrder_(language.toStdString(), NameOrder::Numbers::byValue) {
   setSortRole(PersonRowsModel::sortKeyRole);
   setDynamicSortFilter(true);
 }
@@ -310,7 +310,7 @@ const std::vector<int>& PersonSortProxy::textRanks(int column) const {
   std::vector<QCollatorSortKey> keys;
   keys.reserve(static_cast<std::size_t>(count));
   for (int row = 0; row < count; ++row)
-    keys.push_back(collator_.sortKey(source->index(row, column).data(PersonRowsModel::sortKeyRole).toString()));
+    keys.push_back(plainOrder_.collator().sortKey(source->index(row, column).data(PersonRowsModel::sortKeyRole).toString()));
   std::vector<int> order(static_cast<std::size_t>(count));
   for (int row = 0; row < count; ++row) order[static_cast<std::size_t>(row)] = row;
   std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
@@ -341,7 +341,7 @@ bool PersonSortProxy::lessThan(const QModelIndex& left, const QModelIndex& right
   if (initialOrder_) {
     const auto& a = rows->values()[static_cast<std::size_t>(left.row())].lastName;
     const auto& b = rows->values()[static_cast<std::size_t>(right.row())].lastName;
-    order = a.compare(b);
+    order = standardOrder_.compare(a, b);
   } else {
     const PersonColumn column = rows->columnAt(left.column());
     if (isTextColumn(column)) {
@@ -353,7 +353,7 @@ bool PersonSortProxy::lessThan(const QModelIndex& left, const QModelIndex& right
     const QVariant a = left.data(PersonRowsModel::sortKeyRole);
     const QVariant b = right.data(PersonRowsModel::sortKeyRole);
     if (column == PersonColumn::group) {
-      order = a.toString().compare(b.toString());
+      order = standardOrder_.compare(a.toString(), b.toString());
     } else {
       const qint64 x = a.toLongLong();
       const qint64 y = b.toLongLong();

@@ -8,11 +8,11 @@
 #include <vector>
 
 #include <QAbstractTableModel>
-#include <QCollator>
 #include <QSortFilterProxyModel>
 #include <QString>
 
 #include "admin/model/admin_types.h"
+#include "ui/name_order.h"
 
 namespace corvane::app::admin {
 
@@ -123,11 +123,13 @@ class PersonRowsModel final : public QAbstractTableModel {
   std::set<std::string> selection_;
 };
 
-// The search, the group filter and the sort of a people table. Until the
-// first header click the rows stand by last name in plain text order; a
-// clicked column sorts texts with the locale's collation (case ignored,
-// digits by value), the group column by group id, flags 0 before 1, dates
-// with the undated last. Equal keys keep the load order.
+// The search, the group filter and the sort of a people table, in the
+// interface language. Until the first header click the rows stand by last
+// name in the file browser's order (case ignored, digits by value: "Jansen 2"
+// before "Jansen 10"); a clicked text column sorts with the language's plain
+// collation (digits one by one), the group column by group id in the file
+// browser's order, flags 0 before 1, dates with the undated last. Equal keys
+// keep the load order.
 class PersonSortProxy final : public QSortFilterProxyModel {
   Q_OBJECT
 
@@ -151,7 +153,11 @@ class PersonSortProxy final : public QSortFilterProxyModel {
   QString query_;
   QString groupFilter_;
   bool initialOrder_ = true;
-  QCollator collator_;
+  // The text columns' order (the language's, digits one by one) and the
+  // initial and group order (the file browser's: case ignored, numbers by
+  // value).
+  NameOrder plainOrder_;
+  NameOrder standardOrder_;
   mutable std::vector<int> ranks_;
   mutable int rankedColumn_ = -1;  // -1: no ranks, or the rows changed since
 };

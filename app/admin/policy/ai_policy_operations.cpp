@@ -1,6 +1,5 @@
 #include "admin/policy/ai_policy_operations.h"
 
-#include <QCollator>
 #include <QUrl>
 #include <QLocale>
 #include <QString>
@@ -12,6 +11,7 @@
 #include "admin/policy/ai_access_windows.h"
 #include "admin/values/provider_selections.h"
 #include "corvane/foundation/mcp_server_entries.h"
+#include "ui/name_order.h"
 
 namespace corvane::app::admin {
 
@@ -57,47 +57,8 @@ NativeAiPolicyTarget targetOf(std::string scope, const backend::DocumentSnapshot
   return target;
 }
 
-// Titles as file browsers order names: runs of digits by their value,
-// the rest by the locale's rules with case ignored.
-int naturalCompare(const QString& a, const QString& b, const QCollator& collator) {
-  qsizetype i = 0;
-  qsizetype j = 0;
-  while (i < a.size() && j < b.size()) {
-    const bool digitA = a[i].isDigit();
-    const bool digitB = b[j].isDigit();
-    qsizetype endA = i;
-    qsizetype endB = j;
-    while (endA < a.size() && a[endA].isDigit() == digitA) ++endA;
-    while (endB < b.size() && b[endB].isDigit() == digitB) ++endB;
-    const QString partA = a.mid(i, endA - i);
-    const QString partB = b.mid(j, endB - j);
-    int order = 0;
-    if (digitA && digitB) {
-      // Leading zeros aside, a longer run is the larger number.
-      QString numberA = partA;
-      QString numberB = partB;
-      while (numberA.size() > 1 && numberA.front() == u'0') numberA.remove(0, 1);
-      while (numberB.size() > 1 && numberB.front() == u'0') numberB.remove(0, 1);
-      order = numberA.size() != numberB.size() ? (numberA.size() < numberB.size() ? -1 : 1)
-                                               : QString::compare(numberA, numberB);
-    } else {
-      order = collator.compare(partA, partB);
-    }
-    if (order != 0) return order;
-    i = endA;
-    j = endB;
-  }
-  if (i < a.size()) return 1;
-  if (j < b.size()) return -1;
-  return 0;
-}
-
 void sortByTitle(std::vector<NativeAiPolicyTarget>& targets) {
-  QCollator collator{QLocale()};
-  collator.setCaseSensitivity(Qt::CaseInsensitive);
-  std::stable_sort(targets.begin(), targets.end(), [&](const NativeAiPolicyTarget& a, const NativeAiPolicyTarget& b) {
-    return naturalCompare(QString::fromStdString(a.title), QString::fromStdString(b.title), collator) < 0;
-  });
+  NameOrder().sort(targets, [](const NativeAiPolicyTarget& target) -> const std::string& { return target.title; });
 }
 
 // The record as stored now, read once before a save. The screen's values

@@ -1,6 +1,5 @@
 #include "admin/policy/onboarding_operations.h"
 
-#include <QCollator>
 #include <QLocale>
 #include <QString>
 
@@ -10,6 +9,7 @@
 #include "admin/model/admin_types.h"
 #include "admin/policy/ai_policy_operations.h"
 #include "admin/policy/onboarding_popup.h"
+#include "ui/name_order.h"
 
 namespace corvane::app::admin {
 
@@ -97,13 +97,7 @@ std::vector<NativeContentItem> loadOnboardingVideos(NativeAdminModel& model, con
       videos.push_back({document.id(), locale, NativeContentItem::Kind::video, data, language});
     }
   }
-  QCollator collator{QLocale(QString::fromStdString(language))};
-  collator.setCaseSensitivity(Qt::CaseInsensitive);
-  collator.setNumericMode(true);
-  std::stable_sort(videos.begin(), videos.end(), [&](const NativeContentItem& a, const NativeContentItem& b) {
-    return collator.compare(QString::fromStdString(a.localizedValue("titel")),
-                            QString::fromStdString(b.localizedValue("titel"))) < 0;
-  });
+  NameOrder(language).sort(videos, [](const NativeContentItem& item) { return item.localizedValue("titel"); });
   return videos;
 }
 

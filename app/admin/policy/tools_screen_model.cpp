@@ -143,6 +143,13 @@ QStringList ToolsScreenModel::providers() const {
   return out;
 }
 
+QStringList ToolsScreenModel::providerLabels() const {
+  QStringList out;
+  if (catalog_)
+    for (const auto& provider : catalog_->providers) out << toQString(texts_.text("TOOLS.PROVIDERS." + provider));
+  return out;
+}
+
 void ToolsScreenModel::setProvider(const QString& provider) {
   if (!providers().contains(provider) || provider == provider_) return;
   provider_ = provider;

@@ -43,6 +43,8 @@ class ToolsScreenModel final : public QObject {
   // id, name, transport, enabled, local
   Q_PROPERTY(QVariantList servers READ servers NOTIFY changed)
   Q_PROPERTY(QStringList providers READ providers NOTIFY changed)
+  // The text of "TOOLS.PROVIDERS." + key for each of `providers`, in order.
+  Q_PROPERTY(QStringList providerLabels READ providerLabels NOTIFY changed)
   Q_PROPERTY(QString provider READ provider WRITE setProvider NOTIFY changed)
   // key, label, assistantsOnly, state
   Q_PROPERTY(QVariantList tools READ tools NOTIFY changed)
@@ -66,6 +68,7 @@ class ToolsScreenModel final : public QObject {
   QVariantList connectors() const;
   QVariantList servers() const;
   QStringList providers() const;
+  QStringList providerLabels() const;
   QString provider() const { return provider_; }
   void setProvider(const QString& provider);
   QVariantList tools() const;

@@ -1,33 +1,10 @@
 #include "admin/shell/admin_texts.h"
 
-#include <map>
-#include <memory>
-#include <mutex>
-
 #include <QFile>
 
-#include "corvane/foundation/l10n.h"
+#include "admin/model/admin_texts.h"
 
 namespace corvane::app::admin {
-namespace {
-
-// A language's table, read and parsed the first time a text of it is asked
-// for and then kept: every administration screen and model asks for texts,
-// and none of it is needed before the administration area is opened.
-std::shared_ptr<const core::JSONValue> tableOf(const std::string& language) {
-  static std::mutex mutex;
-  static std::map<std::string, std::shared_ptr<const core::JSONValue>, std::less<>> tables;
-  std::lock_guard lock(mutex);
-  auto& table = tables[language];
-  if (!table) {
-    auto parsed = core::JSONValue::tryParse(AdminTexts::resource("Admin." + language + ".json"));
-    table = std::make_shared<const core::JSONValue>(parsed && parsed->isObject() ? std::move(*parsed)
-                                                                                 : core::JSONValue::object());
-  }
-  return table;
-}
-
-}  // namespace
 
 AdminTexts::AdminTexts(std::string language) : language_(std::move(language)) {}
 
@@ -38,9 +15,7 @@ std::string AdminTexts::resource(std::string_view name) {
 }
 
 std::string AdminTexts::text(std::string_view key, const foundation::TextParams& params) const {
-  for (const std::string& language : {language_, std::string("nl")})
-    if (auto found = foundation::stringAtKeyPath(*tableOf(language), key)) return foundation::fillPlaceholders(*found, params);
-  return foundation::L10n::localized(key, params);
+  return adminText(key, language_, params);
 }
 
 }  // namespace corvane::app::admin

@@ -8,9 +8,9 @@
 
 namespace corvane::app::admin {
 
-// The administration's "Admin" string table in one language (Dutch when
-// the language has none), then the application's catalogues, then the key.
-// Cheap to make: the tables are read once per process, on the first text.
+// The administration's texts in one language, through adminText (the one
+// lookup of the administration). Cheap to make: the tables are read once
+// per process, on the first text.
 class AdminTexts {
  public:
   explicit AdminTexts(std::string language);

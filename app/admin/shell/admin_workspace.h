@@ -229,6 +229,8 @@ class AdminHub final : public QObject {
   QObject* workspace() const { return adminWorkspace(); }
   // The workspace; a pending maker makes it now.
   AdminWorkspace* adminWorkspace() const;
+  // The workspace when it has been made; never makes one.
+  AdminWorkspace* madeWorkspace() const { return workspace_.data(); }
   // Held, not owned: it goes with its parent.
   void setWorkspace(AdminWorkspace* workspace);
   // The workspace made on its first read (when the administration area is

@@ -363,8 +363,8 @@ QVariantList BudgetScreenModel::people() const {
     const std::string name = budgetPersonLabel(person);
     QVariantList lines = usageLines(name + " \u00b7 " + textOr(person, "schoolName"), person);
     const auto role = person.string("role");
-    const std::string roleText =
-        !role ? text("SCHOOL_BUDGET.ROLE_UNKNOWN") : text("SCHOOL_BUDGET.ROLE_" + asciiUpperCased(*role));
+    const auto roleKey = budgetRoleKey(role);
+    const std::string roleText = roleKey ? text(*roleKey) : std::string("\u2014");
     lines.push_back(toQString(text("SCHOOL_BUDGET.ROLE") + ": " + roleText));
     lines.push_back(toQString(text("SCHOOL_BUDGET.BUDGET") + ": " +
                       (role == "leerling" ? text("SCHOOL_BUDGET.NO_PUPIL_BUDGET")

@@ -49,6 +49,13 @@ std::string budgetPersonLabel(const core::JSONValue& entry) {
   return entry.string("initials").value_or("");
 }
 
+std::optional<std::string> budgetRoleKey(const std::optional<std::string>& role) {
+  if (role == "leerling") return "SCHOOL_BUDGET.ROLE_LEERLING";
+  if (role == "medewerker") return "SCHOOL_BUDGET.ROLE_MEDEWERKER";
+  if (role == "docent") return "SCHOOL_BUDGET.ROLE_DOCENT";
+  return std::nullopt;
+}
+
 std::string monthLabel(std::string_view monthKey, std::string_view language) {
   if (!isMonthKey(monthKey)) return std::string(monthKey);
   const int year = std::stoi(std::string(monthKey.substr(0, 4)));

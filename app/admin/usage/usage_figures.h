@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -19,6 +20,10 @@ std::string budgetEuroText(const core::JSONValue& euros, const std::string& unkn
 std::string budgetNumberText(const core::JSONValue& value);
 // A person's "name" when not empty, else the "initials", else empty.
 std::string budgetPersonLabel(const core::JSONValue& entry);
+// The text key of a person's role on the budget people tab:
+// "SCHOOL_BUDGET.ROLE_LEERLING", "_MEDEWERKER" or "_DOCENT" for those three
+// roles; none for any other value or none (the tab shows an em dash).
+std::optional<std::string> budgetRoleKey(const std::optional<std::string>& role);
 // "March 2026" in the language's words for a month key; any other text
 // unchanged.
 std::string monthLabel(std::string_view monthKey, std::string_view language);

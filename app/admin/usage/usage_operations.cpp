@@ -9,6 +9,7 @@
 #include "admin/usage/usage_price_form.h"
 #include "corvane/backend/document_database.h"
 #include "corvane/backend/query.h"
+#include "ui/name_order.h"
 
 namespace corvane::app::admin {
 namespace {
@@ -159,9 +160,7 @@ std::vector<NativeInsightRecord> loadTenantScopes(NativeAdminModel& model, std::
     data["scopeName"] = JSONValue(data.string("titel").value_or(*tenant));
     records.push_back({*tenant, std::move(data)});
   }
-  std::stable_sort(records.begin(), records.end(), [](const NativeInsightRecord& a, const NativeInsightRecord& b) {
-    return compareNames(insightDisplayName(a.id, a.data), insightDisplayName(b.id, b.data)) < 0;
-  });
+  NameOrder().sort(records, [](const NativeInsightRecord& record) { return insightDisplayName(record.id, record.data); });
   return records;
 }
 

@@ -305,6 +305,7 @@ Window {
                                 elide: Text.ElideRight
                             }
                             Label {
+                                objectName: "assistantDetailChatDate-" + modelData.id
                                 visible: modelData.date.length > 0
                                 text: modelData.date
                                 color: Theme.secondaryText

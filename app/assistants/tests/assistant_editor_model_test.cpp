@@ -15,8 +15,11 @@
 #include "corvane/backend/functions.h"
 #include "corvane/backend/local_backend.h"
 #include "corvane/foundation/function_gateway.h"
+#include "corvane/foundation/app_info.h"
 #include "corvane/foundation/l10n.h"
+#include "corvane/foundation/settings_store.h"
 #include "corvane/testing/temp_dir.h"
+#include "ui/l10n_bridge.h"
 
 namespace corvane::assistants {
 namespace {
@@ -324,6 +327,39 @@ TEST_F(AssistantEditorModelTest, TheVoiceChoicesComeFromTheirList) {
   EXPECT_EQ(voices[0].toMap().value("value"), "");
   EXPECT_EQ(voices[0].toMap().value("label"), localizedText("DIALOGS.CHATBOT_FORM.VOICE_DEFAULT"));
   EXPECT_EQ(voices[1].toMap().value("label"), "Alloy");
+}
+
+TEST_F(AssistantEditorModelTest, TheLanguagesAreNamedInTheInterfaceLanguageAndFollowASwitch) {
+  corvane::testing::TempDir dir;
+  foundation::SettingsStore settings{dir.path() / "language.json"};
+  foundation::TranslationCatalogs catalogs{foundation::resourcesFolder(), "Velmora"};
+  foundation::L10n l10n{settings, catalogs, [] { return foundation::SystemLanguages{}; }};
+  app::L10nBridge bridge{l10n};
+  foundation::L10n::setShared(&l10n);
+  app::L10nBridge::setInstance(&bridge);
+  auto m = editor(std::nullopt);
+  const auto labelOf = [&](const char* code) {
+    for (const auto& entry : m->voiceOptions().value("languages").toList())
+      if (entry.toMap().value("value").toString() == code) return entry.toMap().value("label").toString();
+    return QString();
+  };
+  EXPECT_EQ(labelOf("nl"), "Nederlands");
+  EXPECT_EQ(labelOf("de"), "Duits");
+  QSignalSpy changed(m.get(), &AssistantEditorModel::voiceOptionsChanged);
+  const struct {
+    const char* language;
+    const char* dutch;
+    const char* german;
+  } cases[] = {{"en", "Dutch", "German"}, {"de", "Niederländisch", "Deutsch"}, {"fr", "néerlandais", "allemand"}};
+  for (const auto& c : cases) {
+    l10n.setLanguage(c.language);
+    bridge.notifyLanguageChanged();
+    EXPECT_EQ(labelOf("nl"), c.dutch) << c.language;
+    EXPECT_EQ(labelOf("de"), c.german) << c.language;
+  }
+  EXPECT_EQ(changed.count(), 3);
+  app::L10nBridge::setInstance(nullptr);
+  foundation::L10n::setShared(nullptr);
 }
 
 TEST_F(AssistantEditorModelTest, ARoleHasItsOwnStepsAndNoBackendCall) {

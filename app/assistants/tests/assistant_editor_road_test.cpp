@@ -297,6 +297,9 @@ TEST_F(AssistantEditorRoadTest, ANewAssistantIsMadeThroughEveryStepSavedAndShown
   QQuickWindow* details = detailWindow();
   EXPECT_EQ(waitIn(details, "assistantDetailTitle")->property("text").toString(), "Rekenhulp");
   ASSERT_NE(waitIn(details, "assistantDetailChat-chat-1"), nullptr);
+  // The chat's date relative to now, in Dutch words.
+  const QString chatDate = waitIn(details, "assistantDetailChatDate-chat-1")->property("text").toString();
+  EXPECT_TRUE(chatDate == "nu" || chatDate.endsWith(" geleden")) << chatDate.toStdString();
   const QString code = waitIn(details, "assistantDetailCode")->property("text").toString();
   EXPECT_EQ(code.size(), 6);
   ASSERT_NE(waitIn(details, "assistantDetailFiles"), nullptr);

@@ -22,6 +22,7 @@
 #include "corvane/backend/object_storage.h"
 #include "corvane/backend/write_batch.h"
 #include "corvane/foundation/app_backend.h"
+#include "corvane/foundation/l10n.h"
 #include "corvane/foundation/local_sign_in.h"
 #include "corvane/foundation/settings_store.h"
 #include "corvane/testing/loopback_http_server.h"
@@ -36,6 +37,7 @@
 #include "testing/road_app.h"
 #include "testing/road_support.h"
 #include "testing/view_harness.h"
+#include "ui/l10n_bridge.h"
 #include "ui/ui_thread_poster.h"
 #define emit
 #include "session/session_host.h"
@@ -205,6 +207,47 @@ class FilesRoadTest : public ::testing::Test {
   files::FilesModel* files = nullptr;
   std::string uid;
 };
+
+// A failed audio file says why in the interface language, and says it
+// again in the new language after a switch.
+TEST_F(FilesRoadTest, AFailedAudioFileSaysWhyInTheInterfaceLanguage) {
+  ASSERT_NO_FATAL_FAILURE(signIn());
+  seed("f-opname", "opname.m4a", "m4a",
+       {{"status", DocumentValue("error")}, {"statusBericht", DocumentValue("FILE_PROCESSING.AUDIO_LIMIT")}},
+       1735000000000);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shown(item("nav-files")); }, 10000));
+  harness->settle(100);
+  click("nav-files");
+  const auto statusOf = [&] {
+    QQuickItem* found = row("opname.m4a");
+    QQuickItem* status = found != nullptr ? found->findChild<QQuickItem*>("fileStatus") : nullptr;
+    return status != nullptr ? status->property("text").toString() : QString();
+  };
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !statusOf().isEmpty(); }, 10000));
+  EXPECT_TRUE(statusOf().contains(QStringLiteral("De opname is te lang of te groot om uit te schrijven.")))
+      << statusOf().toStdString();
+  EXPECT_FALSE(statusOf().contains(QStringLiteral("FILE_PROCESSING")));
+  // The date with the month in Dutch.
+  QQuickItem* created = row("opname.m4a")->findChild<QQuickItem*>("fileDate");
+  ASSERT_NE(created, nullptr);
+  EXPECT_TRUE(created->property("text").toString().contains(QStringLiteral("dec. 2024")))
+      << created->property("text").toString().toStdString();
+  harness->screenshot("files-audio-limit-nl");
+
+  QSignalSpy switched(L10nBridge::instance(), &L10nBridge::languageChanged);
+  ASSERT_TRUE(app->l10n().setLanguage("en").changed);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return switched.count() > 0; }, 10000));
+  harness->settle(300);
+  if (!statusOf().contains(QStringLiteral("recording"))) {
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown(item("nav-files")); }, 10000));
+    click("nav-files");
+  }
+  ASSERT_TRUE(QTest::qWaitFor([&] { return statusOf().contains(QStringLiteral("The recording is too long or too large to transcribe.")); },
+                              10000))
+      << statusOf().toStdString();
+  EXPECT_TRUE(row("opname.m4a")->findChild<QQuickItem*>("fileDate")->property("text").toString().contains(QStringLiteral("Dec 2024")));
+  harness->screenshot("files-audio-limit-en");
+}
 
 TEST_F(FilesRoadTest, TheFilesScreenManagesTheUsersCloudFiles) {
   ASSERT_NO_FATAL_FAILURE(signIn());

@@ -52,12 +52,25 @@ Item {
             ColumnRepeater {
                 spacing: Theme.spacing
                 model: ["single_speaker", "meeting", "lecture"]
-                delegate: RadioButton {
+                delegate: ColumnLayout {
+                    id: contextOption
                     required property string modelData
-                    objectName: "context-" + modelData
-                    text: sheets.t("FEATURES.TRANSCRIPTIE.RECORDING_CONTEXT." + modelData.toUpperCase())
-                    checked: contextSheet.choice === modelData
-                    onClicked: contextSheet.choice = modelData
+                    Layout.fillWidth: true
+                    spacing: 0
+                    RadioButton {
+                        objectName: "context-" + contextOption.modelData
+                        text: sheets.t("FEATURES.TRANSCRIPTIE.RECORDING_CONTEXT." + contextOption.modelData.toUpperCase())
+                        checked: contextSheet.choice === contextOption.modelData
+                        onClicked: contextSheet.choice = contextOption.modelData
+                    }
+                    Label {
+                        objectName: "context-" + contextOption.modelData + "-description"
+                        Layout.fillWidth: true
+                        Layout.leftMargin: Theme.spacing * 3
+                        wrapMode: Text.Wrap
+                        color: Theme.secondaryText
+                        text: sheets.t("FEATURES.TRANSCRIPTIE.RECORDING_CONTEXT." + contextOption.modelData.toUpperCase() + "_DESC")
+                    }
                 }
             }
             Label {

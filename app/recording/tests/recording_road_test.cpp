@@ -150,6 +150,10 @@ TEST_F(RecordingRoadTest, ARecordingMadeInTheWindowBecomesATranscriptWithSpeaker
   ASSERT_NO_FATAL_FAILURE(click("recordButton"));
   // The context sheet: a lesson, with keywords.
   ASSERT_NO_FATAL_FAILURE(click("context-lecture"));
+  // Each choice is explained in words.
+  ASSERT_NE(item("context-lecture-description"), nullptr);
+  EXPECT_EQ(item("context-lecture-description")->property("text").toString(),
+            QStringLiteral("Een docent aan het woord, met af en toe een vraag uit de zaal."));
   QQuickItem* keywords = nullptr;
   ASSERT_TRUE(QTest::qWaitFor([&] { return (keywords = item("contextKeywords")) != nullptr; }, 5000));
   keywords->setProperty("text", QStringLiteral("breuken"));

@@ -89,7 +89,7 @@ TEST_P(GroupEditorTest, ANewGroupIsCreatedVisibleWithTheGivenOrder) {
   EXPECT_EQ(data.at("school"), ref(kTenant, "scholen/s1"));
   EXPECT_EQ(data.at("leerlingen"), DocumentValue(DocumentValue::Array{}));
   EXPECT_EQ(*data.at("_fl_meta_").member("status"), DocumentValue("publish"));
-  EXPECT_EQ(model_->notice(), model_->adminText("ADMIN.CHANGES_SAVED"));
+  EXPECT_EQ(model_->notice(), "Wijzigingen opgeslagen");
 }
 
 TEST_P(GroupEditorTest, AStoredGroupKeepsItsStudentsAndTakesOrderAndVisibility) {

@@ -113,6 +113,17 @@ TEST(ListOrdering, NamesCompareLikeAFileBrowser) {
   EXPECT_EQ(tenants[2].titel, "Tenant 10");
   EXPECT_LT(compareNames("alpha", "Beta"), 0);
   EXPECT_LT(compareNames("9", "10"), 0);
+  // Letters with accents sort with their letter, not after "Z".
+  std::vector<session::LoginTenant> named(5);
+  const std::vector<std::string> given{"Anna", "Oscar", "Zeeland", "Émile", "öztürk"};
+  for (std::size_t i = 0; i < given.size(); ++i) named[i].titel = given[i];
+  sortByTitle(named);
+  std::vector<std::string> titles;
+  for (const auto& tenant : named) titles.push_back(tenant.titel);
+  EXPECT_EQ(titles, (std::vector<std::string>{"Anna", "Émile", "Oscar", "öztürk", "Zeeland"}));
+  std::vector<AdminManagedRecord> accented{{"z", {{"naam", DocumentValue("Zeeland")}}}, {"e", {{"naam", DocumentValue("Émile")}}}};
+  sortByName(accented);
+  EXPECT_EQ(accented[0].id, "e");
 
   std::vector<AdminManagedRecord> records{{"zz", {{"naam", DocumentValue("Bram")}}},
                                           {"anna", {}},

@@ -205,24 +205,38 @@ TEST(AdminModel, ThePublishedQueryFiltersOnTheTenantsPublishedRecords) {
   }
 }
 
-TEST(AdminTexts, EveryKeyIsPresentInEveryLanguage) {
-  for (const auto language : adminTextLanguages()) {
-    for (const auto key : adminTextKeys()) {
-      const auto* text = storedAdminText(language, key);
-      EXPECT_TRUE(text != nullptr && !text->empty()) << language << " " << key;
-    }
-  }
+// The administration's notices are the shipped catalogues' texts in each
+// interface language, never the key.
+TEST(AdminTexts, NoticesReadTheShippedCataloguesInEachLanguage) {
+  struct Case {
+    const char* key;
+    const char* language;
+    const char* text;
+  };
+  const std::vector<Case> cases = {
+      {"ADMIN.UPDATE_SUCCESS", "nl", "Bijgewerkt"},
+      {"ADMIN.UPDATE_SUCCESS", "en_GB", "Updated"},
+      {"AI_USAGE.SAVED", "de", "Preis gespeichert"},
+      {"AI_USAGE.SAVED", "fr", "Prix enregistré"},
+      {"BRANDING.SAVE_ERROR", "de", "Speichern fehlgeschlagen. Bitte Name, Beschreibung, Formular und Zielgruppe prüfen."},
+      {"BRANDING.TEMPLATE_UPLOAD_ERROR", "fr",
+       "Le modèle n'a pas pu être enregistré. Choisissez un fichier .docx de 8 Mo au maximum."},
+      {"NATIVE.CHANGED_ELSEWHERE", "nl", "Dit is intussen elders gewijzigd. Laad opnieuw en probeer het nog eens."},
+      {"NATIVE.CHANGED_ELSEWHERE", "en", "This was changed elsewhere meanwhile. Load again and try once more."},
+      {"SCHOOL_BUDGET.ROLE_DOCENT", "de", "Lehrkraft"},
+      // A language without a catalogue reads Dutch.
+      {"ADMIN.UPDATE_SUCCESS", "ja", "Bijgewerkt"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(adminText(c.key, c.language), c.text) << c.key << " " << c.language;
   // The welcome text carries both counts in every language.
-  for (const auto language : adminTextLanguages()) {
+  for (const char* language : {"nl", "en", "de", "fr"}) {
     const std::string text = adminText("ADMIN.WELCOME_MAIL_SENT", language, {{"sent", "3"}, {"skipped", "1"}});
     EXPECT_NE(text.find('3'), std::string::npos) << language;
     EXPECT_EQ(text.find("{{"), std::string::npos) << language;
   }
 }
 
-TEST(AdminTexts, LookupFallsBackToDutchThenToTheKey) {
-  EXPECT_EQ(adminText("ADMIN.UPDATE_SUCCESS", "en_GB"), "Updated");
-  EXPECT_EQ(adminText("ADMIN.UPDATE_SUCCESS", "ja"), adminText("ADMIN.UPDATE_SUCCESS", "nl"));
+TEST(AdminTexts, AnUnknownKeyStaysAndPlaceholdersFillByExactName) {
   EXPECT_EQ(adminText("ADMIN.NO_SUCH_KEY", "en"), "ADMIN.NO_SUCH_KEY");
   // An unknown placeholder stays; a name in other case does not replace.
   EXPECT_EQ(adminText("A {{x}} {{y}}", "en", {{"x", "1"}, {"Y", "2"}}), "A 1 {{y}}");
@@ -237,21 +251,21 @@ TEST(AdminTexts, TheFramesFailureMessages) {
   const std::vector<Case> cases = {
       {"own wording", std::make_exception_ptr(AdminFailure("M")), "M"},
       {"guard", std::make_exception_ptr(AccountLoadFailure::accountMissing()),
-       adminText("ADMIN.ERRORS.ACCESS_DENIED", "en")},
-      {"unavailable", std::make_exception_ptr(unavailable("x")), adminText("FILE.UNAVAILABLE", "en")},
+       "You no longer have access to the administration. Please sign in again."},
+      {"unavailable", std::make_exception_ptr(unavailable("x")), "The file is not available."},
       {"backend refusal with text",
        std::make_exception_ptr(backend::FunctionsError(backend::FunctionsErrorCode::failedPrecondition, "Quota full")),
        "Quota full"},
       {"backend internal",
        std::make_exception_ptr(backend::FunctionsError(backend::FunctionsErrorCode::internal, "stack trace")),
-       adminText("CHAT.GENERIC_ERROR", "en")},
+       "Something went wrong. Please try again."},
       {"not served here",
        std::make_exception_ptr(backend::FunctionsError(backend::FunctionsErrorCode::unimplemented, "no handler")),
-       adminText("ERRORS.NOT_SERVED", "en")},
+       "This part is not available on this server."},
       {"no connection",
        std::make_exception_ptr(backend::BackendError(backend::BackendErrorCode::unavailable, "down")),
-       adminText("COMMON.NO_CONNECTION", "en")},
-      {"foreign error", std::make_exception_ptr(std::runtime_error("std")), adminText("CHAT.GENERIC_ERROR", "en")},
+       "No connection. Check your internet and try again."},
+      {"foreign error", std::make_exception_ptr(std::runtime_error("std")), "Something went wrong. Please try again."},
   };
   for (const auto& c : cases) EXPECT_EQ(callableErrorMessage(c.error, "en"), c.message) << c.name;
 }

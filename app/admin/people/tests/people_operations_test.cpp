@@ -144,7 +144,7 @@ TEST_P(PeopleOperationsTest, EachActionWritesItsFieldAndStampsTheRecord) {
     ASSERT_NE(value, nullptr) << c.action;
     EXPECT_EQ(*value, c.expected) << c.action << " " << c.value;
     EXPECT_NE(backend::storedField(data, backend::FieldPath("_fl_meta_.lastModifiedDate")), nullptr) << c.action;
-    EXPECT_EQ(model_->notice(), std::optional<std::string>(model_->adminText("ADMIN.UPDATE_SUCCESS")));
+    EXPECT_EQ(model_->notice(), std::optional<std::string>("Bijgewerkt"));
     model_->setNotice(std::nullopt);
   }
 }
@@ -338,7 +338,7 @@ TEST_P(PeopleOperationsTest, ANewEmployeeWithAStoredAddressUpdatesThatEmployee) 
   EXPECT_EQ(storedMeta.member("lastModifiedBy"), nullptr);
   const auto school = stored("scholen/s1").at("medewerkers");
   EXPECT_EQ(std::count(school.arrayValue()->begin(), school.arrayValue()->end(), ref(kTenant, "medewerkers/" + id)), 1);
-  EXPECT_EQ(model_->notice(), std::optional<std::string>(model_->adminText("ADMIN.CHANGES_SAVED")));
+  EXPECT_EQ(model_->notice(), std::optional<std::string>("Wijzigingen opgeslagen"));
 
   // A new employee is created with the school as its only school.
   row.email = "nieuw@school.nl";

@@ -121,19 +121,20 @@ TEST(PersonRowsTest, ColumnsSortByTheirOwnComparison) {
                 person("c", "Anne", "Groep 9", {{"isDocent", DocumentValue(true)}, {"vervaltOp", DocumentValue("2024-01-01")}}),
                 person("d", "Cor", "Zee")},
                {});
-  // First by last name in plain text order: upper case before lower case,
-  // "10" before "9".
-  EXPECT_EQ(order(proxy), (std::vector<std::string>{"b", "c", "d", "a"}));
+  // First by last name in the file browser's order: case ignored, "9"
+  // before "10".
+  EXPECT_EQ(order(proxy), (std::vector<std::string>{"a", "c", "b", "d"}));
   struct Case {
     PersonColumn column;
     bool ascending;
     std::vector<std::string> expected;
   };
   const std::vector<Case> cases{
-      // Collation: case ignored, digits by value.
-      {PersonColumn::lastName, true, {"a", "c", "b", "d"}},
-      {PersonColumn::lastName, false, {"d", "b", "c", "a"}},
-      // "anne" and "Anne" compare equal: load order, either way round.
+      // The language's plain collation: digits one by one, so "10" before
+      // "9" — a click on the header reorders even when ascending.
+      {PersonColumn::lastName, true, {"a", "b", "c", "d"}},
+      {PersonColumn::lastName, false, {"d", "c", "b", "a"}},
+      // The language's own tie-break of "anne" and "Anne": lower case first.
       {PersonColumn::firstName, true, {"b", "c", "a", "d"}},
       {PersonColumn::isTeacher, true, {"b", "d", "a", "c"}},
       {PersonColumn::expiresOn, true, {"c", "a", "b", "d"}},
@@ -155,10 +156,11 @@ TEST(PersonRowsTest, TheGroupColumnShowsNamesAndSortsByID) {
   const auto in = [](const char* group) {
     return DocumentData{{"stamgroep", DocumentValue(DocumentReference{"t", std::string("groepen/") + group})}};
   };
-  rows.setRows({person("x", "A", "A", in("g2")), person("y", "B", "B", in("g1")), person("z", "C", "C", in("g9"))},
+  rows.setRows({person("x", "A", "A", in("g2")), person("y", "B", "B", in("g1")), person("z", "C", "C", in("g10"))},
                {{"g1", "Zebra", "", "", true, 0, std::nullopt}, {"g2", "Aap", "", "", true, 1, std::nullopt}});
   const int group = section(PeopleKind::students, PersonColumn::group);
   proxy.sortByColumn(group, true);
+  // By id, numbers by value: g1, g2, g10.
   EXPECT_EQ(order(proxy), (std::vector<std::string>{"y", "x", "z"}));
   EXPECT_EQ(rows.index(0, group).data().toString(), "Aap");
   EXPECT_EQ(rows.index(2, group).data().toString(), "");  // a group that is not loaded

@@ -219,7 +219,7 @@ Item {
                 ComboBox {
                     objectName: "adminToolsProvider"
                     implicitWidth: 200
-                    model: root.model ? root.model.providers : []
+                    model: root.model ? root.model.providerLabels : []
                     currentIndex: root.model ? root.model.providers.indexOf(root.model.provider) : -1
                     onActivated: function(index) { root.model.provider = root.model.providers[index] }
                 }

@@ -399,6 +399,10 @@ TEST_F(PolicyRoadTest, ABoardAdministratorSwitchesAConnectorRegistersARemoteServ
   ASSERT_NE(tools(), nullptr);
   ASSERT_TRUE(QTest::qWaitFor([&] { return tools()->loaded(); }, 10000)) << tools()->loadError().toStdString();
   ASSERT_TRUE(tools()->canEdit());
+  // The provider picker shows the providers' names, not their keys.
+  EXPECT_EQ(tools()->providers(), (QStringList{"openai", "anthropic", "google", "european"}));
+  EXPECT_EQ(tools()->providerLabels(), (QStringList{"OpenAI", "Anthropic", "Google", "Europees"}));
+  EXPECT_EQ(app.waitShown("adminToolsProvider")->property("displayText").toString(), QStringLiteral("OpenAI"));
   app.harness->settle(200);
 
   // A connector switched on.

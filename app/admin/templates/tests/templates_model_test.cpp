@@ -154,14 +154,14 @@ TEST_P(TemplatesModelTest, ASaveAdoptsTheFilesAndRefusesAListChangedElsewhere) {
   }
   // The same (now stale) scope may not write again: nothing changes.
   EXPECT_EQ(adminMessage([&] { saveDocumentTemplates(*model, scope.templates, scope); }),
-            model->adminText("NATIVE.CHANGED_ELSEWHERE"));
+            "Dit is intussen elders gewijzigd. Laad opnieuw en probeer het nog eens.");
   EXPECT_EQ(storedList(defaultDb(), "tenants/ta"), list);
 
   // An adoption the backend does not confirm writes nothing.
   adoptSucceeds = false;
   const auto fresh = documentTemplateScope(*model, "");
   EXPECT_EQ(adminMessage([&] { saveDocumentTemplates(*model, JSONValue::array({entry("t3", "C")}), fresh); }),
-            model->adminText("BRANDING.SAVE_ERROR"));
+            "Opslaan is niet gelukt. Controleer de naam, de omschrijving, het formulier en de doelgroep.");
   EXPECT_EQ(storedList(defaultDb(), "tenants/ta"), list);
 
   // 101 entries are refused before any call.
@@ -199,7 +199,7 @@ TEST_P(TemplatesModelTest, AnUploadStoresTheFileItsRecordAndTheAnalysedEntry) {
   for (const auto& [name, size] : std::vector<std::pair<std::string, std::size_t>>{
            {"plan.pdf", 10}, {"plan.docx", 0}, {"plan.docx", static_cast<std::size_t>(kMaxTemplateFileBytes) + 1}}) {
     EXPECT_EQ(adminMessage([&] { uploadDocumentTemplate(*model, storage(), core::Bytes(size, 1), name, again); }),
-              model->adminText("BRANDING.TEMPLATE_UPLOAD_ERROR"))
+              std::string("Het sjabloon kon niet worden opgeslagen. Kies een .docx-bestand van hoogstens 8 MB."))
         << name << " " << size;
   }
 }

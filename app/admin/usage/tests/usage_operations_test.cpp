@@ -176,6 +176,13 @@ TEST(BudgetFigures, NumbersAreWrittenPlainAndEverythingElseIsADash) {
   EXPECT_EQ(budgetCentsText(JSONValue("1250"), "niet ingesteld"), "niet ingesteld");
   EXPECT_EQ(budgetEuroText(JSONValue(), "onbekend"), "onbekend");
   EXPECT_EQ(budgetPersonLabel(JSONValue::object({{"name", ""}, {"initials", "A.B."}})), "A.B.");
+  // Only the three roles have a text; any other role, and none, is a dash.
+  EXPECT_EQ(budgetRoleKey("leerling"), "SCHOOL_BUDGET.ROLE_LEERLING");
+  EXPECT_EQ(budgetRoleKey("medewerker"), "SCHOOL_BUDGET.ROLE_MEDEWERKER");
+  EXPECT_EQ(budgetRoleKey("docent"), "SCHOOL_BUDGET.ROLE_DOCENT");
+  for (const std::optional<std::string>& other : {std::optional<std::string>("admin"), std::optional<std::string>("Docent"),
+                                                  std::optional<std::string>(""), std::optional<std::string>()})
+    EXPECT_EQ(budgetRoleKey(other), std::nullopt) << other.value_or("(none)");
 }
 
 // --- the budget callables

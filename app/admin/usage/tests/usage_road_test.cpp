@@ -16,6 +16,7 @@
 
 #include <QLocale>
 #include <QQuickItem>
+#include <QSignalSpy>
 #include <QTest>
 
 #include "admin/monitoring/monitoring_hub.h"
@@ -38,6 +39,7 @@
 #define emit
 #include "workspace/workspace_model.h"
 #undef emit
+#include "ui/l10n_bridge.h"
 
 namespace corvane::app::admin {
 namespace {
@@ -355,6 +357,9 @@ TEST_F(UsageRoadTest, ABoardAdministratorReadsTheBudgetReportAndChangesASchoolsB
   EXPECT_EQ(budget()->people()[1].toMap()["name"].toString(), "P.J.");
   EXPECT_TRUE(budget()->people()[0].toMap()["hasButtons"].toBool());
   EXPECT_FALSE(budget()->people()[1].toMap()["hasButtons"].toBool());  // a pupil has no budget of their own
+  // The roles in words.
+  EXPECT_TRUE(budget()->people()[0].toMap()["lines"].toList().contains(QStringLiteral("Rol: Docent")));
+  EXPECT_TRUE(budget()->people()[1].toMap()["lines"].toList().contains(QStringLiteral("Rol: Leerling")));
   // The teachers' default of the organisation, and the school's that
   // follows it.
   const QVariantList roles = budget()->roleRows();
@@ -665,6 +670,102 @@ TEST_F(UsageRoadTest, ASuperAdministratorReadsTheUsageOfATenantAndTheNewestTenan
     EXPECT_EQ(save->second.member("pricing")->string("input"), "2.5");
   }
   ASSERT_TRUE(QTest::qWaitFor([&] { return sent().back().first == "listUsagePrices"; }, 10000));
+  // The notice in words, not its key.
+  const auto noticeText = [&] {
+    QQuickItem* notice = app.shown("adminNotice");
+    return notice != nullptr ? notice->property("text").toString() : QString();
+  };
+  ASSERT_TRUE(QTest::qWaitFor([&] { return noticeText() == QStringLiteral("Prijs opgeslagen"); }, 5000))
+      << noticeText().toStdString();
+  screenshot("admin-usage-price-saved-nl");
+
+}
+
+// The same notice in English for an administrator whose interface is English.
+TEST_F(UsageRoadTest, ASavedPriceIsAnnouncedInTheInterfaceLanguage) {
+  ASSERT_TRUE(app->l10n().setLanguage("en").changed);
+  ASSERT_NO_FATAL_FAILURE(signInAsBoard(
+      JSONValue::object({{"medewerker", true}, {"badmin", true}, {"super", true}}), [&](const std::string&) {
+        app.local().localFunctions().registerHandler(
+            "getUsageComparison", [](const JSONValue&, const backend::CallContext&) {
+              return JSONValue::object({{"measurements", JSONValue::array()}, {"invoiceSource", false}});
+            });
+        app.local().localFunctions().registerHandler(
+            "saveUsagePrice", [this](const JSONValue& data, const backend::CallContext&) {
+              std::lock_guard lock(mutex);
+              requests.emplace_back("saveUsagePrice", data);
+              return JSONValue::object({{"saved", true}});
+            });
+        app.local().localFunctions().registerHandler(
+            "listUsagePrices", [](const JSONValue&, const backend::CallContext&) {
+              return JSONValue::parse(R"({"prices": [{"provider": "mistral", "model": "large",
+                  "effective_from": "2026-01-01", "pricing": {"unit": "tokens", "currency": "eur", "per": 1000000,
+                  "input": "2", "output": "6"}}]})");
+            });
+      }));
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("nav-admin")));
+  ASSERT_NE(app.waitShown("adminOverview"), nullptr);
+  admin->select("verbruik");
+  ASSERT_NE(app.waitShown("usageScreen"), nullptr);
+  auto* usage = qobject_cast<UsageScreenModel*>(admin->screenModel());
+  ASSERT_NE(usage, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !usage->loading(); }, 10000));
+  bool loaded = false;
+  const auto listed = QObject::connect(usage, &UsageScreenModel::finished, [&](bool) { loaded = true; });
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("usagePrices")));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return loaded && usage->prices() && usage->rows().size() == 1; }, 10000));
+  QObject::disconnect(listed);
+  app.harness->settle(200);
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("usageRow_price-0")));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return usage->editing(); }, 5000));
+  ASSERT_NO_FATAL_FAILURE(typeInto("usagePriceField_input", "3"));
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("usagePriceSave")));
+  loaded = false;
+  const auto saved = QObject::connect(usage, &UsageScreenModel::finished, [&](bool) { loaded = true; });
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("usagePriceSaveConfirm")));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return loaded && !usage->editing(); }, 10000));
+  QObject::disconnect(saved);
+  const auto noticeText = [&] {
+    QQuickItem* notice = app.shown("adminNotice");
+    return notice != nullptr ? notice->property("text").toString() : QString();
+  };
+  ASSERT_TRUE(QTest::qWaitFor([&] { return noticeText() == QStringLiteral("Price saved"); }, 5000))
+      << noticeText().toStdString();
+  screenshot("admin-usage-price-saved-en");
+
+  // After a switch to Dutch the administration is made anew and speaks Dutch.
+  QSignalSpy switched(L10nBridge::instance(), &L10nBridge::languageChanged);
+  ASSERT_TRUE(app->l10n().setLanguage("nl").changed);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return switched.count() > 0; }, 10000));
+  app.harness->settle(300);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return AdminHub::shared().adminWorkspace() != nullptr; }, 5000));
+  admin = AdminHub::shared().adminWorkspace();
+  if (app.shown("adminOverview") == nullptr && app.shown("usageScreen") == nullptr) {
+    ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("nav-admin")));
+  }
+  ASSERT_NE(app.waitShown("adminOverview"), nullptr);
+  admin->select("verbruik");
+  ASSERT_NE(app.waitShown("usageScreen"), nullptr);
+  usage = qobject_cast<UsageScreenModel*>(admin->screenModel());
+  ASSERT_NE(usage, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !usage->loading(); }, 10000));
+  loaded = false;
+  const auto listedAgain = QObject::connect(usage, &UsageScreenModel::finished, [&](bool) { loaded = true; });
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("usagePrices")));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return loaded && usage->prices() && usage->rows().size() == 1; }, 10000));
+  QObject::disconnect(listedAgain);
+  app.harness->settle(200);
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("usageRow_price-0")));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return usage->editing(); }, 5000));
+  ASSERT_NO_FATAL_FAILURE(typeInto("usagePriceField_input", "4"));
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("usagePriceSave")));
+  loaded = false;
+  const auto savedAgain = QObject::connect(usage, &UsageScreenModel::finished, [&](bool) { loaded = true; });
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("usagePriceSaveConfirm")));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return loaded && !usage->editing(); }, 10000));
+  QObject::disconnect(savedAgain);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return noticeText() == QStringLiteral("Prijs opgeslagen"); }, 5000))
+      << noticeText().toStdString();
 }
 
 // --- the own logbook

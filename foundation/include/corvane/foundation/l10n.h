@@ -81,6 +81,12 @@ class L10n {
 
   // The application's instance for the static lookup; not owned.
   static void setShared(L10n* shared);
+  // The name of the language `code` ("nl", "pt") written in `inLanguage`
+  // ("Dutch" in "en", "Niederländisch" in "de"), from the locale data; the
+  // code itself when the data have no name for it.
+  static std::string languageName(std::string_view code, std::string_view inLanguage);
+  // The shared instance's language, or "nl" before there is one.
+  static std::string sharedLanguage();
   // In the shared instance's language, or Dutch before there is one.
   static std::string localized(std::string_view key, const TextParams& params = {});
 
