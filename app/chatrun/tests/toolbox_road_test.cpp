@@ -401,6 +401,36 @@ TEST_F(ToolboxRoadTest, AnOfficeDocumentOfAChatNotShownIsThereWhenTheChatOpens) 
   EXPECT_TRUE(inspector.open);
 }
 
+// The agent reads a Word document and a PDF of the work folder with
+// read_file: the model gets their text back, and the chat shows the answer.
+TEST_F(ToolboxRoadTest, TheAgentReadsADocxAndAPdfOfTheWorkFolder) {
+  const std::filesystem::path data = CORVANE_DOCUMENTS_TEST_DATA;
+  std::filesystem::create_directories(work);
+  std::filesystem::copy_file(data / "verslag.docx", work / "verslag.docx");
+  std::filesystem::copy_file(data / "tekst.pdf", work / "tekst.pdf");
+  model.setScript({ScriptedModel::toolCall("read_file", JSONValue::object({{"file_path", "/verslag.docx"}})),
+                   ScriptedModel::toolCall("read_file", JSONValue::object({{"file_path", "/tekst.pdf"}}))});
+  model.setAnswer("Beide gelezen.");
+  ASSERT_NO_FATAL_FAILURE(signIn());
+  const std::size_t before = model.requests().size();
+  ASSERT_NO_FATAL_FAILURE(send("Lees het verslag en de PDF"));
+  // Reading the PDF may recognise its page's text, which takes a while.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return model.requests().size() >= before + 3; }, 90000))
+      << "the agent did not come back after both reads";
+  const auto answers = model.toolAnswers();
+  ASSERT_EQ(answers.size(), 2u);
+  EXPECT_NE(answers[0].find("Dit is de inleiding van het verslag."), std::string::npos) << answers[0];
+  EXPECT_NE(answers[0].find("| Huur | 1200 |"), std::string::npos) << answers[0];
+  EXPECT_NE(answers[1].find("inleiding van het verslag"), std::string::npos) << answers[1];
+  ASSERT_TRUE(QTest::qWaitFor([&] { return runOver(); }, 30000));
+  EXPECT_EQ(coordinator().lastError(), std::nullopt);
+  rendering::MessageViewModel* exchange = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return (exchange = onlyExchange()) != nullptr; }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    return openChat()->messages().messages().front().response.find("Beide gelezen.") != std::string::npos;
+  }, 10000));
+}
+
 // A quiz in a chat that runs on a local model is answered by the first of
 // the models the organisation offers the user: its submission reaches the
 // backend with that model instead of failing for want of one.

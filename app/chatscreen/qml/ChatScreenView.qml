@@ -25,8 +25,6 @@ Item {
         readonly property var toolbarModel: root.screens.chat !== null ? root.screens.chat.views.toolbar
                                                                         : root.screens.views.startToolbar
         toolbar: toolbarModel !== null ? toolbarModel : emptyToolbar
-        chatSettingsTooltip: chatSettingsSlot.panel !== null ? chatSettingsSlot.panel.text("SHARED.SIDENAV.CHAT_SETTINGS") : ""
-        onChatSettingsRequested: if (chatSettingsSlot.panel !== null) chatSettingsSlot.panel.open()
     }
 
     // The open chat's settings panel, made while it is shown.

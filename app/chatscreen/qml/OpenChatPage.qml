@@ -149,13 +149,43 @@ ChatPage {
                 chatId: root.chat.chatId
                 Layout.fillWidth: true
             }
-            ComposerView {
-                objectName: "chatComposer"
-                model: root.chat.composer
-                texts: root.screens.composerTexts
-                filePicker: root.screens.filePicker
-                controls: root.chat.controls
+            // The input box, and beside it the chat's settings button
+            // (while the chat has a settings panel), bottom aligned.
+            RowLayout {
+                id: composerRow
+                objectName: "chatComposerRow"
                 Layout.fillWidth: true
+                spacing: 8
+                readonly property var settingsPanel: root.screens.chatSettings && root.screens.chatSettings.panel
+                                                     ? root.screens.chatSettings.panel : null
+                ComposerView {
+                    objectName: "chatComposer"
+                    model: root.chat.composer
+                    texts: root.screens.composerTexts
+                    filePicker: root.screens.filePicker
+                    controls: root.chat.controls
+                    Layout.fillWidth: true
+                    Layout.alignment: Qt.AlignBottom
+                }
+                Loader {
+                    active: composerRow.settingsPanel !== null
+                    visible: active
+                    Layout.alignment: Qt.AlignBottom
+                    Layout.bottomMargin: 12
+                    sourceComponent: ComposerIconButton {
+                        readonly property var panel: composerRow.settingsPanel
+                        objectName: "chatSettingsButton"
+                        T.ToolTip.text: root.screens.composerTexts.text("CHAT.OPEN_SETTINGS")
+                        T.ToolTip.visible: hovered
+                        Accessible.name: T.ToolTip.text
+                        onClicked: panel.shown ? panel.close() : panel.open()
+                        contentItem: Icon {
+                            name: "slider.horizontal.3"
+                            size: 20
+                            color: Theme.secondaryText
+                        }
+                    }
+                }
             }
         }
     }

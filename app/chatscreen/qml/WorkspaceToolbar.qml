@@ -12,10 +12,6 @@ import Corvane.Ui
 T.ToolBar {
     id: root
     required property var toolbar
-    // The open chat's settings button: its tooltip, and the press the
-    // screen answers by showing the chat's settings panel.
-    property string chatSettingsTooltip: ""
-    signal chatSettingsRequested()
 
     implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset,
                             contentWidth + leftPadding + rightPadding)
@@ -92,28 +88,8 @@ T.ToolBar {
                 }
             }
         }
-        // The chat's settings button and the runs' menu are made while they
-        // show: the start view's first frame has neither.
-        Loader {
-            active: root.toolbar.hasChat && root.chatSettingsTooltip.length > 0
-            visible: active
-            sourceComponent: StyleToolButton {
-                objectName: "chatSettingsButton"
-                T.ToolTip.visible: hovered
-                T.ToolTip.text: root.chatSettingsTooltip
-                onClicked: root.chatSettingsRequested()
-                contentItem: Item {
-                    implicitWidth: 16
-                    implicitHeight: 16
-                    Icon {
-                        anchors.centerIn: parent
-                        name: "slider.horizontal.3"
-                        size: 16
-                        color: Theme.text
-                    }
-                }
-            }
-        }
+        // The runs' menu is made while it shows: the start view's first
+        // frame has none.
         Loader {
             active: root.toolbar.runningTasks.shown
             visible: active

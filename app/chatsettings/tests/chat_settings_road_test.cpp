@@ -156,7 +156,7 @@ class ChatSettingsRoadTest : public ::testing::Test {
   std::string uid;
 };
 
-TEST_F(ChatSettingsRoadTest, ThePanelOpensFromTheToolbarAndAPressedToolModeReachesTheNextRun) {
+TEST_F(ChatSettingsRoadTest, ThePanelOpensBesideTheComposerAndAPressedToolModeReachesTheNextRun) {
   ASSERT_NO_FATAL_FAILURE(chatAnswered());
   const std::string chatId = openChat()->chatId();
   // The backend's side of a cloud run: the generation policy hears the
@@ -183,6 +183,17 @@ TEST_F(ChatSettingsRoadTest, ThePanelOpensFromTheToolbarAndAPressedToolModeReach
   // On the local model the tools are shown but cannot be changed.
   QQuickItem* button = app.waitShown(QStringLiteral("chatSettingsButton"));
   ASSERT_NE(button, nullptr);
+  // The button sits beside the chat's composer, not in the window's toolbar.
+  {
+    bool besideComposer = false;
+    bool inToolbar = false;
+    for (QQuickItem* up = button->parentItem(); up != nullptr; up = up->parentItem()) {
+      besideComposer = besideComposer || up->objectName() == QStringLiteral("chatComposerRow");
+      inToolbar = inToolbar || up->objectName() == QStringLiteral("workspaceToolbar");
+    }
+    EXPECT_TRUE(besideComposer);
+    EXPECT_FALSE(inToolbar);
+  }
   ASSERT_NO_FATAL_FAILURE(app.click(button));
   ASSERT_TRUE(QTest::qWaitFor([&] { return panel()->shown(); }, 5000));
   ASSERT_TRUE(QTest::qWaitFor([&] { return popupShown("chatSettingsPanel"); }, 5000));

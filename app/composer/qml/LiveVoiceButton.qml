@@ -4,8 +4,8 @@ import Corvane.Ui
 
 // Starts or ends a live voice conversation; on the start screen with a
 // choice of voice chatbots a click starts the default one and the menu
-// offers the others.
-ToolButton {
+// offers the others. Both buttons have the composer's own look.
+ComposerIconButton {
     id: root
     required property var voice
 
@@ -19,7 +19,7 @@ ToolButton {
     onClicked: root.voice.toggle()
     onPressAndHold: if (root.voice.menuForm) chatbotMenu.open()
 
-    ToolButton {
+    ComposerIconButton {
         objectName: "chatbotMenuButton"
         visible: root.voice.menuForm
         anchors.left: parent.right

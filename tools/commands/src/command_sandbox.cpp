@@ -299,6 +299,23 @@ std::vector<std::string> CommandSandbox::execPaths(const std::vector<std::string
   return out;
 }
 
+std::vector<std::string> CommandSandbox::officePrograms(const std::string& soffice) {
+  const std::string program = realPath(CommandRules::normalizedPath(soffice)).value_or(soffice);
+  const std::string folder = std::filesystem::path(program).parent_path().string();
+  std::vector<std::string> out{soffice};
+  // A suite whose program lies among the system's programs gets only that
+  // program: its folder would be every program.
+  static const std::set<std::string> kSystemFolders{"/",         "/bin",           "/sbin",    "/usr/bin",
+                                                    "/usr/sbin", "/usr/local/bin", "/usr/local/sbin"};
+  out.push_back(kSystemFolders.count(folder) != 0 || folder.empty() ? program : folder);
+  // The start script's own tools, in both places a merged or split system
+  // keeps them (a missing one allows nothing).
+  for (const char* tool : {"sh", "dirname", "basename", "ls", "sed", "uname", "grep"}) {
+    for (const char* system : {"/bin/", "/usr/bin/"}) out.push_back(std::string(system) + tool);
+  }
+  return out;
+}
+
 std::optional<std::string> CommandSandbox::execGuardPath() {
 #ifdef CORVANE_COMMANDS_GUARD_DIR
   const auto folders = core::ownModuleFolders(CORVANE_COMMANDS_GUARD_DIR);
@@ -333,8 +350,15 @@ CommandSandbox::Launch CommandSandbox::launch(const Options& o, const std::vecto
                      std::to_string(kTemporaryFilesBytes), "--tmpfs", "/tmp"});
   // The guard runs from where it is installed, read-only; bound again in
   // case that is under the fresh /tmp (a build in a temporary folder).
+  std::vector<std::string> execAllow = o.execAllow;
+  if (o.office) {
+    // An office run without its program is refused, never left unlimited.
+    if (!o.argv || o.argv->empty()) throw agent::ToolFailure("The command sandbox is not available on this computer.");
+    const auto suite = officePrograms(o.argv->front());
+    execAllow.insert(execAllow.end(), suite.begin(), suite.end());
+  }
   std::optional<std::string> guard;
-  if (!o.execAllow.empty()) {
+  if (!execAllow.empty()) {
     guard = execGuardPath();
     if (!guard) throw agent::ToolFailure("The command sandbox is not available on this computer.");
     a.insert(a.end(), {"--ro-bind", *guard, *guard});
@@ -372,7 +396,7 @@ CommandSandbox::Launch CommandSandbox::launch(const Options& o, const std::vecto
   a.insert(a.end(), limits.begin(), limits.end());
   if (guard) {
     a.push_back(*guard);
-    for (const auto& path : execPaths(o.execAllow)) a.insert(a.end(), {"--allow", path});
+    for (const auto& path : execPaths(execAllow)) a.insert(a.end(), {"--allow", path});
     a.push_back("--");
   }
   if (o.argv) {

@@ -12,11 +12,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
 
+#include "corvane/agent/model/tool_failure.h"
 #include "corvane/commands/child_process.h"
 #include "corvane/foundation/app_folders.h"
 #include "corvane/testing/temp_dir.h"
@@ -66,8 +68,9 @@ class CommandSandboxTest : public ::testing::Test {
 
   ChildProcess::Result run(const std::string& command, bool network = false,
                            std::optional<std::vector<std::string>> argv = std::nullopt,
-                           std::vector<std::string> execAllow = {}) {
+                           std::vector<std::string> execAllow = {}, bool office = false) {
     CommandSandbox::Options o;
+    o.office = office;
     o.workspace = work.string();
     o.tempDir = temp;
     o.network = network;
@@ -190,6 +193,46 @@ TEST_F(CommandSandboxTest, OnlyTheAllowedProgramsStart) {
   EXPECT_EQ(run("", false, tryTrue).stdoutText, "started\n");
   // A program that is not on the list does not start at all.
   EXPECT_NE(run("", false, std::vector<std::string>{"/usr/bin/true"}, {"/bin/sh"}).exitCode, 0);
+}
+
+TEST_F(CommandSandboxTest, TheOfficeSuiteStartsOnlyItsOwnPrograms) {
+  // A suite like the real one: a start script that runs a program of its own
+  // folder through the shell's tools, and then tries another program. (It
+  // lies in the work folder: the sandbox's /tmp is a fresh one.)
+  const fs::path program = work / "suite" / "program";
+  fs::create_directories(program);
+  const auto script = [](const fs::path& path, const std::string& text) {
+    std::ofstream(path) << text;
+    fs::permissions(path, fs::perms::owner_all);
+  };
+  script(program / "helper", "#!/bin/sh\necho helper-started\n");
+  script(program / "soffice",
+         "#!/bin/sh\n\"$(dirname \"$0\")/helper\"\n"
+         "/usr/bin/id >/dev/null 2>&1 && echo other-started || echo other-refused\n");
+  const std::vector<std::string> suite{(program / "soffice").string()};
+  const auto limited = run("", false, suite, {}, true);
+  EXPECT_EQ(limited.exitCode, 0) << limited.stderrText;
+  EXPECT_EQ(limited.stdoutText, "helper-started\nother-refused\n") << limited.stderrText;
+  // Without the office profile nothing limits it.
+  EXPECT_EQ(run("", false, suite).stdoutText, "helper-started\nother-started\n");
+  // An office run without its program does not run at all.
+  CommandSandbox::Options none;
+  none.workspace = work.string();
+  none.tempDir = temp;
+  none.office = true;
+  EXPECT_THROW(CommandSandbox::launch(none, {}), agent::ToolFailure);
+}
+
+TEST(SandboxOfficeProgramsTest, ASuiteAmongTheSystemsProgramsGetsOnlyItself) {
+  const auto has = [](const std::vector<std::string>& list, const std::string& entry) {
+    return std::find(list.begin(), list.end(), entry) != list.end();
+  };
+  const auto own = CommandSandbox::officePrograms("/opt/suite/program/soffice");
+  EXPECT_TRUE(has(own, "/opt/suite/program"));
+  EXPECT_TRUE(has(own, "/usr/bin/sed"));
+  const auto system = CommandSandbox::officePrograms("/usr/local/bin/soffice-missing");
+  EXPECT_TRUE(has(system, "/usr/local/bin/soffice-missing"));
+  EXPECT_FALSE(has(system, "/usr/local/bin"));
 }
 
 TEST(SandboxExecPathsTest, LexicalAndRealFormsWithoutRepeats) {

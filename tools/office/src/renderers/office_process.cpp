@@ -212,6 +212,9 @@ std::filesystem::path convertToPDF(const std::string& soffice, const std::filesy
   options.workspace = canonicalPath(outputFolder.string());
   options.tempDir = work.path.string();
   options.network = false;
+  // The suite starts only its own programs: a document's macro or link
+  // cannot start anything else.
+  options.office = true;
   std::vector<std::string> argv{soffice};
   argv.insert(argv.end(), arguments.begin(), arguments.end());
   options.argv = argv;

@@ -69,6 +69,10 @@ struct CommandSandbox {
     // The programs the command may start; empty: any. Enforced inside the
     // sandbox by kExecGuard (Landlock), which the command runs under.
     std::vector<std::string> execAllow{};
+    // The headless office suite (argv's first entry): it may start only
+    // officePrograms() of that entry, besides execAllow. Its pipes need
+    // nothing more here: they lie in the sandbox's own /tmp.
+    bool office = false;
   };
 
   struct Launch {
@@ -128,6 +132,11 @@ struct CommandSandbox {
   // normalisation and its real path (when it resolves), without repeats,
   // in order.
   static std::vector<std::string> execPaths(const std::vector<std::string>& execAllow);
+  // What the office suite `soffice` may start: every program of its own
+  // program folder (the real folder of `soffice`, where its start script,
+  // splash launcher and main program lie) and the shell and text tools its
+  // start script uses.
+  static std::vector<std::string> officePrograms(const std::string& soffice);
   // The exec guard's path; none when it is not installed.
   static std::optional<std::string> execGuardPath();
   // ToolFailure "The command sandbox is not available on this computer."
