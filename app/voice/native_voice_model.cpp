@@ -199,6 +199,12 @@ void NativeVoiceModel::set(bool NativeVoiceModel::*field, bool value) {
   Q_EMIT changed();
 }
 
+void NativeVoiceModel::setText(std::string NativeVoiceModel::*field, const std::string& value) {
+  if (this->*field == value) return;
+  this->*field = value;
+  Q_EMIT changed();
+}
+
 void NativeVoiceModel::start(const NativeVoiceConfiguration& configuration, const std::string& chatID,
                              std::vector<JSONValue> history, std::optional<std::string> retention,
                              const std::string& supportLanguage) {
@@ -662,34 +668,44 @@ void NativeVoiceModel::handleEvent(const JSONValue& event) {
       Q_EMIT changed();
     }
   } else if (type == "input_audio_buffer.committed") {
-    if (auto item = event.string("item_id")) currentUserItem_ = *item;
+    // A commit without an item id still opens a turn of its own.
+    currentUserItem_ = event.string("item_id").value_or(upperUuid());
   } else if (type == "conversation.item.input_audio_transcription.completed") {
-    const auto item = event.string("item_id").value_or("");
-    const auto transcript = event.string("transcript").value_or("");
-    transcripts_[item] = transcript;
-    userTranscript_ = transcript;
-    Q_EMIT changed();
-    if (auto id = messageIDs_.find(item); id != messageIDs_.end()) {
-      updateMessage(id->second, {{"prompt", JSONValue(transcript)}, {"audioTranscript", JSONValue(transcript)}});
+    const auto item = event.string("item_id");
+    const auto transcript = event.string("transcript");
+    if (item && transcript) {
+      transcripts_[*item] = *transcript;
+      setText(&NativeVoiceModel::userTranscript_, *transcript);
+      if (auto id = messageIDs_.find(*item); id != messageIDs_.end()) {
+        updateMessage(id->second, {{"prompt", JSONValue(*transcript)}, {"audioTranscript", JSONValue(*transcript)}});
+      }
     }
   } else if (type == "response.created") {
+    // The answer is being prepared unless its audio already plays.
+    set(&NativeVoiceModel::processing_, !speaking_);
     const JSONValue* response = event.member("response");
-    const auto id = response ? response->string("id").value_or("") : std::string();
-    responseUsers_[id] = currentUserItem_;
-    processing_ = true;
-    assistantTranscript_.clear();
-    Q_EMIT changed();
-    ensureMessage(currentUserItem_, [finished](bool) { finished(); });
-    return;
+    const auto id = response ? response->string("id") : std::nullopt;
+    if (id) {
+      if (currentUserItem_.empty()) currentUserItem_ = upperUuid();
+      responseUsers_[*id] = currentUserItem_;
+      ensureMessage(currentUserItem_, [finished](bool) { finished(); });
+      return;
+    }
   } else if (type == "response.output_audio_transcript.delta" || type == "response.audio_transcript.delta" ||
              type == "response.output_text.delta") {
-    const auto delta = event.string("delta").value_or("");
-    responses_[event.string("response_id").value_or("")] += delta;
-    assistantTranscript_ += delta;
-    Q_EMIT changed();
+    const auto id = event.string("response_id");
+    const auto delta = event.string("delta");
+    if (id && delta) {
+      std::string& text = responses_[*id];
+      text += *delta;
+      setText(&NativeVoiceModel::assistantTranscript_, text);
+    }
   } else if (type == "response.done") {
+    set(&NativeVoiceModel::processing_, false);
     const JSONValue* response = event.member("response");
-    const std::string id = response ? response->string("id").value_or("") : std::string();
+    const std::optional<std::string> responseId = response ? response->string("id") : std::nullopt;
+    if (!responseId) return finished();
+    const std::string& id = *responseId;
     std::string answer;
     bool calls = false;
     if (const JSONValue* output = response ? response->member("output") : nullptr; output && output->isArray()) {
@@ -704,6 +720,7 @@ void NativeVoiceModel::handleEvent(const JSONValue& event) {
     }
     if (answer.empty()) answer = responses_[id];
     responses_[id] = answer;
+    if (!answer.empty()) setText(&NativeVoiceModel::assistantTranscript_, answer);
     const auto user = responseUsers_.find(id);
     if (user != responseUsers_.end()) {
       if (auto message = messageIDs_.find(user->second); message != messageIDs_.end()) {
@@ -741,11 +758,9 @@ void NativeVoiceModel::handleEvent(const JSONValue& event) {
         }
       }
     }
-    processing_ = false;
-    Q_EMIT changed();
   } else if (type == "native.function_call" && configuration_ && configuration_->model == kGeminiModel) {
-    processing_ = true;
-    Q_EMIT changed();
+    set(&NativeVoiceModel::processing_, true);
+    if (currentUserItem_.empty()) currentUserItem_ = upperUuid();
     const std::string item = currentUserItem_;
     ensureMessage(item, [this, op, event, item, finished](bool created) {
       if (!current(op) || !created) return finished();
@@ -757,6 +772,7 @@ void NativeVoiceModel::handleEvent(const JSONValue& event) {
     return;
   } else if (type == "native.playback.started") {
     set(&NativeVoiceModel::speaking_, true);
+    set(&NativeVoiceModel::processing_, false);
   } else if (type == "native.playback.ended") {
     set(&NativeVoiceModel::speaking_, false);
   }

@@ -187,6 +187,7 @@ class NativeVoiceModel final : public QObject {
                 std::function<void()> after);
   void completeUnfinishedMessages();
   void set(bool NativeVoiceModel::*field, bool value);
+  void setText(std::string NativeVoiceModel::*field, const std::string& value);
   // Usage of direct Gemini sessions: the queued estimates and their reports.
   DeadlineHandle usageTimer(std::chrono::milliseconds delay, std::function<void()> fire) const;
   void checkpointGeminiUsage();

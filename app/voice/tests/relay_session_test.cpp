@@ -204,7 +204,7 @@ TEST_F(VoiceSessionTest, ASpokenTurnOverTheRelayBecomesAChatMessage) {
       << model->assistantTranscript().toStdString();
   EXPECT_EQ(model->userTranscript(), "Wat is mijn rooster?");
   EXPECT_TRUE(model->speaking());
-  EXPECT_TRUE(model->processing());
+  EXPECT_FALSE(model->processing());  // the answer plays: no longer working
   ASSERT_EQ(audio.played.size(), 1u);
   EXPECT_EQ(audio.played[0].size(), 48000u);
 
