@@ -129,7 +129,10 @@ void NativeGeminiTransport::openAudio(std::uint64_t operation, const Done& done)
   };
   if (!audio_ || !audio_->start(captured, why)) {
     qWarning("Gemini audio could not start: %s", why.c_str());
-    done(std::make_exception_ptr(GeminiFailure(GeminiFailure::Kind::audio)));
+    const VoiceAudio::Refusal refusal = audio_ ? audio_->refusal() : VoiceAudio::Refusal::noMicrophone;
+    done(std::make_exception_ptr(GeminiFailure(refusal == VoiceAudio::Refusal::speaker      ? GeminiFailure::Kind::audio
+                                               : refusal == VoiceAudio::Refusal::noMicrophone ? GeminiFailure::Kind::noMicrophone
+                                                                                               : GeminiFailure::Kind::microphone)));
     return;
   }
   audioSession_.active = true;

@@ -13,6 +13,7 @@
 #include "composer/composer_model.h"
 #include "corvane/backend/functions.h"
 #include "corvane/backend/write_batch.h"
+#include "corvane/foundation/file_failure.h"
 #include "corvane/foundation/flamelink_store.h"
 
 namespace corvane::voice {
@@ -22,25 +23,28 @@ using backend::DocumentValue;
 using core::JSONValue;
 
 template <class T>
-void inBackground(QObject* context, std::function<T()> work, std::function<void(std::optional<T>, bool failed)> done) {
+void inBackground(QObject* context, std::function<T()> work,
+                  std::function<void(std::optional<T>, const QString& failure)> done) {
   QPointer<QObject> guard(context);
   QThreadPool::globalInstance()->start(QRunnable::create([guard, work = std::move(work), done = std::move(done)] {
     std::optional<T> result;
-    bool failed = false;
+    // The user's line for what went wrong (nativeErrorMessage); empty when
+    // the work succeeded.
+    std::string failure;
     try {
       result = work();
     } catch (const backend::FunctionsError& e) {
       // A backend that does not serve live voice (the embedded one) is an
       // answer, not a fault worth a warning.
       if (e.code() != backend::FunctionsErrorCode::unimplemented) qWarning("Voice: %s", e.what());
-      failed = true;
+      failure = foundation::nativeErrorMessage(e);
     } catch (const std::exception& e) {
       qWarning("Voice: %s", e.what());
-      failed = true;
+      failure = foundation::nativeErrorMessage(e);
     }
     QMetaObject::invokeMethod(
-        guard.data(), [guard, done, result = std::move(result), failed] {
-          if (guard) done(result, failed);
+        guard.data(), [guard, done, result = std::move(result), failure = QString::fromStdString(failure)] {
+          if (guard) done(result, failure);
         },
         Qt::QueuedConnection);
   }));
@@ -250,7 +254,7 @@ void LiveVoiceController::afterAccess(std::function<void()> then, bool force) {
       {{"locale", voice->tenant}, {"supportLanguage", services_.language ? services_.language() : std::string("nl")}});
   inBackground<JSONValue>(
       this, [voice, payload] { return voice->call("checkRealtimeAccess", payload, {}); },
-      [this, then](std::optional<JSONValue> answer, bool) {
+      [this, then](std::optional<JSONValue> answer, const QString&) {
         const bool allowed = answer && answer->flag("allowed") == std::optional<bool>(true);
         if (accessAllowed_ != allowed) {
           accessAllowed_ = allowed;
@@ -356,9 +360,9 @@ void LiveVoiceController::startNewChat(const JSONValue& voice, std::optional<std
               records.create("chats", chatId, fields);
               return true;
             },
-            [this, attempt, chatId, configuration](std::optional<bool> created, bool) {
+            [this, attempt, chatId, configuration](std::optional<bool> created, const QString& failure) {
               if (attempt != attempt_ || chatId_ != chatId) return;
-              if (!created) return blocked(t("CHAT.CREATE_MESSAGE_ERROR"));
+              if (!created) return blocked(failure);
               restoreTextMode_ = false;
               history_.clear();
               if (services_.openChat) services_.openChat(chatId);
@@ -412,9 +416,9 @@ void LiveVoiceController::resumeChat(const std::string& id) {
         }
         return read;
       },
-      [this, attempt, id, services](std::optional<Read> read, bool) {
+      [this, attempt, id, services](std::optional<Read> read, const QString& failure) {
         if (attempt != attempt_ || chatId_ != id) return;
-        if (!read) return blocked(t("CHAT.GENERIC_ERROR"));
+        if (!read) return blocked(failure);
         const JSONValue& record = read->record;
         if (auto titel = nonEmptyString(record.member("titel"))) title_ = *titel;
         restoreTextMode_ = !nonEmptyString(record.member("spraakId")) &&
@@ -434,9 +438,9 @@ void LiveVoiceController::resumeChat(const std::string& id) {
                    {backend::FieldPath("spraakLanguage"), DocumentValue(configuration.language)}}));
               return true;
             },
-            [this, attempt, id, configuration](std::optional<bool> switched, bool) {
+            [this, attempt, id, configuration](std::optional<bool> switched, const QString& switchFailure) {
               if (attempt != attempt_ || chatId_ != id) return;
-              if (!switched) return blocked(t("CHAT.GENERIC_ERROR"));
+              if (!switched) return blocked(switchFailure);
               launch(configuration, false);
             });
       });
@@ -494,7 +498,7 @@ void LiveVoiceController::stop() {
                {backend::FieldPath("isRealtimeChat"), DocumentValue(false)}}));
           return true;
         },
-        [](std::optional<bool>, bool) {});
+        [](std::optional<bool>, const QString&) {});
   }
   restoreTextMode_ = false;
   preparing_ = false;

@@ -13,6 +13,7 @@
 #include "corvane/foundation/l10n.h"
 #include "corvane/foundation/native_brand.h"
 #include "corvane/foundation/settings_store.h"
+#include "corvane/foundation/translation_catalogs.h"
 #include "session/auth_client.h"
 #include "voice/live_voice_controller.h"
 #include "voice/voice_audio_module.h"
@@ -54,7 +55,13 @@ LiveVoiceController* installLiveVoice(const app::session::SignedInContext& conte
     voice->loadPreference = [settings](const std::string& key) { return settings->get(key); };
     voice->storePreference = [settings](const std::string& key, const core::JSONValue& value) { settings->set(key, value); };
   }
-  voice->text = [l10n](const std::string& key) { return QString::fromStdString(l10n->text(key)); };
+  // The session's messages speak the chosen language ("native.language"),
+  // Dutch when none was chosen.
+  foundation::SettingsStore* const chosen = setup.settings;
+  voice->text = [chosen](const std::string& key) {
+    const std::string language = (chosen != nullptr ? chosen->string("native.language") : std::nullopt).value_or("nl");
+    return QString::fromStdString(foundation::TranslationCatalogs::shared().text(key, language));
+  };
 
   LiveVoiceController::Services services;
   services.voice = voice;

@@ -1,7 +1,11 @@
 #include "voice/native_voice_model.h"
 
+#include <cxxabi.h>
 #include <sys/timerfd.h>
 #include <unistd.h>
+
+#include <cstdlib>
+#include <typeinfo>
 
 #include <QRunnable>
 #include <QSocketNotifier>
@@ -26,6 +30,16 @@ using backend::DocumentValue;
 using core::JSONValue;
 
 std::string lowerUuid() { return QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString(); }
+
+std::exception_ptr connectionFailed() { return std::make_exception_ptr(VoiceFailure(VoiceFailure::Kind::connection)); }
+
+// The full type name of an error, as the start's failure line gives it.
+std::string voiceFailureTypeName(const std::exception& error) {
+  const char* mangled = typeid(error).name();
+  int status = 0;
+  std::unique_ptr<char, void (*)(void*)> name(abi::__cxa_demangle(mangled, nullptr, nullptr, &status), std::free);
+  return status == 0 && name ? std::string(name.get()) : std::string(mangled);
+}
 
 // Record writes go one after the other, in the order they were made.
 QThreadPool& writePool() {
@@ -255,13 +269,13 @@ void NativeVoiceModel::start(const NativeVoiceConfiguration& configuration, cons
       [services, payload](std::stop_token stop) { return services->call("checkRealtimeAccess", payload, stop); },
       [this, op, supportLanguage](std::optional<JSONValue> answer, std::exception_ptr error) {
         if (!current(op)) return;
-        if (error || !answer) return startFailed(op, "checkRealtimeAccess failed");
+        if (error || !answer) return startFailed(op, error ? error : connectionFailed());
         accessChecked(op, *answer, supportLanguage);
       });
 }
 
 void NativeVoiceModel::accessChecked(std::uint64_t op, const JSONValue& answer, const std::string& supportLanguage) {
-  if (answer.flag("allowed") != std::optional<bool>(true)) return startFailed(op, "access refused");
+  if (answer.flag("allowed") != std::optional<bool>(true)) return startFailed(op, std::make_exception_ptr(VoiceFailure(VoiceFailure::Kind::access)));
   if (configuration_->model != kGeminiModel) return connectRealtime(op, supportLanguage);
   auto services = services_;
   const JSONValue setup = configuration_->geminiSetupPayload(services_->tenant, supportLanguage);
@@ -270,7 +284,7 @@ void NativeVoiceModel::accessChecked(std::uint64_t op, const JSONValue& answer, 
       [this, op, access = answer](std::optional<JSONValue> grant, std::exception_ptr error) {
         if (!current(op)) return;
         if (error) {
-          if (!isRelayRefusal(error)) return startFailed(op, "createRealtimeClientSecret failed");
+          if (!isRelayRefusal(error)) return startFailed(op, error);
           qInfo("Gemini relay unavailable (%ld); direct session", relayRefusalCode(error));
           return connectGemini(op, access, std::nullopt);
         }
@@ -296,7 +310,7 @@ void NativeVoiceModel::connectGemini(std::uint64_t op, const JSONValue& access, 
   transport_->connect(ticket ? ticket->ticket : std::string(), [self, op](std::exception_ptr error) {
     NativeVoiceModel* const m = self.data();
     if (m == nullptr || !m->current(op)) return;
-    if (error) m->startFailed(op, "transport did not connect");
+    if (error) m->startFailed(op, error);
   });
 }
 
@@ -351,7 +365,7 @@ void NativeVoiceModel::connectRealtime(std::uint64_t op, const std::string& supp
       },
       [this, op, supportLanguage](std::optional<std::vector<std::string>> ids, std::exception_ptr error) {
         if (!current(op)) return;
-        if (error || !ids) return startFailed(op, "file lookup failed");
+        if (error || !ids) return startFailed(op, error ? error : connectionFailed());
         const NativeVoiceConfiguration& c = *configuration_;
         JSONValue::Array fileIds(ids->begin(), ids->end());
         JSONValue::Array history(history_.begin(), history_.end());
@@ -389,7 +403,7 @@ void NativeVoiceModel::connectRealtime(std::uint64_t op, const std::string& supp
                     NativeVoiceModel* const m = self.data();
                     if (refused) return answered(std::nullopt, refused);
                     const auto sdp = answer ? answer->string("sdpAnswer") : std::nullopt;
-                    if (!sdp) return answered(std::nullopt, std::make_exception_ptr(VoiceFailure("connection")));
+                    if (!sdp) return answered(std::nullopt, connectionFailed());
                     if (m == nullptr || !m->current(op)) {
                       return answered(std::nullopt, std::make_exception_ptr(core::CancelledError("voice session ended")));
                     }
@@ -408,7 +422,7 @@ void NativeVoiceModel::connectRealtime(std::uint64_t op, const std::string& supp
             [this, op](std::optional<JSONValue> answer, std::exception_ptr failure) {
               if (!current(op)) return;
               const auto secret = answer ? answer->string("value") : std::nullopt;
-              if (failure || !secret || secret->empty()) return startFailed(op, "no client secret");
+              if (failure || !secret || secret->empty()) return startFailed(op, failure ? failure : connectionFailed());
               const JSONValue* session = answer->member("session");
               sessionID_ = (session ? session->string("id") : std::nullopt).value_or(upperUuid());
               auto transport = std::make_unique<NativeRealtimeTransport>(services_->webrtc);
@@ -429,7 +443,7 @@ void NativeVoiceModel::connectRealtimeTransport(std::uint64_t op, std::unique_pt
   realtime->connect(secret, [self, op, watched, watchToken](std::exception_ptr error) {
     NativeVoiceModel* const m = self.data();
     if (m == nullptr || !m->current(op)) return;
-    if (error) return m->startFailed(op, "transport did not connect");
+    if (error) return m->startFailed(op, error);
     if (watchToken && watched && watched->callID()) m->watchRealtimeCall(watched->callID(), *watchToken);
     if (m->configuration_ && m->configuration_->model == kLiveTurnModel && m->liveWatchToken_) {
       m->watchRealtimeCall(std::nullopt, *m->liveWatchToken_);
@@ -453,10 +467,30 @@ void NativeVoiceModel::watchRealtimeCall(std::optional<std::string> callID, cons
   }));
 }
 
-void NativeVoiceModel::startFailed(std::uint64_t op, const char* what) {
+void NativeVoiceModel::startFailed(std::uint64_t op, std::exception_ptr error) {
   if (!current(op)) return;
-  qWarning("Voice start failed: %s", what);
-  fail("CHAT.GENERIC_ERROR");
+  std::string type = "unknown";
+  long code = 0;
+  std::string key = "CHAT.GENERIC_ERROR";
+  try {
+    if (error) std::rethrow_exception(error);
+  } catch (const VoiceFailure& e) {
+    type = voiceFailureTypeName(e);
+    code = static_cast<long>(e.kind);
+  } catch (const GeminiFailure& e) {
+    type = voiceFailureTypeName(e);
+    code = static_cast<long>(e.kind);
+    if (e.kind == GeminiFailure::Kind::microphone) key = "SPRAAKCHAT.MIC_PERMISSION_REQUIRED";
+    if (e.kind == GeminiFailure::Kind::noMicrophone) key = "FEATURES.TRANSCRIPTIE.NO_MICROPHONE";
+  } catch (const backend::FunctionsError& e) {
+    type = voiceFailureTypeName(e);
+    code = static_cast<long>(e.code());
+  } catch (const std::exception& e) {
+    type = voiceFailureTypeName(e);
+  } catch (...) {
+  }
+  qCritical("Voice start failed: %s %ld", type.c_str(), code);
+  fail(key);
 }
 
 void NativeVoiceModel::fail(const std::string& key) {

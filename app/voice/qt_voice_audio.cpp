@@ -56,11 +56,13 @@ class QtVoiceAudio final : public QObject, public VoiceAudio {
   bool start(std::function<void(core::Bytes)> captured, std::string& error) override {
     captured_ = std::move(captured);
     if (!restartCapture()) {
-      error = "the microphone could not be opened";
+      refusal_ = QMediaDevices::audioInputs().isEmpty() ? Refusal::noMicrophone : Refusal::microphone;
+      error = refusal_ == Refusal::noMicrophone ? "no microphone was found" : "the microphone could not be opened";
       captured_ = nullptr;
       return false;
     }
     if (!restartPlayback()) {
+      refusal_ = Refusal::speaker;
       error = "the speaker could not be opened";
       stop();
       return false;
@@ -135,7 +137,10 @@ class QtVoiceAudio final : public QObject, public VoiceAudio {
     return output_ != nullptr;
   }
 
+  Refusal refusal() const override { return refusal_; }
+
   QMediaDevices* devices_;
+  Refusal refusal_ = Refusal::microphone;
   std::function<void(core::Bytes)> captured_;
   std::unique_ptr<QAudioSource> source_;
   QPointer<QIODevice> input_;

@@ -20,6 +20,7 @@ class SyntheticAudio {
   }
 
   bool refuse = false;
+  VoiceAudio::Refusal refusedWith = VoiceAudio::Refusal::microphone;
   bool running = false;
   std::function<void(core::Bytes)> captured;
   std::vector<core::Bytes> played;
@@ -37,6 +38,7 @@ class SyntheticAudio {
       owner_.running = true;
       return true;
     }
+    Refusal refusal() const override { return owner_.refusedWith; }
     double play(const core::Bytes& pcm) override {
       owner_.played.push_back(pcm);
       return static_cast<double>(pcm.size()) / 48000.0;
