@@ -15,19 +15,6 @@ using core::JSONValue;
 
 AudioTime now() { return std::chrono::steady_clock::now(); }
 
-double rmsLevel(const core::Bytes& pcm) {
-  const std::size_t samples = pcm.size() / 2;
-  if (samples == 0) return 0;
-  double sum = 0;
-  for (std::size_t i = 0; i < samples; ++i) {
-    const auto value = static_cast<std::int16_t>(static_cast<std::uint16_t>(pcm[2 * i]) |
-                                                 static_cast<std::uint16_t>(pcm[2 * i + 1] << 8));
-    sum += static_cast<double>(value) * value;
-  }
-  // Speech near -20 dBFS shows about half way.
-  return std::min(1.0, std::sqrt(sum / static_cast<double>(samples)) / 32768.0 * 5.0);
-}
-
 }  // namespace
 
 NativeGeminiTransport::NativeGeminiTransport(NativeVoiceConfiguration configuration, std::vector<JSONValue> history,
@@ -111,6 +98,15 @@ void NativeGeminiTransport::connect(const std::string& secret, Done done) {
 
 void NativeGeminiTransport::openAudio(std::uint64_t operation, const Done& done) {
   audio_ = audioFactory_ ? audioFactory_() : nullptr;
+  if (audio_) {
+    // Devices that changed and could not be restarted: the conversation
+    // cannot go on with a dead microphone.
+    QPointer<NativeGeminiTransport> lost(this);
+    audio_->failed = [lost, operation] {
+      NativeGeminiTransport* const t = lost.data();
+      if (t != nullptr && t->operation_ == operation && t->onFailure) t->onFailure();
+    };
+  }
   std::string why;
   std::weak_ptr<NativeGeminiCaptureGate> gate = gate_;
   QPointer<NativeGeminiTransport> self(this);
@@ -214,7 +210,7 @@ void NativeGeminiTransport::handle(const GeminiLiveEvent& event) {
 
 void NativeGeminiTransport::captured(NativeCapturedAudio chunk) {
   const auto snapshot = gate_->snapshot(now());
-  reportLevel(microphoneEnabled_ ? rmsLevel(chunk.data) : 0.0);
+  reportLevel(microphoneEnabled_ ? peakLevel(chunk.data) : 0.0);
   for (const auto& piece : stream_.accept(chunk, snapshot)) {
     if (!channel_ || !microphoneEnabled_ || gate_->snapshot(now()).epoch != chunk.epoch) break;
     sentAudioBytes_ += static_cast<std::int64_t>(piece.size());

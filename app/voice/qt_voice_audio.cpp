@@ -15,6 +15,7 @@
 #include <cstring>
 #include <memory>
 
+#include "voice/protocol/audio_guards.h"
 #include "voice/protocol/resampler.h"
 #include "voice/voice_audio_module.h"
 
@@ -43,17 +44,20 @@ QAudioFormat formatFor(const QAudioDevice& device, int rate) {
 class QtVoiceAudio final : public QObject, public VoiceAudio {
  public:
   QtVoiceAudio() : devices_(new QMediaDevices(this)) {
-    // A changed default device: the conversation goes on with the new one.
+    // A changed default device: the conversation goes on with the new one,
+    // within the restart budget; beyond it, or when the restart fails, the
+    // conversation is told.
     connect(devices_, &QMediaDevices::audioInputsChanged, this, [this] {
-      if (captured_) restartCapture();
+      if (captured_) restartAfterChange([this] { return restartCapture(); });
     });
     connect(devices_, &QMediaDevices::audioOutputsChanged, this, [this] {
-      if (sink_) restartPlayback();
+      if (sink_) restartAfterChange([this] { return restartPlayback(); });
     });
   }
   ~QtVoiceAudio() override { stop(); }
 
   bool start(std::function<void(core::Bytes)> captured, std::string& error) override {
+    restarts_ = NativeAudioRestartPolicy{};
     captured_ = std::move(captured);
     if (!restartCapture()) {
       refusal_ = QMediaDevices::audioInputs().isEmpty() ? Refusal::noMicrophone : Refusal::microphone;
@@ -93,6 +97,19 @@ class QtVoiceAudio final : public QObject, public VoiceAudio {
   }
 
  private:
+  void restartAfterChange(const std::function<bool()>& restart) {
+    qInfo("Gemini engine configuration change");
+    if (!restarts_.allow(std::chrono::steady_clock::now())) {
+      qCritical("Gemini audio keeps reconfiguring; giving up");
+    } else if (restart()) {
+      return;
+    } else {
+      qCritical("Gemini audio restart failed");
+    }
+    stop();
+    if (failed) failed();
+  }
+
   bool restartCapture() {
     if (source_) source_->stop();
     source_.reset();
@@ -141,6 +158,7 @@ class QtVoiceAudio final : public QObject, public VoiceAudio {
 
   QMediaDevices* devices_;
   Refusal refusal_ = Refusal::microphone;
+  NativeAudioRestartPolicy restarts_;
   std::function<void(core::Bytes)> captured_;
   std::unique_ptr<QAudioSource> source_;
   QPointer<QIODevice> input_;

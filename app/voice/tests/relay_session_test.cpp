@@ -310,6 +310,16 @@ INSTANTIATE_TEST_SUITE_P(
                       std::pair{VoiceAudio::Refusal::noMicrophone, "text:FEATURES.TRANSCRIPTIE.NO_MICROPHONE"},
                       std::pair{VoiceAudio::Refusal::speaker, "text:CHAT.GENERIC_ERROR"}));
 
+// Devices that change beyond the restart budget, or fail to restart, end the
+// conversation instead of leaving it with a dead microphone.
+TEST_F(VoiceSessionTest, AudioThatCannotGoOnAfterADeviceChangeEndsTheConversation) {
+  ASSERT_NO_FATAL_FAILURE(started());
+  audio.loseDevices();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !model->connected(); }, 10000));
+  EXPECT_EQ(model->error(), "text:CHAT.GENERIC_ERROR");
+  EXPECT_FALSE(audio.running);
+}
+
 TEST_F(VoiceSessionTest, TheDeadlineEndsASessionThatNeverConnected) {
   relay.firstAnswer.clear();  // the relay never says ready
   model->start(gemini(), "chat-1", {}, std::nullopt, "nl");
