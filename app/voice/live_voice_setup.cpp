@@ -81,6 +81,7 @@ LiveVoiceController* installLiveVoice(const app::session::SignedInContext& conte
     if (workspace::WorkspaceModel* w = workspace.data()) w->requestComposerFocus();
   };
   services.language = [l10n] { return l10n->language(); };
+  services.text = [l10n](const std::string& key) { return QString::fromStdString(l10n->text(key)); };
   if (context.session.schoolID) services.schoolId = *context.session.schoolID;
   services.catalogue = voiceCatalogue();
   services.providers = voiceProviders(backend::documentDataToJSON(context.session.tenant), context.identity.roles);
