@@ -1,6 +1,7 @@
 #include "voice/gemini_transport.h"
 #include "voice/upper_uuid.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <QDateTime>
@@ -98,6 +99,9 @@ void NativeGeminiTransport::connect(const std::string& secret, Done done) {
 
 void NativeGeminiTransport::openAudio(std::uint64_t operation, const Done& done) {
   audio_ = audioFactory_ ? audioFactory_() : nullptr;
+  micChunks_ = 0;
+  micSent_ = 0;
+  micPeak_ = 0;
   if (audio_) {
     // Devices that changed and could not be restarted: the conversation
     // cannot go on with a dead microphone.
@@ -210,12 +214,21 @@ void NativeGeminiTransport::handle(const GeminiLiveEvent& event) {
 
 void NativeGeminiTransport::captured(NativeCapturedAudio chunk) {
   const auto snapshot = gate_->snapshot(now());
-  reportLevel(microphoneEnabled_ ? peakLevel(chunk.data) : 0.0);
+  const double peak = peakLevel(chunk.data);
+  ++micChunks_;
+  micPeak_ = std::max(micPeak_, peak);
+  reportLevel(microphoneEnabled_ ? peak : 0.0);
   for (const auto& piece : stream_.accept(chunk, snapshot)) {
     if (!channel_ || !microphoneEnabled_ || gate_->snapshot(now()).epoch != chunk.epoch) break;
+    ++micSent_;
     sentAudioBytes_ += static_cast<std::int64_t>(piece.size());
     if (firstAudioAt_.isNull()) firstAudioAt_ = QDateTime::currentDateTimeUtc();
     channel_->sendAudio(piece);
+  }
+  if (micChunks_ == 1 || micChunks_ % 50 == 0) {
+    qInfo("Gemini mic chunks %lld, sent %lld, peak %d", static_cast<long long>(micChunks_),
+          static_cast<long long>(micSent_), static_cast<int>(std::lround(micPeak_ * 32767.0)));
+    micPeak_ = 0;
   }
 }
 

@@ -115,6 +115,9 @@ class QtVoiceAudio final : public QObject, public VoiceAudio {
     source_.reset();
     const QAudioDevice device = QMediaDevices::defaultAudioInput();
     if (device.isNull()) return false;
+    const QAudioFormat own = device.preferredFormat();
+    qInfo("Gemini audio input %f Hz, %u ch", static_cast<double>(own.sampleRate()),
+          static_cast<unsigned>(own.channelCount()));
     const QAudioFormat format = formatFor(device, kCaptureRate);
     if (!format.isValid()) return false;
     captureResampler_.reset();
