@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QTest>
+
 #include "corvane/backend/local_backend.h"
+#include "corvane/backend/write_batch.h"
+#include "corvane/foundation/file_failure.h"
 #include "corvane/foundation/flamelink_store.h"
 #include "corvane/testing/temp_dir.h"
 #include "voice/live_voice_controller.h"
@@ -87,6 +91,47 @@ TEST(VoiceChatRetention, TheChatMessagesEntryOfTheTenantsRetentionRecord) {
     foundation::FlamelinkStore reader(*local, "u1", "school1");
     EXPECT_EQ(chatMessageRetention(reader), expected) << (entries ? entries : "none");
   }
+}
+
+// A chat whose record cannot be switched to voice mode (it is gone) ends the
+// preparation with the backend's own line for that error, not a fixed text.
+TEST(VoiceChatRecords, ASwitchThatFailsShowsTheErrorsOwnMessage) {
+  corvane::testing::TempDir folder;
+  backend::BackendConfig config;
+  config.dataFolder = folder.path() / "backend";
+  auto local = backend::LocalBackend::open(config);
+  local->auth().signInWithCustomToken(local->createCustomToken("u1"));
+  LiveVoiceController::Services services;
+  services.voice = std::make_shared<NativeVoiceServices>();
+  services.voice->call = [](const std::string& name, const core::JSONValue&, std::stop_token) {
+    return name == "checkRealtimeAccess" ? core::JSONValue::object({{"allowed", true}}) : core::JSONValue::object();
+  };
+  services.voice->backend = local.get();
+  services.voice->uid = "u1";
+  services.voice->tenant = "school1";
+  services.voice->text = [](const std::string& key) { return QString::fromStdString("text:" + key); };
+  services.providers = std::vector<std::string>{"openai"};
+  LiveVoiceController controller(std::move(services));
+
+  // What the backend says for the same write.
+  std::string expected;
+  try {
+    foundation::FlamelinkStore records(*local, "u1", "school1");
+    records.database("chats").commit(backend::WriteBatch().update(
+        backend::DocumentPath::fromSegments({"chats", "gone-1"}),
+        {{backend::FieldPath("inputMode"), backend::DocumentValue(std::string("spraakchat"))}}));
+  } catch (const std::exception& error) {
+    expected = foundation::nativeErrorMessage(error);
+  }
+  ASSERT_FALSE(expected.empty());
+
+  controller.start(std::string("gone-1"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !controller.preparing(); }, 10000));
+  EXPECT_EQ(controller.notice().toStdString(), expected);
+  EXPECT_NE(controller.notice(), "text:CHAT.GENERIC_ERROR");
+  EXPECT_EQ(controller.noticeText(), controller.notice());
+  EXPECT_EQ(controller.session(), nullptr);  // no session was made
+  EXPECT_FALSE(controller.active());
 }
 
 }  // namespace
