@@ -29,14 +29,29 @@ Window {
         anchors.margins: 16
         spacing: 12
 
-        Label {
-            objectName: "voiceTitle"
+        RowLayout {
             Layout.fillWidth: true
-            text: panel.controller.title
-            font.pixelSize: 17
-            font.bold: true
-            color: Theme.text
-            elide: Text.ElideRight
+            spacing: 12
+            // The session's icon: in the accent colour while live.
+            Icon {
+                objectName: "voiceSessionIcon"
+                name: "waveform"
+                size: 24
+                color: panel.live ? Theme.accent : Theme.secondaryText
+                Layout.preferredWidth: 28
+                Accessible.ignored: true
+            }
+            Label {
+                objectName: "voiceTitle"
+                Layout.fillWidth: true
+                text: panel.controller.title
+                font.pixelSize: 17
+                font.bold: true
+                color: Theme.text
+                elide: Text.ElideRight
+                maximumLineCount: 2
+                wrapMode: Text.Wrap
+            }
         }
         // Screen readers hear the status through its accessible name.
         RowLayout {
