@@ -168,8 +168,15 @@ TEST_F(VoiceRoadTest, TheMenuCommandStartsAndEndsVoiceAndTheShortcutMutes) {
     return session != nullptr && session->muted();
   };
   ASSERT_TRUE(QTest::qWaitFor(muted, 10000));
+  const QString mutedText = QString::fromStdString(app->l10n().text("NATIVE.VOICE.MUTED"));
   EXPECT_EQ(inPanel("voiceMuteButton")->property("text").toString(),
             QString::fromStdString(app->l10n().text("NATIVE.VOICE.UNMUTE")));
+  // Muted: the meter empty with the crossed-out microphone, the status says so.
+  EXPECT_EQ(inPanel("voiceLevelIcon")->property("name").toString(), "mic.slash");
+  EXPECT_EQ(controller->meterValue(), 0.0);
+  EXPECT_EQ(controller->meterText(), mutedText);
+  EXPECT_EQ(panelText("voiceStatus"), mutedText);
+  ASSERT_NO_FATAL_FAILURE(panelShot("voice-panel-muted"));
   QTest::keyClick(panel(), Qt::Key_M, Qt::ControlModifier | Qt::ShiftModifier);
   ASSERT_TRUE(QTest::qWaitFor([&] { return !muted(); }, 10000));
 
