@@ -180,6 +180,21 @@ TEST_F(VoiceRoadTest, TheMenuCommandStartsAndEndsVoiceAndTheShortcutMutes) {
   QTest::keyClick(panel(), Qt::Key_M, Qt::ControlModifier | Qt::ShiftModifier);
   ASSERT_TRUE(QTest::qWaitFor([&] { return !muted(); }, 10000));
 
+  // A long answer: the transcript follows its newest words.
+  std::string longAnswer;
+  for (int i = 1; i <= 80; ++i) longAnswer += "Dit is zin " + std::to_string(i) + " van een lang antwoord. ";
+  relay.say(R"({"type":"serverContent","outputTranscription":{"text":")" + longAnswer + R"("}})");
+  QObject* flick = inPanel("voiceTranscriptArea")->property("contentItem").value<QObject*>();
+  ASSERT_NE(flick, nullptr);
+  const auto atEnd = [&] {
+    const double contentHeight = flick->property("contentHeight").toDouble();
+    const double height = flick->property("height").toDouble();
+    return contentHeight > height && std::abs(flick->property("contentY").toDouble() - (contentHeight - height)) < 1.0;
+  };
+  ASSERT_TRUE(QTest::qWaitFor(atEnd, 20000)) << flick->property("contentY").toDouble() << " of "
+                                             << flick->property("contentHeight").toDouble();
+  ASSERT_NO_FATAL_FAILURE(panelShot("voice-panel-long-answer"));
+
   // Escape in the panel ends the conversation and closes the panel.
   QTest::keyClick(panel(), Qt::Key_Escape);
   ASSERT_TRUE(QTest::qWaitFor([&] { return !controller->active() && panel() == nullptr; }, 20000));
