@@ -26,6 +26,11 @@ constexpr const char* kPanelGeometryKey = "voice.panelGeometry";
 
 }  // namespace
 
+QString voiceSessionText(const foundation::SettingsStore* settings, const std::string& key) {
+  const std::string language = (settings != nullptr ? settings->string("native.language") : std::nullopt).value_or("nl");
+  return QString::fromStdString(foundation::TranslationCatalogs::shared().text(key, language));
+}
+
 LiveVoiceController* installLiveVoice(const app::session::SignedInContext& context, const LiveVoiceSetup& setup) {
   if (setup.backend == nullptr || setup.workspace == nullptr || setup.l10n == nullptr) return nullptr;
   foundation::AppBackend* backend = setup.backend;
@@ -58,10 +63,7 @@ LiveVoiceController* installLiveVoice(const app::session::SignedInContext& conte
   // The session's messages speak the chosen language ("native.language"),
   // Dutch when none was chosen.
   foundation::SettingsStore* const chosen = setup.settings;
-  voice->text = [chosen](const std::string& key) {
-    const std::string language = (chosen != nullptr ? chosen->string("native.language") : std::nullopt).value_or("nl");
-    return QString::fromStdString(foundation::TranslationCatalogs::shared().text(key, language));
-  };
+  voice->text = [chosen](const std::string& key) { return voiceSessionText(chosen, key); };
 
   LiveVoiceController::Services services;
   services.voice = voice;

@@ -9,7 +9,10 @@
 #include "corvane/foundation/file_failure.h"
 #include "corvane/foundation/flamelink_store.h"
 #include "corvane/testing/temp_dir.h"
+#include "corvane/foundation/settings_store.h"
+#include "corvane/foundation/translation_catalogs.h"
 #include "voice/live_voice_controller.h"
+#include "voice/live_voice_setup.h"
 
 namespace corvane::voice {
 namespace {
@@ -132,6 +135,21 @@ TEST(VoiceChatRecords, ASwitchThatFailsShowsTheErrorsOwnMessage) {
   EXPECT_EQ(controller.noticeText(), controller.notice());
   EXPECT_EQ(controller.session(), nullptr);  // no session was made
   EXPECT_FALSE(controller.active());
+}
+
+// The session's messages speak the chosen language, Dutch when none was chosen.
+TEST(VoiceSessionTexts, TheChosenLanguageElseDutch) {
+  auto& catalogs = foundation::TranslationCatalogs::shared();
+  const std::string key = "SPRAAKCHAT.MIC_PERMISSION_REQUIRED";
+  ASSERT_NE(catalogs.text(key, "en"), catalogs.text(key, "nl"));
+  corvane::testing::TempDir folder;
+  foundation::SettingsStore settings(folder.path() / "settings.json");
+  EXPECT_EQ(voiceSessionText(nullptr, key).toStdString(), catalogs.text(key, "nl"));
+  EXPECT_EQ(voiceSessionText(&settings, key).toStdString(), catalogs.text(key, "nl"));
+  settings.set("native.language", core::JSONValue("en"));
+  EXPECT_EQ(voiceSessionText(&settings, key).toStdString(), catalogs.text(key, "en"));
+  settings.set("native.language", core::JSONValue("fr"));
+  EXPECT_EQ(voiceSessionText(&settings, key).toStdString(), catalogs.text(key, "fr"));
 }
 
 }  // namespace
