@@ -158,6 +158,7 @@ const std::vector<IconEntry>& IconMap::entries() {
       {"pencil", "actions/document-edit-symbolic.svg", "\u270E"},
       {"xmark", "ui/window-close-symbolic.svg", "\u2715"},
       {"mic", "devices/audio-input-microphone-symbolic.svg", "\u25CF"},
+      {"mic.slash", "status/microphone-sensitivity-muted-symbolic.svg", "\u2298"},
       // The command palette's actions and chats, and the destinations.
       {"square.and.pencil", "actions/document-edit-symbolic.svg", "\u270E"},
       {"gearshape", "categories/preferences-system-symbolic.svg", "\u2699"},

@@ -17,11 +17,15 @@ namespace corvane::voice {
 
 // Why a Gemini conversation ended.
 struct GeminiFailure : std::runtime_error {
-  enum class Kind { audio, context, relay };
+  // audio: the speaker did not open; microphone: the microphone did not
+  // open; noMicrophone: the computer has no microphone at all.
+  enum class Kind { audio, context, relay, microphone, noMicrophone };
   explicit GeminiFailure(Kind failureKind)
-      : std::runtime_error(failureKind == Kind::audio     ? "voice audio could not start"
-                           : failureKind == Kind::context ? "voice context could not be sent"
-                                                          : "voice relay refused the conversation"),
+      : std::runtime_error(failureKind == Kind::audio          ? "voice audio could not start"
+                           : failureKind == Kind::context      ? "voice context could not be sent"
+                           : failureKind == Kind::microphone   ? "the microphone could not be opened"
+                           : failureKind == Kind::noMicrophone ? "no microphone was found"
+                                                               : "voice relay refused the conversation"),
         kind(failureKind) {}
   Kind kind;
 };

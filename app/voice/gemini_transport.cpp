@@ -1,6 +1,7 @@
 #include "voice/gemini_transport.h"
 #include "voice/upper_uuid.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <QDateTime>
@@ -14,19 +15,6 @@ namespace {
 using core::JSONValue;
 
 AudioTime now() { return std::chrono::steady_clock::now(); }
-
-double rmsLevel(const core::Bytes& pcm) {
-  const std::size_t samples = pcm.size() / 2;
-  if (samples == 0) return 0;
-  double sum = 0;
-  for (std::size_t i = 0; i < samples; ++i) {
-    const auto value = static_cast<std::int16_t>(static_cast<std::uint16_t>(pcm[2 * i]) |
-                                                 static_cast<std::uint16_t>(pcm[2 * i + 1] << 8));
-    sum += static_cast<double>(value) * value;
-  }
-  // Speech near -20 dBFS shows about half way.
-  return std::min(1.0, std::sqrt(sum / static_cast<double>(samples)) / 32768.0 * 5.0);
-}
 
 }  // namespace
 
@@ -111,6 +99,18 @@ void NativeGeminiTransport::connect(const std::string& secret, Done done) {
 
 void NativeGeminiTransport::openAudio(std::uint64_t operation, const Done& done) {
   audio_ = audioFactory_ ? audioFactory_() : nullptr;
+  micChunks_ = 0;
+  micSent_ = 0;
+  micPeak_ = 0;
+  if (audio_) {
+    // Devices that changed and could not be restarted: the conversation
+    // cannot go on with a dead microphone.
+    QPointer<NativeGeminiTransport> lost(this);
+    audio_->failed = [lost, operation] {
+      NativeGeminiTransport* const t = lost.data();
+      if (t != nullptr && t->operation_ == operation && t->onFailure) t->onFailure();
+    };
+  }
   std::string why;
   std::weak_ptr<NativeGeminiCaptureGate> gate = gate_;
   QPointer<NativeGeminiTransport> self(this);
@@ -129,7 +129,10 @@ void NativeGeminiTransport::openAudio(std::uint64_t operation, const Done& done)
   };
   if (!audio_ || !audio_->start(captured, why)) {
     qWarning("Gemini audio could not start: %s", why.c_str());
-    done(std::make_exception_ptr(GeminiFailure(GeminiFailure::Kind::audio)));
+    const VoiceAudio::Refusal refusal = audio_ ? audio_->refusal() : VoiceAudio::Refusal::noMicrophone;
+    done(std::make_exception_ptr(GeminiFailure(refusal == VoiceAudio::Refusal::speaker      ? GeminiFailure::Kind::audio
+                                               : refusal == VoiceAudio::Refusal::noMicrophone ? GeminiFailure::Kind::noMicrophone
+                                                                                               : GeminiFailure::Kind::microphone)));
     return;
   }
   audioSession_.active = true;
@@ -211,12 +214,21 @@ void NativeGeminiTransport::handle(const GeminiLiveEvent& event) {
 
 void NativeGeminiTransport::captured(NativeCapturedAudio chunk) {
   const auto snapshot = gate_->snapshot(now());
-  reportLevel(microphoneEnabled_ ? rmsLevel(chunk.data) : 0.0);
+  const double peak = peakLevel(chunk.data);
+  ++micChunks_;
+  micPeak_ = std::max(micPeak_, peak);
+  reportLevel(microphoneEnabled_ ? peak : 0.0);
   for (const auto& piece : stream_.accept(chunk, snapshot)) {
     if (!channel_ || !microphoneEnabled_ || gate_->snapshot(now()).epoch != chunk.epoch) break;
+    ++micSent_;
     sentAudioBytes_ += static_cast<std::int64_t>(piece.size());
     if (firstAudioAt_.isNull()) firstAudioAt_ = QDateTime::currentDateTimeUtc();
     channel_->sendAudio(piece);
+  }
+  if (micChunks_ == 1 || micChunks_ % 50 == 0) {
+    qInfo("Gemini mic chunks %lld, sent %lld, peak %d", static_cast<long long>(micChunks_),
+          static_cast<long long>(micSent_), static_cast<int>(std::lround(micPeak_ * 32767.0)));
+    micPeak_ = 0;
   }
 }
 

@@ -88,6 +88,11 @@ class NativeGeminiTransport final : public QObject, public NativeVoiceTransport 
   std::int64_t contextCharacters_ = 0;
   QDateTime firstAudioAt_;  // null until audio went or came
   double level_ = -1;
+  // The microphone's log line: chunks taken, pieces sent, the loudest
+  // sample since the last line.
+  std::int64_t micChunks_ = 0;
+  std::int64_t micSent_ = 0;
+  double micPeak_ = 0;
 };
 
 }  // namespace corvane::voice

@@ -1,5 +1,8 @@
 #include "voice/live_voice_controller.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include <QGuiApplication>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -13,6 +16,7 @@
 #include "composer/composer_model.h"
 #include "corvane/backend/functions.h"
 #include "corvane/backend/write_batch.h"
+#include "corvane/foundation/file_failure.h"
 #include "corvane/foundation/flamelink_store.h"
 
 namespace corvane::voice {
@@ -22,25 +26,28 @@ using backend::DocumentValue;
 using core::JSONValue;
 
 template <class T>
-void inBackground(QObject* context, std::function<T()> work, std::function<void(std::optional<T>, bool failed)> done) {
+void inBackground(QObject* context, std::function<T()> work,
+                  std::function<void(std::optional<T>, const QString& failure)> done) {
   QPointer<QObject> guard(context);
   QThreadPool::globalInstance()->start(QRunnable::create([guard, work = std::move(work), done = std::move(done)] {
     std::optional<T> result;
-    bool failed = false;
+    // The user's line for what went wrong (nativeErrorMessage); empty when
+    // the work succeeded.
+    std::string failure;
     try {
       result = work();
     } catch (const backend::FunctionsError& e) {
       // A backend that does not serve live voice (the embedded one) is an
       // answer, not a fault worth a warning.
       if (e.code() != backend::FunctionsErrorCode::unimplemented) qWarning("Voice: %s", e.what());
-      failed = true;
+      failure = foundation::nativeErrorMessage(e);
     } catch (const std::exception& e) {
       qWarning("Voice: %s", e.what());
-      failed = true;
+      failure = foundation::nativeErrorMessage(e);
     }
     QMetaObject::invokeMethod(
-        guard.data(), [guard, done, result = std::move(result), failed] {
-          if (guard) done(result, failed);
+        guard.data(), [guard, done, result = std::move(result), failure = QString::fromStdString(failure)] {
+          if (guard) done(result, failure);
         },
         Qt::QueuedConnection);
   }));
@@ -173,6 +180,7 @@ void LiveVoiceController::keepPanelGeometry(const QRect& geometry) {
 }
 
 QString LiveVoiceController::t(const char* key) const {
+  if (services_.text) return services_.text(key);
   return services_.voice && services_.voice->text ? services_.voice->text(key) : QString::fromUtf8(key);
 }
 
@@ -250,7 +258,7 @@ void LiveVoiceController::afterAccess(std::function<void()> then, bool force) {
       {{"locale", voice->tenant}, {"supportLanguage", services_.language ? services_.language() : std::string("nl")}});
   inBackground<JSONValue>(
       this, [voice, payload] { return voice->call("checkRealtimeAccess", payload, {}); },
-      [this, then](std::optional<JSONValue> answer, bool) {
+      [this, then](std::optional<JSONValue> answer, const QString&) {
         const bool allowed = answer && answer->flag("allowed") == std::optional<bool>(true);
         if (accessAllowed_ != allowed) {
           accessAllowed_ = allowed;
@@ -356,9 +364,9 @@ void LiveVoiceController::startNewChat(const JSONValue& voice, std::optional<std
               records.create("chats", chatId, fields);
               return true;
             },
-            [this, attempt, chatId, configuration](std::optional<bool> created, bool) {
+            [this, attempt, chatId, configuration](std::optional<bool> created, const QString& failure) {
               if (attempt != attempt_ || chatId_ != chatId) return;
-              if (!created) return blocked(t("CHAT.CREATE_MESSAGE_ERROR"));
+              if (!created) return blocked(failure);
               restoreTextMode_ = false;
               history_.clear();
               if (services_.openChat) services_.openChat(chatId);
@@ -412,9 +420,9 @@ void LiveVoiceController::resumeChat(const std::string& id) {
         }
         return read;
       },
-      [this, attempt, id, services](std::optional<Read> read, bool) {
+      [this, attempt, id, services](std::optional<Read> read, const QString& failure) {
         if (attempt != attempt_ || chatId_ != id) return;
-        if (!read) return blocked(t("CHAT.GENERIC_ERROR"));
+        if (!read) return blocked(failure);
         const JSONValue& record = read->record;
         if (auto titel = nonEmptyString(record.member("titel"))) title_ = *titel;
         restoreTextMode_ = !nonEmptyString(record.member("spraakId")) &&
@@ -434,9 +442,9 @@ void LiveVoiceController::resumeChat(const std::string& id) {
                    {backend::FieldPath("spraakLanguage"), DocumentValue(configuration.language)}}));
               return true;
             },
-            [this, attempt, id, configuration](std::optional<bool> switched, bool) {
+            [this, attempt, id, configuration](std::optional<bool> switched, const QString& switchFailure) {
               if (attempt != attempt_ || chatId_ != id) return;
-              if (!switched) return blocked(t("CHAT.GENERIC_ERROR"));
+              if (!switched) return blocked(switchFailure);
               launch(configuration, false);
             });
       });
@@ -451,15 +459,55 @@ void LiveVoiceController::launch(const NativeVoiceConfiguration& configuration, 
       [this, attempt, chatId, configuration] {
         if (attempt != attempt_ || chatId_ != chatId) return;
         if (accessAllowed_ != std::optional<bool>(true)) return blocked(t("CHAT.VOICE_CHAT_POLICY_UNAVAILABLE"));
-        if (NativeVoiceModel* old = session_.data()) old->deleteLater();
-        auto* session = new NativeVoiceModel(services_.voice, this);
-        session_ = session;
-        watchSession();
-        preparing_ = false;
-        session->start(configuration, chatId, history_, std::nullopt, services_.language ? services_.language() : "nl");
-        Q_EMIT changed();
+        auto begin = [this, attempt, chatId, configuration] {
+          if (attempt != attempt_ || chatId_ != chatId) return;
+          if (NativeVoiceModel* old = session_.data()) old->deleteLater();
+          auto* session = new NativeVoiceModel(services_.voice, this);
+          session_ = session;
+          watchSession();
+          preparing_ = false;
+          session->start(configuration, chatId, history_, retention_, services_.language ? services_.language() : "nl");
+          Q_EMIT changed();
+        };
+        if (retention_ || !services_.voice || !services_.voice->backend) return begin();
+        // The tenant's retention of chat messages, looked up until found.
+        auto services = services_.voice;
+        inBackground<std::optional<std::string>>(
+            this,
+            [services] {
+              foundation::FlamelinkStore records(*services->backend, services->uid, services->tenant);
+              return chatMessageRetention(records);
+            },
+            [this, begin](std::optional<std::optional<std::string>> retention, const QString&) {
+              if (retention && *retention) retention_ = *retention;
+              begin();
+            });
       },
       !accessChecked);
+}
+
+std::optional<std::string> chatMessageRetention(foundation::FlamelinkStore& records) {
+  std::vector<JSONValue> published;
+  try {
+    const auto snapshot = records.database("dataRetentie").query(records.query("dataRetentie"));
+    for (const auto& document : snapshot.documents) {
+      if (document.data) published.push_back(backend::documentDataToJSON(*document.data));
+    }
+  } catch (const std::exception&) {
+    return std::nullopt;  // an unreadable record counts as none
+  }
+  if (published.empty()) return std::nullopt;
+  const JSONValue* entries = published.front().member("bewaartermijn");
+  if (entries == nullptr || !entries->isArray()) return std::nullopt;
+  for (const auto& entry : *entries->arrayValue()) {
+    if (entry.string("collectie") != std::optional<std::string>("chatberichten")) continue;
+    const JSONValue* value = entry.member("retentie");
+    if (value == nullptr) return std::nullopt;
+    if (const std::string* text = value->stringValue()) return *text;
+    if (value->isNumber()) return value->jsonString();
+    return std::nullopt;
+  }
+  return std::nullopt;
 }
 
 void LiveVoiceController::watchSession() {
@@ -467,7 +515,9 @@ void LiveVoiceController::watchSession() {
   connect(session_.data(), &NativeVoiceModel::changed, this, [this] {
     if (const NativeVoiceModel* session = session_.data(); session != nullptr && session->connected()) wasLive_ = true;
     Q_EMIT changed();
+    Q_EMIT levelChanged();
   });
+  connect(session_.data(), &NativeVoiceModel::levelChanged, this, &LiveVoiceController::levelChanged);
 }
 
 void LiveVoiceController::retry() {
@@ -494,7 +544,7 @@ void LiveVoiceController::stop() {
                {backend::FieldPath("isRealtimeChat"), DocumentValue(false)}}));
           return true;
         },
-        [](std::optional<bool>, bool) {});
+        [](std::optional<bool>, const QString&) {});
   }
   restoreTextMode_ = false;
   preparing_ = false;
@@ -522,24 +572,77 @@ void LiveVoiceController::toggleMute() {
   if (NativeVoiceModel* session = session_.data()) session->toggleMute();
 }
 
+const char* voiceStatusKey(const VoicePanelState& state) {
+  if (state.connecting) return "FEATURES.TRANSCRIPTIE.CONNECTING";
+  if (!state.connected) return "FEATURES.TRANSCRIPTIE.CLICK_TO_START";
+  if (state.speaking) return "FEATURES.TRANSCRIPTIE.AI_SPEAKING";
+  if (state.muted) return "NATIVE.VOICE.MUTED";
+  if (state.processing) return "NATIVE.VOICE.THINKING";
+  return "FEATURES.TRANSCRIPTIE.ACTIVE_RECORDING";
+}
+
+const char* voiceToolLabelKey(std::string_view tool) {
+  if (tool == "openai_web_search") return "CHAT.TRACKED_CHANGES.TOOL_INTERNET_SEARCH";
+  if (tool == "get_weather") return "CHAT.TRACKED_CHANGES.TOOL_GET_WEATHER";
+  if (tool == "wikipedia_search") return "CHAT.TRACKED_CHANGES.TOOL_WIKIPEDIA_SEARCH";
+  if (tool == "wolfram_alpha") return "CHAT.TRACKED_CHANGES.TOOL_WOLFRAM_ALPHA";
+  return "PENDING_MESSAGE.USING_TOOLS";
+}
+
+double VoiceLevelMeter::gauge() const {
+  if (muted || !(level > 0)) return 0;
+  return std::min(std::sqrt(level), 1.0);
+}
+
+int VoiceLevelMeter::percent() const { return static_cast<int>(std::floor(gauge() * 100.0 + 1e-9)); }
+
+bool LiveVoiceController::isConnecting() const {
+  if (preparing_) return true;
+  const NativeVoiceModel* session = session_.data();
+  return session != nullptr && session->connecting();
+}
+
 QString LiveVoiceController::status() const {
+  const NativeVoiceModel* session = session_.data();
+  VoicePanelState state;
+  state.connecting = isConnecting();
+  if (session != nullptr) {
+    state.connected = session->connected();
+    state.speaking = session->speaking();
+    state.muted = session->muted();
+    state.processing = session->processing();
+  }
+  return t(voiceStatusKey(state));
+}
+
+QString LiveVoiceController::noticeText() const {
   if (!notice_.isEmpty()) return notice_;
   const NativeVoiceModel* session = session_.data();
-  if (session != nullptr && !session->error().isEmpty()) return session->error();
-  if (preparing_ || (session != nullptr && session->connecting())) return t("NATIVE.VOICE.CONNECTING");
-  if (session != nullptr && session->connected()) {
-    if (session->muted()) return t("NATIVE.VOICE.MUTED");
-    if (!session->activeTool().isEmpty()) return t("PENDING_MESSAGE.USING_TOOLS");
-    if (session->speaking()) return t("NATIVE.VOICE.SPEAKING");
-    if (session->processing()) return t("NATIVE.VOICE.THINKING");
-    return t("NATIVE.VOICE.LISTENING");
-  }
-  return t("NATIVE.VOICE.ENDED");
+  return session != nullptr ? session->error() : QString();
+}
+
+QString LiveVoiceController::toolLabel() const {
+  const NativeVoiceModel* session = session_.data();
+  if (session == nullptr || session->activeTool().isEmpty()) return QString();
+  return t(voiceToolLabelKey(session->activeTool().toStdString()));
+}
+
+double LiveVoiceController::meterValue() const {
+  const NativeVoiceModel* session = session_.data();
+  return session != nullptr ? VoiceLevelMeter{session->inputLevel(), session->muted()}.gauge() : 0.0;
+}
+
+QString LiveVoiceController::meterText() const {
+  const NativeVoiceModel* session = session_.data();
+  if (session != nullptr && session->muted()) return t("NATIVE.VOICE.MUTED");
+  const VoiceLevelMeter meter{session != nullptr ? session->inputLevel() : 0.0, false};
+  return QString::number(meter.percent()) + QLatin1Char('%');
 }
 
 QVariantMap LiveVoiceController::texts() const {
   QVariantMap map;
   for (const char* key : {"NATIVE.VOICE.TITLE", "NATIVE.VOICE.MUTE", "NATIVE.VOICE.UNMUTE", "NATIVE.VOICE.END",
+                          "NATIVE.VOICE.START", "NATIVE.VOICE.SPEAK_HINT",
                           "NATIVE.VOICE.RETRY", "NATIVE.VOICE.TEXT_CHAT", "NATIVE.VOICE.SHOW_CHAT", "NATIVE.VOICE.YOU",
                           "NATIVE.VOICE.ASSISTANT", "NATIVE.VOICE.LEVEL"}) {
     map.insert(QString::fromLatin1(key).section(QLatin1Char('.'), 2), t(key));

@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <QObject>
@@ -27,6 +28,10 @@ namespace corvane::composer {
 class ComposerModel;
 class ComposerTexts;
 }  // namespace corvane::composer
+
+namespace corvane::foundation {
+class FlamelinkStore;
+}
 
 namespace corvane::voice {
 
@@ -62,6 +67,31 @@ class LiveVoicePanelController final : public QObject {
 // map), in the configuration's order. Empty: live voice is not offered.
 std::vector<std::string> voiceProviders(const core::JSONValue& tenant, const std::vector<std::string>& roles);
 
+// The panel's status line: the key of the first phase that holds.
+struct VoicePanelState {
+  bool connecting = false;  // isConnecting: preparing, or the session connecting
+  bool connected = false;
+  bool speaking = false;
+  bool muted = false;
+  bool processing = false;
+};
+const char* voiceStatusKey(const VoicePanelState& state);
+// The text key of the line beside a running tool (exact tool names).
+const char* voiceToolLabelKey(std::string_view tool);
+// The microphone meter: the gauge is √level (at most 1), empty while muted;
+// its accessible value is the gauge in whole percent.
+struct VoiceLevelMeter {
+  double level = 0;
+  bool muted = false;
+  double gauge() const;
+  int percent() const;
+};
+
+// The retention of chat messages in the tenant's first published
+// "dataRetentie" record ("bewaartermijn", entry "chatberichten"), as text;
+// none when it is missing or unreadable. Blocks on the database.
+std::optional<std::string> chatMessageRetention(foundation::FlamelinkStore& records);
+
 // The window's live voice: whether voice is available, the start for a chat
 // or a new voice chat, the chat record in voice mode, the session, the
 // panel and the end (back in text mode where the chat was a text chat).
@@ -76,6 +106,11 @@ class LiveVoiceController final : public QObject, public composer::LiveVoiceHost
   Q_PROPERTY(bool isActive READ active NOTIFY changed)
   Q_PROPERTY(bool canRetry READ canRetry NOTIFY changed)
   Q_PROPERTY(QString status READ status NOTIFY changed)
+  Q_PROPERTY(bool isConnecting READ isConnecting NOTIFY changed)
+  Q_PROPERTY(QString noticeText READ noticeText NOTIFY changed)
+  Q_PROPERTY(QString toolLabel READ toolLabel NOTIFY changed)
+  Q_PROPERTY(double meterValue READ meterValue NOTIFY levelChanged)
+  Q_PROPERTY(QString meterText READ meterText NOTIFY levelChanged)
   Q_PROPERTY(QVariantMap texts READ texts NOTIFY changed)
 
  public:
@@ -87,6 +122,8 @@ class LiveVoiceController final : public QObject, public composer::LiveVoiceHost
     std::function<void(const std::string& chatId)> openChat;
     std::function<void()> focusComposer;
     std::function<std::string()> language;          // interface language code
+    // The panel's texts in the interface language (the session's own when none).
+    std::function<QString(const std::string& key)> text;
     std::optional<std::string> schoolId;
     // The catalogue's "realtime" section and its voices.
     core::JSONValue catalogue = core::JSONValue(core::JSONObject{});
@@ -141,6 +178,14 @@ class LiveVoiceController final : public QObject, public composer::LiveVoiceHost
   bool canRetry() const;
   // The panel's status line, also its accessible announcement.
   QString status() const;
+  bool isConnecting() const;
+  // The notice, else the session's error; empty: no notice line.
+  QString noticeText() const;
+  // The line beside the session's running tool; empty while none runs.
+  QString toolLabel() const;
+  // The microphone meter's gauge (0 to 1) and accessible value.
+  double meterValue() const;
+  QString meterText() const;
   QVariantMap texts() const;
   std::optional<bool> accessAllowed() const { return accessAllowed_; }
   LiveVoicePanelController& panel();
@@ -151,6 +196,7 @@ class LiveVoiceController final : public QObject, public composer::LiveVoiceHost
 
  Q_SIGNALS:
   void changed();
+  void levelChanged();
 
  private:
   void startNewChat(const core::JSONValue& voice, std::optional<std::string> spraakId);
@@ -171,6 +217,7 @@ class LiveVoiceController final : public QObject, public composer::LiveVoiceHost
   std::optional<bool> accessAllowed_;
   std::optional<NativeVoiceConfiguration> configuration_;
   std::vector<core::JSONValue> history_;
+  std::optional<std::string> retention_;  // of chat messages, once found
   bool restoreTextMode_ = false;
   bool wasLive_ = false;
   std::unique_ptr<LiveVoicePanelController> panel_;

@@ -13,6 +13,7 @@
 #include "corvane/foundation/l10n.h"
 #include "corvane/foundation/native_brand.h"
 #include "corvane/foundation/settings_store.h"
+#include "corvane/foundation/translation_catalogs.h"
 #include "session/auth_client.h"
 #include "voice/live_voice_controller.h"
 #include "voice/voice_audio_module.h"
@@ -24,6 +25,11 @@ namespace {
 constexpr const char* kPanelGeometryKey = "voice.panelGeometry";
 
 }  // namespace
+
+QString voiceSessionText(const foundation::SettingsStore* settings, const std::string& key) {
+  const std::string language = (settings != nullptr ? settings->string("native.language") : std::nullopt).value_or("nl");
+  return QString::fromStdString(foundation::TranslationCatalogs::shared().text(key, language));
+}
 
 LiveVoiceController* installLiveVoice(const app::session::SignedInContext& context, const LiveVoiceSetup& setup) {
   if (setup.backend == nullptr || setup.workspace == nullptr || setup.l10n == nullptr) return nullptr;
@@ -58,7 +64,10 @@ LiveVoiceController* installLiveVoice(const app::session::SignedInContext& conte
     voice->loadPreference = [settings](const std::string& key) { return settings->get(key); };
     voice->storePreference = [settings](const std::string& key, const core::JSONValue& value) { settings->set(key, value); };
   }
-  voice->text = [l10n](const std::string& key) { return QString::fromStdString(l10n->text(key)); };
+  // The session's messages speak the chosen language ("native.language"),
+  // Dutch when none was chosen.
+  foundation::SettingsStore* const chosen = setup.settings;
+  voice->text = [chosen](const std::string& key) { return voiceSessionText(chosen, key); };
 
   LiveVoiceController::Services services;
   services.voice = voice;
@@ -78,6 +87,7 @@ LiveVoiceController* installLiveVoice(const app::session::SignedInContext& conte
     if (workspace::WorkspaceModel* w = workspace.data()) w->requestComposerFocus();
   };
   services.language = [l10n] { return l10n->language(); };
+  services.text = [l10n](const std::string& key) { return QString::fromStdString(l10n->text(key)); };
   if (context.session.schoolID) services.schoolId = *context.session.schoolID;
   services.catalogue = voiceCatalogue();
   services.providers = voiceProviders(backend::documentDataToJSON(context.session.tenant), context.identity.roles);

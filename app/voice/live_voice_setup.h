@@ -1,5 +1,9 @@
 #pragma once
 
+#include <string>
+
+#include <QString>
+
 #include "session/signed_in_context.h"
 
 class QQmlEngine;
@@ -29,6 +33,11 @@ struct LiveVoiceSetup {
   chatscreen::ChatScreenHost* screens = nullptr;
   std::vector<std::string> disabledLanguages;  // the user's "disabledDefaultSpraakChatbots"
 };
+
+// The session's messages: the text of a key in the language stored under
+// "native.language" in `settings`, Dutch when none is stored (or without
+// settings).
+QString voiceSessionText(const foundation::SettingsStore* settings, const std::string& key);
 
 // Makes the window's live voice for the signed-in user: the controller
 // (owned by the workspace, kept in LiveVoiceHub), the voice button of the

@@ -1,7 +1,11 @@
 #include "voice/native_voice_model.h"
 
+#include <cxxabi.h>
 #include <sys/timerfd.h>
 #include <unistd.h>
+
+#include <cstdlib>
+#include <typeinfo>
 
 #include <QRunnable>
 #include <QSocketNotifier>
@@ -26,6 +30,16 @@ using backend::DocumentValue;
 using core::JSONValue;
 
 std::string lowerUuid() { return QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString(); }
+
+std::exception_ptr connectionFailed() { return std::make_exception_ptr(VoiceFailure(VoiceFailure::Kind::connection)); }
+
+// The full type name of an error, as the start's failure line gives it.
+std::string voiceFailureTypeName(const std::exception& error) {
+  const char* mangled = typeid(error).name();
+  int status = 0;
+  std::unique_ptr<char, void (*)(void*)> name(abi::__cxa_demangle(mangled, nullptr, nullptr, &status), std::free);
+  return status == 0 && name ? std::string(name.get()) : std::string(mangled);
+}
 
 // Record writes go one after the other, in the order they were made.
 QThreadPool& writePool() {
@@ -199,6 +213,12 @@ void NativeVoiceModel::set(bool NativeVoiceModel::*field, bool value) {
   Q_EMIT changed();
 }
 
+void NativeVoiceModel::setText(std::string NativeVoiceModel::*field, const std::string& value) {
+  if (this->*field == value) return;
+  this->*field = value;
+  Q_EMIT changed();
+}
+
 void NativeVoiceModel::start(const NativeVoiceConfiguration& configuration, const std::string& chatID,
                              std::vector<JSONValue> history, std::optional<std::string> retention,
                              const std::string& supportLanguage) {
@@ -249,13 +269,13 @@ void NativeVoiceModel::start(const NativeVoiceConfiguration& configuration, cons
       [services, payload](std::stop_token stop) { return services->call("checkRealtimeAccess", payload, stop); },
       [this, op, supportLanguage](std::optional<JSONValue> answer, std::exception_ptr error) {
         if (!current(op)) return;
-        if (error || !answer) return startFailed(op, "checkRealtimeAccess failed");
+        if (error || !answer) return startFailed(op, error ? error : connectionFailed());
         accessChecked(op, *answer, supportLanguage);
       });
 }
 
 void NativeVoiceModel::accessChecked(std::uint64_t op, const JSONValue& answer, const std::string& supportLanguage) {
-  if (answer.flag("allowed") != std::optional<bool>(true)) return startFailed(op, "access refused");
+  if (answer.flag("allowed") != std::optional<bool>(true)) return startFailed(op, std::make_exception_ptr(VoiceFailure(VoiceFailure::Kind::access)));
   if (configuration_->model != kGeminiModel) return connectRealtime(op, supportLanguage);
   auto services = services_;
   const JSONValue setup = configuration_->geminiSetupPayload(services_->tenant, supportLanguage);
@@ -264,7 +284,7 @@ void NativeVoiceModel::accessChecked(std::uint64_t op, const JSONValue& answer, 
       [this, op, access = answer](std::optional<JSONValue> grant, std::exception_ptr error) {
         if (!current(op)) return;
         if (error) {
-          if (!isRelayRefusal(error)) return startFailed(op, "createRealtimeClientSecret failed");
+          if (!isRelayRefusal(error)) return startFailed(op, error);
           qInfo("Gemini relay unavailable (%ld); direct session", relayRefusalCode(error));
           return connectGemini(op, access, std::nullopt);
         }
@@ -290,7 +310,7 @@ void NativeVoiceModel::connectGemini(std::uint64_t op, const JSONValue& access, 
   transport_->connect(ticket ? ticket->ticket : std::string(), [self, op](std::exception_ptr error) {
     NativeVoiceModel* const m = self.data();
     if (m == nullptr || !m->current(op)) return;
-    if (error) m->startFailed(op, "transport did not connect");
+    if (error) m->startFailed(op, error);
   });
 }
 
@@ -345,7 +365,7 @@ void NativeVoiceModel::connectRealtime(std::uint64_t op, const std::string& supp
       },
       [this, op, supportLanguage](std::optional<std::vector<std::string>> ids, std::exception_ptr error) {
         if (!current(op)) return;
-        if (error || !ids) return startFailed(op, "file lookup failed");
+        if (error || !ids) return startFailed(op, error ? error : connectionFailed());
         const NativeVoiceConfiguration& c = *configuration_;
         JSONValue::Array fileIds(ids->begin(), ids->end());
         JSONValue::Array history(history_.begin(), history_.end());
@@ -383,7 +403,7 @@ void NativeVoiceModel::connectRealtime(std::uint64_t op, const std::string& supp
                     NativeVoiceModel* const m = self.data();
                     if (refused) return answered(std::nullopt, refused);
                     const auto sdp = answer ? answer->string("sdpAnswer") : std::nullopt;
-                    if (!sdp) return answered(std::nullopt, std::make_exception_ptr(VoiceFailure("connection")));
+                    if (!sdp) return answered(std::nullopt, connectionFailed());
                     if (m == nullptr || !m->current(op)) {
                       return answered(std::nullopt, std::make_exception_ptr(core::CancelledError("voice session ended")));
                     }
@@ -402,7 +422,7 @@ void NativeVoiceModel::connectRealtime(std::uint64_t op, const std::string& supp
             [this, op](std::optional<JSONValue> answer, std::exception_ptr failure) {
               if (!current(op)) return;
               const auto secret = answer ? answer->string("value") : std::nullopt;
-              if (failure || !secret || secret->empty()) return startFailed(op, "no client secret");
+              if (failure || !secret || secret->empty()) return startFailed(op, failure ? failure : connectionFailed());
               const JSONValue* session = answer->member("session");
               sessionID_ = (session ? session->string("id") : std::nullopt).value_or(upperUuid());
               auto transport = std::make_unique<NativeRealtimeTransport>(services_->webrtc);
@@ -423,7 +443,7 @@ void NativeVoiceModel::connectRealtimeTransport(std::uint64_t op, std::unique_pt
   realtime->connect(secret, [self, op, watched, watchToken](std::exception_ptr error) {
     NativeVoiceModel* const m = self.data();
     if (m == nullptr || !m->current(op)) return;
-    if (error) return m->startFailed(op, "transport did not connect");
+    if (error) return m->startFailed(op, error);
     if (watchToken && watched && watched->callID()) m->watchRealtimeCall(watched->callID(), *watchToken);
     if (m->configuration_ && m->configuration_->model == kLiveTurnModel && m->liveWatchToken_) {
       m->watchRealtimeCall(std::nullopt, *m->liveWatchToken_);
@@ -451,10 +471,30 @@ void NativeVoiceModel::watchRealtimeCall(std::optional<std::string> callID, cons
   }));
 }
 
-void NativeVoiceModel::startFailed(std::uint64_t op, const char* what) {
+void NativeVoiceModel::startFailed(std::uint64_t op, std::exception_ptr error) {
   if (!current(op)) return;
-  qWarning("Voice start failed: %s", what);
-  fail("CHAT.GENERIC_ERROR");
+  std::string type = "unknown";
+  long code = 0;
+  std::string key = "CHAT.GENERIC_ERROR";
+  try {
+    if (error) std::rethrow_exception(error);
+  } catch (const VoiceFailure& e) {
+    type = voiceFailureTypeName(e);
+    code = static_cast<long>(e.kind);
+  } catch (const GeminiFailure& e) {
+    type = voiceFailureTypeName(e);
+    code = static_cast<long>(e.kind);
+    if (e.kind == GeminiFailure::Kind::microphone) key = "SPRAAKCHAT.MIC_PERMISSION_REQUIRED";
+    if (e.kind == GeminiFailure::Kind::noMicrophone) key = "FEATURES.TRANSCRIPTIE.NO_MICROPHONE";
+  } catch (const backend::FunctionsError& e) {
+    type = voiceFailureTypeName(e);
+    code = static_cast<long>(e.code());
+  } catch (const std::exception& e) {
+    type = voiceFailureTypeName(e);
+  } catch (...) {
+  }
+  qCritical("Voice start failed: %s %ld", type.c_str(), code);
+  fail(key);
 }
 
 void NativeVoiceModel::fail(const std::string& key) {
@@ -666,34 +706,44 @@ void NativeVoiceModel::handleEvent(const JSONValue& event) {
       Q_EMIT changed();
     }
   } else if (type == "input_audio_buffer.committed") {
-    if (auto item = event.string("item_id")) currentUserItem_ = *item;
+    // A commit without an item id still opens a turn of its own.
+    currentUserItem_ = event.string("item_id").value_or(upperUuid());
   } else if (type == "conversation.item.input_audio_transcription.completed") {
-    const auto item = event.string("item_id").value_or("");
-    const auto transcript = event.string("transcript").value_or("");
-    transcripts_[item] = transcript;
-    userTranscript_ = transcript;
-    Q_EMIT changed();
-    if (auto id = messageIDs_.find(item); id != messageIDs_.end()) {
-      updateMessage(id->second, {{"prompt", JSONValue(transcript)}, {"audioTranscript", JSONValue(transcript)}});
+    const auto item = event.string("item_id");
+    const auto transcript = event.string("transcript");
+    if (item && transcript) {
+      transcripts_[*item] = *transcript;
+      setText(&NativeVoiceModel::userTranscript_, *transcript);
+      if (auto id = messageIDs_.find(*item); id != messageIDs_.end()) {
+        updateMessage(id->second, {{"prompt", JSONValue(*transcript)}, {"audioTranscript", JSONValue(*transcript)}});
+      }
     }
   } else if (type == "response.created") {
+    // The answer is being prepared unless its audio already plays.
+    set(&NativeVoiceModel::processing_, !speaking_);
     const JSONValue* response = event.member("response");
-    const auto id = response ? response->string("id").value_or("") : std::string();
-    responseUsers_[id] = currentUserItem_;
-    processing_ = true;
-    assistantTranscript_.clear();
-    Q_EMIT changed();
-    ensureMessage(currentUserItem_, [finished](bool) { finished(); });
-    return;
+    const auto id = response ? response->string("id") : std::nullopt;
+    if (id) {
+      if (currentUserItem_.empty()) currentUserItem_ = upperUuid();
+      responseUsers_[*id] = currentUserItem_;
+      ensureMessage(currentUserItem_, [finished](bool) { finished(); });
+      return;
+    }
   } else if (type == "response.output_audio_transcript.delta" || type == "response.audio_transcript.delta" ||
              type == "response.output_text.delta") {
-    const auto delta = event.string("delta").value_or("");
-    responses_[event.string("response_id").value_or("")] += delta;
-    assistantTranscript_ += delta;
-    Q_EMIT changed();
+    const auto id = event.string("response_id");
+    const auto delta = event.string("delta");
+    if (id && delta) {
+      std::string& text = responses_[*id];
+      text += *delta;
+      setText(&NativeVoiceModel::assistantTranscript_, text);
+    }
   } else if (type == "response.done") {
+    set(&NativeVoiceModel::processing_, false);
     const JSONValue* response = event.member("response");
-    const std::string id = response ? response->string("id").value_or("") : std::string();
+    const std::optional<std::string> responseId = response ? response->string("id") : std::nullopt;
+    if (!responseId) return finished();
+    const std::string& id = *responseId;
     std::string answer;
     bool calls = false;
     if (const JSONValue* output = response ? response->member("output") : nullptr; output && output->isArray()) {
@@ -708,6 +758,7 @@ void NativeVoiceModel::handleEvent(const JSONValue& event) {
     }
     if (answer.empty()) answer = responses_[id];
     responses_[id] = answer;
+    if (!answer.empty()) setText(&NativeVoiceModel::assistantTranscript_, answer);
     const auto user = responseUsers_.find(id);
     if (user != responseUsers_.end()) {
       if (auto message = messageIDs_.find(user->second); message != messageIDs_.end()) {
@@ -745,11 +796,9 @@ void NativeVoiceModel::handleEvent(const JSONValue& event) {
         }
       }
     }
-    processing_ = false;
-    Q_EMIT changed();
   } else if (type == "native.function_call" && configuration_ && configuration_->model == kGeminiModel) {
-    processing_ = true;
-    Q_EMIT changed();
+    set(&NativeVoiceModel::processing_, true);
+    if (currentUserItem_.empty()) currentUserItem_ = upperUuid();
     const std::string item = currentUserItem_;
     ensureMessage(item, [this, op, event, item, finished](bool created) {
       if (!current(op) || !created) return finished();
@@ -761,6 +810,7 @@ void NativeVoiceModel::handleEvent(const JSONValue& event) {
     return;
   } else if (type == "native.playback.started") {
     set(&NativeVoiceModel::speaking_, true);
+    set(&NativeVoiceModel::processing_, false);
   } else if (type == "native.playback.ended") {
     set(&NativeVoiceModel::speaking_, false);
   }

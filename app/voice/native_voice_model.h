@@ -33,7 +33,11 @@ class NativeRealtimeTransport;
 // The backend refused the conversation ("access"), or its answer needed to
 // connect is missing or malformed ("connection").
 struct VoiceFailure : std::runtime_error {
-  using std::runtime_error::runtime_error;
+  enum class Kind { access = 0, connection = 1 };  // the numeric code of the start's log line
+  explicit VoiceFailure(Kind failureKind)
+      : std::runtime_error(failureKind == Kind::access ? "voice access refused" : "voice connection failed"),
+        kind(failureKind) {}
+  Kind kind;
 };
 
 // A one-shot timer: `fire` is called once after the delay unless the
@@ -98,7 +102,7 @@ struct NativeVoiceServices {
   std::function<std::optional<core::JSONValue>(const std::string& key)> loadPreference;
   std::function<void(const std::string& key, const core::JSONValue& value)> storePreference;
   std::function<std::chrono::system_clock::time_point()> now;
-  // The text of a key in the interface language.
+  // The text of a key in the language of the session's messages.
   std::function<QString(const std::string& key)> text;
 };
 
@@ -170,7 +174,10 @@ class NativeVoiceModel final : public QObject {
                                 const std::string& secret, std::optional<std::string> watchToken);
   void wireTransport(NativeVoiceTransport& transport, std::uint64_t op);
   void watchRealtimeCall(std::optional<std::string> callID, const std::string& watchToken);
-  void startFailed(std::uint64_t op, const char* what);
+  // A start that ends: one log line with the error's type and numeric code,
+  // then fail() with the key the error asks for (a microphone that did not
+  // open, none found, else the generic error).
+  void startFailed(std::uint64_t op, std::exception_ptr error);
   void fail(const std::string& key);
   void markConnected();
   void handleEvent(const core::JSONValue& event);
@@ -196,6 +203,7 @@ class NativeVoiceModel final : public QObject {
                 std::function<void()> after);
   void completeUnfinishedMessages();
   void set(bool NativeVoiceModel::*field, bool value);
+  void setText(std::string NativeVoiceModel::*field, const std::string& value);
   // Usage of direct Gemini sessions: the queued estimates and their reports.
   DeadlineHandle usageTimer(std::chrono::milliseconds delay, std::function<void()> fire) const;
   void checkpointGeminiUsage();

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <memory>
 
+#include "voice/protocol/audio_guards.h"
 #include "voice/protocol/resampler.h"
 #include "voice/voice_audio_module.h"
 
@@ -43,24 +44,29 @@ QAudioFormat formatFor(const QAudioDevice& device, int rate) {
 class QtVoiceAudio final : public QObject, public VoiceAudio {
  public:
   QtVoiceAudio() : devices_(new QMediaDevices(this)) {
-    // A changed default device: the conversation goes on with the new one.
+    // A changed default device: the conversation goes on with the new one,
+    // within the restart budget; beyond it, or when the restart fails, the
+    // conversation is told.
     connect(devices_, &QMediaDevices::audioInputsChanged, this, [this] {
-      if (captured_) restartCapture();
+      if (captured_) restartAfterChange([this] { return restartCapture(); });
     });
     connect(devices_, &QMediaDevices::audioOutputsChanged, this, [this] {
-      if (sink_) restartPlayback();
+      if (sink_) restartAfterChange([this] { return restartPlayback(); });
     });
   }
   ~QtVoiceAudio() override { stop(); }
 
   bool start(std::function<void(core::Bytes)> captured, std::string& error) override {
+    restarts_ = NativeAudioRestartPolicy{};
     captured_ = std::move(captured);
     if (!restartCapture()) {
-      error = "the microphone could not be opened";
+      refusal_ = QMediaDevices::audioInputs().isEmpty() ? Refusal::noMicrophone : Refusal::microphone;
+      error = refusal_ == Refusal::noMicrophone ? "no microphone was found" : "the microphone could not be opened";
       captured_ = nullptr;
       return false;
     }
     if (!restartPlayback()) {
+      refusal_ = Refusal::speaker;
       error = "the speaker could not be opened";
       stop();
       return false;
@@ -91,11 +97,27 @@ class QtVoiceAudio final : public QObject, public VoiceAudio {
   }
 
  private:
+  void restartAfterChange(const std::function<bool()>& restart) {
+    qInfo("Gemini engine configuration change");
+    if (!restarts_.allow(std::chrono::steady_clock::now())) {
+      qCritical("Gemini audio keeps reconfiguring; giving up");
+    } else if (restart()) {
+      return;
+    } else {
+      qCritical("Gemini audio restart failed");
+    }
+    stop();
+    if (failed) failed();
+  }
+
   bool restartCapture() {
     if (source_) source_->stop();
     source_.reset();
     const QAudioDevice device = QMediaDevices::defaultAudioInput();
     if (device.isNull()) return false;
+    const QAudioFormat own = device.preferredFormat();
+    qInfo("Gemini audio input %f Hz, %u ch", static_cast<double>(own.sampleRate()),
+          static_cast<unsigned>(own.channelCount()));
     const QAudioFormat format = formatFor(device, kCaptureRate);
     if (!format.isValid()) return false;
     captureResampler_.reset();
@@ -135,7 +157,11 @@ class QtVoiceAudio final : public QObject, public VoiceAudio {
     return output_ != nullptr;
   }
 
+  Refusal refusal() const override { return refusal_; }
+
   QMediaDevices* devices_;
+  Refusal refusal_ = Refusal::microphone;
+  NativeAudioRestartPolicy restarts_;
   std::function<void(core::Bytes)> captured_;
   std::unique_ptr<QAudioSource> source_;
   QPointer<QIODevice> input_;

@@ -52,6 +52,13 @@ class VoiceAudio {
   // Starts the microphone and the speaker; `captured` may be called on any
   // thread. False (with `error`) when a device cannot be opened.
   virtual bool start(std::function<void(core::Bytes)> captured, std::string& error) = 0;
+  // After a refused start: the device that kept it from running.
+  enum class Refusal { microphone, noMicrophone, speaker };
+  virtual Refusal refusal() const { return Refusal::microphone; }
+  // Called on the main thread when the devices changed while running and
+  // the audio could not go on with them (a restart failed, or they kept
+  // changing beyond the restart budget).
+  std::function<void()> failed;
   // Queues model audio; returns its length in seconds.
   virtual double play(const core::Bytes& pcm24k) = 0;
   // Drops the queued model audio.

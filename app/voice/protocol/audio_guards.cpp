@@ -1,6 +1,7 @@
 #include "voice/protocol/audio_guards.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <numeric>
 
 namespace corvane::voice {
@@ -24,6 +25,24 @@ void NativeEchoGuard::notePlayback(AudioTime now, Seconds duration) {
   }
   turnHasPlayed = true;
   speakingUntil = plus(std::max(now, speakingUntil), duration);
+}
+
+bool NativeAudioRestartPolicy::allow(AudioTime now) {
+  const auto span = std::chrono::duration_cast<AudioTime::duration>(window);
+  std::erase_if(recent, [&](AudioTime t) { return !(now - t < span); });
+  if (recent.size() >= static_cast<std::size_t>(std::max(limit, 0))) return false;
+  recent.push_back(now);
+  return true;
+}
+
+double peakLevel(const core::Bytes& pcm) {
+  int peak = 0;
+  for (std::size_t i = 0; i + 1 < pcm.size(); i += 2) {
+    const auto value = static_cast<std::int16_t>(static_cast<std::uint16_t>(pcm[i]) |
+                                                 static_cast<std::uint16_t>(pcm[i + 1] << 8));
+    peak = std::max(peak, std::min(32767, std::abs(static_cast<int>(value))));
+  }
+  return static_cast<double>(peak) / 32767.0;
 }
 
 bool NativeEchoGuard::blocks(AudioTime now) const { return protectsPlayback && now < plus(speakingUntil, tail); }

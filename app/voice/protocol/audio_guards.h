@@ -65,6 +65,22 @@ class NativeGeminiCaptureGate {
   std::int64_t epoch_ = 0;
 };
 
+// How often the audio may be restarted after the devices changed: at most
+// `limit` restarts within any `window`.
+struct NativeAudioRestartPolicy {
+  int limit = 5;
+  Seconds window{10.0};
+  std::vector<AudioTime> recent;  // the restarts allowed within the window
+
+  // Whether a restart may happen now; records it when it may. A restart
+  // exactly `window` old no longer counts.
+  bool allow(AudioTime now);
+};
+
+// The level of a chunk of 16-bit PCM: its largest absolute sample over
+// 32767 (-32768 counts as 32767), 0 for an empty chunk.
+double peakLevel(const core::Bytes& pcm);
+
 // One converted microphone chunk (16-bit mono PCM at 16 kHz) stamped with
 // the gate's epoch at capture.
 struct NativeCapturedAudio {

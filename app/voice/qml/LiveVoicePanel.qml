@@ -29,57 +29,151 @@ Window {
         anchors.margins: 16
         spacing: 12
 
-        Label {
-            objectName: "voiceTitle"
+        RowLayout {
             Layout.fillWidth: true
-            text: panel.controller.title
-            font.pixelSize: 17
-            font.bold: true
-            color: Theme.text
-            elide: Text.ElideRight
+            spacing: 12
+            // The session's icon: in the accent colour while live.
+            Icon {
+                objectName: "voiceSessionIcon"
+                name: "waveform"
+                size: 24
+                color: panel.live ? Theme.accent : Theme.secondaryText
+                Layout.preferredWidth: 28
+                Accessible.ignored: true
+            }
+            Label {
+                objectName: "voiceTitle"
+                Layout.fillWidth: true
+                text: panel.controller.title
+                font.pixelSize: 17
+                font.bold: true
+                color: Theme.text
+                elide: Text.ElideRight
+                maximumLineCount: 2
+                wrapMode: Text.Wrap
+            }
         }
         // Screen readers hear the status through its accessible name.
-        Label {
-            objectName: "voiceStatus"
+        RowLayout {
             Layout.fillWidth: true
-            text: panel.controller.status
-            color: panel.session !== null && panel.session.error !== "" || panel.controller.notice !== ""
-                   ? Theme.danger : Theme.secondaryText
-            wrapMode: Text.Wrap
-            Accessible.role: Accessible.StaticText
-            Accessible.name: text
+            spacing: 6
+            BusyIndicator {
+                objectName: "voiceConnectingIndicator"
+                visible: panel.controller.isConnecting
+                running: visible
+                Layout.preferredWidth: 16
+                Layout.preferredHeight: 16
+            }
+            Label {
+                objectName: "voiceStatus"
+                Layout.fillWidth: true
+                text: panel.controller.status
+                color: Theme.secondaryText
+                wrapMode: Text.Wrap
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
+            }
         }
-        Rectangle {
+        // The microphone meter while the conversation is live: the gauge
+        // is the root of the level, empty while muted.
+        RowLayout {
             objectName: "voiceLevel"
             Layout.fillWidth: true
-            Layout.preferredHeight: 8
-            radius: 4
-            color: Theme.separator
+            spacing: 8
+            visible: panel.live
+            Accessible.role: Accessible.ProgressBar
             Accessible.name: panel.texts.LEVEL
+            Accessible.description: panel.controller.meterText
+            Icon {
+                objectName: "voiceLevelIcon"
+                name: panel.session !== null && panel.session.muted ? "mic.slash" : "mic"
+                color: Theme.secondaryText
+                Layout.preferredWidth: 16
+            }
             Rectangle {
-                objectName: "voiceLevelBar"
-                anchors.left: parent.left
-                anchors.top: parent.top
-                anchors.bottom: parent.bottom
+                Layout.fillWidth: true
+                Layout.preferredHeight: 8
                 radius: 4
-                width: parent.width * (panel.session !== null ? panel.session.inputLevel : 0)
-                color: Theme.accent
+                color: Theme.separator
+                Rectangle {
+                    objectName: "voiceLevelBar"
+                    anchors.left: parent.left
+                    anchors.top: parent.top
+                    anchors.bottom: parent.bottom
+                    radius: 4
+                    width: parent.width * panel.controller.meterValue
+                    color: Theme.accent
+                    Behavior on width { NumberAnimation { duration: 150 } }
+                }
+            }
+        }
+        // The tool the assistant is running, connected or not.
+        RowLayout {
+            objectName: "voiceToolRow"
+            Layout.fillWidth: true
+            spacing: 8
+            visible: panel.controller.toolLabel !== ""
+            Accessible.role: Accessible.StaticText
+            Accessible.name: panel.controller.toolLabel
+            BusyIndicator {
+                running: parent.visible
+                Layout.preferredWidth: 16
+                Layout.preferredHeight: 16
+            }
+            Label {
+                objectName: "voiceToolLabel"
+                Layout.fillWidth: true
+                text: panel.controller.toolLabel
+                color: Theme.secondaryText
+                wrapMode: Text.Wrap
             }
         }
         ScrollView {
+            id: transcriptArea
+            objectName: "voiceTranscriptArea"
             Layout.fillWidth: true
             Layout.fillHeight: true
             clip: true
+            contentWidth: availableWidth
+            // The newest words stay in sight.
+            function followTranscript() {
+                Qt.callLater(function() {
+                    const flick = transcriptArea.contentItem
+                    flick.contentY = Math.max(0, flick.contentHeight - flick.height)
+                })
+            }
+            Connections {
+                target: panel.session
+                ignoreUnknownSignals: true
+                function onChanged() { transcriptArea.followTranscript() }
+            }
             ColumnLayout {
-                width: panel.width - 32
-                spacing: 8
+                width: transcriptArea.availableWidth
+                spacing: 10
+                Label {
+                    objectName: "voiceSpeakHint"
+                    Layout.fillWidth: true
+                    visible: panel.live && panel.session.userTranscript === "" && panel.session.assistantTranscript === ""
+                    text: panel.texts.SPEAK_HINT
+                    color: Theme.secondaryText
+                    wrapMode: Text.Wrap
+                }
                 Label {
                     objectName: "voiceUserTranscript"
-                    Layout.fillWidth: true
+                    Layout.alignment: Qt.AlignRight
+                    Layout.maximumWidth: transcriptArea.availableWidth
                     visible: text !== ""
                     text: panel.session !== null ? panel.session.userTranscript : ""
                     color: Theme.text
                     wrapMode: Text.Wrap
+                    leftPadding: 10
+                    rightPadding: 10
+                    topPadding: 7
+                    bottomPadding: 7
+                    background: Rectangle {
+                        radius: 10
+                        color: Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.14)
+                    }
                     Accessible.name: panel.texts.YOU + ": " + text
                 }
                 Label {
@@ -87,11 +181,22 @@ Window {
                     Layout.fillWidth: true
                     visible: text !== ""
                     text: panel.session !== null ? panel.session.assistantTranscript : ""
-                    color: Theme.accent
+                    color: Theme.text
                     wrapMode: Text.Wrap
-                    Accessible.name: panel.texts.ASSISTANT + ": " + text
+                    Accessible.name: panel.controller.title + ": " + text
                 }
             }
+        }
+        // The last notice or error, apart from the status line.
+        Label {
+            objectName: "voiceNotice"
+            Layout.fillWidth: true
+            visible: text !== ""
+            text: panel.controller.noticeText
+            color: Theme.danger
+            wrapMode: Text.Wrap
+            Accessible.role: Accessible.AlertMessage
+            Accessible.name: text
         }
         RowLayout {
             Layout.fillWidth: true
@@ -109,17 +214,32 @@ Window {
                 enabled: panel.live
                 onActivated: panel.controller.toggleMute()
             }
-            Button {
-                objectName: "voiceRetryButton"
-                visible: panel.controller.canRetry
-                text: panel.texts.RETRY
-                onClicked: panel.controller.retry()
-            }
             Item { Layout.fillWidth: true }
+            // Exactly one of End (while live or connecting) and Start.
             Button {
                 objectName: "voiceEndButton"
+                visible: panel.live || panel.controller.isConnecting
                 text: panel.texts.END
                 onClicked: panel.controller.stop()
+            }
+            Button {
+                objectName: "voiceRetryButton"
+                visible: !panel.live && !panel.controller.isConnecting
+                enabled: panel.controller.canRetry
+                text: panel.texts.START
+                onClicked: panel.controller.retry()
+            }
+            Shortcut {
+                objectName: "voiceEndShortcut"
+                sequence: "Escape"
+                enabled: panel.live || panel.controller.isConnecting
+                onActivated: panel.controller.stop()
+            }
+            Shortcut {
+                objectName: "voiceStartShortcut"
+                sequences: ["Return", "Enter"]
+                enabled: !panel.live && !panel.controller.isConnecting && panel.controller.canRetry
+                onActivated: panel.controller.retry()
             }
         }
         RowLayout {

@@ -89,6 +89,33 @@ TEST(CaptureGateTest, PlaybackThroughTheGateBlocksCapture) {
   EXPECT_FALSE(gate.snapshot(t(4)).accepts());
 }
 
+TEST(AudioRestartPolicyTest, FiveRestartsWithinTenSecondsThenNoneUntilTheOldestIsOld) {
+  NativeAudioRestartPolicy restarts;
+  const std::pair<double, bool> steps[] = {{0, true},  {1, true},    {2, true},  {3, true}, {4, true},
+                                           {5, false}, {9.99, false}, {10, true}, {10.5, false}, {11, true}, {11.5, false}};
+  for (const auto& [at, allowed] : steps) EXPECT_EQ(restarts.allow(t(at)), allowed) << at;
+  // A refused restart is not counted: the next one after the window is allowed.
+  EXPECT_TRUE(restarts.allow(t(12.5)));
+}
+
+TEST(PeakLevelTest, TheLargestSampleOverFullScale) {
+  const auto pcm = [](std::initializer_list<std::int16_t> samples) {
+    core::Bytes bytes;
+    for (std::int16_t sample : samples) {
+      const auto raw = static_cast<std::uint16_t>(sample);
+      bytes.push_back(static_cast<std::uint8_t>(raw & 0xff));
+      bytes.push_back(static_cast<std::uint8_t>(raw >> 8));
+    }
+    return bytes;
+  };
+  EXPECT_EQ(peakLevel({}), 0.0);
+  EXPECT_EQ(peakLevel(pcm({0, 0})), 0.0);
+  EXPECT_DOUBLE_EQ(peakLevel(pcm({100, -16384, 2000})), 16384.0 / 32767.0);
+  EXPECT_EQ(peakLevel(pcm({-32768})), 1.0);  // the most negative sample is full scale, not more
+  EXPECT_EQ(peakLevel(pcm({32767, 5})), 1.0);
+  EXPECT_EQ(peakLevel(core::Bytes{0x10}), 0.0);  // half a sample counts as none
+}
+
 TEST(MicrophoneStreamTest, PreRollKeepsTheLatestAudioAndLeadsWithSilence) {
   NativeGeminiCaptureGate gate(t(0));
   MicrophoneStream stream;

@@ -1,5 +1,6 @@
 #include "corvane/backend/local_backend.h"
 
+#include <algorithm>
 #include <functional>
 #include <mutex>
 
@@ -317,6 +318,80 @@ TEST_F(RealtimeSessionTest, ARealtimeModelsToolCallRunsThroughTheBackendWithTheM
   ASSERT_TRUE(provider.peer->sendText(R"({"type":"error","error":{"code":"server_error"}})"));
   ASSERT_TRUE(QTest::qWaitFor([&] { return !model->connected(); }, 10000));
   EXPECT_EQ(model->error(), "text:CHAT.GENERIC_ERROR");
+}
+
+// The item events of a realtime model: commits without an item id still
+// open turns of their own, the final answer reaches the panel, playing
+// audio ends the working state, and events without their ids change nothing.
+TEST_F(RealtimeSessionTest, ItemEventsKeepTurnsApartAndTheFlagsRight) {
+  local->localFunctions().registerHandler("createRealtimeClientSecret", [](const JSONValue&, const backend::CallContext&) {
+    return JSONValue::object({{"value", "ek_1"}, {"session", JSONValue::object({{"id", "sess-7"}})}});
+  });
+  auto services = std::make_shared<NativeVoiceServices>(*servicesOf());
+  services->providerExchange = [this](const std::string&, const std::string& offer,
+                                      std::function<void(std::optional<std::string>, std::exception_ptr)> answered) {
+    provider.peer->answer(offer, [answered](std::optional<std::string> sdp, std::string error) {
+      answered(sdp, error.empty() ? nullptr : std::make_exception_ptr(std::runtime_error(error)));
+    });
+  };
+  model = std::make_unique<NativeVoiceModel>(services);
+  const auto configuration =
+      NativeVoiceConfiguration::decode(JSONValue::parse(R"({"model":"gpt-realtime"})"), "", {}, "nl", JSONValue::object({}), std::nullopt);
+  model->start(configuration, "chat-1", {}, std::nullopt, "nl");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !provider.received().empty(); }, 30000)) << model->error().toStdString();
+  ASSERT_TRUE(provider.peer->sendText(R"({"type":"session.updated"})"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return model->connected(); }, 10000));
+  const auto send = [&](const char* event) { ASSERT_TRUE(provider.peer->sendText(event)) << event; };
+  const auto answered = [&](std::size_t count) {
+    return QTest::qWaitFor(
+        [&] {
+          std::size_t done = 0;
+          for (const auto& message : messages()) done += message.string("status") == std::optional<std::string>("afgerond");
+          return done == count;
+        },
+        10000);
+  };
+
+  // A response created before any commit still gets a record of its own.
+  send(R"({"type":"response.created","response":{"id":"r0"}})");
+  send(R"({"type":"response.done","response":{"id":"r0","output":[{"type":"message","content":[{"type":"output_text","text":"Welkom."}]}]}})");
+  ASSERT_TRUE(answered(1));
+  EXPECT_EQ(model->assistantTranscript(), "Welkom.");  // the answer text without any delta
+
+  // Two turns whose commits carry no item id: two records, each with its answer.
+  send(R"({"type":"input_audio_buffer.speech_stopped"})");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return model->processing(); }, 10000));
+  send(R"({"type":"input_audio_buffer.committed"})");
+  send(R"({"type":"response.created","response":{"id":"r1"}})");
+  send(R"({"type":"native.playback.started"})");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return model->speaking(); }, 10000));
+  EXPECT_FALSE(model->processing());  // the answer plays: no longer working
+  // Created while the audio plays: not working.
+  send(R"({"type":"response.created","response":{"id":"r1b"}})");
+  send(R"({"type":"response.done","response":{"id":"r1","output":[{"type":"message","content":[{"type":"output_audio","transcript":"Eén."}]}]}})");
+  ASSERT_TRUE(answered(2));
+  EXPECT_FALSE(model->processing());
+  EXPECT_EQ(model->assistantTranscript(), "Eén.");
+  send(R"({"type":"native.playback.ended"})");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !model->speaking(); }, 10000));
+  send(R"({"type":"input_audio_buffer.committed"})");
+  send(R"({"type":"response.created","response":{"id":"r2"}})");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return model->processing(); }, 10000));
+  send(R"({"type":"response.done","response":{"id":"r2","output":[{"type":"message","content":[{"type":"output_text","text":"Twee."}]}]}})");
+  ASSERT_TRUE(answered(3));
+
+  // Events without their ids are ignored rather than read as an empty id.
+  send(R"({"type":"response.output_text.delta","delta":"los"})");
+  send(R"({"type":"conversation.item.input_audio_transcription.completed","transcript":"zonder item"})");
+  send(R"({"type":"response.created","response":{}})");
+  send(R"({"type":"response.output_text.delta","response_id":"r2","delta":" En meer."})");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return model->assistantTranscript() == "Twee. En meer."; }, 10000));
+  EXPECT_TRUE(model->userTranscript().isEmpty());
+  std::vector<std::string> answers;
+  for (const auto& message : messages()) answers.push_back(message.string("response").value_or(""));
+  std::sort(answers.begin(), answers.end());
+  EXPECT_EQ(answers, (std::vector<std::string>{"Eén.", "Twee.", "Welkom."}));
+  EXPECT_TRUE(model->connected());
 }
 
 }  // namespace

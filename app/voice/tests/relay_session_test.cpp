@@ -1,5 +1,7 @@
 #include "corvane/backend/local_backend.h"
 
+#include <algorithm>
+
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -204,7 +206,7 @@ TEST_F(VoiceSessionTest, ASpokenTurnOverTheRelayBecomesAChatMessage) {
       << model->assistantTranscript().toStdString();
   EXPECT_EQ(model->userTranscript(), "Wat is mijn rooster?");
   EXPECT_TRUE(model->speaking());
-  EXPECT_TRUE(model->processing());
+  EXPECT_FALSE(model->processing());  // the answer plays: no longer working
   ASSERT_EQ(audio.played.size(), 1u);
   EXPECT_EQ(audio.played[0].size(), 48000u);
 
@@ -263,13 +265,59 @@ TEST_F(VoiceSessionTest, ADroppedRelayEndsTheSessionWithTheGenericErrorAndComple
                               10000));
 }
 
+// The log lines of the test, kept by the message handler below.
+std::vector<std::string>& voiceLogLines() {
+  static std::vector<std::string> lines;
+  return lines;
+}
+
 TEST_F(VoiceSessionTest, ARefusedAccessShowsTheGenericErrorWithoutAskingForASecret) {
   allowed = false;
+  voiceLogLines().clear();
+  const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& line) {
+    voiceLogLines().push_back(line.toStdString());
+  });
   model->start(gemini(), "chat-1", {}, std::nullopt, "nl");
   ASSERT_TRUE(QTest::qWaitFor([&] { return !model->connecting(); }, 10000));
+  qInstallMessageHandler(previous);
   EXPECT_EQ(model->error(), "text:CHAT.GENERIC_ERROR");
   EXPECT_TRUE(secretPayloads.empty());
   EXPECT_FALSE(relay.connected());
+  // The line names the error's type and its numeric code (0: access).
+  EXPECT_EQ(std::count(voiceLogLines().begin(), voiceLogLines().end(),
+                       std::string("Voice start failed: corvane::voice::VoiceFailure 0")),
+            1);
+}
+
+// A microphone that does not open asks for access to it; a computer without
+// any microphone says so; a speaker that does not open is the generic error.
+class AudioRefusalTest : public VoiceSessionTest,
+                         public ::testing::WithParamInterface<std::pair<VoiceAudio::Refusal, const char*>> {};
+
+TEST_P(AudioRefusalTest, ADeviceThatDoesNotOpenEndsTheStartWithItsOwnText) {
+  audio.refuse = true;
+  audio.refusedWith = GetParam().first;
+  model->start(gemini(), "chat-1", {}, std::nullopt, "nl");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !model->connecting(); }, 10000));
+  EXPECT_EQ(model->error(), GetParam().second);
+  EXPECT_FALSE(model->connected());
+  EXPECT_FALSE(audio.running);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Devices, AudioRefusalTest,
+    ::testing::Values(std::pair{VoiceAudio::Refusal::microphone, "text:SPRAAKCHAT.MIC_PERMISSION_REQUIRED"},
+                      std::pair{VoiceAudio::Refusal::noMicrophone, "text:FEATURES.TRANSCRIPTIE.NO_MICROPHONE"},
+                      std::pair{VoiceAudio::Refusal::speaker, "text:CHAT.GENERIC_ERROR"}));
+
+// Devices that change beyond the restart budget, or fail to restart, end the
+// conversation instead of leaving it with a dead microphone.
+TEST_F(VoiceSessionTest, AudioThatCannotGoOnAfterADeviceChangeEndsTheConversation) {
+  ASSERT_NO_FATAL_FAILURE(started());
+  audio.loseDevices();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !model->connected(); }, 10000));
+  EXPECT_EQ(model->error(), "text:CHAT.GENERIC_ERROR");
+  EXPECT_FALSE(audio.running);
 }
 
 TEST_F(VoiceSessionTest, TheDeadlineEndsASessionThatNeverConnected) {

@@ -13,13 +13,23 @@ namespace corvane::voice::voicetest {
 class SyntheticAudio {
  public:
   VoiceAudioFactory factory() {
-    return [this]() -> std::unique_ptr<VoiceAudio> { return std::make_unique<Device>(*this); };
+    return [this]() -> std::unique_ptr<VoiceAudio> {
+      auto made = std::make_unique<Device>(*this);
+      device = made.get();
+      return made;
+    };
+  }
+  // The devices changed and could not be restarted.
+  void loseDevices() {
+    if (device != nullptr && device->failed) device->failed();
   }
   void speak(const core::Bytes& pcm16k) {
     if (captured) captured(pcm16k);
   }
 
   bool refuse = false;
+  VoiceAudio* device = nullptr;  // the latest one made
+  VoiceAudio::Refusal refusedWith = VoiceAudio::Refusal::microphone;
   bool running = false;
   std::function<void(core::Bytes)> captured;
   std::vector<core::Bytes> played;
@@ -37,6 +47,7 @@ class SyntheticAudio {
       owner_.running = true;
       return true;
     }
+    Refusal refusal() const override { return owner_.refusedWith; }
     double play(const core::Bytes& pcm) override {
       owner_.played.push_back(pcm);
       return static_cast<double>(pcm.size()) / 48000.0;

@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+#include <chrono>
+#include <cmath>
 #include <atomic>
 #include <mutex>
 
@@ -96,6 +99,8 @@ class VoiceRoadTest : public ::testing::Test {
   voice::voicetest::SyntheticAudio audio;
   // Written by the tool handler on a backend thread.
   std::mutex toolMutex;
+  // Whether the backend's tool call may answer (the panel's tool row is seen first).
+  std::atomic<bool> toolReleased{true};
   std::vector<JSONValue> toolCalls;
   std::size_t toolCallCount() {
     std::lock_guard lock(toolMutex);
@@ -163,10 +168,48 @@ TEST_F(VoiceRoadTest, TheMenuCommandStartsAndEndsVoiceAndTheShortcutMutes) {
     return session != nullptr && session->muted();
   };
   ASSERT_TRUE(QTest::qWaitFor(muted, 10000));
+  const QString mutedText = QString::fromStdString(app->l10n().text("NATIVE.VOICE.MUTED"));
   EXPECT_EQ(inPanel("voiceMuteButton")->property("text").toString(),
             QString::fromStdString(app->l10n().text("NATIVE.VOICE.UNMUTE")));
+  // Muted: the meter empty with the crossed-out microphone, the status says so.
+  EXPECT_EQ(inPanel("voiceLevelIcon")->property("name").toString(), "mic.slash");
+  EXPECT_EQ(controller->meterValue(), 0.0);
+  EXPECT_EQ(controller->meterText(), mutedText);
+  EXPECT_EQ(panelText("voiceStatus"), mutedText);
+  ASSERT_NO_FATAL_FAILURE(panelShot("voice-panel-muted"));
   QTest::keyClick(panel(), Qt::Key_M, Qt::ControlModifier | Qt::ShiftModifier);
   ASSERT_TRUE(QTest::qWaitFor([&] { return !muted(); }, 10000));
+
+  // A long answer: the transcript follows its newest words.
+  std::string longAnswer;
+  for (int i = 1; i <= 80; ++i) longAnswer += "Dit is zin " + std::to_string(i) + " van een lang antwoord. ";
+  relay.say(R"({"type":"serverContent","outputTranscription":{"text":")" + longAnswer + R"("}})");
+  QObject* flick = inPanel("voiceTranscriptArea")->property("contentItem").value<QObject*>();
+  ASSERT_NE(flick, nullptr);
+  const auto atEnd = [&] {
+    const double contentHeight = flick->property("contentHeight").toDouble();
+    const double height = flick->property("height").toDouble();
+    return contentHeight > height && std::abs(flick->property("contentY").toDouble() - (contentHeight - height)) < 1.0;
+  };
+  ASSERT_TRUE(QTest::qWaitFor(atEnd, 20000)) << flick->property("contentY").toDouble() << " of "
+                                             << flick->property("contentHeight").toDouble();
+  ASSERT_NO_FATAL_FAILURE(panelShot("voice-panel-long-answer"));
+
+  // Escape in the panel ends the conversation and closes the panel.
+  QTest::keyClick(panel(), Qt::Key_Escape);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !controller->active() && panel() == nullptr; }, 20000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return voiceMenuItem(menus) == std::make_pair(start, true); }, 20000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return relay.closeCode == 1000; }, 20000)) << relay.closeCode;
+  // Started again from the menu: a new relay connection with its own ticket.
+  relay.ticket.clear();
+  relay.closeCode = 0;
+  menus.trigger("toggleVoice");
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        const voice::NativeVoiceModel* session = controller->session();
+        return panel() != nullptr && session != nullptr && session->connected();
+      },
+      20000));
 
   // The same command ends the conversation.
   menus.trigger("toggleVoice");
@@ -185,11 +228,16 @@ TEST_F(VoiceRoadTest, AConversationFromTheComposerIsTranscribedSavedAndEndsInTex
       return JSONValue::object({{"relayUrl", relay.url()}, {"value", "ticket-road"}});
     });
     functions.registerHandler("executeRealtimeTool", [this](const JSONValue& data, const backend::CallContext&) {
-      std::lock_guard lock(toolMutex);
-      toolCalls.push_back(data);
+      {
+        std::lock_guard lock(toolMutex);
+        toolCalls.push_back(data);
+      }
+      // The call takes until the test has seen the panel's tool row.
+      while (!toolReleased.load()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
       return JSONValue::object({{"content", "Maandag wiskunde."}});
     });
   };
+  toolReleased = false;
   ASSERT_NO_FATAL_FAILURE((void)app.signIn(script));
   app->l10n().setLanguage("nl");
   voice::LiveVoiceController* controller = nullptr;
@@ -214,7 +262,15 @@ TEST_F(VoiceRoadTest, AConversationFromTheComposerIsTranscribedSavedAndEndsInTex
   EXPECT_TRUE(panel()->flags().testFlag(Qt::WindowStaysOnTopHint));
   EXPECT_TRUE(panel()->flags().testFlag(Qt::Tool));
   ASSERT_TRUE(QTest::qWaitFor([&] { return relay.ticket == "ticket-road"; }, 20000));
-  EXPECT_EQ(panelText("voiceStatus"), QString::fromStdString(app->l10n().text("NATIVE.VOICE.CONNECTING")));
+  const auto text = [&](const char* key) { return QString::fromStdString(app->l10n().text(key)); };
+  const auto shown = [&](const char* name) { return inPanel(name) != nullptr && inPanel(name)->isVisible(); };
+  EXPECT_EQ(panelText("voiceStatus"), text("FEATURES.TRANSCRIPTIE.CONNECTING"));
+  // While it connects: End, no Start, no meter, no hint.
+  EXPECT_TRUE(shown("voiceEndButton"));
+  EXPECT_FALSE(shown("voiceRetryButton"));
+  EXPECT_FALSE(shown("voiceLevel"));
+  EXPECT_FALSE(shown("voiceSpeakHint"));
+  EXPECT_TRUE(shown("voiceConnectingIndicator"));
   ASSERT_NO_FATAL_FAILURE(panelShot("voice-panel-connecting"));
   const std::string chatId = controller->chatId().value_or("");
   ASSERT_FALSE(chatId.empty());
@@ -226,11 +282,27 @@ TEST_F(VoiceRoadTest, AConversationFromTheComposerIsTranscribedSavedAndEndsInTex
         return session != nullptr && session->connected();
       },
       20000));
+  // Live and nothing said yet: the speak hint, the meter, listening.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shown("voiceSpeakHint"); }, 20000));
+  EXPECT_EQ(panelText("voiceSpeakHint"), text("NATIVE.VOICE.SPEAK_HINT"));
+  EXPECT_EQ(panelText("voiceStatus"), text("FEATURES.TRANSCRIPTIE.ACTIVE_RECORDING"));
+  EXPECT_TRUE(shown("voiceLevel"));
+  EXPECT_FALSE(shown("voiceNotice"));
   audio.speak(core::Bytes(6400, 0x30));
   ASSERT_TRUE(QTest::qWaitFor([&] { return relay.audioBytes() > 0; }, 20000));
+  // The meter is the root of the level: a peak of 0x3030 over full scale.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return controller->meterValue() > 0; }, 20000));
+  EXPECT_NEAR(controller->meterValue(), std::sqrt(12336.0 / 32767.0), 1e-9);
   relay.say(R"({"type":"serverContent","inputTranscription":{"text":"Wat heb ik maandag?"}})");
   relay.say(R"({"type":"toolCall","functionCalls":[{"id":"c1","name":"personal_knowledge","args":{"query":"maandag"}}]})");
   ASSERT_TRUE(QTest::qWaitFor([&] { return toolCallCount() > 0; }, 20000));
+  // The running tool shows in its own row; this one has no label of its own.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shown("voiceToolRow"); }, 20000));
+  EXPECT_EQ(panelText("voiceToolLabel"), text("PENDING_MESSAGE.USING_TOOLS"));
+  EXPECT_FALSE(shown("voiceSpeakHint"));
+  ASSERT_NO_FATAL_FAILURE(panelShot("voice-panel-tool"));
+  toolReleased = true;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !shown("voiceToolRow"); }, 20000));
   relay.say(R"({"type":"serverContent","outputTranscription":{"text":"Maandag heb je wiskunde."}})");
   ASSERT_TRUE(QTest::qWaitFor([&] { return panelText("voiceAssistantTranscript") == "Maandag heb je wiskunde."; }, 20000));
   EXPECT_EQ(panelText("voiceUserTranscript"), "Wat heb ik maandag?");
@@ -258,7 +330,31 @@ TEST_F(VoiceRoadTest, AConversationFromTheComposerIsTranscribedSavedAndEndsInTex
   relay.drop();
   ASSERT_TRUE(QTest::qWaitFor([&] { return !controller->active(); }, 20000));
   ASSERT_TRUE(QTest::qWaitFor([&] { return inPanel("voiceRetryButton") && inPanel("voiceRetryButton")->isVisible(); }, 20000));
+  // Start instead of End; the error in its own line, apart from the status.
+  EXPECT_FALSE(shown("voiceEndButton"));
+  EXPECT_EQ(panelText("voiceRetryButton"), text("NATIVE.VOICE.START"));
+  EXPECT_EQ(panelText("voiceStatus"), text("FEATURES.TRANSCRIPTIE.CLICK_TO_START"));
+  EXPECT_TRUE(shown("voiceNotice"));
+  EXPECT_EQ(panelText("voiceNotice"), text("CHAT.GENERIC_ERROR"));
+  EXPECT_FALSE(shown("voiceLevel"));
   ASSERT_NO_FATAL_FAILURE(panelShot("voice-panel-ended"));
+
+  // Return starts again; the relay answers and the conversation is live.
+  relay.firstAnswer = ready;
+  relay.ticket.clear();  // a new relay connection with its own ticket
+  panel()->requestActivate();
+  QTest::keyClick(panel(), Qt::Key_Return);
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        const voice::NativeVoiceModel* session = controller->session();
+        return session != nullptr && session->connected();
+      },
+      20000));
+  EXPECT_TRUE(shown("voiceEndButton"));
+  EXPECT_FALSE(shown("voiceRetryButton"));
+  EXPECT_FALSE(shown("voiceNotice"));
+  relay.drop();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !controller->active() && shown("voiceRetryButton"); }, 20000));
 
   // Back in text mode: the panel closes and the chat is open.
   ASSERT_NO_FATAL_FAILURE(clickInPanel("voiceTextChatButton"));
