@@ -461,7 +461,15 @@ void saveVideo(NativeAdminModel& model, const VideoSave& save, std::stop_token s
     throw unavailable("the video is not in this administrator's scope");
   if (save.remove) {
     if (!save.original) throw unavailable("a deletion needs a listed record");
-    model.guardedWrite(model.db(), guarded(true), stop);
+    // The school is read again inside the deletion's transaction.
+    GuardedWrite removal = guarded(true);
+    removal.alsoRead = [&](backend::Transaction& transaction) {
+      checkVideoSaveScope(model, save, [&](const DocumentPath& at) -> std::optional<DocumentData> {
+        const auto snapshot = transaction.get(at);
+        return snapshot.exists() ? std::optional<DocumentData>(*snapshot.data) : std::nullopt;
+      });
+    };
+    model.guardedWrite(model.db(), removal, stop);
     return;
   }
 
