@@ -289,8 +289,7 @@ void AccountModel::setMigration(std::optional<std::string> status, std::optional
 // ------------------------------------------------------------- plumbing
 
 void AccountModel::checkIdentity() const {
-  const auto user = services_.auth != nullptr ? services_.auth->currentUser() : std::nullopt;
-  if (!user || user->uid != context_.uid) throw identityChanged();
+  if (services_.auth == nullptr || !services_.ownerSignedIn || !services_.ownerSignedIn()) throw identityChanged();
 }
 
 core::JSONValue AccountModel::callBackend(const std::string& name, const core::JSONValue& payload, double timeout,
@@ -388,6 +387,7 @@ void AccountModel::load() {
       checkIdentity();
       const backend::User user = services_.auth->reload(stop);
       if (user.uid != context_.uid) throw identityChanged();
+      checkIdentity();
       result->providers = providersOf(user);
       const auto account = services_.database(kDefaultDatabase)
                                .get(backend::DocumentPath("accounts/" + context_.uid), backend::Source::server, stop);
@@ -548,6 +548,7 @@ bool AccountModel::changePassword(const QString& current, const QString& next, c
           throw;
         }
         if (user.uid != context_.uid) throw identityChanged();
+        checkIdentity();
         try {
           services_.auth->updatePassword(secrets->second, stop);
         } catch (const BackendError& failure) {

@@ -68,6 +68,10 @@ class AccountModel final : public QObject {
 
   struct Services {
     backend::Auth* auth = nullptr;
+    // Whether the context's user and sign-in tenant are still the signed-in
+    // ones (session::ownerSignedInCheck); unset: nobody is, and every
+    // action stops with "identity changed".
+    std::function<bool()> ownerSignedIn;
     // The database of a name: "(default)" or a tenant key.
     std::function<backend::DocumentDatabase&(const std::string& name)> database;
     Caller call;

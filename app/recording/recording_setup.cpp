@@ -43,6 +43,7 @@ TranscriptionModel* makeTranscriptionModel(RecordingSetup setup, QObject* parent
   services.backend = setup.backend;
   services.gateway = setup.gateway;
   services.context = setup.context;
+  services.ownerSignedIn = setup.ownerSignedIn;
   services.schoolId = setup.schoolId;
   services.projectId = setup.projectId;
   services.texts = setup.texts;

@@ -19,6 +19,8 @@ struct RecordingSetup {
   backend::Backend* backend = nullptr;
   foundation::FunctionGateway* gateway = nullptr;
   foundation::SignedInContext context;
+  // The user and sign-in tenant check (session::ownerSignedInCheck).
+  std::function<bool()> ownerSignedIn;
   std::string schoolId;
   std::string projectId;
   std::function<std::string(std::string_view key, const foundation::TextParams& params)> texts;

@@ -373,8 +373,8 @@ std::string TranscriptionModel::recordingLanguage() const {
 }
 
 bool TranscriptionModel::ownsRecording(const LocalRecording& r) const {
-  const auto user = services_.backend->auth().currentUser();
-  return user && user->uid == r.uid && r.tenant == services_.context.tenant.tenant && r.uid == services_.context.uid;
+  return services_.ownerSignedIn && services_.ownerSignedIn() && r.tenant == services_.context.tenant.tenant &&
+         r.uid == services_.context.uid;
 }
 
 void TranscriptionModel::start() {

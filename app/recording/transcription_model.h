@@ -71,6 +71,10 @@ class TranscriptionModel final : public QObject {
     backend::Backend* backend = nullptr;
     foundation::FunctionGateway* gateway = nullptr;
     foundation::SignedInContext context;
+    // Whether the user and the sign-in tenant the model was made for are
+    // still the signed-in ones (session::ownerSignedInCheck); unset: nobody
+    // is, and no recording is uploaded or completed.
+    std::function<bool()> ownerSignedIn;
     std::string schoolId;
     std::string projectId;
     std::function<std::string(std::string_view key, const foundation::TextParams& params)> texts;

@@ -1133,6 +1133,8 @@ void CorvaneApplication::followWorkspace(bool signedIn) {
     recordingSetup.backend = &backend_->backend();
     recordingSetup.gateway = &backend_->gateway();
     recordingSetup.context = context->foundationContext();
+    recordingSetup.ownerSignedIn = session::ownerSignedInCheck(backend_->backend().auth(), *settings_,
+                                                               {context->uid, context->tenant.tenantId});
     recordingSetup.schoolId = context->session.schoolID.value_or("");
     const foundation::DesktopBrand recordingBrand = foundation::currentDesktopBrand();
     recordingSetup.projectId = foundation::firebaseConfig(recordingBrand, settings_.get()).projectID;
@@ -1308,6 +1310,8 @@ void CorvaneApplication::followWorkspace(bool signedIn) {
     account::AccountModel::Services accountServices;
     foundation::AppBackend* appBackend = backend_.get();
     accountServices.auth = &appBackend->backend().auth();
+    accountServices.ownerSignedIn = session::ownerSignedInCheck(appBackend->backend().auth(), *settings_,
+                                                                {user.uid, user.tenant.tenantId});
     accountServices.database = [appBackend](const std::string& name) -> backend::DocumentDatabase& {
       return name == foundation::kDefaultDatabaseKey ? appBackend->firestoreDatabase() : appBackend->firestoreDatabase(name);
     };

@@ -15,8 +15,10 @@
 #include "corvane/backend/functions.h"
 #include "corvane/backend/local_backend.h"
 #include "corvane/backend/write_batch.h"
+#include "corvane/foundation/settings_store.h"
 #include "corvane/testing/gate.h"
 #include "corvane/testing/temp_dir.h"
+#include "session/auth_client.h"
 
 namespace corvane::account {
 namespace {
@@ -78,6 +80,7 @@ class AccountModelTest : public ::testing::Test {
     config.dataFolder = temp.path();
     local = backend::LocalBackend::open(config);
     uid = local->auth().createUser(kEmail, kPassword).uid;
+    signIns.set("native.authTenant", std::string(kTenant));
   }
 
   app::session::SignedInContext context(std::vector<std::string> roles = {"medewerker"},
@@ -97,6 +100,7 @@ class AccountModelTest : public ::testing::Test {
   std::unique_ptr<AccountModel> makeModel(app::session::SignedInContext c, backend::Auth* auth = nullptr) {
     AccountModel::Services services;
     services.auth = auth != nullptr ? auth : &local->auth();
+    services.ownerSignedIn = app::session::ownerSignedInCheck(*services.auth, signIns, {c.uid, c.tenant.tenantId});
     services.database = [this](const std::string& name) -> backend::DocumentDatabase& { return local->database(name); };
     services.call = [this](const std::string& name, const JSONValue& payload, double timeout, std::stop_token stop) {
       {
@@ -157,6 +161,8 @@ class AccountModelTest : public ::testing::Test {
   }
 
   corvane::testing::TempDir temp;
+  // Where the window keeps the sign-in tenant.
+  foundation::SettingsStore signIns{temp.path() / "sign-in-settings.json"};
   std::unique_ptr<backend::LocalBackend> local;
   std::string uid;
   // The backend calls by name, from the model's workers (two loads may
@@ -239,6 +245,7 @@ TEST_F(AccountModelTest, LoadFailsClearlyWhenTheBackendUserIsNotTheContextsUser)
     std::string contextUid;
   } cases[] = {
       {"another user", [] {}, "iemand-anders"},
+      {"the same user under another sign-in tenant", [this] { signIns.set("native.authTenant", std::string("andere")); }, ""},
       {"signed out", [this] { local->auth().signOut(); }, ""},
   };
   for (auto& c : cases) {

@@ -15,7 +15,9 @@
 #include "corvane/backend/functions.h"
 #include "corvane/backend/local_backend.h"
 #include "corvane/backend/write_batch.h"
+#include "corvane/foundation/settings_store.h"
 #include "corvane/testing/temp_dir.h"
+#include "session/auth_client.h"
 #include "testing/road_support.h"
 #include "testing/view_harness.h"
 
@@ -37,6 +39,7 @@ class AccountViewTest : public ::testing::Test {
     config.dataFolder = temp.path();
     local = backend::LocalBackend::open(config);
     uid = local->auth().createUser(kEmail, kPassword).uid;
+    signIns.set("native.authTenant", std::string("lokaal"));
     local->localFunctions().registerHandler(
         "checkBeschikbareGebruikerMigratieBronnen", [](const JSONValue&, const backend::CallContext&) {
           return JSONValue::object({{"bronnen", JSONValue::array({JSONValue::object(
@@ -73,6 +76,7 @@ class AccountViewTest : public ::testing::Test {
       c.session.tenant["gebruikerMigratieBron"] = DocumentValue("demo");
       AccountModel::Services services;
       services.auth = &local->auth();
+      services.ownerSignedIn = app::session::ownerSignedInCheck(local->auth(), signIns, {uid, "lokaal"});
       services.database = [this](const std::string& name) -> backend::DocumentDatabase& { return local->database(name); };
       services.call = [this](const std::string& name, const JSONValue& payload, double, std::stop_token stop) {
         return local->functions().call(name, payload, {}, stop);
@@ -124,6 +128,8 @@ class AccountViewTest : public ::testing::Test {
 
   app::testing::ViewFaultWatch faults;
   corvane::testing::TempDir temp;
+  // Where the window keeps the sign-in tenant.
+  foundation::SettingsStore signIns{temp.path() / "sign-in-settings.json"};
   std::unique_ptr<backend::LocalBackend> local;
   std::string uid;
   AccountModel* model = nullptr;  // the screen owns it

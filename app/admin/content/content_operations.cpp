@@ -12,6 +12,7 @@
 #include <QString>
 
 #include "admin/content/video_media.h"
+#include "admin/content/video_save_scope.h"
 #include "admin/model/admin_records.h"
 #include "admin/model/admin_tables.h"
 #include "admin/model/native_admin_model.h"
@@ -460,7 +461,15 @@ void saveVideo(NativeAdminModel& model, const VideoSave& save, std::stop_token s
     throw unavailable("the video is not in this administrator's scope");
   if (save.remove) {
     if (!save.original) throw unavailable("a deletion needs a listed record");
-    model.guardedWrite(model.db(), guarded(true), stop);
+    // The school is read again inside the deletion's transaction.
+    GuardedWrite removal = guarded(true);
+    removal.alsoRead = [&](backend::Transaction& transaction) {
+      checkVideoSaveScope(model, save, [&](const DocumentPath& at) -> std::optional<DocumentData> {
+        const auto snapshot = transaction.get(at);
+        return snapshot.exists() ? std::optional<DocumentData>(*snapshot.data) : std::nullopt;
+      });
+    };
+    model.guardedWrite(model.db(), removal, stop);
     return;
   }
 
@@ -517,35 +526,6 @@ void saveVideo(NativeAdminModel& model, const VideoSave& save, std::stop_token s
     fields["bestanden"] = DocumentValue(std::move(entries));
   }
   const std::string status = save.values.string("_nativeStatus").value_or("publish");
-  if (save.original) {
-    GuardedWrite write = guarded(false);
-    for (auto& [key, value] : fields) {
-      const auto stored = save.original->data.find(key);
-      if (stored == save.original->data.end() || stored->second != value) write.changes.emplace_back(FieldPath(key), value);
-    }
-    write.status = status;
-    write.stampAuthor = true;
-    model.guardedWrite(model.db(), write, stop);
-  } else {
-    DocumentData record = std::move(fields);
-    record["id"] = DocumentValue(save.id);
-    record["_fl_meta_"] = DocumentValue(DocumentValue::Map{{"env", DocumentValue("production")},
-                                                           {"locale", DocumentValue(model.tenantKey())},
-                                                           {"schema", DocumentValue("videos")},
-                                                           {"schemaType", DocumentValue("collection")},
-                                                           {"status", DocumentValue(status)},
-                                                           {"docId", DocumentValue(save.id)},
-                                                           {"fl_id", DocumentValue(save.id)},
-                                                           {"createdBy", DocumentValue(model.uid())},
-                                                           {"createdDate", DocumentValue::serverTimestamp()},
-                                                           {"lastModifiedBy", DocumentValue(model.uid())},
-                                                           {"lastModifiedDate", DocumentValue::serverTimestamp()}});
-    model.createIfAbsent(model.db(), path, std::move(record), stop);
-  }
-  model.ensureStillCurrent(school);
-
-  // The central library's videos keep their administrator's media too.
-  if (central) keepOwnMedia(model, accepted, stop);
 
   // The linked knowledge and news items, once per video: an item that is
   // linked already, or stored under the video's item id, is left alone.
@@ -569,6 +549,8 @@ void saveVideo(NativeAdminModel& model, const VideoSave& save, std::stop_token s
           ? DocumentValue::fromJSON(*values.member("translations"))
           : DocumentValue(DocumentValue::Map{});
   const DocumentValue itemOrder(-now * 1000);
+  const DocumentPath knowledgePath("documentatie/" + linkedID);
+  std::optional<DocumentData> knowledgeItem;
   if (save.makeKnowledge && !knowledgeExists) {
     DocumentData item{{"id", DocumentValue(linkedID)},
                       {"titel", DocumentValue(title)},
@@ -588,9 +570,29 @@ void saveVideo(NativeAdminModel& model, const VideoSave& save, std::stop_token s
       item["school"] = found->second;
     if (const auto found = fields.find("vak"); found != fields.end() && found->second.referenceValue())
       item["vak"] = found->second;
-    model.createIfAbsent(model.db(), DocumentPath("documentatie/" + linkedID), std::move(item), stop);
-    model.ensureAccess();
+    knowledgeItem = std::move(item);
   }
+
+  // What goes with the video in its own transaction: the school, the
+  // subject and the top of the library read again, then the knowledge
+  // item beside the video unless one was stored meanwhile.
+  bool knowledgeStored = false;
+  const auto alsoRead = [&](backend::Transaction& transaction) {
+    checkVideoSaveScope(model, save, [&](const DocumentPath& at) -> std::optional<DocumentData> {
+      const auto snapshot = transaction.get(at);
+      return snapshot.exists() ? std::optional<DocumentData>(*snapshot.data) : std::nullopt;
+    });
+    knowledgeStored = knowledgeItem && transaction.get(knowledgePath).exists();
+  };
+  const auto alsoWrite = [&](backend::Transaction& transaction) {
+    if (knowledgeItem && !knowledgeStored) transaction.set(knowledgePath, *knowledgeItem);
+  };
+
+  // The news item lives in the default database, which no transaction of
+  // the tenant's spans: it is created first and removed again when the
+  // video's transaction fails, so a failed save leaves neither.
+  const DocumentPath newsPath("nieuws/" + linkedID);
+  bool newsCreated = false;
   if (save.makeNews && !newsExists) {
     DocumentData item{{"order", itemOrder},
                       {"datum", DocumentValue(newsDateText(backend::Timestamp::fromUnixMillis(now * 1000)))},
@@ -609,9 +611,59 @@ void saveVideo(NativeAdminModel& model, const VideoSave& save, std::stop_token s
                       {"afsluiting", DocumentValue("")},
                       {"translations", translations}};
     addNewsCreationFields(item, linkedID, model.uid(), "draft");
-    model.createIfAbsent(model.global(), DocumentPath("nieuws/" + linkedID), std::move(item), stop);
-    model.ensureAccess();
+    model.createIfAbsent(model.global(), newsPath, std::move(item), stop);
+    newsCreated = true;
   }
+  try {
+    if (save.original) {
+      GuardedWrite write = guarded(false);
+      for (auto& [key, value] : fields) {
+        const auto stored = save.original->data.find(key);
+        if (stored == save.original->data.end() || stored->second != value) write.changes.emplace_back(FieldPath(key), value);
+      }
+      write.status = status;
+      write.stampAuthor = true;
+      write.alsoRead = alsoRead;
+      write.alsoWrite = alsoWrite;
+      model.guardedWrite(model.db(), write, stop);
+    } else {
+      DocumentData record = std::move(fields);
+      record["id"] = DocumentValue(save.id);
+      record["_fl_meta_"] = DocumentValue(DocumentValue::Map{{"env", DocumentValue("production")},
+                                                             {"locale", DocumentValue(model.tenantKey())},
+                                                             {"schema", DocumentValue("videos")},
+                                                             {"schemaType", DocumentValue("collection")},
+                                                             {"status", DocumentValue(status)},
+                                                             {"docId", DocumentValue(save.id)},
+                                                             {"fl_id", DocumentValue(save.id)},
+                                                             {"createdBy", DocumentValue(model.uid())},
+                                                             {"createdDate", DocumentValue::serverTimestamp()},
+                                                             {"lastModifiedBy", DocumentValue(model.uid())},
+                                                             {"lastModifiedDate", DocumentValue::serverTimestamp()}});
+      model.db().runTransaction(
+          [&](backend::Transaction& transaction) {
+            model.ensureStillCurrent(school);
+            if (transaction.get(path).exists()) throw unavailable("a record exists there already");
+            alsoRead(transaction);
+            transaction.set(path, record);
+            alsoWrite(transaction);
+          },
+          {}, stop);
+    }
+    model.ensureStillCurrent(school);
+  } catch (...) {
+    if (newsCreated) {
+      try {
+        model.global().runTransaction([&](backend::Transaction& transaction) { transaction.remove(newsPath); }, {}, stop);
+      } catch (const std::exception&) {
+        // The draft stays; the save's own failure is what the user hears.
+      }
+    }
+    throw;
+  }
+
+  // The central library's videos keep their administrator's media too.
+  if (central) keepOwnMedia(model, accepted, stop);
   model.ensureStillCurrent(school);
 }
 

@@ -79,6 +79,9 @@ struct VideoSave {
   // the CMS status under "_nativeStatus".
   core::JSONValue values;
   std::optional<AdminManagedRecord> original;  // none for a new video
+  // A new video's: the listed video its order was taken from, which the
+  // write finds unchanged (none: an empty library).
+  std::optional<AdminManagedRecord> firstListed;
   bool makeNews = false;
   bool makeKnowledge = false;
   std::string newsCategory = "Update";

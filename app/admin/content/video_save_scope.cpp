@@ -36,12 +36,31 @@ std::string lastSegment(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-DocumentData readPublished(NativeAdminModel& model, const std::string& path, const char* schema, std::stop_token stop) {
-  const auto snapshot = model.db().get(DocumentPath(path), backend::Source::server, stop);
-  if (!snapshot.exists() || !isPublishedRecord(model, *snapshot.data, schema))
+DocumentData readPublished(NativeAdminModel& model, const std::string& path, const char* schema,
+                           const VideoSaveRead& read) {
+  const auto data = read(DocumentPath(path));
+  if (!data || !isPublishedRecord(model, *data, schema))
     throw unavailable(std::string("the video's ") + (std::string(schema) == "scholen" ? "school" : "subject") +
                       " is no longer available");
-  return *snapshot.data;
+  return *data;
+}
+
+void checkSchoolAndSubjectThrough(NativeAdminModel& model, const VideoSave& save, const VideoSaveRead& read) {
+  const std::string school = videoSaveSchool(model, save.original);
+  if (model.tenantKey() != NativeAdminModel::kCentralTenant && !school.empty()) {
+    if (!isDocumentID(school)) throw unavailable("the video's school id is malformed");
+    readPublished(model, "scholen/" + school, "scholen", read);
+  }
+  const auto* subject = save.values.isObject() ? save.values.member("vak") : nullptr;
+  if (subject == nullptr || subject->stringValue() == nullptr || subject->stringValue()->empty()) return;
+  if (!isDocumentID(*subject->stringValue())) throw unavailable("the subject id is malformed");
+  const DocumentData data = readPublished(model, "vakken/" + *subject->stringValue(), "vakken", read);
+  // A subject without a school serves every school.
+  const auto owner = data.find("schoolRef");
+  if (owner != data.end() && owner->second.referenceValue() != nullptr &&
+      lastSegment(owner->second.referenceValue()->path) != school)
+    throw unavailable("the subject belongs to another school");
+  model.ensureAccess();
 }
 
 }  // namespace
@@ -77,21 +96,18 @@ std::string videoSaveSchool(const NativeAdminModel& model, const std::optional<A
 }
 
 void checkVideoSchoolAndSubject(NativeAdminModel& model, const VideoSave& save, std::stop_token stop) {
-  const std::string school = videoSaveSchool(model, save.original);
-  if (model.tenantKey() != NativeAdminModel::kCentralTenant && !school.empty()) {
-    if (!isDocumentID(school)) throw unavailable("the video's school id is malformed");
-    readPublished(model, "scholen/" + school, "scholen", stop);
-  }
-  const auto* subject = save.values.isObject() ? save.values.member("vak") : nullptr;
-  if (subject == nullptr || subject->stringValue() == nullptr || subject->stringValue()->empty()) return;
-  if (!isDocumentID(*subject->stringValue())) throw unavailable("the subject id is malformed");
-  const DocumentData data = readPublished(model, "vakken/" + *subject->stringValue(), "vakken", stop);
-  // A subject without a school serves every school.
-  const auto owner = data.find("schoolRef");
-  if (owner != data.end() && owner->second.referenceValue() != nullptr &&
-      lastSegment(owner->second.referenceValue()->path) != school)
-    throw unavailable("the subject belongs to another school");
-  model.ensureAccess();
+  checkSchoolAndSubjectThrough(model, save, [&](const DocumentPath& path) -> std::optional<DocumentData> {
+    const auto snapshot = model.db().get(path, backend::Source::server, stop);
+    return snapshot.exists() ? std::optional<DocumentData>(*snapshot.data) : std::nullopt;
+  });
+}
+
+void checkVideoSaveScope(NativeAdminModel& model, const VideoSave& save, const VideoSaveRead& read) {
+  checkSchoolAndSubjectThrough(model, save, read);
+  if (save.remove || save.original || !save.firstListed) return;
+  const auto current = read(DocumentPath("videos/" + save.firstListed->id));
+  if (!current || *current != save.firstListed->data || !canAccessVideoRecord(model, *current, model.schoolID()))
+    throw unavailable("the library changed while the video was saved");
 }
 
 void saveVideoRecord(NativeAdminModel& model, VideoSave save, std::stop_token stop) {
@@ -105,14 +121,9 @@ void saveVideoRecord(NativeAdminModel& model, VideoSave save, std::stop_token st
   if (!save.remove && !save.original) {
     const NewVideoPlace place = newVideoPlace(loadVideos(model, stop));
     save.values["order"] = place.order;
-    // The top of the library must still be where the order came from.
-    if (place.firstListed) {
-      const auto current =
-          model.db().get(DocumentPath("videos/" + place.firstListed->id), backend::Source::server, stop);
-      if (!current.exists() || *current.data != place.firstListed->data ||
-          !canAccessVideoRecord(model, *current.data, model.schoolID()))
-        throw unavailable("the library changed while the video was saved");
-    }
+    // The top of the library must still be where the order came from; the
+    // save's transaction checks it again with the school and the subject.
+    save.firstListed = place.firstListed;
   }
   saveVideo(model, save, stop);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <stop_token>
 #include <string>
@@ -43,6 +44,13 @@ std::string videoSaveSchool(const NativeAdminModel& model, const std::optional<A
 // foreign or unpublished one, or a subject of another school, throws
 // unavailable().
 void checkVideoSchoolAndSubject(NativeAdminModel& model, const VideoSave& save, std::stop_token stop = {});
+
+// One document as the checks read it: its data, or none when it is missing.
+using VideoSaveRead = std::function<std::optional<backend::DocumentData>(const backend::DocumentPath&)>;
+// The checks above through `read` (the save's own transaction), and for a
+// new video: the video that held the top of the library (save.firstListed)
+// must still be stored as it was listed. Throws unavailable().
+void checkVideoSaveScope(NativeAdminModel& model, const VideoSave& save, const VideoSaveRead& read);
 
 // The save of the editor and the deletion of the library: the checks above,
 // a new video's order, then saveVideo. Throws what they throw.

@@ -213,7 +213,7 @@ void NativeAdminModel::importDuoSchools(const std::vector<AdminManagedRecord>& r
       meta["createdDate"] = DocumentValue::serverTimestamp();
       meta["lastModifiedDate"] = DocumentValue::serverTimestamp();
       fields["_fl_meta_"] = DocumentValue(std::move(meta));
-      fields["vervaltOp"] = DocumentValue();
+      fields["vervaltOp"] = retentionExpiry("scholen");
       createIfAbsent(db(), path, std::move(fields), stop);
     }
     setImportCompleted(importCompleted() + 1);

@@ -294,15 +294,17 @@ void NativeAdminModel::guardedWrite(backend::DocumentDatabase& database, const G
             throw unavailable("the record changed since the screen loaded it: " + expectation.field.string());
           }
         }
+        if (write.alsoRead) write.alsoRead(transaction);
         if (write.remove) {
           transaction.remove(write.path);
-          return;
+        } else {
+          auto fields = write.changes;
+          if (write.status) fields.emplace_back(FieldPath("_fl_meta_.status"), DocumentValue(*write.status));
+          fields.emplace_back(lastModifiedDate(), DocumentValue::serverTimestamp());
+          if (write.stampAuthor) fields.emplace_back(FieldPath("_fl_meta_.lastModifiedBy"), DocumentValue(uid_));
+          transaction.update(write.path, std::move(fields));
         }
-        auto fields = write.changes;
-        if (write.status) fields.emplace_back(FieldPath("_fl_meta_.status"), DocumentValue(*write.status));
-        fields.emplace_back(lastModifiedDate(), DocumentValue::serverTimestamp());
-        if (write.stampAuthor) fields.emplace_back(FieldPath("_fl_meta_.lastModifiedBy"), DocumentValue(uid_));
-        transaction.update(write.path, std::move(fields));
+        if (write.alsoWrite) write.alsoWrite(transaction);
       },
       {}, stop);
   ensureStillCurrent(school, write.level);

@@ -82,6 +82,11 @@ struct GuardedWrite {
   // Delete the record instead of writing the changes (which must be empty).
   bool remove = false;
   AccessLevel level = AccessLevel::administrators();
+  // Inside the same transaction: `alsoRead` after the record's checks and
+  // before any write (reads and checks only; a throw writes nothing),
+  // `alsoWrite` after the record's own write.
+  std::function<void(backend::Transaction&)> alsoRead;
+  std::function<void(backend::Transaction&)> alsoWrite;
 };
 
 // A teacher's right to manage lesson groups, as read from the backend: the

@@ -16,9 +16,11 @@
 #include "corvane/backend/local_backend.h"
 #include "corvane/backend/object_storage.h"
 #include "corvane/backend/write_batch.h"
+#include "corvane/foundation/settings_store.h"
 #include "corvane/testing/temp_dir.h"
 #include "recording/audio_input.h"
 #include "recording/synthetic_audio_input.h"
+#include "session/auth_client.h"
 
 namespace corvane::recording_app {
 namespace {
@@ -138,6 +140,7 @@ class TranscriptionModelTest : public ::testing::Test {
     services.backend = flaky.get();
     services.gateway = gateway.get();
     services.context = foundation::SignedInContext{kUid, foundation::LoginTenant{kTenant}};
+    services.ownerSignedIn = app::session::ownerSignedInCheck(local->auth(), signIns, {kUid, "default"});
     services.projectId = "project-test";
     services.texts = [](std::string_view key, const foundation::TextParams&) { return std::string(key); };
     services.languagePreference = [] { return std::string("en-GB"); };
@@ -187,6 +190,8 @@ class TranscriptionModelTest : public ::testing::Test {
   }
 
   testing::TempDir temp;
+  // Where the window keeps the sign-in tenant ("default": none kept).
+  foundation::SettingsStore signIns{temp.path() / "settings.json"};
   std::unique_ptr<backend::LocalBackend> local;
   std::unique_ptr<FlakyBackend> flaky;
   std::unique_ptr<foundation::FunctionGateway> gateway;
@@ -268,6 +273,28 @@ TEST_F(TranscriptionModelTest, AFailedUploadIsKeptLocallyAndARetryFinishesIt) {
   EXPECT_EQ(flaky->flaky().uploads.load(), 1);
   EXPECT_EQ(processRequests.size(), 1u);
   EXPECT_NE(textOf(transcriptDocument(id), "text").find("Goedemorgen"), std::string::npos);
+}
+
+// The same user signed in again under another sign-in tenant is not the
+// recording's owner: a retry uploads nothing until the owner is back.
+TEST_F(TranscriptionModelTest, ARetryUnderAnotherSignInTenantOfTheSameUidIsRefused) {
+  make();
+  flaky->flaky().failures = 1;
+  const std::string id = recordAndStop(1.0);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !model->inBusy(id) && model->noticeIsError(); }, 10000));
+  ASSERT_EQ(flaky->flaky().uploads.load(), 0);
+
+  signIns.set("native.authTenant", std::string("andere-tenant"));
+  EXPECT_FALSE(model->uploadLocalRecording(QString::fromStdString(id)));
+  EXPECT_FALSE(model->inBusy(id));
+  EXPECT_EQ(flaky->flaky().uploads.load(), 0);
+  EXPECT_TRUE(processRequests.empty());
+  EXPECT_EQ(store->readManifest(id).status, recording::RecordingStatus::stopped);
+
+  signIns.remove("native.authTenant");
+  EXPECT_TRUE(model->uploadLocalRecording(QString::fromStdString(id)));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !fs::exists(store->root() / id); }, 20000));
+  EXPECT_EQ(flaky->flaky().uploads.load(), 1);
 }
 
 TEST_F(TranscriptionModelTest, DeleteRemovesTheFileAndTheRecordButNotWhileARunOwnsIt) {

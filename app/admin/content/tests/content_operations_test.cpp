@@ -15,6 +15,7 @@
 #include "admin_fixture.h"
 #include "corvane/backend/write_batch.h"
 #include "corvane/foundation/file_failure.h"
+#include "testing/refused_writes.h"
 
 namespace corvane::app::admin::testing {
 namespace {
@@ -608,6 +609,31 @@ TEST_P(ContentOperationsTest, StoredMediaStayUsableAndTheKnowledgeItemIsMadeOnce
   other["afbeelding"] = JSONValue::array({image.id});
   EXPECT_THROW(saveVideo(*model_, saving("anders", false, other)), foundation::FileFailure);
   EXPECT_FALSE(read(tenantDb(), "videos/anders"));
+}
+
+// A save whose video, knowledge item or news item cannot be written fails
+// as a whole: nothing of it is left, and the next save writes all three.
+TEST_P(ContentOperationsTest, AVideoSaveWithARefusedWriteLeavesNothingHalfSaved) {
+  if (GetParam().name != foundation::testing::localStoreBackend().name) GTEST_SKIP() << "the embedded store refuses";
+  registerCallable("authorizeContentMedia", [](const JSONValue&) { return JSONValue::object({{"success", true}}); });
+  services_->signIn(kAdminUid);
+  auto central = makeModel({"super"}, "default", "default");
+  VideoSave save = saving("breuken", false, values("Breuken"));
+  save.makeKnowledge = true;
+  save.makeNews = true;
+  for (const char* refused : {"videos", "documentatie", "nieuws"}) {
+    {
+      app::testing::RefusedWrites refusing(folder_->path(), refused);
+      EXPECT_THROW(saveVideo(*central, save), std::exception) << refused;
+    }
+    EXPECT_FALSE(read(central->db(), "videos/breuken")) << refused;
+    EXPECT_FALSE(read(central->db(), "documentatie/native-video-breuken")) << refused;
+    EXPECT_FALSE(read(central->global(), "nieuws/native-video-breuken")) << refused;
+  }
+  saveVideo(*central, save);
+  EXPECT_TRUE(read(central->db(), "videos/breuken"));
+  EXPECT_TRUE(read(central->db(), "documentatie/native-video-breuken"));
+  EXPECT_TRUE(read(central->global(), "nieuws/native-video-breuken"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, ContentOperationsTest,

@@ -37,6 +37,7 @@
 #include "shell/corvane_application.h"
 #include "shell/qml_registration.h"
 #include "shell/root_model.h"
+#include "testing/refused_writes.h"
 #include "testing/road_app.h"
 #include "testing/road_support.h"
 
@@ -539,6 +540,54 @@ TEST_F(VideoLibraryRoadTest, ABoardAdministratorFiltersCreatesSavesAndDeletesVid
   ASSERT_NO_FATAL_FAILURE(app.click(app.shown("videoCloseDiscard")));
   ASSERT_TRUE(QTest::qWaitFor([&] { return screen()->editor() == nullptr; }, 5000));
   EXPECT_EQ(*tenantDb().get(DocumentPath("videos/breuken")).get(FieldPath("titel"))->stringValue(), "Breuken");
+}
+
+// A new video whose knowledge item cannot be written is not saved either:
+// the editor stays open with its edits and says so; the next save writes
+// the video and its item together.
+TEST_F(VideoLibraryRoadTest, AVideoWhoseKnowledgeItemIsRefusedIsNotSavedAndTheEditorSaysSo) {
+  ASSERT_NO_FATAL_FAILURE(signInAsBoard());
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("nav-admin")));
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("adminTile_videos", 10000)));
+  ASSERT_NE(app.waitShown("videoLibraryScreen"), nullptr);
+  ASSERT_TRUE(waitLoaded());
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("videoCreate")));
+  ASSERT_NE(app.waitShown("videoEditor"), nullptr);
+  VideoEditorModel* editor = screen()->editorModel();
+  ASSERT_NE(editor, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !editor->locked(); }, 10000));
+  QQuickItem* title = app.waitShown("videoTitle");
+  ASSERT_NE(title, nullptr);
+  title->forceActiveFocus();
+  for (const QChar c : QStringLiteral("Kommagetallen")) QTest::keyClick(app.harness->window(), c.toLatin1());
+  app.harness->settle(100);
+  ASSERT_TRUE(editor->canSave());
+  ASSERT_NO_FATAL_FAILURE(app.click(reveal("videoRelatedKnowledge")));
+  ASSERT_TRUE(editor->relatedKnowledge());
+  const std::string id = editor->videoID().toStdString();
+  const DocumentPath video("videos/" + id);
+  const DocumentPath item("documentatie/native-video-" + id);
+  {
+    testing::RefusedWrites refusing(temp.path(), "documentatie");
+    (void)reveal("videoTitle");
+    ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("videoEditorSave")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !admin->modelError().isEmpty() && !editor->locked(); }, 15000));
+    ASSERT_NE(app.waitShown("videoEditorModelError"), nullptr);
+    EXPECT_EQ(screen()->editorModel(), editor);
+    EXPECT_TRUE(editor->dirty());
+    EXPECT_EQ(editor->rawValues().string("titel"), "Kommagetallen");
+    EXPECT_FALSE(tenantDb().get(video).exists());
+    EXPECT_FALSE(tenantDb().get(item).exists());
+  }
+  bool loaded = false;
+  const auto connection = QObject::connect(screen(), &VideoLibraryModel::loaded, [&] { loaded = true; });
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("videoEditorSave")));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen()->editor() == nullptr && loaded; }, 15000))
+      << admin->modelError().toStdString();
+  QObject::disconnect(connection);
+  EXPECT_TRUE(tenantDb().get(video).exists());
+  ASSERT_TRUE(tenantDb().get(item).exists());
+  EXPECT_EQ(tenantDb().get(item).get(FieldPath("videoReference"))->referenceValue()->path, video.string());
 }
 
 }  // namespace

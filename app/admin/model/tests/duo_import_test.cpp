@@ -1,6 +1,8 @@
 // Schools from the national school registry: the board's locations with
 // their pupil counts, less the tenant's schools, and their import.
 
+#include <chrono>
+
 #include <gtest/gtest.h>
 
 #include "admin/model/native_admin_model.h"
@@ -123,6 +125,27 @@ TEST_P(DuoImportTest, TheChosenLocationsBecomeSchoolsAndAChangedRecordIsRefused)
   changed.data["duoSchoolKey"] = DocumentValue("voortgezet:99ZZ01");
   EXPECT_THROW(model->importDuoSchools({changed}), foundation::FileFailure);
   EXPECT_EQ(model->importCompleted(), 0);
+}
+
+// Schools from the registry end when the tenant's retention for schools
+// says, as every other new record; without a choice they do not end.
+TEST_P(DuoImportTest, ImportedRegistrySchoolsEndAsTheTenantsRetentionSays) {
+  auto model = makeModel({"super"});
+  model->setLoaded(true);
+  const auto records = model->loadDuoImport().records;
+  ASSERT_EQ(records.size(), 2u);
+  model->setRetention({{"scholen", "12"}});
+  model->importDuoSchools({records[0]});
+  const auto expiry = read(tenantDb(), "scholen/" + records[0].id).value().at("vervaltOp").timestampValue();
+  ASSERT_TRUE(expiry.has_value());
+  const auto ahead = std::chrono::duration_cast<std::chrono::hours>(expiry->toTimePoint() - std::chrono::system_clock::now());
+  EXPECT_GT(ahead.count(), 360 * 24);
+  EXPECT_LT(ahead.count(), 367 * 24);
+
+  model->setRetention({});
+  model->setLoaded(true);
+  model->importDuoSchools({records[1]});
+  EXPECT_TRUE(read(tenantDb(), "scholen/" + records[1].id).value().at("vervaltOp").isNull());
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, DuoImportTest,
