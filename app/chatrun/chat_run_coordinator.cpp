@@ -39,6 +39,7 @@
 #include "corvane/core/uuid.h"
 #include "corvane/commands/command_manager.h"
 #include "corvane/documents/document_reader.h"
+#include "corvane/integrations/mcp/mcp_protocol_versions.h"
 #include "corvane/integrations/tools/dynamic_tool_selection.h"
 #include "corvane/integrations/tools/native_provider_tools.h"
 #include "corvane/integrations/tools/shared_tool_definitions.h"
@@ -946,7 +947,14 @@ struct JobBody {
       if (const auto unavailable = resources->unavailable(); !unavailable.empty()) {
         std::string names;
         for (const auto& name : unavailable) names += (names.empty() ? "" : ", ") + name;
-        const std::string notice = text("LOCAL.MCP_UNAVAILABLE", {{"names", names}});
+        std::string notice = text("LOCAL.MCP_UNAVAILABLE", {{"names", names}});
+        // Why a server of another protocol version was left out.
+        std::string spoken;
+        for (const auto version : integrations::kMCPProtocolVersions)
+          spoken += (spoken.empty() ? "" : ", ") + std::string(version);
+        for (const auto& refusal : resources->versionRefusals())
+          notice += " " + text("LOCAL.MCP_PROTOCOL_REFUSED",
+                               {{"name", refusal.server}, {"version", refusal.version}, {"versions", spoken}});
         shared.toGui([notice](ChatRunCoordinator& c, const std::shared_ptr<JobShared>&) { c.setNotice(notice); });
       }
       // Many server tools: each model call sees a ranked part of them, and

@@ -26,6 +26,16 @@ std::vector<std::string> TurnResources::unavailable() const {
   return unavailable_;
 }
 
+void TurnResources::addVersionRefusals(const std::vector<std::pair<std::string, std::string>>& refusals) {
+  std::lock_guard lock(mutex_);
+  for (const auto& [server, version] : refusals) versionRefusals_.push_back({server, version});
+}
+
+std::vector<TurnResources::VersionRefusal> TurnResources::versionRefusals() const {
+  std::lock_guard lock(mutex_);
+  return versionRefusals_;
+}
+
 void TurnResources::atEnd(std::function<void()> close) {
   std::lock_guard lock(mutex_);
   closers_.push_back(std::move(close));
@@ -349,6 +359,7 @@ AgentToolList remoteMCPTools(const RemoteToolSource& source, const ToolSelection
   }
   if (selection.resources) {
     selection.resources->addUnavailable(setup.unavailable);
+    selection.resources->addVersionRefusals(setup.versionRefusals);
     // The sessions end with the run (a DELETE to each server).
     selection.resources->atEnd([connections = setup.connections] {
       integrations::RemoteMCPTools::Setup opened;

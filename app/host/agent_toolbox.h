@@ -39,6 +39,13 @@ class TurnResources {
  public:
   void addUnavailable(std::vector<std::string> names);
   std::vector<std::string> unavailable() const;
+  // A server not used because it speaks another protocol version.
+  struct VersionRefusal {
+    std::string server;
+    std::string version;  // what the server answered with
+  };
+  void addVersionRefusals(const std::vector<std::pair<std::string, std::string>>& refusals);
+  std::vector<VersionRefusal> versionRefusals() const;
   void atEnd(std::function<void()> close);
   // Runs every closer once, in the order they came.
   void end();
@@ -46,6 +53,7 @@ class TurnResources {
  private:
   mutable std::mutex mutex_;
   std::vector<std::string> unavailable_;
+  std::vector<VersionRefusal> versionRefusals_;
   std::vector<std::function<void()>> closers_;
 };
 

@@ -50,9 +50,11 @@ using testing::ScriptedModel;
 // A remote MCP server on the loopback with one read-only tool, "search".
 class FakeRemoteServer {
  public:
-  FakeRemoteServer() {
-    server.setFallback([](const corvane::testing::LoopbackRequest& request,
-                          corvane::testing::LoopbackResponseWriter& writer) {
+  // `version`: the protocol version its handshake answers with (none when
+  // empty).
+  explicit FakeRemoteServer(std::string version = {}) {
+    server.setFallback([version](const corvane::testing::LoopbackRequest& request,
+                                 corvane::testing::LoopbackResponseWriter& writer) {
       if (request.method == "DELETE") return writer.sendResponse(200), void();
       if (request.method != "POST") return writer.sendResponse(405), void();
       const auto message = integrations::OrderedJSON::parse(request.body);
@@ -60,6 +62,7 @@ class FakeRemoteServer {
       const std::string id = message.member("id")->compactText();
       const std::string method = message.member("method")->asString();
       std::string result = "{}";
+      if (method == "initialize" && !version.empty()) result = R"({"protocolVersion":")" + version + R"(","capabilities":{}})";
       if (method == "tools/list") {
         result = R"({"tools":[{"name":"search","description":"Zoekt in de documenten","inputSchema":{"type":"object"},)"
                  R"("annotations":{"readOnlyHint":true}}]})";
@@ -236,6 +239,39 @@ TEST_F(ToolboxRoadTest, TheSettingsConnectorsAndRemoteServersAreOfferedAndFollow
   EXPECT_FALSE(offered.contains("Docs__search"));
   EXPECT_TRUE(offered.contains("google_calendar_list_events"));
   EXPECT_EQ(remote.server.requests().size(), remoteRequests);
+}
+
+// A server of a protocol version the client does not speak is not used,
+// and the window's notice says why, naming both versions.
+TEST_F(ToolboxRoadTest, ARemoteServerOfAnotherProtocolVersionIsNamedWithItsVersionInTheNotice) {
+  FakeRemoteServer remote("2099-01-01");
+  local().localFunctions().registerHandler(
+      "getMcpOAuthRuntimeTokens", [&](const JSONValue&, const backend::CallContext&) {
+        return JSONValue::parse(R"({"servers":[{"connectorId":"c-docs","name":"Docs","authType":"oauth","url":")" +
+                                remote.server.url("/mcp") + R"("}],"tokens":{"c-docs":{"accessToken":"tok-9"}}})");
+      });
+  ASSERT_NO_FATAL_FAILURE(signIn([&](const std::string& id) {
+    allowIntegrations(id);
+    mergeAccount(id, {{"mcpServers", DocumentValue(DocumentValue::Array{DocumentValue(DocumentValue::Map{
+                                         {"id", DocumentValue("c-docs")},
+                                         {"connectorId", DocumentValue("c-docs")},
+                                         {"name", DocumentValue("Docs")},
+                                         {"transport", DocumentValue("http")},
+                                         {"authType", DocumentValue("oauth")},
+                                         {"enabled", DocumentValue(true)}})})}});
+  }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return userSettings().integrationsLoaded(); }, 10000));
+  std::vector<std::string> notices;
+  QObject::connect(&coordinator(), &chatrun::ChatRunCoordinator::noticeChanged, &coordinator(), [&] {
+    if (const auto& notice = coordinator().notice()) notices.push_back(*notice);
+  });
+  ASSERT_NO_FATAL_FAILURE(sendAndFinish("Zoek het verslag"));
+  EXPECT_FALSE(model.lastOfferedTools().contains("Docs__search"));
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_NE(notices.front().find("Docs antwoordde met protocolversie 2099-01-01; Corvane spreekt 2025-06-18, "
+                                 "2025-03-26, 2024-11-05."),
+            std::string::npos)
+      << notices.front();
 }
 
 // Without integration access (no limits record allows it) nothing of the

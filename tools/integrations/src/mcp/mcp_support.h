@@ -44,8 +44,10 @@ inline std::optional<std::string> agreedProtocolVersion(const OrderedJSON& resul
     while (cut > 0 && (static_cast<unsigned char>(named[cut]) & 0xC0) == 0x80) --cut;
     named = named.substr(0, cut) + "\xE2\x80\xA6";
   }
-  throw MCPProtocolVersionError("The MCP server answered with protocol version \"" + named + "\", which this client does not speak (it asked for " +
-                       std::string(asked) + "; it speaks " + spokenMCPProtocolVersions() + ")");
+  throw MCPProtocolVersionError("The MCP server answered with protocol version \"" + named +
+                                    "\", which this client does not speak (it asked for " + std::string(asked) +
+                                    "; it speaks " + spokenMCPProtocolVersions() + ")",
+                                named);
 }
 
 }  // namespace corvane::integrations::detail

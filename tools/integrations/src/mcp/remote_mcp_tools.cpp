@@ -261,6 +261,7 @@ RemoteMCPTools::Setup RemoteMCPTools::setup(const std::vector<RemoteMCPServer>& 
   std::vector<Outcome> outcomes(servers.size(), Outcome::skipped);
   std::vector<Connected> results(servers.size());
   std::vector<std::optional<std::string>> refusals(servers.size());
+  std::vector<std::string> answeredVersions(servers.size());
   {
     // One thread per server, all at once; each writes only its own slot and
     // all are joined before the slots are read, in server order.
@@ -279,6 +280,7 @@ RemoteMCPTools::Setup RemoteMCPTools::setup(const std::vector<RemoteMCPServer>& 
           // A server that speaks another protocol is said as such: its
           // text names only the two versions.
           refusals[i] = "MCP server " + servers[i].name + ": " + refused.message();
+          answeredVersions[i] = refused.answered();
         } catch (...) {
           // Why a server failed is not shown anywhere else: its name is.
         }
@@ -289,7 +291,10 @@ RemoteMCPTools::Setup RemoteMCPTools::setup(const std::vector<RemoteMCPServer>& 
   std::set<std::string> offeredNames;
   for (std::size_t i = 0; i < servers.size(); ++i) {
     if (outcomes[i] == Outcome::failed) setup.unavailable.push_back(servers[i].name);
-    if (refusals[i]) setup.notes.push_back(std::move(*refusals[i]));
+    if (refusals[i]) {
+      setup.notes.push_back(std::move(*refusals[i]));
+      setup.versionRefusals.emplace_back(servers[i].name, answeredVersions[i]);
+    }
     if (outcomes[i] != Outcome::connected) continue;
     setup.connections.push_back(results[i].connection);
     for (auto& note : results[i].notes) setup.notes.push_back(std::move(note));

@@ -202,6 +202,7 @@ TEST(RemoteMCPToolsTest, AServerOfAnotherProtocolVersionIsUnavailableAndSaidWhy)
                              "MCP server Future: The MCP server answered with protocol version \"2099-01-01\", which "
                              "this client does not speak (it asked for 2025-06-18; it speaks 2025-06-18, 2025-03-26 "
                              "and 2024-11-05)"}));
+  EXPECT_EQ(setup.versionRefusals, (std::vector<std::pair<std::string, std::string>>{{"Future", "2099-01-01"}}));
   setup.close();
 }
 

@@ -56,7 +56,13 @@ class MCPClientError : public Error {
 // do not speak (kMCPProtocolVersions); the message names both versions.
 class MCPProtocolVersionError : public MCPClientError {
  public:
-  using MCPClientError::MCPClientError;
+  MCPProtocolVersionError(std::string message, std::string answered)
+      : MCPClientError(std::move(message)), answered_(std::move(answered)) {}
+  // The version the server answered with, as shown in the message.
+  const std::string& answered() const noexcept { return answered_; }
+
+ private:
+  std::string answered_;
 };
 
 // The client of one local MCP server running as a child process: JSON-RPC

@@ -100,6 +100,9 @@ class RemoteMCPTools {
     // What of the servers' listings is not offered, and why a server that
     // speaks another protocol version was not used.
     std::vector<std::string> notes;
+    // The servers refused for their protocol version: name, and the version
+    // each answered with.
+    std::vector<std::pair<std::string, std::string>> versionRefusals;
     // Closes every connection in turn. Never throws.
     void close();
   };
