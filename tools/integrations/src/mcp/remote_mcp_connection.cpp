@@ -234,19 +234,22 @@ void RemoteMCPConnection::rememberSession(const core::HttpResponse& response) {
   }
 }
 
-OrderedJSON RemoteMCPConnection::post(const OrderedJSON& message, std::int64_t id, bool notification, Seconds timeout,
-                                      const std::stop_token& stop) {
+core::HttpRequest RemoteMCPConnection::sessionRequest(const char* method, const char* accept) const {
   core::HttpRequest request;
-  request.method = "POST";
+  request.method = method;
   request.url = url_;
   for (const auto& [name, value] : headers_) detail::setHeader(request.headers, name, value);
+  detail::setHeader(request.headers, "Accept", accept);
+  std::lock_guard lock(mutex_);
+  if (sessionID_) detail::setHeader(request.headers, "Mcp-Session-Id", *sessionID_);
+  if (negotiatedVersion_) detail::setHeader(request.headers, "MCP-Protocol-Version", *negotiatedVersion_);
+  return request;
+}
+
+OrderedJSON RemoteMCPConnection::post(const OrderedJSON& message, std::int64_t id, bool notification, Seconds timeout,
+                                      const std::stop_token& stop) {
+  core::HttpRequest request = sessionRequest("POST", "application/json, text/event-stream");
   detail::setHeader(request.headers, "Content-Type", "application/json");
-  detail::setHeader(request.headers, "Accept", "application/json, text/event-stream");
-  {
-    std::lock_guard lock(mutex_);
-    if (sessionID_) detail::setHeader(request.headers, "Mcp-Session-Id", *sessionID_);
-    if (negotiatedVersion_) detail::setHeader(request.headers, "MCP-Protocol-Version", *negotiatedVersion_);
-  }
   request.body = message.compactText();
   request.maxErrorBodyBytes = kMaxErrorBodyBytes;
   request.connectTimeout = std::min(request.connectTimeout, std::max(millis(timeout.count()), std::chrono::milliseconds(1)));
@@ -327,16 +330,7 @@ OrderedJSON RemoteMCPConnection::post(const OrderedJSON& message, std::int64_t i
                      [] { return false; });
       deadline.throwIfStopped();
     }
-    core::HttpRequest again;
-    again.method = "GET";
-    again.url = url_;
-    for (const auto& [name, value] : headers_) detail::setHeader(again.headers, name, value);
-    detail::setHeader(again.headers, "Accept", "text/event-stream");
-    {
-      std::lock_guard lock(mutex_);
-      if (sessionID_) detail::setHeader(again.headers, "Mcp-Session-Id", *sessionID_);
-      if (negotiatedVersion_) detail::setHeader(again.headers, "MCP-Protocol-Version", *negotiatedVersion_);
-    }
+    core::HttpRequest again = sessionRequest("GET", "text/event-stream");
     detail::setHeader(again.headers, "Last-Event-ID", lastID);
     again.maxErrorBodyBytes = kMaxErrorBodyBytes;
     again.connectTimeout = request.connectTimeout;
@@ -468,16 +462,7 @@ void RemoteMCPConnection::listenForServerRequests() noexcept {
     const auto tell = [headIn, told] { std::call_once(*told, [&] { headIn->set_value(); }); };
     std::future<void> opened = headIn->get_future();
     listener_ = std::jthread([this, tell](std::stop_token stop) {
-      core::HttpRequest request;
-      request.method = "GET";
-      request.url = url_;
-      for (const auto& [name, value] : headers_) detail::setHeader(request.headers, name, value);
-      detail::setHeader(request.headers, "Accept", "text/event-stream");
-      {
-        std::lock_guard state(mutex_);
-        if (sessionID_) detail::setHeader(request.headers, "Mcp-Session-Id", *sessionID_);
-        if (negotiatedVersion_) detail::setHeader(request.headers, "MCP-Protocol-Version", *negotiatedVersion_);
-      }
+      core::HttpRequest request = sessionRequest("GET", "text/event-stream");
       // A refused stream is not read.
       request.maxErrorBodyBytes = 0;
       SSEParser parser(kMaxAnswerBytes);

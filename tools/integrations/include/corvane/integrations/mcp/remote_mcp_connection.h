@@ -108,6 +108,9 @@ class RemoteMCPConnection {
   // Tells the server that the caller stopped waiting for request `id`
   // ("notifications/cancelled"), within kCloseTimeout; never throws.
   void tellCancelled(std::int64_t id) noexcept;
+  // A request to the server's address with the configured headers, the
+  // session and the agreed protocol version.
+  core::HttpRequest sessionRequest(const char* method, const char* accept) const;
   OrderedJSON post(const OrderedJSON& message, std::int64_t id, bool notification, Seconds timeout,
                    const std::stop_token& stop);
   void rememberSession(const core::HttpResponse& response);
