@@ -243,5 +243,35 @@ TEST_F(HistoryRoadTest, TwoHundredChatsAreFilteredMovedArchivedAndExported) {
   EXPECT_TRUE(shownModel->error().isEmpty()) << shownModel->error().toStdString();
 }
 
+// A chat's export that this backend cannot make is said in the app's own
+// words, never the backend's text.
+TEST_F(HistoryRoadTest, AFailedExportIsSaidInTheAppsOwnWords) {
+  ASSERT_NO_FATAL_FAILURE((void)app.signIn({}, {1400, 900}));
+  seedChats();
+  local().localFunctions().unregisterHandler("exporteerChatBerichten");
+  local().localFunctions().unregisterHandler("backendFiles");
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("nav-history")));
+  ASSERT_NE(app.waitShown("historyScreen"), nullptr);
+  history::HistoryModel* const shownModel = model();
+  ASSERT_NE(shownModel, nullptr);
+  shownModel->setSearch("road-chat-000");
+  ASSERT_TRUE(waitRows(1)) << rowCount();
+  ASSERT_NO_FATAL_FAILURE(clickRow("road-chat-000"));
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("historyBulkExport")));
+  harness->settle(200);
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("historyExportAs-word")));
+  harness->settle(200);
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("exportConfirm")));
+  QQuickItem* said = app.waitShown("historyErrorText");
+  ASSERT_NE(said, nullptr);
+  const QString text = said->property("text").toString();
+  EXPECT_TRUE(text.startsWith(QString::fromStdString(workspace->texts().text("DOCUMENT_EXPORT.ERROR")))) << text.toStdString();
+  EXPECT_FALSE(text.contains(QStringLiteral("callable"))) << text.toStdString();
+  EXPECT_FALSE(text.contains(QStringLiteral("exporteer"))) << text.toStdString();
+  EXPECT_FALSE(shownModel->exportedFile().has_value());
+  harness->settle(200);
+  harness->screenshot("history-export-failed");
+}
+
 }  // namespace
 }  // namespace corvane::app
