@@ -215,12 +215,20 @@ QVariantList SettingsHost::voiceChatbots() const {
 }
 
 QString SettingsHost::appearance() const {
+  if (services_.appearance) return QString::fromStdString(services_.appearance());
   const auto stored = services_.preferences ? services_.preferences->string(std::string(kAppearanceKey)) : std::nullopt;
   return QString::fromStdString(stored.value_or("system"));
 }
 
 void SettingsHost::setAppearance(const QString& appearance) {
-  if (appearance == this->appearance() || services_.preferences == nullptr) return;
+  if (appearance == this->appearance()) return;
+  if (services_.setAppearance) {
+    // The windows' own palette choice stores it and repaints them.
+    services_.setAppearance(appearance.toStdString());
+    Q_EMIT preferencesChanged();
+    return;
+  }
+  if (services_.preferences == nullptr) return;
   try {
     services_.preferences->set(std::string(kAppearanceKey), JSONValue(appearance.toStdString()));
   } catch (const std::exception&) {

@@ -816,6 +816,8 @@ void CorvaneApplication::makeSettings() {
   host.productName = productName_;
   host.updater = updater_.get();
   host.keepAwakeChanged = [this] { activity_->update(workspace_ ? workspace_->activeRuns() : 0); };
+  host.appearance = [this] { return appearance_->appearance().toStdString(); };
+  host.setAppearance = [this](const std::string& value) { appearance_->setAppearance(QString::fromStdString(value)); };
   host.signOut = [this] {
     if (session_) session_->sessionModel()->signOut();
   };

@@ -259,6 +259,38 @@ TEST_F(SettingsRoadTest, TheWindowOpensOnEachTabAndAChangedPreferenceLandsInTheD
   for (const QString shown : {"general", "voice", "account", "advanced"}) EXPECT_NE(find("settingsTab_" + shown), nullptr);
 }
 
+// The general tab's Thema = Donker repaints the windows, as the user
+// menu's choice does: both go through the application's one palette choice.
+TEST_F(SettingsRoadTest, TheGeneralTabsDarkThemeRepaintsTheWindows) {
+  signIn();
+  QQuickWindow* window = openSettings();
+  ASSERT_NE(window, nullptr);
+  showTab("general");
+  QObject* appearance = application->appearanceObject();
+  ASSERT_NE(appearance, nullptr);
+  ASSERT_FALSE(appearance->property("dark").toBool());
+  click("appearanceChoice");
+  QQuickItem* darkItem = nullptr;
+  const QString darkLabel = QString::fromStdString(application->l10n().text("SHARED.THEMES.DARK"));
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    darkItem = app::testing::findItemBelow(window->contentItem(), [&](QQuickItem* item) {
+      return item->isVisible() && item->inherits("QQuickItemDelegate") && item->property("text").toString() == darkLabel;
+    });
+    return darkItem != nullptr;
+  }, 5000));
+  QTest::qWait(200);
+  const QPointF center = darkItem->mapToScene(QPointF(darkItem->width() / 2, darkItem->height() / 2));
+  QTest::mouseClick(window, Qt::LeftButton, {}, center.toPoint());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return appearance->property("dark").toBool(); }, 5000));
+  EXPECT_EQ(appearance->property("appearance").toString(), QStringLiteral("dark"));
+  EXPECT_EQ(application->settingsHost().appearance(), QStringLiteral("dark"));
+  // Stored where the next start reads it.
+  EXPECT_EQ(foundation::SettingsStore(temp.path() / "config" / "settings.json").string("native.appearance").value_or(""),
+            "dark");
+  QTest::qWait(300);
+  screenshot("settings-general-dark");
+}
+
 TEST_F(SettingsRoadTest, SigningOutWithTheWindowOpenShowsThePlaceholder) {
   signIn();
   ASSERT_NE(openSettings(), nullptr);
