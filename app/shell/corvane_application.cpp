@@ -159,7 +159,8 @@ session::SessionHost::Options sessionOptions(foundation::AppBackend* backend, fo
 class CorvaneApplication::AddressOpener final : public rendering::UrlOpener {
  public:
   explicit AddressOpener(std::function<bool(const std::string&)> open) : open_(std::move(open)) {}
-  void open(const QUrl& url) override { open_(url.toString(QUrl::FullyEncoded).toStdString()); }
+  void open(const QUrl& url) override { (void)tryOpen(url); }
+  bool tryOpen(const QUrl& url) override { return open_(url.toString(QUrl::FullyEncoded).toStdString()); }
 
  private:
   std::function<bool(const std::string&)> open_;

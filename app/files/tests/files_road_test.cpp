@@ -71,8 +71,15 @@ bool loaded(const std::string& name) { return testing::libraryLoaded(name); }
 
 class RecordingOpener final : public rendering::UrlOpener {
  public:
-  void open(const QUrl& url) override { opened.append(url); }
+  void open(const QUrl& url) override { (void)tryOpen(url); }
+  // Records the URL; answers as a desktop with (or, `refuses`, without) an
+  // application for it.
+  bool tryOpen(const QUrl& url) override {
+    opened.append(url);
+    return !refuses;
+  }
   QList<QUrl> opened;
+  bool refuses = false;
 };
 
 class FilesRoadTest : public ::testing::Test {
@@ -766,6 +773,23 @@ TEST_F(FilesRoadTest, DocumentsOpenInThePreviewOfTheirKind) {
       EXPECT_EQ(opener.opened[before].toLocalFile().toStdString(), copy.string());
       EXPECT_EQ(opener.opened[before + 1].toLocalFile().toStdString(), copy.parent_path().string());
       EXPECT_EQ(copy.parent_path().parent_path().filename(), "ai-files-cache");
+      // A desktop that opens nothing: each action says so.
+      opener.refuses = true;
+      for (const auto& [button, key] : {std::pair{"openDefaultAppButton", "NATIVE.FILES.OPEN_IN_APP_FAILED"},
+                                        std::pair{"showInFolderButton", "NATIVE.FILES.SHOW_IN_FOLDER_FAILED"}}) {
+        SCOPED_TRACE(button);
+        files->setAlert({});
+        click(button);
+        QObject* alert = harness->find("filesAlert");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return shown(alert); }, 5000));
+        EXPECT_EQ(files->alert(), files->text(key));
+        EXPECT_FALSE(files->alert().startsWith(QStringLiteral("NATIVE."))) << files->alert().toStdString();
+        harness->settle(200);
+        if (std::string_view(button) == "showInFolderButton") harness->screenshot("files-show-in-folder-failed");
+        files->setAlert({});
+        harness->settle(100);
+      }
+      opener.refuses = false;
     }
     QTest::keyClick(harness->window(), Qt::Key_Escape);
     ASSERT_TRUE(QTest::qWaitFor([&] { return files->preview() == nullptr; }, 5000));
