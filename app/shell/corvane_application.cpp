@@ -107,6 +107,7 @@
 #include "shell/workspace_activity.h"
 #include "shell/workspace_menus.h"
 #include "ui/l10n_bridge.h"
+#include "ui/qt_translations.h"
 #include "ui/qt_conversions.h"
 #include "workspace/basic_runtime_access.h"
 #include "workspace/workspace_model.h"
@@ -202,9 +203,14 @@ CorvaneApplication::CorvaneApplication(Options options, QObject* parent)
   foundation::L10n::setShared(l10n_.get());
   l10nBridge_ = std::make_unique<L10nBridge>(*l10n_);
   L10nBridge::setInstance(l10nBridge_.get());
-  l10n_->setObserver([bridge = QPointer<L10nBridge>(l10nBridge_.get())](const std::string&) {
-    postToGuiThread([bridge] {
-      if (bridge) bridge->notifyLanguageChanged();
+  // Qt's own dialogs speak the interface language too.
+  qtTranslations_ = std::make_unique<QtTranslations>();
+  qtTranslations_->use(l10n_->language());
+  l10n_->setObserver([this, bridge = QPointer<L10nBridge>(l10nBridge_.get())](const std::string& language) {
+    postToGuiThread([this, bridge, language] {
+      if (!bridge) return;
+      qtTranslations_->use(language);
+      bridge->notifyLanguageChanged();
     });
   });
   const auto text = [this](std::string_view key) { return l10n_->text(key); };

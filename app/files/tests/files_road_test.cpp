@@ -361,6 +361,24 @@ TEST_F(FilesRoadTest, TheFilesScreenManagesTheUsersCloudFiles) {
 
   // Saving a copy writes the stored file where the save dialog points.
   ASSERT_NO_FATAL_FAILURE(menu("verslag 2025.txt", "download"));
+  {
+    // Qt's own save dialog speaks the interface language: its buttons are
+    // not Qt's English.
+    QStringList buttons;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+      buttons.clear();
+      std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+        if (item == nullptr || !item->isVisible()) return;
+        if (item->inherits("QQuickAbstractButton")) buttons << item->property("text").toString();
+        for (QQuickItem* child : item->childItems()) walk(child);
+      };
+      walk(harness->window()->contentItem());
+      return buttons.contains(QStringLiteral("Annuleren"));
+    }, 5000)) << buttons.join(", ").toStdString();
+    for (const QString english : {"Cancel", "Save", "Open"}) EXPECT_FALSE(buttons.contains(english)) << english.toStdString();
+    harness->settle(300);
+    harness->screenshot("files-save-dialog-dutch");
+  }
   QObject* screen = harness->find("filesScreen");
   const fs::path saved = temp.path() / "Downloads" / "verslag.txt";
   fs::create_directories(saved.parent_path());
