@@ -106,6 +106,13 @@ HistoryModel::~HistoryModel() {
 }
 
 std::string HistoryModel::say(std::string_view key, const foundation::TextParams& params) const {
+  // One of a thing in the singular where the catalogues have it, as the
+  // catalogues' own lookup does.
+  if (const auto count = params.find("count"); workspace_ && count != params.end() && count->second == "1") {
+    const std::string one = std::string(key) + "_ONE";
+    const workspace::WorkspaceTexts& texts = workspace_->texts();
+    if (texts.hasText && texts.hasText(one)) return foundation::fillPlaceholders(texts.text(one), params);
+  }
   std::string value = workspace_ ? workspace_->texts().text(key) : std::string(key);
   return params.empty() ? value : foundation::fillPlaceholders(value, params);
 }

@@ -256,6 +256,11 @@ TEST_F(HistoryRoadTest, AFailedExportIsSaidInTheAppsOwnWords) {
   ASSERT_NE(shownModel, nullptr);
   shownModel->setSearch("road-chat-000");
   ASSERT_TRUE(waitRows(1)) << rowCount();
+  // One chat is counted in the singular.
+  QQuickItem* count = app.waitShown("historyChatCount");
+  ASSERT_NE(count, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return count->property("text").toString() == QStringLiteral("1 chat"); }, 5000))
+      << count->property("text").toString().toStdString();
   ASSERT_NO_FATAL_FAILURE(clickRow("road-chat-000"));
   ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("historyBulkExport")));
   harness->settle(200);
