@@ -13,6 +13,7 @@
 #include <mutex>
 #include <sstream>
 
+#include <QFontDatabase>
 #include <QQmlApplicationEngine>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -289,6 +290,19 @@ TEST_F(SettingsRoadTest, TheGeneralTabsDarkThemeRepaintsTheWindows) {
             "dark");
   QTest::qWait(300);
   screenshot("settings-general-dark");
+
+  // The voice chatbots' rows draw their flags only where a colour emoji
+  // font can: never as empty boxes.
+  showTab("voice");
+  QQuickItem* dutch = find("voiceChatbot_nl");
+  ASSERT_NE(dutch, nullptr);
+  const QStringList families = QFontDatabase::families();
+  const bool emoji = std::any_of(families.begin(), families.end(),
+                                 [](const QString& f) { return f.contains(QStringLiteral("Emoji"), Qt::CaseInsensitive); });
+  const QString label = dutch->property("text").toString();
+  EXPECT_EQ(label.contains(QString::fromUtf8("\U0001F1F3")), emoji) << label.toStdString();
+  EXPECT_TRUE(label.endsWith(QStringLiteral("Nederlands"))) << label.toStdString();
+  screenshot("settings-voice-dark");
 }
 
 TEST_F(SettingsRoadTest, SigningOutWithTheWindowOpenShowsThePlaceholder) {
