@@ -198,6 +198,22 @@ TEST_F(HistoryRoadTest, TwoHundredChatsAreFilteredMovedArchivedAndExported) {
   ASSERT_TRUE(waitRows(3));
   harness->settle(200);
   harness->screenshot("history-moved-to-project");
+  {
+    // With the project's move button shown, every action of the toolbar
+    // stays inside a window of common size.
+    const QSize before = harness->window()->size();
+    harness->window()->resize(1280, 860);
+    harness->settle(300);
+    const qreal right = harness->window()->width();
+    for (const char* name : {"historyBulkArchive", "historyBulkMove", "historyBulkExport", "historyBulkDelete"}) {
+      QQuickItem* button = app.waitShown(name);
+      ASSERT_NE(button, nullptr) << name;
+      EXPECT_LE(button->mapToScene(QPointF(button->width(), 0)).x(), right + 0.5) << name;
+    }
+    harness->screenshot("history-with-project-1280");
+    harness->window()->resize(before);
+    harness->settle(200);
+  }
 
   // The same three archived from the toolbar leave the active view.
   ASSERT_TRUE(archive->isEnabled());
