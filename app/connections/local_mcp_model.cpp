@@ -79,8 +79,8 @@ QVariantList LocalMCPModel::presetList() const {
     std::string keyPart = id;
     for (char& c : keyPart) c = c == '-' ? '_' : static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     const std::string description = id == "nextcloud" ? text_("LOCAL.MCP.SUITES.NEXTCLOUD.DESCRIPTION", {})
-                                    : id == "puppeteer" ? "Automate browser interactions"
-                                    : id == "memory"    ? "Onthoud lokaal voorkeuren, projecten en relaties tussen gesprekken"
+                                    : id == "puppeteer" ? text_("LOCAL.MCP.SUITES.PUPPETEER.DESCRIPTION", {})
+                                    : id == "memory"    ? text_("LOCAL.MCP.SUITES.MEMORY.DESCRIPTION", {})
                                                         : std::string();
     list.append(QVariantMap{{"id", QString::fromStdString(id)},
                             {"name", QString::fromStdString(preset ? preset->name : id)},

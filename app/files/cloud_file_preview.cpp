@@ -38,11 +38,19 @@ void CloudFilePreview::back() {
 
 void CloudFilePreview::openWithDefaultApp(const QString&) {
   // Only the preview's own copy is ever opened, whatever the pane names.
-  if (opener_ != nullptr) opener_->open(QUrl::fromLocalFile(QString::fromStdString(copy_.string())));
+  if (opener_ != nullptr && !opener_->tryOpen(QUrl::fromLocalFile(QString::fromStdString(copy_.string())))) {
+    fail("NATIVE.FILES.OPEN_IN_APP_FAILED");
+  }
 }
 
 void CloudFilePreview::showInFolder(const QString&) {
-  if (opener_ != nullptr) opener_->open(QUrl::fromLocalFile(QString::fromStdString(copy_.parent_path().string())));
+  if (opener_ != nullptr && !opener_->tryOpen(QUrl::fromLocalFile(QString::fromStdString(copy_.parent_path().string())))) {
+    fail("NATIVE.FILES.SHOW_IN_FOLDER_FAILED");
+  }
+}
+
+void CloudFilePreview::fail(std::string_view key) {
+  if (failed_) failed_(QString::fromStdString(texts_ ? texts_(key, {}) : std::string(key)));
 }
 
 }  // namespace corvane::files

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <string_view>
 
 #include "files/cloud_file_item.h"
 
@@ -43,6 +44,8 @@ class CloudFilePreview final : public QObject {
   Q_INVOKABLE void back();
   Q_INVOKABLE void openWithDefaultApp(const QString& path);
   Q_INVOKABLE void showInFolder(const QString& path);
+  // Where the text goes when the desktop opened nothing.
+  void setFailureNotice(std::function<void(const QString&)> failed) { failed_ = std::move(failed); }
 
  private:
   std::string id_;
@@ -50,6 +53,8 @@ class CloudFilePreview final : public QObject {
   Texts texts_;
   rendering::UrlOpener* opener_;
   std::function<void()> back_;
+  std::function<void(const QString&)> failed_;
+  void fail(std::string_view key);
   std::unique_ptr<inspector::FilePreviewModel> preview_;
 };
 

@@ -1324,7 +1324,9 @@ void FilesModel::openWithDefaultApplication(const QString& id) {
       const fs::path copy = localCopy(record.id, record.objectPath(), record.displayName(), stop);
       const QUrl url = QUrl::fromLocalFile(q(copy.string()));
       post([this, url] {
-        if (services_.opener != nullptr) services_.opener->open(url);
+        // Nothing on this computer opens it: said, not left to look as if
+        // nothing happened.
+        if (services_.opener != nullptr && !services_.opener->tryOpen(url)) setAlert(q(t("NATIVE.FILES.OPEN_IN_APP_FAILED")));
         Q_EMIT operationFinished(QStringLiteral("open"));
       });
     } catch (const std::exception& error) {
@@ -1355,6 +1357,7 @@ void FilesModel::openPreview(const QString& id) {
         closePreview();
         preview_ = std::make_unique<CloudFilePreview>(record.id, *copy, record.displayName(), texts, services_.opener,
                                                       [this] { closePreview(); });
+        preview_->setFailureNotice([this](const QString& text) { setAlert(text); });
         Q_EMIT previewChanged();
       }
       Q_EMIT operationFinished(QStringLiteral("preview"));

@@ -10,6 +10,7 @@
 
 #include "corvane/backend/document_snapshot.h"
 #include "corvane/backend/document_value.h"
+#include "corvane/core/error.h"
 #include "corvane/core/json_value.h"
 #include "workspace/chat_summary.h"
 
@@ -24,9 +25,9 @@ std::string_view fileExtension(ExportFormat format) noexcept;  // "docx"
 std::optional<ExportFormat> exportFormatFrom(std::string_view raw) noexcept;
 
 // A refused export; the message is already in the user's language.
-class ExportFailure : public std::runtime_error {
+class ExportFailure : public corvane::Error {
  public:
-  explicit ExportFailure(const std::string& message) : std::runtime_error(message) {}
+  explicit ExportFailure(const std::string& message) : corvane::Error(message) {}
 };
 
 // A text stays the text; a list keeps its texts; anything else is "".

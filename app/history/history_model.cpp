@@ -12,6 +12,7 @@
 #include "corvane/core/ui_dispatcher.h"
 #include "corvane/foundation/backend_callable.h"
 #include "corvane/foundation/cloud_file_store.h"
+#include "corvane/foundation/file_failure.h"
 #include "corvane/foundation/flamelink_store.h"
 #include "corvane/foundation/translation_catalogs.h"
 #include "ui/qt_conversions.h"
@@ -105,6 +106,13 @@ HistoryModel::~HistoryModel() {
 }
 
 std::string HistoryModel::say(std::string_view key, const foundation::TextParams& params) const {
+  // One of a thing in the singular where the catalogues have it, as the
+  // catalogues' own lookup does.
+  if (const auto count = params.find("count"); workspace_ && count != params.end() && count->second == "1") {
+    const std::string one = std::string(key) + "_ONE";
+    const workspace::WorkspaceTexts& texts = workspace_->texts();
+    if (texts.hasText && texts.hasText(one)) return foundation::fillPlaceholders(texts.text(one), params);
+  }
   std::string value = workspace_ ? workspace_->texts().text(key) : std::string(key);
   return params.empty() ? value : foundation::fillPlaceholders(value, params);
 }
@@ -554,7 +562,7 @@ void HistoryModel::runBatch(Action action, const QStringList& ids) {
         }
       } catch (const std::exception& failure) {
         failed.push_back(chat.id);
-        if (!firstError) firstError = failure.what();
+        if (!firstError) firstError = foundation::nativeErrorMessage(failure);
       }
     }
     for (const auto& chatId : workflows) operations->deleteWorkflowState(chatId, stop);
@@ -797,7 +805,7 @@ void HistoryModel::startExport(const QString& id, const QString& formatName, boo
     try {
       file = exportChat(chat, format, includeHeaders, services);
     } catch (const std::exception& error) {
-      failure = error.what();
+      failure = foundation::nativeFailureLine(services.text("DOCUMENT_EXPORT.ERROR"), error);
     }
     core::postToUi([self, file, failure] {
       HistoryModel* model = self.data();
@@ -810,7 +818,7 @@ void HistoryModel::startExport(const QString& id, const QString& formatName, boo
         return;
       }
       model->exportedHolder_.reset();
-      model->error_ = toQString(model->say("DOCUMENT_EXPORT.ERROR") + " " + failure);
+      model->error_ = toQString(failure);
       Q_EMIT model->changed();
       Q_EMIT model->actionFinished();
     });

@@ -3,6 +3,7 @@
 #include <QPointer>
 
 #include "chatmodel/text_source.h"
+#include "corvane/foundation/file_failure.h"
 #include "ui/gui_tasks.h"
 
 namespace corvane::rendering {
@@ -23,9 +24,12 @@ ExportController::~ExportController() {
 
 void ExportController::start(const QString& response, const QString& format, bool includeHeaders,
                              const QString& suggestedName) {
-  const auto parsed = exportFormat(format.toStdString());
-  if (!parsed) return;
   const auto& texts = chatmodel::TextSource::shared();
+  const auto parsed = exportFormat(format.toStdString());
+  if (!parsed) {
+    emit noticeChanged(QString::fromStdString(texts.text("DOCUMENT_EXPORT.ERROR")));
+    return;
+  }
   emit noticeChanged(QString::fromStdString(texts.text("DOCUMENT_EXPORT.GENERATING")));
   QPointer<ExportController> self(this);
   std::lock_guard lock(threadsMutex_);
@@ -36,8 +40,9 @@ void ExportController::start(const QString& response, const QString& format, boo
     try {
       file = QString::fromStdString(exportResponse(text, format, includeHeaders, context, services).string());
     } catch (const std::exception& error) {
-      failure = QString::fromStdString(chatmodel::TextSource::shared().text("DOCUMENT_EXPORT.ERROR")) + " " +
-                QString::fromUtf8(error.what());
+      // Said in the app's own words: a backend's text never reaches the notice.
+      failure = QString::fromStdString(
+          foundation::nativeFailureLine(chatmodel::TextSource::shared().text("DOCUMENT_EXPORT.ERROR"), error));
     }
     if (stop.stop_requested() || !self) return;
     app::postToGuiThread([self, file, failure, suggestedName] {

@@ -10,12 +10,10 @@ UrlOpener* installed = nullptr;
 
 class SystemUrlOpener final : public UrlOpener {
  public:
-  void open(const QUrl& url) override {
-    if (installed != nullptr) {
-      installed->open(url);
-      return;
-    }
-    QDesktopServices::openUrl(url);
+  void open(const QUrl& url) override { (void)tryOpen(url); }
+  bool tryOpen(const QUrl& url) override {
+    if (installed != nullptr) return installed->tryOpen(url);
+    return QDesktopServices::openUrl(url);
   }
 };
 

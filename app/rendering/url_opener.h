@@ -10,6 +10,12 @@ class UrlOpener {
  public:
   virtual ~UrlOpener() = default;
   virtual void open(const QUrl& url) = 0;
+  // The same, saying whether anything took the URL (false: the desktop has
+  // no application for it), so a screen can say so. By default: open().
+  virtual bool tryOpen(const QUrl& url) {
+    open(url);
+    return true;
+  }
 
   // The process's opener, which every view keeps: it hands each URL to the
   // opener installed with install() (the application's stand-in in tests),

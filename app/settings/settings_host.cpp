@@ -4,6 +4,7 @@
 #include <tuple>
 #include <utility>
 
+#include <QFontDatabase>
 #include <QClipboard>
 #include <QGuiApplication>
 
@@ -202,6 +203,13 @@ QVariantList SettingsHost::languages() const {
 }
 
 QVariantList SettingsHost::voiceChatbots() const {
+  // A flag is drawn only where a colour emoji font can draw it; without one
+  // it would show as empty boxes, so the name stands alone.
+  static const bool flagsDrawn = [] {
+    const QStringList families = QFontDatabase::families();
+    return std::any_of(families.begin(), families.end(),
+                       [](const QString& family) { return family.contains(QStringLiteral("Emoji"), Qt::CaseInsensitive); });
+  }();
   QVariantList out;
   for (const auto& [code, flag, name] : std::initializer_list<std::tuple<const char*, const char*, const char*>>{
            {"nl", "\U0001F1F3\U0001F1F1", "Nederlands"},
@@ -209,18 +217,26 @@ QVariantList SettingsHost::voiceChatbots() const {
            {"de", "\U0001F1E9\U0001F1EA", "Deutsch"},
            {"fr", "\U0001F1EB\U0001F1F7", "Fran\u00e7ais"},
            {"es", "\U0001F1EA\U0001F1F8", "Espa\u00f1ol"}})
-    out.push_back(QVariantMap{{"code", QString::fromUtf8(code)}, {"flag", QString::fromUtf8(flag)},
+    out.push_back(QVariantMap{{"code", QString::fromUtf8(code)}, {"flag", flagsDrawn ? QString::fromUtf8(flag) : QString()},
                               {"name", QString::fromUtf8(name)}});
   return out;
 }
 
 QString SettingsHost::appearance() const {
+  if (services_.appearance) return QString::fromStdString(services_.appearance());
   const auto stored = services_.preferences ? services_.preferences->string(std::string(kAppearanceKey)) : std::nullopt;
   return QString::fromStdString(stored.value_or("system"));
 }
 
 void SettingsHost::setAppearance(const QString& appearance) {
-  if (appearance == this->appearance() || services_.preferences == nullptr) return;
+  if (appearance == this->appearance()) return;
+  if (services_.setAppearance) {
+    // The windows' own palette choice stores it and repaints them.
+    services_.setAppearance(appearance.toStdString());
+    Q_EMIT preferencesChanged();
+    return;
+  }
+  if (services_.preferences == nullptr) return;
   try {
     services_.preferences->set(std::string(kAppearanceKey), JSONValue(appearance.toStdString()));
   } catch (const std::exception&) {

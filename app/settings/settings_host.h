@@ -97,6 +97,10 @@ class SettingsHost final : public QObject {
     // Told after the keep-awake switch changed, so a hold in force follows
     // it at once.
     std::function<void()> keepAwakeChanged;
+    // The application's palette choice ("system", "light" or "dark"), the
+    // one the windows follow; unset: read and written in `preferences` alone.
+    std::function<std::string()> appearance;
+    std::function<void(const std::string&)> setAppearance;
   };
 
   explicit SettingsHost(Services services, QObject* parent = nullptr);

@@ -107,6 +107,7 @@
 #include "shell/workspace_activity.h"
 #include "shell/workspace_menus.h"
 #include "ui/l10n_bridge.h"
+#include "ui/qt_translations.h"
 #include "ui/qt_conversions.h"
 #include "workspace/basic_runtime_access.h"
 #include "workspace/workspace_model.h"
@@ -159,7 +160,8 @@ session::SessionHost::Options sessionOptions(foundation::AppBackend* backend, fo
 class CorvaneApplication::AddressOpener final : public rendering::UrlOpener {
  public:
   explicit AddressOpener(std::function<bool(const std::string&)> open) : open_(std::move(open)) {}
-  void open(const QUrl& url) override { open_(url.toString(QUrl::FullyEncoded).toStdString()); }
+  void open(const QUrl& url) override { (void)tryOpen(url); }
+  bool tryOpen(const QUrl& url) override { return open_(url.toString(QUrl::FullyEncoded).toStdString()); }
 
  private:
   std::function<bool(const std::string&)> open_;
@@ -201,9 +203,14 @@ CorvaneApplication::CorvaneApplication(Options options, QObject* parent)
   foundation::L10n::setShared(l10n_.get());
   l10nBridge_ = std::make_unique<L10nBridge>(*l10n_);
   L10nBridge::setInstance(l10nBridge_.get());
-  l10n_->setObserver([bridge = QPointer<L10nBridge>(l10nBridge_.get())](const std::string&) {
-    postToGuiThread([bridge] {
-      if (bridge) bridge->notifyLanguageChanged();
+  // Qt's own dialogs speak the interface language too.
+  qtTranslations_ = std::make_unique<QtTranslations>();
+  qtTranslations_->use(l10n_->language());
+  l10n_->setObserver([this, bridge = QPointer<L10nBridge>(l10nBridge_.get())](const std::string& language) {
+    postToGuiThread([this, bridge, language] {
+      if (!bridge) return;
+      qtTranslations_->use(language);
+      bridge->notifyLanguageChanged();
     });
   });
   const auto text = [this](std::string_view key) { return l10n_->text(key); };
@@ -816,6 +823,8 @@ void CorvaneApplication::makeSettings() {
   host.productName = productName_;
   host.updater = updater_.get();
   host.keepAwakeChanged = [this] { activity_->update(workspace_ ? workspace_->activeRuns() : 0); };
+  host.appearance = [this] { return appearance_->appearance().toStdString(); };
+  host.setAppearance = [this](const std::string& value) { appearance_->setAppearance(QString::fromStdString(value)); };
   host.signOut = [this] {
     if (session_) session_->sessionModel()->signOut();
   };

@@ -46,6 +46,7 @@ class AppearanceModel;
 class DBusNotifier;
 class DesktopActivity;
 class L10nBridge;
+class QtTranslations;
 class LogindKeepAwake;
 class MenuModel;
 class MinimumVersionGate;
@@ -292,6 +293,7 @@ class CorvaneApplication final : public QObject {
   std::unique_ptr<foundation::L10n> l10n_;
   std::jthread catalogReader_;  // reads the catalogues ahead of the first text
   std::unique_ptr<L10nBridge> l10nBridge_;
+  std::unique_ptr<QtTranslations> qtTranslations_;
   std::unique_ptr<core::HttpClient> http_;
   // Written by the preparing thread: the backend until backendOpened_ is
   // ready, the others until it ends.

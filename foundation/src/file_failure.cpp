@@ -66,4 +66,11 @@ std::string nativeErrorMessage(std::exception_ptr error) {
   }
 }
 
+std::string nativeFailureLine(const std::string& head, const std::exception& error) {
+  const std::string reason = nativeErrorMessage(error);
+  if (head.empty()) return reason;
+  if (reason.empty() || reason == head) return head;
+  return head + " " + reason;
+}
+
 }  // namespace corvane::foundation

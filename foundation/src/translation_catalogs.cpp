@@ -229,9 +229,19 @@ const TranslationCatalog& TranslationCatalogs::fallback(std::atomic<const Transl
 }
 
 std::string TranslationCatalogs::text(std::string_view key, std::string_view language, const TextParams& params) {
-  const PlaceholderText* found = loaded(language).findText(key);
-  if (found == nullptr) found = fallback(dutch_, "nl").findText(key);
-  if (found == nullptr) found = fallback(english_, "en").findText(key);
+  // One of a thing takes the singular form ("KEY_ONE") of the catalogue that
+  // has the text: "1 chat", not "1 chats".
+  const auto count = params.find("count");
+  const std::string one = count != params.end() && count->second == "1" ? std::string(key) + "_ONE" : std::string();
+  const auto lookUp = [&](const TranslationCatalog& catalog) -> const PlaceholderText* {
+    if (!one.empty()) {
+      if (const PlaceholderText* singular = catalog.findText(one)) return singular;
+    }
+    return catalog.findText(key);
+  };
+  const PlaceholderText* found = lookUp(loaded(language));
+  if (found == nullptr) found = lookUp(fallback(dutch_, "nl"));
+  if (found == nullptr) found = lookUp(fallback(english_, "en"));
   if (found != nullptr) return found->filled(params, &appTitle_);
   return PlaceholderText(std::string(key)).filled(params, &appTitle_);
 }

@@ -175,6 +175,30 @@ TEST(KeyPaths, OnlyTextLeavesCount) {
   EXPECT_EQ(stringAtKeyPath(JSONValue("plain"), "..."), "plain");
 }
 
+// A count of one takes the singular of the catalogue that has the text; a
+// language without its own singular keeps its own plural, never another
+// language's singular.
+TEST(Catalogues, ACountOfOneTakesTheSingularOfTheSameCatalogue) {
+  corvane::testing::TempDir dir;
+  std::filesystem::create_directories(dir / "i18n");
+  std::ofstream(dir / "i18n" / "nl.json") << R"({"N": "{{count}} chats", "N_ONE": "{{count}} chat", "P": "{{count}} x"})";
+  std::ofstream(dir / "i18n" / "de.json") << R"({"N": "{{count}} Chats"})";
+  TranslationCatalogs catalogs(dir.path(), "Velmora");
+  struct Case {
+    const char* key;
+    const char* language;
+    const char* count;
+    const char* expected;
+  } const cases[] = {
+      {"N", "nl", "1", "1 chat"},   {"N", "nl", "2", "2 chats"}, {"N", "nl", "0", "0 chats"},
+      {"N", "de", "1", "1 Chats"},  {"N", "fr", "1", "1 chat"},  {"P", "nl", "1", "1 x"},
+      {"N", "nl", "11", "11 chats"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(catalogs.text(c.key, c.language, {{"count", c.count}}), c.expected) << c.key << " " << c.language << " " << c.count;
+  }
+}
+
 TEST(Catalogues, MalformedCatalogueFallsBackToDutchForTheRestOfTheProcess) {
   corvane::testing::TempDir dir;
   std::filesystem::create_directories(dir / "i18n");

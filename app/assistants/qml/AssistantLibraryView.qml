@@ -154,6 +154,8 @@ Item {
                 objectName: "libraryNewButton"
                 text: L10n.t("ASSISTANTS.NEW_ASSISTANT")
                 icon.name: "plus"
+                // Nothing to make here for this account: no empty menu.
+                enabled: root.createEntries.length > 0
                 ToolTip.visible: hovered
                 ToolTip.text: L10n.t(root.tab === "lessons" ? "LESSONS.OVERVIEW.CREATE_MANUALLY" : "ASSISTANTS.NEW_ASSISTANT")
                 onClicked: createMenu.open()

@@ -24,11 +24,27 @@ Rectangle {
 
         RowLayout {
             spacing: 8
+            Layout.fillWidth: true
             Icon { name: root.card.symbol; size: 22; color: Theme.accent }
             ColumnLayout {
                 spacing: 0
-                Label { objectName: "approvalTitle"; text: root.card.title; font.bold: true; color: Theme.text }
-                Label { objectName: "approvalChips"; text: root.card.chips; font.pixelSize: 11; color: Theme.secondaryText }
+                Layout.fillWidth: true
+                Label {
+                    objectName: "approvalTitle"
+                    text: root.card.title
+                    font.bold: true
+                    wrapMode: Text.Wrap
+                    Layout.fillWidth: true
+                    color: Theme.text
+                }
+                Label {
+                    objectName: "approvalChips"
+                    text: root.card.chips
+                    font.pixelSize: 11
+                    wrapMode: Text.Wrap
+                    Layout.fillWidth: true
+                    color: Theme.secondaryText
+                }
             }
         }
         Label {
@@ -48,6 +64,8 @@ Rectangle {
         Label {
             visible: root.card.moveHint.length > 0
             text: root.card.moveHint
+            wrapMode: Text.Wrap
+            Layout.fillWidth: true
             color: Theme.secondaryText
         }
         ColumnRepeater {
@@ -58,6 +76,8 @@ Rectangle {
                 text: modelData
                 readOnly: true
                 selectByMouse: true
+                wrapMode: TextEdit.Wrap
+                Layout.fillWidth: true
                 font.family: "monospace"
                 color: Theme.text
             }
@@ -92,6 +112,7 @@ Rectangle {
                 required property string modelData
                 text: modelData
                 wrapMode: Text.Wrap
+                Layout.fillWidth: true
                 color: Theme.danger
             }
         }
@@ -132,19 +153,31 @@ Rectangle {
             font.pixelSize: 11
             color: Theme.secondaryText
         }
-        RowLayout {
+        // The decisions wrap onto more lines when the card is narrow; the
+        // primary one stays at the trailing edge, inside the card.
+        Flow {
+            objectName: "approvalButtons"
             Layout.fillWidth: true
+            spacing: 8
+            layoutDirection: Qt.RightToLeft
             Button {
-                objectName: "approvalPanelLink"
-                text: root.card.panelLink
-                flat: true
-                onClicked: root.list.openPanel()
+                objectName: "approvalRun"
+                text: root.card.primaryLabel
+                highlighted: true
+                Keys.onReturnPressed: clicked()
+                onClicked: root.list.decide(root.card.id, true, "")
             }
-            Item { Layout.fillWidth: true }
             Button {
-                objectName: "approvalDeny"
-                text: root.card.denyLabel
-                onClicked: root.list.decide(root.card.id, false, "")
+                objectName: "approvalSandboxAuto"
+                visible: root.card.sandboxAutoLabel.length > 0
+                text: root.card.sandboxAutoLabel
+                onClicked: root.list.decide(root.card.id, true, "sandbox_auto")
+            }
+            Button {
+                objectName: "approvalTrust"
+                visible: root.card.trustLabel.length > 0
+                text: root.card.trustLabel
+                onClicked: root.list.decide(root.card.id, true, "trust_project")
             }
             Button {
                 objectName: "approvalAlwaysAllow"
@@ -164,23 +197,15 @@ Rectangle {
                 }
             }
             Button {
-                objectName: "approvalTrust"
-                visible: root.card.trustLabel.length > 0
-                text: root.card.trustLabel
-                onClicked: root.list.decide(root.card.id, true, "trust_project")
+                objectName: "approvalDeny"
+                text: root.card.denyLabel
+                onClicked: root.list.decide(root.card.id, false, "")
             }
             Button {
-                objectName: "approvalSandboxAuto"
-                visible: root.card.sandboxAutoLabel.length > 0
-                text: root.card.sandboxAutoLabel
-                onClicked: root.list.decide(root.card.id, true, "sandbox_auto")
-            }
-            Button {
-                objectName: "approvalRun"
-                text: root.card.primaryLabel
-                highlighted: true
-                Keys.onReturnPressed: clicked()
-                onClicked: root.list.decide(root.card.id, true, "")
+                objectName: "approvalPanelLink"
+                text: root.card.panelLink
+                flat: true
+                onClicked: root.list.openPanel()
             }
         }
     }

@@ -6,6 +6,7 @@
 // in the panel and ends with the run's stop.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <mutex>
 
 #include <QQuickItem>
@@ -133,6 +134,66 @@ TEST_F(CommandsRoadTest, DecliningAnswersTheModelWithTheRefusal) {
   EXPECT_FALSE(std::filesystem::exists(work / "made.txt"));
   ASSERT_EQ(commands().size(), 1u);
   EXPECT_EQ(commands().front().status, agent::CommandStatus::denied);
+}
+
+// With the commands panel open, a declined command asked for again: the
+// card offers its decisions inside its own bounds (the primary one too),
+// its text is not cut at the edge, and the progress line says in words
+// what the run does.
+TEST_F(CommandsRoadTest, AnAskedAgainCommandKeepsEveryDecisionInsideItsCard) {
+  std::ofstream(work / "untracked.txt") << "weg";
+  model.setScript({runCommand("rm untracked.txt"), runCommand("rm untracked.txt")});
+  // A narrow window: the card has less room than its decisions in one row.
+  ASSERT_NO_FATAL_FAILURE((void)app.signIn({}, {900, 800}));
+  ASSERT_NO_FATAL_FAILURE(send("Verwijder untracked.txt"));
+  QQuickItem* card = waitShown("approvalCard");
+  ASSERT_NE(card, nullptr);
+  clickItem(waitShown("commandsPanelButton"));
+  harness->settle(200);
+  ASSERT_NE(shown("commandsPanel"), nullptr);
+  clickItem(testing::findItemBelow(card, [](QQuickItem* i) { return i->objectName() == "approvalDeny"; }));
+  // The model asks again: a new card for the same command.
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    const auto listed = commands();
+    return listed.size() == 2 && shown("approvalCard") != nullptr;
+  }, 20000));
+  card = waitShown("approvalCard");
+  ASSERT_NE(card, nullptr);
+  ASSERT_NE(shown("commandsPanel"), nullptr);
+  harness->settle(300);
+  harness->screenshot("commands-asked-again-card");
+  const QRectF cardBounds = card->mapRectToScene(QRectF(0, 0, card->width(), card->height()));
+  const QRectF windowBounds(0, 0, harness->window()->width(), harness->window()->height());
+  EXPECT_LE(cardBounds.right(), windowBounds.right() + 0.5);
+  for (const char* name : {"approvalRun", "approvalDeny", "approvalSandboxAuto", "approvalTrust", "approvalAlwaysAllow",
+                           "approvalPanelLink", "approvalTitle", "approvalCommand"}) {
+    SCOPED_TRACE(name);
+    QQuickItem* item = testing::findItemBelow(card, [&](QQuickItem* i) { return i->objectName() == name; });
+    if (item == nullptr || !item->isVisible()) continue;
+    const QRectF bounds = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+    EXPECT_TRUE(cardBounds.adjusted(-0.5, -0.5, 0.5, 0.5).contains(bounds))
+        << bounds.x() << "," << bounds.y() << " " << bounds.width() << "x" << bounds.height() << " in " << cardBounds.x()
+        << "," << cardBounds.y() << " " << cardBounds.width() << "x" << cardBounds.height();
+  }
+  // The title is not cut: it fits its line or wraps.
+  QQuickItem* title = testing::findItemBelow(card, [](QQuickItem* i) { return i->objectName() == "approvalTitle"; });
+  ASSERT_NE(title, nullptr);
+  EXPECT_LE(title->property("contentWidth").toReal(), title->width() + 0.5);
+  // The primary decision is the run button, and it runs nothing else.
+  QQuickItem* run = testing::findItemBelow(card, [](QQuickItem* i) { return i->objectName() == "approvalRun"; });
+  ASSERT_NE(run, nullptr);
+  EXPECT_TRUE(run->isVisible());
+  EXPECT_TRUE(run->property("highlighted").toBool());
+
+  // The progress line speaks of the work folder in words, not as a key.
+  QQuickItem* status = waitShown("progressStatus");
+  ASSERT_NE(status, nullptr);
+  const QString said = status->property("text").toString();
+  EXPECT_FALSE(said.contains(QStringLiteral("PENDING_MESSAGE"))) << said.toStdString();
+  EXPECT_FALSE(said.isEmpty());
+
+  clickItem(run);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !std::filesystem::exists(work / "untracked.txt"); }, 20000));
 }
 
 TEST_F(CommandsRoadTest, ALocalServerShowsInThePanelAndEndsWithTheRunsStop) {

@@ -73,8 +73,15 @@ bool loaded(const std::string& name) { return testing::libraryLoaded(name); }
 
 class RecordingOpener final : public rendering::UrlOpener {
  public:
-  void open(const QUrl& url) override { opened.append(url); }
+  void open(const QUrl& url) override { (void)tryOpen(url); }
+  // Records the URL; answers as a desktop with (or, `refuses`, without) an
+  // application for it.
+  bool tryOpen(const QUrl& url) override {
+    opened.append(url);
+    return !refuses;
+  }
   QList<QUrl> opened;
+  bool refuses = false;
 };
 
 class FilesRoadTest : public ::testing::Test {
@@ -397,6 +404,24 @@ TEST_F(FilesRoadTest, TheFilesScreenManagesTheUsersCloudFiles) {
 
   // Saving a copy writes the stored file where the save dialog points.
   ASSERT_NO_FATAL_FAILURE(menu("verslag 2025.txt", "download"));
+  {
+    // Qt's own save dialog speaks the interface language: its buttons are
+    // not Qt's English.
+    QStringList buttons;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+      buttons.clear();
+      std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+        if (item == nullptr || !item->isVisible()) return;
+        if (item->inherits("QQuickAbstractButton")) buttons << item->property("text").toString();
+        for (QQuickItem* child : item->childItems()) walk(child);
+      };
+      walk(harness->window()->contentItem());
+      return buttons.contains(QStringLiteral("Annuleren"));
+    }, 5000)) << buttons.join(", ").toStdString();
+    for (const QString english : {"Cancel", "Save", "Open"}) EXPECT_FALSE(buttons.contains(english)) << english.toStdString();
+    harness->settle(300);
+    harness->screenshot("files-save-dialog-dutch");
+  }
   QObject* screen = harness->find("filesScreen");
   const fs::path saved = temp.path() / "Downloads" / "verslag.txt";
   fs::create_directories(saved.parent_path());
@@ -809,6 +834,23 @@ TEST_F(FilesRoadTest, DocumentsOpenInThePreviewOfTheirKind) {
       EXPECT_EQ(opener.opened[before].toLocalFile().toStdString(), copy.string());
       EXPECT_EQ(opener.opened[before + 1].toLocalFile().toStdString(), copy.parent_path().string());
       EXPECT_EQ(copy.parent_path().parent_path().filename(), "ai-files-cache");
+      // A desktop that opens nothing: each action says so.
+      opener.refuses = true;
+      for (const auto& [button, key] : {std::pair{"openDefaultAppButton", "NATIVE.FILES.OPEN_IN_APP_FAILED"},
+                                        std::pair{"showInFolderButton", "NATIVE.FILES.SHOW_IN_FOLDER_FAILED"}}) {
+        SCOPED_TRACE(button);
+        files->setAlert({});
+        click(button);
+        QObject* alert = harness->find("filesAlert");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return shown(alert); }, 5000));
+        EXPECT_EQ(files->alert(), files->text(key));
+        EXPECT_FALSE(files->alert().startsWith(QStringLiteral("NATIVE."))) << files->alert().toStdString();
+        harness->settle(200);
+        if (std::string_view(button) == "showInFolderButton") harness->screenshot("files-show-in-folder-failed");
+        files->setAlert({});
+        harness->settle(100);
+      }
+      opener.refuses = false;
     }
     QTest::keyClick(harness->window(), Qt::Key_Escape);
     ASSERT_TRUE(QTest::qWaitFor([&] { return files->preview() == nullptr; }, 5000));

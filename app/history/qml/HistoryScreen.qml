@@ -85,11 +85,22 @@ Item {
 
         // Toolbar: the title, active or archived chats, the search field
         // and the actions on the selection.
-        RowLayout {
+        GridLayout {
+            id: toolbar
             Layout.fillWidth: true
             Layout.margins: Theme.spacing
-            spacing: Theme.spacing
+            columnSpacing: Theme.spacing
+            rowSpacing: Theme.spacing
+            // Title, scope and search, then the actions on the selection: in
+            // one row where they fit, else the actions on a row of their own,
+            // so every action stays in the window.
+            columns: root.width - 2 * Theme.spacing < heading.implicitWidth + actions.implicitWidth + Theme.spacing ? 1 : 2
+            RowLayout {
+                id: heading
+                Layout.fillWidth: true
+                spacing: Theme.spacing
             Label {
+                id: historyTitle
                 objectName: "historyTitle"
                 text: root.t("SHARED.NAVIGATION.HISTORY")
                 color: Theme.text
@@ -98,6 +109,7 @@ Item {
             }
             Item { Layout.preferredWidth: Theme.spacing }
             Button {
+                id: scopeActive
                 objectName: "historyScopeActive"
                 text: root.t("NATIVE.HISTORY.ACTIVE")
                 checkable: true
@@ -105,6 +117,7 @@ Item {
                 onClicked: root.model.scope = "active"
             }
             Button {
+                id: scopeArchived
                 objectName: "historyScopeArchived"
                 text: root.model.archivedCount > 0 ? root.t("NATIVE.HISTORY.ARCHIVED_WITH_COUNT", { "count": String(root.model.archivedCount) })
                                                    : root.t("DESKTOP_PROJECTS.HISTORY.ARCHIVED")
@@ -114,13 +127,20 @@ Item {
             }
             Item { Layout.fillWidth: true }
             TextField {
+                id: searchField
                 objectName: "historySearch"
                 Layout.preferredWidth: 240
                 placeholderText: root.t("HISTORY.SEARCH_HISTORY")
                 text: root.model.search
                 onTextEdited: root.model.search = text
             }
+            }
+            RowLayout {
+                id: actions
+                Layout.alignment: Qt.AlignRight
+                spacing: Theme.spacing
             Button {
+                id: archiveButton
                 objectName: "historyBulkArchive"
                 readonly property bool archived: root.model.scope === "archived"
                 enabled: root.model.selection.length > 0 && !root.model.busy
@@ -143,11 +163,13 @@ Item {
                 onClicked: exportMenu.popup(exportButton, 0, exportButton.height)
             }
             Button {
+                id: deleteButton
                 objectName: "historyBulkDelete"
                 enabled: root.model.selection.length > 0 && !root.model.busy
                 text: root.t("COMMON.DELETE") + "\u2026"
                 palette.buttonText: Theme.danger
                 onClicked: root.askDelete(root.model.selection)
+            }
             }
         }
 
@@ -167,6 +189,11 @@ Item {
                 textRole: "label"
                 valueRole: "value"
                 implicitWidth: 170
+                // The choices give way on a narrow screen, so the bar stays
+                // in the window.
+                Layout.fillWidth: true
+                Layout.maximumWidth: 170
+                Layout.minimumWidth: 110
                 currentIndex: {
                     for (let i = 0; i < options.length; ++i)
                         if (options[i].value === current)

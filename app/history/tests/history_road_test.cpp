@@ -198,6 +198,22 @@ TEST_F(HistoryRoadTest, TwoHundredChatsAreFilteredMovedArchivedAndExported) {
   ASSERT_TRUE(waitRows(3));
   harness->settle(200);
   harness->screenshot("history-moved-to-project");
+  {
+    // With the project's move button shown, every action of the toolbar
+    // stays inside a window of common size.
+    const QSize before = harness->window()->size();
+    harness->window()->resize(1280, 860);
+    harness->settle(300);
+    const qreal right = harness->window()->width();
+    for (const char* name : {"historyBulkArchive", "historyBulkMove", "historyBulkExport", "historyBulkDelete"}) {
+      QQuickItem* button = app.waitShown(name);
+      ASSERT_NE(button, nullptr) << name;
+      EXPECT_LE(button->mapToScene(QPointF(button->width(), 0)).x(), right + 0.5) << name;
+    }
+    harness->screenshot("history-with-project-1280");
+    harness->window()->resize(before);
+    harness->settle(200);
+  }
 
   // The same three archived from the toolbar leave the active view.
   ASSERT_TRUE(archive->isEnabled());
@@ -241,6 +257,41 @@ TEST_F(HistoryRoadTest, TwoHundredChatsAreFilteredMovedArchivedAndExported) {
   shownModel->saveExport(QUrl::fromLocalFile(QString::fromStdString(chosen.string())));
   EXPECT_EQ(corvane::testing::readFile(chosen), kExportedBytes);
   EXPECT_TRUE(shownModel->error().isEmpty()) << shownModel->error().toStdString();
+}
+
+// A chat's export that this backend cannot make is said in the app's own
+// words, never the backend's text.
+TEST_F(HistoryRoadTest, AFailedExportIsSaidInTheAppsOwnWords) {
+  ASSERT_NO_FATAL_FAILURE((void)app.signIn({}, {1400, 900}));
+  seedChats();
+  local().localFunctions().unregisterHandler("exporteerChatBerichten");
+  local().localFunctions().unregisterHandler("backendFiles");
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("nav-history")));
+  ASSERT_NE(app.waitShown("historyScreen"), nullptr);
+  history::HistoryModel* const shownModel = model();
+  ASSERT_NE(shownModel, nullptr);
+  shownModel->setSearch("road-chat-000");
+  ASSERT_TRUE(waitRows(1)) << rowCount();
+  // One chat is counted in the singular.
+  QQuickItem* count = app.waitShown("historyChatCount");
+  ASSERT_NE(count, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return count->property("text").toString() == QStringLiteral("1 chat"); }, 5000))
+      << count->property("text").toString().toStdString();
+  ASSERT_NO_FATAL_FAILURE(clickRow("road-chat-000"));
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("historyBulkExport")));
+  harness->settle(200);
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("historyExportAs-word")));
+  harness->settle(200);
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("exportConfirm")));
+  QQuickItem* said = app.waitShown("historyErrorText");
+  ASSERT_NE(said, nullptr);
+  const QString text = said->property("text").toString();
+  EXPECT_TRUE(text.startsWith(QString::fromStdString(workspace->texts().text("DOCUMENT_EXPORT.ERROR")))) << text.toStdString();
+  EXPECT_FALSE(text.contains(QStringLiteral("callable"))) << text.toStdString();
+  EXPECT_FALSE(text.contains(QStringLiteral("exporteer"))) << text.toStdString();
+  EXPECT_FALSE(shownModel->exportedFile().has_value());
+  harness->settle(200);
+  harness->screenshot("history-export-failed");
 }
 
 }  // namespace

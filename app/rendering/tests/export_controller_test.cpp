@@ -7,6 +7,7 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "chatmodel/text_source.h"
 #include "rendering/export_controller.h"
 #include "stored_fixture.h"
 
@@ -80,7 +81,11 @@ TEST_F(ExportControllerTest, FailureGoesToTheNotice) {
   QSignalSpy ready(&controller, &ExportController::readyToSave);
   controller.start("# Report", "pdf", false, "Report.pdf");
   ASSERT_TRUE(waitFor([&] { return notices.count() == 2; }));
-  EXPECT_TRUE(notices[1][0].toString().endsWith(" network down"));
+  // Said in the app's words: the error's own text never reaches the notice.
+  const QString said = notices[1][0].toString();
+  EXPECT_TRUE(said.startsWith(QString::fromStdString(chatmodel::TextSource::shared().text("DOCUMENT_EXPORT.ERROR"))))
+      << said.toStdString();
+  EXPECT_FALSE(said.contains(QStringLiteral("network down"))) << said.toStdString();
   EXPECT_EQ(ready.count(), 0);
 }
 

@@ -24,7 +24,7 @@ ScrollView {
                 Switch {
                     required property var modelData
                     objectName: "voiceChatbot_" + modelData.code
-                    text: modelData.flag + "  " + modelData.name
+                    text: modelData.flag.length > 0 ? modelData.flag + "  " + modelData.name : modelData.name
                     Accessible.name: modelData.name  // the flag is not read out
                     checked: tab.model ? tab.model.disabledDefaultSpraakChatbots.indexOf(modelData.code) < 0 : true
                     enabled: tab.model && !tab.model.saving

@@ -13,6 +13,7 @@
 #include <mutex>
 #include <sstream>
 
+#include <QFontDatabase>
 #include <QQmlApplicationEngine>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -257,6 +258,51 @@ TEST_F(SettingsRoadTest, TheWindowOpensOnEachTabAndAChangedPreferenceLandsInTheD
   ASSERT_TRUE(QTest::qWaitFor([&] { return find("settingsTab_ai") == nullptr; }, 5000));
   for (const QString hidden : {"connections", "local", "github"}) EXPECT_EQ(find("settingsTab_" + hidden), nullptr);
   for (const QString shown : {"general", "voice", "account", "advanced"}) EXPECT_NE(find("settingsTab_" + shown), nullptr);
+}
+
+// The general tab's Thema = Donker repaints the windows, as the user
+// menu's choice does: both go through the application's one palette choice.
+TEST_F(SettingsRoadTest, TheGeneralTabsDarkThemeRepaintsTheWindows) {
+  signIn();
+  QQuickWindow* window = openSettings();
+  ASSERT_NE(window, nullptr);
+  showTab("general");
+  QObject* appearance = application->appearanceObject();
+  ASSERT_NE(appearance, nullptr);
+  ASSERT_FALSE(appearance->property("dark").toBool());
+  click("appearanceChoice");
+  QQuickItem* darkItem = nullptr;
+  const QString darkLabel = QString::fromStdString(application->l10n().text("SHARED.THEMES.DARK"));
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    darkItem = app::testing::findItemBelow(window->contentItem(), [&](QQuickItem* item) {
+      return item->isVisible() && item->inherits("QQuickItemDelegate") && item->property("text").toString() == darkLabel;
+    });
+    return darkItem != nullptr;
+  }, 5000));
+  QTest::qWait(200);
+  const QPointF center = darkItem->mapToScene(QPointF(darkItem->width() / 2, darkItem->height() / 2));
+  QTest::mouseClick(window, Qt::LeftButton, {}, center.toPoint());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return appearance->property("dark").toBool(); }, 5000));
+  EXPECT_EQ(appearance->property("appearance").toString(), QStringLiteral("dark"));
+  EXPECT_EQ(application->settingsHost().appearance(), QStringLiteral("dark"));
+  // Stored where the next start reads it.
+  EXPECT_EQ(foundation::SettingsStore(temp.path() / "config" / "settings.json").string("native.appearance").value_or(""),
+            "dark");
+  QTest::qWait(300);
+  screenshot("settings-general-dark");
+
+  // The voice chatbots' rows draw their flags only where a colour emoji
+  // font can: never as empty boxes.
+  showTab("voice");
+  QQuickItem* dutch = find("voiceChatbot_nl");
+  ASSERT_NE(dutch, nullptr);
+  const QStringList families = QFontDatabase::families();
+  const bool emoji = std::any_of(families.begin(), families.end(),
+                                 [](const QString& f) { return f.contains(QStringLiteral("Emoji"), Qt::CaseInsensitive); });
+  const QString label = dutch->property("text").toString();
+  EXPECT_EQ(label.contains(QString::fromUtf8("\U0001F1F3")), emoji) << label.toStdString();
+  EXPECT_TRUE(label.endsWith(QStringLiteral("Nederlands"))) << label.toStdString();
+  screenshot("settings-voice-dark");
 }
 
 TEST_F(SettingsRoadTest, SigningOutWithTheWindowOpenShowsThePlaceholder) {

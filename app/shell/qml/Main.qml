@@ -48,20 +48,23 @@ T.ApplicationWindow {
     // window's first frame is made before the style is loaded (see above),
     // so without these its controls would take the platform's values for
     // them, and change once the style loads.
-    palette.alternateBase: "#f7f7f7"
+    // The light shades (a chosen row's face, a placeholder, a selection's
+    // text) follow the dark appearance too: constant light values drew a
+    // white bar under light text there.
+    palette.alternateBase: Theme.dark ? "#26282c" : "#f7f7f7"
     palette.active.brightText: "#ffffff"
     palette.inactive.brightText: "#ffffff"
     palette.disabled.brightText: "#4dffffff"
     palette.dark: "#353637"
-    palette.highlightedText: "#090909"
-    palette.light: "#f6f6f6"
+    palette.highlightedText: Theme.dark ? "#ffffff" : "#090909"
+    palette.light: Theme.dark ? "#34363b" : "#f6f6f6"
     palette.link: "#45a7d7"
     palette.linkVisited: "#ff00ff"
-    palette.midlight: "#e4e4e4"
-    palette.placeholderText: "#88353637"
+    palette.midlight: Theme.dark ? "#3d4046" : "#e4e4e4"
+    palette.placeholderText: Theme.dark ? "#8c8c94" : "#88353637"
     palette.shadow: "#28282a"
-    palette.toolTipBase: "#ffffff"
-    palette.toolTipText: "#000000"
+    palette.toolTipBase: Theme.dark ? "#2b2d31" : "#ffffff"
+    palette.toolTipText: Theme.dark ? "#e8e8ea" : "#000000"
 
     Binding { target: Theme; property: "dark"; value: window.app.appearance.dark }
 

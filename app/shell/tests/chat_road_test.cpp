@@ -1898,6 +1898,64 @@ TEST_F(ChatRoadTest, ExportWritesTheBackendsDocumentToTheChosenPlaceForEachForma
   expectNoViewWarnings(warnings);
 }
 
+// An export the backend cannot make is said in the app's own words, for
+// each format: the notice never shows the backend's text, and nothing
+// opens.
+TEST_F(ChatRoadTest, AFailedExportIsSaidInTheAppsOwnWordsForEachFormat) {
+  testing::WarningCollector warnings;
+  ASSERT_NO_FATAL_FAILURE(signIn());
+  auto* local = dynamic_cast<backend::LocalBackend*>(&app->backend()->backend());
+  ASSERT_NE(local, nullptr);
+  // This backend has no export function.
+  local->localFunctions().unregisterHandler("exporteerResponse");
+  RecordingOpener opener;
+  ASSERT_NE(app->chatScreens()->exporter(), nullptr);
+  app->chatScreens()->exporter()->setOpener(opener);
+  bool dialogShown = false;
+  app->chatScreens()->setSaveDialog([&](const QString&) -> std::optional<QUrl> {
+    dialogShown = true;
+    return std::nullopt;
+  });
+  model.release();
+  ASSERT_NO_FATAL_FAILURE(sendFromStart("Welke steden liggen in Nederland?"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return answerFinished(); }, 30000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return offers("export"); }, 10000));
+  const QString failed = QString::fromStdString(chatmodel::TextSource::shared().text("DOCUMENT_EXPORT.ERROR"));
+  for (const char* format : {"pdf", "word", "powerpoint"}) {
+    SCOPED_TRACE(format);
+    app->notice().close();
+    workspace->setNotice(std::nullopt);
+    harness->settle(200);
+    click("action_export");
+    const QByteArray formatItem = QByteArray("exportFormat_") + format;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+      auto* item = qobject_cast<QQuickItem*>(harness->find(formatItem.constData()));
+      return item != nullptr && item->isVisible();
+    }, 5000));
+    harness->settle(100);
+    click(formatItem.constData());
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+      auto* sheet = qobject_cast<QQuickItem*>(harness->find("exportSheet"));
+      return sheet != nullptr && sheet->isVisible();
+    }, 5000));
+    harness->settle(200);
+    click("exportButton");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app->notice().shown() && app->notice().text().startsWith(failed); }, 20000))
+        << app->notice().text().toStdString();
+    const QString said = app->notice().text();
+    EXPECT_FALSE(said.contains(QStringLiteral("callable"))) << said.toStdString();
+    EXPECT_FALSE(said.contains(QStringLiteral("exporteerResponse"))) << said.toStdString();
+    EXPECT_FALSE(said.contains(QStringLiteral("backend"))) << said.toStdString();
+    harness->settle(200);
+    ASSERT_NE(harness->find("noticeText"), nullptr);
+    EXPECT_EQ(harness->find("noticeText")->property("text").toString(), said);
+    if (std::string_view(format) == "pdf") harness->screenshot("chat-export-failed-notice");
+  }
+  EXPECT_FALSE(dialogShown);
+  EXPECT_TRUE(opener.opened.empty());
+  expectNoViewWarnings(warnings);
+}
+
 // A stored answer's reasoning shows folded behind its label; the label
 // opens and folds it.
 TEST_F(ChatRoadTest, AnAnswersReasoningShowsFoldedAndItsLabelOpensIt) {

@@ -14,6 +14,7 @@
 
 #include "corvane/backend/write_batch.h"
 #include "corvane/foundation/flamelink_store.h"
+#include "corvane/foundation/l10n.h"
 #include "corvane/foundation/settings_store.h"
 #include "corvane/testing/loopback_http_server.h"
 #include "corvane/testing/temp_dir.h"
@@ -237,6 +238,52 @@ TEST_F(SidebarRoadTest, ListsChatsByGroupWithARunBadgeRenamesAndDeletesFromTheRo
                 qobject_cast<QQuickItem*>(harness->find("help-logbook"))->isVisible(),
             false);
   harness->screenshot("sidebar-help-menu-basic");
+}
+
+// The user menu's Thema > Donker: the chosen navigation row stays dark with
+// light text, the start composer's placeholder reads on its dark field.
+TEST_F(SidebarRoadTest, TheDarkThemeKeepsTheChosenRowAndThePlaceholderReadable) {
+  uid = testing::createRoadAccount(*app);
+  ASSERT_NO_FATAL_FAILURE(testing::signInThroughTheWindow(*app, harness, workspace));
+  click("profileMenuButton");
+  ASSERT_NE(item("profileEmail"), nullptr);
+  harness->settle(200);
+  const QString themeTitle = QString::fromStdString(app->l10n().text("SHARED.SIDENAV.THEME"));
+  QQuickItem* themeEntry = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    themeEntry = testing::findItemBelow(harness->window()->contentItem(), [&](QQuickItem* i) {
+      return i->isVisible() && i->inherits("QQuickMenuItem") && i->property("text").toString() == themeTitle;
+    });
+    return themeEntry != nullptr;
+  }, 5000));
+  QTest::mouseClick(harness->window(), Qt::LeftButton, {},
+                    themeEntry->mapToScene(QPointF(themeEntry->width() / 2, themeEntry->height() / 2)).toPoint());
+  harness->settle(300);
+  click("theme-dark");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return app->appearanceObject()->property("dark").toBool(); }, 5000));
+  harness->settle(200);
+
+  const auto lightness = [](const QColor& colour) { return colour.toHsl().lightnessF(); };
+  // The start view's composer: its placeholder stands out from its field.
+  QObject* start = harness->find("startComposer");
+  ASSERT_NE(start, nullptr);
+  auto* input = start->findChild<QQuickItem*>("composerInput");
+  ASSERT_NE(input, nullptr);
+  const QColor placeholder = input->property("placeholderTextColor").value<QColor>();
+  EXPECT_GT(lightness(placeholder) * placeholder.alphaF(), 0.4) << placeholder.name(QColor::HexArgb).toStdString();
+  harness->screenshot("sidebar-dark-start");
+
+  // A chosen navigation row: a dark face under its light text.
+  click("nav-history");
+  harness->settle(300);
+  QQuickItem* row = item("nav-history");
+  ASSERT_NE(row, nullptr);
+  auto* face = row->property("background").value<QQuickItem*>();
+  ASSERT_NE(face, nullptr);
+  ASSERT_TRUE(face->isVisible());
+  EXPECT_LT(lightness(face->property("color").value<QColor>()), 0.35)
+      << face->property("color").value<QColor>().name().toStdString();
+  harness->screenshot("sidebar-dark-chosen-row");
 }
 
 }  // namespace

@@ -51,4 +51,9 @@ std::string nativeErrorMessage(const std::exception& error);
 // generic text when it is not a std::exception.
 std::string nativeErrorMessage(std::exception_ptr error);
 
+// What a screen says when an operation fails: `head` (the operation's own
+// "... failed." text) followed by nativeErrorMessage(error), or `head`
+// alone when the error's line says the same. Never a backend's raw text.
+std::string nativeFailureLine(const std::string& head, const std::exception& error);
+
 }  // namespace corvane::foundation
