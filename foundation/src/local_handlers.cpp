@@ -7,6 +7,7 @@
 #include "corvane/backend/document_database.h"
 #include "corvane/backend/functions.h"
 #include "corvane/core/uuid.h"
+#include "corvane/foundation/cloud_only_callables.h"
 #include "corvane/foundation/flamelink_store.h"
 #include "corvane/foundation/identifiers.h"
 
@@ -298,6 +299,8 @@ JSONValue prepareLocalGenerationPolicy(const JSONValue& data, const backend::Cal
 }  // namespace
 
 void registerLocalHandlers(backend::LocalFunctions& functions, const LocalHandlerServices& services) {
+  // What one machine does not serve says so in the user's language.
+  registerCloudOnlyAnswers(functions);
   functions.registerHandler("checkClosedModeRestrictions", [](const JSONValue&, const backend::CallContext& context) {
     backend::requireCaller(context);
     return JSONValue::object({{"geslotenModus", false},
@@ -323,6 +326,7 @@ void registerLocalHandlers(backend::LocalFunctions& functions, const LocalHandle
                               [services](const JSONValue& data, const backend::CallContext& context) {
                                 return prepareLocalGenerationPolicy(data, context, services);
                               });
+    if (auto* local = dynamic_cast<backend::LocalBackend*>(services.backend)) registerLocalDirectorySearch(*local);
   }
 }
 

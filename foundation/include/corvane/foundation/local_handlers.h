@@ -53,6 +53,16 @@ struct LocalHandlerServices {
 //    "toolSettings" (the record's map, else {}), "additionalSystemPrompt"
 //    (its "extraSysteemPrompt", else ""), "policyInteractionId" (new)}}.
 //    No caller is "unauthenticated"; an unsafe locale "invalid-argument".
+//  - "searchAdminDirectoryFn" (with a LocalBackend as `backend`): see
+//    registerLocalDirectorySearch.
+// Every other callable of the app answers as cloudOnlyCallables() says.
+// The app and the headless backend command both register through here.
 void registerLocalHandlers(backend::LocalFunctions& functions, const LocalHandlerServices& services);
+
+// The embedded backend's "searchAdminDirectoryFn": the caller must hold an
+// administrator claim; a tenant other than the caller's own needs "super".
+// Looks through the published schools, employees and students of the
+// tenant's database by name and e-mail, case ignored; at most 50 hits.
+void registerLocalDirectorySearch(backend::LocalBackend& local);
 
 }  // namespace corvane::foundation
