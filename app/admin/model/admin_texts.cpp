@@ -6,6 +6,7 @@
 #include "admin/model/admin_types.h"
 #include "corvane/backend/backend_error.h"
 #include "corvane/backend/functions.h"
+#include "corvane/foundation/cloud_only_callables.h"
 #include "corvane/foundation/file_failure.h"
 
 namespace corvane::app::admin {
@@ -14,7 +15,7 @@ namespace {
 
 constexpr std::array<std::string_view, 4> kLanguages{"nl", "en", "de", "fr"};
 
-constexpr std::array<std::string_view, 21> kKeys{
+constexpr std::array<std::string_view, 22> kKeys{
     "ADMIN.UPDATE_SUCCESS",
     "ADMIN.CHANGES_SAVED",
     "ADMIN.ROLE_NOT_GRANTABLE",
@@ -27,6 +28,7 @@ constexpr std::array<std::string_view, 21> kKeys{
     "COMMON.NO_CONNECTION",
     "CHAT.GENERIC_ERROR",
     "ERRORS.NOT_SERVED",
+    "ERRORS.NEEDS_CLOUD_BACKEND",
     "ADMIN.ERRORS.BULK_SELECTION",
     "ADMIN.DUO_IMPORT.IMPORTED",
     "ADMIN.AI_POLICY.SAVED",
@@ -56,6 +58,7 @@ const std::map<std::string_view, Table, std::less<>>& tables() {
            {"COMMON.NO_CONNECTION", "Geen verbinding. Controleer je internet en probeer het opnieuw."},
            {"CHAT.GENERIC_ERROR", "Er ging iets mis. Probeer het opnieuw."},
            {"ERRORS.NOT_SERVED", "Dit onderdeel is niet beschikbaar op deze server."},
+           {"ERRORS.NEEDS_CLOUD_BACKEND", "Dit onderdeel heeft de cloudomgeving van je organisatie nodig en werkt niet in deze lokale installatie."},
            {"ADMIN.ERRORS.BULK_SELECTION", "Kies 1 tot 100 verschillende accounts en een geldige actie."},
            {"ADMIN.DUO_IMPORT.IMPORTED", "{{aantal}} scholen toegevoegd."},
            {"ADMIN.AI_POLICY.SAVED", "Het AI-beleid is opgeslagen."},
@@ -80,6 +83,7 @@ const std::map<std::string_view, Table, std::less<>>& tables() {
            {"COMMON.NO_CONNECTION", "No connection. Check your internet and try again."},
            {"CHAT.GENERIC_ERROR", "Something went wrong. Please try again."},
            {"ERRORS.NOT_SERVED", "This part is not available on this server."},
+           {"ERRORS.NEEDS_CLOUD_BACKEND", "This feature needs your organisation's cloud backend and does not work in this local installation."},
            {"ADMIN.ERRORS.BULK_SELECTION", "Choose 1 to 100 different accounts and a valid action."},
            {"ADMIN.DUO_IMPORT.IMPORTED", "{{aantal}} schools added."},
            {"ADMIN.AI_POLICY.SAVED", "The AI policy has been saved."},
@@ -104,6 +108,7 @@ const std::map<std::string_view, Table, std::less<>>& tables() {
            {"COMMON.NO_CONNECTION", "Keine Verbindung. Prüfe dein Internet und versuche es erneut."},
            {"CHAT.GENERIC_ERROR", "Etwas ist schiefgelaufen. Bitte versuche es erneut."},
            {"ERRORS.NOT_SERVED", "Dieser Bereich ist auf diesem Server nicht verfügbar."},
+           {"ERRORS.NEEDS_CLOUD_BACKEND", "Diese Funktion benötigt das Cloud-Backend Ihrer Organisation und funktioniert in dieser lokalen Installation nicht."},
            {"ADMIN.ERRORS.BULK_SELECTION", "Wähle 1 bis 100 verschiedene Konten und eine gültige Aktion."},
            {"ADMIN.DUO_IMPORT.IMPORTED", "{{aantal}} Schulen hinzugefügt."},
            {"ADMIN.AI_POLICY.SAVED", "Die KI-Richtlinie wurde gespeichert."},
@@ -128,6 +133,7 @@ const std::map<std::string_view, Table, std::less<>>& tables() {
            {"COMMON.NO_CONNECTION", "Pas de connexion. Vérifiez votre internet et réessayez."},
            {"CHAT.GENERIC_ERROR", "Une erreur s'est produite. Veuillez réessayer."},
            {"ERRORS.NOT_SERVED", "Cette partie n'est pas disponible sur ce serveur."},
+           {"ERRORS.NEEDS_CLOUD_BACKEND", "Cette fonction nécessite le serveur cloud de votre organisation et ne fonctionne pas dans cette installation locale."},
            {"ADMIN.ERRORS.BULK_SELECTION", "Choisissez de 1 à 100 comptes différents et une action valide."},
            {"ADMIN.DUO_IMPORT.IMPORTED", "{{aantal}} écoles ajoutées."},
            {"ADMIN.AI_POLICY.SAVED", "La politique d'IA a été enregistrée."},
@@ -205,6 +211,7 @@ std::string callableErrorMessage(const std::exception& error, std::string_view l
     return foundation::nativeErrorMessage(error);
   }
   if (isConnectionFailure(error)) return adminText("COMMON.NO_CONNECTION", language);
+  if (foundation::isCloudOnlyError(error)) return adminText(foundation::kNeedsCloudBackendKey, language);
   // A callable nothing serves here: trying again will not help.
   if (const auto* functionsError = dynamic_cast<const backend::FunctionsError*>(&error);
       functionsError && functionsError->code() == backend::FunctionsErrorCode::unimplemented) {
