@@ -27,6 +27,7 @@ list(APPEND FOUNDATION_TEST_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/callable_provider_transport_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/local_handlers_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/callable_coverage_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/local_exports_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/local_callers_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/local_sign_in_test.cpp)
 
@@ -34,6 +35,8 @@ function(corvane_foundation_gateway_test_includes)
   if(TARGET foundation_tests)
     target_include_directories(foundation_tests PRIVATE ${CORVANE_BACKEND_DIR}/src ${CORVANE_BACKEND_DIR}/tests)
     # The callable coverage test reads the app's sources for the names it calls.
+    # The exports' PDFs draw through the office drawing library.
+    add_dependencies(foundation_tests corvane_office_drawing)
     set_property(SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/tests/callable_coverage_test.cpp APPEND PROPERTY
       COMPILE_DEFINITIONS CORVANE_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   endif()

@@ -16,6 +16,7 @@
 #include "corvane/foundation/local_handlers.h"
 #include "corvane/foundation/local_sign_in.h"
 #include "corvane/foundation/translation_catalogs.h"
+#include "corvane/office/local_export_handlers.h"
 #include "corvane/testing/temp_dir.h"
 
 namespace corvane::foundation {
@@ -70,6 +71,7 @@ class CallableCoverageTest : public ::testing::Test {
     // What the app registers on its embedded backend.
     registerLocalHandlers(backend_->localFunctions(),
                           {.ollama = &ollama_, .database = &backend_->database(), .backend = backend_.get()});
+    office::registerLocalExportHandlers(*backend_);
     signIn_ = std::make_unique<LocalSignIn>(*backend_);
     signIn_->registerHandlers(backend_->localFunctions());
   }
@@ -125,7 +127,7 @@ TEST_F(CallableCoverageTest, ServedCallablesRefuseASignedOutCaller) {
   // signed-out caller (redeeming a sign-in code is how one signs in).
   for (const char* name : {"generateAIResponse", "verwerkBestand", "checkClosedModeRestrictions",
                            "prepareLocalGenerationPolicy", "searchAdminDirectoryFn", "registerDesktopUse",
-                           "getMijnLesgroepen"}) {
+                           "getMijnLesgroepen", "exporteerResponse", "exporteerChatBerichten"}) {
     try {
       backend_->localFunctions().call(name, JSONValue::object({{"fileId", "f-1"}, {"locale", "lokaal"}}));
       ADD_FAILURE() << name;

@@ -31,6 +31,7 @@
 #include "corvane/foundation/function_gateway.h"
 #include "corvane/foundation/local_handlers.h"
 #include "corvane/foundation/local_sign_in.h"
+#include "corvane/office/local_export_handlers.h"
 
 namespace {
 
@@ -91,6 +92,7 @@ int run(std::vector<std::string> args) {
   services.backend = backend.get();
   // The same handlers as the app's embedded backend.
   foundation::registerLocalHandlers(backend->localFunctions(), services);
+  office::registerLocalExportHandlers(*backend);
   foundation::LocalSignIn signIn(*backend);
   signIn.registerHandlers(backend->localFunctions());
   if (!uid.empty()) backend->auth().signInWithCustomToken(backend->createCustomToken(uid));
