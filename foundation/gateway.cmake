@@ -27,7 +27,7 @@ list(APPEND FOUNDATION_TEST_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/callable_provider_transport_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/local_handlers_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/callable_coverage_test.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/local_exports_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/local_installation_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/local_callers_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/local_sign_in_test.cpp)
 

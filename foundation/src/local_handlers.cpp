@@ -296,6 +296,28 @@ JSONValue prepareLocalGenerationPolicy(const JSONValue& data, const backend::Cal
                                    {"policyInteractionId", ids.next()}})}});
 }
 
+bool hasStaffClaim(const JSONValue& claims) {
+  for (const char* name : {"admin", "badmin", "super", "medewerker"})
+    if (claims.flag(name) == true) return true;
+  return false;
+}
+
+// The AI alerts and week reports of a tenant: the embedded backend runs no
+// monitoring of its own, so it has recorded none; staff of the tenant get
+// that honest empty list.
+JSONValue recordedMonitoring(const JSONValue& data, const backend::CallContext& context, const char* member) {
+  backend::requireCaller(context);
+  const auto tenant = data.string("tenant");
+  if (!tenant || !isSafeIdentifier(*tenant)) {
+    throw backend::FunctionsError(backend::FunctionsErrorCode::invalidArgument, "A valid tenant is required.");
+  }
+  backend::requireCallerIn(context, *tenant);
+  if (!hasStaffClaim(context.claims)) {
+    throw backend::FunctionsError(backend::FunctionsErrorCode::permissionDenied, "Only staff read the monitoring.");
+  }
+  return JSONValue::object({{member, JSONValue::array()}});
+}
+
 }  // namespace
 
 void registerLocalHandlers(backend::LocalFunctions& functions, const LocalHandlerServices& services) {
@@ -308,6 +330,12 @@ void registerLocalHandlers(backend::LocalFunctions& functions, const LocalHandle
                               {"fileUploadAllowed", true},
                               {"assistantsAllowed", true},
                               {"supportAllowed", false}});
+  });
+  functions.registerHandler("listAiAlerts", [](const JSONValue& data, const backend::CallContext& context) {
+    return recordedMonitoring(data, context, "alerts");
+  });
+  functions.registerHandler("listWeeklyAiReports", [](const JSONValue& data, const backend::CallContext& context) {
+    return recordedMonitoring(data, context, "reports");
   });
   if (services.ollama != nullptr) {
     functions.registerHandler("generateAIResponse",

@@ -127,7 +127,8 @@ TEST_F(CallableCoverageTest, ServedCallablesRefuseASignedOutCaller) {
   // signed-out caller (redeeming a sign-in code is how one signs in).
   for (const char* name : {"generateAIResponse", "verwerkBestand", "checkClosedModeRestrictions",
                            "prepareLocalGenerationPolicy", "searchAdminDirectoryFn", "registerDesktopUse",
-                           "getMijnLesgroepen", "exporteerResponse", "exporteerChatBerichten"}) {
+                           "getMijnLesgroepen", "exporteerResponse", "exporteerChatBerichten",
+                           "listAiAlerts", "listWeeklyAiReports"}) {
     try {
       backend_->localFunctions().call(name, JSONValue::object({{"fileId", "f-1"}, {"locale", "lokaal"}}));
       ADD_FAILURE() << name;

@@ -53,6 +53,12 @@ struct LocalHandlerServices {
 //    "toolSettings" (the record's map, else {}), "additionalSystemPrompt"
 //    (its "extraSysteemPrompt", else ""), "policyInteractionId" (new)}}.
 //    No caller is "unauthenticated"; an unsafe locale "invalid-argument".
+//  - "listAiAlerts" and "listWeeklyAiReports": {"tenant", "env",
+//    "filters"} of the caller's own tenant, for staff ("admin", "badmin",
+//    "super" or "medewerker" claims): {"alerts": []} / {"reports": []}, as
+//    the embedded backend runs no monitoring that records any; an unsafe or
+//    missing tenant is "invalid-argument", another tenant or a caller
+//    without a staff claim "permission-denied".
 //  - "searchAdminDirectoryFn" (with a LocalBackend as `backend`): see
 //    registerLocalDirectorySearch.
 // Every other callable of the app answers as cloudOnlyCallables() says.

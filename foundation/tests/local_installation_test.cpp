@@ -1,11 +1,14 @@
-// The embedded backend's document exports, through the public backend
-// interface as the app calls them.
+// The embedded backend as its installation's administrator meets it:
+// document exports, the account list, the monitoring lists; through the
+// public backend interface as the app calls them.
 
 #include <gtest/gtest.h>
 
 #include "corvane/backend/document_database.h"
 #include "corvane/backend/functions.h"
 #include "corvane/backend/object_storage.h"
+#include "corvane/backend/query.h"
+#include "corvane/backend/write_batch.h"
 #include "corvane/foundation/backend_callable.h"
 #include "corvane/foundation/function_gateway.h"
 #include "corvane/foundation/local_handlers.h"
@@ -25,6 +28,7 @@ class LocalExportsTest : public ::testing::Test {
     backend::BackendConfig config;
     config.dataFolder = dir_.path();
     backend_ = backend::LocalBackend::open(config);
+    registerLocalHandlers(backend_->localFunctions(), {.database = &backend_->database(), .backend = backend_.get()});
     office::registerLocalExportHandlers(*backend_);
     signIn_ = std::make_unique<LocalSignIn>(*backend_);
     signIn_->seed();
@@ -102,6 +106,56 @@ TEST_F(LocalExportsTest, RefusesASignedOutCallerAnotherTenantAndBadRequests) {
   JSONValue empty = exportRequest("word");
   empty["response"] = "  \n";
   EXPECT_EQ(refusal(empty), backend::FunctionsErrorCode::invalidArgument);
+}
+
+TEST_F(LocalExportsTest, TheAdministratorsAccountIsListedWhereTheAccountsScreenReadsIt) {
+  const std::string uid = signIn_->createAccount("Beheerder", "beheer@example.org", "een-lang-wachtwoord");
+  // The accounts screen's query, through the access rules as the
+  // signed-in administrator.
+  const auto found = backend_->database().query(
+      backend::Query(backend::CollectionPath("accounts"))
+          .whereEqualTo("_fl_meta_.locale", backend::DocumentValue(std::string(LocalSignIn::kTenantKey))));
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found.documents.front().id(), uid);
+}
+
+TEST_F(LocalExportsTest, AnOlderAccountGetsItsMetadataAtTheNextStart) {
+  const std::string uid = signIn_->createAccount("Beheerder", "beheer@example.org", "een-lang-wachtwoord");
+  const auto path = backend::DocumentPath::fromSegments({"accounts", uid});
+  auto& trusted = backend_->trustedDatabase();
+  backend::DocumentData older = *trusted.get(path).data;
+  older.erase("_fl_meta_");
+  trusted.commit(backend::WriteBatch().set(path, older));
+  ASSERT_FALSE(trusted.get(path).data->contains("_fl_meta_"));
+  signIn_->seed();
+  const auto stored = backend::documentDataToJSON(*trusted.get(path).data);
+  EXPECT_EQ(stored.member("_fl_meta_")->string("locale"), std::string(LocalSignIn::kTenantKey));
+  EXPECT_EQ(stored.string("email"), "beheer@example.org");
+}
+
+TEST_F(LocalExportsTest, MonitoringListsAreEmptyForStaffAndRefusedOtherwise) {
+  const auto ask = [&](const char* name, std::string_view tenant) {
+    return BackendCallable(*gateway_, name).call(JSONValue::object(
+        {{"tenant", std::string(tenant)}, {"env", "production"}, {"filters", JSONValue::object()}}));
+  };
+  const auto refusal = [&](const char* name, std::string_view tenant) {
+    try {
+      ask(name, tenant);
+    } catch (const backend::FunctionsError& error) {
+      return error.code();
+    }
+    return backend::FunctionsErrorCode::unknown;
+  };
+  const std::pair<const char*, const char*> lists[] = {{"listAiAlerts", "alerts"}, {"listWeeklyAiReports", "reports"}};
+  for (const auto& [name, member] : lists) {
+    EXPECT_EQ(refusal(name, LocalSignIn::kTenantKey), backend::FunctionsErrorCode::unauthenticated) << name;
+  }
+  signInAdministrator();
+  for (const auto& [name, member] : lists) {
+    EXPECT_EQ(ask(name, LocalSignIn::kTenantKey), JSONValue::object({{member, JSONValue::array()}})) << name;
+    EXPECT_EQ(refusal(name, "ander"), backend::FunctionsErrorCode::permissionDenied) << name;
+    EXPECT_EQ(refusal(name, "../x"), backend::FunctionsErrorCode::invalidArgument) << name;
+  }
 }
 
 }  // namespace
