@@ -160,7 +160,6 @@ constexpr std::array kCloudOnlyRows = std::to_array<CloudOnlyCallable>({
     {"saveCostSettings", kNotYet},
     {"saveDesktopProfile", kNotYet},
     {"saveEduVConfig", kCloud},
-    {"saveLesson", kNotYet},
     {"saveMcpStaticSecret", kCloud},
     {"savePersonalKnowledgeItem", kNotYet},
     {"saveSchoolBudget", kNotYet},

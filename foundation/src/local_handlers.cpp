@@ -318,6 +318,78 @@ JSONValue recordedMonitoring(const JSONValue& data, const backend::CallContext& 
   return JSONValue::object({{member, JSONValue::array()}});
 }
 
+// A value as the content callables send it: {"__ref": path} is a
+// reference into `database`, {"__date"|"__timestamp": RFC 3339 text} a
+// timestamp.
+backend::DocumentValue wireValue(const JSONValue& value, const std::string& database) {
+  if (const auto* list = value.arrayValue()) {
+    backend::DocumentValue::Array out;
+    for (const auto& element : *list) out.push_back(wireValue(element, database));
+    return backend::DocumentValue(std::move(out));
+  }
+  if (const auto* map = value.objectValue()) {
+    if (const auto path = value.string("__ref"); path && map->size() == 1) {
+      return backend::DocumentValue(backend::DocumentReference{database, *path});
+    }
+    for (const char* key : {"__date", "__timestamp"}) {
+      if (const auto text = value.string(key); text && map->size() == 1) {
+        if (const auto time = backend::Timestamp::parseRfc3339(*text)) return backend::DocumentValue(*time);
+      }
+    }
+    backend::DocumentValue::Map out;
+    for (const auto& [key, member] : *map) out.emplace(key, wireValue(member, database));
+    return backend::DocumentValue(std::move(out));
+  }
+  return backend::DocumentValue::fromJSON(value);
+}
+
+// "saveLesson": the lesson record into the tenant's "lessen", made by the
+// caller or (an existing one) changed by its maker or an administrator.
+JSONValue saveLesson(const JSONValue& data, const backend::CallContext& context, const LocalHandlerServices& services) {
+  const auto& caller = backend::requireCaller(context);
+  const auto tenant = data.string("tenant");
+  const JSONValue* record = data.member("record");
+  const std::string status = data.string("status").value_or(std::string(FlamelinkStore::kStatusPublished));
+  if (!tenant || !isSafeIdentifier(*tenant) || record == nullptr || !record->isObject() || !isSafeIdentifier(status)) {
+    throw backend::FunctionsError(backend::FunctionsErrorCode::invalidArgument, "A tenant and a lesson record are required.");
+  }
+  backend::requireCallerIn(context, *tenant);
+  if (!hasStaffClaim(context.claims)) {
+    throw backend::FunctionsError(backend::FunctionsErrorCode::permissionDenied, "Only staff save lessons.");
+  }
+  core::UuidSource& ids = services.uuids != nullptr ? *services.uuids : core::UuidSource::random();
+  const std::string id = record->string("id").value_or(ids.next());
+  if (!isSafeIdentifier(id)) {
+    throw backend::FunctionsError(backend::FunctionsErrorCode::invalidArgument, "The lesson id is not valid.");
+  }
+  FlamelinkStore records(*services.backend, caller.uid, *tenant);
+  auto& database = records.database("lessen");
+  const auto stored = database.get(backend::DocumentPath::fromSegments({"lessen", id}), backend::Source::defaultSource,
+                                   context.stop);
+  if (stored.exists()) {
+    const auto* maker = stored.get(backend::FieldPath::fromSegments({"_fl_meta_", "createdBy"}));
+    const std::string* makerText = maker != nullptr ? maker->stringValue() : nullptr;
+    const bool administrator = context.claims.flag("admin") == true || context.claims.flag("badmin") == true ||
+                               context.claims.flag("super") == true;
+    if (!administrator && (makerText == nullptr || *makerText != caller.uid)) {
+      throw backend::FunctionsError(backend::FunctionsErrorCode::permissionDenied, "This lesson is another user's.");
+    }
+  }
+  RecordFields fields;
+  for (const auto& [key, value] : *record->objectValue()) {
+    if (key == "_fl_meta_" || key == "vervaltOp") continue;  // the backend's own
+    fields.emplace(key, FieldValue(wireValue(value, database.name())));
+  }
+  fields.insert_or_assign("id", FieldValue(backend::DocumentValue(id)));
+  // A new lesson names the caller as its maker; a change keeps the maker.
+  if (stored.exists()) {
+    records.upsert("lessen", id, fields, status, context.stop);
+  } else {
+    records.create("lessen", id, fields, status, context.stop);
+  }
+  return JSONValue::object({{"success", true}, {"id", id}});
+}
+
 }  // namespace
 
 void registerLocalHandlers(backend::LocalFunctions& functions, const LocalHandlerServices& services) {
@@ -337,6 +409,11 @@ void registerLocalHandlers(backend::LocalFunctions& functions, const LocalHandle
   functions.registerHandler("listWeeklyAiReports", [](const JSONValue& data, const backend::CallContext& context) {
     return recordedMonitoring(data, context, "reports");
   });
+  if (services.backend != nullptr) {
+    functions.registerHandler("saveLesson", [services](const JSONValue& data, const backend::CallContext& context) {
+      return saveLesson(data, context, services);
+    });
+  }
   if (services.ollama != nullptr) {
     functions.registerHandler("generateAIResponse",
                               [services](const JSONValue& data, const backend::CallContext& context) {

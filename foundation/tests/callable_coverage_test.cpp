@@ -128,7 +128,7 @@ TEST_F(CallableCoverageTest, ServedCallablesRefuseASignedOutCaller) {
   for (const char* name : {"generateAIResponse", "verwerkBestand", "checkClosedModeRestrictions",
                            "prepareLocalGenerationPolicy", "searchAdminDirectoryFn", "registerDesktopUse",
                            "getMijnLesgroepen", "exporteerResponse", "exporteerChatBerichten",
-                           "listAiAlerts", "listWeeklyAiReports"}) {
+                           "listAiAlerts", "listWeeklyAiReports", "saveLesson"}) {
     try {
       backend_->localFunctions().call(name, JSONValue::object({{"fileId", "f-1"}, {"locale", "lokaal"}}));
       ADD_FAILURE() << name;

@@ -158,5 +158,40 @@ TEST_F(LocalExportsTest, MonitoringListsAreEmptyForStaffAndRefusedOtherwise) {
   }
 }
 
+TEST_F(LocalExportsTest, ALessonIsSavedIntoTheTenantsLessonsWithItsReferences) {
+  const std::string uid = signIn_->createAccount("Beheerder", "beheer@example.org", "een-lang-wachtwoord");
+  BackendCallable callable(*gateway_, "saveLesson");
+  const JSONValue record = JSONValue::object(
+      {{"id", "les-1"},
+       {"titel", "Breuken"},
+       {"school", JSONValue::object({{"__ref", "scholen/" + std::string(LocalSignIn::kSchoolID)}})},
+       {"_fl_meta_", JSONValue::object({{"createdBy", "iemand-anders"}})}});
+  const JSONValue request = JSONValue::object({{"record", record},
+                                               {"tenant", std::string(LocalSignIn::kTenantKey)},
+                                               {"env", "production"},
+                                               {"status", "publish"}});
+  EXPECT_EQ(callable.call(request), JSONValue::object({{"success", true}, {"id", "les-1"}}));
+  // The lessons screen's query finds it at its school.
+  auto& tenantDatabase = backend_->database(LocalSignIn::kTenantKey);
+  const auto found = tenantDatabase.query(
+      backend::Query(backend::CollectionPath("lessen"))
+          .whereEqualTo("_fl_meta_.locale", backend::DocumentValue(std::string(LocalSignIn::kTenantKey)))
+          .whereEqualTo("school", backend::DocumentValue(backend::DocumentReference{
+                                      tenantDatabase.name(), "scholen/" + std::string(LocalSignIn::kSchoolID)})));
+  ASSERT_EQ(found.size(), 1u);
+  const JSONValue stored = backend::documentDataToJSON(*found.documents.front().data);
+  EXPECT_EQ(stored.string("titel"), "Breuken");
+  EXPECT_EQ(stored.member("_fl_meta_")->string("createdBy"), uid);
+
+  JSONValue foreign = request;
+  foreign["tenant"] = "ander";
+  try {
+    callable.call(foreign);
+    ADD_FAILURE();
+  } catch (const backend::FunctionsError& error) {
+    EXPECT_EQ(error.code(), backend::FunctionsErrorCode::permissionDenied);
+  }
+}
+
 }  // namespace
 }  // namespace corvane::foundation

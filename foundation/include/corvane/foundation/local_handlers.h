@@ -59,6 +59,13 @@ struct LocalHandlerServices {
 //    the embedded backend runs no monitoring that records any; an unsafe or
 //    missing tenant is "invalid-argument", another tenant or a caller
 //    without a staff claim "permission-denied".
+//  - "saveLesson": {"record" (the lesson's fields in the content wire
+//    form: {"__ref": path} a reference into the tenant's database,
+//    {"__date": RFC 3339} a timestamp; "id" names it, a new one when
+//    absent), "tenant", "env", "status"} upserts "lessen"/<id> of the
+//    tenant with the store's metadata; {"success": true, "id"}. Staff of
+//    the caller's own tenant only; an existing lesson only by its maker or
+//    an administrator ("permission-denied" otherwise).
 //  - "searchAdminDirectoryFn" (with a LocalBackend as `backend`): see
 //    registerLocalDirectorySearch.
 // Every other callable of the app answers as cloudOnlyCallables() says.
