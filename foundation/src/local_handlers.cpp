@@ -1,11 +1,14 @@
 #include "corvane/foundation/local_handlers.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include "corvane/agent/model/agent_message.h"
 #include "corvane/agent/model/ollama_client.h"
 #include "corvane/backend/document_database.h"
 #include "corvane/backend/functions.h"
+#include "corvane/backend/query.h"
+#include "corvane/backend/write_batch.h"
 #include "corvane/core/uuid.h"
 #include "corvane/foundation/cloud_only_callables.h"
 #include "corvane/foundation/flamelink_store.h"
@@ -390,6 +393,75 @@ JSONValue saveLesson(const JSONValue& data, const backend::CallContext& context,
   return JSONValue::object({{"success", true}, {"id", id}});
 }
 
+// The caller's personal notes: "accounts"/<uid>/"persoonlijkeKennis"/<id>
+// of the default database, the caller's own below their account.
+backend::CollectionPath personalNotes(const std::string& uid) {
+  return backend::CollectionPath(backend::DocumentPath::fromSegments({"accounts", uid}).collection("persoonlijkeKennis"));
+}
+
+// The caller of a personal-notes call, checked against the payload's tenant.
+const backend::User& notesCaller(const JSONValue& data, const backend::CallContext& context) {
+  const auto& caller = backend::requireCaller(context);
+  const auto tenant = data.string("tenant");
+  if (!tenant || !isSafeIdentifier(*tenant)) {
+    throw backend::FunctionsError(backend::FunctionsErrorCode::invalidArgument, "A valid tenant is required.");
+  }
+  backend::requireCallerIn(context, *tenant);
+  return caller;
+}
+
+JSONValue listPersonalNotes(const JSONValue& data, const backend::CallContext& context, backend::Backend& store) {
+  const auto& caller = notesCaller(data, context);
+  const auto found = store.database().query(backend::Query(personalNotes(caller.uid)), backend::Source::defaultSource,
+                                            context.stop);
+  JSONValue items = JSONValue::array();
+  for (const auto& document : found.documents) {
+    if (!document.data) continue;
+    JSONValue item = backend::documentDataToJSON(*document.data);
+    item["id"] = document.id();
+    items.push_back(std::move(item));
+  }
+  return JSONValue::object({{"items", std::move(items)}});
+}
+
+JSONValue savePersonalNote(const JSONValue& data, const backend::CallContext& context, const LocalHandlerServices& services) {
+  const auto& caller = notesCaller(data, context);
+  const JSONValue* item = data.member("item");
+  const std::string title = item != nullptr ? item->string("title").value_or("") : "";
+  if (item == nullptr || !item->isObject() || title.find_first_not_of(" \t\r\n") == std::string::npos) {
+    throw backend::FunctionsError(backend::FunctionsErrorCode::invalidArgument, "A note with a title is required.");
+  }
+  core::UuidSource& ids = services.uuids != nullptr ? *services.uuids : core::UuidSource::random();
+  const std::string id = data.string("id").value_or(ids.next());
+  if (!isSafeIdentifier(id)) {
+    throw backend::FunctionsError(backend::FunctionsErrorCode::invalidArgument, "The note id is not valid.");
+  }
+  const auto path = personalNotes(caller.uid).document(id);
+  auto& database = services.backend->database();
+  const auto stored = database.get(path, backend::Source::defaultSource, context.stop);
+  const std::string now = backend::Timestamp::fromTimePoint(std::chrono::system_clock::now()).rfc3339();
+  JSONValue record = JSONValue::object({{"title", title},
+                                        {"content", item->string("content").value_or("")},
+                                        {"tags", item->member("tags") != nullptr && item->member("tags")->isArray()
+                                                     ? *item->member("tags")
+                                                     : JSONValue::array()},
+                                        {"source", "handmatig"},
+                                        {"updatedAt", now}});
+  if (!stored.exists()) record["createdAt"] = now;
+  database.commit(backend::WriteBatch().setMerge(path, backend::documentDataFromJSON(record)), context.stop);
+  return JSONValue::object({{"success", true}, {"id", id}});
+}
+
+JSONValue deletePersonalNote(const JSONValue& data, const backend::CallContext& context, backend::Backend& store) {
+  const auto& caller = notesCaller(data, context);
+  const auto id = data.string("id");
+  if (!id || !isSafeIdentifier(*id)) {
+    throw backend::FunctionsError(backend::FunctionsErrorCode::invalidArgument, "A valid note id is required.");
+  }
+  store.database().commit(backend::WriteBatch().remove(personalNotes(caller.uid).document(*id)), context.stop);
+  return JSONValue::object({{"success", true}});
+}
+
 }  // namespace
 
 void registerLocalHandlers(backend::LocalFunctions& functions, const LocalHandlerServices& services) {
@@ -410,6 +482,19 @@ void registerLocalHandlers(backend::LocalFunctions& functions, const LocalHandle
     return recordedMonitoring(data, context, "reports");
   });
   if (services.backend != nullptr) {
+    backend::Backend* store = services.backend;
+    functions.registerHandler("listPersonalKnowledgeItems",
+                              [store](const JSONValue& data, const backend::CallContext& context) {
+                                return listPersonalNotes(data, context, *store);
+                              });
+    functions.registerHandler("savePersonalKnowledgeItem",
+                              [services](const JSONValue& data, const backend::CallContext& context) {
+                                return savePersonalNote(data, context, services);
+                              });
+    functions.registerHandler("deletePersonalKnowledgeItem",
+                              [store](const JSONValue& data, const backend::CallContext& context) {
+                                return deletePersonalNote(data, context, *store);
+                              });
     functions.registerHandler("saveLesson", [services](const JSONValue& data, const backend::CallContext& context) {
       return saveLesson(data, context, services);
     });

@@ -128,7 +128,8 @@ TEST_F(CallableCoverageTest, ServedCallablesRefuseASignedOutCaller) {
   for (const char* name : {"generateAIResponse", "verwerkBestand", "checkClosedModeRestrictions",
                            "prepareLocalGenerationPolicy", "searchAdminDirectoryFn", "registerDesktopUse",
                            "getMijnLesgroepen", "exporteerResponse", "exporteerChatBerichten",
-                           "listAiAlerts", "listWeeklyAiReports", "saveLesson"}) {
+                           "listAiAlerts", "listWeeklyAiReports", "saveLesson",
+                           "listPersonalKnowledgeItems", "savePersonalKnowledgeItem", "deletePersonalKnowledgeItem"}) {
     try {
       backend_->localFunctions().call(name, JSONValue::object({{"fileId", "f-1"}, {"locale", "lokaal"}}));
       ADD_FAILURE() << name;

@@ -193,5 +193,46 @@ TEST_F(LocalExportsTest, ALessonIsSavedIntoTheTenantsLessonsWithItsReferences) {
   }
 }
 
+TEST_F(LocalExportsTest, PersonalNotesAreTheCallersOwn) {
+  signInAdministrator();
+  const auto call = [&](const char* name, JSONValue payload) {
+    payload["tenant"] = std::string(LocalSignIn::kTenantKey);
+    return BackendCallable(*gateway_, name).call(payload);
+  };
+  const JSONValue saved = call("savePersonalKnowledgeItem",
+                               JSONValue::object({{"item", JSONValue::object({{"title", "Rooster"},
+                                                                              {"content", "Maandag les 3"},
+                                                                              {"tags", JSONValue::array({"school"})}})}}));
+  ASSERT_EQ(saved.flag("success"), true);
+  const std::string id = saved.string("id").value_or("");
+  const JSONValue listed = call("listPersonalKnowledgeItems", JSONValue::object());
+  ASSERT_EQ(listed.member("items")->arrayValue()->size(), 1u);
+  const JSONValue& note = listed.member("items")->arrayValue()->front();
+  EXPECT_EQ(note.string("id"), id);
+  EXPECT_EQ(note.string("title"), "Rooster");
+  EXPECT_EQ(note.string("content"), "Maandag les 3");
+  EXPECT_TRUE(note.string("createdAt"));
+
+  // Another user of the installation sees none of them.
+  backend_->auth().signInWithCustomToken(backend_->createCustomToken("iemand-anders"));
+  EXPECT_TRUE(call("listPersonalKnowledgeItems", JSONValue::object()).member("items")->arrayValue()->empty());
+  backend_->auth().signOut();
+  try {
+    call("listPersonalKnowledgeItems", JSONValue::object());
+    ADD_FAILURE();
+  } catch (const backend::FunctionsError& error) {
+    EXPECT_EQ(error.code(), backend::FunctionsErrorCode::unauthenticated);
+  }
+  signIn_->verifyPassword("beheer@example.org", "een-lang-wachtwoord");
+  EXPECT_EQ(call("deletePersonalKnowledgeItem", JSONValue::object({{"id", id}})).flag("success"), true);
+  EXPECT_TRUE(call("listPersonalKnowledgeItems", JSONValue::object()).member("items")->arrayValue()->empty());
+  try {
+    call("savePersonalKnowledgeItem", JSONValue::object({{"item", JSONValue::object({{"title", " "}})}}));
+    ADD_FAILURE();
+  } catch (const backend::FunctionsError& error) {
+    EXPECT_EQ(error.code(), backend::FunctionsErrorCode::invalidArgument);
+  }
+}
+
 }  // namespace
 }  // namespace corvane::foundation

@@ -66,6 +66,14 @@ struct LocalHandlerServices {
 //    tenant with the store's metadata; {"success": true, "id"}. Staff of
 //    the caller's own tenant only; an existing lesson only by its maker or
 //    an administrator ("permission-denied" otherwise).
+//  - "listPersonalKnowledgeItems", "savePersonalKnowledgeItem" ({"item":
+//    {"title", "content", "tags"}, "id" when changing one}),
+//    "deletePersonalKnowledgeItem" ({"id"}): the caller's own notes below
+//    their account ("accounts"/<uid>/"persoonlijkeKennis"), in the
+//    caller's own "tenant"; {"items": [{"id", "title", "content", "tags",
+//    "source", "createdAt", "updatedAt"}]} / {"success": true, "id"} /
+//    {"success": true}. A note without a title or an unsafe id is
+//    "invalid-argument".
 //  - "searchAdminDirectoryFn" (with a LocalBackend as `backend`): see
 //    registerLocalDirectorySearch.
 // Every other callable of the app answers as cloudOnlyCallables() says.
