@@ -109,7 +109,6 @@ constexpr std::array kCloudOnlyRows = std::to_array<CloudOnlyCallable>({
     {"getUsageComparison", kNotYet},
     {"getWebsiteMetadata", kCloud},
     {"getYouTubeMetadata", kCloud},
-    {"groupChat", kNotYet},
     {"importCentralKnowledgeBundle", kNotYet},
     {"invoiceProcessing", kCloud},
     {"leesLesPresentatie", kNotYet},

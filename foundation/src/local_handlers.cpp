@@ -462,6 +462,20 @@ JSONValue deletePersonalNote(const JSONValue& data, const backend::CallContext& 
   return JSONValue::object({{"success", true}});
 }
 
+// "groupChat": group chats live in the organisation's cloud backend; the
+// embedded backend holds none, so its list is empty and offers no
+// creation, and every other action needs the cloud backend.
+JSONValue groupChats(const JSONValue& data, const backend::CallContext& context) {
+  backend::requireCaller(context);
+  const auto tenant = data.string("tenantId");
+  if (!tenant || !isSafeIdentifier(*tenant)) {
+    throw backend::FunctionsError(backend::FunctionsErrorCode::invalidArgument, "A valid tenantId is required.");
+  }
+  backend::requireCallerIn(context, *tenant);
+  if (data.string("action") != std::optional<std::string>("list")) throw cloudOnlyError("groupChat");
+  return JSONValue::object({{"groups", JSONValue::array()}, {"canCreate", false}, {"availableGroups", JSONValue::array()}});
+}
+
 }  // namespace
 
 void registerLocalHandlers(backend::LocalFunctions& functions, const LocalHandlerServices& services) {
@@ -474,6 +488,9 @@ void registerLocalHandlers(backend::LocalFunctions& functions, const LocalHandle
                               {"fileUploadAllowed", true},
                               {"assistantsAllowed", true},
                               {"supportAllowed", false}});
+  });
+  functions.registerHandler("groupChat", [](const JSONValue& data, const backend::CallContext& context) {
+    return groupChats(data, context);
   });
   functions.registerHandler("listAiAlerts", [](const JSONValue& data, const backend::CallContext& context) {
     return recordedMonitoring(data, context, "alerts");

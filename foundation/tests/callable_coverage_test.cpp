@@ -129,7 +129,8 @@ TEST_F(CallableCoverageTest, ServedCallablesRefuseASignedOutCaller) {
                            "prepareLocalGenerationPolicy", "searchAdminDirectoryFn", "registerDesktopUse",
                            "getMijnLesgroepen", "exporteerResponse", "exporteerChatBerichten",
                            "listAiAlerts", "listWeeklyAiReports", "saveLesson",
-                           "listPersonalKnowledgeItems", "savePersonalKnowledgeItem", "deletePersonalKnowledgeItem"}) {
+                           "listPersonalKnowledgeItems", "savePersonalKnowledgeItem", "deletePersonalKnowledgeItem",
+                           "groupChat"}) {
     try {
       backend_->localFunctions().call(name, JSONValue::object({{"fileId", "f-1"}, {"locale", "lokaal"}}));
       ADD_FAILURE() << name;

@@ -10,6 +10,7 @@
 #include "corvane/backend/query.h"
 #include "corvane/backend/write_batch.h"
 #include "corvane/foundation/backend_callable.h"
+#include "corvane/foundation/cloud_only_callables.h"
 #include "corvane/foundation/function_gateway.h"
 #include "corvane/foundation/local_handlers.h"
 #include "corvane/foundation/local_sign_in.h"
@@ -231,6 +232,29 @@ TEST_F(LocalExportsTest, PersonalNotesAreTheCallersOwn) {
     ADD_FAILURE();
   } catch (const backend::FunctionsError& error) {
     EXPECT_EQ(error.code(), backend::FunctionsErrorCode::invalidArgument);
+  }
+}
+
+TEST_F(LocalExportsTest, GroupChatsListNoneAndTheirOtherActionsNeedTheCloudBackend) {
+  signInAdministrator();
+  BackendCallable callable(*gateway_, "groupChat");
+  const auto request = [](const char* action, std::string_view tenant) {
+    return JSONValue::object({{"action", action}, {"tenantId", std::string(tenant)}, {"language", "nl"},
+                              {"env", "production"}});
+  };
+  EXPECT_EQ(callable.call(request("list", LocalSignIn::kTenantKey)),
+            JSONValue::object({{"groups", JSONValue::array()}, {"canCreate", false}, {"availableGroups", JSONValue::array()}}));
+  try {
+    callable.call(request("create", LocalSignIn::kTenantKey));
+    ADD_FAILURE();
+  } catch (const backend::FunctionsError& error) {
+    EXPECT_TRUE(isCloudOnlyError(error));
+  }
+  try {
+    callable.call(request("list", "ander"));
+    ADD_FAILURE();
+  } catch (const backend::FunctionsError& error) {
+    EXPECT_EQ(error.code(), backend::FunctionsErrorCode::permissionDenied);
   }
 }
 

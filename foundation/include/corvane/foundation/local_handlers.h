@@ -53,6 +53,10 @@ struct LocalHandlerServices {
 //    "toolSettings" (the record's map, else {}), "additionalSystemPrompt"
 //    (its "extraSysteemPrompt", else ""), "policyInteractionId" (new)}}.
 //    No caller is "unauthenticated"; an unsafe locale "invalid-argument".
+//  - "groupChat": {"action": "list", "tenantId" (the caller's own)} is
+//    {"groups": [], "canCreate": false, "availableGroups": []}, as group
+//    chats live in the organisation's cloud backend; any other action is
+//    cloudOnlyError("groupChat").
 //  - "listAiAlerts" and "listWeeklyAiReports": {"tenant", "env",
 //    "filters"} of the caller's own tenant, for staff ("admin", "badmin",
 //    "super" or "medewerker" claims): {"alerts": []} / {"reports": []}, as
