@@ -10,6 +10,8 @@ list(APPEND FOUNDATION_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/src/callable_stream.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/callable_provider_transport.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/local_handlers.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/cloud_only_callables.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/local_directory_search.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/local_sign_in.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/local_companion_server.cpp)
 
@@ -24,12 +26,19 @@ list(APPEND FOUNDATION_TEST_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/backend_callable_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/callable_provider_transport_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/local_handlers_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/callable_coverage_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/local_installation_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/local_callers_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/local_sign_in_test.cpp)
 
 function(corvane_foundation_gateway_test_includes)
   if(TARGET foundation_tests)
     target_include_directories(foundation_tests PRIVATE ${CORVANE_BACKEND_DIR}/src ${CORVANE_BACKEND_DIR}/tests)
+    # The callable coverage test reads the app's sources for the names it calls.
+    # The exports' PDFs draw through the office drawing library.
+    add_dependencies(foundation_tests corvane_office_drawing)
+    set_property(SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/tests/callable_coverage_test.cpp APPEND PROPERTY
+      COMPILE_DEFINITIONS CORVANE_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   endif()
 endfunction()
 cmake_language(DEFER CALL corvane_foundation_gateway_test_includes)

@@ -7,6 +7,7 @@
 #include "corvane/backend/functions.h"
 #include "corvane/backend/query.h"
 #include "corvane/backend/write_batch.h"
+#include "corvane/foundation/cloud_only_callables.h"
 #include "corvane/foundation/file_failure.h"
 #include "corvane/foundation/translation_catalogs.h"
 #include "ui/gui_tasks.h"
@@ -319,6 +320,7 @@ std::string AccountModel::messageOf(std::exception_ptr error) const {
   } catch (const FunctionsError& failure) {
     // A callable nobody serves here says so plainly instead of the
     // transport's words; a connection failure reads as one.
+    if (foundation::isCloudOnlyError(failure)) return text(foundation::kNeedsCloudBackendKey);
     switch (failure.code()) {
       case FunctionsErrorCode::unimplemented:
       case FunctionsErrorCode::notFound: return text("NATIVE.ACCOUNT.NOT_AVAILABLE");

@@ -14,6 +14,7 @@
 #include "corvane/backend/functions.h"
 #include "corvane/core/http_client.h"
 #include "corvane/foundation/backend_callable.h"
+#include "corvane/foundation/cloud_only_callables.h"
 #include "corvane/foundation/l10n.h"
 
 namespace corvane::assistants {
@@ -148,6 +149,7 @@ DocumentData AssistantBackend::read(const std::string& id, std::stop_token stop)
 
 std::string friendlyErrorMessage(const std::exception& error) {
   using backend::FunctionsErrorCode;
+  if (foundation::isCloudOnlyError(error)) return localized(foundation::kNeedsCloudBackendKey);
   if (const auto* call = dynamic_cast<const backend::FunctionsError*>(&error)) {
     if (auto text = knownKeyText(call->what())) return *text;
     switch (call->code()) {

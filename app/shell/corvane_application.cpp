@@ -10,7 +10,6 @@
 #include "shell/file_selector_off.h"
 #include "chatscreen/chat_screen_host.h"
 #include "chatsettings/chat_settings_host.h"
-#include "admin/shell/admin_directory.h"
 #include "admin/shell/admin_workspace.h"
 #include "admin/monitoring/alert_conversation.h"
 #include "admin/monitoring/monitoring_hub.h"
@@ -65,6 +64,7 @@
 #include "corvane/backend/document_database.h"
 #include "corvane/backend/local_backend.h"
 #include "corvane/foundation/local_handlers.h"
+#include "corvane/office/local_export_handlers.h"
 #include "host/agent_toolbox.h"
 #include "host/desktop_agent_host.h"
 #include "browser/browser_agent_host.h"
@@ -440,8 +440,8 @@ void CorvaneApplication::takePrepared() {
     foundation::registerLocalHandlers(local->localFunctions(), {.ollama = &runtime_->ollama(),
                                                                 .database = &local->database(),
                                                                 .backend = local});
-    // And the administration's directory search.
-    admin::registerLocalAdminHandlers(*local);
+    // And the document exports, with the office writers.
+    office::registerLocalExportHandlers(*local);
   }
   if (preparationError_) std::rethrow_exception(std::exchange(preparationError_, nullptr));
   if (preparedSession_) {

@@ -4,6 +4,7 @@
 #include "corvane/backend/functions.h"
 #include "corvane/core/http_client.h"
 #include "corvane/foundation/cloud_file_store.h"
+#include "corvane/foundation/cloud_only_callables.h"
 #include "corvane/foundation/l10n.h"
 
 namespace corvane::foundation {
@@ -30,6 +31,9 @@ std::optional<std::string_view> errorMessageKey(const std::exception& error) noe
     }
     // Nothing serves this callable here (the embedded backend has no handler
     // for it): trying again will not help, so say so.
+    // The embedded backend's answer for what needs the organisation's
+    // cloud backend says so.
+    if (isCloudOnlyError(error)) return kNeedsCloudBackendKey;
     if (code == backend::FunctionsErrorCode::unimplemented) return kNotServed;
     return kGeneric;
   }

@@ -1,13 +1,17 @@
 #include "corvane/foundation/local_handlers.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include "corvane/agent/model/agent_message.h"
 #include "corvane/agent/model/ollama_chat_model.h"
 #include "corvane/agent/model/ollama_client.h"
 #include "corvane/backend/document_database.h"
 #include "corvane/backend/functions.h"
+#include "corvane/backend/query.h"
+#include "corvane/backend/write_batch.h"
 #include "corvane/core/uuid.h"
+#include "corvane/foundation/cloud_only_callables.h"
 #include "corvane/foundation/flamelink_store.h"
 #include "corvane/foundation/identifiers.h"
 
@@ -345,9 +349,188 @@ JSONValue prepareLocalGenerationPolicy(const JSONValue& data, const backend::Cal
                                    {"policyInteractionId", ids.next()}})}});
 }
 
+bool hasStaffClaim(const JSONValue& claims) {
+  for (const char* name : {"admin", "badmin", "super", "medewerker"})
+    if (claims.flag(name) == true) return true;
+  return false;
+}
+
+// The AI alerts and week reports of a tenant: the embedded backend runs no
+// monitoring of its own, so it has recorded none; staff of the tenant get
+// that honest empty list.
+JSONValue recordedMonitoring(const JSONValue& data, const backend::CallContext& context, const char* member) {
+  backend::requireCaller(context);
+  const auto tenant = data.string("tenant");
+  if (!tenant || !isSafeIdentifier(*tenant)) {
+    throw backend::FunctionsError(backend::FunctionsErrorCode::invalidArgument, "A valid tenant is required.");
+  }
+  backend::requireCallerIn(context, *tenant);
+  if (!hasStaffClaim(context.claims)) {
+    throw backend::FunctionsError(backend::FunctionsErrorCode::permissionDenied, "Only staff read the monitoring.");
+  }
+  return JSONValue::object({{member, JSONValue::array()}});
+}
+
+// A value as the content callables send it: {"__ref": path} is a
+// reference into `database`, {"__date"|"__timestamp": RFC 3339 text} a
+// timestamp.
+backend::DocumentValue wireValue(const JSONValue& value, const std::string& database) {
+  if (const auto* list = value.arrayValue()) {
+    backend::DocumentValue::Array out;
+    for (const auto& element : *list) out.push_back(wireValue(element, database));
+    return backend::DocumentValue(std::move(out));
+  }
+  if (const auto* map = value.objectValue()) {
+    if (const auto path = value.string("__ref"); path && map->size() == 1) {
+      return backend::DocumentValue(backend::DocumentReference{database, *path});
+    }
+    for (const char* key : {"__date", "__timestamp"}) {
+      if (const auto text = value.string(key); text && map->size() == 1) {
+        if (const auto time = backend::Timestamp::parseRfc3339(*text)) return backend::DocumentValue(*time);
+      }
+    }
+    backend::DocumentValue::Map out;
+    for (const auto& [key, member] : *map) out.emplace(key, wireValue(member, database));
+    return backend::DocumentValue(std::move(out));
+  }
+  return backend::DocumentValue::fromJSON(value);
+}
+
+// "saveLesson": the lesson record into the tenant's "lessen", made by the
+// caller or (an existing one) changed by its maker or an administrator.
+JSONValue saveLesson(const JSONValue& data, const backend::CallContext& context, const LocalHandlerServices& services) {
+  const auto& caller = backend::requireCaller(context);
+  const auto tenant = data.string("tenant");
+  const JSONValue* record = data.member("record");
+  const std::string status = data.string("status").value_or(std::string(FlamelinkStore::kStatusPublished));
+  if (!tenant || !isSafeIdentifier(*tenant) || record == nullptr || !record->isObject() || !isSafeIdentifier(status)) {
+    throw backend::FunctionsError(backend::FunctionsErrorCode::invalidArgument, "A tenant and a lesson record are required.");
+  }
+  backend::requireCallerIn(context, *tenant);
+  if (!hasStaffClaim(context.claims)) {
+    throw backend::FunctionsError(backend::FunctionsErrorCode::permissionDenied, "Only staff save lessons.");
+  }
+  core::UuidSource& ids = services.uuids != nullptr ? *services.uuids : core::UuidSource::random();
+  const std::string id = record->string("id").value_or(ids.next());
+  if (!isSafeIdentifier(id)) {
+    throw backend::FunctionsError(backend::FunctionsErrorCode::invalidArgument, "The lesson id is not valid.");
+  }
+  FlamelinkStore records(*services.backend, caller.uid, *tenant);
+  auto& database = records.database("lessen");
+  const auto stored = database.get(backend::DocumentPath::fromSegments({"lessen", id}), backend::Source::defaultSource,
+                                   context.stop);
+  if (stored.exists()) {
+    const auto* maker = stored.get(backend::FieldPath::fromSegments({"_fl_meta_", "createdBy"}));
+    const std::string* makerText = maker != nullptr ? maker->stringValue() : nullptr;
+    const bool administrator = context.claims.flag("admin") == true || context.claims.flag("badmin") == true ||
+                               context.claims.flag("super") == true;
+    if (!administrator && (makerText == nullptr || *makerText != caller.uid)) {
+      throw backend::FunctionsError(backend::FunctionsErrorCode::permissionDenied, "This lesson is another user's.");
+    }
+  }
+  RecordFields fields;
+  for (const auto& [key, value] : *record->objectValue()) {
+    if (key == "_fl_meta_" || key == "vervaltOp") continue;  // the backend's own
+    fields.emplace(key, FieldValue(wireValue(value, database.name())));
+  }
+  fields.insert_or_assign("id", FieldValue(backend::DocumentValue(id)));
+  // A new lesson names the caller as its maker; a change keeps the maker.
+  if (stored.exists()) {
+    records.upsert("lessen", id, fields, status, context.stop);
+  } else {
+    records.create("lessen", id, fields, status, context.stop);
+  }
+  return JSONValue::object({{"success", true}, {"id", id}});
+}
+
+// The caller's personal notes: "accounts"/<uid>/"persoonlijkeKennis"/<id>
+// of the default database, the caller's own below their account.
+backend::CollectionPath personalNotes(const std::string& uid) {
+  return backend::CollectionPath(backend::DocumentPath::fromSegments({"accounts", uid}).collection("persoonlijkeKennis"));
+}
+
+// The caller of a personal-notes call, checked against the payload's tenant.
+const backend::User& notesCaller(const JSONValue& data, const backend::CallContext& context) {
+  const auto& caller = backend::requireCaller(context);
+  const auto tenant = data.string("tenant");
+  if (!tenant || !isSafeIdentifier(*tenant)) {
+    throw backend::FunctionsError(backend::FunctionsErrorCode::invalidArgument, "A valid tenant is required.");
+  }
+  backend::requireCallerIn(context, *tenant);
+  return caller;
+}
+
+JSONValue listPersonalNotes(const JSONValue& data, const backend::CallContext& context, backend::Backend& store) {
+  const auto& caller = notesCaller(data, context);
+  const auto found = store.database().query(backend::Query(personalNotes(caller.uid)), backend::Source::defaultSource,
+                                            context.stop);
+  JSONValue items = JSONValue::array();
+  for (const auto& document : found.documents) {
+    if (!document.data) continue;
+    JSONValue item = backend::documentDataToJSON(*document.data);
+    item["id"] = document.id();
+    items.push_back(std::move(item));
+  }
+  return JSONValue::object({{"items", std::move(items)}});
+}
+
+JSONValue savePersonalNote(const JSONValue& data, const backend::CallContext& context, const LocalHandlerServices& services) {
+  const auto& caller = notesCaller(data, context);
+  const JSONValue* item = data.member("item");
+  const std::string title = item != nullptr ? item->string("title").value_or("") : "";
+  if (item == nullptr || !item->isObject() || title.find_first_not_of(" \t\r\n") == std::string::npos) {
+    throw backend::FunctionsError(backend::FunctionsErrorCode::invalidArgument, "A note with a title is required.");
+  }
+  core::UuidSource& ids = services.uuids != nullptr ? *services.uuids : core::UuidSource::random();
+  const std::string id = data.string("id").value_or(ids.next());
+  if (!isSafeIdentifier(id)) {
+    throw backend::FunctionsError(backend::FunctionsErrorCode::invalidArgument, "The note id is not valid.");
+  }
+  const auto path = personalNotes(caller.uid).document(id);
+  auto& database = services.backend->database();
+  const auto stored = database.get(path, backend::Source::defaultSource, context.stop);
+  const std::string now = backend::Timestamp::fromTimePoint(std::chrono::system_clock::now()).rfc3339();
+  JSONValue record = JSONValue::object({{"title", title},
+                                        {"content", item->string("content").value_or("")},
+                                        {"tags", item->member("tags") != nullptr && item->member("tags")->isArray()
+                                                     ? *item->member("tags")
+                                                     : JSONValue::array()},
+                                        {"source", "handmatig"},
+                                        {"updatedAt", now}});
+  if (!stored.exists()) record["createdAt"] = now;
+  database.commit(backend::WriteBatch().setMerge(path, backend::documentDataFromJSON(record)), context.stop);
+  return JSONValue::object({{"success", true}, {"id", id}});
+}
+
+JSONValue deletePersonalNote(const JSONValue& data, const backend::CallContext& context, backend::Backend& store) {
+  const auto& caller = notesCaller(data, context);
+  const auto id = data.string("id");
+  if (!id || !isSafeIdentifier(*id)) {
+    throw backend::FunctionsError(backend::FunctionsErrorCode::invalidArgument, "A valid note id is required.");
+  }
+  store.database().commit(backend::WriteBatch().remove(personalNotes(caller.uid).document(*id)), context.stop);
+  return JSONValue::object({{"success", true}});
+}
+
+// "groupChat": group chats live in the organisation's cloud backend; the
+// embedded backend holds none, so its list is empty and offers no
+// creation, and every other action needs the cloud backend.
+JSONValue groupChats(const JSONValue& data, const backend::CallContext& context) {
+  backend::requireCaller(context);
+  const auto tenant = data.string("tenantId");
+  if (!tenant || !isSafeIdentifier(*tenant)) {
+    throw backend::FunctionsError(backend::FunctionsErrorCode::invalidArgument, "A valid tenantId is required.");
+  }
+  backend::requireCallerIn(context, *tenant);
+  if (data.string("action") != std::optional<std::string>("list")) throw cloudOnlyError("groupChat");
+  return JSONValue::object({{"groups", JSONValue::array()}, {"canCreate", false}, {"availableGroups", JSONValue::array()}});
+}
+
 }  // namespace
 
 void registerLocalHandlers(backend::LocalFunctions& functions, const LocalHandlerServices& services) {
+  // What one machine does not serve says so in the user's language.
+  registerCloudOnlyAnswers(functions);
   functions.registerHandler("checkClosedModeRestrictions", [](const JSONValue&, const backend::CallContext& context) {
     backend::requireCaller(context);
     return JSONValue::object({{"geslotenModus", false},
@@ -356,6 +539,33 @@ void registerLocalHandlers(backend::LocalFunctions& functions, const LocalHandle
                               {"assistantsAllowed", true},
                               {"supportAllowed", false}});
   });
+  functions.registerHandler("groupChat", [](const JSONValue& data, const backend::CallContext& context) {
+    return groupChats(data, context);
+  });
+  functions.registerHandler("listAiAlerts", [](const JSONValue& data, const backend::CallContext& context) {
+    return recordedMonitoring(data, context, "alerts");
+  });
+  functions.registerHandler("listWeeklyAiReports", [](const JSONValue& data, const backend::CallContext& context) {
+    return recordedMonitoring(data, context, "reports");
+  });
+  if (services.backend != nullptr) {
+    backend::Backend* store = services.backend;
+    functions.registerHandler("listPersonalKnowledgeItems",
+                              [store](const JSONValue& data, const backend::CallContext& context) {
+                                return listPersonalNotes(data, context, *store);
+                              });
+    functions.registerHandler("savePersonalKnowledgeItem",
+                              [services](const JSONValue& data, const backend::CallContext& context) {
+                                return savePersonalNote(data, context, services);
+                              });
+    functions.registerHandler("deletePersonalKnowledgeItem",
+                              [store](const JSONValue& data, const backend::CallContext& context) {
+                                return deletePersonalNote(data, context, *store);
+                              });
+    functions.registerHandler("saveLesson", [services](const JSONValue& data, const backend::CallContext& context) {
+      return saveLesson(data, context, services);
+    });
+  }
   if (services.ollama != nullptr) {
     functions.registerHandler("generateAIResponse",
                               [services](const JSONValue& data, const backend::CallContext& context) {
@@ -373,6 +583,7 @@ void registerLocalHandlers(backend::LocalFunctions& functions, const LocalHandle
                               [services](const JSONValue& data, const backend::CallContext& context) {
                                 return prepareLocalGenerationPolicy(data, context, services);
                               });
+    if (auto* local = dynamic_cast<backend::LocalBackend*>(services.backend)) registerLocalDirectorySearch(*local);
   }
 }
 

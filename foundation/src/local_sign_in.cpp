@@ -51,7 +51,20 @@ LocalSignIn::LocalSignIn(backend::LocalBackend& backend, core::Clock& clock) : b
 void LocalSignIn::seed() {
   auto& central = backend_.trustedDatabase(kDefaultDatabase);
   const std::string key(kTenantKey);
-  if (central.get(DocumentPath("tenants/" + key)).exists()) return;
+  if (central.get(DocumentPath("tenants/" + key)).exists()) {
+    // Accounts made before they carried their metadata get it, so the
+    // administration's account list finds them.
+    backend::WriteBatch repair;
+    bool repaired = false;
+    for (const auto& user : central.query(backend::Query(backend::CollectionPath("localUsers"))).documents) {
+      const auto account = central.get(DocumentPath("accounts/" + user.id()));
+      if (!account.exists() || account.data->contains("_fl_meta_")) continue;
+      repair.setMerge(DocumentPath("accounts/" + user.id()), {{"_fl_meta_", meta("accounts")}});
+      repaired = true;
+    }
+    if (repaired) central.commit(repair);
+    return;
+  }
   auto& environment = backend_.trustedDatabase(key);
   const DocumentReference school{environment.name(), "scholen/" + std::string(kSchoolID)};
 
@@ -106,7 +119,8 @@ std::string LocalSignIn::createAccount(const std::string& name, const std::strin
               {"claims", DocumentValue::fromJSON(claims)},
               {"tenant", DocumentValue(std::string(kTenantKey))}});
   shared.set(DocumentPath("accounts/" + user.uid),
-             {{"displayName", DocumentValue(name)},
+             {{"_fl_meta_", meta("accounts")},
+              {"displayName", DocumentValue(name)},
               {"email", DocumentValue(email)},
               {"tenant", DocumentValue(std::string(kTenantKey))},
               {"permissions", DocumentValue(DocumentReference{central.name(), "permissies/" + std::string(kPermissionsID)})}});

@@ -15,6 +15,7 @@
 #include "corvane/backend/document_path.h"
 #include "corvane/backend/functions.h"
 #include "corvane/backend/local_backend.h"
+#include "corvane/foundation/cloud_only_callables.h"
 #include "corvane/foundation/app_backend.h"
 #include "corvane/foundation/flamelink_store.h"
 #include "corvane/foundation/l10n.h"
@@ -266,8 +267,10 @@ TEST_F(AssistantsRoadTest, AChatFromAnAssistantOpensWithItsCardAndRunsWithItsIns
 TEST_F(AssistantsRoadTest, ALibraryNothingServesShowsItsErrorAndKeepsTheList) {
   ASSERT_NO_FATAL_FAILURE(signIn());
   ASSERT_NO_FATAL_FAILURE(click(shown("nav-assistants")));
-  // Nothing serves the library's function on this backend: a clear error.
-  EXPECT_EQ(textOf("assistantLibraryError").toStdString(), foundation::L10n::localized("ERRORS.NOT_SERVED"));
+  // The embedded backend does not serve the library's function: it says the
+  // organisation's cloud backend is needed.
+  EXPECT_EQ(textOf("assistantLibraryError").toStdString(),
+            foundation::L10n::localized(foundation::kNeedsCloudBackendKey));
   harness->settle(200);
   harness->screenshot("assistant-chat-library-unavailable");
 

@@ -42,6 +42,7 @@
 #include "corvane/foundation/settings_store.h"
 #include "corvane/integrations/mcp/local_mcp_manager.h"
 #include "corvane/integrations/mcp/ordered_json.h"
+#include "corvane/office/writers/docx_renderer.h"
 #include "corvane/testing/loopback_http_server.h"
 #include "corvane/testing/temp_dir.h"
 #include "host/runtime_host.h"
@@ -1776,6 +1777,49 @@ TEST_F(ChatRoadTest, AnAnswersQuoteTasksAndLinkedImageShowAsWritten) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return !opener.opened.empty(); }, 5000));
   EXPECT_EQ(opener.opened.front(), QUrl("https://example.org/project"));
   markdown->setUrlOpener(nullptr);
+  expectNoViewWarnings(warnings);
+}
+
+// On a fresh embedded backend the installation's own export function makes
+// the document: an answer exported to Word lands where the save dialog says,
+// and the office reader opens it.
+TEST_F(ChatRoadTest, ExportToWordOnAFreshEmbeddedBackendWritesADocumentTheOfficeReaderOpens) {
+  testing::WarningCollector warnings;
+  ASSERT_NO_FATAL_FAILURE(signIn());
+  RecordingOpener opener;
+  ASSERT_NE(app->chatScreens()->exporter(), nullptr);
+  app->chatScreens()->exporter()->setOpener(opener);
+  const std::filesystem::path chosen = temp.path() / "antwoord.docx";
+  app->chatScreens()->setSaveDialog(
+      [&](const QString&) -> std::optional<QUrl> { return QUrl::fromLocalFile(QString::fromStdString(chosen.string())); });
+
+  model.release();
+  ASSERT_NO_FATAL_FAILURE(sendFromStart("Welke steden liggen in Nederland?"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return answerFinished(); }, 30000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return offers("export"); }, 10000));
+  harness->settle(200);
+  click("action_export");
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    auto* item = qobject_cast<QQuickItem*>(harness->find("exportFormat_word"));
+    return item != nullptr && item->isVisible();
+  }, 5000));
+  harness->settle(100);
+  click("exportFormat_word");
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    auto* sheet = qobject_cast<QQuickItem*>(harness->find("exportSheet"));
+    return sheet != nullptr && sheet->isVisible();
+  }, 5000));
+  harness->settle(200);
+  click("exportButton");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !opener.opened.empty(); }, 30000)) << app->notice().text().toStdString();
+  harness->settle(200);
+  harness->screenshot("chat-export-word-embedded");
+  ASSERT_TRUE(std::filesystem::exists(chosen));
+  QFile saved(QString::fromStdString(chosen.string()));
+  ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+  const std::string bytes = saved.readAll().toStdString();
+  EXPECT_FALSE(office::DocxRenderer::open(bytes).render().pdf.empty());
+  EXPECT_TRUE(workspace->noticeText().isEmpty()) << workspace->noticeText().toStdString();
   expectNoViewWarnings(warnings);
 }
 

@@ -30,6 +30,8 @@
 #include "corvane/foundation/cloud_file_store.h"
 #include "corvane/foundation/function_gateway.h"
 #include "corvane/foundation/local_handlers.h"
+#include "corvane/foundation/local_sign_in.h"
+#include "corvane/office/local_export_handlers.h"
 
 namespace {
 
@@ -88,7 +90,11 @@ int run(std::vector<std::string> args) {
   foundation::LocalHandlerServices services;
   services.database = &backend->database();
   services.backend = backend.get();
+  // The same handlers as the app's embedded backend.
   foundation::registerLocalHandlers(backend->localFunctions(), services);
+  office::registerLocalExportHandlers(*backend);
+  foundation::LocalSignIn signIn(*backend);
+  signIn.registerHandlers(backend->localFunctions());
   if (!uid.empty()) backend->auth().signInWithCustomToken(backend->createCustomToken(uid));
 
   const std::string command = args[0];

@@ -56,6 +56,41 @@ struct LocalHandlerServices {
 //    else of the tenant ("tenants/<tenant>"), else the limits record's
 //    "extraSysteemPrompt", else ""), "policyInteractionId" (new)}}.
 //    No caller is "unauthenticated"; an unsafe locale "invalid-argument".
+//  - "groupChat": {"action": "list", "tenantId" (the caller's own)} is
+//    {"groups": [], "canCreate": false, "availableGroups": []}, as group
+//    chats live in the organisation's cloud backend; any other action is
+//    cloudOnlyError("groupChat").
+//  - "listAiAlerts" and "listWeeklyAiReports": {"tenant", "env",
+//    "filters"} of the caller's own tenant, for staff ("admin", "badmin",
+//    "super" or "medewerker" claims): {"alerts": []} / {"reports": []}, as
+//    the embedded backend runs no monitoring that records any; an unsafe or
+//    missing tenant is "invalid-argument", another tenant or a caller
+//    without a staff claim "permission-denied".
+//  - "saveLesson": {"record" (the lesson's fields in the content wire
+//    form: {"__ref": path} a reference into the tenant's database,
+//    {"__date": RFC 3339} a timestamp; "id" names it, a new one when
+//    absent), "tenant", "env", "status"} upserts "lessen"/<id> of the
+//    tenant with the store's metadata; {"success": true, "id"}. Staff of
+//    the caller's own tenant only; an existing lesson only by its maker or
+//    an administrator ("permission-denied" otherwise).
+//  - "listPersonalKnowledgeItems", "savePersonalKnowledgeItem" ({"item":
+//    {"title", "content", "tags"}, "id" when changing one}),
+//    "deletePersonalKnowledgeItem" ({"id"}): the caller's own notes below
+//    their account ("accounts"/<uid>/"persoonlijkeKennis"), in the
+//    caller's own "tenant"; {"items": [{"id", "title", "content", "tags",
+//    "source", "createdAt", "updatedAt"}]} / {"success": true, "id"} /
+//    {"success": true}. A note without a title or an unsafe id is
+//    "invalid-argument".
+//  - "searchAdminDirectoryFn" (with a LocalBackend as `backend`): see
+//    registerLocalDirectorySearch.
+// Every other callable of the app answers as cloudOnlyCallables() says.
+// The app and the headless backend command both register through here.
 void registerLocalHandlers(backend::LocalFunctions& functions, const LocalHandlerServices& services);
+
+// The embedded backend's "searchAdminDirectoryFn": the caller must hold an
+// administrator claim; a tenant other than the caller's own needs "super".
+// Looks through the published schools, employees and students of the
+// tenant's database by name and e-mail, case ignored; at most 50 hits.
+void registerLocalDirectorySearch(backend::LocalBackend& local);
 
 }  // namespace corvane::foundation
