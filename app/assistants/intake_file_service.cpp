@@ -2,7 +2,6 @@
 
 #include "corvane/foundation/cloud_file_store.h"
 #include "corvane/foundation/file_failure.h"
-#include "corvane/foundation/l10n.h"
 #include "ui/gui_tasks.h"
 
 namespace corvane::assistants {
@@ -36,10 +35,9 @@ void IntakeFileService::upload(const QUrl& localFile) {
       attachment.id = QString::fromStdString(stored.id);
       attachment.fileName = QString::fromStdString(stored.label.value_or(stored.fileName));
       attachment.mimeType = QString::fromStdString(stored.mimeType);
-    } catch (const foundation::FileFailure& e) {
-      error = QString::fromStdString(foundation::L10n::localized(foundation::fileFailureMessageKey(e.code())));
-    } catch (const std::exception& e) {
-      error = QString::fromStdString(e.what());
+    } catch (...) {
+      // The user's line for it; a backend's own message is never shown.
+      error = QString::fromStdString(foundation::nativeErrorMessage(std::current_exception()));
     }
     app::postQueued(this, [self, attachment, error] {
       if (IntakeFileService* service = self.data()) service->uploaded(attachment, error);
