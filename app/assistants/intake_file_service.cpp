@@ -1,5 +1,6 @@
 #include "assistants/intake_file_service.h"
 
+#include "corvane/backend/backend.h"
 #include "corvane/foundation/cloud_file_store.h"
 #include "corvane/foundation/file_failure.h"
 #include "ui/gui_tasks.h"
@@ -30,6 +31,11 @@ void IntakeFileService::upload(const QUrl& localFile) {
     Attachment attachment;
     QString error;
     try {
+      // A service made for another user (or before a sign-out) sends nothing.
+      const auto user = backend_.auth().currentUser();
+      if (context_.uid.empty() || !user || user->uid != context_.uid) {
+        throw foundation::FileFailure(foundation::FileFailureCode::unavailable, "the intake's user is not signed in");
+      }
       foundation::CloudFileStore store(backend_, functions_, context_);
       const auto stored = store.upload(path, false, {}, stop);
       attachment.id = QString::fromStdString(stored.id);

@@ -55,6 +55,24 @@ TEST_F(IntakeFileServiceTest, APickedFileJoinsTheSelectionUnderItsStoredIdAndAFa
   EXPECT_EQ(files.selected().size(), 1);
 }
 
+// A service made for a user who is not the one signed in uploads nothing.
+TEST_F(IntakeFileServiceTest, AServiceOfAnotherUserSendsNothing) {
+  bool processed = false;
+  backend_->localFunctions().registerHandler("verwerkBestand", [&](const JSONValue&, const backend::CallContext&) {
+    processed = true;
+    return JSONValue::object({{"success", true}});
+  });
+  IntakeFileService files(*backend_, *gateway_, {"u-2", {"school-a"}});
+  const auto path = dir_.path() / "notities.txt";
+  std::ofstream(path) << "De les ging over breuken.";
+  files.upload(QUrl::fromLocalFile(QString::fromStdString(path.string())));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !files.uploading(); }, 10000));
+  EXPECT_TRUE(files.selected().isEmpty());
+  EXPECT_EQ(files.error().toStdString(),
+            foundation::nativeErrorMessage(foundation::FileFailure(foundation::FileFailureCode::unavailable, "x")));
+  EXPECT_FALSE(processed);
+}
+
 // A processing call the backend refuses: the user's line for it, never the
 // server's own message, and nothing joins the selection.
 TEST_F(IntakeFileServiceTest, ARefusedProcessingShowsTheUsersLineNotTheServersMessage) {
