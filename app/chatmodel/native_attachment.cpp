@@ -21,16 +21,15 @@ std::string attachmentTextOr(const core::JSONValue& object, std::string_view key
   return text != nullptr ? *text : std::move(fallback);
 }
 
-// The texts of a list of texts; nothing when the value is another kind.
+// The texts of a list; nothing when the value is no list. Entries of
+// another kind are passed over.
 std::vector<std::string> attachmentNames(const core::JSONValue& data, std::string_view key) {
   const core::JSONValue* value = data.isObject() ? data.member(key) : nullptr;
   const core::JSONValue::Array* list = value != nullptr ? value->arrayValue() : nullptr;
   if (list == nullptr) return {};
   std::vector<std::string> names;
   for (const core::JSONValue& entry : *list) {
-    const std::string* text = entry.stringValue();
-    if (text == nullptr) return {};
-    names.push_back(*text);
+    if (const std::string* text = entry.stringValue()) names.push_back(*text);
   }
   return names;
 }
@@ -97,12 +96,9 @@ std::optional<NativeAttachment> NativeAttachment::fromJSON(const core::JSONValue
 std::vector<NativeAttachment> NativeAttachment::fromMessageData(const core::JSONValue& data) {
   std::vector<NativeAttachment> list;
   const core::JSONValue* given = data.isObject() ? data.member("attachments") : nullptr;
-  bool objects = given != nullptr && given->arrayValue() != nullptr;
-  if (objects) {
-    for (const core::JSONValue& entry : *given->arrayValue()) objects = objects && entry.isObject();
-  }
-  if (objects) {
+  if (given != nullptr && given->arrayValue() != nullptr) {
     for (const core::JSONValue& entry : *given->arrayValue()) {
+      if (!entry.isObject()) continue;
       NativeAttachment a;
       const std::string* path = attachmentText(entry, "storagePath");
       if (path == nullptr) path = attachmentText(entry, "url");

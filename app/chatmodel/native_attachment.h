@@ -34,8 +34,8 @@ struct NativeAttachment {
   // path), then the names of "bestandsNamen" (files), "afbeeldingNamen"
   // (images in "flamelink/media/") and the addresses of "beeldUrls"
   // (images named after the address). An entry whose type and name are
-  // already listed is left out, as is one without a name; values of the
-  // wrong kind count as absent. Never throws.
+  // already listed is left out, as is one without a name; a value or list
+  // entry of the wrong kind counts as absent. Never throws.
   static std::vector<NativeAttachment> fromMessageData(const core::JSONValue& data);
 
   friend bool operator==(const NativeAttachment&, const NativeAttachment&) = default;
