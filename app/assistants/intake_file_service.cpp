@@ -1,8 +1,8 @@
 #include "assistants/intake_file_service.h"
 
+#include "corvane/backend/backend.h"
 #include "corvane/foundation/cloud_file_store.h"
 #include "corvane/foundation/file_failure.h"
-#include "corvane/foundation/l10n.h"
 #include "ui/gui_tasks.h"
 
 namespace corvane::assistants {
@@ -31,15 +31,19 @@ void IntakeFileService::upload(const QUrl& localFile) {
     Attachment attachment;
     QString error;
     try {
+      // A service made for another user (or before a sign-out) sends nothing.
+      const auto user = backend_.auth().currentUser();
+      if (context_.uid.empty() || !user || user->uid != context_.uid) {
+        throw foundation::FileFailure(foundation::FileFailureCode::unavailable, "the intake's user is not signed in");
+      }
       foundation::CloudFileStore store(backend_, functions_, context_);
       const auto stored = store.upload(path, false, {}, stop);
       attachment.id = QString::fromStdString(stored.id);
       attachment.fileName = QString::fromStdString(stored.label.value_or(stored.fileName));
       attachment.mimeType = QString::fromStdString(stored.mimeType);
-    } catch (const foundation::FileFailure& e) {
-      error = QString::fromStdString(foundation::L10n::localized(foundation::fileFailureMessageKey(e.code())));
-    } catch (const std::exception& e) {
-      error = QString::fromStdString(e.what());
+    } catch (...) {
+      // The user's line for it; a backend's own message is never shown.
+      error = QString::fromStdString(foundation::nativeErrorMessage(std::current_exception()));
     }
     app::postQueued(this, [self, attachment, error] {
       if (IntakeFileService* service = self.data()) service->uploaded(attachment, error);

@@ -20,8 +20,9 @@ namespace corvane::assistants {
 
 // The files of an intake's file fields: each file the user picks is put
 // into the user's cloud files (record and processing included) on the
-// service's worker and then joins the selection under its stored id. A
-// failed upload leaves the selection as it was and says why in `error`.
+// service's worker and then joins the selection under its stored id, while
+// the service's user is the one signed in. A failed upload leaves the
+// selection as it was and says why in `error`.
 class IntakeFileService final : public forms::FormFileService {
   Q_OBJECT
 

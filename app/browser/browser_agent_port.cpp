@@ -480,7 +480,11 @@ core::JSONValue BrowserAgentPort::usePage(const core::JSONValue& stepsValue, boo
   const Turn turn(*this, stop);
   if (!turn) return answer({{key("open"), false}, {key("cancelled"), true}});
   const QVariantList steps = app::toVariant(stepsValue).toList();
-  const auto stateValue = now([](BrowserPanelController& c) { return QVariant(c.pageStateRecord()); }, stop);
+  // The page's reads are not cut short by the caller's cancel: a cancelled
+  // run still settles, reads the page and answers; only the steps not yet
+  // started are left out. They end when the panel goes.
+  const std::stop_token reads;
+  const auto stateValue = now([](BrowserPanelController& c) { return QVariant(c.pageStateRecord()); }, reads);
   if (!stateValue) return answer({{key("open"), false}, {key("cancelled"), true}});
   const QVariantMap startState = stateValue->toMap();
   const QUrl startUrl(startState.value(key("url")).toString());
@@ -495,7 +499,7 @@ core::JSONValue BrowserAgentPort::usePage(const core::JSONValue& stepsValue, boo
         c.resourceErrors().clear();
         return QVariant(earlier);
       },
-      stop);
+      reads);
   if (!earlierValue) return answer({{key("open"), false}, {key("cancelled"), true}});
   const QVariantList earlierConsole = earlierValue->toList().value(0).toList();
   const QVariantList earlierResources = earlierValue->toList().value(1).toList();
@@ -515,8 +519,8 @@ core::JSONValue BrowserAgentPort::usePage(const core::JSONValue& stepsValue, boo
     const QVariantMap record = performStep(steps[i].toMap(), stop);
     records.append(record);
     pause(150, stop);
-    if (currentOrigin(stop) != startOrigin && !stop.stop_requested()) {
-      const auto state = now([](BrowserPanelController& c) { return QVariant(c.pageStateRecord()); }, stop);
+    if (currentOrigin(reads) != startOrigin) {
+      const auto state = now([](BrowserPanelController& c) { return QVariant(c.pageStateRecord()); }, reads);
       QVariantMap result = state ? state->toMap() : QVariantMap{};
       result.insert(key("changed"), true);
       const QUrl nowUrl(result.value(key("url")).toString());
@@ -531,7 +535,7 @@ core::JSONValue BrowserAgentPort::usePage(const core::JSONValue& stepsValue, boo
     if (ok.typeId() != QMetaType::Bool || !ok.toBool()) failed = true;
   }
   // Late errors of the last step are still caught.
-  pause(1500, stop);
+  pause(1500, reads);
   const auto after = now(
       [](BrowserPanelController& c) {
         QVariantMap record = c.pageStateRecord();
@@ -540,15 +544,15 @@ core::JSONValue BrowserAgentPort::usePage(const core::JSONValue& stepsValue, boo
         if (c.crashNote()) record.insert(key("crashed"), *c.crashNote());
         return QVariant(record);
       },
-      stop);
+      reads);
   QVariantMap result = after ? after->toMap() : startState;
   result.insert(key("steps"), records);
   result.insert(key("earlierConsoleMessages"), earlierConsole);
   result.insert(key("earlierResourceErrors"), earlierResources);
-  const auto text = script(BrowserScripts::kPageText, {}, stop);
+  const auto text = script(BrowserScripts::kPageText, {}, reads);
   result = cut(result, text && text->typeId() == QMetaType::QString ? text->toString() : QString());
   if (includeScreenshot) {
-    if (const auto shot = screenshot(stop)) result.insert(key("screenshot"), *shot);
+    if (const auto shot = screenshot(reads)) result.insert(key("screenshot"), *shot);
   }
   // The controller's lists: what was there before, then what the run added.
   std::lock_guard lock(mutex_);

@@ -26,7 +26,7 @@ class BrowserHub final : public QObject {
   QQmlEngine* engine() const { return engine_.data(); }
   void setEngine(QQmlEngine* engine) { engine_ = engine; }
 
- signals:
+ Q_SIGNALS:
   void controllerChanged();
 
  private:

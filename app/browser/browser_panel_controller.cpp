@@ -149,6 +149,15 @@ bool BrowserPanelController::openAddress(const QString& text) {
   return true;
 }
 
+bool BrowserPanelController::openForChat(const QUrl& url, const std::string& chatId) {
+  const QString scheme = url.scheme();
+  if (!url.isValid() || url.host().isEmpty() || (scheme != u"http" && scheme != u"https")) return false;
+  if (!ensureView()) return false;
+  web_->load(url);
+  if (showForChat) showForChat(chatId);
+  return true;
+}
+
 void BrowserPanelController::openExternal() {
   if (!hasView()) return;
   const QUrl address = web_->url();

@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include <QDateTime>
 #include <QObject>
@@ -86,6 +87,13 @@ class BrowserPanelController : public QObject {
 
   // Asks the application to bring the panel on screen (for the agent).
   std::function<void(const QUrl&)> requestShow;
+  // Switches that chat's inspector to the browser tab, open, and keeps
+  // that choice for the chat (set by the application).
+  std::function<void(const std::string& chatId)> showForChat;
+  // A command's local server: loads its web address into the panel and
+  // shows the panel beside `chatId`. False, changing nothing, for an
+  // address that is not http(s) or when no web view can be made.
+  bool openForChat(const QUrl& url, const std::string& chatId);
 
   // The panel view lends `area` to the web view, making it on first use;
   // it takes it back when it goes.
@@ -131,7 +139,7 @@ class BrowserPanelController : public QObject {
   QVariantMap pageStateRecord() const;
   void loadForAgent(const QUrl& url);
 
- signals:
+ Q_SIGNALS:
   void pageChanged();
   void problemChanged();
   void visibleChanged();

@@ -1,5 +1,9 @@
 #include "commands/command_list_model.h"
 
+#include <QUrl>
+
+#include "browser/browser_hub.h"
+#include "browser/browser_panel_controller.h"
 #include "chatrun/chat_run_coordinator.h"
 #include "commands/command_display.h"
 #include "corvane/agent/runtime/runtime_store.h"
@@ -172,6 +176,17 @@ void CommandListModel::stop(const QString& id) {
   if (command == nullptr || !coordinator_) return;
   const agent::DesktopCommand stopped = *command;
   coordinator_->stopCommand(stopped);
+}
+
+void CommandListModel::openInBrowser(const QString& id) {
+  const agent::DesktopCommand* command = find(id);
+  if (command == nullptr) return;
+  const TextFunction text = [](std::string_view key, const foundation::TextParams&) { return std::string(key); };
+  const std::string address = commandRowView(*command, text).openURL;
+  browser_ui::BrowserPanelController* const browser = browser_ui::BrowserHub::shared().controller();
+  if (address.empty() || browser == nullptr) return;
+  const std::string chatId = command->chatId.empty() ? chatId_.toStdString() : command->chatId;
+  (void)browser->openForChat(QUrl(QString::fromStdString(address), QUrl::StrictMode), chatId);
 }
 
 }  // namespace corvane::commands_ui

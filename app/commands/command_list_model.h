@@ -71,6 +71,10 @@ class CommandListModel : public QObject {
   // "sandbox_auto" or "trust_project".
   Q_INVOKABLE void decide(const QString& id, bool approved, const QString& remember = {});
   Q_INVOKABLE void stop(const QString& id);
+  // A running local server's row: its address in the built-in browser,
+  // beside the command's chat on the browser tab. Nothing for a command
+  // without an address to open, or without the window's browser.
+  Q_INVOKABLE void openInBrowser(const QString& id);
   Q_INVOKABLE void openPanel() { setPanelOpen(true); }
 
  Q_SIGNALS:

@@ -1032,6 +1032,37 @@ void FilesModel::deleteFiles(const QStringList& ids) {
   });
 }
 
+bool renameSaveEnabled(const QString& typed, const QString& current) {
+  qsizetype first = 0;
+  qsizetype last = typed.size();
+  const auto blank = [](QChar c) { return c == u' ' || c == u'\t'; };
+  while (first < last && blank(typed[first])) ++first;
+  while (last > first && blank(typed[last - 1])) --last;
+  if (first == last) return false;
+  return typed.normalized(QString::NormalizationForm_C) != current.normalized(QString::NormalizationForm_C);
+}
+
+QString renameTarget(const QString& typed, const QString& current) {
+  const QString name = typed.trimmed();
+  if (name.isEmpty()) return {};
+  if (name.normalized(QString::NormalizationForm_C) == current.normalized(QString::NormalizationForm_C)) return {};
+  return name;
+}
+
+bool FilesModel::renameEnabled(const QString& id, const QString& typed) const {
+  const CloudFileItem* record = item(s(id));
+  return record != nullptr && renameSaveEnabled(typed, q(record->displayName()));
+}
+
+bool FilesModel::saveRename(const QString& id, const QString& typed) {
+  const CloudFileItem* record = item(s(id));
+  if (record == nullptr) return false;
+  const QString name = renameTarget(typed, q(record->displayName()));
+  if (name.isEmpty()) return false;
+  rename(id, name);
+  return true;
+}
+
 void FilesModel::rename(const QString& id, const QString& newName) {
   const CloudFileItem* found = item(s(id));
   if (found == nullptr) return;

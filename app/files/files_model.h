@@ -42,6 +42,14 @@ class UrlOpener;
 
 namespace corvane::files {
 
+// The rename sheet's rules, compared as canonically equivalent text (case
+// counts). Save is enabled when the typed text, without spaces and tabs at
+// its ends, is not empty and the untrimmed text differs from `current`.
+bool renameSaveEnabled(const QString& typed, const QString& current);
+// The name Save hands on: the typed text trimmed of all white space, or
+// empty when that is empty or equal to `current` (the sheet stays open).
+QString renameTarget(const QString& typed, const QString& current);
+
 // One upload job: the private copy of a chosen file on its way into the
 // cloud library (storage, record, processing).
 struct FileUpload {
@@ -261,6 +269,10 @@ class FilesModel final : public QAbstractListModel {
 
   Q_INVOKABLE void deleteFiles(const QStringList& ids);
   Q_INVOKABLE void rename(const QString& id, const QString& newName);
+  // The rename sheet of record `id` with `typed` in its field: whether Save
+  // is enabled, and Save itself, true when it renamed and the sheet closes.
+  Q_INVOKABLE bool renameEnabled(const QString& id, const QString& typed) const;
+  Q_INVOKABLE bool saveRename(const QString& id, const QString& typed);
   Q_INVOKABLE void toggleAutoDelete(const QString& id);
   Q_INVOKABLE void regenerate(const QString& id);
   Q_INVOKABLE void download(const QString& id, const QUrl& destination);

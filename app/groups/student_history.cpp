@@ -7,6 +7,7 @@
 
 #include "corvane/backend/backend.h"
 #include "corvane/backend/document_database.h"
+#include "corvane/backend/document_value.h"
 #include "corvane/backend/query.h"
 #include "corvane/foundation/file_failure.h"
 #include "corvane/foundation/flamelink_store.h"
@@ -25,17 +26,14 @@ using backend::FieldPath;
 constexpr std::int64_t kHistoryChats = 20;
 constexpr std::string_view kResponseSeparator = "\n\n---\n\n";
 
+// The message's attachments with the older name fields, as every screen
+// reads them; a record that has no JSON form gives none.
 std::vector<chatmodel::NativeAttachment> attachmentsOf(const Record& data) {
-  std::vector<chatmodel::NativeAttachment> list;
-  const auto* attachments = member(data, "attachments");
-  if (attachments == nullptr || attachments->arrayValue() == nullptr) return list;
-  for (const auto& item : *attachments->arrayValue()) {
-    const auto* map = item.mapValue();
-    if (map == nullptr) continue;
-    list.push_back({textOf(*map, "type"), textOf(*map, "role"), textOf(*map, "source"), textOf(*map, "fileId"),
-                    textOf(*map, "fileName"), textOf(*map, "mimeType"), textOf(*map, "storagePath")});
+  try {
+    return chatmodel::NativeAttachment::fromMessageData(backend::documentDataToJSON(data));
+  } catch (const std::exception&) {
+    return {};
   }
-  return list;
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include <array>
 #include <string_view>
 
+#include "corvane/foundation/file_names.h"
+
 namespace corvane::rendering {
 
 namespace {
@@ -88,11 +90,13 @@ std::vector<PromptAttachment> promptAttachments(const chatmodel::ChatMessage& me
     const std::string* label = stringMember(entry, "label");
     const std::string given = fileName ? *fileName : label ? *label : std::string();
     const std::string* storagePath = stringMember(entry, "storagePath");
+    if (storagePath == nullptr) storagePath = stringMember(entry, "url");
     const std::optional<std::string> path = storagePath ? std::optional(*storagePath) : std::nullopt;
     const std::string* type = stringMember(entry, "type");
     const bool image = (type && *type == "image") || hasImageExtension(given);
     if (given.empty() && !path) continue;
-    std::string name = label && !label->empty() ? *label : displayFileName(given.empty() ? *path : given);
+    std::string name =
+        label && !label->empty() ? *label : displayFileName(given.empty() ? foundation::fileNameFromPath(*path) : given);
     result.push_back({path ? *path : given, std::move(name), path, image});
   }
   std::vector<std::string> names = message.fileNames;
@@ -103,6 +107,14 @@ std::vector<PromptAttachment> promptAttachments(const chatmodel::ChatMessage& me
       return (a.storagePath && a.storagePath->ends_with(n)) || a.name == shown;
     });
     if (!covered) result.push_back({n, shown, "flamelink/media/" + n, hasImageExtension(n)});
+  }
+  // Older image links: named after the address, which is their path.
+  for (const std::string& address : message.imagePaths) {
+    std::string name = foundation::fileNameFromPath(address);
+    if (name.empty()) continue;
+    const bool covered = std::any_of(result.begin(), result.end(),
+                                     [&](const PromptAttachment& a) { return a.isImage && a.name == name; });
+    if (!covered) result.push_back({address, std::move(name), address, true});
   }
   return result;
 }

@@ -18,8 +18,9 @@ struct PromptAttachment {
   friend bool operator==(const PromptAttachment&, const PromptAttachment&) = default;
 };
 
-// The attachments of a message's prompt: its attachment entries, then the
-// stored file and image names not already among them.
+// The attachments of a message's prompt: its attachment entries (their
+// "storagePath", else "url"), then the stored file and image names and the
+// older image addresses ("beeldUrls") not already among them.
 std::vector<PromptAttachment> promptAttachments(const chatmodel::ChatMessage& message);
 
 // A stored file's name without the lowercase UUID and "_" or "-" that

@@ -1489,6 +1489,9 @@ void CorvaneApplication::followWorkspace(bool signedIn) {
     browser->requestShow = [workspace = QPointer<workspace::WorkspaceModel>(workspace_.get())](const QUrl&) {
       if (workspace) workspace->requestBrowserPanel();
     };
+    browser->showForChat = [workspace = QPointer<workspace::WorkspaceModel>(workspace_.get())](const std::string& chatId) {
+      if (workspace) workspace->setInspectorState({workspace::InspectorPanel::browser, true}, chatId);
+    };
     browser_ui::BrowserHub::shared().setController(browser);
   }
   // The open chat's settings panel; it goes with the chat screens.

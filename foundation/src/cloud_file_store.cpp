@@ -13,6 +13,7 @@
 #include "corvane/core/gio_library.h"
 #include "corvane/core/shared_library.h"
 #include "corvane/foundation/backend_callable.h"
+#include "corvane/foundation/file_failure.h"
 #include "corvane/foundation/file_names.h"
 #include "corvane/foundation/flamelink_store.h"
 #include "corvane/foundation/l10n.h"
@@ -112,6 +113,11 @@ CloudFileStore::Uploaded CloudFileStore::upload(const std::filesystem::path& fil
   const std::string objectName = storedObjectName(id, localName);
   const std::string folder = userFileStorageFolder(context_.tenant.tenant, context_.uid, id);
   const std::string contentType = mimeTypeForExtension(extension);
+  std::error_code sizeError;
+  const std::uintmax_t size = std::filesystem::file_size(fileURL, sizeError);
+  if (!sizeError && size > kMaxUploadBytes) {
+    throw FileFailure(FileFailureCode::tooLarge, "the file is larger than the upload limit");
+  }
 
   backend::UploadOptions options;
   options.contentType = contentType;

@@ -1,6 +1,7 @@
 #include "corvane/foundation/file_names.h"
 
 #include <algorithm>
+#include <optional>
 
 #include <unicode/locid.h>
 #include <unicode/normalizer2.h>
@@ -60,7 +61,83 @@ std::string utf8(const icu::UnicodeString& text) {
   return out;
 }
 
+constexpr std::size_t kMaxTakenNameBytes = 1024;
+
+int hexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// The scheme's length when `text` starts with one and ':' (RFC 3986), else 0.
+std::size_t schemeLength(std::string_view text) {
+  const auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+  if (text.empty() || !letter(text[0])) return 0;
+  std::size_t i = 1;
+  while (i < text.size() && (letter(text[i]) || (text[i] >= '0' && text[i] <= '9') || text[i] == '+' ||
+                             text[i] == '-' || text[i] == '.'))
+    ++i;
+  return i < text.size() && text[i] == ':' ? i : 0;
+}
+
+// The percent-decoded text; nothing for a broken escape or a character no
+// address may hold (then the text is no address).
+std::optional<std::string> percentDecoded(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c <= 0x20 || c == 0x7f || c == '\\') return std::nullopt;
+    if (c != '%') {
+      out.push_back(static_cast<char>(c));
+      continue;
+    }
+    if (i + 2 >= text.size()) return std::nullopt;
+    const int high = hexValue(text[i + 1]);
+    const int low = hexValue(text[i + 2]);
+    if (high < 0 || low < 0) return std::nullopt;
+    out.push_back(static_cast<char>(high * 16 + low));
+    i += 2;
+  }
+  return out;
+}
+
+std::string afterLastSlash(std::string_view text) {
+  const auto slash = text.rfind('/');
+  return std::string(slash == std::string_view::npos ? text : text.substr(slash + 1));
+}
+
 }  // namespace
+
+std::string validateFileName(std::string_view name) {
+  if (name.empty() || name == "." || name == "..") invalidName("the file name is empty");
+  if (name.find_first_of(std::string_view("/\\\0", 3)) != std::string_view::npos) {
+    invalidName("the file name holds a path separator or a null character");
+  }
+  if (name.size() > kMaxTakenNameBytes) invalidName("the file name is longer than 1024 bytes");
+  return std::string(name);
+}
+
+std::string fileNameFromPath(std::string_view text) {
+  const std::size_t scheme = schemeLength(text);
+  if (scheme > 0) {
+    std::string_view rest = text.substr(scheme + 1);
+    // The authority, when there is one, is no part of the path.
+    if (rest.starts_with("//")) {
+      const auto end = rest.find_first_of("/?#", 2);
+      rest = end == std::string_view::npos ? std::string_view() : rest.substr(end);
+    }
+    const auto query = rest.find_first_of("?#");
+    std::string_view path = query == std::string_view::npos ? rest : rest.substr(0, query);
+    while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
+    if (path == "/") path = {};
+    const auto slash = path.rfind('/');
+    const std::string_view last = slash == std::string_view::npos ? path : path.substr(slash + 1);
+    if (const auto decoded = percentDecoded(last); decoded && percentDecoded(rest)) return afterLastSlash(*decoded);
+  }
+  return afterLastSlash(text);
+}
 
 std::string sanitizedFileName(std::string_view name) {
   icu::UnicodeString text = trimmedWhiteSpace(nfkc(name));

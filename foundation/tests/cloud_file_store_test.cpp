@@ -158,6 +158,22 @@ TEST_P(CloudFileStoreTest, BadNamesAndIdentitiesFailBeforeAnythingIsSent) {
   EXPECT_THROW(backend().storage().metadata(folderOf(kFirstId) + std::string(kFirstId)), backend::BackendError);
 }
 
+TEST_P(CloudFileStoreTest, AFileOverTheLimitIsRefusedBeforeAnythingIsSent) {
+  // Sparse files: their size is set without writing their bytes.
+  const auto largest = folder_.path() / "opname.txt";
+  std::ofstream(largest, std::ios::binary).close();
+  std::filesystem::resize_file(largest, CloudFileStore::kMaxUploadBytes + 1);
+  try {
+    store().upload(largest, false);
+    ADD_FAILURE() << "a file over the limit was uploaded";
+  } catch (const FileFailure& failure) {
+    EXPECT_EQ(failure.code(), FileFailureCode::tooLarge);
+  }
+  EXPECT_EQ(fileRecords(), 0u);
+  EXPECT_TRUE(calls_.empty());
+  EXPECT_THROW(backend().storage().metadata(folderOf(kFirstId) + std::string(kFirstId) + ".txt"), backend::BackendError);
+}
+
 TEST_P(CloudFileStoreTest, UnconfirmedProcessingFailsAndKeepsTheRecord) {
   const JSONValue answers[] = {JSONValue::object({{"success", false}}), JSONValue::object(),
                                JSONValue::object({{"success", "true"}}), JSONValue(true)};

@@ -57,6 +57,37 @@ TEST(FileNamesTest, NamesAreLimitedTo240Utf16Units) {
   EXPECT_TRUE(refused([&] { sanitizedFileName(faces + "\xF0\x9F\x98\x80"); }));
 }
 
+TEST(FileNamesTest, ValidateFileNameTakesANameUnchangedOrRefusesIt) {
+  EXPECT_EQ(validateFileName(" mijn verslag.docx"), " mijn verslag.docx");
+  EXPECT_EQ(validateFileName(std::string(1024, 'a')).size(), 1024u);
+  // Two bytes per letter: 512 fit, the 513th does not.
+  std::string wide;
+  for (int i = 0; i < 512; ++i) wide += "\xC3\xA9";
+  EXPECT_NO_THROW(validateFileName(wide));
+  for (const std::string& bad : {std::string(), std::string("."), std::string(".."), std::string("a/b.txt"),
+                                 std::string("a\\b.txt"), std::string("a\0b.txt", 7), std::string(1025, 'a'),
+                                 wide + "\xC3\xA9"}) {
+    EXPECT_TRUE(refused([&] { validateFileName(bad); })) << bad.size();
+  }
+}
+
+TEST(FileNamesTest, FileNameFromPathTakesTheLastComponent) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"flamelink/media/foto.png", "foto.png"},
+      {"https://cdn.example.org/beelden/zomer%20dag.jpg?token=1#x", "zomer dag.jpg"},
+      {"gs://bucket/tenantDocs/a/b%2Fc.pdf", "c.pdf"},
+      {"https://example.org/", ""},
+      {"https://example.org", ""},
+      {"https://example.org/map/", "map"},
+      {"plain.txt", "plain.txt"},
+      {"folder/", ""},
+      {"", ""},
+      // No address (a broken escape): the text itself is split.
+      {"https://example.org/a%zz.png", "a%zz.png"},
+  };
+  for (const auto& [text, name] : cases) EXPECT_EQ(fileNameFromPath(text), name) << text;
+}
+
 constexpr const char* kId = "0f8a7c1e-2b3d-4e5f-8a9b-0c1d2e3f4a5b";
 
 TEST(FileNamesTest, StoredObjectNameIsIdAndLowerCaseExtension) {

@@ -32,6 +32,9 @@ inline constexpr std::string_view kAccountExportFileName = "Accounts.csv";
 inline constexpr std::string_view kStorageDownloadHost = "firebasestorage.googleapis.com";
 // The largest file the administration copies for a preview.
 inline constexpr std::uint64_t kPreviewMaxBytes = 512ull * 1024 * 1024;
+// The largest file fetched from a download address for a preview (exactly
+// 64 MiB passes).
+inline constexpr std::uint64_t kAddressPreviewMaxBytes = 64ull * 1024 * 1024;
 
 // Where an address from a backend answer may be fetched from for a
 // preview: "https" on the storage download host or one of its sub-domains

@@ -1,5 +1,6 @@
 #include "admin/accounts/account_file_service.h"
 
+#include <algorithm>
 #include <system_error>
 
 #include "admin/accounts/account_file_rules.h"
@@ -146,10 +147,11 @@ void AccountFileService::openPreview(const QString& url, const QString& name, st
             fs::copy_file(source->storeFile, copy.file);
           } else {
             const fs::path partial = copy.folder / ".download";
+            const std::uint64_t limit = std::min(setup_.maxBytes, kAddressPreviewMaxBytes);
             const int status = setup_.download ? setup_.download(source->url, partial, stop)
-                                               : httpsDownload(source->url, partial, setup_.maxBytes, stop);
+                                               : httpsDownload(source->url, partial, limit, stop);
             if (status < 200 || status > 299) throw unavailable("the file could not be downloaded");
-            if (fs::file_size(partial) > setup_.maxBytes) throw unavailable("the file is too large to preview");
+            if (fs::file_size(partial) > limit) throw unavailable("the file is too large to preview");
             fs::rename(partial, copy.file);
           }
         } catch (...) {

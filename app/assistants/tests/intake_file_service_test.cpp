@@ -8,7 +8,9 @@
 
 #include "assistants/intake_file_service.h"
 #include "assistants/n8n_intake.h"
+#include "corvane/backend/functions.h"
 #include "corvane/backend/local_backend.h"
+#include "corvane/foundation/file_failure.h"
 #include "corvane/foundation/function_gateway.h"
 #include "corvane/testing/temp_dir.h"
 
@@ -51,6 +53,42 @@ TEST_F(IntakeFileServiceTest, APickedFileJoinsTheSelectionUnderItsStoredIdAndAFa
   ASSERT_TRUE(QTest::qWaitFor([&] { return !files.uploading(); }, 10000));
   EXPECT_FALSE(files.error().isEmpty());
   EXPECT_EQ(files.selected().size(), 1);
+}
+
+// A service made for a user who is not the one signed in uploads nothing.
+TEST_F(IntakeFileServiceTest, AServiceOfAnotherUserSendsNothing) {
+  bool processed = false;
+  backend_->localFunctions().registerHandler("verwerkBestand", [&](const JSONValue&, const backend::CallContext&) {
+    processed = true;
+    return JSONValue::object({{"success", true}});
+  });
+  IntakeFileService files(*backend_, *gateway_, {"u-2", {"school-a"}});
+  const auto path = dir_.path() / "notities.txt";
+  std::ofstream(path) << "De les ging over breuken.";
+  files.upload(QUrl::fromLocalFile(QString::fromStdString(path.string())));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !files.uploading(); }, 10000));
+  EXPECT_TRUE(files.selected().isEmpty());
+  EXPECT_EQ(files.error().toStdString(),
+            foundation::nativeErrorMessage(foundation::FileFailure(foundation::FileFailureCode::unavailable, "x")));
+  EXPECT_FALSE(processed);
+}
+
+// A processing call the backend refuses: the user's line for it, never the
+// server's own message, and nothing joins the selection.
+TEST_F(IntakeFileServiceTest, ARefusedProcessingShowsTheUsersLineNotTheServersMessage) {
+  backend_->localFunctions().registerHandler("verwerkBestand", [](const JSONValue&, const backend::CallContext&) -> JSONValue {
+    throw backend::FunctionsError(backend::FunctionsErrorCode::internal, "stack trace at worker-7");
+  });
+  IntakeFileService files(*backend_, *gateway_, {"u-1", {"school-a"}});
+  const auto path = dir_.path() / "notities.txt";
+  std::ofstream(path) << "De les ging over breuken.";
+  files.upload(QUrl::fromLocalFile(QString::fromStdString(path.string())));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !files.uploading(); }, 10000));
+  EXPECT_TRUE(files.selected().isEmpty());
+  ASSERT_FALSE(files.error().isEmpty());
+  EXPECT_FALSE(files.error().contains(QStringLiteral("worker-7"))) << files.error().toStdString();
+  EXPECT_EQ(files.error().toStdString(),
+            foundation::nativeErrorMessage(backend::FunctionsError(backend::FunctionsErrorCode::internal, "x")));
 }
 
 }  // namespace

@@ -70,6 +70,13 @@ fetch('/api/orders').then(function (r) {
 });
 </script></body></html>)HTML";
 
+// A button that counts its clicks and reports each as a console error.
+const char* const kCounter = R"HTML(<!doctype html>
+<html><head><title>Counter</title></head><body>
+<button id="add" onclick="window.count = (window.count || 0) + 1; document.getElementById('out').textContent = 'Clicked ' + window.count; console.error('click ' + window.count)">Add</button>
+<p id="out">Not clicked</p>
+</body></html>)HTML";
+
 const core::HttpHeaders kHtml = {{"Content-Type", "text/html; charset=utf-8"}};
 
 // Records the addresses the app would hand to the desktop.
@@ -99,6 +106,7 @@ class BrowserPageTest : public ::testing::Test {
     server.route("GET", "/page.html", LoopbackServer::respond(200, kPage, kHtml));
     server.route("GET", "/missing", LoopbackServer::respond(404, "<html><body>Gone</body></html>", kHtml));
     server.route("GET", "/parts.html", LoopbackServer::respond(200, kParts, kHtml));
+    server.route("GET", "/counter.html", LoopbackServer::respond(200, kCounter, kHtml));
     server.route("GET", "/api/orders", LoopbackServer::respond(404, "{}", {{"Content-Type", "application/json"}}));
     server.route("GET", "/api/archive", LoopbackServer::respond(410, "{}", {{"Content-Type", "application/json"}}));
     app::L10nBridge::setInstance(&bridge);
@@ -322,6 +330,38 @@ TEST_F(BrowserPageTest, TheFailedPartsOfAPageAreCapturedWithTheirHTTPStatus) {
     EXPECT_EQ(isTrue(*found->second, "affectsPage"), c.affectsPage) << c.path;
   }
   EXPECT_EQ(records.size(), 4u) << page.jsonString(false);
+}
+
+// Cancelled once its first click reached the page, a run leaves the later
+// steps out but still reads the page as it is now, with what the run caused.
+TEST_F(BrowserPageTest, ACancelledRunStillReadsThePageAndAnswers) {
+  const auto opened = open("/counter.html");
+  ASSERT_EQ(text(opened, "title"), "Counter") << opened.jsonString(false);
+  const auto steps = core::JSONValue::parse(
+      R"([{"click": {"text": "Add"}}, {"wait": {"ms": 5000}}, {"click": {"text": "Add"}}, {"click": {"text": "Add"}}])");
+  std::stop_source stop;
+  auto port = controller->agentPort();
+  auto result = std::async(std::launch::async, [&] { return port->usePage(steps, false, stop.get_token()); });
+  // The first click has reached the page: the caller gives up.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !controller->consoleMessages().records().isEmpty(); }, 30000));
+  stop.request_stop();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return result.wait_for(0s) == std::future_status::ready; }, 30000));
+  const auto run = result.get();
+  const auto* records = member(run, "steps");
+  ASSERT_TRUE(records != nullptr && records->isArray()) << run.jsonString(false);
+  ASSERT_EQ(records->arrayValue()->size(), 4u);
+  // The click reached the page (its record may say otherwise: the cancel
+  // can end the wait for its input probe).
+  for (std::size_t i : {2u, 3u}) {
+    EXPECT_FALSE(isTrue((*records->arrayValue())[i], "ok"));
+    EXPECT_EQ(text((*records->arrayValue())[i], "detail"), "Not run.");
+  }
+  EXPECT_FALSE(isTrue(run, "cancelled"));
+  EXPECT_EQ(text(run, "title"), "Counter");
+  EXPECT_NE(text(run, "text").find("Clicked 1"), std::string::npos) << run.jsonString(false);
+  EXPECT_NE(member(run, "consoleMessages")->jsonString(false).find("click 1"), std::string::npos) << run.jsonString(false);
+  ASSERT_NE(member(run, "resourceErrors"), nullptr);
+  EXPECT_EQ(pageValue(QStringLiteral("String(window.count)")), QStringLiteral("1"));
 }
 
 TEST_F(BrowserPageTest, OpenInTheDefaultBrowserHandsThePagesOwnAddressToTheAppsOpener) {

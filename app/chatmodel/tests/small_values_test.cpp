@@ -279,6 +279,65 @@ TEST(AttachmentIdentity, Identifiers) {
   EXPECT_EQ(firstAttachmentIndex(accented, "cafe\u0301"), std::optional<std::size_t>(0));
 }
 
+TEST(AttachmentRecords, TheJSONFormHoldsAllSevenTexts) {
+  const NativeAttachment a{"image", "context", "user", "", "a.png", "", ""};
+  const core::JSONValue json = a.toJSON();
+  ASSERT_TRUE(json.isObject());
+  EXPECT_EQ(json.objectValue()->size(), 7u);
+  EXPECT_EQ(json.jsonString(false),
+            R"({"fileId":"","fileName":"a.png","mimeType":"","role":"context","source":"user","storagePath":"","type":"image"})");
+  EXPECT_EQ(NativeAttachment::fromJSON(json), std::optional<NativeAttachment>(a));
+  EXPECT_EQ(NativeAttachment::fromJSON(core::JSONValue::parse(
+                R"({"type":"file","role":"context","source":"user","fileId":"f","fileName":"a.txt","storagePath":""})")),
+            std::nullopt);
+  EXPECT_EQ(NativeAttachment::fromJSON(core::JSONValue::parse(
+                R"({"type":"file","role":"context","source":"user","fileId":1,"fileName":"a.txt","mimeType":"","storagePath":""})")),
+            std::nullopt);
+  EXPECT_EQ(NativeAttachment::fromJSON(core::JSONValue("a")), std::nullopt);
+}
+
+struct MessageDataCase {
+  const char* name;
+  const char* data;
+  const char* expected;  // "type|fileName|storagePath|fileId|role|source" joined by ";"
+};
+
+class MessageDataTest : public ::testing::TestWithParam<MessageDataCase> {};
+
+TEST_P(MessageDataTest, GivesTheAttachmentsInFourPasses) {
+  const auto& c = GetParam();
+  std::string shown;
+  for (const NativeAttachment& a : NativeAttachment::fromMessageData(core::JSONValue::parse(c.data))) {
+    if (!shown.empty()) shown += ";";
+    shown += a.type + "|" + a.fileName + "|" + a.storagePath + "|" + a.fileId + "|" + a.role + "|" + a.source;
+  }
+  EXPECT_EQ(shown, c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MessageDataTest,
+    ::testing::Values(
+        MessageDataCase{"UrlOnly",
+                        R"({"attachments":[{"url":"https://x.org/m/zomer%20dag.jpg"},{"url":"https://y.org/zomer%20dag.jpg"}]})",
+                        "file|zomer dag.jpg|https://x.org/m/zomer%20dag.jpg||context|user"},
+        MessageDataCase{"GivenFields",
+                        R"({"attachments":[{"type":"image","fileName":"a.png","storagePath":"s/a.png","fileId":"f1","role":"r","source":"s"}]})",
+                        "image|a.png|s/a.png|f1|r|s"},
+        MessageDataCase{"ImageNamedTwice", R"({"attachments":[{"type":"image","fileName":"a.png"}],"afbeeldingNamen":["a.png"]})",
+                        "image|a.png|||context|user"},
+        MessageDataCase{"FileBesideImage", R"({"afbeeldingNamen":["a.png"],"bestandsNamen":["a.png"]})",
+                        "file|a.png|||context|user;image|a.png|flamelink/media/a.png||context|user"},
+        MessageDataCase{"EmptyNamesAndBareHost",
+                        R"({"afbeeldingNamen":[""],"bestandsNamen":[""],"beeldUrls":["https://x.org/","https://x.org/map/"]})",
+                        "image|map|https://x.org/map/||context|user"},
+        MessageDataCase{"WrongKinds",
+                        R"({"attachments":["a.png",{"fileName":"c.pdf"}],"bestandsNamen":["a.txt",3],"afbeeldingNamen":"b.png","beeldUrls":[{"u":1}]})",
+                        "file|c.pdf|||context|user;file|a.txt|||context|user"},
+        MessageDataCase{"NamelessEntrySkipped", R"({"attachments":[{"type":"file"},{"fileName":"b.txt"}]})",
+                        "file|b.txt|||context|user"},
+        MessageDataCase{"NoObject", R"([1,2])", ""}),
+    [](const ::testing::TestParamInfo<MessageDataCase>& param) { return std::string(param.param.name); });
+
 TEST(AttachmentIdentity, RemovalKeepsOrder) {
   std::vector<NativeAttachment> list{attachment("T", "A", ""), attachment("T", "x", ""), attachment("T", "B", ""),
                                      attachment("T", "x", ""), attachment("T", "C", "")};

@@ -147,7 +147,7 @@ Rectangle {
                     objectName: "commandOpen"
                     visible: root.row.openURL.length > 0
                     text: root.row.openLabel
-                    onClicked: WebLinks.open(root.row.openURL)
+                    onClicked: root.list.openInBrowser(root.row.id)
                 }
                 Button {
                     objectName: "commandStop"

@@ -4,10 +4,12 @@ import QtQuick.Layouts
 import Corvane.Ui
 
 // Every local command of a chat, newest first, under the command safety of
-// its work folder.
+// its work folder. The inspector gives the chat's own folder ("" when the
+// chat has none); without it, the list's folder is used.
 ScrollView {
     id: root
     required property var list
+    property string folder: list.folder
     clip: true
     contentWidth: availableWidth
 
@@ -18,7 +20,7 @@ ScrollView {
         CommandSettingsSection {
             objectName: "commandSafetySection"
             coordinator: root.list.coordinator
-            folder: root.list.folder
+            folder: root.folder
             Layout.fillWidth: true
             Layout.margins: 14
             Layout.bottomMargin: 0

@@ -5,6 +5,7 @@
 // panel; declining answers the model with the refusal; a local server shows
 // in the panel and ends with the run's stop.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <mutex>
@@ -13,6 +14,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "browser/browser_hub.h"
+#include "browser/browser_panel_controller.h"
 #include "chatrun/chat_run_coordinator.h"
 #include "chatscreen/chat_screen_host.h"
 #include "corvane/backend/local_backend.h"
@@ -46,7 +49,11 @@ using testing::ScriptedModel;
 
 class CommandsRoadTest : public ::testing::Test {
  protected:
-  CommandsRoadTest() { app.chooseWorkFolder(work); }
+  CommandsRoadTest() {
+    // The browser tab's web engine, as root (the app's own start does the same).
+    if (::geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    app.chooseWorkFolder(work);
+  }
 
   void signIn() { ASSERT_NO_FATAL_FAILURE((void)app.signIn()); }
   void send(const QString& prompt) { ASSERT_NO_FATAL_FAILURE(app.send(prompt)); }
@@ -220,7 +227,19 @@ TEST_F(CommandsRoadTest, ALocalServerShowsInThePanelAndEndsWithTheRunsStop) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return commands().size() == 2; }, 20000));
   clickItem(waitShown("commandsPanelButton"));
   harness->settle(200);
-  EXPECT_NE(waitShown("commandOpen"), nullptr);
+  // Its address opens in the built-in browser, on the chat's browser tab.
+  clickItem(waitShown("commandOpen"));
+  auto* browser = browser_ui::BrowserHub::shared().controller();
+  ASSERT_NE(browser, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    const auto state = app.workspace->inspectorState(chatId());
+    return state.open && state.panel == workspace::InspectorPanel::browser;
+  }, 10000));
+  EXPECT_NE(app.waitShown("browserPanelView", 10000), nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return browser->webView() != nullptr && browser->webView()->url().host() == "127.0.0.1"; }, 10000));
+  EXPECT_EQ(browser->webView()->url().port(), 45871);
+  harness->settle(300);
+  harness->screenshot("commands-server-in-browser");
 
   coordinator().stop(QString::fromStdString(chatId()));
   ASSERT_TRUE(QTest::qWaitFor([&] {

@@ -440,6 +440,52 @@ INSTANTIATE_TEST_SUITE_P(
                       RenameRefusal{"BadName", "", "../", "APP_MESSAGES.M_93EE6B5F256A value1="}),
     [](const ::testing::TestParamInfo<RenameRefusal>& param) { return std::string(param.param.name); });
 
+struct RenameSheetCase {
+  const char* name;
+  const char* typed;
+  bool enabled;
+  const char* saved;  // empty: Save does nothing and the sheet stays open
+};
+
+class RenameSheetRuleTest : public ::testing::TestWithParam<RenameSheetCase> {};
+
+TEST_P(RenameSheetRuleTest, EnablesAndSavesAsTheSheetShould) {
+  const auto& c = GetParam();
+  const QString current = QString::fromUtf8("caf\u00e9.txt");
+  const QString typed = QString::fromUtf8(c.typed);
+  EXPECT_EQ(renameSaveEnabled(typed, current), c.enabled);
+  EXPECT_EQ(renameTarget(typed, current).toStdString(), std::string(c.saved));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RenameSheetRuleTest,
+    ::testing::Values(RenameSheetCase{"Unchanged", "caf\u00e9.txt", false, ""},
+                      RenameSheetCase{"Decomposed", "cafe\u0301.txt", false, ""},
+                      RenameSheetCase{"Empty", "", false, ""},
+                      RenameSheetCase{"OnlySpacesAndTabs", " \t  ", false, ""},
+                      RenameSheetCase{"OnlyLineBreaks", "\n\n", true, ""},
+                      RenameSheetCase{"SpacesAroundTheCurrentName", "  caf\u00e9.txt ", true, ""},
+                      RenameSheetCase{"LineBreakAfterTheCurrentName", "caf\u00e9.txt\n", true, ""},
+                      RenameSheetCase{"NewNameWithSpaces", "  thee.txt\t", true, "thee.txt"},
+                      RenameSheetCase{"OnlyTheCaseChanged", "Caf\u00e9.txt", true, "Caf\u00e9.txt"}),
+    [](const ::testing::TestParamInfo<RenameSheetCase>& param) { return std::string(param.param.name); });
+
+TEST_F(FilesModelTest, TheRenameSheetSavesOnlyANewNameOfAListedRecord) {
+  seed("f1", "oud.txt", "inhoud");
+  FilesModel& files = make();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return listed("f1"); }, 10000));
+  EXPECT_FALSE(files.renameEnabled("f1", "oud.txt"));
+  EXPECT_TRUE(files.renameEnabled("f1", " oud.txt"));
+  EXPECT_FALSE(files.saveRename("f1", " oud.txt "));
+  EXPECT_FALSE(files.renameEnabled("gone", "nieuw.txt"));
+  EXPECT_FALSE(files.saveRename("gone", "nieuw.txt"));
+  EXPECT_EQ(*record("f1")->at("file").stringValue(), "oud.txt");
+  QSignalSpy operations(&files, &FilesModel::operationFinished);
+  EXPECT_TRUE(files.saveRename("f1", " nieuw.txt\n"));
+  ASSERT_TRUE(finished(operations, "rename"));
+  EXPECT_EQ(*record("f1")->at("originalFileName").stringValue(), "nieuw.txt");
+}
+
 TEST_F(FilesModelTest, DeleteRemovesRecordAndStoredFileTogether) {
   const std::string a = seed("f1", "a.txt", "a");
   const std::string b = seed("f2", "b.txt", "b");

@@ -380,6 +380,16 @@ TEST_F(FilesRoadTest, TheFilesScreenManagesTheUsersCloudFiles) {
   QQuickItem* field = item("renameField");
   ASSERT_NE(field, nullptr);
   EXPECT_EQ(field->property("text").toString(), "rapport.txt");
+  EXPECT_EQ(item("renameFieldLabel")->property("text").toString(), files->text("DIALOGS.FILE_NAME"));
+  EXPECT_FALSE(item("renameSave")->isEnabled());
+  // Spaces around the current name enable Save, but it keeps the sheet open.
+  field->setProperty("text", "  rapport.txt ");
+  harness->settle(50);
+  ASSERT_TRUE(item("renameSave")->isEnabled());
+  click("renameSave");
+  harness->settle(100);
+  EXPECT_TRUE(shown(sheet));
+  EXPECT_EQ(*record("f-rapport")->at("file").stringValue(), "rapport.txt");
   field->setProperty("text", "verslag 2025.txt");
   harness->settle(150);
   harness->screenshot("files-rename-sheet");

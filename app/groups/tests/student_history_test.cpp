@@ -103,6 +103,15 @@ TEST(StudentHistoryValues, AMessageKeepsItsPromptAndJoinsAListAnswerWithARule) {
       "m2", {{"attachments", DocumentValue::Array{DocumentValue::Map{{"type", "file"}, {"fileName", "a.pdf"}}, "skip"}}});
   ASSERT_EQ(attached.attachments.size(), 1u);
   EXPECT_EQ(attached.attachments.front().fileName, "a.pdf");
+  // The older name fields count too, each type and name once.
+  const auto older = historyMessage(
+      "m3", {{"attachments", DocumentValue::Array{DocumentValue::Map{{"type", "image"}, {"fileName", "a.png"}}}},
+             {"afbeeldingNamen", DocumentValue::Array{"a.png", "b.png"}},
+             {"beeldUrls", DocumentValue::Array{"https://cdn.example.org/c.jpg"}}});
+  ASSERT_EQ(older.attachments.size(), 3u);
+  EXPECT_EQ(older.attachments[1].storagePath, "flamelink/media/b.png");
+  EXPECT_EQ(older.attachments[2].fileName, "c.jpg");
+  EXPECT_EQ(older.attachments[2].role, "context");
 }
 
 class StudentHistoryTest : public ::testing::Test {

@@ -15,6 +15,7 @@
 #include "chatscreen/chat_page_model.h"
 #include "chatscreen/chat_screen_host.h"
 #include "chatscreen/chat_screen_views.h"
+#include "corvane/commands/command_manager.h"
 #include "corvane/testing/loopback_http_server.h"
 #include "corvane/testing/temp_dir.h"
 #include "host/runtime_host.h"
@@ -171,6 +172,47 @@ TEST_F(InspectorRoadTest, TheOtherTabsShowTheirPanels) {
   QQuickItem* pane = app.shown("inspectorPane");
   ASSERT_NE(pane, nullptr);
   EXPECT_GE(pane->width(), 360);
+}
+
+// A chat in a folder of its own, before any command: the commands tab's
+// safety section shows and changes that folder's settings, not those of the
+// default work folder.
+TEST_F(InspectorRoadTest, TheCommandsTabKeepsTheSafetyOfTheChatsOwnFolder) {
+  testing::WarningCollector warnings;
+  const auto reports = temp.path() / "rapporten";
+  std::filesystem::create_directories(reports);
+  const std::string approved = app->runtime().store().approveRoot(reports.string());
+  app->runtime().reloadRoots();
+  ASSERT_NO_FATAL_FAILURE(app.signIn());
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("placePicker")));
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("folderItem_1", 5000)));
+  ASSERT_EQ(workspace->place().kind, workspace::ChatPlace::Kind::folder);
+  ASSERT_NO_FATAL_FAILURE(app.send("Wat staat er in de map?"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return runOver(); }, 60000));
+  harness->settle(200);
+
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("inspectorTab_commands")));
+  QQuickItem* section = app.waitShown("commandSafetySection");
+  ASSERT_NE(section, nullptr);
+  EXPECT_NE(app.shown("commandsEmpty"), nullptr);
+  auto* form = section->property("settings").value<QObject*>();
+  ASSERT_NE(form, nullptr);
+  EXPECT_EQ(form->property("folder").toString().toStdString(), approved);
+  ASSERT_NO_FATAL_FAILURE(app.click(testing::findItemBelow(
+      section, [](QQuickItem* i) { return i->objectName() == "commandSafetyTitle"; })));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return form->property("loaded").toBool(); }, 5000))
+      << form->property("error").toString().toStdString();
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("useSandbox", 5000)));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !form->property("useSandbox").toBool(); }, 5000));
+  harness->settle(200);
+  harness->screenshot("inspector-commands-own-folder");
+  auto& manager = app->runtime().commands();
+  const auto scope = coordinator().commandScope();
+  EXPECT_FALSE(manager.folderSettings(scope, approved, app->runtime().store()).settings.useSandbox);
+  const std::string fallback = app->runtime().store().defaultRoot().value_or("");
+  ASSERT_FALSE(fallback.empty());
+  EXPECT_TRUE(manager.folderSettings(scope, fallback, app->runtime().store()).settings.useSandbox);
+  EXPECT_TRUE(warnings.warnings().filter("qrc:/").isEmpty()) << warnings.warnings().join("\n").toStdString();
 }
 
 // Each chat keeps the file its files tab shows: another chat shown in

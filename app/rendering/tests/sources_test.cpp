@@ -37,6 +37,19 @@ TEST(PromptAttachments, FromEntriesAndStoredNames) {
   EXPECT_TRUE(files[4].isImage);
 }
 
+TEST(PromptAttachments, AnAddressOnlyEntryAndOlderImageLinksAreShown) {
+  chatmodel::ChatMessage message;
+  message.attachments = {core::JSONValue::parse(R"({"url": "https://cdn.example.org/m/zomer%20dag.jpg", "type": "image"})")};
+  message.imagePaths = {"https://cdn.example.org/oud/zomer%20dag.jpg", "https://cdn.example.org/",
+                        "https://cdn.example.org/b/klas.png"};
+  const auto files = promptAttachments(message);
+  ASSERT_EQ(files.size(), 2u);
+  EXPECT_EQ(files[0].name, "zomer dag.jpg");
+  EXPECT_EQ(files[0].storagePath, std::optional<std::string>("https://cdn.example.org/m/zomer%20dag.jpg"));
+  EXPECT_EQ(files[1], (PromptAttachment{"https://cdn.example.org/b/klas.png", "klas.png",
+                                        "https://cdn.example.org/b/klas.png", true}));
+}
+
 TEST(PromptAttachments, NamesAndSymbols) {
   EXPECT_EQ(displayFileName("a/b/0a1b2c3d-0000-4000-8000-123456789abc_x.txt"), "x.txt");
   EXPECT_EQ(displayFileName("0A1B2C3D-0000-4000-8000-123456789ABC_x.txt"), "0A1B2C3D-0000-4000-8000-123456789ABC_x.txt");

@@ -319,22 +319,56 @@ Item {
             Item {
                 width: parent.width
                 implicitHeight: (root.model.editing ? editor.height : answer.implicitHeight) + 48
-                TextEdit {
+                // The shown version: a progress line while it is generated,
+                // the marked changes, or the answer through the app's own
+                // Markdown renderer (formulas, code blocks with their copy).
+                Item {
                     id: answer
                     objectName: "trackedAnswer"
                     visible: !root.model.editing
                     x: Math.max(24, (parent.width - width) / 2)
                     y: 24
                     width: Math.min(860, parent.width - 48)
-                    readOnly: true
-                    selectByMouse: true
-                    wrapMode: TextEdit.Wrap
-                    color: Theme.text
-                    font.pixelSize: Theme.bodySize
-                    textFormat: root.model.inProgress ? TextEdit.PlainText
-                              : root.model.changesMarked ? TextEdit.RichText : TextEdit.MarkdownText
-                    text: root.model.inProgress ? root.model.text("CHAT.TRACKED_CHANGES.GENERATING_RESPONSE")
-                        : root.model.changesMarked ? root.model.markedText : root.model.response
+                    implicitHeight: root.model.inProgress ? generating.implicitHeight
+                                  : root.model.changesMarked ? marked.implicitHeight : markdown.implicitHeight
+                    Row {
+                        id: generating
+                        objectName: "trackedGenerating"
+                        visible: root.model.inProgress
+                        spacing: 8
+                        BusyIndicator {
+                            objectName: "trackedGeneratingIndicator"
+                            running: generating.visible
+                            implicitWidth: 20
+                            implicitHeight: 20
+                            anchors.verticalCenter: parent.verticalCenter
+                        }
+                        Label {
+                            text: root.model.text("CHAT.TRACKED_CHANGES.GENERATING_RESPONSE")
+                            color: Theme.secondaryText
+                            anchors.verticalCenter: parent.verticalCenter
+                        }
+                    }
+                    TextEdit {
+                        id: marked
+                        objectName: "trackedMarked"
+                        visible: !root.model.inProgress && root.model.changesMarked
+                        width: parent.width
+                        readOnly: true
+                        selectByMouse: true
+                        wrapMode: TextEdit.Wrap
+                        color: Theme.text
+                        font.pixelSize: Theme.bodySize
+                        textFormat: TextEdit.RichText
+                        text: visible ? root.model.markedText : ""
+                    }
+                    MarkdownView {
+                        id: markdown
+                        objectName: "trackedMarkdown"
+                        visible: !root.model.inProgress && !root.model.changesMarked
+                        width: parent.width
+                        source: visible ? root.model.response : ""
+                    }
                 }
                 // The answer's Markdown source, edited by hand.
                 Rectangle {

@@ -122,6 +122,42 @@ TEST(ReviewViewTest, TheTrackedChangesEditorMarksTheChangedWords) {
   EXPECT_TRUE(warnings.warnings().isEmpty()) << warnings.warnings().join("\n").toStdString();
 }
 
+// A plain answer goes through the app's Markdown renderer, so its code
+// block has its copy button; an answer being generated shows the progress
+// indicator with its line instead.
+TEST(ReviewViewTest, ThePlainAnswerIsRenderedAsMarkdownAndAGeneratingOneShowsItsProgress) {
+  TrackedChangesModel model(shownText, {}, {});
+  model.setVersions({{"m1", "Toon de code", "Zo:\n\n```python\nprint(1)\n```\n\nEn $x^2$.", "afgerond"}});
+  app::testing::WarningCollector warnings;
+  app::testing::ViewHarness harness;
+  registerReviewQml(harness.engine());
+  ASSERT_NE(harness.load(QUrl(QStringLiteral("qrc:/Corvane/Review/TrackedChangesView.qml")),
+                         {{"model", QVariant::fromValue(static_cast<QObject*>(&model))}}, {900, 560}),
+            nullptr)
+      << harness.errors().join("\n").toStdString();
+  harness.settle(200);
+  QQuickItem* markdown = shownItem(harness, QStringLiteral("trackedMarkdown"));
+  ASSERT_NE(markdown, nullptr);
+  EXPECT_GT(markdown->height(), 0);
+  const auto below = [&](QQuickItem* root, const char* name) {
+    return app::testing::findItemBelow(root, [&](QQuickItem* i) { return i->objectName() == QLatin1String(name) && i->isVisible(); });
+  };
+  EXPECT_NE(below(markdown, "copyCodeButton"), nullptr);
+  EXPECT_EQ(shownItem(harness, QStringLiteral("trackedGenerating")), nullptr);
+  harness.screenshot(QStringLiteral("review-tracked-changes-markdown"));
+
+  model.setVersions({{"m1", "Toon de code", "Zo:\n\n```python\nprint(1)\n```\n\nEn $x^2$.", "afgerond"},
+                     {"m2", "Maak het korter", "Zo", "streaming"}});
+  harness.settle(100);
+  ASSERT_TRUE(model.inProgress());
+  QQuickItem* indicator = shownItem(harness, QStringLiteral("trackedGeneratingIndicator"));
+  ASSERT_NE(indicator, nullptr);
+  EXPECT_TRUE(indicator->property("running").toBool());
+  EXPECT_EQ(shownItem(harness, QStringLiteral("trackedMarkdown")), nullptr);
+  harness.screenshot(QStringLiteral("review-tracked-changes-generating"));
+  EXPECT_TRUE(warnings.warnings().isEmpty()) << warnings.warnings().join("\n").toStdString();
+}
+
 }  // namespace
 }  // namespace corvane::review
 

@@ -302,6 +302,38 @@ TEST_P(AccountFilesTest, TheInspectionOpensOnlyAddressesTheFileServiceAccepts) {
   EXPECT_EQ(inspection.heldRecords().size(), 1u);
 }
 
+// A download address previews a file of at most 64 MiB; one byte more is
+// refused and leaves no copy behind.
+TEST_P(AccountFilesTest, AnAddressPreviewIsLimitedToSixtyFourMiB) {
+  for (const std::uint64_t size : {kAddressPreviewMaxBytes, kAddressPreviewMaxBytes + 1}) {
+    SCOPED_TRACE(size);
+    AccountFileService::Setup setup = files();
+    // A sparse file: its size is set without writing its bytes.
+    setup.download = [size](const std::string&, const fs::path& file, std::stop_token) {
+      std::ofstream(file, std::ios::binary).close();
+      fs::resize_file(file, size);
+      return 200;
+    };
+    AccountFileService service(std::move(setup));
+    bool done = false;
+    service.openPreview(QStringLiteral("https://firebasestorage.googleapis.com/v0/b/p/o/f1?alt=media"),
+                        QStringLiteral("groot.bin"), [&] { done = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 10000));
+    if (size == kAddressPreviewMaxBytes) {
+      EXPECT_TRUE(service.error().isEmpty()) << service.error().toStdString();
+      EXPECT_FALSE(service.previewURL().isEmpty());
+      service.closePreview();
+    } else {
+      EXPECT_FALSE(service.error().isEmpty());
+      EXPECT_TRUE(service.previewURL().isEmpty());
+    }
+  }
+  // No copy stays in the temporary folder.
+  std::size_t left = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(temporary_)) left += entry.is_regular_file() ? 1 : 0;
+  EXPECT_EQ(left, 0u);
+}
+
 TEST_P(AccountFilesTest, LeavingTheInspectionClearsThePreviewAndItsCopy) {
   const std::string object = storeDocument("f1", "u-ann", "%PDF-1.4 verslag");
   fileAnswer_ = JSONValue::object({{"url", store_->backend().storage().downloadUrl(object)}, {"name", "verslag.pdf"}});

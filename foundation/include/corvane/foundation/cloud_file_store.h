@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -69,6 +70,11 @@ class CloudFileStore {
 
   const SignedInContext& context() const noexcept { return context_; }
 
+  // The largest file an upload takes: one byte under 1 GiB.
+  static constexpr std::uintmax_t kMaxUploadBytes = 1'073'741'823;
+
+  // Refuses a file larger than kMaxUploadBytes (FileFailure tooLarge) before
+  // anything is sent; a size that cannot be read passes to the transfer.
   Uploaded upload(const std::filesystem::path& fileURL, bool isGenerated, const Progress& onProgress = {},
                   std::stop_token stop = {});
 
