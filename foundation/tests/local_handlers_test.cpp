@@ -113,6 +113,7 @@ TEST_F(LocalHandlersTest, GenerateAIResponsePassesTheToolsOnAndReturnsTheModelsT
                     R"({"message":{"role":"assistant","content":""},"done":true})"}));
   agent::OllamaClient client(ollama.baseUrl());
   registerLocalHandlers(backend_->localFunctions(), {.ollama = &client, .defaultModel = "m1"});
+  signIn();
 
   agent::AgentMessage asked = agent::AgentMessage::ai("", {}, core::UuidSource::random());
   asked.toolCalls.push_back(agent::ToolCall{"c1", "ls", JSONValue::object()});
