@@ -756,7 +756,7 @@ QObject* CorvaneApplication::settingsObject() const { return settingsHost_.get()
 // signed-in window's workspace.
 namespace {
 void makeConnectionsTabs(CorvaneApplication& application, settings::SettingsHost& settingsHost,
-                         connections::LocalModeModel::Services::FolderPicker chooseFolder) {
+                         connections::LocalModeModel::Services::FolderPicker chooseFolder, bool systemServices) {
   connections::ConnectionsHost::Services services;
   RuntimeHost* runtime = &application.runtime();
   services.manager = [runtime] { return runtime->localMCP(); };
@@ -776,6 +776,18 @@ void makeConnectionsTabs(CorvaneApplication& application, settings::SettingsHost
   };
   local.chooseFolder = std::move(chooseFolder);
   local.openURL = [&application](const std::string& url) { application.openAddress(QString::fromStdString(url)); };
+  // An approved folder shows selected in the file manager (without the
+  // desktop's services, the folder it lies in opens).
+  local.reveal = [systemServices](const std::string& path) {
+    const auto openFolder = [](const std::filesystem::path& folder) {
+      rendering::UrlOpener::system().open(QUrl::fromLocalFile(QString::fromStdString(folder.string())));
+    };
+    if (systemServices) {
+      history::revealInFileManager(path, openFolder);
+    } else {
+      openFolder(std::filesystem::path(path).parent_path());
+    }
+  };
   auto* tabs = new connections::ConnectionsHost(std::move(services), &settingsHost);
   QObject::connect(&application, &CorvaneApplication::workspaceChanged, tabs,
                    [tabs] { tabs->localMode().workspaceReplaced(); });
@@ -847,7 +859,7 @@ void CorvaneApplication::makeSettings() {
   settingsHost_ = std::make_unique<settings::SettingsHost>(std::move(host));
   makeConnectionsTabs(*this, *settingsHost_, [this](std::function<void(const std::optional<std::string>&)> done) {
     pickFolder(std::nullopt, std::move(done));
-  });
+  }, options_.useSystemServices);
   setSettingsSource(QUrl(QStringLiteral("qrc:/Corvane/Settings/SettingsView.qml")));
 }
 
