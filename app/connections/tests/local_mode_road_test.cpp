@@ -480,11 +480,18 @@ TEST_F(LocalModeRoadTest, TheConnectionsTabConnectsConnectorsAndAddsPersonalServ
   QTest::qWait(50);
   EXPECT_NE(find("mcpFormUrlError"), nullptr);
   EXPECT_FALSE(submit->isEnabled());
+  // Return submits only what the submit button would: not this address.
+  click("mcpFormUrl");
+  QTest::keyClick(settingsWindow(), Qt::Key_Return);
+  QTest::qWait(100);
+  EXPECT_NE(find("mcpFormSubmit"), nullptr);
+  EXPECT_EQ(registrations.load(), 0);
   waitFor("mcpFormUrl")->setProperty("text", "https://wiki.example.org/mcp");
   QTest::qWait(50);
   EXPECT_TRUE(submit->isEnabled());
   screenshot("connections-server-form");
-  click("mcpFormSubmit");
+  // Return in the address field submits the form.
+  QTest::keyClick(settingsWindow(), Qt::Key_Return);
   ASSERT_NE(waitFor("personalServer_c9", 15000), nullptr);
   EXPECT_EQ(registrations.load(), 1);
   ASSERT_TRUE(waitNotice("SETTINGS.INTEGRATIONS.SAVED"));

@@ -780,6 +780,31 @@ TEST_F(SettingsModelTest, APersonalServerIsRegisteredListedEditedAndDeleted) {
   EXPECT_TRUE(stored()["mcpServers"].arrayValue()->empty());
 }
 
+// Only the final write of the entry fails: the server is registered, the
+// writer's notice tells of the failed write and the form is done.
+TEST_F(SettingsModelTest, APersonalServerWhoseEntryWriteFailsIsStillSaved) {
+  foundation::FlamelinkStore records(*local, kUid, kTenant);
+  records.create("limieten", "limits", {{"medewerkerMcpToegang", DocumentValue(true)}});
+  local->localFunctions().registerHandler("registerPersonalMcpHttpConnector",
+                                          [](const JSONValue&, const backend::CallContext&) {
+                                            return JSONValue::object({{"connectorId", "c4"}, {"status", "active"}});
+                                          });
+  auto s = services();
+  s.call = [this](const std::string& name, const JSONValue& payload, std::stop_token stop) {
+    return local->functions().call(name, payload, {}, stop);
+  };
+  SettingsModel settings(context(), s);
+  settings.loadIntegrations();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return settings.hasMcpAccess(); }, 10000));
+  refusing->refuse = true;
+  QSignalSpy saved(&settings, &SettingsModel::serverSaved);
+  settings.savePersonalServer({{"name", "Wiki"}, {"url", "https://wiki.example.org/mcp"}, {"authType", "none"}});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return saved.count() == 1 && !settings.saving(); }, 10000));
+  EXPECT_TRUE(saved.at(0).at(0).toBool());
+  EXPECT_EQ(settings.notice(), "TOOLS.SAVE_ERROR");
+  EXPECT_FALSE(stored().member("mcpServers"));
+}
+
 // A server the form may not save: nothing reaches the backend and the
 // notice says why.
 TEST_F(SettingsModelTest, ABadPersonalServerIsRefusedBeforeAnythingIsSent) {
