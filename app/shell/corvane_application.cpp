@@ -1112,7 +1112,7 @@ void CorvaneApplication::followWorkspace(bool signedIn) {
           auto* model = library();
           return model != nullptr ? model->item(key.toStdString()) : std::nullopt;
         });
-    if (assistants::isStudentOnly(context->roles())) {
+    if (lessons::showsStudentLessons(context->roles(), foundation::NativeBrand::current())) {
       auto* studentLessons = new lessons::StudentLessonsModel(*context, {&backend_->backend(), library(), workspace_.get()});
       studentLessons->startListening();
       lessons::LessonsHub::shared().setStudentLessons(studentLessons);
