@@ -29,6 +29,7 @@
 #include "knowledge/model/content_media.h"
 #include "support/support_hub.h"
 #include "assistants/assistant_backend.h"
+#include "chatrun/workflow_run.h"
 #include "groups/groups_hub.h"
 #include "files/files_hub.h"
 #include "recording/recording_hub.h"
@@ -1642,6 +1643,8 @@ std::unique_ptr<chatscreen::ChatScreenHost> CorvaneApplication::makeChatScreens(
   };
   run.context = context.foundationContext();
   run.schoolId = context.session.schoolID.value_or("");
+  run.staffId = chatrun::workflowStaffId(context.roles(), context.session.profile);
+  run.friendlyError = [](const std::exception& error) { return assistants::friendlyErrorMessage(error); };
   run.managedPolicy = agent::ManagedPolicy::shared();
   foundation::L10n* l10n = l10n_.get();
   run.text = [l10n](std::string_view key, const foundation::TextParams& params) { return l10n->text(key, params); };
