@@ -337,15 +337,16 @@ struct JobBody {
       foundation::BackendCallable(*services.functions, std::string(kWorkflowFunction), kWorkflowTimeoutSeconds)
           .call(workflowRequest(*shared.workflow, job().chatId, job().messageId, job().submission, job().model,
                                 services.language ? services.language() : "nl", services.context.tenant.tenant,
-                                services.schoolId),
+                                services.schoolId, services.staffId),
                 stop);
     } catch (const std::exception& e) {
-      if (!stop.stop_requested()) error = e.what();
+      if (!stop.stop_requested()) error = services.friendlyError ? services.friendlyError(e) : std::string(e.what());
     }
     if (error) {
+      // The record says only that the request failed; the text is the
+      // user's, in the window.
       shared.writeMessageFields({{"id", job().messageId},
-                                 {"status", shared.firstOfWorkflowItem ? "fout" : "error"},
-                                 {"response", *error}});
+                                 {"status", shared.firstOfWorkflowItem ? "fout" : "error"}});
       shared.writes.drain();
     }
     shared.toGui([error](ChatRunCoordinator& c, const std::shared_ptr<JobShared>& j) { c.workflowEnded(j, error); });

@@ -95,6 +95,10 @@ class ChatRunCoordinator final : public QObject {
     std::shared_ptr<agent::AgentHost> host;
     foundation::SignedInContext context;
     std::string schoolId;
+    // The staff id workflow requests name (empty: none).
+    std::string staffId;
+    // The user's text of a failed backend call; none: the error's own text.
+    std::function<std::string(const std::exception&)> friendlyError;
     ChatRunWorkspace* workspace = nullptr;  // null: a workspace that does nothing
     agent::ManagedPolicy managedPolicy;
     // The localised text of a key (L10n); the key itself without one.

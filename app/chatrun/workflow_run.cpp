@@ -1,5 +1,6 @@
 #include "chatrun/workflow_run.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -27,9 +28,18 @@ std::optional<WorkflowContext> chatWorkflow(const backend::DocumentData& chat) {
   return workflow;
 }
 
+std::string workflowStaffId(const std::vector<std::string>& roles, const std::optional<backend::DocumentData>& profile) {
+  if (!profile || std::find(roles.begin(), roles.end(), "medewerker") == roles.end()) return {};
+  const auto id = profile->find("id");
+  if (id == profile->end()) return {};
+  const std::string* text = id->second.stringValue();
+  return text != nullptr ? *text : std::string();
+}
+
 JSONValue workflowRequest(const WorkflowContext& workflow, const std::string& chatId, const std::string& messageId,
                           const ComposerSubmission& submission, const chatmodel::DesktopModel& model,
-                          const std::string& language, const std::string& tenant, const std::string& schoolId) {
+                          const std::string& language, const std::string& tenant, const std::string& schoolId,
+                          const std::string& staffId) {
   JSONValue attachments = JSONValue::array();
   for (const auto& attachment : submission.attachments) attachments.push_back(attachment);
   JSONValue fileNames = JSONValue::array();
@@ -54,6 +64,7 @@ JSONValue workflowRequest(const WorkflowContext& workflow, const std::string& ch
     request["textAnnotations"] = std::move(annotations);
   }
   if (!schoolId.empty()) request["schoolId"] = schoolId;
+  if (!staffId.empty()) request["medewerkerId"] = staffId;
   return request;
 }
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "chatmodel/desktop_model.h"
 #include "chatrun/composer_submission.h"
@@ -29,10 +30,16 @@ struct WorkflowContext {
 // out of range, gives no version). None without a usable id.
 std::optional<WorkflowContext> chatWorkflow(const backend::DocumentData& chat);
 
-// The data of "executeWorkflow" for one request of a workflow chat.
+// The staff id a workflow request names: the profile's "id" text when the
+// roles hold "medewerker"; empty otherwise.
+std::string workflowStaffId(const std::vector<std::string>& roles, const std::optional<backend::DocumentData>& profile);
+
+// The data of "executeWorkflow" for one request of a workflow chat
+// ("medewerkerId" only with a non-empty `staffId`).
 core::JSONValue workflowRequest(const WorkflowContext& workflow, const std::string& chatId,
                                 const std::string& messageId, const ComposerSubmission& submission,
                                 const chatmodel::DesktopModel& model, const std::string& language,
-                                const std::string& tenant, const std::string& schoolId);
+                                const std::string& tenant, const std::string& schoolId,
+                                const std::string& staffId = {});
 
 }  // namespace corvane::chatrun

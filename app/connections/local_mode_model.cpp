@@ -1,5 +1,7 @@
 #include "connections/local_mode_model.h"
 
+#include <algorithm>
+
 #include <QCoreApplication>
 #include <QLocale>
 #include <QMetaObject>
@@ -246,6 +248,14 @@ void LocalModeModel::removeFolder(const QString& qpath) {
     Q_EMIT foldersChanged();
   }
   notice(text("LOCAL.FILE_TOOLS.DIRECTORY_REMOVED"));
+}
+
+void LocalModeModel::revealFolder(const QString& qpath) {
+  if (!services_.reveal || !services_.runtime || !services_.runtime->isOpen()) return;
+  const std::string path = qpath.toStdString();
+  const auto& roots = services_.runtime->allowedRoots();
+  if (std::find(roots.begin(), roots.end(), path) == roots.end()) return;
+  services_.reveal(path);
 }
 
 // ---- Command safety --------------------------------------------------------

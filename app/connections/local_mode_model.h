@@ -70,6 +70,8 @@ class LocalModeModel final : public QObject {
     using FolderPicker = std::function<void(std::function<void(const std::optional<std::string>&)> done)>;
     FolderPicker chooseFolder;
     std::function<void(const std::string&)> openURL;
+    // Shows a folder in the desktop's file manager.
+    std::function<void(const std::string&)> reveal;
   };
 
   // The local model server's download page.
@@ -108,6 +110,8 @@ class LocalModeModel final : public QObject {
   void approveFolder(const std::string& path);
   Q_INVOKABLE void makeDefault(const QString& path);
   Q_INVOKABLE void removeFolder(const QString& path);
+  // Shows an approved folder in the file manager; any other path is ignored.
+  Q_INVOKABLE void revealFolder(const QString& path);
   Q_INVOKABLE void pickCommandFolder(const QString& path);
   Q_INVOKABLE void openDownloadPage();
   Q_INVOKABLE QString folderName(const QString& path) const;

@@ -185,14 +185,15 @@ void LegacyImportCoordinator::transfer() {
         if (keyring == nullptr) throw legacy::ElectronKeyError(legacy::ElectronKeyErrorCode::notFound);
         key = legacy::data_key::load(source.profile, services_.appName, *keyring);
       } catch (const legacy::ElectronKeyError& e) {
+        // A refused keyring is said as such; any other failed lookup is a
+        // failed import.
         switch (e.code()) {
           case legacy::ElectronKeyErrorCode::noKeyFile: break;  // a source without a key
           case legacy::ElectronKeyErrorCode::denied: failure = "NATIVE.IMPORT.DENIED"; break;
-          case legacy::ElectronKeyErrorCode::notFound: failure = "NATIVE.IMPORT.KEY_MISSING"; break;
-          default: failure = "NATIVE.IMPORT.KEY_INVALID"; break;
+          default: failure = "NATIVE.IMPORT.FAILED"; break;
         }
       } catch (const std::exception&) {
-        failure = "NATIVE.IMPORT.KEY_INVALID";
+        failure = "NATIVE.IMPORT.FAILED";
       }
     }
     if (failure) {

@@ -34,6 +34,11 @@ std::optional<std::string> referencedId(const DocumentData& profile, std::string
 
 }  // namespace
 
+bool showsStudentLessons(const std::vector<std::string>& roles, foundation::NativeBrand edition) {
+  return edition.brandCase() == foundation::NativeBrand::Case::school &&
+         std::find(roles.begin(), roles.end(), "leerling") != roles.end();
+}
+
 std::vector<std::string> studentLessonSources(const app::session::SchoolSession& session) {
   std::vector<std::string> paths;
   if (session.profile) {

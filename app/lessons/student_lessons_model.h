@@ -11,6 +11,7 @@
 
 #include "assistants/library_items.h"
 #include "corvane/backend/listener_registration.h"
+#include "corvane/foundation/native_brand.h"
 #include "session/signed_in_context.h"
 
 namespace corvane::backend {
@@ -30,6 +31,10 @@ namespace corvane::lessons {
 // "stamgroep" of the profile, when a reference), the member groups
 // ("groepen/<id>") and the lesson groups ("lesgroepen/<id>"), each once.
 std::vector<std::string> studentLessonSources(const app::session::SchoolSession& session);
+// Whether the sidebar has the students' lessons: roles with "leerling" in
+// the school edition (other roles beside it too); never in the other
+// editions.
+bool showsStudentLessons(const std::vector<std::string>& roles, foundation::NativeBrand edition);
 // The digital lessons of a merged list, each record once, in order.
 std::vector<assistants::AssistantItem> visibleStudentLessons(const std::vector<assistants::AssistantItem>& merged);
 

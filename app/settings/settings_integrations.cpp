@@ -449,8 +449,10 @@ void SettingsModel::storePersonalServer(JSONValue entry, const std::string& edit
     list.mutableArray()->push_back(std::move(server));
   }
   list.mutableArray()->push_back(std::move(entry));
+  // The server is registered either way: a failed write shows the writer's
+  // own notice and the form is done.
   save(JSONValue::object({{"mcpServers", list}}), std::string("SETTINGS.INTEGRATIONS.SAVED"), {},
-       [this](bool ok) { Q_EMIT serverSaved(ok); });
+       [this](bool) { Q_EMIT serverSaved(true); });
 }
 
 }  // namespace corvane::settings

@@ -74,6 +74,9 @@ void SettingsModel::startListening() {
         backend::DocumentPath::fromSegments({std::string(keys::kAccounts), context_.uid}),
         [this](const backend::DocumentSnapshot& snapshot) {
           if (!snapshot.exists()) return;  // a missing record keeps what we hold
+          // A snapshot with writes not yet confirmed is this model's own
+          // change echoed back; the confirmed one follows.
+          if (snapshot.metadata.hasPendingWrites) return;
           app::postQueued(this, [this, data = backend::documentDataToJSON(*snapshot.data)]() mutable {
             apply(std::move(data));
           });

@@ -254,7 +254,8 @@ class SettingsModel final : public QObject {
   // Registers (or registers anew) a personal remote server from the form
   // {"name", "url", "authType", "secret", "apiKeyHeader", "description",
   // "editing": the edited server's id or empty}; `serverSaved` says
-  // whether it was stored.
+  // whether it was registered (a failed write of the entry afterwards shows
+  // its own notice and still counts as saved).
   Q_INVOKABLE void savePersonalServer(const QVariantMap& form);
 
   // The user's external drive links (accounts/<uid>/externe-drive-koppelingen),

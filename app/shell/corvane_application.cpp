@@ -28,6 +28,7 @@
 #include "knowledge/model/content_media.h"
 #include "support/support_hub.h"
 #include "assistants/assistant_backend.h"
+#include "chatrun/workflow_run.h"
 #include "groups/groups_hub.h"
 #include "files/files_hub.h"
 #include "recording/recording_hub.h"
@@ -763,7 +764,7 @@ QObject* CorvaneApplication::settingsObject() const { return settingsHost_.get()
 // signed-in window's workspace.
 namespace {
 void makeConnectionsTabs(CorvaneApplication& application, settings::SettingsHost& settingsHost,
-                         connections::LocalModeModel::Services::FolderPicker chooseFolder) {
+                         connections::LocalModeModel::Services::FolderPicker chooseFolder, bool systemServices) {
   connections::ConnectionsHost::Services services;
   RuntimeHost* runtime = &application.runtime();
   services.manager = [runtime] { return runtime->localMCP(); };
@@ -783,6 +784,18 @@ void makeConnectionsTabs(CorvaneApplication& application, settings::SettingsHost
   };
   local.chooseFolder = std::move(chooseFolder);
   local.openURL = [&application](const std::string& url) { application.openAddress(QString::fromStdString(url)); };
+  // An approved folder shows selected in the file manager (without the
+  // desktop's services, the folder it lies in opens).
+  local.reveal = [systemServices](const std::string& path) {
+    const auto openFolder = [](const std::filesystem::path& folder) {
+      rendering::UrlOpener::system().open(QUrl::fromLocalFile(QString::fromStdString(folder.string())));
+    };
+    if (systemServices) {
+      history::revealInFileManager(path, openFolder);
+    } else {
+      openFolder(std::filesystem::path(path).parent_path());
+    }
+  };
   auto* tabs = new connections::ConnectionsHost(std::move(services), &settingsHost);
   QObject::connect(&application, &CorvaneApplication::workspaceChanged, tabs,
                    [tabs] { tabs->localMode().workspaceReplaced(); });
@@ -856,7 +869,7 @@ void CorvaneApplication::makeSettings() {
   settingsHost_ = std::make_unique<settings::SettingsHost>(std::move(host));
   makeConnectionsTabs(*this, *settingsHost_, [this](std::function<void(const std::optional<std::string>&)> done) {
     pickFolder(std::nullopt, std::move(done));
-  });
+  }, options_.useSystemServices);
   setSettingsSource(QUrl(QStringLiteral("qrc:/Corvane/Settings/SettingsView.qml")));
 }
 
@@ -1109,7 +1122,7 @@ void CorvaneApplication::followWorkspace(bool signedIn) {
           auto* model = library();
           return model != nullptr ? model->item(key.toStdString()) : std::nullopt;
         });
-    if (assistants::isStudentOnly(context->roles())) {
+    if (lessons::showsStudentLessons(context->roles(), foundation::NativeBrand::current())) {
       auto* studentLessons = new lessons::StudentLessonsModel(*context, {&backend_->backend(), library(), workspace_.get()});
       studentLessons->startListening();
       lessons::LessonsHub::shared().setStudentLessons(studentLessons);
@@ -1642,6 +1655,8 @@ std::unique_ptr<chatscreen::ChatScreenHost> CorvaneApplication::makeChatScreens(
   };
   run.context = context.foundationContext();
   run.schoolId = context.session.schoolID.value_or("");
+  run.staffId = chatrun::workflowStaffId(context.roles(), context.session.profile);
+  run.friendlyError = [](const std::exception& error) { return assistants::friendlyErrorMessage(error); };
   run.managedPolicy = agent::ManagedPolicy::shared();
   foundation::L10n* l10n = l10n_.get();
   run.text = [l10n](std::string_view key, const foundation::TextParams& params) { return l10n->text(key, params); };

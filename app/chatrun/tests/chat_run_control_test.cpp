@@ -551,8 +551,8 @@ TEST(ChatRunWorkflow, AWorkflowTheLocalBackendCannotServeFailsAtOnceAsTheRunsErr
   EXPECT_EQ(stringAt(messages[0], "workflowId"), "wf-1");
   EXPECT_EQ(stringAt(messages[0], "status"), "error");
   ASSERT_TRUE(h.coordinator().lastError());
-  EXPECT_FALSE(h.coordinator().lastError()->empty());
-  EXPECT_EQ(stringAt(messages[0], "response"), *h.coordinator().lastError());
+  EXPECT_EQ(*h.coordinator().lastError(), ChatRunHarness::kFriendlyError);
+  EXPECT_EQ(stringAt(messages[0], "response"), "");  // the raw error stays out of the record
   EXPECT_EQ(h.chatRequests(), 0u);  // the local model was never asked
   EXPECT_EQ(h.coordinator().liveRun("chat-wf"), nullptr);
   EXPECT_TRUE(h.workspace().started.empty());  // no tracker entry for the backend's run
@@ -588,6 +588,7 @@ TEST(ChatRunWorkflow, StopCancelsTheWorkflowCallAndTheRecordStaysStopped) {
     EXPECT_EQ(received->string("workflowId"), "wf-2");
     EXPECT_EQ(received->member("workflowVersion"), nullptr);
     EXPECT_EQ(received->flag("persistNativeChat"), true);
+    EXPECT_EQ(received->member("medewerkerId"), nullptr);  // the harness user is no staff
   }
   h.coordinator().stop("chat-wf2", "user");
   ASSERT_TRUE(h.waitForRuns(1));

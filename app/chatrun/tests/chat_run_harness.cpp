@@ -82,6 +82,8 @@ ChatRunHarness::ChatRunHarness(
   services.ollama = ollama_;
   services.host = std::make_shared<files::TrashHost>();
   services.context = foundation::SignedInContext{kUid, foundation::LoginTenant{kTenant}};
+  // A failed backend call reads as this text for the user.
+  services.friendlyError = [](const std::exception&) { return std::string(ChatRunHarness::kFriendlyError); };
   services.workspace = &workspace_;
   services.language = [] { return std::string("nl"); };
   if (catalogs_) {

@@ -121,8 +121,11 @@ TEST(ChatRunLibraryItem, AFailedFirstWorkflowRequestMarksTheRecordAndShowsTheErr
   EXPECT_EQ(text(record, "status"), "fout");
   EXPECT_EQ(text(record, "workflowId"), "wf-x");
   EXPECT_EQ(record.find("workflowVersion"), record.end());
+  // The user reads the friendly text; the raw error is not written into
+  // the message.
   ASSERT_TRUE(h.coordinator().lastError());
-  EXPECT_EQ(text(record, "response"), *h.coordinator().lastError());
+  EXPECT_EQ(*h.coordinator().lastError(), ChatRunHarness::kFriendlyError);
+  EXPECT_EQ(text(record, "response"), "");
 }
 
 struct QuizPromptCase {

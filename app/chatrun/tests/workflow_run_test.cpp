@@ -31,6 +31,30 @@ TEST(WorkflowRequest, CarriesTheFixedKeysAndOnlyTheOptionalOnesThatHold) {
   EXPECT_EQ(*full.member("resume"), JSONValue::object({{"step", 2}}));
 }
 
+TEST(WorkflowRequest, NamesTheStaffIdOnlyForStaff) {
+  using backend::DocumentValue;
+  const backend::DocumentData profile{{"id", DocumentValue("p-7")}};
+  const struct {
+    std::vector<std::string> roles;
+    std::optional<backend::DocumentData> profile;
+    std::string staffId;
+  } cases[] = {
+      {{"medewerker"}, profile, "p-7"},
+      {{"leerling", "medewerker"}, profile, "p-7"},
+      {{"leerling"}, profile, ""},
+      {{}, profile, ""},
+      {{"medewerker"}, std::nullopt, ""},
+      {{"medewerker"}, backend::DocumentData{{"id", DocumentValue(std::int64_t{7})}}, ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(workflowStaffId(c.roles, c.profile), c.staffId) << c.roles.size();
+  chatmodel::DesktopModel model;
+  const auto submission = ComposerSubmission::plainText("Start");
+  EXPECT_EQ(workflowRequest({"wf", std::nullopt}, "c", "m", submission, model, "nl", "t", "", "p-7").string("medewerkerId"),
+            "p-7");
+  EXPECT_EQ(workflowRequest({"wf", std::nullopt}, "c", "m", submission, model, "nl", "t", "", "").member("medewerkerId"),
+            nullptr);
+}
+
 TEST(ChatWorkflow, ReadsTheIdAndAnIntegerVersionFromTheChatDocument) {
   using backend::DocumentValue;
   struct Case {

@@ -541,7 +541,7 @@ ScrollView {
         objectName: "driveDeleteConfirm"
         shown: tab.deletingDrive !== null
         title: L10n.t("SETTINGS.EXTERNAL_DRIVE.DELETE.TITLE")
-        message: L10n.t("SETTINGS.EXTERNAL_DRIVE.DELETE.MESSAGE")
+        message: tab.deletingDrive ? L10n.t("SETTINGS.EXTERNAL_DRIVE.DELETE.MESSAGE", { name: tab.deletingDrive.title }) : ""
         confirmText: L10n.t("COMMON.DELETE")
         onConfirmed: tab.model.deleteDriveLink(tab.deletingDrive.id)
         onDismissed: tab.deletingDrive = null

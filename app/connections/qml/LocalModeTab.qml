@@ -243,7 +243,7 @@ ScrollView {
                         ToolTip.visible: hovered
                         ToolTip.text: L10n.t("NATIVE.SETTINGS.SHOW_IN_FINDER")
                         Accessible.name: L10n.t("NATIVE.SETTINGS.SHOW_IN_FINDER") + ", " + modelData.path
-                        onClicked: tab.host.openAddress("file://" + modelData.path)
+                        onClicked: tab.local.revealFolder(modelData.path)
                     }
                     ToolButton {
                         objectName: "localFolderRemove"

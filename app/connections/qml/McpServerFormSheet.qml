@@ -64,6 +64,12 @@ Popup {
                                    secret: secretField.text, apiKeyHeader: headerField.text,
                                    description: descriptionField.text, editing: editing })
     }
+    // Return is the default action: it submits what the submit button would.
+    Shortcut {
+        sequences: ["Return", "Enter"]
+        enabled: sheet.visible && sheet.canSubmit && !sheet.submitting
+        onActivated: sheet.submit()
+    }
     Connections {
         target: sheet.model
         function onServerSaved(ok) {

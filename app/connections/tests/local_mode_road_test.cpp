@@ -32,6 +32,7 @@
 #include "corvane/integrations/mcp/mcp_stored_list.h"
 #include "corvane/testing/temp_dir.h"
 #include "host/runtime_host.h"
+#include "rendering/url_opener.h"
 #include "settings/settings_host.h"
 #include "shell/corvane_application.h"
 #include "shell/menu_model.h"
@@ -330,6 +331,35 @@ TEST_F(LocalModeRoadTest, AnApprovedFolderBecomesTheDefaultNewChatsWorkIn) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return app->runtime().defaultRoot() == std::optional<std::string>(canonical); },
                               5000));
 
+  // Its reveal button shows the folder in the file manager (here, without
+  // the desktop's services: the folder it lies in opens), never as a web
+  // address.
+  {
+    struct FolderRecorder final : rendering::UrlOpener {
+      void open(const QUrl& url) override { shown.push_back(url); }
+      std::vector<QUrl> shown;
+    } folders;
+    rendering::UrlOpener::install(&folders);
+    row = waitFor("localFolder_work");
+    ASSERT_NE(row, nullptr);
+    QQuickItem* reveal =
+        app::testing::findItemBelow(row, [](QQuickItem* i) { return i->objectName() == "localFolderReveal"; });
+    ASSERT_NE(reveal, nullptr);
+    const QPointF center = reveal->mapToScene(QPointF(reveal->width() / 2, reveal->height() / 2));
+    QTest::mouseClick(settingsWindow(), Qt::LeftButton, {}, center.toPoint());
+    const bool revealed = QTest::qWaitFor([&] { return !folders.shown.empty(); }, 5000);
+    rendering::UrlOpener::install(nullptr);
+    ASSERT_TRUE(revealed);
+    EXPECT_EQ(folders.shown, (std::vector<QUrl>{QUrl::fromLocalFile(
+                                 QString::fromStdString(fs::path(canonical).parent_path().string()))}));
+    EXPECT_TRUE(opened.empty());
+    // A path that is not an approved folder is not shown.
+    rendering::UrlOpener::install(&folders);
+    connections().localMode().revealFolder(QStringLiteral("/etc"));
+    rendering::UrlOpener::install(nullptr);
+    EXPECT_EQ(folders.shown.size(), 1u);
+  }
+
   // The window's workspace follows: a new chat in the default place works there.
   ASSERT_EQ(app.workspace->folder(workspace::ChatPlace::defaultFolder()), std::optional<std::string>(canonical));
   ASSERT_NO_FATAL_FAILURE(openLocalTab());
@@ -450,11 +480,18 @@ TEST_F(LocalModeRoadTest, TheConnectionsTabConnectsConnectorsAndAddsPersonalServ
   QTest::qWait(50);
   EXPECT_NE(find("mcpFormUrlError"), nullptr);
   EXPECT_FALSE(submit->isEnabled());
+  // Return submits only what the submit button would: not this address.
+  click("mcpFormUrl");
+  QTest::keyClick(settingsWindow(), Qt::Key_Return);
+  QTest::qWait(100);
+  EXPECT_NE(find("mcpFormSubmit"), nullptr);
+  EXPECT_EQ(registrations.load(), 0);
   waitFor("mcpFormUrl")->setProperty("text", "https://wiki.example.org/mcp");
   QTest::qWait(50);
   EXPECT_TRUE(submit->isEnabled());
   screenshot("connections-server-form");
-  click("mcpFormSubmit");
+  // Return in the address field submits the form.
+  QTest::keyClick(settingsWindow(), Qt::Key_Return);
   ASSERT_NE(waitFor("personalServer_c9", 15000), nullptr);
   EXPECT_EQ(registrations.load(), 1);
   ASSERT_TRUE(waitNotice("SETTINGS.INTEGRATIONS.SAVED"));
@@ -511,6 +548,12 @@ TEST_F(LocalModeRoadTest, TheDriveSectionSwitchesAndDeletesLinksOldestFirst) {
   // Deleting asks first; cancelling keeps the link.
   ASSERT_NO_FATAL_FAILURE(clickInTab("driveDelete_od", "connectionsTab"));
   ASSERT_NE(waitFor("driveDeleteConfirmCancel"), nullptr);
+  // The question names the drive: its own name, else its kind.
+  ASSERT_NE(find("driveDeleteConfirmMessage"), nullptr);
+  EXPECT_EQ(find("driveDeleteConfirmMessage")->property("text").toString().toStdString(),
+            app->l10n().text("SETTINGS.EXTERNAL_DRIVE.DELETE.MESSAGE", {{"name", "Mijn OneDrive"}}));
+  EXPECT_NE(app->l10n().text("SETTINGS.EXTERNAL_DRIVE.DELETE.MESSAGE", {{"name", "Mijn OneDrive"}}).find("Mijn OneDrive"),
+            std::string::npos);
   screenshot("connections-drive-delete");
   click("driveDeleteConfirmCancel");
   ASSERT_TRUE(QTest::qWaitFor([&] { return find("driveDeleteConfirmCancel") == nullptr; }, 5000));
@@ -520,6 +563,13 @@ TEST_F(LocalModeRoadTest, TheDriveSectionSwitchesAndDeletesLinksOldestFirst) {
   ASSERT_TRUE(waitNotice("SETTINGS.EXTERNAL_DRIVE.MESSAGES.DELETED"));
   ASSERT_TRUE(QTest::qWaitFor([&] { return find("drive_od") == nullptr; }, 5000));
   EXPECT_FALSE(app.local().database().get(foundation::driveLinksCollection(user).document("od")).exists());
+  ASSERT_NO_FATAL_FAILURE(clickInTab("driveDelete_gd", "connectionsTab"));
+  ASSERT_NE(waitFor("driveDeleteConfirmMessage"), nullptr);
+  EXPECT_EQ(find("driveDeleteConfirmMessage")->property("text").toString().toStdString(),
+            app->l10n().text("SETTINGS.EXTERNAL_DRIVE.DELETE.MESSAGE",
+                             {{"name", app->l10n().text("SETTINGS.EXTERNAL_DRIVE.TYPES.GOOGLE_DRIVE", {})}}));
+  click("driveDeleteConfirmCancel");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return find("driveDeleteConfirmCancel") == nullptr; }, 5000));
 
   // A link deleted elsewhere in the meantime: the switch fails, tells so
   // and the list is read again.

@@ -88,7 +88,7 @@ TEST(LegacyImportCoordinator, AWrongKeyringPasswordImportsNothingAndSaysSo) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return coordinator.phase() == "asking"; }, 10000));
   coordinator.transfer();
   ASSERT_TRUE(QTest::qWaitFor([&] { return coordinator.phase() == "failed"; }, 10000));
-  EXPECT_EQ(coordinator.message(), "NATIVE.IMPORT.KEY_INVALID");
+  EXPECT_EQ(coordinator.message(), "NATIVE.IMPORT.FAILED");
   for (const char* table : {"threads", "local_chats", "projects", "chat_goals", "command_rules"}) {
     EXPECT_EQ(*f.store.db().queryOne(std::string("SELECT COUNT(*) AS n FROM ") + table)->integer("n"), 0) << table;
   }

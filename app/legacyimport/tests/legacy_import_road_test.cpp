@@ -176,7 +176,7 @@ TEST_F(LegacyImportRoadTest, WithoutTheEarlierKeyNothingIsImportedAndTheSheetSay
   ASSERT_NE(message, nullptr);
   EXPECT_EQ(coordinator->phase(), "failed");
   EXPECT_EQ(message->property("text").toString(),
-            QString::fromStdString(foundation::L10n::localized("NATIVE.IMPORT.KEY_MISSING")));
+            QString::fromStdString(foundation::L10n::localized("NATIVE.IMPORT.FAILED")));
   EXPECT_EQ(rows("threads"), 0);
   EXPECT_EQ(rows("local_chats"), 0);
   EXPECT_FALSE(fs::exists(temp / "data" / "velmora-linux" / "recordings" / "rec-00001"));

@@ -417,6 +417,26 @@ TEST_F(WorksheetModelTest, LoadErrorNamedByAKeyShowsThatKeysText) {
 
 // --- The student's lessons ---------------------------------------------
 
+TEST(StudentLessonsSection, StudentsOfTheSchoolEditionOnly) {
+  using foundation::NativeBrand;
+  const struct {
+    std::vector<std::string> roles;
+    NativeBrand edition;
+    bool shown;
+  } cases[] = {
+      {{"leerling"}, NativeBrand::Case::school, true},
+      {{"leerling", "medewerker"}, NativeBrand::Case::school, true},
+      {{"medewerker"}, NativeBrand::Case::school, false},
+      {{}, NativeBrand::Case::school, false},
+      {{"leerling"}, NativeBrand::Case::corporate, false},
+      {{"leerling"}, NativeBrand::Case::public_, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(showsStudentLessons(c.roles, c.edition), c.shown)
+        << c.roles.size() << " " << static_cast<int>(c.edition.brandCase());
+  }
+}
+
 TEST(StudentLessonSources, HomeGroupFromAReferenceThenMemberAndLessonGroupsOnce) {
   app::session::SchoolSession s;
   s.profile = DocumentData{{"groep", DocumentValue("g9")},

@@ -388,6 +388,30 @@ TEST_F(LessonsRoadTest, ATeacherOpensAWorksheetFromTheLibraryAndEditsAndSavesIts
   ASSERT_TRUE(QTest::qWaitFor([&] { return worksheetWindow() == nullptr; }, 10000));
 }
 
+// A student who also works at the school still has the lessons section.
+TEST_F(LessonsRoadTest, AStudentWhoIsAlsoStaffSeesTheLessonsSection) {
+  ASSERT_NO_FATAL_FAILURE((void)app.signIn([this](const std::string& uid) {
+    const JSONValue claims = JSONValue::object({{"leerling", true}, {"medewerker", true}});
+    local().trustedDatabase().commit(backend::WriteBatch().setMerge(DocumentPath("localUsers/" + uid),
+                                                             {{"claims", DocumentValue::fromJSON(claims)}}));
+    local().auth().signInWithCustomToken(local().createCustomToken(uid, claims));
+    local().auth().signOut();
+    local().database(kTenant).commit(backend::WriteBatch().set(
+        DocumentPath("leerlingen/" + uid),
+        {{"_fl_meta_", DocumentValue(DocumentData{{"locale", DocumentValue(kTenant)}, {"env", DocumentValue("production")},
+                                                  {"schema", DocumentValue("leerlingen")}, {"status", DocumentValue("publish")}})},
+         {"voornaam", DocumentValue("Anna")},
+         {"email", DocumentValue("anna@example.org")},
+         {"school", DocumentValue(DocumentReference{kTenant, "scholen/lokale-school"})},
+         {"stamgroep", DocumentValue(DocumentReference{kTenant, "groepen/klas-2b"})}}));
+    seedLesson("klimaat-2", "teacher-1", {"groepen/klas-2b"}, false);
+  }, {1280, 860}));
+  ASSERT_NE(LessonsHub::shared().studentLessons(), nullptr);
+  QQuickItem* section = shown("studentLessonsLoader", 15000);
+  ASSERT_NE(section, nullptr);
+  EXPECT_TRUE(section->property("active").toBool());
+}
+
 TEST_F(LessonsRoadTest, AStudentSeesALessonOfTheHomeGroupInTheSidebarAndStartsItsChat) {
   ASSERT_NO_FATAL_FAILURE((void)app.signIn([this](const std::string& uid) {
     // The road account as a student of the home group "klas-2b".

@@ -30,10 +30,13 @@ constexpr const char* kUid = "anna";
 constexpr const char* kTenant = "school1";
 
 // A database that passes everything on to the embedded one, but refuses
-// writes while `refuse` is set (a lost connection, a rule that says no).
+// writes while `refuse` is set (a lost connection, a rule that says no),
+// and marks the snapshots it delivers as holding unconfirmed writes while
+// `pending` is set.
 class RefusingDatabase final : public backend::DocumentDatabase {
  public:
-  RefusingDatabase(backend::DocumentDatabase& inner, const std::atomic<bool>& refuse) : inner_(inner), refuse_(refuse) {}
+  RefusingDatabase(backend::DocumentDatabase& inner, const std::atomic<bool>& refuse, const std::atomic<bool>& pending)
+      : inner_(inner), refuse_(refuse), pending_(pending) {}
   const std::string& name() const noexcept override { return inner_.name(); }
   backend::DocumentSnapshot get(const backend::DocumentPath& path, backend::Source source, std::stop_token stop) override {
     return inner_.get(path, source, stop);
@@ -53,7 +56,14 @@ class RefusingDatabase final : public backend::DocumentDatabase {
   }
   backend::ListenerRegistration listenDocument(const backend::DocumentPath& path, backend::DocumentListener listener,
                                                backend::ListenErrorHandler onError) override {
-    return inner_.listenDocument(path, std::move(listener), std::move(onError));
+    return inner_.listenDocument(
+        path,
+        [this, listener = std::move(listener)](const backend::DocumentSnapshot& snapshot) {
+          backend::DocumentSnapshot marked = snapshot;
+          marked.metadata.hasPendingWrites = pending_.load();
+          listener(marked);
+        },
+        std::move(onError));
   }
   backend::ListenerRegistration listenQuery(const backend::Query& query, backend::QueryListener listener,
                                             backend::ListenErrorHandler onError) override {
@@ -66,6 +76,7 @@ class RefusingDatabase final : public backend::DocumentDatabase {
   }
   backend::DocumentDatabase& inner_;
   const std::atomic<bool>& refuse_;
+  const std::atomic<bool>& pending_;
 };
 
 class RefusingBackend final : public backend::Backend {
@@ -76,7 +87,7 @@ class RefusingBackend final : public backend::Backend {
     std::lock_guard lock(mutex_);
     auto it = databases_.find(name);
     if (it == databases_.end())
-      it = databases_.emplace(std::string(name), std::make_unique<RefusingDatabase>(inner_.database(name), refuse)).first;
+      it = databases_.emplace(std::string(name), std::make_unique<RefusingDatabase>(inner_.database(name), refuse, pending)).first;
     return *it->second;
   }
   backend::Auth& auth() override { return inner_.auth(); }
@@ -84,6 +95,7 @@ class RefusingBackend final : public backend::Backend {
   backend::ObjectStorage& storage() override { return inner_.storage(); }
 
   std::atomic<bool> refuse{false};
+  std::atomic<bool> pending{false};
 
  private:
   backend::Backend& inner_;
@@ -278,6 +290,23 @@ TEST_F(SettingsModelTest, EachPreferenceGroupIsWrittenToTheDocumentAndReadBack) 
   EXPECT_EQ(meta.string("locale"), "default");
   EXPECT_EQ(meta.string("schema"), "accounts");
   EXPECT_EQ(meta.string("status"), "publish");
+}
+
+// A snapshot that still holds unconfirmed writes is not taken over; the
+// confirmed one is.
+TEST_F(SettingsModelTest, ASnapshotWithPendingWritesIsSkipped) {
+  auto settings = make();
+  finish(*settings, [&] { settings->setInterfaceMode("basic"); });
+  ASSERT_TRUE(QTest::qWaitFor([&] { return settings->interfaceMode() == "basic"; }, 10000));
+  refusing->pending = true;
+  local->database().commit(backend::WriteBatch().setMerge(
+      backend::DocumentPath::fromSegments({"accounts", kUid}), {{"interfaceMode", backend::DocumentValue("advanced")}}));
+  QTest::qWait(300);
+  EXPECT_EQ(settings->interfaceMode(), "basic");
+  refusing->pending = false;
+  local->database().commit(backend::WriteBatch().setMerge(
+      backend::DocumentPath::fromSegments({"accounts", kUid}), {{"languagePreference", backend::DocumentValue("en")}}));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return settings->interfaceMode() == "advanced"; }, 10000));
 }
 
 TEST_F(SettingsModelTest, TheSameNoticeAgainNotifiesNoOne) {
@@ -778,6 +807,31 @@ TEST_F(SettingsModelTest, APersonalServerIsRegisteredListedEditedAndDeleted) {
   EXPECT_EQ(calls.back().first, "disconnectMcpOAuth");
   EXPECT_EQ(calls.back().second.string("connectorId"), "c9");
   EXPECT_TRUE(stored()["mcpServers"].arrayValue()->empty());
+}
+
+// Only the final write of the entry fails: the server is registered, the
+// writer's notice tells of the failed write and the form is done.
+TEST_F(SettingsModelTest, APersonalServerWhoseEntryWriteFailsIsStillSaved) {
+  foundation::FlamelinkStore records(*local, kUid, kTenant);
+  records.create("limieten", "limits", {{"medewerkerMcpToegang", DocumentValue(true)}});
+  local->localFunctions().registerHandler("registerPersonalMcpHttpConnector",
+                                          [](const JSONValue&, const backend::CallContext&) {
+                                            return JSONValue::object({{"connectorId", "c4"}, {"status", "active"}});
+                                          });
+  auto s = services();
+  s.call = [this](const std::string& name, const JSONValue& payload, std::stop_token stop) {
+    return local->functions().call(name, payload, {}, stop);
+  };
+  SettingsModel settings(context(), s);
+  settings.loadIntegrations();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return settings.hasMcpAccess(); }, 10000));
+  refusing->refuse = true;
+  QSignalSpy saved(&settings, &SettingsModel::serverSaved);
+  settings.savePersonalServer({{"name", "Wiki"}, {"url", "https://wiki.example.org/mcp"}, {"authType", "none"}});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return saved.count() == 1 && !settings.saving(); }, 10000));
+  EXPECT_TRUE(saved.at(0).at(0).toBool());
+  EXPECT_EQ(settings.notice(), "TOOLS.SAVE_ERROR");
+  EXPECT_FALSE(stored().member("mcpServers"));
 }
 
 // A server the form may not save: nothing reaches the backend and the
