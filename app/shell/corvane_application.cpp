@@ -119,6 +119,19 @@ namespace corvane::app {
 
 namespace {
 
+// Shows `path` selected in the file manager; without the desktop's services
+// (tests, a bare session) the folder it lies in opens.
+void revealOrOpenItsFolder(const std::filesystem::path& path, bool systemServices) {
+  const auto openFolder = [](const std::filesystem::path& folder) {
+    rendering::UrlOpener::system().open(QUrl::fromLocalFile(QString::fromStdString(folder.string())));
+  };
+  if (systemServices) {
+    history::revealInFileManager(path, openFolder);
+  } else {
+    openFolder(path.parent_path());
+  }
+}
+
 std::string_view policyFolderName(foundation::DesktopBrand brand) {
   switch (brand) {
     case foundation::DesktopBrand::corporate: return agent::ManagedPolicy::kCorporateFolder;
@@ -786,16 +799,7 @@ void makeConnectionsTabs(CorvaneApplication& application, settings::SettingsHost
   local.openURL = [&application](const std::string& url) { application.openAddress(QString::fromStdString(url)); };
   // An approved folder shows selected in the file manager (without the
   // desktop's services, the folder it lies in opens).
-  local.reveal = [systemServices](const std::string& path) {
-    const auto openFolder = [](const std::filesystem::path& folder) {
-      rendering::UrlOpener::system().open(QUrl::fromLocalFile(QString::fromStdString(folder.string())));
-    };
-    if (systemServices) {
-      history::revealInFileManager(path, openFolder);
-    } else {
-      openFolder(std::filesystem::path(path).parent_path());
-    }
-  };
+  local.reveal = [systemServices](const std::string& path) { revealOrOpenItsFolder(path, systemServices); };
   auto* tabs = new connections::ConnectionsHost(std::move(services), &settingsHost);
   QObject::connect(&application, &CorvaneApplication::workspaceChanged, tabs,
                    [tabs] { tabs->localMode().workspaceReplaced(); });
@@ -891,14 +895,7 @@ void CorvaneApplication::followSettings(const session::SignedInContext& context)
   diagnostics.dataHome = dataHome();
   // The earlier application's folder shows selected in the file manager.
   diagnostics.reveal = [systemServices = options_.useSystemServices](const std::filesystem::path& folder) {
-    const auto openFolder = [](const std::filesystem::path& shown) {
-      rendering::UrlOpener::system().open(QUrl::fromLocalFile(QString::fromStdString(shown.string())));
-    };
-    if (systemServices) {
-      history::revealInFileManager(folder, openFolder);
-    } else {
-      openFolder(folder.parent_path());
-    }
+    revealOrOpenItsFolder(folder, systemServices);
   };
   // The runtime restarts what it can while idle: the local MCP servers
   // (stopped, then the enabled ones started again), the approved folders,
@@ -1291,15 +1288,8 @@ void CorvaneApplication::followWorkspace(bool signedIn) {
         historyServices.call = [historyBackend](const std::string& name, const core::JSONValue& payload, std::stop_token stop) {
           return historyBackend->functions().call(name, payload, {}, stop);
         };
-        const auto openFolder = [](const std::filesystem::path& folder) {
-          rendering::UrlOpener::system().open(QUrl::fromLocalFile(QString::fromStdString(folder.string())));
-        };
-        historyServices.reveal = [openFolder, systemServices = options_.useSystemServices](const std::string& path) {
-          if (systemServices) {
-            history::revealInFileManager(path, openFolder);
-          } else {
-            openFolder(std::filesystem::path(path).parent_path());
-          }
+        historyServices.reveal = [systemServices = options_.useSystemServices](const std::string& path) {
+          revealOrOpenItsFolder(path, systemServices);
         };
         historyServices.open = [](const QUrl& file) { rendering::UrlOpener::system().open(file); };
         return new history::HistoryModel(std::move(historyServices), parent);
@@ -1314,14 +1304,7 @@ void CorvaneApplication::followWorkspace(bool signedIn) {
         projectServices.runtime = runtimeAccess_.get();
         projectServices.backend = &backend_->backend();
         projectServices.reveal = [systemServices = options_.useSystemServices](const std::string& path) {
-          const auto openFolder = [](const std::filesystem::path& folder) {
-            rendering::UrlOpener::system().open(QUrl::fromLocalFile(QString::fromStdString(folder.string())));
-          };
-          if (systemServices) {
-            history::revealInFileManager(path, openFolder);
-          } else {
-            openFolder(std::filesystem::path(path).parent_path());
-          }
+          revealOrOpenItsFolder(path, systemServices);
         };
         return new projects::ProjectsModel(std::move(projectServices), parent);
       });
