@@ -129,15 +129,24 @@ void ProjectsModel::back() {
 
 bool ProjectsModel::deleteProject(const QString& id) {
   if (services_.runtime == nullptr || workspace_ == nullptr) return false;
-  bool deleted = false;
   try {
-    deleted = services_.runtime->store().deleteProject(toStdString(id), account());
-  } catch (const std::exception& failure) {
-    workspace_->setNotice(std::string(failure.what()));
+    // Whether a row went does not matter: a project already gone is deleted.
+    (void)services_.runtime->store().deleteProject(toStdString(id), account());
+  } catch (const std::exception&) {
+    // The store's own description is not shown; nothing else changes.
+    error_ = toQString(say("DESKTOP_PROJECTS.ERRORS.SAVE"));
+    Q_EMIT changed();
+    return false;
   }
   if (currentId_ == id) back();
   workspace_->reloadProjects();
-  return deleted;
+  return true;
+}
+
+void ProjectsModel::clearError() {
+  if (error_.isEmpty()) return;
+  error_.clear();
+  Q_EMIT changed();
 }
 
 // ---- The page -----------------------------------------------------------------

@@ -14,10 +14,12 @@ Item {
     readonly property var project: model.current
     readonly property bool showsProject: model.currentId.length > 0
     property string deletingId: ""
+    property string deletingName: ""
 
     function t(key, params) { return root.model.text(key, params === undefined ? {} : params) }
     function askDelete(id) {
         root.deletingId = id
+        root.deletingName = root.project.name === undefined ? "" : root.project.name
         deleteDialog.open()
     }
 
@@ -291,15 +293,16 @@ Item {
         width: 440
         title: root.t("DESKTOP_PROJECTS.DELETE_CONFIRM_TITLE")
         Label {
+            objectName: "projectDeleteMessage"
             width: parent.width
             wrapMode: Text.Wrap
-            text: root.t("DESKTOP_PROJECTS.DELETE_CONFIRM_MESSAGE")
+            text: root.t("DESKTOP_PROJECTS.DELETE_CONFIRM_MESSAGE", { "name": root.deletingName })
             color: Theme.text
         }
         footer: DialogButtonBox {
             Button {
                 objectName: "projectDeleteConfirm"
-                text: root.t("COMMON.DELETE")
+                text: root.t("DESKTOP_PROJECTS.DELETE")
                 palette.buttonText: Theme.danger
                 DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
             }
@@ -312,5 +315,31 @@ Item {
             root.deletingId = ""
         }
         onRejected: root.deletingId = ""
+    }
+
+    // A refused deletion: the save-error text, closed with "Close".
+    Dialog {
+        id: errorDialog
+        objectName: "projectsErrorDialog"
+        anchors.centerIn: parent
+        modal: true
+        width: 400
+        visible: root.model.error.length > 0
+        title: root.t("COMMON.ERROR")
+        Label {
+            objectName: "projectsErrorText"
+            width: parent.width
+            wrapMode: Text.Wrap
+            text: root.model.error
+            color: Theme.text
+        }
+        footer: DialogButtonBox {
+            Button {
+                objectName: "projectsErrorClose"
+                text: root.t("COMMON.CLOSE")
+                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+            }
+        }
+        onClosed: root.model.clearError()
     }
 }

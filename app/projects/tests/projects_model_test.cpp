@@ -96,6 +96,38 @@ TEST_F(ProjectsModelTest, DeletingAProjectKeepsItsChats) {
   EXPECT_EQ(workspace->chats()->chats().size(), 2u);
 }
 
+TEST_F(ProjectsModelTest, ARefusedDeletionShowsTheSaveErrorAndKeepsThePageAndTheProject) {
+  cloudChat("c1", {{"titel", "Eerste"}});
+  auto workspace = makeModel();
+  auto projects = makeProjects(*workspace);
+  projects->beginCreate();
+  projects->addEditorFolder(QString::fromStdString(folder("site").string()));
+  ASSERT_TRUE(projects->saveEditor("Website", ""));
+  const QString id = projects->currentId();
+  store->db().exec(
+      "CREATE TEMP TRIGGER refuse_project_delete BEFORE DELETE ON projects "
+      "BEGIN SELECT RAISE(ABORT, 'disk says no'); END");
+
+  EXPECT_FALSE(projects->deleteProject(id));
+  // The save-error text, not the store's own words; page and project stay.
+  EXPECT_EQ(projects->error(), projects->text("DESKTOP_PROJECTS.ERRORS.SAVE"));
+  EXPECT_FALSE(projects->error().contains("disk says no"));
+  EXPECT_EQ(projects->currentId(), id);
+  EXPECT_EQ(workspace->projects().size(), 1u);
+  EXPECT_TRUE(workspace->noticeText().isEmpty());
+  projects->clearError();
+  EXPECT_TRUE(projects->error().isEmpty());
+
+  // A project already gone counts as deleted: the page closes.
+  store->db().exec("DROP TRIGGER refuse_project_delete");
+  ASSERT_TRUE(projects->deleteProject(id));
+  projects->openProject(id);
+  EXPECT_TRUE(projects->deleteProject(id));
+  EXPECT_TRUE(projects->error().isEmpty());
+  EXPECT_TRUE(projects->currentId().isEmpty());
+  EXPECT_TRUE(workspace->projects().empty());
+}
+
 TEST_F(ProjectsModelTest, ARefusedProjectSaysWhyAndWritesNothing) {
   auto workspace = makeModel();
   auto projects = makeProjects(*workspace);
