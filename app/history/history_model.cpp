@@ -810,7 +810,7 @@ void HistoryModel::startExport(const QString& id, const QString& formatName, boo
         return;
       }
       model->exportedHolder_.reset();
-      model->error_ = toQString(model->say("DOCUMENT_EXPORT.ERROR") + " " + failure);
+      model->error_ = toQString(model->say("DOCUMENT_EXPORT.ERROR") + "\n" + failure);
       Q_EMIT model->changed();
       Q_EMIT model->actionFinished();
     });

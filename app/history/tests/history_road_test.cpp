@@ -243,5 +243,40 @@ TEST_F(HistoryRoadTest, TwoHundredChatsAreFilteredMovedArchivedAndExported) {
   EXPECT_TRUE(shownModel->error().isEmpty()) << shownModel->error().toStdString();
 }
 
+// An export the backend refuses: the alert gives the export error and, on
+// a line of its own, what the backend said; nothing is offered for saving.
+TEST_F(HistoryRoadTest, ARefusedExportShowsTheErrorAndTheReasonOnTheirOwnLines) {
+  testing::WarningCollector warnings;
+  ASSERT_NO_FATAL_FAILURE((void)app.signIn({}, {1400, 900}));
+  seedChats();
+  const auto refuse = [](const JSONValue&, const backend::CallContext&) -> JSONValue {
+    throw backend::FunctionsError(backend::FunctionsErrorCode::failedPrecondition, "export service resting");
+  };
+  local().localFunctions().registerHandler("exporteerChatBerichten", refuse);
+  local().localFunctions().registerHandler("backendFiles", refuse);
+
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("nav-history")));
+  ASSERT_NE(app.waitShown("historyScreen"), nullptr);
+  history::HistoryModel* const shownModel = model();
+  ASSERT_NE(shownModel, nullptr);
+  ASSERT_TRUE(waitRows(kChats)) << rowCount();
+  shownModel->setSearch("road-chat-000");
+  ASSERT_TRUE(waitRows(1)) << rowCount();
+  ASSERT_NO_FATAL_FAILURE(clickRow("road-chat-000"));
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("historyBulkExport")));
+  harness->settle(200);
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("historyExportAs-pdf")));
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("exportConfirm")));
+  QQuickItem* const alert = app.waitShown("historyErrorText");
+  ASSERT_NE(alert, nullptr) << shownModel->error().toStdString();
+  const QStringList lines = alert->property("text").toString().split('\n');
+  ASSERT_EQ(lines.size(), 2) << alert->property("text").toString().toStdString();
+  EXPECT_EQ(lines[0], shownModel->text("DOCUMENT_EXPORT.ERROR"));
+  EXPECT_TRUE(lines[1].contains("export service resting")) << lines[1].toStdString();
+  EXPECT_FALSE(shownModel->exportedFile().has_value());
+  harness->settle(200);
+  harness->screenshot("history-export-refused");
+}
+
 }  // namespace
 }  // namespace corvane::app
