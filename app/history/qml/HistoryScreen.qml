@@ -404,12 +404,12 @@ Item {
                 Button {
                     objectName: "historyEmptyAction"
                     anchors.horizontalCenter: parent.horizontalCenter
-                    visible: parent.kind !== "archived"
+                    // Clearing is offered only for filters; the search text stays.
+                    visible: parent.kind === "noChats" || (parent.kind === "noResults" && root.model.hasActiveFilters)
                     text: parent.kind === "noResults" ? root.t("NATIVE.HISTORY.CLEAR_FILTERS") : root.t("SHARED.NAVIGATION.NEW_CHAT")
                     onClicked: {
                         if (parent.kind === "noResults") {
                             root.model.clearFilters()
-                            root.model.search = ""
                         } else {
                             root.model.workspace.startNewChat()
                         }
