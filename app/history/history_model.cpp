@@ -381,6 +381,13 @@ QStringList HistoryModel::selectionList() const {
   return ids;
 }
 
+int HistoryModel::selectedCount() const { return static_cast<int>(chats(selectionList()).size()); }
+
+bool HistoryModel::selectionAllArchived() const {
+  const auto selected = chats(selectionList());
+  return !selected.empty() && std::all_of(selected.begin(), selected.end(), [](const ChatSummary& c) { return c.archived; });
+}
+
 void HistoryModel::setSelectionList(const QStringList& ids) {
   std::set<std::string> next;
   for (const QString& id : ids) next.insert(toStdString(id));

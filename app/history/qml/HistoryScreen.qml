@@ -122,8 +122,8 @@ Item {
             }
             Button {
                 objectName: "historyBulkArchive"
-                readonly property bool archived: root.model.scope === "archived"
-                enabled: root.model.selection.length > 0 && !root.model.busy
+                readonly property bool archived: root.model.selectionAllArchived
+                enabled: root.model.selectedCount > 0 && !root.model.busy
                 text: root.t(archived ? "DESKTOP_PROJECTS.HISTORY.RESTORE" : "DESKTOP_PROJECTS.HISTORY.ARCHIVE")
                 onClicked: root.model.setArchived(root.model.selection, !archived)
             }

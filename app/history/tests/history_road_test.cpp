@@ -317,5 +317,38 @@ TEST_F(HistoryRoadTest, TheNoResultsStateClearsOnlyFiltersAndKeepsTheSearch) {
   EXPECT_EQ(shownModel->search(), "road-chat-010");
 }
 
+// The toolbar's archive button restores a selection of archived chats and
+// archives any other; it reads accordingly.
+TEST_F(HistoryRoadTest, TheArchiveButtonRestoresWhatIsAllArchived) {
+  testing::WarningCollector warnings;
+  ASSERT_NO_FATAL_FAILURE((void)app.signIn({}, {1400, 900}));
+  seedChats();
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("nav-history")));
+  ASSERT_NE(app.waitShown("historyScreen"), nullptr);
+  history::HistoryModel* const shownModel = model();
+  ASSERT_NE(shownModel, nullptr);
+  ASSERT_TRUE(waitRows(kChats)) << rowCount();
+  QQuickItem* const button = app.waitShown("historyBulkArchive");
+  ASSERT_NE(button, nullptr);
+  EXPECT_FALSE(button->isEnabled());
+
+  ASSERT_NO_FATAL_FAILURE(type(app.waitShown("historySearch"), "road-chat-010"));
+  ASSERT_TRUE(waitRows(1)) << rowCount();
+  ASSERT_NO_FATAL_FAILURE(clickRow("road-chat-010"));
+  EXPECT_EQ(button->property("text").toString(), shownModel->text("DESKTOP_PROJECTS.HISTORY.ARCHIVE"));
+  ASSERT_NO_FATAL_FAILURE(app.click(button));
+  ASSERT_TRUE(waitRows(0)) << rowCount();
+
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("historyScopeArchived")));
+  ASSERT_TRUE(waitRows(1)) << rowCount();
+  ASSERT_NO_FATAL_FAILURE(clickRow("road-chat-010"));
+  EXPECT_EQ(button->property("text").toString(), shownModel->text("DESKTOP_PROJECTS.HISTORY.RESTORE"));
+  ASSERT_NO_FATAL_FAILURE(app.click(button));
+  ASSERT_TRUE(waitRows(0)) << rowCount();
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("historyScopeActive")));
+  ASSERT_TRUE(waitRows(1)) << rowCount();
+  EXPECT_TRUE(shownModel->error().isEmpty()) << shownModel->error().toStdString();
+}
+
 }  // namespace
 }  // namespace corvane::app
