@@ -118,8 +118,18 @@ TEST_F(ProjectsRoadTest, AProjectWithTwoFoldersAndThreeLinkedChatsShowsThem) {
   // Three chats linked through the sheet.
   ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("projectLinkChats")));
   ASSERT_NE(app.waitShown("linkChatsSearch"), nullptr);
+  // The sheet's title names the project.
+  const QString title = shownModel->text("NATIVE.HISTORY.LINK_CHATS_TITLE", {{"name", "Schoolwebsite"}});
+  EXPECT_NE(testing::findItemBelow(harness->window()->contentItem(),
+                                   [&](QQuickItem* i) { return i->isVisible() && i->property("text").toString() == title; }),
+            nullptr)
+      << title.toStdString();
+  EXPECT_EQ(app.shown("linkChatsSelected"), nullptr);
   for (const char* id : {"road-a", "road-b", "road-c"})
     ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown(QString("linkChat-") + id)));
+  ASSERT_NE(app.waitShown("linkChatsSelected"), nullptr);
+  EXPECT_EQ(app.shown("linkChatsSelected")->property("text").toString(),
+            shownModel->text("NATIVE.HISTORY.SELECTED", {{"count", 3}}));
   harness->settle(100);
   harness->screenshot("project-link-chats");
   ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("linkChatsConfirm")));
