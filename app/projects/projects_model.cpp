@@ -49,6 +49,8 @@ ProjectsModel::ProjectsModel(Services services, QObject* parent)
       reloadChats();
     });
     connect(workspace_->chats(), &workspace::ChatListStore::chatsChanged, this, &ProjectsModel::reloadChats);
+    // A chat's run mark follows its run.
+    connect(workspace_, &workspace::WorkspaceModel::runsChanged, this, &ProjectsModel::changed);
     // Folder approvals made elsewhere show here at once.
     if (services_.runtime != nullptr) services_.runtime->reloadRoots();
   }
@@ -180,6 +182,7 @@ QVariantList ProjectsModel::chatList() const {
   const QString language = toQString(workspace_ != nullptr && workspace_->texts().language ? workspace_->texts().language() : "nl");
   for (const auto& chat : visibleChats(chats_, showArchived_)) {
     const QString id = toQString(chat.id);
+    const QString state = workspace_ != nullptr ? workspace_->runState(id) : QString();
     list.append(QVariantMap{
         {QStringLiteral("id"), id},
         {QStringLiteral("title"), chat.titel.empty() ? toQString(say("DESKTOP_PROJECTS.RUNS.UNTITLED")) : toQString(chat.titel)},
@@ -187,7 +190,8 @@ QVariantList ProjectsModel::chatList() const {
         {QStringLiteral("archived"), chat.archived},
         {QStringLiteral("offline"), chat.offline},
         {QStringLiteral("modified"), dateText(chat.lastModified, language)},
-        {QStringLiteral("running"), workspace_ != nullptr ? workspace_->runState(id) : QString()}});
+        {QStringLiteral("running"), state},
+        {QStringLiteral("runTip"), state.isEmpty() ? QString() : toQString(say("DESKTOP_PROJECTS.RUNS.STATUS." + toStdString(state)))}});
   }
   return list;
 }

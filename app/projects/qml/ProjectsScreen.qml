@@ -245,9 +245,40 @@ Item {
                     onDoubleClicked: root.model.openChat(modelData.id)
                     contentItem: RowLayout {
                         spacing: Theme.spacing
-                        Icon { name: "bubble.left"; color: Theme.secondaryText; size: 14 }
-                        Label { text: chatRow.modelData.title; color: Theme.text; elide: Text.ElideRight; Layout.fillWidth: true }
-                        Label { visible: chatRow.modelData.offline; text: root.t("OFFLINE_MODE.CHAT_BADGE"); color: Theme.secondaryText; font.pixelSize: Theme.bodySize - 3 }
+                        Item {
+                            Layout.preferredWidth: 18
+                            implicitHeight: kindIcon.implicitHeight
+                            Icon {
+                                id: kindIcon
+                                objectName: "projectChatKind"
+                                anchors.centerIn: parent
+                                name: chatRow.modelData.pinned ? "pin.fill" : "bubble.left.and.bubble.right"
+                                color: Theme.secondaryText
+                                size: 14
+                            }
+                        }
+                        Label { text: chatRow.modelData.title; color: Theme.text; elide: Text.ElideRight; maximumLineCount: 1; Layout.fillWidth: true }
+                        Icon {
+                            objectName: "projectChatOffline"
+                            visible: chatRow.modelData.offline
+                            name: "icloud.slash"
+                            color: Theme.secondaryText
+                            size: 12
+                            Accessible.name: root.t("OFFLINE_MODE.CHAT_BADGE")
+                            HoverHandler { id: offlineHover }
+                            ToolTip.visible: offlineHover.hovered
+                            ToolTip.text: root.t("OFFLINE_MODE.CHAT_BADGE")
+                        }
+                        Loader {
+                            objectName: "projectChatRun"
+                            active: chatRow.modelData.running.length > 0
+                            visible: active
+                            source: "qrc:/Corvane/Sidebar/RunStatusBadge.qml"
+                            onLoaded: {
+                                item.state = Qt.binding(() => chatRow.modelData.running)
+                                item.tip = Qt.binding(() => chatRow.modelData.runTip)
+                            }
+                        }
                         Label { text: chatRow.modelData.modified; color: Theme.secondaryText; font.pixelSize: Theme.bodySize - 2 }
                     }
                     TapHandler {

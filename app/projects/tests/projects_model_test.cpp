@@ -72,6 +72,33 @@ TEST_F(ProjectsModelTest, AProjectWithTwoFoldersAndThreeLinkedChatsShowsThem) {
   EXPECT_TRUE(workspace->chats()->chat("c2").has_value());
 }
 
+TEST_F(ProjectsModelTest, AProjectChatCarriesTheStateOfItsRunAndFollowsIt) {
+  cloudChat("c1", {{"titel", "Eerste"}, {"pinned", true}});
+  auto workspace = makeModel();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return workspace->chats()->chats().size() == 1; }, kWaitMs));
+  auto projects = makeProjects(*workspace);
+  projects->beginCreate();
+  projects->addEditorFolder(QString::fromStdString(folder("site").string()));
+  ASSERT_TRUE(projects->saveEditor("Website", ""));
+  projects->toggleLinkSelection("c1");
+  projects->linkSelected();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return projects->chatList().size() == 1; }, kWaitMs));
+  auto row = [&] { return projects->chatList().value(0).toMap(); };
+  EXPECT_TRUE(row().value("pinned").toBool());
+  EXPECT_TRUE(row().value("running").toString().isEmpty());
+  EXPECT_TRUE(row().value("runTip").toString().isEmpty());
+
+  QSignalSpy changed(projects.get(), &ProjectsModel::changed);
+  // The run coordinator's marks: a run starts and fails.
+  workspace->tracker().start("c1", "m1", std::nullopt);
+  workspace->tracker().finish("c1", "m1", workspace::RunTracker::State::error);
+  const QString state = workspace->runState("c1");
+  ASSERT_EQ(state, "error");
+  EXPECT_GE(changed.count(), 1);
+  EXPECT_EQ(row().value("running").toString(), state);
+  EXPECT_EQ(row().value("runTip").toString(), projects->text("DESKTOP_PROJECTS.RUNS.STATUS." + state));
+}
+
 TEST_F(ProjectsModelTest, DeletingAProjectKeepsItsChats) {
   cloudChat("c1", {{"titel", "Eerste"}});
   localChat("offline-1", {{"titel", "Lokaal"}});
