@@ -51,7 +51,9 @@ ProjectsModel::ProjectsModel(Services services, QObject* parent)
     connect(workspace_->chats(), &workspace::ChatListStore::chatsChanged, this, &ProjectsModel::reloadChats);
     // A chat's run mark follows its run.
     connect(workspace_, &workspace::WorkspaceModel::runsChanged, this, &ProjectsModel::changed);
-    // Folder approvals made elsewhere show here at once.
+    // The screen shows what the store holds now: projects and folder
+    // approvals made elsewhere show at once.
+    workspace_->reloadProjects();
     if (services_.runtime != nullptr) services_.runtime->reloadRoots();
   }
 }

@@ -99,6 +99,21 @@ TEST_F(ProjectsModelTest, AProjectChatCarriesTheStateOfItsRunAndFollowsIt) {
   EXPECT_EQ(row().value("runTip").toString(), projects->text("DESKTOP_PROJECTS.RUNS.STATUS." + state));
 }
 
+TEST_F(ProjectsModelTest, TheScreenShowsAProjectSavedElsewhereWhenItAppears) {
+  auto workspace = makeModel();
+  workspace->reloadProjects();
+  ASSERT_TRUE(workspace->projects().empty());
+  const agent::AccountScope scope{"u1", "school-a", "production"};
+  const std::string root = store->approveRoot(folder("site").string());
+  (void)store->saveProject(std::nullopt, "Elders gemaakt", {root}, root, "", scope);
+  EXPECT_TRUE(workspace->projects().empty());
+
+  auto projects = makeProjects(*workspace);
+  ASSERT_EQ(workspace->projects().size(), 1u);
+  ASSERT_EQ(projects->projectList().size(), 1);
+  EXPECT_EQ(projects->projectList()[0].toMap().value("name").toString(), "Elders gemaakt");
+}
+
 TEST_F(ProjectsModelTest, DeletingAProjectKeepsItsChats) {
   cloudChat("c1", {{"titel", "Eerste"}});
   localChat("offline-1", {{"titel", "Lokaal"}});

@@ -158,6 +158,22 @@ TEST_F(ProjectsRoadTest, AProjectWithTwoFoldersAndThreeLinkedChatsShowsThem) {
   ASSERT_NE(app.waitShown("projectsEmpty"), nullptr);
 }
 
+// A project saved in the store while the screen was not shown is on the
+// list when the user goes to the projects.
+TEST_F(ProjectsRoadTest, TheProjectsScreenShowsWhatTheStoreHoldsWhenItAppears) {
+  testing::WarningCollector warnings;
+  ASSERT_NO_FATAL_FAILURE((void)app.signIn({}, {1280, 860}));
+  const auto folder = temp.path() / "folders" / "site";
+  std::filesystem::create_directories(folder);
+  agent::RuntimeStore& store = app->runtime().store();
+  const std::string root = store.approveRoot(folder.string());
+  const auto saved = store.saveProject(std::nullopt, "Elders gemaakt", {root}, root, "",
+                                       {workspace->user().uid, workspace->user().tenant, "production"});
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("nav-projects")));
+  ASSERT_NE(app.waitShown("projectsScreen"), nullptr);
+  EXPECT_NE(app.waitShown(QString::fromStdString("project-" + saved.id)), nullptr);
+}
+
 // A deletion the store refuses shows the error alert with the save-error
 // text; closing it leaves the project and its page where they were.
 TEST_F(ProjectsRoadTest, ARefusedDeletionShowsTheErrorAlertAndKeepsTheProject) {
