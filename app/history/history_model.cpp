@@ -89,6 +89,7 @@ HistoryModel::HistoryModel(Services services, QObject* parent)
     connect(workspace_->chats(), &workspace::ChatListStore::chatsChanged, this, &HistoryModel::changed);
     connect(workspace_, &workspace::WorkspaceModel::projectsChanged, this, &HistoryModel::changed);
     connect(workspace_, &workspace::WorkspaceModel::offlineModeChanged, this, &HistoryModel::load);
+    connect(workspace_, &workspace::WorkspaceModel::offlineModeChanged, this, &HistoryModel::changed);
   }
   noticeTimer_.setSingleShot(true);
   noticeTimer_.setInterval(kNoticeMilliseconds);
@@ -379,6 +380,10 @@ QStringList HistoryModel::selectionList() const {
   QStringList ids;
   for (const auto& id : selection_) ids.append(toQString(id));
   return ids;
+}
+
+bool HistoryModel::offersOfflineFilter() const {
+  return workspace_ != nullptr && !workspace_->offlineMode() && !workspace_->chats()->offlineChats().empty();
 }
 
 int HistoryModel::selectedCount() const { return static_cast<int>(chats(selectionList()).size()); }

@@ -64,6 +64,9 @@ class HistoryModel final : public QObject {
   // The selected chats the history lists, and whether all of them are
   // archived (then the toolbar restores them; any other selection archives).
   Q_PROPERTY(int selectedCount READ selectedCount NOTIFY changed)
+  // The offline-only filter is offered while the window lists offline chats
+  // and is not working offline itself.
+  Q_PROPERTY(bool offersOfflineFilter READ offersOfflineFilter NOTIFY changed)
   Q_PROPERTY(bool selectionAllArchived READ selectionAllArchived NOTIFY changed)
   Q_PROPERTY(int archivedCount READ archivedCountValue NOTIFY changed)
   Q_PROPERTY(bool reachedLimit READ reachedLimit NOTIFY changed)
@@ -193,6 +196,7 @@ class HistoryModel final : public QObject {
   void setSelectionList(const QStringList& ids);
   const std::set<std::string>& selection() const noexcept { return selection_; }
   int selectedCount() const;
+  bool offersOfflineFilter() const;
   bool selectionAllArchived() const;
   bool hasActiveFilters() const { return filters_.hasActiveFilters(); }
   int archivedCountValue() const;

@@ -207,6 +207,7 @@ Item {
             }
             CheckBox {
                 objectName: "historyOfflineOnly"
+                visible: root.model.offersOfflineFilter
                 text: root.t("NATIVE.HISTORY.OFFLINE_ONLY")
                 checked: root.model.offlineOnly
                 onToggled: root.model.offlineOnly = checked

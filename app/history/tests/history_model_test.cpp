@@ -64,6 +64,23 @@ TEST_F(HistoryModelTest, OnlyASelectionOfArchivedChatsIsRestoredAnyOtherIsArchiv
   }
 }
 
+TEST_F(HistoryModelTest, TheOfflineFilterIsOfferedOnlyWithOfflineChatsWhileOnline) {
+  cloudChat("c1", {{"titel", "Eerste"}});
+  {
+    auto workspace = makeModel();
+    auto history = makeHistory(*workspace);
+    ASSERT_TRUE(waitForRows(*history, 1));
+    EXPECT_FALSE(history->offersOfflineFilter());
+  }
+  localChat("offline-1", {{"titel", "Lokaal"}});
+  auto workspace = makeModel();
+  auto history = makeHistory(*workspace);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !workspace->chats()->offlineChats().empty(); }, kWaitMs));
+  EXPECT_TRUE(history->offersOfflineFilter());
+  workspace->setOfflineMode(true);
+  EXPECT_FALSE(history->offersOfflineFilter());
+}
+
 TEST_F(HistoryModelTest, ABulkDeleteChangesTheOthersAndNamesTheChatItCouldNotDelete) {
   cloudChat("c1", {{"titel", "Eerste"}});
   cloudChat("c2", {{"titel", "Tweede"}});

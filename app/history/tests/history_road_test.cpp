@@ -289,6 +289,8 @@ TEST_F(HistoryRoadTest, TheNoResultsStateClearsOnlyFiltersAndKeepsTheSearch) {
   history::HistoryModel* const shownModel = model();
   ASSERT_NE(shownModel, nullptr);
   ASSERT_TRUE(waitRows(kChats)) << rowCount();
+  // Only cloud chats: the offline filter is not offered.
+  EXPECT_EQ(app.shown("historyOfflineOnly"), nullptr);
 
   // A search alone that finds nothing: no action.
   ASSERT_NO_FATAL_FAILURE(type(app.waitShown("historySearch"), "xyz"));
