@@ -90,6 +90,7 @@ HistoryModel::HistoryModel(Services services, QObject* parent)
     connect(workspace_->chats(), &workspace::ChatListStore::chatsChanged, this, &HistoryModel::changed);
     connect(workspace_, &workspace::WorkspaceModel::projectsChanged, this, &HistoryModel::changed);
     connect(workspace_, &workspace::WorkspaceModel::offlineModeChanged, this, &HistoryModel::load);
+    connect(workspace_, &workspace::WorkspaceModel::offlineModeChanged, this, &HistoryModel::changed);
   }
   noticeTimer_.setSingleShot(true);
   noticeTimer_.setInterval(kNoticeMilliseconds);
@@ -387,6 +388,17 @@ QStringList HistoryModel::selectionList() const {
   QStringList ids;
   for (const auto& id : selection_) ids.append(toQString(id));
   return ids;
+}
+
+bool HistoryModel::offersOfflineFilter() const {
+  return workspace_ != nullptr && !workspace_->offlineMode() && !workspace_->chats()->offlineChats().empty();
+}
+
+int HistoryModel::selectedCount() const { return static_cast<int>(chats(selectionList()).size()); }
+
+bool HistoryModel::selectionAllArchived() const {
+  const auto selected = chats(selectionList());
+  return !selected.empty() && std::all_of(selected.begin(), selected.end(), [](const ChatSummary& c) { return c.archived; });
 }
 
 void HistoryModel::setSelectionList(const QStringList& ids) {

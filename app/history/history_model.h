@@ -61,6 +61,13 @@ class HistoryModel final : public QObject {
   Q_PROPERTY(bool sortAscending READ sortAscending NOTIFY changed)
   Q_PROPERTY(QStringList selection READ selectionList WRITE setSelectionList NOTIFY changed)
   Q_PROPERTY(bool hasActiveFilters READ hasActiveFilters NOTIFY changed)
+  // The selected chats the history lists, and whether all of them are
+  // archived (then the toolbar restores them; any other selection archives).
+  Q_PROPERTY(int selectedCount READ selectedCount NOTIFY changed)
+  // The offline-only filter is offered while the window lists offline chats
+  // and is not working offline itself.
+  Q_PROPERTY(bool offersOfflineFilter READ offersOfflineFilter NOTIFY changed)
+  Q_PROPERTY(bool selectionAllArchived READ selectionAllArchived NOTIFY changed)
   Q_PROPERTY(int archivedCount READ archivedCountValue NOTIFY changed)
   Q_PROPERTY(bool reachedLimit READ reachedLimit NOTIFY changed)
   Q_PROPERTY(bool loaded READ loaded NOTIFY changed)
@@ -188,6 +195,9 @@ class HistoryModel final : public QObject {
   QStringList selectionList() const;
   void setSelectionList(const QStringList& ids);
   const std::set<std::string>& selection() const noexcept { return selection_; }
+  int selectedCount() const;
+  bool offersOfflineFilter() const;
+  bool selectionAllArchived() const;
   bool hasActiveFilters() const { return filters_.hasActiveFilters(); }
   int archivedCountValue() const;
   bool reachedLimit() const;

@@ -49,7 +49,11 @@ ProjectsModel::ProjectsModel(Services services, QObject* parent)
       reloadChats();
     });
     connect(workspace_->chats(), &workspace::ChatListStore::chatsChanged, this, &ProjectsModel::reloadChats);
-    // Folder approvals made elsewhere show here at once.
+    // A chat's run mark follows its run.
+    connect(workspace_, &workspace::WorkspaceModel::runsChanged, this, &ProjectsModel::changed);
+    // The screen shows what the store holds now: projects and folder
+    // approvals made elsewhere show at once.
+    workspace_->reloadProjects();
     if (services_.runtime != nullptr) services_.runtime->reloadRoots();
   }
 }
@@ -129,15 +133,24 @@ void ProjectsModel::back() {
 
 bool ProjectsModel::deleteProject(const QString& id) {
   if (services_.runtime == nullptr || workspace_ == nullptr) return false;
-  bool deleted = false;
   try {
-    deleted = services_.runtime->store().deleteProject(toStdString(id), account());
-  } catch (const std::exception& failure) {
-    workspace_->setNotice(std::string(failure.what()));
+    // Whether a row went does not matter: a project already gone is deleted.
+    (void)services_.runtime->store().deleteProject(toStdString(id), account());
+  } catch (const std::exception&) {
+    // The store's own description is not shown; nothing else changes.
+    error_ = toQString(say("DESKTOP_PROJECTS.ERRORS.SAVE"));
+    Q_EMIT changed();
+    return false;
   }
   if (currentId_ == id) back();
   workspace_->reloadProjects();
-  return deleted;
+  return true;
+}
+
+void ProjectsModel::clearError() {
+  if (error_.isEmpty()) return;
+  error_.clear();
+  Q_EMIT changed();
 }
 
 // ---- The page -----------------------------------------------------------------
@@ -171,6 +184,7 @@ QVariantList ProjectsModel::chatList() const {
   const QString language = toQString(workspace_ != nullptr && workspace_->texts().language ? workspace_->texts().language() : "nl");
   for (const auto& chat : visibleChats(chats_, showArchived_)) {
     const QString id = toQString(chat.id);
+    const QString state = workspace_ != nullptr ? workspace_->runState(id) : QString();
     list.append(QVariantMap{
         {QStringLiteral("id"), id},
         {QStringLiteral("title"), chat.titel.empty() ? toQString(say("DESKTOP_PROJECTS.RUNS.UNTITLED")) : toQString(chat.titel)},
@@ -178,7 +192,8 @@ QVariantList ProjectsModel::chatList() const {
         {QStringLiteral("archived"), chat.archived},
         {QStringLiteral("offline"), chat.offline},
         {QStringLiteral("modified"), dateText(chat.lastModified, language)},
-        {QStringLiteral("running"), workspace_ != nullptr ? workspace_->runState(id) : QString()}});
+        {QStringLiteral("running"), state},
+        {QStringLiteral("runTip"), state.isEmpty() ? QString() : toQString(say("DESKTOP_PROJECTS.RUNS.STATUS." + toStdString(state)))}});
   }
   return list;
 }

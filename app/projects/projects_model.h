@@ -47,6 +47,7 @@ class ProjectsModel final : public QObject {
   Q_PROPERTY(QStringList editorFolders READ editorFolders NOTIFY changed)
   Q_PROPERTY(QString editorPrimary READ editorPrimary NOTIFY changed)
   Q_PROPERTY(QString editorError READ editorError NOTIFY changed)
+  Q_PROPERTY(QString error READ error NOTIFY changed)
   Q_PROPERTY(QString linkSearch READ linkSearch WRITE setLinkSearch NOTIFY changed)
   Q_PROPERTY(QVariantList linkCandidates READ linkCandidates NOTIFY changed)
   Q_PROPERTY(QStringList linkSelection READ linkSelection NOTIFY changed)
@@ -69,8 +70,12 @@ class ProjectsModel final : public QObject {
   // The list.
   Q_INVOKABLE void openProject(const QString& id);
   Q_INVOKABLE void back();
-  // Deletes the project and its chat links; the chats stay.
+  // Deletes the project and its chat links; the chats stay. A project that
+  // is already gone counts as deleted. When the store refuses, `error` holds
+  // the save-error text, and the open page and the projects stay as they were.
   Q_INVOKABLE bool deleteProject(const QString& id);
+  // The screen's error alert was closed.
+  Q_INVOKABLE void clearError();
 
   // The page of the open project.
   Q_INVOKABLE void reloadChats();
@@ -114,6 +119,7 @@ class ProjectsModel final : public QObject {
   QStringList editorFolders() const;
   QString editorPrimary() const { return editorPrimary_; }
   QString editorError() const { return editorError_; }
+  QString error() const { return error_; }
   QString linkSearch() const { return linkSearch_; }
   void setLinkSearch(const QString& value);
   QVariantList linkCandidates() const;
@@ -151,6 +157,7 @@ class ProjectsModel final : public QObject {
   std::vector<std::string> editorFolders_;
   QString editorPrimary_;
   QString editorError_;
+  QString error_;
   QString linkSearch_;
   std::set<std::string> linkSelection_;
 };

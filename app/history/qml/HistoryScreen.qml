@@ -142,8 +142,8 @@ Item {
             Button {
                 id: archiveButton
                 objectName: "historyBulkArchive"
-                readonly property bool archived: root.model.scope === "archived"
-                enabled: root.model.selection.length > 0 && !root.model.busy
+                readonly property bool archived: root.model.selectionAllArchived
+                enabled: root.model.selectedCount > 0 && !root.model.busy
                 text: root.t(archived ? "DESKTOP_PROJECTS.HISTORY.RESTORE" : "DESKTOP_PROJECTS.HISTORY.ARCHIVE")
                 onClicked: root.model.setArchived(root.model.selection, !archived)
             }
@@ -234,6 +234,7 @@ Item {
             }
             CheckBox {
                 objectName: "historyOfflineOnly"
+                visible: root.model.offersOfflineFilter
                 text: root.t("NATIVE.HISTORY.OFFLINE_ONLY")
                 checked: root.model.offlineOnly
                 onToggled: root.model.offlineOnly = checked
@@ -431,12 +432,12 @@ Item {
                 Button {
                     objectName: "historyEmptyAction"
                     anchors.horizontalCenter: parent.horizontalCenter
-                    visible: parent.kind !== "archived"
+                    // Clearing is offered only for filters; the search text stays.
+                    visible: parent.kind === "noChats" || (parent.kind === "noResults" && root.model.hasActiveFilters)
                     text: parent.kind === "noResults" ? root.t("NATIVE.HISTORY.CLEAR_FILTERS") : root.t("SHARED.NAVIGATION.NEW_CHAT")
                     onClicked: {
                         if (parent.kind === "noResults") {
                             root.model.clearFilters()
-                            root.model.search = ""
                         } else {
                             root.model.workspace.startNewChat()
                         }

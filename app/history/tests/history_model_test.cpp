@@ -37,6 +37,50 @@ class HistoryModelTest : public workspace::fixtures::WorkspaceFixture {
   }
 };
 
+TEST_F(HistoryModelTest, OnlyASelectionOfArchivedChatsIsRestoredAnyOtherIsArchived) {
+  cloudChat("active", {{"titel", "Actief"}});
+  cloudChat("old-1", {{"titel", "Oud"}, {"archived", true}});
+  cloudChat("old-2", {{"titel", "Ouder"}, {"archived", true}});
+  auto workspace = makeModel();
+  auto history = makeHistory(*workspace);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return history->loaded() && history->archivedCountValue() == 2; }, kWaitMs));
+  struct Case {
+    QStringList selection;
+    int count;
+    bool allArchived;
+  };
+  for (const auto& [selection, count, allArchived] : std::vector<Case>{
+           {{}, 0, false},
+           {{"old-1", "old-2"}, 2, true},
+           {{"old-1", "active"}, 2, false},
+           {{"active"}, 1, false},
+           // An id the history no longer lists counts for nothing.
+           {{"old-1", "gone"}, 1, true},
+           {{"gone"}, 0, false},
+       }) {
+    history->setSelectionList(selection);
+    EXPECT_EQ(history->selectedCount(), count) << selection.join(',').toStdString();
+    EXPECT_EQ(history->selectionAllArchived(), allArchived) << selection.join(',').toStdString();
+  }
+}
+
+TEST_F(HistoryModelTest, TheOfflineFilterIsOfferedOnlyWithOfflineChatsWhileOnline) {
+  cloudChat("c1", {{"titel", "Eerste"}});
+  {
+    auto workspace = makeModel();
+    auto history = makeHistory(*workspace);
+    ASSERT_TRUE(waitForRows(*history, 1));
+    EXPECT_FALSE(history->offersOfflineFilter());
+  }
+  localChat("offline-1", {{"titel", "Lokaal"}});
+  auto workspace = makeModel();
+  auto history = makeHistory(*workspace);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !workspace->chats()->offlineChats().empty(); }, kWaitMs));
+  EXPECT_TRUE(history->offersOfflineFilter());
+  workspace->setOfflineMode(true);
+  EXPECT_FALSE(history->offersOfflineFilter());
+}
+
 TEST_F(HistoryModelTest, ABulkDeleteChangesTheOthersAndNamesTheChatItCouldNotDelete) {
   cloudChat("c1", {{"titel", "Eerste"}});
   cloudChat("c2", {{"titel", "Tweede"}});

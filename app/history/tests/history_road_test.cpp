@@ -294,5 +294,79 @@ TEST_F(HistoryRoadTest, AFailedExportIsSaidInTheAppsOwnWords) {
   harness->screenshot("history-export-failed");
 }
 
+// The no-results state offers to clear the filters only when a filter is
+// on, and clearing them keeps the search text.
+TEST_F(HistoryRoadTest, TheNoResultsStateClearsOnlyFiltersAndKeepsTheSearch) {
+  testing::WarningCollector warnings;
+  ASSERT_NO_FATAL_FAILURE((void)app.signIn({}, {1400, 900}));
+  seedChats();
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("nav-history")));
+  ASSERT_NE(app.waitShown("historyScreen"), nullptr);
+  history::HistoryModel* const shownModel = model();
+  ASSERT_NE(shownModel, nullptr);
+  ASSERT_TRUE(waitRows(kChats)) << rowCount();
+  // Only cloud chats: the offline filter is not offered.
+  EXPECT_EQ(app.shown("historyOfflineOnly"), nullptr);
+
+  // A search alone that finds nothing: no action.
+  ASSERT_NO_FATAL_FAILURE(type(app.waitShown("historySearch"), "xyz"));
+  ASSERT_TRUE(waitRows(0)) << rowCount();
+  ASSERT_NE(app.waitShown("historyEmpty"), nullptr);
+  EXPECT_EQ(app.waitShown("historyEmptyTitle")->property("text").toString(), shownModel->text("NATIVE.HISTORY.NO_RESULTS"));
+  harness->settle(100);
+  EXPECT_EQ(app.shown("historyEmptyAction"), nullptr);
+
+  // A search that finds an unpinned chat, and the pinned filter on: the
+  // action clears the filter, the search stays and finds the chat again.
+  shownModel->setSearch("");
+  ASSERT_TRUE(waitRows(kChats)) << rowCount();
+  ASSERT_NO_FATAL_FAILURE(type(app.waitShown("historySearch"), "road-chat-010"));
+  ASSERT_TRUE(waitRows(1)) << rowCount();
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("historyPinnedOnly")));
+  ASSERT_TRUE(waitRows(0)) << rowCount();
+  QQuickItem* const action = app.waitShown("historyEmptyAction");
+  ASSERT_NE(action, nullptr);
+  EXPECT_EQ(action->property("text").toString(), shownModel->text("NATIVE.HISTORY.CLEAR_FILTERS"));
+  harness->settle(100);
+  harness->screenshot("history-no-results-with-filter");
+  ASSERT_NO_FATAL_FAILURE(app.click(action));
+  ASSERT_TRUE(waitRows(1)) << rowCount();
+  EXPECT_FALSE(shownModel->hasActiveFilters());
+  EXPECT_EQ(shownModel->search(), "road-chat-010");
+}
+
+// The toolbar's archive button restores a selection of archived chats and
+// archives any other; it reads accordingly.
+TEST_F(HistoryRoadTest, TheArchiveButtonRestoresWhatIsAllArchived) {
+  testing::WarningCollector warnings;
+  ASSERT_NO_FATAL_FAILURE((void)app.signIn({}, {1400, 900}));
+  seedChats();
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("nav-history")));
+  ASSERT_NE(app.waitShown("historyScreen"), nullptr);
+  history::HistoryModel* const shownModel = model();
+  ASSERT_NE(shownModel, nullptr);
+  ASSERT_TRUE(waitRows(kChats)) << rowCount();
+  QQuickItem* const button = app.waitShown("historyBulkArchive");
+  ASSERT_NE(button, nullptr);
+  EXPECT_FALSE(button->isEnabled());
+
+  ASSERT_NO_FATAL_FAILURE(type(app.waitShown("historySearch"), "road-chat-010"));
+  ASSERT_TRUE(waitRows(1)) << rowCount();
+  ASSERT_NO_FATAL_FAILURE(clickRow("road-chat-010"));
+  EXPECT_EQ(button->property("text").toString(), shownModel->text("DESKTOP_PROJECTS.HISTORY.ARCHIVE"));
+  ASSERT_NO_FATAL_FAILURE(app.click(button));
+  ASSERT_TRUE(waitRows(0)) << rowCount();
+
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("historyScopeArchived")));
+  ASSERT_TRUE(waitRows(1)) << rowCount();
+  ASSERT_NO_FATAL_FAILURE(clickRow("road-chat-010"));
+  EXPECT_EQ(button->property("text").toString(), shownModel->text("DESKTOP_PROJECTS.HISTORY.RESTORE"));
+  ASSERT_NO_FATAL_FAILURE(app.click(button));
+  ASSERT_TRUE(waitRows(0)) << rowCount();
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("historyScopeActive")));
+  ASSERT_TRUE(waitRows(1)) << rowCount();
+  EXPECT_TRUE(shownModel->error().isEmpty()) << shownModel->error().toStdString();
+}
+
 }  // namespace
 }  // namespace corvane::app

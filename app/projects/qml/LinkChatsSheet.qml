@@ -12,7 +12,7 @@ Dialog {
     modal: true
     width: 480
     height: 520
-    title: sheet.model.text("NATIVE.HISTORY.LINK_CHATS")
+    title: sheet.model.text("NATIVE.HISTORY.LINK_CHATS_TITLE", { "name": sheet.model.current.name === undefined ? "" : sheet.model.current.name })
     onClosed: sheet.model.resetLink()
 
     ColumnLayout {
@@ -40,12 +40,18 @@ Dialog {
                 onClicked: sheet.model.toggleLinkSelection(modelData.id)
             }
         }
+        Label {
+            objectName: "linkChatsSelected"
+            visible: sheet.model.linkSelection.length > 0
+            text: sheet.model.text("NATIVE.HISTORY.SELECTED", { "count": sheet.model.linkSelection.length })
+            color: Theme.secondaryText
+        }
     }
 
     footer: DialogButtonBox {
         Button {
             objectName: "linkChatsConfirm"
-            text: sheet.model.text("NATIVE.HISTORY.LINK_CHATS")
+            text: sheet.model.text("COMMON.ADD")
             enabled: sheet.model.linkSelection.length > 0
             onClicked: {
                 sheet.model.linkSelected()

@@ -13,7 +13,7 @@ Dialog {
     required property QtObject model
     modal: true
     width: 520
-    title: sheet.model.text(sheet.model.editorId.length > 0 ? "DESKTOP_PROJECTS.EDIT" : "DESKTOP_PROJECTS.NEW")
+    title: sheet.model.text(sheet.model.editorId.length > 0 ? "DESKTOP_PROJECTS.DIALOG.EDIT_TITLE" : "DESKTOP_PROJECTS.DIALOG.CREATE_TITLE")
 
     function begin(id) {
         if (id.length > 0)

@@ -14,10 +14,12 @@ Item {
     readonly property var project: model.current
     readonly property bool showsProject: model.currentId.length > 0
     property string deletingId: ""
+    property string deletingName: ""
 
     function t(key, params) { return root.model.text(key, params === undefined ? {} : params) }
     function askDelete(id) {
         root.deletingId = id
+        root.deletingName = root.project.name === undefined ? "" : root.project.name
         deleteDialog.open()
     }
 
@@ -243,9 +245,40 @@ Item {
                     onDoubleClicked: root.model.openChat(modelData.id)
                     contentItem: RowLayout {
                         spacing: Theme.spacing
-                        Icon { name: "bubble.left"; color: Theme.secondaryText; size: 14 }
-                        Label { text: chatRow.modelData.title; color: Theme.text; elide: Text.ElideRight; Layout.fillWidth: true }
-                        Label { visible: chatRow.modelData.offline; text: root.t("OFFLINE_MODE.CHAT_BADGE"); color: Theme.secondaryText; font.pixelSize: Theme.bodySize - 3 }
+                        Item {
+                            Layout.preferredWidth: 18
+                            implicitHeight: kindIcon.implicitHeight
+                            Icon {
+                                id: kindIcon
+                                objectName: "projectChatKind"
+                                anchors.centerIn: parent
+                                name: chatRow.modelData.pinned ? "pin.fill" : "bubble.left.and.bubble.right"
+                                color: Theme.secondaryText
+                                size: 14
+                            }
+                        }
+                        Label { text: chatRow.modelData.title; color: Theme.text; elide: Text.ElideRight; maximumLineCount: 1; Layout.fillWidth: true }
+                        Icon {
+                            objectName: "projectChatOffline"
+                            visible: chatRow.modelData.offline
+                            name: "icloud.slash"
+                            color: Theme.secondaryText
+                            size: 12
+                            Accessible.name: root.t("OFFLINE_MODE.CHAT_BADGE")
+                            HoverHandler { id: offlineHover }
+                            ToolTip.visible: offlineHover.hovered
+                            ToolTip.text: root.t("OFFLINE_MODE.CHAT_BADGE")
+                        }
+                        Loader {
+                            objectName: "projectChatRun"
+                            active: chatRow.modelData.running.length > 0
+                            visible: active
+                            source: "qrc:/Corvane/Sidebar/RunStatusBadge.qml"
+                            onLoaded: {
+                                item.state = Qt.binding(() => chatRow.modelData.running)
+                                item.tip = Qt.binding(() => chatRow.modelData.runTip)
+                            }
+                        }
                         Label { text: chatRow.modelData.modified; color: Theme.secondaryText; font.pixelSize: Theme.bodySize - 2 }
                     }
                     TapHandler {
@@ -291,15 +324,16 @@ Item {
         width: 440
         title: root.t("DESKTOP_PROJECTS.DELETE_CONFIRM_TITLE")
         Label {
+            objectName: "projectDeleteMessage"
             width: parent.width
             wrapMode: Text.Wrap
-            text: root.t("DESKTOP_PROJECTS.DELETE_CONFIRM_MESSAGE")
+            text: root.t("DESKTOP_PROJECTS.DELETE_CONFIRM_MESSAGE", { "name": root.deletingName })
             color: Theme.text
         }
         footer: DialogButtonBox {
             Button {
                 objectName: "projectDeleteConfirm"
-                text: root.t("COMMON.DELETE")
+                text: root.t("DESKTOP_PROJECTS.DELETE")
                 palette.buttonText: Theme.danger
                 DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
             }
@@ -312,5 +346,31 @@ Item {
             root.deletingId = ""
         }
         onRejected: root.deletingId = ""
+    }
+
+    // A refused deletion: the save-error text, closed with "Close".
+    Dialog {
+        id: errorDialog
+        objectName: "projectsErrorDialog"
+        anchors.centerIn: parent
+        modal: true
+        width: 400
+        visible: root.model.error.length > 0
+        title: root.t("COMMON.ERROR")
+        Label {
+            objectName: "projectsErrorText"
+            width: parent.width
+            wrapMode: Text.Wrap
+            text: root.model.error
+            color: Theme.text
+        }
+        footer: DialogButtonBox {
+            Button {
+                objectName: "projectsErrorClose"
+                text: root.t("COMMON.CLOSE")
+                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+            }
+        }
+        onClosed: root.model.clearError()
     }
 }

@@ -72,6 +72,48 @@ TEST_F(ProjectsModelTest, AProjectWithTwoFoldersAndThreeLinkedChatsShowsThem) {
   EXPECT_TRUE(workspace->chats()->chat("c2").has_value());
 }
 
+TEST_F(ProjectsModelTest, AProjectChatCarriesTheStateOfItsRunAndFollowsIt) {
+  cloudChat("c1", {{"titel", "Eerste"}, {"pinned", true}});
+  auto workspace = makeModel();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return workspace->chats()->chats().size() == 1; }, kWaitMs));
+  auto projects = makeProjects(*workspace);
+  projects->beginCreate();
+  projects->addEditorFolder(QString::fromStdString(folder("site").string()));
+  ASSERT_TRUE(projects->saveEditor("Website", ""));
+  projects->toggleLinkSelection("c1");
+  projects->linkSelected();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return projects->chatList().size() == 1; }, kWaitMs));
+  auto row = [&] { return projects->chatList().value(0).toMap(); };
+  EXPECT_TRUE(row().value("pinned").toBool());
+  EXPECT_TRUE(row().value("running").toString().isEmpty());
+  EXPECT_TRUE(row().value("runTip").toString().isEmpty());
+
+  QSignalSpy changed(projects.get(), &ProjectsModel::changed);
+  // The run coordinator's marks: a run starts and fails.
+  workspace->tracker().start("c1", "m1", std::nullopt);
+  workspace->tracker().finish("c1", "m1", workspace::RunTracker::State::error);
+  const QString state = workspace->runState("c1");
+  ASSERT_EQ(state, "error");
+  EXPECT_GE(changed.count(), 1);
+  EXPECT_EQ(row().value("running").toString(), state);
+  EXPECT_EQ(row().value("runTip").toString(), projects->text("DESKTOP_PROJECTS.RUNS.STATUS." + state));
+}
+
+TEST_F(ProjectsModelTest, TheScreenShowsAProjectSavedElsewhereWhenItAppears) {
+  auto workspace = makeModel();
+  workspace->reloadProjects();
+  ASSERT_TRUE(workspace->projects().empty());
+  const agent::AccountScope scope{"u1", "school-a", "production"};
+  const std::string root = store->approveRoot(folder("site").string());
+  (void)store->saveProject(std::nullopt, "Elders gemaakt", {root}, root, "", scope);
+  EXPECT_TRUE(workspace->projects().empty());
+
+  auto projects = makeProjects(*workspace);
+  ASSERT_EQ(workspace->projects().size(), 1u);
+  ASSERT_EQ(projects->projectList().size(), 1);
+  EXPECT_EQ(projects->projectList()[0].toMap().value("name").toString(), "Elders gemaakt");
+}
+
 TEST_F(ProjectsModelTest, DeletingAProjectKeepsItsChats) {
   cloudChat("c1", {{"titel", "Eerste"}});
   localChat("offline-1", {{"titel", "Lokaal"}});
@@ -94,6 +136,38 @@ TEST_F(ProjectsModelTest, DeletingAProjectKeepsItsChats) {
   EXPECT_TRUE(store->localChatData({"u1", "school-a", "production"}, "offline-1").has_value());
   EXPECT_FALSE(store->project("c1", {"u1", "school-a", "production"}).has_value());
   EXPECT_EQ(workspace->chats()->chats().size(), 2u);
+}
+
+TEST_F(ProjectsModelTest, ARefusedDeletionShowsTheSaveErrorAndKeepsThePageAndTheProject) {
+  cloudChat("c1", {{"titel", "Eerste"}});
+  auto workspace = makeModel();
+  auto projects = makeProjects(*workspace);
+  projects->beginCreate();
+  projects->addEditorFolder(QString::fromStdString(folder("site").string()));
+  ASSERT_TRUE(projects->saveEditor("Website", ""));
+  const QString id = projects->currentId();
+  store->db().exec(
+      "CREATE TEMP TRIGGER refuse_project_delete BEFORE DELETE ON projects "
+      "BEGIN SELECT RAISE(ABORT, 'disk says no'); END");
+
+  EXPECT_FALSE(projects->deleteProject(id));
+  // The save-error text, not the store's own words; page and project stay.
+  EXPECT_EQ(projects->error(), projects->text("DESKTOP_PROJECTS.ERRORS.SAVE"));
+  EXPECT_FALSE(projects->error().contains("disk says no"));
+  EXPECT_EQ(projects->currentId(), id);
+  EXPECT_EQ(workspace->projects().size(), 1u);
+  EXPECT_TRUE(workspace->noticeText().isEmpty());
+  projects->clearError();
+  EXPECT_TRUE(projects->error().isEmpty());
+
+  // A project already gone counts as deleted: the page closes.
+  store->db().exec("DROP TRIGGER refuse_project_delete");
+  ASSERT_TRUE(projects->deleteProject(id));
+  projects->openProject(id);
+  EXPECT_TRUE(projects->deleteProject(id));
+  EXPECT_TRUE(projects->error().isEmpty());
+  EXPECT_TRUE(projects->currentId().isEmpty());
+  EXPECT_TRUE(workspace->projects().empty());
 }
 
 TEST_F(ProjectsModelTest, ARefusedProjectSaysWhyAndWritesNothing) {

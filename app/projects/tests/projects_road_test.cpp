@@ -118,8 +118,18 @@ TEST_F(ProjectsRoadTest, AProjectWithTwoFoldersAndThreeLinkedChatsShowsThem) {
   // Three chats linked through the sheet.
   ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("projectLinkChats")));
   ASSERT_NE(app.waitShown("linkChatsSearch"), nullptr);
+  // The sheet's title names the project.
+  const QString title = shownModel->text("NATIVE.HISTORY.LINK_CHATS_TITLE", {{"name", "Schoolwebsite"}});
+  EXPECT_NE(testing::findItemBelow(harness->window()->contentItem(),
+                                   [&](QQuickItem* i) { return i->isVisible() && i->property("text").toString() == title; }),
+            nullptr)
+      << title.toStdString();
+  EXPECT_EQ(app.shown("linkChatsSelected"), nullptr);
   for (const char* id : {"road-a", "road-b", "road-c"})
     ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown(QString("linkChat-") + id)));
+  ASSERT_NE(app.waitShown("linkChatsSelected"), nullptr);
+  EXPECT_EQ(app.shown("linkChatsSelected")->property("text").toString(),
+            shownModel->text("NATIVE.HISTORY.SELECTED", {{"count", 3}}));
   harness->settle(100);
   harness->screenshot("project-link-chats");
   ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("linkChatsConfirm")));
@@ -148,6 +158,63 @@ TEST_F(ProjectsRoadTest, AProjectWithTwoFoldersAndThreeLinkedChatsShowsThem) {
   ASSERT_NE(app.waitShown("projectsEmpty"), nullptr);
 }
 
+// A project saved in the store while the screen was not shown is on the
+// list when the user goes to the projects.
+TEST_F(ProjectsRoadTest, TheProjectsScreenShowsWhatTheStoreHoldsWhenItAppears) {
+  testing::WarningCollector warnings;
+  ASSERT_NO_FATAL_FAILURE((void)app.signIn({}, {1280, 860}));
+  const auto folder = temp.path() / "folders" / "site";
+  std::filesystem::create_directories(folder);
+  agent::RuntimeStore& store = app->runtime().store();
+  const std::string root = store.approveRoot(folder.string());
+  const auto saved = store.saveProject(std::nullopt, "Elders gemaakt", {root}, root, "",
+                                       {workspace->user().uid, workspace->user().tenant, "production"});
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("nav-projects")));
+  ASSERT_NE(app.waitShown("projectsScreen"), nullptr);
+  EXPECT_NE(app.waitShown(QString::fromStdString("project-" + saved.id)), nullptr);
+}
+
+// A deletion the store refuses shows the error alert with the save-error
+// text; closing it leaves the project and its page where they were.
+TEST_F(ProjectsRoadTest, ARefusedDeletionShowsTheErrorAlertAndKeepsTheProject) {
+  testing::WarningCollector warnings;
+  ASSERT_NO_FATAL_FAILURE((void)app.signIn({}, {1280, 860}));
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("nav-projects")));
+  ASSERT_NE(app.waitShown("projectsScreen"), nullptr);
+  projects::ProjectsModel* const shownModel = model();
+  ASSERT_NE(shownModel, nullptr);
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("projectsNew")));
+  ASSERT_NO_FATAL_FAILURE(type(app.waitShown("projectNameField"), "Website"));
+  const auto folder = temp.path() / "folders" / "site";
+  std::filesystem::create_directories(folder);
+  shownModel->addEditorFolder(QUrl::fromLocalFile(QString::fromStdString(folder.string())).toString());
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("projectSave")));
+  ASSERT_NE(app.waitShown("projectPage"), nullptr) << shownModel->editorError().toStdString();
+  ASSERT_EQ(workspace->projects().size(), 1u);
+  app->runtime().store().db().exec(
+      "CREATE TEMP TRIGGER refuse_project_delete BEFORE DELETE ON projects "
+      "BEGIN SELECT RAISE(ABORT, 'disk says no'); END");
+
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("projectDelete")));
+  harness->settle(200);
+  // The confirmation names the project.
+  QQuickItem* const message = app.waitShown("projectDeleteMessage");
+  ASSERT_NE(message, nullptr);
+  EXPECT_EQ(message->property("text").toString(),
+            shownModel->text("DESKTOP_PROJECTS.DELETE_CONFIRM_MESSAGE", {{"name", "Website"}}));
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("projectDeleteConfirm")));
+  QQuickItem* const alert = app.waitShown("projectsErrorText");
+  ASSERT_NE(alert, nullptr);
+  EXPECT_EQ(alert->property("text").toString(), shownModel->text("DESKTOP_PROJECTS.ERRORS.SAVE"));
+  harness->settle(200);
+  harness->screenshot("project-delete-refused");
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("projectsErrorClose")));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shownModel->error().isEmpty(); }, 5000));
+  EXPECT_EQ(workspace->projects().size(), 1u);
+  EXPECT_NE(app.waitShown("projectPage"), nullptr);
+  EXPECT_TRUE(workspace->noticeText().isEmpty());
+  app->runtime().store().db().exec("DROP TRIGGER refuse_project_delete");
+}
 
 // A chat started from a project's page works in the project, and the model
 // is told the project's instructions with every request.
