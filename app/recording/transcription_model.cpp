@@ -486,7 +486,7 @@ void TranscriptionModel::startHistoryListener() {
 void TranscriptionModel::startRecording(const QString& context, const QString& keywords) {
   if (isBusy()) return;
   lastContext_ = context.toStdString();
-  lastKeywords_ = keywords;
+  lastKeywords_ = keywords.trimmed();
   Q_EMIT lastChoiceChanged();
   isStarting_ = true;
   Q_EMIT stateChanged();
@@ -513,7 +513,7 @@ void TranscriptionModel::startRecording(const QString& context, const QString& k
   r.title = "Transcriptie " + QLocale().toString(now.date(), QLocale::ShortFormat).toStdString() + " " +
             QLocale().toString(now.time(), QLocale::ShortFormat).toStdString();
   r.context = context.toStdString();
-  r.contextPrompt = keywords.left(4000).toStdString();
+  r.contextPrompt = keywords.trimmed().left(4000).toStdString();
   r.language = recordingLanguage();
   r.startedAt = recording::nowMilliseconds();
   r.updatedAt = r.startedAt;
@@ -558,6 +558,7 @@ void TranscriptionModel::startRecording(const QString& context, const QString& k
     }
   });
   setSelection(QString::fromStdString(r.id));
+  setTab(QStringLiteral("transcript"));
   manifestTimer_.start();
   notify("FEATURES.TRANSCRIPTIE.RECORDING_STARTED", false);
   Q_EMIT localChanged();
@@ -1122,19 +1123,36 @@ void TranscriptionModel::improve(bool minutes, const QString& instruction, const
   });
 }
 
-void TranscriptionModel::importAudioFile(const QString& file, const QString& context, const QString& keywords) {
-  if (isBusy()) return;
+namespace {
+std::filesystem::path transcriptionImportPath(const QString& file) {
   const QUrl url(file);
-  const std::filesystem::path path = (url.isLocalFile() ? url.toLocalFile() : file).toStdString();
-  const recording::ImportCandidate candidate = recording::examineImport(path);
+  return (url.isLocalFile() ? url.toLocalFile() : file).toStdString();
+}
+}  // namespace
+
+bool TranscriptionModel::noticeImportRefusal(const recording::ImportCandidate& candidate) {
   if (candidate.verdict == recording::ImportCandidate::Verdict::unsupported) {
-    return notify("NATIVE.TRANSCRIPTION.UNSUPPORTED_FILE", true);
+    notify("NATIVE.TRANSCRIPTION.UNSUPPORTED_FILE", true);
+    return true;
   }
   if (candidate.verdict == recording::ImportCandidate::Verdict::tooLarge) {
-    return notify("DESKTOP_LOCAL_RECORDING.MAX_LENGTH_REACHED", true);
+    notify("DESKTOP_LOCAL_RECORDING.MAX_LENGTH_REACHED", true);
+    return true;
   }
+  return false;
+}
+
+bool TranscriptionModel::acceptsAudioFile(const QString& file) {
+  return !noticeImportRefusal(recording::examineImport(transcriptionImportPath(file)));
+}
+
+void TranscriptionModel::importAudioFile(const QString& file, const QString& context, const QString& keywords) {
+  if (isBusy()) return;
+  const std::filesystem::path path = transcriptionImportPath(file);
+  const recording::ImportCandidate candidate = recording::examineImport(path);
+  if (noticeImportRefusal(candidate)) return;
   lastContext_ = context.toStdString();
-  lastKeywords_ = keywords;
+  lastKeywords_ = keywords.trimmed();
   Q_EMIT lastChoiceChanged();
 
   LocalRecording r;
@@ -1144,7 +1162,7 @@ void TranscriptionModel::importAudioFile(const QString& file, const QString& con
   r.tenant = services_.context.tenant.tenant;
   r.title = "Transcriptie " + candidate.importedName;
   r.context = lastContext_;
-  r.contextPrompt = keywords.left(4000).toStdString();
+  r.contextPrompt = keywords.trimmed().left(4000).toStdString();
   r.language = recordingLanguage();
   r.startedAt = recording::nowMilliseconds();
   r.updatedAt = r.startedAt;

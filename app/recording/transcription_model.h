@@ -20,6 +20,7 @@
 #include "corvane/foundation/function_gateway.h"
 #include "corvane/foundation/l10n.h"
 #include "corvane/foundation/signed_in_context.h"
+#include "corvane/recording/audio_import.h"
 #include "corvane/recording/local_recording_store.h"
 #include "corvane/recording/transcription_backend.h"
 #include "recording/microphone_recorder.h"
@@ -179,6 +180,9 @@ class TranscriptionModel final : public QObject {
   // A local audio file (a path or a file URL) becomes a local recording
   // that is uploaded and transcribed.
   Q_INVOKABLE void importAudioFile(const QString& file, const QString& context, const QString& keywords);
+  // Whether a dropped or chosen file may be imported (a supported audio
+  // extension, 1 byte to 1 GiB); a refused one is said in the notice.
+  Q_INVOKABLE bool acceptsAudioFile(const QString& file);
   // The user's audio and video files of the file library
   // (cloudAudioFilesLoaded).
   Q_INVOKABLE void loadCloudAudioFiles();
@@ -230,6 +234,8 @@ class TranscriptionModel final : public QObject {
 
  private:
   void notify(std::string_view key, bool isError);
+  // Says why an import candidate is refused; false for an accepted one.
+  bool noticeImportRefusal(const recording::ImportCandidate& candidate);
   // What an upload lacked of `r` (empty when it went up whole).
   QString lossText(const recording::LocalRecording& r) const;
   void notifyText(const std::string& text, bool isError);

@@ -311,6 +311,19 @@ TEST_F(TranscriptionModelTest, DeleteRemovesTheFileAndTheRecordButNotWhileARunOw
   EXPECT_EQ(model->noticeText(), QStringLiteral("DESKTOP_LOCAL_RECORDING.DELETE_FAILED"));
 }
 
+TEST_F(TranscriptionModelTest, AStartedRecordingIsShownOnTheTranscriptTabWithItsKeywordsTrimmed) {
+  make();
+  model->setTab(QStringLiteral("minutes"));
+  model->startRecording(QStringLiteral("lecture"), QStringLiteral("  \n breuken, procenten \t\n"));
+  ASSERT_TRUE(model->isRecording());
+  const QString id = model->activeRecordingId();
+  EXPECT_EQ(model->selection(), id);
+  EXPECT_EQ(model->tab(), QStringLiteral("transcript"));
+  EXPECT_EQ(model->lastKeywords(), QStringLiteral("breuken, procenten"));
+  EXPECT_EQ(store->readManifest(id.toStdString()).contextPrompt, "breuken, procenten");
+  model->handleTermination();
+}
+
 TEST_F(TranscriptionModelTest, AStopWithoutAudioDeletesTheRecordingAndUploadsNothing) {
   make();
   model->startRecording(QStringLiteral("meeting"), QString());
@@ -574,9 +587,26 @@ TEST_F(TranscriptionModelTest, AnImportThatIsRefusedOrCannotBeCopiedLeavesNothin
       {temp.path() / "missing.mp3", "NATIVE.TRANSCRIPTION.UNSUPPORTED_FILE"},
   };
   for (const auto& [file, key] : refused) {
+    // Refused already where it is dropped or chosen, by path or file URL.
+    for (const QString& named : {QString::fromStdString(file.string()),
+                                 QUrl::fromLocalFile(QString::fromStdString(file.string())).toString()}) {
+      model->clearNotice();
+      EXPECT_FALSE(model->acceptsAudioFile(named)) << file;
+      EXPECT_EQ(model->noticeText(), QString::fromLatin1(key)) << file;
+      EXPECT_TRUE(model->noticeIsError());
+    }
+    model->clearNotice();
     model->importAudioFile(QString::fromStdString(file.string()), QStringLiteral("meeting"), QString());
     EXPECT_EQ(model->noticeText(), QString::fromLatin1(key)) << file;
     EXPECT_TRUE(model->noticeIsError());
+  }
+  {
+    const fs::path audio = temp.path() / "gesprek.wav";
+    writeWav(audio, 1);
+    model->clearNotice();
+    EXPECT_TRUE(model->acceptsAudioFile(QUrl::fromLocalFile(QString::fromStdString(audio.string())).toString()));
+    EXPECT_TRUE(model->noticeText().isEmpty());
+    EXPECT_TRUE(fs::is_empty(store->root()));
   }
   EXPECT_EQ(model->lastContext(), QStringLiteral("meeting"));
   EXPECT_TRUE(fs::is_empty(store->root()));
