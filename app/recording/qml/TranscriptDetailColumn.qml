@@ -111,6 +111,7 @@ Item {
             Button {
                 objectName: "renameTranscript"
                 text: detail.model.text("FEATURES.TRANSCRIPTIE.HISTORY_EDIT_TITLE")
+                enabled: !detail.model.isWorking
                 onClicked: detail.renameRequested(detail.record)
             }
         }
@@ -182,12 +183,14 @@ Item {
                 objectName: "tabTranscript"
                 text: detail.model.text("FEATURES.TRANSCRIPTIE.TRANSCRIPTION")
                 highlighted: !detail.onMinutes
+                enabled: detail.editing.length === 0
                 onClicked: detail.model.tab = "transcript"
             }
             Button {
                 objectName: "tabMinutes"
                 text: detail.model.text("FEATURES.TRANSCRIPTIE.MEETING_MINUTES")
                 highlighted: detail.onMinutes
+                enabled: detail.editing.length === 0
                 onClicked: detail.model.tab = "minutes"
             }
             Item { Layout.fillWidth: true }
@@ -199,18 +202,27 @@ Item {
             visible: detail.editing.length === 0
             spacing: 4
             readonly property string shown: detail.hasRecord ? (detail.onMinutes ? detail.record.minutes : detail.record.text) : ""
+            readonly property bool shownEmpty: actions.shown.trim().length === 0
+            readonly property bool transcriptEmpty: !detail.hasRecord || String(detail.record.text).trim().length === 0
             Button {
                 objectName: "minutesButton"
                 visible: detail.onMinutes
                 text: detail.model.text("FEATURES.TRANSCRIPTIE.GENERATE_MINUTES")
-                enabled: !detail.model.isWorking
+                enabled: !detail.model.isWorking && !actions.transcriptEmpty
                 onClicked: detail.model.generateMinutes(detail.model.chosenModel())
             }
             Button {
+                id: editButton
                 objectName: "editTab"
                 text: detail.model.text("FEATURES.TRANSCRIPTIE.EDIT")
-                enabled: !detail.model.isWorking
+                enabled: detail.hasRecord && !detail.model.isWorking && !detail.record.processing
+                         && !(detail.onMinutes && actions.shownEmpty)
                 onClicked: detail.startEditing()
+            }
+            Shortcut {
+                sequence: "Ctrl+E"
+                enabled: actions.visible && editButton.enabled
+                onActivated: detail.startEditing()
             }
             Button {
                 objectName: "improveTab"
@@ -219,10 +231,16 @@ Item {
                 onClicked: detail.improveRequested(detail.record)
             }
             Button {
+                id: copyButton
                 objectName: "copyTab"
                 text: detail.model.text("FEATURES.TRANSCRIPTIE.COPY")
-                enabled: actions.shown.length > 0
+                enabled: !actions.shownEmpty
                 onClicked: detail.model.copyToClipboard(actions.shown)
+            }
+            Shortcut {
+                sequence: "Ctrl+Shift+C"
+                enabled: actions.visible && copyButton.enabled
+                onActivated: detail.model.copyToClipboard(actions.shown)
             }
             Button {
                 objectName: "exportTab"
@@ -230,10 +248,22 @@ Item {
                 enabled: !detail.model.isWorking && actions.shown.trim().length > 0
                 onClicked: detail.exportRequested(detail.record)
             }
+            // Clears the transcript's text and keeps the record, its title,
+            // minutes and audio; no confirmation.
+            Button {
+                objectName: "clearTranscript"
+                visible: !detail.onMinutes
+                text: detail.model.text("FEATURES.TRANSCRIPTIE.CLEAR")
+                ToolTip.text: detail.model.text("FEATURES.TRANSCRIPTIE.CLEAR_TRANSCRIPTION")
+                ToolTip.visible: hovered
+                Accessible.name: detail.model.text("FEATURES.TRANSCRIPTIE.CLEAR_TRANSCRIPTION")
+                enabled: !detail.model.isWorking && !actions.shownEmpty
+                onClicked: detail.model.clearTranscript()
+            }
             Button {
                 objectName: "deleteTranscript"
                 text: detail.model.text("FEATURES.TRANSCRIPTIE.DELETE")
-                enabled: detail.hasRecord && detail.record.id !== detail.model.activeRecordingId
+                enabled: detail.hasRecord && !detail.model.isWorking && detail.record.id !== detail.model.activeRecordingId
                 onClicked: detail.deleteRequested(detail.record)
             }
         }

@@ -26,9 +26,11 @@ Item {
         screen.pendingImport = url.toString()
         contextSheet.open()
     }
-    // Dropped files: the first audio file goes to the context sheet.
+    // Dropped files: the first file goes to the context sheet when it is
+    // audio the import takes; anything else is refused at once.
     function dropFiles(urls) {
         if (screen.model.isWorking || urls.length === 0) return false
+        if (!screen.model.acceptsAudioFile(urls[0].toString())) return false
         screen.askImport(urls[0])
         return true
     }
@@ -136,7 +138,7 @@ Item {
                     model: screen.model
                     onRenameRequested: (record) => { renameField.text = record.title; renameSheet.open() }
                     onExportRequested: (record) => { screen.exportRecord = record; exportSheet.open() }
-                    onImproveRequested: (record) => { improveField.text = ""; improveSheet.open() }
+                    onImproveRequested: (record) => { improveField.text = ""; improveSheet.minutes = screen.model.tab === "minutes"; improveSheet.open() }
                     onDeleteRequested: (record) => { screen.pendingDelete = record; deleteDialog.open() }
                     onStartRequested: screen.askRecording()
                     onChooseFileRequested: openDialog.open()
@@ -182,6 +184,8 @@ Item {
         height: toastText.implicitHeight + Theme.spacing * 2
         radius: Theme.radius
         color: screen.model.noticeIsError ? Theme.danger : Theme.text
+        Accessible.role: Accessible.AlertMessage
+        Accessible.name: screen.model.noticeText
         Label {
             id: toastText
             objectName: "transcriptionToastText"
@@ -196,10 +200,17 @@ Item {
             anchors.fill: parent
             onClicked: screen.model.clearNotice()
         }
+        // 3.5 s, an error 7 s; a new notice starts its own time.
         Timer {
+            id: toastTimer
+            objectName: "transcriptionToastTimer"
             running: toast.visible
-            interval: 4000
+            interval: screen.model.noticeIsError ? 7000 : 3500
             onTriggered: screen.model.clearNotice()
+        }
+        Connections {
+            target: screen.model
+            function onNoticeChanged() { if (toast.visible) toastTimer.restart() }
         }
     }
 
@@ -247,7 +258,7 @@ Item {
         objectName: "transcriptionOpenDialog"
         fileMode: FileDialog.OpenFile
         nameFilters: [screen.t("FEATURES.TRANSCRIPTIE.AUDIO_RECORDING") + " (*.mp3 *.mp4 *.mpeg *.mpga *.m4a *.wav *.webm *.ogg *.flac *.aac)"]
-        onAccepted: screen.askImport(selectedFile)
+        onAccepted: if (screen.model.acceptsAudioFile(selectedFile.toString())) screen.askImport(selectedFile)
     }
 
     FileDialog {

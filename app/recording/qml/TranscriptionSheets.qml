@@ -96,12 +96,13 @@ Item {
         footer: DialogButtonBox {
             Button {
                 objectName: "contextStart"
-                text: sheets.host.pendingImport.length > 0 ? sheets.t("FEATURES.TRANSCRIPTIE.SELECT_AUDIO_FILE")
+                text: sheets.host.pendingImport.length > 0 ? sheets.t("DESKTOP_LOCAL_RECORDING.PROCESS")
                                                              : sheets.t("FEATURES.TRANSCRIPTIE.RECORDING_CONTEXT.START_RECORDING")
                 DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
             }
             Button {
-                text: sheets.t("FEATURES.TRANSCRIPTIE.CANCEL")
+                objectName: "contextCancel"
+                text: sheets.t("SHARED.CONFIRM_DIALOG.CANCEL")
                 DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
             }
         }
@@ -225,16 +226,28 @@ Item {
         anchors.centerIn: parent
         modal: true
         width: 480
-        title: sheets.t("FEATURES.TRANSCRIPTIE.IMPROVE_TRANSCRIPTION_TITLE")
+        // Which text the instruction reworks: the minutes or the transcript.
+        property bool minutes: false
+        // The instruction without its outer white space and line breaks.
+        readonly property string instruction: improveField.text.trim()
+        title: sheets.t(minutes ? "FEATURES.TRANSCRIPTIE.IMPROVE_WITH_AI" : "FEATURES.TRANSCRIPTIE.IMPROVE_TRANSCRIPTION_TITLE")
         ColumnLayout {
             width: parent.width
+            spacing: Theme.spacing
             Label {
+                objectName: "improveDescription"
                 Layout.fillWidth: true
                 wrapMode: Text.Wrap
                 color: Theme.secondaryText
-                text: sheets.t("FEATURES.TRANSCRIPTIE.IMPROVE_TRANSCRIPTION_DESCRIPTION")
+                text: sheets.t(improveSheet.minutes ? "FEATURES.TRANSCRIPTIE.MEETING_MINUTES" : "FEATURES.TRANSCRIPTIE.IMPROVE_TRANSCRIPTION_DESCRIPTION")
+            }
+            Label {
+                text: sheets.t("FEATURES.TRANSCRIPTIE.IMPROVE_TRANSCRIPTION_INSTRUCTION")
+                font.bold: true
+                color: Theme.text
             }
             TextArea {
+                Accessible.name: sheets.t("FEATURES.TRANSCRIPTIE.IMPROVE_TRANSCRIPTION_INSTRUCTION")
                 id: improveField
                 objectName: "improveInstruction"
                 Layout.fillWidth: true
@@ -248,7 +261,8 @@ Item {
             Button {
                 objectName: "improveConfirm"
                 text: sheets.t("FEATURES.TRANSCRIPTIE.IMPROVE_WITH_AI")
-                enabled: improveField.text.trim().length > 0
+                // At least 3 characters as the user sees them (code points).
+                enabled: Array.from(improveSheet.instruction).length >= 3
                 DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
             }
             Button {
@@ -256,7 +270,7 @@ Item {
                 DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
             }
         }
-        onAccepted: sheets.model.improve(sheets.model.tab === "minutes", improveField.text, sheets.model.chosenModel())
+        onAccepted: sheets.model.improve(minutes, instruction, sheets.model.chosenModel())
     }
 
     // Minutes prompts: the built-in ones (read only) and the user's own.

@@ -354,6 +354,7 @@ TEST_F(RecordingRoadTest, TheScreenListsPlaysEditsRenamesExportsImportsAndDelete
                      {"userId", account},
                      {"title", "Les breuken"},
                      {"text", "**0:00 - 0:02 - Spreker A**\n\nGoedemorgen allemaal.\n\n**0:03 - 0:05 - Spreker B**\n\nDag juf."},
+                     {"vergadernotulen", "Concept"},
                      {"duration", 6.0},
                      {"status", "completed"},
                      {"audioUrl", DocumentValue(DocumentValue::Array{DocumentValue(audioUrl)})},
@@ -378,6 +379,31 @@ TEST_F(RecordingRoadTest, TheScreenListsPlaysEditsRenamesExportsImportsAndDelete
     return it != data.end() && it->second.stringValue() != nullptr ? *it->second.stringValue() : std::string();
   };
 
+  // A dropped file that is no audio, or is empty, is refused at the drop
+  // with an error notice that stays 7 s; no context sheet opens.
+  for (const auto& [name, content] : std::vector<std::pair<std::string, std::string>>{
+           {"notities.txt", "geen audio"}, {"Leeg.wav", ""}}) {
+    const std::filesystem::path refused = temp.path() / name;
+    std::ofstream(refused, std::ios::binary) << content;
+    model->clearNotice();
+    QVariant taken;
+    ASSERT_TRUE(QMetaObject::invokeMethod(item("transcriptionScreen"), "dropFiles", Q_RETURN_ARG(QVariant, taken),
+                                          Q_ARG(QVariant, QVariant::fromValue(QList<QUrl>{QUrl::fromLocalFile(
+                                                              QString::fromStdString(refused.string()))}))));
+    harness->settle(50);
+    EXPECT_FALSE(taken.toBool()) << name;
+    EXPECT_EQ(item("contextStart"), nullptr) << name;
+    EXPECT_EQ(model->noticeText(), model->text("NATIVE.TRANSCRIPTION.UNSUPPORTED_FILE")) << name;
+    EXPECT_TRUE(model->local().empty()) << name;
+    ASSERT_NE(item("transcriptionToast"), nullptr) << name;
+    QObject* timer = item("transcriptionScreen")->findChild<QObject*>(QStringLiteral("transcriptionToastTimer"));
+    ASSERT_NE(timer, nullptr);
+    EXPECT_EQ(timer->property("interval").toInt(), 7000);
+    EXPECT_TRUE(timer->property("running").toBool());
+  }
+  screenshot("transcription-unsupported-drop");
+  model->clearNotice();
+
   // A dropped audio file goes through the context sheet into the store.
   const std::filesystem::path dropped = temp.path() / "Ouderavond.wav";
   {
@@ -391,6 +417,8 @@ TEST_F(RecordingRoadTest, TheScreenListsPlaysEditsRenamesExportsImportsAndDelete
                                                             QString::fromStdString(dropped.string()))}))));
   EXPECT_TRUE(accepted.toBool());
   ASSERT_NO_FATAL_FAILURE(click("context-meeting"));
+  EXPECT_EQ(item("contextStart")->property("text").toString(), model->text("DESKTOP_LOCAL_RECORDING.PROCESS"));
+  EXPECT_EQ(item("contextCancel")->property("text").toString(), model->text("SHARED.CONFIRM_DIALOG.CANCEL"));
   ASSERT_NO_FATAL_FAILURE(click("contextStart"));
   ASSERT_TRUE(QTest::qWaitFor([&] {
     return model->local().size() == 1 && model->local().front().lastError.has_value() && !model->inBusy(model->local().front().id);
@@ -512,8 +540,17 @@ TEST_F(RecordingRoadTest, TheScreenListsPlaysEditsRenamesExportsImportsAndDelete
   ASSERT_NO_FATAL_FAILURE(click("improveTab"));
   QQuickItem* instruction = nullptr;
   ASSERT_TRUE(QTest::qWaitFor([&] { return (instruction = item("improveInstruction")) != nullptr; }, 5000));
-  instruction->setProperty("text", QStringLiteral("Korter graag"));
+  // The sheet speaks of the minutes it reworks, and needs 3 characters
+  // without the outer white space.
+  EXPECT_EQ(item("improveDescription")->property("text").toString(), model->text("FEATURES.TRANSCRIPTIE.MEETING_MINUTES"));
+  for (const QString& tooShort : {QStringLiteral("  ok \n"), QStringLiteral("\n\n  ")}) {
+    instruction->setProperty("text", tooShort);
+    harness->settle(50);
+    EXPECT_FALSE(item("improveConfirm")->isEnabled()) << tooShort.toStdString();
+  }
+  instruction->setProperty("text", QStringLiteral("  Korter graag\n"));
   harness->settle(50);
+  EXPECT_TRUE(item("improveConfirm")->isEnabled());
   screenshot("transcription-improve-sheet");
   ASSERT_NO_FATAL_FAILURE(click("improveConfirm"));
   ASSERT_TRUE(QTest::qWaitFor([&] { return textField(documentOf(), "vergadernotulen") == "# Korter"; }, 10000))
@@ -627,7 +664,33 @@ TEST_F(RecordingRoadTest, TheScreenListsPlaysEditsRenamesExportsImportsAndDelete
     return model->selectedTranscript().value("title").toString() == QStringLiteral("Transcriptie les.wav");
   }, 10000)) << model->noticeText().toStdString();
   EXPECT_TRUE(model->selectedTranscript().value("text").toString().contains(QStringLiteral("Uit de bibliotheek.")));
+  // It has no minutes yet: they are generated, not edited from nothing.
+  ASSERT_NO_FATAL_FAILURE(click("tabMinutes"));
+  EXPECT_FALSE(item("editTab")->isEnabled());
+  EXPECT_TRUE(item("minutesButton")->isEnabled());
   ASSERT_NO_FATAL_FAILURE(click(QString::fromStdString("transcript-" + id)));
+
+  // Clear empties the transcript text at once and keeps the record, its
+  // title and minutes; minutes then cannot be made from it.
+  ASSERT_NO_FATAL_FAILURE(click("tabTranscript"));
+  ASSERT_NO_FATAL_FAILURE(click("clearTranscript"));
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    const DocumentData data = documentOf();
+    return !data.empty() && data.count("text") > 0 && textField(data, "text").empty();
+  }, 10000)) << model->noticeText().toStdString();
+  EXPECT_EQ(textField(documentOf(), "title"), "Les breuken, groep 7");
+  EXPECT_EQ(textField(documentOf(), "vergadernotulen"), "# Korter");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return item("clearTranscript") != nullptr && !item("clearTranscript")->isEnabled(); }, 5000));
+  ASSERT_NO_FATAL_FAILURE(click("tabMinutes"));
+  EXPECT_FALSE(item("minutesButton")->isEnabled());
+  EXPECT_TRUE(item("editTab")->isEnabled());
+  // While the minutes are edited the tabs stay where they are.
+  ASSERT_NO_FATAL_FAILURE(click("editTab"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return item("markdownEditor") != nullptr; }, 5000));
+  EXPECT_FALSE(item("tabTranscript")->isEnabled());
+  EXPECT_FALSE(item("tabMinutes")->isEnabled());
+  ASSERT_NO_FATAL_FAILURE(click("editorCancel"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return item("markdownEditor") == nullptr; }, 5000));
 
   // Deleting asks first, then removes the document.
   ASSERT_NO_FATAL_FAILURE(click("deleteTranscript"));
