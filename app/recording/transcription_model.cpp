@@ -360,8 +360,8 @@ const recording::TranscriptRecord* TranscriptionModel::selectedRecord() const {
 }
 
 std::string TranscriptionModel::recordingLanguage() const {
-  std::string language = services_.languagePreference ? services_.languagePreference() : std::string();
-  if (language.empty() && services_.interfaceLanguage) language = services_.interfaceLanguage();
+  std::optional<std::string> stored = services_.languagePreference ? services_.languagePreference() : std::nullopt;
+  std::string language = stored ? *stored : services_.interfaceLanguage ? services_.interfaceLanguage() : std::string();
   std::transform(language.begin(), language.end(), language.begin(), [](unsigned char c) { return std::tolower(c); });
   const auto cut = language.find_first_of("-_");
   std::string first = language.substr(0, cut);

@@ -79,8 +79,9 @@ class TranscriptionModel final : public QObject {
     std::string schoolId;
     std::string projectId;
     std::function<std::string(std::string_view key, const foundation::TextParams& params)> texts;
-    // The transcription language: the user's preference, else the UI's.
-    std::function<std::string()> languagePreference;
+    // The transcription language: the user's stored preference (an empty
+    // one means "nl"), else, when none is stored, the UI's.
+    std::function<std::optional<std::string>()> languagePreference;
     std::function<std::string()> interfaceLanguage;
     recording::LocalRecordingStore* store = nullptr;
     MicrophoneRecorder::Services recorder;

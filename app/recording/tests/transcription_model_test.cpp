@@ -143,8 +143,8 @@ class TranscriptionModelTest : public ::testing::Test {
     services.ownerSignedIn = app::session::ownerSignedInCheck(local->auth(), signIns, {kUid, "default"});
     services.projectId = "project-test";
     services.texts = [](std::string_view key, const foundation::TextParams&) { return std::string(key); };
-    services.languagePreference = [] { return std::string("en-GB"); };
-    services.interfaceLanguage = [] { return std::string("nl"); };
+    services.languagePreference = [this] { return languagePreference; };
+    services.interfaceLanguage = [this] { return interfaceLanguage; };
     services.store = store.get();
     services.recorder.input = SyntheticAudioInput::factory(microphone);
     services.recorder.holdAwake = [this](const std::string&) { ++awakeHolds; };
@@ -189,6 +189,8 @@ class TranscriptionModelTest : public ::testing::Test {
     return id;
   }
 
+  std::optional<std::string> languagePreference = std::string("en-GB");
+  std::string interfaceLanguage = "nl";
   testing::TempDir temp;
   // Where the window keeps the sign-in tenant ("default": none kept).
   foundation::SettingsStore signIns{temp.path() / "settings.json"};
@@ -322,6 +324,24 @@ TEST_F(TranscriptionModelTest, AStartedRecordingIsShownOnTheTranscriptTabWithIts
   EXPECT_EQ(model->lastKeywords(), QStringLiteral("breuken, procenten"));
   EXPECT_EQ(store->readManifest(id.toStdString()).contextPrompt, "breuken, procenten");
   model->handleTermination();
+}
+
+TEST_F(TranscriptionModelTest, TheRecordingLanguageIsTheStoredPreferenceEvenEmptyElseTheInterfaceLanguage) {
+  make();
+  struct Case {
+    std::optional<std::string> stored;
+    std::string interface;
+    std::string language;
+  };
+  const Case cases[] = {
+      {std::nullopt, "de-DE", "de"}, {std::nullopt, "", "nl"},  {std::string(), "fr", "nl"},
+      {std::string("EN_gb"), "fr", "en"}, {std::string("-_"), "fr", "nl"}, {std::string("_pt-BR"), "fr", "pt"},
+  };
+  for (const Case& c : cases) {
+    languagePreference = c.stored;
+    interfaceLanguage = c.interface;
+    EXPECT_EQ(model->recordingLanguage(), c.language) << c.stored.value_or("(none)") << " / " << c.interface;
+  }
 }
 
 TEST_F(TranscriptionModelTest, AStopWithoutAudioDeletesTheRecordingAndUploadsNothing) {
