@@ -324,6 +324,31 @@ QString TranscriptionModel::lossText(const LocalRecording& r) const {
 
 QString TranscriptionModel::durationText(double seconds) const { return QString::fromStdString(clockText(seconds)); }
 
+QString TranscriptionModel::playbackTimeText(double seconds) const {
+  const long long whole = std::isfinite(seconds) && seconds > 0 ? static_cast<long long>(std::floor(seconds)) : 0;
+  return QStringLiteral("%1:%2").arg(whole / 60).arg(whole % 60, 2, 10, QLatin1Char('0'));
+}
+
+int TranscriptionModel::speakerColorIndex(const QString& label) const {
+  const QList<uint> scalars = label.toUcs4();
+  QString numerals;
+  bool asciiOnly = true;
+  unsigned long long sum = 0;
+  for (const uint c : scalars) {
+    sum += c;
+    if (QChar::isNumber(static_cast<char32_t>(c))) {
+      numerals += QString::fromUcs4(reinterpret_cast<const char32_t*>(&c), 1);
+      if (c < '0' || c > '9') asciiOnly = false;
+    }
+  }
+  if (!numerals.isEmpty() && asciiOnly) {
+    bool ok = false;
+    const qlonglong n = numerals.toLongLong(&ok);
+    if (ok) return static_cast<int>(((n - 1) % 8 + 8) % 8);
+  }
+  return static_cast<int>(sum % 8);
+}
+
 QString TranscriptionModel::sizeText(double bytes) const {
   return QLocale().formattedDataSize(static_cast<qint64>(std::max(0.0, bytes)), 1, QLocale::DataSizeTraditionalFormat);
 }

@@ -201,6 +201,13 @@ class TranscriptionModel final : public QObject {
   Q_INVOKABLE void openSoundSettings();
   // "1:05:03" from an hour on, else "4:07".
   Q_INVOKABLE QString durationText(double seconds) const;
+  // "m:ss" of a playback time: seconds rounded down, minutes not split into
+  // hours, a negative or non-finite time as 0:00.
+  Q_INVOKABLE QString playbackTimeText(double seconds) const;
+  // The palette entry (0 to 7) of a speaker label: its numerals read as a
+  // number n give (n - 1) mod 8; otherwise the code-point sum mod 8. One
+  // speaker keeps one colour in every turn.
+  Q_INVOKABLE int speakerColorIndex(const QString& label) const;
   // The 1024-based size of a byte count ("1.5 MiB").
   Q_INVOKABLE QString sizeText(double bytes) const;
   // Exports the selected transcript (or its minutes) as "word" or "pdf" to

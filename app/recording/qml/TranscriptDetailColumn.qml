@@ -376,9 +376,12 @@ Item {
                         RowLayout {
                             spacing: Theme.spacing
                             Label {
+                                objectName: "segmentSpeaker-" + segment.index
                                 text: segment.modelData.speaker
                                 font.bold: true
-                                color: ["#2463eb", "#c2410c", "#15803d", "#7e22ce", "#be123c"][segment.index % 5]
+                                // blue, orange, green, purple, pink, teal, brown, indigo
+                                color: ["#2463eb", "#ea580c", "#16a34a", "#9333ea", "#db2777", "#0d9488", "#92400e", "#4f46e5"][
+                                           detail.model.speakerColorIndex(segment.modelData.speaker || "")]
                             }
                             Button {
                                 objectName: "segmentTime-" + segment.index
@@ -386,7 +389,9 @@ Item {
                                 flat: true
                                 enabled: detail.player !== null
                                 text: segment.modelData.start !== undefined
-                                      ? detail.model.durationText(segment.modelData.start) + " – " + detail.model.durationText(segment.modelData.end) : ""
+                                      ? detail.model.playbackTimeText(segment.modelData.start) + " – " + detail.model.playbackTimeText(segment.modelData.end) : ""
+                                Accessible.name: detail.model.text("NATIVE.TRANSCRIPTION.PLAY_FROM_HERE") + " "
+                                                 + detail.model.playbackTimeText(segment.modelData.start)
                                 ToolTip.visible: hovered
                                 ToolTip.text: detail.model.text("NATIVE.TRANSCRIPTION.PLAY_FROM_HERE")
                                 onClicked: detail.playSegment(segment.modelData.start)

@@ -437,6 +437,8 @@ TEST_F(RecordingRoadTest, TheScreenListsPlaysEditsRenamesExportsImportsAndDelete
   screenshot("transcription-player-bar");
   QQuickItem* player = nullptr;
   ASSERT_TRUE(QTest::qWaitFor([&] { return (player = item("transcriptAudioPlayer")) != nullptr || (player = findAny("transcriptAudioPlayer")) != nullptr; }, 5000));
+  EXPECT_EQ(item("segmentTime-1")->property("text").toString(), QString::fromUtf8("0:03 \u2013 0:05"));
+  EXPECT_NE(item("segmentSpeaker-0")->property("color"), item("segmentSpeaker-1")->property("color"));
   ASSERT_NO_FATAL_FAILURE(click("segmentTime-1"));
   EXPECT_DOUBLE_EQ(player->property("requestedPosition").toDouble(), 3.0);
   EXPECT_TRUE(QTest::qWaitFor([&] { return player->property("position").toDouble() >= 2.9 || player->property("failed").toBool(); }, 10000));

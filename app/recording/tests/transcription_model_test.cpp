@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <fstream>
 #include <filesystem>
+#include <limits>
 #include <mutex>
 
 #include <gtest/gtest.h>
@@ -342,6 +343,33 @@ TEST_F(TranscriptionModelTest, TheRecordingLanguageIsTheStoredPreferenceEvenEmpt
     interfaceLanguage = c.interface;
     EXPECT_EQ(model->recordingLanguage(), c.language) << c.stored.value_or("(none)") << " / " << c.interface;
   }
+}
+
+TEST_F(TranscriptionModelTest, ASpeakerKeepsOneColourAndSegmentTimesReadAsMinutesAndSeconds) {
+  make();
+  const std::pair<QString, int> colours[] = {
+      {QStringLiteral("Spreker 1"), 0}, {QStringLiteral("Spreker 2"), 1}, {QStringLiteral("Speaker 8"), 7},
+      {QStringLiteral("Spreker 9"), 0}, {QStringLiteral("Spreker 0"), 7}, {QStringLiteral("1 en 2"), (12 - 1) % 8},
+      {QString(), 0}, {QStringLiteral("A"), 'A' % 8}, {QStringLiteral("Spreker A"), -1},
+      // Numerals that are no ASCII digits, and a number past 64 bits, count
+      // by their code points.
+      {QString::fromUtf8("Spreker \u00b2"), -1}, {QStringLiteral("Spreker 99999999999999999999"), -1},
+  };
+  for (const auto& [label, expected] : colours) {
+    int want = expected;
+    if (want < 0) {
+      unsigned sum = 0;
+      for (const uint c : label.toUcs4()) sum += c;
+      want = static_cast<int>(sum % 8);
+    }
+    EXPECT_EQ(model->speakerColorIndex(label), want) << label.toStdString();
+    EXPECT_EQ(model->speakerColorIndex(label), model->speakerColorIndex(label));
+  }
+  const std::pair<double, const char*> times[] = {
+      {0, "0:00"}, {3.99, "0:03"}, {65, "1:05"}, {3723, "62:03"}, {-4, "0:00"},
+      {std::numeric_limits<double>::quiet_NaN(), "0:00"}, {std::numeric_limits<double>::infinity(), "0:00"},
+  };
+  for (const auto& [seconds, text] : times) EXPECT_EQ(model->playbackTimeText(seconds), QString::fromLatin1(text)) << seconds;
 }
 
 TEST_F(TranscriptionModelTest, AStopWithoutAudioDeletesTheRecordingAndUploadsNothing) {
