@@ -22,6 +22,12 @@ Item {
         screen.pendingImport = ""
         contextSheet.open()
     }
+    // The rename sheet for the record it was opened on, selected or not.
+    function askRename(record) {
+        renameSheet.recordId = record.id
+        renameField.text = record.title
+        renameSheet.open()
+    }
     function askImport(url) {
         screen.pendingImport = url.toString()
         contextSheet.open()
@@ -40,6 +46,11 @@ Item {
     Shortcut {
         sequence: "Ctrl+Alt+R"
         onActivated: if (!screen.model.isRecording && !screen.model.isWorking) screen.askRecording()
+    }
+    Shortcut {
+        sequence: StandardKey.Open
+        enabled: screen.visible && screen.model.accessAllowed !== false
+        onActivated: if (!screen.model.isWorking) openDialog.open()
     }
     Shortcut {
         sequence: "Ctrl+Alt+."
@@ -104,6 +115,7 @@ Item {
             Button {
                 objectName: "openPrompts"
                 text: screen.t("FEATURES.TRANSCRIPTIE.CONFIGURE_PROMPT")
+                enabled: !screen.model.isWorking
                 onClicked: promptsSheet.open()
             }
         }
@@ -118,6 +130,7 @@ Item {
                 Layout.fillHeight: true
                 model: screen.model
                 onDeleteTranscriptRequested: (record) => { screen.pendingDelete = record; deleteDialog.open() }
+                onRenameTranscriptRequested: (record) => screen.askRename(record)
                 onDeleteLocalRequested: (recording) => { screen.pendingLocalDelete = recording; deleteLocalDialog.open() }
             }
             Rectangle { Layout.fillHeight: true; implicitWidth: 1; color: Theme.separator }
@@ -136,7 +149,7 @@ Item {
                     Layout.fillWidth: true
                     Layout.fillHeight: true
                     model: screen.model
-                    onRenameRequested: (record) => { renameField.text = record.title; renameSheet.open() }
+                    onRenameRequested: (record) => screen.askRename(record)
                     onExportRequested: (record) => { screen.exportRecord = record; exportSheet.open() }
                     onImproveRequested: (record) => { improveField.text = ""; improveSheet.minutes = screen.model.tab === "minutes"; improveSheet.open() }
                     onDeleteRequested: (record) => { screen.pendingDelete = record; deleteDialog.open() }

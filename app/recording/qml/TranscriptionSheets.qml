@@ -125,6 +125,8 @@ Item {
         modal: true
         width: 420
         title: sheets.t("FEATURES.TRANSCRIPTIE.HISTORY_EDIT_TITLE")
+        // The transcript the sheet was opened on.
+        property string recordId: ""
         readonly property string trimmed: renameField.text.trim()
         readonly property string problem: trimmed.length === 0 ? sheets.t("FEATURES.TRANSCRIPTIE.HISTORY_TITLE_REQUIRED")
                                           : trimmed.length > 120 ? sheets.t("FEATURES.TRANSCRIPTIE.HISTORY_TITLE_MAX") : ""
@@ -155,7 +157,7 @@ Item {
                 DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
             }
         }
-        onAccepted: if (problem.length === 0) sheets.model.renameTranscript(sheets.model.selection, trimmed)
+        onAccepted: if (problem.length === 0 && recordId.length > 0) sheets.model.renameTranscript(recordId, trimmed)
     }
 
     // Export: the format and the headers, then where to save.

@@ -670,6 +670,28 @@ TEST_F(RecordingRoadTest, TheScreenListsPlaysEditsRenamesExportsImportsAndDelete
   ASSERT_NO_FATAL_FAILURE(click("tabMinutes"));
   EXPECT_FALSE(item("editTab")->isEnabled());
   EXPECT_TRUE(item("minutesButton")->isEnabled());
+  // The row menu renames the transcript it belongs to, not the selected one.
+  {
+    QQuickItem* row = item(QString::fromStdString("transcript-" + id));
+    ASSERT_NE(row, nullptr);
+    QTest::mouseClick(harness->window(), Qt::RightButton, Qt::NoModifier,
+                      row->mapToScene(QPointF(row->width() / 2, row->height() / 2)).toPoint());
+    harness->settle(100);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return item("transcriptRowRename") != nullptr; }, 5000));
+    EXPECT_EQ(model->selectedTranscript().value("title").toString().toStdString(), "Transcriptie les.wav");
+    screenshot("transcription-row-menu");
+    ASSERT_NE(item("transcriptRowCopyMinutes"), nullptr);
+    EXPECT_TRUE(item("transcriptRowDelete")->isEnabled());
+    ASSERT_NO_FATAL_FAILURE(click("transcriptRowRename"));
+    QQuickItem* renameInput = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (renameInput = item("renameField")) != nullptr; }, 5000));
+    EXPECT_EQ(renameInput->property("text").toString(), QStringLiteral("Les breuken, groep 7"));
+    renameInput->setProperty("text", QStringLiteral("Les breuken, groep 8"));
+    harness->settle(50);
+    ASSERT_NO_FATAL_FAILURE(click("renameSave"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return textField(documentOf(), "title") == "Les breuken, groep 8"; }, 10000));
+    EXPECT_EQ(model->selectedTranscript().value("title").toString().toStdString(), "Transcriptie les.wav");
+  }
   ASSERT_NO_FATAL_FAILURE(click(QString::fromStdString("transcript-" + id)));
 
   // Clear empties the transcript text at once and keeps the record, its
@@ -680,7 +702,7 @@ TEST_F(RecordingRoadTest, TheScreenListsPlaysEditsRenamesExportsImportsAndDelete
     const DocumentData data = documentOf();
     return !data.empty() && data.count("text") > 0 && textField(data, "text").empty();
   }, 10000)) << model->noticeText().toStdString();
-  EXPECT_EQ(textField(documentOf(), "title"), "Les breuken, groep 7");
+  EXPECT_EQ(textField(documentOf(), "title"), "Les breuken, groep 8");
   EXPECT_EQ(textField(documentOf(), "vergadernotulen"), "# Korter");
   ASSERT_TRUE(QTest::qWaitFor([&] { return item("clearTranscript") != nullptr && !item("clearTranscript")->isEnabled(); }, 5000));
   ASSERT_NO_FATAL_FAILURE(click("tabMinutes"));
