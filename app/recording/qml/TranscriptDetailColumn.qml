@@ -22,7 +22,8 @@ Item {
     readonly property var player: playerLoader.item
 
     signal renameRequested(var record)
-    signal exportRequested(var record)
+    // The export of the text or the minutes, as "word" or "pdf".
+    signal exportRequested(var record, bool minutes, string format)
     signal improveRequested(var record)
     signal deleteRequested(var record)
     signal startRequested()
@@ -246,7 +247,20 @@ Item {
                 objectName: "exportTab"
                 text: detail.model.text("FEATURES.TRANSCRIPTIE.EXPORT")
                 enabled: !detail.model.isWorking && actions.shown.trim().length > 0
-                onClicked: detail.exportRequested(detail.record)
+                onClicked: exportMenu.popup(0, height)
+                Menu {
+                    id: exportMenu
+                    MenuItem {
+                        objectName: "exportMenuWord"
+                        text: "Word"
+                        onTriggered: detail.exportRequested(detail.record, detail.onMinutes, "word")
+                    }
+                    MenuItem {
+                        objectName: "exportMenuPdf"
+                        text: "PDF"
+                        onTriggered: detail.exportRequested(detail.record, detail.onMinutes, "pdf")
+                    }
+                }
             }
             // Clears the transcript's text and keeps the record, its title,
             // minutes and audio; no confirmation.

@@ -150,7 +150,12 @@ Item {
                     Layout.fillHeight: true
                     model: screen.model
                     onRenameRequested: (record) => screen.askRename(record)
-                    onExportRequested: (record) => { screen.exportRecord = record; exportSheet.open() }
+                    onExportRequested: (record, minutes, format) => {
+                        screen.exportRecord = record
+                        exportSheet.minutes = minutes
+                        exportSheet.format = format
+                        exportSheet.open()
+                    }
                     onImproveRequested: (record) => { improveField.text = ""; improveSheet.minutes = screen.model.tab === "minutes"; improveSheet.open() }
                     onDeleteRequested: (record) => { screen.pendingDelete = record; deleteDialog.open() }
                     onStartRequested: screen.askRecording()

@@ -160,31 +160,29 @@ Item {
         onAccepted: if (problem.length === 0 && recordId.length > 0) sheets.model.renameTranscript(recordId, trimmed)
     }
 
-    // Export: the format and the headers, then where to save.
+    // Export: the format chosen in an export menu, whether the headers go
+    // with it, then where to save.
     Dialog {
         id: exportSheet
         objectName: "exportSheet"
         anchors.centerIn: parent
         modal: true
-        width: 440
+        width: 460
         property string format: "word"
+        property bool minutes: false
         property bool includeHeaders: true
-        onOpened: { format = "word"; includeHeaders = true }
-        title: sheets.t("FEATURES.TRANSCRIPTIE.EXPORT")
+        readonly property string formatName: format === "pdf" ? "PDF" : "Word"
+        onOpened: includeHeaders = true
+        title: sheets.t("MESSAGE.EXPORT_CONFIRM_TITLE_FORMAT", { "format": formatName })
         ColumnLayout {
             width: parent.width
             spacing: Theme.spacing
-            RadioButton {
-                objectName: "exportWord"
-                text: "Word"
-                checked: exportSheet.format === "word"
-                onClicked: exportSheet.format = "word"
-            }
-            RadioButton {
-                objectName: "exportPdf"
-                text: "PDF"
-                checked: exportSheet.format === "pdf"
-                onClicked: exportSheet.format = "pdf"
+            Label {
+                objectName: "exportMessage"
+                Layout.fillWidth: true
+                wrapMode: Text.Wrap
+                color: Theme.secondaryText
+                text: sheets.t("MESSAGE.EXPORT_CONFIRM_MESSAGE", { "program": exportSheet.formatName })
             }
             Label { text: sheets.t("DOCUMENT_EXPORT.OPTIONS"); font.bold: true; color: Theme.secondaryText }
             Switch {
@@ -194,10 +192,13 @@ Item {
                 onToggled: exportSheet.includeHeaders = checked
             }
             Label {
+                objectName: "exportWithoutHeaders"
+                visible: !exportSheet.includeHeaders
                 Layout.fillWidth: true
                 wrapMode: Text.Wrap
                 color: Theme.secondaryText
-                text: sheets.t(exportSheet.includeHeaders ? "DOCUMENT_EXPORT.INCLUDE_HEADERS" : "DOCUMENT_EXPORT.WITHOUT_HEADERS")
+                font.pixelSize: Theme.bodySize - 2
+                text: sheets.t("DOCUMENT_EXPORT.WITHOUT_HEADERS")
             }
         }
         footer: DialogButtonBox {
@@ -207,13 +208,13 @@ Item {
                 DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
             }
             Button {
-                text: sheets.t("FEATURES.TRANSCRIPTIE.CANCEL")
+                text: sheets.t("COMMON.CANCEL")
                 DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
             }
         }
         onAccepted: {
             const dialog = sheets.host.saveDialogRef
-            dialog.minutes = sheets.model.tab === "minutes"
+            dialog.minutes = minutes
             dialog.format = format
             dialog.includeHeaders = includeHeaders
             dialog.defaultSuffix = format === "pdf" ? "pdf" : "docx"

@@ -501,7 +501,15 @@ TEST_F(RecordingRoadTest, TheScreenListsPlaysEditsRenamesExportsImportsAndDelete
     return JSONValue::object({{"fileId", "export-1"}});
   });
   ASSERT_NO_FATAL_FAILURE(click("exportTab"));
-  ASSERT_NO_FATAL_FAILURE(click("exportPdf"));
+  ASSERT_NO_FATAL_FAILURE(click("exportMenuPdf"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return item("exportConfirm") != nullptr; }, 5000));
+  EXPECT_EQ(item("exportMessage")->property("text").toString(),
+            model->text("MESSAGE.EXPORT_CONFIRM_MESSAGE", {{"program", "PDF"}}));
+  // The note on headers shows only while they are left out.
+  EXPECT_EQ(item("exportWithoutHeaders"), nullptr);
+  ASSERT_NO_FATAL_FAILURE(click("exportHeaders"));
+  ASSERT_NE(item("exportWithoutHeaders"), nullptr);
+  ASSERT_NO_FATAL_FAILURE(click("exportHeaders"));
   screenshot("transcription-export-sheet");
   ASSERT_NO_FATAL_FAILURE(click("exportConfirm"));
   QObject* saveDialog = item("transcriptionScreen")->findChild<QObject*>("transcriptionSaveDialog");
