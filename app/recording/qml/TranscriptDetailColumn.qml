@@ -359,18 +359,33 @@ Item {
                 width: contentScroll.availableWidth
                 spacing: Theme.spacing * 1.5
 
+                // An empty tab (nothing but white space): what happens to the
+                // recording, or the offer to make minutes.
                 Label {
+                    id: tabPlaceholder
                     objectName: "tabPlaceholder"
-                    visible: detail.hasRecord && (detail.onMinutes ? detail.record.minutes.length === 0 && detail.model.streamedMinutes.length === 0
-                                                                   : detail.record.text.length === 0)
+                    readonly property bool active: detail.hasRecord && detail.model.activeRecordingId === detail.record.id
+                    visible: detail.hasRecord && (detail.onMinutes ? String(detail.record.minutes).trim().length === 0
+                                                                     && detail.model.streamedMinutes.trim().length === 0
+                                                                   : String(detail.record.text).trim().length === 0)
                     width: parent.width
                     wrapMode: Text.Wrap
                     color: Theme.secondaryText
                     text: detail.onMinutes ? (detail.model.generatingMinutes ? detail.model.text("FEATURES.TRANSCRIPTIE.GENERATING_MINUTES")
                                                                              : detail.model.text("FEATURES.TRANSCRIPTIE.GENERATE_MINUTES_PROMPT"))
-                                           : (detail.model.activeRecordingId === detail.record.id
-                                              ? detail.model.text(detail.model.isPaused ? "FEATURES.TRANSCRIPTIE.RECORDING_PAUSED" : "FEATURES.TRANSCRIPTIE.RECORDING_IN_PROGRESS")
-                                              : detail.model.text("FEATURES.TRANSCRIPTIE.NO_TRANSCRIPTION_YET"))
+                          : tabPlaceholder.active
+                            ? detail.model.text(detail.model.isPaused ? "FEATURES.TRANSCRIPTIE.RECORDING_PAUSED" : "FEATURES.TRANSCRIPTIE.RECORDING_IN_PROGRESS")
+                              + "\n" + detail.model.text("DESKTOP_LOCAL_RECORDING.SAVING_LOCALLY")
+                          : detail.hasRecord && detail.record.processing
+                            ? detail.model.text("FEATURES.TRANSCRIPTIE.FINALIZING_RECORDING") + "\n" + detail.model.text("DESKTOP_LOCAL_RECORDING.UPLOADED")
+                          : detail.model.text("FEATURES.TRANSCRIPTIE.NO_TRANSCRIPTION_YET")
+                }
+                Button {
+                    objectName: "minutesPlaceholderGenerate"
+                    visible: tabPlaceholder.visible && detail.onMinutes && !detail.model.generatingMinutes
+                    text: detail.model.text("FEATURES.TRANSCRIPTIE.GENERATE_MINUTES")
+                    enabled: !detail.model.isWorking && detail.hasRecord && String(detail.record.text).trim().length > 0
+                    onClicked: detail.model.generateMinutes(detail.model.chosenModel())
                 }
 
                 // Speaker segments: a click on the time plays from there.

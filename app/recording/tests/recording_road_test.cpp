@@ -678,6 +678,8 @@ TEST_F(RecordingRoadTest, TheScreenListsPlaysEditsRenamesExportsImportsAndDelete
   ASSERT_NO_FATAL_FAILURE(click("tabMinutes"));
   EXPECT_FALSE(item("editTab")->isEnabled());
   EXPECT_TRUE(item("minutesButton")->isEnabled());
+  ASSERT_NE(item("minutesPlaceholderGenerate"), nullptr);
+  EXPECT_TRUE(item("minutesPlaceholderGenerate")->isEnabled());
   // The row menu renames the transcript it belongs to, not the selected one.
   {
     QQuickItem* row = item(QString::fromStdString("transcript-" + id));
@@ -713,6 +715,7 @@ TEST_F(RecordingRoadTest, TheScreenListsPlaysEditsRenamesExportsImportsAndDelete
   EXPECT_EQ(textField(documentOf(), "title"), "Les breuken, groep 8");
   EXPECT_EQ(textField(documentOf(), "vergadernotulen"), "# Korter");
   ASSERT_TRUE(QTest::qWaitFor([&] { return item("clearTranscript") != nullptr && !item("clearTranscript")->isEnabled(); }, 5000));
+  EXPECT_EQ(item("tabPlaceholder")->property("text").toString(), model->text("FEATURES.TRANSCRIPTIE.NO_TRANSCRIPTION_YET"));
   ASSERT_NO_FATAL_FAILURE(click("tabMinutes"));
   EXPECT_FALSE(item("minutesButton")->isEnabled());
   EXPECT_TRUE(item("editTab")->isEnabled());
