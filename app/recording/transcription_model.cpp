@@ -92,6 +92,15 @@ QString dateText(const QDateTime& when) {
          locale.toString(when.time(), QLocale::ShortFormat);
 }
 
+// The header's date: the weekday and the month in full, in the locale's
+// order, with the time of day.
+QString longDateText(std::chrono::system_clock::time_point when) {
+  const QDateTime at = QDateTime::fromMSecsSinceEpoch(
+      std::chrono::duration_cast<std::chrono::milliseconds>(when.time_since_epoch()).count());
+  const QLocale locale;
+  return locale.toString(at.date(), QLocale::LongFormat) + QLatin1Char(' ') + locale.toString(at.time(), QLocale::ShortFormat);
+}
+
 QString dateText(std::chrono::system_clock::time_point when) {
   return dateText(QDateTime::fromMSecsSinceEpoch(
       std::chrono::duration_cast<std::chrono::milliseconds>(when.time_since_epoch()).count()));
@@ -254,6 +263,7 @@ QVariantMap TranscriptionModel::recordRow(const recording::TranscriptRecord& t) 
   row["title"] = QString::fromStdString(t.title);
   row["displayTitle"] = displayTitle(t);
   row["dateText"] = t.date ? dateText(*t.date) : QString();
+  row["longDateText"] = t.date ? longDateText(*t.date) : QString();
   row["text"] = QString::fromStdString(t.text);
   row["minutes"] = QString::fromStdString(t.minutes);
   row["status"] = QString::fromStdString(t.status);

@@ -99,11 +99,13 @@ Item {
                     font.pixelSize: Theme.titleSize
                     font.bold: true
                     color: Theme.text
+                    wrapMode: Text.Wrap
+                    maximumLineCount: 2
                     elide: Text.ElideRight
                 }
                 Label {
                     objectName: "transcriptDetails"
-                    text: detail.hasRecord ? detail.record.dateText
+                    text: detail.hasRecord ? detail.record.longDateText
                                              + (detail.record.duration > 0 ? " · " + detail.model.text("FEATURES.TRANSCRIPTIE.DURATION") + " " + detail.record.durationText : "")
                                            : ""
                     color: Theme.secondaryText

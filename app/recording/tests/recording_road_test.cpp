@@ -5,6 +5,7 @@
 // a transcript with its speakers.
 #include <gtest/gtest.h>
 
+#include <QLocale>
 #include <QQuickItem>
 #include <QTest>
 #include <QUrl>
@@ -432,6 +433,16 @@ TEST_F(RecordingRoadTest, TheScreenListsPlaysEditsRenamesExportsImportsAndDelete
   ASSERT_NO_FATAL_FAILURE(click(QString::fromStdString("transcript-" + id)));
   ASSERT_TRUE(QTest::qWaitFor([&] { return item("segment-1") != nullptr && item("audioPlayerBar") != nullptr; }, 10000));
   EXPECT_EQ(item("transcriptTitle")->property("text").toString(), QStringLiteral("Les breuken"));
+  // The header's date names the weekday and the month in full.
+  {
+    const QString details = item("transcriptDetails")->property("text").toString();
+    const QDate today = QDate::currentDate();
+    const auto named = [&](const QDate& d) {
+      return details.contains(QLocale().dayName(d.dayOfWeek(), QLocale::LongFormat)) &&
+             details.contains(QLocale().monthName(d.month(), QLocale::LongFormat));
+    };
+    EXPECT_TRUE(named(today) || named(today.addDays(-1))) << details.toStdString();
+  }
   harness->settle(300);
   screenshot("transcription-screen");
   screenshot("transcription-player-bar");
