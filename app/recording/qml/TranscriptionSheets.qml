@@ -588,7 +588,9 @@ Item {
             width: parent.width
             wrapMode: Text.Wrap
             color: Theme.text
-            text: sheets.t("DESKTOP_LOCAL_RECORDING.DELETE_MESSAGE")
+            objectName: "deleteLocalMessage"
+            text: sheets.t("DESKTOP_LOCAL_RECORDING.DELETE_MESSAGE",
+                           { "details": sheets.host.pendingLocalDelete !== null ? sheets.host.pendingLocalDelete.details : "" })
         }
         footer: DialogButtonBox {
             Button {

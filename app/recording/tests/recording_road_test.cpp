@@ -750,6 +750,16 @@ TEST_F(RecordingRoadTest, TheScreenListsPlaysEditsRenamesExportsImportsAndDelete
 
   // The local recording's own delete asks too.
   ASSERT_NO_FATAL_FAILURE(click("deleteRecording"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return item("deleteLocalMessage") != nullptr; }, 5000));
+  {
+    const QVariantList pending = model->property("localRecordings").toList();
+    ASSERT_EQ(pending.size(), 1);
+    const QString details = pending.front().toMap().value("details").toString();
+    EXPECT_FALSE(details.isEmpty());
+    EXPECT_EQ(item("deleteLocalMessage")->property("text").toString(),
+              model->text("DESKTOP_LOCAL_RECORDING.DELETE_MESSAGE", {{"details", details}}));
+  }
+  screenshot("transcription-delete-local-dialog");
   ASSERT_NO_FATAL_FAILURE(click("deleteLocalConfirm"));
   ASSERT_TRUE(QTest::qWaitFor([&] { return model->local().empty(); }, 10000));
 }
