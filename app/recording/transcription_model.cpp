@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTextBoundaryFinder>
 #include <QUrl>
 
 #include <algorithm>
@@ -337,6 +338,13 @@ QString TranscriptionModel::durationText(double seconds) const { return QString:
 QString TranscriptionModel::playbackTimeText(double seconds) const {
   const long long whole = std::isfinite(seconds) && seconds > 0 ? static_cast<long long>(std::floor(seconds)) : 0;
   return QStringLiteral("%1:%2").arg(whole / 60).arg(whole % 60, 2, 10, QLatin1Char('0'));
+}
+
+int TranscriptionModel::graphemeCount(const QString& text) const {
+  QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+  int count = 0;
+  while (finder.toNextBoundary() > 0) ++count;
+  return count;
 }
 
 int TranscriptionModel::speakerColorIndex(const QString& label) const {
@@ -1424,7 +1432,7 @@ void TranscriptionModel::clearTranscript() {
 
 void TranscriptionModel::renameTranscript(const QString& id, const QString& title) {
   const QString clean = title.trimmed();
-  if (id.isEmpty() || clean.isEmpty() || clean.size() > 120) return;
+  if (id.isEmpty() || clean.isEmpty() || graphemeCount(clean) > 120) return;
   QPointer<TranscriptionModel> self(this);
   jobs_.start([self, cloud = &cloud_, id = id.toStdString(), clean = clean.toStdString()](std::stop_token) {
     bool ok = true;

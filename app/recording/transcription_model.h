@@ -208,6 +208,9 @@ class TranscriptionModel final : public QObject {
   // number n give (n - 1) mod 8; otherwise the code-point sum mod 8. One
   // speaker keeps one colour in every turn.
   Q_INVOKABLE int speakerColorIndex(const QString& label) const;
+  // The characters of a text as the user sees them (grapheme clusters), as
+  // a title's 120 limit counts them.
+  Q_INVOKABLE int graphemeCount(const QString& text) const;
   // The 1024-based size of a byte count ("1.5 MiB").
   Q_INVOKABLE QString sizeText(double bytes) const;
   // Exports the selected transcript (or its minutes) as "word" or "pdf" to

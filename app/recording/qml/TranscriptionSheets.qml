@@ -129,7 +129,7 @@ Item {
         property string recordId: ""
         readonly property string trimmed: renameField.text.trim()
         readonly property string problem: trimmed.length === 0 ? sheets.t("FEATURES.TRANSCRIPTIE.HISTORY_TITLE_REQUIRED")
-                                          : trimmed.length > 120 ? sheets.t("FEATURES.TRANSCRIPTIE.HISTORY_TITLE_MAX") : ""
+                                          : sheets.model.graphemeCount(trimmed) > 120 ? sheets.t("FEATURES.TRANSCRIPTIE.HISTORY_TITLE_MAX") : ""
         ColumnLayout {
             width: parent.width
             Label { text: sheets.t("FEATURES.TRANSCRIPTIE.HISTORY_TITLE_LABEL"); color: Theme.text }

@@ -881,12 +881,19 @@ TEST_F(TranscriptionModelTest, EditsRenamesAndDeletionsWriteTheTranscriptDocumen
   EXPECT_EQ(textOf(transcriptDocument(id), "status"), "recording");
 
   const QString title120(120, QLatin1Char('t'));
+  // 120 characters as seen, each an "e" with a combining accent: 240 units.
+  QString accented120;
+  for (int i = 0; i < 120; ++i) accented120 += QString::fromUtf8("e\u0301");
+  EXPECT_EQ(model->graphemeCount(accented120), 120);
+  EXPECT_EQ(model->graphemeCount(accented120 + QStringLiteral("x")), 121);
+  EXPECT_EQ(model->graphemeCount(QString()), 0);
   struct Rename {
     QString given;
     std::string stored;
     bool written;
   };
   const Rename titles[] = {{QStringLiteral("  Nieuwe titel \n"), "Nieuwe titel", true},
+                           {accented120, accented120.toStdString(), true},
                            {title120, title120.toStdString(), true},
                            {QString(121, QLatin1Char('x')), title120.toStdString(), false},
                            {QStringLiteral("   "), title120.toStdString(), false}};
