@@ -174,6 +174,12 @@ TEST_F(RecordingRoadTest, ARecordingMadeInTheWindowBecomesATranscriptWithSpeaker
   ASSERT_TRUE(item("recordingElapsed") != nullptr);
   harness->settle(100);
   screenshot("recorder-recording");
+  // Ctrl+Alt+R pauses a running recording and resumes it.
+  QTest::keyClick(harness->window(), Qt::Key_R, Qt::ControlModifier | Qt::AltModifier);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return model->isPaused(); }, 5000));
+  EXPECT_TRUE(model->isRecording());
+  QTest::keyClick(harness->window(), Qt::Key_R, Qt::ControlModifier | Qt::AltModifier);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !model->isPaused(); }, 5000));
   ASSERT_NO_FATAL_FAILURE(click("recordButton"));
   EXPECT_FALSE(model->isRecording());
 
