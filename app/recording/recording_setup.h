@@ -24,7 +24,7 @@ struct RecordingSetup {
   std::string schoolId;
   std::string projectId;
   std::function<std::string(std::string_view key, const foundation::TextParams& params)> texts;
-  std::function<std::string()> languagePreference;
+  std::function<std::optional<std::string>()> languagePreference;
   std::function<std::string()> interfaceLanguage;
   // The edition's data folder ("recordings" goes below it) and where the
   // device key lives.

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTextBoundaryFinder>
 #include <QUrl>
 
 #include <algorithm>
@@ -90,6 +91,15 @@ QString dateText(const QDateTime& when) {
   const QLocale locale;
   return locale.toString(when.date(), QStringLiteral("d MMM yyyy")) + QLatin1Char(' ') +
          locale.toString(when.time(), QLocale::ShortFormat);
+}
+
+// The header's date: the weekday and the month in full, in the locale's
+// order, with the time of day.
+QString longDateText(std::chrono::system_clock::time_point when) {
+  const QDateTime at = QDateTime::fromMSecsSinceEpoch(
+      std::chrono::duration_cast<std::chrono::milliseconds>(when.time_since_epoch()).count());
+  const QLocale locale;
+  return locale.toString(at.date(), QLocale::LongFormat) + QLatin1Char(' ') + locale.toString(at.time(), QLocale::ShortFormat);
 }
 
 QString dateText(std::chrono::system_clock::time_point when) {
@@ -254,6 +264,7 @@ QVariantMap TranscriptionModel::recordRow(const recording::TranscriptRecord& t) 
   row["title"] = QString::fromStdString(t.title);
   row["displayTitle"] = displayTitle(t);
   row["dateText"] = t.date ? dateText(*t.date) : QString();
+  row["longDateText"] = t.date ? longDateText(*t.date) : QString();
   row["text"] = QString::fromStdString(t.text);
   row["minutes"] = QString::fromStdString(t.minutes);
   row["status"] = QString::fromStdString(t.status);
@@ -324,6 +335,38 @@ QString TranscriptionModel::lossText(const LocalRecording& r) const {
 
 QString TranscriptionModel::durationText(double seconds) const { return QString::fromStdString(clockText(seconds)); }
 
+QString TranscriptionModel::playbackTimeText(double seconds) const {
+  const long long whole = std::isfinite(seconds) && seconds > 0 ? static_cast<long long>(std::floor(seconds)) : 0;
+  return QStringLiteral("%1:%2").arg(whole / 60).arg(whole % 60, 2, 10, QLatin1Char('0'));
+}
+
+int TranscriptionModel::graphemeCount(const QString& text) const {
+  QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+  int count = 0;
+  while (finder.toNextBoundary() > 0) ++count;
+  return count;
+}
+
+int TranscriptionModel::speakerColorIndex(const QString& label) const {
+  const QList<uint> scalars = label.toUcs4();
+  QString numerals;
+  bool asciiOnly = true;
+  unsigned long long sum = 0;
+  for (const uint c : scalars) {
+    sum += c;
+    if (QChar::isNumber(static_cast<char32_t>(c))) {
+      numerals += QString::fromUcs4(reinterpret_cast<const char32_t*>(&c), 1);
+      if (c < '0' || c > '9') asciiOnly = false;
+    }
+  }
+  if (!numerals.isEmpty() && asciiOnly) {
+    bool ok = false;
+    const qlonglong n = numerals.toLongLong(&ok);
+    if (ok) return static_cast<int>(((n - 1) % 8 + 8) % 8);
+  }
+  return static_cast<int>(sum % 8);
+}
+
 QString TranscriptionModel::sizeText(double bytes) const {
   return QLocale().formattedDataSize(static_cast<qint64>(std::max(0.0, bytes)), 1, QLocale::DataSizeTraditionalFormat);
 }
@@ -360,8 +403,8 @@ const recording::TranscriptRecord* TranscriptionModel::selectedRecord() const {
 }
 
 std::string TranscriptionModel::recordingLanguage() const {
-  std::string language = services_.languagePreference ? services_.languagePreference() : std::string();
-  if (language.empty() && services_.interfaceLanguage) language = services_.interfaceLanguage();
+  std::optional<std::string> stored = services_.languagePreference ? services_.languagePreference() : std::nullopt;
+  std::string language = stored ? *stored : services_.interfaceLanguage ? services_.interfaceLanguage() : std::string();
   std::transform(language.begin(), language.end(), language.begin(), [](unsigned char c) { return std::tolower(c); });
   const auto cut = language.find_first_of("-_");
   std::string first = language.substr(0, cut);
@@ -486,7 +529,7 @@ void TranscriptionModel::startHistoryListener() {
 void TranscriptionModel::startRecording(const QString& context, const QString& keywords) {
   if (isBusy()) return;
   lastContext_ = context.toStdString();
-  lastKeywords_ = keywords;
+  lastKeywords_ = keywords.trimmed();
   Q_EMIT lastChoiceChanged();
   isStarting_ = true;
   Q_EMIT stateChanged();
@@ -513,7 +556,7 @@ void TranscriptionModel::startRecording(const QString& context, const QString& k
   r.title = "Transcriptie " + QLocale().toString(now.date(), QLocale::ShortFormat).toStdString() + " " +
             QLocale().toString(now.time(), QLocale::ShortFormat).toStdString();
   r.context = context.toStdString();
-  r.contextPrompt = keywords.left(4000).toStdString();
+  r.contextPrompt = keywords.trimmed().left(4000).toStdString();
   r.language = recordingLanguage();
   r.startedAt = recording::nowMilliseconds();
   r.updatedAt = r.startedAt;
@@ -558,6 +601,7 @@ void TranscriptionModel::startRecording(const QString& context, const QString& k
     }
   });
   setSelection(QString::fromStdString(r.id));
+  setTab(QStringLiteral("transcript"));
   manifestTimer_.start();
   notify("FEATURES.TRANSCRIPTIE.RECORDING_STARTED", false);
   Q_EMIT localChanged();
@@ -1122,19 +1166,36 @@ void TranscriptionModel::improve(bool minutes, const QString& instruction, const
   });
 }
 
-void TranscriptionModel::importAudioFile(const QString& file, const QString& context, const QString& keywords) {
-  if (isBusy()) return;
+namespace {
+std::filesystem::path transcriptionImportPath(const QString& file) {
   const QUrl url(file);
-  const std::filesystem::path path = (url.isLocalFile() ? url.toLocalFile() : file).toStdString();
-  const recording::ImportCandidate candidate = recording::examineImport(path);
+  return (url.isLocalFile() ? url.toLocalFile() : file).toStdString();
+}
+}  // namespace
+
+bool TranscriptionModel::noticeImportRefusal(const recording::ImportCandidate& candidate) {
   if (candidate.verdict == recording::ImportCandidate::Verdict::unsupported) {
-    return notify("NATIVE.TRANSCRIPTION.UNSUPPORTED_FILE", true);
+    notify("NATIVE.TRANSCRIPTION.UNSUPPORTED_FILE", true);
+    return true;
   }
   if (candidate.verdict == recording::ImportCandidate::Verdict::tooLarge) {
-    return notify("DESKTOP_LOCAL_RECORDING.MAX_LENGTH_REACHED", true);
+    notify("DESKTOP_LOCAL_RECORDING.MAX_LENGTH_REACHED", true);
+    return true;
   }
+  return false;
+}
+
+bool TranscriptionModel::acceptsAudioFile(const QString& file) {
+  return !noticeImportRefusal(recording::examineImport(transcriptionImportPath(file)));
+}
+
+void TranscriptionModel::importAudioFile(const QString& file, const QString& context, const QString& keywords) {
+  if (isBusy()) return;
+  const std::filesystem::path path = transcriptionImportPath(file);
+  const recording::ImportCandidate candidate = recording::examineImport(path);
+  if (noticeImportRefusal(candidate)) return;
   lastContext_ = context.toStdString();
-  lastKeywords_ = keywords;
+  lastKeywords_ = keywords.trimmed();
   Q_EMIT lastChoiceChanged();
 
   LocalRecording r;
@@ -1144,7 +1205,7 @@ void TranscriptionModel::importAudioFile(const QString& file, const QString& con
   r.tenant = services_.context.tenant.tenant;
   r.title = "Transcriptie " + candidate.importedName;
   r.context = lastContext_;
-  r.contextPrompt = keywords.left(4000).toStdString();
+  r.contextPrompt = keywords.trimmed().left(4000).toStdString();
   r.language = recordingLanguage();
   r.startedAt = recording::nowMilliseconds();
   r.updatedAt = r.startedAt;
@@ -1371,7 +1432,7 @@ void TranscriptionModel::clearTranscript() {
 
 void TranscriptionModel::renameTranscript(const QString& id, const QString& title) {
   const QString clean = title.trimmed();
-  if (id.isEmpty() || clean.isEmpty() || clean.size() > 120) return;
+  if (id.isEmpty() || clean.isEmpty() || graphemeCount(clean) > 120) return;
   QPointer<TranscriptionModel> self(this);
   jobs_.start([self, cloud = &cloud_, id = id.toStdString(), clean = clean.toStdString()](std::stop_token) {
     bool ok = true;

@@ -20,6 +20,7 @@
 #include "corvane/foundation/function_gateway.h"
 #include "corvane/foundation/l10n.h"
 #include "corvane/foundation/signed_in_context.h"
+#include "corvane/recording/audio_import.h"
 #include "corvane/recording/local_recording_store.h"
 #include "corvane/recording/transcription_backend.h"
 #include "recording/microphone_recorder.h"
@@ -78,8 +79,9 @@ class TranscriptionModel final : public QObject {
     std::string schoolId;
     std::string projectId;
     std::function<std::string(std::string_view key, const foundation::TextParams& params)> texts;
-    // The transcription language: the user's preference, else the UI's.
-    std::function<std::string()> languagePreference;
+    // The transcription language: the user's stored preference (an empty
+    // one means "nl"), else, when none is stored, the UI's.
+    std::function<std::optional<std::string>()> languagePreference;
     std::function<std::string()> interfaceLanguage;
     recording::LocalRecordingStore* store = nullptr;
     MicrophoneRecorder::Services recorder;
@@ -179,6 +181,9 @@ class TranscriptionModel final : public QObject {
   // A local audio file (a path or a file URL) becomes a local recording
   // that is uploaded and transcribed.
   Q_INVOKABLE void importAudioFile(const QString& file, const QString& context, const QString& keywords);
+  // Whether a dropped or chosen file may be imported (a supported audio
+  // extension, 1 byte to 1 GiB); a refused one is said in the notice.
+  Q_INVOKABLE bool acceptsAudioFile(const QString& file);
   // The user's audio and video files of the file library
   // (cloudAudioFilesLoaded).
   Q_INVOKABLE void loadCloudAudioFiles();
@@ -196,6 +201,16 @@ class TranscriptionModel final : public QObject {
   Q_INVOKABLE void openSoundSettings();
   // "1:05:03" from an hour on, else "4:07".
   Q_INVOKABLE QString durationText(double seconds) const;
+  // "m:ss" of a playback time: seconds rounded down, minutes not split into
+  // hours, a negative or non-finite time as 0:00.
+  Q_INVOKABLE QString playbackTimeText(double seconds) const;
+  // The palette entry (0 to 7) of a speaker label: its numerals read as a
+  // number n give (n - 1) mod 8; otherwise the code-point sum mod 8. One
+  // speaker keeps one colour in every turn.
+  Q_INVOKABLE int speakerColorIndex(const QString& label) const;
+  // The characters of a text as the user sees them (grapheme clusters), as
+  // a title's 120 limit counts them.
+  Q_INVOKABLE int graphemeCount(const QString& text) const;
   // The 1024-based size of a byte count ("1.5 MiB").
   Q_INVOKABLE QString sizeText(double bytes) const;
   // Exports the selected transcript (or its minutes) as "word" or "pdf" to
@@ -230,6 +245,8 @@ class TranscriptionModel final : public QObject {
 
  private:
   void notify(std::string_view key, bool isError);
+  // Says why an import candidate is refused; false for an accepted one.
+  bool noticeImportRefusal(const recording::ImportCandidate& candidate);
   // What an upload lacked of `r` (empty when it went up whole).
   QString lossText(const recording::LocalRecording& r) const;
   void notifyText(const std::string& text, bool isError);

@@ -1161,7 +1161,7 @@ void CorvaneApplication::followWorkspace(bool signedIn) {
       return l10n->text(key, params);
     };
     recordingSetup.languagePreference = [models = settingsModels_.get(), user = *context] {
-      return models->shared(user).account().string("languagePreference").value_or("");
+      return models->shared(user).account().string("languagePreference");
     };
     recordingSetup.interfaceLanguage = [l10n = l10n_.get()] { return l10n->language(); };
     recordingSetup.chosenModel = [workspace = QPointer<workspace::WorkspaceModel>(workspace_.get())] {

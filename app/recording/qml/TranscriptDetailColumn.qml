@@ -22,7 +22,8 @@ Item {
     readonly property var player: playerLoader.item
 
     signal renameRequested(var record)
-    signal exportRequested(var record)
+    // The export of the text or the minutes, as "word" or "pdf".
+    signal exportRequested(var record, bool minutes, string format)
     signal improveRequested(var record)
     signal deleteRequested(var record)
     signal startRequested()
@@ -98,11 +99,13 @@ Item {
                     font.pixelSize: Theme.titleSize
                     font.bold: true
                     color: Theme.text
+                    wrapMode: Text.Wrap
+                    maximumLineCount: 2
                     elide: Text.ElideRight
                 }
                 Label {
                     objectName: "transcriptDetails"
-                    text: detail.hasRecord ? detail.record.dateText
+                    text: detail.hasRecord ? detail.record.longDateText
                                              + (detail.record.duration > 0 ? " · " + detail.model.text("FEATURES.TRANSCRIPTIE.DURATION") + " " + detail.record.durationText : "")
                                            : ""
                     color: Theme.secondaryText
@@ -111,6 +114,7 @@ Item {
             Button {
                 objectName: "renameTranscript"
                 text: detail.model.text("FEATURES.TRANSCRIPTIE.HISTORY_EDIT_TITLE")
+                enabled: !detail.model.isWorking
                 onClicked: detail.renameRequested(detail.record)
             }
         }
@@ -182,12 +186,14 @@ Item {
                 objectName: "tabTranscript"
                 text: detail.model.text("FEATURES.TRANSCRIPTIE.TRANSCRIPTION")
                 highlighted: !detail.onMinutes
+                enabled: detail.editing.length === 0
                 onClicked: detail.model.tab = "transcript"
             }
             Button {
                 objectName: "tabMinutes"
                 text: detail.model.text("FEATURES.TRANSCRIPTIE.MEETING_MINUTES")
                 highlighted: detail.onMinutes
+                enabled: detail.editing.length === 0
                 onClicked: detail.model.tab = "minutes"
             }
             Item { Layout.fillWidth: true }
@@ -199,18 +205,27 @@ Item {
             visible: detail.editing.length === 0
             spacing: 4
             readonly property string shown: detail.hasRecord ? (detail.onMinutes ? detail.record.minutes : detail.record.text) : ""
+            readonly property bool shownEmpty: actions.shown.trim().length === 0
+            readonly property bool transcriptEmpty: !detail.hasRecord || String(detail.record.text).trim().length === 0
             Button {
                 objectName: "minutesButton"
                 visible: detail.onMinutes
                 text: detail.model.text("FEATURES.TRANSCRIPTIE.GENERATE_MINUTES")
-                enabled: !detail.model.isWorking
+                enabled: !detail.model.isWorking && !actions.transcriptEmpty
                 onClicked: detail.model.generateMinutes(detail.model.chosenModel())
             }
             Button {
+                id: editButton
                 objectName: "editTab"
                 text: detail.model.text("FEATURES.TRANSCRIPTIE.EDIT")
-                enabled: !detail.model.isWorking
+                enabled: detail.hasRecord && !detail.model.isWorking && !detail.record.processing
+                         && !(detail.onMinutes && actions.shownEmpty)
                 onClicked: detail.startEditing()
+            }
+            Shortcut {
+                sequence: "Ctrl+E"
+                enabled: actions.visible && editButton.enabled
+                onActivated: detail.startEditing()
             }
             Button {
                 objectName: "improveTab"
@@ -219,21 +234,52 @@ Item {
                 onClicked: detail.improveRequested(detail.record)
             }
             Button {
+                id: copyButton
                 objectName: "copyTab"
                 text: detail.model.text("FEATURES.TRANSCRIPTIE.COPY")
-                enabled: actions.shown.length > 0
+                enabled: !actions.shownEmpty
                 onClicked: detail.model.copyToClipboard(actions.shown)
+            }
+            Shortcut {
+                sequence: "Ctrl+Shift+C"
+                enabled: actions.visible && copyButton.enabled
+                onActivated: detail.model.copyToClipboard(actions.shown)
             }
             Button {
                 objectName: "exportTab"
                 text: detail.model.text("FEATURES.TRANSCRIPTIE.EXPORT")
                 enabled: !detail.model.isWorking && actions.shown.trim().length > 0
-                onClicked: detail.exportRequested(detail.record)
+                onClicked: exportMenu.popup(0, height)
+                Menu {
+                    id: exportMenu
+                    MenuItem {
+                        objectName: "exportMenuWord"
+                        text: "Word"
+                        onTriggered: detail.exportRequested(detail.record, detail.onMinutes, "word")
+                    }
+                    MenuItem {
+                        objectName: "exportMenuPdf"
+                        text: "PDF"
+                        onTriggered: detail.exportRequested(detail.record, detail.onMinutes, "pdf")
+                    }
+                }
+            }
+            // Clears the transcript's text and keeps the record, its title,
+            // minutes and audio; no confirmation.
+            Button {
+                objectName: "clearTranscript"
+                visible: !detail.onMinutes
+                text: detail.model.text("FEATURES.TRANSCRIPTIE.CLEAR")
+                ToolTip.text: detail.model.text("FEATURES.TRANSCRIPTIE.CLEAR_TRANSCRIPTION")
+                ToolTip.visible: hovered
+                Accessible.name: detail.model.text("FEATURES.TRANSCRIPTIE.CLEAR_TRANSCRIPTION")
+                enabled: !detail.model.isWorking && !actions.shownEmpty
+                onClicked: detail.model.clearTranscript()
             }
             Button {
                 objectName: "deleteTranscript"
                 text: detail.model.text("FEATURES.TRANSCRIPTIE.DELETE")
-                enabled: detail.hasRecord && detail.record.id !== detail.model.activeRecordingId
+                enabled: detail.hasRecord && !detail.model.isWorking && detail.record.id !== detail.model.activeRecordingId
                 onClicked: detail.deleteRequested(detail.record)
             }
         }
@@ -315,18 +361,33 @@ Item {
                 width: contentScroll.availableWidth
                 spacing: Theme.spacing * 1.5
 
+                // An empty tab (nothing but white space): what happens to the
+                // recording, or the offer to make minutes.
                 Label {
+                    id: tabPlaceholder
                     objectName: "tabPlaceholder"
-                    visible: detail.hasRecord && (detail.onMinutes ? detail.record.minutes.length === 0 && detail.model.streamedMinutes.length === 0
-                                                                   : detail.record.text.length === 0)
+                    readonly property bool active: detail.hasRecord && detail.model.activeRecordingId === detail.record.id
+                    visible: detail.hasRecord && (detail.onMinutes ? String(detail.record.minutes).trim().length === 0
+                                                                     && detail.model.streamedMinutes.trim().length === 0
+                                                                   : String(detail.record.text).trim().length === 0)
                     width: parent.width
                     wrapMode: Text.Wrap
                     color: Theme.secondaryText
                     text: detail.onMinutes ? (detail.model.generatingMinutes ? detail.model.text("FEATURES.TRANSCRIPTIE.GENERATING_MINUTES")
                                                                              : detail.model.text("FEATURES.TRANSCRIPTIE.GENERATE_MINUTES_PROMPT"))
-                                           : (detail.model.activeRecordingId === detail.record.id
-                                              ? detail.model.text(detail.model.isPaused ? "FEATURES.TRANSCRIPTIE.RECORDING_PAUSED" : "FEATURES.TRANSCRIPTIE.RECORDING_IN_PROGRESS")
-                                              : detail.model.text("FEATURES.TRANSCRIPTIE.NO_TRANSCRIPTION_YET"))
+                          : tabPlaceholder.active
+                            ? detail.model.text(detail.model.isPaused ? "FEATURES.TRANSCRIPTIE.RECORDING_PAUSED" : "FEATURES.TRANSCRIPTIE.RECORDING_IN_PROGRESS")
+                              + "\n" + detail.model.text("DESKTOP_LOCAL_RECORDING.SAVING_LOCALLY")
+                          : detail.hasRecord && detail.record.processing
+                            ? detail.model.text("FEATURES.TRANSCRIPTIE.FINALIZING_RECORDING") + "\n" + detail.model.text("DESKTOP_LOCAL_RECORDING.UPLOADED")
+                          : detail.model.text("FEATURES.TRANSCRIPTIE.NO_TRANSCRIPTION_YET")
+                }
+                Button {
+                    objectName: "minutesPlaceholderGenerate"
+                    visible: tabPlaceholder.visible && detail.onMinutes && !detail.model.generatingMinutes
+                    text: detail.model.text("FEATURES.TRANSCRIPTIE.GENERATE_MINUTES")
+                    enabled: !detail.model.isWorking && detail.hasRecord && String(detail.record.text).trim().length > 0
+                    onClicked: detail.model.generateMinutes(detail.model.chosenModel())
                 }
 
                 // Speaker segments: a click on the time plays from there.
@@ -346,9 +407,12 @@ Item {
                         RowLayout {
                             spacing: Theme.spacing
                             Label {
+                                objectName: "segmentSpeaker-" + segment.index
                                 text: segment.modelData.speaker
                                 font.bold: true
-                                color: ["#2463eb", "#c2410c", "#15803d", "#7e22ce", "#be123c"][segment.index % 5]
+                                // blue, orange, green, purple, pink, teal, brown, indigo
+                                color: ["#2463eb", "#ea580c", "#16a34a", "#9333ea", "#db2777", "#0d9488", "#92400e", "#4f46e5"][
+                                           detail.model.speakerColorIndex(segment.modelData.speaker || "")]
                             }
                             Button {
                                 objectName: "segmentTime-" + segment.index
@@ -356,7 +420,9 @@ Item {
                                 flat: true
                                 enabled: detail.player !== null
                                 text: segment.modelData.start !== undefined
-                                      ? detail.model.durationText(segment.modelData.start) + " – " + detail.model.durationText(segment.modelData.end) : ""
+                                      ? detail.model.playbackTimeText(segment.modelData.start) + " – " + detail.model.playbackTimeText(segment.modelData.end) : ""
+                                Accessible.name: detail.model.text("NATIVE.TRANSCRIPTION.PLAY_FROM_HERE") + " "
+                                                 + detail.model.playbackTimeText(segment.modelData.start)
                                 ToolTip.visible: hovered
                                 ToolTip.text: detail.model.text("NATIVE.TRANSCRIPTION.PLAY_FROM_HERE")
                                 onClicked: detail.playSegment(segment.modelData.start)

@@ -10,6 +10,7 @@ Item {
     objectName: "transcriptListColumn"
     required property var model
     signal deleteTranscriptRequested(var record)
+    signal renameTranscriptRequested(var record)
     signal deleteLocalRequested(var recording)
 
     ColumnLayout {
@@ -155,15 +156,43 @@ Item {
                         elide: Text.ElideRight
                     }
                 }
-                TapHandler {
+                // The row menu; a right click does not select the row.
+                MouseArea {
+                    anchors.fill: parent
                     acceptedButtons: Qt.RightButton
-                    onTapped: rowMenu.popup()
+                    onClicked: (mouse) => rowMenu.popup(mouse.x, mouse.y)
                 }
                 Menu {
                     id: rowMenu
+                    objectName: "transcriptRowMenu"
+                    MenuItem {
+                        objectName: "transcriptRowLoad"
+                        text: column.model.text("FEATURES.TRANSCRIPTIE.LOAD")
+                        onTriggered: column.model.selection = row.modelData.id
+                    }
+                    MenuItem {
+                        objectName: "transcriptRowRename"
+                        text: column.model.text("FEATURES.TRANSCRIPTIE.HISTORY_EDIT_TITLE") + "\u2026"
+                        onTriggered: column.renameTranscriptRequested(row.modelData)
+                    }
+                    MenuItem {
+                        objectName: "transcriptRowCopy"
+                        text: column.model.text("FEATURES.TRANSCRIPTIE.COPY")
+                        enabled: row.modelData.text.length > 0
+                        onTriggered: column.model.copyToClipboard(row.modelData.text)
+                    }
+                    MenuItem {
+                        objectName: "transcriptRowCopyMinutes"
+                        visible: row.modelData.minutes.length > 0
+                        height: visible ? implicitHeight : 0
+                        text: column.model.text("FEATURES.TRANSCRIPTIE.COPY") + " \u2013 " + column.model.text("FEATURES.TRANSCRIPTIE.MEETING_MINUTES")
+                        onTriggered: column.model.copyToClipboard(row.modelData.minutes)
+                    }
+                    MenuSeparator {}
                     MenuItem {
                         objectName: "transcriptRowDelete"
-                        text: column.model.text("FEATURES.TRANSCRIPTIE.DELETE")
+                        text: column.model.text("FEATURES.TRANSCRIPTIE.DELETE") + "\u2026"
+                        enabled: !column.model.isWorking && row.modelData.id !== column.model.activeRecordingId
                         onTriggered: column.deleteTranscriptRequested(row.modelData)
                     }
                 }

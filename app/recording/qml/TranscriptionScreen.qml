@@ -22,22 +22,43 @@ Item {
         screen.pendingImport = ""
         contextSheet.open()
     }
+    // The rename sheet for the record it was opened on, selected or not.
+    function askRename(record) {
+        renameSheet.recordId = record.id
+        renameField.text = record.title
+        renameSheet.open()
+    }
     function askImport(url) {
         screen.pendingImport = url.toString()
         contextSheet.open()
     }
-    // Dropped files: the first audio file goes to the context sheet.
+    // Dropped files: the first file goes to the context sheet when it is
+    // audio the import takes; anything else is refused at once.
     function dropFiles(urls) {
         if (screen.model.isWorking || urls.length === 0) return false
+        if (!screen.model.acceptsAudioFile(urls[0].toString())) return false
         screen.askImport(urls[0])
         return true
     }
 
     Component.onCompleted: screen.model.start()
 
+    // Ctrl+Alt+R starts a recording, and pauses or resumes a running one.
     Shortcut {
         sequence: "Ctrl+Alt+R"
-        onActivated: if (!screen.model.isRecording && !screen.model.isWorking) screen.askRecording()
+        onActivated: {
+            if (screen.model.isRecording) {
+                if (screen.model.isPaused) screen.model.resumeRecording()
+                else screen.model.pauseRecording()
+            } else if (!screen.model.isWorking) {
+                screen.askRecording()
+            }
+        }
+    }
+    Shortcut {
+        sequence: StandardKey.Open
+        enabled: screen.visible && screen.model.accessAllowed !== false
+        onActivated: if (!screen.model.isWorking) openDialog.open()
     }
     Shortcut {
         sequence: "Ctrl+Alt+."
@@ -102,6 +123,7 @@ Item {
             Button {
                 objectName: "openPrompts"
                 text: screen.t("FEATURES.TRANSCRIPTIE.CONFIGURE_PROMPT")
+                enabled: !screen.model.isWorking
                 onClicked: promptsSheet.open()
             }
         }
@@ -116,6 +138,7 @@ Item {
                 Layout.fillHeight: true
                 model: screen.model
                 onDeleteTranscriptRequested: (record) => { screen.pendingDelete = record; deleteDialog.open() }
+                onRenameTranscriptRequested: (record) => screen.askRename(record)
                 onDeleteLocalRequested: (recording) => { screen.pendingLocalDelete = recording; deleteLocalDialog.open() }
             }
             Rectangle { Layout.fillHeight: true; implicitWidth: 1; color: Theme.separator }
@@ -134,9 +157,14 @@ Item {
                     Layout.fillWidth: true
                     Layout.fillHeight: true
                     model: screen.model
-                    onRenameRequested: (record) => { renameField.text = record.title; renameSheet.open() }
-                    onExportRequested: (record) => { screen.exportRecord = record; exportSheet.open() }
-                    onImproveRequested: (record) => { improveField.text = ""; improveSheet.open() }
+                    onRenameRequested: (record) => screen.askRename(record)
+                    onExportRequested: (record, minutes, format) => {
+                        screen.exportRecord = record
+                        exportSheet.minutes = minutes
+                        exportSheet.format = format
+                        exportSheet.open()
+                    }
+                    onImproveRequested: (record) => { improveField.text = ""; improveSheet.minutes = screen.model.tab === "minutes"; improveSheet.open() }
                     onDeleteRequested: (record) => { screen.pendingDelete = record; deleteDialog.open() }
                     onStartRequested: screen.askRecording()
                     onChooseFileRequested: openDialog.open()
@@ -182,6 +210,8 @@ Item {
         height: toastText.implicitHeight + Theme.spacing * 2
         radius: Theme.radius
         color: screen.model.noticeIsError ? Theme.danger : Theme.text
+        Accessible.role: Accessible.AlertMessage
+        Accessible.name: screen.model.noticeText
         Label {
             id: toastText
             objectName: "transcriptionToastText"
@@ -196,10 +226,17 @@ Item {
             anchors.fill: parent
             onClicked: screen.model.clearNotice()
         }
+        // 3.5 s, an error 7 s; a new notice starts its own time.
         Timer {
+            id: toastTimer
+            objectName: "transcriptionToastTimer"
             running: toast.visible
-            interval: 4000
+            interval: screen.model.noticeIsError ? 7000 : 3500
             onTriggered: screen.model.clearNotice()
+        }
+        Connections {
+            target: screen.model
+            function onNoticeChanged() { if (toast.visible) toastTimer.restart() }
         }
     }
 
@@ -247,7 +284,7 @@ Item {
         objectName: "transcriptionOpenDialog"
         fileMode: FileDialog.OpenFile
         nameFilters: [screen.t("FEATURES.TRANSCRIPTIE.AUDIO_RECORDING") + " (*.mp3 *.mp4 *.mpeg *.mpga *.m4a *.wav *.webm *.ogg *.flac *.aac)"]
-        onAccepted: screen.askImport(selectedFile)
+        onAccepted: if (screen.model.acceptsAudioFile(selectedFile.toString())) screen.askImport(selectedFile)
     }
 
     FileDialog {

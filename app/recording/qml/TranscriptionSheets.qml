@@ -96,12 +96,13 @@ Item {
         footer: DialogButtonBox {
             Button {
                 objectName: "contextStart"
-                text: sheets.host.pendingImport.length > 0 ? sheets.t("FEATURES.TRANSCRIPTIE.SELECT_AUDIO_FILE")
+                text: sheets.host.pendingImport.length > 0 ? sheets.t("DESKTOP_LOCAL_RECORDING.PROCESS")
                                                              : sheets.t("FEATURES.TRANSCRIPTIE.RECORDING_CONTEXT.START_RECORDING")
                 DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
             }
             Button {
-                text: sheets.t("FEATURES.TRANSCRIPTIE.CANCEL")
+                objectName: "contextCancel"
+                text: sheets.t("SHARED.CONFIRM_DIALOG.CANCEL")
                 DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
             }
         }
@@ -124,9 +125,11 @@ Item {
         modal: true
         width: 420
         title: sheets.t("FEATURES.TRANSCRIPTIE.HISTORY_EDIT_TITLE")
+        // The transcript the sheet was opened on.
+        property string recordId: ""
         readonly property string trimmed: renameField.text.trim()
         readonly property string problem: trimmed.length === 0 ? sheets.t("FEATURES.TRANSCRIPTIE.HISTORY_TITLE_REQUIRED")
-                                          : trimmed.length > 120 ? sheets.t("FEATURES.TRANSCRIPTIE.HISTORY_TITLE_MAX") : ""
+                                          : sheets.model.graphemeCount(trimmed) > 120 ? sheets.t("FEATURES.TRANSCRIPTIE.HISTORY_TITLE_MAX") : ""
         ColumnLayout {
             width: parent.width
             Label { text: sheets.t("FEATURES.TRANSCRIPTIE.HISTORY_TITLE_LABEL"); color: Theme.text }
@@ -154,34 +157,32 @@ Item {
                 DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
             }
         }
-        onAccepted: if (problem.length === 0) sheets.model.renameTranscript(sheets.model.selection, trimmed)
+        onAccepted: if (problem.length === 0 && recordId.length > 0) sheets.model.renameTranscript(recordId, trimmed)
     }
 
-    // Export: the format and the headers, then where to save.
+    // Export: the format chosen in an export menu, whether the headers go
+    // with it, then where to save.
     Dialog {
         id: exportSheet
         objectName: "exportSheet"
         anchors.centerIn: parent
         modal: true
-        width: 440
+        width: 460
         property string format: "word"
+        property bool minutes: false
         property bool includeHeaders: true
-        onOpened: { format = "word"; includeHeaders = true }
-        title: sheets.t("FEATURES.TRANSCRIPTIE.EXPORT")
+        readonly property string formatName: format === "pdf" ? "PDF" : "Word"
+        onOpened: includeHeaders = true
+        title: sheets.t("MESSAGE.EXPORT_CONFIRM_TITLE_FORMAT", { "format": formatName })
         ColumnLayout {
             width: parent.width
             spacing: Theme.spacing
-            RadioButton {
-                objectName: "exportWord"
-                text: "Word"
-                checked: exportSheet.format === "word"
-                onClicked: exportSheet.format = "word"
-            }
-            RadioButton {
-                objectName: "exportPdf"
-                text: "PDF"
-                checked: exportSheet.format === "pdf"
-                onClicked: exportSheet.format = "pdf"
+            Label {
+                objectName: "exportMessage"
+                Layout.fillWidth: true
+                wrapMode: Text.Wrap
+                color: Theme.secondaryText
+                text: sheets.t("MESSAGE.EXPORT_CONFIRM_MESSAGE", { "program": exportSheet.formatName })
             }
             Label { text: sheets.t("DOCUMENT_EXPORT.OPTIONS"); font.bold: true; color: Theme.secondaryText }
             Switch {
@@ -191,10 +192,13 @@ Item {
                 onToggled: exportSheet.includeHeaders = checked
             }
             Label {
+                objectName: "exportWithoutHeaders"
+                visible: !exportSheet.includeHeaders
                 Layout.fillWidth: true
                 wrapMode: Text.Wrap
                 color: Theme.secondaryText
-                text: sheets.t(exportSheet.includeHeaders ? "DOCUMENT_EXPORT.INCLUDE_HEADERS" : "DOCUMENT_EXPORT.WITHOUT_HEADERS")
+                font.pixelSize: Theme.bodySize - 2
+                text: sheets.t("DOCUMENT_EXPORT.WITHOUT_HEADERS")
             }
         }
         footer: DialogButtonBox {
@@ -204,13 +208,13 @@ Item {
                 DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
             }
             Button {
-                text: sheets.t("FEATURES.TRANSCRIPTIE.CANCEL")
+                text: sheets.t("COMMON.CANCEL")
                 DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
             }
         }
         onAccepted: {
             const dialog = sheets.host.saveDialogRef
-            dialog.minutes = sheets.model.tab === "minutes"
+            dialog.minutes = minutes
             dialog.format = format
             dialog.includeHeaders = includeHeaders
             dialog.defaultSuffix = format === "pdf" ? "pdf" : "docx"
@@ -225,16 +229,28 @@ Item {
         anchors.centerIn: parent
         modal: true
         width: 480
-        title: sheets.t("FEATURES.TRANSCRIPTIE.IMPROVE_TRANSCRIPTION_TITLE")
+        // Which text the instruction reworks: the minutes or the transcript.
+        property bool minutes: false
+        // The instruction without its outer white space and line breaks.
+        readonly property string instruction: improveField.text.trim()
+        title: sheets.t(minutes ? "FEATURES.TRANSCRIPTIE.IMPROVE_WITH_AI" : "FEATURES.TRANSCRIPTIE.IMPROVE_TRANSCRIPTION_TITLE")
         ColumnLayout {
             width: parent.width
+            spacing: Theme.spacing
             Label {
+                objectName: "improveDescription"
                 Layout.fillWidth: true
                 wrapMode: Text.Wrap
                 color: Theme.secondaryText
-                text: sheets.t("FEATURES.TRANSCRIPTIE.IMPROVE_TRANSCRIPTION_DESCRIPTION")
+                text: sheets.t(improveSheet.minutes ? "FEATURES.TRANSCRIPTIE.MEETING_MINUTES" : "FEATURES.TRANSCRIPTIE.IMPROVE_TRANSCRIPTION_DESCRIPTION")
+            }
+            Label {
+                text: sheets.t("FEATURES.TRANSCRIPTIE.IMPROVE_TRANSCRIPTION_INSTRUCTION")
+                font.bold: true
+                color: Theme.text
             }
             TextArea {
+                Accessible.name: sheets.t("FEATURES.TRANSCRIPTIE.IMPROVE_TRANSCRIPTION_INSTRUCTION")
                 id: improveField
                 objectName: "improveInstruction"
                 Layout.fillWidth: true
@@ -248,7 +264,8 @@ Item {
             Button {
                 objectName: "improveConfirm"
                 text: sheets.t("FEATURES.TRANSCRIPTIE.IMPROVE_WITH_AI")
-                enabled: improveField.text.trim().length > 0
+                // At least 3 characters as the user sees them (code points).
+                enabled: Array.from(improveSheet.instruction).length >= 3
                 DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
             }
             Button {
@@ -256,7 +273,7 @@ Item {
                 DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
             }
         }
-        onAccepted: sheets.model.improve(sheets.model.tab === "minutes", improveField.text, sheets.model.chosenModel())
+        onAccepted: sheets.model.improve(minutes, instruction, sheets.model.chosenModel())
     }
 
     // Minutes prompts: the built-in ones (read only) and the user's own.
@@ -571,7 +588,9 @@ Item {
             width: parent.width
             wrapMode: Text.Wrap
             color: Theme.text
-            text: sheets.t("DESKTOP_LOCAL_RECORDING.DELETE_MESSAGE")
+            objectName: "deleteLocalMessage"
+            text: sheets.t("DESKTOP_LOCAL_RECORDING.DELETE_MESSAGE",
+                           { "details": sheets.host.pendingLocalDelete !== null ? sheets.host.pendingLocalDelete.details : "" })
         }
         footer: DialogButtonBox {
             Button {

@@ -5,6 +5,7 @@
 // a transcript with its speakers.
 #include <gtest/gtest.h>
 
+#include <QLocale>
 #include <QQuickItem>
 #include <QTest>
 #include <QUrl>
@@ -173,6 +174,12 @@ TEST_F(RecordingRoadTest, ARecordingMadeInTheWindowBecomesATranscriptWithSpeaker
   ASSERT_TRUE(item("recordingElapsed") != nullptr);
   harness->settle(100);
   screenshot("recorder-recording");
+  // Ctrl+Alt+R pauses a running recording and resumes it.
+  QTest::keyClick(harness->window(), Qt::Key_R, Qt::ControlModifier | Qt::AltModifier);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return model->isPaused(); }, 5000));
+  EXPECT_TRUE(model->isRecording());
+  QTest::keyClick(harness->window(), Qt::Key_R, Qt::ControlModifier | Qt::AltModifier);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !model->isPaused(); }, 5000));
   ASSERT_NO_FATAL_FAILURE(click("recordButton"));
   EXPECT_FALSE(model->isRecording());
 
@@ -354,6 +361,7 @@ TEST_F(RecordingRoadTest, TheScreenListsPlaysEditsRenamesExportsImportsAndDelete
                      {"userId", account},
                      {"title", "Les breuken"},
                      {"text", "**0:00 - 0:02 - Spreker A**\n\nGoedemorgen allemaal.\n\n**0:03 - 0:05 - Spreker B**\n\nDag juf."},
+                     {"vergadernotulen", "Concept"},
                      {"duration", 6.0},
                      {"status", "completed"},
                      {"audioUrl", DocumentValue(DocumentValue::Array{DocumentValue(audioUrl)})},
@@ -378,6 +386,31 @@ TEST_F(RecordingRoadTest, TheScreenListsPlaysEditsRenamesExportsImportsAndDelete
     return it != data.end() && it->second.stringValue() != nullptr ? *it->second.stringValue() : std::string();
   };
 
+  // A dropped file that is no audio, or is empty, is refused at the drop
+  // with an error notice that stays 7 s; no context sheet opens.
+  for (const auto& [name, content] : std::vector<std::pair<std::string, std::string>>{
+           {"notities.txt", "geen audio"}, {"Leeg.wav", ""}}) {
+    const std::filesystem::path refused = temp.path() / name;
+    std::ofstream(refused, std::ios::binary) << content;
+    model->clearNotice();
+    QVariant taken;
+    ASSERT_TRUE(QMetaObject::invokeMethod(item("transcriptionScreen"), "dropFiles", Q_RETURN_ARG(QVariant, taken),
+                                          Q_ARG(QVariant, QVariant::fromValue(QList<QUrl>{QUrl::fromLocalFile(
+                                                              QString::fromStdString(refused.string()))}))));
+    harness->settle(50);
+    EXPECT_FALSE(taken.toBool()) << name;
+    EXPECT_EQ(item("contextStart"), nullptr) << name;
+    EXPECT_EQ(model->noticeText(), model->text("NATIVE.TRANSCRIPTION.UNSUPPORTED_FILE")) << name;
+    EXPECT_TRUE(model->local().empty()) << name;
+    ASSERT_NE(item("transcriptionToast"), nullptr) << name;
+    QObject* timer = item("transcriptionScreen")->findChild<QObject*>(QStringLiteral("transcriptionToastTimer"));
+    ASSERT_NE(timer, nullptr);
+    EXPECT_EQ(timer->property("interval").toInt(), 7000);
+    EXPECT_TRUE(timer->property("running").toBool());
+  }
+  screenshot("transcription-unsupported-drop");
+  model->clearNotice();
+
   // A dropped audio file goes through the context sheet into the store.
   const std::filesystem::path dropped = temp.path() / "Ouderavond.wav";
   {
@@ -391,6 +424,8 @@ TEST_F(RecordingRoadTest, TheScreenListsPlaysEditsRenamesExportsImportsAndDelete
                                                             QString::fromStdString(dropped.string()))}))));
   EXPECT_TRUE(accepted.toBool());
   ASSERT_NO_FATAL_FAILURE(click("context-meeting"));
+  EXPECT_EQ(item("contextStart")->property("text").toString(), model->text("DESKTOP_LOCAL_RECORDING.PROCESS"));
+  EXPECT_EQ(item("contextCancel")->property("text").toString(), model->text("SHARED.CONFIRM_DIALOG.CANCEL"));
   ASSERT_NO_FATAL_FAILURE(click("contextStart"));
   ASSERT_TRUE(QTest::qWaitFor([&] {
     return model->local().size() == 1 && model->local().front().lastError.has_value() && !model->inBusy(model->local().front().id);
@@ -404,11 +439,23 @@ TEST_F(RecordingRoadTest, TheScreenListsPlaysEditsRenamesExportsImportsAndDelete
   ASSERT_NO_FATAL_FAILURE(click(QString::fromStdString("transcript-" + id)));
   ASSERT_TRUE(QTest::qWaitFor([&] { return item("segment-1") != nullptr && item("audioPlayerBar") != nullptr; }, 10000));
   EXPECT_EQ(item("transcriptTitle")->property("text").toString(), QStringLiteral("Les breuken"));
+  // The header's date names the weekday and the month in full.
+  {
+    const QString details = item("transcriptDetails")->property("text").toString();
+    const QDate today = QDate::currentDate();
+    const auto named = [&](const QDate& d) {
+      return details.contains(QLocale().dayName(d.dayOfWeek(), QLocale::LongFormat)) &&
+             details.contains(QLocale().monthName(d.month(), QLocale::LongFormat));
+    };
+    EXPECT_TRUE(named(today) || named(today.addDays(-1))) << details.toStdString();
+  }
   harness->settle(300);
   screenshot("transcription-screen");
   screenshot("transcription-player-bar");
   QQuickItem* player = nullptr;
   ASSERT_TRUE(QTest::qWaitFor([&] { return (player = item("transcriptAudioPlayer")) != nullptr || (player = findAny("transcriptAudioPlayer")) != nullptr; }, 5000));
+  EXPECT_EQ(item("segmentTime-1")->property("text").toString(), QString::fromUtf8("0:03 \u2013 0:05"));
+  EXPECT_NE(item("segmentSpeaker-0")->property("color"), item("segmentSpeaker-1")->property("color"));
   ASSERT_NO_FATAL_FAILURE(click("segmentTime-1"));
   EXPECT_DOUBLE_EQ(player->property("requestedPosition").toDouble(), 3.0);
   EXPECT_TRUE(QTest::qWaitFor([&] { return player->property("position").toDouble() >= 2.9 || player->property("failed").toBool(); }, 10000));
@@ -471,7 +518,15 @@ TEST_F(RecordingRoadTest, TheScreenListsPlaysEditsRenamesExportsImportsAndDelete
     return JSONValue::object({{"fileId", "export-1"}});
   });
   ASSERT_NO_FATAL_FAILURE(click("exportTab"));
-  ASSERT_NO_FATAL_FAILURE(click("exportPdf"));
+  ASSERT_NO_FATAL_FAILURE(click("exportMenuPdf"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return item("exportConfirm") != nullptr; }, 5000));
+  EXPECT_EQ(item("exportMessage")->property("text").toString(),
+            model->text("MESSAGE.EXPORT_CONFIRM_MESSAGE", {{"program", "PDF"}}));
+  // The note on headers shows only while they are left out.
+  EXPECT_EQ(item("exportWithoutHeaders"), nullptr);
+  ASSERT_NO_FATAL_FAILURE(click("exportHeaders"));
+  ASSERT_NE(item("exportWithoutHeaders"), nullptr);
+  ASSERT_NO_FATAL_FAILURE(click("exportHeaders"));
   screenshot("transcription-export-sheet");
   ASSERT_NO_FATAL_FAILURE(click("exportConfirm"));
   QObject* saveDialog = item("transcriptionScreen")->findChild<QObject*>("transcriptionSaveDialog");
@@ -512,8 +567,17 @@ TEST_F(RecordingRoadTest, TheScreenListsPlaysEditsRenamesExportsImportsAndDelete
   ASSERT_NO_FATAL_FAILURE(click("improveTab"));
   QQuickItem* instruction = nullptr;
   ASSERT_TRUE(QTest::qWaitFor([&] { return (instruction = item("improveInstruction")) != nullptr; }, 5000));
-  instruction->setProperty("text", QStringLiteral("Korter graag"));
+  // The sheet speaks of the minutes it reworks, and needs 3 characters
+  // without the outer white space.
+  EXPECT_EQ(item("improveDescription")->property("text").toString(), model->text("FEATURES.TRANSCRIPTIE.MEETING_MINUTES"));
+  for (const QString& tooShort : {QStringLiteral("  ok \n"), QStringLiteral("\n\n  ")}) {
+    instruction->setProperty("text", tooShort);
+    harness->settle(50);
+    EXPECT_FALSE(item("improveConfirm")->isEnabled()) << tooShort.toStdString();
+  }
+  instruction->setProperty("text", QStringLiteral("  Korter graag\n"));
   harness->settle(50);
+  EXPECT_TRUE(item("improveConfirm")->isEnabled());
   screenshot("transcription-improve-sheet");
   ASSERT_NO_FATAL_FAILURE(click("improveConfirm"));
   ASSERT_TRUE(QTest::qWaitFor([&] { return textField(documentOf(), "vergadernotulen") == "# Korter"; }, 10000))
@@ -627,7 +691,58 @@ TEST_F(RecordingRoadTest, TheScreenListsPlaysEditsRenamesExportsImportsAndDelete
     return model->selectedTranscript().value("title").toString() == QStringLiteral("Transcriptie les.wav");
   }, 10000)) << model->noticeText().toStdString();
   EXPECT_TRUE(model->selectedTranscript().value("text").toString().contains(QStringLiteral("Uit de bibliotheek.")));
+  // It has no minutes yet: they are generated, not edited from nothing.
+  ASSERT_NO_FATAL_FAILURE(click("tabMinutes"));
+  EXPECT_FALSE(item("editTab")->isEnabled());
+  EXPECT_TRUE(item("minutesButton")->isEnabled());
+  ASSERT_NE(item("minutesPlaceholderGenerate"), nullptr);
+  EXPECT_TRUE(item("minutesPlaceholderGenerate")->isEnabled());
+  // The row menu renames the transcript it belongs to, not the selected one.
+  {
+    QQuickItem* row = item(QString::fromStdString("transcript-" + id));
+    ASSERT_NE(row, nullptr);
+    QTest::mouseClick(harness->window(), Qt::RightButton, Qt::NoModifier,
+                      row->mapToScene(QPointF(row->width() / 2, row->height() / 2)).toPoint());
+    harness->settle(100);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return item("transcriptRowRename") != nullptr; }, 5000));
+    EXPECT_EQ(model->selectedTranscript().value("title").toString().toStdString(), "Transcriptie les.wav");
+    screenshot("transcription-row-menu");
+    ASSERT_NE(item("transcriptRowCopyMinutes"), nullptr);
+    EXPECT_TRUE(item("transcriptRowDelete")->isEnabled());
+    ASSERT_NO_FATAL_FAILURE(click("transcriptRowRename"));
+    QQuickItem* renameInput = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (renameInput = item("renameField")) != nullptr; }, 5000));
+    EXPECT_EQ(renameInput->property("text").toString(), QStringLiteral("Les breuken, groep 7"));
+    renameInput->setProperty("text", QStringLiteral("Les breuken, groep 8"));
+    harness->settle(50);
+    ASSERT_NO_FATAL_FAILURE(click("renameSave"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return textField(documentOf(), "title") == "Les breuken, groep 8"; }, 10000));
+    EXPECT_EQ(model->selectedTranscript().value("title").toString().toStdString(), "Transcriptie les.wav");
+  }
   ASSERT_NO_FATAL_FAILURE(click(QString::fromStdString("transcript-" + id)));
+
+  // Clear empties the transcript text at once and keeps the record, its
+  // title and minutes; minutes then cannot be made from it.
+  ASSERT_NO_FATAL_FAILURE(click("tabTranscript"));
+  ASSERT_NO_FATAL_FAILURE(click("clearTranscript"));
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    const DocumentData data = documentOf();
+    return !data.empty() && data.count("text") > 0 && textField(data, "text").empty();
+  }, 10000)) << model->noticeText().toStdString();
+  EXPECT_EQ(textField(documentOf(), "title"), "Les breuken, groep 8");
+  EXPECT_EQ(textField(documentOf(), "vergadernotulen"), "# Korter");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return item("clearTranscript") != nullptr && !item("clearTranscript")->isEnabled(); }, 5000));
+  EXPECT_EQ(item("tabPlaceholder")->property("text").toString(), model->text("FEATURES.TRANSCRIPTIE.NO_TRANSCRIPTION_YET"));
+  ASSERT_NO_FATAL_FAILURE(click("tabMinutes"));
+  EXPECT_FALSE(item("minutesButton")->isEnabled());
+  EXPECT_TRUE(item("editTab")->isEnabled());
+  // While the minutes are edited the tabs stay where they are.
+  ASSERT_NO_FATAL_FAILURE(click("editTab"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return item("markdownEditor") != nullptr; }, 5000));
+  EXPECT_FALSE(item("tabTranscript")->isEnabled());
+  EXPECT_FALSE(item("tabMinutes")->isEnabled());
+  ASSERT_NO_FATAL_FAILURE(click("editorCancel"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return item("markdownEditor") == nullptr; }, 5000));
 
   // Deleting asks first, then removes the document.
   ASSERT_NO_FATAL_FAILURE(click("deleteTranscript"));
@@ -641,6 +756,16 @@ TEST_F(RecordingRoadTest, TheScreenListsPlaysEditsRenamesExportsImportsAndDelete
 
   // The local recording's own delete asks too.
   ASSERT_NO_FATAL_FAILURE(click("deleteRecording"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return item("deleteLocalMessage") != nullptr; }, 5000));
+  {
+    const QVariantList pending = model->property("localRecordings").toList();
+    ASSERT_EQ(pending.size(), 1);
+    const QString details = pending.front().toMap().value("details").toString();
+    EXPECT_FALSE(details.isEmpty());
+    EXPECT_EQ(item("deleteLocalMessage")->property("text").toString(),
+              model->text("DESKTOP_LOCAL_RECORDING.DELETE_MESSAGE", {{"details", details}}));
+  }
+  screenshot("transcription-delete-local-dialog");
   ASSERT_NO_FATAL_FAILURE(click("deleteLocalConfirm"));
   ASSERT_TRUE(QTest::qWaitFor([&] { return model->local().empty(); }, 10000));
 }

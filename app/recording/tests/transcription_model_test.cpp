@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <fstream>
 #include <filesystem>
+#include <limits>
 #include <mutex>
 
 #include <gtest/gtest.h>
@@ -143,8 +144,8 @@ class TranscriptionModelTest : public ::testing::Test {
     services.ownerSignedIn = app::session::ownerSignedInCheck(local->auth(), signIns, {kUid, "default"});
     services.projectId = "project-test";
     services.texts = [](std::string_view key, const foundation::TextParams&) { return std::string(key); };
-    services.languagePreference = [] { return std::string("en-GB"); };
-    services.interfaceLanguage = [] { return std::string("nl"); };
+    services.languagePreference = [this] { return languagePreference; };
+    services.interfaceLanguage = [this] { return interfaceLanguage; };
     services.store = store.get();
     services.recorder.input = SyntheticAudioInput::factory(microphone);
     services.recorder.holdAwake = [this](const std::string&) { ++awakeHolds; };
@@ -189,6 +190,8 @@ class TranscriptionModelTest : public ::testing::Test {
     return id;
   }
 
+  std::optional<std::string> languagePreference = std::string("en-GB");
+  std::string interfaceLanguage = "nl";
   testing::TempDir temp;
   // Where the window keeps the sign-in tenant ("default": none kept).
   foundation::SettingsStore signIns{temp.path() / "settings.json"};
@@ -309,6 +312,64 @@ TEST_F(TranscriptionModelTest, DeleteRemovesTheFileAndTheRecordButNotWhileARunOw
   EXPECT_EQ(model->noticeText(), QStringLiteral("DESKTOP_LOCAL_RECORDING.DELETED"));
   model->deleteLocalRecording(QString::fromStdString(id));
   EXPECT_EQ(model->noticeText(), QStringLiteral("DESKTOP_LOCAL_RECORDING.DELETE_FAILED"));
+}
+
+TEST_F(TranscriptionModelTest, AStartedRecordingIsShownOnTheTranscriptTabWithItsKeywordsTrimmed) {
+  make();
+  model->setTab(QStringLiteral("minutes"));
+  model->startRecording(QStringLiteral("lecture"), QStringLiteral("  \n breuken, procenten \t\n"));
+  ASSERT_TRUE(model->isRecording());
+  const QString id = model->activeRecordingId();
+  EXPECT_EQ(model->selection(), id);
+  EXPECT_EQ(model->tab(), QStringLiteral("transcript"));
+  EXPECT_EQ(model->lastKeywords(), QStringLiteral("breuken, procenten"));
+  EXPECT_EQ(store->readManifest(id.toStdString()).contextPrompt, "breuken, procenten");
+  model->handleTermination();
+}
+
+TEST_F(TranscriptionModelTest, TheRecordingLanguageIsTheStoredPreferenceEvenEmptyElseTheInterfaceLanguage) {
+  make();
+  struct Case {
+    std::optional<std::string> stored;
+    std::string interface;
+    std::string language;
+  };
+  const Case cases[] = {
+      {std::nullopt, "de-DE", "de"}, {std::nullopt, "", "nl"},  {std::string(), "fr", "nl"},
+      {std::string("EN_gb"), "fr", "en"}, {std::string("-_"), "fr", "nl"}, {std::string("_pt-BR"), "fr", "pt"},
+  };
+  for (const Case& c : cases) {
+    languagePreference = c.stored;
+    interfaceLanguage = c.interface;
+    EXPECT_EQ(model->recordingLanguage(), c.language) << c.stored.value_or("(none)") << " / " << c.interface;
+  }
+}
+
+TEST_F(TranscriptionModelTest, ASpeakerKeepsOneColourAndSegmentTimesReadAsMinutesAndSeconds) {
+  make();
+  const std::pair<QString, int> colours[] = {
+      {QStringLiteral("Spreker 1"), 0}, {QStringLiteral("Spreker 2"), 1}, {QStringLiteral("Speaker 8"), 7},
+      {QStringLiteral("Spreker 9"), 0}, {QStringLiteral("Spreker 0"), 7}, {QStringLiteral("1 en 2"), (12 - 1) % 8},
+      {QString(), 0}, {QStringLiteral("A"), 'A' % 8}, {QStringLiteral("Spreker A"), -1},
+      // Numerals that are no ASCII digits, and a number past 64 bits, count
+      // by their code points.
+      {QString::fromUtf8("Spreker \u00b2"), -1}, {QStringLiteral("Spreker 99999999999999999999"), -1},
+  };
+  for (const auto& [label, expected] : colours) {
+    int want = expected;
+    if (want < 0) {
+      unsigned sum = 0;
+      for (const uint c : label.toUcs4()) sum += c;
+      want = static_cast<int>(sum % 8);
+    }
+    EXPECT_EQ(model->speakerColorIndex(label), want) << label.toStdString();
+    EXPECT_EQ(model->speakerColorIndex(label), model->speakerColorIndex(label));
+  }
+  const std::pair<double, const char*> times[] = {
+      {0, "0:00"}, {3.99, "0:03"}, {65, "1:05"}, {3723, "62:03"}, {-4, "0:00"},
+      {std::numeric_limits<double>::quiet_NaN(), "0:00"}, {std::numeric_limits<double>::infinity(), "0:00"},
+  };
+  for (const auto& [seconds, text] : times) EXPECT_EQ(model->playbackTimeText(seconds), QString::fromLatin1(text)) << seconds;
 }
 
 TEST_F(TranscriptionModelTest, AStopWithoutAudioDeletesTheRecordingAndUploadsNothing) {
@@ -574,9 +635,26 @@ TEST_F(TranscriptionModelTest, AnImportThatIsRefusedOrCannotBeCopiedLeavesNothin
       {temp.path() / "missing.mp3", "NATIVE.TRANSCRIPTION.UNSUPPORTED_FILE"},
   };
   for (const auto& [file, key] : refused) {
+    // Refused already where it is dropped or chosen, by path or file URL.
+    for (const QString& named : {QString::fromStdString(file.string()),
+                                 QUrl::fromLocalFile(QString::fromStdString(file.string())).toString()}) {
+      model->clearNotice();
+      EXPECT_FALSE(model->acceptsAudioFile(named)) << file;
+      EXPECT_EQ(model->noticeText(), QString::fromLatin1(key)) << file;
+      EXPECT_TRUE(model->noticeIsError());
+    }
+    model->clearNotice();
     model->importAudioFile(QString::fromStdString(file.string()), QStringLiteral("meeting"), QString());
     EXPECT_EQ(model->noticeText(), QString::fromLatin1(key)) << file;
     EXPECT_TRUE(model->noticeIsError());
+  }
+  {
+    const fs::path audio = temp.path() / "gesprek.wav";
+    writeWav(audio, 1);
+    model->clearNotice();
+    EXPECT_TRUE(model->acceptsAudioFile(QUrl::fromLocalFile(QString::fromStdString(audio.string())).toString()));
+    EXPECT_TRUE(model->noticeText().isEmpty());
+    EXPECT_TRUE(fs::is_empty(store->root()));
   }
   EXPECT_EQ(model->lastContext(), QStringLiteral("meeting"));
   EXPECT_TRUE(fs::is_empty(store->root()));
@@ -803,12 +881,19 @@ TEST_F(TranscriptionModelTest, EditsRenamesAndDeletionsWriteTheTranscriptDocumen
   EXPECT_EQ(textOf(transcriptDocument(id), "status"), "recording");
 
   const QString title120(120, QLatin1Char('t'));
+  // 120 characters as seen, each an "e" with a combining accent: 240 units.
+  QString accented120;
+  for (int i = 0; i < 120; ++i) accented120 += QString::fromUtf8("e\u0301");
+  EXPECT_EQ(model->graphemeCount(accented120), 120);
+  EXPECT_EQ(model->graphemeCount(accented120 + QStringLiteral("x")), 121);
+  EXPECT_EQ(model->graphemeCount(QString()), 0);
   struct Rename {
     QString given;
     std::string stored;
     bool written;
   };
   const Rename titles[] = {{QStringLiteral("  Nieuwe titel \n"), "Nieuwe titel", true},
+                           {accented120, accented120.toStdString(), true},
                            {title120, title120.toStdString(), true},
                            {QString(121, QLatin1Char('x')), title120.toStdString(), false},
                            {QStringLiteral("   "), title120.toStdString(), false}};
