@@ -56,7 +56,7 @@ Item {
         }
     }
     Shortcut {
-        sequence: StandardKey.Open
+        sequences: [StandardKey.Open]
         enabled: screen.visible && screen.model.accessAllowed !== false
         onActivated: if (!screen.model.isWorking) openDialog.open()
     }
