@@ -64,6 +64,7 @@ ComposerModel::~ComposerModel() {
   }
   // Uploads end before their pasted files are removed.
   for (auto* attachment : attachments_) delete attachment;
+  for (auto& attachment : sent_) delete attachment.data();
   attachments_.clear();
   retired_.clear();
 }
@@ -527,7 +528,12 @@ void ComposerModel::reset() {
   // to a deleted one would read its properties on null).
   const std::vector<ComposerAttachment*> sent = std::exchange(attachments_, {});
   notifyAttachments();
-  for (auto* attachment : sent) attachment->deleteLater();
+  // The model still ends them if it goes first.
+  std::erase_if(sent_, [](const QPointer<ComposerAttachment>& gone) { return gone.isNull(); });
+  for (auto* attachment : sent) {
+    sent_.emplace_back(attachment);
+    attachment->deleteLater();
+  }
   if (!annotations_.empty()) {
     annotations_.clear();
     emit annotationsChanged();

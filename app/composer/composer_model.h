@@ -269,6 +269,8 @@ class ComposerModel : public QObject {
 
   std::string text_;
   std::vector<ComposerAttachment*> attachments_;
+  // Sent, waiting for their deleteLater; ended here if the model goes first.
+  std::vector<QPointer<ComposerAttachment>> sent_;
   std::vector<std::unique_ptr<ComposerAttachment>> retired_;  // their clean-up still runs
   std::vector<TemporaryFolder> pasted_;  // declared before attachments die: see the destructor
   int pastedCount_ = 0;

@@ -419,10 +419,19 @@ void AiAlertsModel::bulkUpdate(const std::string& status) {
         load();
       },
       [this](std::exception_ptr error) {
+        // An answer without its count leaves unknown what changed: the list
+        // is read again. A refused change changed nothing.
+        bool unknownOutcome = false;
+        try {
+          std::rethrow_exception(error);
+        } catch (const foundation::FileFailure&) {
+          unknownOutcome = true;
+        } catch (...) {
+        }
         setError(failureText(error));
         bulkSaving_ = false;
         Q_EMIT stateChanged();
-        load();
+        if (unknownOutcome) load();
       });
 }
 
