@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <iterator>
 #include <limits>
+#include <map>
 #include <random>
 #include <set>
 #include <thread>
@@ -1835,11 +1836,22 @@ void LocalDocumentDatabase::notifyLocked(const std::vector<DocumentPath>* change
   if (changed)
     for (const auto& path : *changed) collections.insert(path.parent());
   // Listeners of one query share its last result and get the same new one:
-  // the two are compared once, not once per listener.
-  // (Held, so that an address seen here always names the same result.)
-  std::shared_ptr<const QuerySnapshot> comparedBefore;
-  std::shared_ptr<const QuerySnapshot> comparedAfter;
-  bool comparedEqual = false;
+  // the two are compared, the changes listed and the delivered snapshot
+  // made once for each pair, not once per listener. (The pair is held, so
+  // that an address seen here always names the same result.)
+  struct SharedDelivery {
+    std::shared_ptr<const QuerySnapshot> before;
+    std::shared_ptr<const QuerySnapshot> after;
+    bool equal = false;
+    std::shared_ptr<const QuerySnapshot> delivered;
+  };
+  std::map<std::pair<const QuerySnapshot*, const QuerySnapshot*>, SharedDelivery> shared;
+  const auto sharedFor = [&shared](const std::shared_ptr<const QuerySnapshot>& before,
+                                   const std::shared_ptr<const QuerySnapshot>& after) -> SharedDelivery& {
+    auto [entry, made] = shared.try_emplace({before.get(), after.get()});
+    if (made) entry->second = SharedDelivery{before, after, before && *before == *after, nullptr};
+    return entry->second;
+  };
   for (auto& [id, watch] : queryWatches_) {
     if (changed && !(watch.query.isCollectionGroup()
                          ? std::any_of(changed->begin(), changed->end(),
@@ -1856,17 +1868,15 @@ void LocalDocumentDatabase::notifyLocked(const std::vector<DocumentPath>* change
       deliveries.emplace_back(errorDelivery(watch.subscription, watch.onError, error));
       continue;
     }
-    if (watch.lastDelivered) {
-      if (watch.lastDelivered == snapshot) continue;
-      if (watch.lastDelivered != comparedBefore || snapshot != comparedAfter) {
-        comparedBefore = watch.lastDelivered;
-        comparedAfter = snapshot;
-        comparedEqual = *watch.lastDelivered == *snapshot;
-      }
-      if (comparedEqual) continue;
+    if (watch.lastDelivered == snapshot) continue;
+    SharedDelivery& pair = sharedFor(watch.lastDelivered, snapshot);
+    if (pair.equal) continue;
+    if (!pair.delivered) {
+      auto made = std::make_shared<QuerySnapshot>(*snapshot);
+      made->changes = documentChanges(watch.lastDelivered.get(), *snapshot);
+      pair.delivered = std::move(made);
     }
-    auto delivered = std::make_shared<QuerySnapshot>(*snapshot);
-    delivered->changes = documentChanges(watch.lastDelivered.get(), *snapshot);
+    std::shared_ptr<const QuerySnapshot> delivered = pair.delivered;
     watch.lastDelivered = snapshot;
     deliveries.emplace_back([subscription = watch.subscription, callback = watch.onSnapshot, delivered] {
       subscription->deliver([&] { (*callback)(*delivered); });
