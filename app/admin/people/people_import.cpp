@@ -58,6 +58,11 @@ bool isTeacherText(const std::string& cell) {
 
 DocumentValue emptyArray() { return DocumentValue(DocumentValue::Array{}); }
 
+// Rows are linked into their school (employees) or group (students) in
+// writes of this many: each link rewrites the linked record, whose list
+// grows with every row, so one write a row would cost more with each row.
+constexpr std::size_t kLinksPerWrite = 128;
+
 // What one run shares between its rows.
 struct Run {
   NativeAdminModel& model;
@@ -66,6 +71,21 @@ struct Run {
   std::string school;
   DocumentReference schoolRef;
   std::stop_token stop;
+  // The written rows not yet linked, and where they go.
+  std::vector<DocumentReference> links{};
+
+  DocumentPath linkTarget() const {
+    return DocumentPath(collection == "medewerkers" ? "scholen/" + school : "groepen/" + groupID);
+  }
+  const char* linkField() const { return collection == "medewerkers" ? "medewerkers" : "leerlingen"; }
+  void link(DocumentReference member) { links.push_back(std::move(member)); }
+  // Writes the pending links. A run that ends early still links the rows it
+  // wrote: the write is not cut short by the run's own stop.
+  void flushLinks(std::stop_token writeStop) {
+    if (links.empty()) return;
+    linkInto(model, linkTarget(), linkField(), links, writeStop);
+    links.clear();
+  }
 };
 
 // A group: created unless stored (then skipped, nothing written).
@@ -106,8 +126,7 @@ void importEmployee(Run& run, const CSVRow& row, const DocumentPath& path) {
     values["heeftAccount"] = DocumentValue(false);
     model.createRecord(path, "medewerkers", std::move(values), "publish", run.stop);
   }
-  linkInto(model, DocumentPath("scholen/" + run.school), "medewerkers",
-           DocumentReference{model.db().name(), path.string()}, run.stop);
+  run.link(DocumentReference{model.db().name(), path.string()});
 }
 
 void importStudent(Run& run, const CSVRow& row, const DocumentPath& path) {
@@ -140,7 +159,7 @@ void importStudent(Run& run, const CSVRow& row, const DocumentPath& path) {
     values["heeftAccount"] = DocumentValue(false);
     model.createRecord(path, "leerlingen", std::move(values), "publish", run.stop);
   }
-  linkInto(model, groupPath, "leerlingen", DocumentReference{model.db().name(), path.string()}, run.stop);
+  run.link(DocumentReference{model.db().name(), path.string()});
 }
 
 // The checks before the first row; unavailable() when any fails.
@@ -197,54 +216,66 @@ std::optional<PeopleImportReport> importPeople(NativeAdminModel& model, const st
     model.setImportCompleted(0);
     model.setImportTotal(static_cast<std::int64_t>(rows.size()));
     Run run = prepare(model, rows, collection, groupID, stop);
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-      const auto number = static_cast<std::int64_t>(i + 1);
-      try {
-        if (stop.stop_requested()) throw unavailable("the import was stopped");
-        model.ensureAccess();
-        model.ensureSchool(run.school);
-      } catch (...) {
-        model.setImportCompleted(number);
-        throw;
-      }
-      const auto& row = rows[i];
-      const DocumentPath path = DocumentPath::fromSegments(
-          {collection, *NativeCSVPolicy::documentID(row, collection, model.tenantKey(), run.school)});
-      const auto rowFailed = [&](const ImportRowFailure& why) {
-        ++report.failed;
-        auto failures = model.importFailures();
-        failures.push_back(number);
-        model.setImportFailures(std::move(failures));
-        if (failed) failed(number, why);
-      };
-      try {
-        if (collection == "groepen") {
-          if (importGroup(run, row, path, i)) {
-            ++report.success;
-          } else {
-            ++report.skipped;
-          }
-        } else {
-          if (collection == "medewerkers") {
-            importEmployee(run, row, path);
-          } else {
-            importStudent(run, row, path);
-          }
-          ++report.success;
-        }
-      } catch (const AdminFailure& failure) {
-        rowFailed({failure.message(), {}});
-        model.setError(failure.message());
-      } catch (const RowRefused& refusal) {
-        rowFailed({{}, refusal.key});
-      } catch (...) {
-        if (stop.stop_requested()) {
+    try {
+      for (std::size_t i = 0; i < rows.size(); ++i) {
+        const auto number = static_cast<std::int64_t>(i + 1);
+        try {
+          if (stop.stop_requested()) throw unavailable("the import was stopped");
+          model.ensureAccess();
+          model.ensureSchool(run.school);
+        } catch (...) {
           model.setImportCompleted(number);
           throw;
         }
-        rowFailed({model.errorMessage(std::current_exception()), {}});
+        const auto& row = rows[i];
+        const DocumentPath path = DocumentPath::fromSegments(
+            {collection, *NativeCSVPolicy::documentID(row, collection, model.tenantKey(), run.school)});
+        const auto rowFailed = [&](const ImportRowFailure& why) {
+          ++report.failed;
+          auto failures = model.importFailures();
+          failures.push_back(number);
+          model.setImportFailures(std::move(failures));
+          if (failed) failed(number, why);
+        };
+        try {
+          if (collection == "groepen") {
+            if (importGroup(run, row, path, i)) {
+              ++report.success;
+            } else {
+              ++report.skipped;
+            }
+          } else {
+            if (collection == "medewerkers") {
+              importEmployee(run, row, path);
+            } else {
+              importStudent(run, row, path);
+            }
+            ++report.success;
+          }
+        } catch (const AdminFailure& failure) {
+          rowFailed({failure.message(), {}});
+          model.setError(failure.message());
+        } catch (const RowRefused& refusal) {
+          rowFailed({{}, refusal.key});
+        } catch (...) {
+          if (stop.stop_requested()) {
+            model.setImportCompleted(number);
+            throw;
+          }
+          rowFailed({model.errorMessage(std::current_exception()), {}});
+        }
+        model.setImportCompleted(number);
+        if (run.links.size() >= kLinksPerWrite) run.flushLinks(stop);
       }
-      model.setImportCompleted(number);
+      run.flushLinks(stop);
+    } catch (...) {
+      // The rows written before the end are linked all the same; the run's
+      // own failure is what it reports.
+      try {
+        run.flushLinks({});
+      } catch (...) {
+      }
+      throw;
     }
   } catch (...) {
     return fail(std::current_exception());

@@ -573,8 +573,17 @@ void mergeWrite(NativeAdminModel& model, const DocumentPath& path, std::string_v
 
 void linkInto(NativeAdminModel& model, const DocumentPath& path, const char* arrayField, const DocumentReference& member,
               std::stop_token stop) {
+  linkInto(model, path, arrayField, std::vector<DocumentReference>{member}, stop);
+}
+
+void linkInto(NativeAdminModel& model, const DocumentPath& path, const char* arrayField,
+              const std::vector<DocumentReference>& members, std::stop_token stop) {
+  if (members.empty()) return;
+  DocumentValue::Array values;
+  values.reserve(members.size());
+  for (const auto& member : members) values.emplace_back(member);
   backend::WriteBatch batch;
-  batch.update(path, {}, {backend::FieldTransform::arrayUnion(arrayField, {DocumentValue(member)})});
+  batch.update(path, {}, {backend::FieldTransform::arrayUnion(arrayField, std::move(values))});
   model.db().commit(batch, stop);
 }
 

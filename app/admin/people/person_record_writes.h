@@ -25,5 +25,8 @@ void mergeWrite(NativeAdminModel& model, const backend::DocumentPath& path, std:
 // union: a reference already there is not added twice).
 void linkInto(NativeAdminModel& model, const backend::DocumentPath& path, const char* arrayField,
               const backend::DocumentReference& member, std::stop_token stop);
+// The same for several members in one write; nothing is written for none.
+void linkInto(NativeAdminModel& model, const backend::DocumentPath& path, const char* arrayField,
+              const std::vector<backend::DocumentReference>& members, std::stop_token stop);
 
 }  // namespace corvane::app::admin

@@ -233,6 +233,37 @@ TEST_P(PeopleImportTest, ATableThatBreaksARuleWritesNothing) {
   }
 }
 
+TEST_P(PeopleImportTest, EveryRowOfALongTableIsLinkedInTableOrder) {
+  // More rows than one link write takes, and a refused row among them
+  // (another tenant's record under its key).
+  put(tenantDb(), "medewerkers/" + employeeID("p150@school.nl"),
+      {{"naam", DocumentValue("P")}, {"_fl_meta_", DocumentValue(cmsMeta("medewerkers", "publish", "schoolb"))}});
+  std::vector<CSVRow> rows;
+  std::vector<std::string> linked;
+  for (int i = 0; i < 300; ++i) {
+    const std::string email = "p" + std::to_string(i) + "@school.nl";
+    rows.push_back({"P", "", std::to_string(i), email, ""});
+    if (i != 150) linked.push_back("medewerkers/" + employeeID(email));
+  }
+  const auto report = run(rows, "medewerkers");
+  ASSERT_TRUE(report.has_value()) << model_->error().value_or("");
+  EXPECT_EQ(*report, (PeopleImportReport{299, 1, 0}));
+  EXPECT_EQ(stored("scholen/s1").at("medewerkers"), refs(linked));
+
+  // Students the same, into their group.
+  std::vector<CSVRow> students;
+  std::vector<std::string> members;
+  for (int i = 0; i < 200; ++i) {
+    const std::string number = std::to_string(1000 + i);
+    students.push_back({number, "S", "", std::to_string(i), ""});
+    members.push_back("leerlingen/" + studentID("", number));
+  }
+  const auto joined = run(students, "leerlingen", "g1");
+  ASSERT_TRUE(joined.has_value()) << model_->error().value_or("");
+  EXPECT_EQ(joined->success, 200);
+  EXPECT_EQ(stored("groepen/g1").at("leerlingen"), refs(members));
+}
+
 TEST_P(PeopleImportTest, ABusyModelOrAnotherSchoolMidwayStopsTheRun) {
   model_->setBusy(true);
   model_->setError("kept");
@@ -250,6 +281,8 @@ TEST_P(PeopleImportTest, ABusyModelOrAnotherSchoolMidwayStopsTheRun) {
   EXPECT_EQ(model_->importCompleted(), 2);
   EXPECT_TRUE(read(tenantDb(), "medewerkers/" + employeeID("a@school.nl")).has_value());
   EXPECT_FALSE(read(tenantDb(), "medewerkers/" + employeeID("c@school.nl")).has_value());
+  // The row written before the end is linked from its school all the same.
+  EXPECT_EQ(stored("scholen/s1").at("medewerkers"), refs({"medewerkers/" + employeeID("a@school.nl")}));
 }
 
 TEST_P(PeopleImportTest, AStopEndsTheRunBeforeTheNextRowAndIsNoFailure) {
@@ -267,6 +300,8 @@ TEST_P(PeopleImportTest, AStopEndsTheRunBeforeTheNextRowAndIsNoFailure) {
   EXPECT_EQ(model_->importCompleted(), 2);
   EXPECT_TRUE(read(tenantDb(), "medewerkers/" + employeeID("a@school.nl")).has_value());
   EXPECT_FALSE(read(tenantDb(), "medewerkers/" + employeeID("c@school.nl")).has_value());
+  // The row written before the end is linked from its school all the same.
+  EXPECT_EQ(stored("scholen/s1").at("medewerkers"), refs({"medewerkers/" + employeeID("a@school.nl")}));
 }
 
 TEST(ImportRowProblems, EachRefusedRowHasItsReason) {
