@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <set>
 
 #include "corvane/backend/backend_error.h"
 
@@ -133,8 +134,23 @@ void applyFieldTransform(DocumentData& data, const FieldTransform& transform) {
     case Op::increment: slot = incremented(slot, operand); break;
     case Op::arrayUnion: {
       DocumentValue::Array result = slot.arrayValue() ? *slot.arrayValue() : DocumentValue::Array{};
-      for (const auto& e : *operand.arrayValue())
-        if (!containsEqual(result, e)) result.push_back(e);
+      const auto& added = *operand.arrayValue();
+      if (added.size() <= 4) {
+        for (const auto& e : added)
+          if (!containsEqual(result, e)) result.push_back(e);
+      } else {
+        // Many elements into a long list (links of an import): look each up
+        // in the query order instead of walking the list for every one.
+        // Room is made first, so the pointers into the list stay valid.
+        result.reserve(result.size() + added.size());
+        const auto before = [](const DocumentValue* a, const DocumentValue* b) {
+          return compareDocumentValues(*a, *b) < 0;
+        };
+        std::set<const DocumentValue*, decltype(before)> present(before);
+        for (const auto& e : result) present.insert(&e);
+        for (const auto& e : added)
+          if (!present.contains(&e)) present.insert(&result.emplace_back(e));
+      }
       slot = DocumentValue(std::move(result));
       break;
     }

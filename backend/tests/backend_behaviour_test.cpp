@@ -259,6 +259,26 @@ TEST_P(BackendBehaviourTest, FieldTransformsApplyToTheStoredValues) {
   EXPECT_EQ(*after.get("m"), DocumentValue(DocumentData{{"j", DocumentValue(2)}}));
   EXPECT_EQ(*after.get("plain"), DocumentValue(true));
 
+  // Many elements at once into a long list: each added once, in the given
+  // order, and only when no element equal to it (as queries compare) is there.
+  {
+    DocumentValue::Array stored;
+    for (int i = 0; i < 300; ++i) stored.emplace_back(DocumentReference{db().name(), "scholen/s" + std::to_string(i)});
+    stored.emplace_back(7);
+    db().commit(WriteBatch().set(DocumentPath("counters/long"), {{"l", DocumentValue(stored)}}));
+    db().commit(WriteBatch().update(
+        DocumentPath("counters/long"), {},
+        {FieldTransform::arrayUnion("l", {DocumentValue(DocumentReference{db().name(), "scholen/new"}), DocumentValue(7.0),
+                                          DocumentValue(DocumentReference{db().name(), "scholen/s42"}), DocumentValue("x"),
+                                          DocumentValue(DocumentReference{db().name(), "scholen/new"}), DocumentValue(8),
+                                          DocumentValue("x")})}));
+    DocumentValue::Array expected = stored;
+    expected.emplace_back(DocumentReference{db().name(), "scholen/new"});
+    expected.emplace_back("x");
+    expected.emplace_back(8);
+    EXPECT_EQ(*db().get(DocumentPath("counters/long")).get("l"), DocumentValue(expected));
+  }
+
   // Elements are removed as queries compare them: 1.0 removes 1.
   db().commit(WriteBatch().update(path, {}, {FieldTransform::arrayRemove("tags", {DocumentValue("a"), DocumentValue(1.0)})}));
   EXPECT_EQ(*db().get(path).get("tags"), DocumentValue(DocumentValue::Array{DocumentValue("b"), DocumentValue("c")}));

@@ -120,6 +120,36 @@ void PeopleImport_5000_ours(benchmark::State& state) {
 }
 BENCHMARK(PeopleImport_5000_ours)->Name("PeopleImport/5000/ours")->Unit(benchmark::kMillisecond)->Iterations(2);
 
+// One run of 1,000 rows into a school that already links `state.range(0)`
+// employees: the time per row is the same whatever the school holds.
+void PeopleImport_growingSchool(benchmark::State& state) {
+  const auto before = static_cast<int>(state.range(0));
+  const auto rows = employeeRows(before, kRunRows);
+  std::unique_ptr<ImportStage> stage;
+  for (auto _ : state) {
+    state.PauseTiming();
+    stage.reset();
+    stage = std::make_unique<ImportStage>();
+    for (int from = 0; from < before; from += kRunRows)
+      if (!admin::importPeople(*stage->model, employeeRows(from, kRunRows), "medewerkers", ""))
+        state.SkipWithError("an earlier run did not write");
+    state.ResumeTiming();
+    const auto report = admin::importPeople(*stage->model, rows, "medewerkers", "");
+    if (!report || report->success != kRunRows) state.SkipWithError("the import run did not write every row");
+  }
+  stage.reset();
+  state.counters["time_per_row"] =
+      benchmark::Counter(static_cast<double>(kRunRows), benchmark::Counter::kIsIterationInvariantRate |
+                                                            benchmark::Counter::kInvert);
+}
+BENCHMARK(PeopleImport_growingSchool)
+    ->Name("PeopleImport/growingSchool")
+    ->Arg(0)
+    ->Arg(2'000)
+    ->Arg(4'000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
+
 void PeopleImport_5000_peer(benchmark::State& state) {
   const auto rows = employeeRows(0, kPeople);
   std::unique_ptr<BenchFolder> folder;
