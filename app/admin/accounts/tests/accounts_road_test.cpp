@@ -311,7 +311,8 @@ TEST_F(AccountsRoadTest, AnAdministratorSortsSearchesStopsAndDeletesAccounts) {
   ASSERT_NO_FATAL_FAILURE(clickItem(menuEntry(text("ADMIN.CHANGE_INTERFACE_MODE"))));
   ASSERT_NO_FATAL_FAILURE(clickItem(menuEntry(text("ADMIN.INTERFACE_MODE_BASIC"))));
   ASSERT_TRUE(QTest::qWaitFor([&] { return stored("accounts/u-karin", "interfaceMode") == "basic"; }, 10000));
-  EXPECT_EQ(stored("accounts/u-piet", "interfaceMode"), "basic");
+  // One account after the other: Piet's write may land a moment later.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return stored("accounts/u-piet", "interfaceMode") == "basic"; }, 10000));
   EXPECT_EQ(stored("accounts/u-noa", "interfaceMode"), "");
   // The table reads again and shows the change; the notice counts both.
   ASSERT_TRUE(QTest::qWaitFor([&] { return cell("u-karin", 4) == text("ADMIN.INTERFACE_MODE_BASIC"); }, 10000));
@@ -442,14 +443,16 @@ TEST_F(AccountsRoadTest, AnAdministratorLooksIntoAnAccountsChatsAndFiles) {
     EXPECT_EQ(inspections.back().string("cursor"), std::optional<std::string>("p2"));
   }
 
-  // A chat's messages, its answer as plain text (no markup that runs).
+  // A chat's messages, its answer drawn as Markdown: HTML in it is shown
+  // as text, nothing of it loads or runs.
   click("inspectionChat_c1");
   ASSERT_NE(shown("inspectionChatTitle"), nullptr);
   EXPECT_EQ(shown("inspectionChatTitle")->property("text").toString(), "Huiswerk");
   QQuickItem* response = shown("inspectionResponse_m1");
   ASSERT_NE(response, nullptr);
-  EXPECT_EQ(response->property("text").toString(), "<b>Vet</b> <img src=x onerror=alert(1)>");
-  EXPECT_EQ(response->property("textFormat").toInt(), 0);  // TextEdit.PlainText
+  EXPECT_EQ(response->property("source").toString(), "<b>Vet</b> <img src=x onerror=alert(1)>");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return response->height() > 0; }, 5000));
+  EXPECT_EQ(testing::findItemBelow(response, [](QQuickItem* item) { return item->inherits("QQuickImage"); }), nullptr);
   {
     std::lock_guard lock(mutex);
     EXPECT_EQ(inspections.back().string("action"), std::optional<std::string>("messages"));
@@ -693,6 +696,29 @@ TEST_F(AccountsRoadTest, TheBulkPageExportsCsvAndOfficeDocumentsAndGivesManyAcco
   EXPECT_EQ(shown("filePreviewPane", 200), nullptr);
   EXPECT_EQ(bulk->selectedCount(), 2);
   app.harness->screenshot("admin-accounts-bulk-export-refused");
+
+  // While another operation of the administration model runs, the page
+  // waits: no run, no ticks, no closing.
+  ASSERT_TRUE(workspace->model().claimBusy());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !shown("bulkRun")->isEnabled(); }, 5000));
+  EXPECT_FALSE(shown("bulkRow_u-karin")->isEnabled());
+  EXPECT_FALSE(shown("bulkSelectAll")->isEnabled());
+  EXPECT_EQ(shown("bulkClose", 200), nullptr);
+  workspace->model().setBusy(false);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shown("bulkRun")->isEnabled(); }, 5000));
+  ASSERT_NE(shown("bulkClose"), nullptr);
+
+  // Deleting is marked as such on the run and on its confirmation.
+  EXPECT_FALSE(shown("bulkRun")->property("destructive").toBool());
+  bulk->setAction("delete");
+  app.harness->settle(50);
+  EXPECT_TRUE(shown("bulkRun")->property("destructive").toBool());
+  click("bulkRun");
+  ASSERT_NE(shown("bulkConfirm"), nullptr);
+  EXPECT_TRUE(shown("bulkConfirm")->property("destructive").toBool());
+  click("bulkConfirmCancel");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !bulk->confirmAsked(); }, 5000));
+  EXPECT_TRUE(local().database().get(DocumentPath("accounts/u-karin")).exists());  // nothing ran
 
   // Both get the role Leerling after the confirmation, which names them.
   bulk->setAction("role");
