@@ -795,28 +795,69 @@ TEST_F(AccountsRoadTest, TheLoginCodesScreenListsTheSchoolsLessonGroupsAndItsEdi
   // A new lesson group with Karin as its teacher. While her record is a
   // draft the save is refused, the sheet stays with what was typed and
   // nothing is written; once she is published again it is saved. The keys
-  // of a new group, which the window menu has too, open it here.
+  // of a new group, which the window menu has too, open it here. Save
+  // waits for its purpose; "login code" empties and hides the students;
+  // Save asks first.
   ASSERT_NO_FATAL_FAILURE(app.press(Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier));
   ASSERT_NE(shown("lessonGroupEditor"), nullptr);
   LessonGroupEditorModel* editor = screenModel->editorModel();
   ASSERT_NE(editor, nullptr);
   ASSERT_TRUE(QTest::qWaitFor([&] { return !editor->loading(); }, 10000));
+  EXPECT_EQ(shown("lessonGroupTitle")->property("text").toString(), text("BEWERK_LESGROEP_DIALOG.TITLE_NEW"));
+  EXPECT_EQ(shown("lessonGroupLoginCode", 300), nullptr);  // a new group names its purpose instead
   editor->setName("  Natuurkunde 4\n");
   EXPECT_FALSE(editor->valid());  // no teacher yet
   ASSERT_NE(shown("lessonGroupMember_teachers_karin"), nullptr);
   click("lessonGroupMember_teachers_karin");
+  EXPECT_FALSE(editor->valid());  // no purpose yet
+  EXPECT_FALSE(shown("lessonGroupSave")->isEnabled());
+  click("lessonGroupPurpose");
+  ASSERT_NO_FATAL_FAILURE(clickItem(listEntry(text("BEWERK_LESGROEP_DIALOG.PURPOSE.STUDENTS"))));
+  EXPECT_EQ(editor->purpose(), "students");
+  EXPECT_FALSE(editor->loginCode());
+  // The students by a search that ignores case and blanks; the header
+  // counts the chosen ones.
+  ASSERT_NE(shown("lessonGroupMember_students_noa"), nullptr);
+  click("lessonGroupSearch");
+  for (const char c : std::string(" PIET ")) QTest::keyClick(app.harness->window(), c);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shown("lessonGroupMember_students_noa", 100) == nullptr; }, 5000));
+  ASSERT_NE(shown("lessonGroupMember_students_piet"), nullptr)
+      << editor->search().toStdString() << " / " << editor->students().size();
+  click("lessonGroupMember_students_piet");
+  EXPECT_EQ(editor->studentCount(), 1);
+  EXPECT_EQ(shown("lessonGroupStudentsHeader")->property("text").toString(),
+            workspace->text("BEWERK_LESGROEP_DIALOG.MEMBERS.STUDENTS", {{"count", "1"}}));
+  app.harness->screenshot("admin-lesson-groups-editor");
+  click("lessonGroupPurpose");
+  ASSERT_NO_FATAL_FAILURE(clickItem(listEntry(text("BEWERK_LESGROEP_DIALOG.PURPOSE.LOGIN_CODE"))));
+  EXPECT_EQ(editor->purpose(), "code");
+  EXPECT_TRUE(editor->loginCode());
+  EXPECT_EQ(editor->studentCount(), 0);
+  EXPECT_EQ(shown("lessonGroupStudents", 300), nullptr);
   ASSERT_TRUE(editor->valid());
   tenant().commit(backend::WriteBatch().update(
       DocumentPath("medewerkers/karin"), {{backend::FieldPath("_fl_meta_.status"), DocumentValue("draft")}}));
   click("lessonGroupSave");
+  ASSERT_NE(shown("lessonGroupSaveConfirm"), nullptr);
+  click("lessonGroupSaveConfirm");
   ASSERT_TRUE(QTest::qWaitFor([&] { return !editor->saving(); }, 10000));
   EXPECT_FALSE(workspace->modelError().isEmpty());
+  ASSERT_NE(shown("lessonGroupMessage"), nullptr);
   EXPECT_EQ(screenModel->editor(), editor);
   EXPECT_EQ(editor->name(), "  Natuurkunde 4\n");
   EXPECT_EQ(tenant().query(backend::Query(backend::CollectionPath("lesgroepen"))).documents.size(), 4u);
   tenant().commit(backend::WriteBatch().update(
       DocumentPath("medewerkers/karin"), {{backend::FieldPath("_fl_meta_.status"), DocumentValue("publish")}}));
+  // Cancel in the confirmation saves nothing.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shown("lessonGroupSave")->isEnabled(); }, 5000));
   click("lessonGroupSave");
+  ASSERT_NE(shown("lessonGroupSaveCancel"), nullptr);
+  click("lessonGroupSaveCancel");
+  app.harness->settle(100);
+  EXPECT_EQ(tenant().query(backend::Query(backend::CollectionPath("lesgroepen"))).documents.size(), 4u);
+  click("lessonGroupSave");
+  ASSERT_NE(shown("lessonGroupSaveConfirm"), nullptr);
+  click("lessonGroupSaveConfirm");
   ASSERT_TRUE(QTest::qWaitFor([&] { return screenModel->editor() == nullptr; }, 10000));
   ASSERT_TRUE(QTest::qWaitFor([&] { return screenModel->records().size() == 4 && !screenModel->loading(); }, 10000));
   const auto created = std::find_if(screenModel->records().begin(), screenModel->records().end(),
@@ -829,7 +870,53 @@ TEST_F(AccountsRoadTest, TheLoginCodesScreenListsTheSchoolsLessonGroupsAndItsEdi
   EXPECT_EQ(teachers.arrayValue()->front().referenceValue()->path, "medewerkers/karin");
   EXPECT_EQ(created->data.at("order").integerValue(), std::optional<std::int64_t>(3));  // after the three listed
   EXPECT_NE(shown(QStringLiteral("lessonGroupCode_%1").arg(QString::fromStdString(created->id))), nullptr);
+  EXPECT_EQ(created->data.at("inlogcode"), DocumentValue(true));
+  EXPECT_EQ(created->data.at("leerlingen"), DocumentValue(DocumentValue::Array{}));
   app.harness->screenshot("admin-lesson-groups-saved");
+
+  const std::string createdID = created->id;  // the list is read again below
+
+  // A stored group is titled with its name; Close always asks, and Cancel
+  // keeps the sheet.
+  click("lessonGroup_lg-b");
+  ASSERT_NE(shown("lessonGroupEditor"), nullptr);
+  EXPECT_EQ(shown("lessonGroupTitle")->property("text").toString(), "Biologie 3");
+  EXPECT_EQ(shown("lessonGroupPurpose", 300), nullptr);
+  ASSERT_NE(shown("lessonGroupLoginCode"), nullptr);
+  click("lessonGroupClose");
+  ASSERT_NE(shown("lessonGroupCloseCancel"), nullptr);
+  click("lessonGroupCloseCancel");
+  app.harness->settle(100);
+  EXPECT_NE(screenModel->editor(), nullptr);
+  click("lessonGroupClose");
+  ASSERT_NE(shown("lessonGroupCloseConfirm"), nullptr);
+  click("lessonGroupCloseConfirm");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screenModel->editor() == nullptr; }, 5000));
+
+  // A group a school system keeps says which one and offers no members.
+  {
+    auto draftGroup = tenant().get(DocumentPath("lesgroepen/lg-c"), backend::Source::server).data.value();
+    draftGroup["oorsprong"] = DocumentValue("eduv");
+    tenant().commit(backend::WriteBatch().set(DocumentPath("lesgroepen/lg-c"), draftGroup));
+  }
+  screenModel->load();
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        return !screenModel->loading() &&
+               std::any_of(screenModel->records().begin(), screenModel->records().end(),
+                           [](const AdminManagedRecord& r) { return r.id == "lg-c" && r.data.contains("oorsprong"); });
+      },
+      10000));
+  click("lessonGroup_lg-c");
+  ASSERT_NE(shown("lessonGroupSynced"), nullptr);
+  EXPECT_EQ(shown("lessonGroupSynced")->property("text").toString(),
+            workspace->text("BEWERK_LESGROEP_DIALOG.SYNCED", {{"source", "Edu-V"}}));
+  EXPECT_FALSE(shown("lessonGroupName")->isEnabled());
+  EXPECT_EQ(shown("lessonGroupMember_teachers_karin", 300), nullptr);
+  click("lessonGroupClose");
+  ASSERT_NE(shown("lessonGroupCloseConfirm"), nullptr);
+  click("lessonGroupCloseConfirm");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screenModel->editor() == nullptr; }, 5000));
 
   // Values the save refuses before it reads anything; nothing is written.
   const auto fresh = [](const char* id) { return AdminManagedRecord{id, {}}; };
@@ -869,7 +956,6 @@ TEST_F(AccountsRoadTest, TheLoginCodesScreenListsTheSchoolsLessonGroupsAndItsEdi
   // Its teacher leaves the school's active staff: the group keeps her and
   // stays saveable (only added members are checked), while a group that
   // would add her is refused, and so is adding more than 400 at once.
-  const std::string createdID = created->id;
   {
     auto karin = tenant().get(DocumentPath("medewerkers/karin"), backend::Source::server).data.value();
     karin["isActive"] = DocumentValue(false);
