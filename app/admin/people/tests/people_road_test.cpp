@@ -837,6 +837,32 @@ TEST_F(PeopleRoadTest, TheEmployeeEditorAndSheetsGuardWhatTheySave) {
   EXPECT_EQ(shown("peopleDepartmentsApply")->property("text").toString(), text("ASSIGN_DEPARTMENTS.SAVE"));
   click("peopleDepartmentsCancel");
   EXPECT_EQ(screen->sheet(), "");
+
+  // Once the school has departments: none ticked at first, and B then A
+  // ticked saves them in the school's order.
+  {
+    backend::WriteBatch batch;
+    batch.update(DocumentPath("scholen/linde"),
+                 {{backend::FieldPath("afdelingen"), DocumentValue(DocumentValue::Array{DocumentValue("A"), DocumentValue("B"),
+                                                                                       DocumentValue("C")})}});
+    tenant().commit(batch);
+  }
+  click("peopleRefresh");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->departments().size() == 3 && !screen->loading(); }, 10000));
+  ASSERT_NO_FATAL_FAILURE(rightClick("personCell_karin_2"));
+  ASSERT_NO_FATAL_FAILURE(clickItem(menuEntry(text("ASSIGN_DEPARTMENTS.TITLE") + QString::fromUtf8("\u2026"))));
+  ASSERT_NE(shown("peopleDepartment_B"), nullptr);
+  EXPECT_EQ(shown("peopleDepartmentsNone", 300), nullptr);
+  EXPECT_FALSE(shown("peopleDepartment_A")->property("checked").toBool());
+  click("peopleDepartment_B");
+  click("peopleDepartment_A");
+  click("peopleDepartment_C");
+  click("peopleDepartment_C");
+  ASSERT_TRUE(shown("peopleDepartmentsApply")->property("enabled").toBool());
+  app.harness->screenshot("admin-people-departments");
+  click("peopleDepartmentsApply");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return stored("medewerkers/karin").contains("afdelingen"); }, 10000));
+  EXPECT_EQ(stored("medewerkers/karin").at("afdelingen"), (DocumentValue(DocumentValue::Array{DocumentValue("A"), DocumentValue("B")})));
 }
 
 // A new student, the table not narrowed to a group, starts in the first
