@@ -546,16 +546,22 @@ int PeopleScreenModel::sheetCount() const { return sheet_.empty() ? 0 : static_c
 
 QString PeopleScreenModel::proposedExpiry() const { return expiryInMonths(1); }
 
-QString PeopleScreenModel::expiryInMonths(int months) const {
-  return QDate::currentDate().addMonths(months).toString(QStringLiteral("yyyy-MM-dd"));
+QString expiryDayAfter(const QDate& from, int months) {
+  return from.addMonths(months).toString(QStringLiteral("yyyy-MM-dd"));
 }
+
+bool expiryDayAcceptable(const QString& day, const QDate& today) {
+  if (!startOfIsoDay(day.toStdString())) return false;
+  const QDate date = QDate::fromString(day, QStringLiteral("yyyy-MM-dd"));
+  return date.isValid() && date >= today;
+}
+
+QString PeopleScreenModel::expiryInMonths(int months) const { return expiryDayAfter(QDate::currentDate(), months); }
 
 QString PeopleScreenModel::firstExpiryDay() const { return QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")); }
 
 bool PeopleScreenModel::expiryAcceptable(const QString& day) const {
-  if (!startOfIsoDay(day.toStdString())) return false;
-  const QDate date = QDate::fromString(day, QStringLiteral("yyyy-MM-dd"));
-  return date.isValid() && date >= QDate::currentDate();
+  return expiryDayAcceptable(day, QDate::currentDate());
 }
 
 void PeopleScreenModel::openExpiry(const QStringList& ids) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include <QDate>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -24,6 +25,12 @@ namespace corvane::app::admin {
 
 class AdminWorkspace;
 class NativeAdminModel;
+
+// The expiry sheet's days ("yyyy-MM-dd"): `months` calendar months after
+// `from` (the last day of a shorter month), and whether a typed day is a
+// real one of today (`today`) or later.
+QString expiryDayAfter(const QDate& from, int months);
+bool expiryDayAcceptable(const QString& day, const QDate& today);
 
 // The editor of one employee or student, over the screen's table: the
 // working copy of its values, whether Save may run, and the save in the
