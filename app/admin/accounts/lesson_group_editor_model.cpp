@@ -43,7 +43,8 @@ std::string personName(const AdminManagedRecord& person) {
     return value && value->stringValue() ? *value->stringValue() : std::string();
   };
   std::string name = adminPersonFullName(text("voornaam"), text("tussenvoegsel"), text("achternaam"));
-  if (name.empty()) name = text("naam");
+  // Without name parts the full name is a lone blank: the record's "naam".
+  if (name.find_first_not_of(' ') == std::string::npos) name = text("naam");
   return name.empty() ? person.id : name;
 }
 
@@ -69,6 +70,17 @@ LessonGroupEditorModel::LessonGroupEditorModel(NativeAdminModel& model, const Ad
   }
   teachers_ = memberIDs(data, "medewerkers");
   students_ = memberIDs(data, "leerlingen");
+  // A new group starts with its teacher when a teacher makes it.
+  if (isNew() && !model_.ownTeacherID().empty()) teachers_ = {model_.ownTeacherID()};
+  busy_ = model_.busy();
+  loadPeople();
+}
+
+void LessonGroupEditorModel::loadPeople() {
+  if (!loading_ && loadError_.isEmpty()) return;
+  loading_ = true;
+  loadError_.clear();
+  Q_EMIT changed();
   NativeAdminModel* target = &model_;
   jobs_.run(
       this,
@@ -95,6 +107,40 @@ LessonGroupEditorModel::LessonGroupEditorModel(NativeAdminModel& model, const Ad
 LessonGroupEditorModel::~LessonGroupEditorModel() = default;
 
 bool LessonGroupEditorModel::synced() const { return lessonGroupSynced(record_); }
+
+QString LessonGroupEditorModel::title() const {
+  return isNew() ? toQString(texts_.text("BEWERK_LESGROEP_DIALOG.TITLE_NEW")) : recordName();
+}
+
+QString LessonGroupEditorModel::recordName() const { return toQString(lessonGroupName(record_)); }
+
+QString LessonGroupEditorModel::syncedNote() const {
+  if (!synced()) return {};
+  const auto* origin = valueAt(record_.data, "oorsprong");
+  const bool eduv = origin && origin->stringValue() && *origin->stringValue() == "eduv";
+  return toQString(texts_.text("BEWERK_LESGROEP_DIALOG.SYNCED", {{"source", eduv ? "Edu-V" : "Somtoday"}}));
+}
+
+void LessonGroupEditorModel::setPurpose(const QString& value) {
+  if (!isNew() || value == purpose_ || (!value.isEmpty() && value != "students" && value != "code")) return;
+  purpose_ = value;
+  loginCode_ = value == "code";
+  if (loginCode_) students_.clear();
+  Q_EMIT changed();
+}
+
+void LessonGroupEditorModel::setSearch(const QString& value) {
+  if (value == search_) return;
+  search_ = value;
+  Q_EMIT changed();
+}
+
+void LessonGroupEditorModel::followModel() {
+  const bool busy = model_.busy();
+  if (busy == busy_) return;
+  busy_ = busy;
+  Q_EMIT changed();
+}
 
 void LessonGroupEditorModel::setName(const QString& value) {
   if (value == name_ || synced()) return;
@@ -131,7 +177,13 @@ QVariantList LessonGroupEditorModel::people(const std::vector<AdminManagedRecord
 }
 
 QVariantList LessonGroupEditorModel::teachers() const { return people(people_.staff, teachers_); }
-QVariantList LessonGroupEditorModel::students() const { return people(people_.pupils, students_); }
+QVariantList LessonGroupEditorModel::students() const {
+  std::vector<AdminManagedRecord> found;
+  const std::string query = search_.toStdString();
+  for (const auto& person : people_.pupils)
+    if (adminQueryMatches(query, {personName(person)})) found.push_back(person);
+  return people(found, students_);
+}
 
 void LessonGroupEditorModel::setTeacher(const QString& id, bool on) {
   if (synced()) return;
@@ -140,15 +192,16 @@ void LessonGroupEditorModel::setTeacher(const QString& id, bool on) {
 }
 
 void LessonGroupEditorModel::setStudent(const QString& id, bool on) {
-  if (synced()) return;
+  if (synced() || (on && purpose_ == "code")) return;
   if (on ? !students_.insert(id.toStdString()).second : students_.erase(id.toStdString()) == 0) return;
   Q_EMIT changed();
 }
 
 bool LessonGroupEditorModel::valid() const {
-  if (synced()) return order_ >= 0 && order_ <= 1'000'000;
-  return !name_.trimmed().isEmpty() && year_.trimmed().size() >= 9 && !teachers_.empty() && order_ >= 0 &&
-         order_ <= 1'000'000;
+  if (loading_ || !loadError_.isEmpty()) return false;
+  if (!synced() && (name_.trimmed().isEmpty() || year_.size() < 9 || teachers_.empty())) return false;
+  if (isNew() && purpose_.isEmpty()) return false;
+  return order_ >= 0 && order_ <= 1'000'000;
 }
 
 void LessonGroupEditorModel::save() {

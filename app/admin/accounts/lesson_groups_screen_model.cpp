@@ -26,6 +26,7 @@ LessonGroupsScreenModel::LessonGroupsScreenModel(AdminWorkspace& workspace, QObj
 LessonGroupsScreenModel::~LessonGroupsScreenModel() = default;
 
 void LessonGroupsScreenModel::modelChanged() {
+  if (editor_) editor_->followModel();
   const std::string school = model_.schoolID();
   if (school == school_) return;
   school_ = school;

@@ -659,7 +659,8 @@ bool employeeIsValid(const AdminEmployee& employee) {
 }
 
 bool studentIsValid(const AdminStudent& student) {
-  return namesAndAddress(student.firstName, student.lastName, normalisedEmail(student.email)) &&
+  return !trimmed(student.studentNumber).empty() &&
+         namesAndAddress(student.firstName, student.lastName, normalisedEmail(student.email)) &&
          !student.schoolID.empty() &&
          !student.groupID.empty();
 }

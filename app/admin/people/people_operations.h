@@ -106,7 +106,9 @@ struct AdminStudent {
 // names no school as `selectedSchool`.
 AdminEmployee employeeFromRecord(const AdminManagedRecord& record, const std::string& selectedSchool);
 AdminStudent studentFromRecord(const AdminManagedRecord& record, const std::string& selectedSchool);
-// Names, an address of the form name@host.tld and a school: what Save asks.
+// Names, an address of the form name@host.tld and a school (a student also
+// a student number and a group): what Save asks. A name, number or
+// address counts trimmed of blanks and line breaks, as the save writes it.
 bool employeeIsValid(const AdminEmployee& employee);
 bool studentIsValid(const AdminStudent& student);
 

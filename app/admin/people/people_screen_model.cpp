@@ -6,9 +6,11 @@
 
 #include "admin/shell/admin_screen_support.h"
 #include "admin/model/admin_records.h"
+#include "admin/model/admin_services.h"
 #include "admin/model/native_admin_model.h"
 #include "admin/people/people_operations.h"
 #include "admin/shell/admin_workspace.h"
+#include "admin/values/admin_values.h"
 #include "corvane/foundation/file_failure.h"
 #include "ui/qt_conversions.h"
 
@@ -26,8 +28,14 @@ AdminRoute routeOf(PeopleKind kind) {
 PersonEditorModel::PersonEditorModel(NativeAdminModel& model, QString title, AdminEmployee employee, QObject* parent)
     : QObject(parent), model_(model), title_(std::move(title)), employee_(std::move(employee)) {}
 
-PersonEditorModel::PersonEditorModel(NativeAdminModel& model, QString title, AdminStudent student, QObject* parent)
-    : QObject(parent), model_(model), title_(std::move(title)), student_(std::move(student)) {
+PersonEditorModel::PersonEditorModel(NativeAdminModel& model, QString title, AdminStudent student,
+                                     std::vector<AdminGroup> groups, Texts texts, QObject* parent)
+    : QObject(parent),
+      model_(model),
+      title_(std::move(title)),
+      student_(std::move(student)),
+      groups_(std::move(groups)),
+      texts_(std::move(texts)) {
   // The home group the student had when the editor opened: a change moves.
   if (!student_->id.empty()) previousGroup_ = student_->groupID;
 }
@@ -80,13 +88,56 @@ void PersonEditorModel::setAccountType(const QString& value) {
   assign(employee_.accountType, value);
 }
 void PersonEditorModel::setStudentNumber(const QString& value) {
-  if (student_) assign(student_->studentNumber, value);
+  // A stored student keeps the number the school knows them by.
+  if (student_ && student_->id.empty()) assign(student_->studentNumber, value);
 }
 void PersonEditorModel::setGroupID(const QString& value) {
   if (student_) assign(student_->groupID, value);
 }
 
 bool PersonEditorModel::valid() const { return student_ ? studentIsValid(*student_) : employeeIsValid(employee_); }
+
+QString PersonEditorModel::teacherLabelKey() const {
+  return model_.services().edition() == "school" ? QStringLiteral("MEDEWERKER_FORMULIER.FORM.IS_TEACHER_LABEL_SCHOOL")
+                                                 : QStringLiteral("MEDEWERKER_FORMULIER.FORM.IS_TEACHER_LABEL_OTHER");
+}
+
+bool PersonEditorModel::canSendWelcome() const {
+  if (isNew()) return false;
+  // As typed: blanks around the address keep the button off.
+  return isEmailAddress(text(&AdminEmployee::email, &AdminStudent::email));
+}
+
+QString PersonEditorModel::moveEffect() const {
+  if (!student_ || student_->id.empty() || !previousGroup_ || student_->groupID == *previousGroup_ || !texts_) return {};
+  const auto named = [&](const std::string& id) -> const AdminGroup* {
+    const auto found = std::find_if(groups_.begin(), groups_.end(), [&](const AdminGroup& g) { return g.id == id; });
+    return found == groups_.end() ? nullptr : &*found;
+  };
+  const AdminGroup* source = named(*previousGroup_);
+  const AdminGroup* target = named(student_->groupID);
+  if (source == nullptr || target == nullptr) return {};
+  return toQString(texts_("ADMIN.GROUP_MOVE.EFFECT", {{"source", source->name}, {"target", target->name}}));
+}
+
+void PersonEditorModel::sendWelcomeMail() {
+  if (isNew() || !model_.claimBusy()) return;
+  model_.setError(std::nullopt);
+  model_.setNotice(std::nullopt);
+  NativeAdminModel* model = &model_;
+  std::vector<std::string> ids{student_ ? student_->id : employee_.id};
+  const bool student = student_.has_value();
+  jobs_.run(
+      this,
+      [model, ids = std::move(ids), student](std::stop_token stop) {
+        runFramed(*model, [&] {
+          model->sendWelcomeMail(student ? std::vector<std::string>{} : ids, student ? ids : std::vector<std::string>{},
+                                 stop);
+        });
+        return true;
+      },
+      [](bool) {}, [](std::exception_ptr) {});
+}
 
 void PersonEditorModel::save() {
   if (saving_ || !valid() || !model_.claimBusy()) return;
@@ -493,8 +544,24 @@ QString PeopleScreenModel::sheetNames() const {
 
 int PeopleScreenModel::sheetCount() const { return sheet_.empty() ? 0 : static_cast<int>(pendingIDs_.size()); }
 
-QString PeopleScreenModel::proposedExpiry() const {
-  return QDate::currentDate().addMonths(1).toString(QStringLiteral("yyyy-MM-dd"));
+QString PeopleScreenModel::proposedExpiry() const { return expiryInMonths(1); }
+
+QString expiryDayAfter(const QDate& from, int months) {
+  return from.addMonths(months).toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+bool expiryDayAcceptable(const QString& day, const QDate& today) {
+  if (!startOfIsoDay(day.toStdString())) return false;
+  const QDate date = QDate::fromString(day, QStringLiteral("yyyy-MM-dd"));
+  return date.isValid() && date >= today;
+}
+
+QString PeopleScreenModel::expiryInMonths(int months) const { return expiryDayAfter(QDate::currentDate(), months); }
+
+QString PeopleScreenModel::firstExpiryDay() const { return QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")); }
+
+bool PeopleScreenModel::expiryAcceptable(const QString& day) const {
+  return expiryDayAcceptable(day, QDate::currentDate());
 }
 
 void PeopleScreenModel::openExpiry(const QStringList& ids) {
@@ -512,7 +579,7 @@ void PeopleScreenModel::openDepartments(const QStringList& ids) {
 }
 
 void PeopleScreenModel::applyExpiry(const QString& day) {
-  if (sheet_ != "expiry") return;
+  if (sheet_ != "expiry" || !expiryAcceptable(day)) return;
   QStringList ids;
   for (const auto& id : pendingIDs_) ids.push_back(toQString(id));
   closeSheet();
@@ -520,7 +587,7 @@ void PeopleScreenModel::applyExpiry(const QString& day) {
 }
 
 void PeopleScreenModel::applyDepartments(const QStringList& chosen) {
-  if (sheet_ != "departments") return;
+  if (sheet_ != "departments" || chosen.isEmpty()) return;
   QStringList ids;
   for (const auto& id : pendingIDs_) ids.push_back(toQString(id));
   // In the order the school lists them.
@@ -546,10 +613,12 @@ void PeopleScreenModel::editPerson(const QString& id) {
   const auto row = std::find_if(rows.begin(), rows.end(), [&](const AdminManagedRecord& r) { return r.id == wanted; });
   if (row == rows.end()) return;
   closeEditor();
+  clearMessages();
   if (kind_ == PeopleKind::employees) {
     editor_ = new PersonEditorModel(model_, toQString(text("ADMIN.EDIT_EMPLOYEE")), employeeFromRecord(*row, model_.schoolID()), this);
   } else {
-    editor_ = new PersonEditorModel(model_, toQString(text("ADMIN.EDIT_STUDENT")), studentFromRecord(*row, model_.schoolID()), this);
+    editor_ = new PersonEditorModel(model_, toQString(text("ADMIN.EDIT_STUDENT")), studentFromRecord(*row, model_.schoolID()),
+                                    rows_.groups(), editorTexts(), this);
   }
   connect(editor_.data(), &PersonEditorModel::saved, this, [this] {
     closeEditor();
@@ -560,6 +629,7 @@ void PeopleScreenModel::editPerson(const QString& id) {
 
 void PeopleScreenModel::addPerson() {
   closeEditor();
+  clearMessages();
   if (kind_ == PeopleKind::employees) {
     AdminEmployee fresh;
     fresh.schoolID = model_.schoolID();
@@ -567,14 +637,33 @@ void PeopleScreenModel::addPerson() {
   } else {
     AdminStudent fresh;
     fresh.schoolID = model_.schoolID();
-    if (!groupFilter_.isEmpty()) fresh.groupID = groupFilter_.toStdString();
-    editor_ = new PersonEditorModel(model_, toQString(text("LEERLING_FORMULIER.TITLE_NEW")), std::move(fresh), this);
+    // The group the table shows, else the first one offered.
+    if (!groupFilter_.isEmpty()) {
+      fresh.groupID = groupFilter_.toStdString();
+    } else if (!rows_.groups().empty()) {
+      fresh.groupID = rows_.groups().front().id;
+    }
+    editor_ = new PersonEditorModel(model_, toQString(text("LEERLING_FORMULIER.TITLE_NEW")), std::move(fresh),
+                                    rows_.groups(), editorTexts(), this);
   }
   connect(editor_.data(), &PersonEditorModel::saved, this, [this] {
     closeEditor();
     load();
   });
   Q_EMIT editorChanged();
+}
+
+PersonEditorModel::Texts PeopleScreenModel::editorTexts() const {
+  const AdminWorkspace* workspace = &workspace_;
+  return [workspace](const std::string& key, const foundation::TextParams& params) {
+    return workspace->texts().text(key, params);
+  };
+}
+
+// A fresh sheet shows no message an earlier operation left.
+void PeopleScreenModel::clearMessages() {
+  if (model_.error()) model_.setError(std::nullopt);
+  if (model_.notice()) model_.setNotice(std::nullopt);
 }
 
 void PeopleScreenModel::closeEditor() {
@@ -595,9 +684,17 @@ void PeopleScreenModel::openImport() {
 
 void PeopleScreenModel::closeImport() {
   PeopleImportModel* importer = importer_.data();
-  if (importer == nullptr || importer->isRunning()) return;
-  importer->deleteLater();
+  if (importer == nullptr) return;
   importer_.clear();
+  if (importer->isRunning()) {
+    // Gone from sight now; it goes once its row has ended (its end reads
+    // the table again).
+    importer->stopImport();
+    connect(importer, &PeopleImportModel::imported, importer, &QObject::deleteLater);
+  } else {
+    importer->deleteLater();
+    load();
+  }
   Q_EMIT importerChanged();
 }
 
@@ -611,6 +708,7 @@ void PeopleScreenModel::openHistory(const QString& id) {
   historyOpen_ = true;
   historyLoading_ = true;
   historyName_ = toQString(rows_.values()[static_cast<std::size_t>(row - rows.begin())].fullName);
+  historyFailure_.clear();
   history_.clear();
   Q_EMIT historyChanged();
   const int generation = ++historyGeneration_;
@@ -641,7 +739,7 @@ void PeopleScreenModel::openHistory(const QString& id) {
       },
       [this, generation](std::exception_ptr error) {
         if (generation != historyGeneration_ || !historyOpen_) return;
-        model_.setError(model_.errorMessage(error));
+        historyFailure_ = toQString(foundation::nativeErrorMessage(error));
         historyLoading_ = false;
         Q_EMIT historyChanged();
       });
@@ -651,6 +749,7 @@ void PeopleScreenModel::closeHistory() {
   if (!historyOpen_) return;
   historyOpen_ = false;
   historyLoading_ = false;
+  historyFailure_.clear();
   history_.clear();
   ++historyGeneration_;
   Q_EMIT historyChanged();

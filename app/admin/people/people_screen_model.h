@@ -1,10 +1,12 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
+#include <QDate>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -24,10 +26,19 @@ namespace corvane::app::admin {
 class AdminWorkspace;
 class NativeAdminModel;
 
+// The expiry sheet's days ("yyyy-MM-dd"): `months` calendar months after
+// `from` (the last day of a shorter month), and whether a typed day is a
+// real one of today (`today`) or later.
+QString expiryDayAfter(const QDate& from, int months);
+bool expiryDayAcceptable(const QString& day, const QDate& today);
+
 // The editor of one employee or student, over the screen's table: the
 // working copy of its values, whether Save may run, and the save in the
 // model's operation frame. `saved` is told once a save succeeded; a failed
 // save keeps the sheet open with what was typed and the model's error.
+// A stored person's editor also sends the welcome mail (to the person as
+// stored, not as typed); a stored student's editor says what choosing
+// another group does, and keeps the student number as stored.
 class PersonEditorModel final : public QObject {
   Q_OBJECT
   Q_PROPERTY(bool isStudent READ isStudent CONSTANT)
@@ -47,10 +58,22 @@ class PersonEditorModel final : public QObject {
   Q_PROPERTY(QString groupID READ groupID WRITE setGroupID NOTIFY changed)
   Q_PROPERTY(bool valid READ valid NOTIFY changed)
   Q_PROPERTY(bool saving READ saving NOTIFY savingChanged)
+  // The teacher toggle's text key: the school edition's or the others'.
+  Q_PROPERTY(QString teacherLabelKey READ teacherLabelKey CONSTANT)
+  // A stored person whose address, exactly as typed, is one.
+  Q_PROPERTY(bool canSendWelcome READ canSendWelcome NOTIFY changed)
+  // What saving a stored student with another known group does; empty
+  // otherwise.
+  Q_PROPERTY(QString moveEffect READ moveEffect NOTIFY changed)
 
  public:
+  // The text of a key with its parameters, in the interface language.
+  using Texts = std::function<std::string(const std::string&, const foundation::TextParams&)>;
+
   PersonEditorModel(NativeAdminModel& model, QString title, AdminEmployee employee, QObject* parent);
-  PersonEditorModel(NativeAdminModel& model, QString title, AdminStudent student, QObject* parent);
+  // `groups` are the ones the picker offers, in its order.
+  PersonEditorModel(NativeAdminModel& model, QString title, AdminStudent student, std::vector<AdminGroup> groups,
+                    Texts texts, QObject* parent);
 
   bool isStudent() const { return student_.has_value(); }
   bool isNew() const { return student_ ? student_->id.empty() : employee_.id.empty(); }
@@ -78,9 +101,15 @@ class PersonEditorModel final : public QObject {
   void setGroupID(const QString& value);
   bool valid() const;
   bool saving() const { return saving_; }
+  QString teacherLabelKey() const;
+  bool canSendWelcome() const;
+  QString moveEffect() const;
 
   // Runs the save when the values are valid and no other operation runs.
   Q_INVOKABLE void save();
+  // Sends the stored person the welcome mail, when no other operation
+  // runs; the outcome is the model's notice or error.
+  Q_INVOKABLE void sendWelcomeMail();
 
   const AdminEmployee& employee() const { return employee_; }
   const std::optional<AdminStudent>& student() const { return student_; }
@@ -102,6 +131,8 @@ class PersonEditorModel final : public QObject {
   AdminEmployee employee_;
   std::optional<AdminStudent> student_;
   std::optional<std::string> previousGroup_;
+  std::vector<AdminGroup> groups_;
+  Texts texts_;
   bool saving_ = false;
   AdminJobs jobs_;
 };
@@ -151,11 +182,15 @@ class PeopleScreenModel final : public QObject {
   Q_PROPERTY(int sheetCount READ sheetCount NOTIFY dialogsChanged)
   // "yyyy-MM-dd": a calendar month after today, the expiry sheet's start.
   Q_PROPERTY(QString proposedExpiry READ proposedExpiry NOTIFY dialogsChanged)
+  // The first day the expiry sheet accepts: today ("yyyy-MM-dd").
+  Q_PROPERTY(QString firstExpiryDay READ firstExpiryDay NOTIFY dialogsChanged)
   // The welcome mails of one person (a sheet): open, loading, and the
   // entries [{"subject", "detail"}] in the order received.
   Q_PROPERTY(bool historyOpen READ historyOpen NOTIFY historyChanged)
   Q_PROPERTY(bool historyLoading READ historyLoading NOTIFY historyChanged)
   Q_PROPERTY(QString historyName READ historyName NOTIFY historyChanged)
+  // The message of a failed history load, shown in the sheet.
+  Q_PROPERTY(QString historyFailure READ historyFailure NOTIFY historyChanged)
   Q_PROPERTY(QVariantList history READ history NOTIFY historyChanged)
   // The open editor of one person (a sheet); null when none.
   Q_PROPERTY(QObject* editor READ editor NOTIFY editorChanged)
@@ -224,8 +259,15 @@ class PeopleScreenModel final : public QObject {
   Q_INVOKABLE void cancelConfirmation();
   Q_INVOKABLE void openExpiry(const QStringList& ids);
   Q_INVOKABLE void openDepartments(const QStringList& ids);
-  // The expiry sheet's day ("yyyy-MM-dd"), or the chosen departments in the
-  // order of `departments`.
+  // The day `months` calendar months from today ("yyyy-MM-dd"; the last day
+  // of a shorter month), and whether a typed day is one the expiry sheet
+  // takes: a real day written yyyy-MM-dd, today or later.
+  Q_INVOKABLE QString expiryInMonths(int months) const;
+  Q_INVOKABLE bool expiryAcceptable(const QString& day) const;
+  QString firstExpiryDay() const;
+  // The expiry sheet's day (refused, with the sheet left open, unless
+  // acceptable: an emptied field never clears the expiry), or the chosen
+  // departments in the order of `departments` (none chosen: nothing).
   Q_INVOKABLE void applyExpiry(const QString& day);
   Q_INVOKABLE void applyDepartments(const QStringList& chosen);
   Q_INVOKABLE void closeSheet();
@@ -235,14 +277,16 @@ class PeopleScreenModel final : public QObject {
   bool historyOpen() const { return historyOpen_; }
   bool historyLoading() const { return historyLoading_; }
   QString historyName() const { return historyName_; }
+  QString historyFailure() const { return historyFailure_; }
   QVariantList history() const { return history_; }
   // The editor of a loaded person, of a new one (Ctrl+Shift+N), its close.
   Q_INVOKABLE void editPerson(const QString& id);
   Q_INVOKABLE void addPerson();
   Q_INVOKABLE void closeEditor();
   QObject* editor() const { return editor_.data(); }
-  // The import of a file of this kind's people, and its close (refused
-  // while it runs). The table reads again after every import.
+  // The import of a file of this kind's people, and its close (at once; a
+  // running import is stopped before its next row, the rows done stay).
+  // The table reads again after every import and every close.
   Q_INVOKABLE void openImport();
   Q_INVOKABLE void closeImport();
   QObject* importer() const { return importer_.data(); }
@@ -280,6 +324,8 @@ class PeopleScreenModel final : public QObject {
   std::string idAt(int row) const;
   std::string text(const std::string& key, const foundation::TextParams& params = {}) const;
   void sendWelcome(std::vector<std::string> ids);
+  PersonEditorModel::Texts editorTexts() const;
+  void clearMessages();
 
   AdminWorkspace& workspace_;
   NativeAdminModel& model_;
@@ -305,6 +351,7 @@ class PeopleScreenModel final : public QObject {
   bool historyOpen_ = false;
   bool historyLoading_ = false;
   QString historyName_;
+  QString historyFailure_;
   QVariantList history_;
   int historyGeneration_ = 0;
   std::string school_;

@@ -15,7 +15,11 @@ Item {
     // An AccountBulkModel.
     property var bulk: null
     property var fileDialog: null
-    readonly property bool idle: root.bulk !== null && !root.bulk.loading
+    // The administration model's busy flag: while a bulk action (or any
+    // other operation of the model) runs, the page waits too.
+    property bool modelBusy: false
+    readonly property bool idle: root.bulk !== null && !root.bulk.loading && !root.modelBusy
+    readonly property bool deleting: root.bulk !== null && root.bulk.action === "delete"
     signal closeRequested()
 
     function t(key) {
@@ -51,7 +55,7 @@ Item {
             }
             Button {
                 objectName: "bulkClose"
-                visible: root.bulk !== null && !root.bulk.loading
+                visible: root.idle
                 text: root.t("COMMON.CLOSE")
                 onClicked: root.closeRequested()
             }
@@ -83,7 +87,7 @@ Item {
             Button {
                 objectName: "bulkSelectAll"
                 text: root.t("ADMIN.AI_ALERTS.SELECT_ALL")
-                enabled: root.bulk !== null && !root.bulk.loading
+                enabled: root.idle
                 onClicked: root.bulk.selectAll()
             }
             Label {
@@ -133,7 +137,9 @@ Item {
             }
             Button {
                 objectName: "bulkRun"
+                readonly property bool destructive: root.deleting
                 text: root.t("COMMON.SAVE")
+                palette.buttonText: destructive ? Theme.danger : Theme.text
                 enabled: root.idle && root.bulk.canRun
                 onClicked: root.bulk.askRun()
             }
@@ -282,8 +288,10 @@ Item {
             }
             Button {
                 objectName: "bulkConfirm"
+                readonly property bool destructive: root.deleting
                 text: root.t("COMMON.SAVE")
-                DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
+                palette.buttonText: destructive ? Theme.danger : Theme.text
+                DialogButtonBox.buttonRole: destructive ? DialogButtonBox.DestructiveRole : DialogButtonBox.AcceptRole
                 onClicked: root.bulk.confirmRun()
             }
         }

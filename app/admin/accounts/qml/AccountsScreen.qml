@@ -441,6 +441,7 @@ Item {
             sourceComponent: AccountBulk {
                 admin: root.admin
                 bulk: root.model.bulk
+                modelBusy: root.model.busy
                 onCloseRequested: root.model.closeBulk()
             }
         }

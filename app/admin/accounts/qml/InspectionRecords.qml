@@ -2,10 +2,12 @@ import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Corvane.Ui
+import Corvane.Rendering
 
 // The records of one inspection view: the running request, its failure
 // with a retry, one row per record as its page shows it, the next part and
-// the empty text. A chat's messages are plain text.
+// the empty text. A chat's answers are drawn by the Markdown view (its
+// HTML shown as text, no work-folder file opened).
 ListView {
     id: list
     property var admin: null
@@ -89,7 +91,7 @@ ListView {
             anchors.margins: 8
             spacing: 4
 
-            // A chat's message: the question, the answer as plain text, the date.
+            // A chat's message: the question, the answer as Markdown, the date.
             TextEdit {
                 visible: list.page === "messages" && row.modelData.prompt.length > 0
                 Layout.fillWidth: true
@@ -101,16 +103,11 @@ ListView {
                 font.bold: true
                 color: Theme.text
             }
-            TextEdit {
+            MarkdownView {
                 objectName: "inspectionResponse_" + row.modelData.id
                 visible: list.page === "messages"
                 Layout.fillWidth: true
-                text: row.modelData.response
-                textFormat: TextEdit.PlainText
-                readOnly: true
-                selectByMouse: true
-                wrapMode: TextEdit.Wrap
-                color: Theme.text
+                source: visible ? row.modelData.response : ""
             }
 
             // A chat: its title and date, opening its messages.

@@ -150,7 +150,8 @@ Item {
         height: root.height - 40
         modal: true
         visible: root.model !== null && root.model.editor !== null
-        closePolicy: Popup.CloseOnEscape
+        // Closed only through its own buttons, which ask first.
+        closePolicy: Popup.NoAutoClose
         onClosed: if (root.model) root.model.closeEditor()
         padding: 0
         background: Rectangle {

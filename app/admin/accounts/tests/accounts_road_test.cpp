@@ -311,7 +311,8 @@ TEST_F(AccountsRoadTest, AnAdministratorSortsSearchesStopsAndDeletesAccounts) {
   ASSERT_NO_FATAL_FAILURE(clickItem(menuEntry(text("ADMIN.CHANGE_INTERFACE_MODE"))));
   ASSERT_NO_FATAL_FAILURE(clickItem(menuEntry(text("ADMIN.INTERFACE_MODE_BASIC"))));
   ASSERT_TRUE(QTest::qWaitFor([&] { return stored("accounts/u-karin", "interfaceMode") == "basic"; }, 10000));
-  EXPECT_EQ(stored("accounts/u-piet", "interfaceMode"), "basic");
+  // One account after the other: Piet's write may land a moment later.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return stored("accounts/u-piet", "interfaceMode") == "basic"; }, 10000));
   EXPECT_EQ(stored("accounts/u-noa", "interfaceMode"), "");
   // The table reads again and shows the change; the notice counts both.
   ASSERT_TRUE(QTest::qWaitFor([&] { return cell("u-karin", 4) == text("ADMIN.INTERFACE_MODE_BASIC"); }, 10000));
@@ -442,14 +443,16 @@ TEST_F(AccountsRoadTest, AnAdministratorLooksIntoAnAccountsChatsAndFiles) {
     EXPECT_EQ(inspections.back().string("cursor"), std::optional<std::string>("p2"));
   }
 
-  // A chat's messages, its answer as plain text (no markup that runs).
+  // A chat's messages, its answer drawn as Markdown: HTML in it is shown
+  // as text, nothing of it loads or runs.
   click("inspectionChat_c1");
   ASSERT_NE(shown("inspectionChatTitle"), nullptr);
   EXPECT_EQ(shown("inspectionChatTitle")->property("text").toString(), "Huiswerk");
   QQuickItem* response = shown("inspectionResponse_m1");
   ASSERT_NE(response, nullptr);
-  EXPECT_EQ(response->property("text").toString(), "<b>Vet</b> <img src=x onerror=alert(1)>");
-  EXPECT_EQ(response->property("textFormat").toInt(), 0);  // TextEdit.PlainText
+  EXPECT_EQ(response->property("source").toString(), "<b>Vet</b> <img src=x onerror=alert(1)>");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return response->height() > 0; }, 5000));
+  EXPECT_EQ(testing::findItemBelow(response, [](QQuickItem* item) { return item->inherits("QQuickImage"); }), nullptr);
   {
     std::lock_guard lock(mutex);
     EXPECT_EQ(inspections.back().string("action"), std::optional<std::string>("messages"));
@@ -694,6 +697,29 @@ TEST_F(AccountsRoadTest, TheBulkPageExportsCsvAndOfficeDocumentsAndGivesManyAcco
   EXPECT_EQ(bulk->selectedCount(), 2);
   app.harness->screenshot("admin-accounts-bulk-export-refused");
 
+  // While another operation of the administration model runs, the page
+  // waits: no run, no ticks, no closing.
+  ASSERT_TRUE(workspace->model().claimBusy());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !shown("bulkRun")->isEnabled(); }, 5000));
+  EXPECT_FALSE(shown("bulkRow_u-karin")->isEnabled());
+  EXPECT_FALSE(shown("bulkSelectAll")->isEnabled());
+  EXPECT_EQ(shown("bulkClose", 200), nullptr);
+  workspace->model().setBusy(false);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shown("bulkRun")->isEnabled(); }, 5000));
+  ASSERT_NE(shown("bulkClose"), nullptr);
+
+  // Deleting is marked as such on the run and on its confirmation.
+  EXPECT_FALSE(shown("bulkRun")->property("destructive").toBool());
+  bulk->setAction("delete");
+  app.harness->settle(50);
+  EXPECT_TRUE(shown("bulkRun")->property("destructive").toBool());
+  click("bulkRun");
+  ASSERT_NE(shown("bulkConfirm"), nullptr);
+  EXPECT_TRUE(shown("bulkConfirm")->property("destructive").toBool());
+  click("bulkConfirmCancel");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !bulk->confirmAsked(); }, 5000));
+  EXPECT_TRUE(local().database().get(DocumentPath("accounts/u-karin")).exists());  // nothing ran
+
   // Both get the role Leerling after the confirmation, which names them.
   bulk->setAction("role");
   EXPECT_EQ(bulk->value(), "docent");  // the first role
@@ -769,28 +795,69 @@ TEST_F(AccountsRoadTest, TheLoginCodesScreenListsTheSchoolsLessonGroupsAndItsEdi
   // A new lesson group with Karin as its teacher. While her record is a
   // draft the save is refused, the sheet stays with what was typed and
   // nothing is written; once she is published again it is saved. The keys
-  // of a new group, which the window menu has too, open it here.
+  // of a new group, which the window menu has too, open it here. Save
+  // waits for its purpose; "login code" empties and hides the students;
+  // Save asks first.
   ASSERT_NO_FATAL_FAILURE(app.press(Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier));
   ASSERT_NE(shown("lessonGroupEditor"), nullptr);
   LessonGroupEditorModel* editor = screenModel->editorModel();
   ASSERT_NE(editor, nullptr);
   ASSERT_TRUE(QTest::qWaitFor([&] { return !editor->loading(); }, 10000));
+  EXPECT_EQ(shown("lessonGroupTitle")->property("text").toString(), text("BEWERK_LESGROEP_DIALOG.TITLE_NEW"));
+  EXPECT_EQ(shown("lessonGroupLoginCode", 300), nullptr);  // a new group names its purpose instead
   editor->setName("  Natuurkunde 4\n");
   EXPECT_FALSE(editor->valid());  // no teacher yet
   ASSERT_NE(shown("lessonGroupMember_teachers_karin"), nullptr);
   click("lessonGroupMember_teachers_karin");
+  EXPECT_FALSE(editor->valid());  // no purpose yet
+  EXPECT_FALSE(shown("lessonGroupSave")->isEnabled());
+  click("lessonGroupPurpose");
+  ASSERT_NO_FATAL_FAILURE(clickItem(listEntry(text("BEWERK_LESGROEP_DIALOG.PURPOSE.STUDENTS"))));
+  EXPECT_EQ(editor->purpose(), "students");
+  EXPECT_FALSE(editor->loginCode());
+  // The students by a search that ignores case and blanks; the header
+  // counts the chosen ones.
+  ASSERT_NE(shown("lessonGroupMember_students_noa"), nullptr);
+  click("lessonGroupSearch");
+  for (const char c : std::string(" PIET ")) QTest::keyClick(app.harness->window(), c);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shown("lessonGroupMember_students_noa", 100) == nullptr; }, 5000));
+  ASSERT_NE(shown("lessonGroupMember_students_piet"), nullptr)
+      << editor->search().toStdString() << " / " << editor->students().size();
+  click("lessonGroupMember_students_piet");
+  EXPECT_EQ(editor->studentCount(), 1);
+  EXPECT_EQ(shown("lessonGroupStudentsHeader")->property("text").toString(),
+            workspace->text("BEWERK_LESGROEP_DIALOG.MEMBERS.STUDENTS", {{"count", "1"}}));
+  app.harness->screenshot("admin-lesson-groups-editor");
+  click("lessonGroupPurpose");
+  ASSERT_NO_FATAL_FAILURE(clickItem(listEntry(text("BEWERK_LESGROEP_DIALOG.PURPOSE.LOGIN_CODE"))));
+  EXPECT_EQ(editor->purpose(), "code");
+  EXPECT_TRUE(editor->loginCode());
+  EXPECT_EQ(editor->studentCount(), 0);
+  EXPECT_EQ(shown("lessonGroupStudents", 300), nullptr);
   ASSERT_TRUE(editor->valid());
   tenant().commit(backend::WriteBatch().update(
       DocumentPath("medewerkers/karin"), {{backend::FieldPath("_fl_meta_.status"), DocumentValue("draft")}}));
   click("lessonGroupSave");
+  ASSERT_NE(shown("lessonGroupSaveConfirm"), nullptr);
+  click("lessonGroupSaveConfirm");
   ASSERT_TRUE(QTest::qWaitFor([&] { return !editor->saving(); }, 10000));
   EXPECT_FALSE(workspace->modelError().isEmpty());
+  ASSERT_NE(shown("lessonGroupMessage"), nullptr);
   EXPECT_EQ(screenModel->editor(), editor);
   EXPECT_EQ(editor->name(), "  Natuurkunde 4\n");
   EXPECT_EQ(tenant().query(backend::Query(backend::CollectionPath("lesgroepen"))).documents.size(), 4u);
   tenant().commit(backend::WriteBatch().update(
       DocumentPath("medewerkers/karin"), {{backend::FieldPath("_fl_meta_.status"), DocumentValue("publish")}}));
+  // Cancel in the confirmation saves nothing.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shown("lessonGroupSave")->isEnabled(); }, 5000));
   click("lessonGroupSave");
+  ASSERT_NE(shown("lessonGroupSaveCancel"), nullptr);
+  click("lessonGroupSaveCancel");
+  app.harness->settle(100);
+  EXPECT_EQ(tenant().query(backend::Query(backend::CollectionPath("lesgroepen"))).documents.size(), 4u);
+  click("lessonGroupSave");
+  ASSERT_NE(shown("lessonGroupSaveConfirm"), nullptr);
+  click("lessonGroupSaveConfirm");
   ASSERT_TRUE(QTest::qWaitFor([&] { return screenModel->editor() == nullptr; }, 10000));
   ASSERT_TRUE(QTest::qWaitFor([&] { return screenModel->records().size() == 4 && !screenModel->loading(); }, 10000));
   const auto created = std::find_if(screenModel->records().begin(), screenModel->records().end(),
@@ -803,7 +870,53 @@ TEST_F(AccountsRoadTest, TheLoginCodesScreenListsTheSchoolsLessonGroupsAndItsEdi
   EXPECT_EQ(teachers.arrayValue()->front().referenceValue()->path, "medewerkers/karin");
   EXPECT_EQ(created->data.at("order").integerValue(), std::optional<std::int64_t>(3));  // after the three listed
   EXPECT_NE(shown(QStringLiteral("lessonGroupCode_%1").arg(QString::fromStdString(created->id))), nullptr);
+  EXPECT_EQ(created->data.at("inlogcode"), DocumentValue(true));
+  EXPECT_EQ(created->data.at("leerlingen"), DocumentValue(DocumentValue::Array{}));
   app.harness->screenshot("admin-lesson-groups-saved");
+
+  const std::string createdID = created->id;  // the list is read again below
+
+  // A stored group is titled with its name; Close always asks, and Cancel
+  // keeps the sheet.
+  click("lessonGroup_lg-b");
+  ASSERT_NE(shown("lessonGroupEditor"), nullptr);
+  EXPECT_EQ(shown("lessonGroupTitle")->property("text").toString(), "Biologie 3");
+  EXPECT_EQ(shown("lessonGroupPurpose", 300), nullptr);
+  ASSERT_NE(shown("lessonGroupLoginCode"), nullptr);
+  click("lessonGroupClose");
+  ASSERT_NE(shown("lessonGroupCloseCancel"), nullptr);
+  click("lessonGroupCloseCancel");
+  app.harness->settle(100);
+  EXPECT_NE(screenModel->editor(), nullptr);
+  click("lessonGroupClose");
+  ASSERT_NE(shown("lessonGroupCloseConfirm"), nullptr);
+  click("lessonGroupCloseConfirm");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screenModel->editor() == nullptr; }, 5000));
+
+  // A group a school system keeps says which one and offers no members.
+  {
+    auto draftGroup = tenant().get(DocumentPath("lesgroepen/lg-c"), backend::Source::server).data.value();
+    draftGroup["oorsprong"] = DocumentValue("eduv");
+    tenant().commit(backend::WriteBatch().set(DocumentPath("lesgroepen/lg-c"), draftGroup));
+  }
+  screenModel->load();
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        return !screenModel->loading() &&
+               std::any_of(screenModel->records().begin(), screenModel->records().end(),
+                           [](const AdminManagedRecord& r) { return r.id == "lg-c" && r.data.contains("oorsprong"); });
+      },
+      10000));
+  click("lessonGroup_lg-c");
+  ASSERT_NE(shown("lessonGroupSynced"), nullptr);
+  EXPECT_EQ(shown("lessonGroupSynced")->property("text").toString(),
+            workspace->text("BEWERK_LESGROEP_DIALOG.SYNCED", {{"source", "Edu-V"}}));
+  EXPECT_FALSE(shown("lessonGroupName")->isEnabled());
+  EXPECT_EQ(shown("lessonGroupMember_teachers_karin", 300), nullptr);
+  click("lessonGroupClose");
+  ASSERT_NE(shown("lessonGroupCloseConfirm"), nullptr);
+  click("lessonGroupCloseConfirm");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screenModel->editor() == nullptr; }, 5000));
 
   // Values the save refuses before it reads anything; nothing is written.
   const auto fresh = [](const char* id) { return AdminManagedRecord{id, {}}; };
@@ -843,7 +956,6 @@ TEST_F(AccountsRoadTest, TheLoginCodesScreenListsTheSchoolsLessonGroupsAndItsEdi
   // Its teacher leaves the school's active staff: the group keeps her and
   // stays saveable (only added members are checked), while a group that
   // would add her is refused, and so is adding more than 400 at once.
-  const std::string createdID = created->id;
   {
     auto karin = tenant().get(DocumentPath("medewerkers/karin"), backend::Source::server).data.value();
     karin["isActive"] = DocumentValue(false);

@@ -6,15 +6,19 @@ import Corvane.Ui
 // The spreadsheet import of employees, students or groups: the school, the
 // expected columns, the target group (students), the chosen file and its
 // rows, each refused row with its reason, and the progress, the refused
-// rows and the report of the import. While it runs the form is disabled,
-// the screen cannot be closed and the import can be stopped.
+// rows and the report of the import. While it runs the form is disabled
+// and the import can be stopped; the screen closes then only where the
+// caller says it may (`closesWhileRunning`: its close stops the import).
 Rectangle {
     id: root
     objectName: "peopleImport"
     property var admin: null
     property var importer: null
     property var fileDialog: null
-    // Closes the screen (not while the import runs).
+    // The heading; the importer's own title unless the caller names it.
+    property string title: importer ? importer.title : ""
+    property bool closesWhileRunning: false
+    // Closes the screen.
     signal closeRequested()
     readonly property bool running: importer !== null && (importer.busy || importer.running)
     radius: 10
@@ -46,17 +50,18 @@ Rectangle {
         spacing: 8
 
         RowLayout {
+            id: heading
             Layout.fillWidth: true
             Label {
                 Layout.fillWidth: true
-                text: root.importer ? root.importer.title : ""
+                text: root.title
                 color: Theme.text
                 font.bold: true
                 font.pixelSize: Theme.bodySize + 2
             }
             Button {
                 objectName: "peopleImportClose"
-                visible: !root.running
+                visible: root.closesWhileRunning || !root.running
                 text: root.t("COMMON.CLOSE")
                 onClicked: root.closeRequested()
             }
@@ -191,9 +196,11 @@ Rectangle {
         }
     }
 
-    // The progress of a running import, with its stop.
+    // The progress of a running import, with its stop; below the heading
+    // where Close stays usable while it runs.
     Rectangle {
         anchors.fill: parent
+        anchors.topMargin: root.closesWhileRunning ? heading.y + heading.height + 24 : 0
         visible: root.running
         radius: root.radius
         color: Theme.dark ? "#cc000000" : "#ccffffff"
@@ -249,7 +256,7 @@ Rectangle {
                 anchors.margins: 16
                 spacing: 12
                 Label {
-                    text: root.importer ? root.importer.title : ""
+                    text: root.title
                     color: Theme.text
                     font.bold: true
                 }

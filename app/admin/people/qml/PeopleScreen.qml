@@ -149,7 +149,7 @@ Item {
             }
             Button {
                 objectName: "peopleImportOpen"
-                text: root.t("ADMIN.IMPORT")
+                text: root.t("UPLOADS.TITLE_UPLOAD")
                 enabled: root.model !== null && !root.model.busy && !root.model.noSchool
                 onClicked: root.model.openImport()
             }
@@ -587,29 +587,67 @@ Item {
         }
     }
 
+    // The expiry date of the selected people: four presets from today and
+    // a day field that takes no day before today; Save (Return) applies,
+    // Cancel (Escape) does nothing.
     Dialog {
         id: expirySheet
         objectName: "peopleExpirySheet"
         anchors.centerIn: parent
         modal: true
-        width: 420
+        width: 520
         title: root.t("ADMIN.SET_EXPIRY")
         closePolicy: Popup.CloseOnEscape
         onClosed: if (root.model && root.model.sheet === "expiry") root.model.closeSheet()
+        readonly property bool acceptable: root.model !== null && root.model.expiryAcceptable(expiryField.text)
+        Shortcut {
+            sequences: ["Return", "Enter"]
+            enabled: expirySheet.visible && expirySheet.acceptable
+            onActivated: root.model.applyExpiry(expiryField.text)
+        }
         contentItem: ColumnLayout {
-            spacing: 8
+            spacing: 14
             Label {
+                objectName: "peopleExpirySubject"
                 Layout.fillWidth: true
-                text: root.model ? root.model.sheetNames : ""
+                text: root.admin && root.model ? root.admin.text("ADMIN.SET_EXPIRY_FOR", {"naam": root.model.sheetNames}) : ""
                 wrapMode: Text.Wrap
+                maximumLineCount: 3
+                elide: Text.ElideRight
                 textFormat: Text.PlainText
                 color: Theme.secondaryText
+            }
+            RowLayout {
+                spacing: 6
+                Repeater {
+                    model: [{"months": 1, "key": "ADMIN.EXPIRY_IN_1_MONTH"}, {"months": 2, "key": "ADMIN.EXPIRY_IN_2_MONTHS"},
+                            {"months": 3, "key": "ADMIN.EXPIRY_IN_3_MONTHS"}, {"months": 6, "key": "ADMIN.EXPIRY_IN_6_MONTHS"}]
+                    Button {
+                        required property var modelData
+                        objectName: "peopleExpiryPreset_" + modelData.months
+                        text: root.t(modelData.key)
+                        onClicked: expiryField.text = root.model.expiryInMonths(modelData.months)
+                    }
+                }
+            }
+            Label {
+                text: root.t("ADMIN.EXPIRY_CUSTOM_DATE")
             }
             TextField {
                 id: expiryField
                 objectName: "peopleExpiryDate"
                 Layout.fillWidth: true
                 inputMask: "9999-99-99"
+                placeholderText: root.model ? root.model.firstExpiryDay : ""
+            }
+            Label {
+                objectName: "peopleExpiryProblem"
+                Layout.fillWidth: true
+                visible: !expirySheet.acceptable
+                text: root.t("ADMIN.EXPIRY_DATE_INVALID")
+                color: Theme.danger
+                wrapMode: Text.Wrap
+                textFormat: Text.PlainText
             }
         }
         footer: DialogButtonBox {
@@ -622,28 +660,53 @@ Item {
             Button {
                 objectName: "peopleExpiryApply"
                 text: root.t("COMMON.SAVE")
+                enabled: expirySheet.acceptable
                 DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
                 onClicked: root.model.applyExpiry(expiryField.text)
             }
         }
     }
 
+    // The departments for the selected employees: none ticked at first;
+    // Save (Return) adds the ticked ones in the school's order.
     Dialog {
         id: departmentsSheet
         objectName: "peopleDepartmentsSheet"
         property var chosen: []
         anchors.centerIn: parent
         modal: true
-        width: 420
+        width: 440
         title: root.t("ASSIGN_DEPARTMENTS.TITLE")
         closePolicy: Popup.CloseOnEscape
         onClosed: if (root.model && root.model.sheet === "departments") root.model.closeSheet()
+        Shortcut {
+            sequences: ["Return", "Enter"]
+            enabled: departmentsSheet.visible && departmentsSheet.chosen.length > 0
+            onActivated: root.model.applyDepartments(departmentsSheet.chosen)
+        }
         contentItem: ColumnLayout {
-            spacing: 6
+            spacing: 12
+            Label {
+                objectName: "peopleDepartmentsMessage"
+                Layout.fillWidth: true
+                text: root.admin && root.model
+                      ? root.admin.text("ASSIGN_DEPARTMENTS.MULTIPLE_EMPLOYEES_MESSAGE", {"count": String(root.model.sheetCount)}) : ""
+                color: Theme.secondaryText
+                wrapMode: Text.Wrap
+                textFormat: Text.PlainText
+            }
+            Label {
+                objectName: "peopleDepartmentsNone"
+                Layout.fillWidth: true
+                visible: root.model !== null && root.model.departments.length === 0
+                text: root.t("ASSIGN_DEPARTMENTS.NO_DEPARTMENTS_WARNING")
+                color: Theme.secondaryText
+                wrapMode: Text.Wrap
+            }
             ColumnRepeater {
                 spacing: 6
                 model: root.model ? root.model.departments : []
-                CheckBox {
+                Switch {
                     required property string modelData
                     objectName: "peopleDepartment_" + modelData
                     text: modelData
@@ -660,33 +723,45 @@ Item {
         footer: DialogButtonBox {
             Button {
                 objectName: "peopleDepartmentsCancel"
-                text: root.t("COMMON.CANCEL")
+                text: root.t("ASSIGN_DEPARTMENTS.CANCEL")
                 DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
                 onClicked: root.model.closeSheet()
             }
             Button {
                 objectName: "peopleDepartmentsApply"
-                text: root.t("COMMON.SAVE")
+                text: root.t("ASSIGN_DEPARTMENTS.SAVE")
+                enabled: departmentsSheet.chosen.length > 0
                 DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
                 onClicked: root.model.applyDepartments(departmentsSheet.chosen)
             }
         }
     }
 
-    // The editor of one person, over the table.
+    // The editor of one person, over the table: the title, the model's
+    // error, the form (off while the model is busy), and the bar with the
+    // progress, Cancel (Escape) and Save (Return).
     Popup {
         id: editorSheet
         objectName: "peopleEditorSheet"
         anchors.centerIn: parent
-        width: 460
+        width: Math.max(460, Math.min(520, root.width - 32))
+        height: Math.max(360, Math.min(implicitHeight, root.height - 16))
         modal: true
         visible: root.model !== null && root.model.editor !== null
         closePolicy: Popup.CloseOnEscape
         onClosed: if (root.model) root.model.closeEditor()
+        readonly property bool canSave: root.model !== null && root.model.editor !== null
+                                        && root.model.editor.valid && !root.model.busy
         background: Rectangle {
+            objectName: "peopleEditorFrame"
             color: Theme.window
             radius: Theme.radius
             border.color: Theme.separator
+        }
+        Shortcut {
+            sequences: ["Return", "Enter"]
+            enabled: editorSheet.visible && editorSheet.canSave
+            onActivated: root.model.editor.save()
         }
         contentItem: Loader {
             active: root.model !== null && root.model.editor !== null
@@ -695,126 +770,176 @@ Item {
                 readonly property var editor: root.model.editor
                 readonly property string prefix: editor.isStudent ? "LEERLING_FORMULIER.FORM." : "MEDEWERKER_FORMULIER.FORM."
                 spacing: 6
-                enabled: !editor.saving
                 Label {
                     objectName: "peopleEditorTitle"
+                    Layout.alignment: Qt.AlignHCenter
+                    Layout.topMargin: 4
                     text: form.editor.title
                     font.bold: true
                     font.pixelSize: 16
                 }
-                Label {
-                    objectName: "peopleEditorError"
+                RowLayout {
+                    objectName: "peopleEditorErrorRow"
                     Layout.fillWidth: true
-                    visible: text.length > 0
-                    text: root.admin ? root.admin.modelError : ""
-                    color: Theme.danger
-                    wrapMode: Text.Wrap
-                    textFormat: Text.PlainText
+                    visible: editorError.text.length > 0
+                    spacing: 6
+                    Icon {
+                        objectName: "peopleEditorErrorIcon"
+                        Layout.alignment: Qt.AlignTop
+                        name: "exclamationmark.triangle.fill"
+                        color: Theme.danger
+                        size: 16
+                    }
+                    Label {
+                        id: editorError
+                        objectName: "peopleEditorError"
+                        Layout.fillWidth: true
+                        text: root.admin ? root.admin.modelError : ""
+                        color: Theme.danger
+                        wrapMode: Text.Wrap
+                        textFormat: Text.PlainText
+                    }
                 }
-                Label {
-                    visible: form.editor.isStudent
-                    text: root.t("LEERLING_FORMULIER.FORM.STUDENT_NUMBER_LABEL")
-                }
-                TextField {
-                    objectName: "peopleEditorStudentNumber"
-                    visible: form.editor.isStudent
+                ColumnLayout {
+                    objectName: "peopleEditorForm"
                     Layout.fillWidth: true
-                    text: form.editor.studentNumber
-                    onTextEdited: form.editor.studentNumber = text
+                    spacing: 6
+                    enabled: !root.model.busy
+                    Label {
+                        visible: form.editor.isStudent
+                        text: root.t("LEERLING_FORMULIER.FORM.STUDENT_NUMBER_LABEL")
+                    }
+                    TextField {
+                        objectName: "peopleEditorStudentNumber"
+                        visible: form.editor.isStudent
+                        enabled: form.editor.isNew
+                        Layout.fillWidth: true
+                        text: form.editor.studentNumber
+                        onTextEdited: form.editor.studentNumber = text
+                    }
+                    Label { text: root.t(form.prefix + "FIRST_NAME_LABEL") }
+                    TextField {
+                        objectName: "peopleEditorFirstName"
+                        Layout.fillWidth: true
+                        text: form.editor.firstName
+                        onTextEdited: form.editor.firstName = text
+                    }
+                    Label { text: root.t(form.prefix + "PREFIX_LABEL") }
+                    TextField {
+                        objectName: "peopleEditorPrefix"
+                        Layout.fillWidth: true
+                        text: form.editor.prefix
+                        onTextEdited: form.editor.prefix = text
+                    }
+                    Label { text: root.t(form.prefix + "LAST_NAME_LABEL") }
+                    TextField {
+                        objectName: "peopleEditorLastName"
+                        Layout.fillWidth: true
+                        text: form.editor.lastName
+                        onTextEdited: form.editor.lastName = text
+                    }
+                    Label { text: root.t(form.prefix + "EMAIL_LABEL") }
+                    TextField {
+                        objectName: "peopleEditorEmail"
+                        Layout.fillWidth: true
+                        enabled: !form.editor.hasAccount
+                        text: form.editor.email
+                        onTextEdited: form.editor.email = text
+                    }
+                    Label {
+                        visible: !form.editor.isStudent
+                        text: root.t("MEDEWERKER_FORMULIER.FORM.FUNCTION_LABEL")
+                    }
+                    TextField {
+                        objectName: "peopleEditorFunction"
+                        visible: !form.editor.isStudent
+                        Layout.fillWidth: true
+                        text: form.editor.jobFunction
+                        onTextEdited: form.editor.jobFunction = text
+                    }
+                    CheckBox {
+                        objectName: "peopleEditorTeacher"
+                        visible: !form.editor.isStudent
+                        text: root.t(form.editor.teacherLabelKey)
+                        checked: form.editor.isTeacher
+                        onToggled: form.editor.isTeacher = checked
+                    }
+                    Label {
+                        visible: !form.editor.isStudent
+                        text: root.t("MEDEWERKER_FORMULIER.FORM.MAIN_BRANCH_LABEL")
+                    }
+                    ComboBox {
+                        objectName: "peopleEditorSchool"
+                        visible: !form.editor.isStudent
+                        Layout.fillWidth: true
+                        textRole: "name"
+                        valueRole: "id"
+                        model: root.model.schools
+                        Component.onCompleted: currentIndex = indexOfValue(form.editor.schoolID)
+                        onActivated: form.editor.schoolID = currentValue
+                    }
+                    Label {
+                        visible: !form.editor.isStudent
+                        text: root.t("MEDEWERKER_FORMULIER.FORM.ACCOUNT_TYPE_LABEL")
+                    }
+                    ComboBox {
+                        objectName: "peopleEditorAccountType"
+                        visible: !form.editor.isStudent
+                        enabled: !form.editor.hasAccount
+                        Layout.fillWidth: true
+                        textRole: "name"
+                        valueRole: "id"
+                        model: [{"id": "federated", "name": root.t("MEDEWERKER_FORMULIER.FORM.ACCOUNT_TYPE_FEDERATED")},
+                                {"id": "password", "name": root.t("MEDEWERKER_FORMULIER.FORM.ACCOUNT_TYPE_PASSWORD")}]
+                        Component.onCompleted: currentIndex = indexOfValue(form.editor.accountType)
+                        onActivated: form.editor.accountType = currentValue
+                    }
+                    Label {
+                        visible: form.editor.isStudent
+                        text: root.t("LEERLING_FORMULIER.FORM.GROUP_LABEL")
+                    }
+                    ComboBox {
+                        objectName: "peopleEditorGroup"
+                        visible: form.editor.isStudent
+                        Layout.fillWidth: true
+                        textRole: "name"
+                        valueRole: "id"
+                        model: root.model.groups
+                        Component.onCompleted: currentIndex = indexOfValue(form.editor.groupID)
+                        onActivated: form.editor.groupID = currentValue
+                    }
+                    Label {
+                        objectName: "peopleEditorMoveEffect"
+                        Layout.fillWidth: true
+                        visible: text.length > 0
+                        text: form.editor.moveEffect
+                        color: Theme.secondaryText
+                        font.pixelSize: 11
+                        wrapMode: Text.Wrap
+                        textFormat: Text.PlainText
+                    }
+                    Button {
+                        objectName: "peopleEditorWelcome"
+                        visible: !form.editor.isNew
+                        Layout.topMargin: 6
+                        text: root.t(form.prefix + "SEND_WELCOME_MAIL")
+                        enabled: form.editor.canSendWelcome
+                        onClicked: form.editor.sendWelcomeMail()
+                    }
                 }
-                Label { text: root.t(form.prefix + "FIRST_NAME_LABEL") }
-                TextField {
-                    objectName: "peopleEditorFirstName"
-                    Layout.fillWidth: true
-                    text: form.editor.firstName
-                    onTextEdited: form.editor.firstName = text
-                }
-                Label { text: root.t(form.prefix + "PREFIX_LABEL") }
-                TextField {
-                    objectName: "peopleEditorPrefix"
-                    Layout.fillWidth: true
-                    text: form.editor.prefix
-                    onTextEdited: form.editor.prefix = text
-                }
-                Label { text: root.t(form.prefix + "LAST_NAME_LABEL") }
-                TextField {
-                    objectName: "peopleEditorLastName"
-                    Layout.fillWidth: true
-                    text: form.editor.lastName
-                    onTextEdited: form.editor.lastName = text
-                }
-                Label { text: root.t(form.prefix + "EMAIL_LABEL") }
-                TextField {
-                    objectName: "peopleEditorEmail"
-                    Layout.fillWidth: true
-                    enabled: !form.editor.hasAccount
-                    text: form.editor.email
-                    onTextEdited: form.editor.email = text
-                }
-                Label {
-                    visible: !form.editor.isStudent
-                    text: root.t("MEDEWERKER_FORMULIER.FORM.FUNCTION_LABEL")
-                }
-                TextField {
-                    objectName: "peopleEditorFunction"
-                    visible: !form.editor.isStudent
-                    Layout.fillWidth: true
-                    text: form.editor.jobFunction
-                    onTextEdited: form.editor.jobFunction = text
-                }
-                CheckBox {
-                    objectName: "peopleEditorTeacher"
-                    visible: !form.editor.isStudent
-                    text: root.t("MEDEWERKER_FORMULIER.FORM.IS_TEACHER_LABEL_SCHOOL")
-                    checked: form.editor.isTeacher
-                    onToggled: form.editor.isTeacher = checked
-                }
-                Label {
-                    visible: !form.editor.isStudent
-                    text: root.t("MEDEWERKER_FORMULIER.FORM.MAIN_BRANCH_LABEL")
-                }
-                ComboBox {
-                    objectName: "peopleEditorSchool"
-                    visible: !form.editor.isStudent
-                    Layout.fillWidth: true
-                    textRole: "name"
-                    valueRole: "id"
-                    model: root.model.schools
-                    Component.onCompleted: currentIndex = indexOfValue(form.editor.schoolID)
-                    onActivated: form.editor.schoolID = currentValue
-                }
-                Label {
-                    visible: !form.editor.isStudent
-                    text: root.t("MEDEWERKER_FORMULIER.FORM.ACCOUNT_TYPE_LABEL")
-                }
-                ComboBox {
-                    objectName: "peopleEditorAccountType"
-                    visible: !form.editor.isStudent
-                    enabled: !form.editor.hasAccount
-                    Layout.fillWidth: true
-                    textRole: "name"
-                    valueRole: "id"
-                    model: [{"id": "federated", "name": root.t("MEDEWERKER_FORMULIER.FORM.ACCOUNT_TYPE_FEDERATED")},
-                            {"id": "password", "name": root.t("MEDEWERKER_FORMULIER.FORM.ACCOUNT_TYPE_PASSWORD")}]
-                    Component.onCompleted: currentIndex = indexOfValue(form.editor.accountType)
-                    onActivated: form.editor.accountType = currentValue
-                }
-                Label {
-                    visible: form.editor.isStudent
-                    text: root.t("LEERLING_FORMULIER.FORM.GROUP_LABEL")
-                }
-                ComboBox {
-                    objectName: "peopleEditorGroup"
-                    visible: form.editor.isStudent
-                    Layout.fillWidth: true
-                    textRole: "name"
-                    valueRole: "id"
-                    model: root.model.groups
-                    Component.onCompleted: currentIndex = indexOfValue(form.editor.groupID)
-                    onActivated: form.editor.groupID = currentValue
+                Item {
+                    Layout.fillHeight: true
                 }
                 RowLayout {
                     Layout.fillWidth: true
+                    Layout.topMargin: 8
+                    BusyIndicator {
+                        objectName: "peopleEditorBusy"
+                        visible: root.model.busy
+                        running: visible
+                        implicitWidth: 20
+                        implicitHeight: 20
+                    }
                     Item { Layout.fillWidth: true }
                     Button {
                         objectName: "peopleEditorCancel"
@@ -824,7 +949,7 @@ Item {
                     Button {
                         objectName: "peopleEditorSave"
                         text: root.t("COMMON.SAVE")
-                        enabled: form.editor.valid && !form.editor.saving
+                        enabled: editorSheet.canSave
                         onClicked: form.editor.save()
                     }
                 }
@@ -832,28 +957,56 @@ Item {
         }
     }
 
-    // The welcome mails sent to one person.
+    // The welcome mails sent to one person: the progress while they load,
+    // a failed load in red, a note when there are none.
     Dialog {
         id: historySheet
         objectName: "peopleHistorySheet"
         anchors.centerIn: parent
         modal: true
-        width: 460
+        width: 520
         height: 380
         visible: root.model !== null && root.model.historyOpen
-        title: root.t("ADMIN.VIEW_WELCOME_MAIL_HISTORY") + (root.model ? " \u2013 " + root.model.historyName : "")
+        title: root.admin && root.model ? root.admin.text("ADMIN.WELCOME_MAIL_HISTORY_TITLE", {"naam": root.model.historyName}) : ""
         closePolicy: Popup.CloseOnEscape
         onClosed: if (root.model) root.model.closeHistory()
-        contentItem: Item {
+        Shortcut {
+            sequences: ["Return", "Enter"]
+            enabled: historySheet.visible
+            onActivated: root.model.closeHistory()
+        }
+        contentItem: ColumnLayout {
+            spacing: 12
             BusyIndicator {
-                anchors.centerIn: parent
+                objectName: "peopleHistoryLoading"
                 visible: root.model !== null && root.model.historyLoading
                 running: visible
+                implicitWidth: 24
+                implicitHeight: 24
+            }
+            Label {
+                objectName: "peopleHistoryFailure"
+                Layout.fillWidth: true
+                visible: text.length > 0
+                text: root.model ? root.model.historyFailure : ""
+                color: Theme.danger
+                wrapMode: Text.Wrap
+                textFormat: Text.PlainText
+            }
+            Label {
+                objectName: "peopleHistoryEmpty"
+                Layout.fillWidth: true
+                visible: root.model !== null && !root.model.historyLoading && root.model.history.length === 0
+                         && root.model.historyFailure.length === 0
+                text: root.t("ADMIN.NO_WELCOME_MAIL_HISTORY")
+                color: Theme.secondaryText
+                wrapMode: Text.Wrap
             }
             ListView {
                 objectName: "peopleHistoryList"
-                anchors.fill: parent
-                clip: true
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                                clip: true
                 spacing: 8
                 model: root.model ? root.model.history : []
                 delegate: Column {
@@ -870,7 +1023,6 @@ Item {
                     }
                     Label {
                         objectName: "peopleHistoryDetail_" + index
-                        visible: text.length > 0
                         text: modelData.detail
                         textFormat: Text.PlainText
                         font.pixelSize: 11
@@ -889,16 +1041,28 @@ Item {
         }
     }
 
-    // The spreadsheet import over the table while it is open.
+    // The spreadsheet import in a sheet over the dimmed table while it is
+    // open; Close works at once, also while an import runs.
+    Rectangle {
+        objectName: "peopleImportDim"
+        anchors.fill: parent
+        z: 9
+        visible: root.model !== null && root.model.importer !== null
+        color: Qt.rgba(0, 0, 0, 0.25)
+        MouseArea { anchors.fill: parent }
+    }
     Loader {
         objectName: "peopleImportLoader"
-        anchors.fill: parent
-        anchors.margins: 8
+        anchors.centerIn: parent
+        width: Math.max(620, Math.min(720, root.width - 16))
+        height: Math.max(460, Math.min(600, root.height - 16))
         z: 10
         active: root.model !== null && root.model.importer !== null
         sourceComponent: PeopleImportView {
             admin: root.admin
             importer: root.model ? root.model.importer : null
+            title: root.t("UPLOADS.TITLE_UPLOAD")
+            closesWhileRunning: true
             onCloseRequested: root.model.closeImport()
         }
     }

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <vector>
 
 #include "admin/model/admin_records.h"
 #include "admin_fixture.h"
@@ -495,6 +497,57 @@ INSTANTIATE_TEST_SUITE_P(Backends, PeopleOperationsTest,
                          ::testing::Values(foundation::testing::localStoreBackend(),
                                            foundation::testing::firebaseStoreBackend()),
                          backendName);
+
+// What Save asks of the editors' values: names, number and address count
+// trimmed of blanks and line breaks (as the save writes them), the address
+// in any case; a school, and for a student a group and a number.
+TEST(PersonValidity, TheEditorsSaveOnlyWhatTheSaveWouldWrite) {
+  AdminEmployee employee;
+  employee.firstName = "Nina";
+  employee.lastName = "Dekker";
+  employee.email = "nina@linde.nl";
+  employee.schoolID = "linde";
+  AdminStudent student;
+  student.studentNumber = "1001";
+  student.firstName = "Sam";
+  student.lastName = "Berg";
+  student.email = "sam@leerling.nl";
+  student.schoolID = "linde";
+  student.groupID = "g1";
+  EXPECT_TRUE(employeeIsValid(employee));
+  EXPECT_TRUE(studentIsValid(student));
+  struct Case {
+    const char* name;
+    std::function<void(AdminEmployee&, AdminStudent&)> change;
+    bool valid;
+  };
+  const std::vector<Case> cases = {
+      {"blanks around the address", [](auto& e, auto& s) { e.email = " Nina@Linde.NL\t"; s.email = "  sam@leerling.nl "; }, true},
+      {"the shortest address", [](auto& e, auto& s) { e.email = s.email = "a@b.c"; }, true},
+      {"no dot after the at", [](auto& e, auto& s) { e.email = s.email = "nina@linde"; }, false},
+      {"a blank inside", [](auto& e, auto& s) { e.email = s.email = "ni na@linde.nl"; }, false},
+      {"two ats", [](auto& e, auto& s) { e.email = s.email = "nina@x@linde.nl"; }, false},
+      {"a first name of blanks", [](auto& e, auto& s) { e.firstName = s.firstName = " \t "; }, false},
+      {"a last name of a line break", [](auto& e, auto& s) { e.lastName = s.lastName = "\n"; }, false},
+      {"no school", [](auto& e, auto& s) { e.schoolID = s.schoolID = ""; }, false},
+  };
+  for (const auto& c : cases) {
+    AdminEmployee e = employee;
+    AdminStudent s = student;
+    c.change(e, s);
+    EXPECT_EQ(employeeIsValid(e), c.valid) << c.name;
+    EXPECT_EQ(studentIsValid(s), c.valid) << c.name;
+  }
+  // A student needs a number and a group besides.
+  for (const char* number : {"", "  ", "\n"}) {
+    AdminStudent s = student;
+    s.studentNumber = number;
+    EXPECT_FALSE(studentIsValid(s)) << "number '" << number << "'";
+  }
+  AdminStudent noGroup = student;
+  noGroup.groupID.clear();
+  EXPECT_FALSE(studentIsValid(noGroup));
+}
 
 }  // namespace
 }  // namespace corvane::app::admin::testing

@@ -13,9 +13,11 @@
 #include <functional>
 #include <utility>
 #include <cstdio>
+#include <condition_variable>
 #include <mutex>
 
 #include <QGuiApplication>
+#include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QThread>
@@ -23,6 +25,7 @@
 
 #include "admin/accounts/accounts_screen_model.h"
 #include "admin/accounts/groups_screen_model.h"
+#include "admin/model/admin_services.h"
 #include "admin/model/native_admin_model.h"
 #include "admin/people/people_import_model.h"
 #include "admin/people/people_operations.h"
@@ -30,6 +33,7 @@
 #include "admin/shell/admin_workspace.h"
 #include "admin/shell/tests/admin_test_support.h"
 #include "chatmodel/access_policy.h"
+#include "corvane/backend/backend_error.h"
 #include "corvane/backend/document_database.h"
 #include "corvane/backend/local_backend.h"
 #include "corvane/backend/write_batch.h"
@@ -657,13 +661,299 @@ TEST_F(PeopleRoadTest, AStudentsFileJoinsTheChosenGroupAndStoredStudentsMoveThro
   click("peopleImportConfirmButton");
   ASSERT_TRUE(QTest::qWaitFor([&] { return !importer->running(); }, 15000));
   EXPECT_TRUE(stopShown);
-  EXPECT_FALSE(closeShown);  // no closing while it runs
+  EXPECT_TRUE(closeShown);  // Close stays there while it runs
   EXPECT_EQ(importer->error().toStdString(), workspace->texts().text("ADMIN.IMPORT_STOPPED"));
   EXPECT_TRUE(importer->reportText().isEmpty());
   EXPECT_EQ(workspace->model().importCompleted(), 1);
   EXPECT_FALSE(tenant().get(DocumentPath("leerlingen/" + studentRecordKey("system__gen", "2002", "lokaal"))).exists());
   ASSERT_NE(shown("peopleImportError"), nullptr);
   app.harness->screenshot("admin-people-import-stopped");
+
+  // Close while a row waits for the backend: the sheet goes at once, the
+  // run ends at that row and the table reads again.
+  QPointer<PeopleImportModel> running = importer;
+  bool goneAtOnce = false;
+  duringMove = [&] {
+    app.harness->settle(100);
+    click("peopleImportClose");
+    goneAtOnce = screen->importer() == nullptr && app.shown("peopleImport") == nullptr;
+  };
+  click("peopleImportStart");
+  ASSERT_NE(shown("peopleImportConfirmButton"), nullptr);
+  click("peopleImportConfirmButton");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return running.isNull(); }, 15000))
+      << "close asked: " << (duringMove == nullptr) << ", gone at once: " << goneAtOnce
+      << ", running: " << (running ? running->isRunning() : false);
+  EXPECT_TRUE(goneAtOnce);
+  EXPECT_FALSE(tenant().get(DocumentPath("leerlingen/" + studentRecordKey("system__gen", "2002", "lokaal"))).exists());
+  EXPECT_FALSE(workspace->model().busy());
+}
+
+// An employee's editor opened after a refused change shows no message of
+// it; its teacher toggle is named for the edition; a stored employee's
+// welcome mail goes out from it, while the model is busy the form, Save
+// and another send wait with the progress at the bar. The row menu's
+// expiry sheet offers its presets and takes no day before today nor an
+// emptied field; the departments sheet says for how many and that the
+// school has none.
+TEST_F(PeopleRoadTest, TheEmployeeEditorAndSheetsGuardWhatTheySave) {
+  std::mutex gate;
+  std::condition_variable opened;
+  bool hold = false;
+  std::vector<JSONValue> mails;
+  local().localFunctions().registerHandler("welkomMail", [&](const JSONValue& data, const backend::CallContext&) {
+    std::unique_lock lock(gate);
+    mails.push_back(data);
+    opened.wait(lock, [&] { return !hold; });
+    return JSONValue::object({{"sent", 1}, {"skipped", 0}});
+  });
+  ASSERT_NO_FATAL_FAILURE(open("adminTile_medewerkers"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->rowCount() == 3 && !screen->loading(); }, 15000));
+
+  // A change refused as stale leaves its message on the screen.
+  {
+    backend::WriteBatch batch;
+    batch.update(DocumentPath("medewerkers/lot"), {{backend::FieldPath("functie"), DocumentValue("Docent")}});
+    tenant().commit(batch);
+  }
+  screen->applyAction({"lot"}, "publish", "");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !workspace->modelError().isEmpty(); }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return cell("lot", 3) == "Docent"; }, 10000));
+  {
+    QQuickItem* karin = shown("personCell_karin_2");
+    ASSERT_NE(karin, nullptr);
+    const QPointF at = karin->mapToScene(QPointF(karin->width() / 2, karin->height() / 2));
+    QTest::mouseDClick(app.harness->window(), Qt::LeftButton, {}, at.toPoint());
+    app.harness->settle(150);
+  }
+  ASSERT_NE(shown("peopleEditorTitle"), nullptr);
+  EXPECT_TRUE(workspace->modelError().isEmpty());
+  EXPECT_EQ(shown("peopleEditorErrorRow", 500), nullptr);
+  const bool school = workspace->model().services().edition() == "school";
+  EXPECT_EQ(shown("peopleEditorTeacher")->property("text").toString(),
+            text(school ? "MEDEWERKER_FORMULIER.FORM.IS_TEACHER_LABEL_SCHOOL" : "MEDEWERKER_FORMULIER.FORM.IS_TEACHER_LABEL_OTHER"));
+  QQuickItem* sheet = shown("peopleEditorFrame");
+  ASSERT_NE(sheet, nullptr);
+  EXPECT_GE(sheet->width(), 460);
+  EXPECT_LE(sheet->width(), 520);
+  EXPECT_GE(sheet->height(), 360);
+
+  // The address with a blank after it saves as typed trimmed, yet the
+  // welcome mail waits for the address as it would be sent.
+  QQuickItem* welcome = shown("peopleEditorWelcome");
+  ASSERT_NE(welcome, nullptr);
+  EXPECT_EQ(welcome->property("text").toString(), text("MEDEWERKER_FORMULIER.FORM.SEND_WELCOME_MAIL"));
+  EXPECT_TRUE(welcome->property("enabled").toBool());
+  ASSERT_NO_FATAL_FAILURE(click("peopleEditorEmail"));
+  QTest::keyClick(app.harness->window(), Qt::Key_End);
+  QTest::keyClick(app.harness->window(), Qt::Key_Space);
+  app.harness->settle(50);
+  EXPECT_EQ(screen->editorModel()->email(), "karin@linde.nl ");
+  EXPECT_FALSE(welcome->property("enabled").toBool());
+  EXPECT_TRUE(shown("peopleEditorSave")->property("enabled").toBool());
+  QTest::keyClick(app.harness->window(), Qt::Key_Backspace);
+  app.harness->settle(50);
+  ASSERT_TRUE(welcome->property("enabled").toBool());
+
+  // Sent while the backend holds the answer: the model is busy, so the
+  // form and Save wait and the bar shows the progress.
+  {
+    std::lock_guard lock(gate);
+    hold = true;
+  }
+  click("peopleEditorWelcome");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return workspace->model().busy(); }, 5000));
+  app.harness->settle(100);
+  ASSERT_NE(shown("peopleEditorBusy"), nullptr);
+  EXPECT_FALSE(shown("peopleEditorSave")->property("enabled").toBool());
+  EXPECT_FALSE(shown("peopleEditorForm")->property("enabled").toBool());
+  EXPECT_TRUE(shown("peopleEditorCancel")->property("enabled").toBool());
+  app.harness->screenshot("admin-people-editor-busy");
+  {
+    std::lock_guard lock(gate);
+    hold = false;
+  }
+  opened.notify_all();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !workspace->model().busy(); }, 10000));
+  {
+    std::lock_guard lock(gate);
+    ASSERT_EQ(mails.size(), 1u);
+    EXPECT_EQ(mails[0].string("action"), std::optional<std::string>("stuurNaarMedewerker"));
+    EXPECT_EQ(*mails[0].member("medewerkerIds"), JSONValue(std::vector<std::string>{"karin"}));
+  }
+  EXPECT_EQ(workspace->modelNotice().toStdString(),
+            workspace->model().adminText("ADMIN.WELCOME_MAIL_SENT", {{"sent", "1"}, {"skipped", "0"}}));
+  EXPECT_NE(screen->editor(), nullptr);  // the sheet stays open
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shown("peopleEditorSave")->property("enabled").toBool(); }, 5000));
+  click("peopleEditorCancel");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->editor() == nullptr; }, 5000));
+
+  // The expiry sheet: its subject, presets by calendar month, no day
+  // before today, and an emptied field saves nothing.
+  ASSERT_NO_FATAL_FAILURE(rightClick("personCell_karin_2"));
+  ASSERT_NO_FATAL_FAILURE(clickItem(menuEntry(text("ADMIN.SET_EXPIRY") + QString::fromUtf8("\u2026"))));
+  ASSERT_NE(shown("peopleExpirySubject"), nullptr);
+  EXPECT_EQ(shown("peopleExpirySubject")->property("text").toString(),
+            workspace->text("ADMIN.SET_EXPIRY_FOR", {{"naam", "Karin Zwart"}}));
+  EXPECT_EQ(shown("peopleExpiryDate")->property("text").toString(), screen->expiryInMonths(1));
+  click("peopleExpiryPreset_6");
+  EXPECT_EQ(shown("peopleExpiryDate")->property("text").toString(), screen->expiryInMonths(6));
+  click("peopleExpiryPreset_3");
+  EXPECT_EQ(shown("peopleExpiryDate")->property("text").toString(), screen->expiryInMonths(3));
+  EXPECT_EQ(shown("peopleExpiryProblem", 300), nullptr);
+  app.harness->screenshot("admin-people-expiry");
+  QQuickItem* field = shown("peopleExpiryDate");
+  for (const char* typed : {"2000-01-01", "2031-02-30", ""}) {
+    field->setProperty("text", QString::fromLatin1(typed));
+    app.harness->settle(50);
+    EXPECT_FALSE(shown("peopleExpiryApply")->property("enabled").toBool()) << typed;
+    EXPECT_NE(shown("peopleExpiryProblem"), nullptr) << typed;
+    QTest::keyClick(app.harness->window(), Qt::Key_Return);
+    app.harness->settle(50);
+    EXPECT_EQ(screen->sheet(), "expiry") << typed;
+  }
+  click("peopleExpiryPreset_2");
+  EXPECT_TRUE(shown("peopleExpiryApply")->property("enabled").toBool());
+  const QString chosen = screen->expiryInMonths(2);
+  QTest::keyClick(app.harness->window(), Qt::Key_Return);
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        const auto data = stored("medewerkers/karin");
+        const auto found = data.find("vervaltOp");
+        return found != data.end() && !found->second.isNull();
+      },
+      10000));
+  EXPECT_EQ(stored("medewerkers/karin").at("vervaltOp"), DocumentValue(*startOfIsoDay(chosen.toStdString())));
+
+  // The departments sheet for one employee of a school without any.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->busy() && !cell("karin", 8).isEmpty(); }, 10000));
+  ASSERT_NO_FATAL_FAILURE(rightClick("personCell_karin_2"));
+  ASSERT_NO_FATAL_FAILURE(clickItem(menuEntry(text("ASSIGN_DEPARTMENTS.TITLE") + QString::fromUtf8("\u2026"))));
+  ASSERT_NE(shown("peopleDepartmentsMessage"), nullptr);
+  EXPECT_EQ(shown("peopleDepartmentsMessage")->property("text").toString(),
+            workspace->text("ASSIGN_DEPARTMENTS.MULTIPLE_EMPLOYEES_MESSAGE", {{"count", "1"}}));
+  ASSERT_NE(shown("peopleDepartmentsNone"), nullptr);
+  EXPECT_FALSE(shown("peopleDepartmentsApply")->property("enabled").toBool());
+  EXPECT_EQ(shown("peopleDepartmentsApply")->property("text").toString(), text("ASSIGN_DEPARTMENTS.SAVE"));
+  click("peopleDepartmentsCancel");
+  EXPECT_EQ(screen->sheet(), "");
+
+  // Once the school has departments: none ticked at first, and B then A
+  // ticked saves them in the school's order.
+  {
+    backend::WriteBatch batch;
+    batch.update(DocumentPath("scholen/linde"),
+                 {{backend::FieldPath("afdelingen"), DocumentValue(DocumentValue::Array{DocumentValue("A"), DocumentValue("B"),
+                                                                                       DocumentValue("C")})}});
+    tenant().commit(batch);
+  }
+  click("peopleRefresh");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->departments().size() == 3 && !screen->loading(); }, 10000));
+  ASSERT_NO_FATAL_FAILURE(rightClick("personCell_karin_2"));
+  ASSERT_NO_FATAL_FAILURE(clickItem(menuEntry(text("ASSIGN_DEPARTMENTS.TITLE") + QString::fromUtf8("\u2026"))));
+  ASSERT_NE(shown("peopleDepartment_B"), nullptr);
+  EXPECT_EQ(shown("peopleDepartmentsNone", 300), nullptr);
+  EXPECT_FALSE(shown("peopleDepartment_A")->property("checked").toBool());
+  click("peopleDepartment_B");
+  click("peopleDepartment_A");
+  click("peopleDepartment_C");
+  click("peopleDepartment_C");
+  ASSERT_TRUE(shown("peopleDepartmentsApply")->property("enabled").toBool());
+  app.harness->screenshot("admin-people-departments");
+  click("peopleDepartmentsApply");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return stored("medewerkers/karin").contains("afdelingen"); }, 10000));
+  EXPECT_EQ(stored("medewerkers/karin").at("afdelingen"), (DocumentValue(DocumentValue::Array{DocumentValue("A"), DocumentValue("B")})));
+}
+
+// A new student, the table not narrowed to a group, starts in the first
+// group and needs a number; a stored student keeps their number, and
+// choosing another group says what the save does. The welcome-mail history
+// of a student without mails says so; a failed load is said in the sheet.
+TEST_F(PeopleRoadTest, TheStudentEditorExplainsAMoveAndTheHistoryItsOutcome) {
+  local().localFunctions().registerHandler("welkomMail", [](const JSONValue& data, const backend::CallContext&) {
+    if (data.string("leerlingId") == "ids") throw backend::BackendError(backend::BackendErrorCode::unavailable, "offline");
+    return JSONValue::object({{"mails", JSONValue::array({})}});
+  });
+  ASSERT_NO_FATAL_FAILURE(open("", "leerlingen"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->rowCount() == 3 && !screen->loading(); }, 15000));
+
+  click("peopleAdd");
+  ASSERT_NE(shown("peopleEditorTitle"), nullptr);
+  PersonEditorModel* editor = screen->editorModel();
+  ASSERT_NE(editor, nullptr);
+  EXPECT_EQ(editor->groupID(), "g1");
+  EXPECT_EQ(shown("peopleEditorGroup")->property("currentText").toString(), "1A");
+  EXPECT_TRUE(shown("peopleEditorStudentNumber")->property("enabled").toBool());
+  EXPECT_EQ(shown("peopleEditorWelcome", 300), nullptr);
+  const auto typeInto = [&](const QString& name, const QString& typed) {
+    ASSERT_NO_FATAL_FAILURE(click(name));
+    for (const QChar c : typed) QTest::keyClick(app.harness->window(), c.toLatin1());
+    app.harness->settle(50);
+  };
+  ASSERT_NO_FATAL_FAILURE(typeInto("peopleEditorFirstName", "Mila"));
+  ASSERT_NO_FATAL_FAILURE(typeInto("peopleEditorLastName", "Smit"));
+  ASSERT_NO_FATAL_FAILURE(typeInto("peopleEditorEmail", "mila@leerling.nl"));
+  EXPECT_FALSE(shown("peopleEditorSave")->property("enabled").toBool());  // no number yet
+  ASSERT_NO_FATAL_FAILURE(typeInto("peopleEditorStudentNumber", "2001"));
+  EXPECT_TRUE(shown("peopleEditorSave")->property("enabled").toBool());
+  QTest::keyClick(app.harness->window(), Qt::Key_Escape);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->editor() == nullptr; }, 5000));
+
+  {
+    QQuickItem* sam = shown("personCell_sam_2");
+    ASSERT_NE(sam, nullptr);
+    const QPointF at = sam->mapToScene(QPointF(sam->width() / 2, sam->height() / 2));
+    QTest::mouseDClick(app.harness->window(), Qt::LeftButton, {}, at.toPoint());
+    app.harness->settle(150);
+  }
+  ASSERT_NE(shown("peopleEditorTitle"), nullptr);
+  editor = screen->editorModel();
+  ASSERT_NE(editor, nullptr);
+  EXPECT_FALSE(shown("peopleEditorStudentNumber")->property("enabled").toBool());
+  editor->setStudentNumber("9999");
+  EXPECT_EQ(editor->studentNumber(), "1001");
+  EXPECT_EQ(shown("peopleEditorMoveEffect", 300), nullptr);
+  // The group picker, by keyboard: the next group is 1B.
+  QQuickItem* picker = shown("peopleEditorGroup");
+  ASSERT_NE(picker, nullptr);
+  picker->forceActiveFocus();
+  QTest::keyClick(app.harness->window(), Qt::Key_Down);
+  app.harness->settle(100);
+  ASSERT_EQ(editor->groupID(), "g2");
+  ASSERT_NE(shown("peopleEditorMoveEffect"), nullptr);
+  EXPECT_EQ(shown("peopleEditorMoveEffect")->property("text").toString(),
+            workspace->text("ADMIN.GROUP_MOVE.EFFECT", {{"source", "1A"}, {"target", "1B"}}));
+  app.harness->screenshot("admin-people-student-move");
+  QTest::keyClick(app.harness->window(), Qt::Key_Up);
+  app.harness->settle(100);
+  EXPECT_EQ(editor->groupID(), "g1");
+  EXPECT_EQ(shown("peopleEditorMoveEffect", 300), nullptr);
+  click("peopleEditorCancel");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->editor() == nullptr; }, 5000));
+
+  // Noor has no welcome mails; Ids's cannot be read.
+  ASSERT_NO_FATAL_FAILURE(rightClick("personCell_noor_2"));
+  ASSERT_NO_FATAL_FAILURE(clickItem(menuEntry(text("ADMIN.VIEW_WELCOME_MAIL_HISTORY"))));
+  ASSERT_NE(shown("peopleHistoryEmpty"), nullptr);
+  EXPECT_EQ(shown("peopleHistoryEmpty")->property("text").toString(), text("ADMIN.NO_WELCOME_MAIL_HISTORY"));
+  {
+    // The sheet's heading.
+    const QString title = workspace->text("ADMIN.WELCOME_MAIL_HISTORY_TITLE", {{"naam", "Noor Kok"}});
+    EXPECT_NE(testing::findItemBelow(app.harness->window()->contentItem(),
+                                     [&](QQuickItem* item) { return item->isVisible() && item->property("text").toString() == title; }),
+              nullptr);
+  }
+  QTest::keyClick(app.harness->window(), Qt::Key_Return);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->historyOpen(); }, 5000));
+  ASSERT_NO_FATAL_FAILURE(rightClick("personCell_ids_2"));
+  ASSERT_NO_FATAL_FAILURE(clickItem(menuEntry(text("ADMIN.VIEW_WELCOME_MAIL_HISTORY"))));
+  ASSERT_NE(shown("peopleHistoryFailure"), nullptr);
+  EXPECT_FALSE(screen->historyFailure().isEmpty());
+  EXPECT_EQ(shown("peopleHistoryEmpty", 300), nullptr);
+  EXPECT_TRUE(workspace->modelError().isEmpty());
+  app.harness->screenshot("admin-people-history-failed");
+  click("peopleHistoryClose");
+  EXPECT_FALSE(screen->historyOpen());
 }
 
 // The tenant keeps students twelve months (its retention record, in the

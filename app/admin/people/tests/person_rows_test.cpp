@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "admin/model/admin_records.h"
+#include "admin/people/people_screen_model.h"
 
 namespace corvane::app::admin {
 namespace {
@@ -166,6 +167,27 @@ TEST(PersonRowsTest, TheGroupColumnShowsNamesAndSortsByID) {
   EXPECT_EQ(rows.index(2, group).data().toString(), "");  // a group that is not loaded
   proxy.setGroupFilter("g1");
   EXPECT_EQ(order(proxy), (std::vector<std::string>{"y"}));
+}
+
+// The expiry sheet's presets count calendar months (the last day of a
+// shorter month), and a typed day is taken only when it is a real day of
+// today or later: a past, impossible, partial or emptied field is refused.
+TEST(ExpiryDays, PresetsCountCalendarMonthsAndTheFieldTakesNoPastDay) {
+  EXPECT_EQ(expiryDayAfter(QDate(2027, 1, 31), 1), "2027-02-28");
+  EXPECT_EQ(expiryDayAfter(QDate(2028, 1, 31), 1), "2028-02-29");
+  EXPECT_EQ(expiryDayAfter(QDate(2026, 12, 31), 2), "2027-02-28");
+  EXPECT_EQ(expiryDayAfter(QDate(2026, 8, 31), 6), "2027-02-28");
+  EXPECT_EQ(expiryDayAfter(QDate(2026, 3, 15), 3), "2026-06-15");
+  const QDate today(2026, 12, 31);
+  const struct {
+    const char* day;
+    bool taken;
+  } cases[] = {
+      {"2026-12-31", true}, {"2027-01-01", true}, {"2099-06-30", true}, {"2026-12-30", false},
+      {"2000-01-01", false}, {"2027-02-30", false}, {"2027-13-01", false}, {"", false},
+      {"    -  -  ", false}, {"2027-1-5", false}, {"27-01-05", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(expiryDayAcceptable(QString::fromLatin1(c.day), today), c.taken) << c.day;
 }
 
 }  // namespace
