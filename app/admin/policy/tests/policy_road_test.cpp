@@ -150,6 +150,7 @@ class PolicyRoadTest : public ::testing::Test {
   std::mutex callsLock;
   std::vector<std::pair<std::string, JSONValue>> calls;
   bool refuseAccess = false;  // the scripted access function refuses
+  bool refuseRegistration = false;  // the scripted registry answers "pending"
 
   testing::ViewFaultWatch faults;
   corvane::testing::TempDir temp;
@@ -494,7 +495,8 @@ TEST_F(PolicyRoadTest, ABoardAdministratorEditsDeletesAndResetsTheMcpServers) {
       std::lock_guard guard(callsLock);
       calls.emplace_back(name, data);
       if (name == "saveMcpStaticSecret") return JSONValue::object();
-      return JSONValue::object({{"connectorId", data.string("connectorId").value_or("")}, {"status", "active"}});
+      return JSONValue::object({{"connectorId", data.string("connectorId").value_or("")},
+                                {"status", refuseRegistration ? "pending" : "active"}});
     });
   }
   ASSERT_NO_FATAL_FAILURE(signInAsBoard());
@@ -581,6 +583,25 @@ TEST_F(PolicyRoadTest, ABoardAdministratorEditsDeletesAndResetsTheMcpServers) {
   EXPECT_FALSE(app.shown("adminToolsRegister")->isEnabled());  // the address is needed again
   app.waitShown("adminToolsServerScopes")->setProperty("text", " read , write,, read");
   app.shown("adminToolsServerUrl")->setProperty("text", "https://crm.example/v2");
+  app.harness->settle(100);
+  // A registry that does not accept it: the red line and the shell's
+  // message; the editor keeps what was typed.
+  {
+    std::lock_guard guard(callsLock);
+    refuseRegistration = true;
+  }
+  ASSERT_NO_FATAL_FAILURE(app.click(app.shown("adminToolsRegister")));
+  ASSERT_NE(app.waitShown("adminToolsServerInvalid", 10000), nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !tools()->registering(); }, 10000));
+  EXPECT_TRUE(tools()->adding());
+  EXPECT_EQ(admin->modelError().toStdString(), admin->model().adminText("FILE.UNAVAILABLE"));
+  EXPECT_EQ(app.shown("adminToolsServerUrl")->property("text").toString(), "https://crm.example/v2");
+  EXPECT_EQ(tools()->servers().size(), 2);
+  {
+    std::lock_guard guard(callsLock);
+    refuseRegistration = false;
+    calls.clear();
+  }
   app.harness->settle(100);
   ASSERT_NO_FATAL_FAILURE(app.click(app.shown("adminToolsRegister")));
   ASSERT_TRUE(QTest::qWaitFor([&] { return !tools()->adding(); }, 10000));
