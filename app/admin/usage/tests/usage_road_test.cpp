@@ -146,6 +146,8 @@ class UsageRoadTest : public ::testing::Test {
     functions.registerHandler("getSchoolBudgetReport", [this](const JSONValue& data, const backend::CallContext&) {
       std::lock_guard lock(mutex);
       requests.emplace_back("getSchoolBudgetReport", data);
+      if (noPeople && data.string("part") == std::optional<std::string>("people"))
+        return JSONValue::parse(R"({"people": []})");
       return budgetAnswer(data, savedCents);
     });
     functions.registerHandler("getSchoolChatReport", [this](const JSONValue& data, const backend::CallContext&) {
@@ -235,6 +237,7 @@ class UsageRoadTest : public ::testing::Test {
   std::condition_variable saveGate;
   bool holdSave = false;
   bool refuseSave = false;
+  bool noPeople = false;  // the people part answers an empty list
   std::string signedInUid;
   testing::RoadApp app{temp.path(), modelServer.baseUrl()};
   AdminWorkspace* admin = nullptr;
@@ -461,6 +464,23 @@ TEST_F(UsageRoadTest, ABoardAdministratorReadsTheBudgetReportAndChangesASchoolsB
   ASSERT_TRUE(QTest::qWaitFor([&] { return !budget()->editing(); }, 5000));
   EXPECT_EQ(sentCount(), beforeDiscard);
   app.harness->settle(200);
+
+  // A month without people says so, but not beside an error.
+  {
+    std::lock_guard lock(mutex);
+    noPeople = true;
+  }
+  ASSERT_TRUE(waitFinished([&] { budget()->load(); }));
+  ASSERT_TRUE(budget()->people().isEmpty());
+  EXPECT_NE(app.waitShown("budgetNoPeople"), nullptr);
+  ASSERT_NO_FATAL_FAILURE(typeInto("budgetPersonEmail", "niemand@linde.nl"));
+  ASSERT_TRUE(waitFinished([&] { app.click(app.waitShown("budgetFindPerson")); }));
+  EXPECT_FALSE(budget()->error().isEmpty());
+  EXPECT_EQ(app.shown("budgetNoPeople"), nullptr);
+  {
+    std::lock_guard lock(mutex);
+    noPeople = false;
+  }
 
   // The alerts, of which the unseen one is acknowledged.
   alertsTabShown = true;
