@@ -1482,8 +1482,9 @@ void CorvaneApplication::followWorkspace(bool signedIn) {
                                      chatScreens_.get(), userSettings.disabledDefaultSpraakChatbots()});
   // The agent's page brings the chat's browser tab on screen.
   if (auto* browser = chatScreens_->findChild<browser_ui::BrowserPanelController*>(); browser != nullptr) {
-    browser->requestShow = [workspace = QPointer<workspace::WorkspaceModel>(workspace_.get())](const QUrl&) {
-      if (workspace) workspace->requestBrowserPanel();
+    browser->requestShow = [workspace = QPointer<workspace::WorkspaceModel>(workspace_.get())](
+                               const QUrl&, const std::string& chatId) {
+      if (workspace) workspace->requestBrowserPanel(chatId);
     };
     browser->showForChat = [workspace = QPointer<workspace::WorkspaceModel>(workspace_.get())](const std::string& chatId) {
       if (workspace) workspace->setInspectorState({workspace::InspectorPanel::browser, true}, chatId);
