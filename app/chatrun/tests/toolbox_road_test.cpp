@@ -34,6 +34,7 @@
 #include "ui/ui_thread_poster.h"
 #define emit
 #include "chatmodel/chat_messages_store.h"
+#include "composer/composer_model.h"
 #include "rendering/message_view_model.h"
 #include "session/session_host.h"
 #include "session/session_model.h"
@@ -539,6 +540,37 @@ TEST_F(ToolboxRoadTest, TheAgentReadsADocxAndAPdfOfTheWorkFolder) {
   ASSERT_TRUE(QTest::qWaitFor([&] {
     return openChat()->messages().messages().front().response.find("Beide gelezen.") != std::string::npos;
   }, 10000));
+}
+
+// A Word document attached in a chat on a cloud model, answered on the
+// embedded backend: the file goes up with the prompt, and the model's
+// search_documents reads its text.
+TEST_F(ToolboxRoadTest, ADocxAttachedInACloudModelChatReachesTheModel) {
+  const std::filesystem::path data = CORVANE_DOCUMENTS_TEST_DATA;
+  const auto document = temp.path() / "verslag.docx";
+  std::filesystem::copy_file(data / "verslag.docx", document);
+  model.setScript({ScriptedModel::toolCall("search_documents", JSONValue::object({{"searchMode", "full_document"}}))});
+  model.setAnswer("Gelezen.");
+  ASSERT_NO_FATAL_FAILURE(signIn());
+  const auto offered = userSettings().textModels();
+  const auto cloud = std::find_if(offered.begin(), offered.end(), [](const chatmodel::DesktopModel& m) { return !m.isLocal; });
+  ASSERT_NE(cloud, offered.end()) << "the catalogue offers no cloud model";
+  workspace->setModelChoice(*cloud, std::nullopt);
+  harness->settle(100);
+  composer::ComposerModel& start = app->chatScreens()->startComposer();
+  ASSERT_FALSE(start.localModel());
+  ASSERT_TRUE(start.attachFiles({QString::fromStdString(document.string())}));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !start.uploadPending() && start.attachmentList().size() == 1; }, 30000));
+  ASSERT_NO_FATAL_FAILURE(send("Wat staat er in het verslag?"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return runOver() && model.requests().size() >= 2; }, 60000))
+      << model.requests().size() << " requests; error: " << coordinator().lastError().value_or("-");
+  const std::string offeredTools = model.requests().front().jsonString();
+  EXPECT_NE(offeredTools.find("search_documents"), std::string::npos);
+  EXPECT_NE(model.lastSystemPrompt().find("search_documents"), std::string::npos);
+  const auto answers = model.toolAnswers();
+  ASSERT_EQ(answers.size(), 1u);
+  EXPECT_NE(answers[0].find("Dit is de inleiding van het verslag."), std::string::npos) << answers[0];
+  EXPECT_EQ(coordinator().lastError(), std::nullopt);
 }
 
 // A quiz in a chat that runs on a local model is answered by the first of
