@@ -269,13 +269,24 @@ TEST_F(AssistantsRoadTest, AChatFromAnAssistantOpensWithItsCardAndRunsWithItsIns
   for (const auto& name : *names->second.arrayValue()) documents.push_back(*name.stringValue());
   EXPECT_EQ(documents, (std::vector<std::string>{"tafels.pdf", "breuken.pdf", "procenten.pdf"}));
   // The run carried the assistant's own tool settings, though the user
-  // chose none in the composer.
+  // chose none in the composer: to the generation policy ...
   {
     std::lock_guard lock(mutex);
     ASSERT_FALSE(policyCalls.empty());
     const JSONValue* modes = policyCalls.back().member("toolSettings");
     ASSERT_NE(modes, nullptr);
     EXPECT_EQ(modes->string("generate_images"), std::optional<std::string>("enabled")) << modes->jsonString();
+  }
+  // ... and the run offered the tool they switch on.
+  {
+    bool offered = false;
+    for (const auto& request : model.requests()) {
+      if (request.path != "/api/chat") continue;
+      const JSONValue body = JSONValue::parse(request.body);
+      const JSONValue* tools = body.member("tools");
+      offered = offered || (tools != nullptr && tools->jsonString(false).find("\"generate_images\"") != std::string::npos);
+    }
+    EXPECT_TRUE(offered) << "the assistant's image tool was not offered";
   }
   // With the first message the card has gone.
   EXPECT_TRUE(QTest::qWaitFor([&] { return shown("assistantChatIntro", 0) == nullptr; }, 5000));
