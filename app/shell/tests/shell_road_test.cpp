@@ -26,6 +26,7 @@
 #include "corvane/foundation/l10n.h"
 #include "corvane/foundation/local_sign_in.h"
 #include "corvane/foundation/settings_store.h"
+#include "corvane/foundation/translation_catalogs.h"
 #include "corvane/testing/loopback_http_server.h"
 #include "corvane/testing/temp_dir.h"
 #include "host/runtime_host.h"
@@ -499,6 +500,10 @@ TEST_F(ShellRoadTest, AFailedUpdateCheckShowsItsErrorInAnAlertItsTextWrapsIn) {
   ASSERT_NE(message, nullptr);
   EXPECT_EQ(message->property("text").toString(), app->updater().errorText());
   EXPECT_TRUE(message->property("text").toString().contains(QString::fromStdString(folder)));
+  // In the app's own words, in the interface language: not the transport's.
+  EXPECT_EQ(app->updater().errorText().toStdString(),
+            foundation::fillPlaceholders(text("LOCAL.DESKTOP.UPDATE.SERVER_UNREACHABLE"), {{"address", folder}}));
+  EXPECT_FALSE(message->property("text").toString().contains("HTTP request"));
   EXPECT_LE(alert->property("width").toReal(), 420);
   EXPECT_LE(message->width(), alert->property("availableWidth").toReal());
   EXPECT_GT(message->property("lineCount").toInt(), 2);
