@@ -378,17 +378,22 @@ TEST_F(ShellRoadTest, AMenuOpensWithOneClickAfterAnItemWasUsed) {
     SCOPED_TRACE(std::string(step.menu) + " > " + step.command + ", then " + step.next);
     QObject* menu = menuOf(step.menu);
     ASSERT_NE(menu, nullptr);
+    // The pointer goes to the title, then down to the item, as a hand moves it.
+    QTest::mouseMove(harness->window(), center(title(step.menu)));
     QTest::mouseClick(harness->window(), Qt::LeftButton, {}, center(title(step.menu)));
     ASSERT_TRUE(QTest::qWaitFor([&] { return menu->property("opened").toBool(); }, 2000));
     QQuickItem* entry = itemFor(menu, QString::fromUtf8(step.command));
     ASSERT_NE(entry, nullptr);
     ASSERT_TRUE(entry->isEnabled());
     harness->settle(100);
+    QTest::mouseMove(harness->window(), center(entry));
+    harness->settle(50);
     QTest::mouseClick(harness->window(), Qt::LeftButton, {}, center(entry));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !menu->property("visible").toBool(); }, 2000));
     harness->settle(300);
     QObject* next = menuOf(step.next);
     ASSERT_NE(next, nullptr);
+    QTest::mouseMove(harness->window(), center(title(step.next)));
     QTest::mouseClick(harness->window(), Qt::LeftButton, {}, center(title(step.next)));
     EXPECT_TRUE(QTest::qWaitFor([&] { return next->property("opened").toBool(); }, 2000)) << "one click opens it";
     harness->settle(100);
