@@ -126,6 +126,11 @@ Popup {
                         closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
                         onClosed: sheet.panel.promptOpen = false
                         onOpened: promptText.forceActiveFocus()
+                        background: Rectangle {
+                            color: Theme.surface
+                            border.color: Theme.separator
+                            radius: Theme.radius
+                        }
                         ScrollView {
                             id: promptScroll
                             objectName: "chatSettingsPromptScroll"
@@ -147,6 +152,7 @@ Popup {
                                 horizontalAlignment: TextEdit.AlignLeft
                                 color: Theme.text
                                 selectionColor: Theme.accent
+                                selectedTextColor: "#ffffff"
                                 text: sheet.panel.systemPrompt
                             }
                         }
