@@ -3,8 +3,10 @@
 #include <QMetaObject>
 #include <QSysInfo>
 
+#include "corvane/core/http_client.h"
 #include "corvane/core/update_manifest.h"
 #include "corvane/foundation/settings_store.h"
+#include "corvane/foundation/translation_catalogs.h"
 #include "ui/qt_conversions.h"
 
 namespace corvane::app {
@@ -20,7 +22,30 @@ QString optionalText(const std::optional<std::string>& value) {
   return value ? toQString(*value) : QString();
 }
 
+// The scheme and host of `url` (what a user recognises of a server), or the
+// whole address when it has none.
+std::string updateServerOf(const std::string& url) {
+  const auto scheme = url.find("://");
+  if (scheme == std::string::npos) return url;
+  const auto end = url.find('/', scheme + 3);
+  return end == std::string::npos ? url : url.substr(0, end);
+}
+
 }  // namespace
+
+std::string AppUpdater::failureText(const std::exception& error, const std::string& address, bool download) const {
+  // A rejected manifest or package says so in its own (fixed) words.
+  if (dynamic_cast<const core::UpdateError*>(&error) != nullptr) return error.what();
+  const auto* http = dynamic_cast<const core::HttpError*>(&error);
+  std::string_view key = download ? "LOCAL.DESKTOP.UPDATE.DOWNLOAD_FAILED" : "LOCAL.DESKTOP.UPDATE.CHECK_FAILED";
+  if (http != nullptr && http->code() == core::HttpErrorCode::connectFailed) {
+    key = "LOCAL.DESKTOP.UPDATE.SERVER_UNREACHABLE";
+  } else if (http != nullptr &&
+             (http->code() == core::HttpErrorCode::timedOut || http->code() == core::HttpErrorCode::idleTimeout)) {
+    key = "LOCAL.DESKTOP.UPDATE.SERVER_TIMED_OUT";
+  }
+  return foundation::fillPlaceholders(text(key), {{"address", address}});
+}
 
 AppUpdater::AppUpdater(core::HttpClient& http, Options options, QObject* parent)
     : QObject(parent), http_(http), options_(std::move(options)) {
@@ -125,7 +150,7 @@ void AppUpdater::check(bool userInitiated) {
                                                        options_.platform);
       }
     } catch (const std::exception& error) {
-      result.error = error.what();
+      result.error = failureText(error, options_.baseURL, false);
     }
     if (!stop.stop_requested()) {
       gui_.post([this, shared] { applyCheck(*shared); });
@@ -192,7 +217,7 @@ void AppUpdater::install() {
     } catch (const UpdateCancelled&) {
       cancelled = true;
     } catch (const std::exception& error) {
-      failure = error.what();
+      failure = failureText(error, updateServerOf(release.url), true);
     }
     struct Outcome {
       std::optional<std::filesystem::path> file;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <exception>
 #include <filesystem>
 #include <vector>
 #include <functional>
@@ -119,6 +120,12 @@ class AppUpdater final : public QObject {
   void scheduledPass();
   void setState(State state);
   std::string text(std::string_view key) const;
+  // What the user reads of a failed check or download, in the interface
+  // language: a rejected manifest or package in its own words, a server
+  // that cannot be reached or does not answer named by `address`, any other
+  // failure as the check or the download not succeeding. Never the
+  // transport's own (English) text.
+  std::string failureText(const std::exception& error, const std::string& address, bool download) const;
 
   core::HttpClient& http_;
   Options options_;

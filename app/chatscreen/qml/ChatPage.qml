@@ -111,6 +111,14 @@ Rectangle {
             Layout.fillHeight: true
             clip: true
             spacing: Theme.spacing
+            // Room below the last row for the jump button, which would
+            // otherwise cover the end of the last prompt or answer (a
+            // footer: scrolling to the end takes it in).
+            footer: Item {
+                objectName: "jumpButtonRoom"
+                width: list.width
+                height: jump.visible ? jump.height + jump.anchors.margins : 0
+            }
             // Row by row: older exchanges of a long chat join at the top
             // without the rows in view being made again.
             model: root.page.messageList
@@ -217,17 +225,27 @@ Rectangle {
 
         RunProgressLine {
             objectName: "progressLine"
+            // The window's notice sits above it, as above the composer.
+            readonly property var noticeWindow: Window.window
+            Component.onCompleted: NoticeClearance.add(this)
+            Component.onDestruction: NoticeClearance.remove(this)
             visible: root.page.progress !== null
             progress: root.page.progress !== null ? root.page.progress : emptyProgress
             Layout.fillWidth: true
         }
         GoalRow {
             objectName: "goalRow"
+            readonly property var noticeWindow: Window.window
+            Component.onCompleted: NoticeClearance.add(this)
+            Component.onDestruction: NoticeClearance.remove(this)
             goal: root.page.goal
             Layout.fillWidth: true
         }
         FollowUpPanel {
             objectName: "followUpPanel"
+            readonly property var noticeWindow: Window.window
+            Component.onCompleted: NoticeClearance.add(this)
+            Component.onDestruction: NoticeClearance.remove(this)
             panel: root.page.followUps
             Layout.fillWidth: true
         }

@@ -108,29 +108,51 @@ Popup {
                             color: Theme.accent
                         }
                     }
+                    // The whole prompt over the window, inside it however
+                    // small the window is: it scrolls and its text can be
+                    // selected and copied.
                     Popup {
+                        id: promptSheet
                         objectName: "chatSettingsPromptPopover"
-                        y: promptButton.height
-                        width: 420
-                        height: 300
-                        padding: 0
+                        parent: T.Overlay.overlay
+                        anchors.centerIn: parent
+                        margins: 24
+                        width: parent ? Math.min(560, parent.width - 48) : 560
+                        height: parent ? Math.min(promptText.implicitHeight + topPadding + bottomPadding, parent.height - 48)
+                                       : 300
+                        padding: 16
+                        modal: true
                         visible: sheet.panel.promptOpen
+                        closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
                         onClosed: sheet.panel.promptOpen = false
+                        onOpened: promptText.forceActiveFocus()
+                        background: Rectangle {
+                            color: Theme.surface
+                            border.color: Theme.separator
+                            radius: Theme.radius
+                        }
                         ScrollView {
+                            id: promptScroll
+                            objectName: "chatSettingsPromptScroll"
                             anchors.fill: parent
+                            clip: true
+                            contentWidth: availableWidth
+                            ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
                             ScrollBar.vertical.policy: ScrollBar.AsNeeded
                             TextEdit {
+                                id: promptText
                                 objectName: "chatSettingsPromptText"
-                                width: 420 - 32
-                                x: 16
-                                topPadding: 16
-                                bottomPadding: 16
+                                width: promptScroll.availableWidth
                                 readOnly: true
                                 selectByMouse: true
+                                selectByKeyboard: true
+                                persistentSelection: true
                                 textFormat: TextEdit.PlainText
                                 wrapMode: TextEdit.Wrap
                                 horizontalAlignment: TextEdit.AlignLeft
                                 color: Theme.text
+                                selectionColor: Theme.accent
+                                selectedTextColor: "#ffffff"
                                 text: sheet.panel.systemPrompt
                             }
                         }

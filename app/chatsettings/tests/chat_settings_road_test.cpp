@@ -212,6 +212,55 @@ TEST_F(ChatSettingsRoadTest, ThePanelOpensBesideTheComposerAndAPressedToolModeRe
     panel()->setPromptOpen(false);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !popupShown("chatSettingsPromptPopover"); }, 5000));
   }
+  // A long prompt of many lines (an assistant's, the school's and the
+  // user's own together) shows whole in a small window: inside the window,
+  // scrolling to its last line, its text selectable.
+  {
+    std::string longPrompt;
+    for (int line = 1; line <= 40; ++line)
+      longPrompt += "Regel " + std::to_string(line) + " van de systeemprompt, een zin die lang genoeg is om af te breken.\n";
+    longPrompt += "De laatste regel.";
+    foundation::FlamelinkStore(local(), context().uid, context().tenant.tenant)
+        .update("chats", openChat()->chatId(), {{"systeemPrompt", DocumentValue(longPrompt)}},
+                foundation::FlamelinkStore::kStatusPublished);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel()->systemPromptText().toStdString() == longPrompt; }, 10000));
+    harness->window()->resize(1000, 620);
+    harness->settle(300);
+    ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown(QStringLiteral("chatSettingsViewPrompt"), 5000)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return popupShown("chatSettingsPromptPopover"); }, 5000));
+    harness->settle(300);
+    QQuickItem* prompt = app.waitShown(QStringLiteral("chatSettingsPromptText"), 5000);
+    ASSERT_NE(prompt, nullptr);
+    EXPECT_EQ(prompt->property("text").toString().toStdString(), longPrompt);
+    EXPECT_GE(prompt->property("lineCount").toInt(), 41);
+    auto* sheet = harness->find(QStringLiteral("chatSettingsPromptPopover"));
+    ASSERT_NE(sheet, nullptr);
+    auto* frame = sheet->property("background").value<QQuickItem*>();
+    ASSERT_NE(frame, nullptr);
+    const QRectF shown(frame->mapToScene(QPointF(0, 0)), QSizeF(frame->width(), frame->height()));
+    EXPECT_TRUE(QRectF(0, 0, harness->window()->width(), harness->window()->height()).contains(shown))
+        << shown.x() << "," << shown.y() << " " << shown.width() << "x" << shown.height();
+    // Its list scrolls over the whole text, down to the last line.
+    QQuickItem* scroll = app.waitShown(QStringLiteral("chatSettingsPromptScroll"), 5000);
+    ASSERT_NE(scroll, nullptr);
+    auto* flick = scroll->property("contentItem").value<QQuickItem*>();
+    ASSERT_NE(flick, nullptr);
+    EXPECT_GE(flick->property("contentHeight").toReal() + 0.5, prompt->height());
+    EXPECT_LT(flick->height(), prompt->height()) << "the prompt scrolls in the sheet";
+    harness->screenshot(QStringLiteral("chat-settings-system-prompt"));
+    flick->setProperty("contentY", std::max<qreal>(0, flick->property("contentHeight").toReal() - flick->height()));
+    harness->settle(200);
+    // Selected with the keyboard, all of it.
+    ASSERT_TRUE(prompt->hasActiveFocus());
+    QTest::keyClick(harness->window(), Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(prompt->property("selectedText").toString().toStdString(), longPrompt);
+    harness->screenshot(QStringLiteral("chat-settings-system-prompt-end"));
+    QTest::keyClick(harness->window(), Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !popupShown("chatSettingsPromptPopover"); }, 5000));
+    EXPECT_FALSE(panel()->promptOpen());
+    harness->window()->resize(1280, 900);
+    harness->settle(300);
+  }
   panel()->close();
   ASSERT_TRUE(QTest::qWaitFor([&] { return !popupShown("chatSettingsPanel"); }, 5000));
 

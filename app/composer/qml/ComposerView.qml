@@ -41,6 +41,12 @@ Rectangle {
         fileDialog.open()
     }
 
+    // The window's transient notice sits above the composer, not over its
+    // buttons.
+    readonly property var noticeWindow: Window.window
+    Component.onCompleted: NoticeClearance.add(composer)
+    Component.onDestruction: NoticeClearance.remove(composer)
+
     implicitHeight: column.implicitHeight + 24
     radius: 14
     color: Theme.surface

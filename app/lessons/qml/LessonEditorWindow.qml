@@ -247,6 +247,8 @@ Window {
                             ComboBox {
                                 id: completion
                                 objectName: "lessonCompletion"
+                                // As wide as its longest choice: none is cut short.
+                                implicitContentWidthPolicy: ComboBox.WidestText
                                 readonly property var kinds: ["geen", "korte-check", "quiz", "eindopdracht"]
                                 model: [L10n.t("LESSONS.BUILDER.COMPLETION_NONE"), L10n.t("LESSONS.BUILDER.COMPLETION_CHECK"),
                                         L10n.t("LESSONS.BUILDER.COMPLETION_QUIZ"), L10n.t("LESSONS.BUILDER.COMPLETION_ASSIGNMENT")]
@@ -362,6 +364,8 @@ Window {
                             }
                             ComboBox {
                                 objectName: "lessonSourceText"
+                                // As wide as its longest choice: none is cut short.
+                                implicitContentWidthPolicy: ComboBox.WidestText
                                 readonly property var values: ["automatisch", "volledig_vereist"]
                                 model: [L10n.t("DIALOGS.CHATBOT_FORM.SOURCE_TEXT_AUTO"), L10n.t("DIALOGS.CHATBOT_FORM.SOURCE_TEXT_FULL")]
                                 currentIndex: values.indexOf(root.form.sourceText)
@@ -385,6 +389,9 @@ Window {
                             }
                             ComboBox {
                                 objectName: "lessonModel"
+                                // As wide as its longest choice: none is cut short.
+                                implicitContentWidthPolicy: ComboBox.WidestText
+                                Layout.maximumWidth: 320
                                 model: root.editor.modelOptions
                                 textRole: "text"
                                 valueRole: "value"

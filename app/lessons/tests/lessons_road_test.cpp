@@ -20,6 +20,7 @@
 #include "corvane/backend/local_backend.h"
 #include "corvane/backend/write_batch.h"
 #include "corvane/foundation/flamelink_store.h"
+#include "corvane/foundation/l10n.h"
 #include "corvane/testing/loopback_http_server.h"
 #include "corvane/testing/temp_dir.h"
 #include "host/runtime_host.h"
@@ -235,6 +236,36 @@ TEST_F(LessonsRoadTest, ATeacherMakesALessonFromTheLibraryAndTheEditorComposesAn
     editor->setField("model", editor->modelOptions().front().toMap().value("value"));
   if (editor->form().value("model").toString().isEmpty()) editor->setField("model", "road-model");
   ASSERT_TRUE(editor->complete()) << editor->form().value("model").toString().toStdString();
+  // A short check to close the lesson, chosen in its list: its name shows
+  // whole in the closed list.
+  {
+    const QString check = QString::fromStdString(app->l10n().text("LESSONS.BUILDER.COMPLETION_CHECK"));
+    ASSERT_NO_FATAL_FAILURE(clickIn(editorWindow, "lessonCompletion"));
+    QObject* list = waitIn(editorWindow, "lessonCompletion")->property("popup").value<QObject*>();
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->property("opened").toBool(); }, 5000));
+    auto* rows = list->property("contentItem").value<QQuickItem*>();
+    ASSERT_NE(rows, nullptr);
+    QQuickItem* choice = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+      choice = testing::findItemBelow(rows, [&](QQuickItem* i) {
+        return i->isVisible() && i->property("text").toString() == check && i->property("highlighted").isValid();
+      });
+      return choice != nullptr;
+    }, 5000));
+    QTest::qWait(150);
+    const QPointF center = choice->mapToScene(QPointF(choice->width() / 2, choice->height() / 2));
+    QTest::mouseClick(editorWindow(), Qt::LeftButton, {}, center.toPoint());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor->form().value("completion").toString() == "korte-check"; }, 5000));
+    QQuickItem* completion = waitIn(editorWindow, "lessonCompletion");
+    ASSERT_NE(completion, nullptr);
+    EXPECT_EQ(completion->property("displayText").toString(), check);
+    auto* shownText = completion->property("contentItem").value<QQuickItem*>();
+    ASSERT_NE(shownText, nullptr);
+    EXPECT_LE(shownText->implicitWidth(), shownText->width() + 0.5) << "the chosen name is cut short";
+    ASSERT_NO_FATAL_FAILURE(ensureShown(completion));
+    shoot(editorWindow(), "lesson-editor-completion-check");
+  }
   shoot(editorWindow(), "lesson-editor-composed");
 
   ASSERT_NO_FATAL_FAILURE(clickIn(editorWindow, "lessonSave"));

@@ -462,20 +462,26 @@ Item {
                 }
             }
 
-            Row {
+            // The actions wrap onto a next row where the answer is narrow
+            // (the right panel open beside it): none is cut off.
+            Flow {
                 objectName: "actionBar"
                 visible: root.model.showsActionBar
+                width: parent.width
                 spacing: 14
 
                 Label {
                     visible: root.model.modelLabel.length > 0
-                    anchors.verticalCenter: parent.verticalCenter
+                    height: actionRepeater.count > 0 && actionRepeater.itemAt(0) ? actionRepeater.itemAt(0).height
+                                                                                  : implicitHeight
+                    verticalAlignment: Text.AlignVCenter
                     text: root.model.modelLabel
                     font.pixelSize: 11
                     color: Theme.secondaryText
                 }
 
                 Repeater {
+                    id: actionRepeater
                     model: root.model.actionItems
                     delegate: Button {
                         objectName: "action_" + modelData.id

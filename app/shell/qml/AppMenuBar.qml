@@ -94,6 +94,17 @@ T.MenuBar {
         const menu = barMenuComponent.createObject(bar, { objectName: "menu-" + title.menuId, title: title.text })
         fill(menu, list[index].items)
         title.menu = menu
+        // The bar hears that a title's menu closed (an item used, a press
+        // outside it, Escape) only for a title that had its menu when it was
+        // added; without that it takes the menu for still open, and the next
+        // click on the title only "closes" it. A title added before its menu
+        // is added again.
+        for (let i = 0; i < bar.count; ++i) {
+            if (bar.itemAt(i) !== title) continue
+            bar.takeItem(i)
+            bar.insertItem(i, title)
+            break
+        }
     }
 
     // afterAnimating comes on the GUI thread just before a frame is drawn;

@@ -81,6 +81,9 @@ Rectangle {
         objectName: "noticeBannerLoader"
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.bottom: parent.bottom
+        // Above the shown composer, whose buttons it would cover.
+        anchors.bottomMargin: clearance
+        property real clearance: 0
         readonly property QtObject notice: mainWindow.app ? mainWindow.app.notice : null
         readonly property bool wanted: notice !== null && notice.shown
         onWantedChanged: load()
@@ -88,6 +91,22 @@ Rectangle {
         function load() {
             if (wanted && status === Loader.Null)
                 setSource("qrc:/Corvane/Shell/NoticeBanner.qml", { notice: notice })
+            if (wanted) place()
+        }
+        function place() {
+            clearance = NoticeClearance.bottomClearance(mainWindow.Window.window)
+        }
+        Connections {
+            target: noticeBanner.notice
+            function onChanged() { if (noticeBanner.wanted) noticeBanner.place() }
+        }
+        // The composer it keeps clear of may move, grow or give way to
+        // another (a chat opened from the start view) while it shows.
+        Timer {
+            interval: 200
+            repeat: true
+            running: noticeBanner.wanted
+            onTriggered: noticeBanner.place()
         }
     }
 

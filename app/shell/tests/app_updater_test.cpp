@@ -165,6 +165,46 @@ TEST_F(AppUpdaterTest, CancelReturnsToAvailable) {
   EXPECT_FALSE(revealed);
 }
 
+// A failed check or download is said in the app's own words (the text of
+// its key, the server filled in), never in the transport's English.
+TEST_F(AppUpdaterTest, AFailedCheckOrDownloadIsSaidInTheAppsOwnWords) {
+  // Nothing listens on the discard port of this machine.
+  const std::string closed = "http://127.0.0.1:9";
+  struct Case {
+    const char* name;
+    bool download;
+    bool manifestUnreachable;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {"the update server cannot be reached", false, true,
+       "LOCAL.DESKTOP.UPDATE.SERVER_UNREACHABLE " + std::string(kBase)},
+      {"the manifest is over its limit", false, false, "LOCAL.DESKTOP.UPDATE.CHECK_FAILED " + std::string(kBase)},
+      {"the package's server cannot be reached", true, false,
+       "LOCAL.DESKTOP.UPDATE.SERVER_UNREACHABLE " + std::string(kHost)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.download) {
+      serveManifest("1.2.0", "x");
+    } else {
+      server.route("GET", "/bucket/desktop/version.json", LoopbackServer::respond(200, std::string((1u << 20) + 10, ' ')));
+    }
+    AppUpdater::Options o = options();
+    o.text = [](std::string_view key) { return std::string(key) + " {{address}}"; };
+    o.fetchAddress = [&](const std::string& url) {
+      const bool package = url.ends_with(".tar.gz");
+      const bool unreachable = package ? c.download : c.manifestUnreachable;
+      return (unreachable ? closed : server.baseUrl()) + url.substr(kHost.size());
+    };
+    AppUpdater updater(http, o);
+    checkNow(updater);
+    if (c.download) installNow(updater);
+    EXPECT_EQ(updater.state(), AppUpdater::State::error);
+    EXPECT_EQ(updater.errorText().toStdString(), c.expected);
+  }
+}
+
 TEST_F(AppUpdaterTest, BusyRefusesToStartAndChecksDoNotDisturbADownload) {
   serveManifest("1.2.0", "x");
   AppUpdater updater(http, options());

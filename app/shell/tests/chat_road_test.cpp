@@ -2795,6 +2795,88 @@ TEST_F(ChatRoadTest, TheMessageListsHeaderJumpButtonAndShortcuts) {
   expectNoViewWarnings(warnings);
 }
 
+// With the right panel open beside an answer every action of the answer
+// stays inside the message list (the row wraps); a notice ("Het doel is
+// ingesteld.") sits above the composer, not over its buttons; and at the
+// end of a long chat the jump button leaves the last exchange uncovered.
+TEST_F(ChatRoadTest, TheRightPanelLeavesTheActionsInSightAndNoticeAndJumpButtonCoverNothing) {
+  ASSERT_NO_FATAL_FAILURE(signIn());
+  ASSERT_NO_FATAL_FAILURE(answered());
+  auto* list = qobject_cast<QQuickItem*>(harness->find("messageList"));
+  ASSERT_NE(list, nullptr);
+  const auto sceneRect = [](QQuickItem* item) {
+    return QRectF(item->mapToScene(QPointF(0, 0)), QSizeF(item->width(), item->height()));
+  };
+
+  // Weergave > Rechterpaneel, by its keys.
+  ASSERT_TRUE(harness->activate());
+  QTest::keyClick(harness->window(), Qt::Key_B, Qt::ControlModifier | Qt::ShiftModifier);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shownItem("inspectorPane") != nullptr; }, 5000));
+  harness->settle(300);
+  const QRectF shownList = sceneRect(list);
+  const QVariantList actions = onlyExchange()->actionItems();
+  std::set<std::string> checked;
+  for (const QVariant& entry : actions) {
+    const std::string id = entry.toMap()["id"].toString().toStdString();
+    QQuickItem* button = shownInExchange(QString::fromStdString("action_" + id));
+    ASSERT_NE(button, nullptr) << id;
+    const QRectF at = sceneRect(button);
+    EXPECT_LE(at.right(), shownList.right() + 0.5) << id << " is cut off at the right edge";
+    EXPECT_GE(at.left(), shownList.left() - 0.5) << id;
+    checked.insert(id);
+  }
+  EXPECT_TRUE(checked.contains("regenerate") && checked.contains("export")) << checked.size();
+  harness->screenshot("chat-right-panel-beside-an-answer");
+  QTest::keyClick(harness->window(), Qt::Key_B, Qt::ControlModifier | Qt::ShiftModifier);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shownItem("inspectorPane") == nullptr; }, 5000));
+
+  // A long first answer, then a goal set from the chat's composer.
+  std::string longAnswer = openChat()->messages().messages().front().response + "\n\n";
+  for (int i = 0; i < 60; ++i) longAnswer += "Regel " + std::to_string(i) + " van het lange antwoord.\n\n";
+  updateFirstMessage({{"response", backend::DocumentValue(longAnswer)}});
+  ASSERT_NO_FATAL_FAILURE(typeInChat(QStringLiteral("/goal Schrijf een essay over Utrecht")));
+  QObject* chatComposer = harness->find("chatComposer");
+  ASSERT_NE(chatComposer, nullptr);
+  click("sendButton", chatComposer);
+  QQuickItem* banner = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return (banner = shownItem("noticeBanner")) != nullptr; }, 10000));
+  const QString goalSet = QString::fromStdString(app->l10n().text("DESKTOP_PLAN_GOAL.GOAL_SET"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shownItem("noticeText")->property("text").toString() == goalSet; }, 5000));
+  harness->settle(400);
+  auto* composerItem = qobject_cast<QQuickItem*>(chatComposer);
+  ASSERT_NE(composerItem, nullptr);
+  // Above the composer and what stands over it (the goal row now).
+  ASSERT_NE(shownItem("goalRow"), nullptr);
+  qreal composerArea = sceneRect(composerItem).top();
+  for (const char* above : {"progressLine", "goalRow", "followUpPanel"})
+    if (QQuickItem* item = shownItem(above)) composerArea = std::min(composerArea, sceneRect(item).top());
+  EXPECT_LT(composerArea, sceneRect(composerItem).top());
+  EXPECT_LE(sceneRect(shownItem("noticeText")).bottom(), composerArea) << "the notice covers the composer";
+  EXPECT_LE(sceneRect(banner).bottom(), composerArea + 0.5);
+  harness->screenshot("chat-notice-above-the-composer");
+
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    chatscreen::OpenChat* chat = openChat();
+    return chat->messageCount() == 2 && !chat->running() && chat->messages().messages().back().status == "afgerond";
+  }, 30000));
+  auto* jump = qobject_cast<QQuickItem*>(harness->find("jumpButton"));
+  ASSERT_NE(jump, nullptr);
+  openChat()->page().requestScrollToEnd();
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    harness->settle(50);
+    return jump->isVisible() && list->property("atYEnd").toBool();
+  }, 10000));
+  harness->settle(300);
+  rendering::MessageViewModel* last = openChat()->messageView(openChat()->messages().messages().back().id);
+  ASSERT_NE(last, nullptr);
+  QQuickItem* lastView = testing::findItemBelow(harness->window()->contentItem(), [&](QQuickItem* item) {
+    return item->objectName() == "messageView" && item->property("model").value<QObject*>() == last;
+  });
+  ASSERT_NE(lastView, nullptr);
+  EXPECT_LE(sceneRect(lastView).bottom(), sceneRect(jump).top()) << "the jump button covers the last exchange";
+  harness->screenshot("chat-jump-button-below-the-last-exchange");
+}
+
 // Each refusal of the chat's composer shows its own text in the window's
 // notice: a dropped folder, a file that is gone, and files in offline mode
 // (the composer follows the workspace's offline mode). A local model is the

@@ -341,6 +341,71 @@ TEST_F(ShellRoadTest, EveryMenuOpensAndItsCommandsChangeTheWindow) {
   for (const QString& warning : warnings.warnings()) EXPECT_FALSE(warning.contains("qrc:/Corvane/")) << warning.toStdString();
 }
 
+// A menu of the bar opens with one click on its title, also right after an
+// item of a menu was used: by mouse, its command changing the window (and
+// so the items the menus offer) or not.
+TEST_F(ShellRoadTest, AMenuOpensWithOneClickAfterAnItemWasUsed) {
+  SetUpApp();
+  ASSERT_NO_FATAL_FAILURE(signIn());
+  ASSERT_TRUE(harness->activate());
+  const auto center = [](QQuickItem* item) {
+    return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+  };
+  const auto menuOf = [&](const char* id) { return harness->find(QStringLiteral("menu-") + id); };
+  const auto title = [&](const char* id) {
+    return qobject_cast<QQuickItem*>(harness->find(QStringLiteral("menuTitle-") + id));
+  };
+  const auto itemFor = [](QObject* menu, const QString& command) -> QQuickItem* {
+    const int count = menu->property("count").toInt();
+    for (int i = 0; i < count; ++i) {
+      QQuickItem* item = nullptr;
+      QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem*, item), Q_ARG(int, i));
+      if (item != nullptr && item->property("command").toString() == command) return item;
+    }
+    return nullptr;
+  };
+  ASSERT_TRUE(QTest::qWaitFor([&] { return menuOf("go") != nullptr && menuOf("chat") != nullptr; }, 5000));
+  struct Step {
+    const char* menu;
+    const char* command;
+    const char* next;  // the menu clicked open after it
+  };
+  // History changes the window (and the menus' state); the composer's focus
+  // leaves the menus as they were.
+  const Step steps[] = {{"go", "go:history", "go"},  {"go", "go:projects", "chat"},
+                        {"chat", "focusComposer", "chat"}, {"chat", "focusComposer", "go"},
+                        {"go", "newChat", "file"}};
+  for (const Step& step : steps) {
+    SCOPED_TRACE(std::string(step.menu) + " > " + step.command + ", then " + step.next);
+    QObject* menu = menuOf(step.menu);
+    ASSERT_NE(menu, nullptr);
+    // The pointer goes to the title, then down to the item, as a hand moves it.
+    QTest::mouseMove(harness->window(), center(title(step.menu)));
+    QTest::mouseClick(harness->window(), Qt::LeftButton, {}, center(title(step.menu)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return menu->property("opened").toBool(); }, 2000));
+    QQuickItem* entry = itemFor(menu, QString::fromUtf8(step.command));
+    ASSERT_NE(entry, nullptr);
+    ASSERT_TRUE(entry->isEnabled());
+    harness->settle(100);
+    QTest::mouseMove(harness->window(), center(entry));
+    harness->settle(50);
+    QTest::mouseClick(harness->window(), Qt::LeftButton, {}, center(entry));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !menu->property("visible").toBool(); }, 2000));
+    harness->settle(300);
+    QObject* next = menuOf(step.next);
+    ASSERT_NE(next, nullptr);
+    QTest::mouseMove(harness->window(), center(title(step.next)));
+    QTest::mouseClick(harness->window(), Qt::LeftButton, {}, center(title(step.next)));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return next->property("opened").toBool(); }, 2000)) << "one click opens it";
+    harness->settle(100);
+    if (std::string_view(step.command) == "go:history") harness->screenshot("shell-menu-after-an-item");
+    QTest::keyClick(harness->window(), Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !next->property("visible").toBool(); }, 2000));
+    harness->settle(200);
+  }
+  EXPECT_EQ(workspace->destinationName(), "start");
+}
+
 // The folder commands of the menu open the real folder dialog over the
 // window they were given in, and the folder chosen there is used: Ctrl+Alt+O
 // makes it the work folder, Ctrl+Shift+N starts a chat in it.
@@ -529,6 +594,14 @@ TEST_F(ShellRoadTest, AFailedUpdateCheckShowsItsErrorInAnAlertItsTextWrapsIn) {
   ASSERT_NE(message, nullptr);
   EXPECT_EQ(message->property("text").toString(), app->updater().errorText());
   EXPECT_TRUE(message->property("text").toString().contains(QString::fromStdString(folder)));
+  // In the app's own words, in the interface language: not the transport's.
+  const std::string words = text("LOCAL.DESKTOP.UPDATE.SERVER_UNREACHABLE");
+  const auto server = words.find("{{address}}");
+  ASSERT_NE(server, std::string::npos);
+  const std::string shown = app->updater().errorText().toStdString();
+  EXPECT_TRUE(shown.starts_with(words.substr(0, server) + folder)) << shown;
+  EXPECT_TRUE(shown.ends_with(words.substr(server + std::string_view("{{address}}").size()))) << shown;
+  EXPECT_FALSE(message->property("text").toString().contains("HTTP request"));
   EXPECT_LE(alert->property("width").toReal(), 420);
   EXPECT_LE(message->width(), alert->property("availableWidth").toReal());
   EXPECT_GT(message->property("lineCount").toInt(), 2);

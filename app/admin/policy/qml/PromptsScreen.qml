@@ -147,11 +147,16 @@ Item {
             }
 
             ScrollView {
+                id: promptsScroll
+                objectName: "adminPromptSections"
                 Layout.fillWidth: true
                 Layout.fillHeight: true
                 clip: true
+                // The prompts wrap in the editor's width and scroll down only.
+                contentWidth: availableWidth
+                ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
                 ColumnLayout {
-                    width: root.width > 400 ? root.width - 380 : 200
+                    width: promptsScroll.availableWidth
                     spacing: 12
                     ColumnRepeater {
                         spacing: 12

@@ -275,6 +275,26 @@ TEST_F(PolicyRoadTest, ABoardAdministratorSavesAGroupsStudentPromptAndSeesTheSch
   EXPECT_EQ(app.shown("adminPromptUseDefault_leerlingSysteemprompt"), nullptr);
   ASSERT_NE(app.shown("adminPromptText_leerlingSysteemprompt"), nullptr);
   EXPECT_EQ(app.shown("adminPromptText_leerlingSysteemprompt")->property("text").toString(), "Wees vriendelijk.");
+  // Each prompt's box ends inside the editor beside the list, and so inside
+  // the window.
+  const auto boxesFit = [&](const char* where) {
+    QQuickItem* sections = app.shown("adminPromptSections");
+    ASSERT_NE(sections, nullptr) << where;
+    const qreal edge = sections->mapToScene(QPointF(sections->width(), 0)).x();
+    EXPECT_LE(edge, app.harness->window()->width()) << where;
+    int boxes = 0;
+    testing::findItemBelow(sections, [&](QQuickItem* item) {
+      if (item->isVisible() && item->objectName().startsWith("adminPromptText_")) {
+        ++boxes;
+        EXPECT_LE(item->mapToScene(QPointF(item->width(), 0)).x(), edge + 0.5)
+            << where << ": " << item->objectName().toStdString() << " runs past the right edge";
+      }
+      return false;
+    });
+    EXPECT_GT(boxes, 0) << where;
+  };
+  ASSERT_NO_FATAL_FAILURE(boxesFit("the school"));
+  app.harness->screenshot("admin-prompts-school");
   ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("adminPromptClose")));
   ASSERT_TRUE(QTest::qWaitFor([&] { return !prompts()->editorOpen() && !prompts()->loading(); }, 5000));
   app.harness->settle(100);
@@ -293,6 +313,7 @@ TEST_F(PolicyRoadTest, ABoardAdministratorSavesAGroupsStudentPromptAndSeesTheSch
   for (const QChar c : QString("Groep negen")) QTest::keyClick(app.harness->window(), c.toLatin1());
   app.harness->settle(100);
   ASSERT_TRUE(prompts()->canSave());
+  ASSERT_NO_FATAL_FAILURE(boxesFit("the group"));
   app.harness->screenshot("admin-prompts-editor");
   ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("adminPromptSave")));
   ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("adminPromptConfirmSave")));
