@@ -159,7 +159,9 @@ Item {
             Layout.fillWidth: true
             Layout.margins: 24
             spacing: 12
-            Repeater {
+            ColumnRepeater {
+                Layout.fillWidth: true
+                spacing: 12
                 model: root.ready ? root.model.benefits : []
                 delegate: RowLayout {
                     required property var modelData
