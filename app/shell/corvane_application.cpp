@@ -66,6 +66,7 @@
 #include "corvane/backend/local_backend.h"
 #include "corvane/foundation/local_handlers.h"
 #include "corvane/office/local_export_handlers.h"
+#include "corvane/office/local_template_handlers.h"
 #include "host/agent_toolbox.h"
 #include "host/desktop_agent_host.h"
 #include "browser/browser_agent_host.h"
@@ -451,11 +452,13 @@ void CorvaneApplication::takePrepared() {
   // The embedded backend answers the model and policy functions of the chat
   // road itself, over the local model server.
   if (auto* local = backend != nullptr ? dynamic_cast<backend::LocalBackend*>(&backend->backend()) : nullptr) {
-    foundation::registerLocalHandlers(local->localFunctions(), {.ollama = &runtime_->ollama(),
-                                                                .database = &local->database(),
-                                                                .backend = local});
-    // And the document exports, with the office writers.
+    const foundation::LocalHandlerServices services{.ollama = &runtime_->ollama(),
+                                                    .database = &local->database(),
+                                                    .backend = local};
+    foundation::registerLocalHandlers(local->localFunctions(), services);
+    // And the document exports and templates, with the office writers.
     office::registerLocalExportHandlers(*local);
+    office::registerLocalTemplateHandlers(*local, services);
   }
   if (preparationError_) std::rethrow_exception(std::exchange(preparationError_, nullptr));
   if (preparedSession_) {

@@ -14,6 +14,8 @@
 #include "corvane/foundation/cloud_only_callables.h"
 #include "corvane/foundation/flamelink_store.h"
 #include "corvane/foundation/identifiers.h"
+#include "local_call_log.h"
+#include "local_text_handlers.h"
 
 namespace corvane::foundation {
 namespace {
@@ -41,29 +43,10 @@ JSONValue chatTitle(const JSONValue& data, const backend::CallContext& context, 
   // The prompt's first 2000 bytes, cut before a UTF-8 continuation byte.
   std::size_t end = std::min<std::size_t>(prompt.size(), 2000);
   while (end > 0 && end < prompt.size() && (static_cast<unsigned char>(prompt[end]) & 0xC0) == 0x80) --end;
-  const JSONValue body = JSONValue::object(
-      {{"model", services.defaultModel},
-       {"stream", false},
-       {"think", false},
-       {"messages",
-        JSONValue::array({JSONValue::object({{"role", "system"},
-                                             {"content", "Give a short title (max 5 words) for this chat. "
-                                                         "Reply with the title only."}}),
-                          JSONValue::object({{"role", "user"}, {"content", prompt.substr(0, end)}})})}});
-  std::string title;
-  try {
-    services.ollama->chatStream(
-        body,
-        [&](const JSONValue& line) {
-          const JSONValue* message = line.member("message");
-          if (message != nullptr) title += message->string("content").value_or("");
-        },
-        context.stop);
-  } catch (const backend::FunctionsError&) {
-    throw;
-  } catch (const std::exception& e) {
-    throw backend::FunctionsError(backend::FunctionsErrorCode::unavailable, e.what());
-  }
+  const std::string title =
+      askLocalModel(*services.ollama, services.defaultModel,
+                    "Give a short title (max 5 words) for this chat. Reply with the title only.", prompt.substr(0, end),
+                    context.stop);
   return JSONValue::object({{"success", true}, {"data", JSONValue::object({{"title", title}})}});
 }
 
@@ -160,6 +143,9 @@ JSONValue generateAIResponse(const JSONValue& data, const backend::CallContext& 
       throw backend::FunctionsError(backend::FunctionsErrorCode::unimplemented, "No record store here.");
     }
     return streamIntoRecord(data, context, services);
+  }
+  if (data.member("mode") == nullptr && data.member("messages") == nullptr && data.member("prompt") != nullptr) {
+    return answerPromptLocally(data, context, services);
   }
   if (data.string("mode").value_or("model") != "model") {
     throw backend::FunctionsError(backend::FunctionsErrorCode::unimplemented,
@@ -571,6 +557,10 @@ void registerLocalHandlers(backend::LocalFunctions& functions, const LocalHandle
                               [services](const JSONValue& data, const backend::CallContext& context) {
                                 return generateAIResponse(data, context, services);
                               });
+    functions.registerHandler("translateContent",
+                              [services](const JSONValue& data, const backend::CallContext& context) {
+                                return translateContentLocally(data, context, services);
+                              });
   }
   if (services.database != nullptr) {
     backend::DocumentDatabase* database = services.database;
@@ -583,7 +573,14 @@ void registerLocalHandlers(backend::LocalFunctions& functions, const LocalHandle
                               [services](const JSONValue& data, const backend::CallContext& context) {
                                 return prepareLocalGenerationPolicy(data, context, services);
                               });
-    if (auto* local = dynamic_cast<backend::LocalBackend*>(services.backend)) registerLocalDirectorySearch(*local);
+    if (auto* local = dynamic_cast<backend::LocalBackend*>(services.backend)) {
+      registerLocalDirectorySearch(*local);
+      // The logbook screens read what the embedded backend did.
+      recordLocalCalls(*local);
+      functions.registerHandler("listAdminLogbook", [local](const JSONValue& data, const backend::CallContext& context) {
+        return listLocalLogbook(*local, data, context);
+      });
+    }
   }
 }
 
