@@ -244,6 +244,13 @@ JSONValue verwerkBestand(const JSONValue& data, const backend::CallContext& cont
       throw backend::FunctionsError(backend::FunctionsErrorCode::permissionDenied, "No such file of this user.");
     }
     if (recordTenant != nullptr) backend::requireCallerIn(context, *recordTenant);
+    // Speech is transcribed by the organisation's cloud backend: the
+    // embedded one has no speech engine for recordings.
+    const auto* type = snapshot.get(backend::FieldPath::fromSegments({"contentType"}));
+    const std::string* typeText = type != nullptr ? type->stringValue() : nullptr;
+    if (typeText != nullptr && (typeText->starts_with("audio/") || typeText->starts_with("video/"))) {
+      throw cloudOnlyError("verwerkBestand");
+    }
     transaction.update(path, {{backend::FieldPath::fromSegments({"verwerkt"}), backend::DocumentValue(true)},
                               {backend::FieldPath::fromSegments({"status"}), backend::DocumentValue("verwerkt")}});
   });

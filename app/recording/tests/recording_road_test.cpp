@@ -197,6 +197,53 @@ TEST_F(RecordingRoadTest, ARecordingMadeInTheWindowBecomesATranscriptWithSpeaker
   EXPECT_EQ(item(QString::fromStdString("localRecording-" + id)), nullptr);
 }
 
+// On the embedded backend, which has no speech engine for recordings, a
+// recording is uploaded and then says that its transcription needs the
+// organisation's cloud backend: the spinner ends, the row and the notice
+// say so in the interface language.
+TEST_F(RecordingRoadTest, OnTheEmbeddedBackendARecordingSaysItsTranscriptionNeedsTheCloudBackend) {
+  ASSERT_NO_FATAL_FAILURE((void)app.signIn([](const std::string&) {}, {1280, 860}));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return recording_app::RecordingHub::shared().transcription() != nullptr; }, 20000));
+  recording_app::TranscriptionModel* model = recording_app::RecordingHub::shared().transcription();
+  harness->settle(300);
+  if (QTest::qWaitFor([&] { return item("onboardingClose") != nullptr; }, 3000)) {
+    ASSERT_NO_FATAL_FAILURE(click("onboardingClose"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return item("onboardingClose") == nullptr; }, 5000));
+  }
+  ASSERT_NO_FATAL_FAILURE(click("nav-transcription"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return item("recordingPanel") != nullptr; }, 10000));
+  ASSERT_NO_FATAL_FAILURE(click("recordButton"));
+  ASSERT_NO_FATAL_FAILURE(click("context-lecture"));
+  ASSERT_NO_FATAL_FAILURE(click("contextStart"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return model->isRecording(); }, 5000)) << model->noticeText().toStdString();
+  const std::string id = model->activeRecordingId().toStdString();
+  ASSERT_NE(microphone->current, nullptr);
+  microphone->current->push(2.0);
+  ASSERT_NO_FATAL_FAILURE(click("recordButton"));
+
+  const QString needsCloud = QStringLiteral(
+      "Dit onderdeel heeft de cloudomgeving van je organisatie nodig en werkt niet in deze lokale installatie.");
+  const auto row = [&] {
+    for (const auto& entry : model->localRecordings())
+      if (entry.toMap()["id"].toString().toStdString() == id) return entry.toMap();
+    return QVariantMap();
+  };
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    const QVariantMap found = row();
+    return !found.isEmpty() && !found["processing"].toBool() && found["lastError"].toString() == "processing";
+  }, 30000)) << model->noticeText().toStdString();
+  EXPECT_EQ(model->noticeText(), needsCloud);
+  EXPECT_EQ(row()["statusText"].toString(), needsCloud);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return item(QString::fromStdString("localRecording-" + id)) != nullptr; }, 10000));
+  // The transcript's own "being transcribed" ends too.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return item("transcriptProgress") == nullptr; }, 10000));
+  EXPECT_FALSE(model->selectedTranscript()["processing"].toBool());
+  harness->settle(200);
+  screenshot("recording-needs-cloud-backend");
+  // Nothing keeps turning: the local copy stays, to send to a cloud backend later.
+  EXPECT_FALSE(model->local().empty());
+}
+
 // A desktop without any microphone says so, rather than asking for a
 // permission; a recording whose second chunk is damaged on the disk uploads
 // what still reads, says what was lost, and keeps its local audio when the

@@ -41,7 +41,10 @@ struct LocalHandlerServices {
 //  - "verwerkBestand": {"fileId", "locale"} marks the "bestanden" record of
 //    that id processed and answers {"success": true}; an unknown or unsafe
 //    id is "invalid-argument" / "not-found"; another user's file, or one of
-//    another tenant, "permission-denied".
+//    another tenant, "permission-denied". A recording (an "audio/" or
+//    "video/" content type) stays as it is and is answered with
+//    cloudOnlyError("verwerkBestand"): its transcription needs the
+//    organisation's cloud backend (no speech engine for recordings here).
 //  - "checkClosedModeRestrictions": an installation of its own is never in
 //    closed mode: transcription, files and assistants are allowed; support
 //    is not, as there is no support desk behind it.
