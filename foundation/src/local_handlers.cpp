@@ -252,7 +252,7 @@ JSONValue verwerkBestand(const JSONValue& data, const backend::CallContext& cont
       throw cloudOnlyError("verwerkBestand");
     }
     transaction.update(path, {{backend::FieldPath::fromSegments({"verwerkt"}), backend::DocumentValue(true)},
-                              {backend::FieldPath::fromSegments({"status"}), backend::DocumentValue("verwerkt")}});
+                              {backend::FieldPath::fromSegments({"status"}), backend::DocumentValue("afgerond")}});
   });
   return JSONValue::object({{"success", true}});
 }
@@ -587,6 +587,12 @@ void registerLocalHandlers(backend::LocalFunctions& functions, const LocalHandle
       functions.registerHandler("listAdminLogbook", [local](const JSONValue& data, const backend::CallContext& context) {
         return listLocalLogbook(*local, data, context);
       });
+      for (const char* name : {"getSchoolBudgetReport", "getSchoolChatReport"}) {
+        functions.registerHandler(name, [local, name = std::string(name)](const JSONValue& data,
+                                                                          const backend::CallContext& context) {
+          return localUsageReport(*local, name, data, context);
+        });
+      }
     }
   }
 }

@@ -49,6 +49,8 @@ TEST_F(LocalHandlersTest, VerwerkBestandMarksTheRecordProcessed) {
             JSONValue::object({{"success", true}}));
   const auto stored = backend::documentDataToJSON(*backend_->database().get(path).data);
   EXPECT_EQ(stored.flag("verwerkt"), true);
+  // The status the files screen and the upload know as done.
+  EXPECT_EQ(stored.string("status"), "afgerond");
   EXPECT_EQ(stored.string("fileName"), "a.pdf");
 }
 

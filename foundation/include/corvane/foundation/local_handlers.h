@@ -39,9 +39,10 @@ struct LocalHandlerServices {
 //    streamed piece is emitted as {"type": "model_chunk", "chunk": {...}}
 //    and the result is {"success": true, "data": {"message": ...}}.
 //  - "verwerkBestand": {"fileId", "locale"} marks the "bestanden" record of
-//    that id processed and answers {"success": true}; an unknown or unsafe
-//    id is "invalid-argument" / "not-found"; another user's file, or one of
-//    another tenant, "permission-denied". A recording (an "audio/" or
+//    that id processed ("verwerkt" true, "status" "afgerond") and answers
+//    {"success": true}; an unknown or unsafe id is "invalid-argument" /
+//    "not-found"; another user's file, or one of another tenant,
+//    "permission-denied". A recording (an "audio/" or
 //    "video/" content type) stays as it is and is answered with
 //    cloudOnlyError("verwerkBestand"): its transcription needs the
 //    organisation's cloud backend (no speech engine for recordings here).
