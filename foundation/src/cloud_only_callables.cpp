@@ -97,8 +97,6 @@ constexpr std::array kCloudOnlyRows = std::to_array<CloudOnlyCallable>({
     {"getPlaudSession", kCloud},
     {"getProducts", kCloud},
     {"getPublishedCentralKnowledgeMarkdown", kNotYet},
-    {"getSchoolBudgetReport", kNotYet},
-    {"getSchoolChatReport", kNotYet},
     {"getSomtodaySyncChanges", kCloud},
     {"getSubscriptions", kCloud},
     {"getSupportIncidents", kCloud},

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cstdio>
+#include <set>
 
 #include "corvane/backend/document_database.h"
 #include "corvane/backend/query.h"
@@ -150,6 +152,122 @@ JSONValue listLocalLogbook(backend::LocalBackend& backend, const JSONValue& data
                             {"cursor", more ? JSONValue::object({{"offset", static_cast<double>(offset + kLogbookPage)}})
                                             : JSONValue()},
                             {"hasMore", more}});
+}
+
+namespace {
+
+// The start of the month of a "YYYY-MM" key, `offset` months later; none
+// for anything else.
+std::optional<backend::Timestamp> monthStart(std::string_view key, int offset = 0) {
+  if (key.size() != 7 || key[4] != '-') return std::nullopt;
+  int year = 0;
+  int month = 0;
+  for (std::size_t i = 0; i < 7; ++i) {
+    if (i == 4) continue;
+    if (key[i] < '0' || key[i] > '9') return std::nullopt;
+    (i < 4 ? year : month) = (i < 4 ? year : month) * 10 + (key[i] - '0');
+  }
+  if (month < 1 || month > 12 || year < 2000) return std::nullopt;
+  const int total = year * 12 + (month - 1) + offset;
+  const std::chrono::year_month_day day{std::chrono::year(total / 12), std::chrono::month(static_cast<unsigned>(total % 12 + 1)),
+                                        std::chrono::day(1)};
+  return backend::Timestamp::fromTimePoint(std::chrono::sys_days(day));
+}
+
+std::string monthKeyAt(std::string_view key, int offset) {
+  const auto start = monthStart(key, offset);
+  const auto days = std::chrono::floor<std::chrono::days>(start->toTimePoint());
+  const std::chrono::year_month_day day{days};
+  char text[16];
+  std::snprintf(text, sizeof text, "%04d-%02u", static_cast<int>(day.year()) % 10000,
+                static_cast<unsigned>(day.month()) % 100);
+  return text;
+}
+
+struct MonthUse {
+  double requests = 0;
+  std::set<std::string> accounts;
+};
+
+// The answered model requests of the tenant's recorded calls in one month.
+MonthUse monthUse(backend::LocalBackend& backend, const std::string& uid, const std::string& tenant,
+                  std::string_view month, std::stop_token stop) {
+  MonthUse use;
+  const auto query = backend::Query(backend::CollectionPath(std::string(kLogbookSchema)))
+                         .whereEqualTo(backend::FieldPath("_fl_meta_.locale"), DocumentValue(tenant))
+                         .whereEqualTo(backend::FieldPath("functieNaam"), DocumentValue("generateAIResponse"))
+                         .whereGreaterThanOrEqualTo(backend::FieldPath("_fl_meta_.createdDate"),
+                                                    DocumentValue(*monthStart(month)))
+                         .whereLessThan(backend::FieldPath("_fl_meta_.createdDate"), DocumentValue(*monthStart(month, 1)));
+  const auto found = logbookDatabase(backend, uid, tenant).query(query, backend::Source::defaultSource, stop);
+  for (const auto& document : found.documents) {
+    if (!document.data || document.data->contains("error")) continue;
+    use.requests += 1;
+    if (const DocumentValue* maker = document.get(backend::FieldPath("_fl_meta_.createdBy")); maker && maker->stringValue())
+      use.accounts.insert(*maker->stringValue());
+  }
+  return use;
+}
+
+}  // namespace
+
+JSONValue localUsageReport(backend::LocalBackend& backend, const std::string& name, const JSONValue& data,
+                           const backend::CallContext& context) {
+  const auto& caller = backend::requireCaller(context);
+  const auto tenant = data.string("tenant");
+  const std::string month = data.string("month").value_or("");
+  if (!tenant || !isSafeIdentifier(*tenant) || !monthStart(month) ||
+      (data.string("schoolId") && !isSafeIdentifier(*data.string("schoolId")))) {
+    throw backend::FunctionsError(backend::FunctionsErrorCode::invalidArgument, "A tenant and a month are required.");
+  }
+  backend::requireCallerIn(context, *tenant);
+  bool administrator = false;
+  for (const char* claim : {"admin", "badmin", "super"}) administrator = administrator || context.claims.flag(claim) == true;
+  if (!administrator) {
+    throw backend::FunctionsError(backend::FunctionsErrorCode::permissionDenied, "The AI usage is for administrators.");
+  }
+  const MonthUse use = monthUse(backend, caller.uid, *tenant, month, context.stop);
+  if (name == "getSchoolChatReport") {
+    return JSONValue::object({{"messages", use.requests},
+                              {"images", 0},
+                              {"activeAccounts", static_cast<double>(use.accounts.size())},
+                              {"models", JSONValue::array()}});
+  }
+  const std::string part = data.string("part").value_or("");
+  if (part.empty()) {
+    // The local model server costs nothing per request.
+    return JSONValue::object(
+        {{"usageAvailable", true},
+         {"showPeople", false},
+         {"canEditOrganisation", false},
+         {"canEdit", false},
+         {"measuredAt", backend::Timestamp::fromTimePoint(std::chrono::system_clock::now()).rfc3339()},
+         {"organisation", JSONValue::object({{"measuredEur", 0}, {"requests", use.requests}, {"unpriced", 0}})},
+         {"rows", JSONValue::array()},
+         {"models", JSONValue::array()}});
+  }
+  if (part == "trend") {
+    JSONValue trend = JSONValue::array();
+    for (int offset = -2; offset <= 0; ++offset) {
+      const std::string key = monthKeyAt(month, offset);
+      trend.push_back(JSONValue::object(
+          {{"month", key}, {"measuredEur", 0}, {"requests", monthUse(backend, caller.uid, *tenant, key, context.stop).requests}}));
+    }
+    return JSONValue::object({{"trend", std::move(trend)}});
+  }
+  if (part == "modelCosts") return JSONValue::object({{"chat", JSONValue::array()}, {"image", JSONValue::array()}});
+  if (part == "people") {
+    return JSONValue::object({{"people", JSONValue::array()},
+                              {"truncated", false},
+                              {"canEditOrganisationDefaults", false},
+                              {"roleDefaults", JSONValue::object()},
+                              {"deviations", JSONValue::array()}});
+  }
+  if (part == "alerts") return JSONValue::object({{"alerts", JSONValue::array()}});
+  if (part == "recipients") return JSONValue::object({{"recipients", JSONValue::array()}, {"candidates", JSONValue::array()}});
+  if (part == "settings") return JSONValue::object({{"canEdit", false}, {"showPeople", false}});
+  if (part == "history") return JSONValue::object({{"history", JSONValue::array()}});
+  return JSONValue::object();
 }
 
 }  // namespace corvane::foundation

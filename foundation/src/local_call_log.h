@@ -27,4 +27,17 @@ void recordLocalCalls(backend::LocalBackend& backend);
 core::JSONValue listLocalLogbook(backend::LocalBackend& backend, const core::JSONValue& data,
                                  const backend::CallContext& context);
 
+// The AI usage of a tenant's month ("tenant", "month" "YYYY-MM",
+// "schoolId") for its administrators, from the recorded calls: the
+// answered "generateAIResponse" requests, which the local model server
+// makes at no cost. "getSchoolChatReport": {"messages", "images" 0,
+// "activeAccounts", "models" []}; "getSchoolBudgetReport" without "part":
+// {"usageAvailable" true, "showPeople"/"canEdit"/"canEditOrganisation"
+// false, "measuredAt", "organisation" {"measuredEur" 0, "requests",
+// "unpriced" 0}, "rows" [], "models" []}; "part" "trend" the three months
+// up to this one; "people", "alerts", "recipients", "settings",
+// "history", "modelCosts" their empty forms (no budgets are kept here).
+core::JSONValue localUsageReport(backend::LocalBackend& backend, const std::string& name, const core::JSONValue& data,
+                                 const backend::CallContext& context);
+
 }  // namespace corvane::foundation

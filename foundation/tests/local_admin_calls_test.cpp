@@ -331,5 +331,55 @@ TEST_F(LocalAdminCallsTest, EveryCallIsRecordedInTheCallersLogbookAndTheSystemLo
   EXPECT_EQ(refusal("listAdminLogbook", bad), FunctionsErrorCode::invalidArgument);
 }
 
+TEST_F(LocalAdminCallsTest, TheAiUsageCountsTheAnsweredModelRequestsOfTheMonthAtNoCost) {
+  server_.route("POST", "/api/chat",
+                LoopbackServer::ndjson({R"({"message":{"role":"assistant","content":"Ja."},"done":true})"}));
+  const std::string uid = signInAdministrator();
+  const auto month = [] {
+    const auto days = std::chrono::floor<std::chrono::days>(std::chrono::system_clock::now());
+    const std::chrono::year_month_day day{days};
+    char text[16];
+    std::snprintf(text, sizeof text, "%04d-%02u", static_cast<int>(day.year()) % 10000,
+                  static_cast<unsigned>(day.month()) % 100);
+    return std::string(text);
+  }();
+  const JSONValue prompt = JSONValue::object({{"prompt", "Hoi"}, {"locale", "lokaal"}});
+  for (int i = 0; i < 3; ++i) gateway_->functions().stream("generateAIResponse", prompt, [](const JSONValue&) {});
+  // A failed request counts for nothing.
+  EXPECT_EQ(refusal("generateAIResponse", JSONValue::object({{"prompt", " "}, {"locale", "lokaal"}})),
+            FunctionsErrorCode::invalidArgument);
+
+  const JSONValue request = JSONValue::object({{"tenant", "lokaal"}, {"month", month}});
+  const JSONValue report = BackendCallable(*gateway_, "getSchoolBudgetReport").call(request);
+  EXPECT_EQ(report.flag("usageAvailable"), true);
+  EXPECT_EQ(report.flag("canEdit"), false);
+  EXPECT_EQ(*report.member("organisation"), JSONValue::object({{"measuredEur", 0}, {"requests", 3}, {"unpriced", 0}}));
+  EXPECT_EQ(*report.member("rows"), JSONValue::array());
+  JSONValue trend = request;
+  trend["part"] = "trend";
+  const JSONValue months = *BackendCallable(*gateway_, "getSchoolBudgetReport").call(trend).member("trend");
+  ASSERT_EQ(months.arrayValue()->size(), 3u);
+  EXPECT_EQ(months.element(2)->string("month"), month);
+  EXPECT_EQ(months.element(2)->number("requests"), 3);
+  EXPECT_EQ(months.element(0)->number("requests"), 0);
+  for (const char* part : {"people", "alerts", "settings", "history", "recipients", "modelCosts"}) {
+    JSONValue section = request;
+    section["part"] = part;
+    EXPECT_TRUE(BackendCallable(*gateway_, "getSchoolBudgetReport").call(section).isObject()) << part;
+  }
+  EXPECT_EQ(BackendCallable(*gateway_, "getSchoolChatReport").call(request),
+            JSONValue::parse(R"({"messages": 3, "images": 0, "activeAccounts": 1, "models": []})"));
+
+  JSONValue badMonth = request;
+  badMonth["month"] = "2026-13";
+  EXPECT_EQ(refusal("getSchoolBudgetReport", badMonth), FunctionsErrorCode::invalidArgument);
+  JSONValue otherTenant = request;
+  otherTenant["tenant"] = "ander";
+  EXPECT_EQ(refusal("getSchoolChatReport", otherTenant), FunctionsErrorCode::permissionDenied);
+  signInWith("leraar", JSONValue::object({{"medewerker", true}}));
+  EXPECT_EQ(refusal("getSchoolBudgetReport", request), FunctionsErrorCode::permissionDenied);
+  (void)uid;
+}
+
 }  // namespace
 }  // namespace corvane::foundation
