@@ -4,12 +4,14 @@
 #include <array>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <set>
 
 #include "corvane/backend/document_database.h"
 #include "corvane/backend/query.h"
 #include "corvane/backend/write_batch.h"
 #include "corvane/core/uuid.h"
+#include "corvane/foundation/cloud_only_callables.h"
 #include "corvane/foundation/flamelink_store.h"
 #include "corvane/foundation/identifiers.h"
 
@@ -58,6 +60,9 @@ void recordLocalCalls(backend::LocalBackend& backend) {
                                                       const backend::CallContext& context,
                                                       const backend::FunctionsError* failure) {
     if (!context.user || !isSafeIdentifier(context.user->uid) || isBookkeepingCall(name)) return;
+    // What only the cloud backend serves was not done here: the screens'
+    // probes of it are no calls of the user's.
+    if (failure != nullptr && isCloudOnlyError(*failure)) return;
     const auto tenant = callTenant(data, context);
     if (!tenant) return;
     const std::string id = core::UuidSource::random().next();
@@ -184,6 +189,17 @@ std::string monthKeyAt(std::string_view key, int offset) {
   return text;
 }
 
+// "YYYY-MM-DD HH:MM" in this machine's time zone: the embedded backend
+// runs where its user is.
+std::string localMinuteText(std::chrono::system_clock::time_point when) {
+  const std::time_t seconds = std::chrono::system_clock::to_time_t(when);
+  std::tm parts{};
+  localtime_r(&seconds, &parts);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &parts);
+  return text;
+}
+
 struct MonthUse {
   double requests = 0;
   std::set<std::string> accounts;
@@ -241,7 +257,7 @@ JSONValue localUsageReport(backend::LocalBackend& backend, const std::string& na
          {"showPeople", false},
          {"canEditOrganisation", false},
          {"canEdit", false},
-         {"measuredAt", backend::Timestamp::fromTimePoint(std::chrono::system_clock::now()).rfc3339()},
+         {"measuredAt", localMinuteText(std::chrono::system_clock::now())},
          {"organisation", JSONValue::object({{"measuredEur", 0}, {"requests", use.requests}, {"unpriced", 0}})},
          {"rows", JSONValue::array()},
          {"models", JSONValue::array()}});

@@ -7,7 +7,9 @@ namespace corvane::foundation {
 
 // The embedded backend's record of its calls: every call a signed-in
 // caller makes, other than those that only read or keep the session going
-// ("list…", "get…", "check…" and the sign-in's own), becomes one record of
+// ("list…", "get…", "check…" and the sign-in's own) and those answered as
+// needing the cloud backend (the embedded backend did nothing), becomes one
+// record of
 // "logboeken" in the database of the tenant it acted in, as the logbook
 // screens read it: "functieNaam" and "bericht" (the function's name),
 // "error" (the failure's text, only for a failed call), "email", "tenant",
@@ -33,7 +35,7 @@ core::JSONValue listLocalLogbook(backend::LocalBackend& backend, const core::JSO
 // makes at no cost. "getSchoolChatReport": {"messages", "images" 0,
 // "activeAccounts", "models" []}; "getSchoolBudgetReport" without "part":
 // {"usageAvailable" true, "showPeople"/"canEdit"/"canEditOrganisation"
-// false, "measuredAt", "organisation" {"measuredEur" 0, "requests",
+// false, "measuredAt" (local "YYYY-MM-DD HH:MM"), "organisation" {"measuredEur" 0, "requests",
 // "unpriced" 0}, "rows" [], "models" []}; "part" "trend" the three months
 // up to this one; "people", "alerts", "recipients", "settings",
 // "history", "modelCosts" their empty forms (no budgets are kept here).

@@ -287,6 +287,9 @@ TEST_F(LocalAdminCallsTest, EveryCallIsRecordedInTheCallersLogbookAndTheSystemLo
   BackendCallable remove(*gateway_, "deletePersonalKnowledgeItem");
   // More calls than one page of the system logbook holds.
   for (int i = 0; i < 60; ++i) remove.call(JSONValue::object({{"tenant", "lokaal"}, {"id", "n-" + std::to_string(i)}}));
+  EXPECT_EQ(refusal("deletePersonalKnowledgeItem", JSONValue::object({{"tenant", "lokaal"}, {"id", "../x"}})),
+            FunctionsErrorCode::invalidArgument);
+  // What only the cloud backend serves was not done here: no entry.
   EXPECT_EQ(refusal("groupChat", JSONValue::object({{"action", "create"}, {"tenantId", "lokaal"}})),
             FunctionsErrorCode::unimplemented);
   // Reads and the session's bookkeeping leave no entry.
@@ -296,8 +299,8 @@ TEST_F(LocalAdminCallsTest, EveryCallIsRecordedInTheCallersLogbookAndTheSystemLo
   const auto own = records.database("logboeken").query(ownLogbookQuery(uid, bound));
   ASSERT_EQ(own.size(), 61u);
   const JSONValue newest = backend::documentDataToJSON(*own.documents.front().data);
-  EXPECT_EQ(newest.string("functieNaam"), "groupChat");
-  EXPECT_NE(newest.string("error").value_or("").find("cloud backend"), std::string::npos);
+  EXPECT_EQ(newest.string("functieNaam"), "deletePersonalKnowledgeItem");
+  EXPECT_FALSE(newest.string("error").value_or("").empty());
   const JSONValue older = backend::documentDataToJSON(*own.documents.back().data);
   EXPECT_EQ(older.string("functieNaam"), "deletePersonalKnowledgeItem");
   EXPECT_EQ(older.member("error"), nullptr);
@@ -311,7 +314,7 @@ TEST_F(LocalAdminCallsTest, EveryCallIsRecordedInTheCallersLogbookAndTheSystemLo
   const JSONValue first = logbook.call(all);
   ASSERT_EQ(first.member("entries")->arrayValue()->size(), 50u);
   EXPECT_EQ(first.flag("hasMore"), true);
-  EXPECT_EQ(first.member("entries")->element(0)->string("functieNaam"), "groupChat");
+  EXPECT_FALSE(first.member("entries")->element(0)->string("error").value_or("").empty());
   JSONValue next = all;
   next["cursor"] = *first.member("cursor");
   const JSONValue second = logbook.call(next);
@@ -321,7 +324,7 @@ TEST_F(LocalAdminCallsTest, EveryCallIsRecordedInTheCallersLogbookAndTheSystemLo
   failures["type"] = "failure";
   EXPECT_EQ(logbook.call(failures).member("entries")->arrayValue()->size(), 1u);
   JSONValue searched = all;
-  searched["search"] = "GROUPCHAT";
+  searched["search"] = "VALID NOTE";  // the failure's text, case ignored
   EXPECT_EQ(logbook.call(searched).member("entries")->arrayValue()->size(), 1u);
   JSONValue future = all;
   future["from"] = "2999-01-01T00:00:00Z";

@@ -252,9 +252,9 @@ TEST_F(SidebarRoadTest, TheLogbookListsEveryCallTheEmbeddedBackendRecorded) {
   for (int i = 0; i < 60; ++i)
     functions.call("deletePersonalKnowledgeItem", JSONValue::object({{"tenant", kTenant}, {"id", "n-" + std::to_string(i)}}));
   try {
-    functions.call("groupChat", JSONValue::object({{"action", "create"}, {"tenantId", kTenant}}));
+    functions.call("deletePersonalKnowledgeItem", JSONValue::object({{"tenant", kTenant}, {"id", "../x"}}));
   } catch (const backend::FunctionsError&) {
-    // Needs the cloud backend: recorded as a failed call.
+    // Refused: recorded as a failed call.
   }
   click("helpMenuButton");
   click("help-logbook");
