@@ -373,6 +373,62 @@ TEST_F(RecordingRoadTest, NoMicrophoneIsSaidAndADamagedRecordingSaysWhatWasLostA
   EXPECT_NE(item("deleteRecording"), nullptr);  // the user's to delete
 }
 
+// A transcript's minutes on the embedded backend's own handler: written by
+// the local model server, streamed into the screen and saved.
+TEST_F(RecordingRoadTest, MinutesAreWrittenByTheLocalModelServerOnTheEmbeddedBackend) {
+  models.route("POST", "/api/chat",
+               corvane::testing::LoopbackServer::ndjson({testing::modelAnswerLine("## Notulen\n"),
+                                                         testing::modelAnswerLine("- Breuken geoefend"),
+                                                         std::string(testing::kModelDoneLine)}));
+  const std::string id = "seeded-minutes";
+  std::string uid;
+  const auto before = [&](const std::string& account) {
+    uid = account;
+    local().database().commit(backend::WriteBatch().set(
+        backend::DocumentPath("accounts/" + account + "/transcripties/" + id),
+        DocumentData{{"id", id},
+                     {"userId", account},
+                     {"title", "Les breuken"},
+                     {"text", "**0:00 - 0:02 - Spreker A**\n\nWe oefenen vandaag breuken."},
+                     {"duration", 2.0},
+                     {"status", "completed"},
+                     {"_fl_meta_", DocumentValue(DocumentData{{"createdDate", DocumentValue::serverTimestamp()}})}}));
+  };
+  ASSERT_NO_FATAL_FAILURE((void)app.signIn(before, {1280, 860}));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return recording_app::RecordingHub::shared().transcription() != nullptr; }, 20000));
+  recording_app::TranscriptionModel* model = recording_app::RecordingHub::shared().transcription();
+  harness->settle(300);
+  if (QTest::qWaitFor([&] { return item("onboardingClose") != nullptr; }, 3000)) {
+    ASSERT_NO_FATAL_FAILURE(click("onboardingClose"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return item("onboardingClose") == nullptr; }, 5000));
+  }
+  ASSERT_NO_FATAL_FAILURE(click("nav-transcription"));
+  ASSERT_NO_FATAL_FAILURE(click(QString::fromStdString("transcript-" + id)));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !model->chosenModel().isEmpty(); }, 10000));
+  ASSERT_NO_FATAL_FAILURE(click("tabMinutes"));
+  ASSERT_NO_FATAL_FAILURE(click("minutesButton"));
+  const auto minutes = [&] {
+    const auto snapshot = local().database().get(backend::DocumentPath("accounts/" + uid + "/transcripties/" + id));
+    const auto it = snapshot.exists() ? snapshot.data->find("vergadernotulen") : DocumentData::const_iterator{};
+    return snapshot.exists() && it != snapshot.data->end() && it->second.stringValue() ? *it->second.stringValue()
+                                                                                        : std::string();
+  };
+  ASSERT_TRUE(QTest::qWaitFor([&] { return minutes() == "## Notulen\n- Breuken geoefend"; }, 15000))
+      << model->noticeText().toStdString() << " / " << minutes();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !model->isBusy(); }, 5000));
+  EXPECT_EQ(model->noticeText(), model->text("FEATURES.TRANSCRIPTIE.MINUTES_GENERATED"));
+  // The model got the transcript with the minutes' instruction.
+  std::string asked;
+  for (const auto& request : models.requests())
+    if (request.path == "/api/chat") asked = request.body;
+  ASSERT_FALSE(asked.empty());
+  const auto sent = JSONValue::parse(asked);
+  EXPECT_NE(sent.member("messages")->element(1)->string("content").value_or("").find("We oefenen vandaag breuken."),
+            std::string::npos);
+  harness->settle(200);
+  screenshot("transcription-local-minutes");
+}
+
 TEST_F(RecordingRoadTest, TheScreenListsPlaysEditsRenamesExportsImportsAndDeletes) {
   const std::string id = "seeded-transcript";
   std::string uid;
