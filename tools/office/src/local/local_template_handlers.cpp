@@ -17,6 +17,7 @@
 #include "corvane/office/package/zip_package.h"
 #include "corvane/office/writers/docx_writer.h"
 #include "corvane/office/writers/package_parts.h"
+#include "package/ooxml_names.h"
 
 namespace corvane::office {
 namespace {
@@ -32,7 +33,6 @@ constexpr std::size_t kMostTemplateFields = 100;
 constexpr std::uint64_t kMostTemplateBytes = 8'388'608;
 constexpr std::size_t kMostInstructionCharacters = 10'000;
 constexpr std::string_view kWordType = "application/vnd.openxmlformats-officedocument.wordprocessingml.document";
-constexpr std::string_view kWordMain = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
 
 [[noreturn]] void refuseTemplateCall(FunctionsErrorCode code, const std::string& message) {
   throw FunctionsError(code, message);
@@ -183,9 +183,9 @@ JSONValue wordTemplateFields(const std::string& bytes) {
       continue;
     }
     // Word splits a placeholder over runs; a paragraph's text joins them.
-    for (XmlNode* paragraph : xmlDescendants(document->root(), "p", kWordMain)) {
+    for (XmlNode* paragraph : xmlDescendants(document->root(), "p", detail::kWordMain)) {
       std::string joined;
-      for (XmlNode* run : xmlDescendants(paragraph, "t", kWordMain)) joined += xmlStringValue(run);
+      for (XmlNode* run : xmlDescendants(paragraph, "t", detail::kWordMain)) joined += xmlStringValue(run);
       placeholdersOfText(joined, found);
     }
   }
