@@ -270,6 +270,44 @@ TEST_F(FilesRoadTest, TheToolbarDownloadWritesAnUploadedFileWhereTheSaveDialogPo
   ASSERT_TRUE(QTest::qWaitFor([&] { return fs::exists(saved); }, 10000))
       << "selected " << dialog->property("selectedFile").toUrl().toString().toStdString();
   EXPECT_EQ(slurp(saved), "Het plan voor volgend jaar.");
+
+  // Two files: the same button makes one ZIP where the dialog points.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->property("visible").toBool(); }, 5000));
+  const fs::path second = temp.path() / "bron" / "Rooster.txt";
+  std::ofstream(second) << "Maandag tot vrijdag.";
+  files->upload({QUrl::fromLocalFile(QString::fromStdString(second.string()))});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return row("Rooster.txt") != nullptr && files->uploadJobs().empty(); }, 15000));
+  // A click on one and a Ctrl+click on the other, as a user chooses two.
+  ASSERT_NO_FATAL_FAILURE(clickAt(row("Rooster.txt")));
+  {
+    QQuickItem* other = row("Jaarplan.txt");
+    ASSERT_NE(other, nullptr);
+    QTest::mouseClick(harness->window(), Qt::LeftButton, Qt::ControlModifier,
+                      other->mapToScene(QPointF(other->width() / 2, other->height() / 2)).toPoint());
+  }
+  ASSERT_TRUE(QTest::qWaitFor([&] { return files->selection().size() == 2; }, 5000)) << files->selection().size();
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    return item("downloadButton") != nullptr &&
+           item("downloadButton")->property("text").toString() == files->text("BESTANDSBEHEER.DOWNLOAD_ZIP");
+  }, 5000));
+  click("downloadButton");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->property("visible").toBool(); }, 5000));
+  const QUrl zipProposed = dialog->property("selectedFile").toUrl();
+  EXPECT_EQ(fs::path(zipProposed.toLocalFile().toStdString()).parent_path(), downloads);
+  EXPECT_TRUE(zipProposed.fileName().endsWith(QStringLiteral(".zip"))) << zipProposed.toString().toStdString();
+  harness->settle(300);
+  save = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    save = testing::findItemBelow(harness->window()->contentItem(), [](QQuickItem* candidate) {
+      const QString text = candidate->property("text").toString();
+      return candidate->isVisible() && candidate->isEnabled() && candidate->inherits("QQuickAbstractButton") &&
+             (text == QStringLiteral("Opslaan") || text == QStringLiteral("Openen"));
+    });
+    return save != nullptr;
+  }, 5000));
+  ASSERT_NO_FATAL_FAILURE(clickAt(save));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return fs::exists(zipProposed.toLocalFile().toStdString()); }, 15000));
+  EXPECT_GT(fs::file_size(zipProposed.toLocalFile().toStdString()), 0u);
 }
 
 // A failed audio file says why in the interface language, and says it
