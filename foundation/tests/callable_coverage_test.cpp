@@ -133,7 +133,8 @@ TEST_F(CallableCoverageTest, ServedCallablesRefuseASignedOutCaller) {
                            "listAiAlerts", "listWeeklyAiReports", "saveLesson",
                            "listPersonalKnowledgeItems", "savePersonalKnowledgeItem", "deletePersonalKnowledgeItem",
                            "groupChat", "translateContent", "adoptDocumentTemplateFiles",
-                           "releaseDocumentTemplateFiles", "analyseerWordTemplate", "authorDocumentTemplateWithAi"}) {
+                           "releaseDocumentTemplateFiles", "analyseerWordTemplate", "authorDocumentTemplateWithAi",
+                           "listAdminLogbook", "getSchoolBudgetReport", "getSchoolChatReport"}) {
     try {
       backend_->localFunctions().call(name, JSONValue::object({{"fileId", "f-1"}, {"locale", "lokaal"}}));
       ADD_FAILURE() << name;
