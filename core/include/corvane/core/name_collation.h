@@ -9,9 +9,8 @@
 namespace corvane::core {
 
 // The order of names in a language, by ICU's collation of that language, so
-// "Émile" sorts with the E's, "öztürk" with the O's and "Straße" as
-// "Strasse" with
-// its accent-like difference (in every language of the interface).
+// "Émile" sorts with the E's, "öztürk" with the O's and "Straße" right after
+// "Strasse" (in each interface language).
 //  - `Numbers::byValue` (the file browser's order): case is ignored (a case
 //    difference is a tie) and a run of digits compares by its value
 //    ("Jansen 2" before "Jansen 10").
