@@ -16,6 +16,7 @@
 #include "corvane/core/relative_date.h"
 #include "corvane/foundation/flamelink_store.h"
 #include "corvane/foundation/l10n.h"
+#include "ui/interface_locale.h"
 #include "ui/l10n_bridge.h"
 #include "ui/qt_conversions.h"
 
@@ -143,7 +144,7 @@ QVariantList AssistantDetailModel::facts() const {
   if (const DocumentData* meta = metaOf(item_.data)) {
     if (const auto found = meta->find("createdDate"); found != meta->end()) created = recordDate(&found->second);
   }
-  const QLocale locale(app::toQString(foundation::L10n::sharedLanguage()));
+  const QLocale locale = app::interfaceLocale();
   if (created) out.push_back(row(localizedText("ASSISTANTS.CREATED_ON"), locale.toString(localTime(*created).date(), QLocale::ShortFormat)));
   const auto modified = modifiedDate(item_);
   if (modified && (!created || modified->toUnixMillis() != created->toUnixMillis()))

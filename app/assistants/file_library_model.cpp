@@ -8,6 +8,7 @@
 #include "corvane/backend/backend.h"
 #include "corvane/backend/query.h"
 #include "corvane/foundation/cloud_file_store.h"
+#include "ui/interface_locale.h"
 #include "ui/qt_conversions.h"
 
 namespace corvane::assistants {
@@ -17,7 +18,7 @@ namespace {
 QString dateText(const std::optional<backend::Timestamp>& date) {
   if (!date) return {};
   const QDateTime when = QDateTime::fromMSecsSinceEpoch(date->toUnixMillis()).toLocalTime();
-  return QLocale().toString(when, QLocale::ShortFormat);
+  return app::interfaceLocale().toString(when, QLocale::ShortFormat);
 }
 
 }  // namespace

@@ -1,13 +1,8 @@
 #include "chatmodel/source_usage.h"
 
-#include <algorithm>
-#include <memory>
-
-#include <unicode/coll.h>
-#include <unicode/locid.h>
-#include <unicode/unistr.h>
-
 #include "chatmodel/display_formatters.h"
+#include "corvane/core/name_collation.h"
+#include "corvane/foundation/l10n.h"
 
 namespace corvane::chatmodel {
 
@@ -103,21 +98,7 @@ std::optional<SourceWarningFile> SourceWarningFile::fromRecord(const DocumentDat
 }
 
 int naturalCompare(std::string_view a, std::string_view b) {
-  // One collator per thread: ICU collators are not safe for concurrent use.
-  thread_local std::unique_ptr<icu::Collator> collator = [] {
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::Collator> c(icu::Collator::createInstance(icu::Locale::getDefault(), status));
-    if (U_FAILURE(status)) return std::unique_ptr<icu::Collator>();
-    c->setStrength(icu::Collator::SECONDARY);
-    c->setAttribute(UCOL_NUMERIC_COLLATION, UCOL_ON, status);
-    return c;
-  }();
-  if (!collator) return a.compare(b);
-  UErrorCode status = U_ZERO_ERROR;
-  const auto result = collator->compareUTF8(icu::StringPiece(a.data(), static_cast<int32_t>(a.size())),
-                                            icu::StringPiece(b.data(), static_cast<int32_t>(b.size())), status);
-  if (U_FAILURE(status)) return a.compare(b);
-  return result == UCOL_LESS ? -1 : (result == UCOL_GREATER ? 1 : 0);
+  return core::NameCollation::forLanguage(foundation::L10n::sharedLanguage()).compare(a, b);
 }
 
 std::vector<SourceUsage> readSourceUsage(const DocumentData& r) {
@@ -129,8 +110,8 @@ std::vector<SourceUsage> readSourceUsage(const DocumentData& r) {
     const DocumentData* entry = value.mapValue();
     if (auto u = SourceUsage::fromRecord(id, entry ? *entry : kEmpty)) out.push_back(std::move(*u));
   }
-  std::stable_sort(out.begin(), out.end(),
-                   [](const SourceUsage& x, const SourceUsage& y) { return naturalCompare(x.name, y.name) < 0; });
+  core::NameCollation::forLanguage(foundation::L10n::sharedLanguage())
+      .sort(out, [](const SourceUsage& entry) -> const std::string& { return entry.name; });
   return out;
 }
 

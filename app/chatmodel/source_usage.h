@@ -55,14 +55,15 @@ struct SourceWarningFile {
   friend bool operator==(const SourceWarningFile&, const SourceWarningFile&) = default;
 };
 
-// The entries of "bronGebruik" of a record, sorted by name (natural,
-// case-insensitive, stable).
+// The entries of "bronGebruik" of a record, sorted by name (naturalCompare,
+// stable).
 std::vector<SourceUsage> readSourceUsage(const backend::DocumentData& record);
 // The files of "bronWaarschuwing"/"bestanden".
 std::vector<SourceWarningFile> readSourceWarnings(const backend::DocumentData& record);
 
-// The natural order of names: letters without regard to case, digit runs by
-// their value. Negative, zero or positive.
+// The file browser's order of names in the interface language
+// (core::NameCollation): case ignored, digit runs by their value. Negative,
+// zero or positive.
 int naturalCompare(std::string_view a, std::string_view b);
 
 }  // namespace corvane::chatmodel

@@ -10,6 +10,7 @@
 #include "composer/composer_texts.h"
 #include "rendering/prompt_attachment.h"
 #include "rendering/stored_files.h"
+#include "ui/interface_locale.h"
 
 namespace corvane::composer {
 
@@ -203,7 +204,7 @@ std::vector<CloudFileRecord> CloudFilePickerModel::filtered() const {
 
 QVariantList CloudFilePickerModel::rows() const {
   QVariantList list;
-  const QLocale locale;
+  const QLocale locale = app::interfaceLocale();
   for (const auto& record : filtered()) {
     QVariantMap row;
     row[QStringLiteral("id")] = QString::fromStdString(record.id);

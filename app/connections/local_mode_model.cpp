@@ -11,6 +11,7 @@
 #include "composer/composer_preferences.h"
 #include "corvane/foundation/settings_store.h"
 #include "host/runtime_host.h"
+#include "ui/interface_locale.h"
 #include "workspace/workspace_model.h"
 
 namespace corvane::connections {
@@ -105,7 +106,7 @@ QString LocalModeModel::ollamaText() const {
 QVariantList LocalModeModel::ollamaModels() const {
   QVariantList list;
   if (!ollama_ || !ollama_->connected) return list;
-  const QLocale locale;
+  const QLocale locale = app::interfaceLocale();
   for (const agent::OllamaModelInfo& model : models_) {
     list.append(QVariantMap{
         {"name", QString::fromStdString(model.name)},

@@ -28,10 +28,10 @@
 #include "corvane/foundation/file_names.h"
 #include "corvane/foundation/flamelink_store.h"
 #include "corvane/office/package/zip_package.h"
-#include "corvane/foundation/l10n.h"
 #include "inspector/file_tree.h"
 #include "rendering/url_opener.h"
 #include "ui/gui_tasks.h"
+#include "ui/interface_locale.h"
 
 namespace corvane::files {
 
@@ -59,8 +59,7 @@ QString dateText(const std::optional<backend::Timestamp>& time, bool withTime) {
   if (!time) return {};
   const QDateTime when = QDateTime::fromMSecsSinceEpoch(time->toUnixMillis());
   // Month names in the interface language, not the system's.
-  const QLocale language(QString::fromStdString(foundation::L10n::sharedLanguage()));
-  return language.toString(when, withTime ? QStringLiteral("d MMM yyyy HH:mm") : QStringLiteral("d MMM yyyy"));
+  return app::interfaceLocale().toString(when, withTime ? QStringLiteral("d MMM yyyy HH:mm") : QStringLiteral("d MMM yyyy"));
 }
 
 // A folder of our own (0700), with its missing parents.

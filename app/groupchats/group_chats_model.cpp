@@ -10,6 +10,7 @@
 #include "corvane/backend/functions.h"
 #include "corvane/core/uuid.h"
 #include "corvane/foundation/settings_store.h"
+#include "ui/interface_locale.h"
 #include "workspace/background_work.h"
 #include "workspace/workspace_model.h"
 
@@ -735,7 +736,7 @@ QVariantMap GroupChatsModel::messageMap(const GroupChatMessage& message) const {
   if (message.createdAt) {
     const auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(message.createdAt->time_since_epoch());
     const QDateTime created = QDateTime::fromMSecsSinceEpoch(millis.count());
-    const QLocale locale;
+    const QLocale locale = app::interfaceLocale();
     time = locale.toString(created.time(), QStringLiteral("HH:mm"));
     shortTime = time;
     map.insert("timeTooltip", locale.toString(created.date(), QLocale::ShortFormat) + " " +

@@ -18,6 +18,7 @@
 #include "groups/record_fields.h"
 #include "groups/student_history.h"
 #include "ui/gui_tasks.h"
+#include "ui/interface_locale.h"
 #include "ui/qt_conversions.h"
 #include "workspace/background_work.h"
 
@@ -461,7 +462,7 @@ QVariantMap GroupDetailModel::accessState() const {
   const bool temporary = access::temporaryAccessRelevant(accessContext_, now, zone);
   const bool running = access::activeSessionEnd(policy, now).has_value();
   QVariantList windowRows;
-  const QLocale locale;
+  const QLocale locale = app::interfaceLocale();
   for (const auto& window : windows) {
     const auto toLocal = [&](Moment m) {
       return QDateTime::fromMSecsSinceEpoch(
@@ -730,7 +731,7 @@ void GroupDetailModel::hideLesson(const QString& id) {
 
 QVariantList GroupDetailModel::reportRows() const {
   QVariantList rows;
-  const QLocale locale;
+  const QLocale locale = app::interfaceLocale();
   const auto date = [&](Moment m, bool year) {
     const QDate d = QDateTime::fromMSecsSinceEpoch(
                         std::chrono::duration_cast<std::chrono::milliseconds>(m.time_since_epoch()).count())

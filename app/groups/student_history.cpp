@@ -14,6 +14,7 @@
 #include "groups/groups_model.h"
 #include "groups/record_fields.h"
 #include "ui/gui_tasks.h"
+#include "ui/interface_locale.h"
 #include "ui/qt_conversions.h"
 #include "workspace/background_work.h"
 
@@ -269,7 +270,7 @@ void StudentHistoryModel::loadMessages() {
 
 QVariantList StudentHistoryModel::chatRows() const {
   QVariantList rows;
-  const QLocale locale;
+  const QLocale locale = app::interfaceLocale();
   for (const auto& chat : chats_) {
     QString created;
     if (chat.created) {

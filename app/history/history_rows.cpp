@@ -1,10 +1,11 @@
 #include "history/history_rows.h"
 
 #include <algorithm>
-#include <cctype>
 #include <ctime>
 #include <set>
 
+#include "corvane/core/name_collation.h"
+#include "corvane/foundation/l10n.h"
 #include "workspace/palette_search.h"
 
 namespace corvane::history {
@@ -36,12 +37,12 @@ std::string keyOf(const HistoryInputs& inputs, const std::string& path) {
   return inputs.folderKey ? inputs.folderKey(path) : path;
 }
 
-int compareRows(const HistoryRow& a, const HistoryRow& b, SortKey key) {
-  const auto texts = [](const std::string& x, const std::string& y) {
-    if (naturalLess(x, y)) return -1;
-    if (naturalLess(y, x)) return 1;
-    return 0;
-  };
+const core::NameCollation& historyNameOrder() {
+  return core::NameCollation::forLanguage(foundation::L10n::sharedLanguage());
+}
+
+int compareRows(const HistoryRow& a, const HistoryRow& b, SortKey key, const core::NameCollation& names) {
+  const auto texts = [&names](const std::string& x, const std::string& y) { return names.compare(x, y); };
   const auto times = [](Time x, Time y) { return x < y ? -1 : (y < x ? 1 : 0); };
   switch (key) {
     case SortKey::title: return texts(a.title, b.title);
@@ -269,35 +270,6 @@ bool matches(const ChatSummary& chat, const agent::DesktopProject* project, cons
   return true;
 }
 
-bool naturalLess(std::string_view a, std::string_view b) {
-  std::size_t i = 0;
-  std::size_t j = 0;
-  const auto digit = [](char c) { return c >= '0' && c <= '9'; };
-  while (i < a.size() && j < b.size()) {
-    if (digit(a[i]) && digit(b[j])) {
-      std::size_t ei = i;
-      std::size_t ej = j;
-      while (ei < a.size() && digit(a[ei])) ++ei;
-      while (ej < b.size() && digit(b[ej])) ++ej;
-      std::string_view x = a.substr(i, ei - i);
-      std::string_view y = b.substr(j, ej - j);
-      while (x.size() > 1 && x.front() == '0') x.remove_prefix(1);
-      while (y.size() > 1 && y.front() == '0') y.remove_prefix(1);
-      if (x.size() != y.size()) return x.size() < y.size();
-      if (x != y) return x < y;
-      i = ei;
-      j = ej;
-      continue;
-    }
-    const auto ca = static_cast<unsigned char>(std::tolower(static_cast<unsigned char>(a[i])));
-    const auto cb = static_cast<unsigned char>(std::tolower(static_cast<unsigned char>(b[j])));
-    if (ca != cb) return ca < cb;
-    ++i;
-    ++j;
-  }
-  return (a.size() - i) < (b.size() - j);
-}
-
 std::vector<HistoryRow> historyRows(const HistoryInputs& inputs, const HistoryFilters& filters, const SortOrder& order) {
   const auto byChat = projectsByChat(inputs.projects);
   const std::vector<std::string> terms = workspace::searchTerms(filters.search);
@@ -311,8 +283,9 @@ std::vector<HistoryRow> historyRows(const HistoryInputs& inputs, const HistoryFi
       continue;
     rows.push_back(rowFor(chat, project, inputs));
   }
-  std::stable_sort(rows.begin(), rows.end(), [&order](const HistoryRow& a, const HistoryRow& b) {
-    const int c = compareRows(a, b, order.key);
+  const core::NameCollation& names = historyNameOrder();
+  std::stable_sort(rows.begin(), rows.end(), [&order, &names](const HistoryRow& a, const HistoryRow& b) {
+    const int c = compareRows(a, b, order.key, names);
     return order.ascending ? c < 0 : c > 0;
   });
   return rows;
@@ -326,8 +299,7 @@ std::vector<std::string> folderOptions(const HistoryInputs& inputs) {
     std::string key = keyOf(inputs, *chat.workingDirectory);
     if (std::find(keys.begin(), keys.end(), key) == keys.end()) keys.push_back(std::move(key));
   }
-  std::stable_sort(keys.begin(), keys.end(),
-                   [](const std::string& a, const std::string& b) { return naturalLess(folderName(a), folderName(b)); });
+  historyNameOrder().sort(keys, [](const std::string& key) { return folderName(key); });
   return keys;
 }
 
@@ -337,8 +309,7 @@ std::vector<Option> modelOptions(const HistoryInputs& inputs) {
     if (!chat.modelIdentifier.empty()) identifiers.insert(chat.modelIdentifier);
   std::vector<Option> options;
   for (const auto& identifier : identifiers) options.push_back({identifier, modelLabel(identifier, inputs.models)});
-  std::stable_sort(options.begin(), options.end(),
-                   [](const Option& a, const Option& b) { return naturalLess(a.label, b.label); });
+  historyNameOrder().sort(options, [](const Option& option) -> const std::string& { return option.label; });
   return options;
 }
 
@@ -352,8 +323,7 @@ std::vector<Option> assistantOptions(const HistoryInputs& inputs) {
     options.push_back(
         {id, name != inputs.assistantNames.end() ? name->second : text(inputs, "HISTORY.CARD.TOOLTIPS.ASSISTANT_CHAT")});
   }
-  std::stable_sort(options.begin(), options.end(),
-                   [](const Option& a, const Option& b) { return naturalLess(a.label, b.label); });
+  historyNameOrder().sort(options, [](const Option& option) -> const std::string& { return option.label; });
   return options;
 }
 

@@ -129,10 +129,9 @@ std::string assistantLabel(const ChatSummary& chat, const HistoryInputs& inputs)
 HistoryRow rowFor(const ChatSummary& chat, const agent::DesktopProject* project, const HistoryInputs& inputs);
 bool matches(const ChatSummary& chat, const agent::DesktopProject* project, const HistoryFilters& filters,
              const HistoryInputs& inputs);
-// File-manager order: case-insensitive, runs of digits by their value.
-bool naturalLess(std::string_view a, std::string_view b);
 // The rows the table shows: filtered, searched (stored title and search text
-// only) and stably sorted.
+// only) and stably sorted; texts in the file browser's order of the interface
+// language (core::NameCollation: case ignored, runs of digits by value).
 std::vector<HistoryRow> historyRows(const HistoryInputs& inputs, const HistoryFilters& filters, const SortOrder& order);
 
 struct Option {
@@ -140,7 +139,8 @@ struct Option {
   std::string label;
   friend bool operator==(const Option&, const Option&) = default;
 };
-// Folder keys of the chats outside projects, by folder name.
+// Folder keys of the chats outside projects, by folder name; these and the
+// options below in the same order of names as the rows.
 std::vector<std::string> folderOptions(const HistoryInputs& inputs);
 std::vector<Option> modelOptions(const HistoryInputs& inputs);
 std::vector<Option> assistantOptions(const HistoryInputs& inputs);

@@ -21,6 +21,8 @@
 #include "corvane/foundation/file_failure.h"
 #include "corvane/recording/audio_import.h"
 #include "recording/on_gui.h"
+#include "ui/interface_locale.h"
+#include "ui/l10n_bridge.h"
 #include "workspace/closed_mode_rules.h"
 
 namespace corvane::recording_app {
@@ -88,24 +90,23 @@ std::string_view localActionKey(const LocalRecording& r) {
   return "DESKTOP_LOCAL_RECORDING.RETRY";
 }
 
-QString dateText(const QDateTime& when) {
-  const QLocale locale;
+QString dateText(const QDateTime& when, const QLocale& locale) {
   return locale.toString(when.date(), QStringLiteral("d MMM yyyy")) + QLatin1Char(' ') +
          locale.toString(when.time(), QLocale::ShortFormat);
 }
 
 // The header's date: the weekday and the month in full, in the locale's
 // order, with the time of day.
-QString longDateText(std::chrono::system_clock::time_point when) {
+QString longDateText(std::chrono::system_clock::time_point when, const QLocale& locale) {
   const QDateTime at = QDateTime::fromMSecsSinceEpoch(
       std::chrono::duration_cast<std::chrono::milliseconds>(when.time_since_epoch()).count());
-  const QLocale locale;
   return locale.toString(at.date(), QLocale::LongFormat) + QLatin1Char(' ') + locale.toString(at.time(), QLocale::ShortFormat);
 }
 
-QString dateText(std::chrono::system_clock::time_point when) {
+QString dateText(std::chrono::system_clock::time_point when, const QLocale& locale) {
   return dateText(QDateTime::fromMSecsSinceEpoch(
-      std::chrono::duration_cast<std::chrono::milliseconds>(when.time_since_epoch()).count()));
+                      std::chrono::duration_cast<std::chrono::milliseconds>(when.time_since_epoch()).count()),
+                  locale);
 }
 
 // The transcript's length as the list and the details line show it.
@@ -148,6 +149,12 @@ TranscriptionModel::TranscriptionModel(Services services, QObject* parent)
   // on: it changes with the local recordings' runs too.
   connect(this, &TranscriptionModel::localChanged, this, &TranscriptionModel::visibleTranscriptsChanged);
   connect(this, &TranscriptionModel::localChanged, this, &TranscriptionModel::selectedTranscriptChanged);
+  // Dates and sizes are written in the interface language: a switch writes
+  // the lists and the header again.
+  if (auto* bridge = app::L10nBridge::instance()) {
+    connect(bridge, &app::L10nBridge::languageChanged, this, &TranscriptionModel::transcriptsChanged);
+    connect(bridge, &app::L10nBridge::languageChanged, this, &TranscriptionModel::localChanged);
+  }
 }
 
 TranscriptionModel::~TranscriptionModel() {
@@ -165,6 +172,10 @@ QString TranscriptionModel::text(const QString& key, const QVariantMap& params) 
   foundation::TextParams values;
   for (auto it = params.begin(); it != params.end(); ++it) values[it.key().toStdString()] = it.value().toString().toStdString();
   return QString::fromStdString(services_.texts(key.toStdString(), values));
+}
+
+QLocale TranscriptionModel::dateLocale() const {
+  return services_.interfaceLanguage ? app::interfaceLocale(services_.interfaceLanguage()) : app::interfaceLocale();
 }
 
 std::string TranscriptionModel::lookup(std::string_view key) const {
@@ -202,13 +213,14 @@ std::optional<TranscriptionModel::Progress> TranscriptionModel::progressOf(const
 
 QVariantList TranscriptionModel::localRecordings() const {
   QVariantList rows;
+  const QLocale locale = dateLocale();
   const std::string query = lowered(trimmed(search_.toStdString()));
   for (const LocalRecording& r : local_) {
     if (activeRecordingID_ && *activeRecordingID_ == r.id) continue;
     const std::string details =
         services_.texts ? services_.texts("DESKTOP_LOCAL_RECORDING.DETAILS",
-                                          {{"date", dateText(QDateTime::fromMSecsSinceEpoch(
-                                                                 static_cast<qint64>(r.startedAt)))
+                                          {{"date", dateText(QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(r.startedAt)),
+                                                            locale)
                                                         .toStdString()},
                                            {"duration", clockText(r.durationSeconds())},
                                            {"size", sizeText(static_cast<double>(r.byteCount)).toStdString()}})
@@ -261,7 +273,7 @@ QVariantList TranscriptionModel::localRecordings() const {
 QString TranscriptionModel::displayTitle(const recording::TranscriptRecord& t) const {
   const std::string title = trimmed(t.title);
   if (!title.empty()) return QString::fromStdString(title);
-  if (t.date) return dateText(*t.date);
+  if (t.date) return dateText(*t.date, dateLocale());
   return QString::fromStdString(lookup("FEATURES.TRANSCRIPTIE.HISTORY_DEFAULT_TITLE"));
 }
 
@@ -270,8 +282,9 @@ QVariantMap TranscriptionModel::recordRow(const recording::TranscriptRecord& t) 
   row["id"] = QString::fromStdString(t.id);
   row["title"] = QString::fromStdString(t.title);
   row["displayTitle"] = displayTitle(t);
-  row["dateText"] = t.date ? dateText(*t.date) : QString();
-  row["longDateText"] = t.date ? longDateText(*t.date) : QString();
+  const QLocale locale = dateLocale();
+  row["dateText"] = t.date ? dateText(*t.date, locale) : QString();
+  row["longDateText"] = t.date ? longDateText(*t.date, locale) : QString();
   row["text"] = QString::fromStdString(t.text);
   row["minutes"] = QString::fromStdString(t.minutes);
   row["status"] = QString::fromStdString(t.status);
@@ -297,7 +310,7 @@ QVariantList TranscriptionModel::visibleTranscripts() const {
   for (const auto& t : transcripts_) {
     if (!query.empty()) {
       const bool hit = lowered(displayTitle(t).toStdString()).find(query) != std::string::npos ||
-                       (t.date && lowered(dateText(*t.date).toStdString()).find(query) != std::string::npos) ||
+                       (t.date && lowered(dateText(*t.date, dateLocale()).toStdString()).find(query) != std::string::npos) ||
                        lowered(t.text).find(query) != std::string::npos ||
                        lowered(t.minutes).find(query) != std::string::npos;
       if (!hit) continue;
@@ -375,7 +388,7 @@ int TranscriptionModel::speakerColorIndex(const QString& label) const {
 }
 
 QString TranscriptionModel::sizeText(double bytes) const {
-  return QLocale().formattedDataSize(static_cast<qint64>(std::max(0.0, bytes)), 1, QLocale::DataSizeTraditionalFormat);
+  return dateLocale().formattedDataSize(static_cast<qint64>(std::max(0.0, bytes)), 1, QLocale::DataSizeTraditionalFormat);
 }
 
 QString TranscriptionModel::chosenModel() const {
@@ -560,8 +573,9 @@ void TranscriptionModel::startRecording(const QString& context, const QString& k
   r.uid = services_.context.uid;
   r.tenant = services_.context.tenant.tenant;
   const QDateTime now = QDateTime::currentDateTime();
-  r.title = "Transcriptie " + QLocale().toString(now.date(), QLocale::ShortFormat).toStdString() + " " +
-            QLocale().toString(now.time(), QLocale::ShortFormat).toStdString();
+  const QLocale locale = dateLocale();
+  r.title = "Transcriptie " + locale.toString(now.date(), QLocale::ShortFormat).toStdString() + " " +
+            locale.toString(now.time(), QLocale::ShortFormat).toStdString();
   r.context = context.toStdString();
   r.contextPrompt = keywords.trimmed().left(4000).toStdString();
   r.language = recordingLanguage();
@@ -1311,7 +1325,7 @@ void TranscriptionModel::loadCloudAudioFiles() {
         row["name"] = QString::fromStdString(f.name);
         row["status"] = QString::fromStdString(f.status);
         row["hasTranscript"] = f.hasTranscript;
-        row["dateText"] = f.date ? dateText(*f.date) : QString();
+        row["dateText"] = f.date ? dateText(*f.date, m.dateLocale()) : QString();
         rows.append(row);
       }
       Q_EMIT m.cloudAudioFilesLoaded(rows);

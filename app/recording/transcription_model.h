@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include <QLocale>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -251,6 +252,8 @@ class TranscriptionModel final : public QObject {
   QString lossText(const recording::LocalRecording& r) const;
   void notifyText(const std::string& text, bool isError);
   std::string lookup(std::string_view key) const;
+  // The interface language's locale, for every date and size shown.
+  QLocale dateLocale() const;
   void handleWriteFailure(recording::WriteFailure failure);
   bool ownsRecording(const recording::LocalRecording& r) const;
   void runUpload(recording::LocalRecording recording);

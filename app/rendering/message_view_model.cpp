@@ -11,6 +11,7 @@
 #include "rendering/prompt_attachments_model.h"
 #include "rendering/rich_text.h"
 #include "rendering/ui_text.h"
+#include "ui/interface_locale.h"
 
 namespace corvane::rendering {
 
@@ -221,7 +222,7 @@ QVariantList MessageViewModel::versionItems() const {
   QVariantList items;
   const auto timeOfDay = [](chatmodel::ChatMessage::Time time) {
     const auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(time.time_since_epoch()).count();
-    return QLocale().toString(QDateTime::fromMSecsSinceEpoch(millis).time(), QLocale::ShortFormat).toStdString();
+    return app::interfaceLocale().toString(QDateTime::fromMSecsSinceEpoch(millis).time(), QLocale::ShortFormat).toStdString();
   };
   for (const chatmodel::MessageVersion& version : earlierVersions(message_)) {
     items.push_back(QVariantMap{{"id", QString::fromStdString(version.id)},

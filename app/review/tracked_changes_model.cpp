@@ -12,6 +12,7 @@
 #include "review/change_marking.h"
 #include "rendering/message_exporter.h"
 #include "review/quick_edit_prompts.h"
+#include "ui/interface_locale.h"
 
 namespace corvane::review {
 namespace {
@@ -45,7 +46,7 @@ std::vector<TrackedChangesModel::Version> TrackedChangesModel::versionsOf(
     if (message.createdAt != chatmodel::ChatMessage::Time{}) {
       const auto millis =
           std::chrono::duration_cast<std::chrono::milliseconds>(message.createdAt.time_since_epoch()).count();
-      created = QLocale().toString(QDateTime::fromMSecsSinceEpoch(millis), QLocale::ShortFormat).toStdString();
+      created = app::interfaceLocale().toString(QDateTime::fromMSecsSinceEpoch(millis), QLocale::ShortFormat).toStdString();
     }
     out.push_back({message.id, message.prompt, message.response, message.status, std::move(created)});
   }

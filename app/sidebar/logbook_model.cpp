@@ -7,6 +7,7 @@
 #include "corvane/core/ui_dispatcher.h"
 #include "corvane/foundation/flamelink_store.h"
 #include "sidebar/sidebar_model.h"
+#include "ui/interface_locale.h"
 #include "ui/qt_conversions.h"
 
 namespace corvane::sidebar {
@@ -155,7 +156,7 @@ void LogbookModel::apply(std::optional<std::vector<LogbookEntry>> entries) {
 }
 
 QVariantMap LogbookModel::itemOf(const LogbookEntry& entry) const {
-  const QLocale locale;
+  const QLocale locale = app::interfaceLocale();
   QVariantMap item{
       {"id", toQString(entry.id)},
       {"message", toQString(entry.message)},

@@ -3,29 +3,21 @@
 #include <map>
 #include <utility>
 
-#include <QLocale>
-
 #include "corvane/foundation/l10n.h"
 
 namespace corvane::app {
 
 namespace {
 
-QString nameOrderQString(std::string_view text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+std::u16string_view nameOrderUtf16(const QString& text) {
+  return {reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size())};
 }
 
 }  // namespace
 
 NameOrder::NameOrder(Numbers numbers) : NameOrder(foundation::L10n::sharedLanguage(), numbers) {}
 
-NameOrder::NameOrder(std::string_view language, Numbers numbers)
-    : language_(language), collator_(QLocale(nameOrderQString(language))) {
-  if (numbers == Numbers::byValue) {
-    collator_.setCaseSensitivity(Qt::CaseInsensitive);
-    collator_.setNumericMode(true);
-  }
-}
+NameOrder::NameOrder(std::string_view language, Numbers numbers) : collation_(language, numbers) {}
 
 const NameOrder& NameOrder::forInterface(Numbers numbers) {
   thread_local std::map<Numbers, NameOrder> orders;
@@ -38,8 +30,10 @@ const NameOrder& NameOrder::forInterface(Numbers numbers) {
   return found->second;
 }
 
-int NameOrder::compare(std::string_view a, std::string_view b) const {
-  return collator_.compare(nameOrderQString(a), nameOrderQString(b));
+int NameOrder::compare(const QString& a, const QString& b) const {
+  return collation_.compare(nameOrderUtf16(a), nameOrderUtf16(b));
 }
+
+std::string NameOrder::sortKey(const QString& text) const { return collation_.sortKey(nameOrderUtf16(text)); }
 
 }  // namespace corvane::app

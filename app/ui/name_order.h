@@ -5,14 +5,15 @@
 #include <string_view>
 #include <vector>
 
-#include <QCollator>
 #include <QString>
+
+#include "corvane/core/name_collation.h"
 
 namespace corvane::app {
 
-// The one order of names in the application: a QCollator of a language (the
-// interface language unless given), so "Émile" sorts with the E's and
-// "öztürk" with the O's.
+// The one order of names in the application: core::NameCollation of a
+// language (the interface language unless given), so "Émile" sorts with the
+// E's and "öztürk" with the O's; the same order the Qt-free lists use.
 //  - `Numbers::byValue` (the file browser's order): case is ignored and a
 //    run of digits compares by its value ("Jansen 2" before "Jansen 10").
 //  - `Numbers::oneByOne` (the plain order of the language): the language's
@@ -20,7 +21,7 @@ namespace corvane::app {
 // Not shared between threads: make one per sort, or use forInterface().
 class NameOrder {
  public:
-  enum class Numbers { byValue, oneByOne };
+  using Numbers = core::NameCollation::Numbers;
 
   explicit NameOrder(Numbers numbers = Numbers::byValue);  // in the interface language
   NameOrder(std::string_view language, Numbers numbers = Numbers::byValue);
@@ -29,24 +30,24 @@ class NameOrder {
   // the language changes.
   static const NameOrder& forInterface(Numbers numbers = Numbers::byValue);
 
-  const std::string& language() const noexcept { return language_; }
-  const QCollator& collator() const noexcept { return collator_; }
+  const std::string& language() const noexcept { return collation_.language(); }
 
   // <0, 0 or >0.
-  int compare(const QString& a, const QString& b) const { return collator_.compare(a, b); }
-  int compare(std::string_view a, std::string_view b) const;
+  int compare(const QString& a, const QString& b) const;
+  int compare(std::string_view a, std::string_view b) const { return collation_.compare(a, b); }
   bool before(std::string_view a, std::string_view b) const { return compare(a, b) < 0; }
+  // Bytes whose plain comparison gives this order.
+  std::string sortKey(const QString& text) const;
 
   // Sorts `items` by the name `nameOf` gives, stably: equal names keep
   // their order.
   template <class T, class NameOf>
   void sort(std::vector<T>& items, NameOf nameOf) const {
-    std::stable_sort(items.begin(), items.end(), [&](const T& a, const T& b) { return before(nameOf(a), nameOf(b)); });
+    collation_.sort(items, nameOf);
   }
 
  private:
-  std::string language_;
-  QCollator collator_;
+  core::NameCollation collation_;
 };
 
 }  // namespace corvane::app

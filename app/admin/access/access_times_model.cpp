@@ -10,6 +10,7 @@
 #include "admin/policy/ai_policy_operations.h"
 #include "admin/shell/admin_workspace.h"
 #include "corvane/backend/document_value.h"
+#include "ui/interface_locale.h"
 #include "ui/qt_conversions.h"
 
 namespace corvane::app::admin {
@@ -39,7 +40,7 @@ void readLimit(const QString& text, std::optional<std::int64_t>& value) {
     return;
   }
   bool ok = false;
-  const qlonglong number = QLocale().toLongLong(trimmed, &ok);
+  const qlonglong number = interfaceLocale().toLongLong(trimmed, &ok);
   if (!ok) {
     const qlonglong plain = trimmed.toLongLong(&ok);
     if (ok) value = plain;

@@ -16,6 +16,7 @@
 #include "corvane/foundation/file_failure.h"
 #include "corvane/core/web_link.h"
 #include "rendering/url_opener.h"
+#include "ui/interface_locale.h"
 #include "ui/qt_conversions.h"
 
 namespace corvane::app::admin::billing {
@@ -23,7 +24,7 @@ namespace {
 
 QString currencyAmount(double amount, const std::string& currency) {
   const QString code = toQString(currency);
-  return QLocale::system().toCurrencyString(amount, code == QLatin1String("EUR") ? QStringLiteral("\u20ac") : code, 2);
+  return interfaceLocale().toCurrencyString(amount, code == QLatin1String("EUR") ? QStringLiteral("\u20ac") : code, 2);
 }
 
 }  // namespace

@@ -14,12 +14,13 @@
 #include "admin/values/admin_text.h"
 #include "admin/values/admin_values.h"
 #include "corvane/foundation/file_failure.h"
+#include "ui/interface_locale.h"
 #include "ui/qt_conversions.h"
 
 namespace corvane::app::admin::billing {
 namespace {
 
-QString euros(double amount) { return QLocale::system().toCurrencyString(amount, QStringLiteral("\u20ac"), 2); }
+QString euros(double amount) { return interfaceLocale().toCurrencyString(amount, QStringLiteral("\u20ac"), 2); }
 
 }  // namespace
 

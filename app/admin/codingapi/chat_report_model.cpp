@@ -1,10 +1,11 @@
 #include "admin/codingapi/chat_report_model.h"
 
-#include <QCollator>
 #include <QLocale>
 #include <QVariantMap>
 
 #include "admin/shell/admin_texts.h"
+#include "ui/interface_locale.h"
+#include "ui/name_order.h"
 #include "ui/qt_conversions.h"
 
 namespace corvane::app::admin::codingapi {
@@ -78,7 +79,7 @@ QString ChatReportModel::state() const {
 }
 
 QString ChatReportModel::count(std::int64_t value) const {
-  return QLocale::system().toString(static_cast<qlonglong>(value));
+  return interfaceLocale().toString(static_cast<qlonglong>(value));
 }
 
 QVariantList ChatReportModel::totals() const {
@@ -105,16 +106,9 @@ QVariantList ChatReportModel::totals() const {
 std::vector<ChatReportRow> ChatReportModel::sortedRows() const {
   if (!report_) return {};
   std::vector<ChatReportRow> rows = chatReportRows(*report_);
-  // The names as the user's locale sorts them in lists; without one (the
-  // C locale) as English does.
-  QLocale locale = QLocale::system();
-  if (locale.language() == QLocale::C) locale = QLocale(QLocale::English, QLocale::UnitedStates);
-  QCollator collator(locale);
-  collator.setNumericMode(true);
-  collator.setCaseSensitivity(Qt::CaseInsensitive);
-  sortChatReportRows(rows, sort_, [&](const std::string& a, const std::string& b) {
-    return collator.compare(toQString(a), toQString(b));
-  });
+  // The names in the interface language's order of names.
+  const NameOrder names;
+  sortChatReportRows(rows, sort_, [&](const std::string& a, const std::string& b) { return names.compare(a, b); });
   return rows;
 }
 

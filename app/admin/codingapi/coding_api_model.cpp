@@ -11,6 +11,7 @@
 #include "admin/model/native_admin_model.h"
 #include "admin/shell/admin_texts.h"
 #include "corvane/foundation/file_failure.h"
+#include "ui/interface_locale.h"
 #include "ui/qt_conversions.h"
 #include "ui/name_order.h"
 
@@ -691,10 +692,10 @@ void CodingApiModel::reloadReport() {
 }
 
 QString CodingApiModel::metricsText(const JSONValue& figures) const {
-  const QLocale system = QLocale::system();
-  return system.toString(static_cast<qlonglong>(recordNumber(figures, "requests").value_or(0))) + QStringLiteral(" ") +
+  const QLocale locale = interfaceLocale();
+  return locale.toString(static_cast<qlonglong>(recordNumber(figures, "requests").value_or(0))) + QStringLiteral(" ") +
          text("ADMIN.DIREVER.REQUESTS") + QStringLiteral(" \u00b7 ") +
-         system.toString(static_cast<qlonglong>(recordNumber(figures, "weightedTokens").value_or(0))) + QStringLiteral(" ") +
+         locale.toString(static_cast<qlonglong>(recordNumber(figures, "weightedTokens").value_or(0))) + QStringLiteral(" ") +
          text("ADMIN.DIREVER.WEIGHTED_TOKENS") + QStringLiteral(" \u00b7 ") + usd(recordNumber(figures, "costCents").value_or(0));
 }
 

@@ -58,9 +58,7 @@ bool isConnectionFailure(const std::exception& error) {
 std::string adminText(std::string_view key, std::string_view language, const foundation::TextParams& params) {
   const std::string base(baseLanguage(language));
   auto& catalogs = foundation::TranslationCatalogs::shared();
-  if (base == "nl" || base == "en") {
-    if (auto found = foundation::stringAtKeyPath(*adminTable(base), key)) return foundation::fillPlaceholders(*found, params);
-  }
+  if (auto found = foundation::stringAtKeyPath(*adminTable(base), key)) return foundation::fillPlaceholders(*found, params);
   if (catalogs.catalog(base)->find(key) != nullptr) return catalogs.text(key, base, params);
   if (auto found = foundation::stringAtKeyPath(*adminTable("nl"), key)) return foundation::fillPlaceholders(*found, params);
   return catalogs.text(key, base, params);

@@ -12,9 +12,10 @@ namespace corvane::app::admin {
 
 // The text of `key` in `language` ("en", "en_GB", ...) with every
 // "{{name}}" of `params` filled in. The one lookup of the administration:
-// the language's "Admin" table (bundled with the administration area, Dutch
-// and English), the application's catalogue of the language, the Dutch
-// "Admin" table, then the catalogues' own fallback (Dutch, English, the key).
+// the language's "Admin" table (bundled with the administration area in each
+// shipped language: Dutch, English, German and French), the application's
+// catalogue of the language, the Dutch "Admin" table, then the catalogues'
+// own fallback (Dutch, English, the key).
 std::string adminText(std::string_view key, std::string_view language, const foundation::TextParams& params = {});
 
 // The user message of an error in `language`: an AdminFailure's text; a

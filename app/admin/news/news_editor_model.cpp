@@ -21,6 +21,7 @@
 #include "admin/values/organization_values.h"
 #include "corvane/core/uuid.h"
 #include "corvane/foundation/file_failure.h"
+#include "ui/interface_locale.h"
 #include "ui/qt_conversions.h"
 
 namespace corvane::app::admin {
@@ -243,7 +244,7 @@ void NewsEditorModel::setFlag(const QString& key, bool on) {
 
 bool NewsEditorModel::setOrder(const QString& text) {
   bool ok = false;
-  const qlonglong number = QLocale().toLongLong(text.trimmed(), &ok);
+  const qlonglong number = interfaceLocale().toLongLong(text.trimmed(), &ok);
   const qlonglong plain = ok ? number : text.trimmed().toLongLong(&ok);
   if (!ok) return false;
   values_["order"] = DocumentValue(static_cast<std::int64_t>(plain));

@@ -307,10 +307,10 @@ const std::vector<int>& PersonSortProxy::textRanks(int column) const {
   if (rankedColumn_ == column) return ranks_;
   const QAbstractItemModel* source = sourceModel();
   const int count = source->rowCount();
-  std::vector<QCollatorSortKey> keys;
+  std::vector<std::string> keys;
   keys.reserve(static_cast<std::size_t>(count));
   for (int row = 0; row < count; ++row)
-    keys.push_back(plainOrder_.collator().sortKey(source->index(row, column).data(PersonRowsModel::sortKeyRole).toString()));
+    keys.push_back(plainOrder_.sortKey(source->index(row, column).data(PersonRowsModel::sortKeyRole).toString()));
   std::vector<int> order(static_cast<std::size_t>(count));
   for (int row = 0; row < count; ++row) order[static_cast<std::size_t>(row)] = row;
   std::stable_sort(order.begin(), order.end(), [&](int a, int b) {

@@ -10,6 +10,7 @@
 #include "admin/shell/admin_workspace.h"
 #include "admin/usage/usage_operations.h"
 #include "admin/values/admin_values.h"
+#include "ui/interface_locale.h"
 #include "ui/qt_conversions.h"
 
 namespace corvane::app::admin {
@@ -26,7 +27,7 @@ QString dateText(const NativeInsightRecord& record) {
   const auto time = insightRecordDate(record.data);
   if (!time) return {};
   const auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(time->time_since_epoch()).count();
-  return QLocale::system().toString(QDateTime::fromMSecsSinceEpoch(millis).toLocalTime(), QLocale::ShortFormat);
+  return interfaceLocale().toString(QDateTime::fromMSecsSinceEpoch(millis).toLocalTime(), QLocale::ShortFormat);
 }
 
 QDate localDay(sys_seconds moment) {

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include "admin/usage/usage_operations.h"
+#include "ui/interface_locale.h"
 
 namespace corvane::app::admin {
 namespace {
@@ -20,7 +21,7 @@ std::optional<double> finite(const core::JSONValue& value) {
 }
 
 std::string euros(double amount) {
-  const QLocale locale = QLocale::system();
+  const QLocale locale = interfaceLocale();
   return locale.toCurrencyString(amount, QStringLiteral("\u20ac"), 2).toStdString();
 }
 

@@ -14,6 +14,7 @@
 #include "admin/usage/usage_operations.h"
 #include "admin/values/admin_text.h"
 #include "admin/values/admin_values.h"
+#include "ui/interface_locale.h"
 #include "ui/qt_conversions.h"
 
 namespace corvane::app::admin {
@@ -157,7 +158,7 @@ std::vector<const JSONValue*> UsageScreenModel::shownRows() const {
 }
 
 QVariantList UsageScreenModel::rows() const {
-  const QLocale locale = QLocale::system();
+  const QLocale locale = interfaceLocale();
   const std::string language = workspace_.texts().language();
   QVariantList out;
   const auto shown = shownRows();
@@ -202,7 +203,7 @@ QVariantList UsageScreenModel::rows() const {
 
 QVariantList UsageScreenModel::totals() const {
   if (prices_ || rows_.empty()) return {};
-  const QLocale locale = QLocale::system();
+  const QLocale locale = interfaceLocale();
   std::int64_t requests = 0;
   std::int64_t unpriced = 0;
   for (const auto& row : rows_) {

@@ -189,10 +189,13 @@ TEST(ChatMessageRecord, SourceInformationOfACompletedVersionOfTheSameModel) {
 
 TEST(ChatMessageRecord, SourceUsageIsSortedNaturally) {
   const ChatMessage m = read(json(R"({"bronGebruik": {"a": {"soort": "volledig", "naam": "file 10"},
-    "b": {"soort": "volledig", "naam": "File 9"}, "c": {"soort": "Volledig"}}})"));
-  ASSERT_EQ(m.sourceUsage.size(), 2u);
-  EXPECT_EQ(m.sourceUsage[0].name, "File 9");
-  EXPECT_EQ(m.sourceUsage[1].name, "file 10");
+    "b": {"soort": "volledig", "naam": "File 9"}, "c": {"soort": "Volledig"},
+    "d": {"soort": "volledig", "naam": "Zeeland"}, "e": {"soort": "volledig", "naam": "Épreuve"}}})"));
+  ASSERT_EQ(m.sourceUsage.size(), 4u);
+  EXPECT_EQ(m.sourceUsage[0].name, "Épreuve");  // with the E's in the interface language
+  EXPECT_EQ(m.sourceUsage[1].name, "File 9");
+  EXPECT_EQ(m.sourceUsage[2].name, "file 10");
+  EXPECT_EQ(m.sourceUsage[3].name, "Zeeland");
 }
 
 TEST(ChatMessageRecord, SourceWarningsDropEntriesWithoutName) {

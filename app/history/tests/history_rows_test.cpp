@@ -198,6 +198,11 @@ TEST(HistoryRowsTest, SortsByEachColumnStablyAndMissingExpiriesLast) {
   for (const auto& test : cases) EXPECT_EQ(idsOf(historyRows(in, {}, test.order)), test.ids) << rawValue(test.order.key);
 }
 
+TEST(HistoryRowsTest, TitlesSortAsTheInterfaceLanguageDoesNotByByteValue) {
+  auto in = inputsOf({chat("z", "Zeeland"), chat("o2", "öztürk"), chat("e", "Émile"), chat("o", "Oscar"), chat("a", "Anna")});
+  EXPECT_EQ(idsOf(historyRows(in, {}, {SortKey::title, true})), (std::vector<std::string>{"a", "e", "o", "o2", "z"}));
+}
+
 TEST(HistoryRowsTest, FolderOptionsShareTheKeyOfALinkAndItsTarget) {
   corvane::testing::TempDir temp;
   std::filesystem::create_directories(temp.path() / "Beta");

@@ -5,6 +5,8 @@
 #include <fstream>
 #include <map>
 
+#include "corvane/core/name_collation.h"
+#include "corvane/foundation/l10n.h"
 #include "knowledge/model/knowledge_records.h"
 
 namespace corvane::knowledge {
@@ -258,8 +260,8 @@ std::vector<std::pair<std::string, std::vector<KnowledgeEntry>>> KnowledgeState:
     for (const KnowledgeEntry& entry : entries)
       if (std::find(entry.departments.begin(), entry.departments.end(), name) != entry.departments.end())
         list.push_back(entry);
-    std::stable_sort(list.begin(), list.end(),
-                     [](const auto& a, const auto& b) { return naturalCompare(a.title, b.title) < 0; });
+    core::NameCollation::forLanguage(foundation::L10n::sharedLanguage())
+        .sort(list, [](const KnowledgeEntry& entry) -> const std::string& { return entry.title; });
     groups.emplace_back(name, std::move(list));
   }
   return groups;

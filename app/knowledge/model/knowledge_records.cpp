@@ -6,6 +6,8 @@
 #include <unicode/unistr.h>
 
 #include "corvane/core/icu_strings.h"
+#include "corvane/core/name_collation.h"
+#include "corvane/foundation/l10n.h"
 #include "knowledge/model/content_item.h"
 
 namespace corvane::knowledge {
@@ -56,34 +58,7 @@ std::size_t utf16Units(std::string_view text) {
 }
 
 int naturalCompare(std::string_view a, std::string_view b) {
-  const std::string x = lowercasedText(a);
-  const std::string y = lowercasedText(b);
-  std::size_t i = 0;
-  std::size_t j = 0;
-  auto digit = [](char c) { return c >= '0' && c <= '9'; };
-  while (i < x.size() && j < y.size()) {
-    if (digit(x[i]) && digit(y[j])) {
-      std::size_t ei = i;
-      std::size_t ej = j;
-      while (ei < x.size() && digit(x[ei])) ++ei;
-      while (ej < y.size() && digit(y[ej])) ++ej;
-      std::string_view ni(x.data() + i, ei - i);
-      std::string_view nj(y.data() + j, ej - j);
-      while (ni.size() > 1 && ni.front() == '0') ni.remove_prefix(1);
-      while (nj.size() > 1 && nj.front() == '0') nj.remove_prefix(1);
-      if (ni.size() != nj.size()) return ni.size() < nj.size() ? -1 : 1;
-      if (const int c = ni.compare(nj); c != 0) return c < 0 ? -1 : 1;
-      i = ei;
-      j = ej;
-      continue;
-    }
-    if (x[i] != y[j]) return static_cast<unsigned char>(x[i]) < static_cast<unsigned char>(y[j]) ? -1 : 1;
-    ++i;
-    ++j;
-  }
-  if (i < x.size()) return 1;
-  if (j < y.size()) return -1;
-  return 0;
+  return core::NameCollation::forLanguage(foundation::L10n::sharedLanguage()).compare(a, b);
 }
 
 bool PersonalKnowledgeNote::isSavable() const {
@@ -169,7 +144,8 @@ std::vector<PersonalKnowledgeNote> filteredKnowledgeNotes(const std::vector<Pers
     kept.push_back(note);
   }
   if (sort == "title") {
-    std::stable_sort(kept.begin(), kept.end(), [](const auto& a, const auto& b) { return naturalCompare(a.title, b.title) < 0; });
+    core::NameCollation::forLanguage(foundation::L10n::sharedLanguage())
+        .sort(kept, [](const PersonalKnowledgeNote& note) -> const std::string& { return note.title; });
   } else if (sort == "created") {
     std::stable_sort(kept.begin(), kept.end(), [](const auto& a, const auto& b) { return a.createdAt > b.createdAt; });
   } else {

@@ -38,8 +38,8 @@ std::vector<std::string> commaSeparatedList(std::string_view text);
 // An empty (trimmed) query matches everything; otherwise one field must
 // contain it, ignoring case.
 bool knowledgeQueryMatches(std::string_view query, const std::vector<std::string>& fields);
-// The tag filter, then the query, then a stable sort by "title" (natural,
-// ignoring case), "created" or else "updated" (newest first, as text).
+// The tag filter, then the query, then a stable sort by "title"
+// (naturalCompare), "created" or else "updated" (newest first, as text).
 std::vector<PersonalKnowledgeNote> filteredKnowledgeNotes(const std::vector<PersonalKnowledgeNote>& notes,
                                                           std::string_view query, std::string_view tag,
                                                           std::string_view sort);
@@ -57,7 +57,8 @@ std::string trimmedBlanks(std::string_view text);
 std::string lowercasedText(std::string_view text);
 bool containsIgnoringCase(std::string_view haystack, std::string_view needle);
 std::size_t utf16Units(std::string_view text);
-// The file browser's order: case-insensitive, digit runs by their value.
+// The file browser's order of names in the interface language
+// (core::NameCollation): case ignored, digit runs by their value.
 int naturalCompare(std::string_view a, std::string_view b);
 
 }  // namespace corvane::knowledge

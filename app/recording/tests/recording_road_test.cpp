@@ -7,6 +7,7 @@
 
 #include <QLocale>
 #include <QQuickItem>
+#include <QSignalSpy>
 #include <QTest>
 #include <QUrl>
 
@@ -28,6 +29,8 @@
 #include "testing/road_app.h"
 #include "testing/road_support.h"
 #include "testing/view_harness.h"
+#include "ui/interface_locale.h"
+#include "ui/l10n_bridge.h"
 #include "ui/ui_thread_poster.h"
 #define emit
 #include "session/session_host.h"
@@ -429,6 +432,73 @@ TEST_F(RecordingRoadTest, MinutesAreWrittenByTheLocalModelServerOnTheEmbeddedBac
   screenshot("transcription-local-minutes");
 }
 
+// The transcript's dates, in the header and in the list, are written in the
+// interface language and again in the new one after a switch; never in the
+// system's locale.
+TEST_F(RecordingRoadTest, TheDatesOfATranscriptFollowTheInterfaceLanguage) {
+  const std::string id = "dated-transcript";
+  const auto before = [&](const std::string& account) {
+    local().localFunctions().registerHandler("checkClosedModeRestrictions", [](const JSONValue&, const backend::CallContext&) {
+      return JSONValue::object({{"transcriptionAllowed", true}});
+    });
+    // Saturday 14 March 2026 at noon UTC: that day in the schools' time zones.
+    local().database().commit(backend::WriteBatch().set(
+        backend::DocumentPath("accounts/" + account + "/transcripties/" + id),
+        DocumentData{{"id", id},
+                     {"userId", account},
+                     {"title", "Teamoverleg"},
+                     {"text", "**0:00 - 0:02 - Spreker A**\n\nGoedemorgen."},
+                     {"duration", 2.0},
+                     {"status", "completed"},
+                     {"_fl_meta_", DocumentValue(DocumentData{
+                                       {"createdDate", DocumentValue(backend::Timestamp::fromUnixMillis(1773489600000))}})}}));
+  };
+  ASSERT_NO_FATAL_FAILURE((void)app.signIn(before, {1280, 860}));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return recording_app::RecordingHub::shared().transcription() != nullptr; }, 20000));
+  harness->settle(300);
+  if (QTest::qWaitFor([&] { return item("onboardingClose") != nullptr; }, 3000)) {
+    ASSERT_NO_FATAL_FAILURE(click("onboardingClose"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return item("onboardingClose") == nullptr; }, 5000));
+  }
+  const auto openTranscript = [&] {
+    if (item("transcriptionScreen") == nullptr) {
+      ASSERT_NO_FATAL_FAILURE(click("nav-transcription"));
+      ASSERT_TRUE(QTest::qWaitFor([&] { return item("transcriptionScreen") != nullptr; }, 10000));
+    }
+    ASSERT_NO_FATAL_FAILURE(click(QString::fromStdString("transcript-" + id)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return item("transcriptDetails") != nullptr; }, 10000));
+  };
+  const auto header = [&] {
+    QQuickItem* details = item("transcriptDetails");
+    return details != nullptr ? details->property("text").toString() : QString();
+  };
+  // The row's second line: its date, then its length.
+  const auto listDate = [&] {
+    QQuickItem* row = item(QString::fromStdString("transcript-" + id));
+    QQuickItem* label = row == nullptr ? nullptr : testing::findItemBelow(row, [](QQuickItem* i) {
+      return i->property("text").toString().startsWith(QStringLiteral("14 "));
+    });
+    return label != nullptr ? label->property("text").toString() : QString();
+  };
+  ASSERT_NO_FATAL_FAILURE(openTranscript());
+  EXPECT_TRUE(header().contains(QStringLiteral("zaterdag")) && header().contains(QStringLiteral("maart")))
+      << header().toStdString();
+  EXPECT_TRUE(listDate().startsWith(QStringLiteral("14 mrt"))) << listDate().toStdString();
+  screenshot("transcription-dates-nl");
+
+  QSignalSpy switched(L10nBridge::instance(), &L10nBridge::languageChanged);
+  ASSERT_TRUE(app->l10n().setLanguage("de").changed);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return switched.count() > 0; }, 10000));
+  harness->settle(300);
+  if (item("transcriptDetails") == nullptr) {
+    ASSERT_NO_FATAL_FAILURE(openTranscript());
+  }
+  ASSERT_TRUE(QTest::qWaitFor([&] { return header().contains(QStringLiteral("Samstag")); }, 10000)) << header().toStdString();
+  EXPECT_TRUE(header().contains(QString::fromUtf8("März"))) << header().toStdString();
+  EXPECT_TRUE(listDate().startsWith(QString::fromUtf8("14 März"))) << listDate().toStdString();
+  screenshot("transcription-dates-de");
+}
+
 TEST_F(RecordingRoadTest, TheScreenListsPlaysEditsRenamesExportsImportsAndDeletes) {
   const std::string id = "seeded-transcript";
   std::string uid;
@@ -547,8 +617,9 @@ TEST_F(RecordingRoadTest, TheScreenListsPlaysEditsRenamesExportsImportsAndDelete
     const QString details = item("transcriptDetails")->property("text").toString();
     const QDate today = QDate::currentDate();
     const auto named = [&](const QDate& d) {
-      return details.contains(QLocale().dayName(d.dayOfWeek(), QLocale::LongFormat)) &&
-             details.contains(QLocale().monthName(d.month(), QLocale::LongFormat));
+      const QLocale language = interfaceLocale();
+      return details.contains(language.dayName(d.dayOfWeek(), QLocale::LongFormat)) &&
+             details.contains(language.monthName(d.month(), QLocale::LongFormat));
     };
     EXPECT_TRUE(named(today) || named(today.addDays(-1))) << details.toStdString();
   }

@@ -17,11 +17,14 @@
 #include "corvane/backend/local_backend.h"
 #include "corvane/backend/object_storage.h"
 #include "corvane/backend/write_batch.h"
+#include "corvane/foundation/app_info.h"
+#include "corvane/foundation/l10n.h"
 #include "corvane/foundation/settings_store.h"
 #include "corvane/testing/temp_dir.h"
 #include "recording/audio_input.h"
 #include "recording/synthetic_audio_input.h"
 #include "session/auth_client.h"
+#include "ui/l10n_bridge.h"
 
 namespace corvane::recording_app {
 namespace {
@@ -988,6 +991,54 @@ TEST_F(TranscriptionModelTest, TheSearchFindsTranscriptsByTitleTextOrMinutesAndI
       EXPECT_EQ(map["displayTitle"].toString(), map["dateText"].toString());
     }
   }
+}
+
+TEST_F(TranscriptionModelTest, DatesAreWrittenInTheInterfaceLanguageAndFollowASwitch) {
+  foundation::SettingsStore settings{temp.path() / "language.json"};
+  foundation::TranslationCatalogs catalogs{foundation::resourcesFolder(), "Velmora"};
+  foundation::L10n l10n{settings, catalogs, [] { return foundation::SystemLanguages{}; }};
+  app::L10nBridge bridge{l10n};
+  foundation::L10n::setShared(&l10n);
+  app::L10nBridge::setInstance(&bridge);
+  make();
+  // Saturday 14 March 2026, at noon UTC: the same day in every time zone
+  // of the schools.
+  const auto created = backend::Timestamp::fromUnixMillis(1773489600000);
+  local->database().commit(backend::WriteBatch().set(
+      backend::DocumentPath(std::string("accounts/") + kUid + "/transcripties/dated"),
+      {{"title", "Teamoverleg"},
+       {"_fl_meta_", backend::DocumentValue(backend::DocumentData{{"createdDate", backend::DocumentValue(created)}})}}));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return model->transcriptRecords().size() == 1; }, 10000));
+  model->setSelection(QStringLiteral("dated"));
+  QSignalSpy rewritten(model.get(), &TranscriptionModel::selectedTranscriptChanged);
+  const struct {
+    const char* language;
+    const char* weekday;
+    const char* month;
+    const char* shortMonth;
+  } cases[] = {{"nl", "zaterdag", "maart", "mrt"},
+               {"en", "Saturday", "March", "Mar"},
+               {"de", "Samstag", "März", "März"},
+               {"fr", "samedi", "mars", "mars"}};
+  int switches = 0;
+  for (const auto& c : cases) {
+    interfaceLanguage = c.language;
+    if (l10n.setLanguage(c.language).changed) {
+      ++switches;
+      bridge.notifyLanguageChanged();
+    }
+    const QVariantMap header = model->selectedTranscript();
+    const QString longDate = header["longDateText"].toString();
+    EXPECT_TRUE(longDate.contains(QString::fromUtf8(c.weekday))) << c.language << ": " << longDate.toStdString();
+    EXPECT_TRUE(longDate.contains(QString::fromUtf8(c.month))) << c.language << ": " << longDate.toStdString();
+    const QString listDate = model->visibleTranscripts().value(0).toMap()["dateText"].toString();
+    EXPECT_TRUE(listDate.startsWith(QStringLiteral("14 ") + QString::fromUtf8(c.shortMonth)))
+        << c.language << ": " << listDate.toStdString();
+  }
+  EXPECT_EQ(rewritten.count(), switches);
+  model.reset();
+  app::L10nBridge::setInstance(nullptr);
+  foundation::L10n::setShared(nullptr);
 }
 
 }  // namespace

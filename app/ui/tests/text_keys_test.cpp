@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <set>
 #include <sstream>
@@ -142,13 +143,13 @@ std::vector<Found> keysInSources() {
 
 struct Tables {
   std::map<std::string, JSONValue> catalogues;  // by language
-  std::map<std::string, JSONValue> admin;       // the administration's, "nl" and "en"
+  std::map<std::string, JSONValue> admin;       // the administration's, in the same languages
 
   Tables() {
     for (const auto& language : kLanguages)
       catalogues.emplace(language, parsedFile(kSourceDir / "foundation" / "resources" / "i18n" / (language + ".json")));
-    for (const char* language : {"nl", "en"})
-      admin.emplace(language, parsedFile(kSourceDir / "app" / "admin" / "resources" / ("Admin." + std::string(language) + ".json")));
+    for (const auto& language : kLanguages)
+      admin.emplace(language, parsedFile(kSourceDir / "app" / "admin" / "resources" / ("Admin." + language + ".json")));
   }
 
   // The administration reads its own table first; languages without one
@@ -283,6 +284,27 @@ std::vector<std::string> placeholderMismatches(const std::map<std::string, JSONV
 TEST(TextKeys, EveryTextFillsTheSamePlaceholdersInEachLanguage) {
   EXPECT_EQ(placeholderMismatches(tables().catalogues), std::vector<std::string>{});
   EXPECT_EQ(placeholderMismatches(tables().admin), std::vector<std::string>{});
+}
+
+// The administration reads its own table of the interface language first:
+// each shipped language's table has every text of the Dutch one, so no
+// administration text falls back to Dutch.
+TEST(TextKeys, EachAdministrationTableHasEveryTextOfTheDutchOne) {
+  std::set<std::string> dutch;
+  eachText(tables().admin.at("nl"), "", [&](const std::string& key, const std::string&) { dutch.insert(key); });
+  ASSERT_GT(dutch.size(), 1000u);
+  for (const auto& language : kLanguages) {
+    std::set<std::string> keys;
+    std::vector<std::string> empty;
+    eachText(tables().admin.at(language), "", [&](const std::string& key, const std::string& text) {
+      keys.insert(key);
+      if (text.find_first_not_of(" \t\n") == std::string::npos) empty.push_back(key);
+    });
+    std::vector<std::string> missing;
+    std::set_difference(dutch.begin(), dutch.end(), keys.begin(), keys.end(), std::back_inserter(missing));
+    EXPECT_EQ(missing, std::vector<std::string>{}) << language;
+    EXPECT_EQ(empty, std::vector<std::string>{}) << language;
+  }
 }
 
 TEST(TextKeys, PlaceholdersAreReadAsTheLookupFillsThem) {

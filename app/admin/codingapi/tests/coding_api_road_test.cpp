@@ -37,6 +37,7 @@
 #include "session/session_model.h"
 #include "testing/road_support.h"
 #include "testing/view_harness.h"
+#include "ui/interface_locale.h"
 
 namespace corvane::app::admin::codingapi {
 namespace {
@@ -461,7 +462,7 @@ TEST_F(CodingApiRoadTest, AnAdministratorReadsTheMonthlyChatReport) {
   // All schools: only the tenant and the month go with the call.
   const std::string month = model->monthKey();
   EXPECT_TRUE(called("getSchoolChatReport:month=" + month + ";tenant=lokaal;")) << ::testing::PrintToString(callsSoFar());
-  EXPECT_EQ(model->totals().at(0).toMap().value("value").toString(), QLocale::system().toString(1234));
+  EXPECT_EQ(model->totals().at(0).toMap().value("value").toString(), interfaceLocale().toString(1234));
   harness->settle(100);
   harness->screenshot("admin-chat-report");
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "admin/shell/admin_directory.h"
+#include "admin/shell/admin_texts.h"
 #include "admin/values/admin_route.h"
 #include "corvane/backend/functions.h"
 #include "corvane/backend/write_batch.h"
@@ -38,6 +39,31 @@ TEST(AdminCatalogueSymbols, EveryTileHasItsSymbol) {
         for (const auto& panel : panels) EXPECT_TRUE(known(panel.systemImage)) << panel.titleKey << ": " << panel.systemImage;
 
     }
+}
+
+// The administration's own tables, bundled with the area, exist in each
+// shipped language: a German or French administrator reads no Dutch.
+TEST(AdminOwnTexts, EachShippedLanguageHasItsOwnTable) {
+  struct Case {
+    const char* key;
+    const char* language;
+    const char* text;
+  };
+  const std::vector<Case> cases = {
+      {"ADMIN.IMPORT_STOP", "nl", "Import stoppen"},
+      {"ADMIN.IMPORT_STOP", "en", "Stop import"},
+      {"ADMIN.IMPORT_STOP", "de", "Import stoppen"},
+      {"ADMIN.IMPORT_STOP", "fr", "Arrêter l'import"},
+      {"ADMIN.TOEGANGSTIJDEN.ADD_WINDOW", "de", "Planen"},
+      {"ADMIN.TOEGANGSTIJDEN.ADD_WINDOW", "fr_BE", "Planifier"},
+      // The administration's meaning of a key the catalogues use otherwise.
+      {"COMMON.CONFIRM", "de", "Bestätigen"},
+      {"COMMON.CONFIRM", "fr", "Confirmer"},
+      // A key the administration shares with the catalogues reads theirs.
+      {"AI_USAGE.SAVED", "fr", "Prix enregistré"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(AdminTexts(c.language).text(c.key), c.text) << c.key << " " << c.language;
+  EXPECT_EQ(AdminTexts("de").text("ADMIN.IMPORT_ROW.LINE", {{"row", "4"}, {"reason", "x"}}), "Zeile 4: x");
 }
 
 TEST(AdminSearchHitsTest, ReadsTheAnswerInOrderAndLeavesOutIncompleteResults) {

@@ -39,6 +39,7 @@
 #define emit
 #include "workspace/workspace_model.h"
 #undef emit
+#include "ui/interface_locale.h"
 #include "ui/l10n_bridge.h"
 
 namespace corvane::app::admin {
@@ -654,8 +655,8 @@ TEST_F(UsageRoadTest, ASuperAdministratorReadsTheUsageOfATenantAndTheNewestTenan
   // currency (12.345678901234 + 0.004 = 12.349678901234 euros).
   const QVariantList totals = usage->totals();
   ASSERT_EQ(totals.size(), 4);
-  EXPECT_EQ(totals[0].toMap()["value"].toString(), QLocale::system().toString(qlonglong(1505)));
-  EXPECT_EQ(totals[1].toMap()["value"].toString(), QLocale::system().toString(qlonglong(9)));
+  EXPECT_EQ(totals[0].toMap()["value"].toString(), interfaceLocale().toString(qlonglong(1505)));
+  EXPECT_EQ(totals[1].toMap()["value"].toString(), interfaceLocale().toString(qlonglong(9)));
   EXPECT_EQ(totals[2].toMap()["label"].toString(), "EUR");
   EXPECT_EQ(totals[2].toMap()["value"].toString(), "€ 12,35");
   EXPECT_EQ(totals[3].toMap()["value"].toString(), "$ 1,50");

@@ -172,6 +172,8 @@ TEST(KnowledgeRecordsTest, NotesAreFilteredSortedAndCheckedBeforeSaving) {
   EXPECT_EQ(ids(filteredKnowledgeNotes(notes, "", "plan", "updated")), "1");
   EXPECT_EQ(ids(filteredKnowledgeNotes(notes, "  BETA ", "", "updated")), "2");
   EXPECT_EQ(ids(filteredKnowledgeNotes(notes, "", "", "title")), "213");
+  PersonalKnowledgeNote accented{"4", "Ödön", "delta", {}, "manual", "2026-04-02", "2026-05-01"};
+  EXPECT_EQ(ids(filteredKnowledgeNotes({a, b, c, accented}, "", "", "title")), "2143");  // Ö with the O's
   EXPECT_EQ(ids(filteredKnowledgeNotes(notes, "", "", "created")), "213");
   EXPECT_EQ(ids(filteredKnowledgeNotes(notes, "", "", "updated")), "312");
 

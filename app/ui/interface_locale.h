@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string_view>
+
+#include <QLocale>
+
+namespace corvane::app {
+
+// The locale of the interface language ("native.language"; Dutch before the
+// application has one), for every date, number and amount a view shows:
+// never the system's locale. Ask for it each time a text is written, so a
+// language switch writes the next texts in the new language; a model that
+// keeps written texts writes them again on L10nBridge::languageChanged.
+QLocale interfaceLocale();
+// The locale of a language code of the interface ("nl", "de", "no").
+QLocale interfaceLocale(std::string_view language);
+
+}  // namespace corvane::app
