@@ -713,6 +713,21 @@ QVariantList AssistantsModel::collectionList(const QString& tab) const {
   return out;
 }
 
+QString AssistantsModel::collectionName(const QString& collectionId, bool lessons) const {
+  for (const auto& c : collections(account_, lessons ? fields::kLessonCollections : fields::kAssistantCollections)) {
+    if (c.id == stdText(collectionId)) return app::toQString(c.name);
+  }
+  return {};
+}
+
+QString AssistantsModel::typedCollectionName(const QString& typed) const {
+  return app::toQString(assistants::typedCollectionName(stdText(typed)));
+}
+
+bool AssistantsModel::isBlankCollectionName(const QString& typed) const {
+  return std::all_of(typed.begin(), typed.end(), [](QChar c) { return c == u' ' || c == u'\t'; });
+}
+
 QVariantMap AssistantsModel::collectionConfirmation(const QString& collectionId, bool lessons) const {
   for (const auto& c : collections(account_, lessons ? fields::kLessonCollections : fields::kAssistantCollections)) {
     if (c.id != stdText(collectionId)) continue;
@@ -961,9 +976,17 @@ void AssistantsModel::deleteItem(const QString& key) {
   }
 }
 
+QString AssistantsModel::typedShareCode(const QString& typed) const {
+  return app::toQString(normalizedShareCode(stdText(typed)));
+}
+
+bool AssistantsModel::isCompleteShareCode(const QString& code) const {
+  return assistants::isCompleteShareCode(stdText(code));
+}
+
 void AssistantsModel::redeemShareCode(const QString& entered) {
   const std::string code = normalizedShareCode(stdText(entered));
-  if (QString::fromStdString(code).size() != 6) {
+  if (!assistants::isCompleteShareCode(code)) {
     setError(app::toQString(localized("SHARED.ASSISTANT_SHARE.ERROR_INVALID_CODE")));
     return;
   }

@@ -228,6 +228,12 @@ class AssistantsModel final : public QObject {
   }
   // The collections of a tab's group: {id, name} in their stored order.
   Q_INVOKABLE QVariantList collectionList(const QString& tab) const;
+  // The current name of a collection of the group; empty when it has none.
+  Q_INVOKABLE QString collectionName(const QString& collectionId, bool lessons) const;
+  // The name sheet's field as typed: cut to the names' 60 characters.
+  Q_INVOKABLE QString typedCollectionName(const QString& typed) const;
+  // Whether a typed name is empty once spaces and tabs are cut from its ends.
+  Q_INVOKABLE bool isBlankCollectionName(const QString& typed) const;
   // The delete confirmation of a collection: {title, message, confirm}.
   Q_INVOKABLE QVariantMap collectionConfirmation(const QString& collectionId, bool lessons) const;
   // Moves an item into a collection of its group; an empty id takes it out.
@@ -259,6 +265,11 @@ class AssistantsModel final : public QObject {
   // Actions through the backend; each sets `busy`, and `notice` or `error`.
   // A share code as entered; `redeemed` tells the name on success.
   Q_INVOKABLE void redeemShareCode(const QString& code);
+  // The code field as typed: its letters and digits, the first six, in
+  // lower case.
+  Q_INVOKABLE QString typedShareCode(const QString& typed) const;
+  // Whether a typed code has its six characters.
+  Q_INVOKABLE bool isCompleteShareCode(const QString& code) const;
   // Deletes an item by its kind, after the user confirmed it.
   Q_INVOKABLE void deleteItem(const QString& key);
   // Starts one of the server's workflow presets in a new chat.

@@ -284,9 +284,17 @@ bool nameOrdersBefore(const std::string& a, const std::string& b) {
     ++i;
     ++j;
   }
-  // A name that is the start of the other comes first; equal names keep
-  // their order (the sorts are stable).
-  return (x.size() - i) < (y.size() - j);
+  // A name that is the start of the other comes first.
+  if ((x.size() - i) != (y.size() - j)) return (x.size() - i) < (y.size() - j);
+  // Names equal but for letter case (or leading zeros): the first
+  // character that differs decides, a small letter before its capital;
+  // names equal in full keep their order (the sorts are stable).
+  for (qsizetype k = 0; k < x.size() && k < y.size(); ++k) {
+    if (x[k] == y[k]) continue;
+    if (x[k].isLower() != y[k].isLower()) return x[k].isLower();
+    return x[k] < y[k];
+  }
+  return x.size() < y.size();
 }
 
 std::vector<AssistantItem> sortItemsByName(std::vector<AssistantItem> items, const std::set<std::string>& favorites,
@@ -479,18 +487,23 @@ AccountChange savedOrder(const DocumentData& account, const std::vector<std::str
   return {{std::string(field), textArray(order)}};
 }
 
-std::optional<std::string> collectionName(const std::vector<AssistantCollection>& existing, std::string_view entered,
-                                          std::string_view except) {
-  QString name = app::toQString(trimmed(entered));
+std::string typedCollectionName(std::string_view typed) {
+  QString name = app::toQString(std::string(typed));
   // The first 60 characters as the user sees them.
   QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, name);
   int count = 0;
   while (graphemes.toNextBoundary() != -1) {
-    if (++count == 60) {
+    if (++count == static_cast<int>(kCollectionNameLength)) {
       name = name.left(graphemes.position());
       break;
     }
   }
+  return name.toStdString();
+}
+
+std::optional<std::string> collectionName(const std::vector<AssistantCollection>& existing, std::string_view entered,
+                                          std::string_view except) {
+  const QString name = app::toQString(typedCollectionName(trimmed(entered)));
   if (name.isEmpty()) return std::nullopt;
   for (const auto& c : existing) {
     if (c.id == except) continue;
@@ -725,7 +738,21 @@ std::string_view worksheetErrorKey(std::string_view description) {
 }
 
 std::string normalizedShareCode(std::string_view entered) {
-  return app::toQString(trimmed(entered)).toLower().toStdString();
+  const QString text = QString::fromUtf8(entered.data(), static_cast<qsizetype>(entered.size()));
+  QString kept;
+  std::size_t count = 0;
+  for (const char32_t c : text.toUcs4()) {
+    if (count == kShareCodeLength) break;
+    if (!QChar::isLetterOrNumber(c)) continue;
+    kept.append(QString::fromUcs4(&c, 1));
+    ++count;
+  }
+  return kept.toLower().toStdString();
+}
+
+bool isCompleteShareCode(std::string_view code) {
+  return QString::fromUtf8(code.data(), static_cast<qsizetype>(code.size())).toUcs4().size() ==
+         static_cast<qsizetype>(kShareCodeLength);
 }
 
 }  // namespace corvane::assistants

@@ -7,6 +7,7 @@
 // model (assistants_model.h) holds the state they read.
 
 #include <chrono>
+#include <cstddef>
 #include <map>
 #include <optional>
 #include <set>
@@ -200,8 +201,18 @@ std::optional<AccountChange> renamedCollection(const backend::DocumentData& acco
 // ("LESSONS.WORKSHEET.<NAME>") when it sent one, else the general key.
 std::string_view worksheetErrorKey(std::string_view description);
 
-// A share code as entered: trimmed and lower-cased.
+// A share code as typed or pasted: only its letters and digits (by their
+// Unicode properties), the first six of them, lower-cased; "AB-12 3C"
+// gives "ab123c". Applied on every change of the code field.
+inline constexpr std::size_t kShareCodeLength = 6;
 std::string normalizedShareCode(std::string_view entered);
+// Whether a normalised code has its six characters.
+bool isCompleteShareCode(std::string_view code);
+
+// A collection name as typed: cut to its first 60 characters as the user
+// sees them (nothing trimmed; the save trims).
+inline constexpr std::size_t kCollectionNameLength = 60;
+std::string typedCollectionName(std::string_view typed);
 
 // The server's workflow presets the create menu starts, by id.
 namespace presets {

@@ -400,14 +400,21 @@ Item {
         }
     }
 
-    // Adding an item by its share code.
+    // Adding an item by its share code: the field keeps the code's plain
+    // form as it is typed or pasted; Add waits for all six characters.
     Popup {
         id: codeSheet
         objectName: "libraryCodeSheet"
         anchors.centerIn: parent
         modal: true
-        width: Math.min(420, root.width - 48)
-        padding: 20
+        width: Math.min(440, root.width - 48)
+        padding: 22
+        readonly property bool canAdd: root.model !== null && !root.model.busy
+                                       && root.model.isCompleteShareCode(codeField.text)
+        function add() {
+            if (canAdd) root.model.redeemShareCode(codeField.text)
+        }
+        onAboutToShow: codeField.text = ""
         onOpened: codeField.forceActiveFocus()
         background: Rectangle {
             radius: 12
@@ -419,43 +426,64 @@ Item {
             function onRedeemed() { codeSheet.close() }
         }
         contentItem: ColumnLayout {
-            spacing: 12
+            spacing: 14
             Label {
-                text: L10n.t("SHARED.ASSISTANT_SHARE.ADD_TITLE")
+                text: L10n.t("SHARED.ASSISTANT_SHARE.ENTER_CODE")
                 color: Theme.text
                 font.bold: true
-                font.pixelSize: Theme.bodySize + 2
+                font.pixelSize: Theme.bodySize + 4
             }
             Label {
                 Layout.fillWidth: true
-                text: L10n.t("SHARED.ASSISTANT_SHARE.ADD_DESCRIPTION")
+                text: L10n.t("SHARED.ASSISTANT_SHARE.ENTER_CODE_DESCRIPTION")
                 color: Theme.secondaryText
                 wrapMode: Text.Wrap
+            }
+            Label {
+                text: L10n.t("SHARED.ASSISTANT_SHARE.CODE_LABEL")
+                color: Theme.text
             }
             TextField {
                 id: codeField
                 objectName: "libraryCodeField"
                 Layout.fillWidth: true
                 font.family: "monospace"
-                onAccepted: root.model.redeemShareCode(text)
+                font.pixelSize: Theme.bodySize + 2
+                placeholderText: L10n.t("SHARED.ASSISTANT_SHARE.CODE_PLACEHOLDER")
+                Accessible.name: L10n.t("SHARED.ASSISTANT_SHARE.CODE_LABEL")
+                onTextChanged: {
+                    if (root.model === null) return
+                    const plain = root.model.typedShareCode(text)
+                    if (plain !== text) text = plain
+                }
+                onAccepted: codeSheet.add()
+            }
+            Label {
+                Layout.fillWidth: true
+                text: L10n.t("SHARED.ASSISTANT_SHARE.CODE_HINT")
+                color: Theme.secondaryText
+                font.pixelSize: Theme.bodySize - 2
+                wrapMode: Text.Wrap
             }
             RowLayout {
-                Layout.alignment: Qt.AlignRight
+                Layout.fillWidth: true
                 BusyIndicator {
                     running: root.model !== null && root.model.busy
                     visible: running
                     implicitWidth: 24
                     implicitHeight: 24
                 }
+                Item { Layout.fillWidth: true }
                 Button {
+                    objectName: "libraryCodeCancel"
                     text: L10n.t("COMMON.CANCEL")
                     onClicked: codeSheet.close()
                 }
                 Button {
                     objectName: "libraryCodeAdd"
-                    text: L10n.t("SHARED.ASSISTANT_SHARE.ADD")
-                    enabled: root.model !== null && !root.model.busy
-                    onClicked: root.model.redeemShareCode(codeField.text)
+                    text: L10n.t("SHARED.ASSISTANT_SHARE.ADD_BUTTON")
+                    enabled: codeSheet.canAdd
+                    onClicked: codeSheet.add()
                 }
             }
         }

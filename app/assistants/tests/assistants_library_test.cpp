@@ -344,7 +344,10 @@ TEST_F(AssistantsLibraryTest, AShareCodeOfThisHourIsRedeemedAndOthersAreRefused)
       {"the previous hour", codeAt("a1", now_ - std::chrono::hours{1}),
        localized("SHARED.ASSISTANT_SHARE.ERROR_CODE_NOT_FOUND"), "", true},
       {"five characters", "abcde", localized("SHARED.ASSISTANT_SHARE.ERROR_INVALID_CODE"), "", false},
-      {"seven characters", " abcdefg ", localized("SHARED.ASSISTANT_SHARE.ERROR_INVALID_CODE"), "", false},
+      {"five and punctuation", "ab-c.d!e", localized("SHARED.ASSISTANT_SHARE.ERROR_INVALID_CODE"), "", false},
+      // As the code field keeps it: separators go, a seventh character is dropped.
+      {"a dash, a blank and a seventh character",
+       codeAt("a1", now_).left(3) + "- " + codeAt("a1", now_).mid(3).toUpper() + "z", "", "Rekenhulp", true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

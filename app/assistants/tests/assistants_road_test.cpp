@@ -807,7 +807,15 @@ TEST_F(LibraryRoadTest, AShareCodeAddsTheItemAndADeletionAsksFirst) {
     (void)shown("libraryCodeField", 3000);
   }
   ASSERT_NE(shown("libraryCodeField"), nullptr);
-  ASSERT_NO_FATAL_FAILURE(typeInto("libraryCodeField", (" " + code.toUpper().toStdString()).c_str()));
+  // Typed as passed on, with capitals, a dash and blanks: the field keeps
+  // the plain code, and Add waits for its sixth character.
+  ASSERT_NO_FATAL_FAILURE(
+      typeInto("libraryCodeField", (" " + code.left(3).toUpper() + "-" + code.mid(3, 2).toUpper()).toStdString().c_str()));
+  EXPECT_EQ(textOf("libraryCodeField"), code.left(5));
+  EXPECT_FALSE(shown("libraryCodeAdd")->isEnabled());
+  type((" " + code.mid(5).toUpper() + "X7").toStdString().c_str());
+  EXPECT_EQ(textOf("libraryCodeField"), code);
+  EXPECT_TRUE(shown("libraryCodeAdd")->isEnabled());
   harness->settle(200);
   harness->screenshot("library-share-code");
   ASSERT_NO_FATAL_FAILURE(click(shown("libraryCodeAdd")));
@@ -950,7 +958,15 @@ TEST_F(LibraryRoadTest, TheItemMenuCopiesMovesAndConvertsItemsAndCollectionHeade
   harness->settle(200);
   harness->screenshot("assistants-collection-menu");
   ASSERT_NO_FATAL_FAILURE(click(shown(QString::fromStdString("collectionRename-" + collectionId))));
-  ASSERT_NO_FATAL_FAILURE(typeInto("libraryCollectionName", "Sommen"));
+  // The sheet starts from the current name; a blank name cannot be saved.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return textOf("libraryCollectionName") == "Rekenen"; }, 3000));
+  ASSERT_NO_FATAL_FAILURE(click(shown("libraryCollectionName")));
+  QTest::keyClick(harness->window(), Qt::Key_A, Qt::ControlModifier);
+  type("  ");
+  EXPECT_FALSE(shown("libraryCollectionSave")->isEnabled());
+  QTest::keyClick(harness->window(), Qt::Key_A, Qt::ControlModifier);
+  type("Sommen");
+  EXPECT_TRUE(shown("libraryCollectionSave")->isEnabled());
   ASSERT_NO_FATAL_FAILURE(click(shown("libraryCollectionSave")));
   ASSERT_TRUE(QTest::qWaitFor([&] { return textOf(section) == "Sommen"; }, 5000));
   ASSERT_TRUE(QTest::qWaitFor([&] {
@@ -959,6 +975,33 @@ TEST_F(LibraryRoadTest, TheItemMenuCopiesMovesAndConvertsItemsAndCollectionHeade
                              : std::vector<assistants::AssistantCollection>{};
     return list.size() == 1 && list[0].name == "Sommen" && list[0].id == collectionId;
   }, 5000));
+  // A new collection by a name that exists in another letter case is
+  // refused with the sheet's message, which goes as soon as the name is
+  // edited; a name is cut to sixty characters while typing.
+  ASSERT_NO_FATAL_FAILURE(openCreateMenu("libraryCreate-collection"));
+  ASSERT_NO_FATAL_FAILURE(click(shown("libraryCreate-collection")));
+  ASSERT_NE(shown("libraryCollectionName"), nullptr);
+  EXPECT_EQ(textOf("libraryCollectionName"), "");
+  EXPECT_FALSE(shown("libraryCollectionSave")->isEnabled());
+  ASSERT_NO_FATAL_FAILURE(typeInto("libraryCollectionName", "SOMMEN"));
+  ASSERT_NO_FATAL_FAILURE(click(shown("libraryCollectionSave")));
+  QQuickItem* exists = shown("libraryCollectionNameExists");
+  ASSERT_NE(exists, nullptr);
+  EXPECT_EQ(textOf("libraryCollectionNameExists").toStdString(),
+            foundation::L10n::localized("ASSISTANTS.COLLECTIONS.NAME_EXISTS"));
+  EXPECT_NE(shown("libraryCollectionName"), nullptr);
+  harness->settle(200);
+  harness->screenshot("assistants-collection-name-exists");
+  ASSERT_NO_FATAL_FAILURE(typeInto("libraryCollectionName", std::string(70, 'x').c_str()));
+  EXPECT_FALSE(exists->isVisible());
+  EXPECT_EQ(textOf("libraryCollectionName").toStdString(), "SOMMEN" + std::string(54, 'x'));
+  ASSERT_NO_FATAL_FAILURE(click(shown("libraryCollectionCancel")));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return app.shown("libraryCollectionName") == nullptr; }, 3000));
+  {
+    const auto stored = account(uid);
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_EQ(assistants::collections(*stored, assistants::fields::kAssistantCollections).size(), 1u);
+  }
   // ... and deletes it after asking; the assistant stays in the list.
   ASSERT_NO_FATAL_FAILURE(click(shown(menuButton)));
   ASSERT_NO_FATAL_FAILURE(click(shown(QString::fromStdString("collectionDelete-" + collectionId))));

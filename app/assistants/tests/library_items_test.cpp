@@ -115,8 +115,12 @@ TEST(LibraryItems, NamesSortLikeFileNamesAndOrdersPutFavouritesAndPositionsFirst
   EXPECT_TRUE(nameOrdersBefore("les 2", "Les 10"));
   EXPECT_TRUE(nameOrdersBefore("alfa", "Bravo"));
   EXPECT_FALSE(nameOrdersBefore("Bravo", "alfa"));
+  // Letter case decides only between names that are otherwise equal.
+  EXPECT_TRUE(nameOrdersBefore("alfa", "Alfa"));
   EXPECT_FALSE(nameOrdersBefore("Alfa", "alfa"));
-  EXPECT_FALSE(nameOrdersBefore("alfa", "Alfa"));
+  EXPECT_TRUE(nameOrdersBefore("Alfa", "alfa 2"));
+  EXPECT_TRUE(nameOrdersBefore("ALFA", "bravo"));
+  EXPECT_FALSE(nameOrdersBefore("Alfa", "Alfa"));
 
   const std::vector<AssistantItem> items{
       make(ItemKind::assistant, "c", R"({"naam": "Charlie"})"), make(ItemKind::assistant, "a", R"({"naam": "Alfa"})"),
@@ -307,7 +311,43 @@ TEST(LibraryActions, RightsToManageFollowTheKindTheRolesAndTheOwner) {
   const LibraryUser staff{"me", "school-a", {"medewerker"}, {}, true};
   EXPECT_TRUE(canCopy(make(ItemKind::assistant, "a"), staff));
   EXPECT_FALSE(canCopy(make(ItemKind::assistant, "a", R"({"_fl_meta_": {"status": "review"}})"), staff));
-  EXPECT_EQ(normalizedShareCode("  AB12cD \n"), "ab12cd");
+}
+
+TEST(LibraryItems, AShareCodeKeepsItsFirstSixLettersAndDigitsInLowerCase) {
+  struct Case {
+    const char* entered;
+    const char* code;
+    bool complete;
+  };
+  const Case cases[] = {
+      {"  AB12cD \n", "ab12cd", true},
+      {"AB-12 3C", "ab123c", true},
+      {"ab123cd", "ab123c", true},      // a seventh character is dropped
+      {"ab12c", "ab12c", false},        // five are not a code
+      {"a.b,1;2!c?d", "ab12cd", true},  // punctuation goes
+      {"ÄÖÜ-٣٤٥", "äöü٣٤٥", true},      // letters and digits of other scripts pass
+      {"ΣΩΔ12Ж", "σωδ12ж", true},
+      {"", "", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.entered);
+    EXPECT_EQ(normalizedShareCode(c.entered), c.code);
+    EXPECT_EQ(isCompleteShareCode(normalizedShareCode(c.entered)), c.complete);
+    EXPECT_EQ(normalizedShareCode(normalizedShareCode(c.entered)), c.code);
+  }
+}
+
+TEST(LibraryItems, ATypedCollectionNameIsCutToSixtyCharactersAsTheUserSeesThem) {
+  const std::string sixty(60, 'x');
+  EXPECT_EQ(typedCollectionName(std::string(100, 'x')), sixty);
+  EXPECT_EQ(typedCollectionName(sixty + "y"), sixty);
+  EXPECT_EQ(typedCollectionName("  Vakken  "), "  Vakken  ");  // the save trims, typing does not
+  // A letter with its accent as a second code point counts once.
+  std::string accented;
+  for (int i = 0; i < 61; ++i) accented += "e\u0301";
+  std::string expected;
+  for (int i = 0; i < 60; ++i) expected += "e\u0301";
+  EXPECT_EQ(typedCollectionName(accented), expected);
 }
 
 // The actions of a menu, "-" for a separator and "!" before a disabled one.
