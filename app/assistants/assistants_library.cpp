@@ -68,24 +68,6 @@ void writeAccountFields(backend::Backend& backend, const std::string& uid, const
   }
 }
 
-// A lesson with a worksheet: "lesvorm"."werkblad" is true.
-bool lessonHasWorksheet(const DocumentData& data) {
-  const auto form = data.find("lesvorm");
-  if (form == data.end() || form->second.mapValue() == nullptr) return false;
-  const auto sheet = form->second.mapValue()->find("werkblad");
-  return sheet != form->second.mapValue()->end() && sheet->second.boolValue() == true;
-}
-
-std::string_view symbolOf(ItemKind kind) {
-  switch (kind) {
-    case ItemKind::workflow: return "point.3.connected.trianglepath.dotted";
-    case ItemKind::lesson: return "graduationcap";
-    case ItemKind::role: return "person.crop.circle";
-    case ItemKind::assistant: break;
-  }
-  return "sparkles";
-}
-
 }  // namespace
 
 // --- State -------------------------------------------------------------
@@ -395,25 +377,28 @@ QVariantMap AssistantsModel::libraryRow(const AssistantItem& item) const {
     const auto it = item.data.find(key);
     return it != item.data.end() && it->second.stringValue() != nullptr ? app::toQString(*it->second.stringValue()) : QString();
   };
-  const auto now = services_.now ? services_.now() : std::chrono::system_clock::now();
+  const bool mine = isMine(item.kind, item.data, context_.uid);
+  const bool organization = isOrganizationWide(item.data, studentOnly());
+  QVariantList badges;
+  for (const auto& badge : rowBadges(item, mine, organization)) {
+    badges.push_back(QVariantMap{{"key", app::toQString(badge.key)},
+                                 {"text", app::toQString(localized(badge.key))},
+                                 {"tone", app::toQString(std::string(badge.tone))}});
+  }
   return {{"key", app::toQString(selectionKey(item))},
           {"id", app::toQString(item.recordID)},
           {"kind", app::toQString(std::string(kindRawValue(item.kind)))},
           {"name", app::toQString(displayName(item))},
           {"summary", text("beschrijving")},
-          {"symbol", app::toQString(std::string(symbolOf(item.kind)))},
+          {"symbol", app::toQString(std::string(rowSymbol(item)))},
           {"favorite", isFavorite(account_, item)},
-          {"mine", isMine(item.kind, item.data, context_.uid)},
-          {"organization", isOrganizationWide(item.data, studentOnly())},
-          {"draft", recordPublishStatus(item.data) == "review"},
-          {"worksheet", item.kind == ItemKind::lesson && lessonHasWorksheet(item.data)},
+          {"mine", mine},
+          {"organization", organization},
+          {"badges", badges},
+          {"fileCount", static_cast<int>(fileCount(item.data))},
           {"canManage", canManage(item, libraryUser())},
           // Someone else's assistant that reached the user by sharing.
-          {"canHide", isSharedWithMe(item, libraryUser())},
-          // Valid during this clock hour of the user's time zone.
-          {"shareCode", item.kind == ItemKind::assistant
-                            ? app::toQString(assistantShareCode(item.recordID, clockHourOf(now, services_.timeZone)))
-                            : QString()}};
+          {"canHide", isSharedWithMe(item, libraryUser())}};
 }
 
 QVariantList AssistantsModel::rows(const QString& tab, const QString& filter, const QString& search) const {

@@ -606,12 +606,59 @@ std::vector<std::string> referencedIds(const DocumentData& data, std::string_vie
   return ids;
 }
 
-bool hasWorksheet(const DocumentData& data) {
-  const DocumentValue* form = member(data, "lesvorm");
-  return form != nullptr && form->mapValue() != nullptr && flag(*form->mapValue(), "werkblad");
-}
+bool hasWorksheet(const DocumentData& data) { return lessonForm(data).worksheet; }
 
 }  // namespace
+
+LessonForm lessonForm(const DocumentData& data) {
+  const DocumentValue* form = member(data, "lesvorm");
+  if (form == nullptr || form->mapValue() == nullptr) return {};
+  const DocumentData& map = *form->mapValue();
+  const bool worksheet = flag(map, "werkblad");
+  const DocumentValue* digital = member(map, "digitaal");
+  const bool digitalSet = digital == nullptr || digital->boolValue() != false;
+  return {digitalSet || !worksheet, worksheet};
+}
+
+std::size_t fileCount(const DocumentData& data) {
+  const DocumentValue* names = member(data, "bestandsNamen");
+  if (names == nullptr || names->arrayValue() == nullptr) return 0;
+  return static_cast<std::size_t>(std::count_if(names->arrayValue()->begin(), names->arrayValue()->end(),
+                                                [](const DocumentValue& name) { return name.stringValue() != nullptr; }));
+}
+
+std::string_view rowSymbol(const AssistantItem& item) {
+  switch (item.kind) {
+    case ItemKind::workflow: return "point.3.connected.trianglepath.dotted";
+    case ItemKind::lesson: return "graduationcap";
+    case ItemKind::role: return "person.crop.circle";
+    case ItemKind::assistant: break;
+  }
+  return flag(item.data, "isSpraakChatBot") ? "waveform" : "sparkles";
+}
+
+std::vector<RowBadge> rowBadges(const AssistantItem& item, bool mine, bool organization) {
+  std::vector<RowBadge> badges;
+  const bool review = recordPublishStatus(item.data) == "review";
+  if (review) badges.push_back({"ASSISTANTS.DRAFT", "orange"});
+  if (item.kind == ItemKind::role) badges.push_back({"ASSISTANTS.PERSONAL_ASSISTANT", "secondary"});
+  if (flag(item.data, "isSpraakChatBot")) badges.push_back({"ASSISTANTS.VOICE_CHATBOT", "purple"});
+  if (item.kind == ItemKind::assistant && organization)
+    badges.push_back({"ASSISTANTS.SHARED_WITH_ORGANIZATION", "blue"});
+  if (item.kind == ItemKind::assistant && mine && !review) badges.push_back({"ASSISTANTS.CREATED_BY_ME", "secondary"});
+  if (item.kind == ItemKind::workflow) {
+    const DocumentValue* version = member(item.data, "activeVersion");
+    if (version != nullptr && version->numberValue().has_value())
+      badges.push_back({"SHARED.WORKFLOW.PUBLISHED_STATUS", "green"});
+    else
+      badges.push_back({"SHARED.WORKFLOW.DRAFT", "orange"});
+  }
+  if (item.kind == ItemKind::lesson) {
+    const LessonForm form = lessonForm(item.data);
+    if (form.worksheet) badges.push_back({form.digital ? "LESSONS.WORKSHEET.CHIP_BOTH" : "LESSONS.WORKSHEET.CHIP_ONLY", "teal"});
+  }
+  return badges;
+}
 
 bool isSharedWithMe(const AssistantItem& item, const LibraryUser& user) {
   if (item.kind != ItemKind::assistant || recordCreatedBy(item.data) == user.uid) return false;

@@ -58,6 +58,33 @@ std::optional<std::string> recordSchoolID(const backend::DocumentData& data);
 bool isMine(ItemKind kind, const backend::DocumentData& data, const std::string& uid);
 bool isOrganizationWide(const backend::DocumentData& data, bool forStudents);
 
+// The form of a stored lesson's "lesvorm": digital ("digitaal", true when
+// absent, and always when there is no worksheet) and worksheet ("werkblad").
+struct LessonForm {
+  bool digital = true;
+  bool worksheet = false;
+};
+LessonForm lessonForm(const backend::DocumentData& data);
+
+// The number of texts in a record's "bestandsNamen" (0 when it is no list).
+std::size_t fileCount(const backend::DocumentData& data);
+
+// The symbol of a library row: by kind, "waveform" for a voice assistant.
+std::string_view rowSymbol(const AssistantItem& item);
+
+// One badge of a library row: its text key and the tone of its colour
+// ("orange", "secondary", "purple", "blue", "green", "teal").
+struct RowBadge {
+  std::string key;
+  std::string_view tone;
+  bool operator==(const RowBadge&) const = default;
+};
+// The row's badges in their order: draft (in review), personal assistant
+// (a role), voice chatbot, shared with the organisation (an assistant),
+// created by me (an own assistant not in review), a workflow's published
+// or draft state, a lesson's worksheet chip. The file count is not a badge.
+std::vector<RowBadge> rowBadges(const AssistantItem& item, bool mine, bool organization);
+
 // Student-only: "leerling" and none of the staff roles.
 bool isStudentOnly(const std::vector<std::string>& roles);
 bool isStaff(const std::vector<std::string>& roles);

@@ -5,7 +5,7 @@ import Corvane.Ui
 import Corvane.Assistants
 
 // One item of the library: its drag handle (where the list may be
-// reordered), favourite star, name, summary, badges, share code, start
+// reordered), favourite star, name, summary, badges and file count, start
 // button and its commands. `library` is the screen that owns the model,
 // the confirmations and the sheets.
 Rectangle {
@@ -91,18 +91,6 @@ Rectangle {
                     font.bold: true
                     elide: Text.ElideRight
                 }
-                Label {
-                    visible: card.row.organization === true
-                    text: L10n.t("ASSISTANTS.FILTERS.ORGANIZATION")
-                    color: Theme.secondaryText
-                    font.pixelSize: Theme.bodySize - 2
-                }
-                Label {
-                    visible: card.row.mine === true && card.row.kind !== "role"
-                    text: L10n.t("ASSISTANTS.FILTERS.MINE")
-                    color: Theme.secondaryText
-                    font.pixelSize: Theme.bodySize - 2
-                }
             }
             Label {
                 Layout.fillWidth: true
@@ -114,14 +102,31 @@ Rectangle {
                 maximumLineCount: 2
                 elide: Text.ElideRight
             }
-        }
-        Label {
-            objectName: "assistantShareCode-" + card.row.id
-            visible: text.length > 0
-            text: card.row.shareCode !== undefined ? card.row.shareCode : ""
-            color: Theme.secondaryText
-            font.family: "monospace"
-            font.pixelSize: Theme.bodySize - 1
+            // The item's state at a glance; the number of its files.
+            RowLayout {
+                objectName: "assistantBadges-" + card.row.id
+                spacing: 6
+                Repeater {
+                    model: card.row.badges !== undefined ? card.row.badges : []
+                    delegate: LibraryBadge {
+                        required property var modelData
+                        objectName: "assistantBadge-" + card.row.id + "-" + modelData.key
+                        text: modelData.text
+                        tone: modelData.tone
+                    }
+                }
+                RowLayout {
+                    objectName: "assistantFileCount-" + card.row.id
+                    visible: card.row.fileCount !== undefined && card.row.fileCount > 0
+                    spacing: 3
+                    Icon { name: "doc"; size: 11; color: Theme.secondaryText }
+                    Label {
+                        text: card.row.fileCount !== undefined ? String(card.row.fileCount) : ""
+                        color: Theme.secondaryText
+                        font.pixelSize: Theme.bodySize - 2
+                    }
+                }
+            }
         }
         Button {
             objectName: "assistantStart-" + card.row.id

@@ -495,7 +495,14 @@ TEST_F(AssistantsLibraryTest, ATeachersLessonWorksheetIsSavedWhereTheUserChoseAn
   ASSERT_TRUE(model->lessonsAvailable());
   ASSERT_NO_FATAL_FAILURE(startLoaded(*model));
   ASSERT_TRUE(QTest::qWaitFor([&] { return model->lessons().size() == 1; }, 5000));
-  EXPECT_TRUE(model->rows("lessons", "all", "").at(0).toMap()["worksheet"].toBool());
+  {
+    // A lesson with a worksheet and no "digitaal" is both digital and on paper.
+    const QVariantList badges = model->rows("lessons", "all", "").at(0).toMap()["badges"].toList();
+    ASSERT_EQ(badges.size(), 1);
+    EXPECT_EQ(badges[0].toMap()["key"].toString(), "LESSONS.WORKSHEET.CHIP_BOTH");
+    EXPECT_EQ(badges[0].toMap()["text"].toString().toStdString(), localized("LESSONS.WORKSHEET.CHIP_BOTH"));
+    EXPECT_EQ(badges[0].toMap()["tone"].toString(), "teal");
+  }
 
   QString proposed;
   QObject::connect(model.get(), &AssistantsModel::worksheetReady,

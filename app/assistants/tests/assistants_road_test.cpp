@@ -185,17 +185,22 @@ TEST_F(AssistantsRoadTest, AChatFromAnAssistantOpensWithItsCardAndRunsWithItsIns
   ASSERT_NO_FATAL_FAILURE(click(shown("nav-assistants")));
   QQuickItem* row = shown("assistantRow-rekenhulp-1");
   ASSERT_NE(row, nullptr) << textOf("assistantLibraryError").toStdString();
-  // Its share code of this hour.
+  // The row counts the assistant's three files; the share code is the
+  // detail window's, not every row's.
   {
-    const auto codeNow = [] {
-      return QString::fromStdString(assistants::assistantShareCode(
-          "rekenhulp-1", assistants::clockHourOf(std::chrono::system_clock::now())));
+    QQuickItem* files = shown("assistantFileCount-rekenhulp-1");
+    ASSERT_NE(files, nullptr);
+    bool three = false;
+    const std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+      for (QQuickItem* child : item->childItems()) {
+        three = three || child->property("text").toString() == "3";
+        walk(child);
+      }
     };
-    const QString before = codeNow();
-    const QString shownCode = textOf("assistantShareCode-rekenhulp-1");
-    EXPECT_TRUE(shownCode == before || shownCode == codeNow()) << shownCode.toStdString();
-    EXPECT_EQ(shownCode.size(), 6);
+    walk(files);
+    EXPECT_TRUE(three);
   }
+  EXPECT_EQ(harness->find("assistantShareCode-rekenhulp-1"), nullptr);
   harness->settle(200);
   harness->screenshot("assistant-chat-library");
 
@@ -600,7 +605,9 @@ class LibraryRoadTest : public AssistantsRoadTest {
         {record("rekenhulp-1", "Rekenhulp", uid.c_str(), "personal"), record("taal-1", "Taalmaatje", "collega", "personal"),
          record("school-1", "Schoolregels", "beheer", "school"), record("flow-1", "Lesverslag", "", "", "workflow")});
     for (const auto& more : *extra.arrayValue()) published.mutableArray()->push_back(more);
-    const JSONValue review = JSONValue::array({record("concept-1", "Concept", uid.c_str(), "personal")});
+    JSONValue draftRecord = record("concept-1", "Concept", uid.c_str(), "personal");
+    draftRecord["_fl_meta_"]["status"] = JSONValue("review");
+    const JSONValue review = JSONValue::array({draftRecord});
     local().localFunctions().registerHandler(
         "manageAssistant", [this, published, review](const JSONValue& data, const backend::CallContext&) {
           const std::string action = data.string("action").value_or("");
@@ -703,6 +710,20 @@ TEST_F(LibraryRoadTest, TheLibraryListsFiltersOrdersAndFavouritesItsItemsAndOffe
   EXPECT_EQ(shownRows(), (std::vector<std::string>{"concept-1", "rekenhulp-1", "school-1", "taal-1"}));
   EXPECT_EQ(textOf("libraryCount").toStdString(),
             foundation::L10n::localized("ASSISTANTS.FILTERS.RESULT_COUNT", {{"count", "3"}}));
+  // Each row's badges tell its state: the user's draft, the user's own
+  // assistant, the school's.
+  struct Badge {
+    const char* id;
+    const char* key;
+  };
+  for (const Badge& b : {Badge{"concept-1", "ASSISTANTS.DRAFT"}, Badge{"rekenhulp-1", "ASSISTANTS.CREATED_BY_ME"},
+                         Badge{"school-1", "ASSISTANTS.SHARED_WITH_ORGANIZATION"}}) {
+    const QString name = QString("assistantBadge-%1-%2").arg(b.id, b.key);
+    ASSERT_NE(shown(name), nullptr) << name.toStdString();
+    EXPECT_EQ(textOf(name).toStdString(), foundation::L10n::localized(b.key));
+  }
+  EXPECT_EQ(harness->find("assistantBadge-concept-1-ASSISTANTS.CREATED_BY_ME"), nullptr);
+  EXPECT_EQ(harness->find("assistantBadge-taal-1-ASSISTANTS.CREATED_BY_ME"), nullptr);
   harness->settle(200);
   harness->screenshot("library-list");
 

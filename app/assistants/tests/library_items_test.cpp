@@ -313,6 +313,49 @@ TEST(LibraryActions, RightsToManageFollowTheKindTheRolesAndTheOwner) {
   EXPECT_FALSE(canCopy(make(ItemKind::assistant, "a", R"({"_fl_meta_": {"status": "review"}})"), staff));
 }
 
+TEST(LibraryItems, ARowShowsTheBadgesOfItsStateInTheirOrder) {
+  struct Case {
+    const char* name;
+    ItemKind kind;
+    const char* data;
+    bool mine;
+    bool organization;
+    std::vector<std::string> badges;
+    const char* symbol;
+  };
+  const Case cases[] = {
+      {"an own assistant", ItemKind::assistant, "{}", true, false, {"ASSISTANTS.CREATED_BY_ME"}, "sparkles"},
+      {"an own draft", ItemKind::assistant, R"({"_fl_meta_": {"status": "review"}})", true, false,
+       {"ASSISTANTS.DRAFT"}, "sparkles"},
+      {"a voice assistant of the school", ItemKind::assistant, R"({"isSpraakChatBot": true})", false, true,
+       {"ASSISTANTS.VOICE_CHATBOT", "ASSISTANTS.SHARED_WITH_ORGANIZATION"}, "waveform"},
+      {"a voice flag that is no Boolean", ItemKind::assistant, R"({"isSpraakChatBot": "ja"})", false, false, {},
+       "sparkles"},
+      {"a role", ItemKind::role, "{}", true, false, {"ASSISTANTS.PERSONAL_ASSISTANT"}, "person.crop.circle"},
+      {"a published workflow", ItemKind::workflow, R"({"activeVersion": 3})", true, true,
+       {"SHARED.WORKFLOW.PUBLISHED_STATUS"}, "point.3.connected.trianglepath.dotted"},
+      {"a workflow version that is text", ItemKind::workflow, R"({"activeVersion": "3"})", false, false,
+       {"SHARED.WORKFLOW.DRAFT"}, "point.3.connected.trianglepath.dotted"},
+      {"a lesson on paper only", ItemKind::lesson, R"({"lesvorm": {"digitaal": false, "werkblad": true}})", true, false,
+       {"LESSONS.WORKSHEET.CHIP_ONLY"}, "graduationcap"},
+      {"a lesson in both forms", ItemKind::lesson, R"({"lesvorm": {"digitaal": true, "werkblad": true}})", true, false,
+       {"LESSONS.WORKSHEET.CHIP_BOTH"}, "graduationcap"},
+      {"a digital lesson", ItemKind::lesson, R"({"lesvorm": {"digitaal": false, "werkblad": false}})", true, false, {},
+       "graduationcap"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const AssistantItem item = make(c.kind, "x", c.data);
+    std::vector<std::string> shownKeys;
+    for (const auto& badge : rowBadges(item, c.mine, c.organization)) shownKeys.push_back(badge.key);
+    EXPECT_EQ(shownKeys, c.badges);
+    EXPECT_EQ(rowSymbol(item), c.symbol);
+  }
+  EXPECT_EQ(fileCount(make(ItemKind::assistant, "x", R"({"bestandsNamen": ["a.pdf", 3, "b.docx"]})").data), 2u);
+  EXPECT_EQ(fileCount(make(ItemKind::assistant, "x", R"({"bestandsNamen": "a.pdf"})").data), 0u);
+  EXPECT_EQ(fileCount(make(ItemKind::assistant, "x", "{}").data), 0u);
+}
+
 TEST(LibraryItems, AShareCodeKeepsItsFirstSixLettersAndDigitsInLowerCase) {
   struct Case {
     const char* entered;
