@@ -560,15 +560,22 @@ QVariantList AssistantsModel::createEntries(const QString& tab, const QVariantLi
       add("ai-workflow", "AI_AUTHORING.WORKFLOW");
       add("blank-workflow", "SHARED.WORKFLOW.NEW_BLANK_WORKFLOW");
       if (!templates.isEmpty()) {
-        add("templates", "SHARED.WORKFLOW.USE_AS_TEMPLATE", false);
+        // The templates are a submenu of their own.
+        QVariantList submenu;
         for (const auto& entry : templates) {
           const QVariantMap preset = entry.toMap();
-          entries.push_back(QVariantMap{{"id", "template:" + preset.value("id").toString()},
+          submenu.push_back(QVariantMap{{"id", "template:" + preset.value("id").toString()},
                                         {"text", preset.value("label").toString()},
                                         {"help", preset.value("description").toString()},
                                         {"enabled", true},
                                         {"separator", false}});
         }
+        entries.push_back(QVariantMap{{"id", "templates"},
+                                      {"text", app::toQString(localized("SHARED.WORKFLOW.USE_AS_TEMPLATE"))},
+                                      {"enabled", true},
+                                      {"separator", false},
+                                      {"help", QString()},
+                                      {"submenu", submenu}});
       }
       separator();
     }

@@ -45,7 +45,10 @@ Item {
     readonly property var tabKeys: ({ assistants: "SHARED.NAVIGATION.ASSISTENTEN", lessons: "SHARED.NAVIGATION.LESSEN",
                                       workflows: "SHARED.WORKFLOW.TITLE" })
 
-    Component.onCompleted: if (model !== null) model.startListening()
+    Component.onCompleted: {
+        if (model !== null) model.startListening()
+        if (errorMessage.length > 0) errorAlert.open()
+    }
     Component.onDestruction: if (model !== null) model.stopListening()
     onModelChanged: if (model !== null) model.startListening()
 
@@ -80,6 +83,29 @@ Item {
         } else {
             root.model.startPreset(entry)
         }
+    }
+
+    // The entry of the create menu that Ctrl+Shift+N chooses: a new
+    // assistant on the assistants tab, a blank workflow on the workflows
+    // tab, where the menu offers it.
+    readonly property string newShortcutEntry: {
+        const wanted = tab === "assistants" ? "editor" : tab === "workflows" ? "blank-workflow" : ""
+        for (var i = 0; i < createEntries.length; ++i) {
+            if (createEntries[i].id === wanted && createEntries[i].enabled) return wanted
+        }
+        return ""
+    }
+    // The window menu's "new chat in folder" has the same keys: they are
+    // this screen's while it is shown.
+    ClaimedShortcut {
+        keys: "Ctrl+Shift+N"
+        enabled: root.visible && root.newShortcutEntry.length > 0
+        onActivated: root.choose(root.newShortcutEntry)
+    }
+    Shortcut {
+        sequence: "Ctrl+R"
+        enabled: root.visible && root.model !== null
+        onActivated: root.model.reload()
     }
 
     ColumnLayout {
@@ -186,9 +212,49 @@ Item {
                             ToolTip.visible: hovered && modelData.help !== undefined && modelData.help.length > 0
                             ToolTip.text: modelData.help !== undefined ? modelData.help : ""
                             onTriggered: root.choose(modelData.id)
+                            // An entry with entries of its own (the
+                            // templates) stands in the menu as their submenu.
+                            property Menu submenu: null
                         }
-                        onObjectAdded: (index, object) => createMenu.insertItem(index, object)
-                        onObjectRemoved: (index, object) => createMenu.removeItem(object)
+                        onObjectAdded: (index, object) => {
+                            if (object.modelData.submenu === undefined) {
+                                createMenu.insertItem(index, object)
+                                return
+                            }
+                            object.submenu = submenuComponent.createObject(null, {
+                                title: object.modelData.text, entries: object.modelData.submenu })
+                            createMenu.insertMenu(index, object.submenu)
+                            const place = createMenu.itemAt(index)
+                            if (place !== null) place.objectName = "libraryCreate-" + object.modelData.id
+                        }
+                        onObjectRemoved: (index, object) => {
+                            if (object.submenu !== null) createMenu.removeMenu(object.submenu)
+                            else createMenu.removeItem(object)
+                        }
+                    }
+                    Component {
+                        id: submenuComponent
+                        Menu {
+                            id: submenu
+                            property var entries: []
+                            Instantiator {
+                                model: submenu.entries
+                                delegate: MenuItem {
+                                    required property var modelData
+                                    objectName: "libraryCreate-" + modelData.id
+                                    text: modelData.text
+                                    enabled: modelData.enabled
+                                    ToolTip.visible: hovered && modelData.help.length > 0
+                                    ToolTip.text: modelData.help
+                                    onTriggered: {
+                                        createMenu.close()
+                                        root.choose(modelData.id)
+                                    }
+                                }
+                                onObjectAdded: (index, object) => submenu.insertItem(index, object)
+                                onObjectRemoved: (index, object) => submenu.removeItem(object)
+                            }
+                        }
                     }
                 }
             }
@@ -196,6 +262,8 @@ Item {
                 objectName: "libraryRefresh"
                 text: L10n.t("COMMON.REFRESH")
                 icon.name: "arrow.clockwise"
+                ToolTip.visible: hovered
+                ToolTip.text: L10n.t("COMMON.REFRESH")
                 onClicked: root.model.reload()
             }
         }
@@ -216,27 +284,6 @@ Item {
                 text: root.texts.count !== undefined ? root.texts.count : ""
                 color: Theme.secondaryText
                 font.pixelSize: Theme.bodySize
-            }
-        }
-
-        RowLayout {
-            Layout.fillWidth: true
-            visible: errorText.text.length > 0
-            TextEdit {
-                id: errorText
-                objectName: "assistantLibraryError"
-                Layout.fillWidth: true
-                text: root.model !== null ? root.model.error : ""
-                color: Theme.danger
-                readOnly: true
-                selectByMouse: true
-                wrapMode: TextEdit.Wrap
-                font.pixelSize: Theme.bodySize
-            }
-            Button {
-                objectName: "assistantLibraryErrorClose"
-                text: L10n.t("COMMON.CLOSE")
-                onClicked: root.model.clearError()
             }
         }
 
@@ -397,6 +444,57 @@ Item {
         function onConverted(workflowId) {
             root.tabValue = "workflows"
             Workflows.openEditor(workflowId, "ai")
+        }
+    }
+
+    // The library's error alert: shown while the model holds an error text;
+    // closing it in any way clears the text.
+    readonly property string errorMessage: model !== null ? model.error : ""
+    onErrorMessageChanged: {
+        if (errorMessage.length > 0) errorAlert.open()
+        else errorAlert.close()
+    }
+    Popup {
+        id: errorAlert
+        objectName: "assistantLibraryErrorAlert"
+        anchors.centerIn: parent
+        modal: true
+        width: Math.min(420, root.width - 48)
+        padding: 22
+        onClosed: if (root.model !== null && root.model.error.length > 0) root.model.clearError()
+        background: Rectangle {
+            radius: 12
+            color: Theme.surface
+            border.color: Theme.separator
+        }
+        contentItem: ColumnLayout {
+            spacing: 12
+            Label {
+                objectName: "assistantLibraryErrorTitle"
+                Layout.fillWidth: true
+                text: L10n.t("DOCUMENTATIE.ERROR_OCCURRED")
+                color: Theme.text
+                font.bold: true
+                font.pixelSize: Theme.bodySize + 2
+                wrapMode: Text.Wrap
+            }
+            TextEdit {
+                objectName: "assistantLibraryError"
+                Layout.fillWidth: true
+                text: root.errorMessage
+                textFormat: TextEdit.PlainText
+                color: Theme.text
+                readOnly: true
+                selectByMouse: true
+                wrapMode: TextEdit.Wrap
+                font.pixelSize: Theme.bodySize
+            }
+            Button {
+                objectName: "assistantLibraryErrorClose"
+                Layout.alignment: Qt.AlignRight
+                text: L10n.t("COMMON.CLOSE")
+                onClicked: errorAlert.close()
+            }
         }
     }
 

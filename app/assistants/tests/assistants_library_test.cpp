@@ -465,12 +465,19 @@ TEST_F(AssistantsLibraryTest, TheCreateMenuFollowsTheTabTheRolesAndTheCapabiliti
   EXPECT_EQ(ids(staff->createEntries("workflows")),
             (std::vector<std::string>{"ai-workflow", "blank-workflow", "-", "les-assistent", "deep-research"}));
   EXPECT_EQ(ids(student->createEntries("workflows")), (std::vector<std::string>{"les-assistent", "deep-research"}));
-  // The editor's templates under their heading, before the presets.
+  // The editor's templates in their submenu, before the presets.
   const QVariantList templates{QVariantMap{{"id", "lesplan"}, {"label", "Lesplan"}, {"description", "Een plan"}}};
   const QVariantList withTemplates = staff->createEntries("workflows", templates);
-  EXPECT_EQ(ids(withTemplates), (std::vector<std::string>{"ai-workflow", "blank-workflow", "templates", "template:lesplan",
-                                                           "-", "les-assistent", "deep-research"}));
-  EXPECT_EQ(withTemplates.at(3).toMap()["help"].toString(), "Een plan");
+  EXPECT_EQ(ids(withTemplates),
+            (std::vector<std::string>{"ai-workflow", "blank-workflow", "templates", "-", "les-assistent", "deep-research"}));
+  const QVariantMap heading = withTemplates.at(2).toMap();
+  EXPECT_TRUE(heading["enabled"].toBool());
+  EXPECT_EQ(heading["text"].toString().toStdString(), localized("SHARED.WORKFLOW.USE_AS_TEMPLATE"));
+  const QVariantList submenu = heading["submenu"].toList();
+  ASSERT_EQ(submenu.size(), 1);
+  EXPECT_EQ(submenu.at(0).toMap()["id"].toString(), "template:lesplan");
+  EXPECT_EQ(submenu.at(0).toMap()["text"].toString(), "Lesplan");
+  EXPECT_EQ(submenu.at(0).toMap()["help"].toString(), "Een plan");
   EXPECT_TRUE(ids(student->createEntries("workflows", templates)) ==
               (std::vector<std::string>{"les-assistent", "deep-research"}));
   // Not a teacher: the lessons tab is not offered, and a stored "lessons" shows the assistants.

@@ -276,8 +276,16 @@ TEST_F(AssistantsRoadTest, ALibraryNothingServesShowsItsErrorAndKeepsTheList) {
   // organisation's cloud backend is needed.
   EXPECT_EQ(textOf("assistantLibraryError").toStdString(),
             foundation::L10n::localized(foundation::kNeedsCloudBackendKey));
+  EXPECT_EQ(textOf("assistantLibraryErrorTitle").toStdString(),
+            foundation::L10n::localized("DOCUMENTATIE.ERROR_OCCURRED"));
   harness->settle(200);
   harness->screenshot("assistant-chat-library-unavailable");
+  // Closing the alert clears the library's error.
+  ASSERT_NO_FATAL_FAILURE(click(shown("assistantLibraryErrorClose")));
+  auto* library = qobject_cast<assistants::AssistantsModel*>(assistants::AssistantsHub::shared().model());
+  ASSERT_NE(library, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return library->error().isEmpty(); }, 3000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return app.shown("assistantLibraryError") == nullptr; }, 3000));
 
   // Served, the list shows; in offline mode a start is refused with its
   // reason and the list stays.
@@ -792,14 +800,33 @@ TEST_F(LibraryRoadTest, TheLibraryListsFiltersOrdersAndFavouritesItsItemsAndOffe
   ASSERT_NE(research, nullptr);
   EXPECT_TRUE(research->isEnabled());
   EXPECT_NE(shown("libraryCreate-les-assistent"), nullptr);
-  // The editor's templates of this edition are offered too.
+  // The editor's templates of this edition are offered too, in their
+  // own submenu.
   const QVariantList templates = workflows::WorkflowsHub::shared().presets();
   ASSERT_FALSE(templates.isEmpty());
-  EXPECT_NE(shown("libraryCreate-template:" + templates.front().toMap()["id"].toString()), nullptr);
+  const QString firstTemplate = "libraryCreate-template:" + templates.front().toMap()["id"].toString();
+  EXPECT_EQ(shown(firstTemplate, 200), nullptr);
+  QQuickItem* templatesEntry = shown("libraryCreate-templates");
+  ASSERT_NE(templatesEntry, nullptr);
+  EXPECT_EQ(templatesEntry->property("text").toString().toStdString(),
+            foundation::L10n::localized("SHARED.WORKFLOW.USE_AS_TEMPLATE"));
+  ASSERT_NO_FATAL_FAILURE(click(templatesEntry));
+  EXPECT_NE(shown(firstTemplate), nullptr);
   harness->settle(200);
   harness->screenshot("library-create-menu-presets");
-  // A blank workflow opens the workflow editor.
-  ASSERT_NO_FATAL_FAILURE(click(shown("libraryCreate-blank-workflow")));
+  QTest::keyClick(harness->window(), Qt::Key_Escape);
+  QTest::keyClick(harness->window(), Qt::Key_Escape);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return app.shown("libraryCreate-deep-research") == nullptr; }, 3000));
+  // Ctrl+R reads the lists again.
+  const auto listReads = [&] {
+    std::lock_guard lock(mutex);
+    return std::count(actions.begin(), actions.end(), "read-list");
+  };
+  const auto readsBefore = listReads();
+  ASSERT_NO_FATAL_FAILURE(app.press(Qt::Key_R, Qt::ControlModifier));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return listReads() > readsBefore; }, 5000));
+  // Ctrl+Shift+N makes a blank workflow: the workflow editor opens.
+  ASSERT_NO_FATAL_FAILURE(app.press(Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier));
   ASSERT_TRUE(QTest::qWaitFor([] { return workflows::WorkflowsHub::shared().editorWindow() != nullptr; }, 10000));
   workflows::WorkflowsHub::shared().closeEditor();
   for (const QString& warning : warnings.warnings()) EXPECT_FALSE(warning.contains("qrc:/")) << warning.toStdString();
