@@ -7,10 +7,13 @@
 // the AI's proposal undone and a revision conflict that keeps the draft.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
 #include <mutex>
 
 #include <QDir>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
@@ -247,6 +250,32 @@ TEST_F(AssistantEditorRoadTest, ANewAssistantIsMadeThroughEveryStepSavedAndShown
   ASSERT_NO_FATAL_FAILURE(clickIn(window, "fileLibrarySave"));
   ASSERT_TRUE(QTest::qWaitFor([&] { return editor()->draft().files.size() == 1; }, 5000));
   EXPECT_EQ(editor()->draft().files.front(), "3f2a9c1e-7b4d-4e8a-9c2f-1a2b3c4d5e6f.pdf");
+  // A file dropped anywhere on the block, here on its title, is uploaded
+  // and added.
+  ASSERT_NO_FATAL_FAILURE(scrollTo("options"));
+  {
+    const std::filesystem::path dropped = temp.path() / "Werkblad breuken.pdf";
+    {
+      std::ofstream out(dropped, std::ios::binary);
+      out << "%PDF-1.4 werkblad";
+    }
+    QQuickItem* block = waitIn(window, "assistantEditorAttachments-files");
+    ASSERT_NE(block, nullptr);
+    const QPoint onTitle = block->mapToScene(QPointF(20, 8)).toPoint();
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(QString::fromStdString(dropped.string()))});
+    QDragEnterEvent enter(onTitle, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window, &enter);
+    QDragMoveEvent move(onTitle, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window, &move);
+    QDropEvent drop(QPointF(onTitle), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window, &drop);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor()->draft().files.size() == 2 || !editor()->error().isEmpty(); },
+                                10000));
+    EXPECT_EQ(editor()->error().toStdString(), "");
+    ASSERT_EQ(editor()->draft().files.size(), 2u);
+    EXPECT_TRUE(editor()->draft().files.back().ends_with(".pdf")) << editor()->draft().files.back();
+  }
   ASSERT_NO_FATAL_FAILURE(scrollTo("options"));
   ASSERT_NO_FATAL_FAILURE(shoot(window, "assistant-editor-options"));
 
@@ -276,7 +305,7 @@ TEST_F(AssistantEditorRoadTest, ANewAssistantIsMadeThroughEveryStepSavedAndShown
   EXPECT_EQ(record.string("zichtbaarheid"), "persoonlijk");
   EXPECT_EQ(record.flag("expectNew"), true);
   EXPECT_EQ(record.member("toolSettings")->string("get_weather"), "auto");
-  EXPECT_EQ(record.member("bestandsNamen")->arrayValue()->size(), 1u);
+  EXPECT_EQ(record.member("bestandsNamen")->arrayValue()->size(), 2u);
   EXPECT_EQ(saves[0].member("expectedRevision"), nullptr);
   QQuickItem* row = app.waitShown(QString::fromStdString("assistantRow-" + id));
   ASSERT_NE(row, nullptr);
