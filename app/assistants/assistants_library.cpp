@@ -638,7 +638,7 @@ void AssistantsModel::updateAccount(const AccountChange& change, std::string_vie
       writeAccountFields(*backend, uid, tenant, change, stop);
     } catch (const std::exception& e) {
       failure = friendlyErrorMessage(e);
-      if (failure.empty()) failure = localized(errorKey);
+      if (failure.empty()) failure = localized(errorKey.empty() ? std::string_view("ERRORS.GENERIC") : errorKey);
     }
     app::postQueued(model, [self, snapshot = std::move(snapshot), errorKey, failure,
                             done = std::move(done)]() mutable {
@@ -648,7 +648,7 @@ void AssistantsModel::updateAccount(const AccountChange& change, std::string_vie
         m->account_ = std::move(snapshot);
         m->roles_ = rolesOf(m->account_);
         m->touchLibrary();
-        m->setError(app::toQString(localized(errorKey)));
+        m->setError(app::toQString(errorKey.empty() ? failure : localized(errorKey)));
       }
       if (done) done(failure);
     });

@@ -208,7 +208,8 @@ class AssistantsModel final : public QObject {
   Q_INVOKABLE QVariantMap listTexts(const QString& tab, const QString& filter, const QString& search) const;
 
   // Preference changes: in `account` at once, stored in the background;
-  // a failed write restores the account and shows the error key's text.
+  // a failed write restores the account and shows the error key's text
+  // (with no key, the failure's friendly text).
   // `done`, when given, runs on this thread once the write has ended: with
   // an empty text after it was stored, else with the failure's friendly
   // text (after the account was restored).

@@ -35,6 +35,7 @@
 #include "ui/ui_thread_poster.h"
 #include "assistants/assistant_editor_hub.h"
 #include "assistants/assistant_editor_model.h"
+#include "assistants/assistants_model.h"
 #include "assistants/library_items.h"
 #include "corvane/backend/document_path.h"
 
@@ -106,6 +107,10 @@ class AssistantEditorRoadTest : public ::testing::Test {
                         "Tafels van 7.pdf", "f/", "application/pdf", false, false});
     store.registerFile({"4a2a9c1e-7b4d-4e8a-9c2f-1a2b3c4d5e6f", "4a2a9c1e-7b4d-4e8a-9c2f-1a2b3c4d5e6f.pdf",
                         "Breuken.pdf", "f/", "application/pdf", false, false});
+  }
+
+  static assistants::AssistantsModel* library() {
+    return qobject_cast<assistants::AssistantsModel*>(assistants::AssistantsHub::shared().model());
   }
 
   static std::string tenant() { return AssistantEditorHub::shared().services()->context.tenant.tenant; }
@@ -426,10 +431,16 @@ TEST_F(AssistantEditorRoadTest, ARoleAndAVoiceAssistantAreMadeAndTheDetailWindow
       EXPECT_NE(notice->property("text").toString(), text("DASHBOARD.LINKS.ROLE_UPDATED_SUCCESS"));
     }
     ASSERT_NO_FATAL_FAILURE(shoot(window, "assistant-editor-role-refused"));
+    // The library tells the same friendly text in its alert.
+    EXPECT_EQ(library()->error(), editor()->error());
+    ASSERT_NE(app.waitShown("assistantLibraryError"), nullptr);
   }
-  // The same save once the store takes it again.
+  // The same save once the store takes it again; the library's reload
+  // after it takes the old error and its alert away.
   ASSERT_NO_FATAL_FAILURE(clickIn(window, "assistantEditorSave"));
   ASSERT_TRUE(QTest::qWaitFor([&] { return editorWindow() == nullptr; }, 15000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return library()->error().isEmpty(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return app.shown("assistantLibraryError") == nullptr; }, 3000));
   EXPECT_TRUE(sent("save").empty());
   std::string roleId;
   ASSERT_TRUE(QTest::qWaitFor([&] {
