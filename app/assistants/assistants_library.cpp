@@ -91,12 +91,21 @@ QStringList AssistantsModel::tabs() const {
 
 namespace {
 constexpr std::string_view kTabPreference = "native.assistants.tab";
+constexpr std::string_view kDetailWidthPreference = "native.assistants.detailWidth";
 constexpr std::string_view kFilterPreference = "native.assistants.filter";
 }  // namespace
 
 QString AssistantsModel::storedTab() const {
   const auto stored = services_.preferences != nullptr ? services_.preferences->string(kTabPreference) : std::nullopt;
   return stored ? app::toQString(*stored) : QStringLiteral("assistants");
+}
+
+double AssistantsModel::detailWidth() const {
+  constexpr double kDefaultDetailWidth = 380;
+  if (services_.preferences == nullptr) return kDefaultDetailWidth;
+  const auto stored = services_.preferences->get(kDetailWidthPreference);
+  const auto width = stored ? stored->numberValue() : std::nullopt;
+  return width && *width > 0 ? *width : kDefaultDetailWidth;
 }
 
 void AssistantsModel::setStoredTab(const QString& tab) {

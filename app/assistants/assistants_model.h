@@ -66,6 +66,9 @@ class AssistantsModel final : public QObject {
   Q_PROPERTY(QStringList tabs READ tabs CONSTANT)
   // The screen's last tab and filter, kept in the user's preferences.
   Q_PROPERTY(QString storedTab READ storedTab WRITE setStoredTab NOTIFY preferencesChanged)
+  // The width of the detail pane beside the list ("native.assistants.detailWidth",
+  // 380 when unset or not a positive number); nothing here changes it.
+  Q_PROPERTY(double detailWidth READ detailWidth NOTIFY preferencesChanged)
   Q_PROPERTY(QString storedFilter READ storedFilter WRITE setStoredFilter NOTIFY preferencesChanged)
 
  public:
@@ -161,6 +164,9 @@ class AssistantsModel final : public QObject {
   bool lessonsAvailable() const;
   QStringList tabs() const;
   QString storedTab() const;
+  double detailWidth() const;
+  // Whether a selection key names an item of the library now.
+  Q_INVOKABLE bool hasItem(const QString& key) const { return item(key.toStdString()).has_value(); }
   void setStoredTab(const QString& tab);
   QString storedFilter() const;
   void setStoredFilter(const QString& filter);

@@ -20,9 +20,17 @@ Item {
     // (without rewriting the stored text), an unknown filter counts as all.
     property string tabValue: model !== null ? model.storedTab : "assistants"
     property string filterValue: model !== null ? model.storedFilter : "all"
-    onTabValueChanged: if (model !== null) model.storedTab = tabValue
+    onTabValueChanged: {
+        selection = ""
+        if (model !== null) model.storedTab = tabValue
+    }
     onFilterValueChanged: if (model !== null) model.storedFilter = filterValue
     property string search: ""
+    // The selected item (a selection key): its details show beside the
+    // list while the key names an item of the library.
+    property string selection: ""
+    readonly property string paneKey: selection.length > 0 && model !== null && AssistantEditors.available
+                                      && (revision, model.hasItem(selection)) ? selection : ""
     // What the items' commands do: confirmations, sheets and editors.
     readonly property alias itemActions: itemActions
 
@@ -287,134 +295,172 @@ Item {
             }
         }
 
-        ColumnLayout {
-            objectName: "assistantLibraryLoading"
-            Layout.alignment: Qt.AlignHCenter
-            visible: root.model !== null && !root.model.loaded
-            BusyIndicator {
-                Layout.alignment: Qt.AlignHCenter
-                running: parent.visible
-            }
-            Label {
-                text: L10n.t("ASSISTANTS.LOADING_ASSISTANTS")
-                color: Theme.secondaryText
-            }
-        }
-
-        ListView {
-            id: list
-            objectName: "assistantLibraryList"
+        // The list column, and beside it the details of the selected item.
+        RowLayout {
             Layout.fillWidth: true
             Layout.fillHeight: true
-            visible: root.model !== null && root.model.loaded
-            clip: true
-            spacing: 10
-            model: root.rows
-            // The row a dragged row would land on, while one is dragged.
-            property int dropIndex: -1
-
-            // Collections are sections with a header that renames or
-            // deletes them; the items outside every collection come last.
-            section.property: "section"
-            section.delegate: Item {
-                id: header
-                required property string section
-                readonly property string collectionId: section.startsWith("collection:") ? section.substring(11) : ""
-                readonly property bool lessons: root.tab === "lessons"
-                readonly property string title: {
-                    if (collectionId.length === 0) return L10n.t("ASSISTANTS.COLLECTIONS.UNASSIGNED")
-                    var list = (root.revision, root.model.collectionList(root.tab))
-                    for (var i = 0; i < list.length; ++i) {
-                        if (list[i].id === collectionId) return list[i].name
-                    }
-                    return ""
-                }
-                width: ListView.view.width
-                height: headerRow.implicitHeight + 8
-                RowLayout {
-                    id: headerRow
-                    anchors.left: parent.left
-                    anchors.right: parent.right
-                    anchors.bottom: parent.bottom
-                    spacing: 6
-                    Icon {
-                        visible: header.collectionId.length > 0
-                        name: "folder"
-                        size: 16
-                        color: Theme.secondaryText
+            spacing: 0
+            ColumnLayout {
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                Layout.minimumWidth: 340
+                spacing: 14
+                ColumnLayout {
+                    objectName: "assistantLibraryLoading"
+                    Layout.alignment: Qt.AlignHCenter | Qt.AlignTop
+                    visible: root.model !== null && !root.model.loaded
+                    BusyIndicator {
+                        Layout.alignment: Qt.AlignHCenter
+                        running: parent.visible
                     }
                     Label {
-                        objectName: "librarySection-" + (header.collectionId.length > 0 ? header.collectionId : "unassigned")
-                        Layout.fillWidth: true
-                        text: header.title
+                        text: L10n.t("ASSISTANTS.LOADING_ASSISTANTS")
                         color: Theme.secondaryText
-                        font.bold: true
-                        font.pixelSize: Theme.bodySize
                     }
-                    ToolButton {
-                        id: collectionButton
-                        objectName: "collectionMenuButton-" + header.collectionId
-                        visible: header.collectionId.length > 0
-                        text: "⋯"
-                        Accessible.name: L10n.t("COMMON.MANAGE")
-                        onClicked: collectionMenu.open()
-                        Menu {
-                            id: collectionMenu
-                            y: collectionButton.height
-                            MenuItem {
-                                objectName: "collectionRename-" + header.collectionId
-                                text: L10n.t("ASSISTANTS.COLLECTIONS.RENAME")
-                                onTriggered: itemActions.renameCollection(header.lessons, header.collectionId)
+                }
+
+                ListView {
+                    id: list
+                    objectName: "assistantLibraryList"
+                    Layout.fillWidth: true
+                    Layout.fillHeight: true
+                    visible: root.model !== null && root.model.loaded
+                    clip: true
+                    spacing: 10
+                    model: root.rows
+                    // The row a dragged row would land on, while one is dragged.
+                    property int dropIndex: -1
+
+                    // Collections are sections with a header that renames or
+                    // deletes them; the items outside every collection come last.
+                    section.property: "section"
+                    section.delegate: Item {
+                        id: header
+                        required property string section
+                        readonly property string collectionId: section.startsWith("collection:") ? section.substring(11) : ""
+                        readonly property bool lessons: root.tab === "lessons"
+                        readonly property string title: {
+                            if (collectionId.length === 0) return L10n.t("ASSISTANTS.COLLECTIONS.UNASSIGNED")
+                            var list = (root.revision, root.model.collectionList(root.tab))
+                            for (var i = 0; i < list.length; ++i) {
+                                if (list[i].id === collectionId) return list[i].name
                             }
-                            MenuItem {
-                                objectName: "collectionDelete-" + header.collectionId
-                                text: L10n.t("ASSISTANTS.COLLECTIONS.DELETE")
-                                palette.windowText: Theme.danger
-                                onTriggered: itemActions.askDeleteCollection(header.lessons, header.collectionId)
+                            return ""
+                        }
+                        width: ListView.view.width
+                        height: headerRow.implicitHeight + 8
+                        RowLayout {
+                            id: headerRow
+                            anchors.left: parent.left
+                            anchors.right: parent.right
+                            anchors.bottom: parent.bottom
+                            spacing: 6
+                            Icon {
+                                visible: header.collectionId.length > 0
+                                name: "folder"
+                                size: 16
+                                color: Theme.secondaryText
+                            }
+                            Label {
+                                objectName: "librarySection-" + (header.collectionId.length > 0 ? header.collectionId : "unassigned")
+                                Layout.fillWidth: true
+                                text: header.title
+                                color: Theme.secondaryText
+                                font.bold: true
+                                font.pixelSize: Theme.bodySize
+                            }
+                            ToolButton {
+                                id: collectionButton
+                                objectName: "collectionMenuButton-" + header.collectionId
+                                visible: header.collectionId.length > 0
+                                text: "⋯"
+                                Accessible.name: L10n.t("COMMON.MANAGE")
+                                onClicked: collectionMenu.open()
+                                Menu {
+                                    id: collectionMenu
+                                    y: collectionButton.height
+                                    MenuItem {
+                                        objectName: "collectionRename-" + header.collectionId
+                                        text: L10n.t("ASSISTANTS.COLLECTIONS.RENAME")
+                                        onTriggered: itemActions.renameCollection(header.lessons, header.collectionId)
+                                    }
+                                    MenuItem {
+                                        objectName: "collectionDelete-" + header.collectionId
+                                        text: L10n.t("ASSISTANTS.COLLECTIONS.DELETE")
+                                        palette.windowText: Theme.danger
+                                        onTriggered: itemActions.askDeleteCollection(header.lessons, header.collectionId)
+                                    }
+                                }
                             }
                         }
                     }
-                }
-            }
 
-            header: Column {
-                width: ListView.view.width
-                spacing: 10
-                bottomPadding: root.draftRows.length > 0 ? 10 : 0
-                Label {
-                    visible: root.draftRows.length > 0
-                    text: L10n.t("ASSISTANTS.DRAFT")
-                    color: Theme.secondaryText
-                    font.bold: true
-                }
-                Repeater {
-                    model: root.draftRows
+                    header: Column {
+                        width: ListView.view.width
+                        spacing: 10
+                        bottomPadding: root.draftRows.length > 0 ? 10 : 0
+                        Label {
+                            visible: root.draftRows.length > 0
+                            text: L10n.t("ASSISTANTS.DRAFT")
+                            color: Theme.secondaryText
+                            font.bold: true
+                        }
+                        Repeater {
+                            model: root.draftRows
+                            delegate: LibraryRow {
+                                required property var modelData
+                                width: list.width
+                                row: modelData
+                                library: root
+                            }
+                        }
+                    }
+
                     delegate: LibraryRow {
                         required property var modelData
-                        width: list.width
+                        required property int index
+                        width: ListView.view.width
                         row: modelData
                         library: root
+                        rowIndex: index
+                        dropTarget: list.dropIndex === index
+                    }
+
+                    Label {
+                        objectName: "libraryEmpty"
+                        anchors.centerIn: parent
+                        visible: root.rows.every(r => r.placeholder === true) && root.draftRows.length === 0
+                        text: root.texts.empty !== undefined ? root.texts.empty : ""
+                        color: Theme.secondaryText
+                        font.pixelSize: Theme.bodySize + 2
                     }
                 }
             }
-
-            delegate: LibraryRow {
-                required property var modelData
-                required property int index
-                width: ListView.view.width
-                row: modelData
-                library: root
-                rowIndex: index
-                dropTarget: list.dropIndex === index
+            Rectangle {
+                visible: root.paneKey.length > 0
+                Layout.preferredWidth: 1
+                Layout.fillHeight: true
+                Layout.leftMargin: 14
+                color: Theme.separator
             }
-
-            Label {
-                objectName: "libraryEmpty"
-                anchors.centerIn: parent
-                visible: root.rows.every(r => r.placeholder === true) && root.draftRows.length === 0
-                text: root.texts.empty !== undefined ? root.texts.empty : ""
-                color: Theme.secondaryText
-                font.pixelSize: Theme.bodySize + 2
+            Item {
+                id: detailPane
+                objectName: "assistantDetailPane"
+                visible: root.paneKey.length > 0
+                Layout.preferredWidth: root.model !== null ? root.model.detailWidth : 380
+                Layout.fillHeight: true
+                // A fresh pane for every selected item.
+                Repeater {
+                    model: root.paneKey.length > 0 ? [root.paneKey] : []
+                    delegate: AssistantDetailView {
+                        id: pane
+                        required property string modelData
+                        width: detailPane.width
+                        height: detailPane.height
+                        model: AssistantEditors.detailFor(modelData, pane)
+                        actions: itemActions
+                    }
+                }
             }
         }
     }
@@ -436,6 +482,8 @@ Item {
     LibraryItemActions {
         id: itemActions
         model: root.model
+        // An item deleted or taken off the user's list is no longer selected.
+        onRemoved: (key) => { if (key === root.selection) root.selection = "" }
     }
     // An assistant that became a workflow: the workflows tab, and the
     // workflow's editor to describe its steps with AI.
@@ -443,6 +491,7 @@ Item {
         target: root.model
         function onConverted(workflowId) {
             root.tabValue = "workflows"
+            root.selection = "workflow:" + workflowId
             Workflows.openEditor(workflowId, "ai")
         }
     }

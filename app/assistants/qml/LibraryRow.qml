@@ -22,8 +22,9 @@ Rectangle {
     height: placeholder ? emptyText.implicitHeight + 8 : content.implicitHeight + 24
     radius: 12
     color: placeholder ? "transparent" : Theme.surface
-    border.color: dropTarget ? Theme.accent : Theme.separator
-    border.width: placeholder ? 0 : dropTarget ? 2 : 1
+    readonly property bool selected: library !== null && !placeholder && library.selection === row.key
+    border.color: dropTarget || selected ? Theme.accent : Theme.separator
+    border.width: placeholder ? 0 : dropTarget || selected ? 2 : 1
 
     Label {
         id: emptyText
@@ -35,10 +36,21 @@ Rectangle {
     }
     opacity: handle.pressed ? 0.6 : 1
 
-    // A double click starts a chat with the item, as its start button does.
+    // A click selects the item (its details show beside the list); a
+    // double click starts a chat with it, as its start button does; the
+    // right button opens its menu.
     TapHandler {
         enabled: !card.placeholder
+        onTapped: if (card.library !== null) card.library.selection = card.row.key
         onDoubleTapped: if (card.model !== null && !card.model.starting) card.model.startKey(card.row.key)
+    }
+    TapHandler {
+        enabled: !card.placeholder
+        acceptedButtons: Qt.RightButton
+        onTapped: (eventPoint) => {
+            if (card.library !== null) card.library.selection = card.row.key
+            itemMenu.popup(card, eventPoint.position.x, eventPoint.position.y)
+        }
     }
 
     RowLayout {

@@ -18,6 +18,7 @@
 #include "corvane/foundation/flamelink_store.h"
 #include "corvane/foundation/function_gateway.h"
 #include "corvane/foundation/l10n.h"
+#include "corvane/foundation/settings_store.h"
 #include "corvane/testing/temp_dir.h"
 
 #include <QFile>
@@ -92,7 +93,8 @@ class AssistantsLibraryTest : public ::testing::Test {
         });
   }
 
-  std::unique_ptr<AssistantsModel> makeModel(std::vector<std::string> roles = {"medewerker"}, bool teacher = false) {
+  std::unique_ptr<AssistantsModel> makeModel(std::vector<std::string> roles = {"medewerker"}, bool teacher = false,
+                                             foundation::SettingsStore* preferences = nullptr) {
     app::session::SignedInContext context;
     context.uid = kUid;
     context.tenant.tenant = kTenant;
@@ -106,6 +108,7 @@ class AssistantsLibraryTest : public ::testing::Test {
     services.language = [] { return std::string("nl"); };
     services.schedulePoll = [this](std::function<void()> next) { polls_.push_back(std::move(next)); };
     services.openURL = [this](const std::string& url) { opened_.push_back(url); };
+    services.preferences = preferences;
     return std::make_unique<AssistantsModel>(std::move(context), services);
   }
 
@@ -321,6 +324,22 @@ TEST_F(AssistantsLibraryTest, TheAccountRecordGivesRolesAndKeepsFavouritesAndOrd
   EXPECT_EQ(again->rows("assistants", "all", "").size(), 3);
   again->restoreHidden();
   EXPECT_EQ(again->rows("assistants", "all", "").size(), 4);
+}
+
+TEST_F(AssistantsLibraryTest, TheDetailPaneIsAsWideAsTheStoredPreferenceSays) {
+  foundation::SettingsStore preferences(dir_.path() / "preferences.json");
+  auto model = makeModel({"medewerker"}, false, &preferences);
+  EXPECT_DOUBLE_EQ(model->detailWidth(), 380.0);
+  struct Case {
+    JSONValue stored;
+    double width;
+  };
+  for (const Case& c : {Case{JSONValue(440.0), 440.0}, Case{JSONValue("breed"), 380.0}, Case{JSONValue(-5.0), 380.0},
+                        Case{JSONValue(0.0), 380.0}}) {
+    preferences.set("native.assistants.detailWidth", c.stored);
+    EXPECT_DOUBLE_EQ(model->detailWidth(), c.width) << c.stored.jsonString();
+  }
+  EXPECT_DOUBLE_EQ(makeModel()->detailWidth(), 380.0);  // no preferences at all
 }
 
 TEST_F(AssistantsLibraryTest, AShareCodeOfThisHourIsRedeemedAndOthersAreRefused) {

@@ -735,6 +735,34 @@ TEST_F(LibraryRoadTest, TheLibraryListsFiltersOrdersAndFavouritesItsItemsAndOffe
   harness->settle(200);
   harness->screenshot("library-list");
 
+  // A click on a row shows its details beside the list, as wide as the
+  // stored preference says (380 when unset); another row gets a fresh pane.
+  EXPECT_EQ(shown("assistantDetailPane", 200), nullptr);
+  ASSERT_NO_FATAL_FAILURE(click(shown("assistantName-rekenhulp-1")));
+  QQuickItem* pane = shown("assistantDetailPane");
+  ASSERT_NE(pane, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return textOf("assistantDetailTitle") == "Rekenhulp"; }, 5000));
+  EXPECT_NEAR(pane->width(), 380.0, 1.0);
+  EXPECT_EQ(shown("assistantRow-rekenhulp-1")->property("selected").toBool(), true);
+  harness->settle(200);
+  harness->screenshot("library-detail-pane");
+  ASSERT_NO_FATAL_FAILURE(click(shown("assistantName-school-1")));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return textOf("assistantDetailTitle") == "Schoolregels"; }, 5000));
+  EXPECT_EQ(shown("assistantRow-rekenhulp-1")->property("selected").toBool(), false);
+  // The right button opens a row's item menu.
+  {
+    QQuickItem* name = shown("assistantName-taal-1");
+    ASSERT_NE(name, nullptr);
+    const QPointF center = name->mapToScene(QPointF(name->width() / 4, name->height() / 2));
+    QTest::mouseClick(harness->window(), Qt::RightButton, {}, center.toPoint());
+    ASSERT_NE(shown("assistantMenuDetails-taal-1"), nullptr);
+    harness->settle(200);
+    harness->screenshot("library-row-context-menu");
+    QTest::keyClick(harness->window(), Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app.shown("assistantMenuDetails-taal-1") == nullptr; }, 3000));
+  }
+  ASSERT_TRUE(QTest::qWaitFor([&] { return textOf("assistantDetailTitle") == "Taalmaatje"; }, 5000));
+
   // The organisation's filter lists the school's assistant only.
   ASSERT_NO_FATAL_FAILURE(click(shown("libraryFilterButton")));
   ASSERT_NO_FATAL_FAILURE(click(shown("libraryFilter-organization")));
@@ -791,6 +819,8 @@ TEST_F(LibraryRoadTest, TheLibraryListsFiltersOrdersAndFavouritesItsItemsAndOffe
   QTest::keyClick(harness->window(), Qt::Key_Escape);
   ASSERT_NO_FATAL_FAILURE(click(shown("libraryTab-workflows")));
   ASSERT_TRUE(QTest::qWaitFor([&] { return shownRows() == std::vector<std::string>{"flow-1"}; }, 5000));
+  // Another tab closes the detail pane.
+  EXPECT_EQ(shown("assistantDetailPane", 200), nullptr);
   // The tab and the filter are kept in the user's preferences.
   EXPECT_EQ(app->settings().string("native.assistants.tab"), "workflows");
   EXPECT_EQ(app->settings().string("native.assistants.filter"), "all");
