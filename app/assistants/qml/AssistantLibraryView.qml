@@ -57,7 +57,13 @@ Item {
         if (model !== null) model.startListening()
         if (errorMessage.length > 0) errorAlert.open()
     }
-    Component.onDestruction: if (model !== null) model.stopListening()
+    // Leaving the screen takes a notice that still shows with it.
+    Component.onDestruction: {
+        if (model === null) return
+        model.stopListening()
+        if (model.notice.length > 0) model.clearNotice()
+    }
+    onVisibleChanged: if (!visible && model !== null && model.notice.length > 0) model.clearNotice()
     onModelChanged: if (model !== null) model.startListening()
 
     function filterText(value) {

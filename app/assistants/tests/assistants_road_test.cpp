@@ -908,6 +908,17 @@ TEST_F(LibraryRoadTest, AShareCodeAddsTheItemAndADeletionAsksFirst) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return app.shown("libraryCodeField") == nullptr; }, 5000));
   EXPECT_EQ(textOf("assistantLibraryNoticeText").toStdString(),
             foundation::L10n::localized("SHARED.ASSISTANT_SHARE.SUCCESS", {{"name", "Taalmaatje"}}));
+  // Leaving the screen while the notice shows takes it away.
+  {
+    auto* library = qobject_cast<assistants::AssistantsModel*>(assistants::AssistantsHub::shared().model());
+    ASSERT_NE(library, nullptr);
+    ASSERT_FALSE(library->notice().isEmpty());
+    ASSERT_NO_FATAL_FAILURE(click(shown("nav-history")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return library->notice().isEmpty(); }, 3000));
+    ASSERT_NO_FATAL_FAILURE(click(shown("nav-assistants")));
+    ASSERT_NE(shown("assistantRow-rekenhulp-1"), nullptr);
+    EXPECT_EQ(shown("assistantLibraryNoticeText", 200), nullptr);
+  }
 
   // Deleting one's own assistant asks first; cancelling deletes nothing.
   ASSERT_NO_FATAL_FAILURE(click(shown("assistantMenuButton-rekenhulp-1")));
