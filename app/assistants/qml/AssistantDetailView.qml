@@ -17,6 +17,12 @@ Item {
     readonly property int revision: model.revision
 
     Component.onCompleted: model.load()
+    // Ctrl+Return starts a chat with the item, as the start button does.
+    Shortcut {
+        sequence: "Ctrl+Return"
+        enabled: root.visible && root.model.startFailure.length === 0
+        onActivated: root.model.start()
+    }
 
     component Section: ColumnLayout {
         id: section

@@ -266,6 +266,17 @@ TEST_F(AssistantsRoadTest, AChatFromAnAssistantOpensWithItsCardAndRunsWithItsIns
   EXPECT_TRUE(QTest::qWaitFor([&] { return shown("assistantChatIntro", 0) == nullptr; }, 5000));
   harness->settle(300);
   harness->screenshot("assistant-chat-answered");
+
+  // Back in the library, the selected item's details start another chat
+  // with Ctrl+Return.
+  ASSERT_NO_FATAL_FAILURE(click(shown("nav-assistants")));
+  ASSERT_NO_FATAL_FAILURE(click(shown("assistantName-rekenhulp-1")));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return textOf("assistantDetailTitle") == "Rekenhulp"; }, 5000));
+  ASSERT_NO_FATAL_FAILURE(app.press(Qt::Key_Return, Qt::ControlModifier));
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    return app->chatScreens()->openChat() != nullptr && app->chatScreens()->openChat()->chatId() != chatId;
+  }, 10000));
+  EXPECT_EQ(textOf("assistantChatIntroTitle"), "Rekenhulp");
   for (const QString& warning : warnings.warnings()) EXPECT_FALSE(warning.contains("qrc:/")) << warning.toStdString();
 }
 
