@@ -535,6 +535,13 @@ TEST_F(AssistantEditorRoadTest, ARoleAndAVoiceAssistantAreMadeAndTheDetailWindow
   ASSERT_TRUE(QTest::qWaitFor([&] { return detailWindow() == nullptr; }, 10000));
   ASSERT_EQ(sent("delete").size(), 1u);
   EXPECT_EQ(sent("delete")[0].string("id"), id);
+
+  // On the assistants tab Ctrl+Shift+N opens the editor of a new assistant.
+  ASSERT_NO_FATAL_FAILURE(app.press(Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return editorWindow() != nullptr && editor() != nullptr; }, 10000));
+  EXPECT_FALSE(editor()->isRole());
+  EXPECT_EQ(editor()->title(), text("SHARED.NAVIGATION.NIEUWE_ASSISTENT"));
+  AssistantEditorHub::shared().closeEditor();
   QTest::qWait(100);
   for (const QString& w : warnings.warnings()) {
     EXPECT_FALSE(w.contains("TypeError") || w.contains("ReferenceError") || w.contains("is not a function") ||
