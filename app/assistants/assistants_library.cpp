@@ -542,6 +542,19 @@ void AssistantsModel::moveRow(const QString& tab, int from, int to) {
   saveOrder(ids, effectiveTab(tab) == "lessons");
 }
 
+QString AssistantsModel::newItemShortcutEntry(const QString& tab) const {
+  const QString shown = effectiveTab(tab);
+  const QString wanted = shown == "assistants" ? QStringLiteral("editor")
+                         : shown == "workflows" ? QStringLiteral("blank-workflow")
+                                                : QString();
+  if (wanted.isEmpty()) return {};
+  for (const auto& entry : createEntries(shown)) {
+    const QVariantMap map = entry.toMap();
+    if (map.value("id").toString() == wanted && map.value("enabled").toBool()) return wanted;
+  }
+  return {};
+}
+
 QVariantList AssistantsModel::createEntries(const QString& tab, const QVariantList& templates) const {
   QVariantList entries;
   const auto add = [&](const char* id, std::string_view key, bool enabled = true) {

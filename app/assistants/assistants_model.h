@@ -206,6 +206,10 @@ class AssistantsModel final : public QObject {
   // {separator}; `templates` are the workflow editor's presets ({id,
   // label, description}), offered as "template:<id>" under their heading.
   Q_INVOKABLE QVariantList createEntries(const QString& tab, const QVariantList& templates = {}) const;
+  // The create menu's entry that Ctrl+Shift+N chooses on a tab: a new
+  // assistant ("editor") or a blank workflow ("blank-workflow") where the
+  // menu offers it; empty elsewhere.
+  Q_INVOKABLE QString newItemShortcutEntry(const QString& tab) const;
   // The delete confirmation of an item: {title, message}; the same for
   // removing a shared item from the user's list.
   Q_INVOKABLE QVariantMap deleteConfirmation(const QString& key) const;

@@ -99,16 +99,8 @@ Item {
         }
     }
 
-    // The entry of the create menu that Ctrl+Shift+N chooses: a new
-    // assistant on the assistants tab, a blank workflow on the workflows
-    // tab, where the menu offers it.
-    readonly property string newShortcutEntry: {
-        const wanted = tab === "assistants" ? "editor" : tab === "workflows" ? "blank-workflow" : ""
-        for (var i = 0; i < createEntries.length; ++i) {
-            if (createEntries[i].id === wanted && createEntries[i].enabled) return wanted
-        }
-        return ""
-    }
+    // The entry of the create menu that Ctrl+Shift+N chooses on this tab.
+    readonly property string newShortcutEntry: model !== null ? (revision, model.newItemShortcutEntry(tab)) : ""
     // The window menu's "new chat in folder" has the same keys: they are
     // this screen's while it is shown.
     ClaimedShortcut {

@@ -477,6 +477,12 @@ TEST_F(AssistantsLibraryTest, TheCreateMenuFollowsTheTabTheRolesAndTheCapabiliti
     for (const auto& e : entries) out.push_back(e.toMap()["separator"].toBool() ? "-" : e.toMap()["id"].toString().toStdString());
     return out;
   };
+  // Ctrl+Shift+N: a new assistant, a blank workflow for staff; nothing on
+  // the lessons tab or where the menu lacks the entry.
+  EXPECT_EQ(staff->newItemShortcutEntry("assistants"), "editor");
+  EXPECT_EQ(staff->newItemShortcutEntry("workflows"), "blank-workflow");
+  EXPECT_EQ(student->newItemShortcutEntry("workflows"), "");
+  EXPECT_EQ(staff->newItemShortcutEntry("lessons"), "editor");  // not offered: the assistants tab
   EXPECT_EQ(ids(staff->createEntries("assistants")),
             (std::vector<std::string>{"editor", "assistent-maken", "role", "code", "-", "collection"}));
   EXPECT_EQ(ids(student->createEntries("assistants")),
