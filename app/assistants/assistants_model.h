@@ -192,7 +192,8 @@ class AssistantsModel final : public QObject {
 
   // The rows of a tab under a filter ("all", "favorites", ...) and search:
   // {key, id, kind, name, summary, symbol, favorite, mine, organization,
-  // canManage, shareCode}. drafts() gives the user's assistants in review.
+  // badges ({key, text, tone}), fileCount, canManage, canHide}. drafts()
+  // gives the user's assistants in review.
   Q_INVOKABLE QVariantList rows(const QString& tab, const QString& filter, const QString& search) const;
   Q_INVOKABLE QVariantList draftRows(const QString& tab, const QString& filter, const QString& search) const;
   // The effective tab of a stored tab text.
@@ -204,7 +205,8 @@ class AssistantsModel final : public QObject {
   Q_INVOKABLE void moveRow(const QString& tab, int from, int to);
   // The create menu of a tab: {id, text, enabled, help} entries and
   // {separator}; `templates` are the workflow editor's presets ({id,
-  // label, description}), offered as "template:<id>" under their heading.
+  // label, description}), offered as "template:<id>" in the "submenu" of
+  // the entry "templates".
   Q_INVOKABLE QVariantList createEntries(const QString& tab, const QVariantList& templates = {}) const;
   // The create menu's entry that Ctrl+Shift+N chooses on a tab: a new
   // assistant ("editor") or a blank workflow ("blank-workflow") where the

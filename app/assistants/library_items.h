@@ -89,7 +89,8 @@ std::vector<RowBadge> rowBadges(const AssistantItem& item, bool mine, bool organ
 bool isStudentOnly(const std::vector<std::string>& roles);
 bool isStaff(const std::vector<std::string>& roles);
 
-// The name order of file browsers: letter case ignored, digit runs by value.
+// The name order of file browsers: digit runs by value, letter case only
+// between names that are otherwise equal (a small letter first).
 bool nameOrdersBefore(const std::string& a, const std::string& b);
 
 // Stable sorts: favourites first, then manual positions, then the name; and
