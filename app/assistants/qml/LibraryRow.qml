@@ -115,7 +115,7 @@ Rectangle {
                 elide: Text.ElideRight
             }
             // The item's state at a glance; the number of its files.
-            RowLayout {
+            Row {
                 objectName: "assistantBadges-" + card.row.id
                 spacing: 6
                 Repeater {
