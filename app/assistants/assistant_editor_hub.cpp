@@ -86,11 +86,11 @@ void AssistantEditorHub::letFinish(QObject* object) {
     if (!model->busy()) model->deleteLater();
   });
 }
-bool AssistantEditorHub::showDetail(const QString& key) {
+AssistantDetailModel* AssistantEditorHub::newDetail(const QString& key) const {
   auto* library = qobject_cast<AssistantsModel*>(AssistantsHub::shared().model());
-  if (!services_ || library == nullptr) return false;
+  if (!services_ || library == nullptr) return nullptr;
   auto item = library->item(key.toStdString());
-  if (!item) return false;
+  if (!item) return nullptr;
   AssistantDetailModel::Services detail;
   detail.backend = services_->backend;
   detail.context = services_->context;
@@ -98,8 +98,19 @@ bool AssistantEditorHub::showDetail(const QString& key) {
   detail.library = library;
   detail.offline = services_->offline;
   detail.openChat = services_->openChat;
+  return new AssistantDetailModel(std::move(detail), std::move(*item));
+}
+
+QObject* AssistantEditorHub::detailFor(const QString& key, QObject* owner) const {
+  AssistantDetailModel* model = newDetail(key);
+  if (model != nullptr) model->setParent(owner);
+  return model;
+}
+
+bool AssistantEditorHub::showDetail(const QString& key) {
+  auto* model = newDetail(key);
+  if (model == nullptr) return false;
   closeDetail();  // one at a time
-  auto* model = new AssistantDetailModel(std::move(detail), std::move(*item));
   QQuickWindow* window = showWindow(QStringLiteral("AssistantDetailWindow.qml"), model, detailWindow_);
   if (window == nullptr) return false;
   detail_ = model;

@@ -25,6 +25,7 @@ class FunctionGateway;
 
 namespace corvane::assistants {
 
+class AssistantDetailModel;
 class AssistantEditorModel;
 
 // Where the library's editors and shared sheets come from: the QML singleton
@@ -72,6 +73,10 @@ class AssistantEditorHub final : public QObject {
   Q_INVOKABLE bool edit(const QString& key);
   // The detail window of the library item of that selection key.
   Q_INVOKABLE bool showDetail(const QString& key);
+  // The details (an AssistantDetailModel) of the library item of that
+  // selection key for the library's detail pane, owned by `owner`; null
+  // when the key names no item or no window is signed in.
+  Q_INVOKABLE QObject* detailFor(const QString& key, QObject* owner) const;
   Q_INVOKABLE void closeEditor();
   Q_INVOKABLE void closeDetail();
 
@@ -87,6 +92,7 @@ class AssistantEditorHub final : public QObject {
  private:
   QQuickWindow* showWindow(const QString& file, QObject* model, QPointer<QQuickWindow>& slot);
   AssistantEditorModel* makeEditor(std::optional<LibraryItem> item, bool role);
+  AssistantDetailModel* newDetail(const QString& key) const;
   bool openEditor(AssistantEditorModel* model);
   void letFinish(QObject* model);
 

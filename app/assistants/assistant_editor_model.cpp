@@ -448,7 +448,7 @@ void AssistantEditorModel::save() {
     QPointer<AssistantEditorModel> self(this);
     QPointer<AssistantsModel> owner(library);
     library->updateAccount({{std::string(fields::kRoles), DocumentValue(std::move(roles))}},
-                           "ASSISTANTS.COLLECTIONS.SAVE_ERROR", [self, owner](const std::string& error) {
+                           {}, [self, owner](const std::string& error) {
                              AssistantEditorModel* e = self.data();
                              if (!error.empty() || owner.isNull()) {
                                if (e != nullptr) e->finishSave(error);

@@ -68,24 +68,6 @@ void writeAccountFields(backend::Backend& backend, const std::string& uid, const
   }
 }
 
-// A lesson with a worksheet: "lesvorm"."werkblad" is true.
-bool lessonHasWorksheet(const DocumentData& data) {
-  const auto form = data.find("lesvorm");
-  if (form == data.end() || form->second.mapValue() == nullptr) return false;
-  const auto sheet = form->second.mapValue()->find("werkblad");
-  return sheet != form->second.mapValue()->end() && sheet->second.boolValue() == true;
-}
-
-std::string_view symbolOf(ItemKind kind) {
-  switch (kind) {
-    case ItemKind::workflow: return "point.3.connected.trianglepath.dotted";
-    case ItemKind::lesson: return "graduationcap";
-    case ItemKind::role: return "person.crop.circle";
-    case ItemKind::assistant: break;
-  }
-  return "sparkles";
-}
-
 }  // namespace
 
 // --- State -------------------------------------------------------------
@@ -109,12 +91,21 @@ QStringList AssistantsModel::tabs() const {
 
 namespace {
 constexpr std::string_view kTabPreference = "native.assistants.tab";
+constexpr std::string_view kDetailWidthPreference = "native.assistants.detailWidth";
 constexpr std::string_view kFilterPreference = "native.assistants.filter";
 }  // namespace
 
 QString AssistantsModel::storedTab() const {
   const auto stored = services_.preferences != nullptr ? services_.preferences->string(kTabPreference) : std::nullopt;
   return stored ? app::toQString(*stored) : QStringLiteral("assistants");
+}
+
+double AssistantsModel::detailWidth() const {
+  constexpr double kDefaultDetailWidth = 380;
+  if (services_.preferences == nullptr) return kDefaultDetailWidth;
+  const auto stored = services_.preferences->get(kDetailWidthPreference);
+  const auto width = stored ? stored->numberValue() : std::nullopt;
+  return width && *width > 0 ? *width : kDefaultDetailWidth;
 }
 
 void AssistantsModel::setStoredTab(const QString& tab) {
@@ -395,25 +386,28 @@ QVariantMap AssistantsModel::libraryRow(const AssistantItem& item) const {
     const auto it = item.data.find(key);
     return it != item.data.end() && it->second.stringValue() != nullptr ? app::toQString(*it->second.stringValue()) : QString();
   };
-  const auto now = services_.now ? services_.now() : std::chrono::system_clock::now();
+  const bool mine = isMine(item.kind, item.data, context_.uid);
+  const bool organization = isOrganizationWide(item.data, studentOnly());
+  QVariantList badges;
+  for (const auto& badge : rowBadges(item, mine, organization)) {
+    badges.push_back(QVariantMap{{"key", app::toQString(badge.key)},
+                                 {"text", app::toQString(localized(badge.key))},
+                                 {"tone", app::toQString(std::string(badge.tone))}});
+  }
   return {{"key", app::toQString(selectionKey(item))},
           {"id", app::toQString(item.recordID)},
           {"kind", app::toQString(std::string(kindRawValue(item.kind)))},
           {"name", app::toQString(displayName(item))},
           {"summary", text("beschrijving")},
-          {"symbol", app::toQString(std::string(symbolOf(item.kind)))},
+          {"symbol", app::toQString(std::string(rowSymbol(item)))},
           {"favorite", isFavorite(account_, item)},
-          {"mine", isMine(item.kind, item.data, context_.uid)},
-          {"organization", isOrganizationWide(item.data, studentOnly())},
-          {"draft", recordPublishStatus(item.data) == "review"},
-          {"worksheet", item.kind == ItemKind::lesson && lessonHasWorksheet(item.data)},
+          {"mine", mine},
+          {"organization", organization},
+          {"badges", badges},
+          {"fileCount", static_cast<int>(fileCount(item.data))},
           {"canManage", canManage(item, libraryUser())},
           // Someone else's assistant that reached the user by sharing.
-          {"canHide", isSharedWithMe(item, libraryUser())},
-          // Valid during this clock hour of the user's time zone.
-          {"shareCode", item.kind == ItemKind::assistant
-                            ? app::toQString(assistantShareCode(item.recordID, clockHourOf(now, services_.timeZone)))
-                            : QString()}};
+          {"canHide", isSharedWithMe(item, libraryUser())}};
 }
 
 QVariantList AssistantsModel::rows(const QString& tab, const QString& filter, const QString& search) const {
@@ -548,6 +542,19 @@ void AssistantsModel::moveRow(const QString& tab, int from, int to) {
   saveOrder(ids, effectiveTab(tab) == "lessons");
 }
 
+QString AssistantsModel::newItemShortcutEntry(const QString& tab) const {
+  const QString shown = effectiveTab(tab);
+  const QString wanted = shown == "assistants" ? QStringLiteral("editor")
+                         : shown == "workflows" ? QStringLiteral("blank-workflow")
+                                                : QString();
+  if (wanted.isEmpty()) return {};
+  for (const auto& entry : createEntries(shown)) {
+    const QVariantMap map = entry.toMap();
+    if (map.value("id").toString() == wanted && map.value("enabled").toBool()) return wanted;
+  }
+  return {};
+}
+
 QVariantList AssistantsModel::createEntries(const QString& tab, const QVariantList& templates) const {
   QVariantList entries;
   const auto add = [&](const char* id, std::string_view key, bool enabled = true) {
@@ -575,15 +582,22 @@ QVariantList AssistantsModel::createEntries(const QString& tab, const QVariantLi
       add("ai-workflow", "AI_AUTHORING.WORKFLOW");
       add("blank-workflow", "SHARED.WORKFLOW.NEW_BLANK_WORKFLOW");
       if (!templates.isEmpty()) {
-        add("templates", "SHARED.WORKFLOW.USE_AS_TEMPLATE", false);
+        // The templates are a submenu of their own.
+        QVariantList submenu;
         for (const auto& entry : templates) {
           const QVariantMap preset = entry.toMap();
-          entries.push_back(QVariantMap{{"id", "template:" + preset.value("id").toString()},
+          submenu.push_back(QVariantMap{{"id", "template:" + preset.value("id").toString()},
                                         {"text", preset.value("label").toString()},
                                         {"help", preset.value("description").toString()},
                                         {"enabled", true},
                                         {"separator", false}});
         }
+        entries.push_back(QVariantMap{{"id", "templates"},
+                                      {"text", app::toQString(localized("SHARED.WORKFLOW.USE_AS_TEMPLATE"))},
+                                      {"enabled", true},
+                                      {"separator", false},
+                                      {"help", QString()},
+                                      {"submenu", submenu}});
       }
       separator();
     }
@@ -646,7 +660,7 @@ void AssistantsModel::updateAccount(const AccountChange& change, std::string_vie
       writeAccountFields(*backend, uid, tenant, change, stop);
     } catch (const std::exception& e) {
       failure = friendlyErrorMessage(e);
-      if (failure.empty()) failure = localized(errorKey);
+      if (failure.empty()) failure = localized(errorKey.empty() ? std::string_view("ERRORS.GENERIC") : errorKey);
     }
     app::postQueued(model, [self, snapshot = std::move(snapshot), errorKey, failure,
                             done = std::move(done)]() mutable {
@@ -656,7 +670,7 @@ void AssistantsModel::updateAccount(const AccountChange& change, std::string_vie
         m->account_ = std::move(snapshot);
         m->roles_ = rolesOf(m->account_);
         m->touchLibrary();
-        m->setError(app::toQString(localized(errorKey)));
+        m->setError(app::toQString(errorKey.empty() ? failure : localized(errorKey)));
       }
       if (done) done(failure);
     });
@@ -711,6 +725,21 @@ QVariantList AssistantsModel::collectionList(const QString& tab) const {
     out.push_back(QVariantMap{{"id", app::toQString(c.id)}, {"name", app::toQString(c.name)}});
   }
   return out;
+}
+
+QString AssistantsModel::collectionName(const QString& collectionId, bool lessons) const {
+  for (const auto& c : collections(account_, lessons ? fields::kLessonCollections : fields::kAssistantCollections)) {
+    if (c.id == stdText(collectionId)) return app::toQString(c.name);
+  }
+  return {};
+}
+
+QString AssistantsModel::typedCollectionName(const QString& typed) const {
+  return app::toQString(assistants::typedCollectionName(stdText(typed)));
+}
+
+bool AssistantsModel::isBlankCollectionName(const QString& typed) const {
+  return std::all_of(typed.begin(), typed.end(), [](QChar c) { return c == u' ' || c == u'\t'; });
 }
 
 QVariantMap AssistantsModel::collectionConfirmation(const QString& collectionId, bool lessons) const {
@@ -961,9 +990,17 @@ void AssistantsModel::deleteItem(const QString& key) {
   }
 }
 
+QString AssistantsModel::typedShareCode(const QString& typed) const {
+  return app::toQString(normalizedShareCode(stdText(typed)));
+}
+
+bool AssistantsModel::isCompleteShareCode(const QString& code) const {
+  return assistants::isCompleteShareCode(stdText(code));
+}
+
 void AssistantsModel::redeemShareCode(const QString& entered) {
   const std::string code = normalizedShareCode(stdText(entered));
-  if (QString::fromStdString(code).size() != 6) {
+  if (!assistants::isCompleteShareCode(code)) {
     setError(app::toQString(localized("SHARED.ASSISTANT_SHARE.ERROR_INVALID_CODE")));
     return;
   }

@@ -66,6 +66,9 @@ class AssistantsModel final : public QObject {
   Q_PROPERTY(QStringList tabs READ tabs CONSTANT)
   // The screen's last tab and filter, kept in the user's preferences.
   Q_PROPERTY(QString storedTab READ storedTab WRITE setStoredTab NOTIFY preferencesChanged)
+  // The width of the detail pane beside the list ("native.assistants.detailWidth",
+  // 380 when unset or not a positive number); nothing here changes it.
+  Q_PROPERTY(double detailWidth READ detailWidth NOTIFY preferencesChanged)
   Q_PROPERTY(QString storedFilter READ storedFilter WRITE setStoredFilter NOTIFY preferencesChanged)
 
  public:
@@ -161,6 +164,9 @@ class AssistantsModel final : public QObject {
   bool lessonsAvailable() const;
   QStringList tabs() const;
   QString storedTab() const;
+  double detailWidth() const;
+  // Whether a selection key names an item of the library now.
+  Q_INVOKABLE bool hasItem(const QString& key) const { return item(key.toStdString()).has_value(); }
   void setStoredTab(const QString& tab);
   QString storedFilter() const;
   void setStoredFilter(const QString& filter);
@@ -186,7 +192,8 @@ class AssistantsModel final : public QObject {
 
   // The rows of a tab under a filter ("all", "favorites", ...) and search:
   // {key, id, kind, name, summary, symbol, favorite, mine, organization,
-  // canManage, shareCode}. drafts() gives the user's assistants in review.
+  // badges ({key, text, tone}), fileCount, canManage, canHide}. drafts()
+  // gives the user's assistants in review.
   Q_INVOKABLE QVariantList rows(const QString& tab, const QString& filter, const QString& search) const;
   Q_INVOKABLE QVariantList draftRows(const QString& tab, const QString& filter, const QString& search) const;
   // The effective tab of a stored tab text.
@@ -198,8 +205,13 @@ class AssistantsModel final : public QObject {
   Q_INVOKABLE void moveRow(const QString& tab, int from, int to);
   // The create menu of a tab: {id, text, enabled, help} entries and
   // {separator}; `templates` are the workflow editor's presets ({id,
-  // label, description}), offered as "template:<id>" under their heading.
+  // label, description}), offered as "template:<id>" in the "submenu" of
+  // the entry "templates".
   Q_INVOKABLE QVariantList createEntries(const QString& tab, const QVariantList& templates = {}) const;
+  // The create menu's entry that Ctrl+Shift+N chooses on a tab: a new
+  // assistant ("editor") or a blank workflow ("blank-workflow") where the
+  // menu offers it; empty elsewhere.
+  Q_INVOKABLE QString newItemShortcutEntry(const QString& tab) const;
   // The delete confirmation of an item: {title, message}; the same for
   // removing a shared item from the user's list.
   Q_INVOKABLE QVariantMap deleteConfirmation(const QString& key) const;
@@ -208,7 +220,8 @@ class AssistantsModel final : public QObject {
   Q_INVOKABLE QVariantMap listTexts(const QString& tab, const QString& filter, const QString& search) const;
 
   // Preference changes: in `account` at once, stored in the background;
-  // a failed write restores the account and shows the error key's text.
+  // a failed write restores the account and shows the error key's text
+  // (with no key, the failure's friendly text).
   // `done`, when given, runs on this thread once the write has ended: with
   // an empty text after it was stored, else with the failure's friendly
   // text (after the account was restored).
@@ -228,6 +241,12 @@ class AssistantsModel final : public QObject {
   }
   // The collections of a tab's group: {id, name} in their stored order.
   Q_INVOKABLE QVariantList collectionList(const QString& tab) const;
+  // The current name of a collection of the group; empty when it has none.
+  Q_INVOKABLE QString collectionName(const QString& collectionId, bool lessons) const;
+  // The name sheet's field as typed: cut to the names' 60 characters.
+  Q_INVOKABLE QString typedCollectionName(const QString& typed) const;
+  // Whether a typed name is empty once spaces and tabs are cut from its ends.
+  Q_INVOKABLE bool isBlankCollectionName(const QString& typed) const;
   // The delete confirmation of a collection: {title, message, confirm}.
   Q_INVOKABLE QVariantMap collectionConfirmation(const QString& collectionId, bool lessons) const;
   // Moves an item into a collection of its group; an empty id takes it out.
@@ -259,6 +278,11 @@ class AssistantsModel final : public QObject {
   // Actions through the backend; each sets `busy`, and `notice` or `error`.
   // A share code as entered; `redeemed` tells the name on success.
   Q_INVOKABLE void redeemShareCode(const QString& code);
+  // The code field as typed: its letters and digits, the first six, in
+  // lower case.
+  Q_INVOKABLE QString typedShareCode(const QString& typed) const;
+  // Whether a typed code has its six characters.
+  Q_INVOKABLE bool isCompleteShareCode(const QString& code) const;
   // Deletes an item by its kind, after the user confirmed it.
   Q_INVOKABLE void deleteItem(const QString& key);
   // Starts one of the server's workflow presets in a new chat.

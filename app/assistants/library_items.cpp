@@ -284,9 +284,17 @@ bool nameOrdersBefore(const std::string& a, const std::string& b) {
     ++i;
     ++j;
   }
-  // A name that is the start of the other comes first; equal names keep
-  // their order (the sorts are stable).
-  return (x.size() - i) < (y.size() - j);
+  // A name that is the start of the other comes first.
+  if ((x.size() - i) != (y.size() - j)) return (x.size() - i) < (y.size() - j);
+  // Names equal but for letter case (or leading zeros): the first
+  // character that differs decides, a small letter before its capital;
+  // names equal in full keep their order (the sorts are stable).
+  for (qsizetype k = 0; k < x.size() && k < y.size(); ++k) {
+    if (x[k] == y[k]) continue;
+    if (x[k].isLower() != y[k].isLower()) return x[k].isLower();
+    return x[k] < y[k];
+  }
+  return x.size() < y.size();
 }
 
 std::vector<AssistantItem> sortItemsByName(std::vector<AssistantItem> items, const std::set<std::string>& favorites,
@@ -479,18 +487,23 @@ AccountChange savedOrder(const DocumentData& account, const std::vector<std::str
   return {{std::string(field), textArray(order)}};
 }
 
-std::optional<std::string> collectionName(const std::vector<AssistantCollection>& existing, std::string_view entered,
-                                          std::string_view except) {
-  QString name = app::toQString(trimmed(entered));
+std::string typedCollectionName(std::string_view typed) {
+  QString name = app::toQString(std::string(typed));
   // The first 60 characters as the user sees them.
   QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, name);
   int count = 0;
   while (graphemes.toNextBoundary() != -1) {
-    if (++count == 60) {
+    if (++count == static_cast<int>(kCollectionNameLength)) {
       name = name.left(graphemes.position());
       break;
     }
   }
+  return name.toStdString();
+}
+
+std::optional<std::string> collectionName(const std::vector<AssistantCollection>& existing, std::string_view entered,
+                                          std::string_view except) {
+  const QString name = app::toQString(typedCollectionName(trimmed(entered)));
   if (name.isEmpty()) return std::nullopt;
   for (const auto& c : existing) {
     if (c.id == except) continue;
@@ -593,12 +606,59 @@ std::vector<std::string> referencedIds(const DocumentData& data, std::string_vie
   return ids;
 }
 
-bool hasWorksheet(const DocumentData& data) {
-  const DocumentValue* form = member(data, "lesvorm");
-  return form != nullptr && form->mapValue() != nullptr && flag(*form->mapValue(), "werkblad");
-}
+bool hasWorksheet(const DocumentData& data) { return lessonForm(data).worksheet; }
 
 }  // namespace
+
+LessonForm lessonForm(const DocumentData& data) {
+  const DocumentValue* form = member(data, "lesvorm");
+  if (form == nullptr || form->mapValue() == nullptr) return {};
+  const DocumentData& map = *form->mapValue();
+  const bool worksheet = flag(map, "werkblad");
+  const DocumentValue* digital = member(map, "digitaal");
+  const bool digitalSet = digital == nullptr || digital->boolValue() != false;
+  return {digitalSet || !worksheet, worksheet};
+}
+
+std::size_t fileCount(const DocumentData& data) {
+  const DocumentValue* names = member(data, "bestandsNamen");
+  if (names == nullptr || names->arrayValue() == nullptr) return 0;
+  return static_cast<std::size_t>(std::count_if(names->arrayValue()->begin(), names->arrayValue()->end(),
+                                                [](const DocumentValue& name) { return name.stringValue() != nullptr; }));
+}
+
+std::string_view rowSymbol(const AssistantItem& item) {
+  switch (item.kind) {
+    case ItemKind::workflow: return "point.3.connected.trianglepath.dotted";
+    case ItemKind::lesson: return "graduationcap";
+    case ItemKind::role: return "person.crop.circle";
+    case ItemKind::assistant: break;
+  }
+  return flag(item.data, "isSpraakChatBot") ? "waveform" : "sparkles";
+}
+
+std::vector<RowBadge> rowBadges(const AssistantItem& item, bool mine, bool organization) {
+  std::vector<RowBadge> badges;
+  const bool review = recordPublishStatus(item.data) == "review";
+  if (review) badges.push_back({"ASSISTANTS.DRAFT", "orange"});
+  if (item.kind == ItemKind::role) badges.push_back({"ASSISTANTS.PERSONAL_ASSISTANT", "secondary"});
+  if (flag(item.data, "isSpraakChatBot")) badges.push_back({"ASSISTANTS.VOICE_CHATBOT", "purple"});
+  if (item.kind == ItemKind::assistant && organization)
+    badges.push_back({"ASSISTANTS.SHARED_WITH_ORGANIZATION", "blue"});
+  if (item.kind == ItemKind::assistant && mine && !review) badges.push_back({"ASSISTANTS.CREATED_BY_ME", "secondary"});
+  if (item.kind == ItemKind::workflow) {
+    const DocumentValue* version = member(item.data, "activeVersion");
+    if (version != nullptr && version->numberValue().has_value())
+      badges.push_back({"SHARED.WORKFLOW.PUBLISHED_STATUS", "green"});
+    else
+      badges.push_back({"SHARED.WORKFLOW.DRAFT", "orange"});
+  }
+  if (item.kind == ItemKind::lesson) {
+    const LessonForm form = lessonForm(item.data);
+    if (form.worksheet) badges.push_back({form.digital ? "LESSONS.WORKSHEET.CHIP_BOTH" : "LESSONS.WORKSHEET.CHIP_ONLY", "teal"});
+  }
+  return badges;
+}
 
 bool isSharedWithMe(const AssistantItem& item, const LibraryUser& user) {
   if (item.kind != ItemKind::assistant || recordCreatedBy(item.data) == user.uid) return false;
@@ -725,7 +785,21 @@ std::string_view worksheetErrorKey(std::string_view description) {
 }
 
 std::string normalizedShareCode(std::string_view entered) {
-  return app::toQString(trimmed(entered)).toLower().toStdString();
+  const QString text = QString::fromUtf8(entered.data(), static_cast<qsizetype>(entered.size()));
+  QString kept;
+  std::size_t count = 0;
+  for (const char32_t c : text.toUcs4()) {
+    if (count == kShareCodeLength) break;
+    if (!QChar::isLetterOrNumber(c)) continue;
+    kept.append(QString::fromUcs4(&c, 1));
+    ++count;
+  }
+  return kept.toLower().toStdString();
+}
+
+bool isCompleteShareCode(std::string_view code) {
+  return QString::fromUtf8(code.data(), static_cast<qsizetype>(code.size())).toUcs4().size() ==
+         static_cast<qsizetype>(kShareCodeLength);
 }
 
 }  // namespace corvane::assistants

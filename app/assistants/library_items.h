@@ -7,6 +7,7 @@
 // model (assistants_model.h) holds the state they read.
 
 #include <chrono>
+#include <cstddef>
 #include <map>
 #include <optional>
 #include <set>
@@ -57,11 +58,39 @@ std::optional<std::string> recordSchoolID(const backend::DocumentData& data);
 bool isMine(ItemKind kind, const backend::DocumentData& data, const std::string& uid);
 bool isOrganizationWide(const backend::DocumentData& data, bool forStudents);
 
+// The form of a stored lesson's "lesvorm": digital ("digitaal", true when
+// absent, and always when there is no worksheet) and worksheet ("werkblad").
+struct LessonForm {
+  bool digital = true;
+  bool worksheet = false;
+};
+LessonForm lessonForm(const backend::DocumentData& data);
+
+// The number of texts in a record's "bestandsNamen" (0 when it is no list).
+std::size_t fileCount(const backend::DocumentData& data);
+
+// The symbol of a library row: by kind, "waveform" for a voice assistant.
+std::string_view rowSymbol(const AssistantItem& item);
+
+// One badge of a library row: its text key and the tone of its colour
+// ("orange", "secondary", "purple", "blue", "green", "teal").
+struct RowBadge {
+  std::string key;
+  std::string_view tone;
+  bool operator==(const RowBadge&) const = default;
+};
+// The row's badges in their order: draft (in review), personal assistant
+// (a role), voice chatbot, shared with the organisation (an assistant),
+// created by me (an own assistant not in review), a workflow's published
+// or draft state, a lesson's worksheet chip. The file count is not a badge.
+std::vector<RowBadge> rowBadges(const AssistantItem& item, bool mine, bool organization);
+
 // Student-only: "leerling" and none of the staff roles.
 bool isStudentOnly(const std::vector<std::string>& roles);
 bool isStaff(const std::vector<std::string>& roles);
 
-// The name order of file browsers: letter case ignored, digit runs by value.
+// The name order of file browsers: digit runs by value, letter case only
+// between names that are otherwise equal (a small letter first).
 bool nameOrdersBefore(const std::string& a, const std::string& b);
 
 // Stable sorts: favourites first, then manual positions, then the name; and
@@ -200,8 +229,18 @@ std::optional<AccountChange> renamedCollection(const backend::DocumentData& acco
 // ("LESSONS.WORKSHEET.<NAME>") when it sent one, else the general key.
 std::string_view worksheetErrorKey(std::string_view description);
 
-// A share code as entered: trimmed and lower-cased.
+// A share code as typed or pasted: only its letters and digits (by their
+// Unicode properties), the first six of them, lower-cased; "AB-12 3C"
+// gives "ab123c". Applied on every change of the code field.
+inline constexpr std::size_t kShareCodeLength = 6;
 std::string normalizedShareCode(std::string_view entered);
+// Whether a normalised code has its six characters.
+bool isCompleteShareCode(std::string_view code);
+
+// A collection name as typed: cut to its first 60 characters as the user
+// sees them (nothing trimmed; the save trims).
+inline constexpr std::size_t kCollectionNameLength = 60;
+std::string typedCollectionName(std::string_view typed);
 
 // The server's workflow presets the create menu starts, by id.
 namespace presets {

@@ -728,6 +728,10 @@ QVariantMap GroupChatsModel::messageMap(const GroupChatMessage& message) const {
                   {"hasQuote", message.replyAuthor.has_value() && message.replyText.has_value()},
                   {"replyAuthor", q(message.replyAuthor.value_or(""))},
                   {"replyText", q(message.replyText.value_or(""))},
+                  // The quotation as styled text: the author in bold, both
+                  // parts escaped so that they show as written.
+                  {"quote", "<b>" + q(message.replyAuthor.value_or("")).toHtmlEscaped() + "</b>: " +
+                                q(message.replyText.value_or("")).toHtmlEscaped().replace('\n', "<br>")},
                   {"hasAiQuestion", message.aiQuestion.has_value()},
                   {"aiQuestion", q(message.aiQuestion.value_or(""))}};
   map.insert("help", message.help ? QVariant(q(*message.help)) : QVariant());

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "assistants/library_items.h"
 #include "corvane/backend/document_path.h"
 #include "lessons/lesson_text.h"
 #include "lessons/record_fields.h"
@@ -232,11 +233,8 @@ DocumentData lessonRecord(const LessonDraft& draft, const DocumentData& base, co
 }
 
 std::pair<bool, bool> lessonForm(const DocumentData& document) {
-  const DocumentValue* form = member(document, "lesvorm");
-  if (form == nullptr || form->mapValue() == nullptr) return {true, false};
-  const bool worksheet = boolOf(*form->mapValue(), "werkblad").value_or(false);
-  const bool digital = boolOf(*form->mapValue(), "digitaal").value_or(true) || !worksheet;
-  return {digital, worksheet};
+  const assistants::LessonForm form = assistants::lessonForm(document);
+  return {form.digital, form.worksheet};
 }
 
 bool usesWordTemplate(const DocumentData& document) {

@@ -104,72 +104,88 @@ Window {
         }
     }
 
-    // The files or images of the draft: a header with the library button,
-    // the rows with their remove buttons, and a drop target for uploads.
-    component Attachments: ColumnLayout {
+    // The files or images of the draft: a header with the library button
+    // and the rows with their remove buttons. The whole block takes dropped
+    // files and uploads them.
+    component Attachments: Item {
         id: block
         property string kind: "files"
         readonly property var names: kind === "images" ? root.draft.images : root.draft.files
+        objectName: "assistantEditorAttachments-" + kind
         Layout.fillWidth: true
-        spacing: 6
-        RowLayout {
-            Layout.fillWidth: true
-            Label {
-                Layout.fillWidth: true
-                text: L10n.t(block.kind === "images" ? "DIALOGS.CHATBOT_FORM.IMAGES_TITLE" : "DIALOGS.CHATBOT_FORM.FILES_TITLE")
-                color: Theme.text
-            }
-            Button {
-                objectName: "assistantEditorChoose-" + block.kind
-                text: L10n.t(block.kind === "images" ? "DIALOGS.CHATBOT_FORM.SELECT_IMAGES" : "DIALOGS.CHATBOT_FORM.SELECT_FILES")
-                onClicked: librarySheet.openFor(block.kind, block.names)
-            }
-        }
-        Label {
-            Layout.fillWidth: true
-            visible: block.names.length === 0
-            text: L10n.t(block.kind === "images" ? "DIALOGS.CHATBOT_FORM.ASSISTANT_IMAGES_HINT"
-                                                 : "DIALOGS.CHATBOT_FORM.SELECT_FILES_ASSISTANT")
-            color: Theme.secondaryText
-            font.pixelSize: Theme.bodySize - 1
-            wrapMode: Text.Wrap
-        }
-        Column {
-            Layout.fillWidth: true
-            spacing: 6
-            Repeater {
-                model: block.names
-                delegate: RowLayout {
-                    required property string modelData
-                    width: parent ? parent.width : 0
-                    Icon {
-                        name: block.kind === "images" ? "photo" : "doc.text"
-                        size: 16
-                        color: Theme.secondaryText
-                    }
-                    Label {
-                        objectName: "assistantEditorAttachment-" + modelData
-                        Layout.fillWidth: true
-                        text: root.model.shownName(modelData)
-                        color: Theme.text
-                        elide: Text.ElideMiddle
-                    }
-                    ToolButton {
-                        text: "−"
-                        ToolTip.visible: hovered
-                        ToolTip.text: L10n.t("COMMON.DELETE")
-                        Accessible.name: L10n.t("COMMON.DELETE") + " " + root.model.shownName(modelData)
-                        onClicked: root.model.removeAttachment(block.kind, modelData)
-                    }
-                }
-            }
+        implicitHeight: blockColumn.implicitHeight
+        Rectangle {
+            anchors.fill: parent
+            anchors.margins: -4
+            visible: drop.containsDrag
+            radius: 8
+            color: Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.08)
+            border.color: Theme.accent
         }
         DropArea {
-            Layout.fillWidth: true
-            implicitHeight: 4
+            id: drop
+            objectName: "assistantEditorDrop-" + block.kind
+            anchors.fill: parent
             onDropped: (event) => {
                 if (event.hasUrls) root.model.uploadDropped(block.kind, event.urls)
                 event.accept()
+            }
+        }
+        ColumnLayout {
+            id: blockColumn
+            width: parent.width
+            spacing: 6
+            RowLayout {
+                Layout.fillWidth: true
+                Label {
+                    Layout.fillWidth: true
+                    text: L10n.t(block.kind === "images" ? "DIALOGS.CHATBOT_FORM.IMAGES_TITLE" : "DIALOGS.CHATBOT_FORM.FILES_TITLE")
+                    color: Theme.text
+                }
+                Button {
+                    objectName: "assistantEditorChoose-" + block.kind
+                    text: L10n.t(block.kind === "images" ? "DIALOGS.CHATBOT_FORM.SELECT_IMAGES" : "DIALOGS.CHATBOT_FORM.SELECT_FILES")
+                    onClicked: librarySheet.openFor(block.kind, block.names)
+                }
+            }
+            Label {
+                Layout.fillWidth: true
+                visible: block.names.length === 0
+                text: L10n.t(block.kind === "images" ? "DIALOGS.CHATBOT_FORM.ASSISTANT_IMAGES_HINT"
+                                                     : "DIALOGS.CHATBOT_FORM.SELECT_FILES_ASSISTANT")
+                color: Theme.secondaryText
+                font.pixelSize: Theme.bodySize - 1
+                wrapMode: Text.Wrap
+            }
+            Column {
+                Layout.fillWidth: true
+                spacing: 6
+                Repeater {
+                    model: block.names
+                    delegate: RowLayout {
+                        required property string modelData
+                        width: parent ? parent.width : 0
+                        Icon {
+                            name: block.kind === "images" ? "photo" : "doc.text"
+                            size: 16
+                            color: Theme.secondaryText
+                        }
+                        Label {
+                            objectName: "assistantEditorAttachment-" + modelData
+                            Layout.fillWidth: true
+                            text: root.model.shownName(modelData)
+                            color: Theme.text
+                            elide: Text.ElideMiddle
+                        }
+                        ToolButton {
+                            text: "−"
+                            ToolTip.visible: hovered
+                            ToolTip.text: L10n.t("COMMON.DELETE")
+                            Accessible.name: L10n.t("COMMON.DELETE") + " " + root.model.shownName(modelData)
+                            onClicked: root.model.removeAttachment(block.kind, modelData)
+                        }
+                    }
+                }
             }
         }
     }

@@ -20,9 +20,17 @@ Item {
     // (without rewriting the stored text), an unknown filter counts as all.
     property string tabValue: model !== null ? model.storedTab : "assistants"
     property string filterValue: model !== null ? model.storedFilter : "all"
-    onTabValueChanged: if (model !== null) model.storedTab = tabValue
+    onTabValueChanged: {
+        selection = ""
+        if (model !== null) model.storedTab = tabValue
+    }
     onFilterValueChanged: if (model !== null) model.storedFilter = filterValue
     property string search: ""
+    // The selected item (a selection key): its details show beside the
+    // list while the key names an item of the library.
+    property string selection: ""
+    readonly property string paneKey: selection.length > 0 && model !== null && AssistantEditors.available
+                                      && (revision, model.hasItem(selection)) ? selection : ""
     // What the items' commands do: confirmations, sheets and editors.
     readonly property alias itemActions: itemActions
 
@@ -45,8 +53,17 @@ Item {
     readonly property var tabKeys: ({ assistants: "SHARED.NAVIGATION.ASSISTENTEN", lessons: "SHARED.NAVIGATION.LESSEN",
                                       workflows: "SHARED.WORKFLOW.TITLE" })
 
-    Component.onCompleted: if (model !== null) model.startListening()
-    Component.onDestruction: if (model !== null) model.stopListening()
+    Component.onCompleted: {
+        if (model !== null) model.startListening()
+        if (errorMessage.length > 0) errorAlert.open()
+    }
+    // Leaving the screen takes a notice that still shows with it.
+    Component.onDestruction: {
+        if (model === null) return
+        model.stopListening()
+        if (model.notice.length > 0) model.clearNotice()
+    }
+    onVisibleChanged: if (!visible && model !== null && model.notice.length > 0) model.clearNotice()
     onModelChanged: if (model !== null) model.startListening()
 
     function filterText(value) {
@@ -80,6 +97,21 @@ Item {
         } else {
             root.model.startPreset(entry)
         }
+    }
+
+    // The entry of the create menu that Ctrl+Shift+N chooses on this tab.
+    readonly property string newShortcutEntry: model !== null ? (revision, model.newItemShortcutEntry(tab)) : ""
+    // The window menu's "new chat in folder" has the same keys: they are
+    // this screen's while it is shown.
+    ClaimedShortcut {
+        keys: "Ctrl+Shift+N"
+        enabled: root.visible && root.newShortcutEntry.length > 0
+        onActivated: root.choose(root.newShortcutEntry)
+    }
+    Shortcut {
+        sequence: "Ctrl+R"
+        enabled: root.visible && root.model !== null
+        onActivated: root.model.reload()
     }
 
     ColumnLayout {
@@ -186,9 +218,49 @@ Item {
                             ToolTip.visible: hovered && modelData.help !== undefined && modelData.help.length > 0
                             ToolTip.text: modelData.help !== undefined ? modelData.help : ""
                             onTriggered: root.choose(modelData.id)
+                            // An entry with entries of its own (the
+                            // templates) stands in the menu as their submenu.
+                            property Menu submenu: null
                         }
-                        onObjectAdded: (index, object) => createMenu.insertItem(index, object)
-                        onObjectRemoved: (index, object) => createMenu.removeItem(object)
+                        onObjectAdded: (index, object) => {
+                            if (object.modelData.submenu === undefined) {
+                                createMenu.insertItem(index, object)
+                                return
+                            }
+                            object.submenu = submenuComponent.createObject(null, {
+                                title: object.modelData.text, entries: object.modelData.submenu })
+                            createMenu.insertMenu(index, object.submenu)
+                            const place = createMenu.itemAt(index)
+                            if (place !== null) place.objectName = "libraryCreate-" + object.modelData.id
+                        }
+                        onObjectRemoved: (index, object) => {
+                            if (object.submenu !== null) createMenu.removeMenu(object.submenu)
+                            else createMenu.removeItem(object)
+                        }
+                    }
+                    Component {
+                        id: submenuComponent
+                        Menu {
+                            id: submenu
+                            property var entries: []
+                            Instantiator {
+                                model: submenu.entries
+                                delegate: MenuItem {
+                                    required property var modelData
+                                    objectName: "libraryCreate-" + modelData.id
+                                    text: modelData.text
+                                    enabled: modelData.enabled
+                                    ToolTip.visible: hovered && modelData.help.length > 0
+                                    ToolTip.text: modelData.help
+                                    onTriggered: {
+                                        createMenu.close()
+                                        root.choose(modelData.id)
+                                    }
+                                }
+                                onObjectAdded: (index, object) => submenu.insertItem(index, object)
+                                onObjectRemoved: (index, object) => submenu.removeItem(object)
+                            }
+                        }
                     }
                 }
             }
@@ -196,6 +268,8 @@ Item {
                 objectName: "libraryRefresh"
                 text: L10n.t("COMMON.REFRESH")
                 icon.name: "arrow.clockwise"
+                ToolTip.visible: hovered
+                ToolTip.text: L10n.t("COMMON.REFRESH")
                 onClicked: root.model.reload()
             }
         }
@@ -219,155 +293,172 @@ Item {
             }
         }
 
+        // The list column, and beside it the details of the selected item.
         RowLayout {
             Layout.fillWidth: true
-            visible: errorText.text.length > 0
-            TextEdit {
-                id: errorText
-                objectName: "assistantLibraryError"
-                Layout.fillWidth: true
-                text: root.model !== null ? root.model.error : ""
-                color: Theme.danger
-                readOnly: true
-                selectByMouse: true
-                wrapMode: TextEdit.Wrap
-                font.pixelSize: Theme.bodySize
-            }
-            Button {
-                objectName: "assistantLibraryErrorClose"
-                text: L10n.t("COMMON.CLOSE")
-                onClicked: root.model.clearError()
-            }
-        }
-
-        ColumnLayout {
-            objectName: "assistantLibraryLoading"
-            Layout.alignment: Qt.AlignHCenter
-            visible: root.model !== null && !root.model.loaded
-            BusyIndicator {
-                Layout.alignment: Qt.AlignHCenter
-                running: parent.visible
-            }
-            Label {
-                text: L10n.t("ASSISTANTS.LOADING_ASSISTANTS")
-                color: Theme.secondaryText
-            }
-        }
-
-        ListView {
-            id: list
-            objectName: "assistantLibraryList"
-            Layout.fillWidth: true
             Layout.fillHeight: true
-            visible: root.model !== null && root.model.loaded
-            clip: true
-            spacing: 10
-            model: root.rows
-            // The row a dragged row would land on, while one is dragged.
-            property int dropIndex: -1
-
-            // Collections are sections with a header that renames or
-            // deletes them; the items outside every collection come last.
-            section.property: "section"
-            section.delegate: Item {
-                id: header
-                required property string section
-                readonly property string collectionId: section.startsWith("collection:") ? section.substring(11) : ""
-                readonly property bool lessons: root.tab === "lessons"
-                readonly property string title: {
-                    if (collectionId.length === 0) return L10n.t("ASSISTANTS.COLLECTIONS.UNASSIGNED")
-                    var list = (root.revision, root.model.collectionList(root.tab))
-                    for (var i = 0; i < list.length; ++i) {
-                        if (list[i].id === collectionId) return list[i].name
-                    }
-                    return ""
-                }
-                width: ListView.view.width
-                height: headerRow.implicitHeight + 8
-                RowLayout {
-                    id: headerRow
-                    anchors.left: parent.left
-                    anchors.right: parent.right
-                    anchors.bottom: parent.bottom
-                    spacing: 6
-                    Icon {
-                        visible: header.collectionId.length > 0
-                        name: "folder"
-                        size: 16
-                        color: Theme.secondaryText
+            spacing: 0
+            ColumnLayout {
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                Layout.minimumWidth: 340
+                spacing: 14
+                ColumnLayout {
+                    objectName: "assistantLibraryLoading"
+                    Layout.alignment: Qt.AlignHCenter | Qt.AlignTop
+                    visible: root.model !== null && !root.model.loaded
+                    BusyIndicator {
+                        Layout.alignment: Qt.AlignHCenter
+                        running: parent.visible
                     }
                     Label {
-                        objectName: "librarySection-" + (header.collectionId.length > 0 ? header.collectionId : "unassigned")
-                        Layout.fillWidth: true
-                        text: header.title
+                        text: L10n.t("ASSISTANTS.LOADING_ASSISTANTS")
                         color: Theme.secondaryText
-                        font.bold: true
-                        font.pixelSize: Theme.bodySize
                     }
-                    ToolButton {
-                        id: collectionButton
-                        objectName: "collectionMenuButton-" + header.collectionId
-                        visible: header.collectionId.length > 0
-                        text: "⋯"
-                        Accessible.name: L10n.t("COMMON.MANAGE")
-                        onClicked: collectionMenu.open()
-                        Menu {
-                            id: collectionMenu
-                            y: collectionButton.height
-                            MenuItem {
-                                objectName: "collectionRename-" + header.collectionId
-                                text: L10n.t("ASSISTANTS.COLLECTIONS.RENAME")
-                                onTriggered: itemActions.renameCollection(header.lessons, header.collectionId)
+                }
+
+                ListView {
+                    id: list
+                    objectName: "assistantLibraryList"
+                    Layout.fillWidth: true
+                    Layout.fillHeight: true
+                    visible: root.model !== null && root.model.loaded
+                    clip: true
+                    spacing: 10
+                    model: root.rows
+                    // The row a dragged row would land on, while one is dragged.
+                    property int dropIndex: -1
+
+                    // Collections are sections with a header that renames or
+                    // deletes them; the items outside every collection come last.
+                    section.property: "section"
+                    section.delegate: Item {
+                        id: header
+                        required property string section
+                        readonly property string collectionId: section.startsWith("collection:") ? section.substring(11) : ""
+                        readonly property bool lessons: root.tab === "lessons"
+                        readonly property string title: {
+                            if (collectionId.length === 0) return L10n.t("ASSISTANTS.COLLECTIONS.UNASSIGNED")
+                            var list = (root.revision, root.model.collectionList(root.tab))
+                            for (var i = 0; i < list.length; ++i) {
+                                if (list[i].id === collectionId) return list[i].name
                             }
-                            MenuItem {
-                                objectName: "collectionDelete-" + header.collectionId
-                                text: L10n.t("ASSISTANTS.COLLECTIONS.DELETE")
-                                palette.windowText: Theme.danger
-                                onTriggered: itemActions.askDeleteCollection(header.lessons, header.collectionId)
+                            return ""
+                        }
+                        width: ListView.view.width
+                        height: headerRow.implicitHeight + 8
+                        RowLayout {
+                            id: headerRow
+                            anchors.left: parent.left
+                            anchors.right: parent.right
+                            anchors.bottom: parent.bottom
+                            spacing: 6
+                            Icon {
+                                visible: header.collectionId.length > 0
+                                name: "folder"
+                                size: 16
+                                color: Theme.secondaryText
+                            }
+                            Label {
+                                objectName: "librarySection-" + (header.collectionId.length > 0 ? header.collectionId : "unassigned")
+                                Layout.fillWidth: true
+                                text: header.title
+                                color: Theme.secondaryText
+                                font.bold: true
+                                font.pixelSize: Theme.bodySize
+                            }
+                            ToolButton {
+                                id: collectionButton
+                                objectName: "collectionMenuButton-" + header.collectionId
+                                visible: header.collectionId.length > 0
+                                text: "⋯"
+                                Accessible.name: L10n.t("COMMON.MANAGE")
+                                onClicked: collectionMenu.open()
+                                Menu {
+                                    id: collectionMenu
+                                    y: collectionButton.height
+                                    MenuItem {
+                                        objectName: "collectionRename-" + header.collectionId
+                                        text: L10n.t("ASSISTANTS.COLLECTIONS.RENAME")
+                                        onTriggered: itemActions.renameCollection(header.lessons, header.collectionId)
+                                    }
+                                    MenuItem {
+                                        objectName: "collectionDelete-" + header.collectionId
+                                        text: L10n.t("ASSISTANTS.COLLECTIONS.DELETE")
+                                        palette.windowText: Theme.danger
+                                        onTriggered: itemActions.askDeleteCollection(header.lessons, header.collectionId)
+                                    }
+                                }
                             }
                         }
                     }
-                }
-            }
 
-            header: Column {
-                width: ListView.view.width
-                spacing: 10
-                bottomPadding: root.draftRows.length > 0 ? 10 : 0
-                Label {
-                    visible: root.draftRows.length > 0
-                    text: L10n.t("ASSISTANTS.DRAFT")
-                    color: Theme.secondaryText
-                    font.bold: true
-                }
-                Repeater {
-                    model: root.draftRows
+                    header: Column {
+                        width: ListView.view.width
+                        spacing: 10
+                        bottomPadding: root.draftRows.length > 0 ? 10 : 0
+                        Label {
+                            visible: root.draftRows.length > 0
+                            text: L10n.t("ASSISTANTS.DRAFT")
+                            color: Theme.secondaryText
+                            font.bold: true
+                        }
+                        Repeater {
+                            model: root.draftRows
+                            delegate: LibraryRow {
+                                required property var modelData
+                                width: list.width
+                                row: modelData
+                                library: root
+                            }
+                        }
+                    }
+
                     delegate: LibraryRow {
                         required property var modelData
-                        width: list.width
+                        required property int index
+                        width: ListView.view.width
                         row: modelData
                         library: root
+                        rowIndex: index
+                        dropTarget: list.dropIndex === index
+                    }
+
+                    Label {
+                        objectName: "libraryEmpty"
+                        anchors.centerIn: parent
+                        visible: root.rows.every(r => r.placeholder === true) && root.draftRows.length === 0
+                        text: root.texts.empty !== undefined ? root.texts.empty : ""
+                        color: Theme.secondaryText
+                        font.pixelSize: Theme.bodySize + 2
                     }
                 }
             }
-
-            delegate: LibraryRow {
-                required property var modelData
-                required property int index
-                width: ListView.view.width
-                row: modelData
-                library: root
-                rowIndex: index
-                dropTarget: list.dropIndex === index
+            Rectangle {
+                visible: root.paneKey.length > 0
+                Layout.preferredWidth: 1
+                Layout.fillHeight: true
+                Layout.leftMargin: 14
+                color: Theme.separator
             }
-
-            Label {
-                objectName: "libraryEmpty"
-                anchors.centerIn: parent
-                visible: root.rows.every(r => r.placeholder === true) && root.draftRows.length === 0
-                text: root.texts.empty !== undefined ? root.texts.empty : ""
-                color: Theme.secondaryText
-                font.pixelSize: Theme.bodySize + 2
+            Item {
+                id: detailPane
+                objectName: "assistantDetailPane"
+                visible: root.paneKey.length > 0
+                Layout.preferredWidth: root.model !== null ? root.model.detailWidth : 380
+                Layout.fillHeight: true
+                // A fresh pane for every selected item.
+                Repeater {
+                    model: root.paneKey.length > 0 ? [root.paneKey] : []
+                    delegate: AssistantDetailView {
+                        id: pane
+                        required property string modelData
+                        width: detailPane.width
+                        height: detailPane.height
+                        model: AssistantEditors.detailFor(modelData, pane)
+                        actions: itemActions
+                    }
+                }
             }
         }
     }
@@ -389,6 +480,8 @@ Item {
     LibraryItemActions {
         id: itemActions
         model: root.model
+        // An item deleted or taken off the user's list is no longer selected.
+        onRemoved: (key) => { if (key === root.selection) root.selection = "" }
     }
     // An assistant that became a workflow: the workflows tab, and the
     // workflow's editor to describe its steps with AI.
@@ -396,18 +489,77 @@ Item {
         target: root.model
         function onConverted(workflowId) {
             root.tabValue = "workflows"
+            root.selection = "workflow:" + workflowId
             Workflows.openEditor(workflowId, "ai")
         }
     }
 
-    // Adding an item by its share code.
+    // The library's error alert: shown while the model holds an error text;
+    // closing it in any way clears the text.
+    readonly property string errorMessage: model !== null ? model.error : ""
+    onErrorMessageChanged: {
+        if (errorMessage.length > 0) errorAlert.open()
+        else errorAlert.close()
+    }
+    Popup {
+        id: errorAlert
+        objectName: "assistantLibraryErrorAlert"
+        anchors.centerIn: parent
+        modal: true
+        width: Math.min(420, root.width - 48)
+        padding: 22
+        onClosed: if (root.model !== null && root.model.error.length > 0) root.model.clearError()
+        background: Rectangle {
+            radius: 12
+            color: Theme.surface
+            border.color: Theme.separator
+        }
+        contentItem: ColumnLayout {
+            spacing: 12
+            Label {
+                objectName: "assistantLibraryErrorTitle"
+                Layout.fillWidth: true
+                text: L10n.t("DOCUMENTATIE.ERROR_OCCURRED")
+                color: Theme.text
+                font.bold: true
+                font.pixelSize: Theme.bodySize + 2
+                wrapMode: Text.Wrap
+            }
+            TextEdit {
+                objectName: "assistantLibraryError"
+                Layout.fillWidth: true
+                text: root.errorMessage
+                textFormat: TextEdit.PlainText
+                color: Theme.text
+                readOnly: true
+                selectByMouse: true
+                wrapMode: TextEdit.Wrap
+                font.pixelSize: Theme.bodySize
+            }
+            Button {
+                objectName: "assistantLibraryErrorClose"
+                Layout.alignment: Qt.AlignRight
+                text: L10n.t("COMMON.CLOSE")
+                onClicked: errorAlert.close()
+            }
+        }
+    }
+
+    // Adding an item by its share code: the field keeps the code's plain
+    // form as it is typed or pasted; Add waits for all six characters.
     Popup {
         id: codeSheet
         objectName: "libraryCodeSheet"
         anchors.centerIn: parent
         modal: true
-        width: Math.min(420, root.width - 48)
-        padding: 20
+        width: Math.min(440, root.width - 48)
+        padding: 22
+        readonly property bool canAdd: root.model !== null && !root.model.busy
+                                       && root.model.isCompleteShareCode(codeField.text)
+        function add() {
+            if (canAdd) root.model.redeemShareCode(codeField.text)
+        }
+        onAboutToShow: codeField.text = ""
         onOpened: codeField.forceActiveFocus()
         background: Rectangle {
             radius: 12
@@ -419,43 +571,64 @@ Item {
             function onRedeemed() { codeSheet.close() }
         }
         contentItem: ColumnLayout {
-            spacing: 12
+            spacing: 14
             Label {
-                text: L10n.t("SHARED.ASSISTANT_SHARE.ADD_TITLE")
+                text: L10n.t("SHARED.ASSISTANT_SHARE.ENTER_CODE")
                 color: Theme.text
                 font.bold: true
-                font.pixelSize: Theme.bodySize + 2
+                font.pixelSize: Theme.bodySize + 4
             }
             Label {
                 Layout.fillWidth: true
-                text: L10n.t("SHARED.ASSISTANT_SHARE.ADD_DESCRIPTION")
+                text: L10n.t("SHARED.ASSISTANT_SHARE.ENTER_CODE_DESCRIPTION")
                 color: Theme.secondaryText
                 wrapMode: Text.Wrap
+            }
+            Label {
+                text: L10n.t("SHARED.ASSISTANT_SHARE.CODE_LABEL")
+                color: Theme.text
             }
             TextField {
                 id: codeField
                 objectName: "libraryCodeField"
                 Layout.fillWidth: true
                 font.family: "monospace"
-                onAccepted: root.model.redeemShareCode(text)
+                font.pixelSize: Theme.bodySize + 2
+                placeholderText: L10n.t("SHARED.ASSISTANT_SHARE.CODE_PLACEHOLDER")
+                Accessible.name: L10n.t("SHARED.ASSISTANT_SHARE.CODE_LABEL")
+                onTextChanged: {
+                    if (root.model === null) return
+                    const plain = root.model.typedShareCode(text)
+                    if (plain !== text) text = plain
+                }
+                onAccepted: codeSheet.add()
+            }
+            Label {
+                Layout.fillWidth: true
+                text: L10n.t("SHARED.ASSISTANT_SHARE.CODE_HINT")
+                color: Theme.secondaryText
+                font.pixelSize: Theme.bodySize - 2
+                wrapMode: Text.Wrap
             }
             RowLayout {
-                Layout.alignment: Qt.AlignRight
+                Layout.fillWidth: true
                 BusyIndicator {
                     running: root.model !== null && root.model.busy
                     visible: running
                     implicitWidth: 24
                     implicitHeight: 24
                 }
+                Item { Layout.fillWidth: true }
                 Button {
+                    objectName: "libraryCodeCancel"
                     text: L10n.t("COMMON.CANCEL")
                     onClicked: codeSheet.close()
                 }
                 Button {
                     objectName: "libraryCodeAdd"
-                    text: L10n.t("SHARED.ASSISTANT_SHARE.ADD")
-                    enabled: root.model !== null && !root.model.busy
-                    onClicked: root.model.redeemShareCode(codeField.text)
+                    text: L10n.t("SHARED.ASSISTANT_SHARE.ADD_BUTTON")
+                    enabled: codeSheet.canAdd
+                    onClicked: codeSheet.add()
                 }
             }
         }

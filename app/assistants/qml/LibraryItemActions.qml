@@ -185,6 +185,7 @@ Item {
     }
 
     // Naming a new collection (and moving an item into it), or renaming one.
+    // A refused name says that it exists until the name is edited again.
     Sheet {
         id: collectionSheet
         objectName: "libraryCollectionSheet"
@@ -192,51 +193,68 @@ Item {
         property string assigning: ""
         property string renaming: ""
         property bool invalid: false
+        readonly property bool canSave: actions.model !== null && !actions.model.isBlankCollectionName(collectionField.text)
         function openFor(lessonGroup, key, collectionId) {
             lessons = lessonGroup
             assigning = key
             renaming = collectionId
+            collectionField.text = collectionId.length > 0 ? actions.model.collectionName(collectionId, lessonGroup) : ""
             invalid = false
-            collectionField.text = ""
             open()
         }
         function save() {
+            if (!canSave) return
             var accepted = renaming.length > 0
                     ? actions.model.renameCollection(renaming, collectionField.text, lessons)
                     : actions.model.createCollection(collectionField.text, lessons, assigning)
             if (accepted) close()
             else invalid = true
         }
-        width: Math.min(420, actions.width - 48)
-        padding: 20
+        width: Math.min(400, actions.width - 48)
         onOpened: collectionField.forceActiveFocus()
         contentItem: ColumnLayout {
-            spacing: 12
+            spacing: 14
             Label {
                 text: L10n.t(collectionSheet.renaming.length > 0 ? "ASSISTANTS.COLLECTIONS.RENAME"
                                                                  : "ASSISTANTS.COLLECTIONS.NEW")
                 color: Theme.text
                 font.bold: true
-                font.pixelSize: Theme.bodySize + 2
+                font.pixelSize: Theme.bodySize + 4
             }
             TextField {
                 id: collectionField
                 objectName: "libraryCollectionName"
                 Layout.fillWidth: true
                 placeholderText: L10n.t("ASSISTANTS.COLLECTIONS.NAME")
-                color: collectionSheet.invalid ? Theme.danger : Theme.text
-                onTextEdited: collectionSheet.invalid = false
+                Accessible.name: L10n.t("ASSISTANTS.COLLECTIONS.NAME")
+                onTextChanged: {
+                    collectionSheet.invalid = false
+                    if (actions.model === null) return
+                    const cut = actions.model.typedCollectionName(text)
+                    if (cut !== text) text = cut
+                }
                 onAccepted: collectionSheet.save()
             }
+            Label {
+                objectName: "libraryCollectionNameExists"
+                Layout.fillWidth: true
+                visible: collectionSheet.invalid
+                text: L10n.t("ASSISTANTS.COLLECTIONS.NAME_EXISTS")
+                color: Theme.danger
+                wrapMode: Text.Wrap
+            }
             RowLayout {
-                Layout.alignment: Qt.AlignRight
+                Layout.fillWidth: true
+                Item { Layout.fillWidth: true }
                 Button {
-                    text: L10n.t("COMMON.CANCEL")
+                    objectName: "libraryCollectionCancel"
+                    text: L10n.t("ASSISTANTS.CANCEL")
                     onClicked: collectionSheet.close()
                 }
                 Button {
                     objectName: "libraryCollectionSave"
-                    text: L10n.t("COMMON.SAVE")
+                    text: L10n.t("ASSISTANTS.COLLECTIONS.SAVE")
+                    enabled: collectionSheet.canSave
                     onClicked: collectionSheet.save()
                 }
             }

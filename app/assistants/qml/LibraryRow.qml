@@ -5,7 +5,7 @@ import Corvane.Ui
 import Corvane.Assistants
 
 // One item of the library: its drag handle (where the list may be
-// reordered), favourite star, name, summary, badges, share code, start
+// reordered), favourite star, name, summary, badges and file count, start
 // button and its commands. `library` is the screen that owns the model,
 // the confirmations and the sheets.
 Rectangle {
@@ -22,8 +22,9 @@ Rectangle {
     height: placeholder ? emptyText.implicitHeight + 8 : content.implicitHeight + 24
     radius: 12
     color: placeholder ? "transparent" : Theme.surface
-    border.color: dropTarget ? Theme.accent : Theme.separator
-    border.width: placeholder ? 0 : dropTarget ? 2 : 1
+    readonly property bool selected: library !== null && !placeholder && library.selection === row.key
+    border.color: dropTarget || selected ? Theme.accent : Theme.separator
+    border.width: placeholder ? 0 : dropTarget || selected ? 2 : 1
 
     Label {
         id: emptyText
@@ -35,10 +36,21 @@ Rectangle {
     }
     opacity: handle.pressed ? 0.6 : 1
 
-    // A double click starts a chat with the item, as its start button does.
+    // A click selects the item (its details show beside the list); a
+    // double click starts a chat with it, as its start button does; the
+    // right button opens its menu.
     TapHandler {
         enabled: !card.placeholder
+        onTapped: if (card.library !== null) card.library.selection = card.row.key
         onDoubleTapped: if (card.model !== null && !card.model.starting) card.model.startKey(card.row.key)
+    }
+    TapHandler {
+        enabled: !card.placeholder
+        acceptedButtons: Qt.RightButton
+        onTapped: (eventPoint) => {
+            if (card.library !== null) card.library.selection = card.row.key
+            itemMenu.popup(card, eventPoint.position.x, eventPoint.position.y)
+        }
     }
 
     RowLayout {
@@ -91,18 +103,6 @@ Rectangle {
                     font.bold: true
                     elide: Text.ElideRight
                 }
-                Label {
-                    visible: card.row.organization === true
-                    text: L10n.t("ASSISTANTS.FILTERS.ORGANIZATION")
-                    color: Theme.secondaryText
-                    font.pixelSize: Theme.bodySize - 2
-                }
-                Label {
-                    visible: card.row.mine === true && card.row.kind !== "role"
-                    text: L10n.t("ASSISTANTS.FILTERS.MINE")
-                    color: Theme.secondaryText
-                    font.pixelSize: Theme.bodySize - 2
-                }
             }
             Label {
                 Layout.fillWidth: true
@@ -114,14 +114,31 @@ Rectangle {
                 maximumLineCount: 2
                 elide: Text.ElideRight
             }
-        }
-        Label {
-            objectName: "assistantShareCode-" + card.row.id
-            visible: text.length > 0
-            text: card.row.shareCode !== undefined ? card.row.shareCode : ""
-            color: Theme.secondaryText
-            font.family: "monospace"
-            font.pixelSize: Theme.bodySize - 1
+            // The item's state at a glance; the number of its files.
+            Row {
+                objectName: "assistantBadges-" + card.row.id
+                spacing: 6
+                Repeater {
+                    model: card.row.badges !== undefined ? card.row.badges : []
+                    delegate: LibraryBadge {
+                        required property var modelData
+                        objectName: "assistantBadge-" + card.row.id + "-" + modelData.key
+                        text: modelData.text
+                        tone: modelData.tone
+                    }
+                }
+                RowLayout {
+                    objectName: "assistantFileCount-" + card.row.id
+                    visible: card.row.fileCount !== undefined && card.row.fileCount > 0
+                    spacing: 3
+                    Icon { name: "doc"; size: 11; color: Theme.secondaryText }
+                    Label {
+                        text: card.row.fileCount !== undefined ? String(card.row.fileCount) : ""
+                        color: Theme.secondaryText
+                        font.pixelSize: Theme.bodySize - 2
+                    }
+                }
+            }
         }
         Button {
             objectName: "assistantStart-" + card.row.id

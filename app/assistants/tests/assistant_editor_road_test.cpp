@@ -7,10 +7,13 @@
 // the AI's proposal undone and a revision conflict that keeps the draft.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
 #include <mutex>
 
 #include <QDir>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
@@ -32,6 +35,7 @@
 #include "ui/ui_thread_poster.h"
 #include "assistants/assistant_editor_hub.h"
 #include "assistants/assistant_editor_model.h"
+#include "assistants/assistants_model.h"
 #include "assistants/library_items.h"
 #include "corvane/backend/document_path.h"
 
@@ -103,6 +107,10 @@ class AssistantEditorRoadTest : public ::testing::Test {
                         "Tafels van 7.pdf", "f/", "application/pdf", false, false});
     store.registerFile({"4a2a9c1e-7b4d-4e8a-9c2f-1a2b3c4d5e6f", "4a2a9c1e-7b4d-4e8a-9c2f-1a2b3c4d5e6f.pdf",
                         "Breuken.pdf", "f/", "application/pdf", false, false});
+  }
+
+  static assistants::AssistantsModel* library() {
+    return qobject_cast<assistants::AssistantsModel*>(assistants::AssistantsHub::shared().model());
   }
 
   static std::string tenant() { return AssistantEditorHub::shared().services()->context.tenant.tenant; }
@@ -247,6 +255,32 @@ TEST_F(AssistantEditorRoadTest, ANewAssistantIsMadeThroughEveryStepSavedAndShown
   ASSERT_NO_FATAL_FAILURE(clickIn(window, "fileLibrarySave"));
   ASSERT_TRUE(QTest::qWaitFor([&] { return editor()->draft().files.size() == 1; }, 5000));
   EXPECT_EQ(editor()->draft().files.front(), "3f2a9c1e-7b4d-4e8a-9c2f-1a2b3c4d5e6f.pdf");
+  // A file dropped anywhere on the block, here on its title, is uploaded
+  // and added.
+  ASSERT_NO_FATAL_FAILURE(scrollTo("options"));
+  {
+    const std::filesystem::path dropped = temp.path() / "Werkblad breuken.pdf";
+    {
+      std::ofstream out(dropped, std::ios::binary);
+      out << "%PDF-1.4 werkblad";
+    }
+    QQuickItem* block = waitIn(window, "assistantEditorAttachments-files");
+    ASSERT_NE(block, nullptr);
+    const QPoint onTitle = block->mapToScene(QPointF(20, 8)).toPoint();
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(QString::fromStdString(dropped.string()))});
+    QDragEnterEvent enter(onTitle, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window, &enter);
+    QDragMoveEvent move(onTitle, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window, &move);
+    QDropEvent drop(QPointF(onTitle), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window, &drop);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor()->draft().files.size() == 2 || !editor()->error().isEmpty(); },
+                                10000));
+    EXPECT_EQ(editor()->error().toStdString(), "");
+    ASSERT_EQ(editor()->draft().files.size(), 2u);
+    EXPECT_TRUE(editor()->draft().files.back().ends_with(".pdf")) << editor()->draft().files.back();
+  }
   ASSERT_NO_FATAL_FAILURE(scrollTo("options"));
   ASSERT_NO_FATAL_FAILURE(shoot(window, "assistant-editor-options"));
 
@@ -276,7 +310,7 @@ TEST_F(AssistantEditorRoadTest, ANewAssistantIsMadeThroughEveryStepSavedAndShown
   EXPECT_EQ(record.string("zichtbaarheid"), "persoonlijk");
   EXPECT_EQ(record.flag("expectNew"), true);
   EXPECT_EQ(record.member("toolSettings")->string("get_weather"), "auto");
-  EXPECT_EQ(record.member("bestandsNamen")->arrayValue()->size(), 1u);
+  EXPECT_EQ(record.member("bestandsNamen")->arrayValue()->size(), 2u);
   EXPECT_EQ(saves[0].member("expectedRevision"), nullptr);
   QQuickItem* row = app.waitShown(QString::fromStdString("assistantRow-" + id));
   ASSERT_NE(row, nullptr);
@@ -397,10 +431,16 @@ TEST_F(AssistantEditorRoadTest, ARoleAndAVoiceAssistantAreMadeAndTheDetailWindow
       EXPECT_NE(notice->property("text").toString(), text("DASHBOARD.LINKS.ROLE_UPDATED_SUCCESS"));
     }
     ASSERT_NO_FATAL_FAILURE(shoot(window, "assistant-editor-role-refused"));
+    // The library tells the same friendly text in its alert.
+    EXPECT_EQ(library()->error(), editor()->error());
+    ASSERT_NE(app.waitShown("assistantLibraryError"), nullptr);
   }
-  // The same save once the store takes it again.
+  // The same save once the store takes it again; the library's reload
+  // after it takes the old error and its alert away.
   ASSERT_NO_FATAL_FAILURE(clickIn(window, "assistantEditorSave"));
   ASSERT_TRUE(QTest::qWaitFor([&] { return editorWindow() == nullptr; }, 15000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return library()->error().isEmpty(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return app.shown("assistantLibraryError") == nullptr; }, 3000));
   EXPECT_TRUE(sent("save").empty());
   std::string roleId;
   ASSERT_TRUE(QTest::qWaitFor([&] {
@@ -495,6 +535,13 @@ TEST_F(AssistantEditorRoadTest, ARoleAndAVoiceAssistantAreMadeAndTheDetailWindow
   ASSERT_TRUE(QTest::qWaitFor([&] { return detailWindow() == nullptr; }, 10000));
   ASSERT_EQ(sent("delete").size(), 1u);
   EXPECT_EQ(sent("delete")[0].string("id"), id);
+
+  // On the assistants tab Ctrl+Shift+N opens the editor of a new assistant.
+  ASSERT_NO_FATAL_FAILURE(app.press(Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return editorWindow() != nullptr && editor() != nullptr; }, 10000));
+  EXPECT_FALSE(editor()->isRole());
+  EXPECT_EQ(editor()->title(), text("SHARED.NAVIGATION.NIEUWE_ASSISTENT"));
+  AssistantEditorHub::shared().closeEditor();
   QTest::qWait(100);
   for (const QString& w : warnings.warnings()) {
     EXPECT_FALSE(w.contains("TypeError") || w.contains("ReferenceError") || w.contains("is not a function") ||

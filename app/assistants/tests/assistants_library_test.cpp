@@ -18,6 +18,7 @@
 #include "corvane/foundation/flamelink_store.h"
 #include "corvane/foundation/function_gateway.h"
 #include "corvane/foundation/l10n.h"
+#include "corvane/foundation/settings_store.h"
 #include "corvane/testing/temp_dir.h"
 
 #include <QFile>
@@ -92,7 +93,8 @@ class AssistantsLibraryTest : public ::testing::Test {
         });
   }
 
-  std::unique_ptr<AssistantsModel> makeModel(std::vector<std::string> roles = {"medewerker"}, bool teacher = false) {
+  std::unique_ptr<AssistantsModel> makeModel(std::vector<std::string> roles = {"medewerker"}, bool teacher = false,
+                                             foundation::SettingsStore* preferences = nullptr) {
     app::session::SignedInContext context;
     context.uid = kUid;
     context.tenant.tenant = kTenant;
@@ -106,6 +108,7 @@ class AssistantsLibraryTest : public ::testing::Test {
     services.language = [] { return std::string("nl"); };
     services.schedulePoll = [this](std::function<void()> next) { polls_.push_back(std::move(next)); };
     services.openURL = [this](const std::string& url) { opened_.push_back(url); };
+    services.preferences = preferences;
     return std::make_unique<AssistantsModel>(std::move(context), services);
   }
 
@@ -323,6 +326,22 @@ TEST_F(AssistantsLibraryTest, TheAccountRecordGivesRolesAndKeepsFavouritesAndOrd
   EXPECT_EQ(again->rows("assistants", "all", "").size(), 4);
 }
 
+TEST_F(AssistantsLibraryTest, TheDetailPaneIsAsWideAsTheStoredPreferenceSays) {
+  foundation::SettingsStore preferences(dir_.path() / "preferences.json");
+  auto model = makeModel({"medewerker"}, false, &preferences);
+  EXPECT_DOUBLE_EQ(model->detailWidth(), 380.0);
+  struct Case {
+    JSONValue stored;
+    double width;
+  };
+  for (const Case& c : {Case{JSONValue(440.0), 440.0}, Case{JSONValue("breed"), 380.0}, Case{JSONValue(-5.0), 380.0},
+                        Case{JSONValue(0.0), 380.0}}) {
+    preferences.set("native.assistants.detailWidth", c.stored);
+    EXPECT_DOUBLE_EQ(model->detailWidth(), c.width) << c.stored.jsonString();
+  }
+  EXPECT_DOUBLE_EQ(makeModel()->detailWidth(), 380.0);  // no preferences at all
+}
+
 TEST_F(AssistantsLibraryTest, AShareCodeOfThisHourIsRedeemedAndOthersAreRefused) {
   serve(R"({"id": "a1", "naam": "Rekenhulp"})");
   serve(R"({"id": "a2"})");
@@ -344,7 +363,10 @@ TEST_F(AssistantsLibraryTest, AShareCodeOfThisHourIsRedeemedAndOthersAreRefused)
       {"the previous hour", codeAt("a1", now_ - std::chrono::hours{1}),
        localized("SHARED.ASSISTANT_SHARE.ERROR_CODE_NOT_FOUND"), "", true},
       {"five characters", "abcde", localized("SHARED.ASSISTANT_SHARE.ERROR_INVALID_CODE"), "", false},
-      {"seven characters", " abcdefg ", localized("SHARED.ASSISTANT_SHARE.ERROR_INVALID_CODE"), "", false},
+      {"five and punctuation", "ab-c.d!e", localized("SHARED.ASSISTANT_SHARE.ERROR_INVALID_CODE"), "", false},
+      // As the code field keeps it: separators go, a seventh character is dropped.
+      {"a dash, a blank and a seventh character",
+       codeAt("a1", now_).left(3) + "- " + codeAt("a1", now_).mid(3).toUpper() + "z", "", "Rekenhulp", true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -455,6 +477,12 @@ TEST_F(AssistantsLibraryTest, TheCreateMenuFollowsTheTabTheRolesAndTheCapabiliti
     for (const auto& e : entries) out.push_back(e.toMap()["separator"].toBool() ? "-" : e.toMap()["id"].toString().toStdString());
     return out;
   };
+  // Ctrl+Shift+N: a new assistant, a blank workflow for staff; nothing on
+  // the lessons tab or where the menu lacks the entry.
+  EXPECT_EQ(staff->newItemShortcutEntry("assistants"), "editor");
+  EXPECT_EQ(staff->newItemShortcutEntry("workflows"), "blank-workflow");
+  EXPECT_EQ(student->newItemShortcutEntry("workflows"), "");
+  EXPECT_EQ(staff->newItemShortcutEntry("lessons"), "editor");  // not offered: the assistants tab
   EXPECT_EQ(ids(staff->createEntries("assistants")),
             (std::vector<std::string>{"editor", "assistent-maken", "role", "code", "-", "collection"}));
   EXPECT_EQ(ids(student->createEntries("assistants")),
@@ -462,12 +490,19 @@ TEST_F(AssistantsLibraryTest, TheCreateMenuFollowsTheTabTheRolesAndTheCapabiliti
   EXPECT_EQ(ids(staff->createEntries("workflows")),
             (std::vector<std::string>{"ai-workflow", "blank-workflow", "-", "les-assistent", "deep-research"}));
   EXPECT_EQ(ids(student->createEntries("workflows")), (std::vector<std::string>{"les-assistent", "deep-research"}));
-  // The editor's templates under their heading, before the presets.
+  // The editor's templates in their submenu, before the presets.
   const QVariantList templates{QVariantMap{{"id", "lesplan"}, {"label", "Lesplan"}, {"description", "Een plan"}}};
   const QVariantList withTemplates = staff->createEntries("workflows", templates);
-  EXPECT_EQ(ids(withTemplates), (std::vector<std::string>{"ai-workflow", "blank-workflow", "templates", "template:lesplan",
-                                                           "-", "les-assistent", "deep-research"}));
-  EXPECT_EQ(withTemplates.at(3).toMap()["help"].toString(), "Een plan");
+  EXPECT_EQ(ids(withTemplates),
+            (std::vector<std::string>{"ai-workflow", "blank-workflow", "templates", "-", "les-assistent", "deep-research"}));
+  const QVariantMap heading = withTemplates.at(2).toMap();
+  EXPECT_TRUE(heading["enabled"].toBool());
+  EXPECT_EQ(heading["text"].toString().toStdString(), localized("SHARED.WORKFLOW.USE_AS_TEMPLATE"));
+  const QVariantList submenu = heading["submenu"].toList();
+  ASSERT_EQ(submenu.size(), 1);
+  EXPECT_EQ(submenu.at(0).toMap()["id"].toString(), "template:lesplan");
+  EXPECT_EQ(submenu.at(0).toMap()["text"].toString(), "Lesplan");
+  EXPECT_EQ(submenu.at(0).toMap()["help"].toString(), "Een plan");
   EXPECT_TRUE(ids(student->createEntries("workflows", templates)) ==
               (std::vector<std::string>{"les-assistent", "deep-research"}));
   // Not a teacher: the lessons tab is not offered, and a stored "lessons" shows the assistants.
@@ -492,7 +527,14 @@ TEST_F(AssistantsLibraryTest, ATeachersLessonWorksheetIsSavedWhereTheUserChoseAn
   ASSERT_TRUE(model->lessonsAvailable());
   ASSERT_NO_FATAL_FAILURE(startLoaded(*model));
   ASSERT_TRUE(QTest::qWaitFor([&] { return model->lessons().size() == 1; }, 5000));
-  EXPECT_TRUE(model->rows("lessons", "all", "").at(0).toMap()["worksheet"].toBool());
+  {
+    // A lesson with a worksheet and no "digitaal" is both digital and on paper.
+    const QVariantList badges = model->rows("lessons", "all", "").at(0).toMap()["badges"].toList();
+    ASSERT_EQ(badges.size(), 1);
+    EXPECT_EQ(badges[0].toMap()["key"].toString(), "LESSONS.WORKSHEET.CHIP_BOTH");
+    EXPECT_EQ(badges[0].toMap()["text"].toString().toStdString(), localized("LESSONS.WORKSHEET.CHIP_BOTH"));
+    EXPECT_EQ(badges[0].toMap()["tone"].toString(), "teal");
+  }
 
   QString proposed;
   QObject::connect(model.get(), &AssistantsModel::worksheetReady,

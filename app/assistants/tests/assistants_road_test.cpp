@@ -196,17 +196,22 @@ TEST_F(AssistantsRoadTest, AChatFromAnAssistantOpensWithItsCardAndRunsWithItsIns
   ASSERT_NO_FATAL_FAILURE(click(shown("nav-assistants")));
   QQuickItem* row = shown("assistantRow-rekenhulp-1");
   ASSERT_NE(row, nullptr) << textOf("assistantLibraryError").toStdString();
-  // Its share code of this hour.
+  // The row counts the assistant's three files; the share code is the
+  // detail window's, not every row's.
   {
-    const auto codeNow = [] {
-      return QString::fromStdString(assistants::assistantShareCode(
-          "rekenhulp-1", assistants::clockHourOf(std::chrono::system_clock::now())));
+    QQuickItem* files = shown("assistantFileCount-rekenhulp-1");
+    ASSERT_NE(files, nullptr);
+    bool three = false;
+    const std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+      for (QQuickItem* child : item->childItems()) {
+        three = three || child->property("text").toString() == "3";
+        walk(child);
+      }
     };
-    const QString before = codeNow();
-    const QString shownCode = textOf("assistantShareCode-rekenhulp-1");
-    EXPECT_TRUE(shownCode == before || shownCode == codeNow()) << shownCode.toStdString();
-    EXPECT_EQ(shownCode.size(), 6);
+    walk(files);
+    EXPECT_TRUE(three);
   }
+  EXPECT_EQ(harness->find("assistantShareCode-rekenhulp-1"), nullptr);
   harness->settle(200);
   harness->screenshot("assistant-chat-library");
 
@@ -292,6 +297,17 @@ TEST_F(AssistantsRoadTest, AChatFromAnAssistantOpensWithItsCardAndRunsWithItsIns
   EXPECT_TRUE(QTest::qWaitFor([&] { return shown("assistantChatIntro", 0) == nullptr; }, 5000));
   harness->settle(300);
   harness->screenshot("assistant-chat-answered");
+
+  // Back in the library, the selected item's details start another chat
+  // with Ctrl+Return.
+  ASSERT_NO_FATAL_FAILURE(click(shown("nav-assistants")));
+  ASSERT_NO_FATAL_FAILURE(click(shown("assistantName-rekenhulp-1")));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return textOf("assistantDetailTitle") == "Rekenhulp"; }, 5000));
+  ASSERT_NO_FATAL_FAILURE(app.press(Qt::Key_Return, Qt::ControlModifier));
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    return app->chatScreens()->openChat() != nullptr && app->chatScreens()->openChat()->chatId() != chatId;
+  }, 10000));
+  EXPECT_EQ(textOf("assistantChatIntroTitle"), "Rekenhulp");
   for (const QString& warning : warnings.warnings()) EXPECT_FALSE(warning.contains("qrc:/")) << warning.toStdString();
 }
 
@@ -302,8 +318,16 @@ TEST_F(AssistantsRoadTest, ALibraryNothingServesShowsItsErrorAndKeepsTheList) {
   // organisation's cloud backend is needed.
   EXPECT_EQ(textOf("assistantLibraryError").toStdString(),
             foundation::L10n::localized(foundation::kNeedsCloudBackendKey));
+  EXPECT_EQ(textOf("assistantLibraryErrorTitle").toStdString(),
+            foundation::L10n::localized("DOCUMENTATIE.ERROR_OCCURRED"));
   harness->settle(200);
   harness->screenshot("assistant-chat-library-unavailable");
+  // Closing the alert clears the library's error.
+  ASSERT_NO_FATAL_FAILURE(click(shown("assistantLibraryErrorClose")));
+  auto* library = qobject_cast<assistants::AssistantsModel*>(assistants::AssistantsHub::shared().model());
+  ASSERT_NE(library, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return library->error().isEmpty(); }, 3000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return app.shown("assistantLibraryError") == nullptr; }, 3000));
 
   // Served, the list shows; in offline mode a start is refused with its
   // reason and the list stays.
@@ -631,7 +655,9 @@ class LibraryRoadTest : public AssistantsRoadTest {
         {record("rekenhulp-1", "Rekenhulp", uid.c_str(), "personal"), record("taal-1", "Taalmaatje", "collega", "personal"),
          record("school-1", "Schoolregels", "beheer", "school"), record("flow-1", "Lesverslag", "", "", "workflow")});
     for (const auto& more : *extra.arrayValue()) published.mutableArray()->push_back(more);
-    const JSONValue review = JSONValue::array({record("concept-1", "Concept", uid.c_str(), "personal")});
+    JSONValue draftRecord = record("concept-1", "Concept", uid.c_str(), "personal");
+    draftRecord["_fl_meta_"]["status"] = JSONValue("review");
+    const JSONValue review = JSONValue::array({draftRecord});
     local().localFunctions().registerHandler(
         "manageAssistant", [this, published, review](const JSONValue& data, const backend::CallContext&) {
           const std::string action = data.string("action").value_or("");
@@ -734,8 +760,50 @@ TEST_F(LibraryRoadTest, TheLibraryListsFiltersOrdersAndFavouritesItsItemsAndOffe
   EXPECT_EQ(shownRows(), (std::vector<std::string>{"concept-1", "rekenhulp-1", "school-1", "taal-1"}));
   EXPECT_EQ(textOf("libraryCount").toStdString(),
             foundation::L10n::localized("ASSISTANTS.FILTERS.RESULT_COUNT", {{"count", "3"}}));
+  // Each row's badges tell its state: the user's draft, the user's own
+  // assistant, the school's.
+  struct Badge {
+    const char* id;
+    const char* key;
+  };
+  for (const Badge& b : {Badge{"concept-1", "ASSISTANTS.DRAFT"}, Badge{"rekenhulp-1", "ASSISTANTS.CREATED_BY_ME"},
+                         Badge{"school-1", "ASSISTANTS.SHARED_WITH_ORGANIZATION"}}) {
+    const QString name = QString("assistantBadge-%1-%2").arg(b.id, b.key);
+    ASSERT_NE(shown(name), nullptr) << name.toStdString();
+    EXPECT_EQ(textOf(name).toStdString(), foundation::L10n::localized(b.key));
+  }
+  EXPECT_EQ(harness->find("assistantBadge-concept-1-ASSISTANTS.CREATED_BY_ME"), nullptr);
+  EXPECT_EQ(harness->find("assistantBadge-taal-1-ASSISTANTS.CREATED_BY_ME"), nullptr);
   harness->settle(200);
   harness->screenshot("library-list");
+
+  // A click on a row shows its details beside the list, as wide as the
+  // stored preference says (380 when unset); another row gets a fresh pane.
+  EXPECT_EQ(shown("assistantDetailPane", 200), nullptr);
+  ASSERT_NO_FATAL_FAILURE(click(shown("assistantName-rekenhulp-1")));
+  QQuickItem* pane = shown("assistantDetailPane");
+  ASSERT_NE(pane, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return textOf("assistantDetailTitle") == "Rekenhulp"; }, 5000));
+  EXPECT_NEAR(pane->width(), 380.0, 1.0);
+  EXPECT_EQ(shown("assistantRow-rekenhulp-1")->property("selected").toBool(), true);
+  harness->settle(200);
+  harness->screenshot("library-detail-pane");
+  ASSERT_NO_FATAL_FAILURE(click(shown("assistantName-school-1")));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return textOf("assistantDetailTitle") == "Schoolregels"; }, 5000));
+  EXPECT_EQ(shown("assistantRow-rekenhulp-1")->property("selected").toBool(), false);
+  // The right button opens a row's item menu.
+  {
+    QQuickItem* name = shown("assistantName-taal-1");
+    ASSERT_NE(name, nullptr);
+    const QPointF center = name->mapToScene(QPointF(name->width() / 4, name->height() / 2));
+    QTest::mouseClick(harness->window(), Qt::RightButton, {}, center.toPoint());
+    ASSERT_NE(shown("assistantMenuDetails-taal-1"), nullptr);
+    harness->settle(200);
+    harness->screenshot("library-row-context-menu");
+    QTest::keyClick(harness->window(), Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app.shown("assistantMenuDetails-taal-1") == nullptr; }, 3000));
+  }
+  ASSERT_TRUE(QTest::qWaitFor([&] { return textOf("assistantDetailTitle") == "Taalmaatje"; }, 5000));
 
   // The organisation's filter lists the school's assistant only.
   ASSERT_NO_FATAL_FAILURE(click(shown("libraryFilterButton")));
@@ -793,6 +861,8 @@ TEST_F(LibraryRoadTest, TheLibraryListsFiltersOrdersAndFavouritesItsItemsAndOffe
   QTest::keyClick(harness->window(), Qt::Key_Escape);
   ASSERT_NO_FATAL_FAILURE(click(shown("libraryTab-workflows")));
   ASSERT_TRUE(QTest::qWaitFor([&] { return shownRows() == std::vector<std::string>{"flow-1"}; }, 5000));
+  // Another tab closes the detail pane.
+  EXPECT_EQ(shown("assistantDetailPane", 200), nullptr);
   // The tab and the filter are kept in the user's preferences.
   EXPECT_EQ(app->settings().string("native.assistants.tab"), "workflows");
   EXPECT_EQ(app->settings().string("native.assistants.filter"), "all");
@@ -802,14 +872,33 @@ TEST_F(LibraryRoadTest, TheLibraryListsFiltersOrdersAndFavouritesItsItemsAndOffe
   ASSERT_NE(research, nullptr);
   EXPECT_TRUE(research->isEnabled());
   EXPECT_NE(shown("libraryCreate-les-assistent"), nullptr);
-  // The editor's templates of this edition are offered too.
+  // The editor's templates of this edition are offered too, in their
+  // own submenu.
   const QVariantList templates = workflows::WorkflowsHub::shared().presets();
   ASSERT_FALSE(templates.isEmpty());
-  EXPECT_NE(shown("libraryCreate-template:" + templates.front().toMap()["id"].toString()), nullptr);
+  const QString firstTemplate = "libraryCreate-template:" + templates.front().toMap()["id"].toString();
+  EXPECT_EQ(shown(firstTemplate, 200), nullptr);
+  QQuickItem* templatesEntry = shown("libraryCreate-templates");
+  ASSERT_NE(templatesEntry, nullptr);
+  EXPECT_EQ(templatesEntry->property("text").toString().toStdString(),
+            foundation::L10n::localized("SHARED.WORKFLOW.USE_AS_TEMPLATE"));
+  ASSERT_NO_FATAL_FAILURE(click(templatesEntry));
+  EXPECT_NE(shown(firstTemplate), nullptr);
   harness->settle(200);
   harness->screenshot("library-create-menu-presets");
-  // A blank workflow opens the workflow editor.
-  ASSERT_NO_FATAL_FAILURE(click(shown("libraryCreate-blank-workflow")));
+  QTest::keyClick(harness->window(), Qt::Key_Escape);
+  QTest::keyClick(harness->window(), Qt::Key_Escape);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return app.shown("libraryCreate-deep-research") == nullptr; }, 3000));
+  // Ctrl+R reads the lists again.
+  const auto listReads = [&] {
+    std::lock_guard lock(mutex);
+    return std::count(actions.begin(), actions.end(), "read-list");
+  };
+  const auto readsBefore = listReads();
+  ASSERT_NO_FATAL_FAILURE(app.press(Qt::Key_R, Qt::ControlModifier));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return listReads() > readsBefore; }, 5000));
+  // Ctrl+Shift+N makes a blank workflow: the workflow editor opens.
+  ASSERT_NO_FATAL_FAILURE(app.press(Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier));
   ASSERT_TRUE(QTest::qWaitFor([] { return workflows::WorkflowsHub::shared().editorWindow() != nullptr; }, 10000));
   workflows::WorkflowsHub::shared().closeEditor();
   for (const QString& warning : warnings.warnings()) EXPECT_FALSE(warning.contains("qrc:/")) << warning.toStdString();
@@ -838,7 +927,15 @@ TEST_F(LibraryRoadTest, AShareCodeAddsTheItemAndADeletionAsksFirst) {
     (void)shown("libraryCodeField", 3000);
   }
   ASSERT_NE(shown("libraryCodeField"), nullptr);
-  ASSERT_NO_FATAL_FAILURE(typeInto("libraryCodeField", (" " + code.toUpper().toStdString()).c_str()));
+  // Typed as passed on, with capitals, a dash and blanks: the field keeps
+  // the plain code, and Add waits for its sixth character.
+  ASSERT_NO_FATAL_FAILURE(
+      typeInto("libraryCodeField", (" " + code.left(3).toUpper() + "-" + code.mid(3, 2).toUpper()).toStdString().c_str()));
+  EXPECT_EQ(textOf("libraryCodeField"), code.left(5));
+  EXPECT_FALSE(shown("libraryCodeAdd")->isEnabled());
+  type((" " + code.mid(5).toUpper() + "X7").toStdString().c_str());
+  EXPECT_EQ(textOf("libraryCodeField"), code);
+  EXPECT_TRUE(shown("libraryCodeAdd")->isEnabled());
   harness->settle(200);
   harness->screenshot("library-share-code");
   ASSERT_NO_FATAL_FAILURE(click(shown("libraryCodeAdd")));
@@ -853,6 +950,17 @@ TEST_F(LibraryRoadTest, AShareCodeAddsTheItemAndADeletionAsksFirst) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return app.shown("libraryCodeField") == nullptr; }, 5000));
   EXPECT_EQ(textOf("assistantLibraryNoticeText").toStdString(),
             foundation::L10n::localized("SHARED.ASSISTANT_SHARE.SUCCESS", {{"name", "Taalmaatje"}}));
+  // Leaving the screen while the notice shows takes it away.
+  {
+    auto* library = qobject_cast<assistants::AssistantsModel*>(assistants::AssistantsHub::shared().model());
+    ASSERT_NE(library, nullptr);
+    ASSERT_FALSE(library->notice().isEmpty());
+    ASSERT_NO_FATAL_FAILURE(click(shown("nav-history")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return library->notice().isEmpty(); }, 3000));
+    ASSERT_NO_FATAL_FAILURE(click(shown("nav-assistants")));
+    ASSERT_NE(shown("assistantRow-rekenhulp-1"), nullptr);
+    EXPECT_EQ(shown("assistantLibraryNoticeText", 200), nullptr);
+  }
 
   // Deleting one's own assistant asks first; cancelling deletes nothing.
   ASSERT_NO_FATAL_FAILURE(click(shown("assistantMenuButton-rekenhulp-1")));
@@ -981,7 +1089,15 @@ TEST_F(LibraryRoadTest, TheItemMenuCopiesMovesAndConvertsItemsAndCollectionHeade
   harness->settle(200);
   harness->screenshot("assistants-collection-menu");
   ASSERT_NO_FATAL_FAILURE(click(shown(QString::fromStdString("collectionRename-" + collectionId))));
-  ASSERT_NO_FATAL_FAILURE(typeInto("libraryCollectionName", "Sommen"));
+  // The sheet starts from the current name; a blank name cannot be saved.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return textOf("libraryCollectionName") == "Rekenen"; }, 3000));
+  ASSERT_NO_FATAL_FAILURE(click(shown("libraryCollectionName")));
+  QTest::keyClick(harness->window(), Qt::Key_A, Qt::ControlModifier);
+  type("  ");
+  EXPECT_FALSE(shown("libraryCollectionSave")->isEnabled());
+  QTest::keyClick(harness->window(), Qt::Key_A, Qt::ControlModifier);
+  type("Sommen");
+  EXPECT_TRUE(shown("libraryCollectionSave")->isEnabled());
   ASSERT_NO_FATAL_FAILURE(click(shown("libraryCollectionSave")));
   ASSERT_TRUE(QTest::qWaitFor([&] { return textOf(section) == "Sommen"; }, 5000));
   ASSERT_TRUE(QTest::qWaitFor([&] {
@@ -990,6 +1106,33 @@ TEST_F(LibraryRoadTest, TheItemMenuCopiesMovesAndConvertsItemsAndCollectionHeade
                              : std::vector<assistants::AssistantCollection>{};
     return list.size() == 1 && list[0].name == "Sommen" && list[0].id == collectionId;
   }, 5000));
+  // A new collection by a name that exists in another letter case is
+  // refused with the sheet's message, which goes as soon as the name is
+  // edited; a name is cut to sixty characters while typing.
+  ASSERT_NO_FATAL_FAILURE(openCreateMenu("libraryCreate-collection"));
+  ASSERT_NO_FATAL_FAILURE(click(shown("libraryCreate-collection")));
+  ASSERT_NE(shown("libraryCollectionName"), nullptr);
+  EXPECT_EQ(textOf("libraryCollectionName"), "");
+  EXPECT_FALSE(shown("libraryCollectionSave")->isEnabled());
+  ASSERT_NO_FATAL_FAILURE(typeInto("libraryCollectionName", "SOMMEN"));
+  ASSERT_NO_FATAL_FAILURE(click(shown("libraryCollectionSave")));
+  QQuickItem* exists = shown("libraryCollectionNameExists");
+  ASSERT_NE(exists, nullptr);
+  EXPECT_EQ(textOf("libraryCollectionNameExists").toStdString(),
+            foundation::L10n::localized("ASSISTANTS.COLLECTIONS.NAME_EXISTS"));
+  EXPECT_NE(shown("libraryCollectionName"), nullptr);
+  harness->settle(200);
+  harness->screenshot("assistants-collection-name-exists");
+  ASSERT_NO_FATAL_FAILURE(typeInto("libraryCollectionName", std::string(70, 'x').c_str()));
+  EXPECT_FALSE(exists->isVisible());
+  EXPECT_EQ(textOf("libraryCollectionName").toStdString(), "SOMMEN" + std::string(54, 'x'));
+  ASSERT_NO_FATAL_FAILURE(click(shown("libraryCollectionCancel")));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return app.shown("libraryCollectionName") == nullptr; }, 3000));
+  {
+    const auto stored = account(uid);
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_EQ(assistants::collections(*stored, assistants::fields::kAssistantCollections).size(), 1u);
+  }
   // ... and deletes it after asking; the assistant stays in the list.
   ASSERT_NO_FATAL_FAILURE(click(shown(menuButton)));
   ASSERT_NO_FATAL_FAILURE(click(shown(QString::fromStdString("collectionDelete-" + collectionId))));

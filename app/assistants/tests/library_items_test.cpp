@@ -115,8 +115,12 @@ TEST(LibraryItems, NamesSortLikeFileNamesAndOrdersPutFavouritesAndPositionsFirst
   EXPECT_TRUE(nameOrdersBefore("les 2", "Les 10"));
   EXPECT_TRUE(nameOrdersBefore("alfa", "Bravo"));
   EXPECT_FALSE(nameOrdersBefore("Bravo", "alfa"));
+  // Letter case decides only between names that are otherwise equal.
+  EXPECT_TRUE(nameOrdersBefore("alfa", "Alfa"));
   EXPECT_FALSE(nameOrdersBefore("Alfa", "alfa"));
-  EXPECT_FALSE(nameOrdersBefore("alfa", "Alfa"));
+  EXPECT_TRUE(nameOrdersBefore("Alfa", "alfa 2"));
+  EXPECT_TRUE(nameOrdersBefore("ALFA", "bravo"));
+  EXPECT_FALSE(nameOrdersBefore("Alfa", "Alfa"));
 
   const std::vector<AssistantItem> items{
       make(ItemKind::assistant, "c", R"({"naam": "Charlie"})"), make(ItemKind::assistant, "a", R"({"naam": "Alfa"})"),
@@ -307,7 +311,86 @@ TEST(LibraryActions, RightsToManageFollowTheKindTheRolesAndTheOwner) {
   const LibraryUser staff{"me", "school-a", {"medewerker"}, {}, true};
   EXPECT_TRUE(canCopy(make(ItemKind::assistant, "a"), staff));
   EXPECT_FALSE(canCopy(make(ItemKind::assistant, "a", R"({"_fl_meta_": {"status": "review"}})"), staff));
-  EXPECT_EQ(normalizedShareCode("  AB12cD \n"), "ab12cd");
+}
+
+TEST(LibraryItems, ARowShowsTheBadgesOfItsStateInTheirOrder) {
+  struct Case {
+    const char* name;
+    ItemKind kind;
+    const char* data;
+    bool mine;
+    bool organization;
+    std::vector<std::string> badges;
+    const char* symbol;
+  };
+  const Case cases[] = {
+      {"an own assistant", ItemKind::assistant, "{}", true, false, {"ASSISTANTS.CREATED_BY_ME"}, "sparkles"},
+      {"an own draft", ItemKind::assistant, R"({"_fl_meta_": {"status": "review"}})", true, false,
+       {"ASSISTANTS.DRAFT"}, "sparkles"},
+      {"a voice assistant of the school", ItemKind::assistant, R"({"isSpraakChatBot": true})", false, true,
+       {"ASSISTANTS.VOICE_CHATBOT", "ASSISTANTS.SHARED_WITH_ORGANIZATION"}, "waveform"},
+      {"a voice flag that is no Boolean", ItemKind::assistant, R"({"isSpraakChatBot": "ja"})", false, false, {},
+       "sparkles"},
+      {"a role", ItemKind::role, "{}", true, false, {"ASSISTANTS.PERSONAL_ASSISTANT"}, "person.crop.circle"},
+      {"a published workflow", ItemKind::workflow, R"({"activeVersion": 3})", true, true,
+       {"SHARED.WORKFLOW.PUBLISHED_STATUS"}, "point.3.connected.trianglepath.dotted"},
+      {"a workflow version that is text", ItemKind::workflow, R"({"activeVersion": "3"})", false, false,
+       {"SHARED.WORKFLOW.DRAFT"}, "point.3.connected.trianglepath.dotted"},
+      {"a lesson on paper only", ItemKind::lesson, R"({"lesvorm": {"digitaal": false, "werkblad": true}})", true, false,
+       {"LESSONS.WORKSHEET.CHIP_ONLY"}, "graduationcap"},
+      {"a lesson in both forms", ItemKind::lesson, R"({"lesvorm": {"digitaal": true, "werkblad": true}})", true, false,
+       {"LESSONS.WORKSHEET.CHIP_BOTH"}, "graduationcap"},
+      {"a digital lesson", ItemKind::lesson, R"({"lesvorm": {"digitaal": false, "werkblad": false}})", true, false, {},
+       "graduationcap"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const AssistantItem item = make(c.kind, "x", c.data);
+    std::vector<std::string> shownKeys;
+    for (const auto& badge : rowBadges(item, c.mine, c.organization)) shownKeys.push_back(badge.key);
+    EXPECT_EQ(shownKeys, c.badges);
+    EXPECT_EQ(rowSymbol(item), c.symbol);
+  }
+  EXPECT_EQ(fileCount(make(ItemKind::assistant, "x", R"({"bestandsNamen": ["a.pdf", 3, "b.docx"]})").data), 2u);
+  EXPECT_EQ(fileCount(make(ItemKind::assistant, "x", R"({"bestandsNamen": "a.pdf"})").data), 0u);
+  EXPECT_EQ(fileCount(make(ItemKind::assistant, "x", "{}").data), 0u);
+}
+
+TEST(LibraryItems, AShareCodeKeepsItsFirstSixLettersAndDigitsInLowerCase) {
+  struct Case {
+    const char* entered;
+    const char* code;
+    bool complete;
+  };
+  const Case cases[] = {
+      {"  AB12cD \n", "ab12cd", true},
+      {"AB-12 3C", "ab123c", true},
+      {"ab123cd", "ab123c", true},      // a seventh character is dropped
+      {"ab12c", "ab12c", false},        // five are not a code
+      {"a.b,1;2!c?d", "ab12cd", true},  // punctuation goes
+      {"ÄÖÜ-٣٤٥", "äöü٣٤٥", true},      // letters and digits of other scripts pass
+      {"ΣΩΔ12Ж", "σωδ12ж", true},
+      {"", "", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.entered);
+    EXPECT_EQ(normalizedShareCode(c.entered), c.code);
+    EXPECT_EQ(isCompleteShareCode(normalizedShareCode(c.entered)), c.complete);
+    EXPECT_EQ(normalizedShareCode(normalizedShareCode(c.entered)), c.code);
+  }
+}
+
+TEST(LibraryItems, ATypedCollectionNameIsCutToSixtyCharactersAsTheUserSeesThem) {
+  const std::string sixty(60, 'x');
+  EXPECT_EQ(typedCollectionName(std::string(100, 'x')), sixty);
+  EXPECT_EQ(typedCollectionName(sixty + "y"), sixty);
+  EXPECT_EQ(typedCollectionName("  Vakken  "), "  Vakken  ");  // the save trims, typing does not
+  // A letter with its accent as a second code point counts once.
+  std::string accented;
+  for (int i = 0; i < 61; ++i) accented += "e\u0301";
+  std::string expected;
+  for (int i = 0; i < 60; ++i) expected += "e\u0301";
+  EXPECT_EQ(typedCollectionName(accented), expected);
 }
 
 // The actions of a menu, "-" for a separator and "!" before a disabled one.

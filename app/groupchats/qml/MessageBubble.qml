@@ -2,13 +2,13 @@ import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Corvane.Ui
-import Corvane.Rendering
 
 // One message of the open chat: own messages at the trailing edge, others
 // and the AI's at the leading edge. Header (AI mark, author, time, pin
 // mark, reply button on hover), the quoted reply, the link to the AI
-// request and the text, which the rendering area draws as Markdown (never
-// as markup that runs). The bubble only calls its actions.
+// request and the text, shown as written: plain text the user can select,
+// never Markdown or markup. The bubble only calls its actions; the row's
+// press action (the reply of assistive tools) answers the message.
 Item {
     id: root
     required property var message
@@ -26,6 +26,7 @@ Item {
     implicitHeight: bubble.height
     Accessible.name: message.accessibleName
     Accessible.role: Accessible.ListItem
+    Accessible.onPressAction: if (!root.archived) root.reply()
 
     HoverHandler { id: hover }
     TapHandler {
@@ -105,9 +106,10 @@ Item {
                 Rectangle { Layout.preferredWidth: 3; Layout.fillHeight: true; radius: 1.5; color: Qt.rgba(0.5, 0.5, 0.5, 0.5) }
                 Label {
                     Layout.fillWidth: true
-                    // The quoted author and text are shown as written.
-                    text: root.message.replyAuthor + ": " + root.message.replyText
-                    textFormat: Text.PlainText
+                    objectName: "groupChatQuoteText-" + root.message.id
+                    // The quoted author in bold; both as written (escaped).
+                    text: root.message.quote
+                    textFormat: Text.StyledText
                     wrapMode: Text.Wrap
                     maximumLineCount: 3
                     elide: Text.ElideRight
@@ -129,10 +131,20 @@ Item {
                 onClicked: root.showQuestion()
             }
 
-            MarkdownView {
+            TextEdit {
                 objectName: "groupChatBubbleText-" + root.message.id
                 Layout.fillWidth: true
-                source: root.message.text
+                text: root.message.text
+                textFormat: TextEdit.PlainText
+                readOnly: true
+                selectByMouse: true
+                persistentSelection: false
+                wrapMode: TextEdit.Wrap
+                color: Theme.text
+                selectionColor: Theme.accent
+                selectedTextColor: "white"
+                font.pixelSize: Theme.bodySize
+                Accessible.ignored: true
             }
         }
     }

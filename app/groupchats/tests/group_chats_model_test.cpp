@@ -281,6 +281,20 @@ TEST_F(GroupChatsModelTest, WhatCanBeSent) {
   EXPECT_FALSE(model->canSend());
 }
 
+TEST_F(GroupChatsModelTest, AQuotationShowsItsAuthorInBoldAndBothPartsAsWritten) {
+  JSONValue quoted = message("m2", 2, "*Niet* <b>vet</b>");
+  quoted["reply"] = JSONValue::object({{"author", "<i>Tom</i> & co"}, {"text", "a < b\n_c_"}});
+  serveRead("a", conversation("a", {message("m1", 1), quoted}));
+  open("a");
+  const QVariantList rows = model->messageList();
+  ASSERT_EQ(rows.size(), 2);
+  const QVariantMap map = rows[1].toMap();
+  EXPECT_TRUE(map["hasQuote"].toBool());
+  EXPECT_EQ(map["quote"].toString(), "<b>&lt;i&gt;Tom&lt;/i&gt; &amp; co</b>: a &lt; b<br>_c_");
+  EXPECT_EQ(map["text"].toString(), "*Niet* <b>vet</b>");
+  EXPECT_FALSE(rows[0].toMap()["hasQuote"].toBool());
+}
+
 TEST_F(GroupChatsModelTest, AFailedSendKeepsTheTextAndARetryKeepsItsRequestId) {
   serveRead("a", conversation("a", {message("m1", 1)}));
   open("a");

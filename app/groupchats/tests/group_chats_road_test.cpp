@@ -8,6 +8,7 @@
 
 #include <mutex>
 
+#include <QAccessible>
 #include <QQuickItem>
 #include <QTest>
 
@@ -261,9 +262,34 @@ TEST_F(GroupChatsRoadTest, TheListOpensAChatWhereAMessageIsSentRepliedToAndTheAI
     return chatsModel->hasReplyTo();
   }, 15000));
   ASSERT_NE(shown("groupChatReplyBar"), nullptr);
-  ASSERT_NO_FATAL_FAILURE(typeInto(shown("groupChatComposerInput"), "Klopt, met water en CO2."));
+  ASSERT_NO_FATAL_FAILURE(typeInto(shown("groupChatComposerInput"), "Klopt, met *water* en _CO2_ <b>x</b>."));
   ASSERT_NO_FATAL_FAILURE(click(shown("groupChatSendButton")));
   ASSERT_NE(shown("groupChatQuote-c-bio-4"), nullptr);
+  {
+    // The message as written, as plain text the user can select; the
+    // quoted author in bold.
+    QQuickItem* body = shown("groupChatBubbleText-c-bio-4");
+    ASSERT_NE(body, nullptr);
+    EXPECT_EQ(body->property("text").toString(), "Klopt, met *water* en _CO2_ <b>x</b>.");
+    EXPECT_EQ(body->property("textFormat").toInt(), Qt::PlainText);
+    EXPECT_TRUE(body->property("selectByMouse").toBool());
+    EXPECT_TRUE(body->property("readOnly").toBool());
+    QQuickItem* quote = shown("groupChatQuoteText-c-bio-4");
+    ASSERT_NE(quote, nullptr);
+    EXPECT_TRUE(quote->property("text").toString().startsWith("<b>")) << quote->property("text").toString().toStdString();
+    EXPECT_EQ(quote->property("textFormat").toInt(), 4);  // Text.StyledText
+  }
+  {
+    // Assistive tools answer a message through its row's press action.
+    QAccessibleInterface* row = QAccessible::queryAccessibleInterface(shown("groupChatBubble-c-bio-1"));
+    ASSERT_NE(row, nullptr);
+    ASSERT_NE(row->actionInterface(), nullptr);
+    EXPECT_TRUE(row->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+    row->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return chatsModel->hasReplyTo(); }, 3000));
+    ASSERT_NE(shown("groupChatReplyBar"), nullptr);
+    chatsModel->clearReply();
+  }
   EXPECT_EQ(chats.requests("send").back().string("replyTo"), "c-bio-2");
   EXPECT_FALSE(chatsModel->hasReplyTo());
   shot("group-chat-conversation");
