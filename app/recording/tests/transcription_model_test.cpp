@@ -1020,12 +1020,16 @@ TEST_F(TranscriptionModelTest, DatesAreWrittenInTheInterfaceLanguageAndFollowASw
                {"en", "Saturday", "March", "Mar"},
                {"de", "Samstag", "März", "März"},
                {"fr", "samedi", "mars", "mars"}};
-  int switches = 0;
   for (const auto& c : cases) {
     interfaceLanguage = c.language;
+    // A switch writes the header again (once for the transcripts, once for
+    // the local recordings' rows); no switch, no rewrite.
+    const auto before = rewritten.count();
     if (l10n.setLanguage(c.language).changed) {
-      ++switches;
       bridge.notifyLanguageChanged();
+      EXPECT_GT(rewritten.count(), before) << c.language;
+    } else {
+      EXPECT_EQ(rewritten.count(), before) << c.language;
     }
     const QVariantMap header = model->selectedTranscript();
     const QString longDate = header["longDateText"].toString();
@@ -1035,7 +1039,6 @@ TEST_F(TranscriptionModelTest, DatesAreWrittenInTheInterfaceLanguageAndFollowASw
     EXPECT_TRUE(listDate.startsWith(QStringLiteral("14 ") + QString::fromUtf8(c.shortMonth)))
         << c.language << ": " << listDate.toStdString();
   }
-  EXPECT_EQ(rewritten.count(), switches);
   model.reset();
   app::L10nBridge::setInstance(nullptr);
   foundation::L10n::setShared(nullptr);

@@ -50,7 +50,7 @@ run(1 "error" download ../escape ${WORK}/escape.txt)
 file(WRITE ${WORK}/Verslag.txt "a report")
 run(0 "\"originalFileName\" : \"Verslag.txt\"" --uid user-1 --tenant school1 upload-file ${WORK}/Verslag.txt)
 foreach(expected "\"path\" : \"bestanden/" "\"ownerUid\" : \"user-1\"" "\"tenant\" : \"school1\""
-                 "\"status\" : \"verwerkt\"" "\"verwerkt\" : true" "\"contentType\" : \"text/plain\"")
+                 "\"status\" : \"afgerond\"" "\"verwerkt\" : true" "\"contentType\" : \"text/plain\"")
   string(FIND "${last_output}" "${expected}" at)
   if(at EQUAL -1)
     message(FATAL_ERROR "the stored record lacks ${expected}:\n${last_output}")

@@ -92,8 +92,14 @@ TEST(AdminResourcesTest, EveryKeyTheCodeUsesExistsInEachLanguage) {
 }
 
 TEST(AdminResourcesTest, EveryCatalogueKeyIsInTheTable) {
-  // The route catalogue of every audience names only keys the tables hold.
-  const auto nl = table("nl");
+  // The route catalogue of every audience names only keys the screens find:
+  // the Dutch table, or the application's catalogue it shares texts with.
+  const auto dutch = table("nl");
+  const auto appDutch = core::JSONValue::parse(
+      fileText(fs::path(CORVANE_ADMIN_SOURCES) / ".." / ".." / "foundation" / "resources" / "i18n" / "nl.json"));
+  const auto has = [&](const std::string& key) {
+    return foundation::stringAtKeyPath(dutch, key) || foundation::stringAtKeyPath(appDutch, key);
+  };
   for (const char* claim : {"admin", "badmin", "super", "support", "management", "videos", "content", "finance", "accountbeheer"})
     for (const char* tenant : {"lokaal", "default"}) {
       AdminAudience audience;
@@ -102,10 +108,10 @@ TEST(AdminResourcesTest, EveryCatalogueKeyIsInTheTable) {
       audience.invoiceAvailable = true;
       audience.direverAllowed = true;
       for (const auto& [area, panels] : adminSections(audience)) {
-        EXPECT_TRUE(foundation::stringAtKeyPath(nl, std::string(titleKey(area))));
+        EXPECT_TRUE(has(std::string(titleKey(area)))) << titleKey(area);
         for (const auto& panel : panels) {
-          EXPECT_TRUE(foundation::stringAtKeyPath(nl, panel.titleKey)) << panel.titleKey;
-          EXPECT_TRUE(foundation::stringAtKeyPath(nl, panel.descriptionKey)) << panel.descriptionKey;
+          EXPECT_TRUE(has(panel.titleKey)) << panel.titleKey;
+          EXPECT_TRUE(has(panel.descriptionKey)) << panel.descriptionKey;
         }
       }
     }
