@@ -38,6 +38,61 @@ bool sameBytes(std::string_view a, std::string_view b) {
   return !a.empty() && core::equalInConstantTime(core::byteView(a), core::byteView(b));
 }
 
+// The tenant's collections its administrator keeps.
+constexpr std::string_view kAdministeredFolders[] = {
+    "assistenten", "bestanden", "documentatie", "groepen",  "leerlingen", "lessen",  "lesgroepen",
+    "limieten",    "logboeken", "medewerkers",  "modellen", "permissies", "scholen", "vakken", "videos"};
+
+DocumentValue everyTenantRecord() { return DocumentValue(DocumentValue::Map{{"tenantRecords", DocumentValue(true)}}); }
+
+// The installation's role ("standaard", which its account holds): it may
+// open, add, change and remove every record of the tenant's folders.
+DocumentValue administeredFolders(bool view) {
+  DocumentValue::Map folders;
+  for (const auto folder : kAdministeredFolders) {
+    DocumentValue::Map rights{{"create", everyTenantRecord()}, {"update", everyTenantRecord()},
+                              {"delete", everyTenantRecord()}};
+    if (view) rights["view"] = DocumentValue(true);
+    folders[std::string(folder)] = DocumentValue(std::move(rights));
+  }
+  return DocumentValue(std::move(folders));
+}
+
+DocumentValue defaultRights() {
+  return DocumentValue(DocumentValue::Map{{"chat", DocumentValue(true)}, {"bestanden", DocumentValue(true)}});
+}
+
+// What the installation's administrator needs besides its role: the rights
+// its "badmin" claim names (the tenant's records, and the tenant record
+// itself), and the tenant's limits, which let staff use connections.
+// Only records that are missing are written.
+void seedAdministration(backend::DocumentDatabase& central, backend::DocumentDatabase& environment) {
+  backend::WriteBatch local;
+  bool writes = false;
+  if (!environment.get(DocumentPath("permissies/badmin")).exists()) {
+    local.set(DocumentPath("permissies/badmin"), {{"naam", DocumentValue("Bestuursbeheerder")},
+                                                  {"tenant", administeredFolders(false)}});
+    writes = true;
+  }
+  if (environment.count(backend::Query(backend::CollectionPath("limieten")).limit(1)) == 0) {
+    local.set(DocumentPath("limieten/" + std::string(LocalSignIn::kTenantKey)),
+              {{"_fl_meta_", meta("limieten")},
+               {"medewerkerMcpToegang", DocumentValue(true)},
+               {"leerlingMcpToegang", DocumentValue(false)}});
+    writes = true;
+  }
+  if (writes) environment.commit(local);
+  if (!central.get(DocumentPath("permissies/badmin")).exists()) {
+    backend::WriteBatch shared;
+    shared.set(DocumentPath("permissies/badmin"),
+               {{"naam", DocumentValue("Bestuursbeheerder")},
+                {"default", DocumentValue(DocumentValue::Map{
+                                {"tenants", DocumentValue(DocumentValue::Map{{"view", DocumentValue(true)},
+                                                                             {"update", everyTenantRecord()}})}})}});
+    central.commit(shared);
+  }
+}
+
 }  // namespace
 
 std::string pkceChallenge(std::string_view verifier) {
@@ -62,7 +117,26 @@ void LocalSignIn::seed() {
       repair.setMerge(DocumentPath("accounts/" + user.id()), {{"_fl_meta_", meta("accounts")}});
       repaired = true;
     }
+    // The installation's first account (the only one with these claims
+    // and no maker) administers the whole tenant.
+    for (const auto& user : central.query(backend::Query(backend::CollectionPath("localUsers"))).documents) {
+      if (!user.exists() || user.data->contains("aangemaaktDoor")) continue;
+      const auto* claims = user.get(backend::FieldPath("claims"));
+      const JSONValue stored = claims != nullptr ? claims->toJSON() : JSONValue::object();
+      if (stored.flag("admin") != true || stored.flag("badmin") == true) continue;
+      repair.update(DocumentPath("localUsers/" + user.id()), {{backend::FieldPath("claims.badmin"), DocumentValue(true)}});
+      repaired = true;
+    }
     if (repaired) central.commit(repair);
+    auto& environment = backend_.trustedDatabase(key);
+    const auto role = environment.get(DocumentPath("permissies/" + std::string(kPermissionsID)));
+    if (role.exists() && !role.data->contains("tenant")) {
+      backend::WriteBatch rights;
+      rights.update(DocumentPath("permissies/" + std::string(kPermissionsID)),
+                    {{backend::FieldPath("tenant"), administeredFolders(true)}});
+      environment.commit(rights);
+    }
+    seedAdministration(central, environment);
     return;
   }
   auto& environment = backend_.trustedDatabase(key);
@@ -70,8 +144,7 @@ void LocalSignIn::seed() {
 
   backend::WriteBatch local;
   local.set(DocumentPath("permissies/" + std::string(kPermissionsID)),
-            {{"naam", DocumentValue("Standaard")},
-             {"default", DocumentValue(DocumentValue::Map{{"chat", DocumentValue(true)}, {"bestanden", DocumentValue(true)}})}});
+            {{"naam", DocumentValue("Standaard")}, {"default", defaultRights()}, {"tenant", administeredFolders(true)}});
   local.set(DocumentPath("scholen/" + std::string(kSchoolID)),
             {{"_fl_meta_", meta("scholen")}, {"naam", DocumentValue("Lokale school")}, {"order", DocumentValue(0)}});
   local.set(DocumentPath("groepen/medewerkers"),
@@ -87,12 +160,12 @@ void LocalSignIn::seed() {
 
   backend::WriteBatch shared;
   shared.set(DocumentPath("permissies/" + std::string(kPermissionsID)),
-             {{"naam", DocumentValue("Standaard")},
-              {"default", DocumentValue(DocumentValue::Map{{"chat", DocumentValue(true)}, {"bestanden", DocumentValue(true)}})}});
+             {{"naam", DocumentValue("Standaard")}, {"default", defaultRights()}});
   shared.set(DocumentPath("tenants/" + key),
              {{"_fl_meta_", meta("tenant")}, {"tenant", DocumentValue(key)}, {"tenantId", DocumentValue(key)},
               {"titel", DocumentValue(std::string(kTenantTitle))}, {"emailWachtwoord", DocumentValue(true)}});
   central.commit(shared);
+  seedAdministration(central, environment);
 }
 
 bool LocalSignIn::hasUsers() {
@@ -103,7 +176,7 @@ std::string LocalSignIn::createAccount(const std::string& name, const std::strin
   seed();
   auto& auth = backend_.auth();
   const auto user = auth.createUser(email, password);
-  const JSONValue claims = JSONValue::object({{"medewerker", true}, {"admin", true}});
+  const JSONValue claims = JSONValue::object({{"medewerker", true}, {"admin", true}, {"badmin", true}});
   // Custom claims of an e-mail user are set through a custom-token sign-in
   // for the same uid; the user stays signed in.
   auth.signInWithCustomToken(backend_.createCustomToken(user.uid, claims));
@@ -127,13 +200,15 @@ std::string LocalSignIn::createAccount(const std::string& name, const std::strin
   central.commit(shared);
 
   const DocumentReference profile{environment.name(), "medewerkers/" + user.uid};
+  const DocumentReference school{environment.name(), "scholen/" + std::string(kSchoolID)};
   backend::WriteBatch local;
   local.set(DocumentPath("medewerkers/" + user.uid),
             {{"_fl_meta_", meta("medewerkers")},
              {"naam", DocumentValue(name)},
              {"email", DocumentValue(email)},
              {"isDocent", DocumentValue(true)},
-             {"hoofdvestiging", DocumentValue(DocumentReference{environment.name(), "scholen/" + std::string(kSchoolID)})}});
+             {"hoofdvestiging", DocumentValue(school)},
+             {"alleVestigingen", DocumentValue(DocumentValue::Array{DocumentValue(school)})}});
   local.update(DocumentPath("groepen/medewerkers"),
                {{backend::FieldPath("medewerkers"), DocumentValue(DocumentValue::Array{DocumentValue(profile)})}});
   environment.commit(local);

@@ -37,7 +37,36 @@ TEST_F(LocalSignInTest, SeedsThePublishedEnvironmentOnce) {
   EXPECT_EQ(*tenant.get(backend::FieldPath("_fl_meta_.status"))->stringValue(), "publish");
   EXPECT_EQ(*tenant.get(backend::FieldPath("tenantId"))->stringValue(), "lokaal");
   EXPECT_TRUE(backend_->database("lokaal").get(backend::DocumentPath("scholen/lokale-school")).exists());
+  // Staff may use connections by the tenant's one limits record; the
+  // administrator's role keeps every folder of the tenant.
+  auto& environment = backend_->database("lokaal");
+  const auto limits = environment.query(backend::Query(backend::CollectionPath("limieten")));
+  ASSERT_EQ(limits.size(), 1u);
+  EXPECT_EQ(limits.documents.front().get(backend::FieldPath("medewerkerMcpToegang"))->boolValue(), true);
+  EXPECT_EQ(limits.documents.front().get(backend::FieldPath("leerlingMcpToegang"))->boolValue(), false);
+  EXPECT_EQ(*limits.documents.front().get(backend::FieldPath("_fl_meta_.schema"))->stringValue(), "limieten");
+  const auto role = environment.get(backend::DocumentPath("permissies/standaard"));
+  EXPECT_EQ(role.get(backend::FieldPath("tenant.medewerkers.view"))->boolValue(), true);
+  EXPECT_EQ(role.get(backend::FieldPath("tenant.scholen.update.tenantRecords"))->boolValue(), true);
+  EXPECT_EQ(environment.get(backend::DocumentPath("permissies/badmin"))
+                .get(backend::FieldPath("tenant.scholen.update.tenantRecords"))
+                ->boolValue(),
+            true);
+  EXPECT_EQ(backend_->database()
+                .get(backend::DocumentPath("permissies/badmin"))
+                .get(backend::FieldPath("default.tenants.update.tenantRecords"))
+                ->boolValue(),
+            true);
+  // A limits record the administrator changed stays as it is.
+  backend::WriteBatch changed;
+  changed.update(backend::DocumentPath("limieten/lokaal"),
+                 {{backend::FieldPath("medewerkerMcpToegang"), backend::DocumentValue(false)}});
+  backend_->trustedDatabase("lokaal").commit(changed);
   signIn_->seed();
+  EXPECT_EQ(environment.get(backend::DocumentPath("limieten/lokaal"))
+                .get(backend::FieldPath("medewerkerMcpToegang"))
+                ->boolValue(),
+            false);
   EXPECT_FALSE(signIn_->hasUsers());
   EXPECT_EQ(signIn_->publicTenants().member("tenants")->element(0)->string("tenant"), "lokaal");
 }
@@ -50,6 +79,7 @@ TEST_F(LocalSignInTest, CreatedAccountCarriesItsRolesInTheIdToken) {
   const auto token = backend_->auth().idToken(true);
   EXPECT_EQ(token.claims.flag("medewerker"), true);
   EXPECT_EQ(token.claims.flag("admin"), true);
+  EXPECT_EQ(token.claims.flag("badmin"), true) << "the installation's account administers its whole tenant";
   EXPECT_TRUE(backend_->database("lokaal").get(backend::DocumentPath("medewerkers/" + uid)).exists());
   EXPECT_THROW(signIn_->createAccount("Anna", "anna@example.org", "geheim123"), backend::BackendError);
 }
