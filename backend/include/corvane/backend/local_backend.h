@@ -27,7 +27,7 @@ struct CallContext {
   // The caller's tenant, as the backend's access rules know it; none when
   // the caller belongs to no tenant or to every one.
   std::optional<std::string> tenant;
-  // A platform or board administrator, or a uid that is no account of this
+  // A platform administrator, or a uid that is no account of this
   // installation: not bound to one tenant.
   bool everyTenant = false;
 };
@@ -89,8 +89,9 @@ class LocalBackend : public Backend {
   // only the process's own code signs such a uid in): its database, and the
   // default database's records whose "_fl_meta_.locale" is another tenant
   // and accounts of another tenant are refused (the central environment's,
-  // locale "default", are read by all, written by its own); a platform or board
-  // administrator ("super", "badmin") reaches every tenant. "chats" and
+  // locale "default", are read by all, written by its own); a platform
+  // administrator ("super") reaches every tenant, a board administrator
+  // ("badmin") only their own. "chats" and
   // "chatberichten" records another user made are read only by staff
   // ("medewerker", "admin") and written only by an administrator. An
   // account's "tenant" and "claims" change only here (and by a platform
