@@ -130,7 +130,8 @@ TEST_F(CallableCoverageTest, ServedCallablesRefuseASignedOutCaller) {
                            "getMijnLesgroepen", "exporteerResponse", "exporteerChatBerichten",
                            "listAiAlerts", "listWeeklyAiReports", "saveLesson",
                            "listPersonalKnowledgeItems", "savePersonalKnowledgeItem", "deletePersonalKnowledgeItem",
-                           "groupChat"}) {
+                           "groupChat", "registerPersonalMcpHttpConnector", "disconnectMcpOAuth",
+                           "setLocalPersonPassword"}) {
     try {
       backend_->localFunctions().call(name, JSONValue::object({{"fileId", "f-1"}, {"locale", "lokaal"}}));
       ADD_FAILURE() << name;

@@ -112,6 +112,100 @@ TEST_F(LocalSignInTest, HandlersServeTheBrowserRoad) {
   EXPECT_TRUE(functions.call("getMijnLesgroepen", JSONValue::object({{"tenantId", "lokaal"}})).member("lesgroepIds")->isArray());
 }
 
+// An administrator lets a student of the tenant sign in with the password
+// they chose; the student then signs in with it, holds the student's
+// claim, role and records, and a second call sets a new password. What
+// may not is refused and changes nothing.
+TEST_F(LocalSignInTest, AnAdministratorLetsAPersonOfTheTenantSignIn) {
+  signIn_->registerHandlers(backend_->localFunctions());
+  const auto admin = signIn_->createAccount("Anna", "anna@example.org", "geheim123");
+  const backend::DocumentReference school{backend_->database("lokaal").name(), "scholen/lokale-school"};
+  const auto record = [&](const char* status, const char* email) {
+    return backend::DocumentData{
+        {"_fl_meta_", backend::DocumentValue(backend::DocumentValue::Map{{"env", backend::DocumentValue("production")},
+                                                                         {"schema", backend::DocumentValue("leerlingen")},
+                                                                         {"status", backend::DocumentValue(status)},
+                                                                         {"locale", backend::DocumentValue("lokaal")}})},
+        {"voornaam", backend::DocumentValue("Piet")},
+        {"achternaam", backend::DocumentValue("Jansen")},
+        {"email", backend::DocumentValue(email)},
+        {"school", backend::DocumentValue(school)}};
+  };
+  backend::WriteBatch people;
+  people.set(backend::DocumentPath("leerlingen/piet"), record("publish", " Piet@Example.org "));
+  people.set(backend::DocumentPath("leerlingen/concept"), record("draft", "concept@example.org"));
+  people.set(backend::DocumentPath("leerlingen/anna"), record("publish", "anna@example.org"));
+  people.set(backend::DocumentPath("leerlingen/zonder"), record("publish", ""));
+  backend_->trustedDatabase("lokaal").commit(people);
+  auto& functions = backend_->functions();
+  const auto request = [](const char* tenant, const char* collection, const char* person, const char* password) {
+    return JSONValue::object(
+        {{"tenantId", tenant}, {"collection", collection}, {"personId", person}, {"password", password}});
+  };
+  const auto refusal = [&](const JSONValue& body) -> std::optional<backend::FunctionsErrorCode> {
+    try {
+      functions.call("setLocalPersonPassword", body);
+    } catch (const backend::FunctionsError& error) {
+      return error.code();
+    }
+    return std::nullopt;
+  };
+  using Code = backend::FunctionsErrorCode;
+  const std::pair<JSONValue, Code> refused[] = {
+      {request("lokaal", "leerlingen", "piet", "kort"), Code::invalidArgument},
+      {request("lokaal", "accounts", "piet", "een-goed-wachtwoord"), Code::invalidArgument},
+      {request("lokaal", "leerlingen", "../piet", "een-goed-wachtwoord"), Code::invalidArgument},
+      {request("lokaal", "leerlingen", "concept", "een-goed-wachtwoord"), Code::notFound},
+      {request("lokaal", "leerlingen", "niemand", "een-goed-wachtwoord"), Code::notFound},
+      {request("lokaal", "leerlingen", "zonder", "een-goed-wachtwoord"), Code::invalidArgument},
+      // The installation's own account keeps its password.
+      {request("lokaal", "leerlingen", "anna", "een-goed-wachtwoord"), Code::permissionDenied},
+      {request("ander", "leerlingen", "piet", "een-goed-wachtwoord"), Code::permissionDenied},
+  };
+  for (const auto& [body, code] : refused) EXPECT_EQ(refusal(body), std::optional(code)) << body.jsonString();
+  backend_->auth().signOut();
+  EXPECT_THROW(backend_->auth().signInWithEmailAndPassword("piet@example.org", "een-goed-wachtwoord"),
+               backend::BackendError);
+  backend_->auth().signInWithEmailAndPassword("anna@example.org", "geheim123");
+  EXPECT_EQ(backend_->auth().currentUser()->uid, admin);
+
+  const auto answer = functions.call("setLocalPersonPassword", request("lokaal", "leerlingen", "piet", "een-goed-wachtwoord"));
+  ASSERT_EQ(answer.flag("success"), true);
+  const std::string uid = *answer.string("uid");
+  EXPECT_EQ(backend_->auth().currentUser()->uid, admin) << "the administrator stays signed in";
+  auto& central = backend_->trustedDatabase();
+  const auto user = central.get(backend::DocumentPath("localUsers/" + uid));
+  EXPECT_EQ(*user.get(backend::FieldPath("email"))->stringValue(), "piet@example.org");
+  EXPECT_EQ(*user.get(backend::FieldPath("naam"))->stringValue(), "Piet Jansen");
+  EXPECT_EQ(*user.get(backend::FieldPath("aangemaaktDoor"))->stringValue(), admin);
+  const auto account = central.get(backend::DocumentPath("accounts/" + uid));
+  EXPECT_EQ(account.get(backend::FieldPath("permissions"))->referenceValue()->path, "permissies/leerling");
+  EXPECT_TRUE(backend_->database("lokaal").get(backend::DocumentPath("permissies/leerling")).exists());
+  EXPECT_EQ(backend_->database("lokaal").get(backend::DocumentPath("leerlingen/piet")).get(backend::FieldPath("heeftAccount"))->boolValue(),
+            true);
+
+  backend_->auth().signOut();
+  backend_->auth().signInWithEmailAndPassword("piet@example.org", "een-goed-wachtwoord");
+  const auto token = backend_->auth().idToken(true);
+  EXPECT_EQ(token.claims.flag("leerling"), true);
+  EXPECT_NE(token.claims.flag("admin"), true);
+  // A student lets nobody sign in.
+  EXPECT_EQ(refusal(request("lokaal", "leerlingen", "piet", "nog-een-wachtwoord")), std::optional(Code::permissionDenied));
+  // A browser sign-in carries the same claims.
+  const auto code = signIn_->issueCode(uid, pkceChallenge(kVerifier));
+  EXPECT_EQ(signIn_->redeem(code, kVerifier).string("tenantId"), "lokaal");
+
+  // Again: a new password, the same user.
+  backend_->auth().signOut();
+  backend_->auth().signInWithEmailAndPassword("anna@example.org", "geheim123");
+  EXPECT_EQ(functions.call("setLocalPersonPassword", request("lokaal", "leerlingen", "piet", "nog-een-wachtwoord")).string("uid"),
+            uid);
+  backend_->auth().signOut();
+  EXPECT_THROW(backend_->auth().signInWithEmailAndPassword("piet@example.org", "een-goed-wachtwoord"),
+               backend::BackendError);
+  EXPECT_EQ(backend_->auth().signInWithEmailAndPassword("piet@example.org", "nog-een-wachtwoord").uid, uid);
+}
+
 TEST_F(LocalSignInTest, CompanionPageCreatesTheAccountAndRedirectsWithACode) {
   LocalCompanionServer server(*signIn_);
   const std::string secret = server.beginSignIn(CompanionSignIn{4567, kState, pkceChallenge(kVerifier)});

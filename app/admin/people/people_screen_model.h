@@ -47,6 +47,11 @@ class PersonEditorModel final : public QObject {
   Q_PROPERTY(QString groupID READ groupID WRITE setGroupID NOTIFY changed)
   Q_PROPERTY(bool valid READ valid NOTIFY changed)
   Q_PROPERTY(bool saving READ saving NOTIFY savingChanged)
+  // On the embedded backend, a stored person may get a password to sign in
+  // on this computer; `settingPassword` while it is being set.
+  Q_PROPERTY(bool canSetPassword READ canSetPassword CONSTANT)
+  Q_PROPERTY(bool settingPassword READ settingPassword NOTIFY savingChanged)
+  Q_PROPERTY(int passwordLength READ passwordLength CONSTANT)
 
  public:
   PersonEditorModel(NativeAdminModel& model, QString title, AdminEmployee employee, QObject* parent);
@@ -82,6 +87,16 @@ class PersonEditorModel final : public QObject {
   // Runs the save when the values are valid and no other operation runs.
   Q_INVOKABLE void save();
 
+  // Whether this editor offers the password (see canSetPassword): set once
+  // by the screen after making it.
+  void offerLocalPassword(bool offered) { offersPassword_ = offered; }
+  bool canSetPassword() const { return offersPassword_ && !isNew(); }
+  bool settingPassword() const { return settingPassword_; }
+  static int passwordLength() { return static_cast<int>(kLocalPasswordLength); }
+  // Sets the person's password through setLocalPassword when allowed and
+  // no other operation runs; `passwordSet` is told once it is.
+  Q_INVOKABLE void setPassword(const QString& password);
+
   const AdminEmployee& employee() const { return employee_; }
   const std::optional<AdminStudent>& student() const { return student_; }
 
@@ -91,6 +106,7 @@ class PersonEditorModel final : public QObject {
   void saved();
   // Every save that ended, either way (for tests).
   void saveEnded();
+  void passwordSet();
 
  private:
   std::string& text(std::string AdminEmployee::*employeeField, std::string AdminStudent::*studentField);
@@ -103,6 +119,8 @@ class PersonEditorModel final : public QObject {
   std::optional<AdminStudent> student_;
   std::optional<std::string> previousGroup_;
   bool saving_ = false;
+  bool offersPassword_ = false;
+  bool settingPassword_ = false;
   AdminJobs jobs_;
 };
 

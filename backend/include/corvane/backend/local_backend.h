@@ -107,6 +107,17 @@ class LocalBackend : public Backend {
   // object) become the user's custom claims.
   virtual std::string createCustomToken(const std::string& uid, const core::JSONValue& claims = {},
                                         std::chrono::seconds lifetime = std::chrono::hours(1)) = 0;
+
+  // For the installation's own code only, like trustedDatabase: a new
+  // e-mail/password user with these custom claims (an object), whose uid
+  // is returned; nobody is signed in or out. BackendError invalidArgument
+  // (address, a password under 6 characters, claims), alreadyExists (the
+  // address has a user).
+  virtual std::string addPasswordUser(const std::string& email, const std::string& password,
+                                      const core::JSONValue& claims) = 0;
+  // Gives the e-mail user `uid` a new password and these claims; nobody is
+  // signed in or out. BackendError notFound when there is no such user.
+  virtual void setUserPassword(const std::string& uid, const std::string& password, const core::JSONValue& claims) = 0;
 };
 
 }  // namespace corvane::backend
