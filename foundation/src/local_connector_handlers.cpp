@@ -42,10 +42,10 @@ JSONValue endOwnServerSignIn(const JSONValue& data, const backend::CallContext& 
 }  // namespace
 
 void registerLocalConnectorHandlers(backend::LocalFunctions& functions, core::UuidSource* uuids) {
-  core::UuidSource& ids = uuids != nullptr ? *uuids : core::UuidSource::random();
+  core::UuidSource* ids = uuids != nullptr ? uuids : &core::UuidSource::random();
   functions.registerHandler("registerPersonalMcpHttpConnector",
-                            [&ids](const JSONValue& data, const backend::CallContext& context) {
-                              return registerOwnServer(data, context, ids);
+                            [ids](const JSONValue& data, const backend::CallContext& context) {
+                              return registerOwnServer(data, context, *ids);
                             });
   functions.registerHandler("disconnectMcpOAuth", [](const JSONValue& data, const backend::CallContext& context) {
     return endOwnServerSignIn(data, context);

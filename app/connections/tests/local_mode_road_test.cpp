@@ -527,7 +527,7 @@ TEST_F(LocalModeRoadTest, TheLocalTabsOwnServerEntryAddsAServerOnThisComputer) {
   ASSERT_TRUE(submit->isEnabled());
   screenshot("local-mode-own-server-form");
   click("mcpFormSubmit");
-  ASSERT_TRUE(waitNotice("SETTINGS.INTEGRATIONS.SAVED"));
+  ASSERT_TRUE(waitNotice("SETTINGS.INTEGRATIONS.SAVED")) << app->settingsHost().model()->notice().toStdString();
   ASSERT_TRUE(QTest::qWaitFor([&] { return find("mcpFormSubmit") == nullptr; }, 5000));
   const auto account = app.local().database().get(backend::DocumentPath("accounts/" + uid));
   const auto* servers = account.get(backend::FieldPath("mcpServers"));
