@@ -84,6 +84,44 @@ TEST_F(LocalSignInTest, CreatedAccountCarriesItsRolesInTheIdToken) {
   EXPECT_THROW(signIn_->createAccount("Anna", "anna@example.org", "geheim123"), backend::BackendError);
 }
 
+// An installation made before its account administered the whole tenant:
+// the next start gives its first account the board role, its role every
+// folder of the tenant and the tenant its limits; a person an
+// administrator let sign in keeps the claims they were given.
+TEST_F(LocalSignInTest, AnOlderInstallationsAccountAdministersItsTenantAfterTheNextStart) {
+  const auto uid = signIn_->createAccount("Anna", "anna@example.org", "geheim123");
+  auto& central = backend_->trustedDatabase();
+  auto& environment = backend_->trustedDatabase("lokaal");
+  backend::WriteBatch older;
+  older.update(backend::DocumentPath("localUsers/" + uid),
+               {{backend::FieldPath("claims"),
+                 backend::DocumentValue::fromJSON(JSONValue::object({{"medewerker", true}, {"admin", true}}))}});
+  older.set(backend::DocumentPath("localUsers/made"),
+            {{"email", backend::DocumentValue("made@example.org")},
+             {"claims", backend::DocumentValue::fromJSON(JSONValue::object({{"admin", true}}))},
+             {"tenant", backend::DocumentValue("lokaal")},
+             {"aangemaaktDoor", backend::DocumentValue(uid)}});
+  central.commit(older);
+  backend::WriteBatch olderEnvironment;
+  olderEnvironment.set(backend::DocumentPath("permissies/standaard"), {{"naam", backend::DocumentValue("Standaard")}});
+  olderEnvironment.remove(backend::DocumentPath("limieten/lokaal"));
+  olderEnvironment.remove(backend::DocumentPath("permissies/badmin"));
+  environment.commit(olderEnvironment);
+
+  signIn_->seed();
+  const auto claims = [&](const std::string& id) {
+    return central.get(backend::DocumentPath("localUsers/" + id)).get(backend::FieldPath("claims"))->toJSON();
+  };
+  EXPECT_EQ(claims(uid).flag("badmin"), true);
+  EXPECT_EQ(claims("made"), JSONValue::object({{"admin", true}}));
+  EXPECT_EQ(environment.get(backend::DocumentPath("permissies/standaard"))
+                .get(backend::FieldPath("tenant.leerlingen.view"))
+                ->boolValue(),
+            true);
+  EXPECT_TRUE(environment.get(backend::DocumentPath("permissies/badmin")).exists());
+  EXPECT_EQ(environment.query(backend::Query(backend::CollectionPath("limieten"))).size(), 1u);
+}
+
 TEST_F(LocalSignInTest, CodeIsRedeemedOnceWithTheMatchingVerifier) {
   const auto uid = signIn_->createAccount("Anna", "anna@example.org", "geheim123");
   const auto code = signIn_->issueCode(uid, pkceChallenge(kVerifier));
