@@ -722,7 +722,7 @@ TEST_F(PeopleRoadTest, ANewStudentEndsWhenTheTenantsRetentionSays) {
 // reaches the chat screens; the installation's account's password stays
 // its own.
 TEST_F(PeopleRoadTest, AStudentMadeInTheAdministrationSignsInOnThisComputer) {
-  app.signIn();
+  const std::string admin = app.signIn();
   const auto typeInto = [&](const QString& name, const QString& text) {
     QQuickItem* field = shown(name, 5000);
     ASSERT_NE(field, nullptr) << name.toStdString();
@@ -744,6 +744,15 @@ TEST_F(PeopleRoadTest, AStudentMadeInTheAdministrationSignsInOnThisComputer) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return AdminHub::shared().adminWorkspace() != nullptr; }, 5000));
   workspace = AdminHub::shared().adminWorkspace();
   ASSERT_TRUE(QTest::qWaitFor([&] { return workspace->model().loaded(); }, 15000));
+
+  // The installation's own account is among the school's employees.
+  ASSERT_NO_FATAL_FAILURE(openTile("adminTile_medewerkers"));
+  ASSERT_NE(shown("peopleScreen"), nullptr);
+  screen = qobject_cast<PeopleScreenModel*>(workspace->screenModel());
+  ASSERT_NE(screen, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->loading() && rowOf(QString::fromStdString(admin)) >= 0; }, 10000))
+      << screen->failure().toStdString();
+  screen = nullptr;
 
   // A group of the installation's school.
   ASSERT_NO_FATAL_FAILURE(openTile("adminTile_groepen"));
