@@ -12,6 +12,7 @@ list(APPEND FOUNDATION_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/src/local_handlers.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/local_text_handlers.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/local_call_log.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/local_connector_handlers.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/cloud_only_callables.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/local_directory_search.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/local_sign_in.cpp

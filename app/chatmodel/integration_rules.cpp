@@ -107,7 +107,7 @@ std::optional<RemoteURL> secureRemoteURL(std::string_view text) {
   if (core::curlLibrary().urlGet(url.get(), CURLUPART_SCHEME, &scheme.text, 0) != CURLUE_OK || !scheme.text) return std::nullopt;
   std::string lower(scheme.text);
   std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  if (lower != "https") return std::nullopt;
+  if (lower != "https" && lower != "http") return std::nullopt;
   // The authority must follow the scheme: libcurl would read "https:///x"
   // as host "x".
   const std::size_t authority = lower.size() + 3;
@@ -116,6 +116,11 @@ std::optional<RemoteURL> secureRemoteURL(std::string_view text) {
   }
   CurlText host;
   if (core::curlLibrary().urlGet(url.get(), CURLUPART_HOST, &host.text, 0) != CURLUE_OK || !host.text || !*host.text) return std::nullopt;
+  if (lower == "http") {
+    std::string name(host.text);
+    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (name != "localhost" && name != "127.0.0.1" && name != "[::1]") return std::nullopt;
+  }
   CurlText part;
   if (core::curlLibrary().urlGet(url.get(), CURLUPART_USER, &part.text, 0) != CURLUE_NO_USER) return std::nullopt;
   CurlText password;

@@ -28,8 +28,9 @@ std::vector<std::string> filterGoogleConnectors(const std::vector<std::string>& 
 // A Boolean, or the words "toegestaan" / "niet-toegestaan"; else `fallback`.
 bool permissionFlag(const core::JSONValue* value, bool fallback);
 
-// A remote address the app may connect to: https with a host, no user
-// information and no fragment.
+// A server address the app may connect to: https with a host, no user
+// information and no fragment; plain http only to this computer itself
+// ("localhost", "127.0.0.1", "[::1]"), where nothing crosses a network.
 struct RemoteURL {
   std::string url;  // as parsed, normalised by the URL parser
   std::string host;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <set>
 
+#include "chatmodel/integration_rules.h"
 #include "corvane/backend/document_value.h"
 #include "settings/settings_model.h"
 #include "settings/settings_rules.h"
@@ -345,7 +346,8 @@ void SettingsModel::savePersonalServer(const QVariantMap& form) {
   };
   if (!hasMcpAccess_) return fail(SettingsErrorCode::access);
   const std::string name = trimmedText(field("name"));
-  const auto url = secureRemoteURL(field("url"));
+  // A server's address: https, or plain http to this computer itself.
+  const auto url = chatmodel::secureRemoteURL(field("url"));
   const std::string authType = field("authType");
   if (name.empty() || !url ||
       (authType != "none" && authType != "oauth" && authType != "bearer" && authType != "api-key"))
@@ -368,7 +370,7 @@ void SettingsModel::savePersonalServer(const QVariantMap& form) {
   JSONValue registration = JSONValue::object(
       {{"tenantId", tenantRecord.string("id").value_or(context_.tenant.tenant)},
        {"name", name},
-       {"baseUrl", *url},
+       {"baseUrl", url->url},
        {"authType", authType},
        {"allowedTools", edited && edited->member("enabledTools") ? *edited->member("enabledTools")
                                                                   : JSONValue::array({"*"})},

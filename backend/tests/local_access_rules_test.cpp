@@ -177,6 +177,12 @@ TEST_F(AccessRulesTest, AnotherTenantsDocumentsAreRefused) {
   expectRefused([&] {
     central.commit(WriteBatch().set(DocumentPath("nieuws/planted"), {{"_fl_meta_", recordMetaOf("default", "student")}}));
   });
+  // A board administrator of "lokaal" administers that tenant only.
+  backend_->auth().signInWithCustomToken(
+      backend_->createCustomToken("admin", JSONValue::object({{"medewerker", true}, {"badmin", true}})));
+  expectRefused([&] { foreign.get(DocumentPath("chatberichten/m1")); });
+  expectRefused([&] { central.get(DocumentPath("chatberichten/central-other")); });
+  EXPECT_TRUE(backend_->database("lokaal").get(DocumentPath("chats/c-student")).exists());
   // The other tenant's own user reads it; a platform administrator too.
   signIn("other");
   EXPECT_TRUE(foreign.get(DocumentPath("chatberichten/m1")).exists());

@@ -600,6 +600,7 @@ JSONValue groupChats(const JSONValue& data, const backend::CallContext& context)
 void registerLocalHandlers(backend::LocalFunctions& functions, const LocalHandlerServices& services) {
   // What one machine does not serve says so in the user's language.
   registerCloudOnlyAnswers(functions);
+  registerLocalConnectorHandlers(functions, services.uuids);
   functions.registerHandler("checkClosedModeRestrictions", [](const JSONValue&, const backend::CallContext& context) {
     backend::requireCaller(context);
     return JSONValue::object({{"geslotenModus", false},

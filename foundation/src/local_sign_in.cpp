@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "corvane/backend/document_path.h"
 #include "corvane/backend/functions.h"
 #include "corvane/backend/write_batch.h"
 #include "corvane/core/base64.h"
@@ -19,11 +20,11 @@ using core::JSONValue;
 
 constexpr std::string_view kDefaultDatabase = "(default)";
 
-DocumentValue meta(std::string_view schema) {
+DocumentValue meta(std::string_view schema, std::string_view locale = LocalSignIn::kTenantKey) {
   return DocumentValue(DocumentValue::Map{{"env", DocumentValue("production")},
                                           {"schema", DocumentValue(std::string(schema))},
                                           {"status", DocumentValue("publish")},
-                                          {"locale", DocumentValue(std::string(LocalSignIn::kTenantKey))}});
+                                          {"locale", DocumentValue(std::string(locale))}});
 }
 
 std::string randomCode() {
@@ -36,6 +37,76 @@ std::string randomCode() {
 
 bool sameBytes(std::string_view a, std::string_view b) {
   return !a.empty() && core::equalInConstantTime(core::byteView(a), core::byteView(b));
+}
+
+// The tenant's collections its administrator keeps.
+constexpr std::string_view kAdministeredFolders[] = {
+    "assistenten", "bestanden", "documentatie", "groepen",  "leerlingen", "lessen",  "lesgroepen",
+    "limieten",    "logboeken", "medewerkers",  "modellen", "permissies", "scholen", "vakken", "videos"};
+
+DocumentValue everyTenantRecord() { return DocumentValue(DocumentValue::Map{{"tenantRecords", DocumentValue(true)}}); }
+
+// The installation's role ("standaard", which its account holds): it may
+// open, add, change and remove every record of the tenant's folders.
+DocumentValue administeredFolders(bool view) {
+  DocumentValue::Map folders;
+  for (const auto folder : kAdministeredFolders) {
+    DocumentValue::Map rights{{"create", everyTenantRecord()}, {"update", everyTenantRecord()},
+                              {"delete", everyTenantRecord()}};
+    if (view) rights["view"] = DocumentValue(true);
+    folders[std::string(folder)] = DocumentValue(std::move(rights));
+  }
+  return DocumentValue(std::move(folders));
+}
+
+DocumentValue defaultRights() {
+  return DocumentValue(DocumentValue::Map{{"chat", DocumentValue(true)}, {"bestanden", DocumentValue(true)}});
+}
+
+// What the installation's administrator needs besides its role: the rights
+// its "badmin" claim names (the tenant's records, and the tenant record
+// itself), and the tenant's limits, which let staff use connections.
+// Only records that are missing are written.
+void seedAdministration(backend::DocumentDatabase& central, backend::DocumentDatabase& environment) {
+  backend::WriteBatch local;
+  bool writes = false;
+  if (!environment.get(DocumentPath("permissies/badmin")).exists()) {
+    local.set(DocumentPath("permissies/badmin"), {{"naam", DocumentValue("Bestuursbeheerder")},
+                                                  {"tenant", administeredFolders(false)}});
+    writes = true;
+  }
+  if (environment.count(backend::Query(backend::CollectionPath("limieten")).limit(1)) == 0) {
+    local.set(DocumentPath("limieten/" + std::string(LocalSignIn::kTenantKey)),
+              {{"_fl_meta_", meta("limieten")},
+               {"medewerkerMcpToegang", DocumentValue(true)},
+               {"leerlingMcpToegang", DocumentValue(false)}});
+    writes = true;
+  }
+  // The roles of the people an administrator lets sign in.
+  const std::pair<const char*, const char*> personRoles[] = {{"medewerker", "Medewerker"}, {"leerling", "Leerling"}};
+  for (const auto& [id, name] : personRoles) {
+    if (environment.get(DocumentPath(std::string("permissies/") + id)).exists()) continue;
+    local.set(DocumentPath(std::string("permissies/") + id), {{"naam", DocumentValue(name)}, {"default", defaultRights()}});
+    writes = true;
+  }
+  if (writes) environment.commit(local);
+  backend::WriteBatch roles;
+  bool newRoles = false;
+  for (const auto& [id, name] : personRoles) {
+    if (central.get(DocumentPath(std::string("permissies/") + id)).exists()) continue;
+    roles.set(DocumentPath(std::string("permissies/") + id), {{"naam", DocumentValue(name)}, {"default", defaultRights()}});
+    newRoles = true;
+  }
+  if (newRoles) central.commit(roles);
+  if (!central.get(DocumentPath("permissies/badmin")).exists()) {
+    backend::WriteBatch shared;
+    shared.set(DocumentPath("permissies/badmin"),
+               {{"naam", DocumentValue("Bestuursbeheerder")},
+                {"default", DocumentValue(DocumentValue::Map{
+                                {"tenants", DocumentValue(DocumentValue::Map{{"view", DocumentValue(true)},
+                                                                             {"update", everyTenantRecord()}})}})}});
+    central.commit(shared);
+  }
 }
 
 }  // namespace
@@ -62,7 +133,26 @@ void LocalSignIn::seed() {
       repair.setMerge(DocumentPath("accounts/" + user.id()), {{"_fl_meta_", meta("accounts")}});
       repaired = true;
     }
+    // The installation's first account (the only one with these claims
+    // and no maker) administers the whole tenant.
+    for (const auto& user : central.query(backend::Query(backend::CollectionPath("localUsers"))).documents) {
+      if (!user.exists() || user.data->contains("aangemaaktDoor")) continue;
+      const auto* claims = user.get(backend::FieldPath("claims"));
+      const JSONValue stored = claims != nullptr ? claims->toJSON() : JSONValue::object();
+      if (stored.flag("admin") != true || stored.flag("badmin") == true) continue;
+      repair.update(DocumentPath("localUsers/" + user.id()), {{backend::FieldPath("claims.badmin"), DocumentValue(true)}});
+      repaired = true;
+    }
     if (repaired) central.commit(repair);
+    auto& environment = backend_.trustedDatabase(key);
+    const auto role = environment.get(DocumentPath("permissies/" + std::string(kPermissionsID)));
+    if (role.exists() && !role.data->contains("tenant")) {
+      backend::WriteBatch rights;
+      rights.update(DocumentPath("permissies/" + std::string(kPermissionsID)),
+                    {{backend::FieldPath("tenant"), administeredFolders(true)}});
+      environment.commit(rights);
+    }
+    seedAdministration(central, environment);
     return;
   }
   auto& environment = backend_.trustedDatabase(key);
@@ -70,8 +160,7 @@ void LocalSignIn::seed() {
 
   backend::WriteBatch local;
   local.set(DocumentPath("permissies/" + std::string(kPermissionsID)),
-            {{"naam", DocumentValue("Standaard")},
-             {"default", DocumentValue(DocumentValue::Map{{"chat", DocumentValue(true)}, {"bestanden", DocumentValue(true)}})}});
+            {{"naam", DocumentValue("Standaard")}, {"default", defaultRights()}, {"tenant", administeredFolders(true)}});
   local.set(DocumentPath("scholen/" + std::string(kSchoolID)),
             {{"_fl_meta_", meta("scholen")}, {"naam", DocumentValue("Lokale school")}, {"order", DocumentValue(0)}});
   local.set(DocumentPath("groepen/medewerkers"),
@@ -87,12 +176,12 @@ void LocalSignIn::seed() {
 
   backend::WriteBatch shared;
   shared.set(DocumentPath("permissies/" + std::string(kPermissionsID)),
-             {{"naam", DocumentValue("Standaard")},
-              {"default", DocumentValue(DocumentValue::Map{{"chat", DocumentValue(true)}, {"bestanden", DocumentValue(true)}})}});
+             {{"naam", DocumentValue("Standaard")}, {"default", defaultRights()}});
   shared.set(DocumentPath("tenants/" + key),
              {{"_fl_meta_", meta("tenant")}, {"tenant", DocumentValue(key)}, {"tenantId", DocumentValue(key)},
               {"titel", DocumentValue(std::string(kTenantTitle))}, {"emailWachtwoord", DocumentValue(true)}});
   central.commit(shared);
+  seedAdministration(central, environment);
 }
 
 bool LocalSignIn::hasUsers() {
@@ -103,7 +192,7 @@ std::string LocalSignIn::createAccount(const std::string& name, const std::strin
   seed();
   auto& auth = backend_.auth();
   const auto user = auth.createUser(email, password);
-  const JSONValue claims = JSONValue::object({{"medewerker", true}, {"admin", true}});
+  const JSONValue claims = JSONValue::object({{"medewerker", true}, {"admin", true}, {"badmin", true}});
   // Custom claims of an e-mail user are set through a custom-token sign-in
   // for the same uid; the user stays signed in.
   auth.signInWithCustomToken(backend_.createCustomToken(user.uid, claims));
@@ -127,13 +216,15 @@ std::string LocalSignIn::createAccount(const std::string& name, const std::strin
   central.commit(shared);
 
   const DocumentReference profile{environment.name(), "medewerkers/" + user.uid};
+  const DocumentReference school{environment.name(), "scholen/" + std::string(kSchoolID)};
   backend::WriteBatch local;
   local.set(DocumentPath("medewerkers/" + user.uid),
             {{"_fl_meta_", meta("medewerkers")},
              {"naam", DocumentValue(name)},
              {"email", DocumentValue(email)},
              {"isDocent", DocumentValue(true)},
-             {"hoofdvestiging", DocumentValue(DocumentReference{environment.name(), "scholen/" + std::string(kSchoolID)})}});
+             {"hoofdvestiging", DocumentValue(school)},
+             {"alleVestigingen", DocumentValue(DocumentValue::Array{DocumentValue(school)})}});
   local.update(DocumentPath("groepen/medewerkers"),
                {{backend::FieldPath("medewerkers"), DocumentValue(DocumentValue::Array{DocumentValue(profile)})}});
   environment.commit(local);
@@ -172,6 +263,148 @@ std::string LocalSignIn::verifyPassword(const std::string& email, const std::str
     }
     throw;
   }
+}
+
+namespace {
+
+std::string lowerTrimmedAddress(std::string_view text) {
+  const auto first = text.find_first_not_of(" \t\r\n");
+  if (first == std::string_view::npos) return {};
+  const auto last = text.find_last_not_of(" \t\r\n");
+  std::string out(text.substr(first, last - first + 1));
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
+
+const std::string* personText(const backend::DocumentSnapshot& document, const char* field) {
+  const auto* value = document.get(backend::FieldPath(field));
+  return value != nullptr ? value->stringValue() : nullptr;
+}
+
+// The ids of the schools a record references through these fields.
+std::vector<std::string> personSchools(const backend::DocumentSnapshot& document, std::initializer_list<const char*> fields) {
+  std::vector<std::string> out;
+  const auto add = [&](const DocumentValue& value) {
+    if (const auto* reference = value.referenceValue(); reference && reference->path.rfind("scholen/", 0) == 0)
+      out.push_back(reference->path.substr(8));
+  };
+  for (const char* field : fields) {
+    const auto* value = document.get(backend::FieldPath(field));
+    if (value == nullptr) continue;
+    if (const auto* list = value->arrayValue()) {
+      for (const auto& element : *list) add(element);
+    } else {
+      add(*value);
+    }
+  }
+  return out;
+}
+
+[[noreturn]] void refusePerson(backend::FunctionsErrorCode code, const char* message) {
+  throw backend::FunctionsError(code, message);
+}
+
+}  // namespace
+
+JSONValue LocalSignIn::setPersonPassword(const JSONValue& data, const backend::CallContext& context) {
+  using backend::FunctionsErrorCode;
+  const auto& caller = backend::requireCaller(context);
+  const auto tenant = data.string("tenantId");
+  if (!tenant || !backend::isValidDatabaseName(*tenant) || *tenant == "default")
+    refusePerson(FunctionsErrorCode::invalidArgument, "A valid tenantId is required.");
+  backend::requireCallerIn(context, *tenant);
+  const bool board = context.claims.flag("badmin") == true || context.claims.flag("super") == true;
+  if (!board && context.claims.flag("admin") != true)
+    refusePerson(FunctionsErrorCode::permissionDenied, "Only an administrator lets people sign in.");
+  const auto collection = data.string("collection");
+  if (collection != std::optional<std::string>("medewerkers") && collection != std::optional<std::string>("leerlingen"))
+    refusePerson(FunctionsErrorCode::invalidArgument, "collection is medewerkers or leerlingen.");
+  const bool student = *collection == "leerlingen";
+  const auto personID = data.string("personId");
+  if (!personID || !backend::isValidId(*personID) || personID->find('/') != std::string::npos)
+    refusePerson(FunctionsErrorCode::invalidArgument, "A valid personId is required.");
+  const auto password = data.string("password");
+  if (!password || password->size() < kPersonPasswordLength || password->size() > 256)
+    refusePerson(FunctionsErrorCode::invalidArgument, "The password must have 10 to 256 characters.");
+
+  auto& environment = backend_.trustedDatabase(*tenant);
+  const auto person = environment.get(DocumentPath(*collection + "/" + *personID), backend::Source::server, context.stop);
+  const auto* locale = person.exists() ? personText(person, "_fl_meta_.locale") : nullptr;
+  const auto* status = person.exists() ? personText(person, "_fl_meta_.status") : nullptr;
+  if (!person.exists() || locale == nullptr || *locale != *tenant || status == nullptr || *status != "publish")
+    refusePerson(FunctionsErrorCode::notFound, "No published person of the tenant has this id.");
+  const std::string email = personText(person, "email") ? lowerTrimmedAddress(*personText(person, "email")) : std::string();
+  if (email.empty()) refusePerson(FunctionsErrorCode::invalidArgument, "The person has no e-mail address.");
+  if (!board) {
+    // A school's administrator: only the people of their own schools.
+    std::vector<std::string> own;
+    const auto self = environment.query(backend::Query(backend::CollectionPath("medewerkers"))
+                                            .whereEqualTo("email", DocumentValue(lowerTrimmedAddress(caller.email.value_or(""))))
+                                            .limit(1),
+                                        backend::Source::server, context.stop);
+    if (!self.empty()) own = personSchools(self.documents.front(), {"hoofdvestiging", "alleVestigingen"});
+    const auto theirs = personSchools(person, student ? std::initializer_list<const char*>{"school"}
+                                                  : std::initializer_list<const char*>{"hoofdvestiging", "alleVestigingen"});
+    const bool shared = std::any_of(theirs.begin(), theirs.end(), [&](const std::string& school) {
+      return std::find(own.begin(), own.end(), school) != own.end();
+    });
+    if (!shared) refusePerson(FunctionsErrorCode::permissionDenied, "The person is of another school.");
+  }
+  std::string name = personText(person, "naam") ? *personText(person, "naam") : std::string();
+  if (name.empty()) {
+    for (const char* part : {"voornaam", "tussenvoegsel", "achternaam"})
+      if (const auto* text = personText(person, part); text && !text->empty()) name += (name.empty() ? "" : " ") + *text;
+  }
+  if (name.empty()) name = email;
+  const std::string role = student ? "leerling" : "medewerker";
+  const JSONValue claims = JSONValue::object({{role, true}});
+
+  auto& central = backend_.trustedDatabase(kDefaultDatabase);
+  const auto users = central.query(
+      backend::Query(backend::CollectionPath("localUsers")).whereEqualTo("email", DocumentValue(email)).limit(1),
+      backend::Source::server, context.stop);
+  std::string uid;
+  if (!users.empty()) {
+    const auto& user = users.documents.front();
+    // The installation's own account, and the users of another tenant,
+    // keep their passwords.
+    const auto* userTenant = personText(user, "tenant");
+    if (!user.data->contains("aangemaaktDoor") || userTenant == nullptr || *userTenant != *tenant)
+      refusePerson(FunctionsErrorCode::permissionDenied, "This account keeps its own password.");
+    uid = user.id();
+    try {
+      backend_.setUserPassword(uid, *password, claims);
+    } catch (const backend::BackendError& error) {
+      throw backend::FunctionsError(FunctionsErrorCode::failedPrecondition, error.what());
+    }
+  } else {
+    try {
+      uid = backend_.addPasswordUser(email, *password, claims);
+    } catch (const backend::BackendError& error) {
+      if (error.code() == backend::BackendErrorCode::alreadyExists)
+        refusePerson(FunctionsErrorCode::alreadyExists, "Another user of this installation has this e-mail address.");
+      refusePerson(FunctionsErrorCode::invalidArgument, "The e-mail address or password cannot be used.");
+    }
+  }
+
+  backend::WriteBatch shared;
+  shared.set(DocumentPath("localUsers/" + uid), {{"naam", DocumentValue(name)},
+                                                 {"email", DocumentValue(email)},
+                                                 {"claims", DocumentValue::fromJSON(claims)},
+                                                 {"tenant", DocumentValue(*tenant)},
+                                                 {"aangemaaktDoor", DocumentValue(caller.uid)}});
+  shared.setMerge(DocumentPath("accounts/" + uid),
+                  {{"_fl_meta_", meta("accounts", *tenant)},
+                   {"displayName", DocumentValue(name)},
+                   {"email", DocumentValue(email)},
+                   {"tenant", DocumentValue(*tenant)},
+                   {"permissions", DocumentValue(DocumentReference{central.name(), "permissies/" + role})}});
+  central.commit(shared);
+  backend::WriteBatch local;
+  local.update(DocumentPath(*collection + "/" + *personID), {{backend::FieldPath("heeftAccount"), DocumentValue(true)}});
+  environment.commit(local);
+  return JSONValue::object({{"success", true}, {"uid", uid}});
 }
 
 JSONValue LocalSignIn::publicTenants() const {
@@ -234,6 +467,9 @@ void LocalSignIn::registerHandlers(backend::LocalFunctions& functions) {
                    {{"tenant", DocumentValue(*tenant)}, {"laatsteGebruik", DocumentValue::serverTimestamp()}});
     backend_.trustedDatabase(kDefaultDatabase).commit(batch);
     return JSONValue::object({{"success", true}});
+  });
+  functions.registerHandler("setLocalPersonPassword", [this](const JSONValue& data, const backend::CallContext& context) {
+    return setPersonPassword(data, context);
   });
   functions.registerHandler("getMijnLesgroepen", [this](const JSONValue& data, const backend::CallContext& context) {
     backend::requireCaller(context);

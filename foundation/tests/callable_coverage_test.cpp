@@ -134,7 +134,8 @@ TEST_F(CallableCoverageTest, ServedCallablesRefuseASignedOutCaller) {
                            "listPersonalKnowledgeItems", "savePersonalKnowledgeItem", "deletePersonalKnowledgeItem",
                            "groupChat", "translateContent", "adoptDocumentTemplateFiles",
                            "releaseDocumentTemplateFiles", "analyseerWordTemplate", "authorDocumentTemplateWithAi",
-                           "listAdminLogbook", "getSchoolBudgetReport", "getSchoolChatReport"}) {
+                           "listAdminLogbook", "getSchoolBudgetReport", "getSchoolChatReport",
+                           "registerPersonalMcpHttpConnector", "disconnectMcpOAuth", "setLocalPersonPassword"}) {
     try {
       backend_->localFunctions().call(name, JSONValue::object({{"fileId", "f-1"}, {"locale", "lokaal"}}));
       ADD_FAILURE() << name;

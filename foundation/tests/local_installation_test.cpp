@@ -258,5 +258,38 @@ TEST_F(LocalExportsTest, GroupChatsListNoneAndTheirOtherActionsNeedTheCloudBacke
   }
 }
 
+// A user's own MCP server without sign-in gets its connector id here; one
+// that signs in keeps its secret in the cloud backend, and another tenant
+// is refused. Ending a server's sign-in has nothing to end.
+TEST_F(LocalExportsTest, AnOwnServerWithoutSignInGetsAConnectorHere) {
+  signInAdministrator();
+  auto& functions = backend_->localFunctions();
+  const auto request = [](std::string_view tenant, std::string_view auth) {
+    return JSONValue::object({{"tenantId", std::string(tenant)},
+                              {"name", "Eigen"},
+                              {"baseUrl", "http://127.0.0.1:8931/mcp"},
+                              {"authType", std::string(auth)}});
+  };
+  const JSONValue answer = functions.call("registerPersonalMcpHttpConnector", request(LocalSignIn::kTenantKey, "none"));
+  EXPECT_EQ(answer.string("status"), "active");
+  EXPECT_EQ(answer.string("connectorId").value_or("").rfind("local-", 0), 0u);
+  EXPECT_NE(functions.call("registerPersonalMcpHttpConnector", request(LocalSignIn::kTenantKey, "none")).string("connectorId"),
+            answer.string("connectorId"));
+  const std::pair<JSONValue, bool> refused[] = {{request(LocalSignIn::kTenantKey, "bearer"), true},
+                                                {request("ander", "none"), false},
+                                                {JSONValue::object({{"tenantId", "lokaal"}}), false}};
+  for (const auto& [body, cloudOnly] : refused) {
+    try {
+      functions.call("registerPersonalMcpHttpConnector", body);
+      ADD_FAILURE() << body.jsonString();
+    } catch (const backend::FunctionsError& error) {
+      EXPECT_EQ(isCloudOnlyError(error), cloudOnly) << body.jsonString();
+    }
+  }
+  EXPECT_EQ(functions.call("disconnectMcpOAuth", JSONValue::object({{"connectorId", *answer.string("connectorId")}}))
+                .flag("success"),
+            true);
+}
+
 }  // namespace
 }  // namespace corvane::foundation

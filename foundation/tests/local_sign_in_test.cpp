@@ -37,7 +37,36 @@ TEST_F(LocalSignInTest, SeedsThePublishedEnvironmentOnce) {
   EXPECT_EQ(*tenant.get(backend::FieldPath("_fl_meta_.status"))->stringValue(), "publish");
   EXPECT_EQ(*tenant.get(backend::FieldPath("tenantId"))->stringValue(), "lokaal");
   EXPECT_TRUE(backend_->database("lokaal").get(backend::DocumentPath("scholen/lokale-school")).exists());
+  // Staff may use connections by the tenant's one limits record; the
+  // administrator's role keeps every folder of the tenant.
+  auto& environment = backend_->database("lokaal");
+  const auto limits = environment.query(backend::Query(backend::CollectionPath("limieten")));
+  ASSERT_EQ(limits.size(), 1u);
+  EXPECT_EQ(limits.documents.front().get(backend::FieldPath("medewerkerMcpToegang"))->boolValue(), true);
+  EXPECT_EQ(limits.documents.front().get(backend::FieldPath("leerlingMcpToegang"))->boolValue(), false);
+  EXPECT_EQ(*limits.documents.front().get(backend::FieldPath("_fl_meta_.schema"))->stringValue(), "limieten");
+  const auto role = environment.get(backend::DocumentPath("permissies/standaard"));
+  EXPECT_EQ(role.get(backend::FieldPath("tenant.medewerkers.view"))->boolValue(), true);
+  EXPECT_EQ(role.get(backend::FieldPath("tenant.scholen.update.tenantRecords"))->boolValue(), true);
+  EXPECT_EQ(environment.get(backend::DocumentPath("permissies/badmin"))
+                .get(backend::FieldPath("tenant.scholen.update.tenantRecords"))
+                ->boolValue(),
+            true);
+  EXPECT_EQ(backend_->database()
+                .get(backend::DocumentPath("permissies/badmin"))
+                .get(backend::FieldPath("default.tenants.update.tenantRecords"))
+                ->boolValue(),
+            true);
+  // A limits record the administrator changed stays as it is.
+  backend::WriteBatch changed;
+  changed.update(backend::DocumentPath("limieten/lokaal"),
+                 {{backend::FieldPath("medewerkerMcpToegang"), backend::DocumentValue(false)}});
+  backend_->trustedDatabase("lokaal").commit(changed);
   signIn_->seed();
+  EXPECT_EQ(environment.get(backend::DocumentPath("limieten/lokaal"))
+                .get(backend::FieldPath("medewerkerMcpToegang"))
+                ->boolValue(),
+            false);
   EXPECT_FALSE(signIn_->hasUsers());
   EXPECT_EQ(signIn_->publicTenants().member("tenants")->element(0)->string("tenant"), "lokaal");
 }
@@ -50,8 +79,47 @@ TEST_F(LocalSignInTest, CreatedAccountCarriesItsRolesInTheIdToken) {
   const auto token = backend_->auth().idToken(true);
   EXPECT_EQ(token.claims.flag("medewerker"), true);
   EXPECT_EQ(token.claims.flag("admin"), true);
+  EXPECT_EQ(token.claims.flag("badmin"), true) << "the installation's account administers its whole tenant";
   EXPECT_TRUE(backend_->database("lokaal").get(backend::DocumentPath("medewerkers/" + uid)).exists());
   EXPECT_THROW(signIn_->createAccount("Anna", "anna@example.org", "geheim123"), backend::BackendError);
+}
+
+// An installation made before its account administered the whole tenant:
+// the next start gives its first account the board role, its role every
+// folder of the tenant and the tenant its limits; a person an
+// administrator let sign in keeps the claims they were given.
+TEST_F(LocalSignInTest, AnOlderInstallationsAccountAdministersItsTenantAfterTheNextStart) {
+  const auto uid = signIn_->createAccount("Anna", "anna@example.org", "geheim123");
+  auto& central = backend_->trustedDatabase();
+  auto& environment = backend_->trustedDatabase("lokaal");
+  backend::WriteBatch older;
+  older.update(backend::DocumentPath("localUsers/" + uid),
+               {{backend::FieldPath("claims"),
+                 backend::DocumentValue::fromJSON(JSONValue::object({{"medewerker", true}, {"admin", true}}))}});
+  older.set(backend::DocumentPath("localUsers/made"),
+            {{"email", backend::DocumentValue("made@example.org")},
+             {"claims", backend::DocumentValue::fromJSON(JSONValue::object({{"admin", true}}))},
+             {"tenant", backend::DocumentValue("lokaal")},
+             {"aangemaaktDoor", backend::DocumentValue(uid)}});
+  central.commit(older);
+  backend::WriteBatch olderEnvironment;
+  olderEnvironment.set(backend::DocumentPath("permissies/standaard"), {{"naam", backend::DocumentValue("Standaard")}});
+  olderEnvironment.remove(backend::DocumentPath("limieten/lokaal"));
+  olderEnvironment.remove(backend::DocumentPath("permissies/badmin"));
+  environment.commit(olderEnvironment);
+
+  signIn_->seed();
+  const auto claims = [&](const std::string& id) {
+    return central.get(backend::DocumentPath("localUsers/" + id)).get(backend::FieldPath("claims"))->toJSON();
+  };
+  EXPECT_EQ(claims(uid).flag("badmin"), true);
+  EXPECT_EQ(claims("made"), JSONValue::object({{"admin", true}}));
+  EXPECT_EQ(environment.get(backend::DocumentPath("permissies/standaard"))
+                .get(backend::FieldPath("tenant.leerlingen.view"))
+                ->boolValue(),
+            true);
+  EXPECT_TRUE(environment.get(backend::DocumentPath("permissies/badmin")).exists());
+  EXPECT_EQ(environment.query(backend::Query(backend::CollectionPath("limieten"))).size(), 1u);
 }
 
 TEST_F(LocalSignInTest, CodeIsRedeemedOnceWithTheMatchingVerifier) {
@@ -80,6 +148,100 @@ TEST_F(LocalSignInTest, HandlersServeTheBrowserRoad) {
   EXPECT_EQ(functions.call("registerDesktopUse", JSONValue::object({{"tenant", "lokaal"}})).flag("success"), true);
   EXPECT_TRUE(backend_->database().get(backend::DocumentPath("desktopGebruik/" + uid)).exists());
   EXPECT_TRUE(functions.call("getMijnLesgroepen", JSONValue::object({{"tenantId", "lokaal"}})).member("lesgroepIds")->isArray());
+}
+
+// An administrator lets a student of the tenant sign in with the password
+// they chose; the student then signs in with it, holds the student's
+// claim, role and records, and a second call sets a new password. What
+// may not is refused and changes nothing.
+TEST_F(LocalSignInTest, AnAdministratorLetsAPersonOfTheTenantSignIn) {
+  signIn_->registerHandlers(backend_->localFunctions());
+  const auto admin = signIn_->createAccount("Anna", "anna@example.org", "geheim123");
+  const backend::DocumentReference school{backend_->database("lokaal").name(), "scholen/lokale-school"};
+  const auto record = [&](const char* status, const char* email) {
+    return backend::DocumentData{
+        {"_fl_meta_", backend::DocumentValue(backend::DocumentValue::Map{{"env", backend::DocumentValue("production")},
+                                                                         {"schema", backend::DocumentValue("leerlingen")},
+                                                                         {"status", backend::DocumentValue(status)},
+                                                                         {"locale", backend::DocumentValue("lokaal")}})},
+        {"voornaam", backend::DocumentValue("Piet")},
+        {"achternaam", backend::DocumentValue("Jansen")},
+        {"email", backend::DocumentValue(email)},
+        {"school", backend::DocumentValue(school)}};
+  };
+  backend::WriteBatch people;
+  people.set(backend::DocumentPath("leerlingen/piet"), record("publish", " Piet@Example.org "));
+  people.set(backend::DocumentPath("leerlingen/concept"), record("draft", "concept@example.org"));
+  people.set(backend::DocumentPath("leerlingen/anna"), record("publish", "anna@example.org"));
+  people.set(backend::DocumentPath("leerlingen/zonder"), record("publish", ""));
+  backend_->trustedDatabase("lokaal").commit(people);
+  auto& functions = backend_->functions();
+  const auto request = [](const char* tenant, const char* collection, const char* person, const char* password) {
+    return JSONValue::object(
+        {{"tenantId", tenant}, {"collection", collection}, {"personId", person}, {"password", password}});
+  };
+  const auto refusal = [&](const JSONValue& body) -> std::optional<backend::FunctionsErrorCode> {
+    try {
+      functions.call("setLocalPersonPassword", body);
+    } catch (const backend::FunctionsError& error) {
+      return error.code();
+    }
+    return std::nullopt;
+  };
+  using Code = backend::FunctionsErrorCode;
+  const std::pair<JSONValue, Code> refused[] = {
+      {request("lokaal", "leerlingen", "piet", "kort"), Code::invalidArgument},
+      {request("lokaal", "accounts", "piet", "een-goed-wachtwoord"), Code::invalidArgument},
+      {request("lokaal", "leerlingen", "../piet", "een-goed-wachtwoord"), Code::invalidArgument},
+      {request("lokaal", "leerlingen", "concept", "een-goed-wachtwoord"), Code::notFound},
+      {request("lokaal", "leerlingen", "niemand", "een-goed-wachtwoord"), Code::notFound},
+      {request("lokaal", "leerlingen", "zonder", "een-goed-wachtwoord"), Code::invalidArgument},
+      // The installation's own account keeps its password.
+      {request("lokaal", "leerlingen", "anna", "een-goed-wachtwoord"), Code::permissionDenied},
+      {request("ander", "leerlingen", "piet", "een-goed-wachtwoord"), Code::permissionDenied},
+  };
+  for (const auto& [body, code] : refused) EXPECT_EQ(refusal(body), std::optional(code)) << body.jsonString();
+  backend_->auth().signOut();
+  EXPECT_THROW(backend_->auth().signInWithEmailAndPassword("piet@example.org", "een-goed-wachtwoord"),
+               backend::BackendError);
+  backend_->auth().signInWithEmailAndPassword("anna@example.org", "geheim123");
+  EXPECT_EQ(backend_->auth().currentUser()->uid, admin);
+
+  const auto answer = functions.call("setLocalPersonPassword", request("lokaal", "leerlingen", "piet", "een-goed-wachtwoord"));
+  ASSERT_EQ(answer.flag("success"), true);
+  const std::string uid = *answer.string("uid");
+  EXPECT_EQ(backend_->auth().currentUser()->uid, admin) << "the administrator stays signed in";
+  auto& central = backend_->trustedDatabase();
+  const auto user = central.get(backend::DocumentPath("localUsers/" + uid));
+  EXPECT_EQ(*user.get(backend::FieldPath("email"))->stringValue(), "piet@example.org");
+  EXPECT_EQ(*user.get(backend::FieldPath("naam"))->stringValue(), "Piet Jansen");
+  EXPECT_EQ(*user.get(backend::FieldPath("aangemaaktDoor"))->stringValue(), admin);
+  const auto account = central.get(backend::DocumentPath("accounts/" + uid));
+  EXPECT_EQ(account.get(backend::FieldPath("permissions"))->referenceValue()->path, "permissies/leerling");
+  EXPECT_TRUE(backend_->database("lokaal").get(backend::DocumentPath("permissies/leerling")).exists());
+  EXPECT_EQ(backend_->database("lokaal").get(backend::DocumentPath("leerlingen/piet")).get(backend::FieldPath("heeftAccount"))->boolValue(),
+            true);
+
+  backend_->auth().signOut();
+  backend_->auth().signInWithEmailAndPassword("piet@example.org", "een-goed-wachtwoord");
+  const auto token = backend_->auth().idToken(true);
+  EXPECT_EQ(token.claims.flag("leerling"), true);
+  EXPECT_NE(token.claims.flag("admin"), true);
+  // A student lets nobody sign in.
+  EXPECT_EQ(refusal(request("lokaal", "leerlingen", "piet", "nog-een-wachtwoord")), std::optional(Code::permissionDenied));
+  // A browser sign-in carries the same claims.
+  const auto code = signIn_->issueCode(uid, pkceChallenge(kVerifier));
+  EXPECT_EQ(signIn_->redeem(code, kVerifier).string("tenantId"), "lokaal");
+
+  // Again: a new password, the same user.
+  backend_->auth().signOut();
+  backend_->auth().signInWithEmailAndPassword("anna@example.org", "geheim123");
+  EXPECT_EQ(functions.call("setLocalPersonPassword", request("lokaal", "leerlingen", "piet", "nog-een-wachtwoord")).string("uid"),
+            uid);
+  backend_->auth().signOut();
+  EXPECT_THROW(backend_->auth().signInWithEmailAndPassword("piet@example.org", "een-goed-wachtwoord"),
+               backend::BackendError);
+  EXPECT_EQ(backend_->auth().signInWithEmailAndPassword("piet@example.org", "nog-een-wachtwoord").uid, uid);
 }
 
 TEST_F(LocalSignInTest, CompanionPageCreatesTheAccountAndRedirectsWithACode) {

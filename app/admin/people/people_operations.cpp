@@ -765,4 +765,20 @@ void saveStudent(NativeAdminModel& model, const AdminStudent& student, const std
   model.setNotice(model.adminText("ADMIN.CHANGES_SAVED"));
 }
 
+void setLocalPassword(NativeAdminModel& model, std::string_view collection, const std::string& personID,
+                      const std::string& password, std::stop_token stop) {
+  if ((collection != "medewerkers" && collection != "leerlingen") || !isDocumentID(personID) ||
+      password.size() < kLocalPasswordLength)
+    throw unavailable("not a person and password to sign in with");
+  model.ensureAccess();
+  (void)model.services().call("setLocalPersonPassword",
+                              core::JSONValue::object({{"tenantId", model.tenantKey()},
+                                                       {"collection", std::string(collection)},
+                                                       {"personId", personID},
+                                                       {"password", password}}),
+                              std::nullopt, stop);
+  model.ensureAccess();
+  model.setNotice(model.adminText("ADMIN.LOCAL_SIGN_IN.SAVED"));
+}
+
 }  // namespace corvane::app::admin

@@ -131,6 +131,17 @@ void saveEmployee(NativeAdminModel& model, const AdminEmployee& employee, std::s
 void saveStudent(NativeAdminModel& model, const AdminStudent& student, const std::optional<std::string>& previousGroup,
                  std::stop_token stop = {});
 
+// The fewest characters of a password an administrator gives a person to
+// sign in on this computer (the embedded backend checks the same).
+inline constexpr std::size_t kLocalPasswordLength = 10;
+// Lets a stored person ("medewerkers" or "leerlingen" `personID`) of the
+// tenant sign in on the embedded backend with `password`, through its
+// "setLocalPersonPassword"; the notice "ADMIN.LOCAL_SIGN_IN.SAVED" follows.
+// A password shorter than kLocalPasswordLength, another collection or an
+// unsafe id is unavailable() before anything is sent.
+void setLocalPassword(NativeAdminModel& model, std::string_view collection, const std::string& personID,
+                      const std::string& password, std::stop_token stop = {});
+
 // The day of "yyyy-MM-dd" (only that canonical form of a real date) as the
 // start of that day in the machine's time zone; none for anything else.
 std::optional<backend::Timestamp> startOfIsoDay(std::string_view text);

@@ -173,6 +173,38 @@ void PersonEditorModel::save() {
       });
 }
 
+void PersonEditorModel::setPassword(const QString& password) {
+  const std::string text = password.toStdString();
+  if (!canSetPassword() || saving_ || settingPassword_ || text.size() < kLocalPasswordLength || !model_.claimBusy())
+    return;
+  model_.setError(std::nullopt);
+  model_.setNotice(std::nullopt);
+  settingPassword_ = true;
+  Q_EMIT savingChanged();
+  NativeAdminModel* model = &model_;
+  const std::string collection = student_ ? "leerlingen" : "medewerkers";
+  const std::string id = student_ ? student_->id : employee_.id;
+  jobs_.run(
+      this,
+      [model, collection, id, text](std::stop_token stop) {
+        bool ok = false;
+        runFramed(*model, [&] {
+          setLocalPassword(*model, collection, id, text, stop);
+          ok = true;
+        });
+        return ok;
+      },
+      [this](bool ok) {
+        settingPassword_ = false;
+        Q_EMIT savingChanged();
+        if (ok) Q_EMIT passwordSet();
+      },
+      [this](std::exception_ptr) {
+        settingPassword_ = false;
+        Q_EMIT savingChanged();
+      });
+}
+
 // --- the screen
 
 PeopleScreenModel::PeopleScreenModel(AdminWorkspace& workspace, PeopleKind kind, QObject* parent)
@@ -620,6 +652,11 @@ void PeopleScreenModel::editPerson(const QString& id) {
     editor_ = new PersonEditorModel(model_, toQString(text("ADMIN.EDIT_STUDENT")), studentFromRecord(*row, model_.schoolID()),
                                     rows_.groups(), editorTexts(), this);
   }
+  // One machine's backend signs its people in with passwords their
+  // administrator gives them.
+  const backend::Backend* backend = workspace_.setup().backend;
+  editor_->offerLocalPassword(backend != nullptr && backend->kind() == "local");
+  connect(editor_.data(), &PersonEditorModel::passwordSet, this, [this] { load(); });
   connect(editor_.data(), &PersonEditorModel::saved, this, [this] {
     closeEditor();
     load();

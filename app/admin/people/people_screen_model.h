@@ -65,6 +65,11 @@ class PersonEditorModel final : public QObject {
   // What saving a stored student with another known group does; empty
   // otherwise.
   Q_PROPERTY(QString moveEffect READ moveEffect NOTIFY changed)
+  // On the embedded backend, a stored person may get a password to sign in
+  // on this computer; `settingPassword` while it is being set.
+  Q_PROPERTY(bool canSetPassword READ canSetPassword CONSTANT)
+  Q_PROPERTY(bool settingPassword READ settingPassword NOTIFY savingChanged)
+  Q_PROPERTY(int passwordLength READ passwordLength CONSTANT)
 
  public:
   // The text of a key with its parameters, in the interface language.
@@ -111,6 +116,16 @@ class PersonEditorModel final : public QObject {
   // runs; the outcome is the model's notice or error.
   Q_INVOKABLE void sendWelcomeMail();
 
+  // Whether this editor offers the password (see canSetPassword): set once
+  // by the screen after making it.
+  void offerLocalPassword(bool offered) { offersPassword_ = offered; }
+  bool canSetPassword() const { return offersPassword_ && !isNew(); }
+  bool settingPassword() const { return settingPassword_; }
+  static int passwordLength() { return static_cast<int>(kLocalPasswordLength); }
+  // Sets the person's password through setLocalPassword when allowed and
+  // no other operation runs; `passwordSet` is told once it is.
+  Q_INVOKABLE void setPassword(const QString& password);
+
   const AdminEmployee& employee() const { return employee_; }
   const std::optional<AdminStudent>& student() const { return student_; }
 
@@ -120,6 +135,7 @@ class PersonEditorModel final : public QObject {
   void saved();
   // Every save that ended, either way (for tests).
   void saveEnded();
+  void passwordSet();
 
  private:
   std::string& text(std::string AdminEmployee::*employeeField, std::string AdminStudent::*studentField);
@@ -134,6 +150,8 @@ class PersonEditorModel final : public QObject {
   std::vector<AdminGroup> groups_;
   Texts texts_;
   bool saving_ = false;
+  bool offersPassword_ = false;
+  bool settingPassword_ = false;
   AdminJobs jobs_;
 };
 

@@ -132,7 +132,8 @@ TEST(SignInPageRoadTest, APagePostingTheSignInFormIsRefusedAndTheFirstAccountIsT
   const auto context = app->sessionHost()->assembly().session().context();
   ASSERT_TRUE(context);
   EXPECT_EQ(context->email, "anna@example.org");
-  EXPECT_EQ(context->realRoles, (std::vector<std::string>{"medewerker", "admin"}));
+  // The installation's first account administers its whole tenant.
+  EXPECT_EQ(context->realRoles, (std::vector<std::string>{"medewerker", "admin", "badmin"}));
   ASSERT_TRUE(QTest::qWaitFor([&] { return browser.url().query().contains(QStringLiteral("status=done")); }, 20000));
 
   // Signed in: the same page in the window's browser panel.

@@ -244,7 +244,10 @@ TEST(IntegrationRules, SecureRemoteURL) {
   const auto ok = secureRemoteURL("  HTTPS://Example.org:8443/mcp?x=1 \n");
   ASSERT_TRUE(ok);
   EXPECT_EQ(ok->host, "Example.org");
-  for (const char* refused : {"http://example.org", "https://", "https://user@example.org", "https://u:p@example.org",
+  // Plain http reaches this computer only.
+  for (const char* loopback : {"http://localhost:8931/mcp", "http://127.0.0.1:3000/", "http://[::1]:8080/mcp"})
+    EXPECT_TRUE(secureRemoteURL(loopback)) << loopback;
+  for (const char* refused : {"http://example.org", "http://127.0.0.2/", "http://localhost.example.org/", "https://", "https://user@example.org", "https://u:p@example.org",
                               "https://example.org/#", "https://example.org/#top", "example.org", "", "https:///path", "https:/example.org"}) {
     EXPECT_FALSE(secureRemoteURL(refused)) << refused;
   }

@@ -294,6 +294,11 @@ TEST_F(ToolboxRoadTest, WithoutIntegrationAccessTheSettingsOfferNothing) {
                                          {"id", DocumentValue("c-docs")},
                                          {"connectorId", DocumentValue("c-docs")},
                                          {"name", DocumentValue("Docs")}})})}});
+    // The organisation's limits no longer let its staff use integrations.
+    backend::WriteBatch limits;
+    limits.update(backend::DocumentPath("limieten/" + std::string(foundation::LocalSignIn::kTenantKey)),
+                  {{backend::FieldPath("medewerkerMcpToegang"), DocumentValue(false)}});
+    local().database(foundation::LocalSignIn::kTenantKey).commit(limits);
   }));
   ASSERT_TRUE(QTest::qWaitFor([&] { return userSettings().integrationsLoaded(); }, 10000));
   EXPECT_FALSE(userSettings().hasMcpAccess());

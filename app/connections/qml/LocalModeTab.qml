@@ -310,10 +310,14 @@ ScrollView {
         Item { implicitHeight: 8 }
     }
 
+    // The store: a local preset installs here; the user's own server opens
+    // the server form, for those who may add servers of their own.
     McpStoreSheet {
         id: store
         presets: tab.mcp ? tab.mcp.presets : []
+        offersCustom: !!tab.model && tab.model.hasMcpAccess
         onChosen: function(kind, id) {
+            if (kind === "custom") { form.create({ name: "", description: "", url: "", auth: "none" }); return }
             if (kind !== "local") return
             const preset = tab.mcp.presets.find(function(p) { return p.id === id })
             if (preset && preset.fields.length > 0) presetSheet.show(preset)
@@ -325,6 +329,10 @@ ScrollView {
         onInstall: function(id, values) { tab.mcp.install(id, values) }
     }
     McpApprovalDialog { mcp: tab.mcp }
+    McpServerFormSheet {
+        id: form
+        model: tab.model
+    }
 
     ConfirmDialog {
         objectName: "localServerDeleteConfirm"

@@ -46,9 +46,12 @@ Popup {
     }
     property string auth: "none"
     readonly property bool keepsSavedSecret: editing.length > 0 && editingHasConnector && editingAuth === auth
+    // https, or plain http to this computer itself (as the model checks).
     function secureAddress(text) {
-        const match = /^https:\/\/([^\/?#]*)([^#]*)$/i.exec(text.trim())
-        return !!match && match[1].length > 0 && match[1].indexOf("@") < 0 && !match[1].startsWith(":")
+        const match = /^(https?):\/\/([^\/?#]*)([^#]*)$/i.exec(text.trim())
+        if (!match || match[2].length === 0 || match[2].indexOf("@") >= 0 || match[2].startsWith(":")) return false
+        if (match[1].toLowerCase() === "https") return true
+        return /^(localhost|127\.0\.0\.1|\[::1\])(:[0-9]+)?$/i.test(match[2])
     }
     readonly property bool urlValid: secureAddress(urlField.text)
     readonly property bool canSubmit: {

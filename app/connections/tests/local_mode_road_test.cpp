@@ -421,14 +421,13 @@ TEST_F(LocalModeRoadTest, AnApprovedFolderBecomesTheDefaultNewChatsWorkIn) {
 // through the server form is listed.
 TEST_F(LocalModeRoadTest, TheConnectionsTabConnectsConnectorsAndAddsPersonalServers) {
   std::atomic<int> registrations{0};
-  const auto shape = [&](const std::string& uid) {
+  const auto shape = [&](const std::string&) {
     auto& local = app.local();
     local.database().commit(backend::WriteBatch().setMerge(
         backend::DocumentPath("tenants/lokaal"),
         {{"mcpConnectors", backend::DocumentValue::fromJSON(
                                JSONValue::parse(R"({"enabledConnectors":["outlook_email","outlook_calendar"]})"))}}));
-    foundation::FlamelinkStore(local, uid, "lokaal")
-        .create("limieten", "limits", {{"medewerkerMcpToegang", backend::DocumentValue(true)}});
+    // A fresh installation's limits let its staff use connections.
     auto& functions = local.localFunctions();
     functions.registerHandler("getConnectorOAuthTokens", [](const JSONValue&, const backend::CallContext&) {
       return JSONValue::object({{"connectedProviders", JSONValue::array()}});
@@ -503,6 +502,47 @@ TEST_F(LocalModeRoadTest, TheConnectionsTabConnectsConnectorsAndAddsPersonalServ
   ASSERT_NE(waitFor("localPresetInstall"), nullptr);
   screenshot("connections-preset-sheet");
   click("localPresetCancel");
+}
+
+// The local tab's store: "Eigen server" opens the server form, which adds
+// the user's own server on this computer through the embedded backend.
+TEST_F(LocalModeRoadTest, TheLocalTabsOwnServerEntryAddsAServerOnThisComputer) {
+  const std::string uid = app.signIn();
+  ASSERT_NO_FATAL_FAILURE(openLocalTab());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return app->settingsHost().model()->integrationsLoaded(); }, 10000));
+  clickInTab("localMcpAdd");
+  ASSERT_NE(waitFor("mcpStoreCustomButton"), nullptr);
+  click("mcpStoreCustomButton");
+  QQuickItem* submit = waitFor("mcpFormSubmit");
+  ASSERT_NE(submit, nullptr);
+  waitFor("mcpFormName")->setProperty("text", "Eigen tools");
+  // Plain http only to this computer.
+  waitFor("mcpFormUrl")->setProperty("text", "http://tools.example.org/mcp");
+  QTest::qWait(50);
+  EXPECT_NE(find("mcpFormUrlError"), nullptr);
+  EXPECT_FALSE(submit->isEnabled());
+  waitFor("mcpFormUrl")->setProperty("text", "http://127.0.0.1:8931/mcp");
+  QTest::qWait(50);
+  EXPECT_EQ(find("mcpFormUrlError"), nullptr);
+  ASSERT_TRUE(submit->isEnabled());
+  screenshot("local-mode-own-server-form");
+  click("mcpFormSubmit");
+  ASSERT_TRUE(waitNotice("SETTINGS.INTEGRATIONS.SAVED")) << app->settingsHost().model()->notice().toStdString();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return find("mcpFormSubmit") == nullptr; }, 5000));
+  const auto account = app.local().database().get(backend::DocumentPath("accounts/" + uid));
+  const auto* servers = account.get(backend::FieldPath("mcpServers"));
+  ASSERT_NE(servers, nullptr);
+  const JSONValue list = servers->toJSON();
+  ASSERT_EQ(list.arrayValue()->size(), 1u) << list.jsonString();
+  const JSONValue& entry = *list.element(0);
+  EXPECT_EQ(entry.string("name"), "Eigen tools");
+  EXPECT_EQ(entry.string("url"), "http://127.0.0.1:8931/mcp");
+  EXPECT_EQ(entry.string("connectorId").value_or("").rfind("local-", 0), 0u) << entry.jsonString();
+  screenshot("local-mode-own-server-added");
+
+  // The server shows among the user's own servers in Koppelingen.
+  ASSERT_NO_FATAL_FAILURE(openLocalTab("connections"));
+  ASSERT_NE(waitFor("personalServer_" + QString::fromStdString(*entry.string("connectorId")), 15000), nullptr);
 }
 
 TEST_F(LocalModeRoadTest, TheDriveSectionSwitchesAndDeletesLinksOldestFirst) {

@@ -58,7 +58,7 @@ TEST_F(DesktopSessionTest, EmailSignInReachesSignedInAndTheNextLaunchRestoresIt)
   const auto context = session.context();
   ASSERT_TRUE(context);
   EXPECT_EQ(context->uid, uid);
-  EXPECT_EQ(context->realRoles, (std::vector<std::string>{"medewerker", "admin"}));
+  EXPECT_EQ(context->realRoles, (std::vector<std::string>{"medewerker", "admin", "badmin"}));
   EXPECT_EQ(context->displayName, "Anna de Vries");
   EXPECT_EQ(context->session.schoolID, "lokale-school");
   EXPECT_EQ(context->session.memberGroupIDs, (std::vector<std::string>{"medewerkers"}));
@@ -192,7 +192,7 @@ TEST_F(DesktopSessionTest, BrowserRoadThroughTheLocalSignInPage) {
   session.signInWithBrowser(SessionFixture::localTenant());
   ASSERT_EQ(session.phase(), Phase::signedIn) << session.errorMessage().value_or("");
   EXPECT_NE(callbackReply.find("status=done"), std::string::npos) << callbackReply;
-  EXPECT_EQ(session.context()->realRoles, (std::vector<std::string>{"medewerker", "admin"}));
+  EXPECT_EQ(session.context()->realRoles, (std::vector<std::string>{"medewerker", "admin", "badmin"}));
   EXPECT_EQ(sessionRecords(session.context()->uid), 1u);
 }
 

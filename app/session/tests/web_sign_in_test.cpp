@@ -73,7 +73,7 @@ TEST(WebSignInTest, BrowserRoadReachesSignedInThroughTheCompanionPage) {
               page.url().query().contains(QStringLiteral("status=done")));
   const auto context = host.assembly().session().context();
   ASSERT_TRUE(context);
-  EXPECT_EQ(context->realRoles, (std::vector<std::string>{"medewerker", "admin"}));
+  EXPECT_EQ(context->realRoles, (std::vector<std::string>{"medewerker", "admin", "badmin"}));
   host.assembly().sessions().flushWrites();
   EXPECT_EQ(appBackend.firestoreDatabase()
                 .query(backend::Query(backend::CollectionPath("accounts/" + context->uid + "/sessies")))

@@ -470,8 +470,7 @@ TEST_F(SettingsRoadTest, TheConnectionsTabSwitchesTheOrganisationsAndTheUsersInt
         "mcpIntegrationPreferences":{"enabledConnectors":["outlook_email","outlook_calendar"],"note":"kept"},
         "mcpServers":[{"id":"p1","connectorId":"pc1","name":"Wiki","authType":"none","transport":"http"}]})")));
     local.database().commit(batch);
-    foundation::FlamelinkStore(local, created, "lokaal")
-        .create("limieten", "limits", {{"medewerkerMcpToegang", backend::DocumentValue(true)}});
+    // A fresh installation's limits let its staff use connections.
     auto& functions = local.localFunctions();
     for (const char* name : {"getConnectorOAuthTokens", "disconnectConnectorOAuth", "disconnectMcpOAuth"})
       functions.registerHandler(name, [this, name = std::string(name)](const JSONValue& data, const backend::CallContext&) {
@@ -495,6 +494,7 @@ TEST_F(SettingsRoadTest, TheConnectionsTabSwitchesTheOrganisationsAndTheUsersInt
   showTab("connections");
   ASSERT_TRUE(QTest::qWaitFor([&] { return find("organizationServerSwitch_org-a") && find("personalServerSwitch_p1") &&
                                            find("connectorSwitch_outlook_email"); }, 15000));
+  EXPECT_FALSE(find("connectionsNoAccess") && find("connectionsNoAccess")->isVisible());
   EXPECT_TRUE(find("connectorSwitch_outlook_email")->property("checked").toBool());
   screenshot("settings-connections");
 

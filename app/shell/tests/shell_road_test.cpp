@@ -732,12 +732,13 @@ TEST_F(ShellRoadTest, TheRoleViewIsChosenFromTheSessionAndSignOutEndsTheWindow) 
   ASSERT_NO_FATAL_FAILURE(signIn());
   session::SessionModel* session = app->sessionHost()->sessionModel();
   EXPECT_EQ(session->roleView(), "none");
-  EXPECT_EQ(session->roleViews(), (QStringList{"none", "medewerker"}));
+  // The installation's account administers its tenant: it may also see
+  // the app as a school's administrator does.
+  EXPECT_EQ(session->roleViews(), (QStringList{"none", "medewerker", "schoolAdmin"}));
   EXPECT_EQ(session->schoolId().toStdString(), std::string(foundation::LocalSignIn::kSchoolID));
 
-  // A view the account may not take changes nothing; an allowed one makes
-  // a fresh window for it.
-  session->setRoleView("schoolAdmin");
+  // A view there is not changes nothing; an allowed one makes a fresh
+  // window for it.
   session->setRoleView("nonsense");
   session->waitForIdle();
   QTest::qWait(50);

@@ -174,7 +174,7 @@ std::optional<RuleCaller> AccessRules::caller() {
   RuleCaller caller;
   caller.uid = identity->user.uid;
   caller.claims = std::move(identity->claims);
-  if (caller.claim("super") || caller.claim("badmin")) {
+  if (caller.claim("super")) {
     caller.everyTenant = true;
   } else {
     bool known = false;

@@ -22,9 +22,10 @@ struct RuleCaller {
   // none for an installation user without
   // one, who then reaches no tenant's data.
   std::optional<std::string> tenant;
-  // A platform or board administrator ("super", "badmin"), or a uid that is
-  // no account of this installation (signed in by a token the process's own
-  // code made): not bound to one tenant.
+  // A platform administrator ("super"), or a uid that is no account of this
+  // installation (signed in by a token the process's own code made): not
+  // bound to one tenant. A board administrator ("badmin") administers their
+  // own tenant only.
   bool everyTenant = false;
 
   bool claim(std::string_view name) const;

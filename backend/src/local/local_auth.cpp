@@ -436,6 +436,44 @@ User LocalAuth::signInWithEmailAndPassword(const std::string& email, const std::
   return *user;
 }
 
+std::string LocalAuth::addPasswordUser(const std::string& email, const std::string& password, const JSONValue& claims) {
+  const std::string normalized = normalizedEmail(email);
+  if (password.size() < kMinPasswordLength)
+    throw BackendError(BackendErrorCode::invalidArgument, "the password must have at least 6 characters");
+  if (!claims.isObject()) throw BackendError(BackendErrorCode::invalidArgument, "custom claims must be an object");
+  const PasswordHash hash = PasswordHash::make(password);
+  std::string uid = uuids_.next();
+  uid.erase(std::remove(uid.begin(), uid.end(), '-'), uid.end());
+  try {
+    sqlite_->execute(
+        "INSERT INTO backend_users (uid, email, password_salt, password_iterations, password_hash, claims) "
+        "VALUES (?, ?, ?, ?, ?, ?)",
+        {uid, normalized, hash.salt, hash.iterations, hash.hash, claims.jsonString()});
+  } catch (const core::SQLiteError& error) {
+    if (error.isConstraintViolation())
+      throw BackendError(BackendErrorCode::alreadyExists, "an account with this e-mail address exists");
+    throwBackendError(error);
+  }
+  return uid;
+}
+
+void LocalAuth::setUserPassword(const std::string& uid, const std::string& password, const JSONValue& claims) {
+  if (password.size() < kMinPasswordLength)
+    throw BackendError(BackendErrorCode::invalidArgument, "the password must have at least 6 characters");
+  if (!claims.isObject()) throw BackendError(BackendErrorCode::invalidArgument, "custom claims must be an object");
+  const PasswordHash hash = PasswordHash::make(password);
+  try {
+    if (!sqlite_->queryOne("SELECT uid FROM backend_users WHERE uid = ? AND email IS NOT NULL", {uid}))
+      throw BackendError(BackendErrorCode::notFound, "no user with an e-mail address has this uid");
+    sqlite_->execute(
+        "UPDATE backend_users SET password_salt = ?, password_iterations = ?, password_hash = ?, claims = ? "
+        "WHERE uid = ?",
+        {hash.salt, hash.iterations, hash.hash, claims.jsonString(), uid});
+  } catch (const core::SQLiteError& error) {
+    throwBackendError(error);
+  }
+}
+
 User LocalAuth::createUser(const std::string& email, const std::string& password, std::stop_token stop) {
   checkStop(stop);
   const std::string normalized = normalizedEmail(email);

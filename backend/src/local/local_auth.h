@@ -91,6 +91,11 @@ class LocalAuth final : public Auth {
   void updatePassword(const std::string& newPassword, std::stop_token stop = {}) override;
   User unlink(const std::string& providerId, std::stop_token stop = {}) override;
 
+  // The installation's own code (see LocalBackend::addPasswordUser and
+  // setUserPassword): the session stays as it is.
+  std::string addPasswordUser(const std::string& email, const std::string& password, const core::JSONValue& claims);
+  void setUserPassword(const std::string& uid, const std::string& password, const core::JSONValue& claims);
+
  private:
   struct Listener {
     UserChangedListener callback;

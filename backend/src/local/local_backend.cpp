@@ -130,6 +130,15 @@ class LocalBackendImpl final : public LocalBackend {
     return auth_->createCustomToken(uid, claims, lifetime);
   }
 
+  std::string addPasswordUser(const std::string& email, const std::string& password,
+                              const core::JSONValue& claims) override {
+    return auth_->addPasswordUser(email, password, claims);
+  }
+
+  void setUserPassword(const std::string& uid, const std::string& password, const core::JSONValue& claims) override {
+    auth_->setUserPassword(uid, password, claims);
+  }
+
  private:
   core::Clock& clock_;
   core::UuidSource& uuids_;

@@ -930,6 +930,42 @@ Item {
                 Item {
                     Layout.fillHeight: true
                 }
+                // Signing in on this computer: the password the
+                // administrator gives the person.
+                ColumnLayout {
+                    objectName: "peopleEditorLocalSignIn"
+                    visible: form.editor.canSetPassword
+                    Layout.fillWidth: true
+                    Layout.topMargin: 6
+                    spacing: 4
+                    Label { text: root.t("ADMIN.LOCAL_SIGN_IN.TITLE"); font.bold: true }
+                    Label {
+                        Layout.fillWidth: true
+                        text: root.t("ADMIN.LOCAL_SIGN_IN.HINT")
+                        color: Theme.secondaryText
+                        wrapMode: Text.Wrap
+                    }
+                    RowLayout {
+                        Layout.fillWidth: true
+                        TextField {
+                            id: passwordField
+                            objectName: "peopleEditorPassword"
+                            Layout.fillWidth: true
+                            echoMode: TextInput.Password
+                            placeholderText: root.t("ADMIN.LOCAL_SIGN_IN.PLACEHOLDER")
+                        }
+                        Button {
+                            objectName: "peopleEditorSetPassword"
+                            text: root.t("ADMIN.LOCAL_SIGN_IN.SET")
+                            enabled: passwordField.text.length >= form.editor.passwordLength && !form.editor.settingPassword
+                            onClicked: form.editor.setPassword(passwordField.text)
+                        }
+                    }
+                    Connections {
+                        target: form.editor
+                        function onPasswordSet() { passwordField.text = "" }
+                    }
+                }
                 RowLayout {
                     Layout.fillWidth: true
                     Layout.topMargin: 8

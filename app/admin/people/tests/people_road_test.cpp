@@ -1006,6 +1006,132 @@ TEST_F(PeopleRoadTest, ANewStudentEndsWhenTheTenantsRetentionSays) {
   EXPECT_EQ(days, 0);
 }
 
+// A fresh installation's own account, as made: it adds a group and a
+// student in the administration, gives the student a password to sign in
+// on this computer, and the student signs in through the window and
+// reaches the chat screens; the installation's account's password stays
+// its own.
+TEST_F(PeopleRoadTest, AStudentMadeInTheAdministrationSignsInOnThisComputer) {
+  const std::string admin = app.signIn();
+  const auto typeInto = [&](const QString& name, const QString& text) {
+    QQuickItem* field = shown(name, 5000);
+    ASSERT_NE(field, nullptr) << name.toStdString();
+    for (int attempt = 0; attempt < 3 && !field->hasActiveFocus(); ++attempt) {
+      ASSERT_NO_FATAL_FAILURE(app.click(field));
+      (void)QTest::qWaitFor([&] { return field->hasActiveFocus(); }, 2000);
+    }
+    ASSERT_TRUE(field->hasActiveFocus()) << name.toStdString();
+    for (const QChar c : text) QTest::keyClick(app.harness->window(), c.toLatin1());
+    app.harness->settle(50);
+  };
+  const auto openTile = [&](const QString& tile) {
+    if (app.shown("adminOverview") == nullptr) click("adminBack");
+    ASSERT_NE(shown(tile), nullptr) << tile.toStdString();
+    click(tile);
+  };
+  ASSERT_NE(shown("nav-admin"), nullptr);
+  click("nav-admin");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return AdminHub::shared().adminWorkspace() != nullptr; }, 5000));
+  workspace = AdminHub::shared().adminWorkspace();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return workspace->model().loaded(); }, 15000));
+
+  // The installation's own account is among the school's employees.
+  ASSERT_NO_FATAL_FAILURE(openTile("adminTile_medewerkers"));
+  ASSERT_NE(shown("peopleScreen"), nullptr);
+  screen = qobject_cast<PeopleScreenModel*>(workspace->screenModel());
+  ASSERT_NE(screen, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->loading() && rowOf(QString::fromStdString(admin)) >= 0; }, 10000))
+      << screen->failure().toStdString();
+  screen = nullptr;
+
+  // A group of the installation's school.
+  ASSERT_NO_FATAL_FAILURE(openTile("adminTile_groepen"));
+  ASSERT_NE(shown("groupsScreen"), nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shown("groupsAdd", 1000) && shown("groupsAdd")->isEnabled(); }, 10000));
+  click("groupsAdd");
+  ASSERT_NO_FATAL_FAILURE(typeInto("groupEditorName", "1A"));
+  click("groupEditorSave");
+  std::string groupID;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        for (const auto& group : tenant().query(backend::Query(backend::CollectionPath("groepen"))).documents)
+          if (const auto* name = group.get(backend::FieldPath("naam")); name && *name == DocumentValue("1A"))
+            groupID = group.id();
+        return !groupID.empty();
+      },
+      10000))
+      << workspace->modelError().toStdString();
+
+  // The student, in that group.
+  ASSERT_NO_FATAL_FAILURE(openTile("adminTile_leerlingen"));
+  ASSERT_NE(shown("peopleScreen"), nullptr);
+  screen = qobject_cast<PeopleScreenModel*>(workspace->screenModel());
+  ASSERT_NE(screen, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->loading() && !screen->groups().isEmpty(); }, 10000));
+  click("peopleAdd");
+  ASSERT_NE(shown("peopleEditorTitle"), nullptr);
+  EXPECT_EQ(app.shown("peopleEditorLocalSignIn"), nullptr) << "a new person is saved first";
+  ASSERT_NO_FATAL_FAILURE(typeInto("peopleEditorFirstName", "Mila"));
+  ASSERT_NO_FATAL_FAILURE(typeInto("peopleEditorLastName", "Smit"));
+  ASSERT_NO_FATAL_FAILURE(typeInto("peopleEditorEmail", "mila@leerling.nl"));
+  // The home group from the list.
+  ASSERT_NO_FATAL_FAILURE(app.click(shown("peopleEditorGroup")));
+  app.harness->settle(150);
+  QQuickItem* choice = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        choice = testing::findItemBelow(app.harness->window()->contentItem(), [](QQuickItem* item) {
+          return item->isVisible() && item->inherits("QQuickItemDelegate") && item->property("text").toString() == "1A";
+        });
+        return choice != nullptr;
+      },
+      5000));
+  ASSERT_NO_FATAL_FAILURE(app.click(choice));
+  app.harness->settle(150);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->editorModel() && screen->editorModel()->valid(); }, 3000))
+      << screen->editorModel()->groupID().toStdString();
+  click("peopleEditorSave");
+  const std::string mila = studentRecordKey("mila@leerling.nl", "", "lokaal");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !stored("leerlingen/" + mila).empty() && screen->editor() == nullptr; }, 10000))
+      << workspace->modelError().toStdString();
+
+  // Opened again: the password to sign in with.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return rowOf(QString::fromStdString(mila)) >= 0; }, 10000));
+  {
+    QQuickItem* cellItem = shown(QString::fromStdString("personCell_" + mila + "_1"));
+    ASSERT_NE(cellItem, nullptr);
+    const QPointF at = cellItem->mapToScene(QPointF(cellItem->width() / 2, cellItem->height() / 2));
+    QTest::mouseDClick(app.harness->window(), Qt::LeftButton, {}, at.toPoint());
+    app.harness->settle(150);
+  }
+  ASSERT_NE(shown("peopleEditorLocalSignIn"), nullptr);
+  ASSERT_NO_FATAL_FAILURE(typeInto("peopleEditorPassword", "kort"));
+  EXPECT_FALSE(shown("peopleEditorSetPassword")->isEnabled());
+  ASSERT_NO_FATAL_FAILURE(typeInto("peopleEditorPassword", "-maar-nu-lang"));
+  ASSERT_TRUE(shown("peopleEditorSetPassword")->isEnabled());
+  app.harness->screenshot("people-local-password");
+  click("peopleEditorSetPassword");
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return workspace->modelNotice().toStdString() == workspace->model().adminText("ADMIN.LOCAL_SIGN_IN.SAVED"); },
+      10000))
+      << workspace->modelError().toStdString();
+  EXPECT_EQ(shown("peopleEditorPassword")->property("text").toString(), QString()) << "the typed password is gone";
+  EXPECT_EQ(stored("leerlingen/" + mila).at("heeftAccount"), DocumentValue(true));
+  click("peopleEditorCancel");
+
+  // The student signs in through the window and reaches the chat screens.
+  auto* session = app->sessionHost()->sessionModel();
+  session->signOut();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return app->chatScreens() == nullptr; }, 10000));
+  session->signIn("mila@leerling.nl", "kort-maar-nu-lang", "lokaal");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return app->chatScreens() != nullptr; }, 20000))
+      << session->errorMessage().toStdString();
+  EXPECT_TRUE(session->errorMessage().isEmpty()) << session->errorMessage().toStdString();
+  EXPECT_NE(app.waitShown("startComposer"), nullptr);
+  EXPECT_EQ(app.shown("nav-admin"), nullptr) << "a student has no administration";
+  app.harness->screenshot("people-student-signed-in");
+}
+
 // Five hundred people of De Linde (300 employees, 200 students in four
 // groups, each with a login account): the employees table loads them all
 // and sorts, the students, accounts and groups tables load, a status change

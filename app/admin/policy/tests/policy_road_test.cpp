@@ -247,6 +247,48 @@ TEST_F(PolicyRoadTest, ABoardAdministratorSavesTheEnvironmentsPolicyAndAConcurre
   EXPECT_NE(app.waitShown("adminOverview"), nullptr);
 }
 
+// A fresh installation, its own account signed in as made: it
+// administers the whole tenant, so the environment's and the school's
+// prompts are its to change, and the school's is saved.
+TEST_F(PolicyRoadTest, TheInstallationsOwnAccountChangesTheSchoolsPrompts) {
+  app.chooseWorkFolder(temp.path() / "work");
+  app.signIn({}, {1280, 1500});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return AdminHub::shared().adminWorkspace() != nullptr; }, 5000));
+  admin = AdminHub::shared().adminWorkspace();
+
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("nav-admin")));
+  QQuickItem* tile = app.waitShown("adminTile_prompts", 10000);
+  ASSERT_NE(tile, nullptr);
+  ASSERT_NO_FATAL_FAILURE(app.click(tile));
+  ASSERT_NE(app.waitShown("adminPromptsScreen"), nullptr);
+  ASSERT_NE(prompts(), nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !prompts()->loading() && !prompts()->rows().isEmpty(); }, 10000))
+      << prompts()->loadError().toStdString();
+  app.harness->settle(100);
+  ASSERT_NE(app.waitShown("adminPromptsRow_tenant:lokaal"), nullptr);
+
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("adminPromptsRow_school:lokale-school")));
+  ASSERT_NE(app.waitShown("adminPromptText_leerlingSysteemprompt"), nullptr);
+  app.harness->settle(200);
+  EXPECT_TRUE(prompts()->canWrite());
+  EXPECT_EQ(app.shown("adminPromptReadOnly"), nullptr);
+  ASSERT_NO_FATAL_FAILURE(typeInto("adminPromptText_leerlingSysteemprompt", "Wees kort."));
+  ASSERT_TRUE(prompts()->canSave());
+  app.harness->screenshot("admin-prompts-installation");
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("adminPromptSave")));
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("adminPromptConfirmSave")));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !prompts()->editorOpen(); }, 10000)) << prompts()->editorError().toStdString();
+  EXPECT_EQ(stored(tenantDb(), "scholen/lokale-school", "leerlingSysteemprompt"), JSONValue("Wees kort."));
+
+  // The environment's level opens for writing too.
+  app.harness->settle(100);
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("adminPromptsRow_tenant:lokaal")));
+  ASSERT_NE(app.waitShown("adminPromptText_leerlingSysteemprompt"), nullptr);
+  app.harness->settle(200);
+  EXPECT_TRUE(prompts()->canWrite());
+  EXPECT_EQ(app.shown("adminPromptReadOnly"), nullptr);
+}
+
 TEST_F(PolicyRoadTest, ABoardAdministratorSavesAGroupsStudentPromptAndSeesTheSchoolReadOnly) {
   ASSERT_NO_FATAL_FAILURE(signInAsBoard());
   // The board role may update every group of the tenant, not the schools.
@@ -915,7 +957,9 @@ TEST_F(PolicyRoadTest, ABoardAdministratorSetsTheWarningAndTheFirstSignInVideoAn
                                  {"geschiktAlsOnboardingVideoVoorLeerlingen", DocumentValue(students)}};
   };
   rights.set(DocumentPath("videos/welkom"), video("Welkom bij AI", true, false, "default"));
-  centralDb().commit(rights);
+  // The central environment's video is the platform's to write, not the
+  // signed-in board administrator's.
+  app.local().trustedDatabase().commit(rights);
   backend::WriteBatch own;
   own.set(DocumentPath("videos/klas"), video("Veilig chatten in de klas", false, true, "lokaal"));
   tenantDb().commit(own);

@@ -27,7 +27,7 @@ struct CallContext {
   // The caller's tenant, as the backend's access rules know it; none when
   // the caller belongs to no tenant or to every one.
   std::optional<std::string> tenant;
-  // A platform or board administrator, or a uid that is no account of this
+  // A platform administrator, or a uid that is no account of this
   // installation: not bound to one tenant.
   bool everyTenant = false;
 };
@@ -98,8 +98,9 @@ class LocalBackend : public Backend {
   // only the process's own code signs such a uid in): its database, and the
   // default database's records whose "_fl_meta_.locale" is another tenant
   // and accounts of another tenant are refused (the central environment's,
-  // locale "default", are read by all, written by its own); a platform or board
-  // administrator ("super", "badmin") reaches every tenant. "chats" and
+  // locale "default", are read by all, written by its own); a platform
+  // administrator ("super") reaches every tenant, a board administrator
+  // ("badmin") only their own. "chats" and
   // "chatberichten" records another user made are read only by staff
   // ("medewerker", "admin") and written only by an administrator. An
   // account's "tenant" and "claims" change only here (and by a platform
@@ -115,6 +116,17 @@ class LocalBackend : public Backend {
   // object) become the user's custom claims.
   virtual std::string createCustomToken(const std::string& uid, const core::JSONValue& claims = {},
                                         std::chrono::seconds lifetime = std::chrono::hours(1)) = 0;
+
+  // For the installation's own code only, like trustedDatabase: a new
+  // e-mail/password user with these custom claims (an object), whose uid
+  // is returned; nobody is signed in or out. BackendError invalidArgument
+  // (address, a password under 6 characters, claims), alreadyExists (the
+  // address has a user).
+  virtual std::string addPasswordUser(const std::string& email, const std::string& password,
+                                      const core::JSONValue& claims) = 0;
+  // Gives the e-mail user `uid` a new password and these claims; nobody is
+  // signed in or out. BackendError notFound when there is no such user.
+  virtual void setUserPassword(const std::string& uid, const std::string& password, const core::JSONValue& claims) = 0;
 };
 
 }  // namespace corvane::backend

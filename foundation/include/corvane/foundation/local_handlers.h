@@ -137,4 +137,14 @@ std::string askLocalModel(agent::OllamaClient& ollama, const std::string& model,
 // tenant's database by name and e-mail, case ignored; at most 50 hits.
 void registerLocalDirectorySearch(backend::LocalBackend& local);
 
+// A user's own MCP servers on the embedded backend (registered by
+// registerLocalHandlers): "registerPersonalMcpHttpConnector" ({"tenantId",
+// "name", "baseUrl", "authType"}) gives a server without sign-in
+// ("authType" "none") {"connectorId": "local-<uuid>", "status": "active"}
+// for a caller of that tenant; one that signs in needs the cloud backend
+// (its secrets are kept there). "disconnectMcpOAuth" ({"connectorId"})
+// answers {"success": true}: this machine keeps no server sign-in to end.
+// `uuids` (the random source when null) must outlive `functions`.
+void registerLocalConnectorHandlers(backend::LocalFunctions& functions, core::UuidSource* uuids = nullptr);
+
 }  // namespace corvane::foundation

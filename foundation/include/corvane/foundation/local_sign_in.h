@@ -53,6 +53,23 @@ class LocalSignIn {
   static constexpr int kFreeFailures = 3;
   static constexpr std::chrono::seconds kLongestWait{900};
 
+  // An administrator lets a person of their tenant sign in here
+  // ("setLocalPersonPassword": {"tenantId", "collection": "medewerkers" or
+  // "leerlingen", "personId", "password"}; {"success": true, "uid"}): the
+  // published person record's e-mail address becomes a user with the
+  // password the administrator chose (kept as a salted hash), the claim
+  // "medewerker" or "leerling", the role of the same name and the
+  // records the session reads; the person record gets "heeftAccount".
+  // Again for the same person it sets a new password. The caller holds
+  // "admin", "badmin" or "super" and may act in the tenant; one without
+  // "badmin" or "super" only for people of their own schools. The
+  // installation's own account and users of another tenant are refused
+  // (permission-denied); a password of fewer than kPersonPasswordLength
+  // characters, an unknown or draft person or one without an address is
+  // invalid-argument / not-found.
+  core::JSONValue setPersonPassword(const core::JSONValue& data, const backend::CallContext& context);
+  static constexpr std::size_t kPersonPasswordLength = 10;
+
   // {"tenants": [...]}: the body of the public environment list.
   core::JSONValue publicTenants() const;
 
@@ -62,7 +79,8 @@ class LocalSignIn {
   // up either way. FunctionsError invalidArgument / permissionDenied.
   core::JSONValue redeem(const std::string& code, const std::string& verifier);
 
-  // "redeemDesktopLoginCode", "registerDesktopUse", "getMijnLesgroepen".
+  // "redeemDesktopLoginCode", "registerDesktopUse", "getMijnLesgroepen",
+  // "setLocalPersonPassword".
   void registerHandlers(backend::LocalFunctions& functions);
 
  private:
