@@ -116,12 +116,14 @@ TEST_F(LocalAdminCallsTest, TheTemplateCallsRefuseOthersAndBadFiles) {
 
   const std::string uid = signInAdministrator();
   // The school's files are the administrator's to adopt and release; the
-  // tenant's own list is for board administrators.
+  // tenant's own list is for board administrators, as the installation's
+  // own account is.
   EXPECT_EQ(BackendCallable(*gateway_, "adoptDocumentTemplateFiles").call(schoolFiles),
             JSONValue::object({{"success", true}}));
   EXPECT_EQ(BackendCallable(*gateway_, "releaseDocumentTemplateFiles").call(schoolFiles),
             JSONValue::object({{"success", true}}));
-  EXPECT_EQ(refusal("adoptDocumentTemplateFiles", tenantFiles), FunctionsErrorCode::permissionDenied);
+  EXPECT_EQ(BackendCallable(*gateway_, "adoptDocumentTemplateFiles").call(tenantFiles),
+            JSONValue::object({{"success", true}}));
   JSONValue otherTenant = schoolFiles;
   otherTenant["tenant"] = "ander";
   EXPECT_EQ(refusal("releaseDocumentTemplateFiles", otherTenant), FunctionsErrorCode::permissionDenied);
@@ -148,6 +150,9 @@ TEST_F(LocalAdminCallsTest, TheTemplateCallsRefuseOthersAndBadFiles) {
                     JSONValue::object({{"action", "propose"}, {"prompt", "Een brief"}, {"tenant", "lokaal"},
                                        {"schoolId", "lokale-school"}})),
             FunctionsErrorCode::permissionDenied);
+  // Nor does a school's administrator adopt the tenant's own list.
+  signInWith(uid, JSONValue::object({{"medewerker", true}, {"admin", true}}));
+  EXPECT_EQ(refusal("adoptDocumentTemplateFiles", tenantFiles), FunctionsErrorCode::permissionDenied);
 }
 
 TEST_F(LocalAdminCallsTest, ATemplateIsProposedPreviewedAndSavedThroughTheLocalModel) {

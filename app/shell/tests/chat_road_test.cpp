@@ -26,6 +26,7 @@
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWheelEvent>
 
 #include "admin/policy/ai_policy_screen_model.h"
 #include "admin/shell/admin_workspace.h"
@@ -489,9 +490,25 @@ class ChatRoadTest : public ::testing::Test {
   }
 
   // Clicks an item where it is shown.
+  // Turns the wheel over the window's middle, as a user scrolls, until
+  // `item` lies inside the window.
+  void scrollIntoView(QQuickItem* item) {
+    QQuickWindow* window = harness->window();
+    for (int turn = 0; turn < 40; ++turn) {
+      const QPointF top = item->mapToScene(QPointF(0, 0));
+      if (top.y() >= 0 && top.y() + item->height() <= window->height()) return;
+      const QPointF at(window->width() / 2.0, window->height() / 2.0);
+      QWheelEvent wheel(at, window->mapToGlobal(at), QPoint(), QPoint(0, top.y() < 0 ? 120 : -120), Qt::NoButton,
+                        Qt::NoModifier, Qt::NoScrollPhase, false);
+      QCoreApplication::sendEvent(window, &wheel);
+      harness->settle(60);
+    }
+  }
+
   void clickItem(QQuickItem* item) {
     ASSERT_NE(item, nullptr);
     ASSERT_TRUE(item->isVisible());
+    scrollIntoView(item);
     const QPointF center = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
     QTest::mouseClick(harness->window(), Qt::LeftButton, {}, center.toPoint());
   }

@@ -1071,6 +1071,7 @@ TEST_F(PeopleRoadTest, AStudentMadeInTheAdministrationSignsInOnThisComputer) {
   click("peopleAdd");
   ASSERT_NE(shown("peopleEditorTitle"), nullptr);
   EXPECT_EQ(app.shown("peopleEditorLocalSignIn"), nullptr) << "a new person is saved first";
+  ASSERT_NO_FATAL_FAILURE(typeInto("peopleEditorStudentNumber", "4711"));
   ASSERT_NO_FATAL_FAILURE(typeInto("peopleEditorFirstName", "Mila"));
   ASSERT_NO_FATAL_FAILURE(typeInto("peopleEditorLastName", "Smit"));
   ASSERT_NO_FATAL_FAILURE(typeInto("peopleEditorEmail", "mila@leerling.nl"));
@@ -1091,7 +1092,7 @@ TEST_F(PeopleRoadTest, AStudentMadeInTheAdministrationSignsInOnThisComputer) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return screen->editorModel() && screen->editorModel()->valid(); }, 3000))
       << screen->editorModel()->groupID().toStdString();
   click("peopleEditorSave");
-  const std::string mila = studentRecordKey("mila@leerling.nl", "", "lokaal");
+  const std::string mila = studentRecordKey("mila@leerling.nl", "4711", "lokaal");
   ASSERT_TRUE(QTest::qWaitFor([&] { return !stored("leerlingen/" + mila).empty() && screen->editor() == nullptr; }, 10000))
       << workspace->modelError().toStdString();
 
