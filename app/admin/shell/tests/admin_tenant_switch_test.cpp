@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include <QPointer>
@@ -75,6 +76,19 @@ class AdminTenantSwitchTest : public ::testing::Test {
         fixtures::centralAdministratorSetup(*local, *gateway, JSONValue::object({{"super", true}})));
   }
 
+  // A switch installs the tenant once its models are made and its data is in.
+  void switchAndWait(const QString& key) {
+    workspace->switchTenant(key);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !workspace->switchingTenant(); }, 10000));
+    ASSERT_EQ(workspace->tenantKey(), key) << workspace->tenantError().toStdString() << " tenants " << workspace->tenants().size();
+  }
+
+  // Lets queued deliveries and started jobs end.
+  void harnessIdle() {
+    QTest::qWait(200);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !workspace->switchingTenant(); }, 10000));
+  }
+
   UiThreadPoster poster;
   corvane::testing::TempDir dir;
   std::unique_ptr<backend::LocalBackend> local;
@@ -96,6 +110,8 @@ TEST_F(AdminTenantSwitchTest, SwitchingTheTenantChangesTheScope) {
   const auto* centralKnowledge = &workspace->knowledge();
   workspace->inspiration().media().store("https://media/a.png", "png");
   workspace->switchTenant("lokaal");
+  EXPECT_TRUE(workspace->switchingTenant());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !workspace->switchingTenant(); }, 10000));
   EXPECT_EQ(workspace->tenantKey(), "lokaal");
   // The knowledge and published content of the new tenant come with it;
   // the central tenant's media stay behind.
@@ -205,8 +221,8 @@ TEST_F(AdminTenantSwitchTest, AHitInAnotherTenantSwitchesThereAndHandsOverItsSea
   hit.searchValue = "Lokale school";
   hit.targetTenant = "lokaal";
   workspace->open(hit);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return workspace->selection() == "scholen"; }, 10000));
   EXPECT_EQ(workspace->tenantKey(), "lokaal");
-  EXPECT_EQ(workspace->selection(), "scholen");
   ASSERT_NE(workspace->organization(), nullptr);
   EXPECT_EQ(workspace->organization()->property("query").toString(), "Lokale school");
 
@@ -219,10 +235,130 @@ TEST_F(AdminTenantSwitchTest, AHitInAnotherTenantSwitchesThereAndHandsOverItsSea
   EXPECT_EQ(workspace->selection(), "");
 }
 
+// A route both catalogues have stays selected over a switch, with its
+// panel made anew; a switch asked for while one runs is dropped; a switch
+// while an operation runs on the model is refused and changes nothing.
+TEST_F(AdminTenantSwitchTest, ASwitchKeepsASharedRouteDropsASecondSwitchAndWaitsForTheRunningOperation) {
+  backend::WriteBatch second;
+  second.set(DocumentPath("tenants/later"),
+             {{"_fl_meta_", DocumentValue(DocumentValue::Map{{"env", DocumentValue("production")},
+                                                              {"schema", DocumentValue("tenant")},
+                                                              {"status", DocumentValue("publish")},
+                                                              {"locale", DocumentValue("later")}})},
+              {"tenant", DocumentValue("later")},
+              {"tenantId", DocumentValue("later")},
+              {"titel", DocumentValue("Later")}});
+  local->database().commit(second);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return workspace->tenants().size() >= 2; }, 10000));
+  switchAndWait("lokaal");
+  ASSERT_EQ(workspace->tenants().size(), 3);  // read again by the switch
+  workspace->select("scholen");
+  const QPointer<QObject> before = workspace->organization();
+  ASSERT_FALSE(before.isNull());
+  switchAndWait("later");
+  EXPECT_EQ(workspace->selection(), "scholen");
+  EXPECT_TRUE(workspace->path().empty());
+  ASSERT_NE(workspace->organization(), nullptr);
+  EXPECT_NE(workspace->organization(), before.data());  // made over the new tenant's model
+  // The central catalogue has no schools: the overview.
+  switchAndWait("default");
+  EXPECT_EQ(workspace->selection(), "");
+
+  // A second switch while the first runs is dropped, not queued.
+  workspace->switchTenant("lokaal");
+  ASSERT_TRUE(workspace->switchingTenant());
+  workspace->switchTenant("later");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !workspace->switchingTenant(); }, 10000));
+  EXPECT_EQ(workspace->tenantKey(), "lokaal");
+  harnessIdle();
+  EXPECT_EQ(workspace->tenantKey(), "lokaal");
+
+  // Busy with an operation: refused with the unavailable text, nothing changes.
+  workspace->select("scholen");
+  workspace->model().setBusy(true);
+  workspace->switchTenant("later");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !workspace->switchingTenant(); }, 10000));
+  EXPECT_EQ(workspace->tenantKey(), "lokaal");
+  EXPECT_EQ(workspace->selection(), "scholen");
+  EXPECT_EQ(workspace->tenantError(), workspace->text("FILE.UNAVAILABLE"));
+  workspace->model().setBusy(false);
+  // The next switch that succeeds clears the message.
+  switchAndWait("later");
+  EXPECT_TRUE(workspace->tenantError().isEmpty());
+}
+
+// A hit in a tenant published after the list was read: the list is read
+// again once and the switch follows; a tenant that is nowhere opens nothing.
+TEST_F(AdminTenantSwitchTest, AHitInATenantMissingFromTheListReadsTheListAgainOnce) {
+  ASSERT_TRUE(QTest::qWaitFor([&] { return workspace->tenants().size() == 2; }, 10000));
+  backend::WriteBatch later;
+  later.set(DocumentPath("tenants/later"),
+            {{"_fl_meta_", DocumentValue(DocumentValue::Map{{"env", DocumentValue("production")},
+                                                             {"schema", DocumentValue("tenant")},
+                                                             {"status", DocumentValue("publish")},
+                                                             {"locale", DocumentValue("later")}})},
+             {"tenant", DocumentValue("later")},
+             {"tenantId", DocumentValue("later")},
+             {"titel", DocumentValue("Later")}});
+  // Neither a test record nor a draft is a tenant to switch to.
+  later.set(DocumentPath("tenants/proef"),
+            {{"_fl_meta_", DocumentValue(DocumentValue::Map{{"env", DocumentValue("test")},
+                                                             {"schema", DocumentValue("tenant")},
+                                                             {"status", DocumentValue("publish")},
+                                                             {"locale", DocumentValue("proef")}})},
+             {"tenant", DocumentValue("proef")},
+             {"tenantId", DocumentValue("proef")},
+             {"titel", DocumentValue("Proef")}});
+  local->database().commit(later);
+  EXPECT_EQ(workspace->tenants().size(), 2);
+
+  AdminSearchHit nowhere;
+  nowhere.type = "employee";
+  nowhere.id = "x";
+  nowhere.targetTenant = "proef";
+  workspace->open(nowhere);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return workspace->tenants().size() == 3; }, 10000));
+  harnessIdle();
+  EXPECT_EQ(workspace->tenantKey(), "default");
+  EXPECT_EQ(workspace->selection(), "");
+
+  AdminSearchHit hit;
+  hit.type = "employee";
+  hit.id = "karin";
+  hit.searchValue = "Karin";
+  hit.targetTenant = "later";
+  workspace->open(hit);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return workspace->selection() == "medewerkers"; }, 10000));
+  EXPECT_EQ(workspace->tenantKey(), "later");
+  EXPECT_EQ(workspace->takePendingSearch(AdminRoute::medewerkers), "Karin");
+}
+
+// The school picker of a central super administrator: all schools (the
+// empty id) first, then the tenant's schools; a stranger's id is not taken;
+// all schools stays chosen when the data is read again.
+TEST_F(AdminTenantSwitchTest, TheSchoolPickerOffersAllSchoolsToACentralSuperAdministrator) {
+  ASSERT_TRUE(QTest::qWaitFor([&] { return workspace->tenants().size() == 2; }, 10000));
+  switchAndWait("lokaal");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return workspace->model().loaded(); }, 10000));
+  EXPECT_TRUE(workspace->showsSchoolPicker());  // one school, but may switch tenants
+  const auto choices = workspace->schoolChoices();
+  ASSERT_EQ(choices.size(), 2);
+  EXPECT_EQ(choices.at(0).toMap().value("id").toString(), "");
+  EXPECT_EQ(choices.at(0).toMap().value("name").toString(), workspace->text("ADMIN.ALL_SCHOOLS"));
+  const QString school = choices.at(1).toMap().value("id").toString();
+  EXPECT_FALSE(school.isEmpty());
+  workspace->setSchoolID(school);
+  EXPECT_EQ(workspace->schoolID(), school);
+  workspace->setSchoolID("someone-elses");
+  EXPECT_EQ(workspace->schoolID(), school);
+  workspace->setSchoolID("");
+  EXPECT_EQ(workspace->schoolID(), "");
+  EXPECT_EQ(workspace->model().schoolID(), "");
+}
+
 TEST_F(AdminTenantSwitchTest, TheSearchWaitsForTwoCharactersAndFindsAcrossTheScope) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return workspace->tenants().size() == 2; }, 10000));
-  workspace->switchTenant("lokaal");
-  ASSERT_EQ(workspace->tenantKey(), "lokaal");
+  switchAndWait("lokaal");
   workspace->setQuery(" j ");
   EXPECT_FALSE(workspace->showsResults());
   EXPECT_FALSE(workspace->searching());
@@ -255,7 +391,7 @@ TEST_F(AdminTenantSwitchTest, EveryRouteShowsItsPanelOrTheUnavailableStateAndThe
     return JSONValue::object({{"success", true}, {"result", JSONValue::object({{"records", records}, {"total", total}})}});
   });
   ASSERT_TRUE(QTest::qWaitFor([&] { return workspace->tenants().size() == 2; }, 10000));
-  workspace->switchTenant("lokaal");
+  switchAndWait("lokaal");
   AdminHub::shared().setWorkspace(workspace.get());
   {
     testing::ViewHarness harness;
@@ -363,11 +499,12 @@ TEST_F(AdminTenantSwitchTest, EveryRouteShowsItsPanelOrTheUnavailableStateAndThe
           },
           3000))
           << "the view kept the model of the route before";
-      workspace->switchTenant("default");  // a tenant switch returns to the overview
+      // The central catalogue has no students: the switch shows the overview.
+      switchAndWait("default");
       EXPECT_EQ(workspace->screen(), "overview");
       EXPECT_EQ(workspace->screenModel(), nullptr);
       clearAdminScreens();
-      workspace->switchTenant("lokaal");
+      switchAndWait("lokaal");
       ASSERT_TRUE(QTest::qWaitFor([&] { return workspace->model().loaded(); }, 10000));
     }
 
