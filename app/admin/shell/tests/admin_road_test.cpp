@@ -225,6 +225,34 @@ TEST_F(AdminRoadTest, ABoardAdministratorSearchesOpensEditsAndImportsSchools) {
   }
   harness->screenshot("admin-overview");
 
+  // The sidebar: the overview entry chosen, the budget panel's row with the
+  // unseen alerts and no other row with a number.
+  ASSERT_TRUE(waitFor("adminSectionList"));
+  EXPECT_TRUE(item("adminSection_overview")->property("selected").toBool());
+  ASSERT_TRUE(waitFor("adminSectionBadge_chats"));
+  EXPECT_EQ(item("adminSectionBadge_scholen"), nullptr);
+  // The school picker holds the tenant's three schools; choosing one
+  // names it under the title.
+  ASSERT_TRUE(waitFor("adminSchoolPicker"));
+  EXPECT_EQ(item("adminSchoolPicker")->property("count").toInt(), 3);
+  click("adminSchoolPicker");
+  QQuickItem* baken = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        baken = testing::findItemBelow(harness->window()->contentItem(), [](QQuickItem* found) {
+          return found->isVisible() && found->inherits("QQuickItemDelegate") && found->property("text").toString() == "Het Baken";
+        });
+        return baken != nullptr;
+      },
+      5000));
+  {
+    const QPointF center = baken->mapToScene(QPointF(baken->width() / 2, baken->height() / 2));
+    QTest::mouseClick(harness->window(), Qt::LeftButton, {}, center.toPoint());
+  }
+  ASSERT_TRUE(QTest::qWaitFor([&] { return admin->model().schoolID() == "baken"; }, 5000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return item("adminSubtitle")->property("text").toString() == "Het Baken"; }, 5000));
+  harness->screenshot("admin-sidebar-school-picker");
+
   // The directory search finds the people named Jansen.
   ASSERT_NO_FATAL_FAILURE(typeInto("adminSearchField", "Jansen"));
   ASSERT_TRUE(waitFor("adminSearchResults"));
