@@ -23,11 +23,16 @@
 #include "admin/shell/qml_registration.h"
 #include "admin/shell/tests/admin_test_support.h"
 #include "corvane/backend/write_batch.h"
+#include "corvane/foundation/app_info.h"
 #include "corvane/foundation/function_gateway.h"
+#include "corvane/foundation/l10n.h"
+#include "corvane/foundation/settings_store.h"
+#include "corvane/foundation/translation_catalogs.h"
 #include "corvane/foundation/local_sign_in.h"
 #include "corvane/testing/temp_dir.h"
 #include "testing/road_support.h"
 #include "testing/view_harness.h"
+#include "ui/l10n_bridge.h"
 #include "ui/ui_thread_poster.h"
 
 void qml_register_types_Corvane_Ui();
@@ -550,6 +555,41 @@ TEST_F(AdminTenantSwitchTest, EveryRouteShowsItsPanelOrTheUnavailableStateAndThe
     EXPECT_EQ(records->registryImporter(), nullptr);
   }
   AdminHub::shared().setWorkspace(nullptr);
+  for (const QString& fault : testing::ViewFaultWatch::seen()) ADD_FAILURE() << "view fault: " << fault.toStdString();
+}
+
+// Who may not administer (the window made no administration for them)
+// sees the lock message and nothing of the area.
+TEST_F(AdminTenantSwitchTest, WithoutAnAdministrationTheViewShowsTheLockMessage) {
+  testing::ViewFaultWatch faults;
+  foundation::SettingsStore settings(dir.path() / "language.json");
+  foundation::TranslationCatalogs catalogs(foundation::resourcesFolder(), "Velmora");
+  foundation::L10n l10n(settings, catalogs, [] { return foundation::SystemLanguages{}; });
+  L10nBridge bridge(l10n);
+  L10nBridge* const before = L10nBridge::instance();
+  L10nBridge::setInstance(&bridge);
+  AdminHub::shared().setWorkspace(nullptr);
+  {
+    testing::ViewHarness harness;
+    qml_register_types_Corvane_Ui();
+    registerAdminQml(harness.engine());
+    ASSERT_NE(harness.load(QUrl("qrc:/Corvane/Admin/AdminView.qml"), {}, {900, 600}), nullptr)
+        << harness.errors().join("\n").toStdString();
+    harness.settle(100);
+    const auto shown = [&](const QString& name) {
+      return testing::findItemBelow(harness.window()->contentItem(), [&](QQuickItem* item) {
+        return item->objectName() == name && item->isVisible();
+      });
+    };
+    QQuickItem* message = shown("adminNoAccess");
+    ASSERT_NE(message, nullptr);
+    EXPECT_EQ(message->property("text").toString().toStdString(), l10n.text("NATIVE.ADMIN.NO_ACCESS"));
+    EXPECT_NE(message->property("text").toString(), "NATIVE.ADMIN.NO_ACCESS");
+    EXPECT_EQ(shown("adminSectionList"), nullptr);
+    EXPECT_EQ(shown("adminSchoolPicker"), nullptr);
+    harness.screenshot("admin-no-access");
+  }
+  L10nBridge::setInstance(before);
   for (const QString& fault : testing::ViewFaultWatch::seen()) ADD_FAILURE() << "view fault: " << fault.toStdString();
 }
 
