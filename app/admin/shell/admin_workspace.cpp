@@ -222,13 +222,13 @@ void AdminWorkspace::loadTenantData() {
         }
         Q_EMIT sectionsChanged();
         Q_EMIT schoolsChanged();
-        endSwitch();
+        if (generation == switchData_) endSwitch();
       },
       [this, generation](std::exception_ptr error) {
         if (generation != dataGeneration_) return;
         tenantError_ = toQString(foundation::nativeErrorMessage(error));
         Q_EMIT tenantErrorChanged();
-        endSwitch();
+        if (generation == switchData_) endSwitch();
       });
 }
 
@@ -466,6 +466,7 @@ void AdminWorkspace::switchTenantTo(const session::LoginTenant& target, std::fun
       [this, finish](std::shared_ptr<NativeAdminModel> opened) {
         watch(*opened);
         adopt(std::move(opened), selection_);
+        switchData_ = dataGeneration_;  // the new tenant's data, read by adopt
         if (!tenantError_.isEmpty()) {
           tenantError_.clear();
           Q_EMIT tenantErrorChanged();
@@ -483,6 +484,7 @@ void AdminWorkspace::switchTenantTo(const session::LoginTenant& target, std::fun
 }
 
 void AdminWorkspace::endSwitch() {
+  switchData_ = -1;
   if (!switching_) return;
   switching_ = false;
   Q_EMIT switchingTenantChanged();

@@ -235,6 +235,9 @@ class AdminWorkspace final : public QObject {
   std::map<AdminRoute, std::string> pendingSearch_;
   QString tenantError_;
   bool switching_ = false;
+  // The generation of the data read for the tenant a switch installed: its
+  // end ends the switch (an earlier read's end does not).
+  int switchData_ = -1;
   QPointer<AdminOrganizationModel> organization_;
   std::unique_ptr<NativeTenantModel> tenantModel_;
   QPointer<AdminTenantsModel> tenantList_;

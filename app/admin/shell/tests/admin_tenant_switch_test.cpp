@@ -255,18 +255,18 @@ TEST_F(AdminTenantSwitchTest, ASwitchKeepsASharedRouteDropsASecondSwitchAndWaits
               {"titel", DocumentValue("Later")}});
   local->database().commit(second);
   ASSERT_TRUE(QTest::qWaitFor([&] { return workspace->tenants().size() >= 2; }, 10000));
-  switchAndWait("lokaal");
+  ASSERT_NO_FATAL_FAILURE(switchAndWait("lokaal"));
   ASSERT_EQ(workspace->tenants().size(), 3);  // read again by the switch
   workspace->select("scholen");
   const QPointer<QObject> before = workspace->organization();
   ASSERT_FALSE(before.isNull());
-  switchAndWait("later");
+  ASSERT_NO_FATAL_FAILURE(switchAndWait("later"));
   EXPECT_EQ(workspace->selection(), "scholen");
   EXPECT_TRUE(workspace->path().empty());
   ASSERT_NE(workspace->organization(), nullptr);
   EXPECT_NE(workspace->organization(), before.data());  // made over the new tenant's model
   // The central catalogue has no schools: the overview.
-  switchAndWait("default");
+  ASSERT_NO_FATAL_FAILURE(switchAndWait("default"));
   EXPECT_EQ(workspace->selection(), "");
 
   // A second switch while the first runs is dropped, not queued.
@@ -288,7 +288,7 @@ TEST_F(AdminTenantSwitchTest, ASwitchKeepsASharedRouteDropsASecondSwitchAndWaits
   EXPECT_EQ(workspace->tenantError(), workspace->text("FILE.UNAVAILABLE"));
   workspace->model().setBusy(false);
   // The next switch that succeeds clears the message.
-  switchAndWait("later");
+  ASSERT_NO_FATAL_FAILURE(switchAndWait("later"));
   EXPECT_TRUE(workspace->tenantError().isEmpty());
 }
 
@@ -343,7 +343,7 @@ TEST_F(AdminTenantSwitchTest, AHitInATenantMissingFromTheListReadsTheListAgainOn
 // all schools stays chosen when the data is read again.
 TEST_F(AdminTenantSwitchTest, TheSchoolPickerOffersAllSchoolsToACentralSuperAdministrator) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return workspace->tenants().size() == 2; }, 10000));
-  switchAndWait("lokaal");
+  ASSERT_NO_FATAL_FAILURE(switchAndWait("lokaal"));
   ASSERT_TRUE(QTest::qWaitFor([&] { return workspace->model().loaded(); }, 10000));
   EXPECT_TRUE(workspace->showsSchoolPicker());  // one school, but may switch tenants
   const auto choices = workspace->schoolChoices();
@@ -363,7 +363,7 @@ TEST_F(AdminTenantSwitchTest, TheSchoolPickerOffersAllSchoolsToACentralSuperAdmi
 
 TEST_F(AdminTenantSwitchTest, TheSearchWaitsForTwoCharactersAndFindsAcrossTheScope) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return workspace->tenants().size() == 2; }, 10000));
-  switchAndWait("lokaal");
+  ASSERT_NO_FATAL_FAILURE(switchAndWait("lokaal"));
   workspace->setQuery(" j ");
   EXPECT_FALSE(workspace->showsResults());
   EXPECT_FALSE(workspace->searching());
@@ -396,7 +396,7 @@ TEST_F(AdminTenantSwitchTest, EveryRouteShowsItsPanelOrTheUnavailableStateAndThe
     return JSONValue::object({{"success", true}, {"result", JSONValue::object({{"records", records}, {"total", total}})}});
   });
   ASSERT_TRUE(QTest::qWaitFor([&] { return workspace->tenants().size() == 2; }, 10000));
-  switchAndWait("lokaal");
+  ASSERT_NO_FATAL_FAILURE(switchAndWait("lokaal"));
   AdminHub::shared().setWorkspace(workspace.get());
   {
     testing::ViewHarness harness;
@@ -410,6 +410,14 @@ TEST_F(AdminTenantSwitchTest, EveryRouteShowsItsPanelOrTheUnavailableStateAndThe
     ASSERT_NE(tenantSwitch, nullptr);
     EXPECT_TRUE(tenantSwitch->property("visible").toBool());
     EXPECT_EQ(tenantSwitch->property("currentText").toString(), "Lokale omgeving");
+    // The school picker of a central super administrator starts with all schools.
+    QObject* picker = harness.find("adminSchoolPicker");
+    ASSERT_NE(picker, nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return picker->property("visible").toBool(); }, 5000));
+    EXPECT_EQ(picker->property("count").toInt(), 2);
+    QString firstSchool;
+    QMetaObject::invokeMethod(picker, "textAt", Q_RETURN_ARG(QString, firstSchool), Q_ARG(int, 0));
+    EXPECT_EQ(firstSchool, workspace->text("ADMIN.ALL_SCHOOLS"));
     harness.screenshot("admin-tenant-switch");
     const auto shown = [&](const QString& name) {
       return testing::findItemBelow(harness.window()->contentItem(), [&](QQuickItem* item) {
@@ -505,11 +513,19 @@ TEST_F(AdminTenantSwitchTest, EveryRouteShowsItsPanelOrTheUnavailableStateAndThe
           3000))
           << "the view kept the model of the route before";
       // The central catalogue has no students: the switch shows the overview.
-      switchAndWait("default");
+      // While it runs the sections and the panel wait under the progress.
+      workspace->switchTenant("default");
+      ASSERT_TRUE(workspace->switchingTenant());
+      ASSERT_TRUE(QTest::qWaitFor([&] { return shown("adminSwitching"); }, 3000));
+      EXPECT_FALSE(harness.find("adminSectionList")->property("enabled").toBool());
+      ASSERT_TRUE(QTest::qWaitFor([&] { return !workspace->switchingTenant(); }, 10000));
+      ASSERT_EQ(workspace->tenantKey(), "default");
+      EXPECT_TRUE(QTest::qWaitFor([&] { return !shown("adminSwitching"); }, 3000));
+      EXPECT_TRUE(harness.find("adminSectionList")->property("enabled").toBool());
       EXPECT_EQ(workspace->screen(), "overview");
       EXPECT_EQ(workspace->screenModel(), nullptr);
       clearAdminScreens();
-      switchAndWait("lokaal");
+      ASSERT_NO_FATAL_FAILURE(switchAndWait("lokaal"));
       ASSERT_TRUE(QTest::qWaitFor([&] { return workspace->model().loaded(); }, 10000));
     }
 
