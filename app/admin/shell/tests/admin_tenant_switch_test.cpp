@@ -574,6 +574,62 @@ TEST_F(AdminTenantSwitchTest, EveryRouteShowsItsPanelOrTheUnavailableStateAndThe
   for (const QString& fault : testing::ViewFaultWatch::seen()) ADD_FAILURE() << "view fault: " << fault.toStdString();
 }
 
+// The shared pieces of the administration's forms: the labelled field
+// (caption above, no placeholder, the accessory to the input's right,
+// each edit told) and the message bar (an error before a notice, the extra
+// line, the close).
+TEST_F(AdminTenantSwitchTest, TheLabelledFieldAndTheMessageBarShowWhatTheyAreGiven) {
+  testing::ViewFaultWatch faults;
+  const auto qmlPath = dir.path() / "Pieces.qml";
+  {
+    std::ofstream out(qmlPath);
+    out << "import QtQuick\nimport QtQuick.Layouts\nimport Corvane.Admin\n"
+           "ColumnLayout { width: 400\n"
+           "  property string edited: \"\"\n"
+           "  property int closes: 0\n"
+           "  AdminField { objectName: \"field\"; inputName: \"fieldInput\"; label: \"Naam\"; text: \"\"\n"
+           "    onEdited: value => parent.edited = value\n"
+           "    Rectangle { objectName: \"fieldAccessory\"; implicitWidth: 12; implicitHeight: 12 } }\n"
+           "  AdminMessageBar { objectName: \"bar\"; Layout.fillWidth: true; error: \"Mislukt\"; notice: \"Bewaard\";\n"
+           "    extra: \"Probeer het later opnieuw.\"; onClosed: parent.closes += 1 } }\n";
+  }
+  testing::ViewHarness harness;
+  qml_register_types_Corvane_Ui();
+  registerAdminQml(harness.engine());
+  QObject* root = harness.load(QUrl::fromLocalFile(QString::fromStdString(qmlPath.string())), {}, {420, 300});
+  ASSERT_NE(root, nullptr) << harness.errors().join("\n").toStdString();
+  harness.settle(100);
+  auto* input = qobject_cast<QQuickItem*>(harness.find("fieldInput"));
+  auto* caption = qobject_cast<QQuickItem*>(harness.find("fieldInput_caption"));
+  auto* accessory = qobject_cast<QQuickItem*>(harness.find("fieldAccessory"));
+  ASSERT_NE(input, nullptr);
+  ASSERT_NE(caption, nullptr);
+  ASSERT_NE(accessory, nullptr);
+  EXPECT_EQ(input->property("text").toString(), "");
+  EXPECT_EQ(input->property("placeholderText").toString(), "");
+  EXPECT_EQ(caption->property("text").toString(), "Naam");
+  EXPECT_LT(caption->mapToScene({0, 0}).y(), input->mapToScene({0, 0}).y());
+  EXPECT_GE(accessory->mapToScene({0, 0}).x(), input->mapToScene({input->width(), 0}).x());
+  input->forceActiveFocus();
+  QTest::keyClick(harness.window(), Qt::Key_A);
+  EXPECT_EQ(root->property("edited").toString(), "a");
+
+  auto* error = qobject_cast<QQuickItem*>(harness.find("adminError"));
+  ASSERT_NE(error, nullptr);
+  EXPECT_EQ(error->property("text").toString(), "Mislukt");
+  EXPECT_EQ(harness.find("adminNotice"), nullptr);
+  auto* extra = qobject_cast<QQuickItem*>(harness.find("adminMessageExtra"));
+  ASSERT_NE(extra, nullptr);
+  EXPECT_TRUE(extra->isVisible());
+  EXPECT_EQ(extra->property("text").toString(), "Probeer het later opnieuw.");
+  auto* close = qobject_cast<QQuickItem*>(harness.find("adminMessageClose"));
+  ASSERT_NE(close, nullptr);
+  const QPointF middle = close->mapToScene({close->width() / 2, close->height() / 2});
+  QTest::mouseClick(harness.window(), Qt::LeftButton, {}, middle.toPoint());
+  EXPECT_EQ(root->property("closes").toInt(), 1);
+  for (const QString& fault : testing::ViewFaultWatch::seen()) ADD_FAILURE() << "view fault: " << fault.toStdString();
+}
+
 // Who may not administer (the window made no administration for them)
 // sees the lock message and nothing of the area.
 TEST_F(AdminTenantSwitchTest, WithoutAnAdministrationTheViewShowsTheLockMessage) {
