@@ -116,6 +116,7 @@ void AdminWorkspace::watch(NativeAdminModel& watched) {
 
 void AdminWorkspace::adopt(std::shared_ptr<NativeAdminModel> model, std::optional<AdminRoute> keep) {
   model_ = std::move(model);
+  allSchoolsChosen_ = false;
   models_.push_back(model_);
   // The administered tenant's knowledge and published content go with it.
   knowledge_ = std::make_shared<NativeKnowledgeModel>(*services_, model_->tenant(), setup_.context.identity,
@@ -195,8 +196,9 @@ void AdminWorkspace::loadTenantData() {
       [this, generation, model](TenantData data) {
         if (generation != dataGeneration_) return;
         const std::string selected = model->schoolID();
-        // All schools (the empty id) stays chosen where it is offered.
-        const bool stillThere = (selected.empty() && offersAllSchools() && !data.schools.empty()) ||
+        // All schools (the empty id), once chosen, stays chosen; before any
+        // choice the own school (else the first) is taken.
+        const bool stillThere = (selected.empty() && allSchoolsChosen_ && offersAllSchools()) ||
                                 std::any_of(data.schools.begin(), data.schools.end(),
                                             [&](const AdminSchool& s) { return s.id == selected; });
         model->setSchools(data.schools);
@@ -518,7 +520,9 @@ void AdminWorkspace::setSchoolID(const QString& id) {
   const auto schools = model_->schools();
   const bool known = wanted.empty() ? offersAllSchools()
                                     : std::any_of(schools.begin(), schools.end(), [&](const AdminSchool& s) { return s.id == wanted; });
-  if (known) model_->setSchoolID(wanted);
+  if (!known) return;
+  allSchoolsChosen_ = wanted.empty();
+  model_->setSchoolID(wanted);
 }
 
 QString AdminWorkspace::schoolPickerLabel() const {

@@ -238,6 +238,7 @@ class AdminWorkspace final : public QObject {
   // The generation of the data read for the tenant a switch installed: its
   // end ends the switch (an earlier read's end does not).
   int switchData_ = -1;
+  bool allSchoolsChosen_ = false;  // the picker's all-schools item was chosen
   QPointer<AdminOrganizationModel> organization_;
   std::unique_ptr<NativeTenantModel> tenantModel_;
   QPointer<AdminTenantsModel> tenantList_;

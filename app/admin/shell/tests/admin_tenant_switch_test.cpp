@@ -14,6 +14,7 @@
 #include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSignalSpy>
 #include <QTest>
 
 #include "admin/shell/admin_duo_import_model.h"
@@ -346,6 +347,8 @@ TEST_F(AdminTenantSwitchTest, TheSchoolPickerOffersAllSchoolsToACentralSuperAdmi
   ASSERT_NO_FATAL_FAILURE(switchAndWait("lokaal"));
   ASSERT_TRUE(QTest::qWaitFor([&] { return workspace->model().loaded(); }, 10000));
   EXPECT_TRUE(workspace->showsSchoolPicker());  // one school, but may switch tenants
+  // Before any choice the tenant's school is the selected one.
+  EXPECT_FALSE(workspace->schoolID().isEmpty());
   const auto choices = workspace->schoolChoices();
   ASSERT_EQ(choices.size(), 2);
   EXPECT_EQ(choices.at(0).toMap().value("id").toString(), "");
@@ -359,6 +362,15 @@ TEST_F(AdminTenantSwitchTest, TheSchoolPickerOffersAllSchoolsToACentralSuperAdmi
   workspace->setSchoolID("");
   EXPECT_EQ(workspace->schoolID(), "");
   EXPECT_EQ(workspace->model().schoolID(), "");
+  // Read again (as after a save), the choice of all schools stays.
+  workspace->select("scholen");
+  auto* records = qobject_cast<AdminOrganizationModel*>(workspace->organization());
+  ASSERT_NE(records, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !records->loading(); }, 10000));
+  QSignalSpy read(workspace.get(), &AdminWorkspace::sectionsChanged);
+  Q_EMIT records->saved();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !read.isEmpty(); }, 10000));
+  EXPECT_EQ(workspace->schoolID(), "");
 }
 
 TEST_F(AdminTenantSwitchTest, TheSearchWaitsForTwoCharactersAndFindsAcrossTheScope) {
