@@ -32,12 +32,15 @@ Rectangle {
             size: 16
             color: root.failed ? Theme.danger : "#2e9d4f"
         }
-        ColumnLayout {
+        // A positioner, not a layout: the wrapped texts' heights follow
+        // the width the row gives, without the row asking again.
+        Column {
+            id: texts
             Layout.fillWidth: true
             spacing: 2
             TextEdit {
                 objectName: root.failed ? "adminError" : "adminNotice"
-                Layout.fillWidth: true
+                width: texts.width
                 text: root.failed ? root.error : root.notice
                 textFormat: TextEdit.PlainText
                 readOnly: true
@@ -47,7 +50,7 @@ Rectangle {
             }
             TextEdit {
                 objectName: "adminMessageExtra"
-                Layout.fillWidth: true
+                width: texts.width
                 visible: root.extra.length > 0
                 text: root.extra
                 textFormat: TextEdit.PlainText

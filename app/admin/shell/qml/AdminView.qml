@@ -14,6 +14,10 @@ Item {
     readonly property var admin: AdminHub.workspace ? AdminHub.workspace : null
     // The window's workspace, for routes whose screen is the window's own.
     property var workspace: null
+    // The sidebar shows where the panels keep room enough beside it (the
+    // widest panels, such as the AI policy editor, need about 980 pixels);
+    // in a narrower area the overview's tiles lead to the panels.
+    readonly property bool showsSidebar: width >= 1200
 
     Connections {
         target: root.admin
@@ -63,14 +67,18 @@ Item {
         spacing: 0
 
         // The sections and the panel wait while another tenant is installed.
+        // The sidebar comes and goes as a whole (made or dropped), so the
+        // row only ever sees its width change.
         AdminSectionList {
             objectName: "adminSectionList"
+            visible: root.showsSidebar
             Layout.preferredWidth: 220
             Layout.fillHeight: true
             admin: root.admin
             enabled: root.admin !== null && !root.admin.switchingTenant
         }
         Rectangle {
+            visible: root.showsSidebar
             Layout.preferredWidth: 1
             Layout.fillHeight: true
             color: Theme.separator

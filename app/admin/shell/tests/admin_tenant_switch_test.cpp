@@ -414,9 +414,11 @@ TEST_F(AdminTenantSwitchTest, EveryRouteShowsItsPanelOrTheUnavailableStateAndThe
     testing::ViewHarness harness;
     qml_register_types_Corvane_Ui();
     registerAdminQml(harness.engine());
-    ASSERT_NE(harness.load(QUrl("qrc:/Corvane/Admin/AdminView.qml"), {}, {1100, 760}), nullptr)
+    ASSERT_NE(harness.load(QUrl("qrc:/Corvane/Admin/AdminView.qml"), {}, {1300, 760}), nullptr)
         << harness.errors().join("\n").toStdString();
     harness.settle(300);
+    // Wide enough: the sidebar shows by itself.
+    EXPECT_TRUE(qobject_cast<QQuickItem*>(harness.find("adminSectionList"))->isVisible());
     // The switch in the heading names the administered tenant.
     QObject* tenantSwitch = harness.find("adminTenantSwitch");
     ASSERT_NE(tenantSwitch, nullptr);
