@@ -115,6 +115,29 @@ class RoadApp {
     QTest::mouseClick(harness->window(), Qt::LeftButton, {}, center.toPoint());
   }
 
+  // Chooses the entry shown as `text` in a visible combo box as a user
+  // does: opens its list and clicks that entry.
+  void choose(QQuickItem* combo, const QString& text) const {
+    ASSERT_NO_FATAL_FAILURE(click(combo));
+    QQuickItem* entry = nullptr;
+    const auto inPopup = [](QQuickItem* item) {
+      for (QQuickItem* up = item->parentItem(); up != nullptr; up = up->parentItem())
+        if (up->inherits("QQuickOverlay")) return true;
+      return false;
+    };
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          entry = findItemBelow(harness->window()->contentItem(), [&](QQuickItem* i) {
+            return i->isVisible() && i->inherits("QQuickItemDelegate") && i->property("text").toString() == text &&
+                   inPopup(i);
+          });
+          return entry != nullptr;
+        },
+        5000))
+        << "no entry " << text.toStdString();
+    ASSERT_NO_FATAL_FAILURE(click(entry));
+  }
+
   // Scrolls the nearest flickable around `item` so that the item's middle
   // shows; an item already in sight is left where it is.
   static void scrollIntoView(QQuickItem* item) {

@@ -8,6 +8,7 @@
 #include <QTimeZone>
 
 #include "admin/access/json_members.h"
+#include "admin/values/record_time.h"
 #include "corvane/backend/document_value.h"
 
 namespace corvane::app::admin {
@@ -191,26 +192,7 @@ JSONValue accessRestrictions(const AccessEdit& edit) {
   return restrictions;
 }
 
-std::optional<AccessClock::time_point> recordDate(const JSONValue* value) {
-  if (value == nullptr) return std::nullopt;
-  if (const std::string* text = value->stringValue()) {
-    const auto parsed = backend::Timestamp::parseRfc3339(*text);
-    if (!parsed) return std::nullopt;
-    return parsed->toTimePoint();
-  }
-  if (value->isObject()) {
-    const JSONValue* seconds = value->member("_seconds");
-    if (seconds == nullptr) seconds = value->member("seconds");
-    const auto whole = wholeNumber(seconds);
-    if (!whole) return std::nullopt;
-    const JSONValue* nanos = value->member("_nanoseconds");
-    if (nanos == nullptr) nanos = value->member("nanoseconds");
-    const auto fraction = wholeNumber(nanos).value_or(0);
-    return AccessClock::time_point(std::chrono::duration_cast<AccessClock::duration>(
-        std::chrono::seconds(*whole) + std::chrono::nanoseconds(std::clamp<std::int64_t>(fraction, 0, 999999999))));
-  }
-  return std::nullopt;
-}
+std::optional<AccessClock::time_point> recordDate(const JSONValue* value) { return recordMoment(value); }
 
 std::string accessTimeText(AccessClock::time_point time) {
   const auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(time.time_since_epoch()).count();

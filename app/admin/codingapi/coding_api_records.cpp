@@ -8,6 +8,7 @@
 #include <limits>
 #include <map>
 
+#include "admin/values/record_time.h"
 #include "corvane/backend/document_value.h"
 
 namespace corvane::app::admin::codingapi {
@@ -51,53 +52,6 @@ JSONValue merged(JSONValue base, const JSONValue& fields) {
   if (const auto* members = fields.objectValue())
     for (const auto& [key, value] : *members) base[key] = value;
   return base;
-}
-
-int digits(std::string_view text, std::size_t at, std::size_t count) {
-  if (at + count > text.size()) return -1;
-  int value = 0;
-  for (std::size_t i = at; i < at + count; ++i) {
-    if (!std::isdigit(static_cast<unsigned char>(text[i]))) return -1;
-    value = value * 10 + (text[i] - '0');
-  }
-  return value;
-}
-
-// "YYYY-MM-DDTHH:MM:SS", optional fraction, then "Z" or "+HH:MM"/"-HH:MM".
-std::optional<std::int64_t> secondsFromISO(std::string_view text) {
-  const int year = digits(text, 0, 4), month = digits(text, 5, 2), day = digits(text, 8, 2);
-  const int hour = digits(text, 11, 2), minute = digits(text, 14, 2), second = digits(text, 17, 2);
-  if (year < 0 || month < 1 || month > 12 || day < 1 || day > 31 || hour < 0 || hour > 23 || minute < 0 ||
-      minute > 59 || second < 0 || second > 60 || text[4] != '-' || text[7] != '-' || (text[10] != 'T' && text[10] != 't') ||
-      text[13] != ':' || text[16] != ':')
-    return std::nullopt;
-  std::size_t at = 19;
-  if (at < text.size() && text[at] == '.') {
-    ++at;
-    const std::size_t start = at;
-    while (at < text.size() && std::isdigit(static_cast<unsigned char>(text[at]))) ++at;
-    if (at == start) return std::nullopt;
-  }
-  std::int64_t offset = 0;
-  if (at < text.size() && (text[at] == 'Z' || text[at] == 'z')) {
-    ++at;
-  } else if (at < text.size() && (text[at] == '+' || text[at] == '-')) {
-    const int oh = digits(text, at + 1, 2), om = digits(text, at + 4, 2);
-    if (oh < 0 || om < 0 || text.size() < at + 6 || text[at + 3] != ':') return std::nullopt;
-    offset = (text[at] == '+' ? 1 : -1) * (oh * 3600 + om * 60);
-    at += 6;
-  } else {
-    return std::nullopt;
-  }
-  if (at != text.size()) return std::nullopt;
-  std::tm tm{};
-  tm.tm_year = year - 1900;
-  tm.tm_mon = month - 1;
-  tm.tm_mday = day;
-  tm.tm_hour = hour;
-  tm.tm_min = minute;
-  tm.tm_sec = second;
-  return static_cast<std::int64_t>(timegm(&tm)) - offset;
 }
 
 }  // namespace
@@ -402,20 +356,7 @@ JSONValue BudgetForm::values() const {
   return out;
 }
 
-std::optional<std::int64_t> secondsFromRecordValue(const JSONValue* value) {
-  if (value == nullptr) return std::nullopt;
-  if (value->isString()) {
-    if (value->stringValue()->empty()) return std::nullopt;
-    return secondsFromISO(*value->stringValue());
-  }
-  if (value->isObject()) {
-    const JSONValue* seconds = value->member("_seconds");
-    if (seconds == nullptr) seconds = value->member("seconds");
-    if (seconds != nullptr && seconds->isNumber() && std::isfinite(*seconds->numberValue()))
-      return static_cast<std::int64_t>(std::floor(*seconds->numberValue()));
-  }
-  return std::nullopt;
-}
+std::optional<std::int64_t> secondsFromRecordValue(const JSONValue* value) { return recordMomentSeconds(value); }
 
 std::string isoSeconds(std::int64_t seconds) {
   const std::time_t time = static_cast<std::time_t>(seconds);

@@ -1,5 +1,8 @@
 #include "admin/shell/admin_directory.h"
 
+#include <algorithm>
+
+#include "admin/model/native_admin_model.h"
 #include "corvane/foundation/local_handlers.h"
 
 namespace corvane::app::admin {
@@ -13,6 +16,14 @@ std::optional<std::string> text(const JSONValue& map, std::string_view key) {
 }
 
 }  // namespace
+
+std::optional<session::LoginTenant> findTenant(NativeAdminModel& model, const std::string& key, std::stop_token stop) {
+  model.loadAdminTenants(stop);
+  const auto tenants = model.adminTenants();
+  const auto found = std::find_if(tenants.begin(), tenants.end(), [&](const session::LoginTenant& t) { return t.tenant == key; });
+  if (found == tenants.end()) return std::nullopt;
+  return *found;
+}
 
 std::vector<AdminSearchHit> adminSearchHits(const JSONValue& data) {
   std::vector<AdminSearchHit> hits;

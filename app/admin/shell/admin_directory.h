@@ -1,11 +1,13 @@
 #pragma once
 
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
 #include "corvane/backend/local_backend.h"
 #include "corvane/core/json_value.h"
+#include "session/login_tenant.h"
 
 namespace corvane::app::admin {
 
@@ -31,6 +33,13 @@ std::vector<AdminSearchHit> adminSearchHits(const core::JSONValue& data);
 // The route a hit opens: "klanten" for a board, "scholen" for a school,
 // "medewerkers" for an employee, "accounts" for anything else.
 std::string adminSearchHitRoute(const AdminSearchHit& hit);
+
+class NativeAdminModel;
+
+// The tenant `key` of `model`'s administrable tenants, read anew
+// (loadAdminTenants); none when it is not among them. Throws what the
+// reload throws. Blocks: run it on a worker.
+std::optional<session::LoginTenant> findTenant(NativeAdminModel& model, const std::string& key, std::stop_token stop = {});
 
 // The embedded backend's "searchAdminDirectoryFn": the caller must hold an
 // administrator claim; a tenant other than the caller's own needs "super".

@@ -1,5 +1,7 @@
 #include "admin/shell/admin_organization_model.h"
 
+#include "admin/model/admin_texts.h"
+
 #include <algorithm>
 
 #include <QClipboard>
@@ -440,10 +442,8 @@ void AdminOrganizationModel::save() {
           std::rethrow_exception(error);
         } catch (const RecordChanged&) {
           message = texts_.text("ADMIN.RECORD_CHANGED");
-        } catch (const AccountLoadFailure&) {
-          message = texts_.text("ADMIN.NO_ACCESS");
         } catch (...) {
-          message = foundation::nativeErrorMessage(std::current_exception());
+          message = callableErrorMessage(std::current_exception(), texts_.language());
         }
         // The sheet stays open with what was typed.
         editorError_ = toQString(message);
@@ -518,10 +518,8 @@ void AdminOrganizationModel::confirmDelete() {
         std::string message;
         try {
           std::rethrow_exception(error);
-        } catch (const AccountLoadFailure&) {
-          message = texts_.text("ADMIN.NO_ACCESS");
         } catch (...) {
-          message = foundation::nativeErrorMessage(std::current_exception());
+          message = callableErrorMessage(std::current_exception(), texts_.language());
         }
         model_.setError(message);
         model_.setBusy(false);

@@ -5,6 +5,7 @@
 
 #include "admin/model/admin_records.h"
 #include "admin/model/admin_services.h"
+#include "admin/model/admin_types.h"
 #include "admin/shell/admin_organization_model.h"
 #include "admin/shell/admin_refresh.h"
 #include "admin/shell/admin_screens.h"
@@ -40,7 +41,8 @@ struct TenantData {
   bool invoiceAvailable = false;
   std::optional<std::int64_t> budgetAlerts;  // none: keep what is shown
   std::map<AdminRoute, std::int64_t> counts;
-  std::optional<std::vector<session::LoginTenant>> tenants;
+  bool tenantsLoaded = false;
+  std::exception_ptr tenantsFailure;  // the list's own failure; the rest stands
 };
 
 }  // namespace
@@ -84,12 +86,25 @@ std::shared_ptr<NativeAdminModel> AdminWorkspace::makeModel(session::LoginTenant
       setup_.context.tenant.tenantId.empty() ? std::string(NativeAdminModel::kCentralTenant) : setup_.context.tenant.tenantId;
   auto model = std::make_shared<NativeAdminModel>(*services_, std::move(tenant), setup_.context.identity,
                                                   setup_.context.session, authTenant);
+  watch(*model);
+  return model;
+}
+
+void AdminWorkspace::watch(NativeAdminModel& watched) {
   // Told on the thread that changed it; the views hear it on theirs.
-  model->setObserver([this](NativeAdminModel::Field field) {
-    postQueued(this, [this, field] {
+  watched.setObserver([this, watched = &watched](NativeAdminModel::Field field) {
+    postQueued(this, [this, field, watched] {
+      if (field == NativeAdminModel::Field::adminTenants && watched == root_.get()) Q_EMIT tenantsChanged();
+      // The models of tenants left behind say nothing more.
+      if (watched != model_.get()) return;
       Q_EMIT messagesChanged();
       // The subtitle names the selected school.
-      if (field == NativeAdminModel::Field::schoolID || field == NativeAdminModel::Field::schools) Q_EMIT subtitleChanged();
+      if (field == NativeAdminModel::Field::schoolID || field == NativeAdminModel::Field::schools) {
+        Q_EMIT subtitleChanged();
+        Q_EMIT schoolsChanged();
+      }
+      // The records of a form follow the selected school.
+      if (field == NativeAdminModel::Field::schoolID && organization_ && !organization_->editorOpen()) organization_->load();
       if (field == NativeAdminModel::Field::busy && organization_) organization_->modelBusyChanged();
       if ((field == NativeAdminModel::Field::importCompleted || field == NativeAdminModel::Field::importTotal ||
            field == NativeAdminModel::Field::importFailures) &&
@@ -97,11 +112,11 @@ std::shared_ptr<NativeAdminModel> AdminWorkspace::makeModel(session::LoginTenant
         organization_->modelImportChanged();
     });
   });
-  return model;
 }
 
-void AdminWorkspace::adopt(std::shared_ptr<NativeAdminModel> model) {
+void AdminWorkspace::adopt(std::shared_ptr<NativeAdminModel> model, std::optional<AdminRoute> keep) {
   model_ = std::move(model);
+  allSchoolsChosen_ = false;
   models_.push_back(model_);
   // The administered tenant's knowledge and published content go with it.
   knowledge_ = std::make_shared<NativeKnowledgeModel>(*services_, model_->tenant(), setup_.context.identity,
@@ -112,8 +127,12 @@ void AdminWorkspace::adopt(std::shared_ptr<NativeAdminModel> model) {
   audience_ = audienceFor(*model_);
   counts_.clear();
   budgetAlerts_ = 0;
+  // The panels are made anew over the new model; a route the new catalogue
+  // lacks gives the overview.
   setSelection(std::nullopt);
+  if (keep && adminPanelFor(*keep, audience_)) setSelection(keep);
   Q_EMIT tenantChanged();
+  Q_EMIT schoolsChanged();
   Q_EMIT sectionsChanged();
   Q_EMIT messagesChanged();
   loadTenantData();
@@ -137,10 +156,11 @@ AdminAudience AdminWorkspace::audienceFor(const NativeAdminModel& model) const {
 void AdminWorkspace::loadTenantData() {
   const int generation = ++dataGeneration_;
   std::shared_ptr<NativeAdminModel> model = model_;
+  std::shared_ptr<NativeAdminModel> root = root_;
   const bool mayList = canSwitchTenant();
   jobs_.run(
       this,
-      [model, audience = audience_, mayList, session = setup_.context.session](std::stop_token stop) {
+      [model, root, audience = audience_, mayList, session = setup_.context.session](std::stop_token stop) {
         model->ensureAccess();
         TenantData data;
         std::vector<AdminSchool> schools;
@@ -160,15 +180,15 @@ void AdminWorkspace::loadTenantData() {
         checked.invoiceAvailable = data.invoiceAvailable;
         data.budgetAlerts = unseenBudgetAlerts(*model, checked, std::chrono::system_clock::now(), stop);
         data.counts = adminSectionCounts(*model, checked, stop);
+        // The tenants a central super administrator may switch to, kept by
+        // the signed-in tenant's model; a failure there leaves the list.
         if (mayList) {
-          std::vector<session::LoginTenant> tenants;
-          const auto listed = model->global().query(backend::Query(backend::CollectionPath("tenants"))
-                                                        .whereEqualTo(FieldPath("_fl_meta_.status"), DocumentValue("publish")),
-                                                    backend::Source::server, stop);
-          for (const auto& document : listed.documents)
-            if (auto tenant = adminTenant(document)) tenants.push_back(std::move(*tenant));
-          sortByTitle(tenants);
-          data.tenants = std::move(tenants);
+          try {
+            root->loadAdminTenants(stop);
+            data.tenantsLoaded = true;
+          } catch (const std::exception&) {
+            data.tenantsFailure = std::current_exception();
+          }
         }
         model->ensureAccess();
         return data;
@@ -176,7 +196,10 @@ void AdminWorkspace::loadTenantData() {
       [this, generation, model](TenantData data) {
         if (generation != dataGeneration_) return;
         const std::string selected = model->schoolID();
-        const bool stillThere = std::any_of(data.schools.begin(), data.schools.end(),
+        // All schools (the empty id), once chosen, stays chosen; before any
+        // choice the own school (else the first) is taken.
+        const bool stillThere = (selected.empty() && allSchoolsChosen_ && offersAllSchools()) ||
+                                std::any_of(data.schools.begin(), data.schools.end(),
                                             [&](const AdminSchool& s) { return s.id == selected; });
         model->setSchools(data.schools);
         if (!stillThere) {
@@ -191,20 +214,23 @@ void AdminWorkspace::loadTenantData() {
         audience_.invoiceAvailable = data.invoiceAvailable;
         counts_ = std::move(data.counts);
         if (data.budgetAlerts) budgetAlerts_ = *data.budgetAlerts;
-        if (data.tenants) {
-          tenants_ = std::move(*data.tenants);
-          Q_EMIT tenantsChanged();
-        }
-        if (!tenantError_.isEmpty()) {
+        if (data.tenantsLoaded) Q_EMIT tenantsChanged();
+        if (data.tenantsFailure) {
+          tenantError_ = toQString(foundation::nativeErrorMessage(data.tenantsFailure));
+          Q_EMIT tenantErrorChanged();
+        } else if (!tenantError_.isEmpty() && !switching_) {
           tenantError_.clear();
           Q_EMIT tenantErrorChanged();
         }
         Q_EMIT sectionsChanged();
+        Q_EMIT schoolsChanged();
+        if (generation == switchData_) endSwitch();
       },
       [this, generation](std::exception_ptr error) {
         if (generation != dataGeneration_) return;
         tenantError_ = toQString(foundation::nativeErrorMessage(error));
         Q_EMIT tenantErrorChanged();
+        if (generation == switchData_) endSwitch();
       });
 }
 
@@ -224,9 +250,12 @@ std::vector<AdminSection> AdminWorkspace::visibleSections() const {
   return out;
 }
 
-QVariantList AdminWorkspace::sections() const {
+QVariantList AdminWorkspace::sections() const { return sectionsMap(visibleSections()); }
+QVariantList AdminWorkspace::sidebar() const { return sectionsMap(adminSections(audience_)); }
+
+QVariantList AdminWorkspace::sectionsMap(const std::vector<AdminSection>& sections) const {
   QVariantList out;
-  for (const auto& [area, panels] : visibleSections()) {
+  for (const auto& [area, panels] : sections) {
     QVariantList tiles;
     for (const auto& panel : panels) {
       const auto count = counts_.find(panel.route);
@@ -395,7 +424,8 @@ QString AdminWorkspace::tenantTitle() const {
 
 QVariantList AdminWorkspace::tenants() const {
   QVariantList out;
-  for (const auto& tenant : tenants_)
+  if (!canSwitchTenant()) return out;
+  for (const auto& tenant : root_->adminTenants())
     out.push_back(QVariantMap{{"key", toQString(tenant.tenant)}, {"title", toQString(tenant.titel.empty() ? tenant.tenant : tenant.titel)}});
   return out;
 }
@@ -405,14 +435,98 @@ bool AdminWorkspace::canSwitchTenant() const {
 }
 
 void AdminWorkspace::switchTenant(const QString& key) {
-  if (!canSwitchTenant() || key.toStdString() == model_->tenantKey()) return;
-  const auto it = std::find_if(tenants_.begin(), tenants_.end(), [&](const auto& t) { return t.tenant == key.toStdString(); });
-  if (it == tenants_.end()) {
+  if (!canSwitchTenant() || switching_ || key.toStdString() == model_->tenantKey()) return;
+  const auto tenants = root_->adminTenants();
+  const auto it = std::find_if(tenants.begin(), tenants.end(), [&](const auto& t) { return t.tenant == key.toStdString(); });
+  if (it == tenants.end()) {
     tenantError_ = toQString(texts_.text("ADMIN.TENANT_UNKNOWN"));
     Q_EMIT tenantErrorChanged();
     return;
   }
-  adopt(key.toStdString() == root_->tenantKey() ? root_ : makeModel(*it));
+  switchTenantTo(*it);
+}
+
+void AdminWorkspace::switchTenantTo(const session::LoginTenant& target, std::function<void()> then) {
+  const auto finish = [then] {
+    if (then) then();
+  };
+  if (switching_ || target.tenant == model_->tenantKey()) {
+    finish();
+    return;
+  }
+  switching_ = true;
+  Q_EMIT switchingTenantChanged();
+  std::shared_ptr<NativeAdminModel> controlling = root_;
+  std::shared_ptr<NativeAdminModel> current = model_;
+  jobs_.run(
+      this,
+      [controlling, current, target](std::stop_token stop) {
+        // Work running on the administered tenant's model is not cut off.
+        if (current->busy()) throw unavailable("a tenant switch waits until the running operation has ended");
+        return std::shared_ptr<NativeAdminModel>(controlling->open(target, stop));
+      },
+      [this, finish](std::shared_ptr<NativeAdminModel> opened) {
+        watch(*opened);
+        adopt(std::move(opened), selection_);
+        switchData_ = dataGeneration_;  // the new tenant's data, read by adopt
+        if (!tenantError_.isEmpty()) {
+          tenantError_.clear();
+          Q_EMIT tenantErrorChanged();
+        }
+        // switching_ ends with the new tenant's data (loadTenantData).
+        finish();
+      },
+      [this, finish](std::exception_ptr error) {
+        tenantError_ = toQString(foundation::nativeErrorMessage(error));
+        Q_EMIT tenantErrorChanged();
+        switching_ = false;
+        Q_EMIT switchingTenantChanged();
+        finish();
+      });
+}
+
+void AdminWorkspace::endSwitch() {
+  switchData_ = -1;
+  if (!switching_) return;
+  switching_ = false;
+  Q_EMIT switchingTenantChanged();
+}
+
+bool AdminWorkspace::offersAllSchools() const {
+  return root_->hasRole("super") && root_->authenticatedTenantID() == NativeAdminModel::kCentralTenant;
+}
+
+bool AdminWorkspace::showsSchoolPicker() const {
+  const auto count = model_->schools().size();
+  return count > 1 || (canSwitchTenant() && count >= 1);
+}
+
+QVariantList AdminWorkspace::schoolChoices() const {
+  QVariantList out;
+  if (offersAllSchools())
+    out.push_back(QVariantMap{{"id", QString()},
+                              {"name", toQString(texts_.text(setup_.edition == foundation::DesktopBrand::school
+                                                                 ? "ADMIN.ALL_SCHOOLS"
+                                                                 : "MEDEWERKER_FORMULIER.FORM.ALL_BRANCHES_LABEL"))}});
+  for (const auto& school : model_->schools()) out.push_back(QVariantMap{{"id", toQString(school.id)}, {"name", toQString(school.name)}});
+  return out;
+}
+
+QString AdminWorkspace::schoolID() const { return toQString(model_->schoolID()); }
+
+void AdminWorkspace::setSchoolID(const QString& id) {
+  const std::string wanted = id.toStdString();
+  if (wanted == model_->schoolID()) return;
+  const auto schools = model_->schools();
+  const bool known = wanted.empty() ? offersAllSchools()
+                                    : std::any_of(schools.begin(), schools.end(), [&](const AdminSchool& s) { return s.id == wanted; });
+  if (!known) return;
+  allSchoolsChosen_ = wanted.empty();
+  model_->setSchoolID(wanted);
+}
+
+QString AdminWorkspace::schoolPickerLabel() const {
+  return toQString(texts_.text(setup_.edition == foundation::DesktopBrand::school ? "ADMIN.SCHOOL" : "KENNISBANK.SECTIONS.LOCATION"));
 }
 
 QString AdminWorkspace::modelError() const { return toQString(model_->error().value_or("")); }
@@ -510,16 +624,31 @@ void AdminWorkspace::open(const AdminSearchHit& hit) {
   }
   const auto route = adminRouteFromRawValue(adminSearchHitRoute(hit));
   if (!route || !hit.targetTenant) return;
-  if (*hit.targetTenant != model_->tenantKey()) {
-    if (!canSwitchTenant()) return;
-    const auto it = std::find_if(tenants_.begin(), tenants_.end(), [&](const auto& t) { return t.tenant == *hit.targetTenant; });
-    if (it == tenants_.end()) return;
-    switchTenant(toQString(it->tenant));
-    if (*hit.targetTenant != model_->tenantKey()) return;
+  const auto show = [this, route = *route, search = hit.searchValue] {
+    pendingSearch_[route] = search;
+    if (selection_ == route) setSelection(std::nullopt);
+    setSelection(route);
+  };
+  if (*hit.targetTenant == model_->tenantKey()) {
+    show();
+    return;
   }
-  pendingSearch_[*route] = hit.searchValue;
-  if (selection_ == route) setSelection(std::nullopt);
-  setSelection(route);
+  if (!canSwitchTenant()) return;
+  const auto tenants = root_->adminTenants();
+  const auto it = std::find_if(tenants.begin(), tenants.end(), [&](const auto& t) { return t.tenant == *hit.targetTenant; });
+  if (it != tenants.end()) {
+    switchTenantTo(*it, show);
+    return;
+  }
+  // Not (yet) listed: the list is read again once; still missing, nothing opens.
+  std::shared_ptr<NativeAdminModel> root = root_;
+  jobs_.run(
+      this,
+      [root, key = *hit.targetTenant](std::stop_token stop) { return findTenant(*root, key, stop); },
+      [this, show](std::optional<session::LoginTenant> found) {
+        if (found) switchTenantTo(*found, show);
+      },
+      [](std::exception_ptr) {});
 }
 
 QString AdminWorkspace::text(const QString& key, const QVariantMap& params) const {

@@ -71,6 +71,17 @@ class AdminWorkspace final : public QObject {
   Q_PROPERTY(QVariantList hits READ hits NOTIFY searchChanged)
   // This month's unseen budget alerts (the chats tile's badge).
   Q_PROPERTY(qint64 budgetAlerts READ budgetAlerts NOTIFY sectionsChanged)
+  // The sidebar's sections: those of the overview, whatever its filter.
+  Q_PROPERTY(QVariantList sidebar READ sidebar NOTIFY sectionsChanged)
+  // True from a tenant switch's start until the new tenant's data is in.
+  Q_PROPERTY(bool switchingTenant READ switchingTenant NOTIFY switchingTenantChanged)
+  // The school picker: shown with two or more schools (or one, for who may
+  // switch tenants); its items ({id, name}), the all-schools item (empty id)
+  // first for a central super administrator; the selected school's id.
+  Q_PROPERTY(bool showsSchoolPicker READ showsSchoolPicker NOTIFY schoolsChanged)
+  Q_PROPERTY(QVariantList schoolChoices READ schoolChoices NOTIFY schoolsChanged)
+  Q_PROPERTY(QString schoolID READ schoolID WRITE setSchoolID NOTIFY schoolsChanged)
+  Q_PROPERTY(QString schoolPickerLabel READ schoolPickerLabel CONSTANT)
 
  public:
   struct Setup {
@@ -113,6 +124,14 @@ class AdminWorkspace final : public QObject {
   bool searching() const { return searching_; }
   bool searchFailed() const { return searchFailed_; }
   QVariantList hits() const;
+  QVariantList sidebar() const;
+  bool switchingTenant() const { return switching_; }
+  bool showsSchoolPicker() const;
+  QVariantList schoolChoices() const;
+  QString schoolID() const;
+  // Only a school of the picker's items is taken.
+  void setSchoolID(const QString& id);
+  QString schoolPickerLabel() const;
 
   Q_INVOKABLE QString text(const QString& key, const QVariantMap& params = {}) const;
   Q_INVOKABLE void select(const QString& route);
@@ -124,6 +143,8 @@ class AdminWorkspace final : public QObject {
   Q_INVOKABLE void back();
   Q_INVOKABLE void retrySearch();
   Q_INVOKABLE void openHit(int index);
+  // A tenant of the list; an unknown key sets tenantError and changes
+  // nothing. See switchTenantTo.
   Q_INVOKABLE void switchTenant(const QString& key);
   // The message bar's close: the model's error and notice go.
   Q_INVOKABLE void clearMessages();
@@ -142,7 +163,16 @@ class AdminWorkspace final : public QObject {
   const std::map<AdminRoute, std::int64_t>& counts() const { return counts_; }
   qint64 budgetAlerts() const { return budgetAlerts_; }
   void setSelection(std::optional<AdminRoute> route);
+  // Opens the panel of a directory hit, first switching to its tenant when
+  // that is another one; a tenant missing from the list is looked up once
+  // in a reloaded list (a tenant still missing ends the opening).
   void open(const AdminSearchHit& hit);
+  // Makes the models of `target` (through the signed-in tenant's model,
+  // which refuses while an operation runs on it) and installs them; keeps
+  // the selected route when the new tenant's catalogue has it. Ignored
+  // while a switch runs; a failure leaves everything and sets tenantError.
+  // `then` runs once it has ended (also when nothing was switched).
+  void switchTenantTo(const session::LoginTenant& target, std::function<void()> then = {});
   // For the makers of registered screens.
   const Setup& setup() const { return setup_; }
   const AdminTexts& texts() const { return texts_; }
@@ -163,10 +193,17 @@ class AdminWorkspace final : public QObject {
   void tenantErrorChanged();
   void messagesChanged();
   void searchChanged();
+  void switchingTenantChanged();
+  void schoolsChanged();
 
  private:
   std::shared_ptr<NativeAdminModel> makeModel(session::LoginTenant tenant);
-  void adopt(std::shared_ptr<NativeAdminModel> model);
+  void watch(NativeAdminModel& model);
+  // Installs `model`; `keep` stays selected when the new audience has it.
+  void adopt(std::shared_ptr<NativeAdminModel> model, std::optional<AdminRoute> keep = std::nullopt);
+  QVariantList sectionsMap(const std::vector<AdminSection>& sections) const;
+  bool offersAllSchools() const;
+  void endSwitch();
   AdminAudience audienceFor(const NativeAdminModel& model) const;
   std::vector<AdminSection> visibleSections() const;
   void loadTenantData();
@@ -197,7 +234,11 @@ class AdminWorkspace final : public QObject {
   std::int64_t budgetAlerts_ = 0;
   std::map<AdminRoute, std::string> pendingSearch_;
   QString tenantError_;
-  std::vector<session::LoginTenant> tenants_;
+  bool switching_ = false;
+  // The generation of the data read for the tenant a switch installed: its
+  // end ends the switch (an earlier read's end does not).
+  int switchData_ = -1;
+  bool allSchoolsChosen_ = false;  // the picker's all-schools item was chosen
   QPointer<AdminOrganizationModel> organization_;
   std::unique_ptr<NativeTenantModel> tenantModel_;
   QPointer<AdminTenantsModel> tenantList_;

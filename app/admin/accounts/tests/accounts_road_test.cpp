@@ -135,7 +135,9 @@ class AccountsRoadTest : public ::testing::Test {
     ASSERT_NE(shown("adminTile_accounts"), nullptr);
     // The school of the people whose accounts are managed.
     ASSERT_TRUE(QTest::qWaitFor([&] { return !workspace->model().schools().empty(); }, 10000));
-    workspace->model().setSchoolID("linde");
+    // Chosen in the toolbar's school picker, as the administrator does.
+    ASSERT_NO_FATAL_FAILURE(app.choose(shown("adminSchoolPicker"), "De Linde"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return workspace->model().schoolID() == "linde"; }, 5000));
     click("adminTile_accounts");
     ASSERT_NE(shown("accountsScreen"), nullptr);
     EXPECT_EQ(workspace->selection(), "accounts");

@@ -219,7 +219,9 @@ class PeopleRoadTest : public ::testing::Test {
           return std::any_of(schools.begin(), schools.end(), [](const AdminSchool& s) { return s.id == "linde"; });
         },
         10000));
-    model.setSchoolID("linde");
+    // Chosen in the toolbar's school picker, as the administrator does.
+    ASSERT_NO_FATAL_FAILURE(app.choose(app.waitShown("adminSchoolPicker", 10000), "De Linde"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.schoolID() == "linde"; }, 5000));
     // The students tile is an item of the school edition's overview; the
     // route opens the same way in every edition.
     if (route.empty()) {

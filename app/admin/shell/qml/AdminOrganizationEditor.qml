@@ -73,7 +73,9 @@ Rectangle {
                         required property var modelData
                         Layout.fillWidth: true
                         spacing: 2
+                        readonly property bool textKind: field.modelData.kind !== "choice" && field.modelData.kind !== "multiline"
                         Label {
+                            visible: !field.textKind
                             text: field.modelData.label
                             color: Theme.secondaryText
                             font.pixelSize: Theme.bodySize - 2
@@ -101,15 +103,22 @@ Rectangle {
                             wrapMode: TextEdit.Wrap
                             onTextChanged: if (activeFocus && text !== field.modelData.text) root.records.setFieldText(field.modelData.key, text)
                         }
-                        TextField {
-                            objectName: "adminField_" + field.modelData.key
-                            visible: field.modelData.kind !== "choice" && field.modelData.kind !== "multiline"
-                            Layout.fillWidth: true
+                        AdminField {
+                            id: textField
+                            visible: field.textKind
+                            inputName: "adminField_" + field.modelData.key
+                            label: field.modelData.label
                             text: field.modelData.text
-                            placeholderText: ""
-                            color: root.records && root.records.revision >= 0 && root.records.fieldValid(field.modelData.key)
-                                   ? Theme.text : Theme.danger
-                            onTextEdited: root.records.setFieldText(field.modelData.key, text)
+                            valid: root.records !== null && root.records.revision >= 0 && root.records.fieldValid(field.modelData.key)
+                            onEdited: value => root.records.setFieldText(field.modelData.key, value)
+                            // A value the form does not take says so beside it.
+                            Icon {
+                                objectName: "adminFieldInvalid_" + field.modelData.key
+                                visible: !textField.valid
+                                name: "exclamationmark.triangle.fill"
+                                size: 16
+                                color: Theme.danger
+                            }
                         }
                     }
                 }

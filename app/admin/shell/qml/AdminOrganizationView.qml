@@ -36,6 +36,14 @@ Item {
                 text: root.records ? root.records.query : ""
                 onTextEdited: root.records.query = text
             }
+            // The records read again (also with the editor closed after a
+            // change made elsewhere).
+            Button {
+                objectName: "adminRecordsRefresh"
+                enabled: root.records && !root.records.loading
+                text: root.admin ? root.admin.text("COMMON.REFRESH") : ""
+                onClicked: root.records.load()
+            }
             Button {
                 objectName: "adminRegistryImport"
                 visible: root.records && root.records.canImportRegistry

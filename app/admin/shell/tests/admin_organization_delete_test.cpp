@@ -151,5 +151,30 @@ TEST_F(AdminOrganizationDeleteTest, TheSubtitleFollowsTheSelectedSchool) {
   EXPECT_EQ(workspace->subtitle(), "B");
 }
 
+// The subjects are those of the selected school: choosing another school
+// reads them again, and so does the refresh after a change made elsewhere.
+TEST_F(AdminOrganizationDeleteTest, TheSubjectsFollowTheChosenSchoolAndTheRefresh) {
+  auto& db = local->database("lokaal");
+  const DocumentValue schoolB(backend::DocumentReference{db.name(), "scholen/b"});
+  backend::WriteBatch batch;
+  batch.set(DocumentPath("scholen/b"), {{"_fl_meta_", fixtures::recordMeta("scholen")}, {"naam", DocumentValue("B")}});
+  batch.set(DocumentPath("vakken/bi"), {{"_fl_meta_", fixtures::recordMeta("vakken")}, {"naam", DocumentValue("Biologie")},
+                                        {"schoolRef", schoolB}, {"order", DocumentValue(1)}});
+  db.commit(batch);
+  ASSERT_NO_FATAL_FAILURE(open(JSONValue::object({{"badmin", true}}), "vakken"));
+  EXPECT_EQ(records->rows().size(), 2);
+  ASSERT_TRUE(workspace->showsSchoolPicker());
+  workspace->setSchoolID("b");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !records->loading() && records->rows().size() == 1; }, 10000));
+  EXPECT_EQ(records->rows().front().toMap().value("id").toString(), "bi");
+  backend::WriteBatch more;
+  more.set(DocumentPath("vakken/sk"), {{"_fl_meta_", fixtures::recordMeta("vakken")}, {"naam", DocumentValue("Scheikunde")},
+                                       {"schoolRef", schoolB}, {"order", DocumentValue(2)}});
+  db.commit(more);
+  EXPECT_EQ(records->rows().size(), 1);
+  records->load();  // the screen's refresh
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !records->loading() && records->rows().size() == 2; }, 10000));
+}
+
 }  // namespace
 }  // namespace corvane::app::admin

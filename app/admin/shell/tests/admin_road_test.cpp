@@ -114,7 +114,7 @@ class AdminRoadTest : public ::testing::Test {
     harness = std::make_unique<testing::ViewHarness>();
     registerQmlModules(harness->engine());
     ASSERT_NE(harness->load(QUrl("qrc:/Corvane/Shell/Main.qml"),
-                            {{"app", QVariant::fromValue(static_cast<QObject*>(app.get()))}}, {1280, 900}),
+                            {{"app", QVariant::fromValue(static_cast<QObject*>(app.get()))}}, {1600, 900}),
               nullptr)
         << harness->errors().join("\n").toStdString();
     ASSERT_TRUE(QTest::qWaitFor([&] { return app->root().phase() != RootModel::Phase::launching; }, 10000));
@@ -224,6 +224,41 @@ TEST_F(AdminRoadTest, ABoardAdministratorSearchesOpensEditsAndImportsSchools) {
     }
   }
   harness->screenshot("admin-overview");
+
+  // The sidebar: the overview entry chosen, the budget panel's row with
+  // the unseen alerts and no other row with a number.
+  ASSERT_TRUE(waitFor("adminSectionList"));
+  EXPECT_TRUE(item("adminSection_overview")->property("selected").toBool());
+  ASSERT_TRUE(waitFor("adminSectionBadge_chats"));
+  EXPECT_EQ(item("adminSectionBadge_scholen"), nullptr);
+  // The school picker holds the tenant's three schools; choosing one
+  // names it under the title.
+  ASSERT_TRUE(waitFor("adminSchoolPicker"));
+  EXPECT_EQ(item("adminSchoolPicker")->property("count").toInt(), 3);
+  click("adminSchoolPicker");
+  QQuickItem* baken = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        baken = testing::findItemBelow(harness->window()->contentItem(), [](QQuickItem* found) {
+          return found->isVisible() && found->inherits("QQuickItemDelegate") && found->property("text").toString() == "Het Baken";
+        });
+        return baken != nullptr;
+      },
+      5000));
+  {
+    const QPointF center = baken->mapToScene(QPointF(baken->width() / 2, baken->height() / 2));
+    QTest::mouseClick(harness->window(), Qt::LeftButton, {}, center.toPoint());
+  }
+  ASSERT_TRUE(QTest::qWaitFor([&] { return admin->model().schoolID() == "baken"; }, 5000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return item("adminSubtitle")->property("text").toString() == "Het Baken"; }, 5000));
+  harness->screenshot("admin-sidebar-school-picker");
+  // A section chosen in the sidebar opens its panel.
+  click("adminSection_scholen");
+  ASSERT_TRUE(waitFor("adminOrganization"));
+  EXPECT_EQ(admin->selection(), "scholen");
+  EXPECT_TRUE(item("adminSection_scholen")->property("selected").toBool());
+  click("adminSection_overview");
+  ASSERT_TRUE(waitFor("adminOverview"));
 
   // The directory search finds the people named Jansen.
   ASSERT_NO_FATAL_FAILURE(typeInto("adminSearchField", "Jansen"));

@@ -8,11 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSignalSpy>
 #include <QTest>
 
 #include "admin/shell/admin_duo_import_model.h"
@@ -22,11 +24,16 @@
 #include "admin/shell/qml_registration.h"
 #include "admin/shell/tests/admin_test_support.h"
 #include "corvane/backend/write_batch.h"
+#include "corvane/foundation/app_info.h"
 #include "corvane/foundation/function_gateway.h"
+#include "corvane/foundation/l10n.h"
+#include "corvane/foundation/settings_store.h"
+#include "corvane/foundation/translation_catalogs.h"
 #include "corvane/foundation/local_sign_in.h"
 #include "corvane/testing/temp_dir.h"
 #include "testing/road_support.h"
 #include "testing/view_harness.h"
+#include "ui/l10n_bridge.h"
 #include "ui/ui_thread_poster.h"
 
 void qml_register_types_Corvane_Ui();
@@ -75,6 +82,19 @@ class AdminTenantSwitchTest : public ::testing::Test {
         fixtures::centralAdministratorSetup(*local, *gateway, JSONValue::object({{"super", true}})));
   }
 
+  // A switch installs the tenant once its models are made and its data is in.
+  void switchAndWait(const QString& key) {
+    workspace->switchTenant(key);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !workspace->switchingTenant(); }, 10000));
+    ASSERT_EQ(workspace->tenantKey(), key) << workspace->tenantError().toStdString() << " tenants " << workspace->tenants().size();
+  }
+
+  // Lets queued deliveries and started jobs end.
+  void harnessIdle() {
+    QTest::qWait(200);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !workspace->switchingTenant(); }, 10000));
+  }
+
   UiThreadPoster poster;
   corvane::testing::TempDir dir;
   std::unique_ptr<backend::LocalBackend> local;
@@ -96,6 +116,8 @@ TEST_F(AdminTenantSwitchTest, SwitchingTheTenantChangesTheScope) {
   const auto* centralKnowledge = &workspace->knowledge();
   workspace->inspiration().media().store("https://media/a.png", "png");
   workspace->switchTenant("lokaal");
+  EXPECT_TRUE(workspace->switchingTenant());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !workspace->switchingTenant(); }, 10000));
   EXPECT_EQ(workspace->tenantKey(), "lokaal");
   // The knowledge and published content of the new tenant come with it;
   // the central tenant's media stay behind.
@@ -205,8 +227,8 @@ TEST_F(AdminTenantSwitchTest, AHitInAnotherTenantSwitchesThereAndHandsOverItsSea
   hit.searchValue = "Lokale school";
   hit.targetTenant = "lokaal";
   workspace->open(hit);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return workspace->selection() == "scholen"; }, 10000));
   EXPECT_EQ(workspace->tenantKey(), "lokaal");
-  EXPECT_EQ(workspace->selection(), "scholen");
   ASSERT_NE(workspace->organization(), nullptr);
   EXPECT_EQ(workspace->organization()->property("query").toString(), "Lokale school");
 
@@ -219,10 +241,141 @@ TEST_F(AdminTenantSwitchTest, AHitInAnotherTenantSwitchesThereAndHandsOverItsSea
   EXPECT_EQ(workspace->selection(), "");
 }
 
+// A route both catalogues have stays selected over a switch, with its
+// panel made anew; a switch asked for while one runs is dropped; a switch
+// while an operation runs on the model is refused and changes nothing.
+TEST_F(AdminTenantSwitchTest, ASwitchKeepsASharedRouteDropsASecondSwitchAndWaitsForTheRunningOperation) {
+  backend::WriteBatch second;
+  second.set(DocumentPath("tenants/later"),
+             {{"_fl_meta_", DocumentValue(DocumentValue::Map{{"env", DocumentValue("production")},
+                                                              {"schema", DocumentValue("tenant")},
+                                                              {"status", DocumentValue("publish")},
+                                                              {"locale", DocumentValue("later")}})},
+              {"tenant", DocumentValue("later")},
+              {"tenantId", DocumentValue("later")},
+              {"titel", DocumentValue("Later")}});
+  local->database().commit(second);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return workspace->tenants().size() >= 2; }, 10000));
+  ASSERT_NO_FATAL_FAILURE(switchAndWait("lokaal"));
+  ASSERT_EQ(workspace->tenants().size(), 3);  // read again by the switch
+  workspace->select("scholen");
+  const QPointer<QObject> before = workspace->organization();
+  ASSERT_FALSE(before.isNull());
+  ASSERT_NO_FATAL_FAILURE(switchAndWait("later"));
+  EXPECT_EQ(workspace->selection(), "scholen");
+  EXPECT_TRUE(workspace->path().empty());
+  ASSERT_NE(workspace->organization(), nullptr);
+  EXPECT_NE(workspace->organization(), before.data());  // made over the new tenant's model
+  // The central catalogue has no schools: the overview.
+  ASSERT_NO_FATAL_FAILURE(switchAndWait("default"));
+  EXPECT_EQ(workspace->selection(), "");
+
+  // A second switch while the first runs is dropped, not queued.
+  workspace->switchTenant("lokaal");
+  ASSERT_TRUE(workspace->switchingTenant());
+  workspace->switchTenant("later");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !workspace->switchingTenant(); }, 10000));
+  EXPECT_EQ(workspace->tenantKey(), "lokaal");
+  harnessIdle();
+  EXPECT_EQ(workspace->tenantKey(), "lokaal");
+
+  // Busy with an operation: refused with the unavailable text, nothing changes.
+  workspace->select("scholen");
+  workspace->model().setBusy(true);
+  workspace->switchTenant("later");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !workspace->switchingTenant(); }, 10000));
+  EXPECT_EQ(workspace->tenantKey(), "lokaal");
+  EXPECT_EQ(workspace->selection(), "scholen");
+  EXPECT_EQ(workspace->tenantError(), workspace->text("FILE.UNAVAILABLE"));
+  workspace->model().setBusy(false);
+  // The next switch that succeeds clears the message.
+  ASSERT_NO_FATAL_FAILURE(switchAndWait("later"));
+  EXPECT_TRUE(workspace->tenantError().isEmpty());
+}
+
+// A hit in a tenant published after the list was read: the list is read
+// again once and the switch follows; a tenant that is nowhere opens nothing.
+TEST_F(AdminTenantSwitchTest, AHitInATenantMissingFromTheListReadsTheListAgainOnce) {
+  ASSERT_TRUE(QTest::qWaitFor([&] { return workspace->tenants().size() == 2; }, 10000));
+  backend::WriteBatch later;
+  later.set(DocumentPath("tenants/later"),
+            {{"_fl_meta_", DocumentValue(DocumentValue::Map{{"env", DocumentValue("production")},
+                                                             {"schema", DocumentValue("tenant")},
+                                                             {"status", DocumentValue("publish")},
+                                                             {"locale", DocumentValue("later")}})},
+             {"tenant", DocumentValue("later")},
+             {"tenantId", DocumentValue("later")},
+             {"titel", DocumentValue("Later")}});
+  // Neither a test record nor a draft is a tenant to switch to.
+  later.set(DocumentPath("tenants/proef"),
+            {{"_fl_meta_", DocumentValue(DocumentValue::Map{{"env", DocumentValue("test")},
+                                                             {"schema", DocumentValue("tenant")},
+                                                             {"status", DocumentValue("publish")},
+                                                             {"locale", DocumentValue("proef")}})},
+             {"tenant", DocumentValue("proef")},
+             {"tenantId", DocumentValue("proef")},
+             {"titel", DocumentValue("Proef")}});
+  local->database().commit(later);
+  EXPECT_EQ(workspace->tenants().size(), 2);
+
+  AdminSearchHit nowhere;
+  nowhere.type = "employee";
+  nowhere.id = "x";
+  nowhere.targetTenant = "proef";
+  workspace->open(nowhere);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return workspace->tenants().size() == 3; }, 10000));
+  harnessIdle();
+  EXPECT_EQ(workspace->tenantKey(), "default");
+  EXPECT_EQ(workspace->selection(), "");
+
+  AdminSearchHit hit;
+  hit.type = "employee";
+  hit.id = "karin";
+  hit.searchValue = "Karin";
+  hit.targetTenant = "later";
+  workspace->open(hit);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return workspace->selection() == "medewerkers"; }, 10000));
+  EXPECT_EQ(workspace->tenantKey(), "later");
+  EXPECT_EQ(workspace->takePendingSearch(AdminRoute::medewerkers), "Karin");
+}
+
+// The school picker of a central super administrator: all schools (the
+// empty id) first, then the tenant's schools; a stranger's id is not taken;
+// all schools stays chosen when the data is read again.
+TEST_F(AdminTenantSwitchTest, TheSchoolPickerOffersAllSchoolsToACentralSuperAdministrator) {
+  ASSERT_TRUE(QTest::qWaitFor([&] { return workspace->tenants().size() == 2; }, 10000));
+  ASSERT_NO_FATAL_FAILURE(switchAndWait("lokaal"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return workspace->model().loaded(); }, 10000));
+  EXPECT_TRUE(workspace->showsSchoolPicker());  // one school, but may switch tenants
+  // Before any choice the tenant's school is the selected one.
+  EXPECT_FALSE(workspace->schoolID().isEmpty());
+  const auto choices = workspace->schoolChoices();
+  ASSERT_EQ(choices.size(), 2);
+  EXPECT_EQ(choices.at(0).toMap().value("id").toString(), "");
+  EXPECT_EQ(choices.at(0).toMap().value("name").toString(), workspace->text("ADMIN.ALL_SCHOOLS"));
+  const QString school = choices.at(1).toMap().value("id").toString();
+  EXPECT_FALSE(school.isEmpty());
+  workspace->setSchoolID(school);
+  EXPECT_EQ(workspace->schoolID(), school);
+  workspace->setSchoolID("someone-elses");
+  EXPECT_EQ(workspace->schoolID(), school);
+  workspace->setSchoolID("");
+  EXPECT_EQ(workspace->schoolID(), "");
+  EXPECT_EQ(workspace->model().schoolID(), "");
+  // Read again (as after a save), the choice of all schools stays.
+  workspace->select("scholen");
+  auto* records = qobject_cast<AdminOrganizationModel*>(workspace->organization());
+  ASSERT_NE(records, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !records->loading(); }, 10000));
+  QSignalSpy read(workspace.get(), &AdminWorkspace::sectionsChanged);
+  Q_EMIT records->saved();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !read.isEmpty(); }, 10000));
+  EXPECT_EQ(workspace->schoolID(), "");
+}
+
 TEST_F(AdminTenantSwitchTest, TheSearchWaitsForTwoCharactersAndFindsAcrossTheScope) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return workspace->tenants().size() == 2; }, 10000));
-  workspace->switchTenant("lokaal");
-  ASSERT_EQ(workspace->tenantKey(), "lokaal");
+  ASSERT_NO_FATAL_FAILURE(switchAndWait("lokaal"));
   workspace->setQuery(" j ");
   EXPECT_FALSE(workspace->showsResults());
   EXPECT_FALSE(workspace->searching());
@@ -255,20 +408,30 @@ TEST_F(AdminTenantSwitchTest, EveryRouteShowsItsPanelOrTheUnavailableStateAndThe
     return JSONValue::object({{"success", true}, {"result", JSONValue::object({{"records", records}, {"total", total}})}});
   });
   ASSERT_TRUE(QTest::qWaitFor([&] { return workspace->tenants().size() == 2; }, 10000));
-  workspace->switchTenant("lokaal");
+  ASSERT_NO_FATAL_FAILURE(switchAndWait("lokaal"));
   AdminHub::shared().setWorkspace(workspace.get());
   {
     testing::ViewHarness harness;
     qml_register_types_Corvane_Ui();
     registerAdminQml(harness.engine());
-    ASSERT_NE(harness.load(QUrl("qrc:/Corvane/Admin/AdminView.qml"), {}, {1100, 760}), nullptr)
+    ASSERT_NE(harness.load(QUrl("qrc:/Corvane/Admin/AdminView.qml"), {}, {1300, 760}), nullptr)
         << harness.errors().join("\n").toStdString();
     harness.settle(300);
+    // Wide enough: the sidebar shows by itself.
+    EXPECT_TRUE(qobject_cast<QQuickItem*>(harness.find("adminSectionList"))->isVisible());
     // The switch in the heading names the administered tenant.
     QObject* tenantSwitch = harness.find("adminTenantSwitch");
     ASSERT_NE(tenantSwitch, nullptr);
     EXPECT_TRUE(tenantSwitch->property("visible").toBool());
     EXPECT_EQ(tenantSwitch->property("currentText").toString(), "Lokale omgeving");
+    // The school picker of a central super administrator starts with all schools.
+    QObject* picker = harness.find("adminSchoolPicker");
+    ASSERT_NE(picker, nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return picker->property("visible").toBool(); }, 5000));
+    EXPECT_EQ(picker->property("count").toInt(), 2);
+    QString firstSchool;
+    QMetaObject::invokeMethod(picker, "textAt", Q_RETURN_ARG(QString, firstSchool), Q_ARG(int, 0));
+    EXPECT_EQ(firstSchool, workspace->text("ADMIN.ALL_SCHOOLS"));
     harness.screenshot("admin-tenant-switch");
     const auto shown = [&](const QString& name) {
       return testing::findItemBelow(harness.window()->contentItem(), [&](QQuickItem* item) {
@@ -363,11 +526,20 @@ TEST_F(AdminTenantSwitchTest, EveryRouteShowsItsPanelOrTheUnavailableStateAndThe
           },
           3000))
           << "the view kept the model of the route before";
-      workspace->switchTenant("default");  // a tenant switch returns to the overview
+      // The central catalogue has no students: the switch shows the overview.
+      // While it runs the sections and the panel wait under the progress.
+      workspace->switchTenant("default");
+      ASSERT_TRUE(workspace->switchingTenant());
+      ASSERT_TRUE(QTest::qWaitFor([&] { return shown("adminSwitching"); }, 3000));
+      EXPECT_FALSE(harness.find("adminSectionList")->property("enabled").toBool());
+      ASSERT_TRUE(QTest::qWaitFor([&] { return !workspace->switchingTenant(); }, 10000));
+      ASSERT_EQ(workspace->tenantKey(), "default");
+      EXPECT_TRUE(QTest::qWaitFor([&] { return !shown("adminSwitching"); }, 3000));
+      EXPECT_TRUE(harness.find("adminSectionList")->property("enabled").toBool());
       EXPECT_EQ(workspace->screen(), "overview");
       EXPECT_EQ(workspace->screenModel(), nullptr);
       clearAdminScreens();
-      workspace->switchTenant("lokaal");
+      ASSERT_NO_FATAL_FAILURE(switchAndWait("lokaal"));
       ASSERT_TRUE(QTest::qWaitFor([&] { return workspace->model().loaded(); }, 10000));
     }
 
@@ -413,6 +585,97 @@ TEST_F(AdminTenantSwitchTest, EveryRouteShowsItsPanelOrTheUnavailableStateAndThe
     EXPECT_EQ(records->registryImporter(), nullptr);
   }
   AdminHub::shared().setWorkspace(nullptr);
+  for (const QString& fault : testing::ViewFaultWatch::seen()) ADD_FAILURE() << "view fault: " << fault.toStdString();
+}
+
+// The shared pieces of the administration's forms: the labelled field
+// (caption above, no placeholder, the accessory to the input's right,
+// each edit told) and the message bar (an error before a notice, the extra
+// line, the close).
+TEST_F(AdminTenantSwitchTest, TheLabelledFieldAndTheMessageBarShowWhatTheyAreGiven) {
+  testing::ViewFaultWatch faults;
+  const auto qmlPath = dir.path() / "Pieces.qml";
+  {
+    std::ofstream out(qmlPath);
+    out << "import QtQuick\nimport QtQuick.Layouts\nimport Corvane.Admin\n"
+           "ColumnLayout { width: 400\n"
+           "  property string edited: \"\"\n"
+           "  property int closes: 0\n"
+           "  AdminField { objectName: \"field\"; inputName: \"fieldInput\"; label: \"Naam\"; text: \"\"\n"
+           "    onEdited: value => parent.edited = value\n"
+           "    Rectangle { objectName: \"fieldAccessory\"; implicitWidth: 12; implicitHeight: 12 } }\n"
+           "  AdminMessageBar { objectName: \"bar\"; Layout.fillWidth: true; error: \"Mislukt\"; notice: \"Bewaard\";\n"
+           "    extra: \"Probeer het later opnieuw.\"; onClosed: parent.closes += 1 } }\n";
+  }
+  testing::ViewHarness harness;
+  qml_register_types_Corvane_Ui();
+  registerAdminQml(harness.engine());
+  QObject* root = harness.load(QUrl::fromLocalFile(QString::fromStdString(qmlPath.string())), {}, {420, 300});
+  ASSERT_NE(root, nullptr) << harness.errors().join("\n").toStdString();
+  harness.settle(100);
+  auto* input = qobject_cast<QQuickItem*>(harness.find("fieldInput"));
+  auto* caption = qobject_cast<QQuickItem*>(harness.find("fieldInput_caption"));
+  auto* accessory = qobject_cast<QQuickItem*>(harness.find("fieldAccessory"));
+  ASSERT_NE(input, nullptr);
+  ASSERT_NE(caption, nullptr);
+  ASSERT_NE(accessory, nullptr);
+  EXPECT_EQ(input->property("text").toString(), "");
+  EXPECT_EQ(input->property("placeholderText").toString(), "");
+  EXPECT_EQ(caption->property("text").toString(), "Naam");
+  EXPECT_LT(caption->mapToScene({0, 0}).y(), input->mapToScene({0, 0}).y());
+  EXPECT_GE(accessory->mapToScene({0, 0}).x(), input->mapToScene({input->width(), 0}).x());
+  input->forceActiveFocus();
+  QTest::keyClick(harness.window(), Qt::Key_A);
+  EXPECT_EQ(root->property("edited").toString(), "a");
+
+  auto* error = qobject_cast<QQuickItem*>(harness.find("adminError"));
+  ASSERT_NE(error, nullptr);
+  EXPECT_EQ(error->property("text").toString(), "Mislukt");
+  EXPECT_EQ(harness.find("adminNotice"), nullptr);
+  auto* extra = qobject_cast<QQuickItem*>(harness.find("adminMessageExtra"));
+  ASSERT_NE(extra, nullptr);
+  EXPECT_TRUE(extra->isVisible());
+  EXPECT_EQ(extra->property("text").toString(), "Probeer het later opnieuw.");
+  auto* close = qobject_cast<QQuickItem*>(harness.find("adminMessageClose"));
+  ASSERT_NE(close, nullptr);
+  const QPointF middle = close->mapToScene({close->width() / 2, close->height() / 2});
+  QTest::mouseClick(harness.window(), Qt::LeftButton, {}, middle.toPoint());
+  EXPECT_EQ(root->property("closes").toInt(), 1);
+  for (const QString& fault : testing::ViewFaultWatch::seen()) ADD_FAILURE() << "view fault: " << fault.toStdString();
+}
+
+// Who may not administer (the window made no administration for them)
+// sees the lock message and nothing of the area.
+TEST_F(AdminTenantSwitchTest, WithoutAnAdministrationTheViewShowsTheLockMessage) {
+  testing::ViewFaultWatch faults;
+  foundation::SettingsStore settings(dir.path() / "language.json");
+  foundation::TranslationCatalogs catalogs(foundation::resourcesFolder(), "Velmora");
+  foundation::L10n l10n(settings, catalogs, [] { return foundation::SystemLanguages{}; });
+  L10nBridge bridge(l10n);
+  L10nBridge* const before = L10nBridge::instance();
+  L10nBridge::setInstance(&bridge);
+  AdminHub::shared().setWorkspace(nullptr);
+  {
+    testing::ViewHarness harness;
+    qml_register_types_Corvane_Ui();
+    registerAdminQml(harness.engine());
+    ASSERT_NE(harness.load(QUrl("qrc:/Corvane/Admin/AdminView.qml"), {}, {900, 600}), nullptr)
+        << harness.errors().join("\n").toStdString();
+    harness.settle(100);
+    const auto shown = [&](const QString& name) {
+      return testing::findItemBelow(harness.window()->contentItem(), [&](QQuickItem* item) {
+        return item->objectName() == name && item->isVisible();
+      });
+    };
+    QQuickItem* message = shown("adminNoAccess");
+    ASSERT_NE(message, nullptr);
+    EXPECT_EQ(message->property("text").toString().toStdString(), l10n.text("NATIVE.ADMIN.NO_ACCESS"));
+    EXPECT_NE(message->property("text").toString(), "NATIVE.ADMIN.NO_ACCESS");
+    EXPECT_EQ(shown("adminSectionList"), nullptr);
+    EXPECT_EQ(shown("adminSchoolPicker"), nullptr);
+    harness.screenshot("admin-no-access");
+  }
+  L10nBridge::setInstance(before);
   for (const QString& fault : testing::ViewFaultWatch::seen()) ADD_FAILURE() << "view fault: " << fault.toStdString();
 }
 

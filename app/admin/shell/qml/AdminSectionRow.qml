@@ -1,0 +1,57 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Corvane.Ui
+
+// One entry of the administration's sidebar: the panel's symbol and title,
+// its badge (none at 0) and its description as the tool tip.
+ItemDelegate {
+    id: root
+    property string route: ""
+    property string title: ""
+    property string description: ""
+    property string symbol: ""
+    property int badge: 0
+    property bool selected: false
+    objectName: "adminSection_" + (route.length > 0 ? route : "overview")
+    Layout.fillWidth: true
+    implicitHeight: 32
+    highlighted: selected
+    Accessible.name: title
+    ToolTip.visible: hovered && description.length > 0
+    ToolTip.text: description
+    ToolTip.delay: 600
+
+    background: Rectangle {
+        radius: 6
+        color: root.selected ? Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.18)
+             : root.hovered ? Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.08) : "transparent"
+    }
+    contentItem: RowLayout {
+        spacing: 8
+        Icon { name: root.symbol; size: 16; color: root.selected ? Theme.accent : Theme.secondaryText }
+        Label {
+            Layout.fillWidth: true
+            text: root.title
+            color: Theme.text
+            font.pixelSize: Theme.bodySize
+            elide: Text.ElideRight
+        }
+        Rectangle {
+            objectName: "adminSectionBadge_" + root.route
+            visible: root.badge > 0
+            radius: height / 2
+            color: "#d92d20"
+            implicitWidth: badgeText.implicitWidth + 12
+            implicitHeight: badgeText.implicitHeight + 2
+            Label {
+                id: badgeText
+                anchors.centerIn: parent
+                text: String(root.badge)
+                color: "white"
+                font.pixelSize: Theme.bodySize - 2
+                font.bold: true
+            }
+        }
+    }
+}
