@@ -21,8 +21,8 @@ class BrowserAgentHost final : public commands::BrowserPageHost,
   BrowserAgentHost(std::shared_ptr<app::DesktopAgentHost> desktop, std::shared_ptr<BrowserAgentPort> browser)
       : desktop_(std::move(desktop)), browser_(std::move(browser)) {}
 
-  core::JSONValue openPage(const std::string& url, std::stop_token stop) override {
-    return browser_->openForAgent(url, std::move(stop));
+  core::JSONValue openPage(const std::string& url, const std::string& chatId, std::stop_token stop) override {
+    return browser_->openForAgent(url, chatId, std::move(stop));
   }
   core::JSONValue viewPage(bool stateOnly, bool includeScreenshot, const std::optional<std::string>& expectedOrigin,
                            std::stop_token stop) override {

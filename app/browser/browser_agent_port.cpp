@@ -187,13 +187,14 @@ std::optional<QString> BrowserAgentPort::currentOrigin(std::stop_token stop) {
   return url ? BrowserAddresses::origin(url->toUrl()) : std::nullopt;
 }
 
-core::JSONValue BrowserAgentPort::openForAgent(const std::string& address, std::stop_token stop) {
+core::JSONValue BrowserAgentPort::openForAgent(const std::string& address, const std::string& chatId,
+                                               std::stop_token stop) {
   const QUrl url(app::toQString(address));
   if (!BrowserAddresses::isLocal(url)) return answer({{key("open"), false}, {key("refused"), QStringLiteral("not-local")}});
   const QVariantMap cancelled{{key("open"), false}, {key("cancelled"), true}};
   now(
-      [url](BrowserPanelController& c) {
-        if (c.requestShow) c.requestShow(url);
+      [url, chatId](BrowserPanelController& c) {
+        if (c.requestShow) c.requestShow(url, chatId);
         return QVariant(true);
       },
       stop);

@@ -31,7 +31,9 @@ class BrowserAgentPort {
  public:
   explicit BrowserAgentPort(BrowserPanelController* controller) : controller_(controller) {}
 
-  core::JSONValue openForAgent(const std::string& url, std::stop_token stop);
+  // `chatId`: the chat of the run that opens the page (its browser tab is
+  // asked for).
+  core::JSONValue openForAgent(const std::string& url, const std::string& chatId, std::stop_token stop);
   core::JSONValue viewPage(bool stateOnly, bool includeScreenshot, const std::optional<std::string>& expectedOrigin,
                            std::stop_token stop);
   core::JSONValue usePage(const core::JSONValue& steps, bool includeScreenshot, std::stop_token stop);

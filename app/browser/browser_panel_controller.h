@@ -85,8 +85,9 @@ class BrowserPanelController : public QObject {
   QVariantList pageScripts() const;
   QObject* captureRelay() const { return relay_; }
 
-  // Asks the application to bring the panel on screen (for the agent).
-  std::function<void(const QUrl&)> requestShow;
+  // Asks the application to bring the panel on screen beside the chat of
+  // the agent's run that opens `url` (for the agent).
+  std::function<void(const QUrl&, const std::string& chatId)> requestShow;
   // Switches that chat's inspector to the browser tab, open, and keeps
   // that choice for the chat (set by the application).
   std::function<void(const std::string& chatId)> showForChat;

@@ -929,7 +929,19 @@ struct JobBody {
       selection.offline = j.offline;
       selection.hasWorkspace = workspace.has_value();
       selection.commandsEnabled = commandPolicy.enabled;
-      selection.toolSettings = j.submission.toolSettings;
+      // The tool modes the run applies: the policy's; when it names none
+      // (the embedded backend without a limits record that sets them), the
+      // request's own: the prompt's, else those of the chat's library item.
+      const JSONValue* policySettings = policyData.member("toolSettings");
+      if (policySettings != nullptr && policySettings->objectValue() != nullptr && !policySettings->objectValue()->empty()) {
+        selection.toolSettings = *policySettings;
+      } else if (const auto* own = j.submission.toolSettings.objectValue(); own != nullptr && !own->empty()) {
+        selection.toolSettings = j.submission.toolSettings;
+      } else if (shared.libraryItem && shared.libraryItem->toolSettings.isObject()) {
+        selection.toolSettings = shared.libraryItem->toolSettings;
+      } else {
+        selection.toolSettings = j.submission.toolSettings;
+      }
       selection.cloudFileNames = j.submission.fileNames;
       selection.commandPolicy = context.commandPolicy();
       selection.threadID = threadID;
@@ -939,9 +951,7 @@ struct JobBody {
       const auto mayGenerate = [](const JSONValue& settings) {
         return settings.isObject() && integrations::ServerBridgedTools::isEnabled(settings.member("generate_images"));
       };
-      if (services.tools && !j.offline &&
-          (mayGenerate(j.submission.toolSettings) ||
-           (policyData.member("toolSettings") != nullptr && mayGenerate(*policyData.member("toolSettings"))))) {
+      if (services.tools && !j.offline && mayGenerate(selection.toolSettings)) {
         selection.imageSources = imageSourcesOfRun();
       }
       tools = services.tools ? services.tools(context, selection) : files::FileTools::tools(true, false, false);

@@ -65,6 +65,7 @@
 #include "corvane/backend/document_database.h"
 #include "corvane/backend/local_backend.h"
 #include "corvane/foundation/local_handlers.h"
+#include "corvane/documents/document_reader.h"
 #include "corvane/office/local_export_handlers.h"
 #include "host/agent_toolbox.h"
 #include "host/desktop_agent_host.h"
@@ -451,9 +452,16 @@ void CorvaneApplication::takePrepared() {
   // The embedded backend answers the model and policy functions of the chat
   // road itself, over the local model server.
   if (auto* local = backend != nullptr ? dynamic_cast<backend::LocalBackend*>(&backend->backend()) : nullptr) {
+    // search_documents reads the user's uploaded files with the document
+    // reader of read_file (no pictures: the request names no model).
+    const auto documentText = [](const std::filesystem::path& file, std::stop_token stop) {
+      const documents::DocumentReader reader{documents::LocalDocumentReadOptions{}};
+      return reader.read(file, 0, 100000, {}, std::move(stop)).text;
+    };
     foundation::registerLocalHandlers(local->localFunctions(), {.ollama = &runtime_->ollama(),
                                                                 .database = &local->database(),
-                                                                .backend = local});
+                                                                .backend = local,
+                                                                .documentText = documentText});
     // And the document exports, with the office writers.
     office::registerLocalExportHandlers(*local);
   }
@@ -1482,8 +1490,9 @@ void CorvaneApplication::followWorkspace(bool signedIn) {
                                      chatScreens_.get(), userSettings.disabledDefaultSpraakChatbots()});
   // The agent's page brings the chat's browser tab on screen.
   if (auto* browser = chatScreens_->findChild<browser_ui::BrowserPanelController*>(); browser != nullptr) {
-    browser->requestShow = [workspace = QPointer<workspace::WorkspaceModel>(workspace_.get())](const QUrl&) {
-      if (workspace) workspace->requestBrowserPanel();
+    browser->requestShow = [workspace = QPointer<workspace::WorkspaceModel>(workspace_.get())](
+                               const QUrl&, const std::string& chatId) {
+      if (workspace) workspace->requestBrowserPanel(chatId);
     };
     browser->showForChat = [workspace = QPointer<workspace::WorkspaceModel>(workspace_.get())](const std::string& chatId) {
       if (workspace) workspace->setInspectorState({workspace::InspectorPanel::browser, true}, chatId);

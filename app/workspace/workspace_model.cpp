@@ -227,10 +227,10 @@ void WorkspaceModel::setInspectorState(const InspectorState& state, const std::s
   }
 }
 
-void WorkspaceModel::requestBrowserPanel() {
-  const auto chatId = destination_.chatId();
-  if (!chatId) return;
-  inspector_[*chatId] = InspectorState{InspectorPanel::browser, true};
+void WorkspaceModel::requestBrowserPanel(const std::string& chatId) {
+  const auto shown = destination_.chatId();
+  if (!shown || *shown != chatId) return;
+  inspector_[chatId] = InspectorState{InspectorPanel::browser, true};
   emit inspectorChanged();
 }
 

@@ -157,9 +157,11 @@ class WorkspaceModel final : public QObject {
   // Inspector state per chat, persisted in the preferences.
   InspectorState inspectorState(const std::string& chatId) const;
   void setInspectorState(const InspectorState& state, const std::string& chatId);
-  // The built-in browser asks to be shown: the shown chat's inspector opens
-  // on it, for this window only (nothing is stored).
-  void requestBrowserPanel();
+  // The built-in browser asks to be shown beside `chatId` (the chat of the
+  // agent's run that opened a page): while the window shows that chat, its
+  // inspector opens on the browser, for this window only (nothing is
+  // stored); with another chat or screen shown nothing changes.
+  void requestBrowserPanel(const std::string& chatId);
   // The file the files tab previews per chat, relative to the chat's work
   // folder (a leading "/" allowed); empty when the tree shows. Kept in
   // memory for the window's life, so it survives switching tabs and chats.

@@ -8,12 +8,15 @@
 #include "corvane/agent/model/ollama_client.h"
 #include "corvane/backend/document_database.h"
 #include "corvane/backend/functions.h"
+#include "corvane/backend/object_storage.h"
 #include "corvane/backend/query.h"
 #include "corvane/backend/write_batch.h"
+#include "corvane/core/cancellation.h"
 #include "corvane/core/uuid.h"
 #include "corvane/foundation/cloud_only_callables.h"
 #include "corvane/foundation/flamelink_store.h"
 #include "corvane/foundation/identifiers.h"
+#include "corvane/foundation/temporary_download.h"
 
 namespace corvane::foundation {
 namespace {
@@ -151,6 +154,75 @@ JSONValue streamIntoRecord(const JSONValue& data, const backend::CallContext& co
   return JSONValue::object({{"success", true}});
 }
 
+std::optional<std::string> fileRecordMaker(const backend::DocumentSnapshot& snapshot);
+
+// The "documents" retrieval of search_documents: the whole text of each of
+// the caller's own uploaded files that the request names.
+JSONValue documentsRetrieval(const JSONValue& data, const backend::CallContext& context,
+                             const LocalHandlerServices& services) {
+  const auto& caller = backend::requireCaller(context);
+  std::vector<std::string> names;
+  if (const JSONValue* sources = data.member("sources")) {
+    if (const JSONValue* list = sources->member("bestandsNamen"); list != nullptr && list->arrayValue() != nullptr) {
+      for (const auto& name : *list->arrayValue())
+        if (name.stringValue() != nullptr && !name.stringValue()->empty()) names.push_back(*name.stringValue());
+    }
+  }
+  const JSONValue* input = data.member("input");
+  const std::string only = input != nullptr ? input->string("file").value_or("") : std::string();
+  if (!only.empty()) {
+    std::erase_if(names, [&](const std::string& name) { return name.find(only) == std::string::npos; });
+  }
+  if (names.empty()) {
+    return JSONValue::object({{"success", true}, {"data", JSONValue::object({{"text", "No attached documents to read."}})}});
+  }
+  backend::DocumentDatabase& database = services.backend->database();
+  std::string text;
+  for (const std::string& name : names) {
+    if (!text.empty()) text += "\n\n";
+    text += "## " + name + "\n\n";
+    // A stored object's name is a plain name; anything else is no file here.
+    const bool plain = name.find('/') == std::string::npos && name.find('\\') == std::string::npos && name != "." &&
+                       name != "..";
+    std::optional<backend::DocumentSnapshot> record;
+    if (plain) {
+      const auto found = database.query(backend::Query(backend::CollectionPath("bestanden"))
+                                            .whereEqualTo(backend::FieldPath("file"), backend::DocumentValue(name))
+                                            .whereEqualTo(backend::FieldPath("ownerUid"), backend::DocumentValue(caller.uid)),
+                                        backend::Source::defaultSource, context.stop);
+      for (const auto& document : found.documents) {
+        if (fileRecordMaker(document) == caller.uid) {
+          record = document;
+          break;
+        }
+      }
+    }
+    const backend::DocumentValue* folder = record ? record->get(backend::FieldPath("storagePath")) : nullptr;
+    if (folder == nullptr || folder->stringValue() == nullptr) {
+      text += "(This document is not among your files.)";
+      continue;
+    }
+    try {
+      const std::string objectPath = *folder->stringValue() + name;
+      backend::validateObjectPath(objectPath);
+      const auto base = std::filesystem::temp_directory_path();
+      const auto scratch = base / ("corvane-retrieval-" + (services.uuids != nullptr ? *services.uuids
+                                                                                    : core::UuidSource::random())
+                                                               .next());
+      std::filesystem::create_directories(scratch);
+      std::filesystem::permissions(scratch, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace);
+      const TemporaryDownload download(scratch, scratch / name);
+      services.backend->storage().downloadToFile(objectPath, download.path(), {}, context.stop);
+      text += services.documentText(download.path(), context.stop);
+    } catch (const core::CancelledError&) {
+      throw;
+    } catch (const std::exception&) {
+      text += "(This document could not be read.)";
+    }
+  }
+  return JSONValue::object({{"success", true}, {"data", JSONValue::object({{"text", text}})}});
+}
+
 JSONValue generateAIResponse(const JSONValue& data, const backend::CallContext& context,
                              const LocalHandlerServices& services) {
   backend::requireCaller(context);
@@ -160,6 +232,10 @@ JSONValue generateAIResponse(const JSONValue& data, const backend::CallContext& 
       throw backend::FunctionsError(backend::FunctionsErrorCode::unimplemented, "No record store here.");
     }
     return streamIntoRecord(data, context, services);
+  }
+  if (data.string("mode") == std::optional<std::string>("retrieval") &&
+      data.string("kind") == std::optional<std::string>("documents") && services.documentText && services.backend != nullptr) {
+    return documentsRetrieval(data, context, services);
   }
   if (data.string("mode").value_or("model") != "model") {
     throw backend::FunctionsError(backend::FunctionsErrorCode::unimplemented,

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 #include "corvane/agent/model/agent_error.h"
 #include "corvane/agent/model/agent_message.h"
 #include "corvane/agent/model/ollama_client.h"
@@ -68,6 +71,60 @@ TEST_F(LocalHandlersTest, VerwerkBestandRefusesUnknownAndUnsafeIds) {
       EXPECT_EQ(e.code(), code) << payload.jsonString();
     }
   }
+}
+
+// search_documents on the embedded backend: the caller's own uploaded
+// files named by the request are read; another user's file and a name
+// that is a path are left out, each said so, and nothing is read for them.
+TEST_F(LocalHandlersTest, TheDocumentsRetrievalReadsOnlyTheCallersOwnNamedFiles) {
+  std::vector<std::string> read;
+  LocalHandlerServices services{.database = &backend_->database(), .backend = backend_.get()};
+  services.documentText = [&](const std::filesystem::path& file, std::stop_token) {
+    read.push_back(file.filename().string());
+    std::ifstream in(file);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  corvane::testing::LoopbackServer ollama;
+  agent::OllamaClient client(ollama.baseUrl());
+  services.ollama = &client;
+  registerLocalHandlers(backend_->localFunctions(), services);
+  const auto store = [&](const std::string& id, const std::string& owner, const std::string& name, const std::string& text) {
+    const auto source = dir_.path() / ("source-" + id);
+    std::ofstream(source) << text;
+    const std::string folder = "files/" + owner + "/" + id + "/";
+    backend_->storage().putFile(folder + name, source, {}, {}, {});
+    backend::WriteBatch batch;
+    batch.set(backend::DocumentPath::fromSegments({"bestanden", id}),
+              backend::documentDataFromJSON(JSONValue::object({{"file", name},
+                                                               {"storagePath", folder},
+                                                               {"ownerUid", owner},
+                                                               {"_fl_meta_", JSONValue::object({{"createdBy", owner}})}})));
+    backend_->database().commit(batch);
+  };
+  store("f-1", "u-1", "f-1-verslag.txt", "Dit is het verslag.");
+  store("f-2", "u-2", "f-2-geheim.txt", "Van iemand anders.");
+  signIn();
+  CallableProviderTransport transport(*gateway_);
+  const auto ask = [&](JSONValue names, JSONValue input) {
+    const JSONValue payload = JSONValue::object({{"mode", "retrieval"},
+                                                 {"kind", "documents"},
+                                                 {"input", std::move(input)},
+                                                 {"sources", JSONValue::object({{"bestandsNamen", std::move(names)}})}});
+    const auto result = transport.stream("retrieval", payload, [](const JSONValue&) {}, {});
+    EXPECT_EQ(result.flag("success"), true);
+    return result.member("data")->string("text").value_or("");
+  };
+  const std::string text =
+      ask(JSONValue::array({"f-1-verslag.txt", "f-2-geheim.txt", "../f-1-verslag.txt"}), JSONValue::object());
+  EXPECT_NE(text.find("## f-1-verslag.txt\n\nDit is het verslag."), std::string::npos) << text;
+  EXPECT_EQ(text.find("Van iemand anders."), std::string::npos) << text;
+  EXPECT_NE(text.find("## f-2-geheim.txt\n\n(This document is not among your files.)"), std::string::npos) << text;
+  EXPECT_NE(text.find("## ../f-1-verslag.txt\n\n(This document is not among your files.)"), std::string::npos) << text;
+  EXPECT_EQ(read, std::vector<std::string>{"f-1-verslag.txt"});
+  // "file" picks one document by a part of its name.
+  EXPECT_EQ(ask(JSONValue::array({"f-1-verslag.txt", "f-2-geheim.txt"}), JSONValue::object({{"file", "geheim"}})),
+            "## f-2-geheim.txt\n\n(This document is not among your files.)");
+  EXPECT_EQ(read.size(), 1u);
 }
 
 TEST_F(LocalHandlersTest, GenerateAIResponseStreamsModelChunksFromTheLocalServer) {

@@ -59,7 +59,8 @@ JSONValue assistantRecord() {
                             {"systeemPrompt", kAssistantPrompt},
                             {"eerstePrompt", kFirstQuestion},
                             {"bestandsNamen", JSONValue::array({"tafels.pdf", "breuken.pdf", "procenten.pdf"})},
-                            {"afbeeldingNamen", JSONValue::array({"uitleg.png"})}});
+                            {"afbeeldingNamen", JSONValue::array({"uitleg.png"})},
+                            {"toolSettings", JSONValue::object({{"generate_images", "enabled"}})}});
 }
 
 class AssistantsRoadTest : public ::testing::Test {
@@ -179,6 +180,16 @@ class AssistantsRoadTest : public ::testing::Test {
 TEST_F(AssistantsRoadTest, AChatFromAnAssistantOpensWithItsCardAndRunsWithItsInstructions) {
   testing::WarningCollector warnings;
   serveLibrary();
+  // The generation policy hears the run's tool settings.
+  std::vector<JSONValue> policyCalls;
+  local().localFunctions().registerHandler(
+      "prepareLocalGenerationPolicy", [&](const JSONValue& data, const backend::CallContext&) {
+        {
+          std::lock_guard lock(mutex);
+          policyCalls.push_back(data);
+        }
+        return JSONValue::parse(R"({"success":true,"data":{"policyInteractionId":"p-1","policyLimits":{}}})");
+      });
   ASSERT_NO_FATAL_FAILURE(signIn());
 
   // The sidebar leads to the library, which lists the assistant.
@@ -257,6 +268,26 @@ TEST_F(AssistantsRoadTest, AChatFromAnAssistantOpensWithItsCardAndRunsWithItsIns
   std::vector<std::string> documents;
   for (const auto& name : *names->second.arrayValue()) documents.push_back(*name.stringValue());
   EXPECT_EQ(documents, (std::vector<std::string>{"tafels.pdf", "breuken.pdf", "procenten.pdf"}));
+  // The run carried the assistant's own tool settings, though the user
+  // chose none in the composer: to the generation policy ...
+  {
+    std::lock_guard lock(mutex);
+    ASSERT_FALSE(policyCalls.empty());
+    const JSONValue* modes = policyCalls.back().member("toolSettings");
+    ASSERT_NE(modes, nullptr);
+    EXPECT_EQ(modes->string("generate_images"), std::optional<std::string>("enabled")) << modes->jsonString();
+  }
+  // ... and the run offered the tool they switch on.
+  {
+    bool offered = false;
+    for (const auto& request : model.requests()) {
+      if (request.path != "/api/chat") continue;
+      const JSONValue body = JSONValue::parse(request.body);
+      const JSONValue* tools = body.member("tools");
+      offered = offered || (tools != nullptr && tools->jsonString(false).find("\"generate_images\"") != std::string::npos);
+    }
+    EXPECT_TRUE(offered) << "the assistant's image tool was not offered";
+  }
   // With the first message the card has gone.
   EXPECT_TRUE(QTest::qWaitFor([&] { return shown("assistantChatIntro", 0) == nullptr; }, 5000));
   harness->settle(300);

@@ -130,7 +130,7 @@ class BrowserPageTest : public ::testing::Test {
   }
   core::JSONValue open(const std::string& path) {
     const std::string url = server.url(path);
-    return agent([&](BrowserAgentPort& p, std::stop_token s) { return p.openForAgent(url, s); });
+    return agent([&](BrowserAgentPort& p, std::stop_token s) { return p.openForAgent(url, "c1", s); });
   }
   core::JSONValue use(const char* steps) {
     const auto actions = core::JSONValue::parse(steps);
@@ -181,7 +181,7 @@ TEST_F(BrowserPageTest, TheAgentTypesAndClicksWithRealInputEvents) {
 }
 
 TEST_F(BrowserPageTest, TheAgentReadsThePageItsErrorsAndAPicture) {
-  const auto refused = agent([](BrowserAgentPort& p, std::stop_token s) { return p.openForAgent("https://example.org/", s); });
+  const auto refused = agent([](BrowserAgentPort& p, std::stop_token s) { return p.openForAgent("https://example.org/", "c1", s); });
   EXPECT_EQ(text(refused, "refused"), "not-local");
   EXPECT_FALSE(controller->hasView() && !controller->url().isEmpty());
 
@@ -279,7 +279,7 @@ TEST(BrowserPageOffScreenTest, APageOpensAndReadsBeforeThePanelIsShown) {
     return result.get();
   };
   const std::string url = server.url("/page.html");
-  const auto opened = run([&](BrowserAgentPort& p, std::stop_token s) { return p.openForAgent(url, s); });
+  const auto opened = run([&](BrowserAgentPort& p, std::stop_token s) { return p.openForAgent(url, "c1", s); });
   EXPECT_EQ(text(opened, "title"), "Signup test") << opened.jsonString(false);
   EXPECT_FALSE(isTrue(opened, "visible"));
   const auto page = run([](BrowserAgentPort& p, std::stop_token s) { return p.viewPage(false, false, std::nullopt, s); });

@@ -135,5 +135,51 @@ TEST_F(BrowserRoadTest, TheAgentsBrowserToolsReachTheWindowsPanel) {
   EXPECT_TRUE(testing::ViewFaultWatch::seen().isEmpty()) << testing::ViewFaultWatch::seen().join("\n").toStdString();
 }
 
+// A page the agent opens for a chat the window no longer shows leaves the
+// shown chat's inspector as the user had it: the request carries its run's
+// own chat, and only that chat, when shown, turns to the browser.
+TEST_F(BrowserRoadTest, APageOpenedForAChatNotShownLeavesTheShownChatsInspector) {
+  const std::string url = pages.url("/orders.html");
+  ASSERT_NO_FATAL_FAILURE((void)app.signIn());
+  chatrun::ChatRunCoordinator& coordinator = app->chatScreens()->coordinator();
+  // A first chat, answered without tools.
+  ASSERT_NO_FATAL_FAILURE(app.send("Hallo"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return runOver(); }, 30000));
+  const std::string shown = app->chatScreens()->openChat()->chatId();
+  app.harness->settle(200);
+
+  // A second chat whose run opens the page once the user has gone back to
+  // the first one.
+  model.setScript({ScriptedModel::toolCall("open_in_browser", JSONValue::object({{"url", url}}))});
+  model.holdFirstTurn();
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown(QStringLiteral("newChatButton"), 10000)));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return app->chatScreens()->openChat() == nullptr; }, 10000));
+  ASSERT_NO_FATAL_FAILURE(app.send("Open de bestelpagina"));
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return model.holding() && app->chatScreens()->openChat() != nullptr &&
+                   app->chatScreens()->openChat()->chatId() != shown; },
+      30000));
+  const std::string running = app->chatScreens()->openChat()->chatId();
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown(QString::fromStdString("chat-" + shown), 10000)));
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return app->chatScreens()->openChat() != nullptr && app->chatScreens()->openChat()->chatId() == shown; },
+      10000));
+  const workspace::InspectorState before = app.workspace->inspectorState(shown);
+  model.release();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !coordinator.isRunning(running) && model.toolAnswers().size() == 1; }, 60000))
+      << model.requests().size() << " requests";
+  app.harness->settle(200);
+
+  // The page was opened and checked for the run all the same.
+  EXPECT_NE(model.toolAnswers().front().find("loaded without errors"), std::string::npos) << model.toolAnswers().front();
+  // The shown chat kept its inspector; the run's chat was not shown, so
+  // nothing turned there either.
+  EXPECT_EQ(app.workspace->inspectorState(shown), before);
+  EXPECT_NE(app.workspace->inspectorState(shown).panel, workspace::InspectorPanel::browser);
+  EXPECT_NE(app.workspace->inspectorState(running).panel, workspace::InspectorPanel::browser);
+  app.harness->screenshot("browser-road-other-chat");
+  EXPECT_TRUE(testing::ViewFaultWatch::seen().isEmpty()) << testing::ViewFaultWatch::seen().join("\n").toStdString();
+}
+
 }  // namespace
 }  // namespace corvane::app

@@ -66,6 +66,46 @@ TEST(ChatRunLibraryItem, AnAssistantChatRunsWithTheItemsPromptFilesAndImageModel
   EXPECT_EQ(imageModel, std::optional<std::string>("beeld-model-2"));
 }
 
+// The tool modes the run's tool choice applies: the generation policy's;
+// when it names none, the prompt's own; without those, the assistant's.
+TEST(ChatRunLibraryItem, TheToolChoiceTakesThePolicysThePromptsOrElseTheItemsToolSettings) {
+  struct Case {
+    const char* name;
+    JSONValue limits;      // the limits record's "toolSettings" (the policy's), null for none
+    JSONValue submission;  // the prompt's
+    std::string expected;  // the tool switched on in the selection
+  };
+  const std::vector<Case> cases = {
+      {"item", JSONValue(), JSONValue::object(), "internet_search"},
+      {"prompt", JSONValue(), JSONValue::object({{"get_weather", "enabled"}}), "get_weather"},
+      {"policy", JSONValue::object({{"detect_ai", "enabled"}}), JSONValue::object({{"get_weather", "enabled"}}), "detect_ai"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::mutex mutex;
+    JSONValue seen;
+    ChatRunHarness h(false, [&](agent::ToolContext&, const app::ToolSelection& selection) {
+      std::lock_guard lock(mutex);
+      seen = selection.toolSettings;
+      return files::FileTools::tools(selection.hasWorkspace, selection.planMode, false);
+    });
+    if (!c.limits.isNull()) h.putLimits(JSONValue::object({{"toolSettings", c.limits}}));
+    h.createChat("chat-assist");
+    AssistantChatContext item = assistant();
+    item.toolSettings = JSONValue::object({{"internet_search", "enabled"}});
+    h.assistantChats().remember("chat-assist", item);
+    h.script({ScriptedTurn::answer("Klaar.")});
+    auto submission = ComposerSubmission::plainText("Zoek het op");
+    submission.toolSettings = c.submission;
+    ASSERT_TRUE(h.coordinator().submit(submission, "chat-assist", h.model(), h.folder()));
+    ASSERT_TRUE(h.waitForRuns(1));
+    std::lock_guard lock(mutex);
+    ASSERT_TRUE(seen.isObject()) << seen.jsonString();
+    EXPECT_EQ(seen.objectValue()->size(), 1u) << seen.jsonString();
+    EXPECT_EQ(seen.string(c.expected), std::optional<std::string>("enabled")) << seen.jsonString();
+  }
+}
+
 TEST(ChatRunLibraryItem, AnOfflineChatIgnoresACachedItem) {
   ChatRunHarness h;
   h.assistantChats().remember("offline-x", assistant());

@@ -12,6 +12,7 @@
 
 #include "chatrun/chat_run_coordinator.h"
 #include "chatscreen/chat_screen_host.h"
+#include "corvane/agent/runner/runtime_catalog.h"
 #include "corvane/backend/functions.h"
 #include "corvane/backend/local_backend.h"
 #include "corvane/backend/write_batch.h"
@@ -33,6 +34,7 @@
 #include "ui/ui_thread_poster.h"
 #define emit
 #include "chatmodel/chat_messages_store.h"
+#include "composer/composer_model.h"
 #include "rendering/message_view_model.h"
 #include "session/session_host.h"
 #include "session/session_model.h"
@@ -47,13 +49,20 @@ using backend::DocumentValue;
 using core::JSONValue;
 using testing::ScriptedModel;
 
-// A remote MCP server on the loopback with one read-only tool, "search".
+// A remote MCP server on the loopback with one read-only tool, "search",
+// and `more` further tools ("onderwerp1" ...).
 class FakeRemoteServer {
  public:
   // `version`: the protocol version its handshake answers with (none when
   // empty).
-  explicit FakeRemoteServer(std::string version = {}) {
-    server.setFallback([version](const corvane::testing::LoopbackRequest& request,
+  explicit FakeRemoteServer(std::string version = {}, int more = 0) {
+    std::string listed = R"({"name":"search","description":"Zoekt in de documenten","inputSchema":{"type":"object"},)"
+                         R"("annotations":{"readOnlyHint":true}})";
+    for (int i = 1; i <= more; ++i) {
+      listed += R"(,{"name":"onderwerp)" + std::to_string(i) + R"(","description":"Werkt met onderwerp )" +
+                std::to_string(i) + R"(","inputSchema":{"type":"object"}})";
+    }
+    server.setFallback([version, listed](const corvane::testing::LoopbackRequest& request,
                                  corvane::testing::LoopbackResponseWriter& writer) {
       if (request.method == "DELETE") return writer.sendResponse(200), void();
       if (request.method != "POST") return writer.sendResponse(405), void();
@@ -63,10 +72,7 @@ class FakeRemoteServer {
       const std::string method = message.member("method")->asString();
       std::string result = "{}";
       if (method == "initialize" && !version.empty()) result = R"({"protocolVersion":")" + version + R"(","capabilities":{}})";
-      if (method == "tools/list") {
-        result = R"({"tools":[{"name":"search","description":"Zoekt in de documenten","inputSchema":{"type":"object"},)"
-                 R"("annotations":{"readOnlyHint":true}}]})";
-      }
+      if (method == "tools/list") result = R"({"tools":[)" + listed + "]}";
       writer.sendResponse(200, {{"Content-Type", "application/json"}},
                           R"({"jsonrpc":"2.0","id":)" + id + R"(,"result":)" + result + "}");
     });
@@ -299,6 +305,75 @@ TEST_F(ToolboxRoadTest, WithoutIntegrationAccessTheSettingsOfferNothing) {
   EXPECT_EQ(tokenCalls.load(), 0);
 }
 
+// With more server tools than a model should see at once, each model call
+// of the run is offered a ranked part of them and the search tool that
+// finds the rest.
+TEST_F(ToolboxRoadTest, ManyServerToolsAreOfferedAsARankedPartWithTheSearchTool) {
+  FakeRemoteServer remote({}, 23);
+  local().localFunctions().registerHandler(
+      "getMcpOAuthRuntimeTokens", [&](const JSONValue&, const backend::CallContext&) {
+        return JSONValue::parse(R"({"servers":[{"connectorId":"c-docs","name":"Docs","authType":"oauth","url":")" +
+                                remote.server.url("/mcp") + R"("}],"tokens":{"c-docs":{"accessToken":"tok-9"}}})");
+      });
+  ASSERT_NO_FATAL_FAILURE(signIn([&](const std::string& id) {
+    allowIntegrations(id);
+    mergeAccount(id, {{"mcpServers", DocumentValue(DocumentValue::Array{DocumentValue(DocumentValue::Map{
+                                         {"id", DocumentValue("c-docs")},
+                                         {"connectorId", DocumentValue("c-docs")},
+                                         {"name", DocumentValue("Docs")},
+                                         {"transport", DocumentValue("http")},
+                                         {"authType", DocumentValue("oauth")},
+                                         {"enabled", DocumentValue(true)}})})}});
+  }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return userSettings().integrationsLoaded(); }, 10000));
+  ASSERT_TRUE(userSettings().hasMcpAccess());
+  ASSERT_NO_FATAL_FAILURE(sendAndFinish("Werk met onderwerp 7"));
+  const auto offered = model.lastOfferedTools();
+  EXPECT_TRUE(offered.contains("search_installed_tools"));
+  EXPECT_TRUE(offered.contains("read_file"));
+  const auto served = std::count_if(offered.begin(), offered.end(),
+                                    [](const std::string& name) { return name.starts_with("Docs__"); });
+  EXPECT_GT(served, 0);
+  EXPECT_LT(served, 24) << "all 24 server tools were offered at once";
+  EXPECT_TRUE(offered.contains("Docs__onderwerp7")) << "the tool the prompt names is not among the ranked ones";
+  EXPECT_NE(model.lastSystemPrompt().find("search_installed_tools"), std::string::npos);
+}
+
+// A local model without tools: asked to change a file it is answered at
+// once with the read-only text, and no model is asked; a plain question
+// goes to the model without tools.
+TEST_F(ToolboxRoadTest, APlainLocalModelAnswersAFileChangeWithTheReadOnlyText) {
+  model.server.route("POST", "/api/show",
+                     corvane::testing::LoopbackServer::respond(
+                         200, R"({"capabilities":["completion"],"model_info":{"qwen3.context_length":8192}})",
+                         {{"Content-Type", "application/json"}}));
+  ASSERT_NO_FATAL_FAILURE(signIn());
+  ASSERT_NO_FATAL_FAILURE(send("Maak een nieuw Word-document met de notulen"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return runOver() && onlyExchange() != nullptr; }, 30000));
+  std::string answer;
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    answer = openChat()->messages().messages().front().response;
+    return !answer.empty();
+  }, 10000));
+  EXPECT_NE(answer, "DESKTOP_PLAIN_MODEL_READ_ONLY");
+  EXPECT_EQ(answer, agent::runner::RuntimeCatalog::shared().text("DESKTOP_PLAIN_MODEL_READ_ONLY", "nl"));
+  EXPECT_TRUE(model.requests().empty()) << "a model was asked with tools";
+  EXPECT_EQ(coordinator().lastError(), std::nullopt);
+  ASSERT_NE(shownInExchange(onlyExchange(), "messageView"), nullptr);
+  harness->settle(200);
+  harness->screenshot("chat-plain-model-read-only");
+
+  // A plain question is answered by the model, offered no tools.
+  const std::size_t messages = openChat()->messages().messages().size();
+  ASSERT_NO_FATAL_FAILURE(send("Wat is de hoofdstad van Frankrijk?", "chatComposer"));
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    return runOver() && openChat()->messages().messages().size() == messages + 1 &&
+           !openChat()->messages().messages().back().response.empty();
+  }, 30000));
+  EXPECT_EQ(openChat()->messages().messages().back().response, "Titel");
+  EXPECT_TRUE(model.requests().empty()) << "the plain model was offered tools";
+}
+
 // A cloud run carries the user's own prompt from the settings and the
 // provider's own tools that the user's tool settings of the provider's
 // family switch on; changing the prompt in the settings changes the next
@@ -465,6 +540,37 @@ TEST_F(ToolboxRoadTest, TheAgentReadsADocxAndAPdfOfTheWorkFolder) {
   ASSERT_TRUE(QTest::qWaitFor([&] {
     return openChat()->messages().messages().front().response.find("Beide gelezen.") != std::string::npos;
   }, 10000));
+}
+
+// A Word document attached in a chat on a cloud model, answered on the
+// embedded backend: the file goes up with the prompt, and the model's
+// search_documents reads its text.
+TEST_F(ToolboxRoadTest, ADocxAttachedInACloudModelChatReachesTheModel) {
+  const std::filesystem::path data = CORVANE_DOCUMENTS_TEST_DATA;
+  const auto document = temp.path() / "verslag.docx";
+  std::filesystem::copy_file(data / "verslag.docx", document);
+  model.setScript({ScriptedModel::toolCall("search_documents", JSONValue::object({{"searchMode", "full_document"}}))});
+  model.setAnswer("Gelezen.");
+  ASSERT_NO_FATAL_FAILURE(signIn());
+  const auto offered = userSettings().textModels();
+  const auto cloud = std::find_if(offered.begin(), offered.end(), [](const chatmodel::DesktopModel& m) { return !m.isLocal; });
+  ASSERT_NE(cloud, offered.end()) << "the catalogue offers no cloud model";
+  workspace->setModelChoice(*cloud, std::nullopt);
+  harness->settle(100);
+  composer::ComposerModel& start = app->chatScreens()->startComposer();
+  ASSERT_FALSE(start.localModel());
+  ASSERT_TRUE(start.attachFiles({QString::fromStdString(document.string())}));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !start.uploadPending() && start.attachmentList().size() == 1; }, 30000));
+  ASSERT_NO_FATAL_FAILURE(send("Wat staat er in het verslag?"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return runOver() && model.requests().size() >= 2; }, 60000))
+      << model.requests().size() << " requests; error: " << coordinator().lastError().value_or("-");
+  const std::string offeredTools = model.requests().front().jsonString();
+  EXPECT_NE(offeredTools.find("search_documents"), std::string::npos);
+  EXPECT_NE(model.lastSystemPrompt().find("search_documents"), std::string::npos);
+  const auto answers = model.toolAnswers();
+  ASSERT_EQ(answers.size(), 1u);
+  EXPECT_NE(answers[0].find("Dit is de inleiding van het verslag."), std::string::npos) << answers[0];
+  EXPECT_EQ(coordinator().lastError(), std::nullopt);
 }
 
 // A quiz in a chat that runs on a local model is answered by the first of

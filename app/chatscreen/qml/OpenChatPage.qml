@@ -147,6 +147,7 @@ ChatPage {
                 objectName: "chatCommands"
                 coordinator: root.screens.coordinator
                 chatId: root.chat.chatId
+                inspector: root.chat.views.inspector
                 Layout.fillWidth: true
             }
             // The input box, and beside it the chat's settings button

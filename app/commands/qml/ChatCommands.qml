@@ -11,6 +11,8 @@ ColumnLayout {
     id: root
     required property var coordinator
     required property string chatId
+    // The chat's inspector (its work folder, its commands tab); may be null.
+    property var inspector: null
     readonly property alias list: commandList
     spacing: Theme.spacing
 
@@ -28,6 +30,7 @@ ColumnLayout {
             objectName: "approvalCard"
             card: modelData
             list: commandList
+            inspector: root.inspector
             Layout.fillWidth: true
             Layout.maximumWidth: 720
         }
@@ -43,6 +46,7 @@ ColumnLayout {
         objectName: "commandsPanel"
         visible: commandList.panelOpen
         list: commandList
+        inspector: root.inspector
         Layout.fillWidth: true
         Layout.preferredHeight: Math.min(contentHeight + 8, 480)
     }

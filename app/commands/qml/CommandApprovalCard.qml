@@ -10,6 +10,9 @@ Rectangle {
     id: root
     required property var card
     required property var list
+    // The chat's inspector: the panel link opens its commands tab; without
+    // one (no inspector) the list's own panel opens.
+    property var inspector: null
     implicitHeight: column.implicitHeight + 24
     radius: 12
     color: Theme.surface
@@ -83,16 +86,19 @@ Rectangle {
             }
         }
         Rectangle {
+            objectName: "approvalCommandBox"
             visible: root.card.commandText.length > 0
             Layout.fillWidth: true
-            implicitHeight: commandBox.implicitHeight + 16
+            // The box holds at most eight lines of the command, cut below.
+            implicitHeight: commandBox.height + 16
             radius: 6
             color: Qt.rgba(Theme.window.r, Theme.window.g, Theme.window.b, 0.7)
             TextEdit {
                 id: commandBox
                 objectName: "approvalCommand"
-                anchors.fill: parent
-                anchors.margins: 8
+                x: 8
+                y: 8
+                width: parent.width - 16
                 text: root.card.commandText
                 readOnly: true
                 selectByMouse: true
@@ -100,8 +106,7 @@ Rectangle {
                 font.family: "monospace"
                 color: Theme.text
                 clip: true
-                // At most eight lines.
-                height: Math.min(implicitHeight, fontMetrics.lineSpacing * 8)
+                height: Math.min(implicitHeight, Math.ceil(fontMetrics.lineSpacing * 8))
             }
             FontMetrics { id: fontMetrics; font: commandBox.font }
         }
@@ -205,7 +210,12 @@ Rectangle {
                 objectName: "approvalPanelLink"
                 text: root.card.panelLink
                 flat: true
-                onClicked: root.list.openPanel()
+                onClicked: {
+                    if (root.inspector)
+                        root.inspector.showPanel("commands")
+                    else
+                        root.list.openPanel()
+                }
             }
         }
     }

@@ -11,6 +11,8 @@ Rectangle {
     id: root
     required property var row
     required property var list
+    // The chat's inspector, for the approval card's panel link.
+    property var inspector: null
     property bool expanded: row.startsExpanded
     implicitHeight: column.implicitHeight + 20
     radius: 10
@@ -103,7 +105,7 @@ Rectangle {
                 active: root.row.waiting
                 visible: active
                 Layout.fillWidth: true
-                sourceComponent: CommandApprovalCard { card: root.row.card; list: root.list }
+                sourceComponent: CommandApprovalCard { card: root.row.card; list: root.list; inspector: root.inspector }
             }
             Label {
                 visible: root.row.output.length > 0

@@ -4,12 +4,13 @@ import QtQuick.Layouts
 import Corvane.Ui
 
 // Every local command of a chat, newest first, under the command safety of
-// its work folder. The inspector gives the chat's own folder ("" when the
-// chat has none); without it, the list's folder is used.
+// its work folder: with the chat's inspector, the chat's own folder ("" when
+// the chat has none); without it, the list's folder.
 ScrollView {
     id: root
     required property var list
-    property string folder: list.folder
+    property var inspector: null
+    property string folder: inspector ? inspector.folder : list.folder
     clip: true
     contentWidth: availableWidth
 
@@ -42,6 +43,7 @@ ScrollView {
                 objectName: "commandRow"
                 row: modelData
                 list: root.list
+                inspector: root.inspector
                 Layout.fillWidth: true
                 Layout.leftMargin: 14
                 Layout.rightMargin: 14

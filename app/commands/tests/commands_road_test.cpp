@@ -203,6 +203,57 @@ TEST_F(CommandsRoadTest, AnAskedAgainCommandKeepsEveryDecisionInsideItsCard) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return !std::filesystem::exists(work / "untracked.txt"); }, 20000));
 }
 
+// A command of twelve lines shows in a box of at most eight; the card's
+// link opens the chat's inspector on its commands tab, whose safety
+// settings, like those of the list above the composer, are the chat's own
+// work folder's.
+TEST_F(CommandsRoadTest, TheCardCapsItsCommandAtEightLinesAndItsLinkOpensTheInspectorsCommands) {
+  std::string longCommand = "printf start";
+  for (int i = 1; i < 12; ++i) longCommand += " \\\n  && printf " + std::to_string(i);
+  model.setScript({runCommand(longCommand)});
+  ASSERT_NO_FATAL_FAILURE(signIn());
+  ASSERT_NO_FATAL_FAILURE(send("Voer de lange opdracht uit"));
+  QQuickItem* card = waitShown("approvalCard");
+  ASSERT_NE(card, nullptr);
+  harness->settle(200);
+  QQuickItem* box = testing::findItemBelow(card, [](QQuickItem* i) { return i->objectName() == "approvalCommandBox"; });
+  QQuickItem* command = testing::findItemBelow(card, [](QQuickItem* i) { return i->objectName() == "approvalCommand"; });
+  ASSERT_NE(box, nullptr);
+  ASSERT_NE(command, nullptr);
+  EXPECT_EQ(command->property("lineCount").toInt(), 12);
+  const qreal line = command->property("contentHeight").toReal() / 12;
+  EXPECT_LE(command->height(), 8 * line + 1) << command->height();
+  EXPECT_GE(command->height(), 7 * line) << command->height();
+  EXPECT_LE(box->height(), command->height() + 16 + 0.5);
+  const QRectF boxBounds = box->mapRectToScene(QRectF(0, 0, box->width(), box->height()));
+  const QRectF textBounds = command->mapRectToScene(QRectF(0, 0, command->width(), command->height()));
+  EXPECT_TRUE(boxBounds.contains(textBounds));
+  harness->screenshot("commands-card-eight-lines");
+
+  // The list above the composer works under the chat's own folder.
+  QObject* inline_ = app.harness->find("commandsPanel");
+  ASSERT_NE(inline_, nullptr);
+  EXPECT_EQ(std::filesystem::path(inline_->property("folder").toString().toStdString()), work);
+
+  const std::string chat = chatId();
+  clickItem(testing::findItemBelow(card, [](QQuickItem* i) { return i->objectName() == "approvalPanelLink"; }));
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    const auto state = app.workspace->inspectorState(chat);
+    return state.open && state.panel == workspace::InspectorPanel::commands;
+  }, 5000));
+  QQuickItem* panel = waitShown("inspectorCommands");
+  ASSERT_NE(panel, nullptr);
+  EXPECT_EQ(std::filesystem::path(panel->property("folder").toString().toStdString()), work);
+  // The inline list did not open for it.
+  EXPECT_EQ(shown("commandsPanel"), nullptr);
+  harness->settle(200);
+  harness->screenshot("commands-card-link-inspector");
+  // The card stays until it is decided.
+  ASSERT_NE(shown("approvalCard"), nullptr);
+  clickItem(testing::findItemBelow(card, [](QQuickItem* i) { return i->objectName() == "approvalDeny"; }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return runOver(); }, 20000));
+}
+
 TEST_F(CommandsRoadTest, ALocalServerShowsInThePanelAndEndsWithTheRunsStop) {
   // The server prints its address and keeps running; the model then asks
   // for a command that waits on its card, so the run is still going.

@@ -50,7 +50,7 @@ Item {
                         objectName: "inspectorCommands"
                         anchors.fill: parent
                         list: commandList
-                        folder: root.inspector.folder
+                        inspector: root.inspector
                     }
                 }
             }

@@ -15,6 +15,7 @@
 #include <QQuickItem>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QUrlQuery>
 
 #include "chatscreen/chat_screen_host.h"
@@ -474,6 +475,35 @@ TEST_F(ShellRoadTest, TheUpdaterWaitsForTheRunningAgentAndTheStopItemEndsIt) {
   app->updater().install();
   EXPECT_EQ(app->updater().state(), AppUpdater::State::downloading);
   ASSERT_TRUE(downloaded.wait(20000));
+}
+
+// Quit from the keyboard while an agent run is under way: the application's
+// event loop ends at once, without a question in the window, and the
+// application says it is about to quit (what the recorder and the running
+// run's store listen to).
+TEST_F(ShellRoadTest, QuitEndsTheApplicationWithoutAQuestionDuringARun) {
+  SetUpApp();
+  ASSERT_NO_FATAL_FAILURE(signIn());
+  ASSERT_NO_FATAL_FAILURE(sendFromStart("Schrijf een verslag."));
+  QSignalSpy aboutToQuit(qApp, &QCoreApplication::aboutToQuit);
+  bool pressed = false;
+  QTimer::singleShot(0, harness->window(), [&] {
+    pressed = harness->activate();
+    QTest::keyClick(harness->window(), Qt::Key_Q, Qt::ControlModifier);
+  });
+  // Only a quit that never comes ends the loop with another code.
+  QTimer guard;
+  guard.setSingleShot(true);
+  QObject::connect(&guard, &QTimer::timeout, qApp, [] { QCoreApplication::exit(99); });
+  guard.start(30000);
+  const int code = QCoreApplication::exec();
+  guard.stop();
+  EXPECT_TRUE(pressed) << "the window did not become active";
+  EXPECT_EQ(code, 0) << "the quit keys did not end the application";
+  EXPECT_EQ(aboutToQuit.count(), 1);
+  // No alert asked anything on the way.
+  auto* alert = qobject_cast<QQuickItem*>(harness->find("alert"));
+  EXPECT_TRUE(alert == nullptr || !alert->isVisible());
 }
 
 // A check that cannot reach the update folder says why in the alert; its

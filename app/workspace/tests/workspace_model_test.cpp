@@ -117,11 +117,16 @@ TEST_F(WorkspaceModelTest, InspectorStatePersistsPerUserTenantAndChat) {
   EXPECT_EQ(makeModel(false, "u1", "school-b")->inspectorState("c1"), InspectorState{});
   EXPECT_EQ(makeModel()->inspectorState("c2"), InspectorState{});
 
-  // The browser's show request opens the shown chat's inspector on it,
-  // without storing it; on the start screen it changes nothing.
-  model->requestBrowserPanel();
+  // The browser's show request opens the inspector of the run's chat on it
+  // while that chat is shown, without storing it; on the start screen or
+  // with another chat shown it changes nothing.
+  model->requestBrowserPanel("c2");
+  EXPECT_EQ(model->inspectorState("c2"), InspectorState{});
   model->setDestination(Destination::chat("c2"));
-  model->requestBrowserPanel();
+  model->requestBrowserPanel("c3");
+  EXPECT_EQ(model->inspectorState("c2"), InspectorState{});
+  EXPECT_EQ(model->inspectorState("c3"), InspectorState{});
+  model->requestBrowserPanel("c2");
   EXPECT_EQ(model->inspectorState("c2"), (InspectorState{InspectorPanel::browser, true}));
   EXPECT_EQ(makeModel()->inspectorState("c2"), InspectorState{});
 }

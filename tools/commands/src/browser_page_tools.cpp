@@ -132,7 +132,7 @@ ToolOutput openInBrowser(const JSONValue& args, ToolContext& context) {
   JSONValue report;
   try {
     const JSONValue result = withBrowserTimeout(std::chrono::seconds(30), context.stopToken(), [&](std::stop_token stop) {
-      return host->openPage(*address, stop);
+      return host->openPage(*address, context.scope().chatId, stop);
     });
     if (isTrue(result, "cancelled")) {
       report = BrowserReports::notChecked("The run was stopped before the page was checked.");

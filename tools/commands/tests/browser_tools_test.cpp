@@ -124,8 +124,8 @@ class FakeHost final : public BrowserPageHost {
   JSONValue run = fixture("action_run.json");
   std::vector<std::string> calls;
 
-  JSONValue openPage(const std::string& url, std::stop_token) override {
-    calls.push_back("open " + url);
+  JSONValue openPage(const std::string& url, const std::string& chatId, std::stop_token) override {
+    calls.push_back("open " + url + " for " + chatId);
     return check;
   }
   JSONValue viewPage(bool stateOnly, bool includeScreenshot, const std::optional<std::string>& origin,
@@ -190,6 +190,8 @@ TEST_F(BrowserToolsTest, OpenInBrowserOnlyOpensLocalPages) {
   const auto r = callJSON("open_in_browser", JSONValue::object({{"url", "http://localhost:5173"}}), *ctx);
   EXPECT_EQ(r.string("opened"), "http://localhost:5173/");
   EXPECT_EQ(browserEvents, std::vector<std::string>{"http://localhost:5173/"});
+  // The panel is asked for beside the run's own chat.
+  EXPECT_EQ(host->calls.back(), "open http://localhost:5173/ for chat");
   EXPECT_EQ(r.member("failed")->boolValue(), true);
   EXPECT_NE(r.string("instruction")->find("Failed API requests or images in resourceErrors can be intended"),
             std::string::npos);

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <filesystem>
+#include <functional>
+#include <stop_token>
 #include <string>
 
 #include "corvane/backend/local_backend.h"
@@ -26,6 +29,10 @@ struct LocalHandlerServices {
   // The whole backend, for records of the tenant databases; without it
   // "prepareLocalGenerationPolicy" is not registered.
   backend::Backend* backend = nullptr;
+  // The text of a downloaded document (Word, PDF, ...) for the model, from
+  // the app's document reader; without it (or without `backend`) the
+  // "documents" retrieval is not served here.
+  std::function<std::string(const std::filesystem::path& file, std::stop_token stop)> documentText = {};
 };
 
 // Serves on the local backend, so the cloud road works offline. Every one
@@ -36,6 +43,12 @@ struct LocalHandlerServices {
 //    the agent's message JSON form) goes to the local model server; every
 //    streamed piece is emitted as {"type": "model_chunk", "chunk": {...}}
 //    and the result is {"success": true, "data": {"message": ...}}.
+//    Mode "retrieval" of kind "documents" (search_documents) reads the
+//    caller's own uploaded files named in "sources" "bestandsNamen" (their
+//    stored object names; "input" "file" picks one by a part of its name)
+//    and answers {"success": true, "data": {"text"}} with each document's
+//    whole text under its name; a name with a path, or not a file of the
+//    caller, is left out and said so in the text.
 //  - "verwerkBestand": {"fileId", "locale"} marks the "bestanden" record of
 //    that id processed and answers {"success": true}; an unknown or unsafe
 //    id is "invalid-argument" / "not-found"; another user's file, or one of

@@ -16,7 +16,9 @@ namespace corvane::commands {
 class BrowserPageHost : public agent::AgentHost {
  public:
   // Shows the page, waits for it to load and returns the page check result.
-  virtual core::JSONValue openPage(const std::string& url, std::stop_token stop) = 0;
+  // `chatId` is the chat of the run that asks: only that chat's inspector
+  // turns to the browser, and only while the window shows that chat.
+  virtual core::JSONValue openPage(const std::string& url, const std::string& chatId, std::stop_token stop) = 0;
   // The panel's state ("open", "url", "title", "loading", "local",
   // "visible") with `stateOnly`; otherwise the page view result.
   virtual core::JSONValue viewPage(bool stateOnly, bool includeScreenshot,
