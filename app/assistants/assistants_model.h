@@ -142,6 +142,8 @@ class AssistantsModel final : public QObject {
     // The model the chat runs on: its stored "modelIdentifier" (the item's
     // own "model", else the window's default when it was made).
     std::string model;
+    // The project the place was when the start began: the chat joins it.
+    std::optional<std::string> project;
   };
   Started startItem(const LibraryItem& item, const StartPlace& place, bool offline, std::stop_token stop = {});
 

@@ -295,6 +295,36 @@ TEST_F(AssistantsRoadTest, AChatFromAnAssistantOpensWithItsCardAndRunsWithItsIns
   for (const QString& warning : warnings.warnings()) EXPECT_FALSE(warning.contains("qrc:/")) << warning.toStdString();
 }
 
+// Started while the place is a project (its page's new chat), the
+// assistant's chat belongs to that project.
+TEST_F(AssistantsRoadTest, AChatStartedInAProjectBelongsToIt) {
+  serveLibrary();
+  ASSERT_NO_FATAL_FAILURE(signIn());
+  const auto& user = workspace->user();
+  const agent::AccountScope scope{user.uid, user.tenant, "production"};
+  // The project works in the folder the user approved.
+  const auto project = app->runtime().store().saveProject(std::nullopt, "Rekenles", {work.string()}, work.string(), "", scope);
+
+  ASSERT_NO_FATAL_FAILURE(click(shown("nav-projects")));
+  ASSERT_NO_FATAL_FAILURE(click(shown(QString::fromStdString("project-" + project.id))));
+  ASSERT_NO_FATAL_FAILURE(click(shown("projectNewChat")));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return workspace->place().kind == workspace::ChatPlace::Kind::project; }, 5000));
+
+  ASSERT_NO_FATAL_FAILURE(click(shown("nav-assistants")));
+  ASSERT_NO_FATAL_FAILURE(click(shown("assistantStart-rekenhulp-1")));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return app->chatScreens()->openChat() != nullptr; }, 10000));
+  const std::string chatId = app->chatScreens()->openChat()->chatId();
+  const auto linked = app->runtime().store().project(chatId, scope);
+  ASSERT_TRUE(linked.has_value());
+  EXPECT_EQ(linked->id, project.id);
+  // The projects were read again: the project lists the chat.
+  ASSERT_NO_FATAL_FAILURE(click(shown("nav-projects")));
+  ASSERT_NO_FATAL_FAILURE(click(shown(QString::fromStdString("project-" + project.id))));
+  EXPECT_NE(shown(QString::fromStdString("projectChat-" + chatId)), nullptr);
+  harness->settle(200);
+  harness->screenshot("assistant-chat-in-project");
+}
+
 TEST_F(AssistantsRoadTest, ALibraryNothingServesShowsItsErrorAndKeepsTheList) {
   ASSERT_NO_FATAL_FAILURE(signIn());
   ASSERT_NO_FATAL_FAILURE(click(shown("nav-assistants")));
