@@ -49,19 +49,6 @@ bool isConflict(const std::exception_ptr& error) {
   return false;
 }
 
-// The dates of version entries travel as timestamps.
-void stampDates(DocumentData& fields, std::string_view list) {
-  auto found = fields.find(list);
-  if (found == fields.end() || found->second.mutableArray() == nullptr) return;
-  for (DocumentValue& entry : *found->second.mutableArray()) {
-    DocumentValue::Map* map = entry.mutableMap();
-    if (map == nullptr) continue;
-    auto at = map->find("publishedAt");
-    if (at == map->end() || at->second.stringValue() == nullptr) continue;
-    if (auto time = assistants::parseIsoText(*at->second.stringValue())) at->second = DocumentValue(*time);
-  }
-}
-
 // The icon the window draws for a node type's symbol: the symbol itself,
 // or the nearest one the application's icon set holds.
 QString iconOf(std::string_view symbol) {
@@ -689,8 +676,6 @@ DocumentData WorkflowEditorModel::wireFields(const JSONObject& fields) const {
     const std::string database = tenant == "default" ? std::string(backend::kDefaultDatabase) : tenant;
     data["school"] = DocumentValue(backend::DocumentReference{database, "scholen/" + *schoolId});
   }
-  stampDates(data, "workflowVersions");
-  stampDates(data, "publishedVersions");
   return data;
 }
 
@@ -716,24 +701,20 @@ void WorkflowEditorModel::write(bool publishing) {
   DocumentData fields = wireFields(write.fields);
   if (document_.governance)
     for (const auto& [key, value] : *document_.governance) fields[key] = DocumentValue::fromJSON(value);
-  fields.erase("_fl_meta_");
-  fields.erase("vervaltOp");
-  if (isNew_) fields["expectNew"] = DocumentValue(true);
-  DocumentData payload{{"record", DocumentValue(std::move(fields))},
-                       {"status", DocumentValue(write.status)},
-                       {"clearExpiry", DocumentValue(false)}};
-  if (!isNew_ && revision_) payload["expectedRevision"] = DocumentValue(*revision_);
+  const std::optional<std::string> revision = isNew_ ? std::nullopt : revision_;
   if (services_.functions == nullptr) {
     finishWrite(publishing, false, std::nullopt, app::toQString(lookup("ERRORS.GENERIC")));
     return;
   }
   QPointer<WorkflowEditorModel> self(this);
-  worker_->post([this, self, publishing, payload = std::move(payload)](std::stop_token stop) {
+  worker_->post([this, self, publishing, fields = std::move(fields), status = write.status, revision,
+                 isNew = isNew_](std::stop_token stop) {
     bool stored = false;
     std::optional<Loaded> loaded;
     QString failure;
     try {
-      assistants::AssistantBackend(*services_.functions, services_.context.tenant.tenant).call("save", payload, stop);
+      assistants::AssistantBackend(*services_.functions, services_.context.tenant.tenant)
+          .save(fields, status, revision, isNew, stop);
       stored = true;
       loaded = loadBlocking(stop);
     } catch (...) {

@@ -272,8 +272,8 @@ TEST_F(EditorModelTest, PublishWritesTheNextVersion) {
   EXPECT_EQ(stored.integer("activeVersion"), 2);
   EXPECT_EQ(stored.string("workflowStatus"), "published");
   EXPECT_EQ(stored.member("publishedVersions")->arrayValue()->size(), 2U);
-  EXPECT_EQ(stored.member("publishedVersions")->element(1)->member("publishedAt")->string("__date"),
-            "2026-01-02T03:04:05.000Z");
+  // A date inside the saved record travels as plain ISO text.
+  EXPECT_EQ(stored.member("publishedVersions")->element(1)->string("publishedAt"), "2026-01-02T03:04:05.000Z");
   EXPECT_EQ(m->versionText(), "SHARED.WORKFLOW.PUBLISHED_VERSION");
 }
 
