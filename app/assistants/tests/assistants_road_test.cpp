@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <fstream>
 #include <mutex>
 
 #include <QQuickItem>
@@ -520,6 +521,69 @@ TEST_F(AssistantsRoadTest, AnAutomationFillsItsIntakeStartsAndItsPageFollowsTheR
   for (const QString& warning : warnings.warnings()) EXPECT_FALSE(warning.contains("qrc:/")) << warning.toStdString();
 }
 
+// A file the intake's file field could not upload stays as a row with its
+// reason, also in the sheet's error line; Retry sends it again, Delete
+// drops it.
+TEST_F(AssistantsRoadTest, AnIntakeUploadThatFailsCanBeRetriedOrDeleted) {
+  testing::WarningCollector warnings;
+  local().localFunctions().registerHandler("manageAssistant", [](const JSONValue& data, const backend::CallContext&) {
+    if (data.string("action") == "read-list") {
+      return JSONValue::object({{"records", JSONValue::array({JSONValue::object(
+                                                {{"id", "verslag-1"}, {"naam", "Lesverslag"}, {"workflowKind", "n8n"}})})}});
+    }
+    return JSONValue::object({{"error", "ASSISTANTS.OWNERSHIP.ERROR"}});
+  });
+  local().localFunctions().registerHandler("triggerCustomN8nWorkflow", [](const JSONValue&, const backend::CallContext&) {
+    return JSONValue::object(
+        {{"revision", "rev-1"},
+         {"surveyJson", JSONValue::parse(R"({"title": "Lesverslag maken",
+            "pages": [{"elements": [{"type": "file", "name": "notities", "title": "Notities"}]}]})")}});
+  });
+  local().localFunctions().registerHandler("verwerkBestand", [](const JSONValue&, const backend::CallContext&) {
+    return JSONValue::object({{"success", true}});
+  });
+  ASSERT_NO_FATAL_FAILURE(signIn());
+  ASSERT_NO_FATAL_FAILURE(click(shown("nav-assistants")));
+  ASSERT_NO_FATAL_FAILURE(click(shown("libraryTab-workflows")));
+  ASSERT_NO_FATAL_FAILURE(click(shown("assistantStart-verslag-1")));
+  QQuickItem* form = shown("n8nIntakeForm");
+  ASSERT_NE(form, nullptr);
+  ASSERT_NE(shown("formFileUpload_notities"), nullptr);
+
+  // The file dialog's answer: a file that is not there (yet).
+  const auto file = temp.path() / "notities.txt";
+  QObject* fields = form->property("form").value<QObject*>();
+  ASSERT_NE(fields, nullptr);
+  ASSERT_TRUE(QMetaObject::invokeMethod(fields, "uploadFile",
+                                        Q_ARG(QUrl, QUrl::fromLocalFile(QString::fromStdString(file.string())))));
+  ASSERT_NE(shown("n8nIntakeUploadError-1"), nullptr);
+  const QString reason = textOf("n8nIntakeUploadError-1");
+  EXPECT_FALSE(reason.isEmpty());
+  EXPECT_EQ(textOf("n8nIntakeError"), reason);
+  EXPECT_EQ(shown("formFileError_notities", 0), nullptr);  // said once, with its row
+  EXPECT_FALSE(shown("n8nIntakeStart")->isEnabled());      // the failed file holds the start
+  EXPECT_EQ(textOf("n8nIntakeUploadRetry-1"), QString::fromStdString(foundation::L10n::localized("COMMON.RETRY")));
+  harness->settle(200);
+  harness->screenshot("automation-intake-upload-failed");
+
+  // The file is there now: Retry uploads it and its row goes.
+  std::ofstream(file) << "De les ging over breuken.";
+  ASSERT_NO_FATAL_FAILURE(click(shown("n8nIntakeUploadRetry-1")));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return harness->find("n8nIntakeUpload-1") == nullptr; }, 10000));
+  ASSERT_NE(shown("formFile_notities_0"), nullptr);
+  EXPECT_EQ(shown("n8nIntakeError", 0), nullptr);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return shown("n8nIntakeStart")->isEnabled(); }, 5000));
+
+  // Another that fails is dropped by Delete, with its error.
+  ASSERT_TRUE(QMetaObject::invokeMethod(
+      fields, "uploadFile", Q_ARG(QUrl, QUrl::fromLocalFile(QString::fromStdString((temp.path() / "weg.txt").string())))));
+  ASSERT_NE(shown("n8nIntakeUploadDelete-2"), nullptr);
+  ASSERT_NO_FATAL_FAILURE(click(shown("n8nIntakeUploadDelete-2")));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return harness->find("n8nIntakeUpload-2") == nullptr; }, 5000));
+  EXPECT_EQ(shown("n8nIntakeError", 0), nullptr);
+  for (const QString& warning : warnings.warnings()) EXPECT_FALSE(warning.contains("qrc:/")) << warning.toStdString();
+}
+
 TEST_F(AssistantsRoadTest, AnIntakeWhoseStartNothingServesKeepsTheAnswersAndSaysWhy) {
   local().localFunctions().registerHandler("manageAssistant", [](const JSONValue&, const backend::CallContext&) {
     return JSONValue::object({{"records", JSONValue::array({JSONValue::object(
@@ -624,7 +688,7 @@ TEST_F(AssistantsRoadTest, AWorkflowChatHandsItsPromptsToTheBackendAndShowsAFail
   EXPECT_TRUE(app->chatScreens()->coordinator().workflowChats().contains(chatId));
   ASSERT_TRUE(QTest::qWaitFor([&] {
     auto* chat = app->chatScreens()->openChat();
-    return !chat->messages().messages().empty() && chat->messages().messages().front().status == "error";
+    return !chat->messages().messages().empty() && chat->messages().messages().front().status == "fout";
   }, 20000));
   harness->settle(300);
   harness->screenshot("assistant-chat-workflow-failed");
