@@ -308,7 +308,8 @@ QObject* AssistantsModel::runPage(QObject* openChat) {
   auto* store = openChat->findChild<chatmodel::ChatMessagesStore*>(QString(), Qt::FindDirectChildrenOnly);
   if (store == nullptr) return nullptr;
   return new N8nRunModel(*store, openChat->property("chatId").toString().toStdString(), context_.tenant.tenant,
-                         services_.functions, openChat);
+                         services_.functions, N8nRunModel::Outputs{services_.backend, context_.uid, services_.openFile},
+                         openChat);
 }
 
 AssistantsHub& AssistantsHub::shared() {

@@ -93,6 +93,8 @@ class AssistantsModel final : public QObject {
     std::function<std::string()> language = {};
     // Opens a web address in the user's browser; nothing opens when unset.
     std::function<void(const std::string& url)> openURL = {};
+    // Hands a local file to the desktop; false when nothing took it.
+    std::function<bool(const std::string& path)> openFile = {};
     // Starts a live voice chat with a voice assistant (its record as JSON
     // and its id); `done` hears the chat's id, or none with whether the
     // voice panel shows the reason. Voice assistants are refused when unset.

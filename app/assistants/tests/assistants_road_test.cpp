@@ -16,6 +16,7 @@
 #include "corvane/backend/document_path.h"
 #include "corvane/backend/functions.h"
 #include "corvane/backend/local_backend.h"
+#include "corvane/backend/write_batch.h"
 #include "corvane/foundation/cloud_only_callables.h"
 #include "corvane/foundation/app_backend.h"
 #include "corvane/foundation/flamelink_store.h"
@@ -513,11 +514,57 @@ TEST_F(AssistantsRoadTest, AnAutomationFillsItsIntakeStartsAndItsPageFollowsTheR
     EXPECT_EQ(resumes[0], JSONValue::object({{"runId", "run-1"}, {"decision", "approve"}, {"text", "Prima zo"},
                                              {"locale", tenant}, {"nativeOnlyOwner", true}}));
   }
-  runState({{"status", DocumentValue(std::string("completed"))}, {"workflowId", DocumentValue(std::string("verslag-1"))}});
+  // The run ends with its report among the user's files, and a file that
+  // is not (any more) there.
+  {
+    const auto report = temp.path() / "verslag-upload.docx";
+    std::ofstream(report) << "Verslag van de les";
+    local().storage().putFile("flamelink/media/verslag.docx", report);
+    local().database().commit(backend::WriteBatch().set(
+        backend::DocumentPath::fromSegments({"bestanden", "file_9"}),
+        {{"file", DocumentValue(std::string("verslag.docx"))},
+         {"storagePath", DocumentValue(std::string("flamelink/media/"))},
+         {"_fl_meta_", DocumentValue(backend::DocumentData{{"createdBy", DocumentValue(uid)}})}}));
+  }
+  const auto outputFile = [](const char* id, const char* name) {
+    return DocumentValue(backend::DocumentData{{"id", DocumentValue(std::string(id))}, {"name", DocumentValue(std::string(name))}});
+  };
+  runState({{"status", DocumentValue(std::string("completed"))}, {"workflowId", DocumentValue(std::string("verslag-1"))},
+            {"output", DocumentValue(backend::DocumentData{
+                           {"files", DocumentValue(DocumentValue::Array{outputFile("file_9", "Lesverslag.docx"),
+                                                                        outputFile("file_gone", "Oud verslag")})},
+                           {"score", DocumentValue(std::int64_t{8})}})}});
   EXPECT_TRUE(QTest::qWaitFor([&] { return textOf("n8nRunHeading").toStdString() == foundation::L10n::localized("ADMIN.SCHOOL_DOCUMENT.COMPLETED"); }, 10000));
   EXPECT_TRUE(QTest::qWaitFor([&] { return harness->find("n8nApprovalBox") == nullptr || !shown("n8nApprovalBox", 100); }, 5000));
+  // The quality details wait behind their closed heading.
+  ASSERT_NE(shown("n8nQualityDetails"), nullptr);
+  EXPECT_EQ(shown("n8nQualityDetailsText", 0), nullptr);
+  ASSERT_NO_FATAL_FAILURE(click(shown("n8nQualityDetails")));
+  ASSERT_NE(shown("n8nQualityDetailsText"), nullptr);
+  EXPECT_TRUE(textOf("n8nQualityDetailsText").contains("score"));
   harness->settle(300);
   harness->screenshot("automation-run-completed");
+  {
+    struct FileRecorder final : rendering::UrlOpener {
+      void open(const QUrl& url) override { opened.push_back(url); }
+      std::vector<QUrl> opened;
+    } desktop;
+    rendering::UrlOpener::install(&desktop);
+    // The report opens from a private copy.
+    ASSERT_NO_FATAL_FAILURE(click(shown("n8nOutput-file_9")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !desktop.opened.empty(); }, 10000));
+    ASSERT_TRUE(desktop.opened[0].isLocalFile());
+    std::ifstream copy(desktop.opened[0].toLocalFile().toStdString());
+    std::string content;
+    std::getline(copy, content);
+    EXPECT_EQ(content, "Verslag van de les");
+    EXPECT_EQ(shown("n8nRunPageError", 0), nullptr);
+    // The gone one says why, and opens nothing.
+    ASSERT_NO_FATAL_FAILURE(click(shown("n8nOutput-file_gone")));
+    ASSERT_NE(shown("n8nRunPageError"), nullptr);
+    EXPECT_EQ(desktop.opened.size(), 1u);
+    rendering::UrlOpener::install(nullptr);
+  }
   for (const QString& warning : warnings.warnings()) EXPECT_FALSE(warning.contains("qrc:/")) << warning.toStdString();
 }
 
