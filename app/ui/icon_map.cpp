@@ -143,6 +143,7 @@ const std::vector<IconEntry>& IconMap::entries() {
       {"repeat", "status/media-playlist-repeat-symbolic.svg", "\u21BB"},
       {"info.circle", "actions/help-about-symbolic.svg", "i"},
       {"arrow.triangle.branch", "status/media-playlist-shuffle-symbolic.svg", "\u2442"},
+      {"arrow.turn.down.right", "actions/go-next-symbolic.svg", "\u21B3"},
       {"person", "status/avatar-default-symbolic.svg", "\u263A"},
       {"sparkles", "status/starred-symbolic.svg", "\u2728"},
       {"star", "status/starred-symbolic.svg", "\u2606"},

@@ -437,6 +437,12 @@ std::string textIn(const JSONObject& config, std::string_view key, std::string f
   return value != nullptr && value->isString() ? *value->stringValue() : fallback;
 }
 
+// The stored system prompt: "systemPrompt", else the legacy "prompt".
+std::string storedSystemPrompt(const JSONObject& config) {
+  std::string prompt = textIn(config, "systemPrompt");
+  return prompt.empty() ? textIn(config, "prompt") : prompt;
+}
+
 void setOrErase(JSONObject& config, const char* key, const std::string& text) {
   if (text.empty()) config.erase(key);
   else config.set(key, text);
@@ -539,12 +545,8 @@ QVariantMap WorkflowEditorModel::stepForSheet(const QString& id) const {
           {"typeLabel", app::toQString(lookup(graph::nodeType(step->type).labelKey))},
           {"label", app::toQString(step->label)},
           {"description", app::toQString(step->description)},
-          {"systemPrompt", app::toQString(step->config.find("systemPrompt") && step->config.find("systemPrompt")->isString()
-                                     ? *step->config.find("systemPrompt")->stringValue()
-                                     : std::string())},
-          {"prompt", app::toQString(step->config.find("prompt") && step->config.find("prompt")->isString()
-                               ? *step->config.find("prompt")->stringValue()
-                               : std::string())},
+          // A legacy "prompt" shows as the system prompt.
+          {"systemPrompt", app::toQString(storedSystemPrompt(step->config))},
           {"question", app::toQString(step->config.find("question") && step->config.find("question")->isString()
                                  ? *step->config.find("question")->stringValue()
                                  : std::string())},
@@ -573,12 +575,26 @@ void WorkflowEditorModel::updateStep(const QString& id, const QVariantMap& chang
   WorkflowStep edited = *found;
   if (changes.contains("label")) edited.label = app::toStdString(changes.value("label").toString());
   if (changes.contains("description")) edited.description = app::toStdString(changes.value("description").toString());
-  for (const char* key : {"systemPrompt", "prompt", "question", "functionName"})
-    if (changes.contains(key)) edited.config.set(key, app::toStdString(changes.value(key).toString()));
-  // An approval without a question asks nothing.
-  if (const JSONValue* question = edited.config.find("question");
-      question != nullptr && question->isString() && question->stringValue()->empty())
-    edited.config.erase("question");
+  if (changes.contains("functionName"))
+    edited.config.set("functionName", app::toStdString(changes.value("functionName").toString()));
+  // The system prompt: an agent step's as typed, any other step's as
+  // stored; a legacy "prompt" moves to it, and an empty one is not kept.
+  {
+    const bool agent = edited.type == graph::kLlm || edited.type == graph::kSubagent || edited.type == graph::kEvaluate;
+    const std::string prompt = agent && changes.contains("systemPrompt")
+                                   ? app::toStdString(changes.value("systemPrompt").toString())
+                                   : storedSystemPrompt(found->config);
+    edited.config.erase("prompt");
+    setOrErase(edited.config, "systemPrompt", prompt);
+  }
+  // An approval's question as typed, any other step's as stored; an empty
+  // one asks nothing.
+  setOrErase(edited.config, "question",
+             edited.type == graph::kApproval && changes.contains("question")
+                 ? app::toStdString(changes.value("question").toString())
+                 : textIn(found->config, "question"));
+  // A suggestion no step edits is kept only when it says something.
+  if (textIn(found->config, "promptSuggestie").empty()) edited.config.erase("promptSuggestie");
   if (edited.type == graph::kEvaluate && changes.contains("outputType")) {
     const int count = changes.value("maxIterations", 3).toInt();
     edited.config = encodeEvaluateOutput(edited.config, app::toStdString(changes.value("outputType").toString()),
@@ -597,7 +613,11 @@ void WorkflowEditorModel::updateStep(const QString& id, const QVariantMap& chang
   } else {
     edited.config.erase("returnRoute");
     edited.config.erase("returnLabel");
+    setOrErase(edited.config, "eindBericht", textIn(found->config, "eindBericht"));
   }
+  // Waiting for the user is an agent step's choice; stored as true only.
+  if (const JSONValue* wait = edited.config.find("wachtOpInput"); wait != nullptr && wait->boolValue() != std::optional(true))
+    edited.config.erase("wachtOpInput");
   // An agent step's answer and whether it waits for the user.
   if (edited.type == graph::kLlm) {
     if (changes.contains("waitForInput")) {
@@ -622,6 +642,17 @@ void WorkflowEditorModel::updateStep(const QString& id, const QVariantMap& chang
     edited.config.set("itemLabelField", label.empty() ? "naam" : label);
     edited.config.set("maxParallel", std::clamp(changes.value("maxParallel", 4).toInt(), 1, 12));
     setOrErase(edited.config, "resultMemoryKey", app::toStdString(changes.value("resultMemoryKey").toString()));
+  } else if (edited.type != graph::kSubagent) {
+    for (const char* key : {"itemsSource", "itemLabelField", "maxParallel", "resultMemoryKey"}) edited.config.erase(key);
+  }
+  // Only an evaluation edits its rounds; another step keeps a stored count
+  // as a whole number, and drops a negative or malformed one.
+  if (edited.type != graph::kEvaluate) {
+    const JSONValue* rounds = found->config.find("maxIterations");
+    if (rounds != nullptr && rounds->isNumber() && *rounds->numberValue() >= 0)
+      edited.config.set("maxIterations", static_cast<long long>(*rounds->numberValue()));
+    else
+      edited.config.erase("maxIterations");
   }
   // What an agent step may use of the workflow's tools, servers and files.
   if (takesResources(edited) && changes.contains("toolsOn")) {
@@ -642,14 +673,27 @@ void WorkflowEditorModel::updateStep(const QString& id, const QVariantMap& chang
   }
   std::optional<std::vector<std::optional<int>>> origins;
   if (edited.type == graph::kCondition && changes.contains("branches")) {
+    // Blank branches go, at any position, with their links; the kept ones
+    // are stored as typed and keep where they came from.
+    const auto originAt = [&](qsizetype i) -> std::optional<int> {
+      if (i >= branchOrigins.size() || branchOrigins.at(i).isNull()) return std::nullopt;
+      const int index = branchOrigins.at(i).toInt();
+      return index < 0 ? std::nullopt : std::optional(index);
+    };
+    const QVariantList typed = changes.value("branches").toList();
     JSONValue::Array list;
-    for (const QVariant& b : changes.value("branches").toList())
-      list.push_back(JSONValue::object({{"condition", app::toStdString(b.toString())}}));
-    edited.config.set("branches", JSONValue(std::move(list)));
     origins.emplace();
-    for (const QVariant& o : branchOrigins) {
-      const int index = o.isNull() ? -1 : o.toInt();
-      origins->push_back(index < 0 ? std::nullopt : std::optional(index));
+    for (qsizetype i = 0; i < typed.size(); ++i) {
+      const QString text = typed.at(i).toString();
+      if (text.trimmed().isEmpty()) continue;
+      list.push_back(JSONValue::object({{"condition", app::toStdString(text)}}));
+      origins->push_back(originAt(i));
+    }
+    if (list.empty()) {
+      edited.config.erase("branches");
+      origins->push_back(originAt(0));
+    } else {
+      edited.config.set("branches", JSONValue(std::move(list)));
     }
   }
   document_.graph.updateStep(edited, origins);
