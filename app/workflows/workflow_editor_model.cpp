@@ -70,6 +70,17 @@ QVariantList textList(const std::vector<std::string>& texts) {
   return out;
 }
 
+std::string textIn(const JSONObject& config, std::string_view key, std::string fallback = {}) {
+  const JSONValue* value = config.find(key);
+  return value != nullptr && value->isString() ? *value->stringValue() : fallback;
+}
+
+// The stored system prompt: "systemPrompt", else the legacy "prompt".
+std::string storedSystemPrompt(const JSONObject& config) {
+  std::string prompt = textIn(config, "systemPrompt");
+  return prompt.empty() ? textIn(config, "prompt") : prompt;
+}
+
 }  // namespace
 
 WorkflowEditorModel::WorkflowEditorModel(Services services, std::optional<std::string> recordId, QObject* parent)
@@ -264,9 +275,23 @@ QVariantList WorkflowEditorModel::steps() const {
     addRoutes(graph::requiredHandles(step), true);
     addRoutes(graph::optionalRoutes(step), false);
     auto issues = validation.nodeIssues.find(step.id);
-    std::string details = graph::configText(step.config, {"prompt", "systemPrompt", "question", "functionName"});
-    if (step.type == graph::kStart)
+    // The configuration in short, as stored: what the step's type says.
+    std::string details;
+    if (step.type == graph::kApproval) {
+      details = textIn(step.config, "question");
+    } else if (step.type == graph::kEnd) {
+      details = textIn(step.config, "eindBericht");
+    } else if (step.type == graph::kCondition) {
+      for (const std::string& branch : graph::conditionBranches(step)) {
+        if (branch.empty()) continue;
+        if (!details.empty()) details += '\n';
+        details += branch;
+      }
+    } else if (step.type == graph::kStart) {
       details = step.config.contains("intakeForm") ? lookup("SHARED.WORKFLOW.INTAKE_FORM_CONFIGURED") : std::string();
+    } else {
+      details = storedSystemPrompt(step.config);
+    }
     rows.push_back(QVariantMap{
         {"id", app::toQString(step.id)},
         {"type", app::toQString(step.type)},
@@ -430,17 +455,6 @@ int maxIterationsOf(const WorkflowStep& step) {
   if (value != nullptr)
     if (auto n = value->intValue()) return static_cast<int>(*n);
   return 3;
-}
-
-std::string textIn(const JSONObject& config, std::string_view key, std::string fallback = {}) {
-  const JSONValue* value = config.find(key);
-  return value != nullptr && value->isString() ? *value->stringValue() : fallback;
-}
-
-// The stored system prompt: "systemPrompt", else the legacy "prompt".
-std::string storedSystemPrompt(const JSONObject& config) {
-  std::string prompt = textIn(config, "systemPrompt");
-  return prompt.empty() ? textIn(config, "prompt") : prompt;
 }
 
 void setOrErase(JSONObject& config, const char* key, const std::string& text) {
@@ -702,9 +716,12 @@ void WorkflowEditorModel::updateStep(const QString& id, const QVariantMap& chang
 
 QVariantList WorkflowEditorModel::routeChoices(const QString& source) const {
   QVariantList out;
-  for (const WorkflowStep& step : graph::displayOrder(document_.graph.steps, document_.graph.links))
+  // In stored order; a step without a name is offered by its type's.
+  for (const WorkflowStep& step : document_.graph.steps)
     if (app::toQString(step.id) != source && step.type != graph::kStart && step.type != graph::kNote)
-      out.push_back(QVariantMap{{"id", app::toQString(step.id)}, {"label", app::toQString(step.label)}});
+      out.push_back(QVariantMap{
+          {"id", app::toQString(step.id)},
+          {"label", app::toQString(step.label.empty() ? lookup(graph::nodeType(step.type).labelKey) : step.label)}});
   return out;
 }
 

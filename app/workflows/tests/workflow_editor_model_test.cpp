@@ -451,6 +451,51 @@ TEST_F(EditorModelTest, ASavedStepKeepsOnlyTheKeysItsTypeOwnsInTheirStoredForm) 
   EXPECT_EQ(JSONValue(m->document().graph.step(agent.toStdString())->config).member("systemPrompt"), nullptr);
 }
 
+// The detail of a step: its configuration in short, by its type, and the
+// steps its routes can lead to, in stored order and by name or type.
+TEST_F(EditorModelTest, TheStepDetailSummarisesByTypeAndOffersTargetsInStoredOrder) {
+  auto m = make();
+  m->open();
+  const QString start = m->steps().front().toMap().value("id").toString();
+  const QString condition = m->addStep("condition", start);
+  m->updateStep(condition, {{"branches", QStringList{"a", "b", "c"}}}, {0, QVariant(), QVariant()});
+  {
+    WorkflowStep step = *m->document().graph.step(condition.toStdString());
+    step.config = *JSONValue::parse(R"({"branches": [{"condition": "x > 1"}, {"condition": ""}, {"condition": "y"}]})").objectValue();
+    m->document().graph.updateStep(step, std::nullopt);
+  }
+  const QString ask = m->addStep("approval", start);
+  m->updateStep(ask, {{"question", "Doorgaan?"}});
+  const QString agent = m->addStep("llm", start);
+  {
+    WorkflowStep step = *m->document().graph.step(agent.toStdString());
+    step.label.clear();
+    step.config = *JSONValue::parse(R"({"prompt": "Alleen de oude", "question": "niet deze"})").objectValue();
+    m->document().graph.updateStep(step, std::nullopt);
+  }
+  const auto detailsOf = [&](const QString& id) {
+    for (const QVariant& row : m->steps())
+      if (row.toMap().value("id") == id) return row.toMap().value("details").toString();
+    return QString("<none>");
+  };
+  EXPECT_EQ(detailsOf(condition), "x > 1\ny");
+  EXPECT_EQ(detailsOf(ask), "Doorgaan?");
+  EXPECT_EQ(detailsOf(agent), "Alleen de oude");
+
+  QStringList offered;
+  for (const QVariant& choice : m->routeChoices(ask)) offered << choice.toMap().value("id").toString();
+  QStringList inStoredOrder;
+  for (const WorkflowStep& step : m->document().graph.steps)
+    if (step.type != "start" && step.type != "note" && QString::fromStdString(step.id) != ask)
+      inStoredOrder << QString::fromStdString(step.id);
+  EXPECT_EQ(offered, inStoredOrder);
+  for (const QVariant& choice : m->routeChoices(ask)) {
+    if (choice.toMap().value("id") == agent) {
+      EXPECT_FALSE(choice.toMap().value("label").toString().isEmpty());
+    }
+  }
+}
+
 // The settings sheet.
 
 TEST_F(EditorModelTest, TheSettingsSheetOffersTheBackendsScopesAndItsSaveWritesTheGovernance) {
