@@ -145,6 +145,7 @@ const std::vector<IconEntry>& IconMap::entries() {
       {"arrow.triangle.branch", "status/media-playlist-shuffle-symbolic.svg", "\u2442"},
       {"arrow.turn.down.right", "actions/go-next-symbolic.svg", "\u21B3"},
       {"person", "status/avatar-default-symbolic.svg", "\u263A"},
+      {"person.circle", "status/avatar-default-symbolic.svg", "\u263A"},
       {"sparkles", "status/starred-symbolic.svg", "\u2728"},
       {"star", "status/starred-symbolic.svg", "\u2606"},
       {"point.3.connected.trianglepath.dotted", "actions/view-list-symbolic.svg", "\u2237"},

@@ -292,11 +292,20 @@ TEST_F(WorkflowEditorRoadTest, BuildsABranchingWorkflowValidatesSavesAndPublishe
   // The AI panel: a proposal that fails the checks leaves the graph alone.
   const std::string before = editor()->document().snapshot();
   ASSERT_NO_FATAL_FAILURE(click("workflowAiToggle"));
+  ASSERT_NE(waitItem("workflowAiHint"), nullptr);
+  const auto selected = [&] { return editorWindow()->property("selection").toString(); };
+  ASSERT_FALSE(selected().isEmpty());
+  // Return in the prompt sends it; the selection goes with the request.
   ASSERT_NO_FATAL_FAILURE(typeInto("workflowAiPrompt", "Maak het korter"));
-  ASSERT_NO_FATAL_FAILURE(click("workflowAiSend"));
+  QTest::keyClick(editorWindow(), Qt::Key_Return);
   ASSERT_TRUE(QTest::qWaitFor([&] { return !editor()->aiBusy() && !editor()->aiIssues().isEmpty(); }, 15000));
   EXPECT_EQ(editor()->document().snapshot(), before);
+  EXPECT_TRUE(waitItem("workflowAiPrompt")->property("text").toString().isEmpty());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return selected().isEmpty(); }, 5000));
   ASSERT_NE(waitItem("workflowAiIssues"), nullptr);
+  // Not made from an assistant: no conversion hint and no retry.
+  EXPECT_EQ(item("workflowAiConversionHint"), nullptr);
+  EXPECT_EQ(item("workflowAiRetry"), nullptr);
   ASSERT_NO_FATAL_FAILURE(shoot("workflow-ai-panel"));
 
   // Publishing asks first, then closes the window.
