@@ -124,6 +124,56 @@ DocumentData AssistantBackend::call(std::string_view action, DocumentData payloa
   return callFunction(kManageFunction, payload, kManageTimeoutSeconds, std::move(stop));
 }
 
+DocumentValue AssistantBackend::encodeForSave(const DocumentValue& value) {
+  if (const auto time = value.timestampValue()) return DocumentValue(isoMillisText(*time));
+  if (const auto* list = value.arrayValue()) {
+    DocumentValue::Array out;
+    out.reserve(list->size());
+    for (const auto& element : *list) out.push_back(encodeForSave(element));
+    return DocumentValue(std::move(out));
+  }
+  if (const auto* map = value.mapValue()) {
+    DocumentValue::Map out;
+    for (const auto& [key, member] : *map) out.emplace(key, encodeForSave(member));
+    return DocumentValue(std::move(out));
+  }
+  return value;
+}
+
+DocumentData AssistantBackend::savePayload(DocumentData record, const std::string& status,
+                                           const std::optional<std::string>& expectedRevision, bool expectNew) {
+  // The CMS metadata and the retention date are the backend's.
+  record.erase("_fl_meta_");
+  record.erase("vervaltOp");
+  if (expectNew) record.insert_or_assign("expectNew", DocumentValue(true));
+  DocumentData payload{{"record", encodeForSave(DocumentValue(std::move(record)))},
+                       {"status", DocumentValue(status)},
+                       {"clearExpiry", DocumentValue(false)}};
+  if (expectedRevision) payload.emplace("expectedRevision", DocumentValue(*expectedRevision));
+  return payload;
+}
+
+void AssistantBackend::save(DocumentData record, const std::string& status,
+                            const std::optional<std::string>& expectedRevision, bool expectNew,
+                            std::stop_token stop) const {
+  (void)call("save", savePayload(std::move(record), status, expectedRevision, expectNew), std::move(stop));
+}
+
+void AssistantBackend::remove(const std::string& id, std::stop_token stop) const {
+  (void)call("delete", {{"id", DocumentValue(id)}}, std::move(stop));
+}
+
+void AssistantBackend::saveLesson(DocumentData record, const std::string& status, std::stop_token stop) const {
+  record.erase("_fl_meta_");
+  record.erase("vervaltOp");
+  (void)callFunction("saveLesson",
+                     {{"record", DocumentValue(std::move(record))},
+                      {"tenant", DocumentValue(tenant_)},
+                      {"env", DocumentValue(std::string(kEnvironment))},
+                      {"status", DocumentValue(status)}},
+                     kSaveLessonTimeoutSeconds, std::move(stop));
+}
+
 std::vector<DocumentData> AssistantBackend::readList(const DocumentValue::Array& constraints,
                                                      std::stop_token stop) const {
   const DocumentData answer = call("read-list", {{"constraints", DocumentValue(constraints)}}, std::move(stop));

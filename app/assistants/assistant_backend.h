@@ -64,6 +64,27 @@ class AssistantBackend {
                                               std::stop_token stop = {}) const;
   // "read": the answer's "record"; AssistantError::unavailable without one.
   backend::DocumentData read(const std::string& id, std::stop_token stop = {}) const;
+  // "save": the record without "_fl_meta_" and "vervaltOp" (plus
+  // "expectNew" when `expectNew`), its dates as plain ISO texts, with the
+  // status, "clearExpiry" false and "expectedRevision" when one is given.
+  // The answer is not read; a refusal throws as any call does.
+  void save(backend::DocumentData record, const std::string& status,
+            const std::optional<std::string>& expectedRevision = std::nullopt, bool expectNew = false,
+            std::stop_token stop = {}) const;
+  // "delete" of the record with that id.
+  void remove(const std::string& id, std::stop_token stop = {}) const;
+  // The lesson callable "saveLesson" (its own function, not an action):
+  // the record without "_fl_meta_" and "vervaltOp", sent as it is, with
+  // the tenant, the environment and the status.
+  static constexpr double kSaveLessonTimeoutSeconds = 120;
+  void saveLesson(backend::DocumentData record, const std::string& status, std::stop_token stop = {}) const;
+
+  // The payload `save` sends (before the tags of callFunction).
+  static backend::DocumentData savePayload(backend::DocumentData record, const std::string& status,
+                                           const std::optional<std::string>& expectedRevision, bool expectNew);
+  // A record as "save" sends it: every timestamp its ISO text, lists and
+  // maps element by element, everything else (references too) unchanged.
+  static backend::DocumentValue encodeForSave(const backend::DocumentValue& value);
 
   // The wire forms, public for their tests. A reference travels as
   // {"__ref": path}, a timestamp as {"__date": ISO text}.

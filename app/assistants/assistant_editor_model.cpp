@@ -48,22 +48,6 @@ std::string lower(std::string text) {
   return text;
 }
 
-// Timestamps anywhere in a record become ISO texts, as the save sends them.
-DocumentValue withDatesAsText(const DocumentValue& value) {
-  if (auto time = value.timestampValue()) return DocumentValue(isoMillisText(*time));
-  if (const auto* list = value.arrayValue()) {
-    DocumentValue::Array out;
-    for (const auto& element : *list) out.push_back(withDatesAsText(element));
-    return DocumentValue(std::move(out));
-  }
-  if (const auto* map = value.mapValue()) {
-    DocumentValue::Map out;
-    for (const auto& [key, member] : *map) out.emplace(key, withDatesAsText(member));
-    return DocumentValue(std::move(out));
-  }
-  return value;
-}
-
 // A revision conflict: the record is no longer at the revision sent.
 bool isRevisionConflict(const std::exception_ptr& error) {
   try {
@@ -463,14 +447,8 @@ void AssistantEditorModel::save() {
 
   if (services_.functions == nullptr) return finishSave(foundation::L10n::localized("ERRORS.GENERIC"));
   const bool isNewRecord = isNew();
-  record.erase("_fl_meta_");
-  record.erase("vervaltOp");
-  if (isNewRecord) record["expectNew"] = true;
-  DocumentData payload{{"record", withDatesAsText(DocumentValue(std::move(record)))},
-                       {"status", DocumentValue("publish")},
-                       {"clearExpiry", DocumentValue(false)}};
   // A new record has no revision to hold the save to.
-  if (revision_ && !isNewRecord) payload["expectedRevision"] = *revision_;
+  const std::optional<std::string> revision = isNewRecord ? std::nullopt : revision_;
   std::vector<std::string> names = draft_.files;
   names.insert(names.end(), draft_.images.begin(), draft_.images.end());
 
@@ -481,10 +459,11 @@ void AssistantEditorModel::save() {
   QPointer<AssistantEditorModel> self(this);
   // Runs to its end also when the window has closed (the hub keeps the
   // model until then).
-  jobs_.start([self, functions, store, tenant, uid, payload, names, isNewRecord](std::stop_token) {
+  jobs_.start([self, functions, store, tenant, uid, record = std::move(record), revision, names,
+               isNewRecord](std::stop_token) {
     std::string error;
     try {
-      AssistantBackend(*functions, tenant).call("save", payload);
+      AssistantBackend(*functions, tenant).save(record, "publish", revision, isNewRecord);
     } catch (const std::exception& e) {
       error = isRevisionConflict(std::current_exception()) ? foundation::L10n::localized(kConflictKey)
                                                            : friendlyErrorMessage(e);

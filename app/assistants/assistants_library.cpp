@@ -813,13 +813,9 @@ void AssistantsModel::copyItem(const QString& key, const QString& visibility) {
   const auto found = item(stdText(key));
   if (!found || found->kind != ItemKind::assistant || services_.functions == nullptr) return;
   DocumentData record = copiedRecord(*found, stdText(visibility), core::randomUuid());
-  record["expectNew"] = DocumentValue(true);
-  DocumentData payload{{"record", DocumentValue(std::move(record))},
-                       {"status", DocumentValue(std::string("publish"))},
-                       {"clearExpiry", DocumentValue(false)}};
   perform("ASSISTANTS.MESSAGES.ASSISTANT_COPIED",
-          [functions = services_.functions, tenant = context_.tenant.tenant, payload](std::stop_token stop) {
-            (void)AssistantBackend(*functions, tenant).call("save", payload, stop);
+          [functions = services_.functions, tenant = context_.tenant.tenant, record](std::stop_token stop) {
+            AssistantBackend(*functions, tenant).save(record, "publish", std::nullopt, true, stop);
           });
 }
 
@@ -897,17 +893,15 @@ void AssistantsModel::saveWorkflowInfo(const QString& key, const QString& name, 
     Q_EMIT workflowSaved(key, app::toQString(localized("ERRORS.GENERIC")));
     return;
   }
-  DocumentData payload{{"record", DocumentValue(DocumentData{{"id", DocumentValue(found->recordID)},
-                                                             {"naam", DocumentValue(stdText(name))},
-                                                             {"beschrijving", DocumentValue(stdText(summary))}})},
-                       {"status", DocumentValue(recordPublishStatus(found->data))},
-                       {"clearExpiry", DocumentValue(false)}};
+  DocumentData record{{"id", DocumentValue(found->recordID)},
+                      {"naam", DocumentValue(stdText(name))},
+                      {"beschrijving", DocumentValue(stdText(summary))}};
   QPointer<AssistantsModel> self(this);
-  worker_->post([model = this, self, key, functions = services_.functions, tenant = context_.tenant.tenant,
-                 payload](std::stop_token stop) {
+  worker_->post([model = this, self, key, functions = services_.functions, tenant = context_.tenant.tenant, record,
+                 status = recordPublishStatus(found->data)](std::stop_token stop) {
     std::string error;
     try {
-      (void)AssistantBackend(*functions, tenant).call("save", payload, stop);
+      AssistantBackend(*functions, tenant).save(record, status, std::nullopt, false, stop);
     } catch (const std::exception& e) {
       error = friendlyErrorMessage(e);
     }
@@ -970,7 +964,7 @@ void AssistantsModel::deleteItem(const QString& key) {
     case ItemKind::workflow:
       perform(found->kind == ItemKind::workflow ? "SHARED.WORKFLOW.DELETED" : "ASSISTANTS.MESSAGES.ASSISTANT_DELETED",
               [functions, tenant, id](std::stop_token stop) {
-                (void)AssistantBackend(*functions, tenant).call("delete", {{"id", DocumentValue(id)}}, stop);
+                AssistantBackend(*functions, tenant).remove(id, stop);
               });
       return;
     case ItemKind::role: {

@@ -166,8 +166,10 @@ void AssistantsModel::start(const QString& recordId) {
   if (found == records_.end()) return;
   StartPlace place;
   bool offline = false;
+  std::optional<std::string> project;
   if (auto* workspace = services_.workspace) {
     offline = workspace->offlineMode();
+    if (workspace->place().kind == workspace::ChatPlace::Kind::project) project = workspace->place().value;
     if (const auto model = workspace->model(std::nullopt)) place.defaultModel = model->identifier;
     place.workingDirectory = workspace->folder(workspace->place());
   }
@@ -208,8 +210,9 @@ void AssistantsModel::start(const QString& recordId) {
   Q_EMIT stateChanged();
   QPointer<AssistantsModel> self(this);
   // The worker is joined before the model goes, so it may use the model.
-  worker_->post([this, self, item = *found, place, offline](std::stop_token stop) {
+  worker_->post([this, self, item = *found, place, offline, project](std::stop_token stop) {
     Started started = startItem(item, place, offline, stop);
+    started.project = project;
     app::postQueued(this, [self, started] {
       if (AssistantsModel* m = self.data()) m->finishStart(started);
     });
@@ -251,6 +254,9 @@ void AssistantsModel::finishStart(const Started& started) {
   if (services_.workspace == nullptr) return;
   // The chat runs on the item's own model, not on the window's choice.
   if (!started.model.empty()) services_.workspace->setChatModelIdentifier(started.chatId, started.model);
+  // Started in a project, the chat belongs to it (a failed link leaves the
+  // chat outside it; the projects are read again either way).
+  if (started.project) services_.workspace->moveChat(started.chatId, started.project);
   services_.workspace->openChat(app::toQString(started.chatId));
 }
 
@@ -302,7 +308,8 @@ QObject* AssistantsModel::runPage(QObject* openChat) {
   auto* store = openChat->findChild<chatmodel::ChatMessagesStore*>(QString(), Qt::FindDirectChildrenOnly);
   if (store == nullptr) return nullptr;
   return new N8nRunModel(*store, openChat->property("chatId").toString().toStdString(), context_.tenant.tenant,
-                         services_.functions, openChat);
+                         services_.functions, N8nRunModel::Outputs{services_.backend, context_.uid, services_.openFile},
+                         openChat);
 }
 
 AssistantsHub& AssistantsHub::shared() {

@@ -96,6 +96,8 @@ class AssistantsModel final : public QObject {
     std::function<std::string()> language = {};
     // Opens a web address in the user's browser; nothing opens when unset.
     std::function<void(const std::string& url)> openURL = {};
+    // Hands a local file to the desktop; false when nothing took it.
+    std::function<bool(const std::string& path)> openFile = {};
     // Starts a live voice chat with a voice assistant (its record as JSON
     // and its id); `done` hears the chat's id, or none with whether the
     // voice panel shows the reason. Voice assistants are refused when unset.
@@ -145,6 +147,8 @@ class AssistantsModel final : public QObject {
     // The model the chat runs on: its stored "modelIdentifier" (the item's
     // own "model", else the window's default when it was made).
     std::string model;
+    // The project the place was when the start began: the chat joins it.
+    std::optional<std::string> project;
   };
   Started startItem(const LibraryItem& item, const StartPlace& place, bool offline, std::stop_token stop = {});
 

@@ -5,6 +5,10 @@
 #include "corvane/foundation/file_failure.h"
 #include "ui/gui_tasks.h"
 
+#include <algorithm>
+
+#include <QVariantMap>
+
 namespace corvane::assistants {
 
 IntakeFileService::IntakeFileService(backend::Backend& backend, foundation::FunctionGateway& functions,
@@ -19,6 +23,51 @@ IntakeFileService::~IntakeFileService() { worker_.reset(); }
 
 void IntakeFileService::upload(const QUrl& localFile) {
   if (!localFile.isLocalFile()) return;
+  Upload row;
+  row.id = QString::number(++nextUpload_);
+  row.path = localFile.toLocalFile().toStdString();
+  row.name = localFile.fileName();
+  uploads_.append(row);
+  Q_EMIT uploadsChanged();
+  send(row.id);
+}
+
+void IntakeFileService::retryUpload(const QString& id) {
+  Upload* row = findUpload(id);
+  if (row == nullptr || row->error.isEmpty()) return;
+  row->error.clear();
+  row->progress = 0;
+  Q_EMIT uploadsChanged();
+  send(id);
+}
+
+void IntakeFileService::removeUpload(const QString& id) {
+  Upload* row = findUpload(id);
+  if (row == nullptr || row->error.isEmpty()) return;  // a running upload ends on its own
+  uploads_.removeIf([&](const Upload& u) { return u.id == id; });
+  Q_EMIT uploadsChanged();
+  if (!error_.isEmpty() && std::none_of(uploads_.begin(), uploads_.end(), [](const Upload& u) { return !u.error.isEmpty(); })) {
+    error_.clear();
+    Q_EMIT errorChanged();
+  }
+}
+
+QVariantList IntakeFileService::uploadList() const {
+  QVariantList out;
+  for (const Upload& row : uploads_)
+    out.append(QVariantMap{{"id", row.id}, {"name", row.name}, {"progress", row.progress}, {"error", row.error}});
+  return out;
+}
+
+IntakeFileService::Upload* IntakeFileService::findUpload(const QString& id) {
+  for (Upload& row : uploads_)
+    if (row.id == id) return &row;
+  return nullptr;
+}
+
+void IntakeFileService::send(const QString& id) {
+  const Upload* row = findUpload(id);
+  if (row == nullptr) return;
   ++uploading_;
   Q_EMIT uploadingChanged();
   if (!error_.isEmpty()) {
@@ -27,7 +76,7 @@ void IntakeFileService::upload(const QUrl& localFile) {
   }
   QPointer<IntakeFileService> self(this);
   // The worker is joined before the service goes, so it may use the service.
-  worker_->post([this, self, path = localFile.toLocalFile().toStdString()](std::stop_token stop) {
+  worker_->post([this, self, id, path = row->path](std::stop_token stop) {
     Attachment attachment;
     QString error;
     try {
@@ -37,7 +86,14 @@ void IntakeFileService::upload(const QUrl& localFile) {
         throw foundation::FileFailure(foundation::FileFailureCode::unavailable, "the intake's user is not signed in");
       }
       foundation::CloudFileStore store(backend_, functions_, context_);
-      const auto stored = store.upload(path, false, {}, stop);
+      const auto stored = store.upload(
+          path, false,
+          [this, self, id](double progress) {
+            app::postQueued(this, [self, id, progress] {
+              if (IntakeFileService* service = self.data()) service->progressed(id, progress);
+            });
+          },
+          stop);
       attachment.id = QString::fromStdString(stored.id);
       attachment.fileName = QString::fromStdString(stored.label.value_or(stored.fileName));
       attachment.mimeType = QString::fromStdString(stored.mimeType);
@@ -45,21 +101,31 @@ void IntakeFileService::upload(const QUrl& localFile) {
       // The user's line for it; a backend's own message is never shown.
       error = QString::fromStdString(foundation::nativeErrorMessage(std::current_exception()));
     }
-    app::postQueued(this, [self, attachment, error] {
-      if (IntakeFileService* service = self.data()) service->uploaded(attachment, error);
+    app::postQueued(this, [self, id, attachment, error] {
+      if (IntakeFileService* service = self.data()) service->uploaded(id, attachment, error);
     });
   });
 }
 
-void IntakeFileService::uploaded(const Attachment& attachment, const QString& error) {
+void IntakeFileService::progressed(const QString& id, double progress) {
+  Upload* row = findUpload(id);
+  if (row == nullptr || !row->error.isEmpty()) return;
+  row->progress = std::clamp(progress, 0.0, 1.0);
+  Q_EMIT uploadsChanged();
+}
+
+void IntakeFileService::uploaded(const QString& id, const Attachment& attachment, const QString& error) {
   --uploading_;
   if (error.isEmpty()) {
+    uploads_.removeIf([&](const Upload& u) { return u.id == id; });
     selected_.append(attachment);
     Q_EMIT selectedChanged();
   } else {
+    if (Upload* row = findUpload(id)) row->error = error;
     error_ = error;
     Q_EMIT errorChanged();
   }
+  Q_EMIT uploadsChanged();
   Q_EMIT uploadingChanged();
 }
 

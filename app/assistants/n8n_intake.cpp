@@ -106,6 +106,7 @@ N8nIntakeModel::N8nIntakeModel(LibraryItem item, std::string uid, std::string te
   if (services_.files != nullptr) {
     connect(services_.files, &forms::FormFileService::selectedChanged, this, &N8nIntakeModel::scheduleEvaluation);
     connect(services_.files, &forms::FormFileService::uploadingChanged, this, &N8nIntakeModel::stateChanged);
+    connect(services_.files, &forms::FormFileService::uploadsChanged, this, &N8nIntakeModel::stateChanged);
   }
 }
 
@@ -145,7 +146,9 @@ bool N8nIntakeModel::canStart() const {
   if (!survey_ || !survey_->valid || loading_ || starting_) return false;
   if (validated_ != valuesJSON()) return false;
   if (services_.files != nullptr) {
-    if (services_.files->uploading()) return false;
+    // A running upload, or a failed one the user has not sent again or
+    // dropped, holds the start.
+    if (services_.files->uploading() || !services_.files->uploadList().isEmpty()) return false;
     QStringList names;
     for (const auto& attachment : services_.files->selected()) names.push_back(attachment.fileName);
     for (const auto& name : survey_->fileNames) {

@@ -2,8 +2,16 @@
 
 #include "assistants/assistant_backend.h"
 #include "assistants/localized_texts.h"
+#include "assistants/n8n_intake.h"
 #include "chatmodel/chat_messages_store.h"
+#include <filesystem>
+#include <random>
+
+#include "corvane/backend/backend.h"
+#include "corvane/backend/document_path.h"
 #include "corvane/foundation/backend_callable.h"
+#include "corvane/foundation/file_failure.h"
+#include "corvane/foundation/temporary_download.h"
 #include "corvane/foundation/l10n.h"
 #include "ui/gui_tasks.h"
 #include "ui/qt_conversions.h"
@@ -49,11 +57,16 @@ std::string withoutPrivateFileLinks(const std::string& text) {
 
 N8nRunModel::N8nRunModel(chatmodel::ChatMessagesStore& store, std::string chatId, std::string tenant,
                          foundation::FunctionGateway* functions, QObject* parent)
+    : N8nRunModel(store, std::move(chatId), std::move(tenant), functions, Outputs{}, parent) {}
+
+N8nRunModel::N8nRunModel(chatmodel::ChatMessagesStore& store, std::string chatId, std::string tenant,
+                         foundation::FunctionGateway* functions, Outputs outputs, QObject* parent)
     : QObject(parent),
       store_(store),
       chatId_(std::move(chatId)),
       tenant_(std::move(tenant)),
       functions_(functions),
+      outputs_(std::move(outputs)),
       worker_(std::make_unique<workspace::WorkerQueue>()) {
   connect(&store_, &chatmodel::ChatMessagesStore::chatChanged, this, &N8nRunModel::storeChanged);
   connect(&store_, &chatmodel::ChatMessagesStore::messagesChanged, this, &N8nRunModel::storeChanged);
@@ -266,6 +279,73 @@ void N8nRunModel::callEnded(const QString& error, const QString& typed, bool res
   }
   busy_ = false;
   Q_EMIT busyChanged();
+}
+
+void N8nRunModel::openOutput(int index) {
+  const auto current = run();
+  if (opening_ || !current || index < 0 || index >= static_cast<int>(current->outputs.size())) return;
+  if (outputs_.backend == nullptr || outputs_.uid.empty()) {
+    setError(app::toQString(foundation::L10n::localized("ADMIN.SCHOOL_DOCUMENT.DOWNLOAD_ERROR")));
+    return;
+  }
+  const chatmodel::NativeN8nRun::Output output = current->outputs[static_cast<std::size_t>(index)];
+  opening_ = true;
+  Q_EMIT busyChanged();
+  setError({});
+  QPointer<N8nRunModel> self(this);
+  worker_->post([this, self, output, backend = outputs_.backend, uid = outputs_.uid](std::stop_token stop) {
+    std::shared_ptr<foundation::TemporaryDownload> copy;
+    QString error;
+    try {
+      copy = std::make_shared<foundation::TemporaryDownload>(outputCopy(*backend, uid, output, stop));
+    } catch (...) {
+      error = QString::fromStdString(foundation::nativeErrorMessage(std::current_exception()));
+    }
+    app::postQueued(this, [self, copy, error] {
+      N8nRunModel* m = self.data();
+      if (m == nullptr) return;
+      m->opening_ = false;
+      Q_EMIT m->busyChanged();
+      if (!copy) return m->setError(error);
+      m->copies_.push_back(copy);
+      if (!m->outputs_.openFile || !m->outputs_.openFile(copy->path().string()))
+        m->setError(app::toQString(foundation::L10n::localized("ADMIN.SCHOOL_DOCUMENT.DOWNLOAD_ERROR")));
+    });
+  });
+}
+
+foundation::TemporaryDownload N8nRunModel::outputCopy(backend::Backend& backend, const std::string& uid,
+                                                      const chatmodel::NativeN8nRun::Output& output,
+                                                      std::stop_token stop) {
+  namespace fs = std::filesystem;
+  using foundation::FileFailure;
+  using foundation::FileFailureCode;
+  if (!intake::isSafeId(QString::fromStdString(output.id))) throw FileFailure(FileFailureCode::unavailable, "not a stored file id");
+  const auto snapshot = backend.database().get(backend::DocumentPath::fromSegments({"bestanden", output.id}), backend::Source::defaultSource, stop);
+  if (!snapshot.exists()) throw FileFailure(FileFailureCode::unavailable, "the output's record is gone");
+  const backend::DocumentData& data = *snapshot.data;
+  const auto text = [&](const char* key) -> std::string {
+    const auto found = data.find(key);
+    return found != data.end() && found->second.stringValue() != nullptr ? *found->second.stringValue() : "";
+  };
+  // Only the user's own file: the record names its maker.
+  std::string owner;
+  if (const auto meta = data.find("_fl_meta_"); meta != data.end())
+    if (const auto* by = meta->second.member("createdBy"); by != nullptr && by->stringValue() != nullptr) owner = *by->stringValue();
+  const std::string file = text("file");
+  if (owner != uid || file.empty() || file.find('/') != std::string::npos || file == "..")
+    throw FileFailure(FileFailureCode::unavailable, "the output is not the user's stored file");
+  std::string folder = text("storagePath");
+  if (folder.empty()) folder = "flamelink/media/";
+  if (folder.back() != '/') folder += '/';
+
+  std::random_device random;
+  const fs::path base = fs::temp_directory_path() / ("corvane-output-" + std::to_string(random()) + std::to_string(random()));
+  fs::create_directories(base);
+  fs::permissions(base, fs::perms::owner_all, fs::perm_options::replace);
+  foundation::TemporaryDownload copy(base, base / file);
+  backend.storage().downloadToFile(folder + file, copy.path(), {}, stop);
+  return copy;
 }
 
 }  // namespace corvane::assistants

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <QObject>
 #include <QPointer>
@@ -10,6 +12,7 @@
 #include <QVariantList>
 
 #include "chatmodel/n8n_run.h"
+#include "corvane/foundation/temporary_download.h"
 #include "workspace/background_work.h"
 
 namespace corvane::chatmodel {
@@ -18,6 +21,9 @@ struct ChatMessage;
 }
 namespace corvane::foundation {
 class FunctionGateway;
+}
+namespace corvane::backend {
+class Backend;
 }
 
 namespace corvane::assistants {
@@ -30,7 +36,8 @@ std::string withoutPrivateFileLinks(const std::string& text);
 // ("n8nRun") and its steps from the chat's message records, both as the
 // open chat's store keeps them live, so the page has no listener of its
 // own. Its own effects are the answer to a waiting step and the recovery
-// of an unconfirmed start.
+// of an unconfirmed start, and the opening of an output file: a private
+// local copy of the user's own stored file, handed to the desktop.
 class N8nRunModel final : public QObject {
   Q_OBJECT
   // The chat is an automation run's ("chatType" "n8n-workflow").
@@ -53,10 +60,21 @@ class N8nRunModel final : public QObject {
   Q_PROPERTY(QString draft READ draft WRITE setDraft NOTIFY draftChanged)
   Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
   Q_PROPERTY(QString error READ error NOTIFY errorChanged)
+  // An output file is being fetched.
+  Q_PROPERTY(bool opening READ opening NOTIFY busyChanged)
 
  public:
+  // Where output files come from and go to: the user's stored files, and
+  // the desktop's opener of a local file (false: nothing took it).
+  struct Outputs {
+    backend::Backend* backend = nullptr;
+    std::string uid;
+    std::function<bool(const std::string& path)> openFile;
+  };
   N8nRunModel(chatmodel::ChatMessagesStore& store, std::string chatId, std::string tenant,
               foundation::FunctionGateway* functions, QObject* parent = nullptr);
+  N8nRunModel(chatmodel::ChatMessagesStore& store, std::string chatId, std::string tenant,
+              foundation::FunctionGateway* functions, Outputs outputs, QObject* parent = nullptr);
   ~N8nRunModel() override;
 
   bool shown() const;
@@ -79,11 +97,22 @@ class N8nRunModel final : public QObject {
   void setDraft(const QString& draft);
   bool busy() const noexcept { return busy_; }
   QString error() const { return error_; }
+  bool opening() const noexcept { return opening_; }
 
   // Answers the waiting step with its choice at `index`.
   Q_INVOKABLE void resume(int index);
   // Asks the backend to recover an unconfirmed start.
   Q_INVOKABLE void recover();
+  // Fetches the output at `index` (one of the user's own stored files) and
+  // opens it; a file that cannot be fetched says why, one that nothing
+  // opens says the download failed.
+  Q_INVOKABLE void openOutput(int index);
+
+  // A private copy of the user's stored file of the output (FileFailure
+  // when it is not theirs or not there); public for its test.
+  static foundation::TemporaryDownload outputCopy(backend::Backend& backend, const std::string& uid,
+                                                  const chatmodel::NativeN8nRun::Output& output,
+                                                  std::stop_token stop = {});
 
   static QString symbolFor(const std::string& status);
   static QString tintFor(const std::string& status);
@@ -108,6 +137,10 @@ class N8nRunModel final : public QObject {
   QString draft_;
   bool busy_ = false;
   QString error_;
+  bool opening_ = false;
+  Outputs outputs_;
+  // The copies handed to the desktop, removed with the page.
+  std::vector<std::shared_ptr<foundation::TemporaryDownload>> copies_;
   std::string lastStatus_;
   std::unique_ptr<workspace::WorkerQueue> worker_;  // last: joined first
 };

@@ -354,23 +354,8 @@ void ShareSheetModel::save() {
     std::string error;
     try {
       const AssistantBackend client(*functions, tenant);
-      if (lesson) {
-        // The CMS metadata and the retention date are the backend's.
-        record.erase("_fl_meta_");
-        record.erase("vervaltOp");
-        (void)client.callFunction("saveLesson",
-                                  {{"record", DocumentValue(std::move(record))},
-                                   {"tenant", DocumentValue(tenant)},
-                                   {"env", DocumentValue(std::string(AssistantBackend::kEnvironment))},
-                                   {"status", DocumentValue(status)}},
-                                  AssistantBackend::kManageTimeoutSeconds, stop);
-      } else {
-        (void)client.call("save",
-                          {{"record", DocumentValue(std::move(record))},
-                           {"status", DocumentValue(status)},
-                           {"clearExpiry", DocumentValue(false)}},
-                          stop);
-      }
+      if (lesson) client.saveLesson(std::move(record), status, stop);
+      else client.save(std::move(record), status, std::nullopt, false, stop);
     } catch (const std::exception& e) {
       error = friendlyErrorMessage(e);
     }

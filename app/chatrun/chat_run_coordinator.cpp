@@ -166,7 +166,7 @@ struct JobShared {
   // A request of a workflow chat: the backend runs it.
   std::optional<WorkflowContext> workflow;
   // The first request of a chat started from a workflow item (its record
-  // gets the item's workflow; a failure shows as "fout").
+  // gets the item's workflow).
   bool firstOfWorkflowItem = false;
   // The library item the chat belongs to, if any.
   std::optional<AssistantChatContext> libraryItem;
@@ -345,8 +345,7 @@ struct JobBody {
     if (error) {
       // The record says only that the request failed; the text is the
       // user's, in the window.
-      shared.writeMessageFields({{"id", job().messageId},
-                                 {"status", shared.firstOfWorkflowItem ? "fout" : "error"}});
+      shared.writeMessageFields({{"id", job().messageId}, {"status", "fout"}});
       shared.writes.drain();
     }
     shared.toGui([error](ChatRunCoordinator& c, const std::shared_ptr<JobShared>& j) { c.workflowEnded(j, error); });

@@ -19,6 +19,13 @@ class FormFileService : public QObject {
   // The message of the last failed upload; empty when none.
   Q_PROPERTY(QString error READ error NOTIFY errorChanged)
   Q_PROPERTY(bool uploading READ uploading NOTIFY uploadingChanged)
+  // The uploads that hold no attachment yet (still running, or failed),
+  // in the order they began, each a map with "id", "name", "progress"
+  // (0 to 1) and "error" (empty while running). A service that lists them
+  // lets its host show them with their own retry and removal; its fields
+  // then show no upload error of their own.
+  Q_PROPERTY(QVariantList uploads READ uploadList NOTIFY uploadsChanged)
+  Q_PROPERTY(bool listsUploads READ listsUploads CONSTANT)
 
  public:
   struct Attachment {
@@ -38,9 +45,15 @@ class FormFileService : public QObject {
   Q_INVOKABLE virtual void upload(const QUrl& localFile) = 0;
 
   QVariantList selectedList() const;
+  virtual QVariantList uploadList() const { return {}; }
+  virtual bool listsUploads() const { return false; }
+  // Sends a failed upload again; drops an upload (and its attachment).
+  Q_INVOKABLE virtual void retryUpload(const QString& id) { (void)id; }
+  Q_INVOKABLE virtual void removeUpload(const QString& id) { (void)id; }
 
  signals:
   void selectedChanged();
+  void uploadsChanged();
   void errorChanged();
   void uploadingChanged();
 };

@@ -223,22 +223,15 @@ void LessonEditorModel::save() {
     creator = LessonCreator{c.tenant.tenant, profileId(c), c.session.schoolID, c.displayName};
   }
   DocumentData record = lessonRecord(draft_, item_ ? item_->data : DocumentData{}, recordId_, creator);
-  // The CMS metadata and the retention date are the backend's.
-  record.erase("_fl_meta_");
-  record.erase("vervaltOp");
   const std::string status = item_ ? assistants::recordPublishStatus(item_->data) : std::string("publish");
   const std::string tenant = services_.context.tenant.tenant;
-  const DocumentData payload{{"record", DocumentValue(std::move(record))},
-                             {"tenant", DocumentValue(tenant)},
-                             {"env", DocumentValue(std::string(assistants::AssistantBackend::kEnvironment))},
-                             {"status", DocumentValue(status)}};
   QPointer<LessonEditorModel> self(this);
   auto* functions = services_.functions;
-  worker_->post([self, functions, tenant, payload](std::stop_token stop) {
+  worker_->post([self, functions, tenant, status, record = std::move(record)](std::stop_token stop) {
     QString failure;
     try {
       if (functions == nullptr) throw assistants::AssistantError::server("ERRORS.GENERIC");
-      (void)assistants::AssistantBackend(*functions, tenant).callFunction("saveLesson", payload, kSaveTimeoutSeconds, stop);
+      assistants::AssistantBackend(*functions, tenant).saveLesson(record, status, stop);
     } catch (...) {
       failure = app::toQString(assistants::friendlyErrorMessage(std::current_exception()));
       if (failure.isEmpty()) failure = localized("ERRORS.GENERIC");

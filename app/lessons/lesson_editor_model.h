@@ -65,7 +65,6 @@ class LessonEditorModel final : public QObject {
     std::function<void(const QString& notice)> saved;
   };
 
-  static constexpr double kSaveTimeoutSeconds = 120;
   static constexpr double kAiEditTimeoutSeconds = 540;
   static constexpr std::size_t kAiHistory = 12;
   static constexpr int kMaxWishes = 1000;

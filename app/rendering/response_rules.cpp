@@ -17,7 +17,12 @@ bool isOneOf(std::string_view value, std::initializer_list<std::string_view> set
   return false;
 }
 
-bool isFinished(std::string_view status) { return isOneOf(status, {"afgerond", "error", "gestopt", "feedback"}); }
+// "fout" is the failure word of the records the backend and the voice
+// session write (a workflow's prompt, a spoken turn); it fails like "error".
+bool isFailedStatus(std::string_view status) { return isOneOf(status, {"error", "fout"}); }
+bool isFinished(std::string_view status) {
+  return isFailedStatus(status) || isOneOf(status, {"afgerond", "gestopt", "feedback"});
+}
 bool isTextType(std::string_view type) { return isOneOf(type, {"tekst", "multimodal"}); }
 bool isPending(const ChatMessage& message) { return message.isInProgress(); }
 
@@ -80,7 +85,7 @@ ResponseLayout responseLayout(const ChatMessage& message, const LiveAnswer* live
   } else if (active) {
     layout.main = active->text.empty() ? Main::Nothing : Main::LiveText;
     layout.text = active->text;
-  } else if (message.status == "error") {
+  } else if (isFailedStatus(message.status)) {
     layout.main = Main::Error;
     layout.text = message.response;
     if (message.response.empty()) layout.errorKey = "CHAT.GENERIC_ERROR";

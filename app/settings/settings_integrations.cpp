@@ -6,6 +6,7 @@
 
 #include "chatmodel/integration_rules.h"
 #include "corvane/backend/document_value.h"
+#include "chatmodel/integration_rules.h"
 #include "settings/settings_model.h"
 #include "settings/settings_rules.h"
 #include "ui/gui_tasks.h"
@@ -405,8 +406,7 @@ void SettingsModel::savePersonalServer(const QVariantMap& form) {
       connectorId.reset();
       failure = error.what();
     }
-    app::postQueued(this, [this, connectorId, failure, failureIsKey, authType, name, description, editedID,
-                           url = registration.string("baseUrl").value_or("")] {
+    app::postQueued(this, [this, connectorId, failure, failureIsKey, authType, name, description, editedID] {
       endSaving();
       if (!connectorId) {
         failureIsKey ? showNotice(failure) : setNotice(QString::fromStdString(failure));
@@ -418,7 +418,6 @@ void SettingsModel::savePersonalServer(const QVariantMap& form) {
            {"connectorId", *connectorId},
            {"name", name},
            {"description", description.empty() ? name : description},
-           {"url", url},
            {"transport", "http"},
            {"authType", authType},
            {"environments", JSONValue::object({{"school", true}, {"corporate", true}, {"public", true}})},
@@ -439,18 +438,35 @@ void SettingsModel::savePersonalServer(const QVariantMap& form) {
   });
 }
 
+void SettingsModel::connectPreset(const QString& presetId) {
+  authorize(false, JSONValue::object({{"presetId", presetId.toStdString()}}),
+            [this](bool ok, const JSONValue& server) {
+              if (ok) storePersonalServer(server, {});
+            });
+}
+
 void SettingsModel::storePersonalServer(JSONValue entry, const std::string& editedID) {
-  const std::string connectorId = entry.string("connectorId").value_or("");
-  const std::string name = lowered(entry.string("name").value_or(""));
+  // The stored remote form is the one the organisation's servers are read
+  // in; a fresh set of seen ids, so only the entry itself can refuse.
+  std::set<std::string, std::less<>> seen;
+  const auto connectorId = entry.string("connectorId");
+  auto normalized = connectorId && !connectorId->empty() ? chatmodel::organizationConnectorEntry(entry, seen)
+                                                         : std::nullopt;
+  if (!normalized) {
+    showNotice(settingsErrorTextKey(SettingsErrorCode::invalidServer));
+    Q_EMIT serverSaved(false);
+    return;
+  }
+  const std::string name = lowered(trimmedText(entry.string("name").value_or("")));
   JSONValue list = JSONValue::array();
   for (JSONValue& server : accountServers()) {
     const std::string id = serverEntryID(server);
     if (!editedID.empty() && id == editedID) continue;
-    if (server.string("connectorId") == std::optional<std::string>(connectorId)) continue;
+    if (server.string("connectorId") == connectorId) continue;
     if (!server.string("connectorId") && lowered(trimmedText(server.string("name").value_or(""))) == name) continue;
     list.mutableArray()->push_back(std::move(server));
   }
-  list.mutableArray()->push_back(std::move(entry));
+  list.mutableArray()->push_back(std::move(*normalized));
   // The server is registered either way: a failed write shows the writer's
   // own notice and the form is done.
   save(JSONValue::object({{"mcpServers", list}}), std::string("SETTINGS.INTEGRATIONS.SAVED"), {},

@@ -257,6 +257,10 @@ class SettingsModel final : public QObject {
   // whether it was registered (a failed write of the entry afterwards shows
   // its own notice and still counts as saved).
   Q_INVOKABLE void savePersonalServer(const QVariantMap& form);
+  // Adds the catalogue's remote preset of that id: signs in to the server
+  // the backend makes for it ({"presetId"}) and stores the server map the
+  // sign-in answers with. A refused map shows "MCP.STORE.ERROR".
+  Q_INVOKABLE void connectPreset(const QString& presetId);
 
   // The user's external drive links (accounts/<uid>/externe-drive-koppelingen),
   // read once per load, oldest first. Rows: {"id", "title", "detail",
@@ -310,6 +314,10 @@ class SettingsModel final : public QObject {
   // Runs a backend call on the worker; its error shows as the notice.
   void callThen(std::string name, core::JSONValue payload, std::function<void(const core::JSONValue&)> then);
   void signInServerThen(const core::JSONValue& entry, bool enabled, std::function<void()> then);
+  // Writes the entry in its stored remote form after the kept entries:
+  // the edited one, one of the same connector and a connector-less one of
+  // the same name are dropped. An entry without a usable connector (or one
+  // switched off or local) is refused with "MCP.STORE.ERROR".
   void storePersonalServer(core::JSONValue entry, const std::string& editedID);
   // Runs a drive write, then shows its notice and reloads the list.
   void changeDriveThen(std::function<void(backend::DocumentDatabase&, std::stop_token)> change, std::string okKey,

@@ -1039,6 +1039,9 @@ void CorvaneApplication::followWorkspace(bool signedIn) {
   libraryServices.brand = foundation::currentDesktopBrand();
   libraryServices.preferences = settings_.get();
   libraryServices.openURL = [this](const std::string& url) { openAddress(QString::fromStdString(url)); };
+  libraryServices.openFile = [](const std::string& path) {
+    return rendering::UrlOpener::system().tryOpen(QUrl::fromLocalFile(QString::fromStdString(path)));
+  };
   // A voice assistant starts in the window's live voice panel.
   libraryServices.startVoiceAssistant = [](const core::JSONValue& record, const std::string& recordID,
                                            std::function<void(std::optional<std::string>, bool)> done) {

@@ -49,19 +49,6 @@ bool isConflict(const std::exception_ptr& error) {
   return false;
 }
 
-// The dates of version entries travel as timestamps.
-void stampDates(DocumentData& fields, std::string_view list) {
-  auto found = fields.find(list);
-  if (found == fields.end() || found->second.mutableArray() == nullptr) return;
-  for (DocumentValue& entry : *found->second.mutableArray()) {
-    DocumentValue::Map* map = entry.mutableMap();
-    if (map == nullptr) continue;
-    auto at = map->find("publishedAt");
-    if (at == map->end() || at->second.stringValue() == nullptr) continue;
-    if (auto time = assistants::parseIsoText(*at->second.stringValue())) at->second = DocumentValue(*time);
-  }
-}
-
 // The icon the window draws for a node type's symbol: the symbol itself,
 // or the nearest one the application's icon set holds.
 QString iconOf(std::string_view symbol) {
@@ -81,6 +68,17 @@ QVariantList textList(const std::vector<std::string>& texts) {
   QVariantList out;
   for (const auto& t : texts) out.push_back(app::toQString(t));
   return out;
+}
+
+std::string textIn(const JSONObject& config, std::string_view key, std::string fallback = {}) {
+  const JSONValue* value = config.find(key);
+  return value != nullptr && value->isString() ? *value->stringValue() : fallback;
+}
+
+// The stored system prompt: "systemPrompt", else the legacy "prompt".
+std::string storedSystemPrompt(const JSONObject& config) {
+  std::string prompt = textIn(config, "systemPrompt");
+  return prompt.empty() ? textIn(config, "prompt") : prompt;
 }
 
 }  // namespace
@@ -277,9 +275,23 @@ QVariantList WorkflowEditorModel::steps() const {
     addRoutes(graph::requiredHandles(step), true);
     addRoutes(graph::optionalRoutes(step), false);
     auto issues = validation.nodeIssues.find(step.id);
-    std::string details = graph::configText(step.config, {"prompt", "systemPrompt", "question", "functionName"});
-    if (step.type == graph::kStart)
+    // The configuration in short, as stored: what the step's type says.
+    std::string details;
+    if (step.type == graph::kApproval) {
+      details = textIn(step.config, "question");
+    } else if (step.type == graph::kEnd) {
+      details = textIn(step.config, "eindBericht");
+    } else if (step.type == graph::kCondition) {
+      for (const std::string& branch : graph::conditionBranches(step)) {
+        if (branch.empty()) continue;
+        if (!details.empty()) details += '\n';
+        details += branch;
+      }
+    } else if (step.type == graph::kStart) {
       details = step.config.contains("intakeForm") ? lookup("SHARED.WORKFLOW.INTAKE_FORM_CONFIGURED") : std::string();
+    } else {
+      details = storedSystemPrompt(step.config);
+    }
     rows.push_back(QVariantMap{
         {"id", app::toQString(step.id)},
         {"type", app::toQString(step.type)},
@@ -445,11 +457,6 @@ int maxIterationsOf(const WorkflowStep& step) {
   return 3;
 }
 
-std::string textIn(const JSONObject& config, std::string_view key, std::string fallback = {}) {
-  const JSONValue* value = config.find(key);
-  return value != nullptr && value->isString() ? *value->stringValue() : fallback;
-}
-
 void setOrErase(JSONObject& config, const char* key, const std::string& text) {
   if (text.empty()) config.erase(key);
   else config.set(key, text);
@@ -552,12 +559,8 @@ QVariantMap WorkflowEditorModel::stepForSheet(const QString& id) const {
           {"typeLabel", app::toQString(lookup(graph::nodeType(step->type).labelKey))},
           {"label", app::toQString(step->label)},
           {"description", app::toQString(step->description)},
-          {"systemPrompt", app::toQString(step->config.find("systemPrompt") && step->config.find("systemPrompt")->isString()
-                                     ? *step->config.find("systemPrompt")->stringValue()
-                                     : std::string())},
-          {"prompt", app::toQString(step->config.find("prompt") && step->config.find("prompt")->isString()
-                               ? *step->config.find("prompt")->stringValue()
-                               : std::string())},
+          // A legacy "prompt" shows as the system prompt.
+          {"systemPrompt", app::toQString(storedSystemPrompt(step->config))},
           {"question", app::toQString(step->config.find("question") && step->config.find("question")->isString()
                                  ? *step->config.find("question")->stringValue()
                                  : std::string())},
@@ -586,12 +589,26 @@ void WorkflowEditorModel::updateStep(const QString& id, const QVariantMap& chang
   WorkflowStep edited = *found;
   if (changes.contains("label")) edited.label = app::toStdString(changes.value("label").toString());
   if (changes.contains("description")) edited.description = app::toStdString(changes.value("description").toString());
-  for (const char* key : {"systemPrompt", "prompt", "question", "functionName"})
-    if (changes.contains(key)) edited.config.set(key, app::toStdString(changes.value(key).toString()));
-  // An approval without a question asks nothing.
-  if (const JSONValue* question = edited.config.find("question");
-      question != nullptr && question->isString() && question->stringValue()->empty())
-    edited.config.erase("question");
+  if (changes.contains("functionName"))
+    edited.config.set("functionName", app::toStdString(changes.value("functionName").toString()));
+  // The system prompt: an agent step's as typed, any other step's as
+  // stored; a legacy "prompt" moves to it, and an empty one is not kept.
+  {
+    const bool agent = edited.type == graph::kLlm || edited.type == graph::kSubagent || edited.type == graph::kEvaluate;
+    const std::string prompt = agent && changes.contains("systemPrompt")
+                                   ? app::toStdString(changes.value("systemPrompt").toString())
+                                   : storedSystemPrompt(found->config);
+    edited.config.erase("prompt");
+    setOrErase(edited.config, "systemPrompt", prompt);
+  }
+  // An approval's question as typed, any other step's as stored; an empty
+  // one asks nothing.
+  setOrErase(edited.config, "question",
+             edited.type == graph::kApproval && changes.contains("question")
+                 ? app::toStdString(changes.value("question").toString())
+                 : textIn(found->config, "question"));
+  // A suggestion no step edits is kept only when it says something.
+  if (textIn(found->config, "promptSuggestie").empty()) edited.config.erase("promptSuggestie");
   if (edited.type == graph::kEvaluate && changes.contains("outputType")) {
     const int count = changes.value("maxIterations", 3).toInt();
     edited.config = encodeEvaluateOutput(edited.config, app::toStdString(changes.value("outputType").toString()),
@@ -610,7 +627,11 @@ void WorkflowEditorModel::updateStep(const QString& id, const QVariantMap& chang
   } else {
     edited.config.erase("returnRoute");
     edited.config.erase("returnLabel");
+    setOrErase(edited.config, "eindBericht", textIn(found->config, "eindBericht"));
   }
+  // Waiting for the user is an agent step's choice; stored as true only.
+  if (const JSONValue* wait = edited.config.find("wachtOpInput"); wait != nullptr && wait->boolValue() != std::optional(true))
+    edited.config.erase("wachtOpInput");
   // An agent step's answer and whether it waits for the user.
   if (edited.type == graph::kLlm) {
     if (changes.contains("waitForInput")) {
@@ -635,6 +656,17 @@ void WorkflowEditorModel::updateStep(const QString& id, const QVariantMap& chang
     edited.config.set("itemLabelField", label.empty() ? "naam" : label);
     edited.config.set("maxParallel", std::clamp(changes.value("maxParallel", 4).toInt(), 1, 12));
     setOrErase(edited.config, "resultMemoryKey", app::toStdString(changes.value("resultMemoryKey").toString()));
+  } else if (edited.type != graph::kSubagent) {
+    for (const char* key : {"itemsSource", "itemLabelField", "maxParallel", "resultMemoryKey"}) edited.config.erase(key);
+  }
+  // Only an evaluation edits its rounds; another step keeps a stored count
+  // as a whole number, and drops a negative or malformed one.
+  if (edited.type != graph::kEvaluate) {
+    const JSONValue* rounds = found->config.find("maxIterations");
+    if (rounds != nullptr && rounds->isNumber() && *rounds->numberValue() >= 0)
+      edited.config.set("maxIterations", static_cast<long long>(*rounds->numberValue()));
+    else
+      edited.config.erase("maxIterations");
   }
   // What an agent step may use of the workflow's tools, servers and files.
   if (takesResources(edited) && changes.contains("toolsOn")) {
@@ -655,14 +687,27 @@ void WorkflowEditorModel::updateStep(const QString& id, const QVariantMap& chang
   }
   std::optional<std::vector<std::optional<int>>> origins;
   if (edited.type == graph::kCondition && changes.contains("branches")) {
+    // Blank branches go, at any position, with their links; the kept ones
+    // are stored as typed and keep where they came from.
+    const auto originAt = [&](qsizetype i) -> std::optional<int> {
+      if (i >= branchOrigins.size() || branchOrigins.at(i).isNull()) return std::nullopt;
+      const int index = branchOrigins.at(i).toInt();
+      return index < 0 ? std::nullopt : std::optional(index);
+    };
+    const QVariantList typed = changes.value("branches").toList();
     JSONValue::Array list;
-    for (const QVariant& b : changes.value("branches").toList())
-      list.push_back(JSONValue::object({{"condition", app::toStdString(b.toString())}}));
-    edited.config.set("branches", JSONValue(std::move(list)));
     origins.emplace();
-    for (const QVariant& o : branchOrigins) {
-      const int index = o.isNull() ? -1 : o.toInt();
-      origins->push_back(index < 0 ? std::nullopt : std::optional(index));
+    for (qsizetype i = 0; i < typed.size(); ++i) {
+      const QString text = typed.at(i).toString();
+      if (text.trimmed().isEmpty()) continue;
+      list.push_back(JSONValue::object({{"condition", app::toStdString(text)}}));
+      origins->push_back(originAt(i));
+    }
+    if (list.empty()) {
+      edited.config.erase("branches");
+      origins->push_back(originAt(0));
+    } else {
+      edited.config.set("branches", JSONValue(std::move(list)));
     }
   }
   document_.graph.updateStep(edited, origins);
@@ -671,9 +716,12 @@ void WorkflowEditorModel::updateStep(const QString& id, const QVariantMap& chang
 
 QVariantList WorkflowEditorModel::routeChoices(const QString& source) const {
   QVariantList out;
-  for (const WorkflowStep& step : graph::displayOrder(document_.graph.steps, document_.graph.links))
+  // In stored order; a step without a name is offered by its type's.
+  for (const WorkflowStep& step : document_.graph.steps)
     if (app::toQString(step.id) != source && step.type != graph::kStart && step.type != graph::kNote)
-      out.push_back(QVariantMap{{"id", app::toQString(step.id)}, {"label", app::toQString(step.label)}});
+      out.push_back(QVariantMap{
+          {"id", app::toQString(step.id)},
+          {"label", app::toQString(step.label.empty() ? lookup(graph::nodeType(step.type).labelKey) : step.label)}});
   return out;
 }
 
@@ -689,8 +737,6 @@ DocumentData WorkflowEditorModel::wireFields(const JSONObject& fields) const {
     const std::string database = tenant == "default" ? std::string(backend::kDefaultDatabase) : tenant;
     data["school"] = DocumentValue(backend::DocumentReference{database, "scholen/" + *schoolId});
   }
-  stampDates(data, "workflowVersions");
-  stampDates(data, "publishedVersions");
   return data;
 }
 
@@ -716,24 +762,20 @@ void WorkflowEditorModel::write(bool publishing) {
   DocumentData fields = wireFields(write.fields);
   if (document_.governance)
     for (const auto& [key, value] : *document_.governance) fields[key] = DocumentValue::fromJSON(value);
-  fields.erase("_fl_meta_");
-  fields.erase("vervaltOp");
-  if (isNew_) fields["expectNew"] = DocumentValue(true);
-  DocumentData payload{{"record", DocumentValue(std::move(fields))},
-                       {"status", DocumentValue(write.status)},
-                       {"clearExpiry", DocumentValue(false)}};
-  if (!isNew_ && revision_) payload["expectedRevision"] = DocumentValue(*revision_);
+  const std::optional<std::string> revision = isNew_ ? std::nullopt : revision_;
   if (services_.functions == nullptr) {
     finishWrite(publishing, false, std::nullopt, app::toQString(lookup("ERRORS.GENERIC")));
     return;
   }
   QPointer<WorkflowEditorModel> self(this);
-  worker_->post([this, self, publishing, payload = std::move(payload)](std::stop_token stop) {
+  worker_->post([this, self, publishing, fields = std::move(fields), status = write.status, revision,
+                 isNew = isNew_](std::stop_token stop) {
     bool stored = false;
     std::optional<Loaded> loaded;
     QString failure;
     try {
-      assistants::AssistantBackend(*services_.functions, services_.context.tenant.tenant).call("save", payload, stop);
+      assistants::AssistantBackend(*services_.functions, services_.context.tenant.tenant)
+          .save(fields, status, revision, isNew, stop);
       stored = true;
       loaded = loadBlocking(stop);
     } catch (...) {

@@ -5,13 +5,18 @@ import Corvane.Ui
 import Corvane.Forms
 
 // The intake of an automation workflow: its title and description, the
-// form, any error in red, and Cancel and Start. The form is disabled while
-// the start runs; Cancel stays usable.
+// form, the uploads still under way or failed (each failed one with Retry
+// and Delete), any error in red, and Cancel and Start. The form is
+// disabled while the start runs; Cancel stays usable.
 Rectangle {
     id: root
     objectName: "n8nIntakeSheet"
     required property var intake
     signal closeRequested()
+    readonly property var files: root.intake.hasFileFields && root.intake.fields ? root.intake.fields.files : null
+    // The model's error, else the file service's.
+    readonly property string shownError: root.intake.error.length > 0 ? root.intake.error
+                                         : (root.files ? root.files.error : "")
     implicitWidth: 560
     implicitHeight: Math.max(360, Math.min(620, content.implicitHeight + 120))
     radius: 12
@@ -73,12 +78,65 @@ Rectangle {
                     visible: root.intake.hasFields
                     form: root.intake.fields
                 }
+                ColumnRepeater {
+                    Layout.fillWidth: true
+                    spacing: 8
+                    model: root.files ? root.files.uploads : []
+                    delegate: RowLayout {
+                        id: uploadRow
+                        required property var modelData
+                        objectName: "n8nIntakeUpload-" + modelData.id
+                        Layout.fillWidth: true
+                        spacing: 10
+                        ColumnLayout {
+                            Layout.fillWidth: true
+                            spacing: 3
+                            Label {
+                                Layout.fillWidth: true
+                                text: uploadRow.modelData.name
+                                color: Theme.text
+                                elide: Text.ElideMiddle
+                            }
+                            ProgressBar {
+                                objectName: "n8nIntakeUploadProgress-" + uploadRow.modelData.id
+                                Layout.fillWidth: true
+                                visible: uploadRow.modelData.error.length === 0
+                                from: 0
+                                to: 1
+                                value: uploadRow.modelData.progress
+                            }
+                            Label {
+                                objectName: "n8nIntakeUploadError-" + uploadRow.modelData.id
+                                Layout.fillWidth: true
+                                visible: uploadRow.modelData.error.length > 0
+                                text: uploadRow.modelData.error
+                                color: Theme.danger
+                                font.pixelSize: Theme.bodySize - 2
+                                wrapMode: Text.Wrap
+                                maximumLineCount: 2
+                                elide: Text.ElideRight
+                            }
+                        }
+                        Button {
+                            objectName: "n8nIntakeUploadRetry-" + uploadRow.modelData.id
+                            visible: uploadRow.modelData.error.length > 0
+                            text: L10n.t("COMMON.RETRY")
+                            onClicked: root.files.retryUpload(uploadRow.modelData.id)
+                        }
+                        Button {
+                            objectName: "n8nIntakeUploadDelete-" + uploadRow.modelData.id
+                            visible: uploadRow.modelData.error.length > 0
+                            text: L10n.t("COMMON.DELETE")
+                            onClicked: root.files.removeUpload(uploadRow.modelData.id)
+                        }
+                    }
+                }
             }
         }
 
         RowLayout {
             Layout.fillWidth: true
-            visible: root.intake.error.length > 0
+            visible: root.shownError.length > 0
             spacing: 6
             Icon {
                 name: "exclamationmark.triangle.fill"
@@ -88,7 +146,7 @@ Rectangle {
             TextEdit {
                 objectName: "n8nIntakeError"
                 Layout.fillWidth: true
-                text: root.intake.error
+                text: root.shownError
                 color: Theme.danger
                 readOnly: true
                 selectByMouse: true
@@ -108,9 +166,24 @@ Rectangle {
             Button {
                 objectName: "n8nIntakeStart"
                 enabled: root.intake.canStart
-                text: root.intake.starting ? "…" : L10n.t("ADMIN.N8N_WORKFLOW.START")
+                id: startButton
+                text: L10n.t("ADMIN.N8N_WORKFLOW.START")
                 highlighted: true
                 onClicked: root.intake.start()
+                // While the start runs, a small spinner in place of the text.
+                Binding {
+                    target: startButton.contentItem
+                    property: "opacity"
+                    value: root.intake.starting ? 0 : 1
+                }
+                BusyIndicator {
+                    objectName: "n8nIntakeStarting"
+                    anchors.centerIn: parent
+                    visible: root.intake.starting
+                    running: visible
+                    width: parent.height - 8
+                    height: width
+                }
             }
         }
     }

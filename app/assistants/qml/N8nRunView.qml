@@ -212,23 +212,45 @@ Rectangle {
                 ColumnRepeater {
                     spacing: 8
                     model: root.run !== null ? root.run.outputs : []
-                    delegate: RowLayout {
+                    delegate: Button {
                         required property var modelData
-                        spacing: 6
-                        Icon { name: "doc.on.doc"; size: 14; color: Theme.text }
-                        Label { text: modelData.name; color: Theme.text }
+                        required property int index
+                        objectName: "n8nOutput-" + modelData.id
+                        text: modelData.name
+                        enabled: !root.run.opening
+                        onClicked: root.run.openOutput(index)
+                        contentItem: RowLayout {
+                            spacing: 6
+                            Icon { name: "arrow.down.doc"; size: 14; color: Theme.text }
+                            Label { text: modelData.name; color: Theme.text }
+                        }
                     }
                 }
-                TextEdit {
+                // The quality details, closed until asked for.
+                ColumnLayout {
                     Layout.fillWidth: true
-                    visible: text.length > 0
-                    text: root.run !== null ? root.run.details : ""
-                    color: Theme.secondaryText
-                    readOnly: true
-                    selectByMouse: true
-                    font.family: "monospace"
-                    font.pixelSize: Theme.bodySize - 2
-                    wrapMode: TextEdit.Wrap
+                    visible: root.run !== null && root.run.details.length > 0
+                    spacing: 4
+                    Button {
+                        id: detailsToggle
+                        objectName: "n8nQualityDetails"
+                        property bool expanded: false
+                        flat: true
+                        text: (expanded ? "\u25BE " : "\u25B8 ") + L10n.t("ADMIN.SCHOOL_DOCUMENT.QUALITY_DETAILS")
+                        onClicked: expanded = !expanded
+                    }
+                    TextEdit {
+                        objectName: "n8nQualityDetailsText"
+                        Layout.fillWidth: true
+                        visible: detailsToggle.expanded
+                        text: root.run !== null ? root.run.details : ""
+                        color: Theme.secondaryText
+                        readOnly: true
+                        selectByMouse: true
+                        font.family: "monospace"
+                        font.pixelSize: Theme.bodySize - 2
+                        wrapMode: TextEdit.Wrap
+                    }
                 }
             }
 

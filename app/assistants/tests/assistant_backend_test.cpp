@@ -231,5 +231,73 @@ TEST_F(AssistantBackendTest, ReferencesAndTimestampsCrossTheWireTagged) {
   }
 }
 
+// Every save sends one payload: no CMS metadata or retention date, the
+// record's dates as plain ISO texts while its references stay tagged,
+// "clearExpiry" false, and the revision and "expectNew" only when asked.
+TEST_F(AssistantBackendTest, ASaveSendsTheRecordsDatesAsTextAndOnlyTheRevisionItIsGiven) {
+  std::vector<JSONValue> seen;
+  serve("manageAssistant", [&](const JSONValue& data) {
+    seen.push_back(data);
+    return JSONValue::object();
+  });
+  const backend::Timestamp when = backend::Timestamp::fromUnixMillis(1741356300250);
+  const DocumentData record{
+      {"id", DocumentValue(std::string("a-1"))},
+      {"_fl_meta_", DocumentValue(DocumentValue::Map{{"status", DocumentValue(std::string("publish"))}})},
+      {"vervaltOp", DocumentValue(when)},
+      {"gedeeldOp", DocumentValue(when)},
+      {"versies", DocumentValue(DocumentValue::Array{DocumentValue(DocumentValue::Map{{"at", DocumentValue(when)}})})},
+      {"school", DocumentValue(backend::DocumentReference{"school-a", "scholen/s1"})},
+  };
+  const AssistantBackend client(*gateway_, "school-a");
+  client.save(record, "publish");
+  client.save(record, "review", std::string("rev-7"), true);
+  client.remove("a-1");
+  ASSERT_EQ(seen.size(), 3u);
+  const JSONValue sentRecord = JSONValue::object({
+      {"id", "a-1"},
+      {"gedeeldOp", "2025-03-07T14:05:00.250Z"},
+      {"versies", JSONValue::array({JSONValue::object({{"at", "2025-03-07T14:05:00.250Z"}})})},
+      {"school", JSONValue::object({{"__ref", "scholen/s1"}})},
+  });
+  EXPECT_EQ(seen[0], JSONValue::object({{"record", sentRecord},
+                                        {"status", "publish"},
+                                        {"clearExpiry", false},
+                                        {"action", "save"},
+                                        {"tenant", "school-a"},
+                                        {"env", "production"}}));
+  JSONValue newRecord = sentRecord;
+  newRecord["expectNew"] = true;
+  EXPECT_EQ(seen[1].member("record") ? *seen[1].member("record") : JSONValue(), newRecord);
+  EXPECT_EQ(seen[1].string("expectedRevision"), "rev-7");
+  EXPECT_EQ(seen[1].string("status"), "review");
+  EXPECT_EQ(seen[2], JSONValue::object({{"id", "a-1"}, {"action", "delete"}, {"tenant", "school-a"},
+                                        {"env", "production"}}));
+}
+
+// A lesson is saved by its own callable, without the record encoding of
+// the library's save, and is given two minutes.
+TEST_F(AssistantBackendTest, ALessonIsSavedThroughItsOwnCallable) {
+  JSONValue seen;
+  serve("saveLesson", [&](const JSONValue& data) {
+    seen = data;
+    return JSONValue::object();
+  });
+  const backend::Timestamp when = backend::Timestamp::fromUnixMillis(1741356300250);
+  AssistantBackend(*gateway_, "school-a")
+      .saveLesson({{"id", DocumentValue(std::string("l-1"))},
+                   {"_fl_meta_", DocumentValue(DocumentValue::Map{})},
+                   {"vervaltOp", DocumentValue(when)},
+                   {"start", DocumentValue(when)}},
+                  "review");
+  EXPECT_EQ(seen, JSONValue::object({{"record", JSONValue::object({{"id", "l-1"},
+                                                                   {"start", JSONValue::object(
+                                                                                 {{"__date", "2025-03-07T14:05:00.250Z"}})}})},
+                                     {"tenant", "school-a"},
+                                     {"env", "production"},
+                                     {"status", "review"}}));
+  EXPECT_EQ(AssistantBackend::kSaveLessonTimeoutSeconds, 120);
+}
+
 }  // namespace
 }  // namespace corvane::assistants

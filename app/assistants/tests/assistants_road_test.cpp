@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <fstream>
 #include <mutex>
 
 #include <QQuickItem>
@@ -15,6 +16,7 @@
 #include "corvane/backend/document_path.h"
 #include "corvane/backend/functions.h"
 #include "corvane/backend/local_backend.h"
+#include "corvane/backend/write_batch.h"
 #include "corvane/foundation/cloud_only_callables.h"
 #include "corvane/foundation/app_backend.h"
 #include "corvane/foundation/flamelink_store.h"
@@ -311,6 +313,36 @@ TEST_F(AssistantsRoadTest, AChatFromAnAssistantOpensWithItsCardAndRunsWithItsIns
   for (const QString& warning : warnings.warnings()) EXPECT_FALSE(warning.contains("qrc:/")) << warning.toStdString();
 }
 
+// Started while the place is a project (its page's new chat), the
+// assistant's chat belongs to that project.
+TEST_F(AssistantsRoadTest, AChatStartedInAProjectBelongsToIt) {
+  serveLibrary();
+  ASSERT_NO_FATAL_FAILURE(signIn());
+  const auto& user = workspace->user();
+  const agent::AccountScope scope{user.uid, user.tenant, "production"};
+  // The project works in the folder the user approved.
+  const auto project = app->runtime().store().saveProject(std::nullopt, "Rekenles", {work.string()}, work.string(), "", scope);
+
+  ASSERT_NO_FATAL_FAILURE(click(shown("nav-projects")));
+  ASSERT_NO_FATAL_FAILURE(click(shown(QString::fromStdString("project-" + project.id))));
+  ASSERT_NO_FATAL_FAILURE(click(shown("projectNewChat")));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return workspace->place().kind == workspace::ChatPlace::Kind::project; }, 5000));
+
+  ASSERT_NO_FATAL_FAILURE(click(shown("nav-assistants")));
+  ASSERT_NO_FATAL_FAILURE(click(shown("assistantStart-rekenhulp-1")));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return app->chatScreens()->openChat() != nullptr; }, 10000));
+  const std::string chatId = app->chatScreens()->openChat()->chatId();
+  const auto linked = app->runtime().store().project(chatId, scope);
+  ASSERT_TRUE(linked.has_value());
+  EXPECT_EQ(linked->id, project.id);
+  // The projects were read again: the project lists the chat.
+  ASSERT_NO_FATAL_FAILURE(click(shown("nav-projects")));
+  ASSERT_NO_FATAL_FAILURE(click(shown(QString::fromStdString("project-" + project.id))));
+  EXPECT_NE(shown(QString::fromStdString("projectChat-" + chatId)), nullptr);
+  harness->settle(200);
+  harness->screenshot("assistant-chat-in-project");
+}
+
 TEST_F(AssistantsRoadTest, ALibraryNothingServesShowsItsErrorAndKeepsTheList) {
   ASSERT_NO_FATAL_FAILURE(signIn());
   ASSERT_NO_FATAL_FAILURE(click(shown("nav-assistants")));
@@ -506,11 +538,120 @@ TEST_F(AssistantsRoadTest, AnAutomationFillsItsIntakeStartsAndItsPageFollowsTheR
     EXPECT_EQ(resumes[0], JSONValue::object({{"runId", "run-1"}, {"decision", "approve"}, {"text", "Prima zo"},
                                              {"locale", tenant}, {"nativeOnlyOwner", true}}));
   }
-  runState({{"status", DocumentValue(std::string("completed"))}, {"workflowId", DocumentValue(std::string("verslag-1"))}});
+  // The run ends with its report among the user's files, and a file that
+  // is not (any more) there.
+  {
+    const auto report = temp.path() / "verslag-upload.docx";
+    std::ofstream(report) << "Verslag van de les";
+    local().storage().putFile("flamelink/media/verslag.docx", report);
+    local().database().commit(backend::WriteBatch().set(
+        backend::DocumentPath::fromSegments({"bestanden", "file_9"}),
+        {{"file", DocumentValue(std::string("verslag.docx"))},
+         {"storagePath", DocumentValue(std::string("flamelink/media/"))},
+         {"_fl_meta_", DocumentValue(backend::DocumentData{{"createdBy", DocumentValue(uid)}})}}));
+  }
+  const auto outputFile = [](const char* id, const char* name) {
+    return DocumentValue(backend::DocumentData{{"id", DocumentValue(std::string(id))}, {"name", DocumentValue(std::string(name))}});
+  };
+  runState({{"status", DocumentValue(std::string("completed"))}, {"workflowId", DocumentValue(std::string("verslag-1"))},
+            {"output", DocumentValue(backend::DocumentData{
+                           {"files", DocumentValue(DocumentValue::Array{outputFile("file_9", "Lesverslag.docx"),
+                                                                        outputFile("file_gone", "Oud verslag")})},
+                           {"score", DocumentValue(std::int64_t{8})}})}});
   EXPECT_TRUE(QTest::qWaitFor([&] { return textOf("n8nRunHeading").toStdString() == foundation::L10n::localized("ADMIN.SCHOOL_DOCUMENT.COMPLETED"); }, 10000));
   EXPECT_TRUE(QTest::qWaitFor([&] { return harness->find("n8nApprovalBox") == nullptr || !shown("n8nApprovalBox", 100); }, 5000));
+  // The quality details wait behind their closed heading.
+  ASSERT_NE(shown("n8nQualityDetails"), nullptr);
+  EXPECT_EQ(shown("n8nQualityDetailsText", 0), nullptr);
+  ASSERT_NO_FATAL_FAILURE(click(shown("n8nQualityDetails")));
+  ASSERT_NE(shown("n8nQualityDetailsText"), nullptr);
+  EXPECT_TRUE(textOf("n8nQualityDetailsText").contains("score"));
   harness->settle(300);
   harness->screenshot("automation-run-completed");
+  {
+    struct FileRecorder final : rendering::UrlOpener {
+      void open(const QUrl& url) override { opened.push_back(url); }
+      std::vector<QUrl> opened;
+    } desktop;
+    rendering::UrlOpener::install(&desktop);
+    // The report opens from a private copy.
+    ASSERT_NO_FATAL_FAILURE(click(shown("n8nOutput-file_9")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !desktop.opened.empty(); }, 10000));
+    ASSERT_TRUE(desktop.opened[0].isLocalFile());
+    std::ifstream copy(desktop.opened[0].toLocalFile().toStdString());
+    std::string content;
+    std::getline(copy, content);
+    EXPECT_EQ(content, "Verslag van de les");
+    EXPECT_EQ(shown("n8nRunPageError", 0), nullptr);
+    // The gone one says why, and opens nothing.
+    ASSERT_NO_FATAL_FAILURE(click(shown("n8nOutput-file_gone")));
+    ASSERT_NE(shown("n8nRunPageError"), nullptr);
+    EXPECT_EQ(desktop.opened.size(), 1u);
+    rendering::UrlOpener::install(nullptr);
+  }
+  for (const QString& warning : warnings.warnings()) EXPECT_FALSE(warning.contains("qrc:/")) << warning.toStdString();
+}
+
+// A file the intake's file field could not upload stays as a row with its
+// reason, also in the sheet's error line; Retry sends it again, Delete
+// drops it.
+TEST_F(AssistantsRoadTest, AnIntakeUploadThatFailsCanBeRetriedOrDeleted) {
+  testing::WarningCollector warnings;
+  local().localFunctions().registerHandler("manageAssistant", [](const JSONValue& data, const backend::CallContext&) {
+    if (data.string("action") == "read-list") {
+      return JSONValue::object({{"records", JSONValue::array({JSONValue::object(
+                                                {{"id", "verslag-1"}, {"naam", "Lesverslag"}, {"workflowKind", "n8n"}})})}});
+    }
+    return JSONValue::object({{"error", "ASSISTANTS.OWNERSHIP.ERROR"}});
+  });
+  local().localFunctions().registerHandler("triggerCustomN8nWorkflow", [](const JSONValue&, const backend::CallContext&) {
+    return JSONValue::object(
+        {{"revision", "rev-1"},
+         {"surveyJson", JSONValue::parse(R"({"title": "Lesverslag maken",
+            "pages": [{"elements": [{"type": "file", "name": "notities", "title": "Notities"}]}]})")}});
+  });
+  local().localFunctions().registerHandler("verwerkBestand", [](const JSONValue&, const backend::CallContext&) {
+    return JSONValue::object({{"success", true}});
+  });
+  ASSERT_NO_FATAL_FAILURE(signIn());
+  ASSERT_NO_FATAL_FAILURE(click(shown("nav-assistants")));
+  ASSERT_NO_FATAL_FAILURE(click(shown("libraryTab-workflows")));
+  ASSERT_NO_FATAL_FAILURE(click(shown("assistantStart-verslag-1")));
+  QQuickItem* form = shown("n8nIntakeForm");
+  ASSERT_NE(form, nullptr);
+  ASSERT_NE(shown("formFileUpload_notities"), nullptr);
+
+  // The file dialog's answer: a file that is not there (yet).
+  const auto file = temp.path() / "notities.txt";
+  QObject* fields = form->property("form").value<QObject*>();
+  ASSERT_NE(fields, nullptr);
+  ASSERT_TRUE(QMetaObject::invokeMethod(fields, "uploadFile",
+                                        Q_ARG(QUrl, QUrl::fromLocalFile(QString::fromStdString(file.string())))));
+  ASSERT_NE(shown("n8nIntakeUploadError-1"), nullptr);
+  const QString reason = textOf("n8nIntakeUploadError-1");
+  EXPECT_FALSE(reason.isEmpty());
+  EXPECT_EQ(textOf("n8nIntakeError"), reason);
+  EXPECT_EQ(shown("formFileError_notities", 0), nullptr);  // said once, with its row
+  EXPECT_FALSE(shown("n8nIntakeStart")->isEnabled());      // the failed file holds the start
+  EXPECT_EQ(textOf("n8nIntakeUploadRetry-1"), QString::fromStdString(foundation::L10n::localized("COMMON.RETRY")));
+  harness->settle(200);
+  harness->screenshot("automation-intake-upload-failed");
+
+  // The file is there now: Retry uploads it and its row goes.
+  std::ofstream(file) << "De les ging over breuken.";
+  ASSERT_NO_FATAL_FAILURE(click(shown("n8nIntakeUploadRetry-1")));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return harness->find("n8nIntakeUpload-1") == nullptr; }, 10000));
+  ASSERT_NE(shown("formFile_notities_0"), nullptr);
+  EXPECT_EQ(shown("n8nIntakeError", 0), nullptr);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return shown("n8nIntakeStart")->isEnabled(); }, 5000));
+
+  // Another that fails is dropped by Delete, with its error.
+  ASSERT_TRUE(QMetaObject::invokeMethod(
+      fields, "uploadFile", Q_ARG(QUrl, QUrl::fromLocalFile(QString::fromStdString((temp.path() / "weg.txt").string())))));
+  ASSERT_NE(shown("n8nIntakeUploadDelete-2"), nullptr);
+  ASSERT_NO_FATAL_FAILURE(click(shown("n8nIntakeUploadDelete-2")));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return harness->find("n8nIntakeUpload-2") == nullptr; }, 5000));
+  EXPECT_EQ(shown("n8nIntakeError", 0), nullptr);
   for (const QString& warning : warnings.warnings()) EXPECT_FALSE(warning.contains("qrc:/")) << warning.toStdString();
 }
 
@@ -618,7 +759,7 @@ TEST_F(AssistantsRoadTest, AWorkflowChatHandsItsPromptsToTheBackendAndShowsAFail
   EXPECT_TRUE(app->chatScreens()->coordinator().workflowChats().contains(chatId));
   ASSERT_TRUE(QTest::qWaitFor([&] {
     auto* chat = app->chatScreens()->openChat();
-    return !chat->messages().messages().empty() && chat->messages().messages().front().status == "error";
+    return !chat->messages().messages().empty() && chat->messages().messages().front().status == "fout";
   }, 20000));
   harness->settle(300);
   harness->screenshot("assistant-chat-workflow-failed");

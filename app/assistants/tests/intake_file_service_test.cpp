@@ -91,5 +91,37 @@ TEST_F(IntakeFileServiceTest, ARefusedProcessingShowsTheUsersLineNotTheServersMe
             foundation::nativeErrorMessage(backend::FunctionsError(backend::FunctionsErrorCode::internal, "x")));
 }
 
+// A failed upload stays as a row with its reason: sent again, it joins the
+// selection and its row goes; dropped, it goes with its error.
+TEST_F(IntakeFileServiceTest, AFailedUploadKeepsItsRowUntilItIsSentAgainOrDropped) {
+  IntakeFileService files(*backend_, *gateway_, {"u-1", {"school-a"}});
+  EXPECT_TRUE(files.listsUploads());
+  const auto late = dir_.path() / "later.txt";
+  const auto gone = dir_.path() / "weg.txt";
+  for (const auto& path : {late, gone}) files.upload(QUrl::fromLocalFile(QString::fromStdString(path.string())));
+  ASSERT_EQ(files.uploadList().size(), 2);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !files.uploading(); }, 10000));
+  const QVariantList rows = files.uploadList();
+  ASSERT_EQ(rows.size(), 2);
+  EXPECT_EQ(rows[0].toMap()["name"].toString(), "later.txt");
+  for (const QVariant& row : rows) EXPECT_FALSE(row.toMap()["error"].toString().isEmpty());
+  EXPECT_FALSE(files.error().isEmpty());
+
+  // The file is there now: sent again, it is uploaded.
+  std::ofstream(late) << "Alsnog.";
+  files.retryUpload(rows[0].toMap()["id"].toString());
+  EXPECT_TRUE(files.uploading());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !files.uploading(); }, 10000));
+  ASSERT_EQ(files.selected().size(), 1);
+  EXPECT_EQ(files.selected().front().fileName, "later.txt");
+  ASSERT_EQ(files.uploadList().size(), 1);
+  EXPECT_EQ(files.uploadList()[0].toMap()["name"].toString(), "weg.txt");
+
+  files.removeUpload(rows[1].toMap()["id"].toString());
+  EXPECT_TRUE(files.uploadList().isEmpty());
+  EXPECT_TRUE(files.error().isEmpty());
+  EXPECT_EQ(files.selected().size(), 1);
+}
+
 }  // namespace
 }  // namespace corvane::assistants

@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "assistants/n8n_run_model.h"
+#include "corvane/backend/local_backend.h"
+#include "corvane/backend/write_batch.h"
+#include "corvane/foundation/file_failure.h"
+#include "corvane/testing/temp_dir.h"
 
 namespace corvane::assistants {
 namespace {
@@ -48,6 +54,39 @@ TEST(RunPage, EachStatusHasItsSymbolAndTintComparedWithCase) {
   for (const auto& c : cases) {
     EXPECT_EQ(N8nRunModel::symbolFor(c.status), c.symbol) << c.status;
     EXPECT_EQ(N8nRunModel::tintFor(c.status), c.tint) << c.status;
+  }
+}
+
+// An output opens only as a copy of the user's own stored file: another
+// user's record, a record without a plain file name, an id that is no id
+// or a record that is gone is refused.
+TEST(RunPage, AnOutputIsCopiedOnlyFromTheUsersOwnStoredFile) {
+  corvane::testing::TempDir dir;
+  backend::BackendConfig config;
+  config.dataFolder = dir.path() / "data";
+  auto local = backend::LocalBackend::open(config);
+  const auto source = dir.path() / "bron.txt";
+  std::ofstream(source) << "Rapport";
+  local->storage().putFile("flamelink/media/rapport.txt", source);
+  using backend::DocumentValue;
+  const auto record = [&](const std::string& id, const std::string& file, const std::string& owner) {
+    local->database().commit(backend::WriteBatch().set(
+        backend::DocumentPath::fromSegments({"bestanden", id}),
+        {{"file", DocumentValue(file)},
+         {"storagePath", DocumentValue(std::string("flamelink/media"))},
+         {"_fl_meta_", DocumentValue(backend::DocumentData{{"createdBy", DocumentValue(owner)}})}}));
+  };
+  record("own", "rapport.txt", "anna");
+  record("theirs", "rapport.txt", "piet");
+  record("climbs", "../rapport.txt", "anna");
+  const auto copy = N8nRunModel::outputCopy(*local, "anna", {"own", "Rapport"});
+  std::ifstream in(copy.path());
+  std::string text;
+  std::getline(in, text);
+  EXPECT_EQ(text, "Rapport");
+  EXPECT_NE(copy.path().parent_path(), dir.path());
+  for (const char* id : {"theirs", "climbs", "gone", "../own"}) {
+    EXPECT_THROW((void)N8nRunModel::outputCopy(*local, "anna", {id, "x"}), foundation::FileFailure) << id;
   }
 }
 

@@ -251,7 +251,9 @@ TEST_F(ShareSheetModelTest, StaffChooseColleaguesOfTheirSchoolAndTheSaveSendsThe
   const JSONValue* record = save.member("record");
   ASSERT_NE(record, nullptr);
   EXPECT_EQ(record->string("gedeeldBericht"), "Kijk eens");
-  EXPECT_NE(record->member("gedeeldOp"), nullptr);
+  // The moment of sharing travels as plain ISO text.
+  ASSERT_NE(record->member("gedeeldOp"), nullptr);
+  EXPECT_TRUE(record->member("gedeeldOp")->isString()) << record->member("gedeeldOp")->jsonString();
   const JSONValue* groups = record->member("gedeeldMetGroepen");
   ASSERT_NE(groups, nullptr);
   ASSERT_EQ(groups->arrayValue()->size(), 2u);

@@ -549,7 +549,7 @@ TEST(ChatRunWorkflow, AWorkflowTheLocalBackendCannotServeFailsAtOnceAsTheRunsErr
   const auto messages = h.messagesOfChat("chat-wf");
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_EQ(stringAt(messages[0], "workflowId"), "wf-1");
-  EXPECT_EQ(stringAt(messages[0], "status"), "error");
+  EXPECT_EQ(stringAt(messages[0], "status"), "fout");
   ASSERT_TRUE(h.coordinator().lastError());
   EXPECT_EQ(*h.coordinator().lastError(), ChatRunHarness::kFriendlyError);
   EXPECT_EQ(stringAt(messages[0], "response"), "");  // the raw error stays out of the record

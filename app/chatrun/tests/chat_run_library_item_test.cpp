@@ -166,6 +166,13 @@ TEST(ChatRunLibraryItem, AFailedFirstWorkflowRequestMarksTheRecordAndShowsTheErr
   ASSERT_TRUE(h.coordinator().lastError());
   EXPECT_EQ(*h.coordinator().lastError(), ChatRunHarness::kFriendlyError);
   EXPECT_EQ(text(record, "response"), "");
+  // A later prompt of the same chat fails the same way.
+  ASSERT_TRUE(h.coordinator().submit(ComposerSubmission::plainText("Nog een keer"), "chat-flow-x", h.model(),
+                                     h.folder()));
+  ASSERT_TRUE(h.waitForRuns(2));
+  const auto later = h.messagesOfChat("chat-flow-x");
+  ASSERT_EQ(later.size(), 2u);
+  for (const auto& message : later) EXPECT_EQ(text(message, "status"), "fout") << text(message, "prompt");
 }
 
 struct QuizPromptCase {

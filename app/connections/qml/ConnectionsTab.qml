@@ -496,6 +496,8 @@ ScrollView {
             if (kind === "custom") { form.create({ name: "", description: "", url: "", auth: "none" }); return }
             if (kind === "remote") {
                 const t = choice.serverTemplate || {}
+                // A server that signs in in the browser is connected at once.
+                if (t.authType === "oauth") { tab.model.connectPreset(choice.id); return }
                 form.create({ name: t.name || choice.name, description: t.description || choice.description,
                               url: t.url || "", auth: t.authType || "none" })
                 return

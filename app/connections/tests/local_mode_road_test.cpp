@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <fstream>
+#include <mutex>
 
 #include <QQmlComponent>
 #include <QQuickItem>
@@ -23,6 +24,7 @@
 #include "chatscreen/chat_screen_host.h"
 #include "connections/connections_host.h"
 #include "corvane/agent/runtime/runtime_store.h"
+#include "corvane/backend/document_value.h"
 #include "corvane/backend/local_backend.h"
 #include "corvane/backend/write_batch.h"
 #include "corvane/foundation/drive_links.h"
@@ -543,6 +545,56 @@ TEST_F(LocalModeRoadTest, TheLocalTabsOwnServerEntryAddsAServerOnThisComputer) {
   // The server shows among the user's own servers in Koppelingen.
   ASSERT_NO_FATAL_FAILURE(openLocalTab("connections"));
   ASSERT_NE(waitFor("personalServer_" + QString::fromStdString(*entry.string("connectorId")), 15000), nullptr);
+}
+
+// A catalogue preset that signs in in the browser opens no form: the
+// sign-in starts with the preset, waits in its row, and the server the
+// backend made for it joins the personal servers.
+TEST_F(LocalModeRoadTest, AnOAuthPresetFromTheStoreConnectsWithoutTheForm) {
+  std::atomic<bool> signedIn{false};
+  std::mutex mutex;
+  JSONValue started;
+  const auto shape = [&](const std::string& uid) {
+    auto& local = app.local();
+    foundation::FlamelinkStore(local, uid, "lokaal")
+        .create("limieten", "limits", {{"medewerkerMcpToegang", backend::DocumentValue(true)}});
+    auto& functions = local.localFunctions();
+    functions.registerHandler("startMcpOAuth", [&](const JSONValue& data, const backend::CallContext&) {
+      std::lock_guard lock(mutex);
+      started = data;
+      return JSONValue::object(
+          {{"authorizationUrl", "https://login.example.org/github"},
+           {"attemptId", "g1"},
+           {"server", JSONValue::object({{"connectorId", "gh1"}, {"name", "GitHub"}, {"authType", "oauth"},
+                                         {"description", "Repositories"}, {"token", "not-kept"}})}});
+    });
+    functions.registerHandler("getMcpOAuthStatus", [&](const JSONValue&, const backend::CallContext&) {
+      return JSONValue::object({{"completed", signedIn.load()}});
+    });
+  };
+  std::string uid;
+  ASSERT_NO_FATAL_FAILURE(uid = app.signIn(shape));
+  ASSERT_NO_FATAL_FAILURE(openLocalTab("connections"));
+  ASSERT_NE(waitFor("connectionsPersonalEmpty", 15000), nullptr);
+  click("connectionsAddTools");
+  click("mcpStoreRemote_githubButton");
+  ASSERT_NE(waitFor("connectionsCancelWaiting", 15000), nullptr);
+  EXPECT_EQ(find("mcpFormSubmit"), nullptr);
+  EXPECT_NE(std::find(opened.begin(), opened.end(), "https://login.example.org/github"), opened.end());
+  {
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(started, JSONValue::object({{"presetId", "github"}}));
+  }
+  screenshot("connections-preset-waiting");
+  signedIn = true;
+  ASSERT_NE(waitFor("personalServer_gh1", 15000), nullptr);
+  ASSERT_TRUE(waitNotice("SETTINGS.INTEGRATIONS.SAVED"));
+  const auto account = app.local().database().get(backend::DocumentPath("accounts/" + uid));
+  ASSERT_TRUE(account.exists());
+  JSONValue stored = backend::documentDataToJSON(*account.data);
+  ASSERT_EQ(stored["mcpServers"].arrayValue()->size(), 1u);
+  EXPECT_EQ(stored["mcpServers"].arrayValue()->front().member("token"), nullptr);
+  screenshot("connections-preset-connected");
 }
 
 TEST_F(LocalModeRoadTest, TheDriveSectionSwitchesAndDeletesLinksOldestFirst) {

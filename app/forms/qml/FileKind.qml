@@ -29,7 +29,8 @@ Column {
     }
     Label {
         objectName: "formFileError_" + kind.name
-        visible: text.length > 0
+        // A service that lists its uploads shows their errors with them.
+        visible: text.length > 0 && !(kind.form && kind.form.files && kind.form.files.listsUploads)
         text: kind.form && kind.form.files ? kind.form.files.error : ""
         color: Theme.danger
         wrapMode: Text.Wrap

@@ -63,6 +63,7 @@ INSTANTIATE_TEST_SUITE_P(
         StateCase{"Finished", message("afgerond"), std::nullopt, Main::Answer, true, true, ""},
         StateCase{"Feedback", message("feedback"), std::nullopt, Main::Answer, true, true, ""},
         StateCase{"Failed", message("error", "Boom"), std::nullopt, Main::Error, true, true, ""},
+        StateCase{"FailedAtTheBackend", message("fout", ""), std::nullopt, Main::Error, true, true, ""},
         StateCase{"GoalPaused", stopped("goal_paused"), std::nullopt, Main::Answer, true, true,
                   "DESKTOP_PARITY_POLISH.GOAL_PAUSED_MESSAGE"},
         StateCase{"ToolCallLimit", stopped("tool_call_limit"), std::nullopt, Main::Answer, true, true,

@@ -779,7 +779,9 @@ TEST_F(SettingsModelTest, APersonalServerIsRegisteredListedEditedAndDeleted) {
   const JSONValue entry = stored()["mcpServers"].arrayValue()->front();
   EXPECT_EQ(entry.string("connectorId"), "c9");
   EXPECT_EQ(entry.string("description"), "Wiki");  // an empty description takes the name
-  EXPECT_EQ(entry.string("url"), "https://wiki.example.org/mcp");
+  // The address stays with the backend's registration, not in the entry.
+  EXPECT_EQ(entry.member("url"), nullptr);
+  EXPECT_EQ(entry.string("transport"), "http");
   EXPECT_EQ(stored().jsonString().find("tok-123"), std::string::npos);
   EXPECT_EQ(settings.notice(), "SETTINGS.INTEGRATIONS.SAVED");
 
@@ -873,6 +875,78 @@ TEST_F(SettingsModelTest, ABadPersonalServerIsRefusedBeforeAnythingIsSent) {
   }
   EXPECT_EQ(registrations.load(), 0);
   EXPECT_FALSE(stored().member("mcpServers"));
+}
+
+// A remote preset that signs in in the browser: the sign-in starts with
+// its id, and the server map the backend answers with is stored in its
+// stored form, after the kept entries; a map that form refuses is not.
+TEST_F(SettingsModelTest, APresetIsSignedInWithItsIdAndItsServerStoredInTheStoredForm) {
+  foundation::FlamelinkStore records(*local, kUid, kTenant);
+  records.create("limieten", "limits", {{"medewerkerMcpToegang", DocumentValue(true)}});
+  std::mutex mutex;
+  std::vector<JSONValue> starts;
+  JSONValue answer;
+  auto& functions = local->localFunctions();
+  functions.registerHandler("startMcpOAuth", [&](const JSONValue& data, const backend::CallContext&) {
+    std::lock_guard lock(mutex);
+    starts.push_back(data);
+    return JSONValue::object({{"authorizationUrl", "https://login.example.org/a"}, {"attemptId", "p1"},
+                              {"server", answer}});
+  });
+  functions.registerHandler("getMcpOAuthStatus", [](const JSONValue&, const backend::CallContext&) {
+    return JSONValue::object({{"completed", true}});
+  });
+  auto s = services();
+  s.call = [this](const std::string& name, const JSONValue& payload, std::stop_token stop) {
+    return local->functions().call(name, payload, {}, stop);
+  };
+  s.pause = [](std::chrono::seconds, std::stop_token) { return true; };
+  SettingsModel settings(context(), s);
+  settings.loadIntegrations();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return settings.hasMcpAccess(); }, 10000));
+  // A name-only entry of the same name is replaced, another one stays first.
+  finish(settings, [&] {
+    settings.save(JSONValue::object({{"mcpServers", JSONValue::array({JSONValue::object({{"name", "Other"}}),
+                                                                      JSONValue::object({{"name", "GitHub"}})})}}),
+                  std::nullopt);
+  });
+
+  const struct {
+    const char* server;
+    bool stored;
+  } cases[] = {
+      {R"({"connectorId":"stdio1","name":"GitHub","transport":"stdio"})", false},
+      {R"({"connectorId":"off1","name":"GitHub","enabled":false})", false},
+      {R"({"connectorId":"a/b","name":"GitHub"})", false},
+      {R"({"name":"GitHub","url":"https://api.example.org/mcp"})", false},
+      {R"({"connectorId":"gh1","name":" github ","url":"https://api.example.org/mcp","token":"t","authType":"oauth"})",
+       true},
+  };
+  for (const auto& c : cases) {
+    {
+      std::lock_guard lock(mutex);
+      answer = JSONValue::parse(c.server);
+    }
+    settings.clearNotice();
+    settings.connectPreset("github");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !settings.notice().isEmpty() && !settings.saving(); }, 10000))
+        << c.server;
+    EXPECT_EQ(settings.notice().toStdString(), c.stored ? "SETTINGS.INTEGRATIONS.SAVED" : "MCP.STORE.ERROR")
+        << c.server;
+  }
+  {
+    std::lock_guard lock(mutex);
+    ASSERT_EQ(starts.size(), std::size(cases));
+    EXPECT_EQ(starts.front(), JSONValue::object({{"presetId", "github"}}));
+  }
+  const JSONValue record = stored();
+  const JSONValue* list = record.member("mcpServers");
+  ASSERT_NE(list, nullptr);
+  ASSERT_EQ(list->arrayValue()->size(), 2u);
+  EXPECT_EQ(list->arrayValue()->front().string("name"), "Other");
+  EXPECT_EQ(list->arrayValue()->back(),
+            JSONValue::parse(R"({"id":"gh1","connectorId":"gh1","name":" github ","transport":"http","enabled":true,)"
+                             R"("environments":{"school":true,"corporate":true,"public":true},"authType":"oauth"})"));
 }
 
 // A connector of the organisation: switched on after the provider's

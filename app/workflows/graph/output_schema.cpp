@@ -91,7 +91,7 @@ JSONObject encodeEvaluateOutput(JSONObject config, const std::string& outputType
   JSONObject schema;
   if (outputType == "structured_json")
     for (const SchemaField& field : fields) {
-      const std::string key = graph::trimmedWhitespace(field.name);
+      const std::string key = graph::trimmedHorizontalSpace(field.name);
       if (!key.empty()) schema.set(key, field.storedValue());
     }
   config.erase("outputSchema");

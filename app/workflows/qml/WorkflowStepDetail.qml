@@ -11,7 +11,7 @@ ScrollView {
     required property QtObject editor
     required property var window
     property var step: null
-    readonly property var choices: step ? [{"id": "", "label": editor.text("SHARED.WORKFLOW.ROUTE_NONE")}]
+    readonly property var choices: step ? [{"id": "", "label": editor.text("NATIVE.ASSISTANTS.WORKFLOW_NOT_CONNECTED")}]
                                           .concat(editor.routeChoices(step.id)) : []
     clip: true
 
@@ -25,15 +25,32 @@ ScrollView {
             Layout.fillWidth: true
 
             Label {
-                objectName: "workflowStepName"
-                text: detail.step ? detail.step.label : ""
-                font.pixelSize: 18
-                font.weight: Font.DemiBold
+                objectName: "workflowStepDetailTitle"
+                text: detail.step ? detail.editor.text("SHARED.WORKFLOW.CONFIGURE_TITLE", {"type": detail.step.typeLabel}) : ""
+                font.bold: true
                 color: Theme.text
             }
-            Label {
-                text: detail.step ? detail.step.typeLabel : ""
-                color: Theme.secondaryText
+            GridLayout {
+                columns: 2
+                columnSpacing: 12
+                rowSpacing: 6
+                Layout.fillWidth: true
+                Label { text: detail.editor.text("SHARED.WORKFLOW.LABEL"); color: Theme.secondaryText }
+                // The name as stored: empty stays empty here.
+                Label {
+                    objectName: "workflowStepName"
+                    text: detail.step ? detail.step.label : ""
+                    font.weight: Font.DemiBold
+                    color: Theme.text
+                    elide: Text.ElideRight
+                    Layout.fillWidth: true
+                }
+                Label { text: detail.editor.text("SHARED.WORKFLOW.TRIAGE_FIELD_TYPE"); color: Theme.secondaryText }
+                RowLayout {
+                    spacing: 6
+                    Icon { name: detail.step ? detail.step.icon : ""; size: 14; color: Theme.text; visible: detail.step !== null }
+                    Label { objectName: "workflowStepType"; text: detail.step ? detail.step.typeLabel : ""; color: Theme.text }
+                }
             }
             Label {
                 visible: text !== ""
@@ -42,13 +59,16 @@ ScrollView {
                 color: Theme.text
                 Layout.fillWidth: true
             }
-            Label {
+            // The configuration in short, whole, and for copying.
+            TextEdit {
+                objectName: "workflowStepSummary"
                 visible: text !== ""
                 text: detail.step ? detail.step.details : ""
-                wrapMode: Text.Wrap
-                maximumLineCount: 3
-                elide: Text.ElideRight
+                wrapMode: TextEdit.Wrap
+                readOnly: true
+                selectByMouse: true
                 color: Theme.secondaryText
+                font.pixelSize: Theme.bodySize - 1
                 Layout.fillWidth: true
             }
 
@@ -86,7 +106,7 @@ ScrollView {
 
             Label {
                 visible: detail.step !== null && detail.step.routes.length > 0
-                text: detail.editor.text("SHARED.WORKFLOW.ROUTES")
+                text: detail.editor.text("NATIVE.ASSISTANTS.WORKFLOW_NEXT_STEPS")
                 font.bold: true
                 color: Theme.text
             }
@@ -124,17 +144,17 @@ ScrollView {
 
             Label {
                 visible: detail.step !== null && detail.step.issues.length > 0
-                text: detail.editor.text("SHARED.WORKFLOW.STEP_ISSUES")
+                text: detail.editor.text("SHARED.WORKFLOW.VALIDATION_TITLE")
                 font.bold: true
-                color: Theme.danger
+                color: Theme.text
             }
             ColumnRepeater {
                 spacing: 10
                 model: detail.step ? detail.step.issues : []
                 delegate: Label {
                     required property string modelData
-                    text: "\u2022 " + modelData
-                    color: Theme.danger
+                    text: "\u26A0 " + modelData
+                    color: Theme.warning
                     wrapMode: Text.Wrap
                     Layout.fillWidth: true
                 }

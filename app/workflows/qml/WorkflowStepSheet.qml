@@ -62,7 +62,6 @@ Popup {
         labelField.text = value.label || ""
         descriptionField.text = value.description || ""
         systemPromptField.text = value.systemPrompt || ""
-        promptField.text = value.prompt || ""
         questionField.text = value.question || ""
         contractBox.currentIndex = Math.max(0, contractChoices.map(c => c.value).indexOf(value.outputType || "structured_json"))
         iterationsField.text = value.maxIterations !== undefined ? String(value.maxIterations) : "3"
@@ -93,7 +92,7 @@ Popup {
     // The fields as they stand, to tell whether anything was changed; an
     // empty form and none look the same.
     function snapshot() {
-        return JSON.stringify([labelField.text, descriptionField.text, systemPromptField.text, promptField.text,
+        return JSON.stringify([labelField.text, descriptionField.text, systemPromptField.text,
                                questionField.text, contractBox.currentIndex, iterationsField.text, texts,
                                intakeForm === "{}" ? "" : intakeForm, JSON.stringify(schemaRows), endMessageField.text, returnRouteField.text,
                                returnLabelField.text, waitSwitch.checked, llmOutputBox.currentIndex, itemsSourceField.text,
@@ -167,15 +166,6 @@ Popup {
             visible: sheet.isAgent
             Layout.fillWidth: true
             Layout.preferredHeight: 70
-            wrapMode: TextEdit.Wrap
-        }
-        Label { visible: sheet.isAgent; text: sheet.editor.text("SHARED.WORKFLOW.STEP_PROMPT"); color: Theme.secondaryText }
-        TextBox {
-            id: promptField
-            objectName: "workflowStepPromptField"
-            visible: sheet.isAgent
-            Layout.fillWidth: true
-            Layout.preferredHeight: 90
             wrapMode: TextEdit.Wrap
         }
         Label { visible: sheet.isEvaluate; text: sheet.editor.text("SHARED.WORKFLOW.OUTPUT_CONTRACT_LABEL"); color: Theme.secondaryText }
@@ -487,39 +477,92 @@ Popup {
                 onClicked: sheet.intakeForm = ""
             }
         }
-        Label { visible: sheet.isCondition; text: sheet.editor.text("SHARED.WORKFLOW.CONDITION_BRANCHES"); color: Theme.secondaryText }
+        Label {
+            objectName: "workflowConditionIntro"
+            visible: sheet.isCondition
+            Layout.fillWidth: true
+            text: sheet.editor.text("SHARED.WORKFLOW.CONDITION_INTRO")
+            color: Theme.secondaryText
+            wrapMode: Text.Wrap
+        }
         ColumnRepeater {
-            spacing: 8
+            spacing: 10
             model: sheet.isCondition ? sheet.branches : []
-            delegate: RowLayout {
+            delegate: ColumnLayout {
                 id: branchRow
                 required property int index
                 required property string modelData
                 Layout.fillWidth: true
+                spacing: 4
+                RowLayout {
+                    Layout.fillWidth: true
+                    Icon {
+                        name: branchRow.index === 0 ? "arrow.triangle.branch" : "arrow.turn.down.right"
+                        size: 14
+                        color: Theme.text
+                    }
+                    Label {
+                        text: sheet.editor.text(branchRow.index === 0 ? "SHARED.WORKFLOW.CONDITION_IF_HEADER"
+                                                                      : "SHARED.WORKFLOW.CONDITION_ELSEIF_HEADER")
+                        color: Theme.text
+                        font.weight: Font.DemiBold
+                    }
+                    Item { Layout.fillWidth: true }
+                    // The first branch stays; the others can go.
+                    Button {
+                        objectName: "workflowRemoveBranch-" + branchRow.index
+                        visible: branchRow.index > 0
+                        flat: true
+                        text: "\u2212"
+                        ToolTip.visible: hovered
+                        ToolTip.text: sheet.editor.text("SHARED.WORKFLOW.CONDITION_REMOVE_BRANCH")
+                        Accessible.name: sheet.editor.text("SHARED.WORKFLOW.CONDITION_REMOVE_BRANCH")
+                        onClicked: sheet.removeBranch(branchRow.index)
+                    }
+                }
                 Label {
-                    text: sheet.editor.text(branchRow.index === 0 ? "SHARED.WORKFLOW.CONDITION_IF_HEADER"
-                                                                  : "SHARED.WORKFLOW.CONDITION_ELSEIF_HEADER")
-                    color: Theme.text
-                    Layout.preferredWidth: 90
+                    text: sheet.editor.text("SHARED.WORKFLOW.CONDITION_EXPR_LABEL")
+                    color: Theme.secondaryText
                 }
                 TextField {
                     objectName: "workflowBranchField-" + branchRow.index
                     text: branchRow.modelData
+                    placeholderText: sheet.editor.text("SHARED.WORKFLOW.CONDITION_EXPR_PLACEHOLDER")
+                    font.family: "monospace"
                     Layout.fillWidth: true
                     onTextEdited: sheet.setBranch(branchRow.index, text)
                 }
-                Button {
-                    text: "\u2212"
-                    enabled: sheet.branches.length > 1
-                    onClicked: sheet.removeBranch(branchRow.index)
+                Label {
+                    Layout.fillWidth: true
+                    text: sheet.editor.text("SHARED.WORKFLOW.CONDITION_CEL_HINT")
+                    color: Theme.secondaryText
+                    font.pixelSize: 11
+                    wrapMode: Text.Wrap
                 }
             }
         }
         Button {
             objectName: "workflowAddBranch"
             visible: sheet.isCondition
-            text: sheet.editor.text("SHARED.WORKFLOW.CONDITION_ADD_BRANCH")
+            text: "+ " + sheet.editor.text("SHARED.WORKFLOW.CONDITION_ADD_ELSEIF")
             onClicked: sheet.addBranch()
+        }
+        RowLayout {
+            objectName: "workflowConditionElse"
+            visible: sheet.isCondition
+            Layout.fillWidth: true
+            spacing: 8
+            Label {
+                text: sheet.editor.text("SHARED.WORKFLOW.CONDITION_ELSE_HEADER")
+                color: Theme.text
+                font.weight: Font.DemiBold
+            }
+            Label {
+                Layout.fillWidth: true
+                text: sheet.editor.text("SHARED.WORKFLOW.CONDITION_ELSE_INFO")
+                color: Theme.secondaryText
+                wrapMode: Text.Wrap
+            }
         }
         RowLayout {
             Layout.topMargin: 8
@@ -537,7 +580,6 @@ Popup {
                     const changes = {"label": labelField.text, "description": descriptionField.text}
                     if (sheet.isAgent) {
                         changes.systemPrompt = systemPromptField.text
-                        changes.prompt = promptField.text
                     }
                     if (sheet.step.type === "approval")
                         changes.question = questionField.text

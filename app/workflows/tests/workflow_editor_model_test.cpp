@@ -272,8 +272,8 @@ TEST_F(EditorModelTest, PublishWritesTheNextVersion) {
   EXPECT_EQ(stored.integer("activeVersion"), 2);
   EXPECT_EQ(stored.string("workflowStatus"), "published");
   EXPECT_EQ(stored.member("publishedVersions")->arrayValue()->size(), 2U);
-  EXPECT_EQ(stored.member("publishedVersions")->element(1)->member("publishedAt")->string("__date"),
-            "2026-01-02T03:04:05.000Z");
+  // A date inside the saved record travels as plain ISO text.
+  EXPECT_EQ(stored.member("publishedVersions")->element(1)->string("publishedAt"), "2026-01-02T03:04:05.000Z");
   EXPECT_EQ(m->versionText(), "SHARED.WORKFLOW.PUBLISHED_VERSION");
 }
 
@@ -371,9 +371,129 @@ TEST_F(EditorModelTest, TheStepSheetReordersConditionBranches) {
   });
   ASSERT_NE(onBranch, links.end());
   EXPECT_EQ(onBranch->handle, "branch-1");
-  m->updateStep(agent, {{"label", "Samenvatten"}, {"prompt", "Vat samen"}});
-  EXPECT_EQ(m->stepForSheet(agent).value("prompt").toString(), "Vat samen");
+  m->updateStep(agent, {{"label", "Samenvatten"}, {"systemPrompt", "Vat samen"}});
+  EXPECT_EQ(m->stepForSheet(agent).value("systemPrompt").toString(), "Vat samen");
   EXPECT_EQ(m->stepForSheet(agent).value("label").toString(), "Samenvatten");
+}
+
+// Blank branches go at save, at any position, with the links on them; the
+// links of the kept ones follow them. All blank: none stored, the first
+// branch's link stays.
+TEST_F(EditorModelTest, BlankConditionBranchesAreDroppedWithTheirLinks) {
+  auto m = make();
+  m->open();
+  const QString start = m->steps().front().toMap().value("id").toString();
+  const QString condition = m->addStep("condition", start);
+  m->updateStep(condition, {{"branches", QStringList{"a", "b", "c"}}}, {0, QVariant(), QVariant()});
+  auto& links = m->document().graph.links;
+  const std::string id = condition.toStdString();
+  for (const char* handle : {"branch-0", "branch-1", "branch-2", "else"})
+    links.push_back(WorkflowLink{std::string("l-") + handle, id, start.toStdString(), handle});
+  const auto handles = [&] {
+    std::vector<std::string> out;
+    for (const WorkflowLink& l : m->document().graph.links)
+      if (l.source == id && l.id.starts_with("l-")) out.push_back(l.id + ":" + l.handle);
+    return out;
+  };
+  m->updateStep(condition, {{"branches", QStringList{"a", " \n ", "c"}}}, {0, 1, 2});
+  JSONValue config(m->document().graph.step(id)->config);
+  EXPECT_EQ(*config.member("branches"),
+            JSONValue::array({JSONValue::object({{"condition", "a"}}), JSONValue::object({{"condition", "c"}})}));
+  EXPECT_EQ(handles(), (std::vector<std::string>{"l-branch-0:branch-0", "l-branch-2:branch-1", "l-else:else"}));
+
+  m->updateStep(condition, {{"branches", QStringList{"  ", ""}}}, {0, 1});
+  config = JSONValue(m->document().graph.step(id)->config);
+  EXPECT_EQ(config.member("branches"), nullptr);
+  EXPECT_EQ(handles(), (std::vector<std::string>{"l-branch-0:branch-0", "l-else:else"}));
+  EXPECT_EQ(m->stepForSheet(condition).value("branches").toList().size(), 1);
+}
+
+// A step's record after a save: a legacy "prompt" moves to "systemPrompt",
+// and keys no step of its type owns are dropped or put in their stored
+// form; keys the sheet does not know stay.
+TEST_F(EditorModelTest, ASavedStepKeepsOnlyTheKeysItsTypeOwnsInTheirStoredForm) {
+  auto m = make();
+  m->open();
+  const QString start = m->steps().front().toMap().value("id").toString();
+  const JSONValue legacy = JSONValue::parse(R"({"prompt": "Vat samen", "wachtOpInput": false, "promptSuggestie": "",
+      "itemsSource": "state.x", "itemLabelField": "titel", "maxParallel": 3, "resultMemoryKey": "r",
+      "maxIterations": 2.7, "eigen": "blijft"})");
+  for (const char* type : {"llm", "subagent", "evaluate", "approval", "condition", "end"}) {
+    SCOPED_TRACE(type);
+    const QString id = m->addStep(type, start);
+    WorkflowStep step = *m->document().graph.step(id.toStdString());
+    step.config = *legacy.objectValue();
+    m->document().graph.updateStep(step, std::nullopt);
+    const QVariantMap shown = m->stepForSheet(id);
+    EXPECT_EQ(shown.value("systemPrompt").toString(), "Vat samen");
+    QVariantMap changes{{"label", "Stap"}};
+    if (std::string_view(type) == "llm" || std::string_view(type) == "subagent" || std::string_view(type) == "evaluate")
+      changes["systemPrompt"] = shown.value("systemPrompt");
+    m->updateStep(id, changes);
+    const JSONValue config(m->document().graph.step(id.toStdString())->config);
+    EXPECT_EQ(config.string("systemPrompt"), "Vat samen");
+    EXPECT_EQ(config.member("prompt"), nullptr);
+    EXPECT_EQ(config.member("wachtOpInput"), nullptr);
+    EXPECT_EQ(config.member("promptSuggestie"), nullptr);
+    EXPECT_EQ(config.string("eigen"), "blijft");
+    if (std::string_view(type) != "subagent") {
+      for (const char* key : {"itemsSource", "itemLabelField", "maxParallel", "resultMemoryKey"})
+        EXPECT_EQ(config.member(key), nullptr) << key;
+    }
+    if (std::string_view(type) != "evaluate") {
+      ASSERT_NE(config.member("maxIterations"), nullptr);
+      EXPECT_EQ(config.member("maxIterations")->jsonString(), "2");
+    }
+  }
+  // An empty system prompt is not stored.
+  const QString agent = m->addStep("llm", start);
+  m->updateStep(agent, {{"systemPrompt", ""}});
+  EXPECT_EQ(JSONValue(m->document().graph.step(agent.toStdString())->config).member("systemPrompt"), nullptr);
+}
+
+// The detail of a step: its configuration in short, by its type, and the
+// steps its routes can lead to, in stored order and by name or type.
+TEST_F(EditorModelTest, TheStepDetailSummarisesByTypeAndOffersTargetsInStoredOrder) {
+  auto m = make();
+  m->open();
+  const QString start = m->steps().front().toMap().value("id").toString();
+  const QString condition = m->addStep("condition", start);
+  m->updateStep(condition, {{"branches", QStringList{"a", "b", "c"}}}, {0, QVariant(), QVariant()});
+  {
+    WorkflowStep step = *m->document().graph.step(condition.toStdString());
+    step.config = *JSONValue::parse(R"({"branches": [{"condition": "x > 1"}, {"condition": ""}, {"condition": "y"}]})").objectValue();
+    m->document().graph.updateStep(step, std::nullopt);
+  }
+  const QString ask = m->addStep("approval", start);
+  m->updateStep(ask, {{"question", "Doorgaan?"}});
+  const QString agent = m->addStep("llm", start);
+  {
+    WorkflowStep step = *m->document().graph.step(agent.toStdString());
+    step.label.clear();
+    step.config = *JSONValue::parse(R"({"prompt": "Alleen de oude", "question": "niet deze"})").objectValue();
+    m->document().graph.updateStep(step, std::nullopt);
+  }
+  const auto detailsOf = [&](const QString& id) {
+    for (const QVariant& row : m->steps())
+      if (row.toMap().value("id") == id) return row.toMap().value("details").toString();
+    return QString("<none>");
+  };
+  EXPECT_EQ(detailsOf(condition), "x > 1\ny");
+  EXPECT_EQ(detailsOf(ask), "Doorgaan?");
+  EXPECT_EQ(detailsOf(agent), "Alleen de oude");
+
+  QStringList offered;
+  for (const QVariant& choice : m->routeChoices(ask)) offered << choice.toMap().value("id").toString();
+  QStringList inStoredOrder;
+  for (const WorkflowStep& step : m->document().graph.steps)
+    if (step.type != "start" && step.type != "note" && QString::fromStdString(step.id) != ask)
+      inStoredOrder << QString::fromStdString(step.id);
+  EXPECT_EQ(offered, inStoredOrder);
+  for (const QVariant& choice : m->routeChoices(ask)) {
+    if (choice.toMap().value("id") == agent) {
+      EXPECT_FALSE(choice.toMap().value("label").toString().isEmpty());
+    }
+  }
 }
 
 // The settings sheet.

@@ -220,7 +220,7 @@ TEST_F(WorkflowEditorRoadTest, BuildsABranchingWorkflowValidatesSavesAndPublishe
   ASSERT_NO_FATAL_FAILURE(click(rowOf(agent)));
   ASSERT_NO_FATAL_FAILURE(click("workflowConfigureStep"));
   ASSERT_NE(waitItem("workflowStepLabelField"), nullptr);
-  waitItem("workflowStepPromptField")->setProperty("text", "Vat het aangeleverde document samen in vijf punten.");
+  waitItem("workflowStepSystemPromptField")->setProperty("text", "Vat het aangeleverde document samen in vijf punten.");
   waitItem("workflowStepLabelField")->setProperty("text", "Samenvatten");
   ASSERT_NO_FATAL_FAILURE(shoot("workflow-step-sheet-agent"));
   ASSERT_NO_FATAL_FAILURE(click("workflowStepSheetSave"));
@@ -232,9 +232,19 @@ TEST_F(WorkflowEditorRoadTest, BuildsABranchingWorkflowValidatesSavesAndPublishe
   ASSERT_NO_FATAL_FAILURE(typeInto("workflowBranchField-0", "de samenvatting noemt risico's"));
   ASSERT_NO_FATAL_FAILURE(click("workflowAddBranch"));
   ASSERT_NO_FATAL_FAILURE(typeInto("workflowBranchField-1", "de samenvatting is leeg"));
+  // The section says what the branches do and where the rest goes; only
+  // the else-if rows can be removed. A blank one added last is dropped.
+  EXPECT_NE(waitItem("workflowConditionIntro"), nullptr);
+  EXPECT_NE(waitItem("workflowConditionElse"), nullptr);
+  EXPECT_EQ(item("workflowRemoveBranch-0"), nullptr);
+  EXPECT_NE(waitItem("workflowRemoveBranch-1"), nullptr);
+  ASSERT_NO_FATAL_FAILURE(click("workflowAddBranch"));
+  ASSERT_NE(waitItem("workflowBranchField-2"), nullptr);
   ASSERT_NO_FATAL_FAILURE(shoot("workflow-condition-branches"));
   ASSERT_NO_FATAL_FAILURE(click("workflowStepSheetSave"));
   EXPECT_EQ(editor()->stepForSheet(condition).value("branches").toList().size(), 2);
+  EXPECT_EQ(editor()->stepForSheet(agent).value("systemPrompt").toString(),
+            "Vat het aangeleverde document samen in vijf punten.");
 
   // A report step on the first branch; the other routes lead to the end.
   ASSERT_NO_FATAL_FAILURE(click(rowOf(condition)));
@@ -243,7 +253,7 @@ TEST_F(WorkflowEditorRoadTest, BuildsABranchingWorkflowValidatesSavesAndPublishe
   ASSERT_FALSE(report.isEmpty());
   ASSERT_NO_FATAL_FAILURE(click(rowOf(report)));
   ASSERT_NO_FATAL_FAILURE(click("workflowConfigureStep"));
-  waitItem("workflowStepPromptField")->setProperty("text", "Schrijf een kort risicorapport.");
+  waitItem("workflowStepSystemPromptField")->setProperty("text", "Schrijf een kort risicorapport.");
   ASSERT_NO_FATAL_FAILURE(click("workflowStepSheetSave"));
   const QString end = stepOfType("end");
   ASSERT_NO_FATAL_FAILURE(click(rowOf(condition)));
@@ -282,11 +292,20 @@ TEST_F(WorkflowEditorRoadTest, BuildsABranchingWorkflowValidatesSavesAndPublishe
   // The AI panel: a proposal that fails the checks leaves the graph alone.
   const std::string before = editor()->document().snapshot();
   ASSERT_NO_FATAL_FAILURE(click("workflowAiToggle"));
+  ASSERT_NE(waitItem("workflowAiHint"), nullptr);
+  const auto selected = [&] { return editorWindow()->property("selection").toString(); };
+  ASSERT_FALSE(selected().isEmpty());
+  // Return in the prompt sends it; the selection goes with the request.
   ASSERT_NO_FATAL_FAILURE(typeInto("workflowAiPrompt", "Maak het korter"));
-  ASSERT_NO_FATAL_FAILURE(click("workflowAiSend"));
+  QTest::keyClick(editorWindow(), Qt::Key_Return);
   ASSERT_TRUE(QTest::qWaitFor([&] { return !editor()->aiBusy() && !editor()->aiIssues().isEmpty(); }, 15000));
   EXPECT_EQ(editor()->document().snapshot(), before);
+  EXPECT_TRUE(waitItem("workflowAiPrompt")->property("text").toString().isEmpty());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return selected().isEmpty(); }, 5000));
   ASSERT_NE(waitItem("workflowAiIssues"), nullptr);
+  // Not made from an assistant: no conversion hint and no retry.
+  EXPECT_EQ(item("workflowAiConversionHint"), nullptr);
+  EXPECT_EQ(item("workflowAiRetry"), nullptr);
   ASSERT_NO_FATAL_FAILURE(shoot("workflow-ai-panel"));
 
   // Publishing asks first, then closes the window.
@@ -328,7 +347,9 @@ TEST_F(WorkflowEditorRoadTest, APresetsEvaluateStepTakesItsAnswerKindFromItsShee
   EXPECT_EQ(config.string("outputType"), "boolean");
   EXPECT_EQ(config.integer("maxIterations"), 5);
   EXPECT_EQ(config.member("outputContract")->string("type"), "boolean");
-  EXPECT_FALSE(config.string("prompt").value_or("").empty());
+  // The preset's legacy prompt moved to the system prompt.
+  EXPECT_FALSE(config.string("systemPrompt").value_or("").empty());
+  EXPECT_EQ(config.member("prompt"), nullptr);
   ASSERT_NO_FATAL_FAILURE(click("workflowCloseButton"));
   ASSERT_NO_FATAL_FAILURE(click("workflowCloseDialogConfirm"));
   ASSERT_TRUE(QTest::qWaitFor([&] { return editorWindow() == nullptr; }, 10000));
