@@ -80,14 +80,70 @@ std::vector<CodingApiUser> CodingApiModel::shownUsers() const {
       continue;
     out.push_back(user);
   }
-  NameOrder().sort(out, [](const CodingApiUser& user) -> const std::string& { return user.name; });
+  const NameOrder order;
+  sortUsers(out, sort_, type == kStudent,
+            [&](const std::string& a, const std::string& b) { return order.compare(a, b); });
   return out;
+}
+
+namespace {
+
+struct UsersColumnName {
+  UsersColumn column;
+  const char* name;
+};
+constexpr UsersColumnName kUsersColumns[] = {{UsersColumn::name, "name"},
+                                             {UsersColumn::email, "email"},
+                                             {UsersColumn::place, "place"},
+                                             {UsersColumn::key, "key"},
+                                             {UsersColumn::budget, "budget"}};
+
+const char* tintName(BudgetTint tint) {
+  switch (tint) {
+    case BudgetTint::accent: return "accent";
+    case BudgetTint::warning: return "warning";
+    case BudgetTint::danger: return "danger";
+  }
+  return "accent";
+}
+
+}  // namespace
+
+QVariantList CodingApiModel::headers() const {
+  QVariantList out;
+  const bool students = tab_ == QStringLiteral("leerling");
+  for (const auto& [column, name] : kUsersColumns) {
+    const char* key = column == UsersColumn::name    ? "ADMIN.NAME"
+                      : column == UsersColumn::email ? "ADMIN.EMAIL"
+                      : column == UsersColumn::place ? (students ? "ADMIN.GROUP" : "ADMIN.SCHOOL")
+                      : column == UsersColumn::key   ? "ADMIN.DIREVER.API_KEY"
+                                                     : "ADMIN.DIREVER.BUDGET_USD";
+    out.push_back(QVariantMap{{"column", QString::fromLatin1(name)},
+                              {"label", text(key)},
+                              {"sorted", sort_.column == column},
+                              {"descending", sort_.column == column && sort_.descending}});
+  }
+  return out;
+}
+
+void CodingApiModel::sortBy(const QString& column) {
+  for (const auto& [value, name] : kUsersColumns)
+    if (column == QLatin1String(name)) {
+      sort_ = usersSortAfterClick(sort_, value);
+      Q_EMIT changed();
+      return;
+    }
 }
 
 QVariantList CodingApiModel::rows() const {
   QVariantList out;
   for (const auto& user : shownUsers()) {
     const bool active = user.hasActiveKey();
+    // The key cell: no account, else no (usable) key, else the prefix.
+    const bool showsKey = user.accountID && active;
+    QString keyText = !user.accountID ? text("ADMIN.NO_ACCOUNT")
+                      : !active       ? text("ADMIN.DIREVER.NO_KEY")
+                                      : toQString(user.keyPrefix());
     QString budget;
     if (active) budget = usd(user.spentCents()) + QStringLiteral(" / ") + usd(user.budgetCents());
     out.push_back(QVariantMap{
@@ -95,12 +151,18 @@ QVariantList CodingApiModel::rows() const {
         {"name", toQString(user.name)},
         {"email", toQString(user.email)},
         {"account", user.accountID.has_value()},
-        {"accountText", user.accountID ? QString() : text("ADMIN.NO_ACCOUNT")},
         {"place", user.type == kStudent ? (user.groupName ? toQString(*user.groupName) : text("ADMIN.DIREVER.NO_GROUP"))
                                         : toQString(user.schoolName)},
-        {"keyText", active ? toQString(user.keyPrefix()) : text("ADMIN.DIREVER.NO_KEY")},
-        {"keyIcon", !active ? QString() : user.status() == "active" ? QStringLiteral("key.fill") : QStringLiteral("pause.circle")},
+        {"keyText", keyText},
+        {"keyMuted", !showsKey},
+        {"keyIcon", !showsKey ? QString() : user.status() == "active" ? QStringLiteral("key.fill") : QStringLiteral("pause.circle")},
         {"keyHelp", text(toQString(user.budgetAlertKey()))},
+        {"budgetShown", active},
+        {"spent", static_cast<double>(user.spentCents())},
+        {"total", static_cast<double>(std::max<std::int64_t>(user.budgetCents(), 1))},
+        {"tint", QString::fromLatin1(tintName(budgetTint(user.spentCents(), user.budgetCents())))},
+        {"autoRenew", active && user.key->flag("autoRenew") == std::optional<bool>(true)},
+        {"autoRenewHelp", text("ADMIN.DIREVER.AUTO_RENEW_SHORT")},
         {"budget", budget},
         {"selected", selection_.contains(toQString(user.id))},
     });
@@ -258,12 +320,16 @@ void CodingApiModel::openEditBudget() {
 }
 
 void CodingApiModel::openRow(const QString& id) {
-  selection_ = {id};
+  if (!selection_.contains(id)) selection_ = {id};
   Q_EMIT changed();
-  const auto selected = selectedUsers(users_, {id.toStdString()});
-  if (selected.empty()) return;
-  if (selected.front().hasActiveKey()) openEditBudget();
-  else if (selected.front().canGetKey()) openCreate();
+  std::vector<std::string> ids;
+  for (const auto& selected : selection_) ids.push_back(selected.toStdString());
+  auto users = primaryActionUsers(users_, ids);
+  if (users.empty()) return;
+  budgetFor_ = std::move(users);
+  budgetForm_ = BudgetForm::openedAt(now());
+  if (budgetFor_->size() == 1 && budgetFor_->front().hasActiveKey()) budgetForm_->prefill(*budgetFor_->front().key);
+  Q_EMIT budgetChanged();
 }
 
 QString CodingApiModel::budgetTitle() const {
@@ -368,25 +434,56 @@ void CodingApiModel::closeNewKey() {
 QVariantList CodingApiModel::bulkRows() const {
   QVariantList out;
   if (!bulkResults_) return out;
-  for (const auto& row : *bulkResults_) {
-    const std::string status = recordText(row, "status").value_or("");
-    const char* key = status == "created" ? "ADMIN.DIREVER.BULK_CREATED" : status == "skipped" ? "ADMIN.DIREVER.BULK_SKIPPED" : "ADMIN.DIREVER.BULK_ERROR";
+  for (const auto& row : *bulkResults_)
     out.push_back(QVariantMap{{"name", toQString(recordText(row, "actorName").value_or(""))},
-                              {"email", toQString(recordText(row, "actorEmail").value_or(""))},
-                              {"status", text(key)},
-                              {"created", status == "created"},
-                              {"key", status == "created" ? toQString(recordText(row, "apiKey").value_or("")) : QString()},
-                              {"reason", toQString(recordText(row, "reason").value_or(""))}});
-  }
+                              {"line", text(toQString(bulkStatusKey(row))) + QStringLiteral(" \u00b7 ") +
+                                           toQString(bulkDetail(row))}});
   return out;
 }
 
-void CodingApiModel::copyBulkKey(int row) {
-  if (!bulkResults_ || row < 0 || row >= static_cast<int>(bulkResults_->size())) return;
+QString CodingApiModel::bulkDescription() const {
+  const BulkCounts counts = bulkCounts(bulkResults_.value_or(std::vector<JSONValue>{}));
+  return text("ADMIN.DIREVER.BULK_RESULT_DESCRIPTION", {{"created", QString::number(counts.created)},
+                                                        {"skipped", QString::number(counts.skipped)},
+                                                        {"errors", QString::number(counts.errors)}});
+}
+
+void CodingApiModel::copyBulkResults() {
   if (auto* clipboard = QGuiApplication::clipboard()) {
     clipboard->clear();
-    clipboard->setText(toQString(recordText((*bulkResults_)[static_cast<std::size_t>(row)], "apiKey").value_or("")));
+    clipboard->setText(toQString(bulkCopyText(bulkResults_.value_or(std::vector<JSONValue>{}))));
   }
+}
+
+void CodingApiModel::copyEndpoint() {
+  if (auto* clipboard = QGuiApplication::clipboard()) {
+    clipboard->clear();
+    clipboard->setText(endpoint());
+  }
+}
+
+QString CodingApiModel::enableMessage() const {
+  return text("ADMIN.DIREVER.ENABLE_CONFIRM_SUBSCRIPTION_COSTS") + QStringLiteral("\n\n") +
+         text("ADMIN.DIREVER.ENABLE_CONFIRM_API_MARKUP") + QStringLiteral("\n\n") +
+         text("ADMIN.DIREVER.ENABLE_CONFIRM_CONTACT", {{"company", toQString(services_.productName)},
+                                                       {"email", toQString(services_.supportEmail)},
+                                                       {"phone", toQString(services_.supportPhone)}});
+}
+
+QVariantList CodingApiModel::benefits() const {
+  QVariantList out;
+  const auto add = [&](const char* name, const char* icon, const QString& descriptionKey) {
+    out.push_back(QVariantMap{{"name", QString::fromLatin1(name)},
+                              {"icon", QString::fromLatin1(icon)},
+                              {"title", text(QStringLiteral("ADMIN.DIREVER.") + QLatin1String(name) + QStringLiteral("_TITLE"))},
+                              {"description", text(descriptionKey)}});
+  };
+  add("BENEFIT_COSTS", "eurosign.circle", QStringLiteral("ADMIN.DIREVER.BENEFIT_COSTS"));
+  add("BENEFIT_CHATS", "bubble.left.and.bubble.right", QStringLiteral("ADMIN.DIREVER.BENEFIT_CHATS"));
+  add("BENEFIT_MANAGEMENT", "key",
+      schoolEdition() ? QStringLiteral("ADMIN.DIREVER.BENEFIT_MANAGEMENT_SCHOOL")
+                      : QStringLiteral("ADMIN.DIREVER.BENEFIT_MANAGEMENT_ORGANIZATION"));
+  return out;
 }
 
 void CodingApiModel::closeBulkResults() {
@@ -492,11 +589,12 @@ QVariantList CodingApiModel::modelAccess() const {
 }
 
 QVariantMap CodingApiModel::project() const {
-  const auto field = [&](const char* key) {
-    const auto value = integration_ ? recordText(*integration_, key) : std::nullopt;
-    return value && !value->empty() ? toQString(*value) : text("ADMIN.DIREVER.NOT_PROVISIONED");
-  };
-  return {{"status", field("provisioningStatus")}, {"projectId", field("openAiProjectId")}};
+  // As stored (an empty text included); an en dash for a missing status,
+  // the pending text for a missing project.
+  const auto status = integration_ ? recordText(*integration_, "provisioningStatus") : std::nullopt;
+  const auto project = integration_ ? recordText(*integration_, "openAiProjectId") : std::nullopt;
+  return {{"status", status ? toQString(*status) : QStringLiteral("\u2013")},
+          {"projectId", project ? toQString(*project) : text("ADMIN.DIREVER.OPENAI_PROJECT_PENDING")}};
 }
 
 void CodingApiModel::setSchoolAllowed(const QString& id, bool allowed) {

@@ -42,7 +42,12 @@ class CodingApiModel final : public QObject {
   Q_PROPERTY(QString tab READ tab WRITE setTab NOTIFY changed)
   Q_PROPERTY(QVariantList tabs READ tabs CONSTANT)
   Q_PROPERTY(QString query READ query WRITE setQuery NOTIFY changed)
+  // [{id, name, email, place, keyText, keyMuted, keyIcon, keyHelp,
+  //   budgetShown, spent, total, budget, tint ("accent", "warning",
+  //   "danger"), autoRenew, selected}]
   Q_PROPERTY(QVariantList rows READ rows NOTIFY changed)
+  // The column headings [{column, label, sorted, descending}].
+  Q_PROPERTY(QVariantList headers READ headers NOTIFY changed)
   Q_PROPERTY(QStringList selection READ selection NOTIFY changed)
   Q_PROPERTY(QVariantMap actions READ actions NOTIFY changed)
   // The budget sheet.
@@ -53,7 +58,15 @@ class CodingApiModel final : public QObject {
   Q_PROPERTY(bool newKeyShown READ newKeyShown NOTIFY changed)
   Q_PROPERTY(QString newKeyMessage READ newKeyMessage NOTIFY changed)
   Q_PROPERTY(bool bulkShown READ bulkShown NOTIFY changed)
+  // The counts of created, skipped and failed rows in words.
+  Q_PROPERTY(QString bulkDescription READ bulkDescription NOTIFY changed)
+  // [{name, line}]: the outcome, a middle dot and the key or the reason.
   Q_PROPERTY(QVariantList bulkRows READ bulkRows NOTIFY changed)
+  // The service panel: the confirmation before switching on (costs,
+  // mark-up and whom to ask), and the benefits while it is off [{name,
+  // icon, title, description}].
+  Q_PROPERTY(QString enableMessage READ enableMessage CONSTANT)
+  Q_PROPERTY(QVariantList benefits READ benefits CONSTANT)
   Q_PROPERTY(bool revokePending READ revokePending NOTIFY changed)
   // The reports tab: the period (7, 30 or 90 days), the total line and a
   // row per person, as the backend ordered them.
@@ -83,6 +96,10 @@ class CodingApiModel final : public QObject {
     // The OpenAI models of the catalogue (the default of the allowed models).
     std::vector<OfferedModel> openAIModels;
     std::function<std::int64_t()> now;  // seconds since the epoch; the system clock when unset
+    // The edition's product name and its support contacts.
+    std::string productName;
+    std::string supportEmail;
+    std::string supportPhone;
   };
 
   explicit CodingApiModel(Services services, QObject* parent = nullptr);
@@ -102,6 +119,7 @@ class CodingApiModel final : public QObject {
   QString query() const { return query_; }
   void setQuery(const QString& query);
   QVariantList rows() const;
+  QVariantList headers() const;
   QStringList selection() const { return selection_; }
   QVariantMap actions() const;
   bool budgetOpen() const { return budgetFor_.has_value(); }
@@ -111,6 +129,9 @@ class CodingApiModel final : public QObject {
   QString newKeyMessage() const;
   bool bulkShown() const { return bulkResults_.has_value(); }
   QVariantList bulkRows() const;
+  QString bulkDescription() const;
+  QString enableMessage() const;
+  QVariantList benefits() const;
   bool revokePending() const { return pendingRevoke_.has_value(); }
   QString revokeMessage() const;
   QVariantList schoolAccess() const;
@@ -131,7 +152,11 @@ class CodingApiModel final : public QObject {
   Q_INVOKABLE void openCreate();
   Q_INVOKABLE void openEditBudget();
   Q_INVOKABLE void askRevoke();
-  // A row's double click: its budget when it has an active key, else a key.
+  // A click on a column heading ("name", "email", "place", "key",
+  // "budget"): sorted by it, or the other way round.
+  Q_INVOKABLE void sortBy(const QString& column);
+  // A row's double click: the row becomes the selection unless it is in
+  // it; the budget sheet opens for the selected users with an account.
   Q_INVOKABLE void openRow(const QString& id);
   // The budget sheet: "budget", "renewAmount", "renewLimit" (dollars as
   // text in the interface's number format), "autoRenew", "window" (flags),
@@ -144,7 +169,9 @@ class CodingApiModel final : public QObject {
   // Copies the new key to the clipboard and forgets it.
   Q_INVOKABLE void copyNewKey();
   Q_INVOKABLE void closeNewKey();
-  Q_INVOKABLE void copyBulkKey(int row);
+  // Every result row as "name TAB e-mail TAB key" lines.
+  Q_INVOKABLE void copyBulkResults();
+  Q_INVOKABLE void copyEndpoint();
   Q_INVOKABLE void closeBulkResults();
   // The service switch (after the view's confirmation).
   Q_INVOKABLE void setServiceEnabled(bool on);
@@ -197,6 +224,7 @@ class CodingApiModel final : public QObject {
   QString tab_ = QStringLiteral("medewerker");
   QString query_;
   QStringList selection_;
+  UsersSort sort_;
   std::optional<std::vector<CodingApiUser>> budgetFor_;
   std::optional<BudgetForm> budgetForm_;
   std::optional<std::pair<std::string, std::string>> newKey_;

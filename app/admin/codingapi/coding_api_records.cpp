@@ -241,6 +241,84 @@ SaveCall saveCall(const std::vector<CodingApiUser>& users, const std::string& te
   return {"bulkCreateDireverApiKeys", JSONValue::object({{"keys", std::move(keys)}})};
 }
 
+std::vector<CodingApiUser> primaryActionUsers(const std::vector<CodingApiUser>& users,
+                                              const std::vector<std::string>& ids) {
+  std::vector<CodingApiUser> out;
+  for (const auto& user : users)
+    if (user.accountID && std::find(ids.begin(), ids.end(), user.id) != ids.end()) out.push_back(user);
+  return out;
+}
+
+UsersSort usersSortAfterClick(UsersSort current, UsersColumn clicked) {
+  if (current.column == clicked) return {clicked, !current.descending};
+  return {clicked, false};
+}
+
+void sortUsers(std::vector<CodingApiUser>& users, UsersSort sort, bool studentsTab,
+               const std::function<int(const std::string&, const std::string&)>& compareNames) {
+  const auto plain = [](const std::string& a, const std::string& b) { return a < b ? -1 : b < a ? 1 : 0; };
+  const auto compare = [&](const CodingApiUser& a, const CodingApiUser& b) -> int {
+    switch (sort.column) {
+      case UsersColumn::name: return compareNames(a.name, b.name);
+      case UsersColumn::email: return compareNames(a.email, b.email);
+      case UsersColumn::place:
+        return studentsTab ? plain(a.groupLabel(), b.groupLabel()) : plain(a.schoolName, b.schoolName);
+      case UsersColumn::key: return plain(a.keyPrefix(), b.keyPrefix());
+      case UsersColumn::budget: {
+        const std::int64_t x = a.spentCents();
+        const std::int64_t y = b.spentCents();
+        return x < y ? -1 : y < x ? 1 : 0;
+      }
+    }
+    return 0;
+  };
+  std::stable_sort(users.begin(), users.end(), [&](const CodingApiUser& a, const CodingApiUser& b) {
+    const int c = compare(a, b);
+    return sort.descending ? c > 0 : c < 0;
+  });
+}
+
+BudgetTint budgetTint(std::int64_t spentCents, std::int64_t budgetCents) {
+  if (spentCents >= budgetCents) return BudgetTint::danger;
+  // spent * 5 < budget * 4, in a width that holds both products.
+  __extension__ typedef __int128 Wide;
+  return static_cast<Wide>(spentCents) * 5 < static_cast<Wide>(budgetCents) * 4 ? BudgetTint::accent
+                                                                                 : BudgetTint::warning;
+}
+
+BulkCounts bulkCounts(const std::vector<JSONValue>& rows) {
+  BulkCounts counts;
+  for (const auto& row : rows) {
+    const auto status = recordText(row, "status");
+    if (status == "created") ++counts.created;
+    else if (status == "skipped") ++counts.skipped;
+    else ++counts.errors;
+  }
+  return counts;
+}
+
+std::string bulkStatusKey(const JSONValue& row) {
+  std::string status = recordText(row, "status").value_or("error");
+  std::transform(status.begin(), status.end(), status.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+  return "ADMIN.DIREVER.BULK_STATUS_" + status;
+}
+
+std::string bulkDetail(const JSONValue& row) {
+  if (auto key = recordText(row, "apiKey")) return *key;
+  return recordText(row, "reason").value_or("");
+}
+
+std::string bulkCopyText(const std::vector<JSONValue>& rows) {
+  std::string out;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    if (i > 0) out += '\n';
+    out += recordText(rows[i], "actorName").value_or("") + '\t' + recordText(rows[i], "actorEmail").value_or("") +
+           '\t' + recordText(rows[i], "apiKey").value_or("");
+  }
+  return out;
+}
+
 std::vector<CodingApiUser> selectedUsers(const std::vector<CodingApiUser>& users, const std::vector<std::string>& ids) {
   std::vector<CodingApiUser> out;
   for (const auto& user : users)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -113,6 +114,52 @@ struct KeyActions {
   std::vector<CodingApiUser> revoke;  // users with an active key
 };
 KeyActions keyActions(const std::vector<CodingApiUser>& selected);
+
+// A double click on the rows `ids`: the users of `users` (list order, both
+// kinds) among them that have an account; the budget sheet opens for them
+// when there is one.
+std::vector<CodingApiUser> primaryActionUsers(const std::vector<CodingApiUser>& users,
+                                              const std::vector<std::string>& ids);
+
+// The users table's columns and its sort: one column and its direction.
+// At first the names, smallest first.
+enum class UsersColumn { name, email, place, key, budget };
+struct UsersSort {
+  UsersColumn column = UsersColumn::name;
+  bool descending = false;
+  friend bool operator==(const UsersSort&, const UsersSort&) = default;
+};
+// A click on a column heading: the same column turns its direction round,
+// another one sorts by that column, smallest first.
+UsersSort usersSortAfterClick(UsersSort current, UsersColumn clicked);
+// Sorts stably (equal rows keep their order): name and e-mail by
+// `compareNames` (negative, 0, positive); the place (the group's name on
+// the students tab, the school's on the employees tab) and the key prefix
+// as plain text; the budget by the spent cents (0 without a key; a revoked
+// key still counts).
+void sortUsers(std::vector<CodingApiUser>& users, UsersSort sort, bool studentsTab,
+               const std::function<int(const std::string&, const std::string&)>& compareNames);
+
+// The tint of a key's budget bar: danger when spent >= budget, the accent
+// under 80 per cent, else a warning. Exact for any 64-bit amounts.
+enum class BudgetTint { accent, warning, danger };
+BudgetTint budgetTint(std::int64_t spentCents, std::int64_t budgetCents);
+
+// The result rows of a bulk creation ("results" of the answer).
+struct BulkCounts {
+  std::int64_t created = 0;
+  std::int64_t skipped = 0;
+  std::int64_t errors = 0;  // every other row, one without a status included
+};
+BulkCounts bulkCounts(const std::vector<JSONValue>& rows);
+// "ADMIN.DIREVER.BULK_STATUS_" and the row's status (else "error") in
+// capitals.
+std::string bulkStatusKey(const JSONValue& row);
+// The row's "apiKey", else its "reason", else empty.
+std::string bulkDetail(const JSONValue& row);
+// Every row as "name TAB e-mail TAB key", the rows joined by a line feed
+// (none after the last); missing values are empty.
+std::string bulkCopyText(const std::vector<JSONValue>& rows);
 
 // A model the coding API can offer: an OpenAI model of the catalogue.
 struct OfferedModel {

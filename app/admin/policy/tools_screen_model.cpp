@@ -7,6 +7,7 @@
 #include <QVariantMap>
 
 #include <algorithm>
+#include <utility>
 
 #include "admin/model/native_admin_model.h"
 #include "admin/policy/ai_policy_operations.h"
@@ -27,6 +28,18 @@ std::vector<std::string> enabledConnectors(const JSONValue& connectors) {
     for (const auto& entry : *list->arrayValue())
       if (entry.isString()) out.push_back(*entry.stringValue());
   return out;
+}
+
+// A tool's name; a tool without a name of its own shows its key.
+std::string toolLabel(const AdminTexts& texts, const std::string& tool) {
+  const std::string key = "TOOLS.NAMES." + tool;
+  std::string label = texts.text(key);
+  return label == key ? tool : label;
+}
+
+bool isAssistantsOnlyTool(const NativeAdminToolsCatalog& catalog, const std::string& tool) {
+  const auto& only = catalog.assistantWorkflowOnlyTools;
+  return only && std::find(only->begin(), only->end(), tool) != only->end();
 }
 
 struct LoadedTools {
@@ -161,20 +174,24 @@ QVariantList ToolsScreenModel::tools() const {
   if (!catalog_) return out;
   const std::string provider = provider_.toStdString();
   const auto* states = settings_.member(provider);
-  for (const auto& tool : catalog_->toolsOf(provider)) {
-    const std::string key = "TOOLS.NAMES." + tool;
-    std::string label = texts_.text(key);
-    if (label == key) label = tool;  // a tool without a name of its own shows its key
-    const bool assistantsOnly = catalog_->assistantWorkflowOnlyTools &&
-                                std::find(catalog_->assistantWorkflowOnlyTools->begin(),
-                                          catalog_->assistantWorkflowOnlyTools->end(),
-                                          tool) != catalog_->assistantWorkflowOnlyTools->end();
+  for (const auto& tool : catalog_->toolsOf(provider))
     out.push_back(QVariantMap{{"key", toQString(tool)},
-                              {"label", toQString(label)},
-                              {"assistantsOnly", assistantsOnly},
+                              {"label", toQString(toolLabel(texts_, tool))},
+                              {"assistantsOnly", isAssistantsOnlyTool(*catalog_, tool)},
                               {"state", toQString(states ? states->string(tool).value_or("auto") : std::string("auto"))}});
-  }
   return out;
+}
+
+QString ToolsScreenModel::assistantsOnlyNote() const {
+  if (!catalog_) return {};
+  std::string joined;
+  for (const auto& tool : catalog_->toolsOf(provider_.toStdString())) {
+    if (!isAssistantsOnlyTool(*catalog_, tool)) continue;
+    if (!joined.empty()) joined += ", ";
+    joined += toolLabel(texts_, tool);
+  }
+  if (joined.empty()) return {};
+  return toQString(texts_.text("TOOLS.ASSISTANT_WORKFLOW_ONLY", {{"tools", joined}}));
 }
 
 void ToolsScreenModel::setConnectorEnabled(const QString& type, bool enabled) {
@@ -203,11 +220,24 @@ void ToolsScreenModel::setServerEnabled(const QString& id, bool enabled) {
   Q_EMIT changed();
 }
 
-void ToolsScreenModel::removeServer(const QString& id) {
+void ToolsScreenModel::askRemoveServer(const QString& id) {
   if (!canEdit()) return;
-  const auto before = servers_.size();
-  std::erase_if(servers_, [&](const JSONValue& server) { return toQString(foundation::connectorRecordID(server)) == id; });
-  if (servers_.size() != before) unsaved_.change();
+  deleting_ = id.toStdString();
+  Q_EMIT changed();
+}
+
+void ToolsScreenModel::confirmRemoveServer() {
+  if (!deleting_) return;
+  const std::string id = *std::exchange(deleting_, std::nullopt);
+  if (canEdit()) {
+    std::erase_if(servers_, [&](const JSONValue& server) { return foundation::connectorRecordID(server) == id; });
+    unsaved_.change();
+  }
+  Q_EMIT changed();
+}
+
+void ToolsScreenModel::cancelRemoveServer() {
+  deleting_.reset();
   Q_EMIT changed();
 }
 
@@ -221,36 +251,169 @@ void ToolsScreenModel::setToolState(const QString& tool, const QString& state) {
   Q_EMIT changed();
 }
 
-void ToolsScreenModel::openAddServer() {
+void ToolsScreenModel::askReset() {
   if (!canEdit()) return;
-  clearSecret();
-  adding_ = true;
-  addInvalid_ = false;
+  resetAsked_ = true;
   Q_EMIT changed();
+}
+
+void ToolsScreenModel::confirmReset() {
+  resetAsked_ = false;
+  if (canEdit() && catalog_) {
+    settings_ = catalog_->defaultSettings();
+    connectors_ = JSONValue::object({{"enabledConnectors", JSONValue::array()}});
+    servers_.clear();
+    unsaved_.change();
+  }
+  Q_EMIT changed();
+}
+
+void ToolsScreenModel::cancelReset() {
+  resetAsked_ = false;
+  Q_EMIT changed();
+}
+
+bool ToolsScreenModel::canAddServer() const { return canEdit() && servers_.size() <= 99; }
+
+bool ToolsScreenModel::remoteUrlRequired() const {
+  return std::any_of(servers_.begin(), servers_.end(), [](const JSONValue& server) {
+    return server.string("transport") != std::optional<std::string>("stdio") &&
+           !foundation::normalizedRemoteMcpServer(server);
+  });
+}
+
+QVariantList ToolsScreenModel::presets() const {
+  QVariantList out;
+  if (catalog_)
+    for (const auto& preset : catalog_->presets)
+      out.push_back(QVariantMap{{"id", toQString(preset.id)}, {"name", toQString(preset.name)}});
+  return out;
+}
+
+void ToolsScreenModel::openEditor(std::string id, JSONValue entry) {
+  clearSecret();
+  fields_ = mcpEditorFields(entry);
+  editId_ = std::move(id);
+  editData_ = std::move(entry);
+  addInvalid_ = false;
+  model_.setError(std::nullopt);
+  model_.setNotice(std::nullopt);
+  Q_EMIT changed();
+}
+
+void ToolsScreenModel::openAddServer() {
+  if (!canAddServer()) return;
+  openEditor(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().toStdString(), JSONValue::object());
+}
+
+void ToolsScreenModel::openPreset(const QString& id) {
+  if (!canAddServer() || !catalog_) return;
+  const std::string key = id.toStdString();
+  for (const auto& preset : catalog_->presets)
+    if (preset.id == key) {
+      openEditor(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().toStdString(), presetMcpServer(preset));
+      return;
+    }
+}
+
+void ToolsScreenModel::openEditServer(const QString& id) {
+  if (!canEdit()) return;
+  const std::string key = id.toStdString();
+  for (const auto& server : servers_)
+    if (foundation::connectorRecordID(server) == key &&
+        server.string("transport") != std::optional<std::string>("stdio")) {
+      openEditor(key, server);
+      return;
+    }
+}
+
+void ToolsScreenModel::closeEditor() {
+  clearSecret();
+  editId_.reset();
+  editData_ = JSONValue::object();
+  fields_ = McpEditorFields{};
+  addInvalid_ = false;
 }
 
 void ToolsScreenModel::cancelAddServer() {
-  clearSecret();
-  adding_ = false;
-  addInvalid_ = false;
+  if (registering_) return;
+  closeEditor();
   Q_EMIT changed();
 }
 
-void ToolsScreenModel::setSecret(const QString& secret) { secret_ = secret.toStdString(); }
+void ToolsScreenModel::setSecret(const QString& secret) {
+  const bool before = !secret_.empty();
+  secret_ = secret.toStdString();
+  if (before != !secret_.empty()) Q_EMIT changed();
+}
 
-void ToolsScreenModel::registerServer(const QString& name, const QString& url, const QString& authType,
-                                      const QString& header, const QString& scopes) {
-  const std::string type = authType.toStdString();
-  const std::string trimmedName = name.trimmed().toStdString();
-  const std::string address = url.trimmed().toStdString();
-  const bool needsSecret = type == "bearer" || type == "api-key";
-  if (!adding_ || busy() || trimmedName.empty() || !isAcceptableMcpAddress(address) ||
-      (type != "none" && type != "oauth" && !needsSecret) || (needsSecret && secret_.empty())) {
-    addInvalid_ = true;
-    Q_EMIT changed();
-    return;
+McpEditorFields ToolsScreenModel::typedFields() const {
+  McpEditorFields fields = fields_;
+  fields.secretTyped = !secret_.empty();
+  return fields;
+}
+
+void ToolsScreenModel::setServerName(const QString& name) {
+  if (name.toStdString() == fields_.name) return;
+  fields_.name = name.toStdString();
+  Q_EMIT changed();
+}
+
+void ToolsScreenModel::setServerUrl(const QString& url) {
+  if (url.toStdString() == fields_.endpoint) return;
+  fields_.endpoint = url.toStdString();
+  Q_EMIT changed();
+}
+
+void ToolsScreenModel::setServerAuth(const QString& auth) {
+  if (auth.toStdString() == fields_.auth) return;
+  fields_.auth = auth.toStdString();
+  Q_EMIT changed();
+}
+
+void ToolsScreenModel::setServerHeader(const QString& header) {
+  if (header.toStdString() == fields_.header) return;
+  fields_.header = header.toStdString();
+  Q_EMIT changed();
+}
+
+void ToolsScreenModel::setServerScopes(const QString& scopes) {
+  if (scopes.toStdString() == fields_.scopes) return;
+  fields_.scopes = scopes.toStdString();
+  Q_EMIT changed();
+}
+
+bool ToolsScreenModel::canSaveServer() const {
+  return editId_ && !busy() && mcpEditorCanSave(editData_, typedFields());
+}
+
+void ToolsScreenModel::handBack(JSONValue entry) {
+  const std::string id = *editId_;
+  auto found = std::find_if(servers_.begin(), servers_.end(),
+                            [&](const JSONValue& server) { return foundation::connectorRecordID(server) == id; });
+  if (found != servers_.end()) *found = std::move(entry);
+  else servers_.push_back(std::move(entry));
+  unsaved_.change();
+  closeEditor();
+}
+
+void ToolsScreenModel::saveServer() {
+  if (!editId_) return;
+  const McpEditorFields fields = typedFields();
+  if (mcpEditorKeepsRegistration(editData_, fields)) {
+    if (auto renamed = renamedMcpServer(editData_, fields.name)) {
+      handBack(std::move(*renamed));
+      Q_EMIT changed();
+      return;
+    }
   }
-  if (!model_.claimBusy()) {
+  const std::string type = fields.auth;
+  const std::string trimmedName = QString::fromStdString(fields.name).trimmed().toStdString();
+  const std::string address = QString::fromStdString(fields.endpoint).trimmed().toStdString();
+  const bool needsSecret = type == "bearer" || type == "api-key";
+  if (busy() || trimmedName.empty() || !isAcceptableMcpAddress(address) ||
+      (type != "none" && type != "oauth" && !needsSecret) || (needsSecret && secret_.empty()) ||
+      !model_.claimBusy()) {
     addInvalid_ = true;
     Q_EMIT changed();
     return;
@@ -259,35 +422,35 @@ void ToolsScreenModel::registerServer(const QString& name, const QString& url, c
   model_.setNotice(std::nullopt);
   registering_ = true;
   Q_EMIT changed();
-  std::vector<std::string> scopeList = alertKeywords(scopes.toStdString());
-  const std::string connectorId = QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
-  // Only the "bearer" and "api-key" types send their secret; it leaves this
-  // object with the job and is cleared here now.
+  std::vector<std::string> scopeList = alertKeywords(fields.scopes);
+  const std::string connectorId = mcpEditorConnectorId(editData_, *editId_);
+  // Only the "bearer" and "api-key" types send their secret. It leaves this
+  // object with the job; a failed registration keeps it in the field for
+  // another try, a successful one clears it.
   std::string secret = needsSecret ? secret_ : std::string();
-  clearSecret();
   jobs_.run(
       this,
-      [this, connectorId, trimmedName, address, type, scopeList, header = header.trimmed().toStdString(),
+      [this, connectorId, trimmedName, address, type, scopeList, header = fields.header,
        secret = std::move(secret)](std::stop_token stop) mutable {
         struct Wipe {
           std::string& text;
           ~Wipe() { std::fill(text.begin(), text.end(), '\0'); }
         } wipe{secret};
         model_.ensureAccess();
-        return registerRemoteMcpServer(model_, connectorId, trimmedName, address, type, scopeList, header, secret, stop);
+        auto entry = registerRemoteMcpServer(model_, connectorId, trimmedName, address, type, scopeList,
+                                             QString::fromStdString(header).trimmed().toStdString(), secret, stop);
+        model_.ensureAccess();
+        return entry;
       },
       [this](std::optional<JSONValue> entry) {
         model_.setBusy(false);
         registering_ = false;
-        if (!entry) {
+        if (!entry || !editId_) {
           addInvalid_ = true;
           Q_EMIT changed();
           return;
         }
-        servers_.push_back(std::move(*entry));
-        unsaved_.change();
-        adding_ = false;
-        addInvalid_ = false;
+        handBack(registeredMcpServer(std::move(*entry), editData_));
         Q_EMIT changed();
       },
       [this](std::exception_ptr error) {
@@ -347,13 +510,13 @@ void ToolsScreenModel::close() {
     Q_EMIT changed();
     return;
   }
-  cancelAddServer();
+  closeEditor();
   Q_EMIT leave();
 }
 
 void ToolsScreenModel::confirmLeave() {
   unsaved_.clear();
-  cancelAddServer();  // a typed secret goes with the screen
+  closeEditor();  // a typed secret goes with the screen
   Q_EMIT leave();
 }
 

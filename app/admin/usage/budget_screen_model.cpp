@@ -383,6 +383,8 @@ std::vector<std::string> BudgetScreenModel::budgetRoles() const {
   return {"medewerker"};
 }
 
+bool BudgetScreenModel::pupilsHint() const { return model_.services().edition() == "school"; }
+
 bool BudgetScreenModel::hasRoleDefaults() const { return mapMember(report_, "roleDefaults") != nullptr; }
 
 QVariantList BudgetScreenModel::roleRows() const {
@@ -438,7 +440,8 @@ QVariantList BudgetScreenModel::deviations() const {
                               {"title", toQString(budgetPersonLabel(entry) + " \u00b7 " + textOr(entry, "schoolName"))},
                               {"budget", toQString(budgetCentsText(memberOrNull(entry, "budgetCents"), notSet))},
                               {"reason", toQString(textOr(entry, "reason"))},
-                              {"changedBy", toQString(textOr(entry, "changedBy"))}});
+                              {"changedBy", toQString(textOr(entry, "changedBy"))},
+                              {"changedAt", toQString(textOr(entry, "changedAt"))}});
   }
   return out;
 }
@@ -691,8 +694,8 @@ void BudgetScreenModel::saveBudget() {
     Q_EMIT finished(false);
     return;
   }
+  // The error of an earlier attempt stays until this one ends.
   editorSaving_ = true;
-  editorError_.reset();
   Q_EMIT editorChanged();
   NativeAdminModel* model = &model_;
   const std::string month = month_;
@@ -726,13 +729,15 @@ void BudgetScreenModel::loadHistory(const QString& cardKey) {
   JSONValue payload = JSONValue::object({{"part", "history"}});
   for (const char* key : {"scope", "role", "uid"})
     if (const auto* value = target->data.member(key)) payload[key] = *value;
+  // The line's own school: a school card's, a school's role defaults', the
+  // page's for a person; none for the organisation and its role defaults.
+  const std::string school = target->school;
   const auto* own = target->data.member("schoolId");
-  payload["budgetSchoolId"] = own && own->isString() ? *own : JSONValue(school_);
+  payload["budgetSchoolId"] = own && own->isString() ? *own : JSONValue(school);
   loading_ = true;
   Q_EMIT stateChanged();
   NativeAdminModel* model = &model_;
   const std::string month = month_;
-  const std::string school = school_;
   jobs_.run(
       this,
       [model, month, school, payload](std::stop_token stop) {

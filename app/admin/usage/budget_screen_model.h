@@ -59,8 +59,10 @@ class BudgetScreenModel final : public QObject {
   Q_PROPERTY(bool peopleTruncated READ peopleTruncated NOTIFY reportChanged)
   // The role defaults: [{key, section ("organisation" or "school"), label,
   // text, canEdit}], the school section's header; the deviations [{key,
-  // title, budget, reason, changedBy}].
+  // title, budget, reason, changedBy, changedAt}]; in the school edition a
+  // footer under the organisation's role defaults says pupils have none.
   Q_PROPERTY(QVariantList roleRows READ roleRows NOTIFY reportChanged)
+  Q_PROPERTY(bool pupilsHint READ pupilsHint CONSTANT)
   Q_PROPERTY(bool hasRoleDefaults READ hasRoleDefaults NOTIFY reportChanged)
   Q_PROPERTY(QString schoolRolesHeader READ schoolRolesHeader NOTIFY reportChanged)
   Q_PROPERTY(QVariantList deviations READ deviations NOTIFY reportChanged)
@@ -140,6 +142,7 @@ class BudgetScreenModel final : public QObject {
   bool peopleTruncated() const;
   QVariantList roleRows() const;
   bool hasRoleDefaults() const;
+  bool pupilsHint() const;
   QString schoolRolesHeader() const;
   QVariantList deviations() const;
   QVariantList alerts() const;

@@ -21,6 +21,8 @@ QtObject {
     readonly property color controlBorder: dark ? "#55585f" : "#c4c6cc"
     readonly property color danger: dark ? "#ff6b6b" : "#d92d20"
     readonly property color success: dark ? "#5fd38d" : "#1e8e3e"
+    // Nearly used up: between the accent and the danger.
+    readonly property color warning: dark ? "#f0a54a" : "#d97706"
 
     readonly property int spacing: 8
     readonly property int radius: 8

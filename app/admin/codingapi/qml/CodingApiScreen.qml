@@ -13,6 +13,9 @@ Item {
     property var admin: null
     property var model: null
     readonly property bool ready: model !== null
+    // The users table's columns: name, e-mail, school or group, key, budget.
+    readonly property var columnWidths: [180, 200, 110, 130, 190]
+    readonly property var columnMinimums: [120, 120, 70, 90, 140]
 
     // The loader hands the model over after the view is made.
     onModelChanged: if (model) model.load()
@@ -69,36 +72,68 @@ Item {
             Layout.fillWidth: true
             Layout.margins: 16
             spacing: 12
+            Icon {
+                Layout.alignment: Qt.AlignTop
+                name: "terminal"
+                size: 22
+                color: Theme.accent
+            }
             ColumnLayout {
                 Layout.fillWidth: true
                 spacing: 4
                 Label {
-                    objectName: "codingApiServiceState"
-                    text: root.ready ? root.model.text(root.model.enabled ? "ADMIN.DIREVER.SERVICE_ON" : "ADMIN.DIREVER.SERVICE_OFF") : ""
-                    color: root.ready && root.model.enabled ? Theme.success : Theme.secondaryText
+                    objectName: "codingApiServiceTitle"
+                    text: root.ready ? root.model.text("ADMIN.DIREVER.SERVICE_TITLE") : ""
+                    color: Theme.text
                     font.bold: true
+                }
+                Label {
+                    Layout.fillWidth: true
+                    text: root.ready ? root.model.text("ADMIN.DIREVER.SERVICE_SUBTITLE") : ""
+                    color: Theme.secondaryText
+                    wrapMode: Text.Wrap
                 }
                 RowLayout {
                     visible: root.ready && root.model.enabled
                     spacing: 6
                     Label {
-                        text: root.ready ? root.model.text("ADMIN.DIREVER.ENDPOINT") : ""
+                        text: root.ready ? root.model.text("ADMIN.DIREVER.ENDPOINT_HINT") + ":" : ""
                         color: Theme.secondaryText
                     }
-                    Label {
+                    TextEdit {
                         objectName: "codingApiEndpoint"
+                        Layout.fillWidth: true
+                        Layout.minimumWidth: 120
+                        wrapMode: TextEdit.WrapAnywhere
                         text: root.ready ? root.model.endpoint : ""
                         color: Theme.text
                         font.family: "monospace"
-                        textFormat: Text.PlainText
+                        textFormat: TextEdit.PlainText
+                        readOnly: true
+                        selectByMouse: true
+                    }
+                    ToolButton {
+                        objectName: "codingApiCopyEndpoint"
+                        Accessible.name: root.ready ? root.model.text("ADMIN.DIREVER.COPY_KEY") : ""
+                        ToolTip.visible: hovered
+                        ToolTip.text: root.ready ? root.model.text("ADMIN.DIREVER.COPY_KEY") : ""
+                        contentItem: Icon { name: "doc.on.doc"; size: 12; color: Theme.text }
+                        onClicked: root.model.copyEndpoint()
                     }
                 }
             }
-            Button {
+            Switch {
+                id: serviceSwitch
                 objectName: "codingApiSwitch"
                 visible: root.ready && root.model.boardAdmin && !root.model.loading
-                text: root.ready ? root.model.text(root.model.enabled ? "ADMIN.DIREVER.DISABLE" : "ADMIN.DIREVER.ENABLE") : ""
-                onClicked: root.model.enabled ? disableDialog.open() : enableDialog.open()
+                text: root.ready ? root.model.text("ADMIN.DIREVER.ENABLE_SERVICE") : ""
+                checked: root.ready && root.model.enabled
+                // The switch shows the stored state: moving it only asks.
+                onToggled: {
+                    const wanted = checked
+                    checked = Qt.binding(function() { return root.ready && root.model.enabled })
+                    if (wanted) enableDialog.open(); else disableDialog.open()
+                }
             }
             Button {
                 objectName: "codingApiRefresh"
@@ -118,14 +153,36 @@ Item {
         }
 
         // The service is off: what it offers.
-        Label {
+        ColumnLayout {
             objectName: "codingApiBenefits"
             visible: root.ready && !root.model.loading && !root.model.enabled
             Layout.fillWidth: true
             Layout.margins: 24
-            text: root.ready ? root.model.text("ADMIN.DIREVER.BENEFITS") : ""
-            color: Theme.secondaryText
-            wrapMode: Text.Wrap
+            spacing: 12
+            Repeater {
+                model: root.ready ? root.model.benefits : []
+                delegate: RowLayout {
+                    required property var modelData
+                    objectName: "codingApiBenefit_" + modelData.name
+                    Layout.fillWidth: true
+                    spacing: 12
+                    Icon { Layout.alignment: Qt.AlignTop; name: modelData.icon; size: 18; color: Theme.accent }
+                    ColumnLayout {
+                        Layout.fillWidth: true
+                        spacing: 2
+                        Label { text: modelData.title; color: Theme.text; font.bold: true }
+                        Label { Layout.fillWidth: true; text: modelData.description; color: Theme.secondaryText; wrapMode: Text.Wrap }
+                    }
+                }
+            }
+            Label {
+                objectName: "codingApiEnableHint"
+                Layout.fillWidth: true
+                text: root.ready ? root.model.text("ADMIN.DIREVER.ENABLE_SERVICE_HINT") : ""
+                color: Theme.secondaryText
+                font.pixelSize: Theme.bodySize - 2
+                wrapMode: Text.Wrap
+            }
         }
 
         // The service is on: the tabs and the users.
@@ -196,98 +253,171 @@ Item {
                     }
                 }
 
-                Label {
-                    objectName: "codingApiEmpty"
-                    visible: usersList.count === 0
-                    text: root.ready ? root.model.text("ADMIN.DIREVER.NO_USERS") : ""
-                    color: Theme.secondaryText
-                    Layout.alignment: Qt.AlignHCenter
-                    Layout.topMargin: 24
+                // The column headings: a click sorts by that column, a
+                // second one the other way round.
+                RowLayout {
+                    objectName: "codingApiHeaders"
+                    Layout.fillWidth: true
+                    Layout.leftMargin: 12
+                    Layout.rightMargin: 12
+                    spacing: 12
+                    // Five fixed headings, so a change of their texts does
+                    // not make them anew under a click.
+                    Repeater {
+                        model: 5
+                        delegate: Label {
+                            required property int index
+                            readonly property var heading: root.ready && root.model.headers.length > index ? root.model.headers[index] : ({})
+                            objectName: "codingApiHeader_" + (heading.column || index)
+                            Layout.preferredWidth: root.columnWidths[index]
+                            Layout.minimumWidth: root.columnMinimums[index]
+                            Layout.fillWidth: index === 4
+                            topPadding: 4
+                            bottomPadding: 4
+                            text: (heading.label || "") + (heading.sorted ? (heading.descending ? "  \u25BE" : "  \u25B4") : "")
+                            color: headingHover.hovered ? Theme.text : Theme.secondaryText
+                            font.bold: true
+                            elide: Text.ElideRight
+                            HoverHandler { id: headingHover; cursorShape: Qt.PointingHandCursor }
+                            TapHandler { onTapped: if (heading.column) root.model.sortBy(heading.column) }
+                        }
+                    }
                 }
 
-                ListView {
-                    id: usersList
-                    objectName: "codingApiUsers"
+                Item {
                     Layout.fillWidth: true
                     Layout.fillHeight: true
-                    clip: true
-                    spacing: 2
-                    model: root.ready ? root.model.rows : []
-                    delegate: Rectangle {
-                        id: row
-                        required property var modelData
-                        objectName: "codingApiUser_" + modelData.id
-                        width: ListView.view.width
-                        height: 48
-                        radius: 6
-                        color: modelData.selected ? Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.15) : Theme.surface
-                        MouseArea {
-                            anchors.fill: parent
-                            onClicked: (mouse) => root.model.clickRow(row.modelData.id, (mouse.modifiers & (Qt.ControlModifier | Qt.ShiftModifier)) !== 0)
-                            onDoubleClicked: root.model.openRow(row.modelData.id)
-                        }
-                        RowLayout {
-                            anchors.fill: parent
-                            anchors.leftMargin: 12
-                            anchors.rightMargin: 12
-                            spacing: 12
-                            ColumnLayout {
-                                Layout.preferredWidth: 260
-                                Layout.maximumWidth: 260
-                                spacing: 0
+                    ListView {
+                        id: usersList
+                        objectName: "codingApiUsers"
+                        anchors.fill: parent
+                        clip: true
+                        spacing: 2
+                        model: root.ready ? root.model.rows : []
+                        delegate: Rectangle {
+                            id: row
+                            required property var modelData
+                            objectName: "codingApiUser_" + modelData.id
+                            width: ListView.view.width
+                            height: 40
+                            radius: 6
+                            color: modelData.selected ? Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.15) : Theme.surface
+                            MouseArea {
+                                anchors.fill: parent
+                                onClicked: (mouse) => root.model.clickRow(row.modelData.id, (mouse.modifiers & (Qt.ControlModifier | Qt.ShiftModifier)) !== 0)
+                                onDoubleClicked: root.model.openRow(row.modelData.id)
+                            }
+                            RowLayout {
+                                anchors.fill: parent
+                                anchors.leftMargin: 12
+                                anchors.rightMargin: 12
+                                spacing: 12
                                 Label {
+                                    Layout.preferredWidth: root.columnWidths[0]
+                                    Layout.minimumWidth: root.columnMinimums[0]
                                     text: row.modelData.name
                                     color: Theme.text
                                     textFormat: Text.PlainText
                                     elide: Text.ElideRight
-                                    Layout.fillWidth: true
                                 }
                                 Label {
-                                    text: row.modelData.email.length > 0 ? row.modelData.email : row.modelData.accountText
+                                    Layout.preferredWidth: root.columnWidths[1]
+                                    Layout.minimumWidth: root.columnMinimums[1]
+                                    text: row.modelData.email
+                                    color: Theme.text
+                                    textFormat: Text.PlainText
+                                    elide: Text.ElideRight
+                                }
+                                Label {
+                                    Layout.preferredWidth: root.columnWidths[2]
+                                    Layout.minimumWidth: root.columnMinimums[2]
+                                    text: row.modelData.place
                                     color: Theme.secondaryText
                                     textFormat: Text.PlainText
                                     elide: Text.ElideRight
+                                }
+                                RowLayout {
+                                    Layout.preferredWidth: root.columnWidths[3]
+                                    Layout.minimumWidth: root.columnMinimums[3]
+                                    spacing: 4
+                                    Label {
+                                        objectName: "codingApiKey_" + row.modelData.id
+                                        text: row.modelData.keyText
+                                        color: row.modelData.keyMuted ? Theme.secondaryText : Theme.text
+                                        font.family: row.modelData.keyMuted ? Qt.application.font.family : "monospace"
+                                        textFormat: Text.PlainText
+                                        elide: Text.ElideRight
+                                        ToolTip.visible: keyHover.hovered && !row.modelData.keyMuted
+                                        ToolTip.text: row.modelData.keyHelp
+                                        HoverHandler { id: keyHover }
+                                    }
+                                    Icon {
+                                        visible: row.modelData.keyIcon.length > 0
+                                        name: row.modelData.keyIcon.length > 0 ? row.modelData.keyIcon : "key"
+                                        size: 12
+                                        color: Theme.text
+                                    }
+                                }
+                                RowLayout {
+                                    objectName: "codingApiBudgetCell_" + row.modelData.id
                                     Layout.fillWidth: true
+                                    Layout.minimumWidth: root.columnMinimums[4]
+                                    spacing: 6
+                                    visible: row.modelData.budgetShown
+                                    ProgressBar {
+                                        objectName: "codingApiBudgetBar_" + row.modelData.id
+                                        Layout.preferredWidth: 60
+                                        from: 0
+                                        to: row.modelData.total
+                                        value: row.modelData.spent
+                                        readonly property color tint: row.modelData.tint === "danger" ? Theme.danger
+                                                                      : row.modelData.tint === "warning" ? Theme.warning : Theme.accent
+                                        contentItem: Item {
+                                            implicitHeight: 6
+                                            Rectangle {
+                                                width: parent.width * Math.min(1, Math.max(0, row.modelData.spent / row.modelData.total))
+                                                height: parent.height
+                                                radius: 3
+                                                color: parent.parent.tint
+                                            }
+                                        }
+                                        background: Rectangle { implicitHeight: 6; radius: 3; color: Theme.separator }
+                                    }
+                                    Label {
+                                        objectName: "codingApiBudget_" + row.modelData.id
+                                        text: row.modelData.budget
+                                        color: Theme.text
+                                        font.family: "monospace"
+                                        textFormat: Text.PlainText
+                                    }
+                                    Icon {
+                                        objectName: "codingApiAutoRenew_" + row.modelData.id
+                                        visible: row.modelData.autoRenew
+                                        name: "arrow.clockwise"
+                                        size: 12
+                                        color: Theme.secondaryText
+                                        ToolTip.visible: renewHover.hovered
+                                        ToolTip.text: row.modelData.autoRenewHelp
+                                        HoverHandler { id: renewHover }
+                                    }
+                                    Item { Layout.fillWidth: true }
                                 }
+                                Item { Layout.fillWidth: true; visible: !row.modelData.budgetShown }
                             }
-                            Label {
-                                Layout.preferredWidth: 160
-                                Layout.minimumWidth: 160
-                                Layout.maximumWidth: 160
-                                text: row.modelData.place
-                                color: Theme.secondaryText
-                                textFormat: Text.PlainText
-                                elide: Text.ElideRight
-                            }
-                            RowLayout {
-                                Layout.preferredWidth: 150
-                                Layout.minimumWidth: 150
-                                Layout.maximumWidth: 150
-                                spacing: 4
-                                Icon {
-                                    visible: row.modelData.keyIcon.length > 0
-                                    name: row.modelData.keyIcon.length > 0 ? row.modelData.keyIcon : "key"
-                                    size: 12
-                                    color: Theme.text
-                                }
-                                Label {
-                                    objectName: "codingApiKey_" + row.modelData.id
-                                    text: row.modelData.keyText
-                                    color: row.modelData.keyIcon.length > 0 ? Theme.text : Theme.secondaryText
-                                    font.family: row.modelData.keyIcon.length > 0 ? "monospace" : Qt.application.font.family
-                                    textFormat: Text.PlainText
-                                    ToolTip.visible: keyHover.hovered && row.modelData.keyIcon.length > 0
-                                    ToolTip.text: row.modelData.keyHelp
-                                    HoverHandler { id: keyHover }
-                                }
-                            }
-                            Label {
-                                objectName: "codingApiBudget_" + row.modelData.id
-                                Layout.fillWidth: true
-                                text: row.modelData.budget
-                                color: Theme.text
-                                textFormat: Text.PlainText
-                            }
+                        }
+                    }
+                    // Nobody on this tab, or nobody matching the search.
+                    ColumnLayout {
+                        objectName: "codingApiEmpty"
+                        anchors.centerIn: parent
+                        visible: usersList.count === 0
+                        spacing: 8
+                        Icon { Layout.alignment: Qt.AlignHCenter; name: "person.2"; size: 28; color: Theme.secondaryText }
+                        Label {
+                            Layout.alignment: Qt.AlignHCenter
+                            text: root.ready ? root.model.text("ADMIN.DIREVER.NO_USERS") : ""
+                            color: Theme.secondaryText
+                            font.bold: true
                         }
                     }
                 }
@@ -393,8 +523,9 @@ Item {
                             color: Theme.text
                             textFormat: Text.PlainText
                         }
-                        Label { text: root.ready ? root.model.text("ADMIN.DIREVER.PROJECT_ID") : ""; color: Theme.secondaryText }
+                        Label { text: root.ready ? root.model.text("ADMIN.DIREVER.OPENAI_PROJECT") : ""; color: Theme.secondaryText }
                         Label {
+                            objectName: "codingApiProject"
                             text: root.ready ? root.model.project.projectId : ""
                             color: Theme.text
                             font.family: "monospace"
@@ -508,19 +639,23 @@ Item {
         objectName: "codingApiEnableDialog"
         anchors.centerIn: parent
         modal: true
+        width: 500
         title: root.ready ? root.model.text("ADMIN.DIREVER.ENABLE_CONFIRM_TITLE") : ""
         Label {
             width: 420
-            text: root.ready ? root.model.text("ADMIN.DIREVER.ENABLE_CONFIRM_MESSAGE") : ""
+            objectName: "codingApiEnableMessage"
+            text: root.ready ? root.model.enableMessage : ""
+            textFormat: Text.PlainText
             wrapMode: Text.Wrap
         }
         footer: DialogButtonBox {
             Button {
                 objectName: "codingApiEnableConfirm"
-                text: root.ready ? root.model.text("ADMIN.DIREVER.ENABLE") : ""
+                text: root.ready ? root.model.text("ADMIN.DIREVER.ENABLE_CONFIRM_ACCEPT") : ""
                 DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
             }
             Button {
+                objectName: "codingApiEnableCancel"
                 text: root.ready ? root.model.text("COMMON.CANCEL") : ""
                 DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
             }
@@ -532,6 +667,7 @@ Item {
         objectName: "codingApiDisableDialog"
         anchors.centerIn: parent
         modal: true
+        width: 500
         title: root.ready ? root.model.text("ADMIN.DIREVER.DISABLE_CONFIRM_TITLE") : ""
         Label {
             width: 420
@@ -541,7 +677,7 @@ Item {
         footer: DialogButtonBox {
             Button {
                 objectName: "codingApiDisableConfirm"
-                text: root.ready ? root.model.text("ADMIN.DIREVER.DISABLE") : ""
+                text: root.ready ? root.model.text("ADMIN.DIREVER.DISABLE_SERVICE") : ""
                 palette.buttonText: Theme.danger
                 DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
             }
@@ -654,6 +790,7 @@ Item {
         objectName: "codingApiNewKey"
         anchors.centerIn: parent
         modal: true
+        width: 500
         // Opened and closed by the model; a close by the user tells it.
         readonly property bool shown: root.ready && root.model.newKeyShown
         onShownChanged: shown ? open() : close()
@@ -686,45 +823,85 @@ Item {
         objectName: "codingApiBulkResults"
         anchors.centerIn: parent
         modal: true
+        width: 560
+        height: 440
         // Opened and closed by the model; a close by the user tells it.
         readonly property bool shown: root.ready && root.model.bulkShown
         onShownChanged: shown ? open() : close()
         onClosed: if (shown) root.model.closeBulkResults()
-        title: root.ready ? root.model.text("ADMIN.DIREVER.BULK_RESULTS_TITLE") : ""
         closePolicy: Popup.CloseOnEscape
-        ListView {
-            implicitWidth: 520
-            implicitHeight: Math.min(360, contentHeight)
-            clip: true
-            model: root.ready ? root.model.bulkRows : []
-            delegate: RowLayout {
-                id: bulkRow
-                required property var modelData
-                required property int index
-                width: ListView.view.width
-                spacing: 8
-                Label { text: bulkRow.modelData.name; Layout.preferredWidth: 160; elide: Text.ElideRight; textFormat: Text.PlainText }
-                Label { text: bulkRow.modelData.status; Layout.preferredWidth: 100; color: bulkRow.modelData.created ? Theme.success : Theme.secondaryText }
-                Label {
-                    Layout.fillWidth: true
-                    text: bulkRow.modelData.created ? bulkRow.modelData.key : bulkRow.modelData.reason
-                    font.family: bulkRow.modelData.created ? "monospace" : Qt.application.font.family
-                    textFormat: Text.PlainText
-                    elide: Text.ElideMiddle
-                }
-                ToolButton {
-                    visible: bulkRow.modelData.created
-                    contentItem: Icon { name: "doc.on.doc"; size: 12; color: Theme.text }
-                    Accessible.name: root.ready ? root.model.text("ADMIN.DIREVER.COPY_KEY") : ""
-                    onClicked: root.model.copyBulkKey(bulkRow.index)
+        padding: 20
+        contentItem: ColumnLayout {
+            spacing: 12
+            Label {
+                text: root.ready ? root.model.text("ADMIN.DIREVER.BULK_RESULT_TITLE") : ""
+                color: Theme.text
+                font.bold: true
+                font.pixelSize: Theme.bodySize + 2
+            }
+            Label {
+                objectName: "codingApiBulkDescription"
+                Layout.fillWidth: true
+                text: root.ready ? root.model.bulkDescription : ""
+                color: Theme.text
+                wrapMode: Text.Wrap
+            }
+            Label {
+                Layout.fillWidth: true
+                text: root.ready ? root.model.text("ADMIN.DIREVER.BULK_RESULT_DOWNLOAD_HINT") : ""
+                color: Theme.secondaryText
+                font.pixelSize: Theme.bodySize - 2
+                wrapMode: Text.Wrap
+            }
+            ListView {
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                Layout.minimumHeight: 200
+                clip: true
+                spacing: 6
+                model: root.ready ? root.model.bulkRows : []
+                delegate: ColumnLayout {
+                    id: bulkRow
+                    required property var modelData
+                    required property int index
+                    objectName: "codingApiBulkRow_" + index
+                    width: ListView.view.width
+                    spacing: 0
+                    Label { text: bulkRow.modelData.name; color: Theme.text; textFormat: Text.PlainText; elide: Text.ElideRight; Layout.fillWidth: true }
+                    TextEdit {
+                        objectName: "codingApiBulkLine_" + bulkRow.index
+                        Layout.fillWidth: true
+                        text: bulkRow.modelData.line
+                        color: Theme.secondaryText
+                        font.family: "monospace"
+                        font.pixelSize: Theme.bodySize - 2
+                        textFormat: TextEdit.PlainText
+                        readOnly: true
+                        selectByMouse: true
+                        wrapMode: TextEdit.WrapAnywhere
+                    }
                 }
             }
-        }
-        footer: DialogButtonBox {
-            Button {
-                objectName: "codingApiBulkClose"
-                text: root.ready ? root.model.text("COMMON.CLOSE") : ""
-                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+            RowLayout {
+                Layout.fillWidth: true
+                Button {
+                    objectName: "codingApiBulkCopy"
+                    text: root.ready ? root.model.text("ADMIN.DIREVER.COPY_KEY") : ""
+                    onClicked: root.model.copyBulkResults()
+                }
+                Item { Layout.fillWidth: true }
+                Button {
+                    id: bulkClose
+                    objectName: "codingApiBulkClose"
+                    text: root.ready ? root.model.text("COMMON.CLOSE") : ""
+                    highlighted: true
+                    onClicked: root.model.closeBulkResults()
+                }
+            }
+            Shortcut {
+                sequences: ["Return", "Enter"]
+                enabled: root.ready && root.model.bulkShown
+                onActivated: root.model.closeBulkResults()
             }
         }
     }
@@ -734,6 +911,7 @@ Item {
         objectName: "codingApiRevokeDialog"
         anchors.centerIn: parent
         modal: true
+        width: 500
         // Opened and closed by the model; a close by the user tells it.
         readonly property bool shown: root.ready && root.model.revokePending
         onShownChanged: shown ? open() : close()

@@ -43,6 +43,9 @@ class CodingApiModelTest : public ::testing::Test {
     return n;
   }
 
+  // More employees of the school than Piet and Anna (read by the loads).
+  std::vector<AdminManagedRecord> extraEmployees;
+
   std::unique_ptr<CodingApiModel> make(JSONValue claims = JSONValue::object({{"badmin", true}})) {
     CodingApiModel::Services services;
     services.call = [this](const std::string& name, const JSONValue& payload, std::stop_token) {
@@ -58,19 +61,23 @@ class CodingApiModelTest : public ::testing::Test {
       if (name == "getDireverApiBeheer") return current;
       return JSONValue::object();
     };
-    services.people = [](std::stop_token) {
+    services.people = [this](std::stop_token) {
       UsersSource source;
       source.schoolID = "s1";
       source.schools = {{"s1", "De Linde"}};
       source.accounts = {account("a1", "piet@school.nl"), account("a2", "anna@school.nl")};
       source.employees = {{"e1", DocumentData{{"naam", DocumentValue("Piet")}, {"email", DocumentValue("piet@school.nl")}}},
                           {"e2", DocumentData{{"naam", DocumentValue("Anna")}, {"email", DocumentValue("anna@school.nl")}}}};
+      for (const auto& extra : extraEmployees) source.employees.push_back(extra);
       return source;
     };
     services.claims = std::move(claims);
     services.language = "nl";
     services.functionsBase = "https://europe-west1-project.cloudfunctions.net";
     services.now = [] { return std::int64_t{1'700'000'000}; };
+    services.productName = "Velmora";
+    services.supportEmail = "support@velmora.example";
+    services.supportPhone = "+31 20 0000 0000";
     return std::make_unique<CodingApiModel>(std::move(services));
   }
 
@@ -211,6 +218,72 @@ TEST_F(CodingApiModelTest, AnOlderLoadsAnswerIsDropped) {
   QTest::qWait(200);
   EXPECT_TRUE(model->enabled()) << "the late answer of the first load replaced the newer one";
   EXPECT_EQ(model->rows().size(), 2);
+}
+
+// Kees has a key but no account: his key cell says so, and neither his
+// double click nor the headings open anything for him; the table sorts by
+// the clicked column.
+TEST_F(CodingApiModelTest, APersonWithoutAnAccountShowsNoAccountAndADoubleClickOpensNothing) {
+  extraEmployees = {{"e3", DocumentData{{"naam", DocumentValue("Kees")}, {"email", DocumentValue("kees@school.nl")}}}};
+  management = JSONValue::parse(R"({"integratie": {"enabled": true, "provisioningStatus": "", "openAiProjectId": ""},
+      "sleutels": [{"id": "k-piet", "actorId": "e1", "status": "active", "keyPrefix": "sk-12", "budgetCents": 500,
+                    "spentCents": 450, "autoRenew": true},
+                   {"id": "k-kees", "actorId": "e3", "status": "active", "keyPrefix": "sk-kk", "budgetCents": 500}]})");
+  auto model = make();
+  model->load();
+  ASSERT_TRUE(settled(*model));
+  ASSERT_EQ(model->rows().size(), 3);
+  const QVariantMap kees = model->rows()[1].toMap();
+  ASSERT_EQ(kees.value("id"), "e3");
+  EXPECT_EQ(kees.value("keyText"), "ADMIN.NO_ACCOUNT");
+  EXPECT_TRUE(kees.value("keyMuted").toBool());
+  EXPECT_EQ(kees.value("keyIcon"), "");
+  model->openRow("e3");
+  EXPECT_FALSE(model->budgetOpen());
+  EXPECT_EQ(model->selection(), QStringList{"e3"});
+  // Piet: 450 of 500 spent (orange), renewed automatically.
+  const QVariantMap piet = model->rows()[2].toMap();
+  EXPECT_EQ(piet.value("tint"), "warning");
+  EXPECT_TRUE(piet.value("autoRenew").toBool());
+  EXPECT_TRUE(piet.value("budgetShown").toBool());
+  EXPECT_FALSE(model->rows()[0].toMap().value("budgetShown").toBool());  // Anna has no key
+  // Both selected, one without an account: the sheet opens for Piet alone.
+  model->clickRow("e1", true);
+  model->openRow("e3");
+  ASSERT_TRUE(model->budgetOpen());
+  EXPECT_EQ(model->budgetTitle(), "ADMIN.DIREVER.EDIT_BUDGET");
+  model->closeBudget();
+
+  // The headings: the employees' third column is the school; a click on
+  // the budget sorts by spending, a second one the other way round.
+  const QVariantList headers = model->headers();
+  ASSERT_EQ(headers.size(), 5);
+  EXPECT_EQ(headers[2].toMap().value("label"), "ADMIN.SCHOOL");
+  EXPECT_TRUE(headers[0].toMap().value("sorted").toBool());
+  model->sortBy("budget");
+  EXPECT_EQ(model->rows()[2].toMap().value("id"), "e1");
+  model->sortBy("budget");
+  EXPECT_EQ(model->rows()[0].toMap().value("id"), "e1");
+  EXPECT_TRUE(model->headers()[4].toMap().value("descending").toBool());
+
+  // The project as stored: empty texts stay empty.
+  EXPECT_EQ(model->project().value("status"), "");
+  EXPECT_EQ(model->project().value("projectId"), "");
+}
+
+TEST_F(CodingApiModelTest, TheProjectRowsFallBackAndTheEnableQuestionNamesTheEditionsContacts) {
+  auto model = make();
+  model->load();
+  ASSERT_TRUE(settled(*model));
+  EXPECT_EQ(model->project().value("status"), QString::fromUtf8("\u2013"));
+  EXPECT_EQ(model->project().value("projectId"), "ADMIN.DIREVER.OPENAI_PROJECT_PENDING");
+  EXPECT_EQ(model->enableMessage(),
+            "ADMIN.DIREVER.ENABLE_CONFIRM_SUBSCRIPTION_COSTS\n\nADMIN.DIREVER.ENABLE_CONFIRM_API_MARKUP\n\n"
+            "ADMIN.DIREVER.ENABLE_CONFIRM_CONTACT");
+  const QVariantList benefits = model->benefits();
+  ASSERT_EQ(benefits.size(), 3);
+  EXPECT_EQ(benefits[2].toMap().value("description"), "ADMIN.DIREVER.BENEFIT_MANAGEMENT_SCHOOL");
+  EXPECT_EQ(benefits[0].toMap().value("title"), "ADMIN.DIREVER.BENEFIT_COSTS_TITLE");
 }
 
 }  // namespace

@@ -291,3 +291,118 @@ TEST(CodingApiBudgetTest, RecordMomentsReadInTheirForms) {
 
 }  // namespace
 }  // namespace corvane::app::admin::codingapi
+
+namespace corvane::app::admin::codingapi {
+namespace {
+
+std::vector<std::string> idsOf(const std::vector<CodingApiUser>& users) {
+  std::vector<std::string> out;
+  for (const auto& u : users) out.push_back(u.id);
+  return out;
+}
+
+TEST(CodingApiTableTest, ADoubleClickOpensTheBudgetOnlyForUsersWithAnAccount) {
+  const std::vector<CodingApiUser> users{user("a", key("k", "a", "active"), std::nullopt), user("b"),
+                                         user("c", key("k", "c", "active"))};
+  EXPECT_TRUE(primaryActionUsers(users, {"a"}).empty());  // an active key but no account
+  EXPECT_EQ(idsOf(primaryActionUsers(users, {"c", "a", "b"})), (std::vector<std::string>{"b", "c"}));
+  EXPECT_TRUE(primaryActionUsers(users, {}).empty());
+}
+
+TEST(CodingApiTableTest, HeadingClicksSortStablyByEachColumnAndTurnTheDirection) {
+  JSONValue spentLittle = key("k1", "z", "active");
+  spentLittle["spentCents"] = 100;
+  JSONValue revokedMuch = key("k2", "y", "revoked");
+  revokedMuch["spentCents"] = 900;
+  CodingApiUser zeno = user("z", spentLittle);
+  zeno.name = "Zeno";
+  zeno.email = "b@x";
+  zeno.schoolName = "Anker";
+  zeno.groupName = "G2";
+  CodingApiUser anna = user("y", revokedMuch);
+  anna.name = "anna";
+  anna.email = "a@x";
+  anna.schoolName = "Baken";
+  CodingApiUser bert = user("x");
+  bert.name = "Bert";
+  bert.email = "c@x";
+  bert.schoolName = "Anker";
+  bert.groupName = "G1";
+  const auto insensitive = [](const std::string& a, const std::string& b) {
+    std::string x = a, y = b;
+    for (auto* s : {&x, &y})
+      for (auto& c : *s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return x < y ? -1 : y < x ? 1 : 0;
+  };
+  struct Case {
+    UsersSort sort;
+    bool students;
+    std::vector<std::string> order;
+  };
+  const Case cases[] = {
+      {{UsersColumn::name, false}, false, {"y", "x", "z"}},          // anna, Bert, Zeno: the names' order
+      {{UsersColumn::name, true}, false, {"z", "x", "y"}},
+      {{UsersColumn::email, false}, false, {"y", "z", "x"}},
+      {{UsersColumn::place, false}, false, {"z", "x", "y"}},         // schools; equal ones keep their order
+      {{UsersColumn::place, false}, true, {"y", "x", "z"}},          // groups; no group first
+      {{UsersColumn::key, false}, false, {"y", "x", "z"}},           // a revoked key and none have no prefix
+      {{UsersColumn::budget, false}, false, {"x", "z", "y"}},        // a revoked key still counts its spending
+      {{UsersColumn::budget, true}, false, {"y", "z", "x"}},
+  };
+  for (const auto& c : cases) {
+    std::vector<CodingApiUser> users{zeno, anna, bert};
+    sortUsers(users, c.sort, c.students, insensitive);
+    EXPECT_EQ(idsOf(users), c.order) << static_cast<int>(c.sort.column) << " " << c.sort.descending;
+  }
+  UsersSort sort;
+  EXPECT_EQ(sort, (UsersSort{UsersColumn::name, false}));
+  sort = usersSortAfterClick(sort, UsersColumn::budget);
+  EXPECT_EQ(sort, (UsersSort{UsersColumn::budget, false}));
+  sort = usersSortAfterClick(sort, UsersColumn::budget);
+  EXPECT_EQ(sort, (UsersSort{UsersColumn::budget, true}));
+  EXPECT_EQ(usersSortAfterClick(sort, UsersColumn::email), (UsersSort{UsersColumn::email, false}));
+}
+
+TEST(CodingApiTableTest, TheBudgetBarIsRedWhenSpentOrangeFromEightyPerCent) {
+  struct Case {
+    std::int64_t spent;
+    std::int64_t budget;
+    BudgetTint tint;
+  };
+  constexpr std::int64_t most = std::numeric_limits<std::int64_t>::max();
+  const Case cases[] = {{0, 0, BudgetTint::danger},          {3999, 5000, BudgetTint::accent},
+                        {4000, 5000, BudgetTint::warning},   {5000, 5000, BudgetTint::danger},
+                        {6000, 5000, BudgetTint::danger},    {most / 8, most / 4, BudgetTint::accent},
+                        {most - 1, most, BudgetTint::warning}, {0, most, BudgetTint::accent}};
+  for (const auto& c : cases) EXPECT_EQ(budgetTint(c.spent, c.budget), c.tint) << c.spent << " of " << c.budget;
+}
+
+TEST(CodingApiBulkTest, TheResultsAreCountedNamedAndCopiedRowByRow) {
+  const std::vector<JSONValue> rows{
+      JSONValue::parse(R"({"actorName": "Piet", "actorEmail": "piet@x", "status": "created", "apiKey": "sk-1"})"),
+      JSONValue::parse(R"({"actorName": "Anna", "status": "created", "apiKey": "sk-2"})"),
+      JSONValue::parse(R"({"actorName": "Bert", "actorEmail": "bert@x", "status": "skipped", "reason": "has a key"})"),
+      JSONValue::parse(R"({"actorName": "Els", "status": "quota"})"),
+      JSONValue::parse(R"({"actorName": 5, "status": "Created"})"),
+      JSONValue::parse(R"({})")};
+  const BulkCounts counts = bulkCounts(rows);
+  EXPECT_EQ(counts.created, 2);
+  EXPECT_EQ(counts.skipped, 1);
+  EXPECT_EQ(counts.errors, 3);  // another status, a capital C, none
+  EXPECT_EQ(bulkStatusKey(rows[0]), "ADMIN.DIREVER.BULK_STATUS_CREATED");
+  EXPECT_EQ(bulkStatusKey(rows[3]), "ADMIN.DIREVER.BULK_STATUS_QUOTA");
+  EXPECT_EQ(bulkStatusKey(rows[4]), "ADMIN.DIREVER.BULK_STATUS_CREATED");
+  EXPECT_EQ(bulkStatusKey(rows[5]), "ADMIN.DIREVER.BULK_STATUS_ERROR");
+  EXPECT_EQ(bulkDetail(rows[0]), "sk-1");
+  EXPECT_EQ(bulkDetail(rows[2]), "has a key");
+  EXPECT_EQ(bulkDetail(rows[3]), "");
+  EXPECT_EQ(bulkCopyText({rows[0], rows[2]}), "Piet\tpiet@x\tsk-1\nBert\tbert@x\t");
+  EXPECT_EQ(bulkCopyText(rows),
+            "Piet\tpiet@x\tsk-1\nAnna\t\tsk-2\nBert\tbert@x\t\nEls\t\t\n\t\t\n\t\t");
+  EXPECT_EQ(bulkCopyText({}), "");
+  const BulkCounts none = bulkCounts({});
+  EXPECT_EQ(none.created + none.skipped + none.errors, 0);
+}
+
+}  // namespace
+}  // namespace corvane::app::admin::codingapi

@@ -25,6 +25,7 @@
 #include "corvane/backend/write_batch.h"
 #include "corvane/foundation/app_backend.h"
 #include "corvane/foundation/local_sign_in.h"
+#include "corvane/foundation/native_brand.h"
 #include "corvane/foundation/settings_store.h"
 #include "corvane/testing/loopback_http_server.h"
 #include "corvane/testing/temp_dir.h"
@@ -93,6 +94,16 @@ class CodingApiRoadTest : public ::testing::Test {
                                         {"spentCents", 0}}));
       return JSONValue::object({{"apiKey", "sk-abc-heel-geheim-123"}});
     });
+    functions.registerHandler("bulkCreateDireverApiKeys", [this](const JSONValue& data, const backend::CallContext&) {
+      std::lock_guard lock(mutex);
+      std::string actors;
+      if (const auto* list = data.member("keys"); list != nullptr && list->isArray())
+        for (const auto& entry : *list->arrayValue()) actors += entry.string("actorId").value_or("?") + ",";
+      calls.push_back("bulkCreateDireverApiKeys:" + actors);
+      return JSONValue::parse(R"({"results": [
+          {"actorName": "Karin Jansen", "actorEmail": "karin@linde.nl", "status": "created", "apiKey": "sk-karin-geheim"},
+          {"actorName": "Els Visser", "actorEmail": "els@linde.nl", "status": "skipped", "reason": "heeft al een sleutel"}]})");
+    });
     functions.registerHandler("getDireverRapportage", [this](const JSONValue& data, const backend::CallContext&) {
       std::lock_guard lock(mutex);
       calls.push_back("getDireverRapportage:" + data.string("schoolId").value_or("") + ":" + data.string("groepId").value_or(""));
@@ -140,7 +151,8 @@ class CodingApiRoadTest : public ::testing::Test {
     const JSONValue claims = JSONValue::object({{"medewerker", true}, {"badmin", true}});
     fixtures::grantClaims(local(), uid, claims);
     backend::WriteBatch central;
-    for (const auto& [id, email] : {std::pair{"acc-karin", "karin@linde.nl"}, {"acc-joost", "joost@linde.nl"}})
+    for (const auto& [id, email] : {std::pair{"acc-karin", "karin@linde.nl"}, {"acc-joost", "joost@linde.nl"},
+                                    {"acc-els", "els@linde.nl"}})
       central.set(DocumentPath(std::string("accounts/") + id),
                   {{"_fl_meta_", DocumentValue(DocumentValue::Map{{"locale", DocumentValue("lokaal")}})},
                    {"email", DocumentValue(email)}});
@@ -162,6 +174,10 @@ class CodingApiRoadTest : public ::testing::Test {
                                                   {"naam", DocumentValue("Joost Bakker")},
                                                   {"email", DocumentValue("joost@linde.nl")},
                                                   {"school", linde}});
+    batch.set(DocumentPath("medewerkers/els"), {{"_fl_meta_", fixtures::recordMeta("medewerkers")},
+                                                {"naam", DocumentValue("Els Visser")},
+                                                {"email", DocumentValue("els@linde.nl")},
+                                                {"school", linde}});
     db.commit(batch);
     {
       std::lock_guard lock(mutex);
@@ -199,11 +215,17 @@ class CodingApiRoadTest : public ::testing::Test {
   bool waitFor(const QString& name, int milliseconds = 10000) {
     return QTest::qWaitFor([&] { return anywhere(name) != nullptr; }, milliseconds);
   }
-  void click(const QString& name) {
+  void click(const QString& name, Qt::KeyboardModifiers modifiers = {}) {
     QQuickItem* target = anywhere(name);
     ASSERT_NE(target, nullptr) << name.toStdString();
     const QPointF center = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
-    QTest::mouseClick(harness->window(), Qt::LeftButton, {}, center.toPoint());
+    QTest::mouseClick(harness->window(), Qt::LeftButton, modifiers, center.toPoint());
+  }
+  // The ids of the users table's rows, top to bottom.
+  static std::vector<std::string> rowIds(const CodingApiModel& model) {
+    std::vector<std::string> ids;
+    for (const auto& row : model.rows()) ids.push_back(row.toMap().value("id").toString().toStdString());
+    return ids;
   }
   std::vector<std::string> callsSoFar() {
     std::lock_guard lock(mutex);
@@ -326,6 +348,104 @@ TEST_F(CodingApiRoadTest, AnAdministratorSwitchesTheServiceOnGivesAKeyAndRevokes
   QPointer<QObject> gone(model);
   admin->showOverview();
   EXPECT_TRUE(QTest::qWaitFor([&] { return gone.isNull(); }, 5000));
+}
+
+// The switch asks first with the costs and the edition's contacts (a
+// cancel sends nothing); the endpoint is copied; the table sorts by its
+// headings and shows the budget bar; keys for two people at once end in the
+// results sheet, whose rows are copied together.
+TEST_F(CodingApiRoadTest, AnAdministratorGivesKeysToTwoPeopleAtOnceAndCopiesTheResults) {
+  ASSERT_NO_FATAL_FAILURE(seedAndSignIn());
+  ASSERT_TRUE(waitFor("nav-admin"));
+  click("nav-admin");
+  ASSERT_TRUE(waitFor("adminTile_direver"));
+  click("adminTile_direver");
+  ASSERT_TRUE(waitFor("codingApiScreen"));
+  auto* model = qobject_cast<CodingApiModel*>(admin->screenModel());
+  ASSERT_NE(model, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return model->idle(); }, 10000));
+  ASSERT_TRUE(waitFor("codingApiBenefit_BENEFIT_MANAGEMENT"));
+  EXPECT_NE(anywhere("codingApiEnableHint"), nullptr);
+
+  // The question before switching on, with the edition's contacts; a cancel
+  // leaves the switch off and sends nothing.
+  click("codingApiSwitch");
+  ASSERT_TRUE(waitFor("codingApiEnableMessage"));
+  const QString message = anywhere("codingApiEnableMessage")->property("text").toString();
+  const auto brand = foundation::NativeBrand::current();
+  EXPECT_TRUE(message.contains(QString::fromStdString(brand.supportEmail()))) << message.toStdString();
+  EXPECT_TRUE(message.contains(QString::fromUtf8(brand.supportPhone().data(), qsizetype(brand.supportPhone().size()))));
+  EXPECT_TRUE(message.contains(QString::fromUtf8(brand.appTitle().data(), qsizetype(brand.appTitle().size()))));
+  EXPECT_TRUE(message.contains(model->text("ADMIN.DIREVER.ENABLE_CONFIRM_API_MARKUP")));
+  harness->settle(100);
+  harness->screenshot("admin-coding-api-enable-question");
+  click("codingApiEnableCancel");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return anywhere("codingApiEnableMessage") == nullptr; }, 5000));
+  EXPECT_FALSE(anywhere("codingApiSwitch")->property("checked").toBool());
+  EXPECT_FALSE(called("setDireverApiEnabled"));
+  click("codingApiSwitch");
+  ASSERT_TRUE(waitFor("codingApiEnableConfirm"));
+  click("codingApiEnableConfirm");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return model->enabled() && model->idle() && model->rows().size() >= 3; }, 10000))
+      << "enabled " << model->enabled() << " rows " << model->rows().size() << " switched " << called("setDireverApiEnabled");
+  ASSERT_TRUE(waitFor("codingApiUser_els"));
+
+  // The endpoint's copy button.
+  click("codingApiCopyEndpoint");
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), model->endpoint());
+
+  // Joost's budget: 8.50 of 10 dollars, in a bar.
+  ASSERT_TRUE(waitFor("codingApiBudgetBar_joost"));
+  const std::vector<std::string> byName = rowIds(*model);
+  const auto joost = std::find(byName.begin(), byName.end(), "joost");
+  ASSERT_NE(joost, byName.end());
+  EXPECT_EQ(model->rows()[int(joost - byName.begin())].toMap().value("tint").toString(), "warning");
+  // Els, Joost and Karin in the names' order (the signed-in administrator among them).
+  EXPECT_LT(std::find(byName.begin(), byName.end(), "els"), joost);
+  EXPECT_LT(joost, std::find(byName.begin(), byName.end(), "karin"));
+  // A click on the budget heading sorts by spending, a second one the other way.
+  click("codingApiHeader_budget");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return rowIds(*model).back() == "joost"; }, 5000));
+  click("codingApiHeader_budget");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return rowIds(*model).front() == "joost"; }, 5000));
+  click("codingApiHeader_name");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return rowIds(*model) == byName; }, 5000));
+  harness->settle(100);
+  harness->screenshot("admin-coding-api-table");
+
+  // Karin and Els together: keys in bulk through the budget sheet.
+  click("codingApiUser_karin");
+  click("codingApiUser_els", Qt::ControlModifier);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return model->selection().size() == 2; }, 5000));
+  ASSERT_TRUE(waitFor("codingApiCreate"));
+  click("codingApiCreate");
+  ASSERT_TRUE(waitFor("codingApiBudgetSave"));
+  click("codingApiBudgetSave");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return model->bulkShown(); }, 10000)) << model->failure().toStdString();
+  EXPECT_TRUE(called("bulkCreateDireverApiKeys:els,karin,") || called("bulkCreateDireverApiKeys:karin,els,"));
+  ASSERT_TRUE(waitFor("codingApiBulkDescription"));
+  EXPECT_EQ(anywhere("codingApiBulkDescription")->property("text").toString(),
+            model->text("ADMIN.DIREVER.BULK_RESULT_DESCRIPTION", {{"created", "1"}, {"skipped", "1"}, {"errors", "0"}}));
+  ASSERT_TRUE(waitFor("codingApiBulkLine_1"));
+  EXPECT_EQ(anywhere("codingApiBulkLine_0")->property("text").toString(),
+            model->text("ADMIN.DIREVER.BULK_STATUS_CREATED") + QString::fromUtf8(" \u00b7 sk-karin-geheim"));
+  EXPECT_EQ(anywhere("codingApiBulkLine_1")->property("text").toString(),
+            model->text("ADMIN.DIREVER.BULK_STATUS_SKIPPED") + QString::fromUtf8(" \u00b7 heeft al een sleutel"));
+  harness->settle(100);
+  harness->screenshot("admin-coding-api-bulk-results");
+  click("codingApiBulkCopy");
+  EXPECT_EQ(QGuiApplication::clipboard()->text(),
+            "Karin Jansen\tkarin@linde.nl\tsk-karin-geheim\nEls Visser\tels@linde.nl\t");
+  EXPECT_TRUE(model->bulkShown());  // copying does not close the sheet
+  click("codingApiBulkClose");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !model->bulkShown(); }, 5000));
+
+  // The provider project not yet set up: a dash and the pending text.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return model->idle(); }, 10000));
+  click("codingApiTab_beheer");
+  ASSERT_TRUE(waitFor("codingApiProject"));
+  EXPECT_EQ(anywhere("codingApiProvisioning")->property("text").toString(), QString::fromUtf8("\u2013"));
+  EXPECT_EQ(anywhere("codingApiProject")->property("text").toString(), model->text("ADMIN.DIREVER.OPENAI_PROJECT_PENDING"));
 }
 
 TEST_F(CodingApiRoadTest, AnAdministratorReadsTheMonthlyChatReport) {

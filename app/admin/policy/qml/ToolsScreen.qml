@@ -3,8 +3,9 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Corvane.Ui
 
-// The tools of the environment: connectors, MCP servers (with the form
-// that registers a remote one) and each provider's tools. Saving asks first.
+// The tools of the environment: connectors, MCP servers (with the editor
+// of a remote one) and each provider's tools. Saving, deleting a server and
+// the reset to the defaults ask first.
 Item {
     id: root
     objectName: "adminToolsScreen"
@@ -21,10 +22,10 @@ Item {
         function onLeave() { root.admin.back() }
     }
     readonly property var authTypes: [
-        { value: "none", key: "TOOLS.MCP_SERVERS.AUTH_NONE" },
-        { value: "oauth", key: "TOOLS.MCP_SERVERS.AUTH_OAUTH" },
-        { value: "bearer", key: "TOOLS.MCP_SERVERS.AUTH_BEARER" },
-        { value: "api-key", key: "TOOLS.MCP_SERVERS.AUTH_API_KEY" }
+        { value: "none", key: "MCP.DIALOG.AUTH_NONE" },
+        { value: "oauth", key: "MCP.DIALOG.AUTH_OAUTH" },
+        { value: "bearer", key: "MCP.DIALOG.AUTH_BEARER" },
+        { value: "api-key", key: "MCP.DIALOG.AUTH_API_KEY" }
     ]
     readonly property var states: ["auto", "enabled", "disabled", "hidden"]
 
@@ -113,9 +114,30 @@ Item {
                 Layout.fillWidth: true
                 Label { Layout.fillWidth: true; text: root.t("TOOLS.MCP_SERVERS.SECTION_TITLE"); font.bold: true; font.pixelSize: 16 }
                 Button {
+                    id: presetsButton
+                    objectName: "adminToolsPresets"
+                    visible: root.model && !root.model.adding
+                    enabled: root.model && root.model.canAddServer
+                    text: root.t("SETTINGS.INTEGRATIONS.STORE_TITLE")
+                    onClicked: presetsMenu.open()
+                    Menu {
+                        id: presetsMenu
+                        y: presetsButton.height
+                        Repeater {
+                            model: root.model ? root.model.presets : []
+                            delegate: MenuItem {
+                                required property var modelData
+                                objectName: "adminToolsPreset_" + modelData.id
+                                text: modelData.name
+                                onTriggered: root.model.openPreset(modelData.id)
+                            }
+                        }
+                    }
+                }
+                Button {
                     objectName: "adminToolsAddServer"
                     visible: root.model && !root.model.adding
-                    enabled: root.model && root.model.canEdit
+                    enabled: root.model && root.model.canAddServer
                     text: root.t("TOOLS.MCP_SERVERS.ADD")
                     onClicked: root.model.openAddServer()
                 }
@@ -143,18 +165,41 @@ Item {
                         onToggled: root.model.setServerEnabled(modelData.id, checked)
                     }
                     Button {
+                        objectName: "adminToolsEditServer_" + modelData.id
+                        visible: !modelData.local
+                        enabled: root.model && root.model.canEdit && !root.model.adding
+                        text: root.t("MCP.DIALOG.TITLE_EDIT")
+                        onClicked: root.model.openEditServer(modelData.id)
+                    }
+                    Button {
                         objectName: "adminToolsRemoveServer_" + modelData.id
                         enabled: root.model && root.model.canEdit
-                        text: root.t("TOOLS.MCP_SERVERS.REMOVE")
-                        onClicked: root.model.removeServer(modelData.id)
+                        text: root.t("COMMON.DELETE")
+                        onClicked: root.model.askRemoveServer(modelData.id)
                     }
                 }
+            }
+            Label {
+                objectName: "adminToolsRemoteUrlRequired"
+                Layout.fillWidth: true
+                visible: root.model && root.model.remoteUrlRequired
+                text: root.t("TOOLS.MCP_SERVERS.REMOTE_URL_REQUIRED")
+                color: Theme.danger
+                wrapMode: Text.Wrap
+            }
+            RowLayout {
+                objectName: "adminToolsDeleteQuestion"
+                visible: root.model && root.model.deleteAsked
+                Label { text: root.t("TOOLS.MCP_SERVERS.DELETE_TITLE"); Layout.fillWidth: true; wrapMode: Text.Wrap }
+                Button { objectName: "adminToolsConfirmDelete"; text: root.t("COMMON.DELETE"); onClicked: root.model.confirmRemoveServer() }
+                Button { objectName: "adminToolsCancelDelete"; text: root.t("COMMON.CANCEL"); onClicked: root.model.cancelRemoveServer() }
             }
             ColumnLayout {
                 objectName: "adminToolsServerForm"
                 Layout.fillWidth: true
                 visible: root.model && root.model.adding
                 spacing: 6
+                Label { text: root.t("TOOLS.MCP_SERVERS.ADD"); font.bold: true }
                 Label {
                     objectName: "adminToolsServerInvalid"
                     Layout.fillWidth: true
@@ -163,53 +208,96 @@ Item {
                     color: Theme.danger
                     wrapMode: Text.Wrap
                 }
-                TextField { id: serverName; objectName: "adminToolsServerName"; Layout.fillWidth: true; placeholderText: root.t("TOOLS.MCP_SERVERS.NAME") }
-                TextField { id: serverUrl; objectName: "adminToolsServerUrl"; Layout.fillWidth: true; placeholderText: root.t("TOOLS.MCP_SERVERS.URL"); inputMethodHints: Qt.ImhUrlCharactersOnly }
+                Label { text: root.t("MCP.DIALOG.NAME_LABEL") }
+                TextField {
+                    objectName: "adminToolsServerName"
+                    Layout.fillWidth: true
+                    text: root.model ? root.model.serverName : ""
+                    onTextChanged: if (root.model && root.model.adding) root.model.serverName = text
+                }
+                Label { text: root.t("TOOLS.MCP_SERVERS.REMOTE_URL_LABEL") }
+                TextField {
+                    objectName: "adminToolsServerUrl"
+                    Layout.fillWidth: true
+                    inputMethodHints: Qt.ImhUrlCharactersOnly | Qt.ImhNoPredictiveText | Qt.ImhNoAutoUppercase
+                    text: root.model ? root.model.serverUrl : ""
+                    onTextChanged: if (root.model && root.model.adding) root.model.serverUrl = text
+                }
+                Label {
+                    Layout.fillWidth: true
+                    text: root.t("TOOLS.MCP_SERVERS.REMOTE_DIALOG_DESCRIPTION")
+                    color: Theme.secondaryText
+                    font.pixelSize: 12
+                    wrapMode: Text.Wrap
+                }
+                Label { text: root.t("SETTINGS.INTEGRATIONS.AUTH_TYPE") }
                 ComboBox {
-                    id: serverAuth
                     objectName: "adminToolsServerAuth"
                     implicitWidth: 240
                     textRole: "label"
                     valueRole: "value"
                     model: root.authTypes.map(function(a) { return { value: a.value, label: root.t(a.key) } })
+                    currentIndex: root.model ? root.authTypes.findIndex(function(a) { return a.value === root.model.serverAuth }) : -1
+                    onCurrentIndexChanged: if (root.model && root.model.adding && currentIndex >= 0) root.model.serverAuth = root.authTypes[currentIndex].value
                 }
-                TextField {
-                    id: serverHeader
-                    objectName: "adminToolsServerHeader"
-                    visible: serverAuth.currentValue === "api-key"
-                    Layout.fillWidth: true
-                    placeholderText: root.t("TOOLS.MCP_SERVERS.HEADER")
+                Label {
+                    visible: serverSecret.visible
+                    text: root.t("SETTINGS.INTEGRATIONS.SECRET_REQUIRED")
                 }
                 TextField {
                     id: serverSecret
                     objectName: "adminToolsSecret"
-                    visible: serverAuth.currentValue === "bearer" || serverAuth.currentValue === "api-key"
+                    visible: root.model && (root.model.serverAuth === "bearer" || root.model.serverAuth === "api-key")
                     Layout.fillWidth: true
                     echoMode: TextInput.Password
                     inputMethodHints: Qt.ImhSensitiveData | Qt.ImhNoPredictiveText | Qt.ImhNoAutoUppercase
-                    placeholderText: root.t("TOOLS.MCP_SERVERS.SECRET")
                     // Handed to the model as typed; never bound back.
-                    onTextEdited: root.model.setSecret(text)
+                    onTextChanged: if (root.model) root.model.setSecret(text)
                 }
-                TextField { id: serverScopes; objectName: "adminToolsServerScopes"; Layout.fillWidth: true; placeholderText: root.t("TOOLS.MCP_SERVERS.SCOPES") }
+                Label {
+                    visible: serverHeader.visible
+                    text: root.t("MCP.DIALOG.API_KEY_HEADER_LABEL")
+                }
+                TextField {
+                    id: serverHeader
+                    objectName: "adminToolsServerHeader"
+                    visible: root.model && root.model.serverAuth === "api-key"
+                    Layout.fillWidth: true
+                    inputMethodHints: Qt.ImhNoPredictiveText | Qt.ImhNoAutoUppercase
+                    text: root.model ? root.model.serverHeader : ""
+                    onTextChanged: if (root.model && root.model.adding) root.model.serverHeader = text
+                }
+                Label {
+                    visible: serverScopes.visible
+                    text: root.t("MCP.DIALOG.SCOPES_LABEL")
+                }
+                TextField {
+                    id: serverScopes
+                    objectName: "adminToolsServerScopes"
+                    visible: root.model && root.model.serverAuth === "oauth"
+                    Layout.fillWidth: true
+                    inputMethodHints: Qt.ImhNoPredictiveText | Qt.ImhNoAutoUppercase
+                    text: root.model ? root.model.serverScopes : ""
+                    onTextChanged: if (root.model && root.model.adding) root.model.serverScopes = text
+                }
                 RowLayout {
                     Button {
                         objectName: "adminToolsRegister"
-                        text: root.t("TOOLS.MCP_SERVERS.REGISTER")
-                        enabled: root.model && !root.model.busy
-                        onClicked: root.model.registerServer(serverName.text, serverUrl.text, serverAuth.currentValue,
-                                                             serverHeader.text, serverScopes.text)
+                        text: root.t("COMMON.SAVE")
+                        enabled: root.model && root.model.canSaveServer
+                        onClicked: root.model.saveServer()
+                        BusyIndicator { anchors.centerIn: parent; height: parent.height; visible: root.model && root.model.registering; running: visible }
                     }
                     Button {
                         objectName: "adminToolsCancelServer"
                         text: root.t("COMMON.CANCEL")
-                        enabled: root.model && !root.model.busy
+                        enabled: root.model && !root.model.registering
                         onClicked: root.model.cancelAddServer()
                     }
                 }
                 Connections {
                     target: root.model
-                    // The secret leaves the field once the form closes.
+                    // The secret leaves the field once the editor closes.
                     function onChanged() { if (!root.model.adding && serverSecret.text.length > 0) serverSecret.clear() }
                 }
             }
@@ -230,7 +318,7 @@ Item {
                 delegate: RowLayout {
                     required property var modelData
                     Label {
-                        text: modelData.label + (modelData.assistantsOnly ? " · " + root.t("TOOLS.ASSISTANT_WORKFLOW_ONLY") : "")
+                        text: modelData.label
                         Layout.preferredWidth: 360
                         wrapMode: Text.Wrap
                     }
@@ -243,6 +331,28 @@ Item {
                         onActivated: function(index) { root.model.setToolState(modelData.key, root.states[index]) }
                     }
                 }
+            }
+            Label {
+                objectName: "adminToolsAssistantsOnly"
+                Layout.fillWidth: true
+                visible: root.model && root.model.assistantsOnlyNote.length > 0
+                text: root.model ? root.model.assistantsOnlyNote : ""
+                color: Theme.secondaryText
+                font.pixelSize: 12
+                wrapMode: Text.Wrap
+            }
+            Button {
+                objectName: "adminToolsReset"
+                visible: root.model && root.model.loaded
+                enabled: root.model && root.model.canEdit
+                text: root.t("TOOLS.RESET_TO_DEFAULTS")
+                onClicked: root.model.askReset()
+            }
+            RowLayout {
+                visible: root.model && root.model.resetAsked
+                Label { text: root.t("TOOLS.RESET_CONFIRM"); Layout.fillWidth: true; wrapMode: Text.Wrap }
+                Button { objectName: "adminToolsConfirmReset"; text: root.t("TOOLS.RESET_TO_DEFAULTS"); onClicked: root.model.confirmReset() }
+                Button { objectName: "adminToolsCancelReset"; text: root.t("COMMON.CANCEL"); onClicked: root.model.cancelReset() }
             }
         }
     }

@@ -150,6 +150,7 @@ class PolicyRoadTest : public ::testing::Test {
   std::mutex callsLock;
   std::vector<std::pair<std::string, JSONValue>> calls;
   bool refuseAccess = false;  // the scripted access function refuses
+  bool refuseRegistration = false;  // the scripted registry answers "pending"
 
   testing::ViewFaultWatch faults;
   corvane::testing::TempDir temp;
@@ -422,13 +423,18 @@ TEST_F(PolicyRoadTest, ABoardAdministratorSwitchesAConnectorRegistersARemoteServ
   for (const QChar c : QString("s3cret42")) QTest::keyClick(app.harness->window(), c.toLatin1());
   app.harness->settle(100);
   EXPECT_EQ(app.shown("adminToolsSecret")->property("echoMode").toInt(), 2);  // masked (TextInput.Password)
+  // Save stays off for it (clicking does nothing) and nothing is sent.
+  EXPECT_FALSE(app.shown("adminToolsRegister")->isEnabled());
   ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("adminToolsRegister")));
-  ASSERT_NE(app.waitShown("adminToolsServerInvalid"), nullptr);
+  app.harness->settle(100);
+  EXPECT_TRUE(tools()->adding());
   {
     std::lock_guard guard(callsLock);
     EXPECT_TRUE(calls.empty());
   }
   app.shown("adminToolsServerUrl")->setProperty("text", "https://crm.example/mcp");
+  app.harness->settle(100);
+  EXPECT_TRUE(app.shown("adminToolsRegister")->isEnabled());
   app.harness->screenshot("admin-tools-remote-server");
   ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("adminToolsRegister")));
   ASSERT_TRUE(QTest::qWaitFor([&] { return !tools()->adding(); }, 10000));
@@ -475,6 +481,203 @@ TEST_F(PolicyRoadTest, ABoardAdministratorSwitchesAConnectorRegistersARemoteServ
   ASSERT_NE(app.waitShown("adminOverview"), nullptr);
   EXPECT_EQ(stored(centralDb(), "tenants/lokaal", "mcpConnectors.enabledConnectors"),
             JSONValue::parse(R"(["outlook_email"])"));
+}
+
+// The MCP servers of the environment: a remote entry without a usable
+// registration is pointed out, a delete asks first, a rename keeps the
+// registration, another sign-in registers again under the entry's own
+// connector id, a preset fills the editor, and the reset (after its
+// question) empties the list and switches the connectors off.
+TEST_F(PolicyRoadTest, ABoardAdministratorEditsDeletesAndResetsTheMcpServers) {
+  for (const char* name : {"registerMcpHttpConnector", "saveMcpStaticSecret"}) {
+    app.local().localFunctions().registerHandler(name, [this, name = std::string(name)](const JSONValue& data,
+                                                                                          const backend::CallContext&) {
+      std::lock_guard guard(callsLock);
+      calls.emplace_back(name, data);
+      if (name == "saveMcpStaticSecret") return JSONValue::object();
+      return JSONValue::object({{"connectorId", data.string("connectorId").value_or("")},
+                                {"status", refuseRegistration ? "pending" : "active"}});
+    });
+  }
+  ASSERT_NO_FATAL_FAILURE(signInAsBoard());
+  backend::WriteBatch rights;
+  rights.set(DocumentPath("permissies/badmin"),
+             {{"default", DocumentValue::fromJSON(JSONValue::parse(R"({"tenants": {"update": {"alleRecords": true}}})"))}});
+  centralDb().commit(rights);
+  backend::WriteBatch seeded;
+  seeded.update(DocumentPath("tenants/lokaal"),
+                {{FieldPath("mcpServers"), DocumentValue::fromJSON(JSONValue::parse(R"([
+                    {"id": "row-1", "connectorId": "c-1", "name": "CRM", "transport": "http", "authType": "bearer",
+                     "enabled": false, "environments": {"school": true, "corporate": true, "public": true}},
+                    {"id": "loc", "name": "Lokaal", "transport": "stdio", "command": "mcp-local"},
+                    {"id": "broken", "name": "Oud", "transport": "http"}])"))},
+                 {FieldPath("mcpConnectors"), DocumentValue::fromJSON(JSONValue::parse(R"({"enabledConnectors": ["outlook_email"]})"))}});
+  centralDb().commit(seeded);
+
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("nav-admin")));
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("adminTile_tools", 10000)));
+  ASSERT_NE(app.waitShown("adminToolsScreen"), nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return tools() != nullptr && tools()->loaded(); }, 10000));
+  app.harness->settle(200);
+  ASSERT_EQ(tools()->servers().size(), 3);
+  // The entry without a connector id is pointed out; the local one has no edit button.
+  EXPECT_NE(app.waitShown("adminToolsRemoteUrlRequired"), nullptr);
+  EXPECT_EQ(app.shown("adminToolsEditServer_loc"), nullptr);
+  EXPECT_NE(app.shown("adminToolsEditServer_row-1"), nullptr);
+  // The footer names the tools kept for assistants and workflows, once.
+  QQuickItem* footer = app.waitShown("adminToolsAssistantsOnly");
+  ASSERT_NE(footer, nullptr);
+  EXPECT_EQ(footer->property("text").toString().toStdString(),
+            admin->model().adminText("TOOLS.ASSISTANT_WORKFLOW_ONLY",
+                                     {{"tools", admin->model().adminText("TOOLS.NAMES.knowledgeSearch")}}));
+  app.harness->screenshot("admin-tools-servers");
+
+  // Deleting asks first: cancelling keeps the entry, confirming removes it.
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("adminToolsRemoveServer_broken")));
+  ASSERT_NE(app.waitShown("adminToolsDeleteQuestion"), nullptr);
+  EXPECT_EQ(tools()->servers().size(), 3);
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("adminToolsCancelDelete")));
+  app.harness->settle(100);
+  EXPECT_EQ(tools()->servers().size(), 3);
+  EXPECT_FALSE(tools()->dirty());
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("adminToolsRemoveServer_broken")));
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("adminToolsConfirmDelete")));
+  app.harness->settle(100);
+  EXPECT_EQ(tools()->servers().size(), 2);
+  EXPECT_TRUE(tools()->dirty());
+  EXPECT_EQ(app.shown("adminToolsRemoteUrlRequired"), nullptr);
+
+  // A rename of the remote server: no address and no secret, no backend call.
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("adminToolsEditServer_row-1")));
+  ASSERT_NE(app.waitShown("adminToolsServerForm"), nullptr);
+  app.harness->settle(100);
+  EXPECT_EQ(app.shown("adminToolsServerName")->property("text").toString(), "CRM");
+  EXPECT_EQ(app.shown("adminToolsServerUrl")->property("text").toString(), "");
+  EXPECT_NE(app.shown("adminToolsSecret"), nullptr);  // bearer
+  EXPECT_EQ(app.shown("adminToolsServerScopes"), nullptr);  // scopes only for OAuth
+  app.shown("adminToolsServerName")->setProperty("text", QString(201, QChar('x')));
+  app.harness->settle(50);
+  EXPECT_FALSE(app.shown("adminToolsRegister")->isEnabled());  // 201 UTF-16 units
+  app.shown("adminToolsServerName")->setProperty("text", "  CRM Noord ");
+  app.harness->settle(50);
+  ASSERT_TRUE(app.shown("adminToolsRegister")->isEnabled());
+  ASSERT_NO_FATAL_FAILURE(app.click(app.shown("adminToolsRegister")));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !tools()->adding(); }, 5000));
+  {
+    std::lock_guard guard(callsLock);
+    EXPECT_TRUE(calls.empty());
+  }
+  QVariantMap first = tools()->servers()[0].toMap();
+  EXPECT_EQ(first.value("id").toString(), "row-1");
+  EXPECT_EQ(first.value("name").toString(), "CRM Noord");
+  EXPECT_FALSE(first.value("enabled").toBool());
+
+  // Another sign-in registers again under the entry's connector id, with the
+  // distinct scopes; the row keeps its id and stays switched off.
+  app.harness->settle(100);
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("adminToolsEditServer_row-1")));
+  ASSERT_NE(app.waitShown("adminToolsServerForm"), nullptr);
+  app.shown("adminToolsServerAuth")->setProperty("currentIndex", 1);  // OAuth
+  app.harness->settle(100);
+  EXPECT_EQ(app.shown("adminToolsSecret"), nullptr);
+  EXPECT_FALSE(app.shown("adminToolsRegister")->isEnabled());  // the address is needed again
+  app.waitShown("adminToolsServerScopes")->setProperty("text", " read , write,, read");
+  app.shown("adminToolsServerUrl")->setProperty("text", "https://crm.example/v2");
+  app.harness->settle(100);
+  // A registry that does not accept it: the red line and the shell's
+  // message; the editor keeps what was typed.
+  {
+    std::lock_guard guard(callsLock);
+    refuseRegistration = true;
+  }
+  ASSERT_NO_FATAL_FAILURE(app.click(app.shown("adminToolsRegister")));
+  ASSERT_NE(app.waitShown("adminToolsServerInvalid", 10000), nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !tools()->registering(); }, 10000));
+  EXPECT_TRUE(tools()->adding());
+  EXPECT_EQ(admin->modelError().toStdString(), admin->model().adminText("FILE.UNAVAILABLE"));
+  EXPECT_EQ(app.shown("adminToolsServerUrl")->property("text").toString(), "https://crm.example/v2");
+  EXPECT_EQ(tools()->servers().size(), 2);
+  {
+    std::lock_guard guard(callsLock);
+    refuseRegistration = false;
+    calls.clear();
+  }
+  app.harness->settle(100);
+  ASSERT_NO_FATAL_FAILURE(app.click(app.shown("adminToolsRegister")));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !tools()->adding(); }, 10000));
+  {
+    std::lock_guard guard(callsLock);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].second.string("connectorId"), std::optional<std::string>("c-1"));
+    EXPECT_EQ(calls[0].second.string("authType"), std::optional<std::string>("oauth"));
+    EXPECT_EQ(*calls[0].second.member("requiredScopes"), JSONValue::parse(R"(["read", "write"])"));
+    calls.clear();
+  }
+  ASSERT_EQ(tools()->servers().size(), 2);
+  first = tools()->servers()[0].toMap();
+  EXPECT_EQ(first.value("id").toString(), "row-1");
+  EXPECT_FALSE(first.value("enabled").toBool());
+
+  // A preset fills the editor with its name, address and sign-in.
+  app.harness->settle(100);
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("adminToolsPresets")));
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("adminToolsPreset_zapier")));
+  ASSERT_NE(app.waitShown("adminToolsServerForm"), nullptr);
+  app.harness->settle(100);
+  EXPECT_EQ(app.shown("adminToolsServerName")->property("text").toString(), "Zapier");
+  EXPECT_EQ(app.shown("adminToolsServerUrl")->property("text").toString(), "https://mcp.zapier.com/api/mcp");
+  EXPECT_EQ(tools()->serverAuth(), "bearer");
+  EXPECT_FALSE(app.shown("adminToolsRegister")->isEnabled());  // no secret yet
+  app.harness->screenshot("admin-tools-preset");
+  ASSERT_NO_FATAL_FAILURE(app.click(app.shown("adminToolsCancelServer")));
+  app.harness->settle(100);
+  EXPECT_EQ(tools()->servers().size(), 2);
+
+  // The reset asks first; then every server goes and every connector is off.
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("adminToolsReset")));
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("adminToolsCancelReset")));
+  app.harness->settle(100);
+  EXPECT_EQ(tools()->servers().size(), 2);
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("adminToolsReset")));
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("adminToolsConfirmReset")));
+  app.harness->settle(100);
+  EXPECT_TRUE(tools()->servers().isEmpty());
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("adminToolsSave")));
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("adminToolsConfirmSave")));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !tools()->dirty() && tools()->loaded() && !tools()->loading(); }, 10000));
+  EXPECT_EQ(stored(centralDb(), "tenants/lokaal", "mcpServers"), JSONValue::array());
+  EXPECT_EQ(stored(centralDb(), "tenants/lokaal", "mcpConnectors.enabledConnectors"), JSONValue::array());
+}
+
+// A hundred server entries are the most: adding, blank or from a preset, is
+// off at a hundred and back on after a delete.
+TEST_F(PolicyRoadTest, AddingAServerStopsAtAHundredEntries) {
+  ASSERT_NO_FATAL_FAILURE(signInAsBoard());
+  backend::WriteBatch rights;
+  rights.set(DocumentPath("permissies/badmin"),
+             {{"default", DocumentValue::fromJSON(JSONValue::parse(R"({"tenants": {"update": {"alleRecords": true}}})"))}});
+  centralDb().commit(rights);
+  JSONValue entries = JSONValue::array();
+  for (int i = 0; i < 100; ++i)
+    entries.push_back(JSONValue::object({{"id", "local-" + std::to_string(i)}, {"name", "Lokaal " + std::to_string(i)},
+                                         {"transport", "stdio"}}));
+  backend::WriteBatch seeded;
+  seeded.update(DocumentPath("tenants/lokaal"), {{FieldPath("mcpServers"), DocumentValue::fromJSON(entries)}});
+  centralDb().commit(seeded);
+
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("nav-admin")));
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("adminTile_tools", 10000)));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return tools() != nullptr && tools()->loaded(); }, 10000));
+  app.harness->settle(200);
+  ASSERT_EQ(tools()->servers().size(), 100);
+  EXPECT_FALSE(app.waitShown("adminToolsAddServer")->isEnabled());
+  EXPECT_FALSE(app.shown("adminToolsPresets")->isEnabled());
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("adminToolsRemoveServer_local-0")));
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("adminToolsConfirmDelete")));
+  app.harness->settle(100);
+  EXPECT_EQ(tools()->servers().size(), 99);
+  EXPECT_TRUE(app.shown("adminToolsAddServer")->isEnabled());
+  EXPECT_TRUE(app.shown("adminToolsPresets")->isEnabled());
 }
 
 // A connector the administrator switches on in the tools settings reaches

@@ -303,19 +303,35 @@ Item {
                 }
                 ColumnRepeater {
                     spacing: 10
-                    model: root.ready ? root.model.roleRows : []
-                    delegate: ColumnLayout {
+                    model: root.ready ? root.model.roleRows.filter(function(r) { return r.section === "organisation" }) : []
+                    delegate: roleRowDelegate
+                }
+                Label {
+                    objectName: "budgetPupilsHint"
+                    Layout.fillWidth: true
+                    visible: root.ready && root.model.hasRoleDefaults && root.model.pupilsHint
+                    text: root.t("SCHOOL_BUDGET.PUPILS_HINT")
+                    color: Theme.secondaryText
+                    font.pixelSize: 11
+                    wrapMode: Text.Wrap
+                }
+                Heading {
+                    visible: root.ready && root.model.schoolRolesHeader.length > 0
+                    text: root.ready ? root.model.schoolRolesHeader : ""
+                }
+                ColumnRepeater {
+                    spacing: 10
+                    model: root.ready ? root.model.roleRows.filter(function(r) { return r.section === "school" }) : []
+                    delegate: roleRowDelegate
+                }
+                Component {
+                    id: roleRowDelegate
+                    ColumnLayout {
                         id: roleRow
                         required property var modelData
-                        required property int index
                         objectName: "budgetRole_" + modelData.key
                         Layout.fillWidth: true
                         spacing: 2
-                        Heading {
-                            visible: roleRow.modelData.section === "school"
-                                     && (roleRow.index === 0 || root.model.roleRows[roleRow.index - 1].section !== "school")
-                            text: root.model.schoolRolesHeader
-                        }
                         Label { text: roleRow.modelData.text; color: Theme.text }
                         RowLayout {
                             visible: roleRow.modelData.canEdit
@@ -338,7 +354,7 @@ Item {
                 }
                 RowLayout {
                     spacing: 8
-                    Label { text: root.t("SCHOOL_BUDGET.FIND_PERSON"); color: Theme.text }
+                    Label { text: root.t("SCHOOL_BUDGET.EMAIL"); color: Theme.text }
                     TextField {
                         objectName: "budgetPersonEmail"
                         Layout.preferredWidth: 260
@@ -355,11 +371,12 @@ Item {
                 }
                 Label {
                     visible: root.ready && root.model.peopleTruncated
-                    text: root.t("SCHOOL_BUDGET.TRUNCATED")
+                    text: root.t("SCHOOL_BUDGET.PEOPLE_TRUNCATED")
                     color: Theme.secondaryText
                 }
                 Label {
-                    visible: root.ready && root.model.people.length === 0 && !root.model.loading
+                    objectName: "budgetNoPeople"
+                    visible: root.ready && root.model.people.length === 0 && !root.model.loading && root.model.error.length === 0
                     text: root.t("SCHOOL_BUDGET.NO_PEOPLE")
                     color: Theme.secondaryText
                 }
@@ -411,6 +428,11 @@ Item {
                         Label { text: deviation.modelData.budget; color: Theme.text }
                         Label { text: deviation.modelData.reason; color: Theme.secondaryText; wrapMode: Text.Wrap; Layout.fillWidth: true }
                         Label { text: deviation.modelData.changedBy; color: Theme.secondaryText }
+                        Label {
+                            objectName: "budgetDeviationChangedAt_" + deviation.modelData.key
+                            text: deviation.modelData.changedAt
+                            color: Theme.secondaryText
+                        }
                         Button {
                             objectName: "budgetHistory_" + deviation.modelData.key
                             flat: true
@@ -643,6 +665,7 @@ Item {
             TextField {
                 objectName: "budgetEditorAmount"
                 Layout.fillWidth: true
+                enabled: root.ready && !root.model.editorSaving
                 text: root.ready ? root.model.editorAmount : ""
                 onTextEdited: root.model.editorAmount = text
             }
@@ -657,13 +680,23 @@ Item {
             TextField {
                 objectName: "budgetEditorFrom"
                 Layout.fillWidth: true
+                enabled: root.ready && !root.model.editorSaving
                 text: root.ready ? root.model.editorFrom : ""
                 onTextEdited: root.model.editorFrom = text
+            }
+            Label {
+                objectName: "budgetEditorAppliesNote"
+                Layout.fillWidth: true
+                text: root.t("SCHOOL_BUDGET.APPLIES_NOTE")
+                color: Theme.secondaryText
+                font.pixelSize: 11
+                wrapMode: Text.Wrap
             }
             Label { text: root.t("SCHOOL_BUDGET.REASON"); color: Theme.secondaryText }
             TextBox {
                 objectName: "budgetEditorReason"
                 Layout.fillWidth: true
+                enabled: root.ready && !root.model.editorSaving
                 Layout.preferredHeight: 70
                 wrapMode: TextEdit.Wrap
                 text: root.ready ? root.model.editorReason : ""
@@ -685,7 +718,7 @@ Item {
                 Layout.alignment: Qt.AlignRight
                 Button {
                     objectName: "budgetEditorCancel"
-                    text: root.t("COMMON.CANCEL")
+                    text: root.t("COMMON.CLOSE")
                     enabled: root.ready && !root.model.editorSaving
                     // Changed input is dropped only after the question.
                     onClicked: if (root.model.editorDirty) leaveQuestion.open(); else root.model.cancelEdit()

@@ -78,7 +78,8 @@ JSONValue budgetAnswer(const JSONValue& request, int savedBudgetCents) {
                          "school": {"schoolId": "linde", "schoolName": "De Linde",
                                     "budgets": {"docent": {"version": 0}}}},
         "deviations": [{"kind": "person", "uid": "u7", "name": "Karin Jansen", "schoolName": "De Linde",
-                        "budgetCents": 2500, "reason": "Mentor", "changedBy": "Anna de Vries"}]})");
+                        "budgetCents": 2500, "reason": "Mentor", "changedBy": "Anna de Vries",
+                        "changedAt": "2026-03-02 10:15"}]})");
   if (part == "alerts")
     return JSONValue::parse(R"({"alerts": [{"id": "a1", "threshold": 90, "scope": "school", "schoolName": "De Linde",
         "measuredCents": 13500, "budgetCents": 15000, "createdAt": "2026-03-12T10:00:00Z", "seen": false},
@@ -145,6 +146,8 @@ class UsageRoadTest : public ::testing::Test {
     functions.registerHandler("getSchoolBudgetReport", [this](const JSONValue& data, const backend::CallContext&) {
       std::lock_guard lock(mutex);
       requests.emplace_back("getSchoolBudgetReport", data);
+      if (noPeople && data.string("part") == std::optional<std::string>("people"))
+        return JSONValue::parse(R"({"people": []})");
       return budgetAnswer(data, savedCents);
     });
     functions.registerHandler("getSchoolChatReport", [this](const JSONValue& data, const backend::CallContext&) {
@@ -154,8 +157,10 @@ class UsageRoadTest : public ::testing::Test {
           "models": [{"identifier": "mistral-large", "messages": 10}]})");
     });
     functions.registerHandler("saveSchoolBudget", [this](const JSONValue& data, const backend::CallContext&) {
-      std::lock_guard lock(mutex);
+      std::unique_lock lock(mutex);
       requests.emplace_back("saveSchoolBudget", data);
+      saveGate.wait(lock, [&] { return !holdSave; });
+      if (refuseSave) return JSONValue::object({{"saved", false}});
       if (const auto cents = data.integer("budgetCents")) savedCents = static_cast<int>(*cents);
       return JSONValue::object({{"saved", true}});
     });
@@ -228,6 +233,11 @@ class UsageRoadTest : public ::testing::Test {
   bool alertsTabShown = false;
   std::condition_variable gateOpened;
   bool gateOpen = true;
+  // The budget save: refused ("saved" false), or held until released.
+  std::condition_variable saveGate;
+  bool holdSave = false;
+  bool refuseSave = false;
+  bool noPeople = false;  // the people part answers an empty list
   std::string signedInUid;
   testing::RoadApp app{temp.path(), modelServer.baseUrl()};
   AdminWorkspace* admin = nullptr;
@@ -307,7 +317,10 @@ TEST_F(UsageRoadTest, ABoardAdministratorReadsTheBudgetReportAndChangesASchoolsB
   EXPECT_EQ(budget()->editorReason(), "Meer leerlingen");
   screenshot("admin-budget-editor-refused");
 
-  // Cancel with changed input asks first; keeping editing goes back to it.
+  // The editor says from when the budget applies; Close with changed input
+  // asks first; keeping editing goes back to it.
+  EXPECT_NE(app.shown("budgetEditorAppliesNote"), nullptr);
+  EXPECT_EQ(app.shown("budgetEditorCancel")->property("text").toString(), admin->text("COMMON.CLOSE"));
   ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("budgetEditorCancel")));
   QQuickItem* leaveTitle = app.waitShown("budgetLeaveTitle");
   ASSERT_NE(leaveTitle, nullptr);
@@ -319,10 +332,37 @@ TEST_F(UsageRoadTest, ABoardAdministratorReadsTheBudgetReportAndChangesASchoolsB
   EXPECT_EQ(budget()->editorAmount(), "veel");
   EXPECT_EQ(budget()->editorReason(), "Meer leerlingen");
 
-  // A valid amount is saved for the school and the month; the report is
-  // loaded again and shows it.
+  // A save the backend does not confirm keeps the input with an error;
+  // the next attempt keeps that error shown and the fields locked until it
+  // ends.
   ASSERT_NO_FATAL_FAILURE(typeInto("budgetEditorAmount", "175,50"));
+  refuseSave = true;
   ASSERT_TRUE(waitFinished([&] { app.click(app.waitShown("budgetEditorSave")); }));
+  EXPECT_TRUE(budget()->editing());
+  EXPECT_EQ(budget()->editorError(), admin->text("FILE.UNAVAILABLE"));
+  EXPECT_EQ(budget()->editorAmount(), "175,50");
+  {
+    std::lock_guard lock(mutex);
+    refuseSave = false;
+    holdSave = true;
+  }
+  bool saveEnded = false;
+  const auto saveConnection = QObject::connect(budget(), &BudgetScreenModel::finished, [&](bool) { saveEnded = true; });
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("budgetEditorSave")));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return budget()->editorSaving(); }, 5000));
+  app.harness->settle(50);
+  EXPECT_EQ(budget()->editorError(), admin->text("FILE.UNAVAILABLE"));
+  EXPECT_FALSE(app.shown("budgetEditorAmount")->isEnabled());
+  EXPECT_FALSE(app.shown("budgetEditorReason")->isEnabled());
+  EXPECT_FALSE(app.shown("budgetEditorCancel")->isEnabled());
+  {
+    std::lock_guard lock(mutex);
+    holdSave = false;
+  }
+  saveGate.notify_all();
+  // The saved amount: the report is loaded again and shows it.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return saveEnded; }, 10000));
+  QObject::disconnect(saveConnection);
   ASSERT_TRUE(QTest::qWaitFor([&] { return !budget()->loading() && !budget()->editing(); }, 10000));
   ASSERT_TRUE(QTest::qWaitFor([&] { return budget()->cards().size() == 3; }, 10000));
   {
@@ -345,6 +385,9 @@ TEST_F(UsageRoadTest, ABoardAdministratorReadsTheBudgetReportAndChangesASchoolsB
   ASSERT_NE(app.waitShown("budgetHistoryEntry_history-0"), nullptr);
   EXPECT_EQ(sent().back().second.string("budgetSchoolId"), "linde");
   EXPECT_EQ(sent().back().second.string("scope"), "school");
+  // Seen under all schools, the card's history is asked of its own school.
+  EXPECT_EQ(budget()->school(), "");
+  EXPECT_EQ(sent().back().second.string("schoolId"), "linde");
   screenshot("admin-budget-history");
   ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("budgetHistoryClose")));
   ASSERT_TRUE(QTest::qWaitFor([&] { return !budget()->historyOpen(); }, 5000));
@@ -369,7 +412,25 @@ TEST_F(UsageRoadTest, ABoardAdministratorReadsTheBudgetReportAndChangesASchoolsB
   EXPECT_TRUE(roles[1].toMap()["text"].toString().contains(QString::fromStdString(
       budgetCentsText(JSONValue(2500.0), ""))));
   ASSERT_NE(app.waitShown("budgetRole_schoolRole-docent"), nullptr);
+  // School edition: the organisation's defaults say pupils have none.
+  EXPECT_NE(app.waitShown("budgetPupilsHint"), nullptr);
+  // A role default's history: the organisation's is asked of no school,
+  // the school's of that school.
+  ASSERT_TRUE(waitFinished([&] { app.click(app.waitShown("budgetHistory_role-docent")); }));
+  EXPECT_EQ(sent().back().second.member("schoolId"), nullptr);
+  EXPECT_EQ(sent().back().second.string("budgetSchoolId"), "");
+  EXPECT_EQ(sent().back().second.string("role"), "docent");
+  budget()->closeHistory();
+  app.harness->settle(100);
+  ASSERT_TRUE(waitFinished([&] { app.click(app.waitShown("budgetHistory_schoolRole-docent")); }));
+  EXPECT_EQ(sent().back().second.string("schoolId"), "linde");
+  EXPECT_EQ(sent().back().second.string("scope"), "schoolRole");
+  budget()->closeHistory();
+  app.harness->settle(100);
   ASSERT_EQ(budget()->deviations().size(), 1);
+  QQuickItem* changedAt = app.waitShown("budgetDeviationChangedAt_deviations-0");
+  ASSERT_NE(changedAt, nullptr);
+  EXPECT_EQ(changedAt->property("text").toString(), "2026-03-02 10:15");
   ASSERT_TRUE(waitFinished([&] { app.click(app.waitShown("budgetHistory_deviations-0")); }));
   EXPECT_EQ(sent().back().second.string("scope"), "person");
   EXPECT_EQ(sent().back().second.string("uid"), "u7");
@@ -403,6 +464,23 @@ TEST_F(UsageRoadTest, ABoardAdministratorReadsTheBudgetReportAndChangesASchoolsB
   ASSERT_TRUE(QTest::qWaitFor([&] { return !budget()->editing(); }, 5000));
   EXPECT_EQ(sentCount(), beforeDiscard);
   app.harness->settle(200);
+
+  // A month without people says so, but not beside an error.
+  {
+    std::lock_guard lock(mutex);
+    noPeople = true;
+  }
+  ASSERT_TRUE(waitFinished([&] { budget()->load(); }));
+  ASSERT_TRUE(budget()->people().isEmpty());
+  EXPECT_NE(app.waitShown("budgetNoPeople"), nullptr);
+  ASSERT_NO_FATAL_FAILURE(typeInto("budgetPersonEmail", "niemand@linde.nl"));
+  ASSERT_TRUE(waitFinished([&] { app.click(app.waitShown("budgetFindPerson")); }));
+  EXPECT_FALSE(budget()->error().isEmpty());
+  EXPECT_EQ(app.shown("budgetNoPeople"), nullptr);
+  {
+    std::lock_guard lock(mutex);
+    noPeople = false;
+  }
 
   // The alerts, of which the unseen one is acknowledged.
   alertsTabShown = true;
