@@ -235,6 +235,15 @@ Item {
             wrapMode: Text.Wrap
             textFormat: Text.PlainText
         }
+        // The subscription accepts the licence terms of the edition's website.
+        Button {
+            objectName: "tenantTermsLink"
+            visible: root.model !== null && root.model.editorFormID === "abonnementen" && !root.model.editorLoading
+            flat: true
+            text: root.t("BEWERK_OMGEVING.ABONNEMENT.ACCEPTATIE.LINK_TEXT")
+            palette.buttonText: Theme.accent
+            onClicked: root.model.openLicenceTerms()
+        }
         ScrollView {
             Layout.fillWidth: true
             Layout.fillHeight: true
@@ -307,6 +316,34 @@ Item {
                     color: Theme.text
                     font.bold: true
                 }
+                Label {
+                    objectName: "tenantSchoolError"
+                    Layout.fillWidth: true
+                    visible: root.model !== null && root.model.showsDomains && root.model.schoolError.length > 0
+                    text: root.model ? root.model.schoolError : ""
+                    color: Theme.danger
+                    wrapMode: Text.Wrap
+                    textFormat: Text.PlainText
+                }
+                RowLayout {
+                    visible: root.model !== null && root.model.showsDomains && root.model.domains.length > 0
+                    spacing: 6
+                    Label {
+                        Layout.preferredWidth: 200
+                        text: root.t("BEWERK_OMGEVING.TENANT.DOMAINS.DOMAIN")
+                        color: Theme.secondaryText
+                    }
+                    Label {
+                        Layout.preferredWidth: 140
+                        text: root.t("BEWERK_OMGEVING.TENANT.DOMAINS.TYPE")
+                        color: Theme.secondaryText
+                    }
+                    Label {
+                        Layout.preferredWidth: 180
+                        text: root.t("ADMIN.SCHOOL")
+                        color: Theme.secondaryText
+                    }
+                }
                 ColumnRepeater {
                     spacing: 8
                     model: root.model ? root.model.domains : []
@@ -326,6 +363,7 @@ Item {
                         }
                         ComboBox {
                             objectName: "tenantDomainType_" + domainRow.index
+                            Layout.preferredWidth: 140
                             model: root.model.accountTypes
                             textRole: "label"
                             valueRole: "value"
@@ -335,6 +373,7 @@ Item {
                         ComboBox {
                             objectName: "tenantDomainSchool_" + domainRow.index
                             Layout.preferredWidth: 180
+                            enabled: root.model.schoolError.length === 0
                             model: root.model.schoolOptions
                             textRole: "label"
                             valueRole: "value"
@@ -406,7 +445,7 @@ Item {
             Label {
                 objectName: "tenantEditorSaved"
                 visible: root.model !== null && root.model.savedNotice
-                text: root.t("ADMIN.CHANGES_SAVED")
+                text: root.t("COMMON.SUCCESS")
                 color: Theme.success
             }
         }
@@ -535,6 +574,7 @@ Item {
         anchors.margins: 16
         visible: root.model !== null && root.model.setup !== null
         admin: root.admin
+        screen: root.model
         setup: root.model ? root.model.setup : null
         onCloseRequested: root.model.closeSetup()
     }
