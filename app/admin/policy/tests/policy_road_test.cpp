@@ -122,6 +122,24 @@ class PolicyRoadTest : public ::testing::Test {
     return titles;
   }
 
+  // Also the items of popups, which live in the window's overlay.
+  QQuickItem* anywhere(const QString& name) const {
+    QQuickItem* top = app.harness->window()->contentItem();
+    while (top->parentItem() != nullptr) top = top->parentItem();
+    return testing::findItemBelow(top, [&](QQuickItem* found) { return found->objectName() == name && found->isVisible(); });
+  }
+  // The editor's section titles, in their order.
+  QStringList sectionTitles() const {
+    QStringList out;
+    for (const auto& field : screen()->fields())
+      if (const QString title = field.toMap().value("section").toString(); !title.isEmpty()) out << title;
+    return out;
+  }
+  QString fieldValue(const QString& key) const {
+    for (const auto& field : screen()->fields())
+      if (field.toMap().value("key") == key) return field.toMap().value("value").toString();
+    return {};
+  }
   void typeInto(const QString& name, const QString& text) {
     QQuickItem* field = app.waitShown(name, 5000);
     ASSERT_NE(field, nullptr) << name.toStdString();
@@ -183,10 +201,20 @@ TEST_F(PolicyRoadTest, ABoardAdministratorSavesTheEnvironmentsPolicyAndAConcurre
   // blocked; Save writes both and mirrors the switch into the limits record.
   ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("adminPolicyRow_tenant:lokaal")));
   ASSERT_NE(app.waitShown("adminPolicyEditor"), nullptr);
-  ASSERT_NO_FATAL_FAILURE(typeInto("adminPolicyText_contextLimit", "2.5"));
-  EXPECT_FALSE(screen()->canSave());  // no whole number
-  EXPECT_TRUE(screen()->invalidKeys().contains("contextLimit"));
-  ASSERT_NO_FATAL_FAILURE(typeInto("adminPolicyText_contextLimit", "2000"));
+  // The sections in their order; the employees' features only here.
+  ASSERT_NE(app.waitShown("adminPolicyHigherLevelNote"), nullptr);
+  EXPECT_EQ(sectionTitles(), (QStringList{admin->text("ADMIN.AI_POLICY.TITLE"), admin->text("ADMIN.FEATURES.TITLE"),
+                                          admin->text("ADMIN.FEATURES.EMPLOYEES"), admin->text("ADMIN.FEATURES.STUDENTS"),
+                                          admin->text("NATIVE_POLICY_TOOL.TITLE")}))
+      << sectionTitles().join(", ").toStdString();
+  // A text that spells no whole number (or a negative one) inherits, and
+  // keeps Save off while it is shown.
+  for (const char* typed : {"2.5", " 7", "-5", "+"}) {
+    ASSERT_NO_FATAL_FAILURE(typeInto("adminPolicyText_contextLimit", typed));
+    EXPECT_FALSE(screen()->canSave()) << typed;
+    EXPECT_TRUE(screen()->invalidKeys().contains("contextLimit")) << typed;
+  }
+  ASSERT_NO_FATAL_FAILURE(typeInto("adminPolicyText_contextLimit", "+2000"));
   EXPECT_TRUE(screen()->invalidKeys().isEmpty());
   screen()->setChoice("leerlingFeatures.mcpAllowed", "false");
   app.harness->settle(100);
@@ -221,11 +249,27 @@ TEST_F(PolicyRoadTest, ABoardAdministratorSavesTheEnvironmentsPolicyAndAConcurre
   app.harness->settle(100);
   ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("adminPolicyRow_school:lokale-school")));
   ASSERT_NE(app.waitShown("adminPolicyEditor"), nullptr);
-  // The environment's block shows on the school as locked.
-  bool locked = false;
-  for (const auto& field : screen()->fields())
-    if (field.toMap().value("key") == "leerlingFeatures.mcpAllowed") locked = field.toMap().value("locked").toBool();
-  EXPECT_TRUE(locked);
+  // No employees' features below the environment.
+  EXPECT_FALSE(sectionTitles().contains(admin->text("ADMIN.FEATURES.EMPLOYEES")));
+  EXPECT_EQ(app.shown("adminPolicyChoice_medewerkerFeatures.mcpAllowed"), nullptr);
+  // The environment's block closes only "allow" on the school: inherit
+  // and block stay open.
+  QQuickItem* blockedChoice = app.waitShown("adminPolicyChoice_leerlingFeatures.mcpAllowed");
+  ASSERT_NE(blockedChoice, nullptr);
+  EXPECT_TRUE(blockedChoice->isEnabled());
+  ASSERT_NO_FATAL_FAILURE(app.click(blockedChoice));
+  QQuickItem* allow = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return (allow = anywhere("adminPolicyChoiceItem_leerlingFeatures.mcpAllowed_true")) != nullptr; }, 5000));
+  EXPECT_FALSE(allow->isEnabled());
+  QQuickItem* block = anywhere("adminPolicyChoiceItem_leerlingFeatures.mcpAllowed_false");
+  ASSERT_NE(block, nullptr);
+  EXPECT_TRUE(block->isEnabled());
+  app.harness->screenshot("admin-policy-blocked-choice");
+  ASSERT_NO_FATAL_FAILURE(app.click(block));
+  app.harness->settle(150);
+  EXPECT_EQ(fieldValue("leerlingFeatures.mcpAllowed"), "false");
+  screen()->setChoice("leerlingFeatures.mcpAllowed", "true");  // refused
+  EXPECT_EQ(fieldValue("leerlingFeatures.mcpAllowed"), "false");
   ASSERT_NO_FATAL_FAILURE(typeInto("adminPolicyText_outputLimit", "300"));
   backend::WriteBatch other;
   other.update(DocumentPath("scholen/lokale-school"),
