@@ -227,6 +227,14 @@ TEST_F(PolicyRoadTest, ABoardAdministratorSavesTheEnvironmentsPolicyAndAConcurre
   const QString own = screen()->themes()[1].toMap().value("id").toString();
   ASSERT_NO_FATAL_FAILURE(typeInto("adminPolicyAlertName_" + own, "Spijbelen"));
   ASSERT_NO_FATAL_FAILURE(typeInto("adminPolicyAlertKeywords_" + own, "spijbelen, wegblijven, spijbelen"));
+  // Its retention must be 1 to 365 days; it is also told by e-mail.
+  ASSERT_NE(app.waitShown("adminPolicyAlertsDescription"), nullptr);
+  EXPECT_EQ(app.waitShown("adminPolicyAlertRetention_" + own)->property("text").toString(), "90");
+  ASSERT_NO_FATAL_FAILURE(typeInto("adminPolicyAlertRetention_" + own, "0"));
+  EXPECT_FALSE(screen()->canSave());
+  ASSERT_NO_FATAL_FAILURE(typeInto("adminPolicyAlertRetention_" + own, "30"));
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("adminPolicyAlertEmail_" + own)));
+  app.harness->settle(100);
   app.harness->screenshot("admin-policy-editor");
   ASSERT_TRUE(screen()->canSave());
   ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("adminPolicySave")));
@@ -240,6 +248,8 @@ TEST_F(PolicyRoadTest, ABoardAdministratorSavesTheEnvironmentsPolicyAndAConcurre
   EXPECT_EQ(themes.arrayValue()->at(0).string("detectionMode"), std::optional<std::string>("hybride"));
   EXPECT_EQ(themes.arrayValue()->at(1).string("name"), std::optional<std::string>("Spijbelen"));
   EXPECT_EQ(*themes.arrayValue()->at(1).member("keywords"), JSONValue::parse(R"(["spijbelen", "wegblijven"])"));
+  EXPECT_EQ(*themes.arrayValue()->at(1).member("notificationChannels"), JSONValue::parse(R"(["in_app", "email"])"));
+  EXPECT_EQ(*themes.arrayValue()->at(1).member("retentionDays"), JSONValue(30));
   EXPECT_EQ(stored(tenantDb(), "limieten/lokaal", "leerlingMcpToegang"), JSONValue(false));
   EXPECT_EQ(admin->modelNotice().toStdString(), admin->model().adminText("ADMIN.AI_POLICY.SAVED"));
 
@@ -727,6 +737,50 @@ TEST_F(PolicyRoadTest, AddingAServerStopsAtAHundredEntries) {
 // A connector the administrator switches on in the tools settings reaches
 // the organisation's users: another member who signs in next finds it
 // offered in the connections tab.
+// A tenant without a Google Workspace domain: Google's suite and
+// connectors are closed with the reason; the Microsoft suite switches all
+// its connectors on, after which their write actions can be allowed.
+TEST_F(PolicyRoadTest, ASuiteSwitchesItsConnectorsAndTheirWriteActionsOpenWithThem) {
+  ASSERT_NO_FATAL_FAILURE(signInAsBoard());
+  backend::WriteBatch rights;
+  rights.set(DocumentPath("permissies/badmin"),
+             {{"default", DocumentValue::fromJSON(JSONValue::parse(R"({"tenants": {"update": {"alleRecords": true}}})"))}});
+  centralDb().commit(rights);
+
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("nav-admin")));
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("adminTile_tools", 10000)));
+  ASSERT_NE(app.waitShown("adminToolsScreen"), nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return tools() != nullptr && tools()->loaded(); }, 10000));
+  ASSERT_TRUE(tools()->canEdit());
+  QQuickItem* google = app.waitShown("adminToolsSuite_google_workspace");
+  ASSERT_NE(google, nullptr);
+  EXPECT_FALSE(google->isEnabled());
+  EXPECT_NE(app.waitShown("adminToolsSuiteRequired_google_workspace"), nullptr);
+  EXPECT_FALSE(app.waitShown("adminToolsConnector_google_drive")->isEnabled());
+  EXPECT_NE(app.waitShown("adminToolsConnectorRequired_google_drive"), nullptr);
+  EXPECT_EQ(app.shown("adminToolsConnectorRequired_outlook_email"), nullptr);
+  tools()->setConnectorEnabled("google_drive", true);  // refused
+  EXPECT_FALSE(tools()->dirty());
+  // A write action waits for its connector.
+  EXPECT_FALSE(app.waitShown("adminToolsWriteAction_sendMail")->isEnabled());
+  EXPECT_NE(app.waitShown("adminToolsWriteConsent"), nullptr);
+
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("adminToolsConnector_sharepoint")));
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("adminToolsSuite_microsoft_365")));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return app.waitShown("adminToolsWriteAction_sendMail")->isEnabled(); }, 5000));
+  EXPECT_TRUE(app.shown("adminToolsSuite_microsoft_365")->property("checked").toBool());
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("adminToolsWriteAction_sendMail")));
+  app.harness->settle(100);
+  app.harness->screenshot("admin-tools-suites");
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("adminToolsSave")));
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("adminToolsConfirmSave")));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !tools()->dirty() && !tools()->loading(); }, 10000));
+  // The suite's types last, in its order, each once.
+  EXPECT_EQ(stored(centralDb(), "tenants/lokaal", "mcpConnectors.enabledConnectors"),
+            JSONValue::parse(R"(["outlook_email", "outlook_calendar", "microsoft_teams", "sharepoint"])"));
+  EXPECT_EQ(stored(centralDb(), "tenants/lokaal", "mcpConnectors.microsoftWriteActions"), JSONValue::parse(R"({"sendMail": true})"));
+}
+
 TEST_F(PolicyRoadTest, AConnectorSwitchedOnByTheAdministrationIsOfferedToItsUsers) {
   app.local().localFunctions().registerHandler("getConnectorOAuthTokens", [](const JSONValue&, const backend::CallContext&) {
     return JSONValue::object({{"connectedProviders", JSONValue::array()}});
