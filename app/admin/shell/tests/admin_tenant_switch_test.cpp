@@ -172,7 +172,12 @@ TEST_F(AdminTenantSwitchTest, TheEnvironmentsScreenSwitchesATenantOffAndOn) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return !list->property("loading").toBool(); }, 10000));
   ASSERT_EQ(rows().size(), 2) << list->property("error").toString().toStdString();
   EXPECT_EQ(row("default").value("title").toString(), "Centraal");
-  // Piet is the one student of the local tenant.
+  // Piet is the one student of the local tenant (the counts follow the list).
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    for (const auto& r : rows())
+      if (r.toMap().value("id") != "default" && r.toMap().value("counts").toString().isEmpty()) return false;
+    return true;
+  }, 10000));
   EXPECT_TRUE(row(rows().at(0).toMap().value("id") == "default" ? rows().at(1).toMap().value("id").toString()
                                                                  : rows().at(0).toMap().value("id").toString())
                   .value("counts")

@@ -104,10 +104,11 @@ Item {
                 required property var modelData
                 objectName: "adminTenant_" + modelData.id
                 width: ListView.view.width
-                height: 72
+                height: Math.max(72, rowText.implicitHeight + 16)
                 radius: 6
                 color: Theme.surface
                 Column {
+                    id: rowText
                     anchors.left: parent.left
                     anchors.leftMargin: 12
                     anchors.right: stateLabel.left
@@ -129,15 +130,37 @@ Item {
                         textFormat: Text.PlainText
                         elide: Text.ElideRight
                     }
-                    Label {
-                        objectName: "adminTenantCounts_" + row.modelData.id
+                    Row {
                         width: parent.width
-                        visible: text.length > 0
-                        text: row.modelData.counts.length > 0 ? row.modelData.counts : row.modelData.countError
-                        color: row.modelData.counts.length > 0 ? Theme.secondaryText : Theme.danger
-                        font.pixelSize: Theme.bodySize - 2
-                        textFormat: Text.PlainText
-                        elide: Text.ElideRight
+                        spacing: 6
+                        BusyIndicator {
+                            visible: row.modelData.countsLoading
+                            running: visible
+                            width: 16
+                            height: 16
+                        }
+                        Label {
+                            objectName: "adminTenantCounts_" + row.modelData.id
+                            width: Math.min(implicitWidth, parent.width - (countRetry.visible ? countRetry.width + 6 : 0))
+                            anchors.verticalCenter: parent.verticalCenter
+                            visible: text.length > 0
+                            text: row.modelData.counts.length > 0 ? row.modelData.counts : row.modelData.countError
+                            color: row.modelData.counts.length > 0 ? Theme.secondaryText : Theme.danger
+                            font.pixelSize: Theme.bodySize - 2
+                            textFormat: Text.PlainText
+                            elide: Text.ElideRight
+                        }
+                        Button {
+                            id: countRetry
+                            objectName: "adminTenantCountsRetry_" + row.modelData.id
+                            visible: row.modelData.countError.length > 0
+                            flat: true
+                            topPadding: 2
+                            bottomPadding: 2
+                            font.pixelSize: Theme.bodySize - 2
+                            text: root.t("DOCUMENT_PREVIEW.RETRY")
+                            onClicked: root.tenants.retryCounts(row.modelData.id)
+                        }
                     }
                 }
                 Label {

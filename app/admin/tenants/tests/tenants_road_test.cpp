@@ -297,6 +297,12 @@ TEST_F(TenantsRoadTest, APlatformAdministratorRenamesATenantAndAddsItsLoginDomai
 // the form.
 TEST_F(TenantsRoadTest, APlatformAdministratorConfirmsAStatusChangeAndSavesASubscription) {
   ASSERT_NO_FATAL_FAILURE(signInAsBoardAdministrator("super"));
+  // A tenant whose counts cannot be read: its row says so and offers a
+  // retry; the other rows keep their counts.
+  backend::WriteBatch broken;
+  broken.set(DocumentPath("tenants/kapot"),
+             {{"_fl_meta_", fixtures::recordMeta("tenant", "a/b")}, {"tenant", DocumentValue("a/b")}, {"titel", DocumentValue("Kapot")}});
+  local().database().commit(broken);
   workspace->select("omgeving");
   ASSERT_NE(shown("adminTenants"), nullptr);
   auto* screen = qobject_cast<TenantsScreenModel*>(workspace->screenModel());
@@ -309,6 +315,14 @@ TEST_F(TenantsRoadTest, APlatformAdministratorConfirmsAStatusChangeAndSavesASubs
     return data.member("_fl_meta_") ? data.member("_fl_meta_")->string("status").value_or("") : "";
   };
   ASSERT_EQ(storedStatus(), "publish");
+  ASSERT_NE(shown("adminTenantCountsRetry_kapot"), nullptr);
+  EXPECT_FALSE(itemText("adminTenantCounts_kapot").empty());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return itemText("adminTenantCounts_lokaal").rfind(workspace->text("ADMIN.SCHOOLS").toStdString(), 0) == 0; }, 10000))
+      << itemText("adminTenantCounts_lokaal");
+  app.harness->screenshot("admin-tenant-count-error");
+  click("adminTenantCountsRetry_kapot");
+  // Asked again, and refused again.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return app.shown("adminTenantCountsRetry_kapot") != nullptr; }, 10000));
 
   click("adminTenantToggle_lokaal");
   ASSERT_NE(shown("tenantStatusQuestion"), nullptr);
