@@ -64,9 +64,9 @@ QVariantList AdminTenantsModel::rows() const {
         {"countError", toQString(failed == countErrors_.end() ? std::string() : failed->second)},
         {"id", toQString(record.id)},
         {"title", toQString(tenantTitle(record.data))},
-        {"detail", toQString(texts_.text("ADMIN.TENANTS.KEY", {{"key", key}}))},
+        {"detail", toQString(key)},
         {"active", active},
-        {"state", toQString(texts_.text(active ? "ADMIN.TENANTS.ACTIVE" : "ADMIN.TENANTS.INACTIVE"))},
+        {"state", toQString(texts_.text(active ? "GROUPS.ACTIVE" : "GROUPS.INACTIVE"))},
         {"action", toQString(texts_.text(active ? "ADMIN.TENANTS.DEACTIVATE" : "ADMIN.TENANTS.ACTIVATE"))},
     });
   }

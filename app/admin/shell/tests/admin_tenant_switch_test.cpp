@@ -193,7 +193,7 @@ TEST_F(AdminTenantSwitchTest, TheEnvironmentsScreenSwitchesATenantOffAndOn) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return !row(lokaal).value("active").toBool() && !list->property("busy").toBool(); },
                               10000))
       << list->property("error").toString().toStdString();
-  EXPECT_EQ(row(lokaal).value("state").toString(), workspace->text("ADMIN.TENANTS.INACTIVE"));
+  EXPECT_EQ(row(lokaal).value("state").toString(), workspace->text("GROUPS.INACTIVE"));
   const auto stored = local->database().get(DocumentPath("tenants/" + lokaal.toStdString()));
   EXPECT_EQ(*stored.get(backend::FieldPath("_fl_meta_.status"))->stringValue(), "review");
 

@@ -111,7 +111,7 @@ Item {
                     id: rowText
                     anchors.left: parent.left
                     anchors.leftMargin: 12
-                    anchors.right: stateLabel.left
+                    anchors.right: toggle.visible ? toggle.left : edit.left
                     anchors.rightMargin: 12
                     anchors.verticalCenter: parent.verticalCenter
                     spacing: 2
@@ -122,13 +122,29 @@ Item {
                         textFormat: Text.PlainText
                         elide: Text.ElideRight
                     }
-                    Label {
+                    // The key, a dot and the status, orange when inactive.
+                    Row {
                         width: parent.width
-                        text: row.modelData.detail
-                        color: Theme.secondaryText
-                        font.pixelSize: Theme.bodySize - 2
-                        textFormat: Text.PlainText
-                        elide: Text.ElideRight
+                        spacing: 4
+                        Label {
+                            width: Math.min(implicitWidth, parent.width - 80)
+                            text: row.modelData.detail
+                            color: Theme.secondaryText
+                            font.pixelSize: Theme.bodySize - 2
+                            textFormat: Text.PlainText
+                            elide: Text.ElideRight
+                        }
+                        Label {
+                            text: "·"
+                            color: Theme.secondaryText
+                            font.pixelSize: Theme.bodySize - 2
+                        }
+                        Label {
+                            objectName: "adminTenantState_" + row.modelData.id
+                            text: row.modelData.state
+                            color: row.modelData.active ? Theme.secondaryText : "#d9822b"
+                            font.pixelSize: Theme.bodySize - 2
+                        }
                     }
                     Row {
                         width: parent.width
@@ -162,15 +178,6 @@ Item {
                             onClicked: root.tenants.retryCounts(row.modelData.id)
                         }
                     }
-                }
-                Label {
-                    id: stateLabel
-                    objectName: "adminTenantState_" + row.modelData.id
-                    anchors.right: toggle.visible ? toggle.left : edit.left
-                    anchors.rightMargin: 12
-                    anchors.verticalCenter: parent.verticalCenter
-                    text: row.modelData.state
-                    color: row.modelData.active ? Theme.secondaryText : "#d9822b"
                 }
                 Button {
                     id: toggle
@@ -511,7 +518,7 @@ Item {
                 Label {
                     objectName: "tenantStatusMessage"
                     Layout.fillWidth: true
-                    text: root.t(root.statusWanted ? "ADMIN.TENANTS.ACTIVE" : "ADMIN.TENANTS.INACTIVE")
+                    text: root.t(root.statusWanted ? "GROUPS.ACTIVE" : "GROUPS.INACTIVE")
                     color: Theme.text
                     wrapMode: Text.Wrap
                 }

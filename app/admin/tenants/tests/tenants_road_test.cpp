@@ -326,7 +326,8 @@ TEST_F(TenantsRoadTest, APlatformAdministratorConfirmsAStatusChangeAndSavesASubs
 
   click("adminTenantToggle_lokaal");
   ASSERT_NE(shown("tenantStatusQuestion"), nullptr);
-  EXPECT_EQ(itemText("tenantStatusMessage"), workspace->text("ADMIN.TENANTS.INACTIVE").toStdString());
+  EXPECT_EQ(itemText("tenantStatusMessage"), workspace->text("GROUPS.INACTIVE").toStdString());
+  EXPECT_EQ(itemText("adminTenantState_lokaal"), workspace->text("GROUPS.ACTIVE").toStdString());
   EXPECT_FALSE(itemText("tenantStatusTitle").empty());
   app.harness->screenshot("admin-tenant-status-question");
   click("tenantStatusCancel");
@@ -338,6 +339,8 @@ TEST_F(TenantsRoadTest, APlatformAdministratorConfirmsAStatusChangeAndSavesASubs
   ASSERT_NE(shown("tenantStatusQuestion"), nullptr);
   click("tenantStatusConfirm");
   ASSERT_TRUE(QTest::qWaitFor([&] { return storedStatus() == "review"; }, 10000));
+  // The list shows the stored status again.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return itemText("adminTenantState_lokaal") == workspace->text("GROUPS.INACTIVE").toStdString(); }, 10000));
 
   // The subscription form: the plan alone cannot be saved, the accepted
   // terms make it complete.
