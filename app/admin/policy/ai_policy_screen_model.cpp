@@ -378,13 +378,22 @@ QVariantList AiPolicyScreenModel::themes() const {
 
 QVariantList AiPolicyScreenModel::presets() const {
   QVariantList out;
-  for (const auto& preset : presets_)
-    out.push_back(QVariantMap{{"id", toQString(preset.id)}, {"name", toQString(texts_.text(preset.nameKey))}});
+  const JSONValue list = editing_ ? themeList() : JSONValue::array();
+  for (const auto& preset : presets_) {
+    const std::string name = texts_.text(preset.nameKey);
+    const bool used = std::any_of(list.arrayValue()->begin(), list.arrayValue()->end(),
+                                  [&](const JSONValue& theme) { return theme.string("name") == name; });
+    out.push_back(QVariantMap{{"id", toQString(preset.id)}, {"name", toQString(name)}, {"enabled", !used}});
+  }
   return out;
 }
 
+bool AiPolicyScreenModel::canAddTheme() const {
+  return editing_.has_value() && themeList().arrayValue()->size() < kMaxAiAlertThemes;
+}
+
 void AiPolicyScreenModel::addTheme() {
-  if (!editing_ || busy() || aiPolicyKeyIsLocked(working_, ancestors_, "alertThemes")) return;
+  if (!editing_ || busy() || !canAddTheme() || aiPolicyKeyIsLocked(working_, ancestors_, "alertThemes")) return;
   JSONValue list = themeList();
   list.push_back(newAiAlertTheme());
   storeThemes(std::move(list), true);
@@ -394,8 +403,11 @@ void AiPolicyScreenModel::addPreset(const QString& presetID) {
   if (!editing_ || busy() || aiPolicyKeyIsLocked(working_, ancestors_, "alertThemes")) return;
   const auto preset = std::find_if(presets_.begin(), presets_.end(),
                                    [&](const NativeAiAlertPreset& p) { return toQString(p.id) == presetID; });
-  if (preset == presets_.end()) return;
+  if (preset == presets_.end() || !canAddTheme()) return;
   JSONValue list = themeList();
+  const std::string name = texts_.text(preset->nameKey);
+  for (const auto& theme : *list.arrayValue())
+    if (theme.string("name") == name) return;  // once per name
   list.push_back(aiAlertThemeFromPreset(*preset, texts_.text(preset->nameKey), texts_.text(preset->summaryInstructionKey)));
   storeThemes(std::move(list), true);
 }

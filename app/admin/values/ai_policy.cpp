@@ -269,7 +269,7 @@ bool aiPolicyIsValid(const AiPolicy& policy) {
   }
 
   const auto themes = arrayOfKind(policy, "alertThemes", JSONValue::Kind::object);
-  if (themes.size() > 50) return false;
+  if (themes.size() > kMaxAiAlertThemes) return false;
   std::set<std::string, std::less<>> ids;
   for (const auto& theme : themes) {
     const auto* id = theme.member("id");

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -81,6 +82,8 @@ struct NativeAiAlertPreset {
 std::vector<NativeAiPolicyField> decodeAiPolicyFields(std::string_view json);
 std::vector<NativeAiAlertPreset> decodeAiAlertPresets(std::string_view json);
 
+// A policy holds at most this many alert themes.
+inline constexpr std::size_t kMaxAiAlertThemes = 50;
 core::JSONValue newAiAlertTheme(core::UuidSource& ids = core::UuidSource::random());
 // Split at commas, trimmed, empty and repeated keywords dropped.
 std::vector<std::string> alertKeywords(std::string_view text);

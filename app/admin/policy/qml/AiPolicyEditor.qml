@@ -149,18 +149,29 @@ Item {
                     Layout.topMargin: 12
                     Label { Layout.fillWidth: true; text: root.t("ADMIN.AI_POLICY.ALERTS_TITLE"); font.bold: true; font.pixelSize: 16 }
                     ComboBox {
+                        id: presetBox
                         objectName: "adminPolicyPreset"
                         implicitWidth: 220
-                        enabled: root.model && !root.model.busy
+                        enabled: root.model && !root.model.busy && root.model.canAddTheme
                         displayText: root.t("ADMIN.AI_POLICY.ADD_PRESET")
                         textRole: "name"
                         valueRole: "id"
                         model: root.model ? root.model.presets : []
+                        // A preset whose name a theme already has is not offered twice.
+                        delegate: ItemDelegate {
+                            required property var modelData
+                            required property int index
+                            objectName: "adminPolicyPresetItem_" + modelData.id
+                            width: presetBox.width
+                            text: modelData.name
+                            enabled: modelData.enabled
+                            highlighted: presetBox.highlightedIndex === index
+                        }
                         onActivated: root.model.addPreset(currentValue)
                     }
                     Button {
                         objectName: "adminPolicyAddAlert"
-                        enabled: root.model && !root.model.busy
+                        enabled: root.model && !root.model.busy && root.model.canAddTheme
                         text: root.t("ADMIN.AI_POLICY.ADD_ALERT")
                         onClicked: root.model.addTheme()
                     }

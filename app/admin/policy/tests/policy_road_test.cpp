@@ -220,6 +220,14 @@ TEST_F(PolicyRoadTest, ABoardAdministratorSavesTheEnvironmentsPolicyAndAConcurre
   app.harness->settle(100);
   // A ready-made alert theme and one of its own, which needs a name first.
   screen()->addPreset("pesten");
+  app.harness->settle(100);
+  // Each preset once: its entry is closed and a second add is refused.
+  bool presetOpen = true;
+  for (const auto& preset : screen()->presets())
+    if (preset.toMap().value("id") == "pesten") presetOpen = preset.toMap().value("enabled").toBool();
+  EXPECT_FALSE(presetOpen);
+  screen()->addPreset("pesten");
+  ASSERT_EQ(screen()->themes().size(), 1);
   ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("adminPolicyAddAlert")));
   app.harness->settle(100);
   ASSERT_EQ(screen()->themes().size(), 2);
