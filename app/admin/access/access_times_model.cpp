@@ -6,6 +6,7 @@
 #include <QLocale>
 
 #include "admin/access/access_operations.h"
+#include "admin/access/policy_target_rows.h"
 #include "admin/model/native_admin_model.h"
 #include "admin/policy/ai_policy_operations.h"
 #include "admin/shell/admin_workspace.h"
@@ -112,6 +113,16 @@ QString AccessTimesModel::subtitle() const {
   if (scope == "school") return toQString(text("ADMIN.TOEGANGSTIJDEN.SCHOOL_SUBTITLE"));
   if (scope == "groep") return toQString(text("ADMIN.TOEGANGSTIJDEN.GROUP_SUBTITLE"));
   return toQString(text("ADMIN.TOEGANGSTIJDEN.STUDENT_SUBTITLE"));
+}
+
+QVariantList AccessTimesModel::targetRows(const QString& query) const {
+  std::vector<PolicyTargetEntry> entries;
+  bool includeTenant = false;
+  for (const auto& target : targets_) {
+    entries.push_back({target.id(), target.title, target.scope, hasOwnAccessSetting(target)});
+    includeTenant = includeTenant || target.scope == "tenant";
+  }
+  return policyTargetRows(entries, query, includeTenant, [this](const char* key) { return toQString(text(key)); });
 }
 
 QVariantList AccessTimesModel::targets() const {

@@ -37,6 +37,8 @@ class AccessTimesModel final : public QObject {
   Q_PROPERTY(QString notice READ notice NOTIFY changed)
   // [{"id", "title", "scope", "marked"}] in the loader's order.
   Q_PROPERTY(QVariantList targets READ targets NOTIFY changed)
+  // No level to offer once loaded: the picker says so.
+  Q_PROPERTY(bool showsNoTarget READ showsNoTarget NOTIFY changed)
   Q_PROPERTY(QString selectedID READ selectedID NOTIFY changed)
   Q_PROPERTY(bool hasSelection READ hasSelection NOTIFY changed)
   Q_PROPERTY(bool selectedIsTenant READ selectedIsTenant NOTIFY changed)
@@ -84,6 +86,10 @@ class AccessTimesModel final : public QObject {
   QString error() const;
   QString notice() const;
   QVariantList targets() const;
+  bool showsNoTarget() const { return !loading_ && targets_.empty(); }
+  // The picker's sectioned rows for the search text `query`
+  // (policyTargetRows).
+  Q_INVOKABLE QVariantList targetRows(const QString& query) const;
   QString selectedID() const { return QString::fromStdString(selectedID_.value_or("")); }
   bool hasSelection() const { return selected() != nullptr; }
   bool selectedIsTenant() const;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "admin/access/access_operations.h"
+#include "admin/access/policy_target_rows.h"
 #include "admin/model/native_admin_model.h"
 #include "admin/policy/ai_policy_operations.h"
 #include "admin/shell/admin_workspace.h"
@@ -61,6 +62,22 @@ bool FeaturesModel::selectedIsTenant() const {
 }
 
 bool FeaturesModel::canSave() const { return dirty_ && canEdit() && !model_.busy() && selected() != nullptr; }
+
+QString FeaturesModel::subtitle() const {
+  const auto* target = selected();
+  if (!target) return {};
+  return target->scope == "tenant" ? toQString(text("ADMIN.POLICY_COMMON.ENVIRONMENT")) : toQString(target->title);
+}
+
+QVariantList FeaturesModel::targetRows(const QString& query) const {
+  std::vector<PolicyTargetEntry> entries;
+  bool includeTenant = false;
+  for (const auto& target : targets_) {
+    entries.push_back({target.id(), target.title, target.scope, aiPolicyHasOverride(target.aiPolicy())});
+    includeTenant = includeTenant || target.scope == "tenant";
+  }
+  return policyTargetRows(entries, query, includeTenant, [this](const char* key) { return toQString(text(key)); });
+}
 
 QVariantList FeaturesModel::targets() const {
   QVariantList out;

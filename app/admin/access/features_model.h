@@ -33,8 +33,12 @@ class FeaturesModel final : public QObject {
   Q_PROPERTY(QString error READ error NOTIFY changed)
   Q_PROPERTY(QString notice READ notice NOTIFY changed)
   Q_PROPERTY(QVariantList targets READ targets NOTIFY changed)
+  // No level to offer once loaded: the picker says so.
+  Q_PROPERTY(bool showsNoTarget READ showsNoTarget NOTIFY changed)
   Q_PROPERTY(QString selectedID READ selectedID NOTIFY changed)
   Q_PROPERTY(bool hasSelection READ hasSelection NOTIFY changed)
+  // The chosen level: the environment's text for the tenant, else its title.
+  Q_PROPERTY(QString subtitle READ subtitle NOTIFY changed)
   Q_PROPERTY(bool selectedIsTenant READ selectedIsTenant NOTIFY changed)
   Q_PROPERTY(bool canEdit READ canEdit NOTIFY changed)
   Q_PROPERTY(bool dirty READ dirty NOTIFY changed)
@@ -56,6 +60,11 @@ class FeaturesModel final : public QObject {
   QString error() const;
   QString notice() const;
   QVariantList targets() const;
+  bool showsNoTarget() const { return !loading_ && targets_.empty(); }
+  // The picker's sectioned rows for the search text `query`
+  // (policyTargetRows).
+  Q_INVOKABLE QVariantList targetRows(const QString& query) const;
+  QString subtitle() const;
   QString selectedID() const { return QString::fromStdString(selectedID_.value_or("")); }
   bool hasSelection() const { return selected() != nullptr; }
   bool selectedIsTenant() const;

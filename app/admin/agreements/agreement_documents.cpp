@@ -59,6 +59,7 @@ core::Bytes AgreementDocuments::downloadDocument(const NativeTenantRecord& tenan
   const JSONValue answer = callChecked(
       "downloadDocument",
       JSONValue::object({{"klantId", customer}, {"documentId", documentID}, {"attachmentId", attachmentID}}), stop);
+  if (answer.flag("success") != std::optional<bool>(true)) throw unavailableDocument("the document was not fetched");
   const auto text = answer.string("data");
   if (!text || text->size() > kMaxDownloadTextLength) throw unavailableDocument("no document in the answer");
   auto bytes = core::base64Decode(*text);

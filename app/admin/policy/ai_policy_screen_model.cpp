@@ -4,12 +4,12 @@
 #include <QVariantMap>
 
 #include <algorithm>
-#include <charconv>
 
 #include "admin/model/native_admin_model.h"
 #include "admin/policy/ai_policy_operations.h"
 #include "admin/policy/policy_access_controls.h"
 #include "admin/shell/admin_texts.h"
+#include "admin/values/admin_text.h"
 #include "corvane/foundation/file_failure.h"
 #include "ui/qt_conversions.h"
 
@@ -22,6 +22,7 @@ namespace {
 constexpr std::string_view kToolModes[] = {"auto", "enabled", "disabled", "hidden"};
 constexpr std::string_view kAlertActions[] = {"signaleren", "blokkeren", "escaleren"};
 constexpr std::string_view kAlertSeverities[] = {"laag", "middel", "hoog", "urgent"};
+constexpr std::string_view kAlertDetectionModes[] = {"keywords", "hybride"};
 
 template <std::size_t N>
 bool oneOf(const std::string_view (&words)[N], const std::string& word) {
@@ -36,14 +37,25 @@ QString joinedTexts(const JSONValue* list) {
   return out.join(QStringLiteral(", "));
 }
 
-// A whole number of at most 15 digits, none else (no sign, no fraction).
-std::optional<std::int64_t> wholeNumber(const QString& text) {
-  const std::string digits = text.trimmed().toStdString();
-  if (digits.empty() || digits.size() > 15) return std::nullopt;
-  std::int64_t value = 0;
-  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-  if (error != std::errc() || end != digits.data() + digits.size() || value < 0) return std::nullopt;
-  return value;
+// The section a field's key belongs to, by its first part: the title key
+// and the order; none for a dotted key outside the four maps. Employee
+// features are the tenant's only.
+struct PolicySection {
+  int order;
+  const char* titleKey;
+};
+std::optional<PolicySection> policySectionOf(const std::string& key, const std::string& scope) {
+  const auto dot = key.find('.');
+  if (dot == std::string::npos) return PolicySection{0, "ADMIN.AI_POLICY.TITLE"};
+  const std::string_view head(key.data(), dot);
+  if (head == "features") return PolicySection{1, "ADMIN.FEATURES.TITLE"};
+  if (head == "medewerkerFeatures") {
+    if (scope != "tenant") return std::nullopt;
+    return PolicySection{2, "ADMIN.FEATURES.EMPLOYEES"};
+  }
+  if (head == "leerlingFeatures") return PolicySection{3, "ADMIN.FEATURES.STUDENTS"};
+  if (head == "toolSettings") return PolicySection{4, "NATIVE_POLICY_TOOL.TITLE"};
+  return std::nullopt;
 }
 
 QString numberText(const std::optional<JSONValue>& value) {
@@ -188,24 +200,52 @@ QString AiPolicyScreenModel::editorTitle() const {
 QVariantList AiPolicyScreenModel::fields() const {
   QVariantList out;
   if (!editing_) return out;
-  for (const auto& field : fields_) {
+  // In section order, each section's rows in the order of the field list.
+  std::vector<std::pair<PolicySection, const NativeAiPolicyField*>> rows;
+  for (const auto& field : fields_)
+    if (const auto section = policySectionOf(field.key, editing_->scope)) rows.emplace_back(*section, &field);
+  std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.first.order < b.first.order; });
+  int lastSection = -1;
+  for (const auto& [section, fieldPointer] : rows) {
+    const NativeAiPolicyField& field = *fieldPointer;
     const auto value = aiPolicyValue(working_, field.key);
+    const bool choice = field.kind == "boolean" || field.kind == "tool";
+    const bool blocked = choice && aiPolicyKeyIsLocked(working_, ancestors_, field.key);
     QString shownValue;
+    QVariantList choices;
     if (field.kind == "boolean") {
       shownValue = value && value->isBool() ? (*value->boolValue() ? "true" : "false") : "inherit";
+      for (const auto& [option, key] : {std::pair{"inherit", "ADMIN.POLICY_COMMON.INHERIT"},
+                                        std::pair{"true", "ADMIN.POLICY_COMMON.ALLOW"},
+                                        std::pair{"false", "ADMIN.POLICY_COMMON.BLOCK"}})
+        choices.push_back(QVariantMap{{"value", QString::fromUtf8(option)},
+                                      {"label", toQString(texts_.text(key))},
+                                      {"open", aiPolicyChoiceIsOpen(field.kind, field.key, option, blocked)}});
     } else if (field.kind == "tool") {
       shownValue = value && value->isString() ? toQString(*value->stringValue()) : "inherit";
+      for (const auto& [option, key] :
+           {std::pair{"inherit", "ADMIN.POLICY_COMMON.INHERIT"}, std::pair{"auto", "TOOLS.AUTO"},
+            std::pair{"enabled", "TOOLS.ON"}, std::pair{"disabled", "TOOLS.OFF"}, std::pair{"hidden", "TOOLS.HIDDEN"}})
+        choices.push_back(QVariantMap{{"value", QString::fromUtf8(option)},
+                                      {"label", toQString(texts_.text(key))},
+                                      {"open", aiPolicyChoiceIsOpen(field.kind, field.key, option, blocked)}});
     } else if (field.kind == "number") {
       const auto it = numberTexts_.find(field.key);
       shownValue = it != numberTexts_.end() ? it->second : QString();
     } else {
       shownValue = value && value->isString() ? toQString(*value->stringValue()) : QString();
     }
+    const bool firstOfSection = section.order != lastSection;
+    lastSection = section.order;
     out.push_back(QVariantMap{{"key", toQString(field.key)},
                               {"label", toQString(texts_.text(field.label))},
                               {"kind", toQString(field.kind)},
                               {"value", shownValue},
-                              {"locked", aiPolicyKeyIsLocked(working_, ancestors_, field.key)},
+                              {"choices", choices},
+                              {"blocked", blocked},
+                              // The whole row is fixed only where no choice is left.
+                              {"locked", blocked && !aiPolicyChoiceIsOpen(field.kind, field.key, "inherit", blocked)},
+                              {"section", firstOfSection ? toQString(texts_.text(section.titleKey)) : QString()},
                               {"invalid", invalid_.contains(field.key)}});
   }
   return out;
@@ -225,7 +265,10 @@ void AiPolicyScreenModel::setChoice(const QString& key, const QString& value) {
   if (!editing_ || busy()) return;
   const std::string path = key.toStdString();
   const auto field = std::find_if(fields_.begin(), fields_.end(), [&](const auto& f) { return f.key == path; });
-  if (field == fields_.end() || aiPolicyKeyIsLocked(working_, ancestors_, path)) return;
+  if (field == fields_.end()) return;
+  // A higher level's block closes only the choices that would lift it.
+  if (!aiPolicyChoiceIsOpen(field->kind, path, value.toStdString(), aiPolicyKeyIsLocked(working_, ancestors_, path)))
+    return;
   std::optional<JSONValue> stored;
   if (field->kind == "boolean") {
     if (value == "true" || value == "false") stored = JSONValue(value == "true");
@@ -248,20 +291,18 @@ void AiPolicyScreenModel::setText(const QString& key, const QString& text) {
   const std::string path = key.toStdString();
   const auto field = std::find_if(fields_.begin(), fields_.end(), [&](const auto& f) { return f.key == path; });
   if (field == fields_.end() || field->kind == "boolean" || field->kind == "tool") return;
-  if (aiPolicyKeyIsLocked(working_, ancestors_, path)) return;
   if (field->kind == "number") {
+    // Kept as typed. A text that spells no whole number inherits (the
+    // key goes), and while it is not empty, or spells a negative number,
+    // Save stays off.
     numberTexts_[path] = text;
-    if (text.trimmed().isEmpty()) {
+    long long number = 0;
+    const bool whole = parseDecimalInteger(text.toStdString(), number);
+    working_ = settingAiPolicyValue(working_, path, whole ? std::optional<JSONValue>(JSONValue(number)) : std::nullopt);
+    if (text.isEmpty() || (whole && number >= 0))
       invalid_.erase(path);
-      working_ = settingAiPolicyValue(working_, path, std::nullopt);
-    } else if (const auto number = wholeNumber(text)) {
-      invalid_.erase(path);
-      working_ = settingAiPolicyValue(working_, path, JSONValue(*number));
-    } else {
-      // Kept as typed and marked; the policy keeps its last valid value
-      // and Save stays off until it is a whole number again.
+    else
       invalid_.insert(path);
-    }
   } else {
     working_ = settingAiPolicyValue(working_, path,
                                     text.isEmpty() ? std::nullopt : std::optional<JSONValue>(JSONValue(text.toStdString())));
@@ -326,19 +367,33 @@ QVariantList AiPolicyScreenModel::themes() const {
                               {"recipients", joinedTexts(theme.member("recipients"))},
                               {"action", toQString(theme.string("action").value_or("signaleren"))},
                               {"severity", toQString(theme.string("severity").value_or("middel"))},
+                              {"detectionMode", toQString(theme.string("detectionMode").value_or("keywords"))},
+                              {"summaryInstruction", toQString(theme.string("summaryInstruction").value_or(""))},
+                              {"inApp", alertChannelIsOn(theme, "in_app")},
+                              {"email", alertChannelIsOn(theme, "email")},
+                              {"retentionDays", toQString(alertRetentionDaysText(theme))},
                               {"enabled", theme.flag("enabled").value_or(true)}});
   return out;
 }
 
 QVariantList AiPolicyScreenModel::presets() const {
   QVariantList out;
-  for (const auto& preset : presets_)
-    out.push_back(QVariantMap{{"id", toQString(preset.id)}, {"name", toQString(texts_.text(preset.nameKey))}});
+  const JSONValue list = editing_ ? themeList() : JSONValue::array();
+  for (const auto& preset : presets_) {
+    const std::string name = texts_.text(preset.nameKey);
+    const bool used = std::any_of(list.arrayValue()->begin(), list.arrayValue()->end(),
+                                  [&](const JSONValue& theme) { return theme.string("name") == name; });
+    out.push_back(QVariantMap{{"id", toQString(preset.id)}, {"name", toQString(name)}, {"enabled", !used}});
+  }
   return out;
 }
 
+bool AiPolicyScreenModel::canAddTheme() const {
+  return editing_.has_value() && themeList().arrayValue()->size() < kMaxAiAlertThemes;
+}
+
 void AiPolicyScreenModel::addTheme() {
-  if (!editing_ || busy() || aiPolicyKeyIsLocked(working_, ancestors_, "alertThemes")) return;
+  if (!editing_ || busy() || !canAddTheme() || aiPolicyKeyIsLocked(working_, ancestors_, "alertThemes")) return;
   JSONValue list = themeList();
   list.push_back(newAiAlertTheme());
   storeThemes(std::move(list), true);
@@ -348,8 +403,11 @@ void AiPolicyScreenModel::addPreset(const QString& presetID) {
   if (!editing_ || busy() || aiPolicyKeyIsLocked(working_, ancestors_, "alertThemes")) return;
   const auto preset = std::find_if(presets_.begin(), presets_.end(),
                                    [&](const NativeAiAlertPreset& p) { return toQString(p.id) == presetID; });
-  if (preset == presets_.end()) return;
+  if (preset == presets_.end() || !canAddTheme()) return;
   JSONValue list = themeList();
+  const std::string name = texts_.text(preset->nameKey);
+  for (const auto& theme : *list.arrayValue())
+    if (theme.string("name") == name) return;  // once per name
   list.push_back(aiAlertThemeFromPreset(*preset, texts_.text(preset->nameKey), texts_.text(preset->summaryInstructionKey)));
   storeThemes(std::move(list), true);
 }
@@ -377,6 +435,10 @@ void AiPolicyScreenModel::setThemeText(const QString& id, const QString& field, 
     if (field == "name") theme["name"] = text.toStdString();
     else if (field == "keywords") theme["keywords"] = JSONValue(alertKeywords(text.toStdString()));
     else if (field == "recipients") theme["recipients"] = JSONValue(alertKeywords(text.toStdString()));
+    else if (field == "summaryInstruction") theme["summaryInstruction"] = text.toStdString();
+    // A whole number is stored as one; anything else as typed, which the
+    // policy's check then refuses until a valid number is typed.
+    else if (field == "retentionDays") theme["retentionDays"] = alertRetentionDaysValue(text.toStdString());
     else return;
     storeThemes(std::move(list), false);
     return;
@@ -392,6 +454,9 @@ void AiPolicyScreenModel::setThemeChoice(const QString& id, const QString& field
     if (field == "action" && oneOf(kAlertActions, chosen)) theme["action"] = chosen;
     else if (field == "severity" && oneOf(kAlertSeverities, chosen)) theme["severity"] = chosen;
     else if (field == "enabled" && (chosen == "true" || chosen == "false")) theme["enabled"] = chosen == "true";
+    else if (field == "detectionMode" && oneOf(kAlertDetectionModes, chosen)) theme["detectionMode"] = chosen;
+    else if ((field == "in_app" || field == "email") && (chosen == "true" || chosen == "false"))
+      theme = withAlertChannel(theme, field.toStdString(), chosen == "true");
     else return;
     storeThemes(std::move(list), true);
     return;

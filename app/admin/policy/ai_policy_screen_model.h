@@ -50,8 +50,10 @@ class AiPolicyScreenModel final : public QObject {
   // enabled. Remade when a theme is added or removed or a choice changes,
   // not while typing.
   Q_PROPERTY(QVariantList themes READ themes NOTIFY themesChanged)
-  // id, name: the ready-made themes.
-  Q_PROPERTY(QVariantList presets READ presets CONSTANT)
+  // id, name, enabled (no theme has its name yet): the ready-made themes.
+  Q_PROPERTY(QVariantList presets READ presets NOTIFY themesChanged)
+  // Fewer than 50 themes: another may be added.
+  Q_PROPERTY(bool canAddTheme READ canAddTheme NOTIFY themesChanged)
   // The weekly hours, temporary access and planned windows of the level.
   Q_PROPERTY(QObject* access READ access CONSTANT)
 
@@ -82,6 +84,7 @@ class AiPolicyScreenModel final : public QObject {
 
   QVariantList themes() const;
   QVariantList presets() const;
+  bool canAddTheme() const;
   QObject* access() const;
   PolicyAccessControls& accessControls() const { return *access_; }
   Q_INVOKABLE void addTheme();

@@ -161,4 +161,42 @@ bool providerToolSettingsAreValid(std::string_view provider, const JSONValue& se
   return true;
 }
 
+std::vector<std::string> withSuiteConnectors(std::vector<std::string> enabled, const std::vector<std::string>& available,
+                                             bool on) {
+  std::erase_if(enabled, [&](const std::string& type) {
+    return std::find(available.begin(), available.end(), type) != available.end();
+  });
+  if (on)
+    for (const auto& type : available)
+      if (std::find(enabled.begin(), enabled.end(), type) == enabled.end()) enabled.push_back(type);
+  return enabled;
+}
+
+namespace {
+
+// The write actions when they are a map of texts to flags.
+const core::JSONValue* microsoftWriteActionMap(const core::JSONValue& connectors) {
+  const auto* actions = connectors.member("microsoftWriteActions");
+  if (!actions || !actions->objectValue()) return nullptr;
+  for (const auto& [key, value] : *actions->objectValue())
+    if (!value.isBool()) return nullptr;
+  return actions;
+}
+
+}  // namespace
+
+bool microsoftWriteActionAllowed(const core::JSONValue& connectors, std::string_view action) {
+  const auto* actions = microsoftWriteActionMap(connectors);
+  return actions && actions->flag(action) == std::optional<bool>(true);
+}
+
+core::JSONValue withMicrosoftWriteAction(const core::JSONValue& connectors, const std::string& action, bool allowed) {
+  const auto* stored = microsoftWriteActionMap(connectors);
+  core::JSONValue actions = stored ? *stored : core::JSONValue::object();
+  actions[action] = allowed;
+  core::JSONValue out = connectors.isObject() ? connectors : core::JSONValue::object();
+  out["microsoftWriteActions"] = std::move(actions);
+  return out;
+}
+
 }  // namespace corvane::app::admin

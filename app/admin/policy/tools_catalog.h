@@ -63,6 +63,18 @@ struct NativeAdminToolsCatalog {
   std::vector<std::string> toolsOf(std::string_view provider) const;
 };
 
+// The connectors switched on after a suite's switch: the suite's
+// `available` types taken out of `enabled`, and when `on` appended again
+// in suite order (so they end up last, each once).
+std::vector<std::string> withSuiteConnectors(std::vector<std::string> enabled, const std::vector<std::string>& available,
+                                             bool on);
+// The connector map's "microsoftWriteActions" when it is a map of texts to
+// flags, else none; an action it lacks is not allowed.
+bool microsoftWriteActionAllowed(const core::JSONValue& connectors, std::string_view action);
+// `connectors` with one write action set (false is stored, not removed);
+// a map of another shape is replaced by one holding only this action.
+core::JSONValue withMicrosoftWriteAction(const core::JSONValue& connectors, const std::string& action, bool allowed);
+
 // "auto", "enabled", "disabled", "hidden".
 inline constexpr std::string_view kNativeToolStates[] = {"auto", "enabled", "disabled", "hidden"};
 

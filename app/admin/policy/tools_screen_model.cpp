@@ -12,6 +12,7 @@
 #include "admin/model/native_admin_model.h"
 #include "admin/policy/ai_policy_operations.h"
 #include "admin/shell/admin_texts.h"
+#include "chatmodel/integration_rules.h"
 #include "corvane/foundation/file_failure.h"
 #include "corvane/foundation/mcp_server_entries.h"
 #include "ui/qt_conversions.h"
@@ -124,15 +125,50 @@ void ToolsScreenModel::load() {
       });
 }
 
+std::vector<std::string> ToolsScreenModel::availableTypes(const std::vector<std::string>& types) const {
+  // Google's connectors only for a tenant with a Google Workspace domain.
+  return chatmodel::filterGoogleConnectors(types, target_ ? std::optional<JSONValue>(target_->data) : std::nullopt);
+}
+
+QVariantList ToolsScreenModel::suites() const {
+  QVariantList out;
+  if (!catalog_) return out;
+  const auto enabled = enabledConnectors(connectors_);
+  for (const auto& suite : catalog_->suites) {
+    const auto available = availableTypes(suite.connectorTypes);
+    const bool on = !available.empty() && std::all_of(available.begin(), available.end(), [&](const std::string& type) {
+      return std::find(enabled.begin(), enabled.end(), type) != enabled.end();
+    });
+    out.push_back(QVariantMap{
+        {"id", toQString(suite.id)}, {"name", toQString(suite.name)}, {"enabled", on}, {"available", !available.empty()}});
+  }
+  return out;
+}
+
 QVariantList ToolsScreenModel::connectors() const {
   QVariantList out;
   if (!catalog_) return out;
   const auto enabled = enabledConnectors(connectors_);
-  for (const auto& connector : catalog_->connectors)
+  for (const auto& connector : catalog_->connectors) {
+    const bool on = std::find(enabled.begin(), enabled.end(), connector.type) != enabled.end();
+    // The Microsoft write actions listed under this connector, changeable
+    // while it is on.
+    QVariantList actions;
+    for (const auto& action : catalog_->microsoftWriteActions) {
+      const auto owner = catalog_->microsoftActionConnectors.find(action);
+      if (owner == catalog_->microsoftActionConnectors.end() || owner->second != connector.type) continue;
+      actions.push_back(QVariantMap{{"key", toQString(action)},
+                                    {"label", toQString(texts_.text("MICROSOFT_WRITE." + action))},
+                                    {"enabled", microsoftWriteActionAllowed(connectors_, action)},
+                                    {"changeable", on}});
+    }
     out.push_back(QVariantMap{{"type", toQString(connector.type)},
                               {"name", toQString(connector.displayName)},
                               {"description", toQString(connector.description)},
-                              {"enabled", std::find(enabled.begin(), enabled.end(), connector.type) != enabled.end()}});
+                              {"enabled", on},
+                              {"available", !availableTypes({connector.type}).empty()},
+                              {"actions", actions}});
+  }
   return out;
 }
 
@@ -200,12 +236,41 @@ void ToolsScreenModel::setConnectorEnabled(const QString& type, bool enabled) {
   if (std::none_of(catalog_->connectors.begin(), catalog_->connectors.end(),
                    [&](const auto& connector) { return connector.type == key; }))
     return;
+  if (enabled && availableTypes({key}).empty()) return;
   auto list = enabledConnectors(connectors_);
   const bool present = std::find(list.begin(), list.end(), key) != list.end();
   if (present == enabled) return;
   if (enabled) list.push_back(key);
   else std::erase(list, key);
   connectors_["enabledConnectors"] = JSONValue(list);
+  unsaved_.change();
+  Q_EMIT changed();
+}
+
+void ToolsScreenModel::setSuiteEnabled(const QString& id, bool enabled) {
+  if (!canEdit() || !catalog_) return;
+  const auto suite = std::find_if(catalog_->suites.begin(), catalog_->suites.end(),
+                                  [&](const auto& s) { return s.id == id.toStdString(); });
+  if (suite == catalog_->suites.end()) return;
+  const auto available = availableTypes(suite->connectorTypes);
+  if (available.empty()) return;
+  connectors_["enabledConnectors"] = JSONValue(withSuiteConnectors(enabledConnectors(connectors_), available, enabled));
+  unsaved_.change();
+  Q_EMIT changed();
+}
+
+void ToolsScreenModel::setWriteActionEnabled(const QString& action, bool enabled) {
+  if (!canEdit() || !catalog_) return;
+  const std::string key = action.toStdString();
+  const auto owner = catalog_->microsoftActionConnectors.find(key);
+  if (owner == catalog_->microsoftActionConnectors.end() ||
+      std::find(catalog_->microsoftWriteActions.begin(), catalog_->microsoftWriteActions.end(), key) ==
+          catalog_->microsoftWriteActions.end())
+    return;
+  // Only while its connector is on.
+  const auto enabledList = enabledConnectors(connectors_);
+  if (std::find(enabledList.begin(), enabledList.end(), owner->second) == enabledList.end()) return;
+  connectors_ = withMicrosoftWriteAction(connectors_, key, enabled);
   unsaved_.change();
   Q_EMIT changed();
 }

@@ -43,6 +43,9 @@ class ToolsScreenModel final : public QObject {
   Q_PROPERTY(bool leaveAsked READ leaveAsked NOTIFY changed)
   // type, name, description, enabled
   Q_PROPERTY(QVariantList connectors READ connectors NOTIFY changed)
+  // The catalogue's suites: id, name, enabled (all its available types
+  // on), available (some type is: Google's need a Workspace domain).
+  Q_PROPERTY(QVariantList suites READ suites NOTIFY changed)
   // id, name, transport, enabled, local
   Q_PROPERTY(QVariantList servers READ servers NOTIFY changed)
   // Adding (blank or from a preset) is allowed up to 100 entries.
@@ -89,6 +92,7 @@ class ToolsScreenModel final : public QObject {
   bool saveAsked() const { return saveAsked_; }
   bool leaveAsked() const { return unsaved_.leaveAsked(); }
   QVariantList connectors() const;
+  QVariantList suites() const;
   QVariantList servers() const;
   bool canAddServer() const;
   bool remoteUrlRequired() const;
@@ -118,6 +122,10 @@ class ToolsScreenModel final : public QObject {
 
   Q_INVOKABLE void load();
   Q_INVOKABLE void setConnectorEnabled(const QString& type, bool enabled);
+  // A suite's available connectors all on (moved to the end) or all off.
+  Q_INVOKABLE void setSuiteEnabled(const QString& id, bool enabled);
+  // A Microsoft write action allowed or not, while its connector is on.
+  Q_INVOKABLE void setWriteActionEnabled(const QString& action, bool enabled);
   Q_INVOKABLE void setServerEnabled(const QString& id, bool enabled);
   // Deleting asks first: every entry of that identity goes on confirm.
   Q_INVOKABLE void askRemoveServer(const QString& id);
@@ -170,6 +178,8 @@ class ToolsScreenModel final : public QObject {
 
   NativeAdminModel& model_;
   const AdminTexts& texts_;
+  // `types` without Google's when the tenant has no Workspace domain.
+  std::vector<std::string> availableTypes(const std::vector<std::string>& types) const;
   std::optional<NativeAiPolicyTarget> target_;
   std::optional<NativeAdminToolsCatalog> catalog_;
   core::JSONValue settings_ = core::JSONValue::object();

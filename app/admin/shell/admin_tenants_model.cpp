@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <QLocale>
+
 #include "admin/model/native_tenant_model.h"
 #include "admin/shell/admin_texts.h"
 #include "corvane/foundation/file_failure.h"
@@ -13,9 +15,10 @@ namespace {
 struct Loaded {
   std::vector<NativeTenantRecord> records;
   std::optional<std::string> error;
-  std::map<std::string, NativeTenantCounts> counts;
-  std::map<std::string, std::string> countErrors;
 };
+
+// A count as the user's locale writes it, grouped.
+std::string localCount(std::int64_t count) { return QLocale().toString(static_cast<qlonglong>(count)).toStdString(); }
 
 }  // namespace
 
@@ -50,19 +53,20 @@ QVariantList AdminTenantsModel::rows() const {
     std::string figures;
     if (const auto found = counts_.find(record.id); found != counts_.end()) {
       const auto& c = found->second;
-      figures = texts_.text("ADMIN.SCHOOLS") + " " + std::to_string(c.schools) + "   " +
-                texts_.text("ADMIN.EMPLOYEES_COUNT") + " " + std::to_string(c.employees);
-      if (showsStudents_) figures += "   " + texts_.text("ADMIN.STUDENTS_COUNT") + " " + std::to_string(c.students);
+      figures = texts_.text("ADMIN.SCHOOLS") + " " + localCount(c.schools) + "   " +
+                texts_.text("ADMIN.EMPLOYEES_COUNT") + " " + localCount(c.employees);
+      if (showsStudents_) figures += "   " + texts_.text("ADMIN.STUDENTS_COUNT") + " " + localCount(c.students);
     }
     const auto failed = countErrors_.find(record.id);
     out.push_back(QVariantMap{
         {"counts", toQString(figures)},
+        {"countsLoading", figures.empty() && failed == countErrors_.end()},
         {"countError", toQString(failed == countErrors_.end() ? std::string() : failed->second)},
         {"id", toQString(record.id)},
         {"title", toQString(tenantTitle(record.data))},
-        {"detail", toQString(texts_.text("ADMIN.TENANTS.KEY", {{"key", key}}))},
+        {"detail", toQString(key)},
         {"active", active},
-        {"state", toQString(texts_.text(active ? "ADMIN.TENANTS.ACTIVE" : "ADMIN.TENANTS.INACTIVE"))},
+        {"state", toQString(texts_.text(active ? "GROUPS.ACTIVE" : "GROUPS.INACTIVE"))},
         {"action", toQString(texts_.text(active ? "ADMIN.TENANTS.DEACTIVATE" : "ADMIN.TENANTS.ACTIVATE"))},
     });
   }
@@ -78,24 +82,18 @@ void AdminTenantsModel::load() {
       this,
       [model](std::stop_token stop) {
         model->loadTenants(stop);
-        Loaded loaded{model->tenants(), model->error(), {}, {}};
-        for (const auto& record : loaded.records) {
-          try {
-            loaded.counts[record.id] = model->loadCounts(record.data, stop);
-          } catch (const std::exception& failure) {
-            loaded.countErrors[record.id] = foundation::nativeErrorMessage(failure);
-          }
-        }
-        return loaded;
+        return Loaded{model->tenants(), model->error()};
       },
       [this, generation](Loaded loaded) {
         if (generation != generation_) return;
         records_ = std::move(loaded.records);
-        counts_ = std::move(loaded.counts);
-        countErrors_ = std::move(loaded.countErrors);
+        counts_.clear();
+        countErrors_.clear();
         error_ = loaded.error ? toQString(texts_.text("ADMIN.LOAD_FAILED", {{"reason", *loaded.error}})) : QString();
         loading_ = false;
         Q_EMIT rowsChanged();
+        // The list first; the counts follow.
+        loadCounts(records_);
       },
       [this, generation](std::exception_ptr failure) {
         if (generation != generation_) return;
@@ -103,6 +101,48 @@ void AdminTenantsModel::load() {
         loading_ = false;
         Q_EMIT rowsChanged();
       });
+}
+
+void AdminTenantsModel::loadCounts(std::vector<NativeTenantRecord> records) {
+  struct Counted {
+    std::map<std::string, NativeTenantCounts> counts;
+    std::map<std::string, std::string> errors;
+  };
+  const int generation = generation_;
+  NativeTenantModel* model = &model_;
+  jobs_.run(
+      this,
+      [model, records = std::move(records)](std::stop_token stop) {
+        // One tenant after the other; a failed count fails only its row.
+        Counted counted;
+        for (const auto& record : records) {
+          try {
+            counted.counts[record.id] = model->loadCounts(record.data, stop);
+          } catch (const std::exception& failure) {
+            counted.errors[record.id] = foundation::nativeErrorMessage(failure);
+          }
+        }
+        return counted;
+      },
+      [this, generation](Counted counted) {
+        if (generation != generation_) return;
+        for (auto& [id, counts] : counted.counts) {
+          countErrors_.erase(id);
+          counts_[id] = counts;
+        }
+        for (auto& [id, message] : counted.errors) countErrors_[id] = std::move(message);
+        Q_EMIT rowsChanged();
+      },
+      [](std::exception_ptr) {});
+}
+
+void AdminTenantsModel::retryCounts(const QString& id) {
+  const auto found = std::find_if(records_.begin(), records_.end(),
+                                  [&](const NativeTenantRecord& r) { return r.id == id.toStdString(); });
+  if (found == records_.end() || !countErrors_.contains(found->id)) return;
+  countErrors_.erase(found->id);
+  Q_EMIT rowsChanged();
+  loadCounts({*found});
 }
 
 void AdminTenantsModel::setActive(const QString& id, bool active) {

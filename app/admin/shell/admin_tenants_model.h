@@ -53,6 +53,8 @@ class AdminTenantsModel final : public QObject {
 
   Q_INVOKABLE void load();
   Q_INVOKABLE void setActive(const QString& id, bool active);
+  // Loads one tenant's counts again (after its count failed).
+  Q_INVOKABLE void retryCounts(const QString& id);
 
  Q_SIGNALS:
   void rowsChanged();
@@ -70,6 +72,9 @@ class AdminTenantsModel final : public QObject {
   QString error_;
   QString search_;
   int generation_ = 0;
+
+  // The counts of `records`, in the background, after the list shows.
+  void loadCounts(std::vector<NativeTenantRecord> records);
 
   AdminJobs jobs_;  // last: joined before the rest goes
 };

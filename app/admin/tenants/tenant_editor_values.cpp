@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cctype>
 
+#include "admin/model/native_tenant_model.h"
+#include "admin/values/admin_text.h"
+#include "admin/values/organization_values.h"
+#include "admin/values/tenant_records.h"
 #include "corvane/core/uuid.h"
 
 namespace corvane::app::admin {
@@ -92,6 +96,69 @@ std::string maskedSecret(std::string_view secret) {
 bool canRotateOpenAIKey(const core::JSONValue& record) {
   const auto project = record.isObject() ? record.string("openAiProjectId") : std::nullopt;
   return project && !project->empty();
+}
+
+JSONValue tenantFormValues(const TenantFormSchema& form, const JSONValue& record) {
+  JSONValue out = JSONValue::object();
+  for (const auto& field : form.fields) {
+    const JSONValue* value = record.member(field.key);
+    const auto text = [&]() -> std::string { return value && value->isString() ? *value->stringValue() : std::string(); };
+    if (field.kind == "boolean") {
+      out[field.key] = value && value->isBool() && *value->boolValue();
+    } else if (field.kind == "provider") {
+      bool listed = false;
+      if (const auto* methods = record.member("inlogMethodes"); methods && methods->arrayValue())
+        for (const auto& method : *methods->arrayValue()) listed = listed || (method.stringValue() && *method.stringValue() == field.key);
+      out[field.key] = listed;
+    } else if (field.kind == "customer") {
+      out[field.key] = subscriptionCustomerId(record).value_or("");
+    } else if (field.kind == "choice") {
+      const auto& options = field.options;
+      out[field.key] = value && value->isString() ? text()
+                       : options && !options->empty() ? options->front().value
+                                                      : std::string();
+    } else if (field.kind == "number") {
+      out[field.key] = value && value->isNumber() ? value->jsonString() : std::string();
+    } else if (field.kind == "list") {
+      std::string joined;
+      if (value && value->arrayValue())
+        for (const auto& element : *value->arrayValue())
+          if (element.isString()) joined += (joined.empty() ? "" : ", ") + *element.stringValue();
+      out[field.key] = joined;
+    } else {
+      out[field.key] = text();
+    }
+  }
+  return out;
+}
+
+JSONValue tenantFormSaveValues(const TenantFormSchema& form, const JSONValue& values, const std::set<std::string>& dirty,
+                               bool existingRecord) {
+  JSONValue out = JSONValue::object();
+  for (const auto& field : form.fields) {
+    if (existingRecord && (field.immutable || !dirty.contains(field.key))) continue;
+    const JSONValue* value = values.member(field.key);
+    const std::string text = value && value->isString() ? *value->stringValue() : std::string();
+    if (field.kind == "provider") {
+      JSONValue::Array methods;
+      for (const auto& other : form.fields)
+        if (isEnabledProviderField(other, values)) methods.emplace_back(other.key);
+      out["inlogMethodes"] = JSONValue(std::move(methods));
+    } else if (field.kind == "customer") {
+      out[field.key] = text.empty() ? JSONValue::array()
+                                    : JSONValue::array({JSONValue::object({{"docId", text}, {"collection", "klanten"}})});
+    } else if (field.kind == "number") {
+      long long number = 0;
+      if (!text.empty() && parseDecimalInteger(text, number)) out[field.key] = JSONValue(static_cast<double>(number));
+    } else if (field.kind == "list") {
+      out[field.key] = JSONValue(commaSeparatedList(text));
+    } else if (field.kind == "secret" && text.empty()) {
+      continue;
+    } else if (value) {
+      out[field.key] = *value;
+    }
+  }
+  return out;
 }
 
 }  // namespace corvane::app::admin

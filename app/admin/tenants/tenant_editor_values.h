@@ -1,9 +1,11 @@
 #pragma once
 
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "admin/values/tenant_forms.h"
 #include "corvane/core/json_value.h"
 
 namespace corvane::app::admin {
@@ -57,6 +59,25 @@ std::string maskedSecret(std::string_view secret);
 // Whether the editor rotates a tenant's OpenAI key here: a stored API-key
 // record ("apiSleutels") with a project id ("openAiProjectId").
 bool canRotateOpenAIKey(const core::JSONValue& record);
+
+// --- the values of a tenant form
+// The editor's value of every field of `form` from the stored `record` (an
+// empty map for none): a switch ("boolean") the stored flag, else false; a
+// sign-in method ("provider") whether "inlogMethodes" lists the field's key;
+// a customer the id of the "klant" reference, else ""; a choice the stored
+// text, else the first option's value; a number its decimal text; a list
+// its texts joined with ", "; anything else the stored text, else "".
+core::JSONValue tenantFormValues(const TenantFormSchema& form, const core::JSONValue& record);
+
+// The record values a save hands on. A stored record (`existingRecord`)
+// writes only its changed (`dirty`), mutable fields; a new one every field.
+// Sign-in methods go together under "inlogMethodes" as the keys of the
+// switched-on ones in field order; a number is written as an integer and
+// left out when empty or not one; a list split with commaSeparatedList; a
+// customer as a list of one "klanten" reference, empty for none; a secret
+// left empty keeps the stored one; the rest as held.
+core::JSONValue tenantFormSaveValues(const TenantFormSchema& form, const core::JSONValue& values,
+                                     const std::set<std::string>& dirty, bool existingRecord);
 
 // `entry` with `key` set to `value` (an entry that is not a map becomes
 // one).

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include <QUrl>
+
 #include "admin/model/native_tenant_model.h"
 #include "admin/shell/admin_tenants_model.h"
 #include "admin/shell/admin_texts.h"
@@ -11,6 +13,8 @@
 #include "admin/tenants/tenant_setup_model.h"
 #include "admin/values/admin_text.h"
 #include "corvane/foundation/file_failure.h"
+#include "corvane/foundation/native_brand.h"
+#include "rendering/url_opener.h"
 #include "ui/qt_conversions.h"
 
 namespace corvane::app::admin {
@@ -48,6 +52,16 @@ TenantsScreenModel::TenantsScreenModel(AdminWorkspace& workspace, QObject* paren
 }
 
 TenantsScreenModel::~TenantsScreenModel() = default;
+
+QString TenantsScreenModel::licenceTermsURL() const {
+  const auto brand = foundation::NativeBrand::fromRawValue(foundation::rawValue(workspace_.setup().edition));
+  return brand ? toQString(brand->licenceTermsURL()) : QString();
+}
+
+void TenantsScreenModel::openLicenceTerms() const {
+  const QString address = licenceTermsURL();
+  if (!address.isEmpty()) rendering::UrlOpener::system().open(QUrl(address, QUrl::StrictMode));
+}
 
 QObject* TenantsScreenModel::list() const { return list_; }
 bool TenantsScreenModel::canCreate() const { return model_.isSuper() && formWithID(model_.forms(), "tenants"); }
@@ -110,7 +124,8 @@ QVariantList TenantsScreenModel::fields() const {
         {"label", text(field.label)},
         {"kind", toQString(field.kind)},
         {"required", field.required},
-        {"locked", field.immutable && !creating()},
+        // Fixed once stored; a subscription only for platform staff.
+        {"locked", (field.immutable && !creating()) || (form_->id == "abonnementen" && !model_.isSuper())},
         {"value", toQString(shown)},
         {"secret", secret},
         {"hint", secret ? toQString(maskedSecret(stored)) : QString()},
@@ -139,7 +154,7 @@ QVariantList TenantsScreenModel::accountTypes() const {
 }
 
 QVariantList TenantsScreenModel::schoolOptions() const {
-  QVariantList out{QVariantMap{{"value", QString()}, {"label", text("ADMIN.TENANTS.ALL_SCHOOLS")}}};
+  QVariantList out{QVariantMap{{"value", QString()}, {"label", text("KENNISBANK.ALL")}}};
   for (const auto& [id, name] : schools_) out.push_back(QVariantMap{{"value", toQString(id)}, {"label", toQString(name)}});
   return out;
 }
@@ -161,9 +176,12 @@ QVariantList TenantsScreenModel::retentionPeriodOptions() const {
 
 bool TenantsScreenModel::canSave() const {
   if (!editing_ || editorLoading_ || saving_ || !form_) return false;
+  // Only platform staff change a subscription.
+  if (form_->id == "abonnementen" && !model_.isSuper()) return false;
   if (!isFormComplete(*form_, values_)) return false;
-  if (creating() && form_->id == "tenants") return isValidTenantRecord(values_);
-  return true;
+  if (creating() && form_->id == "tenants" && !isValidTenantRecord(values_)) return false;
+  // A stored record is written only once something was changed.
+  return !previous_ || !dirty_.empty();
 }
 
 void TenantsScreenModel::openEditor(const QString& tenantID, const QString& formID) {
@@ -191,6 +209,7 @@ void TenantsScreenModel::openCreate() {
   domains_.clear();
   retention_.clear();
   schools_.clear();
+  schoolError_.clear();
   dirty_.clear();
   editorError_.clear();
   editing_ = true;
@@ -208,6 +227,7 @@ void TenantsScreenModel::startLoad(const NativeTenantRecord& tenant, const Tenan
   domains_.clear();
   retention_.clear();
   schools_.clear();
+  schoolError_.clear();
   dirty_.clear();
   editorError_.clear();
   rotationAsked_ = false;
@@ -236,15 +256,12 @@ void TenantsScreenModel::startLoad(const NativeTenantRecord& tenant, const Tenan
         editorLoading_ = false;
         previous_ = loaded.record;
         const JSONValue record = previous_ ? previous_->data : JSONValue::object();
-        values_ = JSONValue::object();
-        for (const auto& field : form_->fields)
-          if (const auto* value = record.member(field.key))
-            // Texts and numbers are edited as text; a number goes back as one.
-            values_[field.key] = value->isNumber() ? JSONValue(shownValue(value)) : *value;
+        values_ = tenantFormValues(*form_, record);
         domains_ = listOfMaps(record, "domeinen");
         retention_ = retentionOf(record);
         for (const auto& school : loaded.schools) schools_.emplace_back(school.id, school.name);
-        if (loaded.schoolError) editorError_ = toQString(texts_.text("ADMIN.LOAD_FAILED", {{"reason", *loaded.schoolError}}));
+        // The form stays usable; the domains' school pickers are off.
+        schoolError_ = toQString(loaded.schoolError.value_or(""));
         saved_ = std::exchange(savedAfterLoad_, false);
         Q_EMIT editorChanged();
   Q_EMIT rowsChanged();
@@ -322,25 +339,8 @@ void TenantsScreenModel::setRetentionPeriod(int index, const QString& value) {
 }
 
 JSONValue TenantsScreenModel::saveValues() const {
-  JSONValue out = JSONValue::object();
-  if (!form_) return out;
-  for (const auto& field : form_->fields) {
-    if (!creating() && (field.immutable || !dirty_.contains(field.key))) continue;
-    const auto* value = values_.member(field.key);
-    if (!value) continue;
-    if (field.kind == "provider") continue;  // the sign-in methods have no editor here
-    // A secret left empty keeps the stored one.
-    if (field.kind == "secret" && value->stringValue() && value->stringValue()->empty()) continue;
-    const std::string& key = field.key;
-    if (field.kind == "number" && value->stringValue()) {
-      long long number = 0;
-      if (!value->stringValue()->empty() && parseDecimalInteger(*value->stringValue(), number)) {
-        out[key] = JSONValue(static_cast<double>(number));
-        continue;
-      }
-    }
-    out[key] = *value;
-  }
+  if (!form_) return JSONValue::object();
+  JSONValue out = tenantFormSaveValues(*form_, values_, dirty_, previous_.has_value());
   if (form_->id == "tenants" && (creating() || dirty_.contains("domeinen")))
     out["domeinen"] = JSONValue(JSONValue::Array(domains_));
   if (form_->id == "dataRetentie") out["bewaartermijn"] = JSONValue(JSONValue::Array(retention_));
@@ -376,12 +376,18 @@ void TenantsScreenModel::save() {
   Q_EMIT rowsChanged();
           return;
         }
+        Q_EMIT saved();
+        if (!tenant_.id.empty()) {
+          // A record of a stored tenant is read again, then shown as saved;
+          // only a new tenant closes the editor.
+          savedAfterLoad_ = true;
+          startLoad(tenant_, *form_);
+          return;
+        }
         editing_ = false;
         form_.reset();
-        previous_.reset();
         Q_EMIT editorChanged();
-  Q_EMIT rowsChanged();
-        Q_EMIT saved();
+        Q_EMIT rowsChanged();
       },
       [this](std::exception_ptr failure) {
         saving_ = false;

@@ -48,6 +48,9 @@ class TenantsScreenModel final : public QObject {
   Q_PROPERTY(QVariantList domains READ domains NOTIFY rowsChanged)
   Q_PROPERTY(QVariantList accountTypes READ accountTypes CONSTANT)
   Q_PROPERTY(QVariantList schoolOptions READ schoolOptions NOTIFY rowsChanged)
+  // Why the tenant's schools could not be read; the login domains then
+  // offer no school choice.
+  Q_PROPERTY(QString schoolError READ schoolError NOTIFY editorChanged)
   Q_PROPERTY(bool showsRetention READ showsRetention NOTIFY editorChanged)
   Q_PROPERTY(QVariantList retention READ retention NOTIFY rowsChanged)
   Q_PROPERTY(QVariantList retentionPeriods READ retentionPeriodOptions CONSTANT)
@@ -61,6 +64,9 @@ class TenantsScreenModel final : public QObject {
   Q_PROPERTY(bool rotationAsked READ rotationAsked NOTIFY editorChanged)
   Q_PROPERTY(QString rotationMessage READ rotationMessage NOTIFY editorChanged)
   Q_PROPERTY(bool savedNotice READ savedNotice NOTIFY editorChanged)
+  // The licence terms of the running edition's website, which a
+  // subscription and a new tenant accept.
+  Q_PROPERTY(QString licenceTermsURL READ licenceTermsURL CONSTANT)
 
  public:
   TenantsScreenModel(AdminWorkspace& workspace, QObject* parent = nullptr);
@@ -82,6 +88,7 @@ class TenantsScreenModel final : public QObject {
   QVariantList domains() const;
   QVariantList accountTypes() const;
   QVariantList schoolOptions() const;
+  QString schoolError() const { return schoolError_; }
   bool showsRetention() const { return form_ && form_->id == "dataRetentie"; }
   QVariantList retention() const;
   QVariantList retentionPeriodOptions() const;
@@ -93,6 +100,7 @@ class TenantsScreenModel final : public QObject {
   bool rotationAsked() const { return rotationAsked_; }
   QString rotationMessage() const;
   bool savedNotice() const { return saved_; }
+  QString licenceTermsURL() const;
 
   // The tenant's record of `formID` ("tenants" first when the user may
   // use it); a record the tenant lacks yet is made on save.
@@ -100,6 +108,8 @@ class TenantsScreenModel final : public QObject {
   // A new tenant record (platform administrators).
   Q_INVOKABLE void openCreate();
   Q_INVOKABLE void closeEditor();
+  // Opens licenceTermsURL in the browser.
+  Q_INVOKABLE void openLicenceTerms() const;
   Q_INVOKABLE void setValue(const QString& key, const QVariant& value);
   Q_INVOKABLE void addDomain();
   Q_INVOKABLE void removeDomain(int index);
@@ -158,6 +168,7 @@ class TenantsScreenModel final : public QObject {
   std::vector<core::JSONValue> retention_;
   std::vector<std::pair<std::string, std::string>> schools_;
   std::set<std::string> dirty_;
+  QString schoolError_;
 
   AdminJobs jobs_;  // last: joined before the rest goes
 };

@@ -215,6 +215,13 @@ bool aiPolicyKeyIsLocked(const AiPolicy& own, const std::vector<AiPolicy>& ances
   return aiPolicyKeyLockedByAny(all, key);
 }
 
+bool aiPolicyChoiceIsOpen(std::string_view kind, std::string_view key, std::string_view choice, bool blocked) {
+  if (!blocked) return true;
+  if (kind == "boolean") return key != "geslotenModus" && choice != "true";
+  if (kind == "tool") return choice != "auto" && choice != "enabled";
+  return true;
+}
+
 bool isMeaningfulPolicyValue(const JSONValue* value) {
   if (!value || value->isNull()) return false;
   if (const auto* map = value->objectValue()) {
@@ -262,7 +269,7 @@ bool aiPolicyIsValid(const AiPolicy& policy) {
   }
 
   const auto themes = arrayOfKind(policy, "alertThemes", JSONValue::Kind::object);
-  if (themes.size() > 50) return false;
+  if (themes.size() > kMaxAiAlertThemes) return false;
   std::set<std::string, std::less<>> ids;
   for (const auto& theme : themes) {
     const auto* id = theme.member("id");
@@ -345,6 +352,37 @@ JSONValue newAiAlertTheme(core::UuidSource& ids) {
                             {"recipients", JSONValue::array()},
                             {"notificationChannels", JSONValue::array({"in_app"})},
                             {"retentionDays", 90}});
+}
+
+bool alertChannelIsOn(const JSONValue& theme, std::string_view channel) {
+  if (const auto* channels = theme.member("notificationChannels"); channels && channels->arrayValue())
+    for (const auto& entry : *channels->arrayValue())
+      if (entry.stringValue() && *entry.stringValue() == channel) return true;
+  return false;
+}
+
+JSONValue withAlertChannel(const JSONValue& theme, const std::string& channel, bool on) {
+  JSONValue::Array channels;
+  if (const auto* stored = theme.member("notificationChannels"); stored && stored->arrayValue())
+    for (const auto& entry : *stored->arrayValue())
+      if (entry.stringValue() && *entry.stringValue() != channel) channels.push_back(entry);
+  if (on) channels.emplace_back(channel);
+  JSONValue out = theme;
+  out["notificationChannels"] = JSONValue(std::move(channels));
+  return out;
+}
+
+std::string alertRetentionDaysText(const JSONValue& theme) {
+  const auto* days = theme.member("retentionDays");
+  if (!days || days->isNull()) return "90";
+  if (const auto* text = days->stringValue()) return *text;
+  return days->jsonString();
+}
+
+JSONValue alertRetentionDaysValue(const std::string& typed) {
+  long long number = 0;
+  if (!typed.empty() && parseDecimalInteger(typed, number)) return JSONValue(number);
+  return JSONValue(typed);
 }
 
 std::vector<std::string> uniqueNonEmptyStrings(const std::vector<std::string>& values) {

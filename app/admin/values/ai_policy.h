@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -48,6 +49,12 @@ core::JSONValue studentAccessFields(const AiPolicy& policy, const core::JSONValu
 bool aiPolicyLocksKey(const AiPolicy& policy, std::string_view key, std::string_view featureName);
 bool aiPolicyKeyLockedByAny(const std::vector<AiPolicy>& policies, std::string_view key);
 bool aiPolicyKeyIsLocked(const AiPolicy& own, const std::vector<AiPolicy>& ancestors, std::string_view key);
+// Whether a row of `kind` ("boolean" or "tool") offers `choice` while a
+// higher level blocks its key (`blocked`): a blocked switch only loses
+// "true" (allow), except the closed mode, which is fixed whole; a blocked
+// tool loses "auto" and "enabled". "inherit" and the blocking choices
+// stay, so a row can always be put back in line.
+bool aiPolicyChoiceIsOpen(std::string_view kind, std::string_view key, std::string_view choice, bool blocked);
 bool isMeaningfulPolicyValue(const core::JSONValue* value);
 bool aiPolicyHasOverride(const AiPolicy& policy);
 bool aiPolicyIsValid(const AiPolicy& policy);
@@ -75,10 +82,21 @@ struct NativeAiAlertPreset {
 std::vector<NativeAiPolicyField> decodeAiPolicyFields(std::string_view json);
 std::vector<NativeAiAlertPreset> decodeAiAlertPresets(std::string_view json);
 
+// A policy holds at most this many alert themes.
+inline constexpr std::size_t kMaxAiAlertThemes = 50;
 core::JSONValue newAiAlertTheme(core::UuidSource& ids = core::UuidSource::random());
 // Split at commas, trimmed, empty and repeated keywords dropped.
 std::vector<std::string> alertKeywords(std::string_view text);
 std::vector<std::string> uniqueNonEmptyStrings(const std::vector<std::string>& values);
+// A theme's notification channels ("in_app", "email"): whether `channel`
+// is on; `theme` with it switched on (appended at the end) or off.
+bool alertChannelIsOn(const core::JSONValue& theme, std::string_view channel);
+core::JSONValue withAlertChannel(const core::JSONValue& theme, const std::string& channel, bool on);
+// A theme's retention in days as shown: a stored number as its digits, a
+// stored text as it is, "90" when there is none; and what a typed text
+// stores: the whole number it spells, else the text itself.
+std::string alertRetentionDaysText(const core::JSONValue& theme);
+core::JSONValue alertRetentionDaysValue(const std::string& typed);
 // The theme a preset adds; `name` and `summary` are the texts of its keys.
 core::JSONValue aiAlertThemeFromPreset(const NativeAiAlertPreset& preset, std::string name, std::string summary,
                                        core::UuidSource& ids = core::UuidSource::random());

@@ -33,6 +33,7 @@ Item {
             Layout.fillHeight: true
             namePrefix: "accessTarget"
             admin: root.admin
+            source: root.model
             targets: root.model ? root.model.targets : []
             selectedID: root.model ? root.model.selectedID : ""
             loading: root.model !== null && root.model.loading

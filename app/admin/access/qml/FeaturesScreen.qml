@@ -90,6 +90,7 @@ Item {
             Layout.fillHeight: true
             namePrefix: "featuresTarget"
             admin: root.admin
+            source: root.model
             targets: root.model ? root.model.targets : []
             selectedID: root.model ? root.model.selectedID : ""
             loading: root.model !== null && root.model.loading
@@ -139,11 +140,23 @@ Item {
                     RowLayout {
                         Layout.fillWidth: true
                         Layout.topMargin: 12
-                        Label {
+                        ColumnLayout {
                             Layout.fillWidth: true
-                            text: root.t("ADMIN.FEATURES.TITLE")
-                            color: Theme.text
-                            font.bold: true
+                            spacing: 0
+                            Label {
+                                Layout.fillWidth: true
+                                text: root.t("ADMIN.FEATURES.TITLE")
+                                color: Theme.text
+                                font.bold: true
+                            }
+                            Label {
+                                objectName: "featuresSubtitle"
+                                Layout.fillWidth: true
+                                text: root.model ? root.model.subtitle : ""
+                                color: Theme.secondaryText
+                                elide: Text.ElideRight
+                                textFormat: Text.PlainText
+                            }
                         }
                         Button {
                             objectName: "featuresSave"

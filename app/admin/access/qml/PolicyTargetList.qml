@@ -3,13 +3,17 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Corvane.Ui
 
-// The levels a policy screen works on (the tenant, the selected school,
-// its groups and students) with a search over their titles; a level with
-// settings of its own carries a mark. `targets` holds {"id", "title",
-// "scope", "marked"}; a click tells `picked(id)`.
+// The levels a policy screen works on, in sections: the environment and
+// the school, then the groups and the students, these two narrowed by a
+// search over their titles. A group or student with settings of its own
+// carries a mark. `source` is the screen's model, which makes the rows
+// (`targetRows(query)`) and says when there is no level at all
+// (`showsNoTarget`); a click tells `picked(id)`.
 Rectangle {
     id: list
     property var admin: null
+    property var source: null
+    // The screen's levels; the rows are made again when they change.
     property var targets: []
     property string selectedID: ""
     property bool loading: false
@@ -21,11 +25,6 @@ Rectangle {
 
     function t(key) {
         return list.admin ? list.admin.text(key) : ""
-    }
-    function scopeCaption(scope) {
-        return scope === "tenant" ? t("ADMIN.POLICY_COMMON.ENVIRONMENT")
-             : scope === "school" ? t("ADMIN.POLICY_COMMON.SCHOOL")
-             : scope === "groep" ? t("ADMIN.POLICY_COMMON.GROUP") : t("ADMIN.POLICY_COMMON.STUDENT")
     }
 
     ColumnLayout {
@@ -40,55 +39,60 @@ Rectangle {
             text: list.search
             onTextEdited: list.search = text
         }
-        BusyIndicator {
-            Layout.alignment: Qt.AlignHCenter
-            visible: list.loading
-            running: visible
-        }
         ListView {
             id: rows
             Layout.fillWidth: true
             Layout.fillHeight: true
             clip: true
-            model: list.targets
+            model: {
+                list.targets  // made again when the levels change
+                return list.source ? list.source.targetRows(list.search) : []
+            }
             delegate: ItemDelegate {
                 id: row
                 required property var modelData
                 required property int index
-                objectName: list.namePrefix + "_" + modelData.id
+                objectName: modelData.header ? list.namePrefix + "Section_" + index
+                                             : list.namePrefix + "_" + modelData.id
                 width: rows.width
-                visible: list.search.length === 0
-                         || modelData.title.toLowerCase().indexOf(list.search.toLowerCase()) >= 0
-                height: visible ? implicitHeight : 0
-                highlighted: modelData.id === list.selectedID
+                enabled: !modelData.header
+                highlighted: !modelData.header && modelData.id === list.selectedID
                 onClicked: list.picked(modelData.id)
                 contentItem: RowLayout {
                     spacing: 6
-                    ColumnLayout {
+                    Label {
                         Layout.fillWidth: true
-                        spacing: 0
-                        Label {
-                            Layout.fillWidth: true
-                            text: row.modelData.title
-                            elide: Text.ElideRight
-                            color: Theme.text
-                            textFormat: Text.PlainText
-                        }
-                        Label {
-                            text: list.scopeCaption(row.modelData.scope)
-                            color: Theme.secondaryText
-                            font.pixelSize: Theme.bodySize - 2
-                        }
+                        text: row.modelData.title
+                        elide: Text.ElideRight
+                        color: row.modelData.header ? Theme.secondaryText : Theme.text
+                        font.bold: row.modelData.header
+                        font.pixelSize: row.modelData.header ? Theme.bodySize - 2 : Theme.bodySize
+                        textFormat: Text.PlainText
                     }
                     Rectangle {
-                        objectName: list.namePrefix + "Mark_" + row.modelData.id
-                        visible: row.modelData.marked
+                        objectName: list.namePrefix + "Mark_" + (row.modelData.header ? "" : row.modelData.id)
+                        visible: !row.modelData.header && row.modelData.marked
                         width: 8
                         height: 8
                         radius: 4
                         color: Theme.accent
                     }
                 }
+            }
+            BusyIndicator {
+                anchors.centerIn: parent
+                visible: list.loading
+                running: visible
+            }
+            Label {
+                objectName: list.namePrefix + "NoTarget"
+                anchors.centerIn: parent
+                width: parent.width - 24
+                horizontalAlignment: Text.AlignHCenter
+                visible: list.source !== null && list.source.showsNoTarget
+                text: list.t("ADMIN.FEATURES.NO_TARGET")
+                color: Theme.secondaryText
+                wrapMode: Text.Wrap
             }
         }
     }

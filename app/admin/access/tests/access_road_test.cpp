@@ -317,6 +317,23 @@ TEST_F(AccessRoadTest, FeaturesAreSavedPerLevelAndTheDesktopSwitchesReachTheComm
       << features->error().toStdString();
   app.harness->settle(100);
   EXPECT_EQ(features->selectedID(), "tenant:lokaal");
+  // The environment is named as such, above and in the picker, under the
+  // environment's section; the groups follow under their own.
+  EXPECT_EQ(app.waitShown("featuresSubtitle")->property("text").toString(), admin->text("ADMIN.POLICY_COMMON.ENVIRONMENT"));
+  QStringList picker;
+  for (const auto& row : features->targetRows("")) picker << row.toMap().value("title").toString();
+  ASSERT_GE(picker.size(), 4);
+  EXPECT_EQ(picker[0], admin->text("ADMIN.POLICY_COMMON.ENVIRONMENT"));
+  EXPECT_EQ(picker[1], admin->text("ADMIN.POLICY_COMMON.ENVIRONMENT"));
+  EXPECT_TRUE(picker.contains(admin->text("ADMIN.POLICY_COMMON.GROUPS"))) << picker.join(", ").toStdString();
+  EXPECT_EQ(app.shown("featuresTargetNoTarget"), nullptr);
+  // A search that no group holds leaves the environment and drops the groups.
+  ASSERT_NO_FATAL_FAILURE(typeInto("featuresTargetSearch", "zzz"));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return app.shown("featuresTarget_groep:g1") == nullptr; }, 3000));
+  EXPECT_NE(app.shown("featuresTarget_tenant:lokaal"), nullptr);
+  screenshot("admin-features-search");
+  ASSERT_NO_FATAL_FAILURE(typeInto("featuresTargetSearch", ""));
+  ASSERT_NE(app.waitShown("featuresTarget_groep:g1", 3000), nullptr);
   ASSERT_NE(app.waitShown("featuresDesktop"), nullptr);
   EXPECT_EQ(app.shown("feature_leerling_internetSearchAllowed_inherit"), nullptr);  // no inheriting at the top
   auto saveAndWait = [&](const QString& button) {
@@ -358,6 +375,12 @@ TEST_F(AccessRoadTest, FeaturesAreSavedPerLevelAndTheDesktopSwitchesReachTheComm
   ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("featuresTarget_groep:g1")));
   ASSERT_TRUE(QTest::qWaitFor([&] { return features->selectedID() == "groep:g1"; }, 5000));
   app.harness->settle(100);
+  // Below the environment the subtitle is the level's own title.
+  QString groupTitle;
+  for (const auto& target : features->targets())
+    if (target.toMap().value("id") == "groep:g1") groupTitle = target.toMap().value("title").toString();
+  EXPECT_FALSE(groupTitle.isEmpty());
+  EXPECT_EQ(app.waitShown("featuresSubtitle")->property("text").toString(), groupTitle);
   EXPECT_EQ(app.shown("featuresDesktop"), nullptr);
   QQuickItem* status = app.waitShown("featureStatus_leerling_internetSearchAllowed");
   ASSERT_NE(status, nullptr);

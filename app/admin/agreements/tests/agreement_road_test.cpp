@@ -75,7 +75,8 @@ class AgreementRoadTest : public ::testing::Test {
       std::lock_guard lock(mutex);
       calls.push_back("downloadDocument:" + data.string("documentId").value_or("") + ":" +
                       data.string("attachmentId").value_or(""));
-      return JSONValue::object({{"data", upload.string("pdfBase64").value_or("")}});
+      // The PDF comes along even when refused: only "success" makes it a document.
+      return JSONValue::object({{"success", !refuseDownload}, {"data", upload.string("pdfBase64").value_or("")}});
     });
   }
 
@@ -150,6 +151,7 @@ class AgreementRoadTest : public ::testing::Test {
   std::vector<std::string> calls;
   JSONValue documents = JSONValue::array();
   JSONValue upload = JSONValue::object();
+  bool refuseDownload = false;
   std::vector<std::string> opened;
   testing::RoadApp app{temp.path(), modelServer.baseUrl(), [this](CorvaneApplication::Options& options) {
                          options.openURL = [this](const std::string& url) {
@@ -268,6 +270,20 @@ TEST_F(AgreementRoadTest, AnAgreementIsFilledInSignedAndStoredAsPdf) {
   const QString pagePng = QDir(testing::screenshotFolder()).filePath("admin-agreement-pdf-page");
   run("pdftoppm", {"-png", "-r", "60", "-f", "1", "-l", "1", "-singlefile", path, pagePng});
   EXPECT_TRUE(QFile::exists(pagePng + ".png"));
+
+  // A download the service does not confirm opens nothing and says so.
+  {
+    std::lock_guard lock(mutex);
+    refuseDownload = true;
+  }
+  click("agreementAttachment_0_0");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !model->busy(); }, 10000));
+  EXPECT_NE(model->error(), "");
+  {
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(opened.size(), 1u);
+    refuseDownload = false;
+  }
 
   // The stored agreement opens again from its attachment.
   click("agreementAttachment_0_0");

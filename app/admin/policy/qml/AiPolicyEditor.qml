@@ -5,8 +5,9 @@ import Corvane.Ui
 
 // The editor of one level's AI policy: a row per field of the policy form.
 // A switch inherits, allows or blocks; a tool has its mode; numbers and
-// texts inherit when empty. Fields a higher level blocks are locked. Below
-// them the level's access hours, temporary access and planned windows.
+// texts inherit when empty. Where a higher level blocks a field, only the
+// choices that would lift the block are closed. Below them the level's
+// alert themes, access hours, temporary access and planned windows.
 Item {
     id: root
     objectName: "adminPolicyEditor"
@@ -14,18 +15,6 @@ Item {
     property var model: null
 
     function t(key) { return root.admin ? root.admin.text(key) : "" }
-    readonly property var boolChoices: [
-        { value: "inherit", key: "ADMIN.AI_POLICY.INHERIT" },
-        { value: "true", key: "ADMIN.AI_POLICY.ALLOW" },
-        { value: "false", key: "ADMIN.AI_POLICY.BLOCK" }
-    ]
-    readonly property var toolChoices: [
-        { value: "inherit", key: "ADMIN.AI_POLICY.INHERIT" },
-        { value: "auto", key: "ADMIN.AI_POLICY.TOOL_AUTO" },
-        { value: "enabled", key: "ADMIN.AI_POLICY.TOOL_ENABLED" },
-        { value: "disabled", key: "ADMIN.AI_POLICY.TOOL_DISABLED" },
-        { value: "hidden", key: "ADMIN.AI_POLICY.TOOL_HIDDEN" }
-    ]
 
     ColumnLayout {
         anchors.fill: parent
@@ -70,49 +59,87 @@ Item {
         }
 
         ScrollView {
+            id: scroller
             Layout.fillWidth: true
             Layout.fillHeight: true
             clip: true
+            // Only up and down: no sideways bar over the last row.
+            contentWidth: availableWidth
+            ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
             ColumnLayout {
-                width: root.width - 16
+                width: scroller.availableWidth - 16
                 spacing: 6
+                Label {
+                    objectName: "adminPolicyHigherLevelNote"
+                    Layout.fillWidth: true
+                    text: root.t("ADMIN.FEATURES.HIGHER_LEVEL_BLOCK")
+                    color: Theme.secondaryText
+                    font.pixelSize: Theme.bodySize - 2
+                    wrapMode: Text.Wrap
+                }
                 ColumnRepeater {
                     spacing: 6
                     // Only `fields` itself remakes the rows (not while typing).
                     model: root.model ? root.model.fields : []
-                    delegate: RowLayout {
+                    delegate: ColumnLayout {
                         id: row
                         required property var modelData
                         Layout.fillWidth: true
-                        spacing: 8
+                        spacing: 6
+                        // The first row of a section carries its title.
                         Label {
-                            Layout.preferredWidth: 260
-                            text: row.modelData.label + (row.modelData.locked ? " 🔒" : "")
-                            color: row.modelData.locked ? Theme.secondaryText : Theme.text
-                            wrapMode: Text.Wrap
+                            objectName: "adminPolicySection_" + row.modelData.key
+                            visible: row.modelData.section.length > 0
+                            Layout.topMargin: 8
+                            text: row.modelData.section
+                            font.bold: true
+                            font.pixelSize: 16
                         }
-                        ComboBox {
-                            objectName: "adminPolicyChoice_" + row.modelData.key
-                            visible: row.modelData.kind === "boolean" || row.modelData.kind === "tool"
-                            enabled: !row.modelData.locked && root.model && !root.model.busy
-                            readonly property var choices: row.modelData.kind === "tool" ? root.toolChoices : root.boolChoices
-                            model: choices.map(function(choice) { return root.t(choice.key) })
-                            currentIndex: {
-                                for (var i = 0; i < choices.length; ++i)
-                                    if (choices[i].value === row.modelData.value) return i
-                                return -1
-                            }
-                            onActivated: function(index) { root.model.setChoice(row.modelData.key, choices[index].value) }
-                        }
-                        TextField {
-                            objectName: "adminPolicyText_" + row.modelData.key
-                            visible: row.modelData.kind !== "boolean" && row.modelData.kind !== "tool"
-                            enabled: !row.modelData.locked && root.model && !root.model.busy
+                        RowLayout {
                             Layout.fillWidth: true
-                            text: row.modelData.value
-                            color: root.model && root.model.invalidKeys.indexOf(row.modelData.key) >= 0 ? Theme.danger : Theme.text
-                            placeholderText: root.t("ADMIN.AI_POLICY.INHERIT")
-                            onTextEdited: root.model.setText(row.modelData.key, text)
+                            spacing: 8
+                            Label {
+                                Layout.preferredWidth: 260
+                                text: row.modelData.label + (row.modelData.blocked ? " 🔒" : "")
+                                color: row.modelData.blocked ? Theme.secondaryText : Theme.text
+                                wrapMode: Text.Wrap
+                            }
+                            ComboBox {
+                                id: choiceBox
+                                objectName: "adminPolicyChoice_" + row.modelData.key
+                                visible: row.modelData.kind === "boolean" || row.modelData.kind === "tool"
+                                enabled: !row.modelData.locked && root.model && !root.model.busy
+                                model: row.modelData.choices
+                                textRole: "label"
+                                valueRole: "value"
+                                // A choice a higher level closes stays shown when stored.
+                                delegate: ItemDelegate {
+                                    required property var modelData
+                                    required property int index
+                                    objectName: "adminPolicyChoiceItem_" + row.modelData.key + "_" + modelData.value
+                                    width: choiceBox.width
+                                    text: modelData.label
+                                    enabled: modelData.open
+                                    highlighted: choiceBox.highlightedIndex === index
+                                }
+                                currentIndex: {
+                                    const choices = row.modelData.choices
+                                    for (var i = 0; i < choices.length; ++i)
+                                        if (choices[i].value === row.modelData.value) return i
+                                    return -1
+                                }
+                                onActivated: function(index) { root.model.setChoice(row.modelData.key, row.modelData.choices[index].value) }
+                            }
+                            TextField {
+                                objectName: "adminPolicyText_" + row.modelData.key
+                                visible: row.modelData.kind !== "boolean" && row.modelData.kind !== "tool"
+                                enabled: !row.modelData.locked && root.model && !root.model.busy
+                                Layout.fillWidth: true
+                                text: row.modelData.value
+                                color: root.model && root.model.invalidKeys.indexOf(row.modelData.key) >= 0 ? Theme.danger : Theme.text
+                                placeholderText: root.t("ADMIN.AI_POLICY.INHERIT")
+                                onTextEdited: root.model.setText(row.modelData.key, text)
+                            }
                         }
                     }
                 }
@@ -120,23 +147,42 @@ Item {
                 RowLayout {
                     Layout.fillWidth: true
                     Layout.topMargin: 12
-                    Label { Layout.fillWidth: true; text: root.t("ADMIN.AI_POLICY.ALERTS"); font.bold: true; font.pixelSize: 16 }
+                    Label { Layout.fillWidth: true; text: root.t("ADMIN.AI_POLICY.ALERTS_TITLE"); font.bold: true; font.pixelSize: 16 }
                     ComboBox {
+                        id: presetBox
                         objectName: "adminPolicyPreset"
                         implicitWidth: 220
-                        enabled: root.model && !root.model.busy
+                        enabled: root.model && !root.model.busy && root.model.canAddTheme
                         displayText: root.t("ADMIN.AI_POLICY.ADD_PRESET")
                         textRole: "name"
                         valueRole: "id"
                         model: root.model ? root.model.presets : []
+                        // A preset whose name a theme already has is not offered twice.
+                        delegate: ItemDelegate {
+                            required property var modelData
+                            required property int index
+                            objectName: "adminPolicyPresetItem_" + modelData.id
+                            width: presetBox.width
+                            text: modelData.name
+                            enabled: modelData.enabled
+                            highlighted: presetBox.highlightedIndex === index
+                        }
                         onActivated: root.model.addPreset(currentValue)
                     }
                     Button {
                         objectName: "adminPolicyAddAlert"
-                        enabled: root.model && !root.model.busy
+                        enabled: root.model && !root.model.busy && root.model.canAddTheme
                         text: root.t("ADMIN.AI_POLICY.ADD_ALERT")
                         onClicked: root.model.addTheme()
                     }
+                }
+                Label {
+                    objectName: "adminPolicyAlertsDescription"
+                    Layout.fillWidth: true
+                    text: root.t("ADMIN.AI_POLICY.ALERTS_DESCRIPTION")
+                    color: Theme.secondaryText
+                    font.pixelSize: Theme.bodySize - 2
+                    wrapMode: Text.Wrap
                 }
                 ColumnRepeater {
                     spacing: 6
@@ -150,6 +196,8 @@ Item {
                         readonly property var actionKeys: ["ADMIN.AI_POLICY.ACTION_SIGNAL", "ADMIN.AI_POLICY.ACTION_BLOCK", "ADMIN.AI_POLICY.ACTION_ESCALATE"]
                         readonly property var severities: ["laag", "middel", "hoog", "urgent"]
                         readonly property var severityKeys: ["ADMIN.AI_POLICY.SEVERITY_LOW", "ADMIN.AI_POLICY.SEVERITY_MEDIUM", "ADMIN.AI_POLICY.SEVERITY_HIGH", "ADMIN.AI_POLICY.SEVERITY_URGENT"]
+                        readonly property var detectionModes: ["keywords", "hybride"]
+                        readonly property var detectionKeys: ["ADMIN.AI_POLICY.DETECTION_KEYWORDS", "ADMIN.AI_POLICY.DETECTION_HYBRID"]
                         Rectangle { Layout.fillWidth: true; Layout.preferredHeight: 1; color: Theme.separator }
                         RowLayout {
                             Layout.fillWidth: true
@@ -197,6 +245,44 @@ Item {
                                 model: theme.severityKeys.map(function(k) { return root.t(k) })
                                 currentIndex: theme.severities.indexOf(theme.modelData.severity)
                                 onActivated: function(index) { root.model.setThemeChoice(theme.modelData.id, "severity", theme.severities[index]) }
+                            }
+                            ComboBox {
+                                objectName: "adminPolicyAlertDetection_" + theme.modelData.id
+                                implicitWidth: 200
+                                model: theme.detectionKeys.map(function(k) { return root.t(k) })
+                                currentIndex: theme.detectionModes.indexOf(theme.modelData.detectionMode)
+                                onActivated: function(index) { root.model.setThemeChoice(theme.modelData.id, "detectionMode", theme.detectionModes[index]) }
+                            }
+                        }
+                        Label { text: root.t("ADMIN.AI_POLICY.SUMMARY_INSTRUCTION"); color: Theme.secondaryText }
+                        TextBox {
+                            objectName: "adminPolicyAlertSummary_" + theme.modelData.id
+                            Layout.fillWidth: true
+                            Layout.preferredHeight: Math.min(6, Math.max(2, lineCount)) * 20 + 16
+                            wrapMode: TextEdit.Wrap
+                            text: theme.modelData.summaryInstruction
+                            onTextChanged: if (activeFocus) root.model.setThemeText(theme.modelData.id, "summaryInstruction", text)
+                        }
+                        RowLayout {
+                            Switch {
+                                objectName: "adminPolicyAlertInApp_" + theme.modelData.id
+                                text: root.t("ADMIN.AI_POLICY.CHANNEL_IN_APP")
+                                checked: theme.modelData.inApp
+                                onToggled: root.model.setThemeChoice(theme.modelData.id, "in_app", checked ? "true" : "false")
+                            }
+                            Switch {
+                                objectName: "adminPolicyAlertEmail_" + theme.modelData.id
+                                text: root.t("ADMIN.AI_POLICY.CHANNEL_EMAIL")
+                                checked: theme.modelData.email
+                                onToggled: root.model.setThemeChoice(theme.modelData.id, "email", checked ? "true" : "false")
+                            }
+                            Label { text: root.t("ADMIN.AI_POLICY.RETENTION_DAYS"); color: Theme.secondaryText }
+                            TextField {
+                                objectName: "adminPolicyAlertRetention_" + theme.modelData.id
+                                implicitWidth: 80
+                                text: theme.modelData.retentionDays
+                                inputMethodHints: Qt.ImhDigitsOnly
+                                onTextEdited: root.model.setThemeText(theme.modelData.id, "retentionDays", text)
                             }
                         }
                     }

@@ -88,26 +88,87 @@ Item {
                 color: Theme.secondaryText
             }
 
+            // Whole suites of connectors at once.
+            Label { text: root.t("TOOLS.MCP_SERVERS.PRESETS"); font.bold: true; font.pixelSize: 16 }
+            ColumnRepeater {
+                spacing: 6
+                model: root.model ? root.model.suites : []
+                delegate: ColumnLayout {
+                    id: suiteRow
+                    required property var modelData
+                    Layout.fillWidth: true
+                    spacing: 2
+                    Switch {
+                        objectName: "adminToolsSuite_" + suiteRow.modelData.id
+                        text: suiteRow.modelData.name
+                        enabled: root.model && root.model.canEdit && suiteRow.modelData.available
+                        checked: suiteRow.modelData.enabled
+                        onToggled: root.model.setSuiteEnabled(suiteRow.modelData.id, checked)
+                    }
+                    Label {
+                        objectName: "adminToolsSuiteRequired_" + suiteRow.modelData.id
+                        visible: !suiteRow.modelData.available
+                        text: root.t("TOOLS.GOOGLE_APP.REQUIRED")
+                        color: Theme.secondaryText
+                        font.pixelSize: 12
+                    }
+                }
+            }
+
             Label { text: root.t("TOOLS.MCP_CONNECTORS.TITLE"); font.bold: true; font.pixelSize: 16 }
             ColumnRepeater {
                 spacing: 10
                 model: root.model ? root.model.connectors : []
-                delegate: RowLayout {
+                delegate: ColumnLayout {
+                    id: connectorRow
                     required property var modelData
                     Layout.fillWidth: true
-                    ColumnLayout {
+                    spacing: 2
+                    RowLayout {
                         Layout.fillWidth: true
-                        spacing: 0
-                        Label { text: modelData.name; color: Theme.text }
-                        Label { text: modelData.description; color: Theme.secondaryText; font.pixelSize: 12 }
+                        ColumnLayout {
+                            Layout.fillWidth: true
+                            spacing: 0
+                            Label { text: connectorRow.modelData.name; color: Theme.text }
+                            Label { text: connectorRow.modelData.description; color: Theme.secondaryText; font.pixelSize: 12 }
+                        }
+                        Switch {
+                            objectName: "adminToolsConnector_" + connectorRow.modelData.type
+                            enabled: root.model && root.model.canEdit && connectorRow.modelData.available
+                            checked: connectorRow.modelData.enabled
+                            onToggled: root.model.setConnectorEnabled(connectorRow.modelData.type, checked)
+                        }
                     }
-                    Switch {
-                        objectName: "adminToolsConnector_" + modelData.type
-                        enabled: root.model && root.model.canEdit
-                        checked: modelData.enabled
-                        onToggled: root.model.setConnectorEnabled(modelData.type, checked)
+                    Label {
+                        objectName: "adminToolsConnectorRequired_" + connectorRow.modelData.type
+                        visible: !connectorRow.modelData.available
+                        text: root.t("TOOLS.GOOGLE_APP.REQUIRED")
+                        color: Theme.secondaryText
+                        font.pixelSize: 12
+                    }
+                    // The Microsoft write actions of this connector.
+                    ColumnRepeater {
+                        spacing: 0
+                        model: connectorRow.modelData.actions
+                        delegate: Switch {
+                            required property var modelData
+                            objectName: "adminToolsWriteAction_" + modelData.key
+                            Layout.leftMargin: 16
+                            text: modelData.label
+                            enabled: root.model && root.model.canEdit && modelData.changeable
+                            checked: modelData.enabled
+                            onToggled: root.model.setWriteActionEnabled(modelData.key, checked)
+                        }
                     }
                 }
+            }
+            Label {
+                objectName: "adminToolsWriteConsent"
+                Layout.fillWidth: true
+                text: root.t("MICROSOFT_WRITE.CONSENT")
+                color: Theme.secondaryText
+                font.pixelSize: 12
+                wrapMode: Text.Wrap
             }
 
             RowLayout {

@@ -122,6 +122,24 @@ class PolicyRoadTest : public ::testing::Test {
     return titles;
   }
 
+  // Also the items of popups, which live in the window's overlay.
+  QQuickItem* anywhere(const QString& name) const {
+    QQuickItem* top = app.harness->window()->contentItem();
+    while (top->parentItem() != nullptr) top = top->parentItem();
+    return testing::findItemBelow(top, [&](QQuickItem* found) { return found->objectName() == name && found->isVisible(); });
+  }
+  // The editor's section titles, in their order.
+  QStringList sectionTitles() const {
+    QStringList out;
+    for (const auto& field : screen()->fields())
+      if (const QString title = field.toMap().value("section").toString(); !title.isEmpty()) out << title;
+    return out;
+  }
+  QString fieldValue(const QString& key) const {
+    for (const auto& field : screen()->fields())
+      if (field.toMap().value("key") == key) return field.toMap().value("value").toString();
+    return {};
+  }
   void typeInto(const QString& name, const QString& text) {
     QQuickItem* field = app.waitShown(name, 5000);
     ASSERT_NE(field, nullptr) << name.toStdString();
@@ -183,15 +201,33 @@ TEST_F(PolicyRoadTest, ABoardAdministratorSavesTheEnvironmentsPolicyAndAConcurre
   // blocked; Save writes both and mirrors the switch into the limits record.
   ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("adminPolicyRow_tenant:lokaal")));
   ASSERT_NE(app.waitShown("adminPolicyEditor"), nullptr);
-  ASSERT_NO_FATAL_FAILURE(typeInto("adminPolicyText_contextLimit", "2.5"));
-  EXPECT_FALSE(screen()->canSave());  // no whole number
-  EXPECT_TRUE(screen()->invalidKeys().contains("contextLimit"));
-  ASSERT_NO_FATAL_FAILURE(typeInto("adminPolicyText_contextLimit", "2000"));
+  // The sections in their order; the employees' features only here.
+  ASSERT_NE(app.waitShown("adminPolicyHigherLevelNote"), nullptr);
+  EXPECT_EQ(sectionTitles(), (QStringList{admin->text("ADMIN.AI_POLICY.TITLE"), admin->text("ADMIN.FEATURES.TITLE"),
+                                          admin->text("ADMIN.FEATURES.EMPLOYEES"), admin->text("ADMIN.FEATURES.STUDENTS"),
+                                          admin->text("NATIVE_POLICY_TOOL.TITLE")}))
+      << sectionTitles().join(", ").toStdString();
+  // A text that spells no whole number (or a negative one) inherits, and
+  // keeps Save off while it is shown.
+  for (const char* typed : {"2.5", " 7", "-5", "+"}) {
+    ASSERT_NO_FATAL_FAILURE(typeInto("adminPolicyText_contextLimit", typed));
+    EXPECT_FALSE(screen()->canSave()) << typed;
+    EXPECT_TRUE(screen()->invalidKeys().contains("contextLimit")) << typed;
+  }
+  ASSERT_NO_FATAL_FAILURE(typeInto("adminPolicyText_contextLimit", "+2000"));
   EXPECT_TRUE(screen()->invalidKeys().isEmpty());
   screen()->setChoice("leerlingFeatures.mcpAllowed", "false");
   app.harness->settle(100);
   // A ready-made alert theme and one of its own, which needs a name first.
   screen()->addPreset("pesten");
+  app.harness->settle(100);
+  // Each preset once: its entry is closed and a second add is refused.
+  bool presetOpen = true;
+  for (const auto& preset : screen()->presets())
+    if (preset.toMap().value("id") == "pesten") presetOpen = preset.toMap().value("enabled").toBool();
+  EXPECT_FALSE(presetOpen);
+  screen()->addPreset("pesten");
+  ASSERT_EQ(screen()->themes().size(), 1);
   ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("adminPolicyAddAlert")));
   app.harness->settle(100);
   ASSERT_EQ(screen()->themes().size(), 2);
@@ -199,6 +235,14 @@ TEST_F(PolicyRoadTest, ABoardAdministratorSavesTheEnvironmentsPolicyAndAConcurre
   const QString own = screen()->themes()[1].toMap().value("id").toString();
   ASSERT_NO_FATAL_FAILURE(typeInto("adminPolicyAlertName_" + own, "Spijbelen"));
   ASSERT_NO_FATAL_FAILURE(typeInto("adminPolicyAlertKeywords_" + own, "spijbelen, wegblijven, spijbelen"));
+  // Its retention must be 1 to 365 days; it is also told by e-mail.
+  ASSERT_NE(app.waitShown("adminPolicyAlertsDescription"), nullptr);
+  EXPECT_EQ(app.waitShown("adminPolicyAlertRetention_" + own)->property("text").toString(), "90");
+  ASSERT_NO_FATAL_FAILURE(typeInto("adminPolicyAlertRetention_" + own, "0"));
+  EXPECT_FALSE(screen()->canSave());
+  ASSERT_NO_FATAL_FAILURE(typeInto("adminPolicyAlertRetention_" + own, "30"));
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("adminPolicyAlertEmail_" + own)));
+  app.harness->settle(100);
   app.harness->screenshot("admin-policy-editor");
   ASSERT_TRUE(screen()->canSave());
   ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("adminPolicySave")));
@@ -212,6 +256,8 @@ TEST_F(PolicyRoadTest, ABoardAdministratorSavesTheEnvironmentsPolicyAndAConcurre
   EXPECT_EQ(themes.arrayValue()->at(0).string("detectionMode"), std::optional<std::string>("hybride"));
   EXPECT_EQ(themes.arrayValue()->at(1).string("name"), std::optional<std::string>("Spijbelen"));
   EXPECT_EQ(*themes.arrayValue()->at(1).member("keywords"), JSONValue::parse(R"(["spijbelen", "wegblijven"])"));
+  EXPECT_EQ(*themes.arrayValue()->at(1).member("notificationChannels"), JSONValue::parse(R"(["in_app", "email"])"));
+  EXPECT_EQ(*themes.arrayValue()->at(1).member("retentionDays"), JSONValue(30));
   EXPECT_EQ(stored(tenantDb(), "limieten/lokaal", "leerlingMcpToegang"), JSONValue(false));
   EXPECT_EQ(admin->modelNotice().toStdString(), admin->model().adminText("ADMIN.AI_POLICY.SAVED"));
 
@@ -221,11 +267,27 @@ TEST_F(PolicyRoadTest, ABoardAdministratorSavesTheEnvironmentsPolicyAndAConcurre
   app.harness->settle(100);
   ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("adminPolicyRow_school:lokale-school")));
   ASSERT_NE(app.waitShown("adminPolicyEditor"), nullptr);
-  // The environment's block shows on the school as locked.
-  bool locked = false;
-  for (const auto& field : screen()->fields())
-    if (field.toMap().value("key") == "leerlingFeatures.mcpAllowed") locked = field.toMap().value("locked").toBool();
-  EXPECT_TRUE(locked);
+  // No employees' features below the environment.
+  EXPECT_FALSE(sectionTitles().contains(admin->text("ADMIN.FEATURES.EMPLOYEES")));
+  EXPECT_EQ(app.shown("adminPolicyChoice_medewerkerFeatures.mcpAllowed"), nullptr);
+  // The environment's block closes only "allow" on the school: inherit
+  // and block stay open.
+  QQuickItem* blockedChoice = app.waitShown("adminPolicyChoice_leerlingFeatures.mcpAllowed");
+  ASSERT_NE(blockedChoice, nullptr);
+  EXPECT_TRUE(blockedChoice->isEnabled());
+  ASSERT_NO_FATAL_FAILURE(app.click(blockedChoice));
+  QQuickItem* allow = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return (allow = anywhere("adminPolicyChoiceItem_leerlingFeatures.mcpAllowed_true")) != nullptr; }, 5000));
+  EXPECT_FALSE(allow->isEnabled());
+  QQuickItem* block = anywhere("adminPolicyChoiceItem_leerlingFeatures.mcpAllowed_false");
+  ASSERT_NE(block, nullptr);
+  EXPECT_TRUE(block->isEnabled());
+  app.harness->screenshot("admin-policy-blocked-choice");
+  ASSERT_NO_FATAL_FAILURE(app.click(block));
+  app.harness->settle(150);
+  EXPECT_EQ(fieldValue("leerlingFeatures.mcpAllowed"), "false");
+  screen()->setChoice("leerlingFeatures.mcpAllowed", "true");  // refused
+  EXPECT_EQ(fieldValue("leerlingFeatures.mcpAllowed"), "false");
   ASSERT_NO_FATAL_FAILURE(typeInto("adminPolicyText_outputLimit", "300"));
   backend::WriteBatch other;
   other.update(DocumentPath("scholen/lokale-school"),
@@ -746,6 +808,50 @@ TEST_F(PolicyRoadTest, AddingAServerStopsAtAHundredEntries) {
 // A connector the administrator switches on in the tools settings reaches
 // the organisation's users: another member who signs in next finds it
 // offered in the connections tab.
+// A tenant without a Google Workspace domain: Google's suite and
+// connectors are closed with the reason; the Microsoft suite switches all
+// its connectors on, after which their write actions can be allowed.
+TEST_F(PolicyRoadTest, ASuiteSwitchesItsConnectorsAndTheirWriteActionsOpenWithThem) {
+  ASSERT_NO_FATAL_FAILURE(signInAsBoard());
+  backend::WriteBatch rights;
+  rights.set(DocumentPath("permissies/badmin"),
+             {{"default", DocumentValue::fromJSON(JSONValue::parse(R"({"tenants": {"update": {"alleRecords": true}}})"))}});
+  centralDb().commit(rights);
+
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("nav-admin")));
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("adminTile_tools", 10000)));
+  ASSERT_NE(app.waitShown("adminToolsScreen"), nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return tools() != nullptr && tools()->loaded(); }, 10000));
+  ASSERT_TRUE(tools()->canEdit());
+  QQuickItem* google = app.waitShown("adminToolsSuite_google_workspace");
+  ASSERT_NE(google, nullptr);
+  EXPECT_FALSE(google->isEnabled());
+  EXPECT_NE(app.waitShown("adminToolsSuiteRequired_google_workspace"), nullptr);
+  EXPECT_FALSE(app.waitShown("adminToolsConnector_google_drive")->isEnabled());
+  EXPECT_NE(app.waitShown("adminToolsConnectorRequired_google_drive"), nullptr);
+  EXPECT_EQ(app.shown("adminToolsConnectorRequired_outlook_email"), nullptr);
+  tools()->setConnectorEnabled("google_drive", true);  // refused
+  EXPECT_FALSE(tools()->dirty());
+  // A write action waits for its connector.
+  EXPECT_FALSE(app.waitShown("adminToolsWriteAction_sendMail")->isEnabled());
+  EXPECT_NE(app.waitShown("adminToolsWriteConsent"), nullptr);
+
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("adminToolsConnector_sharepoint")));
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("adminToolsSuite_microsoft_365")));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return app.waitShown("adminToolsWriteAction_sendMail")->isEnabled(); }, 5000));
+  EXPECT_TRUE(app.shown("adminToolsSuite_microsoft_365")->property("checked").toBool());
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("adminToolsWriteAction_sendMail")));
+  app.harness->settle(100);
+  app.harness->screenshot("admin-tools-suites");
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("adminToolsSave")));
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("adminToolsConfirmSave")));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !tools()->dirty() && !tools()->loading(); }, 10000));
+  // The suite's types last, in its order, each once.
+  EXPECT_EQ(stored(centralDb(), "tenants/lokaal", "mcpConnectors.enabledConnectors"),
+            JSONValue::parse(R"(["outlook_email", "outlook_calendar", "microsoft_teams", "sharepoint"])"));
+  EXPECT_EQ(stored(centralDb(), "tenants/lokaal", "mcpConnectors.microsoftWriteActions"), JSONValue::parse(R"({"sendMail": true})"));
+}
+
 TEST_F(PolicyRoadTest, AConnectorSwitchedOnByTheAdministrationIsOfferedToItsUsers) {
   app.local().localFunctions().registerHandler("getConnectorOAuthTokens", [](const JSONValue&, const backend::CallContext&) {
     return JSONValue::object({{"connectedProviders", JSONValue::array()}});

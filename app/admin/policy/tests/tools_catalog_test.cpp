@@ -66,6 +66,38 @@ TEST(ToolsCatalogTest, TheAdministeredConnectorsAreTheUsersConnectors) {
           << suite.id << " " << type;
 }
 
+TEST(ToolsCatalogTest, ASuiteMovesItsAvailableTypesToTheEndOrTakesThemOut) {
+  using List = std::vector<std::string>;
+  const List suite{"outlook_email", "sharepoint"};
+  struct Case {
+    List enabled;
+    bool on;
+    List expected;
+  };
+  const Case cases[] = {
+      {{}, true, {"outlook_email", "sharepoint"}},
+      {{"sharepoint", "google_drive"}, true, {"google_drive", "outlook_email", "sharepoint"}},
+      {{"outlook_email", "google_drive", "outlook_email", "sharepoint"}, false, {"google_drive"}},
+      {{"google_drive"}, false, {"google_drive"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(withSuiteConnectors(c.enabled, suite, c.on), c.expected);
+}
+
+TEST(ToolsCatalogTest, AWriteActionIsStoredInAMapOfFlagsOnly) {
+  const JSONValue none = JSONValue::parse(R"({"enabledConnectors": ["outlook_email"]})");
+  EXPECT_FALSE(microsoftWriteActionAllowed(none, "sendMail"));
+  JSONValue set = withMicrosoftWriteAction(none, "sendMail", true);
+  EXPECT_TRUE(microsoftWriteActionAllowed(set, "sendMail"));
+  EXPECT_EQ(*set.member("enabledConnectors"), JSONValue::parse(R"(["outlook_email"])"));  // left alone
+  set = withMicrosoftWriteAction(set, "sendMail", false);
+  EXPECT_EQ(*set.member("microsoftWriteActions"), JSONValue::parse(R"({"sendMail": false})"));  // kept as false
+  // A map of another shape counts as none and is replaced on the first change.
+  const JSONValue odd = JSONValue::parse(R"({"microsoftWriteActions": {"sendMail": true, "createEvent": "ja"}})");
+  EXPECT_FALSE(microsoftWriteActionAllowed(odd, "sendMail"));
+  EXPECT_EQ(*withMicrosoftWriteAction(odd, "uploadFile", true).member("microsoftWriteActions"),
+            JSONValue::parse(R"({"uploadFile": true})"));
+}
+
 TEST(ToolsCatalogTest, DecodingIsAllOrNothing) {
   auto without = JSONValue::parse(shipped());
   without.mutableObject()->erase("assistantWorkflowOnlyTools");

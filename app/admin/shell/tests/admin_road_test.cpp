@@ -403,7 +403,7 @@ TEST_F(AdminRoadTest, ABoardAdministratorSearchesOpensEditsAndImportsSchools) {
   ASSERT_TRUE(waitFor("adminTenants"));
   ASSERT_TRUE(waitFor("adminTenant_lokaal"))
       << (item("adminTenantsError") ? item("adminTenantsError")->property("text").toString().toStdString() : "");
-  EXPECT_EQ(item("adminTenantState_lokaal")->property("text").toString().toStdString(), text("ADMIN.TENANTS.ACTIVE"));
+  EXPECT_EQ(item("adminTenantState_lokaal")->property("text").toString().toStdString(), text("GROUPS.ACTIVE"));
   EXPECT_EQ(item("adminTenantToggle_lokaal"), nullptr);
   // Its published schools (the seeded one and De Linde; Het Baken is gone),
   // employees and students.

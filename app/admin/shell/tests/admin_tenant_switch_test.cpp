@@ -194,7 +194,12 @@ TEST_F(AdminTenantSwitchTest, TheEnvironmentsScreenSwitchesATenantOffAndOn) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return !list->property("loading").toBool(); }, 10000));
   ASSERT_EQ(rows().size(), 2) << list->property("error").toString().toStdString();
   EXPECT_EQ(row("default").value("title").toString(), "Centraal");
-  // Piet is the one student of the local tenant.
+  // Piet is the one student of the local tenant (the counts follow the list).
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    for (const auto& r : rows())
+      if (r.toMap().value("id") != "default" && r.toMap().value("counts").toString().isEmpty()) return false;
+    return true;
+  }, 10000));
   EXPECT_TRUE(row(rows().at(0).toMap().value("id") == "default" ? rows().at(1).toMap().value("id").toString()
                                                                  : rows().at(0).toMap().value("id").toString())
                   .value("counts")
@@ -210,7 +215,7 @@ TEST_F(AdminTenantSwitchTest, TheEnvironmentsScreenSwitchesATenantOffAndOn) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return !row(lokaal).value("active").toBool() && !list->property("busy").toBool(); },
                               10000))
       << list->property("error").toString().toStdString();
-  EXPECT_EQ(row(lokaal).value("state").toString(), workspace->text("ADMIN.TENANTS.INACTIVE"));
+  EXPECT_EQ(row(lokaal).value("state").toString(), workspace->text("GROUPS.INACTIVE"));
   const auto stored = local->database().get(DocumentPath("tenants/" + lokaal.toStdString()));
   EXPECT_EQ(*stored.get(backend::FieldPath("_fl_meta_.status"))->stringValue(), "review");
 

@@ -11,6 +11,8 @@ Item {
     objectName: "tenantSetup"
     property var admin: null
     property var setup: null
+    // The environments screen, which opens the licence terms.
+    property var screen: null
     // Closes the wizard.
     signal closeRequested()
 
@@ -154,6 +156,17 @@ Item {
                             color: Theme.secondaryText
                             wrapMode: Text.Wrap
                         }
+                        // The licence terms the new tenant accepts, readable before
+                        // the step may run.
+                        Button {
+                            objectName: "tenantSetupTermsLink"
+                            visible: stepRow.modelData.id === "create-tenant" && stepRow.modelData.showsForm
+                                     && root.screen !== null
+                            flat: true
+                            text: root.t("BEWERK_OMGEVING.ABONNEMENT.ACCEPTATIE.LINK_TEXT")
+                            palette.buttonText: Theme.accent
+                            onClicked: root.screen.openLicenceTerms()
+                        }
                         // The step's inputs.
                         ColumnLayout {
                             visible: stepRow.modelData.showsForm
@@ -207,8 +220,7 @@ Item {
                             CheckBox {
                                 objectName: "tenantSetupTerms"
                                 visible: stepRow.modelData.id === "create-tenant"
-                                text: root.t("BEWERK_OMGEVING.ABONNEMENT.ACCEPTATIE.LABEL") + " "
-                                      + root.t("BEWERK_OMGEVING.ABONNEMENT.ACCEPTATIE.LINK_TEXT")
+                                text: root.t("BEWERK_OMGEVING.ABONNEMENT.ACCEPTATIE.LABEL")
                                 checked: stepRow.inputs.termsAccepted
                                 onToggled: root.setup.setInput("termsAccepted", checked)
                             }

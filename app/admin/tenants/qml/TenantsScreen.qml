@@ -104,13 +104,14 @@ Item {
                 required property var modelData
                 objectName: "adminTenant_" + modelData.id
                 width: ListView.view.width
-                height: 72
+                height: Math.max(72, rowText.implicitHeight + 16)
                 radius: 6
                 color: Theme.surface
                 Column {
+                    id: rowText
                     anchors.left: parent.left
                     anchors.leftMargin: 12
-                    anchors.right: stateLabel.left
+                    anchors.right: toggle.visible ? toggle.left : edit.left
                     anchors.rightMargin: 12
                     anchors.verticalCenter: parent.verticalCenter
                     spacing: 2
@@ -121,33 +122,62 @@ Item {
                         textFormat: Text.PlainText
                         elide: Text.ElideRight
                     }
-                    Label {
+                    // The key, a dot and the status, orange when inactive.
+                    Row {
                         width: parent.width
-                        text: row.modelData.detail
-                        color: Theme.secondaryText
-                        font.pixelSize: Theme.bodySize - 2
-                        textFormat: Text.PlainText
-                        elide: Text.ElideRight
+                        spacing: 4
+                        Label {
+                            width: Math.min(implicitWidth, parent.width - 80)
+                            text: row.modelData.detail
+                            color: Theme.secondaryText
+                            font.pixelSize: Theme.bodySize - 2
+                            textFormat: Text.PlainText
+                            elide: Text.ElideRight
+                        }
+                        Label {
+                            text: "·"
+                            color: Theme.secondaryText
+                            font.pixelSize: Theme.bodySize - 2
+                        }
+                        Label {
+                            objectName: "adminTenantState_" + row.modelData.id
+                            text: row.modelData.state
+                            color: row.modelData.active ? Theme.secondaryText : "#d9822b"
+                            font.pixelSize: Theme.bodySize - 2
+                        }
                     }
-                    Label {
-                        objectName: "adminTenantCounts_" + row.modelData.id
+                    Row {
                         width: parent.width
-                        visible: text.length > 0
-                        text: row.modelData.counts.length > 0 ? row.modelData.counts : row.modelData.countError
-                        color: row.modelData.counts.length > 0 ? Theme.secondaryText : Theme.danger
-                        font.pixelSize: Theme.bodySize - 2
-                        textFormat: Text.PlainText
-                        elide: Text.ElideRight
+                        spacing: 6
+                        BusyIndicator {
+                            visible: row.modelData.countsLoading
+                            running: visible
+                            width: 16
+                            height: 16
+                        }
+                        Label {
+                            objectName: "adminTenantCounts_" + row.modelData.id
+                            width: Math.min(implicitWidth, parent.width - (countRetry.visible ? countRetry.width + 6 : 0))
+                            anchors.verticalCenter: parent.verticalCenter
+                            visible: text.length > 0
+                            text: row.modelData.counts.length > 0 ? row.modelData.counts : row.modelData.countError
+                            color: row.modelData.counts.length > 0 ? Theme.secondaryText : Theme.danger
+                            font.pixelSize: Theme.bodySize - 2
+                            textFormat: Text.PlainText
+                            elide: Text.ElideRight
+                        }
+                        Button {
+                            id: countRetry
+                            objectName: "adminTenantCountsRetry_" + row.modelData.id
+                            visible: row.modelData.countError.length > 0
+                            flat: true
+                            topPadding: 2
+                            bottomPadding: 2
+                            font.pixelSize: Theme.bodySize - 2
+                            text: root.t("DOCUMENT_PREVIEW.RETRY")
+                            onClicked: root.tenants.retryCounts(row.modelData.id)
+                        }
                     }
-                }
-                Label {
-                    id: stateLabel
-                    objectName: "adminTenantState_" + row.modelData.id
-                    anchors.right: toggle.visible ? toggle.left : edit.left
-                    anchors.rightMargin: 12
-                    anchors.verticalCenter: parent.verticalCenter
-                    text: row.modelData.state
-                    color: row.modelData.active ? Theme.secondaryText : "#d9822b"
                 }
                 Button {
                     id: toggle
@@ -235,6 +265,15 @@ Item {
             wrapMode: Text.Wrap
             textFormat: Text.PlainText
         }
+        // The subscription accepts the licence terms of the edition's website.
+        Button {
+            objectName: "tenantTermsLink"
+            visible: root.model !== null && root.model.editorFormID === "abonnementen" && !root.model.editorLoading
+            flat: true
+            text: root.t("BEWERK_OMGEVING.ABONNEMENT.ACCEPTATIE.LINK_TEXT")
+            palette.buttonText: Theme.accent
+            onClicked: root.model.openLicenceTerms()
+        }
         ScrollView {
             Layout.fillWidth: true
             Layout.fillHeight: true
@@ -307,6 +346,34 @@ Item {
                     color: Theme.text
                     font.bold: true
                 }
+                Label {
+                    objectName: "tenantSchoolError"
+                    Layout.fillWidth: true
+                    visible: root.model !== null && root.model.showsDomains && root.model.schoolError.length > 0
+                    text: root.model ? root.model.schoolError : ""
+                    color: Theme.danger
+                    wrapMode: Text.Wrap
+                    textFormat: Text.PlainText
+                }
+                RowLayout {
+                    visible: root.model !== null && root.model.showsDomains && root.model.domains.length > 0
+                    spacing: 6
+                    Label {
+                        Layout.preferredWidth: 200
+                        text: root.t("BEWERK_OMGEVING.TENANT.DOMAINS.DOMAIN")
+                        color: Theme.secondaryText
+                    }
+                    Label {
+                        Layout.preferredWidth: 140
+                        text: root.t("BEWERK_OMGEVING.TENANT.DOMAINS.TYPE")
+                        color: Theme.secondaryText
+                    }
+                    Label {
+                        Layout.preferredWidth: 180
+                        text: root.t("ADMIN.SCHOOL")
+                        color: Theme.secondaryText
+                    }
+                }
                 ColumnRepeater {
                     spacing: 8
                     model: root.model ? root.model.domains : []
@@ -326,6 +393,7 @@ Item {
                         }
                         ComboBox {
                             objectName: "tenantDomainType_" + domainRow.index
+                            Layout.preferredWidth: 140
                             model: root.model.accountTypes
                             textRole: "label"
                             valueRole: "value"
@@ -335,6 +403,7 @@ Item {
                         ComboBox {
                             objectName: "tenantDomainSchool_" + domainRow.index
                             Layout.preferredWidth: 180
+                            enabled: root.model.schoolError.length === 0
                             model: root.model.schoolOptions
                             textRole: "label"
                             valueRole: "value"
@@ -406,7 +475,7 @@ Item {
             Label {
                 objectName: "tenantEditorSaved"
                 visible: root.model !== null && root.model.savedNotice
-                text: root.t("ADMIN.CHANGES_SAVED")
+                text: root.t("COMMON.SUCCESS")
                 color: Theme.success
             }
         }
@@ -449,7 +518,7 @@ Item {
                 Label {
                     objectName: "tenantStatusMessage"
                     Layout.fillWidth: true
-                    text: root.t(root.statusWanted ? "ADMIN.TENANTS.ACTIVE" : "ADMIN.TENANTS.INACTIVE")
+                    text: root.t(root.statusWanted ? "GROUPS.ACTIVE" : "GROUPS.INACTIVE")
                     color: Theme.text
                     wrapMode: Text.Wrap
                 }
@@ -535,6 +604,7 @@ Item {
         anchors.margins: 16
         visible: root.model !== null && root.model.setup !== null
         admin: root.admin
+        screen: root.model
         setup: root.model ? root.model.setup : null
         onCloseRequested: root.model.closeSetup()
     }

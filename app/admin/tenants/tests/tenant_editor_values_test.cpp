@@ -113,5 +113,89 @@ TEST(TenantEditorValues, TheStudentAccountTypeOnlyInTheSchoolEdition) {
   EXPECT_EQ(values(false), (std::vector<std::string>{"medewerker", "automatisch"}));
 }
 
+// A form with one field of every kind the editor knows.
+TenantFormSchema everyKindForm() {
+  TenantFormSchema form;
+  form.id = "abonnementen";
+  const auto field = [](std::string key, std::string kind, bool immutable = false) {
+    TenantFormField out;
+    out.key = std::move(key);
+    out.kind = std::move(kind);
+    out.immutable = immutable;
+    return out;
+  };
+  form.fields = {field("actief", "boolean"), field("google", "provider"), field("microsoft", "provider"),
+                 field("wachtwoord", "provider"), field("klant", "customer"), field("plan", "choice"),
+                 field("maxGebruikers", "number"), field("domeinen", "list"), field("sleutel", "secret"),
+                 field("tenant", "text", true)};
+  form.fields[5].options = std::vector<TenantFormOption>{{"basis", "Basis"}, {"plus", "Plus"}};
+  return form;
+}
+
+TEST(TenantEditorValues, EachKindIsReadFromItsOwnPlaceInTheRecord) {
+  const auto form = everyKindForm();
+  const JSONValue stored = tenantFormValues(form, JSONValue::parse(R"({
+    "actief": "ja", "inlogMethodes": ["microsoft", "google"],
+    "klant": [{"collection": "klanten", "docId": "k7"}], "plan": "plus", "maxGebruikers": 250,
+    "domeinen": ["a.nl", 3, "b.nl"], "sleutel": "sk-1", "tenant": "noord", "google": false})"));
+  EXPECT_EQ(stored.flag("actief"), std::optional<bool>(false));  // not a flag
+  EXPECT_EQ(stored.flag("google"), std::optional<bool>(true));   // from the sign-in methods, not its own key
+  EXPECT_EQ(stored.flag("microsoft"), std::optional<bool>(true));
+  EXPECT_EQ(stored.flag("wachtwoord"), std::optional<bool>(false));
+  EXPECT_EQ(stored.string("klant"), std::optional<std::string>("k7"));
+  EXPECT_EQ(stored.string("plan"), std::optional<std::string>("plus"));
+  EXPECT_EQ(stored.string("maxGebruikers"), std::optional<std::string>("250"));
+  EXPECT_EQ(stored.string("domeinen"), std::optional<std::string>("a.nl, b.nl"));
+  EXPECT_EQ(stored.string("sleutel"), std::optional<std::string>("sk-1"));
+
+  // No record: the defaults, a choice its first option.
+  const JSONValue fresh = tenantFormValues(form, JSONValue::object());
+  EXPECT_EQ(fresh.flag("google"), std::optional<bool>(false));
+  EXPECT_EQ(fresh.string("klant"), std::optional<std::string>(""));
+  EXPECT_EQ(fresh.string("plan"), std::optional<std::string>("basis"));
+  EXPECT_EQ(fresh.string("maxGebruikers"), std::optional<std::string>(""));
+}
+
+TEST(TenantEditorValues, AStoredRecordWritesOnlyItsChangedFieldsEachInItsOwnForm) {
+  const auto form = everyKindForm();
+  JSONValue values = tenantFormValues(form, JSONValue::parse(R"({"inlogMethodes": ["wachtwoord"], "tenant": "noord"})"));
+  // Nothing changed: nothing written.
+  EXPECT_EQ(tenantFormSaveValues(form, values, {}, true), JSONValue::object());
+
+  struct Case {
+    const char* key;
+    JSONValue value;
+    const char* written;  // the map handed on, as JSON
+  };
+  const Case cases[] = {
+      // One switched-on sign-in method: all switched-on ones, in field order.
+      {"google", true, R"({"inlogMethodes": ["google", "wachtwoord"]})"},
+      {"wachtwoord", false, R"({"inlogMethodes": []})"},
+      {"klant", "k2", R"({"klant": [{"docId": "k2", "collection": "klanten"}]})"},
+      {"klant", "", R"({"klant": []})"},
+      {"maxGebruikers", "+12", R"({"maxGebruikers": 12})"},
+      {"maxGebruikers", "", R"({})"},     // emptied: the stored number stays
+      {"maxGebruikers", "1.5", R"({})"},  // not a whole number: not written
+      {"domeinen", " a.nl, ,A.NL,b.nl ", R"({"domeinen": ["a.nl", "b.nl"]})"},
+      {"domeinen", "", R"({"domeinen": []})"},
+      {"sleutel", "", R"({})"},  // an empty secret keeps the stored one
+      {"sleutel", "sk-2", R"({"sleutel": "sk-2"})"},
+      {"tenant", "zuid", R"({})"},  // fixed once stored
+      {"plan", "plus", R"({"plan": "plus"})"},
+  };
+  for (const auto& c : cases) {
+    JSONValue changed = values;
+    changed[c.key] = c.value;
+    EXPECT_EQ(tenantFormSaveValues(form, changed, {c.key}, true), JSONValue::parse(c.written)) << c.key << " " << c.written;
+  }
+
+  // A new record writes every field, the fixed ones too.
+  const JSONValue all = tenantFormSaveValues(form, values, {}, false);
+  EXPECT_EQ(all.string("tenant"), std::optional<std::string>("noord"));
+  EXPECT_EQ(*all.member("inlogMethodes"), JSONValue::parse(R"(["wachtwoord"])"));
+  EXPECT_EQ(all.member("google"), nullptr);  // no sign-in method under its own key
+  EXPECT_EQ(all.member("maxGebruikers"), nullptr);
+}
+
 }  // namespace
 }  // namespace corvane::app::admin

@@ -146,7 +146,20 @@ class TenantsRoadTest : public ::testing::Test {
   testing::ViewFaultWatch faults;
   corvane::testing::TempDir temp;
   corvane::testing::LoopbackServer modelServer;
-  testing::RoadApp app{temp.path(), modelServer.baseUrl()};
+  // The addresses the application opened in the browser.
+  std::mutex openedMutex;
+  std::vector<std::string> opened;
+  std::vector<std::string> openedAddresses() {
+    std::lock_guard lock(openedMutex);
+    return opened;
+  }
+  testing::RoadApp app{temp.path(), modelServer.baseUrl(), [this](CorvaneApplication::Options& options) {
+                         options.openURL = [this](const std::string& url) {
+                           std::lock_guard lock(openedMutex);
+                           opened.push_back(url);
+                           return true;
+                         };
+                       }};
   AdminWorkspace* workspace = nullptr;
 };
 
@@ -189,7 +202,12 @@ TEST_F(TenantsRoadTest, ABoardAdministratorFindsTheOwnTenantAndSavesItsRetention
             workspace->text("BEWERK_OMGEVING.DATA_RETENTIE.RETENTION_PERIODS.1_YEAR"));
   app.harness->screenshot("admin-tenant-editor");
   click("tenantEditorSave");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->editing(); }, 10000)) << screen->editorError().toStdString();
+  // Saved, read again and said so; the editor stays on the record.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->savedNotice() && !screen->editorLoading(); }, 10000))
+      << screen->editorError().toStdString();
+  EXPECT_TRUE(screen->editing());
+  EXPECT_EQ(itemText("tenantEditorSaved"), workspace->text("COMMON.SUCCESS").toStdString());
+  EXPECT_FALSE(shown("tenantEditorSave")->isEnabled());  // nothing changed since
   auto stored = storedRetention();
   ASSERT_TRUE(stored);
   const auto* periods = stored->member("bewaartermijn");
@@ -198,10 +216,8 @@ TEST_F(TenantsRoadTest, ABoardAdministratorFindsTheOwnTenantAndSavesItsRetention
   EXPECT_EQ(periods->arrayValue()->at(2).string("retentie"), std::optional<std::string>("summer"));
   const std::string recordID = *stored->string("id");
 
-  // Opened again; someone else changes the periods meanwhile. The save is
+  // Read again; someone else changes the periods meanwhile. The save is
   // refused, the message shows, the editor keeps the choice.
-  click("adminTenantEdit_lokaal");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->editing() && !screen->editorLoading(); }, 10000));
   EXPECT_EQ(screen->retention().at(0).toMap().value("period").toString(), "12");
   backend::WriteBatch meanwhile;
   meanwhile.update(DocumentPath("dataRetentie/" + recordID),
@@ -241,6 +257,7 @@ TEST_F(TenantsRoadTest, APlatformAdministratorRenamesATenantAndAddsItsLoginDomai
   EXPECT_EQ(screen->editorFormID(), "tenants");
   ASSERT_NE(shown("tenantField_titel"), nullptr);
   EXPECT_FALSE(shown("tenantField_tenant")->isEnabled());
+  EXPECT_FALSE(shown("tenantEditorSave")->isEnabled());  // nothing changed yet
   ASSERT_NO_FATAL_FAILURE(typeInto("tenantField_titel", "Noord"));
   click("tenantDomainAdd");
   ASSERT_NE(shown("tenantDomain_0"), nullptr);
@@ -249,7 +266,12 @@ TEST_F(TenantsRoadTest, APlatformAdministratorRenamesATenantAndAddsItsLoginDomai
   ASSERT_TRUE(screen->canSave()) << QJsonDocument::fromVariant(screen->fields()).toJson().toStdString()
                                  << screen->saveValues().jsonString();
   click("tenantEditorSave");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->editing(); }, 10000)) << screen->editorError().toStdString();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->savedNotice() && !screen->editorLoading(); }, 10000))
+      << screen->editorError().toStdString();
+  // Read again: the title and the new domain are what the editor shows now.
+  EXPECT_EQ(shown("tenantField_titel")->property("text").toString(), "Noord");
+  ASSERT_NE(shown("tenantDomain_0"), nullptr);
+  app.harness->screenshot("admin-tenant-saved");
   const auto stored = local().database().get(DocumentPath("tenants/lokaal"));
   ASSERT_TRUE(stored.exists());
   const JSONValue data = backend::documentDataToJSON(*stored.data);
@@ -261,7 +283,8 @@ TEST_F(TenantsRoadTest, APlatformAdministratorRenamesATenantAndAddsItsLoginDomai
   EXPECT_EQ(domain.string("domein"), std::optional<std::string>("noord.nl"));
   EXPECT_EQ(domain.string("accountType"), std::optional<std::string>("medewerker"));
   EXPECT_EQ(domain.string("uniqueKey").value_or("").size(), 36u);
-  // The list shows the new title.
+  // Back at the list, it shows the new title.
+  click("tenantEditorCancel");
   ASSERT_TRUE(QTest::qWaitFor([&] {
     QQuickItem* row = app.shown("adminTenant_lokaal");
     return row != nullptr && screen->list()->property("rows").toList().size() > 0 &&
@@ -274,6 +297,12 @@ TEST_F(TenantsRoadTest, APlatformAdministratorRenamesATenantAndAddsItsLoginDomai
 // the form.
 TEST_F(TenantsRoadTest, APlatformAdministratorConfirmsAStatusChangeAndSavesASubscription) {
   ASSERT_NO_FATAL_FAILURE(signInAsBoardAdministrator("super"));
+  // A tenant whose counts cannot be read: its row says so and offers a
+  // retry; the other rows keep their counts.
+  backend::WriteBatch broken;
+  broken.set(DocumentPath("tenants/kapot"),
+             {{"_fl_meta_", fixtures::recordMeta("tenant", "a/b")}, {"tenant", DocumentValue("a/b")}, {"titel", DocumentValue("Kapot")}});
+  local().database().commit(broken);
   workspace->select("omgeving");
   ASSERT_NE(shown("adminTenants"), nullptr);
   auto* screen = qobject_cast<TenantsScreenModel*>(workspace->screenModel());
@@ -286,10 +315,19 @@ TEST_F(TenantsRoadTest, APlatformAdministratorConfirmsAStatusChangeAndSavesASubs
     return data.member("_fl_meta_") ? data.member("_fl_meta_")->string("status").value_or("") : "";
   };
   ASSERT_EQ(storedStatus(), "publish");
+  ASSERT_NE(shown("adminTenantCountsRetry_kapot"), nullptr);
+  EXPECT_FALSE(itemText("adminTenantCounts_kapot").empty());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return itemText("adminTenantCounts_lokaal").rfind(workspace->text("ADMIN.SCHOOLS").toStdString(), 0) == 0; }, 10000))
+      << itemText("adminTenantCounts_lokaal");
+  app.harness->screenshot("admin-tenant-count-error");
+  click("adminTenantCountsRetry_kapot");
+  // Asked again, and refused again.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return app.shown("adminTenantCountsRetry_kapot") != nullptr; }, 10000));
 
   click("adminTenantToggle_lokaal");
   ASSERT_NE(shown("tenantStatusQuestion"), nullptr);
-  EXPECT_EQ(itemText("tenantStatusMessage"), workspace->text("ADMIN.TENANTS.INACTIVE").toStdString());
+  EXPECT_EQ(itemText("tenantStatusMessage"), workspace->text("GROUPS.INACTIVE").toStdString());
+  EXPECT_EQ(itemText("adminTenantState_lokaal"), workspace->text("GROUPS.ACTIVE").toStdString());
   EXPECT_FALSE(itemText("tenantStatusTitle").empty());
   app.harness->screenshot("admin-tenant-status-question");
   click("tenantStatusCancel");
@@ -301,6 +339,8 @@ TEST_F(TenantsRoadTest, APlatformAdministratorConfirmsAStatusChangeAndSavesASubs
   ASSERT_NE(shown("tenantStatusQuestion"), nullptr);
   click("tenantStatusConfirm");
   ASSERT_TRUE(QTest::qWaitFor([&] { return storedStatus() == "review"; }, 10000));
+  // The list shows the stored status again.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return itemText("adminTenantState_lokaal") == workspace->text("GROUPS.INACTIVE").toStdString(); }, 10000));
 
   // The subscription form: the plan alone cannot be saved, the accepted
   // terms make it complete.
@@ -308,6 +348,12 @@ TEST_F(TenantsRoadTest, APlatformAdministratorConfirmsAStatusChangeAndSavesASubs
   ASSERT_TRUE(QTest::qWaitFor([&] { return screen->editing() && !screen->editorLoading(); }, 10000));
   click("tenantForm_abonnementen");
   ASSERT_TRUE(QTest::qWaitFor([&] { return screen->editorFormID() == "abonnementen" && !screen->editorLoading(); }, 10000));
+  // The licence terms open on the edition's website.
+  click("tenantTermsLink");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return openedAddresses().size() == 1u; }, 5000));
+  EXPECT_EQ(openedAddresses().front(), screen->licenceTermsURL().toStdString());
+  EXPECT_EQ(openedAddresses().front().rfind("https://www."), 0u);
+  EXPECT_NE(openedAddresses().front().find("/algemene-voorwaarden-licentie"), std::string::npos);
   QQuickItem* plan = shown("tenantChoice_plan");
   ASSERT_NE(plan, nullptr);
   // Chosen with the keyboard, as a user who tabbed to it would.
@@ -330,8 +376,11 @@ TEST_F(TenantsRoadTest, APlatformAdministratorConfirmsAStatusChangeAndSavesASubs
   ASSERT_TRUE(QTest::qWaitFor([&] { return screen->canSave(); }, 5000))
       << QJsonDocument::fromVariant(screen->fields()).toJson().toStdString();
   click("tenantEditorSave");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->saving(); }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->savedNotice() && !screen->editorLoading(); }, 10000))
+      << screen->editorError().toStdString();
   EXPECT_TRUE(screen->editorError().isEmpty()) << screen->editorError().toStdString();
+  EXPECT_EQ(screen->editorFormID(), "abonnementen");
+  EXPECT_EQ(planValue(), "plus");  // read back from the stored record
   const auto saved = local().database().query(backend::Query(backend::CollectionPath("abonnementen")), backend::Source::server);
   const auto found = std::find_if(saved.documents.begin(), saved.documents.end(), [](const auto& document) {
     const JSONValue data = backend::documentDataToJSON(*document.data);
@@ -371,6 +420,10 @@ TEST_F(TenantsRoadTest, TheWizardRecoversAStepWhoseAnswerWasLostInsteadOfRunning
   EXPECT_FALSE(shown("tenantSetupRun_providers")->isEnabled());
   EXPECT_EQ(setup->inputs().value("displayName").toString(), "Stichting Noord");
   app.harness->screenshot("admin-tenant-setup");
+  // The new tenant's licence terms open from beside their check box.
+  click("tenantSetupTermsLink");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return openedAddresses().size() == 1u; }, 5000));
+  EXPECT_EQ(openedAddresses().front(), screen->licenceTermsURL().toStdString());
 
   // The run's answer is lost: the message shows, the state is read again
   // and the step is uncertain, offered for recovery and not for a run.

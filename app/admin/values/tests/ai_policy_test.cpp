@@ -51,6 +51,62 @@ TEST(AiPolicyTest, DerivedLimitsAndStudentFields) {
             JSONValue::parse(R"({"mcpToegang": "toegestaan", "spraakChatToegang": "standaard"})"));
 }
 
+TEST(AiPolicyTest, ABlockClosesOnlyTheChoicesThatWouldLiftIt) {
+  struct Case {
+    const char* kind;
+    const char* key;
+    const char* choice;
+    bool openWhenBlocked;
+  };
+  const Case cases[] = {
+      {"boolean", "features.mcpAllowed", "inherit", true},
+      {"boolean", "features.mcpAllowed", "false", true},
+      {"boolean", "features.mcpAllowed", "true", false},
+      // The closed mode a higher level sets is fixed whole.
+      {"boolean", "geslotenModus", "inherit", false},
+      {"boolean", "geslotenModus", "false", false},
+      {"tool", "toolSettings.web", "inherit", true},
+      {"tool", "toolSettings.web", "auto", false},
+      {"tool", "toolSettings.web", "enabled", false},
+      {"tool", "toolSettings.web", "disabled", true},
+      {"tool", "toolSettings.web", "hidden", true},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(aiPolicyChoiceIsOpen(c.kind, c.key, c.choice, true), c.openWhenBlocked) << c.key << " " << c.choice;
+    EXPECT_TRUE(aiPolicyChoiceIsOpen(c.kind, c.key, c.choice, false)) << c.key << " " << c.choice;
+  }
+}
+
+TEST(AiPolicyTest, AlertChannelsAndRetentionDaysAsTheThemeEditorWritesThem) {
+  JSONValue theme = JSONValue::parse(R"({"notificationChannels": ["in_app", "email", "in_app"]})");
+  EXPECT_TRUE(alertChannelIsOn(theme, "email"));
+  // Switched off: every occurrence goes; switched on: appended once at the end.
+  theme = withAlertChannel(theme, "in_app", false);
+  EXPECT_EQ(*theme.member("notificationChannels"), JSONValue::parse(R"(["email"])"));
+  theme = withAlertChannel(theme, "in_app", true);
+  EXPECT_EQ(*theme.member("notificationChannels"), JSONValue::parse(R"(["email", "in_app"])"));
+  EXPECT_FALSE(alertChannelIsOn(JSONValue::parse(R"({"notificationChannels": "email"})"), "email"));
+
+  struct Case {
+    const char* typed;
+    JSONValue stored;
+    bool valid;  // the policy holding it can be saved
+  };
+  const Case cases[] = {{"30", JSONValue(30), true},   {"+7", JSONValue(7), true},      {"365", JSONValue(365), true},
+                        {"0", JSONValue(0), false},    {"366", JSONValue(366), false},  {"", JSONValue(""), false},
+                        {"3.5", JSONValue("3.5"), false}, {" 30", JSONValue(" 30"), false}};
+  for (const auto& c : cases) {
+    const JSONValue value = alertRetentionDaysValue(c.typed);
+    EXPECT_EQ(value, c.stored) << c.typed;
+    JSONValue stored = newAiAlertTheme();
+    stored["name"] = "Pesten";
+    stored["retentionDays"] = value;
+    EXPECT_EQ(alertRetentionDaysText(stored), c.typed[0] == '+' ? std::string(c.typed + 1) : std::string(c.typed)) << c.typed;
+    EXPECT_EQ(aiPolicyIsValid(JSONValue::object({{"alertThemes", JSONValue::array({stored})}})), c.valid) << c.typed;
+  }
+  EXPECT_EQ(alertRetentionDaysText(JSONValue::object()), "90");
+}
+
 TEST(AiPolicyTest, LocksFromAncestorsAndOwnClosedMode) {
   const std::vector<JSONValue> closed{JSONValue::parse(R"({"geslotenModus": true})")};
   for (const char* key : {"leerlingFeatures.mcpAllowed", "features.mcpAllowed", "toolSettings.web", "geslotenModus"})
