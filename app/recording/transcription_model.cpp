@@ -415,9 +415,11 @@ std::string TranscriptionModel::recordingLanguage() const {
   return first.empty() ? "nl" : first;
 }
 
-bool TranscriptionModel::ownsRecording(const LocalRecording& r) const {
-  return services_.ownerSignedIn && services_.ownerSignedIn() && r.tenant == services_.context.tenant.tenant &&
-         r.uid == services_.context.uid;
+bool TranscriptionModel::ownsRecording(const LocalRecording& r) const { return ownerCheck(r)(); }
+
+std::function<bool()> TranscriptionModel::ownerCheck(const LocalRecording& r) const {
+  const bool sameContext = r.tenant == services_.context.tenant.tenant && r.uid == services_.context.uid;
+  return [signedIn = services_.ownerSignedIn, sameContext] { return sameContext && signedIn && signedIn(); };
 }
 
 void TranscriptionModel::start() {
@@ -436,6 +438,8 @@ void TranscriptionModel::refreshLocal() {
   Q_EMIT localChanged();
   for (const LocalRecording& r : local_) {
     if (r.status != RecordingStatus::processing || !r.fileId || busy_.count(r.id) || watched_.count(r.id)) continue;
+    // Only for its owner: a watch could not complete it for anyone else.
+    if (!ownsRecording(r)) continue;
     watched_.insert(r.id);
     watchProcessing(r);
   }
@@ -457,9 +461,13 @@ void TranscriptionModel::watchProcessing(const LocalRecording& r) {
         return;
       }
       m.busy_.insert(r.id);
-      m.jobs_.start([self = QPointer<TranscriptionModel>(&m), r, text = *text, cloud = &m.cloud_](std::stop_token) {
+      m.jobs_.start([self = QPointer<TranscriptionModel>(&m), r, text = *text, cloud = &m.cloud_,
+                     owned = m.ownerCheck(r)](std::stop_token) {
         bool saved = false;
         try {
+          // Another user or tenant signed in meanwhile: their transcripts
+          // get nothing of this one.
+          if (!owned()) throw recording::RecordingStoreError(recording::RecordingStoreErrorCode::invalid, "not owned");
           cloud->upsertTranscript(r.id, RecordFields{{"id", r.id},
                                                      {"text", text},
                                                      {"status", "completed"},
@@ -749,7 +757,7 @@ void TranscriptionModel::runUpload(LocalRecording r) {
   progress_[r.id] = uploaded ? Progress{Progress::Phase::uploading, 1.0} : Progress{Progress::Phase::converting, 0.0};
   Q_EMIT localChanged();
   QPointer<TranscriptionModel> self(this);
-  jobs_.start([self, r, uploaded, cloud = &cloud_, store = &store_](std::stop_token stop) mutable {
+  jobs_.start([self, r, uploaded, cloud = &cloud_, store = &store_, owned = ownerCheck(r)](std::stop_token stop) mutable {
     const auto setProgress = [self, id = r.id](Progress::Phase phase, double value, bool onlyWhileConverting) {
       onGui(self, [id, phase, value, onlyWhileConverting](TranscriptionModel& m) {
         const auto it = m.progress_.find(id);
@@ -784,10 +792,13 @@ void TranscriptionModel::runUpload(LocalRecording r) {
         });
         return;
       }
-      setProgress(Progress::Phase::uploading, 0.0, false);
       try {
+        // Another user or tenant signed in during the conversion: nothing
+        // goes up in their name.
+        if (!owned()) throw recording::RecordingStoreError(recording::RecordingStoreErrorCode::invalid, "not owned");
+        setProgress(Progress::Phase::uploading, 0.0, false);
         const auto audio = cloud->uploadAudio(r, bytes, [&](double f) { setProgress(Progress::Phase::uploading, f, false); },
-                                              stop);
+                                              stop, owned);
         r.fileId = audio.fileId;
         r.storagePath = audio.storagePath;
         r.fileName = audio.fileName;
@@ -797,30 +808,15 @@ void TranscriptionModel::runUpload(LocalRecording r) {
         } catch (const std::exception&) {
         }
       } catch (const std::exception&) {
-        onGui(self, [r](TranscriptionModel& m) {
-          if (m.ownsRecording(r)) {
-            m.markFailed(r, RecordingFailure::upload, RecordingStatus::stopped);
-          } else {
-            LocalRecording copy = r;
-            copy.status = RecordingStatus::stopped;
-            try {
-              m.store_.writeManifest(copy);
-            } catch (const std::exception&) {
-            }
-          }
-          m.finishRun(r.id);
-        });
+        onGui(self, [r](TranscriptionModel& m) { m.endFailedUpload(r); });
         return;
       }
     }
-    const std::string extension = r.importedExtension.value_or("wav");
     try {
-      cloud->linkAudio(r, *r.audioUrl, extension == "wav" ? "audio/wav" : recording::audioContentType(extension));
+      if (!owned()) throw recording::RecordingStoreError(recording::RecordingStoreErrorCode::invalid, "not owned");
+      cloud->linkAudio(r, *r.audioUrl, recording::audioContentType(r.importedExtension.value_or("wav")));
     } catch (const std::exception&) {
-      onGui(self, [r](TranscriptionModel& m) {
-        m.markFailed(r, RecordingFailure::upload, RecordingStatus::stopped);
-        m.finishRun(r.id);
-      });
+      onGui(self, [r](TranscriptionModel& m) { m.endFailedUpload(r); });
       return;
     }
     onGui(self, [r](TranscriptionModel& m) mutable {
@@ -841,15 +837,33 @@ void TranscriptionModel::runUpload(LocalRecording r) {
   });
 }
 
+void TranscriptionModel::endFailedUpload(LocalRecording r) {
+  if (ownsRecording(r)) {
+    markFailed(r, RecordingFailure::upload, RecordingStatus::stopped);
+  } else {
+    // Someone else is signed in now: the recording waits, stopped, for its
+    // owner, and this user is told nothing of it.
+    r.status = RecordingStatus::stopped;
+    try {
+      store_.writeManifest(r);
+    } catch (const std::exception&) {
+    }
+  }
+  finishRun(r.id);
+}
+
 void TranscriptionModel::runProcessing(LocalRecording r) {
   if (!r.fileId) return finishRun(r.id);
   progress_[r.id] = Progress{Progress::Phase::processing, std::nullopt};
   Q_EMIT localChanged();
   QPointer<TranscriptionModel> self(this);
   const auto wait = services_.transcriptWait;
-  jobs_.start([self, r, wait, cloud = &cloud_](std::stop_token stop) {
+  jobs_.start([self, r, wait, cloud = &cloud_, owned = ownerCheck(r)](std::stop_token stop) {
     try {
       const std::string transcript = cloud->transcribe(r, stop, wait);
+      // The owner is asked before the transcript document is touched; a
+      // recording of someone no longer signed in fails without a notice.
+      if (!owned()) throw recording::RecordingStoreError(recording::RecordingStoreErrorCode::invalid, "not owned");
       cloud->upsertTranscript(r.id, RecordFields{{"id", r.id},
                                                  {"text", transcript},
                                                  {"status", "completed"},

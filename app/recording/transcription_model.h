@@ -253,8 +253,14 @@ class TranscriptionModel final : public QObject {
   std::string lookup(std::string_view key) const;
   void handleWriteFailure(recording::WriteFailure failure);
   bool ownsRecording(const recording::LocalRecording& r) const;
+  // The same question for a worker: callable from any thread, it keeps
+  // nothing of the model.
+  std::function<bool()> ownerCheck(const recording::LocalRecording& r) const;
   void runUpload(recording::LocalRecording recording);
   void runProcessing(recording::LocalRecording recording);
+  // A failed upload step: marked failed (upload, stopped) for its owner;
+  // for anyone else only stopped, without a notice.
+  void endFailedUpload(recording::LocalRecording recording);
   void finishRun(const std::string& id);
   void markFailed(recording::LocalRecording recording, recording::RecordingFailure failure,
                   std::optional<recording::RecordingStatus> status);

@@ -16,7 +16,9 @@
 #include "composer/transcript_text.h"
 #include "corvane/backend/local_backend.h"
 #include "corvane/backend/object_storage.h"
+#include "corvane/backend/query.h"
 #include "corvane/backend/write_batch.h"
+#include "corvane/foundation/cloud_file_store.h"
 #include "corvane/foundation/settings_store.h"
 #include "corvane/testing/temp_dir.h"
 #include "recording/audio_input.h"
@@ -39,6 +41,8 @@ class FlakyStorage final : public backend::ObjectStorage {
   explicit FlakyStorage(backend::ObjectStorage& inner) : inner_(inner) {}
   std::atomic<int> failures{0};
   std::atomic<int> uploads{0};
+  // Runs (on the upload's thread) once bytes are stored.
+  std::function<void()> afterUpload;
 
   backend::ObjectMetadata putFile(const std::string& path, const fs::path& file, const backend::UploadOptions& options,
                                   const backend::TransferProgress& progress, std::stop_token stop) override {
@@ -55,7 +59,9 @@ class FlakyStorage final : public backend::ObjectStorage {
       throw backend::BackendError(backend::BackendErrorCode::unavailable, "the network is down");
     }
     ++uploads;
-    return inner_.putBytes(path, bytes, options, progress, stop);
+    auto stored = inner_.putBytes(path, bytes, options, progress, stop);
+    if (afterUpload) afterUpload();
+    return stored;
   }
   backend::ObjectMetadata downloadToFile(const std::string& path, const fs::path& file,
                                          const backend::TransferProgress& progress, std::stop_token stop) override {
@@ -114,6 +120,7 @@ class TranscriptionModelTest : public ::testing::Test {
             std::lock_guard lock(mutex);
             processRequests.push_back(data);
           }
+          if (duringProcessing) duringProcessing();
           const std::string fileId = data.string("fileId").value_or("");
           backend::DocumentData transcription{
               {"rawSegments",
@@ -203,6 +210,8 @@ class TranscriptionModelTest : public ::testing::Test {
   std::unique_ptr<TranscriptionModel> model;
   std::mutex mutex;
   std::vector<JSONValue> processRequests;
+  // Runs inside the scripted transcription, before it writes the result.
+  std::function<void()> duringProcessing;
   std::function<void(const fs::path&, std::function<void(std::optional<double>)>)> mediaDuration;
   int awakeHolds = 0;
   int awakeReleases = 0;
@@ -298,6 +307,73 @@ TEST_F(TranscriptionModelTest, ARetryUnderAnotherSignInTenantOfTheSameUidIsRefus
   EXPECT_TRUE(model->uploadLocalRecording(QString::fromStdString(id)));
   ASSERT_TRUE(QTest::qWaitFor([&] { return !fs::exists(store->root() / id); }, 20000));
   EXPECT_EQ(flaky->flaky().uploads.load(), 1);
+}
+
+// Another sign-in while the bytes go up: no file record and no transcript
+// link in anyone's name, the recording stays, stopped and not marked
+// failed, and the new user is told nothing; its owner uploads it later.
+TEST_F(TranscriptionModelTest, ASignInOfSomeoneElseDuringTheUploadWritesNoFileRecordAndKeepsTheRecording) {
+  make();
+  flaky->flaky().afterUpload = [this] { signIns.set("native.authTenant", std::string("andere-tenant")); };
+  const std::string id = recordAndStop(1.0);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return flaky->flaky().uploads.load() == 1 && !model->inBusy(id); }, 10000));
+  const auto kept = store->readManifest(id);
+  EXPECT_EQ(kept.status, recording::RecordingStatus::stopped);
+  EXPECT_FALSE(kept.lastError);
+  EXPECT_FALSE(kept.fileId);
+  EXPECT_FALSE(model->noticeIsError());
+  EXPECT_EQ(local->database().count(backend::Query(backend::CollectionPath("bestanden"))), 0);
+  EXPECT_EQ(transcriptDocument(id).count("audioUrl"), 0u);
+  EXPECT_TRUE(fs::exists(store->root() / id));
+  {
+    std::lock_guard lock(mutex);
+    EXPECT_TRUE(processRequests.empty());
+  }
+
+  flaky->flaky().afterUpload = nullptr;
+  signIns.remove("native.authTenant");
+  EXPECT_TRUE(model->uploadLocalRecording(QString::fromStdString(id)));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !fs::exists(store->root() / id); }, 20000));
+  EXPECT_EQ(flaky->flaky().uploads.load(), 2);  // a new attempt, a new object
+  EXPECT_NE(textOf(transcriptDocument(id), "text").find("Goedemorgen"), std::string::npos);
+}
+
+// Another sign-in while the backend transcribes: the transcript document is
+// not written, the recording stays in processing without a failure mark or
+// notice, and no watch runs for it until its owner is back.
+TEST_F(TranscriptionModelTest, ASignInOfSomeoneElseDuringProcessingWritesNoTranscriptUntilTheOwnerIsBack) {
+  make();
+  duringProcessing = [this] { signIns.set("native.authTenant", std::string("andere-tenant")); };
+  const std::string id = recordAndStop(1.0);
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    std::lock_guard lock(mutex);
+    return processRequests.size() == 1 && !model->inBusy(id);
+  }, 20000));
+  const auto kept = store->readManifest(id);
+  EXPECT_EQ(kept.status, recording::RecordingStatus::processing);
+  EXPECT_FALSE(kept.lastError);
+  EXPECT_TRUE(kept.fileId);
+  EXPECT_FALSE(model->noticeIsError());
+  EXPECT_TRUE(textOf(transcriptDocument(id), "text").empty());
+  EXPECT_FALSE(model->isWatched(id));
+  EXPECT_TRUE(fs::exists(store->root() / id));
+
+  duringProcessing = nullptr;
+  signIns.remove("native.authTenant");
+  model->refreshLocal();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !fs::exists(store->root() / id); }, 20000));
+  EXPECT_NE(textOf(transcriptDocument(id), "text").find("Goedemorgen"), std::string::npos);
+  std::lock_guard lock(mutex);
+  EXPECT_EQ(processRequests.size(), 1u);  // the file record already held it
+}
+
+TEST(RecordingContentType, WavIsWavElseTheRegistrysTypeElseMpegAudio) {
+  EXPECT_EQ(recording::audioContentType("wav"), "audio/wav");
+  EXPECT_EQ(recording::audioContentType("WAV"), "audio/wav");
+  const std::string m4a = foundation::mimeTypeForExtension("m4a");
+  EXPECT_EQ(recording::audioContentType("m4a"), m4a == "application/octet-stream" ? "audio/mpeg" : m4a);
+  EXPECT_EQ(recording::audioContentType("zqxaudio"), "audio/mpeg");
+  EXPECT_EQ(recording::audioContentType(""), "audio/mpeg");
 }
 
 TEST_F(TranscriptionModelTest, DeleteRemovesTheFileAndTheRecordButNotWhileARunOwnsIt) {
