@@ -122,6 +122,20 @@ class TranscriptionModelTest : public ::testing::Test {
           }
           if (duringProcessing) duringProcessing();
           const std::string fileId = data.string("fileId").value_or("");
+          const backend::DocumentPath file("bestanden/" + fileId);
+          const std::string outcome = processingOutcome;
+          if (outcome == "refused") throw backend::FunctionsError(backend::FunctionsErrorCode::permissionDenied, "no");
+          if (outcome == "error status") {
+            local->database().commit(backend::WriteBatch().setMerge(file, backend::DocumentData{{"status", "error"}}));
+            return JSONValue::object({{"ok", true}});
+          }
+          if (outcome == "no words") {
+            local->database().commit(backend::WriteBatch().setMerge(
+                file, backend::DocumentData{{"status", "afgerond"},
+                                            {"transcription", backend::DocumentValue(backend::DocumentData{
+                                                                  {"rawSegments", backend::DocumentValue::Array{}}})}}));
+            return JSONValue::object({{"ok", true}});
+          }
           backend::DocumentData transcription{
               {"rawSegments",
                backend::DocumentValue(backend::DocumentValue::Array{
@@ -132,6 +146,8 @@ class TranscriptionModelTest : public ::testing::Test {
           local->database().commit(backend::WriteBatch().setMerge(
               backend::DocumentPath("bestanden/" + fileId),
               backend::DocumentData{{"status", "afgerond"}, {"transcription", backend::DocumentValue(transcription)}}));
+          // The call gives up while the backend goes on and finishes.
+          if (outcome == "deadline") throw backend::FunctionsError(backend::FunctionsErrorCode::deadlineExceeded, "late");
           return JSONValue::object({{"ok", true}});
         });
   }
@@ -212,6 +228,10 @@ class TranscriptionModelTest : public ::testing::Test {
   std::vector<JSONValue> processRequests;
   // Runs inside the scripted transcription, before it writes the result.
   std::function<void()> duringProcessing;
+  // What the scripted transcription does: "transcribe", "deadline" (the
+  // text arrives, the call still fails late), "refused", "error status",
+  // "no words".
+  std::string processingOutcome = "transcribe";
   std::function<void(const fs::path&, std::function<void(std::optional<double>)>)> mediaDuration;
   int awakeHolds = 0;
   int awakeReleases = 0;
@@ -365,6 +385,45 @@ TEST_F(TranscriptionModelTest, ASignInOfSomeoneElseDuringProcessingWritesNoTrans
   EXPECT_NE(textOf(transcriptDocument(id), "text").find("Goedemorgen"), std::string::npos);
   std::lock_guard lock(mutex);
   EXPECT_EQ(processRequests.size(), 1u);  // the file record already held it
+}
+
+// The server's answers: a late call still completes from the file record;
+// a refused call, an error status or a finished record without words fail
+// the run, which keeps the uploaded recording in processing to retry.
+TEST_F(TranscriptionModelTest, TheServersAnswerCompletesOrFailsTheProcessingAndAFailureKeepsTheRecording) {
+  struct Case {
+    const char* outcome;
+    bool completes;
+  };
+  const Case cases[] = {{"deadline", true}, {"refused", false}, {"error status", false}, {"no words", false}};
+  make();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.outcome);
+    processingOutcome = c.outcome;
+    model->clearNotice();
+    const std::string id = recordAndStop(1.0);
+    if (c.completes) {
+      ASSERT_TRUE(QTest::qWaitFor([&] { return !fs::exists(store->root() / id); }, 20000));
+      EXPECT_NE(textOf(transcriptDocument(id), "text").find("Goedemorgen"), std::string::npos);
+      EXPECT_FALSE(model->inBusy(id));
+      continue;
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model->inBusy(id) && model->noticeIsError(); }, 20000));
+    EXPECT_EQ(model->noticeText(), QStringLiteral("DESKTOP_LOCAL_RECORDING.PROCESSING_FAILED"));
+    const auto kept = store->readManifest(id);
+    EXPECT_EQ(kept.status, recording::RecordingStatus::processing);
+    EXPECT_EQ(kept.lastError, recording::RecordingFailure::processing);
+    EXPECT_TRUE(kept.fileId);
+    EXPECT_FALSE(model->progressOf(id));
+    EXPECT_TRUE(textOf(transcriptDocument(id), "text").empty());
+  }
+  // A retry of a failed one asks the server again and uploads nothing.
+  processingOutcome = "transcribe";
+  const int uploads = flaky->flaky().uploads.load();
+  const auto failed = model->local().front();
+  EXPECT_TRUE(model->uploadLocalRecording(QString::fromStdString(failed.id)));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !fs::exists(store->root() / failed.id); }, 20000));
+  EXPECT_EQ(flaky->flaky().uploads.load(), uploads);
 }
 
 TEST(RecordingContentType, WavIsWavElseTheRegistrysTypeElseMpegAudio) {
