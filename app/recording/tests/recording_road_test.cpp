@@ -10,11 +10,13 @@
 #include <QTest>
 #include <QUrl>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
 
 #include "corvane/backend/document_value.h"
+#include "corvane/backend/functions.h"
 #include "corvane/backend/local_backend.h"
 #include "corvane/backend/object_storage.h"
 #include "corvane/backend/write_batch.h"
@@ -324,6 +326,94 @@ TEST_F(RecordingRoadTest, NoMicrophoneIsSaidAndADamagedRecordingSaysWhatWasLostA
   EXPECT_EQ(status->property("text").toString(), model->text("DESKTOP_LOCAL_RECORDING.STATUS_DONE_SHORT"));
   EXPECT_EQ(item("retryRecording"), nullptr);  // done: nothing to send again
   EXPECT_NE(item("deleteRecording"), nullptr);  // the user's to delete
+}
+
+// A recording whose upload fails (the embedded backend's object folder is
+// gone from the disk) stays on this computer, the toast and its row say so,
+// and the row's Retry sends it; a processing the server refuses once is
+// said and kept the same way, and Retry asks again without a new upload.
+TEST_F(RecordingRoadTest, AFailedUploadAndAFailedProcessingKeepTheRecordingSaySoAndRetryFinishesIt) {
+  std::atomic<int> calls{0};
+  const auto before = [&](const std::string&) {
+    local().localFunctions().registerHandler("checkClosedModeRestrictions", [](const JSONValue&, const backend::CallContext&) {
+      return JSONValue::object({{"transcriptionAllowed", true}});
+    });
+    local().localFunctions().registerHandler("verwerkBestand", [&](const JSONValue& data, const backend::CallContext&) {
+      if (calls++ == 0) throw backend::FunctionsError(backend::FunctionsErrorCode::internal, "INTERNAL");
+      const DocumentData transcription{
+          {"rawSegments", DocumentValue(DocumentValue::Array{DocumentValue(
+                              DocumentData{{"start", 0.0}, {"end", 1.0}, {"speaker", "A"}, {"text", "Eindelijk verstuurd."}})})}};
+      local().database().commit(backend::WriteBatch().setMerge(
+          backend::DocumentPath("bestanden/" + data.string("fileId").value_or("")),
+          DocumentData{{"status", "afgerond"}, {"transcription", DocumentValue(transcription)}}));
+      return JSONValue::object({{"ok", true}});
+    });
+  };
+  ASSERT_NO_FATAL_FAILURE((void)app.signIn(before, {1280, 860}));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return recording_app::RecordingHub::shared().transcription() != nullptr; }, 20000));
+  recording_app::TranscriptionModel* model = recording_app::RecordingHub::shared().transcription();
+  harness->settle(300);
+  if (QTest::qWaitFor([&] { return item("onboardingClose") != nullptr; }, 3000)) {
+    ASSERT_NO_FATAL_FAILURE(click("onboardingClose"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return item("onboardingClose") == nullptr; }, 5000));
+  }
+  ASSERT_NO_FATAL_FAILURE(click("nav-transcription"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return item("recordingPanel") != nullptr; }, 10000));
+
+  // The embedded backend's object folder replaced by a plain file.
+  std::filesystem::path objects;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(temp.path()))
+    if (entry.is_directory() && entry.path().filename() == "objects") objects = entry.path();
+  ASSERT_FALSE(objects.empty());
+  const std::filesystem::path away = objects.string() + ".away";
+  std::filesystem::rename(objects, away);
+  std::ofstream(objects) << "no folder";
+
+  ASSERT_NO_FATAL_FAILURE(click("recordButton"));
+  ASSERT_NO_FATAL_FAILURE(click("contextStart"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return model->isRecording(); }, 5000)) << model->noticeText().toStdString();
+  const std::string id = model->activeRecordingId().toStdString();
+  ASSERT_NE(microphone->current, nullptr);
+  microphone->current->push(1.5);
+  ASSERT_NO_FATAL_FAILURE(click("recordButton"));
+  EXPECT_FALSE(model->isRecording());
+
+  const auto toastSays = [&](const char* key) {
+    return QTest::qWaitFor([&] {
+      QQuickItem* toast = item("transcriptionToastText");
+      return toast != nullptr && toast->property("text").toString() == model->text(key);
+    }, 20000);
+  };
+  const auto rowSays = [&](const char* key) {
+    return QTest::qWaitFor([&] {
+      QQuickItem* status = item("localRecordingStatus");
+      return item(QString::fromStdString("localRecording-" + id)) != nullptr && status != nullptr &&
+             status->property("text").toString() == model->text(key) && item("retryRecording") != nullptr;
+    }, 20000);
+  };
+  ASSERT_TRUE(toastSays("DESKTOP_LOCAL_RECORDING.UPLOAD_FAILED")) << model->noticeText().toStdString();
+  ASSERT_TRUE(rowSays("DESKTOP_LOCAL_RECORDING.STATUS_UPLOAD_FAILED"));
+  EXPECT_EQ(item("retryRecording")->property("text").toString(), model->text("DESKTOP_LOCAL_RECORDING.RETRY"));
+  EXPECT_EQ(calls.load(), 0);
+  screenshot("recording-upload-failed");
+
+  // The disk is back: Retry uploads it; the server refuses it once.
+  std::filesystem::remove(objects);
+  std::filesystem::rename(away, objects);
+  ASSERT_NO_FATAL_FAILURE(click("retryRecording"));
+  ASSERT_TRUE(toastSays("DESKTOP_LOCAL_RECORDING.PROCESSING_FAILED")) << model->noticeText().toStdString();
+  ASSERT_TRUE(rowSays("DESKTOP_LOCAL_RECORDING.STATUS_PROCESSING_FAILED"));
+  EXPECT_EQ(calls.load(), 1);
+  screenshot("recording-processing-failed");
+
+  ASSERT_NO_FATAL_FAILURE(click("retryRecording"));
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    QQuickItem* row = item(QString::fromStdString("transcript-" + id));
+    return row != nullptr && row->property("text").toString().contains(QStringLiteral("Eindelijk verstuurd."));
+  }, 30000)) << model->noticeText().toStdString();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return model->local().empty(); }, 10000));
+  EXPECT_EQ(item(QString::fromStdString("localRecording-" + id)), nullptr);
+  EXPECT_EQ(calls.load(), 2);
 }
 
 TEST_F(RecordingRoadTest, TheScreenListsPlaysEditsRenamesExportsImportsAndDeletes) {
