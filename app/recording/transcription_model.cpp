@@ -6,6 +6,7 @@
 #include <QLocale>
 #include <QPointer>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTextBoundaryFinder>
 #include <QUrl>
@@ -338,6 +339,16 @@ QString TranscriptionModel::durationText(double seconds) const { return QString:
 QString TranscriptionModel::playbackTimeText(double seconds) const {
   const long long whole = std::isfinite(seconds) && seconds > 0 ? static_cast<long long>(std::floor(seconds)) : 0;
   return QStringLiteral("%1:%2").arg(whole / 60).arg(whole % 60, 2, 10, QLatin1Char('0'));
+}
+
+int TranscriptionModel::preferredPartIndex(const QVariant& list) const {
+  const QStringList urls = list.toStringList();
+  static const QRegularExpression finalPart(QStringLiteral("(?:final_full|_final(?:\\.|_))"),
+                                            QRegularExpression::CaseInsensitiveOption);
+  for (int i = 0; i < urls.size(); ++i) {
+    if (QUrl::fromPercentEncoding(urls[i].toUtf8()).contains(finalPart)) return i;
+  }
+  return 0;
 }
 
 int TranscriptionModel::graphemeCount(const QString& text) const {

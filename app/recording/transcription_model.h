@@ -204,6 +204,10 @@ class TranscriptionModel final : public QObject {
   // "m:ss" of a playback time: seconds rounded down, minutes not split into
   // hours, a negative or non-finite time as 0:00.
   Q_INVOKABLE QString playbackTimeText(double seconds) const;
+  // The audio part a transcript plays by default: the first URL whose
+  // percent-decoded text holds "final_full", "_final." or "_final_" (any
+  // letter case); 0 when none does or the list is empty (or is none).
+  Q_INVOKABLE int preferredPartIndex(const QVariant& urls) const;
   // The palette entry (0 to 7) of a speaker label: its numerals read as a
   // number n give (n - 1) mod 8; otherwise the code-point sum mod 8. One
   // speaker keeps one colour in every turn.

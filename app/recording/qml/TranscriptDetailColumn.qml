@@ -31,7 +31,8 @@ Item {
 
     onRecordChanged: {
         if (editing.length > 0 && (!hasRecord || record.id !== editedId)) editing = ""
-        if (!hasRecord || record.id !== editedId) partIndex = 0
+        if (!hasRecord || record.id !== editedId)
+            partIndex = hasRecord ? model.preferredPartIndex(record.audioURLs) : 0
     }
     property string editedId: ""
 
@@ -42,6 +43,7 @@ Item {
     }
     function playSegment(start) {
         if (detail.player === null) return
+        detail.partIndex = detail.model.preferredPartIndex(detail.record.audioURLs)
         detail.player.playFrom(start)
     }
 
@@ -134,7 +136,11 @@ Item {
             }
         }
         RowLayout {
+            id: audioBar
             objectName: "audioPlayerBar"
+            // The player's duration once known, else the transcript's own.
+            readonly property real shownDuration: detail.player !== null && detail.player.duration > 0
+                                                  ? detail.player.duration : (detail.hasRecord ? detail.record.duration : 0)
             Layout.fillWidth: true
             visible: detail.player !== null
             spacing: Theme.spacing
@@ -146,26 +152,35 @@ Item {
             }
             Label {
                 objectName: "playerPosition"
-                text: detail.player !== null ? detail.model.durationText(detail.player.position) : ""
+                text: detail.player !== null ? detail.model.playbackTimeText(detail.player.position) : ""
                 color: Theme.secondaryText
             }
             Slider {
                 objectName: "playerSlider"
                 Layout.fillWidth: true
                 from: 0
-                to: detail.player !== null ? Math.max(detail.player.duration, 0.001) : 1
+                to: Math.max(audioBar.shownDuration, 1)
                 value: detail.player !== null ? detail.player.position : 0
+                Accessible.name: detail.model.text("FEATURES.TRANSCRIPTIE.AUDIO_RECORDING")
                 onMoved: detail.player.seek(value)
             }
             Label {
-                text: detail.player !== null ? detail.model.durationText(detail.player.duration) : ""
+                objectName: "playerDuration"
+                text: detail.model.playbackTimeText(audioBar.shownDuration)
                 color: Theme.secondaryText
             }
+            Label {
+                visible: partPicker.visible
+                text: detail.model.text("FEATURES.TRANSCRIPTIE.PART")
+                color: Theme.secondaryText
+            }
+            // One option per part, "2 / 3"; another part stops the playing
+            // one (its source changes) and plays from its start.
             ComboBox {
+                id: partPicker
                 objectName: "playerPart"
                 visible: detail.hasRecord && detail.record.audioURLs.length > 1
-                model: detail.hasRecord ? detail.record.audioURLs.length : 0
-                displayText: detail.model.text("FEATURES.TRANSCRIPTIE.PART") + " " + (currentIndex + 1)
+                model: detail.hasRecord ? detail.record.audioURLs.map((url, i) => (i + 1) + " / " + detail.record.audioURLs.length) : []
                 currentIndex: detail.partIndex
                 onActivated: (index) => detail.partIndex = index
             }

@@ -426,6 +426,29 @@ TEST_F(TranscriptionModelTest, TheServersAnswerCompletesOrFailsTheProcessingAndA
   EXPECT_EQ(flaky->flaky().uploads.load(), uploads);
 }
 
+TEST_F(TranscriptionModelTest, TheDefaultAudioPartIsTheFirstFinalOneElseTheFirst) {
+  struct Case {
+    const char* what;
+    QStringList urls;
+    int part;
+  };
+  const QString base = QStringLiteral("https://files.example/o/");
+  const Case cases[] = {
+      {"none", {}, 0},
+      {"one", {base + "a.wav"}, 0},
+      {"second of three ends in _final.", {base + "a_1.wav", base + "a_final.wav", base + "a_2.wav"}, 1},
+      {"encoded underscore", {base + "a.wav", base + "a%5Ffinal.m4a"}, 1},
+      {"final_full in capitals", {base + "a.wav", base + "x", base + "REC_FINAL_FULL.wav"}, 2},
+      {"_final_ then more", {base + "a.wav", base + "rec_final_2.wav"}, 1},
+      {"finally is no final part", {base + "a.wav", base + "rec_finally.wav"}, 0},
+      {"_final- is no final part", {base + "a.wav", base + "rec_final-2.wav"}, 0},
+      {"the first of two", {base + "a_final.wav", base + "b_final.wav"}, 0},
+  };
+  make();
+  for (const Case& c : cases) EXPECT_EQ(model->preferredPartIndex(QVariant(c.urls)), c.part) << c.what;
+  EXPECT_EQ(model->preferredPartIndex(QVariant()), 0);
+}
+
 TEST(RecordingContentType, WavIsWavElseTheRegistrysTypeElseMpegAudio) {
   EXPECT_EQ(recording::audioContentType("wav"), "audio/wav");
   EXPECT_EQ(recording::audioContentType("WAV"), "audio/wav");
