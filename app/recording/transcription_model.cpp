@@ -144,6 +144,16 @@ TranscriptionModel::TranscriptionModel(Services services, QObject* parent)
   connect(this, &TranscriptionModel::searchChanged, this, &TranscriptionModel::localChanged);
   connect(this, &TranscriptionModel::transcriptsChanged, this, &TranscriptionModel::selectedTranscriptChanged);
   connect(this, &TranscriptionModel::selectionChanged, this, &TranscriptionModel::selectedTranscriptChanged);
+  // A transcript row says whether its recording has a run with progress:
+  // the rows are read again when a run starts or ends (not on each report).
+  connect(this, &TranscriptionModel::localChanged, this, [this] {
+    std::set<std::string> ids;
+    for (const auto& entry : progress_) ids.insert(entry.first);
+    if (ids == progressShown_) return;
+    progressShown_ = std::move(ids);
+    Q_EMIT visibleTranscriptsChanged();
+    Q_EMIT selectedTranscriptChanged();
+  });
 }
 
 TranscriptionModel::~TranscriptionModel() {

@@ -306,6 +306,7 @@ class TranscriptionModel final : public QObject {
   std::optional<std::string> selection_;
   std::set<std::string> busy_;
   std::map<std::string, Progress> progress_;
+  std::set<std::string> progressShown_;  // the ids of progress_ the rows last saw
   QString noticeText_;
   bool noticeIsError_ = false;
   std::string streamedMinutes_;

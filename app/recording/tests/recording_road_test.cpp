@@ -404,6 +404,9 @@ TEST_F(RecordingRoadTest, AFailedUploadAndAFailedProcessingKeepTheRecordingSaySo
   ASSERT_TRUE(toastSays("DESKTOP_LOCAL_RECORDING.PROCESSING_FAILED")) << model->noticeText().toStdString();
   ASSERT_TRUE(rowSays("DESKTOP_LOCAL_RECORDING.STATUS_PROCESSING_FAILED"));
   EXPECT_EQ(calls.load(), 1);
+  // The transcript on show no longer claims to be transcribed.
+  harness->settle(50);
+  EXPECT_EQ(item("transcriptProgress"), nullptr);
   screenshot("recording-processing-failed");
 
   ASSERT_NO_FATAL_FAILURE(click("retryRecording"));
