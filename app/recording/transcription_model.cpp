@@ -361,6 +361,29 @@ int TranscriptionModel::preferredPartIndex(const QVariant& list) const {
   return 0;
 }
 
+QVariantMap TranscriptionModel::markdownFormat(const QString& text, int start, int end, const QString& format,
+                                              int level) const {
+  if (start < 0 || end < start || end > text.size()) start = end = static_cast<int>(text.size());
+  const QString selected = text.mid(start, end - start);
+  QString markup;
+  if (format == QStringLiteral("bold")) {
+    markup = QStringLiteral("**") + (selected.isEmpty() ? QStringLiteral("vet") : selected) + QStringLiteral("**");
+  } else if (format == QStringLiteral("italic")) {
+    markup = QStringLiteral("*") + (selected.isEmpty() ? QStringLiteral("cursief") : selected) + QStringLiteral("*");
+  } else if (format == QStringLiteral("heading")) {
+    const int n = std::clamp(level, 1, 6);
+    const bool ownLine = start == 0 || text.at(start - 1) == QLatin1Char('\n');
+    markup = (ownLine ? QString() : QStringLiteral("\n")) + QString(n, QLatin1Char('#')) + QLatin1Char(' ') +
+             (selected.isEmpty() ? QStringLiteral("Kop %1").arg(n) : selected) + QStringLiteral("\n\n");
+  } else {
+    return {{QStringLiteral("text"), text}, {QStringLiteral("caret"), end}};
+  }
+  QString changed = text;
+  changed.replace(start, end - start, markup);
+  return {{QStringLiteral("text"), changed},
+          {QStringLiteral("caret"), std::min(static_cast<int>(start + markup.size()), static_cast<int>(changed.size()))}};
+}
+
 int TranscriptionModel::graphemeCount(const QString& text) const {
   QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
   int count = 0;

@@ -208,6 +208,14 @@ class TranscriptionModel final : public QObject {
   // percent-decoded text holds "final_full", "_final." or "_final_" (any
   // letter case); 0 when none does or the list is empty (or is none).
   Q_INVOKABLE int preferredPartIndex(const QVariant& urls) const;
+  // A formatting button of the Markdown editor on the selection [start,
+  // end) of `text` (a range outside the text: the end of it): "bold" wraps
+  // it in "**" (or "vet"), "italic" in "*" (or "cursief"), "heading" puts
+  // `level` "#" and a blank before it (or "Kop n"), on a line of its own,
+  // and "\n\n" after it. Gives {"text", "caret"}: the caret right after the
+  // inserted markup.
+  Q_INVOKABLE QVariantMap markdownFormat(const QString& text, int start, int end, const QString& format,
+                                         int level = 1) const;
   // The palette entry (0 to 7) of a speaker label: its numerals read as a
   // number n give (n - 1) mod 8; otherwise the code-point sum mod 8. One
   // speaker keeps one colour in every turn.

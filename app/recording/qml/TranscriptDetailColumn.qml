@@ -301,34 +301,65 @@ Item {
 
         // The Markdown editor while a tab is edited.
         ColumnLayout {
+            id: editorBox
             objectName: "markdownEditor"
             Layout.fillWidth: true
             Layout.fillHeight: true
             visible: detail.editing.length > 0
             spacing: Theme.spacing
+            // The formats put Markdown markers around the selection (or an
+            // example word); they and Save wait while the model works, the
+            // text stays editable.
             RowLayout {
+                id: formatRow
+                Layout.fillWidth: true
+                readonly property bool locked: detail.model.isWorking
+                function apply(format, level) {
+                    const out = detail.model.markdownFormat(editor.text, editor.selectionStart, editor.selectionEnd,
+                                                            format, level)
+                    editor.text = out.text
+                    editor.cursorPosition = out.caret
+                    editor.forceActiveFocus()
+                }
                 spacing: 4
-                RowRepeater {
-                    spacing: 4
-                    model: [["**", "**", "FEATURES.TRANSCRIPTIE.FORMAT_BOLD", "B"], ["*", "*", "FEATURES.TRANSCRIPTIE.FORMAT_ITALIC", "I"],
-                            ["# ", "", "", "H1"], ["## ", "", "", "H2"], ["### ", "", "", "H3"]]
+                Repeater {
+                    model: [["bold", 1, "FEATURES.TRANSCRIPTIE.FORMAT_BOLD", "B"],
+                            ["italic", 1, "FEATURES.TRANSCRIPTIE.FORMAT_ITALIC", "I"],
+                            ["heading", 1, "FEATURES.TRANSCRIPTIE.FORMAT_H1", "H1"],
+                            ["heading", 2, "FEATURES.TRANSCRIPTIE.FORMAT_H2", "H2"],
+                            ["heading", 3, "FEATURES.TRANSCRIPTIE.FORMAT_H3", "H3"]]
                     delegate: Button {
                         required property var modelData
+                        objectName: "format-" + modelData[3]
                         text: modelData[3]
-                        ToolTip.visible: hovered && modelData[2].length > 0
-                        ToolTip.text: modelData[2].length > 0 ? detail.model.text(modelData[2]) : ""
-                        onClicked: {
-                            const a = editor.selectionStart, b = editor.selectionEnd
-                            const inner = b > a ? editor.text.substring(a, b) : "tekst"
-                            editor.remove(a, b)
-                            editor.insert(a, modelData[0] + inner + modelData[1])
-                        }
+                        font.bold: true
+                        font.italic: modelData[0] === "italic"
+                        enabled: !formatRow.locked
+                        focusPolicy: Qt.NoFocus
+                        ToolTip.visible: hovered
+                        ToolTip.text: detail.model.text(modelData[2])
+                        Accessible.name: detail.model.text(modelData[2])
+                        onClicked: formatRow.apply(modelData[0], modelData[1])
                     }
                 }
+                Shortcut {
+                    sequences: [StandardKey.Bold]
+                    enabled: editorBox.visible && !formatRow.locked
+                    onActivated: formatRow.apply("bold", 1)
+                }
+                Shortcut {
+                    sequences: [StandardKey.Italic]
+                    enabled: editorBox.visible && !formatRow.locked
+                    onActivated: formatRow.apply("italic", 1)
+                }
                 Label {
+                    Layout.leftMargin: 8
+                    Layout.fillWidth: true
+                    elide: Text.ElideRight
                     text: detail.model.text("FEATURES.TRANSCRIPTIE.MARKDOWN_HELP")
                     color: Theme.secondaryText
                     font.pixelSize: Theme.bodySize - 2
+                    font.italic: true
                 }
             }
             ScrollView {
@@ -340,8 +371,9 @@ Item {
                     text: detail.draft
                     onTextChanged: detail.draft = text
                     wrapMode: TextEdit.Wrap
-                    readOnly: detail.model.isWorking
-                    background: Rectangle { color: Theme.surface; border.color: Theme.separator; radius: 4 }
+                    Accessible.name: detail.model.text(detail.editing === "minutes" ? "FEATURES.TRANSCRIPTIE.MEETING_MINUTES"
+                                                                                     : "FEATURES.TRANSCRIPTIE.TRANSCRIPTION")
+                    background: Rectangle { color: Theme.surface; border.color: Theme.separator; radius: 6 }
                 }
             }
             RowLayout {
@@ -351,11 +383,23 @@ Item {
                     text: detail.model.text("FEATURES.TRANSCRIPTIE.CANCEL")
                     onClicked: detail.editing = ""
                 }
+                Shortcut {
+                    sequence: "Escape"
+                    enabled: editorBox.visible
+                    onActivated: detail.editing = ""
+                }
                 Button {
+                    id: editorSave
                     objectName: "editorSave"
                     text: detail.model.text("FEATURES.TRANSCRIPTIE.SAVE")
-                    enabled: !detail.model.isWorking
+                    enabled: !formatRow.locked
+                    highlighted: true
                     onClicked: detail.model.saveEdits(detail.draft, detail.editing === "minutes")
+                }
+                Shortcut {
+                    sequences: [StandardKey.Save]
+                    enabled: editorBox.visible && editorSave.enabled
+                    onActivated: detail.model.saveEdits(detail.draft, detail.editing === "minutes")
                 }
             }
         }

@@ -563,8 +563,19 @@ TEST_F(RecordingRoadTest, TheScreenListsPlaysEditsRenamesExportsImportsAndDelete
   QQuickItem* editor = nullptr;
   ASSERT_TRUE(QTest::qWaitFor([&] { return (editor = item("markdownEditorText")) != nullptr; }, 5000));
   editor->setProperty("text", QStringLiteral("## Notulen\n- Breuken herhalen"));
-  ASSERT_NO_FATAL_FAILURE(click("editorSave"));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return textField(documentOf(), "vergadernotulen") == "## Notulen\n- Breuken herhalen"; }, 10000));
+  // H1 at the end puts a heading on a line of its own; Ctrl+B then adds an
+  // example word after it, and Ctrl+S saves.
+  editor->setProperty("cursorPosition", 29);
+  ASSERT_NO_FATAL_FAILURE(click("format-H1"));
+  EXPECT_EQ(editor->property("text").toString(), QStringLiteral("## Notulen\n- Breuken herhalen\n# Kop 1\n\n"));
+  EXPECT_EQ(editor->property("cursorPosition").toInt(), 39);
+  QTest::keyClick(harness->window(), Qt::Key_B, Qt::ControlModifier);
+  EXPECT_EQ(editor->property("text").toString(), QStringLiteral("## Notulen\n- Breuken herhalen\n# Kop 1\n\n**vet**"));
+  screenshot("transcription-markdown-editor");
+  QTest::keyClick(harness->window(), Qt::Key_S, Qt::ControlModifier);
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    return textField(documentOf(), "vergadernotulen") == "## Notulen\n- Breuken herhalen\n# Kop 1\n\n**vet**";
+  }, 10000)) << textField(documentOf(), "vergadernotulen");
   ASSERT_TRUE(QTest::qWaitFor([&] { return item("markdownEditor") == nullptr && item("transcriptMarkdown") != nullptr; }, 10000));
   harness->settle(100);
   screenshot("transcription-toast");

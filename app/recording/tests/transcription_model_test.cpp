@@ -449,6 +449,37 @@ TEST_F(TranscriptionModelTest, TheDefaultAudioPartIsTheFirstFinalOneElseTheFirst
   EXPECT_EQ(model->preferredPartIndex(QVariant()), 0);
 }
 
+TEST_F(TranscriptionModelTest, TheEditorsFormatsWrapTheSelectionOrAnExampleAndPutTheCaretAfterIt) {
+  struct Case {
+    const char* what;
+    QString text;
+    int start;
+    int end;
+    const char* format;
+    int level;
+    QString result;
+    int caret;
+  };
+  const Case cases[] = {
+      {"bold on nothing", "", 0, 0, "bold", 1, "**vet**", 7},
+      {"heading on nothing", "", 0, 0, "heading", 1, "# Kop 1\n\n", 9},
+      {"heading after a letter", "Tekst", 5, 5, "heading", 2, "Tekst\n## Kop 2\n\n", 16},
+      {"heading after a line feed", "Tekst\n", 6, 6, "heading", 2, "Tekst\n## Kop 2\n\n", 16},
+      {"italic on a word", "een mooi woord", 4, 8, "italic", 1, "een *mooi* woord", 10},
+      {"bold twice adds markers", "**vet**", 0, 7, "bold", 1, "****vet****", 11},
+      {"a word mid-line as heading", "aa bb cc", 3, 5, "heading", 1, "aa \n# bb\n\n cc", 10},
+      {"several lines as heading", "een\ntwee", 0, 8, "heading", 3, "### een\ntwee\n\n", 14},
+      {"a stale range goes to the end", "kort", 2, 40, "bold", 1, "kort**vet**", 11},
+      {"italic example", "x ", 2, 2, "italic", 1, "x *cursief*", 11},
+  };
+  make();
+  for (const Case& c : cases) {
+    const QVariantMap out = model->markdownFormat(c.text, c.start, c.end, QString::fromLatin1(c.format), c.level);
+    EXPECT_EQ(out["text"].toString(), c.result) << c.what;
+    EXPECT_EQ(out["caret"].toInt(), c.caret) << c.what;
+  }
+}
+
 TEST(RecordingContentType, WavIsWavElseTheRegistrysTypeElseMpegAudio) {
   EXPECT_EQ(recording::audioContentType("wav"), "audio/wav");
   EXPECT_EQ(recording::audioContentType("WAV"), "audio/wav");
