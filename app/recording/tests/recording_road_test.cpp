@@ -787,10 +787,18 @@ TEST_F(RecordingRoadTest, TheScreenListsPlaysEditsRenamesExportsImportsAndDelete
   EXPECT_EQ(model->minutesSystemPrompt(), "Alleen de actiepunten");
   harness->settle(200);
   // A transcription from the file library becomes a transcript of its own.
+  // The picker names the file, marks that it has a transcription and
+  // loads it on a double click.
   ASSERT_NO_FATAL_FAILURE(click("chooseCloudAudio"));
   ASSERT_NO_FATAL_FAILURE(click("cloudFile-audio-1"));
+  EXPECT_TRUE(item("cloudLoad")->isEnabled());
+  QQuickItem* cloudRow = item("cloudFile-audio-1");
+  QQuickItem* cloudIcon = testing::findItemBelow(cloudRow, [](QQuickItem* i) { return i->objectName() == "cloudFileIcon"; });
+  ASSERT_NE(cloudIcon, nullptr);
+  EXPECT_EQ(cloudIcon->property("name").toString(), QStringLiteral("text.bubble"));
   screenshot("transcription-cloud-sheet");
-  ASSERT_NO_FATAL_FAILURE(click("cloudLoad"));
+  QTest::mouseDClick(harness->window(), Qt::LeftButton, Qt::NoModifier,
+                     cloudRow->mapToScene(QPointF(cloudRow->width() / 2, cloudRow->height() / 2)).toPoint());
   ASSERT_TRUE(QTest::qWaitFor([&] {
     return model->selectedTranscript().value("title").toString() == QStringLiteral("Transcriptie les.wav");
   }, 10000)) << model->noticeText().toStdString();
