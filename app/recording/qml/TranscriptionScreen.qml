@@ -140,6 +140,12 @@ Item {
                 onDeleteTranscriptRequested: (record) => { screen.pendingDelete = record; deleteDialog.open() }
                 onRenameTranscriptRequested: (record) => screen.askRename(record)
                 onDeleteLocalRequested: (recording) => { screen.pendingLocalDelete = recording; deleteLocalDialog.open() }
+                onExportTranscriptRequested: (record, format) => {
+                    screen.exportRecord = record
+                    exportSheet.minutes = false
+                    exportSheet.format = format
+                    exportSheet.open()
+                }
             }
             Rectangle { Layout.fillHeight: true; implicitWidth: 1; color: Theme.separator }
             ColumnLayout {

@@ -830,8 +830,37 @@ TEST_F(RecordingRoadTest, TheScreenListsPlaysEditsRenamesExportsImportsAndDelete
     ASSERT_NO_FATAL_FAILURE(click("renameSave"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return textField(documentOf(), "title") == "Les breuken, groep 8"; }, 10000));
     EXPECT_EQ(model->selectedTranscript().value("title").toString().toStdString(), "Transcriptie les.wav");
+    // Its export submenu selects it and opens the export sheet for PDF (the
+    // rename made the row anew).
+    harness->settle(100);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (row = item(QString::fromStdString("transcript-" + id))) != nullptr; }, 5000));
+    QTest::mouseClick(harness->window(), Qt::RightButton, Qt::NoModifier,
+                      row->mapToScene(QPointF(row->width() / 2, row->height() / 2)).toPoint());
+    harness->settle(100);
+    // The menu item that opens the submenu.
+    QQuickItem* exportItem = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+      exportItem = testing::findItemBelow(harness->window()->contentItem(), [](QQuickItem* candidate) {
+        auto* sub = candidate->property("subMenu").value<QObject*>();
+        return candidate->isVisible() && sub != nullptr && sub->objectName() == "transcriptRowExport";
+      });
+      return exportItem != nullptr;
+    }, 5000));
+    EXPECT_TRUE(exportItem->isEnabled());
+    ASSERT_NO_FATAL_FAILURE(app.click(exportItem));
+    harness->settle(100);
+    ASSERT_NO_FATAL_FAILURE(click("transcriptRowExportPdf"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return item("exportMessage") != nullptr; }, 5000));
+    EXPECT_EQ(model->selection().toStdString(), id);
+    EXPECT_EQ(item("exportMessage")->property("text").toString(),
+              model->text("MESSAGE.EXPORT_CONFIRM_MESSAGE", {{"program", QStringLiteral("PDF")}}));
+    QTest::keyClick(harness->window(), Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return item("exportMessage") == nullptr; }, 5000));
   }
   ASSERT_NO_FATAL_FAILURE(click(QString::fromStdString("transcript-" + id)));
+  // The row shows its duration and that it has minutes.
+  EXPECT_NE(item("transcriptRowDuration"), nullptr);
+  EXPECT_NE(item("transcriptRowMinutes"), nullptr);
 
   // Clear empties the transcript text at once and keeps the record, its
   // title and minutes; minutes then cannot be made from it.
@@ -855,6 +884,15 @@ TEST_F(RecordingRoadTest, TheScreenListsPlaysEditsRenamesExportsImportsAndDelete
   EXPECT_FALSE(item("tabMinutes")->isEnabled());
   ASSERT_NO_FATAL_FAILURE(click("editorCancel"));
   ASSERT_TRUE(QTest::qWaitFor([&] { return item("markdownEditor") == nullptr; }, 5000));
+
+  // The Delete key on the list asks for the selected transcript; Escape
+  // keeps it.
+  ASSERT_NO_FATAL_FAILURE(click(QString::fromStdString("transcript-" + id)));
+  QTest::keyClick(harness->window(), Qt::Key_Delete);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return item("deleteConfirm") != nullptr; }, 5000));
+  QTest::keyClick(harness->window(), Qt::Key_Escape);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return item("deleteConfirm") == nullptr; }, 5000));
+  EXPECT_FALSE(documentOf().empty());
 
   // Deleting asks first, then removes the document.
   ASSERT_NO_FATAL_FAILURE(click("deleteTranscript"));
