@@ -2,6 +2,7 @@
 
 #include <QClipboard>
 #include <QDateTime>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLocale>
 #include <QPointer>
@@ -1031,6 +1032,46 @@ void TranscriptionModel::exportTranscript(bool minutes, const QString& format, b
       Q_EMIT m.workFinished();
     });
   });
+}
+
+void TranscriptionModel::exportForSaving(bool minutes, const QString& format, bool includeHeaders) {
+  const QString base = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+  if (base.isEmpty()) return notify("FEATURES.TRANSCRIPTIE.EXPORT_ERROR", true);
+  const std::filesystem::path folder = std::filesystem::path(base.toStdString()) / "exports";
+  std::error_code ignored;
+  std::filesystem::remove_all(folder, ignored);
+  std::filesystem::create_directories(folder, ignored);
+  const std::filesystem::path file =
+      folder / (core::randomUuid() + (format == QStringLiteral("pdf") ? ".pdf" : ".docx"));
+  exportTranscript(minutes, format, includeHeaders, QString::fromStdString(file.string()));
+}
+
+QString TranscriptionModel::suggestedExportName(const QString& exportedPath) const {
+  const QFileInfo exported(exportedPath);
+  const recording::TranscriptRecord* selected = selectedRecord();
+  QString name = selected != nullptr ? displayTitle(*selected) : exported.completeBaseName();
+  name.replace(QLatin1Char('/'), QLatin1Char('-'));
+  return name + QLatin1Char('.') + exported.suffix();
+}
+
+QUrl TranscriptionModel::suggestedExportUrl(const QString& exportedPath) const {
+  QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  if (folder.isEmpty()) folder = QStandardPaths::writableLocation(QStandardPaths::HomeLocation);
+  return QUrl::fromLocalFile(folder + QLatin1Char('/') + suggestedExportName(exportedPath));
+}
+
+bool TranscriptionModel::saveExportedFile(const QString& exportedPath, const QString& destination) {
+  const QUrl url(destination);
+  const std::filesystem::path target((url.isLocalFile() ? url.toLocalFile() : destination).toStdString());
+  std::error_code error;
+  std::filesystem::remove(target, error);  // whatever stood there; a failure shows in the copy
+  error.clear();
+  std::filesystem::copy_file(exportedPath.toStdString(), target, error);
+  if (error) {
+    notify("FEATURES.TRANSCRIPTIE.EXPORT_ERROR", true);
+    return false;
+  }
+  return true;
 }
 
 std::vector<recording::TranscriptionPrompt> TranscriptionModel::promptCatalogue() const {

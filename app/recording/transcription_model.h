@@ -229,6 +229,21 @@ class TranscriptionModel final : public QObject {
   // `destination`.
   Q_INVOKABLE void exportTranscript(bool minutes, const QString& format, bool includeHeaders,
                                     const QString& destination);
+  // The same export into a file of the model's own (the one exported
+  // before is removed), for the user to save where they choose; `exported`
+  // names it.
+  Q_INVOKABLE void exportForSaving(bool minutes, const QString& format, bool includeHeaders);
+  // The name the save dialog suggests for an exported file: the selected
+  // transcript's shown title with every "/" as "-", else the file's own
+  // base name, then the file's extension.
+  Q_INVOKABLE QString suggestedExportName(const QString& exportedPath) const;
+  // That name in the user's documents folder, as the save dialog's first
+  // choice.
+  Q_INVOKABLE QUrl suggestedExportUrl(const QString& exportedPath) const;
+  // Copies an exported file to `destination` (a path or file URL), over
+  // what is there; false with the notice "FEATURES.TRANSCRIPTIE.EXPORT_ERROR"
+  // when it cannot. The exported file stays.
+  Q_INVOKABLE bool saveExportedFile(const QString& exportedPath, const QString& destination);
   // The application quits: a running recording is closed as stopped.
   void handleTermination();
   // The manifest checkpoint (every 5 s while recording).

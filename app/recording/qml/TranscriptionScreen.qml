@@ -246,11 +246,29 @@ Item {
         }
     }
 
-    // The document just exported: open it from here.
+    // The document just exported (saved, or left unsaved): open it from here.
     property string exportedPath: ""
+    // An export whose file goes to the save dialog once it is made.
+    property bool awaitingSave: false
+    function exportThenSave(minutes, format, includeHeaders) {
+        screen.awaitingSave = true
+        screen.model.exportForSaving(minutes, format, includeHeaders)
+    }
     Connections {
         target: screen.model
-        function onExported(path) { screen.exportedPath = path }
+        function onExported(path) {
+            if (!screen.awaitingSave) {
+                screen.exportedPath = path
+                return
+            }
+            screen.awaitingSave = false
+            saveDialog.exportedFile = path
+            saveDialog.defaultSuffix = path.substring(path.lastIndexOf(".") + 1)
+            saveDialog.selectedFile = screen.model.suggestedExportUrl(path)
+            saveDialog.answered = false
+            saveDialog.open()
+        }
+        function onWorkFinished() { if (!screen.model.exporting) screen.awaitingSave = false }
     }
     Rectangle {
         objectName: "exportedBar"
@@ -297,10 +315,22 @@ Item {
         id: saveDialog
         objectName: "transcriptionSaveDialog"
         fileMode: FileDialog.SaveFile
-        property bool minutes: false
-        property string format: "word"
-        property bool includeHeaders: true
-        onAccepted: screen.model.exportTranscript(minutes, format, includeHeaders, selectedFile.toString())
+        // Saved: the copy is shown; cancelled: the exported file itself.
+        property string exportedFile: ""
+        // One answer per opening (a close after Save is no cancel).
+        property bool answered: true
+        onAccepted: {
+            if (answered) return
+            answered = true
+            const target = selectedFile.toString()
+            if (screen.model.saveExportedFile(exportedFile, target))
+                screen.exportedPath = decodeURIComponent(target.replace(/^file:\/\//, ""))
+        }
+        onRejected: {
+            if (answered) return
+            answered = true
+            screen.exportedPath = exportedFile
+        }
     }
 
     TranscriptionSheets {

@@ -160,8 +160,8 @@ Item {
         onAccepted: if (problem.length === 0 && recordId.length > 0) sheets.model.renameTranscript(recordId, trimmed)
     }
 
-    // Export: the format chosen in an export menu, whether the headers go
-    // with it, then where to save.
+    // Export: the format chosen in an export menu and whether the headers
+    // go with it; once exported, the screen asks where to save it.
     Dialog {
         id: exportSheet
         objectName: "exportSheet"
@@ -212,14 +212,7 @@ Item {
                 DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
             }
         }
-        onAccepted: {
-            const dialog = sheets.host.saveDialogRef
-            dialog.minutes = minutes
-            dialog.format = format
-            dialog.includeHeaders = includeHeaders
-            dialog.defaultSuffix = format === "pdf" ? "pdf" : "docx"
-            dialog.open()
-        }
+        onAccepted: sheets.host.exportThenSave(minutes, format, includeHeaders)
     }
 
     // Improve with AI.

@@ -5,6 +5,7 @@
 // a transcript with its speakers.
 #include <gtest/gtest.h>
 
+#include <QFileInfo>
 #include <QLocale>
 #include <QQuickItem>
 #include <QTest>
@@ -633,9 +634,32 @@ TEST_F(RecordingRoadTest, TheScreenListsPlaysEditsRenamesExportsImportsAndDelete
   ASSERT_NO_FATAL_FAILURE(click("exportHeaders"));
   screenshot("transcription-export-sheet");
   ASSERT_NO_FATAL_FAILURE(click("exportConfirm"));
+  // Exported first; then the save dialog suggests the transcript's title
+  // (a "/" in it as "-") with the document's extension.
   QObject* saveDialog = item("transcriptionScreen")->findChild<QObject*>("transcriptionSaveDialog");
   ASSERT_NE(saveDialog, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !saveDialog->property("exportedFile").toString().isEmpty(); }, 10000))
+      << model->noticeText().toStdString();
+  const QString exportedFile = saveDialog->property("exportedFile").toString();
+  EXPECT_TRUE(saveDialog->property("selectedFile").toUrl().fileName() == QStringLiteral("Les breuken, groep 7.pdf"))
+      << saveDialog->property("selectedFile").toUrl().toString().toStdString();
+  // Cancelled: nothing is saved, the exported document is still offered.
+  ASSERT_TRUE(QMetaObject::invokeMethod(saveDialog, "rejected"));
+  QMetaObject::invokeMethod(saveDialog, "close");
+  QQuickItem* unsaved = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return (unsaved = item("exportedName")) != nullptr; }, 5000));
+  EXPECT_EQ(unsaved->property("text").toString(), QFileInfo(exportedFile).fileName());
+  EXPECT_FALSE(model->noticeIsError());
+  ASSERT_NO_FATAL_FAILURE(click("exportedClose"));
+  // Again, and saved over a file that is there already.
+  ASSERT_NO_FATAL_FAILURE(click("exportTab"));
+  ASSERT_NO_FATAL_FAILURE(click("exportMenuPdf"));
+  ASSERT_NO_FATAL_FAILURE(click("exportConfirm"));
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    return saveDialog->property("exportedFile").toString() != exportedFile && !model->exporting();
+  }, 10000)) << model->noticeText().toStdString();
   const std::filesystem::path destination = temp.path() / "Notulen breuken.pdf";
+  std::ofstream(destination) << "an older file";
   ASSERT_TRUE(saveDialog->setProperty("selectedFile", QUrl::fromLocalFile(QString::fromStdString(destination.string()))));
   ASSERT_TRUE(QMetaObject::invokeMethod(saveDialog, "accepted"));
   QMetaObject::invokeMethod(saveDialog, "close");

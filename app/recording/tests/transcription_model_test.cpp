@@ -480,6 +480,26 @@ TEST_F(TranscriptionModelTest, TheEditorsFormatsWrapTheSelectionOrAnExampleAndPu
   }
 }
 
+// An exported file is saved by copying: over a file already there, and a
+// place that cannot be written says so and keeps the exported file.
+TEST_F(TranscriptionModelTest, AnExportedFileIsSavedOverAnOldOneAndAnUnwritablePlaceSaysSo) {
+  make();
+  const fs::path exported = temp.path() / "export-1234.pdf";
+  std::ofstream(exported) << "%PDF nieuw";
+  EXPECT_EQ(model->suggestedExportName(QString::fromStdString(exported.string())), QStringLiteral("export-1234.pdf"));
+  const fs::path old = temp.path() / "Notulen.pdf";
+  std::ofstream(old) << "een oudere versie";
+  EXPECT_TRUE(model->saveExportedFile(QString::fromStdString(exported.string()),
+                                      QUrl::fromLocalFile(QString::fromStdString(old.string())).toString()));
+  EXPECT_EQ(fs::file_size(old), 10u);
+  EXPECT_FALSE(model->noticeIsError());
+  const fs::path nowhere = temp.path() / "geen-map" / "Notulen.pdf";
+  EXPECT_FALSE(model->saveExportedFile(QString::fromStdString(exported.string()), QString::fromStdString(nowhere.string())));
+  EXPECT_TRUE(model->noticeIsError());
+  EXPECT_EQ(model->noticeText(), QStringLiteral("FEATURES.TRANSCRIPTIE.EXPORT_ERROR"));
+  EXPECT_TRUE(fs::exists(exported));
+}
+
 TEST(RecordingContentType, WavIsWavElseTheRegistrysTypeElseMpegAudio) {
   EXPECT_EQ(recording::audioContentType("wav"), "audio/wav");
   EXPECT_EQ(recording::audioContentType("WAV"), "audio/wav");
