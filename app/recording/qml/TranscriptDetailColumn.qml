@@ -186,11 +186,44 @@ Item {
             }
         }
 
-        Label {
+        // A run on this transcript's recording: a spinner, its phase
+        // ("Finishing the recording Uploading 40 %") and, while converting or
+        // uploading with a known share, a bar.
+        RowLayout {
+            id: progressLine
             objectName: "transcriptProgress"
-            visible: detail.hasRecord && detail.record.processing
-            text: detail.model.text("DESKTOP_LOCAL_RECORDING.PROCESSING")
-            color: Theme.secondaryText
+            readonly property var run: {
+                if (!detail.hasRecord) return null
+                const rows = detail.model.localRecordings
+                for (let i = 0; i < rows.length; ++i)
+                    if (rows[i].id === detail.record.id && rows[i].phase !== undefined) return rows[i]
+                return null
+            }
+            visible: run !== null
+            spacing: 10
+            Accessible.name: progressText.text
+            BusyIndicator {
+                running: progressLine.visible
+                implicitWidth: 18
+                implicitHeight: 18
+                padding: 0
+            }
+            Label {
+                id: progressText
+                objectName: "transcriptProgressText"
+                text: progressLine.run === null ? ""
+                      : detail.model.text("FEATURES.TRANSCRIPTIE.FINALIZING_RECORDING") + " " + progressLine.run.progressText
+                color: Theme.secondaryText
+            }
+            ProgressBar {
+                objectName: "transcriptProgressBar"
+                visible: progressLine.run !== null && progressLine.run.phase !== "processing"
+                         && progressLine.run.progress !== undefined && progressLine.run.progress !== null
+                Layout.preferredWidth: 140
+                from: 0
+                to: 1
+                value: visible ? progressLine.run.progress : 0
+            }
         }
 
         // Tabs and actions; the actions wrap on a narrow window.

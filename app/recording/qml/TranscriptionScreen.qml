@@ -187,20 +187,40 @@ Item {
         keys: ["text/uri-list"]
         onDropped: (event) => { if (screen.dropFiles(event.urls)) event.accept() }
     }
-    Rectangle {
+    // While a file is dragged over the screen: a dashed frame with the
+    // instruction; it never takes the drop or a click itself.
+    Item {
         objectName: "dropHighlight"
         anchors.fill: parent
-        anchors.margins: Theme.spacing
+        anchors.margins: 8
         visible: drop.containsDrag
-        color: "transparent"
-        border.color: Theme.accent
-        border.width: 3
-        radius: Theme.radius
-        Label {
+        enabled: false
+        Canvas {
+            id: dashes
+            anchors.fill: parent
+            onWidthChanged: requestPaint()
+            onHeightChanged: requestPaint()
+            onPaint: {
+                const ctx = getContext("2d")
+                ctx.reset()
+                ctx.strokeStyle = Theme.accent
+                ctx.lineWidth = 3
+                ctx.setLineDash([8])
+                ctx.beginPath()
+                ctx.roundedRect(1.5, 1.5, width - 3, height - 3, 12, 12)
+                ctx.stroke()
+            }
+        }
+        Row {
             anchors.centerIn: parent
-            text: screen.t("UPLOAD.DRAG_DROP")
-            color: Theme.accent
-            font.pixelSize: Theme.titleSize
+            spacing: Theme.spacing
+            Icon { anchors.verticalCenter: parent.verticalCenter; name: "waveform"; size: 24; color: Theme.accent }
+            Label {
+                objectName: "dropHighlightText"
+                text: screen.t("UPLOAD.DRAG_DROP")
+                color: Theme.accent
+                font.pixelSize: Theme.titleSize
+            }
         }
     }
 

@@ -43,6 +43,26 @@ Item {
         ColumnLayout {
             width: parent.width
             spacing: Theme.spacing
+            // The file to be processed, as it is named on the disk.
+            RowLayout {
+                objectName: "contextFileLine"
+                visible: sheets.host.pendingImport.length > 0
+                Layout.fillWidth: true
+                spacing: 6
+                Icon { name: "waveform"; color: Theme.secondaryText }
+                Label {
+                    objectName: "contextFileName"
+                    Layout.fillWidth: true
+                    text: {
+                        const path = decodeURIComponent(sheets.host.pendingImport)
+                        return path.substring(path.lastIndexOf("/") + 1)
+                    }
+                    textFormat: Text.PlainText
+                    elide: Text.ElideMiddle
+                    maximumLineCount: 1
+                    color: Theme.secondaryText
+                }
+            }
             Label {
                 Layout.fillWidth: true
                 wrapMode: Text.Wrap

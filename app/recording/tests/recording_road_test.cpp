@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <thread>
 
 #include "corvane/backend/document_value.h"
 #include "corvane/backend/functions.h"
@@ -161,6 +162,7 @@ TEST_F(RecordingRoadTest, ARecordingMadeInTheWindowBecomesATranscriptWithSpeaker
   QQuickItem* keywords = nullptr;
   ASSERT_TRUE(QTest::qWaitFor([&] { return (keywords = item("contextKeywords")) != nullptr; }, 5000));
   keywords->setProperty("text", QStringLiteral("breuken"));
+  EXPECT_EQ(item("contextFileLine"), nullptr);  // a recording has no file
   screenshot("recording-context-sheet");
   ASSERT_NO_FATAL_FAILURE(click("contextStart"));
   ASSERT_TRUE(QTest::qWaitFor([&] { return model->isRecording(); }, 5000)) << model->noticeText().toStdString();
@@ -335,12 +337,16 @@ TEST_F(RecordingRoadTest, NoMicrophoneIsSaidAndADamagedRecordingSaysWhatWasLostA
 // said and kept the same way, and Retry asks again without a new upload.
 TEST_F(RecordingRoadTest, AFailedUploadAndAFailedProcessingKeepTheRecordingSaySoAndRetryFinishesIt) {
   std::atomic<int> calls{0};
+  std::atomic<bool> release{false};  // the first call waits for it
   const auto before = [&](const std::string&) {
     local().localFunctions().registerHandler("checkClosedModeRestrictions", [](const JSONValue&, const backend::CallContext&) {
       return JSONValue::object({{"transcriptionAllowed", true}});
     });
     local().localFunctions().registerHandler("verwerkBestand", [&](const JSONValue& data, const backend::CallContext&) {
-      if (calls++ == 0) throw backend::FunctionsError(backend::FunctionsErrorCode::internal, "INTERNAL");
+      if (calls++ == 0) {
+        for (int i = 0; i < 2000 && !release; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        throw backend::FunctionsError(backend::FunctionsErrorCode::internal, "INTERNAL");
+      }
       const DocumentData transcription{
           {"rawSegments", DocumentValue(DocumentValue::Array{DocumentValue(
                               DocumentData{{"start", 0.0}, {"end", 1.0}, {"speaker", "A"}, {"text", "Eindelijk verstuurd."}})})}};
@@ -402,6 +408,20 @@ TEST_F(RecordingRoadTest, AFailedUploadAndAFailedProcessingKeepTheRecordingSaySo
   std::filesystem::remove(objects);
   std::filesystem::rename(away, objects);
   ASSERT_NO_FATAL_FAILURE(click("retryRecording"));
+  // While the server works the transcript says it is being finished, with
+  // a spinner and no bar; the row shows the phase in place of its buttons.
+  QQuickItem* progress = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    progress = item("transcriptProgressText");
+    return progress != nullptr && progress->property("text").toString() ==
+                                      model->text("FEATURES.TRANSCRIPTIE.FINALIZING_RECORDING") + " " +
+                                          model->text("DESKTOP_LOCAL_RECORDING.PROCESSING");
+  }, 20000)) << (progress ? progress->property("text").toString().toStdString() : std::string());
+  EXPECT_EQ(item("transcriptProgressBar"), nullptr);
+  EXPECT_NE(item("localRecordingProgress"), nullptr);
+  EXPECT_EQ(item("retryRecording"), nullptr);
+  screenshot("recording-processing");
+  release = true;
   ASSERT_TRUE(toastSays("DESKTOP_LOCAL_RECORDING.PROCESSING_FAILED")) << model->noticeText().toStdString();
   ASSERT_TRUE(rowSays("DESKTOP_LOCAL_RECORDING.STATUS_PROCESSING_FAILED"));
   EXPECT_EQ(calls.load(), 1);
@@ -504,6 +524,17 @@ TEST_F(RecordingRoadTest, TheScreenListsPlaysEditsRenamesExportsImportsAndDelete
   }
   screenshot("transcription-unsupported-drop");
   model->clearNotice();
+  // The dashed frame a drag shows (drawn here without a drag).
+  {
+    QQuickItem* highlight = findAny("dropHighlight");
+    ASSERT_NE(highlight, nullptr);
+    EXPECT_FALSE(highlight->isVisible());
+    EXPECT_FALSE(highlight->isEnabled());  // it never takes the drop
+    highlight->setVisible(true);
+    harness->settle(100);
+    screenshot("transcription-drop-highlight");
+    highlight->setVisible(false);
+  }
 
   // A dropped audio file goes through the context sheet into the store.
   const std::filesystem::path dropped = temp.path() / "Ouderavond.wav";
@@ -518,6 +549,10 @@ TEST_F(RecordingRoadTest, TheScreenListsPlaysEditsRenamesExportsImportsAndDelete
                                                             QString::fromStdString(dropped.string()))}))));
   EXPECT_TRUE(accepted.toBool());
   ASSERT_NO_FATAL_FAILURE(click("context-meeting"));
+  // The sheet names the file it will process.
+  ASSERT_NE(item("contextFileName"), nullptr);
+  EXPECT_EQ(item("contextFileName")->property("text").toString(), QStringLiteral("Ouderavond.wav"));
+  screenshot("transcription-import-context-sheet");
   EXPECT_EQ(item("contextStart")->property("text").toString(), model->text("DESKTOP_LOCAL_RECORDING.PROCESS"));
   EXPECT_EQ(item("contextCancel")->property("text").toString(), model->text("SHARED.CONFIRM_DIALOG.CANCEL"));
   ASSERT_NO_FATAL_FAILURE(click("contextStart"));
