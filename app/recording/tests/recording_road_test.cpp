@@ -233,8 +233,22 @@ TEST_F(RecordingRoadTest, NoMicrophoneIsSaidAndADamagedRecordingSaysWhatWasLostA
   ASSERT_NO_FATAL_FAILURE(click("nav-transcription"));
   ASSERT_TRUE(QTest::qWaitFor([&] { return item("recordingPanel") != nullptr; }, 10000));
 
-  // No input device at all.
+  // A microphone that does not open is refused access: said in the panel
+  // and the toast, with the way to the sound settings.
   microphone->refuse = true;
+  ASSERT_NO_FATAL_FAILURE(click("recordButton"));
+  ASSERT_NO_FATAL_FAILURE(click("contextStart"));
+  {
+    QQuickItem* refused = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (refused = item("microphoneProblemText")) != nullptr; }, 5000));
+    EXPECT_EQ(refused->property("text").toString(), model->text("FEATURES.TRANSCRIPTIE.MICROPHONE_PERMISSION_REQUIRED"));
+    EXPECT_EQ(model->noticeText(), model->text("FEATURES.TRANSCRIPTIE.MICROPHONE_PERMISSION_REQUIRED"));
+    EXPECT_NE(item("microphoneSettings"), nullptr);
+    EXPECT_FALSE(model->isRecording());
+    screenshot("recorder-microphone-refused");
+  }
+
+  // No input device at all.
   microphone->noDevice = true;
   ASSERT_NO_FATAL_FAILURE(click("recordButton"));
   ASSERT_NO_FATAL_FAILURE(click("contextStart"));

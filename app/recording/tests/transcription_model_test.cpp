@@ -596,7 +596,7 @@ TEST_F(TranscriptionModelTest, AMicrophoneThatDoesNotOpenLeavesNoRecordingBehind
   model->startRecording(QStringLiteral("meeting"), QString());
   EXPECT_FALSE(model->isRecording());
   EXPECT_TRUE(model->activeRecordingId().isEmpty());
-  EXPECT_EQ(model->noticeText(), QStringLiteral("FEATURES.TRANSCRIPTIE.START_RECORDING_ERROR"));
+  EXPECT_EQ(model->noticeText(), QStringLiteral("FEATURES.TRANSCRIPTIE.MICROPHONE_PERMISSION_REQUIRED"));
   EXPECT_TRUE(fs::is_empty(store->root()));
   EXPECT_EQ(awakeHolds, 0);
   EXPECT_TRUE(model->microphoneDenied());
