@@ -105,12 +105,50 @@ Item {
                     maximumLineCount: 2
                     elide: Text.ElideRight
                 }
-                Label {
-                    objectName: "transcriptDetails"
-                    text: detail.hasRecord ? detail.record.longDateText
-                                             + (detail.record.duration > 0 ? " · " + detail.model.text("FEATURES.TRANSCRIPTIE.DURATION") + " " + detail.record.durationText : "")
-                                           : ""
-                    color: Theme.secondaryText
+                RowLayout {
+                    spacing: 8
+                    Label {
+                        objectName: "transcriptDetails"
+                        visible: text.length > 0
+                        text: detail.hasRecord ? detail.record.longDateText
+                                                 + (detail.record.duration > 0 ? " · " + detail.model.text("FEATURES.TRANSCRIPTIE.DURATION") + " " + detail.record.durationText : "")
+                                               : ""
+                        color: Theme.secondaryText
+                    }
+                    // The state of the transcript: a run on it, its local
+                    // recording's failure, else its stored status.
+                    Rectangle {
+                        id: statusBadge
+                        objectName: "transcriptStatusBadge"
+                        readonly property var local: {
+                            if (!detail.hasRecord) return null
+                            const rows = detail.model.localRecordings
+                            for (let i = 0; i < rows.length; ++i)
+                                if (rows[i].id === detail.record.id) return rows[i]
+                            return null
+                        }
+                        readonly property bool running: local !== null && local.processing === true
+                        readonly property bool failed: local !== null && !running && local.lastError.length > 0
+                        readonly property string status: detail.hasRecord ? String(detail.record.status) : ""
+                        readonly property color tint: running ? Theme.secondaryText
+                                                      : failed || status === "recording" ? Theme.danger
+                                                      : status === "exported" ? "#8e44ad" : Theme.accent
+                        visible: detail.hasRecord && (running || failed || status.length > 0)
+                        implicitWidth: badgeText.implicitWidth + 12
+                        implicitHeight: badgeText.implicitHeight + 2
+                        radius: height / 2
+                        color: Qt.rgba(tint.r, tint.g, tint.b, 0.15)
+                        Label {
+                            id: badgeText
+                            objectName: "transcriptStatusText"
+                            anchors.centerIn: parent
+                            text: statusBadge.running ? detail.model.text("DESKTOP_LOCAL_RECORDING.STATUS_PROCESSING")
+                                  : statusBadge.failed ? statusBadge.local.statusText
+                                  : detail.model.text("FEATURES.TRANSCRIPTIE.STATUS_" + statusBadge.status.toUpperCase())
+                            color: statusBadge.tint
+                            font.pixelSize: Theme.bodySize - 2
+                        }
+                    }
                 }
             }
             Button {

@@ -416,6 +416,10 @@ TEST_F(RecordingRoadTest, AFailedUploadAndAFailedProcessingKeepTheRecordingSaySo
   ASSERT_TRUE(rowSays("DESKTOP_LOCAL_RECORDING.STATUS_UPLOAD_FAILED"));
   EXPECT_EQ(item("retryRecording")->property("text").toString(), model->text("DESKTOP_LOCAL_RECORDING.RETRY"));
   EXPECT_EQ(calls.load(), 0);
+  // The transcript's badge names the failure too.
+  ASSERT_NE(item("transcriptStatusText"), nullptr);
+  EXPECT_EQ(item("transcriptStatusText")->property("text").toString(),
+            model->text("DESKTOP_LOCAL_RECORDING.STATUS_UPLOAD_FAILED"));
   screenshot("recording-upload-failed");
 
   // The disk is back: Retry uploads it; the server refuses it once.
@@ -432,6 +436,8 @@ TEST_F(RecordingRoadTest, AFailedUploadAndAFailedProcessingKeepTheRecordingSaySo
                                           model->text("DESKTOP_LOCAL_RECORDING.PROCESSING");
   }, 20000)) << (progress ? progress->property("text").toString().toStdString() : std::string());
   EXPECT_EQ(item("transcriptProgressBar"), nullptr);
+  EXPECT_EQ(item("transcriptStatusText")->property("text").toString(),
+            model->text("DESKTOP_LOCAL_RECORDING.STATUS_PROCESSING"));
   EXPECT_NE(item("localRecordingProgress"), nullptr);
   EXPECT_EQ(item("retryRecording"), nullptr);
   screenshot("recording-processing");
@@ -582,6 +588,8 @@ TEST_F(RecordingRoadTest, TheScreenListsPlaysEditsRenamesExportsImportsAndDelete
   ASSERT_NO_FATAL_FAILURE(click(QString::fromStdString("transcript-" + id)));
   ASSERT_TRUE(QTest::qWaitFor([&] { return item("segment-1") != nullptr && item("audioPlayerBar") != nullptr; }, 10000));
   EXPECT_EQ(item("transcriptTitle")->property("text").toString(), QStringLiteral("Les breuken"));
+  ASSERT_NE(item("transcriptStatusText"), nullptr);
+  EXPECT_EQ(item("transcriptStatusText")->property("text").toString(), model->text("FEATURES.TRANSCRIPTIE.STATUS_COMPLETED"));
   // The header's date names the weekday and the month in full.
   {
     const QString details = item("transcriptDetails")->property("text").toString();
