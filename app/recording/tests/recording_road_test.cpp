@@ -983,7 +983,9 @@ TEST_F(RecordingRoadTest, TheScreenListsPlaysEditsRenamesExportsImportsAndDelete
   ASSERT_NO_FATAL_FAILURE(click("deleteConfirm"));
   ASSERT_TRUE(QTest::qWaitFor([&] { return documentOf().empty(); }, 10000));
   ASSERT_TRUE(QTest::qWaitFor([&] { return item(QString::fromStdString("transcript-" + id)) == nullptr; }, 10000));
-  EXPECT_TRUE(model->selection().isEmpty());
+  // The list may lose the row before the delete's own answer clears the
+  // selection.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return model->selection().isEmpty(); }, 5000));
 
   // The local recording's own delete asks too.
   ASSERT_NO_FATAL_FAILURE(click("deleteRecording"));
