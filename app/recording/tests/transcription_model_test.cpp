@@ -498,6 +498,20 @@ TEST_F(TranscriptionModelTest, AnExportedFileIsSavedOverAnOldOneAndAnUnwritableP
   EXPECT_TRUE(model->noticeIsError());
   EXPECT_EQ(model->noticeText(), QStringLiteral("FEATURES.TRANSCRIPTIE.EXPORT_ERROR"));
   EXPECT_TRUE(fs::exists(exported));
+  // With a transcript on show its title is suggested, a "/" as "-".
+  local->database().commit(backend::WriteBatch().set(
+      backend::DocumentPath(std::string("accounts/") + kUid + "/transcripties/t-slash"),
+      backend::DocumentData{{"id", "t-slash"}, {"title", "Les 3/4 breuken/procenten"}, {"text", "x"},
+                            {"_fl_meta_", backend::DocumentValue(backend::DocumentData{
+                                              {"createdDate", backend::DocumentValue::serverTimestamp()}})}}));
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    for (const auto& t : model->transcriptRecords())
+      if (t.id == "t-slash") return true;
+    return false;
+  }, 5000));
+  model->setSelection(QStringLiteral("t-slash"));
+  EXPECT_EQ(model->suggestedExportName(QString::fromStdString(exported.string())),
+            QStringLiteral("Les 3-4 breuken-procenten.pdf"));
 }
 
 TEST(RecordingContentType, WavIsWavElseTheRegistrysTypeElseMpegAudio) {
