@@ -75,7 +75,9 @@ void MicrophoneRecorder::start(std::unique_ptr<recording::EncryptedAudioWriter> 
     // The writer goes with the sink; the caller finishes nothing twice.
     sink_.reset();
     if (noDevice_) throw RecorderError(RecorderError::Code::noMicrophone, "no audio input device");
-    throw RecorderError(RecorderError::Code::noInput, "no usable audio input");
+    // The desktop grants the microphone without asking, so an input that is
+    // there but does not open is its refusal (as for a live conversation).
+    throw RecorderError(RecorderError::Code::permission, "the microphone could not be opened");
   }
   isRecording_ = true;
   isPaused_ = false;

@@ -2,10 +2,12 @@
 
 #include <QClipboard>
 #include <QDateTime>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLocale>
 #include <QPointer>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTextBoundaryFinder>
 #include <QUrl>
@@ -145,10 +147,16 @@ TranscriptionModel::TranscriptionModel(Services services, QObject* parent)
   connect(this, &TranscriptionModel::searchChanged, this, &TranscriptionModel::localChanged);
   connect(this, &TranscriptionModel::transcriptsChanged, this, &TranscriptionModel::selectedTranscriptChanged);
   connect(this, &TranscriptionModel::selectionChanged, this, &TranscriptionModel::selectedTranscriptChanged);
-  // A transcript's row says whether its recording is still being worked
-  // on: it changes with the local recordings' runs too.
-  connect(this, &TranscriptionModel::localChanged, this, &TranscriptionModel::visibleTranscriptsChanged);
-  connect(this, &TranscriptionModel::localChanged, this, &TranscriptionModel::selectedTranscriptChanged);
+  // A transcript row says whether its recording has a run with progress:
+  // the rows are read again when a run starts or ends (not on each report).
+  connect(this, &TranscriptionModel::localChanged, this, [this] {
+    std::set<std::string> ids;
+    for (const auto& entry : progress_) ids.insert(entry.first);
+    if (ids == progressShown_) return;
+    progressShown_ = std::move(ids);
+    Q_EMIT visibleTranscriptsChanged();
+    Q_EMIT selectedTranscriptChanged();
+  });
   // Dates and sizes are written in the interface language: a switch writes
   // the lists and the header again.
   if (auto* bridge = app::L10nBridge::instance()) {
@@ -360,6 +368,39 @@ QString TranscriptionModel::playbackTimeText(double seconds) const {
   return QStringLiteral("%1:%2").arg(whole / 60).arg(whole % 60, 2, 10, QLatin1Char('0'));
 }
 
+int TranscriptionModel::preferredPartIndex(const QVariant& list) const {
+  const QStringList urls = list.toStringList();
+  static const QRegularExpression finalPart(QStringLiteral("(?:final_full|_final(?:\\.|_))"),
+                                            QRegularExpression::CaseInsensitiveOption);
+  for (int i = 0; i < urls.size(); ++i) {
+    if (QUrl::fromPercentEncoding(urls[i].toUtf8()).contains(finalPart)) return i;
+  }
+  return 0;
+}
+
+QVariantMap TranscriptionModel::markdownFormat(const QString& text, int start, int end, const QString& format,
+                                              int level) const {
+  if (start < 0 || end < start || end > text.size()) start = end = static_cast<int>(text.size());
+  const QString selected = text.mid(start, end - start);
+  QString markup;
+  if (format == QStringLiteral("bold")) {
+    markup = QStringLiteral("**") + (selected.isEmpty() ? QStringLiteral("vet") : selected) + QStringLiteral("**");
+  } else if (format == QStringLiteral("italic")) {
+    markup = QStringLiteral("*") + (selected.isEmpty() ? QStringLiteral("cursief") : selected) + QStringLiteral("*");
+  } else if (format == QStringLiteral("heading")) {
+    const int n = std::clamp(level, 1, 6);
+    const bool ownLine = start == 0 || text.at(start - 1) == QLatin1Char('\n');
+    markup = (ownLine ? QString() : QStringLiteral("\n")) + QString(n, QLatin1Char('#')) + QLatin1Char(' ') +
+             (selected.isEmpty() ? QStringLiteral("Kop %1").arg(n) : selected) + QStringLiteral("\n\n");
+  } else {
+    return {{QStringLiteral("text"), text}, {QStringLiteral("caret"), end}};
+  }
+  QString changed = text;
+  changed.replace(start, end - start, markup);
+  return {{QStringLiteral("text"), changed},
+          {QStringLiteral("caret"), std::min(static_cast<int>(start + markup.size()), static_cast<int>(changed.size()))}};
+}
+
 int TranscriptionModel::graphemeCount(const QString& text) const {
   QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
   int count = 0;
@@ -435,9 +476,11 @@ std::string TranscriptionModel::recordingLanguage() const {
   return first.empty() ? "nl" : first;
 }
 
-bool TranscriptionModel::ownsRecording(const LocalRecording& r) const {
-  return services_.ownerSignedIn && services_.ownerSignedIn() && r.tenant == services_.context.tenant.tenant &&
-         r.uid == services_.context.uid;
+bool TranscriptionModel::ownsRecording(const LocalRecording& r) const { return ownerCheck(r)(); }
+
+std::function<bool()> TranscriptionModel::ownerCheck(const LocalRecording& r) const {
+  const bool sameContext = r.tenant == services_.context.tenant.tenant && r.uid == services_.context.uid;
+  return [signedIn = services_.ownerSignedIn, sameContext] { return sameContext && signedIn && signedIn(); };
 }
 
 void TranscriptionModel::start() {
@@ -456,6 +499,8 @@ void TranscriptionModel::refreshLocal() {
   Q_EMIT localChanged();
   for (const LocalRecording& r : local_) {
     if (r.status != RecordingStatus::processing || !r.fileId || busy_.count(r.id) || watched_.count(r.id)) continue;
+    // Only for its owner: a watch could not complete it for anyone else.
+    if (!ownsRecording(r)) continue;
     watched_.insert(r.id);
     watchProcessing(r);
   }
@@ -477,9 +522,13 @@ void TranscriptionModel::watchProcessing(const LocalRecording& r) {
         return;
       }
       m.busy_.insert(r.id);
-      m.jobs_.start([self = QPointer<TranscriptionModel>(&m), r, text = *text, cloud = &m.cloud_](std::stop_token) {
+      m.jobs_.start([self = QPointer<TranscriptionModel>(&m), r, text = *text, cloud = &m.cloud_,
+                     owned = m.ownerCheck(r)](std::stop_token) {
         bool saved = false;
         try {
+          // Another user or tenant signed in meanwhile: their transcripts
+          // get nothing of this one.
+          if (!owned()) throw recording::RecordingStoreError(recording::RecordingStoreErrorCode::invalid, "not owned");
           cloud->upsertTranscript(r.id, RecordFields{{"id", r.id},
                                                      {"text", text},
                                                      {"status", "completed"},
@@ -770,7 +819,7 @@ void TranscriptionModel::runUpload(LocalRecording r) {
   progress_[r.id] = uploaded ? Progress{Progress::Phase::uploading, 1.0} : Progress{Progress::Phase::converting, 0.0};
   Q_EMIT localChanged();
   QPointer<TranscriptionModel> self(this);
-  jobs_.start([self, r, uploaded, cloud = &cloud_, store = &store_](std::stop_token stop) mutable {
+  jobs_.start([self, r, uploaded, cloud = &cloud_, store = &store_, owned = ownerCheck(r)](std::stop_token stop) mutable {
     const auto setProgress = [self, id = r.id](Progress::Phase phase, double value, bool onlyWhileConverting) {
       onGui(self, [id, phase, value, onlyWhileConverting](TranscriptionModel& m) {
         const auto it = m.progress_.find(id);
@@ -805,10 +854,13 @@ void TranscriptionModel::runUpload(LocalRecording r) {
         });
         return;
       }
-      setProgress(Progress::Phase::uploading, 0.0, false);
       try {
+        // Another user or tenant signed in during the conversion: nothing
+        // goes up in their name.
+        if (!owned()) throw recording::RecordingStoreError(recording::RecordingStoreErrorCode::invalid, "not owned");
+        setProgress(Progress::Phase::uploading, 0.0, false);
         const auto audio = cloud->uploadAudio(r, bytes, [&](double f) { setProgress(Progress::Phase::uploading, f, false); },
-                                              stop);
+                                              stop, owned);
         r.fileId = audio.fileId;
         r.storagePath = audio.storagePath;
         r.fileName = audio.fileName;
@@ -818,30 +870,15 @@ void TranscriptionModel::runUpload(LocalRecording r) {
         } catch (const std::exception&) {
         }
       } catch (const std::exception&) {
-        onGui(self, [r](TranscriptionModel& m) {
-          if (m.ownsRecording(r)) {
-            m.markFailed(r, RecordingFailure::upload, RecordingStatus::stopped);
-          } else {
-            LocalRecording copy = r;
-            copy.status = RecordingStatus::stopped;
-            try {
-              m.store_.writeManifest(copy);
-            } catch (const std::exception&) {
-            }
-          }
-          m.finishRun(r.id);
-        });
+        onGui(self, [r](TranscriptionModel& m) { m.endFailedUpload(r); });
         return;
       }
     }
-    const std::string extension = r.importedExtension.value_or("wav");
     try {
-      cloud->linkAudio(r, *r.audioUrl, extension == "wav" ? "audio/wav" : recording::audioContentType(extension));
+      if (!owned()) throw recording::RecordingStoreError(recording::RecordingStoreErrorCode::invalid, "not owned");
+      cloud->linkAudio(r, *r.audioUrl, recording::audioContentType(r.importedExtension.value_or("wav")));
     } catch (const std::exception&) {
-      onGui(self, [r](TranscriptionModel& m) {
-        m.markFailed(r, RecordingFailure::upload, RecordingStatus::stopped);
-        m.finishRun(r.id);
-      });
+      onGui(self, [r](TranscriptionModel& m) { m.endFailedUpload(r); });
       return;
     }
     onGui(self, [r](TranscriptionModel& m) mutable {
@@ -862,15 +899,33 @@ void TranscriptionModel::runUpload(LocalRecording r) {
   });
 }
 
+void TranscriptionModel::endFailedUpload(LocalRecording r) {
+  if (ownsRecording(r)) {
+    markFailed(r, RecordingFailure::upload, RecordingStatus::stopped);
+  } else {
+    // Someone else is signed in now: the recording waits, stopped, for its
+    // owner, and this user is told nothing of it.
+    r.status = RecordingStatus::stopped;
+    try {
+      store_.writeManifest(r);
+    } catch (const std::exception&) {
+    }
+  }
+  finishRun(r.id);
+}
+
 void TranscriptionModel::runProcessing(LocalRecording r) {
   if (!r.fileId) return finishRun(r.id);
   progress_[r.id] = Progress{Progress::Phase::processing, std::nullopt};
   Q_EMIT localChanged();
   QPointer<TranscriptionModel> self(this);
   const auto wait = services_.transcriptWait;
-  jobs_.start([self, r, wait, cloud = &cloud_](std::stop_token stop) {
+  jobs_.start([self, r, wait, cloud = &cloud_, owned = ownerCheck(r)](std::stop_token stop) {
     try {
       const std::string transcript = cloud->transcribe(r, stop, wait);
+      // The owner is asked before the transcript document is touched; a
+      // recording of someone no longer signed in fails without a notice.
+      if (!owned()) throw recording::RecordingStoreError(recording::RecordingStoreErrorCode::invalid, "not owned");
       cloud->upsertTranscript(r.id, RecordFields{{"id", r.id},
                                                  {"text", transcript},
                                                  {"status", "completed"},
@@ -1001,6 +1056,46 @@ void TranscriptionModel::exportTranscript(bool minutes, const QString& format, b
       Q_EMIT m.workFinished();
     });
   });
+}
+
+void TranscriptionModel::exportForSaving(bool minutes, const QString& format, bool includeHeaders) {
+  const QString base = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+  if (base.isEmpty()) return notify("FEATURES.TRANSCRIPTIE.EXPORT_ERROR", true);
+  const std::filesystem::path folder = std::filesystem::path(base.toStdString()) / "exports";
+  std::error_code ignored;
+  std::filesystem::remove_all(folder, ignored);
+  std::filesystem::create_directories(folder, ignored);
+  const std::filesystem::path file =
+      folder / (core::randomUuid() + (format == QStringLiteral("pdf") ? ".pdf" : ".docx"));
+  exportTranscript(minutes, format, includeHeaders, QString::fromStdString(file.string()));
+}
+
+QString TranscriptionModel::suggestedExportName(const QString& exportedPath) const {
+  const QFileInfo exported(exportedPath);
+  const recording::TranscriptRecord* selected = selectedRecord();
+  QString name = selected != nullptr ? displayTitle(*selected) : exported.completeBaseName();
+  name.replace(QLatin1Char('/'), QLatin1Char('-'));
+  return name + QLatin1Char('.') + exported.suffix();
+}
+
+QUrl TranscriptionModel::suggestedExportUrl(const QString& exportedPath) const {
+  QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  if (folder.isEmpty()) folder = QStandardPaths::writableLocation(QStandardPaths::HomeLocation);
+  return QUrl::fromLocalFile(folder + QLatin1Char('/') + suggestedExportName(exportedPath));
+}
+
+bool TranscriptionModel::saveExportedFile(const QString& exportedPath, const QString& destination) {
+  const QUrl url(destination);
+  const std::filesystem::path target((url.isLocalFile() ? url.toLocalFile() : destination).toStdString());
+  std::error_code error;
+  std::filesystem::remove(target, error);  // whatever stood there; a failure shows in the copy
+  error.clear();
+  std::filesystem::copy_file(exportedPath.toStdString(), target, error);
+  if (error) {
+    notify("FEATURES.TRANSCRIPTIE.EXPORT_ERROR", true);
+    return false;
+  }
+  return true;
 }
 
 std::vector<recording::TranscriptionPrompt> TranscriptionModel::promptCatalogue() const {

@@ -205,6 +205,18 @@ class TranscriptionModel final : public QObject {
   // "m:ss" of a playback time: seconds rounded down, minutes not split into
   // hours, a negative or non-finite time as 0:00.
   Q_INVOKABLE QString playbackTimeText(double seconds) const;
+  // The audio part a transcript plays by default: the first URL whose
+  // percent-decoded text holds "final_full", "_final." or "_final_" (any
+  // letter case); 0 when none does or the list is empty (or is none).
+  Q_INVOKABLE int preferredPartIndex(const QVariant& urls) const;
+  // A formatting button of the Markdown editor on the selection [start,
+  // end) of `text` (a range outside the text: the end of it): "bold" wraps
+  // it in "**" (or "vet"), "italic" in "*" (or "cursief"), "heading" puts
+  // `level` "#" and a blank before it (or "Kop n"), on a line of its own,
+  // and "\n\n" after it. Gives {"text", "caret"}: the caret right after the
+  // inserted markup.
+  Q_INVOKABLE QVariantMap markdownFormat(const QString& text, int start, int end, const QString& format,
+                                         int level = 1) const;
   // The palette entry (0 to 7) of a speaker label: its numerals read as a
   // number n give (n - 1) mod 8; otherwise the code-point sum mod 8. One
   // speaker keeps one colour in every turn.
@@ -218,6 +230,21 @@ class TranscriptionModel final : public QObject {
   // `destination`.
   Q_INVOKABLE void exportTranscript(bool minutes, const QString& format, bool includeHeaders,
                                     const QString& destination);
+  // The same export into a file of the model's own (the one exported
+  // before is removed), for the user to save where they choose; `exported`
+  // names it.
+  Q_INVOKABLE void exportForSaving(bool minutes, const QString& format, bool includeHeaders);
+  // The name the save dialog suggests for an exported file: the selected
+  // transcript's shown title with every "/" as "-", else the file's own
+  // base name, then the file's extension.
+  Q_INVOKABLE QString suggestedExportName(const QString& exportedPath) const;
+  // That name in the user's documents folder, as the save dialog's first
+  // choice.
+  Q_INVOKABLE QUrl suggestedExportUrl(const QString& exportedPath) const;
+  // Copies an exported file to `destination` (a path or file URL), over
+  // what is there; false with the notice "FEATURES.TRANSCRIPTIE.EXPORT_ERROR"
+  // when it cannot. The exported file stays.
+  Q_INVOKABLE bool saveExportedFile(const QString& exportedPath, const QString& destination);
   // The application quits: a running recording is closed as stopped.
   void handleTermination();
   // The manifest checkpoint (every 5 s while recording).
@@ -256,8 +283,14 @@ class TranscriptionModel final : public QObject {
   QLocale dateLocale() const;
   void handleWriteFailure(recording::WriteFailure failure);
   bool ownsRecording(const recording::LocalRecording& r) const;
+  // The same question for a worker: callable from any thread, it keeps
+  // nothing of the model.
+  std::function<bool()> ownerCheck(const recording::LocalRecording& r) const;
   void runUpload(recording::LocalRecording recording);
   void runProcessing(recording::LocalRecording recording);
+  // A failed upload step: marked failed (upload, stopped) for its owner;
+  // for anyone else only stopped, without a notice.
+  void endFailedUpload(recording::LocalRecording recording);
   void finishRun(const std::string& id);
   void markFailed(recording::LocalRecording recording, recording::RecordingFailure failure,
                   std::optional<recording::RecordingStatus> status);
@@ -302,6 +335,7 @@ class TranscriptionModel final : public QObject {
   // say that it needs the organisation's cloud backend.
   std::set<std::string> needsCloud_;
   std::map<std::string, Progress> progress_;
+  std::set<std::string> progressShown_;  // the ids of progress_ the rows last saw
   QString noticeText_;
   bool noticeIsError_ = false;
   std::string streamedMinutes_;

@@ -31,7 +31,8 @@ Item {
 
     onRecordChanged: {
         if (editing.length > 0 && (!hasRecord || record.id !== editedId)) editing = ""
-        if (!hasRecord || record.id !== editedId) partIndex = 0
+        if (!hasRecord || record.id !== editedId)
+            partIndex = hasRecord ? model.preferredPartIndex(record.audioURLs) : 0
     }
     property string editedId: ""
 
@@ -42,6 +43,7 @@ Item {
     }
     function playSegment(start) {
         if (detail.player === null) return
+        detail.partIndex = detail.model.preferredPartIndex(detail.record.audioURLs)
         detail.player.playFrom(start)
     }
 
@@ -103,12 +105,50 @@ Item {
                     maximumLineCount: 2
                     elide: Text.ElideRight
                 }
-                Label {
-                    objectName: "transcriptDetails"
-                    text: detail.hasRecord ? detail.record.longDateText
-                                             + (detail.record.duration > 0 ? " · " + detail.model.text("FEATURES.TRANSCRIPTIE.DURATION") + " " + detail.record.durationText : "")
-                                           : ""
-                    color: Theme.secondaryText
+                RowLayout {
+                    spacing: 8
+                    Label {
+                        objectName: "transcriptDetails"
+                        visible: text.length > 0
+                        text: detail.hasRecord ? detail.record.longDateText
+                                                 + (detail.record.duration > 0 ? " · " + detail.model.text("FEATURES.TRANSCRIPTIE.DURATION") + " " + detail.record.durationText : "")
+                                               : ""
+                        color: Theme.secondaryText
+                    }
+                    // The state of the transcript: a run on it, its local
+                    // recording's failure, else its stored status.
+                    Rectangle {
+                        id: statusBadge
+                        objectName: "transcriptStatusBadge"
+                        readonly property var local: {
+                            if (!detail.hasRecord) return null
+                            const rows = detail.model.localRecordings
+                            for (let i = 0; i < rows.length; ++i)
+                                if (rows[i].id === detail.record.id) return rows[i]
+                            return null
+                        }
+                        readonly property bool running: local !== null && local.processing === true
+                        readonly property bool failed: local !== null && !running && local.lastError.length > 0
+                        readonly property string status: detail.hasRecord ? String(detail.record.status) : ""
+                        readonly property color tint: running ? Theme.secondaryText
+                                                      : failed || status === "recording" ? Theme.danger
+                                                      : status === "exported" ? "#8e44ad" : Theme.accent
+                        visible: detail.hasRecord && (running || failed || status.length > 0)
+                        implicitWidth: badgeText.implicitWidth + 12
+                        implicitHeight: badgeText.implicitHeight + 2
+                        radius: height / 2
+                        color: Qt.rgba(tint.r, tint.g, tint.b, 0.15)
+                        Label {
+                            id: badgeText
+                            objectName: "transcriptStatusText"
+                            anchors.centerIn: parent
+                            text: statusBadge.running ? detail.model.text("DESKTOP_LOCAL_RECORDING.STATUS_PROCESSING")
+                                  : statusBadge.failed ? statusBadge.local.statusText
+                                  : detail.model.text("FEATURES.TRANSCRIPTIE.STATUS_" + statusBadge.status.toUpperCase())
+                            color: statusBadge.tint
+                            font.pixelSize: Theme.bodySize - 2
+                        }
+                    }
                 }
             }
             Button {
@@ -134,7 +174,11 @@ Item {
             }
         }
         RowLayout {
+            id: audioBar
             objectName: "audioPlayerBar"
+            // The player's duration once known, else the transcript's own.
+            readonly property real shownDuration: detail.player !== null && detail.player.duration > 0
+                                                  ? detail.player.duration : (detail.hasRecord ? detail.record.duration : 0)
             Layout.fillWidth: true
             visible: detail.player !== null
             spacing: Theme.spacing
@@ -146,36 +190,78 @@ Item {
             }
             Label {
                 objectName: "playerPosition"
-                text: detail.player !== null ? detail.model.durationText(detail.player.position) : ""
+                text: detail.player !== null ? detail.model.playbackTimeText(detail.player.position) : ""
                 color: Theme.secondaryText
             }
             Slider {
                 objectName: "playerSlider"
                 Layout.fillWidth: true
                 from: 0
-                to: detail.player !== null ? Math.max(detail.player.duration, 0.001) : 1
+                to: Math.max(audioBar.shownDuration, 1)
                 value: detail.player !== null ? detail.player.position : 0
+                Accessible.name: detail.model.text("FEATURES.TRANSCRIPTIE.AUDIO_RECORDING")
                 onMoved: detail.player.seek(value)
             }
             Label {
-                text: detail.player !== null ? detail.model.durationText(detail.player.duration) : ""
+                objectName: "playerDuration"
+                text: detail.model.playbackTimeText(audioBar.shownDuration)
                 color: Theme.secondaryText
             }
+            Label {
+                visible: partPicker.visible
+                text: detail.model.text("FEATURES.TRANSCRIPTIE.PART")
+                color: Theme.secondaryText
+            }
+            // One option per part, "2 / 3"; another part stops the playing
+            // one (its source changes) and plays from its start.
             ComboBox {
+                id: partPicker
                 objectName: "playerPart"
                 visible: detail.hasRecord && detail.record.audioURLs.length > 1
-                model: detail.hasRecord ? detail.record.audioURLs.length : 0
-                displayText: detail.model.text("FEATURES.TRANSCRIPTIE.PART") + " " + (currentIndex + 1)
+                model: detail.hasRecord ? detail.record.audioURLs.map((url, i) => (i + 1) + " / " + detail.record.audioURLs.length) : []
                 currentIndex: detail.partIndex
                 onActivated: (index) => detail.partIndex = index
             }
         }
 
-        Label {
+        // A run on this transcript's recording: a spinner, its phase
+        // ("Finishing the recording Uploading 40 %") and, while converting or
+        // uploading with a known share, a bar.
+        RowLayout {
+            id: progressLine
             objectName: "transcriptProgress"
-            visible: detail.hasRecord && detail.record.processing
-            text: detail.model.text("DESKTOP_LOCAL_RECORDING.PROCESSING")
-            color: Theme.secondaryText
+            readonly property var run: {
+                if (!detail.hasRecord) return null
+                const rows = detail.model.localRecordings
+                for (let i = 0; i < rows.length; ++i)
+                    if (rows[i].id === detail.record.id && rows[i].phase !== undefined) return rows[i]
+                return null
+            }
+            visible: run !== null
+            spacing: 10
+            Accessible.name: progressText.text
+            BusyIndicator {
+                running: progressLine.visible
+                implicitWidth: 18
+                implicitHeight: 18
+                padding: 0
+            }
+            Label {
+                id: progressText
+                objectName: "transcriptProgressText"
+                text: progressLine.run === null ? ""
+                      : detail.model.text("FEATURES.TRANSCRIPTIE.FINALIZING_RECORDING") + " " + progressLine.run.progressText
+                color: Theme.secondaryText
+            }
+            ProgressBar {
+                objectName: "transcriptProgressBar"
+                visible: progressLine.run !== null && progressLine.run.phase !== "processing"
+                         && progressLine.run.progress !== undefined && progressLine.run.progress !== null
+                Layout.preferredWidth: 140
+                from: 0
+                to: 1
+                value: visible ? progressLine.run.progress : 0
+            }
         }
 
         // Tabs and actions; the actions wrap on a narrow window.
@@ -286,34 +372,65 @@ Item {
 
         // The Markdown editor while a tab is edited.
         ColumnLayout {
+            id: editorBox
             objectName: "markdownEditor"
             Layout.fillWidth: true
             Layout.fillHeight: true
             visible: detail.editing.length > 0
             spacing: Theme.spacing
+            // The formats put Markdown markers around the selection (or an
+            // example word); they and Save wait while the model works, the
+            // text stays editable.
             RowLayout {
+                id: formatRow
+                Layout.fillWidth: true
+                readonly property bool locked: detail.model.isWorking
+                function apply(format, level) {
+                    const out = detail.model.markdownFormat(editor.text, editor.selectionStart, editor.selectionEnd,
+                                                            format, level)
+                    editor.text = out.text
+                    editor.cursorPosition = out.caret
+                    editor.forceActiveFocus()
+                }
                 spacing: 4
-                RowRepeater {
-                    spacing: 4
-                    model: [["**", "**", "FEATURES.TRANSCRIPTIE.FORMAT_BOLD", "B"], ["*", "*", "FEATURES.TRANSCRIPTIE.FORMAT_ITALIC", "I"],
-                            ["# ", "", "", "H1"], ["## ", "", "", "H2"], ["### ", "", "", "H3"]]
+                Repeater {
+                    model: [["bold", 1, "FEATURES.TRANSCRIPTIE.FORMAT_BOLD", "B"],
+                            ["italic", 1, "FEATURES.TRANSCRIPTIE.FORMAT_ITALIC", "I"],
+                            ["heading", 1, "FEATURES.TRANSCRIPTIE.FORMAT_H1", "H1"],
+                            ["heading", 2, "FEATURES.TRANSCRIPTIE.FORMAT_H2", "H2"],
+                            ["heading", 3, "FEATURES.TRANSCRIPTIE.FORMAT_H3", "H3"]]
                     delegate: Button {
                         required property var modelData
+                        objectName: "format-" + modelData[3]
                         text: modelData[3]
-                        ToolTip.visible: hovered && modelData[2].length > 0
-                        ToolTip.text: modelData[2].length > 0 ? detail.model.text(modelData[2]) : ""
-                        onClicked: {
-                            const a = editor.selectionStart, b = editor.selectionEnd
-                            const inner = b > a ? editor.text.substring(a, b) : "tekst"
-                            editor.remove(a, b)
-                            editor.insert(a, modelData[0] + inner + modelData[1])
-                        }
+                        font.bold: true
+                        font.italic: modelData[0] === "italic"
+                        enabled: !formatRow.locked
+                        focusPolicy: Qt.NoFocus
+                        ToolTip.visible: hovered
+                        ToolTip.text: detail.model.text(modelData[2])
+                        Accessible.name: detail.model.text(modelData[2])
+                        onClicked: formatRow.apply(modelData[0], modelData[1])
                     }
                 }
+                Shortcut {
+                    sequences: [StandardKey.Bold]
+                    enabled: editorBox.visible && !formatRow.locked
+                    onActivated: formatRow.apply("bold", 1)
+                }
+                Shortcut {
+                    sequences: [StandardKey.Italic]
+                    enabled: editorBox.visible && !formatRow.locked
+                    onActivated: formatRow.apply("italic", 1)
+                }
                 Label {
+                    Layout.leftMargin: 8
+                    Layout.fillWidth: true
+                    elide: Text.ElideRight
                     text: detail.model.text("FEATURES.TRANSCRIPTIE.MARKDOWN_HELP")
                     color: Theme.secondaryText
                     font.pixelSize: Theme.bodySize - 2
+                    font.italic: true
                 }
             }
             ScrollView {
@@ -325,8 +442,9 @@ Item {
                     text: detail.draft
                     onTextChanged: detail.draft = text
                     wrapMode: TextEdit.Wrap
-                    readOnly: detail.model.isWorking
-                    background: Rectangle { color: Theme.surface; border.color: Theme.separator; radius: 4 }
+                    Accessible.name: detail.model.text(detail.editing === "minutes" ? "FEATURES.TRANSCRIPTIE.MEETING_MINUTES"
+                                                                                     : "FEATURES.TRANSCRIPTIE.TRANSCRIPTION")
+                    background: Rectangle { color: Theme.surface; border.color: Theme.separator; radius: 6 }
                 }
             }
             RowLayout {
@@ -336,11 +454,23 @@ Item {
                     text: detail.model.text("FEATURES.TRANSCRIPTIE.CANCEL")
                     onClicked: detail.editing = ""
                 }
+                Shortcut {
+                    sequence: "Escape"
+                    enabled: editorBox.visible
+                    onActivated: detail.editing = ""
+                }
                 Button {
+                    id: editorSave
                     objectName: "editorSave"
                     text: detail.model.text("FEATURES.TRANSCRIPTIE.SAVE")
-                    enabled: !detail.model.isWorking
+                    enabled: !formatRow.locked
+                    highlighted: true
                     onClicked: detail.model.saveEdits(detail.draft, detail.editing === "minutes")
+                }
+                Shortcut {
+                    sequences: [StandardKey.Save]
+                    enabled: editorBox.visible && editorSave.enabled
+                    onActivated: detail.model.saveEdits(detail.draft, detail.editing === "minutes")
                 }
             }
         }

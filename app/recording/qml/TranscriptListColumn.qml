@@ -12,6 +12,8 @@ Item {
     signal deleteTranscriptRequested(var record)
     signal renameTranscriptRequested(var record)
     signal deleteLocalRequested(var recording)
+    // The row menu's export of a transcript's text, as "word" or "pdf".
+    signal exportTranscriptRequested(var record, string format)
 
     ColumnLayout {
         anchors.fill: parent
@@ -54,51 +56,123 @@ Item {
                     anchors.leftMargin: Theme.spacing * 1.5
                     anchors.rightMargin: Theme.spacing
                     spacing: 2
-                    Label {
+                    RowLayout {
                         Layout.fillWidth: true
-                        text: modelData.title
-                        color: Theme.text
-                        elide: Text.ElideRight
+                        spacing: 6
+                        // A failure, an imported file or a microphone recording.
+                        Icon {
+                            objectName: "localRecordingIcon"
+                            Layout.alignment: Qt.AlignTop
+                            name: modelData.lastError.length > 0 ? "exclamationmark.circle"
+                                  : modelData.importedName.length > 0 ? "arrow.up.doc" : "waveform"
+                            color: modelData.lastError.length > 0 ? Theme.danger : Theme.secondaryText
+                            Accessible.ignored: true
+                        }
+                        ColumnLayout {
+                            Layout.fillWidth: true
+                            spacing: 2
+                            Label {
+                                objectName: "localRecordingName"
+                                Layout.fillWidth: true
+                                text: modelData.importedName.length > 0 ? modelData.importedName : modelData.title
+                                textFormat: Text.PlainText
+                                color: Theme.text
+                                elide: Text.ElideRight
+                            }
+                            Label {
+                                Layout.fillWidth: true
+                                text: modelData.details
+                                color: Theme.secondaryText
+                                font.pixelSize: Theme.bodySize - 2
+                                elide: Text.ElideRight
+                            }
+                            // An upload that lacked damaged audio says what it lacked.
+                            Label {
+                                objectName: "localRecordingLoss"
+                                Layout.fillWidth: true
+                                visible: modelData.lossText.length > 0
+                                text: modelData.lossText
+                                color: Theme.danger
+                                font.pixelSize: Theme.bodySize - 2
+                                wrapMode: Text.Wrap
+                            }
+                            Label {
+                                objectName: "localRecordingStatus"
+                                Layout.fillWidth: true
+                                text: modelData.statusText
+                                color: modelData.lastError.length > 0 ? Theme.danger : Theme.secondaryText
+                                font.pixelSize: Theme.bodySize - 2
+                                wrapMode: Text.Wrap
+                            }
+                        }
                     }
-                    Label {
+                    // A run under way: its phase and a bar in place of the buttons.
+                    ColumnLayout {
+                        objectName: "localRecordingProgress"
                         Layout.fillWidth: true
-                        text: modelData.details
-                        color: Theme.secondaryText
-                        font.pixelSize: Theme.bodySize - 2
-                        elide: Text.ElideRight
-                    }
-                    // An upload that lacked damaged audio says what it lacked.
-                    Label {
-                        objectName: "localRecordingLoss"
-                        Layout.fillWidth: true
-                        visible: modelData.lossText.length > 0
-                        text: modelData.lossText
-                        color: Theme.danger
-                        font.pixelSize: Theme.bodySize - 2
-                        wrapMode: Text.Wrap
-                    }
-                    Label {
-                        objectName: "localRecordingStatus"
-                        Layout.fillWidth: true
-                        text: modelData.progressText !== undefined ? modelData.progressText : modelData.statusText
-                        color: modelData.lastError.length > 0 ? Theme.danger : Theme.secondaryText
-                        font.pixelSize: Theme.bodySize - 2
-                        elide: Text.ElideRight
+                        visible: modelData.phase !== undefined
+                        spacing: 2
+                        Accessible.name: progressLabel.text
+                        Label {
+                            id: progressLabel
+                            objectName: "localRecordingProgressText"
+                            Layout.fillWidth: true
+                            text: modelData.progressText !== undefined ? modelData.progressText : ""
+                            color: Theme.secondaryText
+                            font.pixelSize: Theme.bodySize - 3
+                            elide: Text.ElideRight
+                        }
+                        ProgressBar {
+                            objectName: "localRecordingProgressBar"
+                            Layout.fillWidth: true
+                            indeterminate: modelData.phase === "processing"
+                            from: 0
+                            to: 1
+                            value: modelData.progress !== undefined && modelData.progress !== null ? modelData.progress : 0
+                        }
                     }
                     RowLayout {
-                        visible: !modelData.busy && !modelData.processing
+                        Layout.fillWidth: true
+                        visible: modelData.phase === undefined
                         spacing: Theme.spacing
                         Button {
                             objectName: "retryRecording"
                             visible: modelData.canRetry
+                            enabled: !modelData.busy
                             text: modelData.actionText
                             onClicked: column.model.uploadLocalRecording(modelData.id)
                         }
-                        Button {
+                        Item { Layout.fillWidth: true }
+                        ToolButton {
                             objectName: "deleteRecording"
-                            text: column.model.text("DESKTOP_LOCAL_RECORDING.DELETE")
+                            enabled: !modelData.busy
+                            contentItem: Icon { name: "trash"; color: Theme.secondaryText }
+                            ToolTip.visible: hovered
+                            ToolTip.text: column.model.text("DESKTOP_LOCAL_RECORDING.DELETE")
+                            Accessible.name: column.model.text("DESKTOP_LOCAL_RECORDING.DELETE")
                             onClicked: column.deleteLocalRequested(modelData)
                         }
+                    }
+                }
+                MouseArea {
+                    anchors.fill: parent
+                    acceptedButtons: Qt.RightButton
+                    onClicked: (mouse) => localMenu.popup(mouse.x, mouse.y)
+                }
+                Menu {
+                    id: localMenu
+                    objectName: "localRecordingMenu"
+                    MenuItem {
+                        objectName: "localRecordingMenuAction"
+                        text: modelData.actionText
+                        enabled: modelData.canRetry && !modelData.busy && modelData.phase === undefined
+                        onTriggered: column.model.uploadLocalRecording(modelData.id)
+                    }
+                    MenuItem {
+                        objectName: "localRecordingMenuDelete"
+                        text: column.model.text("DESKTOP_LOCAL_RECORDING.DELETE") + "\u2026"
+                        enabled: !modelData.busy
+                        onTriggered: column.deleteLocalRequested(modelData)
                     }
                 }
             }
@@ -128,6 +202,12 @@ Item {
             Layout.fillHeight: true
             clip: true
             model: column.model.visibleTranscripts
+            // The Delete key on the focused list asks to delete the selected
+            // transcript (not while the model works).
+            Keys.onDeletePressed: {
+                const selected = column.model.selectedTranscript
+                if (selected.id !== undefined && !column.model.isWorking) column.deleteTranscriptRequested(selected)
+            }
             delegate: ItemDelegate {
                 id: row
                 required property var modelData
@@ -139,23 +219,82 @@ Item {
                 text: modelData.displayTitle + (modelData.text.length > 0 ? " — " + modelData.text.substring(0, 80) : "")
                 onClicked: column.model.selection = modelData.id
                 contentItem: ColumnLayout {
-                    spacing: 2
-                    Label {
+                    spacing: 3
+                    RowLayout {
                         Layout.fillWidth: true
-                        text: row.modelData.displayTitle
-                        font.bold: row.highlighted
-                        color: Theme.text
-                        elide: Text.ElideRight
+                        spacing: 6
+                        // The transcript being recorded now.
+                        Icon {
+                            objectName: "transcriptRecordingIcon"
+                            visible: row.modelData.id === column.model.activeRecordingId
+                            name: "mic"
+                            color: Theme.danger
+                            Accessible.name: column.model.text("FEATURES.TRANSCRIPTIE.RECORDING_IN_PROGRESS")
+                            SequentialAnimation on opacity {
+                                running: parent.visible
+                                loops: Animation.Infinite
+                                NumberAnimation { to: 0.35; duration: 700 }
+                                NumberAnimation { to: 1; duration: 700 }
+                            }
+                        }
+                        Label {
+                            Layout.fillWidth: true
+                            text: row.modelData.displayTitle
+                            textFormat: Text.PlainText
+                            font.bold: row.highlighted
+                            color: Theme.text
+                            elide: Text.ElideRight
+                        }
                     }
-                    Label {
+                    RowLayout {
                         Layout.fillWidth: true
-                        text: row.modelData.dateText + (row.modelData.duration > 0 ? " · " + row.modelData.durationText : "")
-                              + (row.modelData.hasMinutes ? " · " + column.model.text("FEATURES.TRANSCRIPTIE.HAS_MINUTES") : "")
-                        color: Theme.secondaryText
-                        font.pixelSize: Theme.bodySize - 2
-                        elide: Text.ElideRight
+                        spacing: 8
+                        Label {
+                            visible: row.modelData.dateText.length > 0
+                            text: row.modelData.dateText
+                            color: Theme.secondaryText
+                            font.pixelSize: Theme.bodySize - 2
+                            elide: Text.ElideRight
+                            Layout.fillWidth: false
+                        }
+                        RowLayout {
+                            objectName: "transcriptRowDuration"
+                            visible: row.modelData.duration > 0
+                            spacing: 2
+                            Icon { name: "clock"; size: 12; color: Theme.secondaryText }
+                            Label {
+                                text: row.modelData.durationText
+                                color: Theme.secondaryText
+                                font.pixelSize: Theme.bodySize - 2
+                            }
+                            HoverHandler { id: durationHover }
+                            ToolTip.visible: durationHover.hovered
+                            ToolTip.text: column.model.text("FEATURES.TRANSCRIPTIE.DURATION")
+                        }
+                        Icon {
+                            objectName: "transcriptRowMinutes"
+                            visible: row.modelData.hasMinutes
+                            name: "list.bullet.rectangle"
+                            size: 12
+                            color: Theme.success
+                            Accessible.name: column.model.text("FEATURES.TRANSCRIPTIE.HAS_MINUTES")
+                            HoverHandler { id: minutesHover }
+                            ToolTip.visible: minutesHover.hovered
+                            ToolTip.text: column.model.text("FEATURES.TRANSCRIPTIE.HAS_MINUTES")
+                        }
+                        BusyIndicator {
+                            objectName: "transcriptRowProcessing"
+                            visible: row.modelData.processing
+                            running: visible
+                            implicitWidth: 14
+                            implicitHeight: 14
+                            padding: 0
+                            Accessible.name: column.model.text("DESKTOP_LOCAL_RECORDING.PROCESSING")
+                        }
+                        Item { Layout.fillWidth: true }
                     }
                 }
+                onPressed: transcriptList.forceActiveFocus()
                 // The row menu; a right click does not select the row.
                 MouseArea {
                     anchors.fill: parent
@@ -187,6 +326,27 @@ Item {
                         height: visible ? implicitHeight : 0
                         text: column.model.text("FEATURES.TRANSCRIPTIE.COPY") + " \u2013 " + column.model.text("FEATURES.TRANSCRIPTIE.MEETING_MINUTES")
                         onTriggered: column.model.copyToClipboard(row.modelData.minutes)
+                    }
+                    Menu {
+                        objectName: "transcriptRowExport"
+                        title: column.model.text("FEATURES.TRANSCRIPTIE.EXPORT")
+                        enabled: row.modelData.text.length > 0 && !column.model.isWorking
+                        MenuItem {
+                            objectName: "transcriptRowExportWord"
+                            text: "Word"
+                            onTriggered: {
+                                column.model.selection = row.modelData.id
+                                column.exportTranscriptRequested(row.modelData, "word")
+                            }
+                        }
+                        MenuItem {
+                            objectName: "transcriptRowExportPdf"
+                            text: "PDF"
+                            onTriggered: {
+                                column.model.selection = row.modelData.id
+                                column.exportTranscriptRequested(row.modelData, "pdf")
+                            }
+                        }
                     }
                     MenuSeparator {}
                     MenuItem {

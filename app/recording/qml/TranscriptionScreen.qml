@@ -140,6 +140,12 @@ Item {
                 onDeleteTranscriptRequested: (record) => { screen.pendingDelete = record; deleteDialog.open() }
                 onRenameTranscriptRequested: (record) => screen.askRename(record)
                 onDeleteLocalRequested: (recording) => { screen.pendingLocalDelete = recording; deleteLocalDialog.open() }
+                onExportTranscriptRequested: (record, format) => {
+                    screen.exportRecord = record
+                    exportSheet.minutes = false
+                    exportSheet.format = format
+                    exportSheet.open()
+                }
             }
             Rectangle { Layout.fillHeight: true; implicitWidth: 1; color: Theme.separator }
             ColumnLayout {
@@ -181,20 +187,40 @@ Item {
         keys: ["text/uri-list"]
         onDropped: (event) => { if (screen.dropFiles(event.urls)) event.accept() }
     }
-    Rectangle {
+    // While a file is dragged over the screen: a dashed frame with the
+    // instruction; it never takes the drop or a click itself.
+    Item {
         objectName: "dropHighlight"
         anchors.fill: parent
-        anchors.margins: Theme.spacing
+        anchors.margins: 8
         visible: drop.containsDrag
-        color: "transparent"
-        border.color: Theme.accent
-        border.width: 3
-        radius: Theme.radius
-        Label {
+        enabled: false
+        Canvas {
+            id: dashes
+            anchors.fill: parent
+            onWidthChanged: requestPaint()
+            onHeightChanged: requestPaint()
+            onPaint: {
+                const ctx = getContext("2d")
+                ctx.reset()
+                ctx.strokeStyle = Theme.accent
+                ctx.lineWidth = 3
+                ctx.setLineDash([8])
+                ctx.beginPath()
+                ctx.roundedRect(1.5, 1.5, width - 3, height - 3, 12, 12)
+                ctx.stroke()
+            }
+        }
+        Row {
             anchors.centerIn: parent
-            text: screen.t("UPLOAD.DRAG_DROP")
-            color: Theme.accent
-            font.pixelSize: Theme.titleSize
+            spacing: Theme.spacing
+            Icon { anchors.verticalCenter: parent.verticalCenter; name: "waveform"; size: 24; color: Theme.accent }
+            Label {
+                objectName: "dropHighlightText"
+                text: screen.t("UPLOAD.DRAG_DROP")
+                color: Theme.accent
+                font.pixelSize: Theme.titleSize
+            }
         }
     }
 
@@ -240,11 +266,29 @@ Item {
         }
     }
 
-    // The document just exported: open it from here.
+    // The document just exported (saved, or left unsaved): open it from here.
     property string exportedPath: ""
+    // An export whose file goes to the save dialog once it is made.
+    property bool awaitingSave: false
+    function exportThenSave(minutes, format, includeHeaders) {
+        screen.awaitingSave = true
+        screen.model.exportForSaving(minutes, format, includeHeaders)
+    }
     Connections {
         target: screen.model
-        function onExported(path) { screen.exportedPath = path }
+        function onExported(path) {
+            if (!screen.awaitingSave) {
+                screen.exportedPath = path
+                return
+            }
+            screen.awaitingSave = false
+            saveDialog.exportedFile = path
+            saveDialog.defaultSuffix = path.substring(path.lastIndexOf(".") + 1)
+            saveDialog.selectedFile = screen.model.suggestedExportUrl(path)
+            saveDialog.answered = false
+            saveDialog.open()
+        }
+        function onWorkFinished() { if (!screen.model.exporting) screen.awaitingSave = false }
     }
     Rectangle {
         objectName: "exportedBar"
@@ -291,10 +335,22 @@ Item {
         id: saveDialog
         objectName: "transcriptionSaveDialog"
         fileMode: FileDialog.SaveFile
-        property bool minutes: false
-        property string format: "word"
-        property bool includeHeaders: true
-        onAccepted: screen.model.exportTranscript(minutes, format, includeHeaders, selectedFile.toString())
+        // Saved: the copy is shown; cancelled: the exported file itself.
+        property string exportedFile: ""
+        // One answer per opening (a close after Save is no cancel).
+        property bool answered: true
+        onAccepted: {
+            if (answered) return
+            answered = true
+            const target = selectedFile.toString()
+            if (screen.model.saveExportedFile(exportedFile, target))
+                screen.exportedPath = decodeURIComponent(target.replace(/^file:\/\//, ""))
+        }
+        onRejected: {
+            if (answered) return
+            answered = true
+            screen.exportedPath = exportedFile
+        }
     }
 
     TranscriptionSheets {

@@ -43,6 +43,26 @@ Item {
         ColumnLayout {
             width: parent.width
             spacing: Theme.spacing
+            // The file to be processed, as it is named on the disk.
+            RowLayout {
+                objectName: "contextFileLine"
+                visible: sheets.host.pendingImport.length > 0
+                Layout.fillWidth: true
+                spacing: 6
+                Icon { name: "waveform"; color: Theme.secondaryText }
+                Label {
+                    objectName: "contextFileName"
+                    Layout.fillWidth: true
+                    text: {
+                        const path = decodeURIComponent(sheets.host.pendingImport)
+                        return path.substring(path.lastIndexOf("/") + 1)
+                    }
+                    textFormat: Text.PlainText
+                    elide: Text.ElideMiddle
+                    maximumLineCount: 1
+                    color: Theme.secondaryText
+                }
+            }
             Label {
                 Layout.fillWidth: true
                 wrapMode: Text.Wrap
@@ -160,8 +180,8 @@ Item {
         onAccepted: if (problem.length === 0 && recordId.length > 0) sheets.model.renameTranscript(recordId, trimmed)
     }
 
-    // Export: the format chosen in an export menu, whether the headers go
-    // with it, then where to save.
+    // Export: the format chosen in an export menu and whether the headers
+    // go with it; once exported, the screen asks where to save it.
     Dialog {
         id: exportSheet
         objectName: "exportSheet"
@@ -212,14 +232,7 @@ Item {
                 DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
             }
         }
-        onAccepted: {
-            const dialog = sheets.host.saveDialogRef
-            dialog.minutes = minutes
-            dialog.format = format
-            dialog.includeHeaders = includeHeaders
-            dialog.defaultSuffix = format === "pdf" ? "pdf" : "docx"
-            dialog.open()
-        }
+        onAccepted: sheets.host.exportThenSave(minutes, format, includeHeaders)
     }
 
     // Improve with AI.
@@ -481,64 +494,127 @@ Item {
         onAccepted: if (complete) sheets.model.savePrompts(merged(), chosen, true)
     }
 
-    // Cloud audio files.
+    // Cloud audio files: the user's audio and video files of the library,
+    // searched by name, with whether each has a transcription and its date;
+    // Load (or a double click on a row) brings its transcription in.
     Dialog {
         id: cloudSheet
         objectName: "cloudAudioSheet"
         anchors.centerIn: parent
         modal: true
-        width: 520
-        height: 460
-        title: sheets.t("SHARED.NAVIGATION.BESTANDSBEHEER")
+        width: 620
+        title: sheets.t("FEATURES.TRANSCRIPTIE.SELECT_AUDIO_FILE")
         property var files: null
         property string chosen: ""
+        // Spaces and tabs around the query do not count; line breaks do.
+        readonly property string query: cloudSearch.text.replace(/^[ \t]+|[ \t]+$/g, "").toLowerCase()
         onOpened: { files = null; chosen = ""; cloudSearch.text = ""; sheets.model.loadCloudAudioFiles() }
+        function loadFile(id) {
+            if (files === null || files.find(f => f.id === id) === undefined) return
+            chosen = id
+            accept()
+        }
         Connections {
             target: sheets.model
             function onCloudAudioFilesLoaded(files) { cloudSheet.files = files }
         }
         ColumnLayout {
             anchors.fill: parent
+            spacing: 12
             TextField {
                 id: cloudSearch
                 objectName: "cloudSearch"
                 Layout.fillWidth: true
                 placeholderText: sheets.t("COMMON.SEARCH")
             }
-            BusyIndicator { visible: cloudSheet.files === null; running: visible; Layout.alignment: Qt.AlignHCenter }
-            Label {
-                objectName: "cloudEmpty"
-                visible: cloudSheet.files !== null && cloudSheet.files.length === 0
-                text: sheets.t("NATIVE.TRANSCRIPTION.NO_AUDIO_FILES")
-                color: Theme.secondaryText
-            }
-            ListView {
-                id: cloudList
+            Item {
                 Layout.fillWidth: true
-                Layout.fillHeight: true
-                clip: true
-                model: cloudSheet.files === null ? [] : cloudSheet.files.filter(f => cloudSearch.text.trim().length === 0
-                                                          || f.name.toLowerCase().indexOf(cloudSearch.text.trim().toLowerCase()) >= 0)
-                delegate: ItemDelegate {
-                    required property var modelData
-                    objectName: "cloudFile-" + modelData.id
-                    width: cloudList.width
-                    highlighted: cloudSheet.chosen === modelData.id
-                    text: modelData.name + (modelData.dateText.length > 0 ? " · " + modelData.dateText : "")
-                    onClicked: cloudSheet.chosen = modelData.id
+                Layout.preferredHeight: 300
+                BusyIndicator { anchors.centerIn: parent; visible: cloudSheet.files === null; running: visible }
+                Column {
+                    objectName: "cloudEmpty"
+                    anchors.centerIn: parent
+                    visible: cloudSheet.files !== null && cloudSheet.files.length === 0
+                    spacing: 8
+                    Icon { anchors.horizontalCenter: parent.horizontalCenter; name: "waveform"; size: 32; color: Theme.secondaryText }
+                    Label { text: sheets.t("NATIVE.TRANSCRIPTION.NO_AUDIO_FILES"); color: Theme.secondaryText }
+                }
+                ColumnLayout {
+                    anchors.fill: parent
+                    visible: cloudSheet.files !== null && cloudSheet.files.length > 0
+                    spacing: 0
+                    RowLayout {
+                        Layout.fillWidth: true
+                        Layout.leftMargin: 8
+                        Layout.rightMargin: 8
+                        Label {
+                            Layout.fillWidth: true
+                            text: sheets.t("FEATURES.TRANSCRIPTIE.HISTORY_TITLE_LABEL")
+                            font.bold: true
+                            color: Theme.secondaryText
+                        }
+                        Label {
+                            Layout.preferredWidth: 150
+                            text: sheets.t("FEATURES.TRANSCRIPTIE.CREATED_AT")
+                            font.bold: true
+                            color: Theme.secondaryText
+                        }
+                    }
+                    Rectangle { Layout.fillWidth: true; height: 1; color: Theme.separator }
+                    ListView {
+                        id: cloudList
+                        objectName: "cloudFileList"
+                        Layout.fillWidth: true
+                        Layout.fillHeight: true
+                        clip: true
+                        model: cloudSheet.files === null ? []
+                               : cloudSheet.files.filter(f => cloudSheet.query.length === 0
+                                                         || f.name.toLowerCase().indexOf(cloudSheet.query) >= 0)
+                        delegate: ItemDelegate {
+                            required property var modelData
+                            objectName: "cloudFile-" + modelData.id
+                            width: cloudList.width
+                            highlighted: cloudSheet.chosen === modelData.id
+                            Accessible.name: modelData.name
+                            contentItem: RowLayout {
+                                spacing: 8
+                                Icon {
+                                    objectName: "cloudFileIcon"
+                                    name: modelData.hasTranscript ? "text.bubble" : "waveform"
+                                    color: Theme.secondaryText
+                                }
+                                Label {
+                                    Layout.fillWidth: true
+                                    text: modelData.name
+                                    textFormat: Text.PlainText
+                                    elide: Text.ElideRight
+                                    color: Theme.text
+                                }
+                                Label {
+                                    Layout.preferredWidth: 150
+                                    text: modelData.dateText
+                                    elide: Text.ElideRight
+                                    color: Theme.secondaryText
+                                }
+                            }
+                            onClicked: cloudSheet.chosen = modelData.id
+                            onDoubleClicked: cloudSheet.loadFile(modelData.id)
+                        }
+                    }
                 }
             }
         }
         footer: DialogButtonBox {
             Button {
+                text: sheets.t("SHARED.CONFIRM_DIALOG.CANCEL")
+                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+            }
+            Button {
                 objectName: "cloudLoad"
                 text: sheets.t("FEATURES.TRANSCRIPTIE.LOAD")
                 enabled: cloudSheet.chosen.length > 0
+                highlighted: true
                 DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
-            }
-            Button {
-                text: sheets.t("SHARED.CONFIRM_DIALOG.CANCEL")
-                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
             }
         }
         onAccepted: {

@@ -5,17 +5,21 @@
 // a transcript with its speakers.
 #include <gtest/gtest.h>
 
+#include <QFileInfo>
 #include <QLocale>
 #include <QQuickItem>
 #include <QSignalSpy>
 #include <QTest>
 #include <QUrl>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <thread>
 
 #include "corvane/backend/document_value.h"
+#include "corvane/backend/functions.h"
 #include "corvane/backend/local_backend.h"
 #include "corvane/backend/object_storage.h"
 #include "corvane/backend/write_batch.h"
@@ -161,6 +165,7 @@ TEST_F(RecordingRoadTest, ARecordingMadeInTheWindowBecomesATranscriptWithSpeaker
   QQuickItem* keywords = nullptr;
   ASSERT_TRUE(QTest::qWaitFor([&] { return (keywords = item("contextKeywords")) != nullptr; }, 5000));
   keywords->setProperty("text", QStringLiteral("breuken"));
+  EXPECT_EQ(item("contextFileLine"), nullptr);  // a recording has no file
   screenshot("recording-context-sheet");
   ASSERT_NO_FATAL_FAILURE(click("contextStart"));
   ASSERT_TRUE(QTest::qWaitFor([&] { return model->isRecording(); }, 5000)) << model->noticeText().toStdString();
@@ -278,8 +283,22 @@ TEST_F(RecordingRoadTest, NoMicrophoneIsSaidAndADamagedRecordingSaysWhatWasLostA
   ASSERT_NO_FATAL_FAILURE(click("nav-transcription"));
   ASSERT_TRUE(QTest::qWaitFor([&] { return item("recordingPanel") != nullptr; }, 10000));
 
-  // No input device at all.
+  // A microphone that does not open is refused access: said in the panel
+  // and the toast, with the way to the sound settings.
   microphone->refuse = true;
+  ASSERT_NO_FATAL_FAILURE(click("recordButton"));
+  ASSERT_NO_FATAL_FAILURE(click("contextStart"));
+  {
+    QQuickItem* refused = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (refused = item("microphoneProblemText")) != nullptr; }, 5000));
+    EXPECT_EQ(refused->property("text").toString(), model->text("FEATURES.TRANSCRIPTIE.MICROPHONE_PERMISSION_REQUIRED"));
+    EXPECT_EQ(model->noticeText(), model->text("FEATURES.TRANSCRIPTIE.MICROPHONE_PERMISSION_REQUIRED"));
+    EXPECT_NE(item("microphoneSettings"), nullptr);
+    EXPECT_FALSE(model->isRecording());
+    screenshot("recorder-microphone-refused");
+  }
+
+  // No input device at all.
   microphone->noDevice = true;
   ASSERT_NO_FATAL_FAILURE(click("recordButton"));
   ASSERT_NO_FATAL_FAILURE(click("contextStart"));
@@ -499,6 +518,121 @@ TEST_F(RecordingRoadTest, TheDatesOfATranscriptFollowTheInterfaceLanguage) {
   screenshot("transcription-dates-de");
 }
 
+// A recording whose upload fails (the embedded backend's object folder is
+// gone from the disk) stays on this computer, the toast and its row say so,
+// and the row's Retry sends it; a processing the server refuses once is
+// said and kept the same way, and Retry asks again without a new upload.
+TEST_F(RecordingRoadTest, AFailedUploadAndAFailedProcessingKeepTheRecordingSaySoAndRetryFinishesIt) {
+  std::atomic<int> calls{0};
+  std::atomic<bool> release{false};  // the first call waits for it
+  const auto before = [&](const std::string&) {
+    local().localFunctions().registerHandler("checkClosedModeRestrictions", [](const JSONValue&, const backend::CallContext&) {
+      return JSONValue::object({{"transcriptionAllowed", true}});
+    });
+    local().localFunctions().registerHandler("verwerkBestand", [&](const JSONValue& data, const backend::CallContext&) {
+      if (calls++ == 0) {
+        for (int i = 0; i < 2000 && !release; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        throw backend::FunctionsError(backend::FunctionsErrorCode::internal, "INTERNAL");
+      }
+      const DocumentData transcription{
+          {"rawSegments", DocumentValue(DocumentValue::Array{DocumentValue(
+                              DocumentData{{"start", 0.0}, {"end", 1.0}, {"speaker", "A"}, {"text", "Eindelijk verstuurd."}})})}};
+      local().database().commit(backend::WriteBatch().setMerge(
+          backend::DocumentPath("bestanden/" + data.string("fileId").value_or("")),
+          DocumentData{{"status", "afgerond"}, {"transcription", DocumentValue(transcription)}}));
+      return JSONValue::object({{"ok", true}});
+    });
+  };
+  ASSERT_NO_FATAL_FAILURE((void)app.signIn(before, {1280, 860}));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return recording_app::RecordingHub::shared().transcription() != nullptr; }, 20000));
+  recording_app::TranscriptionModel* model = recording_app::RecordingHub::shared().transcription();
+  harness->settle(300);
+  if (QTest::qWaitFor([&] { return item("onboardingClose") != nullptr; }, 3000)) {
+    ASSERT_NO_FATAL_FAILURE(click("onboardingClose"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return item("onboardingClose") == nullptr; }, 5000));
+  }
+  ASSERT_NO_FATAL_FAILURE(click("nav-transcription"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return item("recordingPanel") != nullptr; }, 10000));
+
+  // The embedded backend's object folder replaced by a plain file.
+  std::filesystem::path objects;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(temp.path()))
+    if (entry.is_directory() && entry.path().filename() == "objects") objects = entry.path();
+  ASSERT_FALSE(objects.empty());
+  const std::filesystem::path away = objects.string() + ".away";
+  std::filesystem::rename(objects, away);
+  std::ofstream(objects) << "no folder";
+
+  ASSERT_NO_FATAL_FAILURE(click("recordButton"));
+  ASSERT_NO_FATAL_FAILURE(click("contextStart"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return model->isRecording(); }, 5000)) << model->noticeText().toStdString();
+  const std::string id = model->activeRecordingId().toStdString();
+  ASSERT_NE(microphone->current, nullptr);
+  microphone->current->push(1.5);
+  ASSERT_NO_FATAL_FAILURE(click("recordButton"));
+  EXPECT_FALSE(model->isRecording());
+
+  const auto toastSays = [&](const char* key) {
+    return QTest::qWaitFor([&] {
+      QQuickItem* toast = item("transcriptionToastText");
+      return toast != nullptr && toast->property("text").toString() == model->text(key);
+    }, 20000);
+  };
+  const auto rowSays = [&](const char* key) {
+    return QTest::qWaitFor([&] {
+      QQuickItem* status = item("localRecordingStatus");
+      return item(QString::fromStdString("localRecording-" + id)) != nullptr && status != nullptr &&
+             status->property("text").toString() == model->text(key) && item("retryRecording") != nullptr;
+    }, 20000);
+  };
+  ASSERT_TRUE(toastSays("DESKTOP_LOCAL_RECORDING.UPLOAD_FAILED")) << model->noticeText().toStdString();
+  ASSERT_TRUE(rowSays("DESKTOP_LOCAL_RECORDING.STATUS_UPLOAD_FAILED"));
+  EXPECT_EQ(item("retryRecording")->property("text").toString(), model->text("DESKTOP_LOCAL_RECORDING.RETRY"));
+  EXPECT_EQ(calls.load(), 0);
+  // The transcript's badge names the failure too.
+  ASSERT_NE(item("transcriptStatusText"), nullptr);
+  EXPECT_EQ(item("transcriptStatusText")->property("text").toString(),
+            model->text("DESKTOP_LOCAL_RECORDING.STATUS_UPLOAD_FAILED"));
+  screenshot("recording-upload-failed");
+
+  // The disk is back: Retry uploads it; the server refuses it once.
+  std::filesystem::remove(objects);
+  std::filesystem::rename(away, objects);
+  ASSERT_NO_FATAL_FAILURE(click("retryRecording"));
+  // While the server works the transcript says it is being finished, with
+  // a spinner and no bar; the row shows the phase in place of its buttons.
+  QQuickItem* progress = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    progress = item("transcriptProgressText");
+    return progress != nullptr && progress->property("text").toString() ==
+                                      model->text("FEATURES.TRANSCRIPTIE.FINALIZING_RECORDING") + " " +
+                                          model->text("DESKTOP_LOCAL_RECORDING.PROCESSING");
+  }, 20000)) << (progress ? progress->property("text").toString().toStdString() : std::string());
+  EXPECT_EQ(item("transcriptProgressBar"), nullptr);
+  EXPECT_EQ(item("transcriptStatusText")->property("text").toString(),
+            model->text("DESKTOP_LOCAL_RECORDING.STATUS_PROCESSING"));
+  EXPECT_NE(item("localRecordingProgress"), nullptr);
+  EXPECT_EQ(item("retryRecording"), nullptr);
+  screenshot("recording-processing");
+  release = true;
+  ASSERT_TRUE(toastSays("DESKTOP_LOCAL_RECORDING.PROCESSING_FAILED")) << model->noticeText().toStdString();
+  ASSERT_TRUE(rowSays("DESKTOP_LOCAL_RECORDING.STATUS_PROCESSING_FAILED"));
+  EXPECT_EQ(calls.load(), 1);
+  // The transcript on show no longer claims to be transcribed.
+  harness->settle(50);
+  EXPECT_EQ(item("transcriptProgress"), nullptr);
+  screenshot("recording-processing-failed");
+
+  ASSERT_NO_FATAL_FAILURE(click("retryRecording"));
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    QQuickItem* row = item(QString::fromStdString("transcript-" + id));
+    return row != nullptr && row->property("text").toString().contains(QStringLiteral("Eindelijk verstuurd."));
+  }, 30000)) << model->noticeText().toStdString();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return model->local().empty(); }, 10000));
+  EXPECT_EQ(item(QString::fromStdString("localRecording-" + id)), nullptr);
+  EXPECT_EQ(calls.load(), 2);
+}
+
 TEST_F(RecordingRoadTest, TheScreenListsPlaysEditsRenamesExportsImportsAndDeletes) {
   const std::string id = "seeded-transcript";
   std::string uid;
@@ -583,6 +717,17 @@ TEST_F(RecordingRoadTest, TheScreenListsPlaysEditsRenamesExportsImportsAndDelete
   }
   screenshot("transcription-unsupported-drop");
   model->clearNotice();
+  // The dashed frame a drag shows (drawn here without a drag).
+  {
+    QQuickItem* highlight = findAny("dropHighlight");
+    ASSERT_NE(highlight, nullptr);
+    EXPECT_FALSE(highlight->isVisible());
+    EXPECT_FALSE(highlight->isEnabled());  // it never takes the drop
+    highlight->setVisible(true);
+    harness->settle(100);
+    screenshot("transcription-drop-highlight");
+    highlight->setVisible(false);
+  }
 
   // A dropped audio file goes through the context sheet into the store.
   const std::filesystem::path dropped = temp.path() / "Ouderavond.wav";
@@ -597,6 +742,10 @@ TEST_F(RecordingRoadTest, TheScreenListsPlaysEditsRenamesExportsImportsAndDelete
                                                             QString::fromStdString(dropped.string()))}))));
   EXPECT_TRUE(accepted.toBool());
   ASSERT_NO_FATAL_FAILURE(click("context-meeting"));
+  // The sheet names the file it will process.
+  ASSERT_NE(item("contextFileName"), nullptr);
+  EXPECT_EQ(item("contextFileName")->property("text").toString(), QStringLiteral("Ouderavond.wav"));
+  screenshot("transcription-import-context-sheet");
   EXPECT_EQ(item("contextStart")->property("text").toString(), model->text("DESKTOP_LOCAL_RECORDING.PROCESS"));
   EXPECT_EQ(item("contextCancel")->property("text").toString(), model->text("SHARED.CONFIRM_DIALOG.CANCEL"));
   ASSERT_NO_FATAL_FAILURE(click("contextStart"));
@@ -612,6 +761,8 @@ TEST_F(RecordingRoadTest, TheScreenListsPlaysEditsRenamesExportsImportsAndDelete
   ASSERT_NO_FATAL_FAILURE(click(QString::fromStdString("transcript-" + id)));
   ASSERT_TRUE(QTest::qWaitFor([&] { return item("segment-1") != nullptr && item("audioPlayerBar") != nullptr; }, 10000));
   EXPECT_EQ(item("transcriptTitle")->property("text").toString(), QStringLiteral("Les breuken"));
+  ASSERT_NE(item("transcriptStatusText"), nullptr);
+  EXPECT_EQ(item("transcriptStatusText")->property("text").toString(), model->text("FEATURES.TRANSCRIPTIE.STATUS_COMPLETED"));
   // The header's date names the weekday and the month in full.
   {
     const QString details = item("transcriptDetails")->property("text").toString();
@@ -644,8 +795,19 @@ TEST_F(RecordingRoadTest, TheScreenListsPlaysEditsRenamesExportsImportsAndDelete
   QQuickItem* editor = nullptr;
   ASSERT_TRUE(QTest::qWaitFor([&] { return (editor = item("markdownEditorText")) != nullptr; }, 5000));
   editor->setProperty("text", QStringLiteral("## Notulen\n- Breuken herhalen"));
-  ASSERT_NO_FATAL_FAILURE(click("editorSave"));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return textField(documentOf(), "vergadernotulen") == "## Notulen\n- Breuken herhalen"; }, 10000));
+  // H1 at the end puts a heading on a line of its own; Ctrl+B then adds an
+  // example word after it, and Ctrl+S saves.
+  editor->setProperty("cursorPosition", 29);
+  ASSERT_NO_FATAL_FAILURE(click("format-H1"));
+  EXPECT_EQ(editor->property("text").toString(), QStringLiteral("## Notulen\n- Breuken herhalen\n# Kop 1\n\n"));
+  EXPECT_EQ(editor->property("cursorPosition").toInt(), 39);
+  QTest::keyClick(harness->window(), Qt::Key_B, Qt::ControlModifier);
+  EXPECT_EQ(editor->property("text").toString(), QStringLiteral("## Notulen\n- Breuken herhalen\n# Kop 1\n\n**vet**"));
+  screenshot("transcription-markdown-editor");
+  QTest::keyClick(harness->window(), Qt::Key_S, Qt::ControlModifier);
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    return textField(documentOf(), "vergadernotulen") == "## Notulen\n- Breuken herhalen\n# Kop 1\n\n**vet**";
+  }, 10000)) << textField(documentOf(), "vergadernotulen");
   ASSERT_TRUE(QTest::qWaitFor([&] { return item("markdownEditor") == nullptr && item("transcriptMarkdown") != nullptr; }, 10000));
   harness->settle(100);
   screenshot("transcription-toast");
@@ -703,9 +865,32 @@ TEST_F(RecordingRoadTest, TheScreenListsPlaysEditsRenamesExportsImportsAndDelete
   ASSERT_NO_FATAL_FAILURE(click("exportHeaders"));
   screenshot("transcription-export-sheet");
   ASSERT_NO_FATAL_FAILURE(click("exportConfirm"));
+  // Exported first; then the save dialog suggests the transcript's title
+  // (a "/" in it as "-") with the document's extension.
   QObject* saveDialog = item("transcriptionScreen")->findChild<QObject*>("transcriptionSaveDialog");
   ASSERT_NE(saveDialog, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !saveDialog->property("exportedFile").toString().isEmpty(); }, 10000))
+      << model->noticeText().toStdString();
+  const QString exportedFile = saveDialog->property("exportedFile").toString();
+  EXPECT_TRUE(saveDialog->property("selectedFile").toUrl().fileName() == QStringLiteral("Les breuken, groep 7.pdf"))
+      << saveDialog->property("selectedFile").toUrl().toString().toStdString();
+  // Cancelled: nothing is saved, the exported document is still offered.
+  ASSERT_TRUE(QMetaObject::invokeMethod(saveDialog, "rejected"));
+  QMetaObject::invokeMethod(saveDialog, "close");
+  QQuickItem* unsaved = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return (unsaved = item("exportedName")) != nullptr; }, 5000));
+  EXPECT_EQ(unsaved->property("text").toString(), QFileInfo(exportedFile).fileName());
+  EXPECT_FALSE(model->noticeIsError());
+  ASSERT_NO_FATAL_FAILURE(click("exportedClose"));
+  // Again, and saved over a file that is there already.
+  ASSERT_NO_FATAL_FAILURE(click("exportTab"));
+  ASSERT_NO_FATAL_FAILURE(click("exportMenuPdf"));
+  ASSERT_NO_FATAL_FAILURE(click("exportConfirm"));
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    return saveDialog->property("exportedFile").toString() != exportedFile && !model->exporting();
+  }, 10000)) << model->noticeText().toStdString();
   const std::filesystem::path destination = temp.path() / "Notulen breuken.pdf";
+  std::ofstream(destination) << "an older file";
   ASSERT_TRUE(saveDialog->setProperty("selectedFile", QUrl::fromLocalFile(QString::fromStdString(destination.string()))));
   ASSERT_TRUE(QMetaObject::invokeMethod(saveDialog, "accepted"));
   QMetaObject::invokeMethod(saveDialog, "close");
@@ -857,10 +1042,18 @@ TEST_F(RecordingRoadTest, TheScreenListsPlaysEditsRenamesExportsImportsAndDelete
   EXPECT_EQ(model->minutesSystemPrompt(), "Alleen de actiepunten");
   harness->settle(200);
   // A transcription from the file library becomes a transcript of its own.
+  // The picker names the file, marks that it has a transcription and
+  // loads it on a double click.
   ASSERT_NO_FATAL_FAILURE(click("chooseCloudAudio"));
   ASSERT_NO_FATAL_FAILURE(click("cloudFile-audio-1"));
+  EXPECT_TRUE(item("cloudLoad")->isEnabled());
+  QQuickItem* cloudRow = item("cloudFile-audio-1");
+  QQuickItem* cloudIcon = testing::findItemBelow(cloudRow, [](QQuickItem* i) { return i->objectName() == "cloudFileIcon"; });
+  ASSERT_NE(cloudIcon, nullptr);
+  EXPECT_EQ(cloudIcon->property("name").toString(), QStringLiteral("text.bubble"));
   screenshot("transcription-cloud-sheet");
-  ASSERT_NO_FATAL_FAILURE(click("cloudLoad"));
+  QTest::mouseDClick(harness->window(), Qt::LeftButton, Qt::NoModifier,
+                     cloudRow->mapToScene(QPointF(cloudRow->width() / 2, cloudRow->height() / 2)).toPoint());
   ASSERT_TRUE(QTest::qWaitFor([&] {
     return model->selectedTranscript().value("title").toString() == QStringLiteral("Transcriptie les.wav");
   }, 10000)) << model->noticeText().toStdString();
@@ -892,8 +1085,37 @@ TEST_F(RecordingRoadTest, TheScreenListsPlaysEditsRenamesExportsImportsAndDelete
     ASSERT_NO_FATAL_FAILURE(click("renameSave"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return textField(documentOf(), "title") == "Les breuken, groep 8"; }, 10000));
     EXPECT_EQ(model->selectedTranscript().value("title").toString().toStdString(), "Transcriptie les.wav");
+    // Its export submenu selects it and opens the export sheet for PDF (the
+    // rename made the row anew).
+    harness->settle(100);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (row = item(QString::fromStdString("transcript-" + id))) != nullptr; }, 5000));
+    QTest::mouseClick(harness->window(), Qt::RightButton, Qt::NoModifier,
+                      row->mapToScene(QPointF(row->width() / 2, row->height() / 2)).toPoint());
+    harness->settle(100);
+    // The menu item that opens the submenu.
+    QQuickItem* exportItem = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+      exportItem = testing::findItemBelow(harness->window()->contentItem(), [](QQuickItem* candidate) {
+        auto* sub = candidate->property("subMenu").value<QObject*>();
+        return candidate->isVisible() && sub != nullptr && sub->objectName() == "transcriptRowExport";
+      });
+      return exportItem != nullptr;
+    }, 5000));
+    EXPECT_TRUE(exportItem->isEnabled());
+    ASSERT_NO_FATAL_FAILURE(app.click(exportItem));
+    harness->settle(100);
+    ASSERT_NO_FATAL_FAILURE(click("transcriptRowExportPdf"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return item("exportMessage") != nullptr; }, 5000));
+    EXPECT_EQ(model->selection().toStdString(), id);
+    EXPECT_EQ(item("exportMessage")->property("text").toString(),
+              model->text("MESSAGE.EXPORT_CONFIRM_MESSAGE", {{"program", QStringLiteral("PDF")}}));
+    QTest::keyClick(harness->window(), Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return item("exportMessage") == nullptr; }, 5000));
   }
   ASSERT_NO_FATAL_FAILURE(click(QString::fromStdString("transcript-" + id)));
+  // The row shows its duration and that it has minutes.
+  EXPECT_NE(item("transcriptRowDuration"), nullptr);
+  EXPECT_NE(item("transcriptRowMinutes"), nullptr);
 
   // Clear empties the transcript text at once and keeps the record, its
   // title and minutes; minutes then cannot be made from it.
@@ -918,6 +1140,15 @@ TEST_F(RecordingRoadTest, TheScreenListsPlaysEditsRenamesExportsImportsAndDelete
   ASSERT_NO_FATAL_FAILURE(click("editorCancel"));
   ASSERT_TRUE(QTest::qWaitFor([&] { return item("markdownEditor") == nullptr; }, 5000));
 
+  // The Delete key on the list asks for the selected transcript; Escape
+  // keeps it.
+  ASSERT_NO_FATAL_FAILURE(click(QString::fromStdString("transcript-" + id)));
+  QTest::keyClick(harness->window(), Qt::Key_Delete);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return item("deleteConfirm") != nullptr; }, 5000));
+  QTest::keyClick(harness->window(), Qt::Key_Escape);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return item("deleteConfirm") == nullptr; }, 5000));
+  EXPECT_FALSE(documentOf().empty());
+
   // Deleting asks first, then removes the document.
   ASSERT_NO_FATAL_FAILURE(click("deleteTranscript"));
   ASSERT_TRUE(QTest::qWaitFor([&] { return item("deleteConfirm") != nullptr; }, 5000));
@@ -926,7 +1157,9 @@ TEST_F(RecordingRoadTest, TheScreenListsPlaysEditsRenamesExportsImportsAndDelete
   ASSERT_NO_FATAL_FAILURE(click("deleteConfirm"));
   ASSERT_TRUE(QTest::qWaitFor([&] { return documentOf().empty(); }, 10000));
   ASSERT_TRUE(QTest::qWaitFor([&] { return item(QString::fromStdString("transcript-" + id)) == nullptr; }, 10000));
-  EXPECT_TRUE(model->selection().isEmpty());
+  // The list may lose the row before the delete's own answer clears the
+  // selection.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return model->selection().isEmpty(); }, 5000));
 
   // The local recording's own delete asks too.
   ASSERT_NO_FATAL_FAILURE(click("deleteRecording"));

@@ -16,9 +16,11 @@
 #include "composer/transcript_text.h"
 #include "corvane/backend/local_backend.h"
 #include "corvane/backend/object_storage.h"
+#include "corvane/backend/query.h"
 #include "corvane/backend/write_batch.h"
 #include "corvane/foundation/app_info.h"
 #include "corvane/foundation/l10n.h"
+#include "corvane/foundation/cloud_file_store.h"
 #include "corvane/foundation/settings_store.h"
 #include "corvane/testing/temp_dir.h"
 #include "recording/audio_input.h"
@@ -42,6 +44,8 @@ class FlakyStorage final : public backend::ObjectStorage {
   explicit FlakyStorage(backend::ObjectStorage& inner) : inner_(inner) {}
   std::atomic<int> failures{0};
   std::atomic<int> uploads{0};
+  // Runs (on the upload's thread) once bytes are stored.
+  std::function<void()> afterUpload;
 
   backend::ObjectMetadata putFile(const std::string& path, const fs::path& file, const backend::UploadOptions& options,
                                   const backend::TransferProgress& progress, std::stop_token stop) override {
@@ -58,7 +62,9 @@ class FlakyStorage final : public backend::ObjectStorage {
       throw backend::BackendError(backend::BackendErrorCode::unavailable, "the network is down");
     }
     ++uploads;
-    return inner_.putBytes(path, bytes, options, progress, stop);
+    auto stored = inner_.putBytes(path, bytes, options, progress, stop);
+    if (afterUpload) afterUpload();
+    return stored;
   }
   backend::ObjectMetadata downloadToFile(const std::string& path, const fs::path& file,
                                          const backend::TransferProgress& progress, std::stop_token stop) override {
@@ -117,7 +123,22 @@ class TranscriptionModelTest : public ::testing::Test {
             std::lock_guard lock(mutex);
             processRequests.push_back(data);
           }
+          if (duringProcessing) duringProcessing();
           const std::string fileId = data.string("fileId").value_or("");
+          const backend::DocumentPath file("bestanden/" + fileId);
+          const std::string outcome = processingOutcome;
+          if (outcome == "refused") throw backend::FunctionsError(backend::FunctionsErrorCode::permissionDenied, "no");
+          if (outcome == "error status") {
+            local->database().commit(backend::WriteBatch().setMerge(file, backend::DocumentData{{"status", "error"}}));
+            return JSONValue::object({{"ok", true}});
+          }
+          if (outcome == "no words") {
+            local->database().commit(backend::WriteBatch().setMerge(
+                file, backend::DocumentData{{"status", "afgerond"},
+                                            {"transcription", backend::DocumentValue(backend::DocumentData{
+                                                                  {"rawSegments", backend::DocumentValue::Array{}}})}}));
+            return JSONValue::object({{"ok", true}});
+          }
           backend::DocumentData transcription{
               {"rawSegments",
                backend::DocumentValue(backend::DocumentValue::Array{
@@ -128,6 +149,8 @@ class TranscriptionModelTest : public ::testing::Test {
           local->database().commit(backend::WriteBatch().setMerge(
               backend::DocumentPath("bestanden/" + fileId),
               backend::DocumentData{{"status", "afgerond"}, {"transcription", backend::DocumentValue(transcription)}}));
+          // The call gives up while the backend goes on and finishes.
+          if (outcome == "deadline") throw backend::FunctionsError(backend::FunctionsErrorCode::deadlineExceeded, "late");
           return JSONValue::object({{"ok", true}});
         });
   }
@@ -206,6 +229,12 @@ class TranscriptionModelTest : public ::testing::Test {
   std::unique_ptr<TranscriptionModel> model;
   std::mutex mutex;
   std::vector<JSONValue> processRequests;
+  // Runs inside the scripted transcription, before it writes the result.
+  std::function<void()> duringProcessing;
+  // What the scripted transcription does: "transcribe", "deadline" (the
+  // text arrives, the call still fails late), "refused", "error status",
+  // "no words".
+  std::string processingOutcome = "transcribe";
   std::function<void(const fs::path&, std::function<void(std::optional<double>)>)> mediaDuration;
   int awakeHolds = 0;
   int awakeReleases = 0;
@@ -303,6 +332,200 @@ TEST_F(TranscriptionModelTest, ARetryUnderAnotherSignInTenantOfTheSameUidIsRefus
   EXPECT_EQ(flaky->flaky().uploads.load(), 1);
 }
 
+// Another sign-in while the bytes go up: no file record and no transcript
+// link in anyone's name, the recording stays, stopped and not marked
+// failed, and the new user is told nothing; its owner uploads it later.
+TEST_F(TranscriptionModelTest, ASignInOfSomeoneElseDuringTheUploadWritesNoFileRecordAndKeepsTheRecording) {
+  make();
+  flaky->flaky().afterUpload = [this] { signIns.set("native.authTenant", std::string("andere-tenant")); };
+  const std::string id = recordAndStop(1.0);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return flaky->flaky().uploads.load() == 1 && !model->inBusy(id); }, 10000));
+  const auto kept = store->readManifest(id);
+  EXPECT_EQ(kept.status, recording::RecordingStatus::stopped);
+  EXPECT_FALSE(kept.lastError);
+  EXPECT_FALSE(kept.fileId);
+  EXPECT_FALSE(model->noticeIsError());
+  EXPECT_EQ(local->database().count(backend::Query(backend::CollectionPath("bestanden"))), 0);
+  EXPECT_EQ(transcriptDocument(id).count("audioUrl"), 0u);
+  EXPECT_TRUE(fs::exists(store->root() / id));
+  {
+    std::lock_guard lock(mutex);
+    EXPECT_TRUE(processRequests.empty());
+  }
+
+  flaky->flaky().afterUpload = nullptr;
+  signIns.remove("native.authTenant");
+  EXPECT_TRUE(model->uploadLocalRecording(QString::fromStdString(id)));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !fs::exists(store->root() / id); }, 20000));
+  EXPECT_EQ(flaky->flaky().uploads.load(), 2);  // a new attempt, a new object
+  EXPECT_NE(textOf(transcriptDocument(id), "text").find("Goedemorgen"), std::string::npos);
+}
+
+// Another sign-in while the backend transcribes: the transcript document is
+// not written, the recording stays in processing without a failure mark or
+// notice, and no watch runs for it until its owner is back.
+TEST_F(TranscriptionModelTest, ASignInOfSomeoneElseDuringProcessingWritesNoTranscriptUntilTheOwnerIsBack) {
+  make();
+  duringProcessing = [this] { signIns.set("native.authTenant", std::string("andere-tenant")); };
+  const std::string id = recordAndStop(1.0);
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    std::lock_guard lock(mutex);
+    return processRequests.size() == 1 && !model->inBusy(id);
+  }, 20000));
+  const auto kept = store->readManifest(id);
+  EXPECT_EQ(kept.status, recording::RecordingStatus::processing);
+  EXPECT_FALSE(kept.lastError);
+  EXPECT_TRUE(kept.fileId);
+  EXPECT_FALSE(model->noticeIsError());
+  EXPECT_TRUE(textOf(transcriptDocument(id), "text").empty());
+  EXPECT_FALSE(model->isWatched(id));
+  EXPECT_TRUE(fs::exists(store->root() / id));
+
+  duringProcessing = nullptr;
+  signIns.remove("native.authTenant");
+  model->refreshLocal();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !fs::exists(store->root() / id); }, 20000));
+  EXPECT_NE(textOf(transcriptDocument(id), "text").find("Goedemorgen"), std::string::npos);
+  std::lock_guard lock(mutex);
+  EXPECT_EQ(processRequests.size(), 1u);  // the file record already held it
+}
+
+// The server's answers: a late call still completes from the file record;
+// a refused call, an error status or a finished record without words fail
+// the run, which keeps the uploaded recording in processing to retry.
+TEST_F(TranscriptionModelTest, TheServersAnswerCompletesOrFailsTheProcessingAndAFailureKeepsTheRecording) {
+  struct Case {
+    const char* outcome;
+    bool completes;
+  };
+  const Case cases[] = {{"deadline", true}, {"refused", false}, {"error status", false}, {"no words", false}};
+  make();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.outcome);
+    processingOutcome = c.outcome;
+    model->clearNotice();
+    const std::string id = recordAndStop(1.0);
+    if (c.completes) {
+      ASSERT_TRUE(QTest::qWaitFor([&] { return !fs::exists(store->root() / id); }, 20000));
+      EXPECT_NE(textOf(transcriptDocument(id), "text").find("Goedemorgen"), std::string::npos);
+      EXPECT_FALSE(model->inBusy(id));
+      continue;
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model->inBusy(id) && model->noticeIsError(); }, 20000));
+    EXPECT_EQ(model->noticeText(), QStringLiteral("DESKTOP_LOCAL_RECORDING.PROCESSING_FAILED"));
+    const auto kept = store->readManifest(id);
+    EXPECT_EQ(kept.status, recording::RecordingStatus::processing);
+    EXPECT_EQ(kept.lastError, recording::RecordingFailure::processing);
+    EXPECT_TRUE(kept.fileId);
+    EXPECT_FALSE(model->progressOf(id));
+    EXPECT_TRUE(textOf(transcriptDocument(id), "text").empty());
+  }
+  // A retry of a failed one asks the server again and uploads nothing.
+  processingOutcome = "transcribe";
+  const int uploads = flaky->flaky().uploads.load();
+  const auto failed = model->local().front();
+  EXPECT_TRUE(model->uploadLocalRecording(QString::fromStdString(failed.id)));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !fs::exists(store->root() / failed.id); }, 20000));
+  EXPECT_EQ(flaky->flaky().uploads.load(), uploads);
+}
+
+TEST_F(TranscriptionModelTest, TheDefaultAudioPartIsTheFirstFinalOneElseTheFirst) {
+  struct Case {
+    const char* what;
+    QStringList urls;
+    int part;
+  };
+  const QString base = QStringLiteral("https://files.example/o/");
+  const Case cases[] = {
+      {"none", {}, 0},
+      {"one", {base + "a.wav"}, 0},
+      {"second of three ends in _final.", {base + "a_1.wav", base + "a_final.wav", base + "a_2.wav"}, 1},
+      {"encoded underscore", {base + "a.wav", base + "a%5Ffinal.m4a"}, 1},
+      {"final_full in capitals", {base + "a.wav", base + "x", base + "REC_FINAL_FULL.wav"}, 2},
+      {"_final_ then more", {base + "a.wav", base + "rec_final_2.wav"}, 1},
+      {"finally is no final part", {base + "a.wav", base + "rec_finally.wav"}, 0},
+      {"_final- is no final part", {base + "a.wav", base + "rec_final-2.wav"}, 0},
+      {"the first of two", {base + "a_final.wav", base + "b_final.wav"}, 0},
+  };
+  make();
+  for (const Case& c : cases) EXPECT_EQ(model->preferredPartIndex(QVariant(c.urls)), c.part) << c.what;
+  EXPECT_EQ(model->preferredPartIndex(QVariant()), 0);
+}
+
+TEST_F(TranscriptionModelTest, TheEditorsFormatsWrapTheSelectionOrAnExampleAndPutTheCaretAfterIt) {
+  struct Case {
+    const char* what;
+    QString text;
+    int start;
+    int end;
+    const char* format;
+    int level;
+    QString result;
+    int caret;
+  };
+  const Case cases[] = {
+      {"bold on nothing", "", 0, 0, "bold", 1, "**vet**", 7},
+      {"heading on nothing", "", 0, 0, "heading", 1, "# Kop 1\n\n", 9},
+      {"heading after a letter", "Tekst", 5, 5, "heading", 2, "Tekst\n## Kop 2\n\n", 16},
+      {"heading after a line feed", "Tekst\n", 6, 6, "heading", 2, "Tekst\n## Kop 2\n\n", 16},
+      {"italic on a word", "een mooi woord", 4, 8, "italic", 1, "een *mooi* woord", 10},
+      {"bold twice adds markers", "**vet**", 0, 7, "bold", 1, "****vet****", 11},
+      {"a word mid-line as heading", "aa bb cc", 3, 5, "heading", 1, "aa \n# bb\n\n cc", 10},
+      {"several lines as heading", "een\ntwee", 0, 8, "heading", 3, "### een\ntwee\n\n", 14},
+      {"a stale range goes to the end", "kort", 2, 40, "bold", 1, "kort**vet**", 11},
+      {"italic example", "x ", 2, 2, "italic", 1, "x *cursief*", 11},
+  };
+  make();
+  for (const Case& c : cases) {
+    const QVariantMap out = model->markdownFormat(c.text, c.start, c.end, QString::fromLatin1(c.format), c.level);
+    EXPECT_EQ(out["text"].toString(), c.result) << c.what;
+    EXPECT_EQ(out["caret"].toInt(), c.caret) << c.what;
+  }
+}
+
+// An exported file is saved by copying: over a file already there, and a
+// place that cannot be written says so and keeps the exported file.
+TEST_F(TranscriptionModelTest, AnExportedFileIsSavedOverAnOldOneAndAnUnwritablePlaceSaysSo) {
+  make();
+  const fs::path exported = temp.path() / "export-1234.pdf";
+  std::ofstream(exported) << "%PDF nieuw";
+  EXPECT_EQ(model->suggestedExportName(QString::fromStdString(exported.string())), QStringLiteral("export-1234.pdf"));
+  const fs::path old = temp.path() / "Notulen.pdf";
+  std::ofstream(old) << "een oudere versie";
+  EXPECT_TRUE(model->saveExportedFile(QString::fromStdString(exported.string()),
+                                      QUrl::fromLocalFile(QString::fromStdString(old.string())).toString()));
+  EXPECT_EQ(fs::file_size(old), 10u);
+  EXPECT_FALSE(model->noticeIsError());
+  const fs::path nowhere = temp.path() / "geen-map" / "Notulen.pdf";
+  EXPECT_FALSE(model->saveExportedFile(QString::fromStdString(exported.string()), QString::fromStdString(nowhere.string())));
+  EXPECT_TRUE(model->noticeIsError());
+  EXPECT_EQ(model->noticeText(), QStringLiteral("FEATURES.TRANSCRIPTIE.EXPORT_ERROR"));
+  EXPECT_TRUE(fs::exists(exported));
+  // With a transcript on show its title is suggested, a "/" as "-".
+  local->database().commit(backend::WriteBatch().set(
+      backend::DocumentPath(std::string("accounts/") + kUid + "/transcripties/t-slash"),
+      backend::DocumentData{{"id", "t-slash"}, {"title", "Les 3/4 breuken/procenten"}, {"text", "x"},
+                            {"_fl_meta_", backend::DocumentValue(backend::DocumentData{
+                                              {"createdDate", backend::DocumentValue::serverTimestamp()}})}}));
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    for (const auto& t : model->transcriptRecords())
+      if (t.id == "t-slash") return true;
+    return false;
+  }, 5000));
+  model->setSelection(QStringLiteral("t-slash"));
+  EXPECT_EQ(model->suggestedExportName(QString::fromStdString(exported.string())),
+            QStringLiteral("Les 3-4 breuken-procenten.pdf"));
+}
+
+TEST(RecordingContentType, WavIsWavElseTheRegistrysTypeElseMpegAudio) {
+  EXPECT_EQ(recording::audioContentType("wav"), "audio/wav");
+  EXPECT_EQ(recording::audioContentType("WAV"), "audio/wav");
+  const std::string m4a = foundation::mimeTypeForExtension("m4a");
+  EXPECT_EQ(recording::audioContentType("m4a"), m4a == "application/octet-stream" ? "audio/mpeg" : m4a);
+  EXPECT_EQ(recording::audioContentType("zqxaudio"), "audio/mpeg");
+  EXPECT_EQ(recording::audioContentType(""), "audio/mpeg");
+}
+
 TEST_F(TranscriptionModelTest, DeleteRemovesTheFileAndTheRecordButNotWhileARunOwnsIt) {
   make();
   flaky->flaky().failures = 1;
@@ -390,7 +613,7 @@ TEST_F(TranscriptionModelTest, AMicrophoneThatDoesNotOpenLeavesNoRecordingBehind
   model->startRecording(QStringLiteral("meeting"), QString());
   EXPECT_FALSE(model->isRecording());
   EXPECT_TRUE(model->activeRecordingId().isEmpty());
-  EXPECT_EQ(model->noticeText(), QStringLiteral("FEATURES.TRANSCRIPTIE.START_RECORDING_ERROR"));
+  EXPECT_EQ(model->noticeText(), QStringLiteral("FEATURES.TRANSCRIPTIE.MICROPHONE_PERMISSION_REQUIRED"));
   EXPECT_TRUE(fs::is_empty(store->root()));
   EXPECT_EQ(awakeHolds, 0);
   EXPECT_TRUE(model->microphoneDenied());

@@ -50,17 +50,13 @@ std::string horizontalTrim(std::string_view text) {
 }  // namespace
 
 std::string audioContentType(std::string_view extension) {
-  static const std::pair<std::string_view, std::string_view> kTypes[] = {
-      {"wav", "audio/wav"},   {"mp3", "audio/mpeg"}, {"mpeg", "audio/mpeg"}, {"mpga", "audio/mpeg"},
-      {"m4a", "audio/mp4"},   {"mp4", "video/mp4"},  {"webm", "audio/webm"}, {"ogg", "audio/ogg"},
-      {"flac", "audio/flac"}, {"aac", "audio/aac"},
-  };
   std::string lower(extension);
   std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
-  for (const auto& [ext, type] : kTypes) {
-    if (ext == lower) return std::string(type);
-  }
-  return "audio/mpeg";
+  if (lower == "wav") return "audio/wav";
+  // The platform's type registry names the type; a name it does not know
+  // goes up as MPEG audio, which the backend's transcriber reads.
+  std::string type = foundation::mimeTypeForExtension(lower);
+  return type == "application/octet-stream" ? std::string("audio/mpeg") : type;
 }
 
 JSONValue processingRequest(const LocalRecording& recording) {
@@ -386,12 +382,13 @@ void TranscriptionBackend::linkAudio(const LocalRecording& recording, const std:
 }
 
 UploadedAudio TranscriptionBackend::uploadAudio(const LocalRecording& recording, core::ByteView bytes,
-                                                const std::function<void(double)>& progress, std::stop_token stop) {
+                                                const std::function<void(double)>& progress, std::stop_token stop,
+                                                const std::function<bool()>& stillOwned) {
   UploadedAudio out;
   const std::string extension = recording.importedExtension.value_or("wav");
   out.fileId = core::randomUuid();
   out.fileName = "transcription_" + recording.id + "_final_full." + extension;
-  out.contentType = extension == "wav" ? "audio/wav" : audioContentType(extension);
+  out.contentType = audioContentType(extension);
   out.storagePath = foundation::userFileStorageFolder(recording.tenant, recording.uid, out.fileId);
   const std::string objectPath = out.storagePath + out.fileName;
 
@@ -404,6 +401,9 @@ UploadedAudio TranscriptionBackend::uploadAudio(const LocalRecording& recording,
       },
       stop);
   out.audioUrl = backend_.storage().downloadUrl(objectPath, stop);
+  // Another user or tenant signed in meanwhile: no file record in their
+  // name (the object stays, as after any failed attempt).
+  if (stillOwned && !stillOwned()) throwStoreError(Code::invalid, "the recording's owner is no longer signed in");
 
   foundation::CloudFileStore files(backend_, gateway_, context_);
   files.ensureFolders(stop);

@@ -2,9 +2,11 @@ import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Corvane.Ui
+import Corvane.Rendering
 
 // The conversation behind an alert, read-only: the user's prompts on the
-// right, the answers below them, all as plain text.
+// right as plain text, the answers below them drawn as Markdown (HTML in an
+// answer is shown as text; links open only on the web or for mail).
 Popup {
     id: sheet
     objectName: "alertChatPopup"
@@ -86,16 +88,11 @@ Popup {
                             color: Theme.text
                         }
                     }
-                    TextEdit {
+                    MarkdownView {
                         objectName: "alertChatResponse"
                         visible: modelData.response.length > 0
                         Layout.fillWidth: true
-                        text: modelData.response
-                        textFormat: TextEdit.PlainText
-                        readOnly: true
-                        selectByMouse: true
-                        wrapMode: TextEdit.Wrap
-                        color: Theme.text
+                        source: modelData.response
                     }
                 }
             }

@@ -73,7 +73,7 @@ class AiAlertsRoadTest : public ::testing::Test {
     backend::WriteBatch messages;
     int order = 0;
     for (const auto& [id, prompt, response] :
-         {std::tuple{"m1", "Ze lachen me elke dag uit", "<b>Wat naar.</b> Praat je erover met je mentor?"},
+         {std::tuple{"m1", "Ze lachen me elke dag uit", "<b>Wat naar.</b> Praat je **erover** met je mentor? <img src=x onerror=alert(1)>"},
           std::tuple{"m2", "Ik durf het niet", "Je kunt ook de vertrouwenspersoon mailen."}}) {
       messages.set(DocumentPath(std::string("chatberichten/") + id),
                    {{"_fl_meta_", DocumentValue::Map{{"locale", kTenant}, {"env", "production"}, {"schema", "chatberichten"},
@@ -225,13 +225,24 @@ TEST_F(AiAlertsRoadTest, FiltersBulkChangesAndOpensAnAlertsConversation) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return !alerts->chatLoading(); }, 10000));
   EXPECT_FALSE(alerts->chatFailed());
   ASSERT_EQ(alerts->chatMessages().size(), 2);
-  // The answer's markup is shown as it stands, never rendered.
+  // The answer is drawn as Markdown; HTML in it is shown as text, nothing
+  // of it loads or runs.
   QQuickItem* response = testing::findItemBelow(app.harness->window()->contentItem(), [](QQuickItem* item) {
     return item->objectName() == "alertChatResponse" && item->isVisible() &&
-           item->property("text").toString().startsWith("<b>Wat naar.</b>");
+           item->property("source").toString().startsWith("<b>Wat naar.</b>");
   });
   ASSERT_NE(response, nullptr);
-  EXPECT_EQ(response->property("textFormat").toInt(), 0);  // plain text
+  ASSERT_TRUE(QTest::qWaitFor([&] { return response->height() > 0; }, 5000));
+  EXPECT_EQ(testing::findItemBelow(response, [](QQuickItem* item) { return item->inherits("QQuickImage"); }), nullptr);
+  QQuickItem* drawn = testing::findItemBelow(response, [](QQuickItem* item) {
+    return item->property("text").toString().contains("erover");
+  });
+  ASSERT_NE(drawn, nullptr);
+  EXPECT_TRUE(drawn->property("text").toString().contains("font-weight:700;\">erover</span>"))  // drawn bold
+      << drawn->property("text").toString().toStdString();
+  EXPECT_FALSE(drawn->property("text").toString().contains("**"));
+  EXPECT_TRUE(drawn->property("text").toString().contains("&lt;b&gt;Wat naar.&lt;/b&gt;"))  // the HTML, as text
+      << drawn->property("text").toString().toStdString();
   screenshot("admin-alerts-conversation");
   ASSERT_NO_FATAL_FAILURE(click(shown("alertChatClose")));
   ASSERT_TRUE(QTest::qWaitFor([&] { return !alerts->chatOpen(); }, 5000));

@@ -146,9 +146,12 @@ class TranscriptionBackend {
   void linkAudio(const LocalRecording& recording, const std::string& audioURL, const std::string& contentType);
 
   // Stores the bytes under the user's files, registers the file record and
-  // returns where they went. `progress` receives 0..1.
+  // returns where they went. `progress` receives 0..1. When `stillOwned`
+  // says no once the bytes are stored, no file record is written:
+  // RecordingStoreError invalid.
   UploadedAudio uploadAudio(const LocalRecording& recording, core::ByteView bytes,
-                            const std::function<void(double)>& progress = {}, std::stop_token stop = {});
+                            const std::function<void(double)>& progress = {}, std::stop_token stop = {},
+                            const std::function<bool()>& stillOwned = {});
 
   // Asks the backend to transcribe the uploaded file and waits for the text
   // in its file record. A first read already holding the text skips the
@@ -199,8 +202,8 @@ class TranscriptionBackend {
 
 // The request of "verwerkBestand" for a recording.
 core::JSONValue processingRequest(const LocalRecording& recording);
-// "audio/wav" for wav, else the type of a known audio extension, else
-// "audio/mpeg".
+// "audio/wav" for wav (any letter case), else the type the platform's type
+// registry gives the extension, else "audio/mpeg".
 std::string audioContentType(std::string_view extension);
 // The 26 tools a transcript generation runs without.
 const core::JSONValue& disabledToolSettings();
