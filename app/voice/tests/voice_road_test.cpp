@@ -96,6 +96,9 @@ class VoiceRoadTest : public ::testing::Test {
   corvane::testing::TempDir temp;
   corvane::testing::LoopbackServer models;
   voice::voicetest::RelayFake relay;
+  // The Gemini live service the app reaches directly, in place of its own
+  // address.
+  voice::voicetest::RelayFake live;
   voice::voicetest::SyntheticAudio audio;
   // Written by the tool handler on a backend thread.
   std::mutex toolMutex;
@@ -110,7 +113,8 @@ class VoiceRoadTest : public ::testing::Test {
   std::atomic<int> usageReports{0};
   // The provider of a live-turn call, answering the offer the backend passes on.
   std::unique_ptr<voice::voicetest::AnsweringPeer> provider;
-  testing::RoadApp app{temp.path(), models.baseUrl()};
+  testing::RoadApp app{temp.path(), models.baseUrl(),
+                      [this](CorvaneApplication::Options& options) { options.geminiLiveAddress = live.url(); }};
 };
 
 // The voice entry of the window's menus: its label and whether it is enabled.
@@ -555,7 +559,6 @@ TEST_F(VoiceRoadTest, ALiveTurnAssistantsConversationBecomesChatMessages) {
 // session up itself, the spoken turn becomes a message of the chat, and
 // the session's usage is reported when it ends.
 TEST_F(VoiceRoadTest, AGeminiConversationWithoutRelayRunsOverTheDirectChannel) {
-  voice::voicetest::RelayFake live;
   live.firstAnswer = R"({"setupComplete":{}})";
   const auto script = [this](const std::string&) {
     auto& functions = local().localFunctions();
@@ -575,10 +578,6 @@ TEST_F(VoiceRoadTest, AGeminiConversationWithoutRelayRunsOverTheDirectChannel) {
   voice::LiveVoiceController* controller = nullptr;
   ASSERT_TRUE(QTest::qWaitFor([&] { return (controller = voice::LiveVoiceHub::shared().controller()) != nullptr; }, 20000));
   controller->sessionServices().audio = audio.factory();
-  const QUrl endpoint(QString::fromStdString(live.url()));
-  controller->sessionServices().geminiDirect = [endpoint] {
-    return std::optional<voice::GeminiDirectEndpoint>(voice::GeminiDirectEndpoint{endpoint, {}});
-  };
   ASSERT_TRUE(QTest::qWaitFor([&] { return controller->accessAllowed() == std::optional<bool>(true); }, 20000));
 
   QQuickItem* button = app.waitShown("liveVoiceButton");
@@ -592,6 +591,8 @@ TEST_F(VoiceRoadTest, AGeminiConversationWithoutRelayRunsOverTheDirectChannel) {
       },
       20000))
       << controller->notice().toStdString();
+  // The user's own credential from the backend, nothing of the refused relay.
+  EXPECT_EQ(live.authorization, "Bearer " + app->backend()->backend().auth().idToken().token);
   ASSERT_NE(live.greeting.member("setup"), nullptr);
   EXPECT_EQ(live.greeting.member("setup")->string("model"), "models/gemini-3.8-live");
 
