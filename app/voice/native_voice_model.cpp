@@ -501,6 +501,10 @@ void NativeVoiceModel::startFailed(std::uint64_t op, std::exception_ptr error) {
     code = static_cast<long>(e.kind);
     if (e.kind == GeminiFailure::Kind::microphone) key = "SPRAAKCHAT.MIC_PERMISSION_REQUIRED";
     if (e.kind == GeminiFailure::Kind::noMicrophone) key = "FEATURES.TRANSCRIPTIE.NO_MICROPHONE";
+  } catch (const MicrophoneFailure& e) {
+    type = voiceFailureTypeName(e);
+    code = e.noMicrophone ? 1 : 0;
+    key = e.noMicrophone ? "FEATURES.TRANSCRIPTIE.NO_MICROPHONE" : "SPRAAKCHAT.MIC_PERMISSION_REQUIRED";
   } catch (const backend::FunctionsError& e) {
     type = voiceFailureTypeName(e);
     code = static_cast<long>(e.code());
