@@ -275,6 +275,8 @@ TEST_F(VoiceRoadTest, AConversationFromTheComposerIsTranscribedSavedAndEndsInTex
   EXPECT_FALSE(shown("voiceLevel"));
   EXPECT_FALSE(shown("voiceSpeakHint"));
   EXPECT_TRUE(shown("voiceConnectingIndicator"));
+  // Not live yet: the session's waveform is struck through.
+  EXPECT_EQ(inPanel("voiceSessionIcon")->property("name").toString(), "waveform.slash");
   ASSERT_NO_FATAL_FAILURE(panelShot("voice-panel-connecting"));
   const std::string chatId = controller->chatId().value_or("");
   ASSERT_FALSE(chatId.empty());
@@ -292,11 +294,19 @@ TEST_F(VoiceRoadTest, AConversationFromTheComposerIsTranscribedSavedAndEndsInTex
   EXPECT_EQ(panelText("voiceStatus"), text("FEATURES.TRANSCRIPTIE.ACTIVE_RECORDING"));
   EXPECT_TRUE(shown("voiceLevel"));
   EXPECT_FALSE(shown("voiceNotice"));
+  EXPECT_EQ(inPanel("voiceSessionIcon")->property("name").toString(), "waveform");
   audio.speak(core::Bytes(6400, 0x30));
   ASSERT_TRUE(QTest::qWaitFor([&] { return relay.audioBytes() > 0; }, 20000));
   // The meter is the root of the level: a peak of 0x3030 over full scale.
   ASSERT_TRUE(QTest::qWaitFor([&] { return controller->meterValue() > 0; }, 20000));
   EXPECT_NEAR(controller->meterValue(), std::sqrt(12336.0 / 32767.0), 1e-9);
+  // The gauge shows the part of the green-to-orange scale the level reaches.
+  QQuickItem* bar = inPanel("voiceLevelBar");
+  ASSERT_NE(bar, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return bar->width() > 0; }, 20000));
+  QQuickItem* scale = inPanel("voiceLevelGradient");
+  ASSERT_NE(scale, nullptr);
+  EXPECT_EQ(scale->width(), bar->parentItem()->width());
   relay.say(R"({"type":"serverContent","inputTranscription":{"text":"Wat heb ik maandag?"}})");
   relay.say(R"({"type":"toolCall","functionCalls":[{"id":"c1","name":"personal_knowledge","args":{"query":"maandag"}}]})");
   ASSERT_TRUE(QTest::qWaitFor([&] { return toolCallCount() > 0; }, 20000));
