@@ -295,10 +295,11 @@ void NativeVoiceModel::accessChecked(std::uint64_t op, const JSONValue& answer, 
 }
 
 void NativeVoiceModel::connectDirect(std::uint64_t op, const JSONValue& access) {
-  auto services = services_;
-  if (!services->geminiDirect) return connectGemini(op, access, std::nullopt, std::nullopt);
+  // A copy of its own: the worker never reads the services while they change.
+  auto where = services_->geminiDirect;
+  if (!where) return connectGemini(op, access, std::nullopt, std::nullopt);
   inBackground<std::optional<GeminiDirectEndpoint>>(
-      [services](std::stop_token) { return services->geminiDirect(); },
+      [where = std::move(where)](std::stop_token) { return where(); },
       [this, op, access](std::optional<std::optional<GeminiDirectEndpoint>> endpoint, std::exception_ptr error) {
         if (!current(op)) return;
         if (error) return startFailed(op, error);
