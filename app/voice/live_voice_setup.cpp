@@ -58,10 +58,14 @@ LiveVoiceController* installLiveVoice(const app::session::SignedInContext& conte
     voice->ownerSignedIn = [] { return false; };
   voice->relayOrigin = QStringLiteral("https://") + QString::fromStdString(foundation::NativeBrand::current().companionHosts()[0]);
   // A Gemini session without a usable relay talks to the live service
-  // itself, at its fixed address, with the user's own credential.
+  // itself, at its fixed address, with the user's own credential. The
+  // embedded backend's tokens mean nothing to the service and do not go
+  // there.
   backend::Auth* const auth = &backend->backend().auth();
-  const QUrl liveAddress = setup.geminiLiveAddress.value_or(QUrl(QString::fromLatin1(direct::kLiveServiceAddress)));
-  voice->geminiDirect = [auth, liveAddress] { return userDirectEndpoint(liveAddress, auth->idToken().token); };
+  if (setup.geminiLiveAddress || backend->backend().kind() != "local") {
+    const QUrl liveAddress = setup.geminiLiveAddress.value_or(QUrl(QString::fromLatin1(direct::kLiveServiceAddress)));
+    voice->geminiDirect = [auth, liveAddress] { return userDirectEndpoint(liveAddress, auth->idToken().token); };
+  }
   voice->audio = desktopVoiceAudio();
   voice->deadlines = bootTimeDeadlines();
   // Usage estimates that did not reach the backend wait in the user's
