@@ -1492,8 +1492,12 @@ void CorvaneApplication::followWorkspace(bool signedIn) {
   chatScreens_->attach(*workspace_);
   // Live voice: the composers' voice buttons, the session and its floating
   // panel; it goes with the workspace.
-  voice::installLiveVoice(*context, {backend_.get(), l10n_.get(), settings_.get(), engine_.data(), workspace_.get(),
-                                     chatScreens_.get(), userSettings.disabledDefaultSpraakChatbots()});
+  std::optional<QUrl> liveAddress;
+  if (options_.geminiLiveAddress) liveAddress = QUrl(QString::fromStdString(*options_.geminiLiveAddress));
+  const voice::LiveVoiceSetup voiceSetup{backend_.get(),    l10n_.get(),        settings_.get(),
+                                         engine_.data(),    workspace_.get(),   chatScreens_.get(),
+                                         userSettings.disabledDefaultSpraakChatbots(), liveAddress};
+  voice::installLiveVoice(*context, voiceSetup);
   // The agent's page brings the chat's browser tab on screen.
   if (auto* browser = chatScreens_->findChild<browser_ui::BrowserPanelController*>(); browser != nullptr) {
     browser->requestShow = [workspace = QPointer<workspace::WorkspaceModel>(workspace_.get())](

@@ -132,6 +132,9 @@ class CorvaneApplication final : public QObject {
     // The microphone the composers dictate from (tests play a recording);
     // unset: the system's default input.
     std::function<std::unique_ptr<composer::AudioInput>()> makeMicrophone;
+    // In place of the Gemini live service's own address (tests run one on
+    // this computer); unset: the service's fixed address.
+    std::optional<std::string> geminiLiveAddress;
   };
 
   explicit CorvaneApplication(Options options, QObject* parent = nullptr);

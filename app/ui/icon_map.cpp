@@ -114,6 +114,7 @@ const std::vector<IconEntry>& IconMap::entries() {
       {"tablecells", "mimetypes/x-office-spreadsheet-symbolic.svg", "\u25A6"},
       {"rectangle.on.rectangle", "mimetypes/x-office-presentation-symbolic.svg", "\u25A3"},
       {"waveform", "mimetypes/audio-x-generic-symbolic.svg", "\u266B"},
+      {"waveform.slash", "status/audio-volume-muted-symbolic.svg", "\u2298"},
       {"film", "mimetypes/video-x-generic-symbolic.svg", "\u25B6"},
       {"exclamationmark.triangle", "status/dialog-warning-symbolic.svg", "\u26A0"},
       {"exclamationmark.triangle.fill", "status/dialog-warning-symbolic.svg", "\u26A0"},

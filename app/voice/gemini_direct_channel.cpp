@@ -6,6 +6,14 @@
 
 namespace corvane::voice {
 
+std::optional<GeminiDirectEndpoint> userDirectEndpoint(const QUrl& address, const std::string& idToken) {
+  if (idToken.empty() || !address.isValid() ||
+      !direct::endpointIsSecure(address.scheme().toStdString(), address.host().toStdString())) {
+    return std::nullopt;
+  }
+  return GeminiDirectEndpoint{address, {{"Authorization", "Bearer " + QByteArray::fromStdString(idToken)}}};
+}
+
 void GeminiDirectChannel::open(const GeminiDirectEndpoint& endpoint, const NativeVoiceConfiguration& configuration,
                                Opened opened, std::chrono::milliseconds handshake) {
   if (!endpoint.url.isValid() ||
@@ -16,7 +24,7 @@ void GeminiDirectChannel::open(const GeminiDirectEndpoint& endpoint, const Nativ
   }
   QNetworkRequest request(endpoint.url);
   for (const auto& [name, value] : endpoint.headers) request.setRawHeader(name, value);
-  openRequest(std::move(request), direct::setupMessage(configuration), std::move(opened), handshake);
+  openRequest(std::move(request), direct::setupMessage(configuration), std::move(opened), handshake, kDirectRequestTimeout);
 }
 
 void GeminiDirectChannel::sendAudio(const core::Bytes& pcm16k) {

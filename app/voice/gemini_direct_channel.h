@@ -1,5 +1,8 @@
 #pragma once
 
+#include <chrono>
+#include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -13,10 +16,19 @@ namespace corvane::voice {
 
 // Where a direct live session with the Gemini model is opened, and the
 // request headers that admit it (the signed-in user's credentials).
+// The time-out of the request that opens a direct live session.
+inline constexpr std::chrono::seconds kDirectRequestTimeout{180};
+
 struct GeminiDirectEndpoint {
   QUrl url;
   std::vector<std::pair<QByteArray, QByteArray>> headers;
 };
+
+// The signed-in user's direct session: `address` (the live service's own,
+// kLiveServiceAddress; tests give one on this computer) with the user's ID
+// token from the backend as its credential. None for an empty token or an
+// address that may not carry it (neither "wss" nor this computer).
+std::optional<GeminiDirectEndpoint> userDirectEndpoint(const QUrl& address, const std::string& idToken);
 
 // A direct live session: the application sets the session up itself (model,
 // voice, instruction, tools, transcriptions) and speaks the live service's
@@ -30,7 +42,7 @@ class GeminiDirectChannel final : public GeminiRelayChannel {
 
   // Fails at once for an endpoint that is neither "wss" nor on this computer.
   void open(const GeminiDirectEndpoint& endpoint, const NativeVoiceConfiguration& configuration, Opened opened,
-            std::chrono::milliseconds handshake = std::chrono::seconds(30));
+            std::chrono::milliseconds handshake = kDirectRequestTimeout);
 
   void sendAudio(const core::Bytes& pcm16k) override;
   void sendContent(const std::vector<relay::Turn>& turns, bool turnComplete) override;

@@ -9,7 +9,8 @@ GeminiRelayChannel::GeminiRelayChannel(QObject* parent) : QObject(parent) {
   socket_.setMaxAllowedIncomingFrameSize(relay::kLargestMessage);
   watchdog_.setSingleShot(true);
   connect(&watchdog_, &QTimer::timeout, this, [this] {
-    fail(std::make_exception_ptr(GeminiFailure(GeminiFailure::Kind::relay)), QWebSocketProtocol::CloseCodeGoingAway);
+    fail(std::make_exception_ptr(GeminiSocketError("voice relay: the handshake timed out")),
+         QWebSocketProtocol::CloseCodeGoingAway);
   });
   connect(&socket_, &QWebSocket::connected, this, [this] {
     socket_.sendTextMessage(QString::fromStdString(greeting_));
@@ -23,7 +24,7 @@ GeminiRelayChannel::GeminiRelayChannel(QObject* parent) : QObject(parent) {
   });
   connect(&socket_, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this, [this](QAbstractSocket::SocketError) {
     if (!ready_) {
-      fail(std::make_exception_ptr(std::runtime_error("voice relay: " + socket_.errorString().toStdString())),
+      fail(std::make_exception_ptr(GeminiSocketError("voice relay: " + socket_.errorString().toStdString())),
            QWebSocketProtocol::CloseCodeAbnormalDisconnection);
     }
   });
@@ -48,14 +49,15 @@ void GeminiRelayChannel::open(const QUrl& url, const QString& origin, const std:
                               std::chrono::milliseconds handshake) {
   QNetworkRequest request(url);
   request.setRawHeader("Origin", origin.toUtf8());
-  openRequest(std::move(request), relay::ticketMessage(ticket), std::move(opened), handshake);
+  openRequest(std::move(request), relay::ticketMessage(ticket), std::move(opened), handshake, std::chrono::seconds(30));
 }
 
 void GeminiRelayChannel::openRequest(QNetworkRequest request, std::string greeting, Opened opened,
-                                     std::chrono::milliseconds handshake) {
+                                     std::chrono::milliseconds handshake, std::chrono::milliseconds requestTimeout) {
   greeting_ = std::move(greeting);
   opened_ = std::move(opened);
-  request.setTransferTimeout(static_cast<int>(handshake.count()));
+  requestTimeout_ = requestTimeout;
+  request.setTransferTimeout(static_cast<int>(requestTimeout.count()));
   watchdog_.start(handshake);
   socket_.open(request);
 }
@@ -78,8 +80,10 @@ void GeminiRelayChannel::fail(std::exception_ptr error, QWebSocketProtocol::Clos
     end(error);
     return;
   }
+  // Closing may report the disconnection at once: the first reason wins.
+  Opened opened = std::exchange(opened_, nullptr);
   if (socket_.state() != QAbstractSocket::UnconnectedState) socket_.close(code);
-  if (auto opened = std::exchange(opened_, nullptr)) opened(error);
+  if (opened) opened(error);
 }
 
 void GeminiRelayChannel::received(const QString& text) {

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <chrono>
 #include <exception>
+#include <stdexcept>
 #include <functional>
 #include <memory>
 #include <string>
@@ -30,6 +32,13 @@ struct GeminiFailure : std::runtime_error {
   Kind kind;
 };
 
+// The socket under a channel failed before the handshake ended: it could
+// not connect, broke, or the handshake wait ran out (the socket is then
+// closed with code 1001).
+struct GeminiSocketError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
 // A websocket to the backend's voice relay, which holds the Gemini session:
 // the one-time ticket first, then audio as binary frames and content and
 // tool responses as JSON text; the relay's messages come back as events.
@@ -45,9 +54,13 @@ class GeminiRelayChannel : public QObject {
   ~GeminiRelayChannel() override;
 
   // Opens `url` with the "Origin" header, sends the ticket and waits for the
-  // relay's ready message (at most `handshake`). `opened` is called once.
+  // relay's ready message (at most `handshake`; the request's own time-out
+  // is 30 s). `opened` is called once.
   void open(const QUrl& url, const QString& origin, const std::string& ticket, Opened opened,
             std::chrono::milliseconds handshake = std::chrono::seconds(30));
+
+  // The time-out of the request that opened the socket.
+  std::chrono::milliseconds requestTimeout() const { return requestTimeout_; }
 
   // After the handshake: each event, then once the end (null on a normal
   // close by this side, else why).
@@ -62,7 +75,8 @@ class GeminiRelayChannel : public QObject {
  protected:
   // Opens the socket with `request`; `greeting` is sent first and the
   // channel is open once a ready message came back.
-  void openRequest(QNetworkRequest request, std::string greeting, Opened opened, std::chrono::milliseconds handshake);
+  void openRequest(QNetworkRequest request, std::string greeting, Opened opened, std::chrono::milliseconds handshake,
+                   std::chrono::milliseconds requestTimeout);
   virtual relay::Message decode(const std::string& text) const;
   virtual void logReady(const relay::Message& ready) const;
   // Sends while open (after the ready message, before the end).
@@ -77,6 +91,7 @@ class GeminiRelayChannel : public QObject {
   QTimer watchdog_;
   std::string greeting_;
   Opened opened_;
+  std::chrono::milliseconds requestTimeout_{0};
   bool ready_ = false;
   bool closing_ = false;
   bool ended_ = false;

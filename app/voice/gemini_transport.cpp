@@ -49,6 +49,8 @@ void NativeGeminiTransport::connect(const std::string& secret, Done done) {
   operation_ = operation;
   gate_ = std::make_shared<NativeGeminiCaptureGate>(now());
   stream_ = MicrophoneStream();
+  sentAudioBytes_ = 0;
+  usageStartedAt_ = QDateTime::currentDateTimeUtc();
   translator_ = std::make_unique<GeminiEventTranslator>(
       [this, operation](const JSONValue& event) {
         if (operation_ == operation && onEvent) onEvent(event);
@@ -201,7 +203,6 @@ void NativeGeminiTransport::handle(const GeminiLiveEvent& event) {
     playing_ = false;
   }
   for (const auto& chunk : effects.audio) {
-    if (firstAudioAt_.isNull()) firstAudioAt_ = QDateTime::currentDateTimeUtc();
     const double seconds = audio_ ? audio_->play(chunk) : static_cast<double>(chunk.size()) / 48000.0;
     gate_->notePlayback(now(), Seconds(seconds));
     playing_ = true;
@@ -222,7 +223,6 @@ void NativeGeminiTransport::captured(NativeCapturedAudio chunk) {
     if (!channel_ || !microphoneEnabled_ || gate_->snapshot(now()).epoch != chunk.epoch) break;
     ++micSent_;
     sentAudioBytes_ += static_cast<std::int64_t>(piece.size());
-    if (firstAudioAt_.isNull()) firstAudioAt_ = QDateTime::currentDateTimeUtc();
     channel_->sendAudio(piece);
   }
   if (micChunks_ == 1 || micChunks_ % 50 == 0) {
@@ -280,6 +280,8 @@ void NativeGeminiTransport::close() {
     channel->deleteLater();
   }
   audioSession_.active = false;
+  level_ = 0;
+  if (onLevel) onLevel(0);
 }
 
 std::optional<JSONValue> NativeGeminiTransport::usageEstimate() const {
@@ -291,8 +293,8 @@ std::optional<JSONValue> NativeGeminiTransport::usageEstimate() const {
        {"inputAudioSeconds", static_cast<double>(sentAudioBytes_) / 32000.0},
        {"outputAudioSeconds", static_cast<double>(received) / 48000.0},
        {"contextCharacters", std::min<std::int64_t>(contextCharacters_, 4000000)},
-       // When the use began: the first audio either way.
-       {"startedAt", (firstAudioAt_.isNull() ? QDateTime::currentDateTimeUtc() : firstAudioAt_)
+       // When the use began: the connect of this connection.
+       {"startedAt", (usageStartedAt_.isNull() ? QDateTime::currentDateTimeUtc() : usageStartedAt_)
                          .toString(Qt::ISODate)
                          .toStdString()}});
 }

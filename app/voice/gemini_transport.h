@@ -86,7 +86,7 @@ class NativeGeminiTransport final : public QObject, public NativeVoiceTransport 
   QTimer playbackEnd_;
   std::int64_t sentAudioBytes_ = 0;
   std::int64_t contextCharacters_ = 0;
-  QDateTime firstAudioAt_;  // null until audio went or came
+  QDateTime usageStartedAt_;  // the start of this connection's usage period
   double level_ = -1;
   // The microphone's log line: chunks taken, pieces sent, the loudest
   // sample since the last line.

@@ -42,6 +42,21 @@ std::string takeError(GError* error, const char* otherwise) {
   return text;
 }
 
+// Whether the system lists any audio input device.
+bool hasAudioSource() {
+  GstDeviceMonitor* monitor = gst_device_monitor_new();
+  gst_device_monitor_add_filter(monitor, "Audio/Source", nullptr);
+  bool found = false;
+  if (gst_device_monitor_start(monitor) != FALSE) {
+    GList* devices = gst_device_monitor_get_devices(monitor);
+    found = devices != nullptr;
+    g_list_free_full(devices, gst_object_unref);
+    gst_device_monitor_stop(monitor);
+  }
+  gst_object_unref(monitor);
+  return found;
+}
+
 // The promise's reply error, if any.
 std::string replyError(GstPromise* promise) {
   if (gst_promise_wait(promise) != GST_PROMISE_RESULT_REPLIED) return "the peer connection gave no answer";
@@ -112,7 +127,8 @@ class GstWebRtcPeer final : public WebRtcPeer {
   GstWebRtcPeer() : link_(std::make_shared<Link>()) { link_->peer = this; }
   ~GstWebRtcPeer() override { close(); }
 
-  bool build(const WebRtcPeerOptions& options, bool offering, std::string& error) {
+  bool build(const WebRtcPeerOptions& options, bool offering, WebRtcPeerProblem& problem) {
+    std::string& error = problem.text;
     offering_ = offering;
     options_ = options;
     std::string description =
@@ -170,7 +186,11 @@ class GstWebRtcPeer final : public WebRtcPeer {
       gst_bin_add(GST_BIN(pipeline_), GST_ELEMENT(gst_object_ref(echoProbe_)));
     }
     if (gst_element_set_state(pipeline_, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
-      error = "the microphone could not be opened";
+      // The system's own microphone on a computer without one, or one that
+      // would not open.
+      const bool none = options.microphone == WebRtcPeerOptions().microphone && !hasAudioSource();
+      problem.device = none ? WebRtcPeerProblem::Device::noMicrophone : WebRtcPeerProblem::Device::microphone;
+      error = none ? "no microphone was found" : "the microphone could not be opened";
       return false;
     }
     if (offering_) {
@@ -605,10 +625,10 @@ class GstWebRtcPeer final : public WebRtcPeer {
   std::atomic<std::int64_t> decoded_{0};
 };
 
-std::unique_ptr<WebRtcPeer> makePeer(const WebRtcPeerOptions& options, std::string& error) {
-  if (!initGstreamer(error)) return nullptr;
+std::unique_ptr<WebRtcPeer> makePeer(const WebRtcPeerOptions& options, WebRtcPeerProblem& problem) {
+  if (!initGstreamer(problem.text)) return nullptr;
   auto peer = std::make_unique<GstWebRtcPeer>();
-  if (!peer->build(options, !options.answering, error)) return nullptr;
+  if (!peer->build(options, !options.answering, problem)) return nullptr;
   return peer;
 }
 

@@ -211,20 +211,40 @@ bool LiveVoiceController::active() const {
 
 bool LiveVoiceController::canRetry() const { return configuration_ && chatId_ && !active(); }
 
-std::vector<JSONValue> LiveVoiceController::voiceChatbots() const {
+std::vector<JSONValue> defaultVoices(const JSONValue& catalogue, std::string_view edition,
+                                     const std::vector<std::string>& disabledLanguages) {
   std::vector<JSONValue> out;
-  const JSONValue* voices = services_.catalogue.member("voices");
+  if (edition != "school") return out;
+  const JSONValue* voices = catalogue.member("voices");
   if (voices == nullptr || !voices->isArray()) return out;
   for (const auto& voice : *voices->arrayValue()) {
     if (!voice.isObject()) continue;
     const std::string language = voice.string("language").value_or("");
-    if (std::find(services_.disabledLanguages.begin(), services_.disabledLanguages.end(), language) !=
-        services_.disabledLanguages.end()) {
-      continue;
-    }
+    if (std::find(disabledLanguages.begin(), disabledLanguages.end(), language) != disabledLanguages.end()) continue;
     out.push_back(voice);
   }
   return out;
+}
+
+JSONValue chatVoiceRecord(const JSONValue& catalogue, const JSONValue& chat) {
+  const JSONValue* voices = catalogue.member("voices");
+  if (voices == nullptr || !voices->isArray() || !chat.isObject()) return chat;
+  const std::optional<std::string> wanted = chat.string("spraakId");
+  for (const auto& voice : *voices->arrayValue()) {
+    if (!voice.isObject() || voice.string("id") != wanted) continue;
+    JSONValue merged = voice;
+    for (const auto& [key, value] : *chat.objectValue()) {
+      if (value.isString() && value.stringValue()->empty()) continue;
+      merged[key] = value;
+    }
+    return merged;
+  }
+  return chat;
+}
+
+std::vector<JSONValue> LiveVoiceController::voiceChatbots() const {
+  return defaultVoices(services_.catalogue, services_.voice ? std::string_view(services_.voice->edition) : "school",
+                       services_.disabledLanguages);
 }
 
 NativeVoiceConfiguration LiveVoiceController::makeConfiguration(const JSONValue& record) const {
@@ -423,10 +443,11 @@ void LiveVoiceController::resumeChat(const std::string& id) {
       [this, attempt, id, services](std::optional<Read> read, const QString& failure) {
         if (attempt != attempt_ || chatId_ != id) return;
         if (!read) return blocked(failure);
-        const JSONValue& record = read->record;
+        // The chat over the catalogue voice it was made with.
+        const JSONValue record = chatVoiceRecord(services_.catalogue, read->record);
         if (auto titel = nonEmptyString(record.member("titel"))) title_ = *titel;
-        restoreTextMode_ = !nonEmptyString(record.member("spraakId")) &&
-                           record.string("inputMode") != std::optional<std::string>("spraakchat");
+        restoreTextMode_ = !nonEmptyString(read->record.member("spraakId")) &&
+                           read->record.string("inputMode") != std::optional<std::string>("spraakchat");
         const NativeVoiceConfiguration configuration = makeConfiguration(record);
         history_ = read->history;
         inBackground<bool>(

@@ -67,6 +67,17 @@ class LiveVoicePanelController final : public QObject {
 // map), in the configuration's order. Empty: live voice is not offered.
 std::vector<std::string> voiceProviders(const core::JSONValue& tenant, const std::vector<std::string>& roles);
 
+// The default voices of the catalogue offered to a user: only in the school
+// edition ("school"), every entry of "voices" (objects only, in catalogue
+// order) whose "language" (a missing one counts as "") is not disabled.
+std::vector<core::JSONValue> defaultVoices(const core::JSONValue& catalogue, std::string_view edition,
+                                           const std::vector<std::string>& disabledLanguages);
+// The voice a chat resumes with: the catalogue voice whose "id" equals the
+// chat's "spraakId" (all voices; two absent values are equal) with every
+// field of the chat copied over it except empty texts; without a match the
+// chat record itself.
+core::JSONValue chatVoiceRecord(const core::JSONValue& catalogue, const core::JSONValue& chat);
+
 // The panel's status line: the key of the first phase that holds.
 struct VoicePanelState {
   bool connecting = false;  // isConnecting: preparing, or the session connecting

@@ -15,7 +15,9 @@
 #include "corvane/foundation/settings_store.h"
 #include "corvane/foundation/translation_catalogs.h"
 #include "session/auth_client.h"
+#include "voice/gemini_direct_channel.h"
 #include "voice/live_voice_controller.h"
+#include "voice/protocol/gemini_direct.h"
 #include "voice/voice_audio_module.h"
 #include "workspace/workspace_model.h"
 
@@ -55,6 +57,15 @@ LiveVoiceController* installLiveVoice(const app::session::SignedInContext& conte
   else
     voice->ownerSignedIn = [] { return false; };
   voice->relayOrigin = QStringLiteral("https://") + QString::fromStdString(foundation::NativeBrand::current().companionHosts()[0]);
+  // A Gemini session without a usable relay talks to the live service
+  // itself, at its fixed address, with the user's own credential. The
+  // embedded backend's tokens mean nothing to the service and do not go
+  // there.
+  backend::Auth* const auth = &backend->backend().auth();
+  if (setup.geminiLiveAddress || backend->backend().kind() != "local") {
+    const QUrl liveAddress = setup.geminiLiveAddress.value_or(QUrl(QString::fromLatin1(direct::kLiveServiceAddress)));
+    voice->geminiDirect = [auth, liveAddress] { return userDirectEndpoint(liveAddress, auth->idToken().token); };
+  }
   voice->audio = desktopVoiceAudio();
   voice->deadlines = bootTimeDeadlines();
   // Usage estimates that did not reach the backend wait in the user's

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include <QString>
+#include <QUrl>
 
 #include "session/signed_in_context.h"
 
@@ -32,6 +34,9 @@ struct LiveVoiceSetup {
   workspace::WorkspaceModel* workspace = nullptr;
   chatscreen::ChatScreenHost* screens = nullptr;
   std::vector<std::string> disabledLanguages;  // the user's "disabledDefaultSpraakChatbots"
+  // In place of the live service's own address (tests: one on this
+  // computer); never taken from settings or from the backend's answers.
+  std::optional<QUrl> geminiLiveAddress;
 };
 
 // The session's messages: the text of a key in the language stored under

@@ -56,10 +56,12 @@ void NativeRealtimeTransport::connect(const std::string& secret, Done reported) 
     qWarning("Voice: no WebRTC: %s", problem.c_str());
     return done(connectionFailure());
   }
-  std::shared_ptr<WebRtcPeer> peer(module->makePeer(options_, problem));
+  WebRtcPeerProblem refused;
+  std::shared_ptr<WebRtcPeer> peer(module->makePeer(options_, refused));
   if (!peer) {
-    qWarning("Voice: no peer connection: %s", problem.c_str());
-    return done(connectionFailure());
+    qWarning("Voice: no peer connection: %s", refused.text.c_str());
+    if (refused.device == WebRtcPeerProblem::Device::none) return done(connectionFailure());
+    return done(std::make_exception_ptr(MicrophoneFailure(refused.device == WebRtcPeerProblem::Device::noMicrophone)));
   }
   peer_ = peer;
   microphoneEnabled_ = false;

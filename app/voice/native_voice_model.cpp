@@ -286,17 +286,33 @@ void NativeVoiceModel::accessChecked(std::uint64_t op, const JSONValue& answer, 
         if (error) {
           if (!isRelayRefusal(error)) return startFailed(op, error);
           qInfo("Gemini relay unavailable (%ld); direct session", relayRefusalCode(error));
-          return connectGemini(op, access, std::nullopt);
+          return connectDirect(op, access);
         }
-        connectGemini(op, access, relayTicket(*grant, services_->relayTrust));
+        std::optional<RelayTicket> ticket = relayTicket(*grant, services_->relayTrust);
+        if (!ticket) return connectDirect(op, access);
+        connectGemini(op, access, std::move(ticket), std::nullopt);
       });
 }
 
-void NativeVoiceModel::connectGemini(std::uint64_t op, const JSONValue& access, std::optional<RelayTicket> ticket) {
+void NativeVoiceModel::connectDirect(std::uint64_t op, const JSONValue& access) {
+  // A copy of its own: the worker never reads the services while they change.
+  auto where = services_->geminiDirect;
+  if (!where) return connectGemini(op, access, std::nullopt, std::nullopt);
+  inBackground<std::optional<GeminiDirectEndpoint>>(
+      [where = std::move(where)](std::stop_token) { return where(); },
+      [this, op, access](std::optional<std::optional<GeminiDirectEndpoint>> endpoint, std::exception_ptr error) {
+        if (!current(op)) return;
+        if (error) return startFailed(op, error);
+        connectGemini(op, access, std::nullopt, endpoint ? *endpoint : std::nullopt);
+      });
+}
+
+void NativeVoiceModel::connectGemini(std::uint64_t op, const JSONValue& access, std::optional<RelayTicket> ticket,
+                                     std::optional<GeminiDirectEndpoint> direct) {
   std::optional<GeminiRelay> relay;
   if (ticket) relay = GeminiRelay{QUrl(QString::fromStdString(ticket->url)), services_->relayOrigin};
   auto transport = std::make_unique<NativeGeminiTransport>(*configuration_, history_, relay, services_->audio);
-  if (!relay && services_->geminiDirect) transport->direct = services_->geminiDirect();
+  if (!relay) transport->direct = std::move(direct);
   if (backend::Backend* records = services_->backend) {
     transport->fetchMedia = [records](const std::string& name) {
       return records->storage().getBytes("flamelink/media/" + name, 33554432);
@@ -486,6 +502,10 @@ void NativeVoiceModel::startFailed(std::uint64_t op, std::exception_ptr error) {
     code = static_cast<long>(e.kind);
     if (e.kind == GeminiFailure::Kind::microphone) key = "SPRAAKCHAT.MIC_PERMISSION_REQUIRED";
     if (e.kind == GeminiFailure::Kind::noMicrophone) key = "FEATURES.TRANSCRIPTIE.NO_MICROPHONE";
+  } catch (const MicrophoneFailure& e) {
+    type = voiceFailureTypeName(e);
+    code = e.noMicrophone ? 1 : 0;
+    key = e.noMicrophone ? "FEATURES.TRANSCRIPTIE.NO_MICROPHONE" : "SPRAAKCHAT.MIC_PERMISSION_REQUIRED";
   } catch (const backend::FunctionsError& e) {
     type = voiceFailureTypeName(e);
     code = static_cast<long>(e.code());

@@ -75,8 +75,10 @@ struct NativeVoiceServices {
   // The relay the ticket may go to, and the origin the channel shows.
   RelayTrust relayTrust = thisProjectRelayTrust();
   QString relayOrigin;
-  // Where a Gemini session without relay opens its direct live session;
-  // none: unavailable, only the relay serves Gemini.
+  // Where a Gemini session without a usable relay opens its direct live
+  // session (called on a worker thread; may block); unset or none:
+  // unavailable, only the relay serves Gemini. Nothing of the relay's
+  // answer goes into it.
   std::function<std::optional<GeminiDirectEndpoint>()> geminiDirect;
   VoiceAudioFactory audio;
   // The peer connection of the realtime models (tests give a test tone).
@@ -168,7 +170,11 @@ class NativeVoiceModel final : public QObject {
 
   bool current(std::uint64_t op) const { return operation_ == op && op != 0; }
   void accessChecked(std::uint64_t op, const core::JSONValue& answer, const std::string& supportLanguage);
-  void connectGemini(std::uint64_t op, const core::JSONValue& access, std::optional<RelayTicket> ticket);
+  // Without a usable relay: the direct live session where geminiDirect
+  // says (asked on a worker thread, as it may fetch the user's credential).
+  void connectDirect(std::uint64_t op, const core::JSONValue& access);
+  void connectGemini(std::uint64_t op, const core::JSONValue& access, std::optional<RelayTicket> ticket,
+                     std::optional<GeminiDirectEndpoint> direct);
   void connectRealtime(std::uint64_t op, const std::string& supportLanguage);
   void connectRealtimeTransport(std::uint64_t op, std::unique_ptr<NativeRealtimeTransport> transport,
                                 const std::string& secret, std::optional<std::string> watchToken);

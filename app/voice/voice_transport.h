@@ -16,6 +16,14 @@ struct TransportFailure : std::runtime_error {
   TransportFailure() : std::runtime_error("voice transport connection failed") {}
 };
 
+// The microphone kept a conversation from starting: it would not open, or
+// the computer has none (`noMicrophone`).
+struct MicrophoneFailure : std::runtime_error {
+  explicit MicrophoneFailure(bool none)
+      : std::runtime_error(none ? "no microphone was found" : "the microphone could not be opened"), noMicrophone(none) {}
+  bool noMicrophone;
+};
+
 // Whether the transport holds the desktop's audio for the conversation.
 struct NativeVoiceAudioSession {
   bool active = false;

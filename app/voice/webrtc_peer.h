@@ -67,9 +67,17 @@ struct WebRtcPeerOptions {
   bool answering = false;
 };
 
+// Why no peer could be made: the text for the log, and whether the
+// microphone was at fault (it would not open, or the computer has none).
+struct WebRtcPeerProblem {
+  enum class Device { none, microphone, noMicrophone };
+  std::string text;
+  Device device = Device::none;
+};
+
 // The table libcorvane_app_voice_webrtc.so gives.
 struct WebRtcModule {
-  std::unique_ptr<WebRtcPeer> (*makePeer)(const WebRtcPeerOptions& options, std::string& error);
+  std::unique_ptr<WebRtcPeer> (*makePeer)(const WebRtcPeerOptions& options, WebRtcPeerProblem& problem);
 };
 
 // The module, loaded on first use; null (with `problem`) when it cannot be.

@@ -23,6 +23,8 @@ QtObject {
     readonly property color success: dark ? "#5fd38d" : "#1e8e3e"
     // Nearly used up: between the accent and the danger.
     readonly property color warning: dark ? "#f0a54a" : "#d97706"
+    // Between the success and the warning colour (a meter's middle).
+    readonly property color caution: dark ? "#f5d547" : "#eab308"
 
     readonly property int spacing: 8
     readonly property int radius: 8

@@ -15,6 +15,11 @@
 namespace corvane::voice::direct {
 
 inline constexpr const char* kModel = "gemini-3.8-live";
+// The live service's own address, in its "eu" location: the only place a
+// direct session is opened with the user's credential.
+inline constexpr const char* kLiveServiceAddress =
+    "wss://firebasevertexai.googleapis.com/ws/google.firebase.vertexai.v1beta.LlmBidiService/BidiGenerateContent/"
+    "locations/eu";
 
 // The first message: model, audio answers in the configuration's voice,
 // both transcriptions, Google Search and one tool per function, and the

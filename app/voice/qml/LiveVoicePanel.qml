@@ -32,10 +32,11 @@ Window {
         RowLayout {
             Layout.fillWidth: true
             spacing: 12
-            // The session's icon: in the accent colour while live.
+            // The session's icon: the waveform in the accent colour while
+            // live, struck through otherwise.
             Icon {
                 objectName: "voiceSessionIcon"
-                name: "waveform"
+                name: panel.live ? "waveform" : "waveform.slash"
                 size: 24
                 color: panel.live ? Theme.accent : Theme.secondaryText
                 Layout.preferredWidth: 28
@@ -102,8 +103,22 @@ Window {
                     anchors.bottom: parent.bottom
                     radius: 4
                     width: parent.width * panel.controller.meterValue
-                    color: Theme.accent
+                    clip: true
                     Behavior on width { NumberAnimation { duration: 150 } }
+                    // Green, yellow and orange across the whole gauge: a
+                    // louder voice reaches further into the warm colours.
+                    Rectangle {
+                        objectName: "voiceLevelGradient"
+                        width: parent.parent.width
+                        height: parent.height
+                        radius: 4
+                        gradient: Gradient {
+                            orientation: Gradient.Horizontal
+                            GradientStop { position: 0.0; color: Theme.success }
+                            GradientStop { position: 0.5; color: Theme.caution }
+                            GradientStop { position: 1.0; color: Theme.warning }
+                        }
+                    }
                 }
             }
         }

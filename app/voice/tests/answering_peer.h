@@ -28,8 +28,9 @@ class AnsweringPeer {
     std::string problem;
     const WebRtcModule* module = webRtcModule(&problem);
     if (module == nullptr) throw std::runtime_error(problem);
-    peer = module->makePeer(options, problem);
-    if (!peer) throw std::runtime_error(problem);
+    WebRtcPeerProblem refused;
+    peer = module->makePeer(options, refused);
+    if (!peer) throw std::runtime_error(refused.text);
     WebRtcPeer::Callbacks callbacks;
     callbacks.message = [this](std::string text) {
       std::lock_guard lock(mutex);

@@ -6,6 +6,7 @@
 #include <map>
 #include <mutex>
 
+#include <QDateTime>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -13,7 +14,9 @@
 #include "corvane/core/base64.h"
 #include "corvane/foundation/flamelink_store.h"
 #include "corvane/testing/temp_dir.h"
+#include "voice/gemini_direct_channel.h"
 #include "voice/gemini_transport.h"
+#include "voice/protocol/gemini_direct.h"
 #include "voice/native_voice_model.h"
 #include "voice/protocol/usage_queue.h"
 #include "voice/tests/relay_fake.h"
@@ -188,6 +191,92 @@ TEST_F(DirectSessionTest, WithoutADirectChannelOrWithAnUnsafeOneTheConversationD
     EXPECT_EQ(model->transport(), nullptr) << name;
     EXPECT_FALSE(live.connected()) << name;
   }
+}
+
+// A relay address the app does not trust leads to no relay and no other
+// place: the conversation runs over the direct channel, where geminiDirect
+// says, and the ticket goes nowhere.
+TEST_F(DirectSessionTest, AnUntrustedRelayAnswerDoesNotRedirectTheDirectSession) {
+  voicetest::RelayFake stranger;
+  local->localFunctions().registerHandler(
+      "createRealtimeClientSecret", [&stranger](const JSONValue&, const backend::CallContext&) {
+        return JSONValue::object({{"relayUrl", "wss://attacker.a.run.app/voice"}, {"value", "relay-ticket"},
+                                  {"url", stranger.url()}, {"directUrl", stranger.url()}});
+      });
+  const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-1);
+  start();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return model->connected(); }, 10000)) << model->error().toStdString();
+  const QDateTime connectedAt = QDateTime::currentDateTimeUtc().addSecs(1);
+  auto* transport = dynamic_cast<NativeGeminiTransport*>(model->transport());
+  ASSERT_NE(transport, nullptr);
+  EXPECT_FALSE(transport->relay().has_value());
+  EXPECT_NE(live.greeting.member("setup"), nullptr);
+  EXPECT_FALSE(stranger.connected());
+  for (const auto& text : live.texts) EXPECT_EQ(text.jsonString().find("relay-ticket"), std::string::npos);
+
+  // The usage period began at the connect, not at the first audio.
+  audio.speak(core::Bytes(3200, 0x10));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !sentOf("realtimeInput").empty(); }, 10000));
+  const auto usage = transport->usageEstimate();
+  ASSERT_TRUE(usage.has_value());
+  const QDateTime startedAt = QDateTime::fromString(QString::fromStdString(usage->string("startedAt").value_or("")), Qt::ISODate);
+  ASSERT_TRUE(startedAt.isValid());
+  EXPECT_GE(startedAt, before);
+  EXPECT_LE(startedAt, connectedAt);
+}
+
+// The user's direct endpoint: the live service's address with the user's
+// own token, and no endpoint where the credential could leak.
+TEST(GeminiDirectEndpointTest, TheUsersEndpointCarriesItsTokenOnlyToASafeAddress) {
+  const QUrl service(QString::fromLatin1(direct::kLiveServiceAddress));
+  EXPECT_EQ(service.scheme(), "wss");
+  EXPECT_EQ(service.host(), "firebasevertexai.googleapis.com");
+  const auto endpoint = userDirectEndpoint(service, "id-token");
+  ASSERT_TRUE(endpoint.has_value());
+  EXPECT_EQ(endpoint->url, service);
+  ASSERT_EQ(endpoint->headers.size(), 1u);
+  EXPECT_EQ(endpoint->headers[0].first, "Authorization");
+  EXPECT_EQ(endpoint->headers[0].second, "Bearer id-token");
+  const std::vector<std::pair<const char*, const char*>> refused = {
+      {"wss://firebasevertexai.googleapis.com/ws", ""},
+      {"ws://live.example.test/live", "id-token"},
+      {"https://firebasevertexai.googleapis.com/ws", "id-token"},
+      {"not a url", "id-token"},
+  };
+  for (const auto& [address, token] : refused) {
+    EXPECT_FALSE(userDirectEndpoint(QUrl(QString::fromLatin1(address)), token).has_value()) << address;
+  }
+  EXPECT_TRUE(userDirectEndpoint(QUrl("ws://127.0.0.1:9/live"), "id-token").has_value());
+}
+
+// The direct channel's request may take the live service's 180 s; the
+// relay's keeps its 30 s.
+TEST(GeminiDirectEndpointTest, TheDirectRequestWaitsLongerThanTheRelays) {
+  voicetest::RelayFake live;
+  live.firstAnswer = R"({"setupComplete":{}})";
+  GeminiDirectChannel direct;
+  bool opened = false;
+  direct.open(GeminiDirectEndpoint{QUrl(QString::fromStdString(live.url())), {}},
+              NativeVoiceConfiguration::decode(JSONValue::parse(R"({"model":"gemini-live"})"), "", {}, "nl",
+                                               JSONValue::object(), std::nullopt),
+              [&](std::exception_ptr error) { opened = error == nullptr; });
+  ASSERT_TRUE(QTest::qWaitFor([&] { return opened; }, 10000));
+  EXPECT_EQ(direct.requestTimeout(), std::chrono::seconds(180));
+  GeminiRelayChannel relay;
+  relay.open(QUrl(QString::fromStdString(live.url())), "https://origin.test", "t", [](std::exception_ptr) {});
+  EXPECT_EQ(relay.requestTimeout(), std::chrono::seconds(30));
+}
+
+// Closing a transport tells its listener the microphone is silent.
+TEST(GeminiTransportCloseTest, ClosingReportsALevelOfZero) {
+  NativeGeminiTransport transport(NativeVoiceConfiguration::decode(JSONValue::parse(R"({"model":"gemini-live"})"), "",
+                                                                   {}, "nl", JSONValue::object(), std::nullopt),
+                                  {}, std::nullopt, nullptr);
+  std::vector<double> levels;
+  transport.onLevel = [&](double level) { levels.push_back(level); };
+  transport.close();
+  ASSERT_FALSE(levels.empty());
+  EXPECT_EQ(levels.back(), 0.0);
 }
 
 // The session's documents and images go to the model first, as one user

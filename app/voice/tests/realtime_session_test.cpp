@@ -198,6 +198,22 @@ TEST_F(RealtimeSessionTest, AnExchangeWithoutAnAnswerEndsWithTheGenericError) {
   EXPECT_EQ(model->transport(), nullptr);
 }
 
+// A microphone that does not open ends the start with the same text as on
+// the Gemini path, not the generic error.
+TEST_F(RealtimeSessionTest, AMicrophoneThatDoesNotOpenAsksForAccess) {
+  local->localFunctions().registerHandler("createRealtimeClientSecret", [](const JSONValue&, const backend::CallContext&) {
+    return JSONValue::object({{"value", "secret"}, {"liveSessionId", "live-3"}});
+  });
+  services_->webrtc.microphone = "filesrc location=" + (folder.path() / "no-such-microphone").string();
+  const auto configuration = NativeVoiceConfiguration::decode(JSONValue::parse(R"({"model":"gpt-live-1"})"), "", {},
+                                                              "nl", JSONValue::parse(R"({"tools":[]})"), std::nullopt);
+  model->start(configuration, "chat-1", {}, std::nullopt, "nl");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !model->connecting(); }, 30000));
+  EXPECT_FALSE(model->connected());
+  EXPECT_EQ(model->error(), "text:SPRAAKCHAT.MIC_PERMISSION_REQUIRED");
+  EXPECT_EQ(model->transport(), nullptr);
+}
+
 // A backend exchange whose answer is the provider's real answer swollen by
 // one huge attribute or by thousands of candidates: refused before the peer
 // reads it, and the conversation ends with the generic error.

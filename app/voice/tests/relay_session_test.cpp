@@ -79,10 +79,12 @@ TEST(GeminiRelayChannelTest, ARelayThatNeverAnswersTimesOut) {
   RelayFake relay;
   relay.firstAnswer.clear();
   GeminiRelayChannel channel;
-  bool failed = false;
+  std::exception_ptr failure;
   channel.open(QUrl(QString::fromStdString(relay.url())), "https://origin.test", "t",
-               [&](std::exception_ptr error) { failed = error != nullptr; }, std::chrono::milliseconds(300));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return failed; }, 10000));
+               [&](std::exception_ptr error) { failure = error; }, std::chrono::milliseconds(300));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return failure != nullptr; }, 10000));
+  // The socket's own failure, not a refusal by the relay.
+  EXPECT_THROW(std::rethrow_exception(failure), GeminiSocketError);
   ASSERT_TRUE(QTest::qWaitFor([&] { return relay.closeCode == 1001; }, 10000)) << relay.closeCode;
 }
 

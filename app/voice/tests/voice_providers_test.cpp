@@ -71,5 +71,48 @@ TEST(VoiceProviders, VoiceIsOfferedOnlyWithAnEnabledProvider) {
   }
 }
 
+// Default voices are the school edition's, less the languages the user
+// turned off; a voice without a language goes only when "" is listed.
+TEST(VoiceCatalogue, DefaultVoicesBelongToTheSchoolEditionLessTheDisabledLanguages) {
+  const JSONValue catalogue = JSONValue::parse(
+      R"({"voices":[{"id":"nl-1","language":"nl"},{"id":"en-1","language":"en"},{"id":"x"},"not a voice"]})");
+  struct Case {
+    const char* edition;
+    std::vector<std::string> disabled;
+    std::vector<std::string> ids;
+  };
+  const std::vector<Case> cases = {
+      {"school", {}, {"nl-1", "en-1", "x"}},
+      {"school", {"en"}, {"nl-1", "x"}},
+      {"school", {""}, {"nl-1", "en-1"}},
+      {"corporate", {}, {}},
+      {"public", {}, {}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> ids;
+    for (const auto& voice : defaultVoices(catalogue, c.edition, c.disabled)) ids.push_back(voice.string("id").value_or(""));
+    EXPECT_EQ(ids, c.ids) << c.edition;
+  }
+  EXPECT_TRUE(defaultVoices(JSONValue::parse(R"({"voices":{}})"), "school", {}).empty());
+}
+
+// Resuming a chat lays the chat over the catalogue voice it was made with:
+// the chat wins except with empty texts; no match leaves the chat alone.
+TEST(VoiceCatalogue, AResumedChatIsLaidOverItsCatalogueVoice) {
+  const JSONValue catalogue = JSONValue::parse(
+      R"({"voices":[{"id":"nl-1","titel":"Spraakmaatje","systeemPrompt":"Wees vriendelijk.","voice":"Puck"},)"
+      R"({"titel":"Zonder id","systeemPrompt":"Geen id."}]})");
+  const JSONValue merged = chatVoiceRecord(
+      catalogue, JSONValue::parse(R"({"spraakId":"nl-1","titel":"","voice":"Kore","inputMode":"spraakchat"})"));
+  EXPECT_EQ(merged.string("titel"), "Spraakmaatje");
+  EXPECT_EQ(merged.string("systeemPrompt"), "Wees vriendelijk.");
+  EXPECT_EQ(merged.string("voice"), "Kore");
+  EXPECT_EQ(merged.string("inputMode"), "spraakchat");
+  // Two absent ids match: a chat without "spraakId" takes the voice without "id".
+  EXPECT_EQ(chatVoiceRecord(catalogue, JSONValue::parse(R"({"titel":"Mijn chat"})")).string("systeemPrompt"), "Geen id.");
+  const JSONValue unmatched = JSONValue::parse(R"({"spraakId":"gone","titel":"Oud"})");
+  EXPECT_EQ(chatVoiceRecord(catalogue, unmatched).jsonString(), unmatched.jsonString());
+}
+
 }  // namespace
 }  // namespace corvane::voice

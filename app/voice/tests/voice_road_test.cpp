@@ -96,6 +96,9 @@ class VoiceRoadTest : public ::testing::Test {
   corvane::testing::TempDir temp;
   corvane::testing::LoopbackServer models;
   voice::voicetest::RelayFake relay;
+  // The Gemini live service the app reaches directly, in place of its own
+  // address.
+  voice::voicetest::RelayFake live;
   voice::voicetest::SyntheticAudio audio;
   // Written by the tool handler on a backend thread.
   std::mutex toolMutex;
@@ -110,7 +113,8 @@ class VoiceRoadTest : public ::testing::Test {
   std::atomic<int> usageReports{0};
   // The provider of a live-turn call, answering the offer the backend passes on.
   std::unique_ptr<voice::voicetest::AnsweringPeer> provider;
-  testing::RoadApp app{temp.path(), models.baseUrl()};
+  testing::RoadApp app{temp.path(), models.baseUrl(),
+                      [this](CorvaneApplication::Options& options) { options.geminiLiveAddress = live.url(); }};
 };
 
 // The voice entry of the window's menus: its label and whether it is enabled.
@@ -271,6 +275,8 @@ TEST_F(VoiceRoadTest, AConversationFromTheComposerIsTranscribedSavedAndEndsInTex
   EXPECT_FALSE(shown("voiceLevel"));
   EXPECT_FALSE(shown("voiceSpeakHint"));
   EXPECT_TRUE(shown("voiceConnectingIndicator"));
+  // Not live yet: the session's waveform is struck through.
+  EXPECT_EQ(inPanel("voiceSessionIcon")->property("name").toString(), "waveform.slash");
   ASSERT_NO_FATAL_FAILURE(panelShot("voice-panel-connecting"));
   const std::string chatId = controller->chatId().value_or("");
   ASSERT_FALSE(chatId.empty());
@@ -288,11 +294,19 @@ TEST_F(VoiceRoadTest, AConversationFromTheComposerIsTranscribedSavedAndEndsInTex
   EXPECT_EQ(panelText("voiceStatus"), text("FEATURES.TRANSCRIPTIE.ACTIVE_RECORDING"));
   EXPECT_TRUE(shown("voiceLevel"));
   EXPECT_FALSE(shown("voiceNotice"));
+  EXPECT_EQ(inPanel("voiceSessionIcon")->property("name").toString(), "waveform");
   audio.speak(core::Bytes(6400, 0x30));
   ASSERT_TRUE(QTest::qWaitFor([&] { return relay.audioBytes() > 0; }, 20000));
   // The meter is the root of the level: a peak of 0x3030 over full scale.
   ASSERT_TRUE(QTest::qWaitFor([&] { return controller->meterValue() > 0; }, 20000));
   EXPECT_NEAR(controller->meterValue(), std::sqrt(12336.0 / 32767.0), 1e-9);
+  // The gauge shows the part of the green-to-orange scale the level reaches.
+  QQuickItem* bar = inPanel("voiceLevelBar");
+  ASSERT_NE(bar, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return bar->width() > 0; }, 20000));
+  QQuickItem* scale = inPanel("voiceLevelGradient");
+  ASSERT_NE(scale, nullptr);
+  EXPECT_EQ(scale->width(), bar->parentItem()->width());
   relay.say(R"({"type":"serverContent","inputTranscription":{"text":"Wat heb ik maandag?"}})");
   relay.say(R"({"type":"toolCall","functionCalls":[{"id":"c1","name":"personal_knowledge","args":{"query":"maandag"}}]})");
   ASSERT_TRUE(QTest::qWaitFor([&] { return toolCallCount() > 0; }, 20000));
@@ -555,7 +569,6 @@ TEST_F(VoiceRoadTest, ALiveTurnAssistantsConversationBecomesChatMessages) {
 // session up itself, the spoken turn becomes a message of the chat, and
 // the session's usage is reported when it ends.
 TEST_F(VoiceRoadTest, AGeminiConversationWithoutRelayRunsOverTheDirectChannel) {
-  voice::voicetest::RelayFake live;
   live.firstAnswer = R"({"setupComplete":{}})";
   const auto script = [this](const std::string&) {
     auto& functions = local().localFunctions();
@@ -575,10 +588,6 @@ TEST_F(VoiceRoadTest, AGeminiConversationWithoutRelayRunsOverTheDirectChannel) {
   voice::LiveVoiceController* controller = nullptr;
   ASSERT_TRUE(QTest::qWaitFor([&] { return (controller = voice::LiveVoiceHub::shared().controller()) != nullptr; }, 20000));
   controller->sessionServices().audio = audio.factory();
-  const QUrl endpoint(QString::fromStdString(live.url()));
-  controller->sessionServices().geminiDirect = [endpoint] {
-    return std::optional<voice::GeminiDirectEndpoint>(voice::GeminiDirectEndpoint{endpoint, {}});
-  };
   ASSERT_TRUE(QTest::qWaitFor([&] { return controller->accessAllowed() == std::optional<bool>(true); }, 20000));
 
   QQuickItem* button = app.waitShown("liveVoiceButton");
@@ -592,6 +601,8 @@ TEST_F(VoiceRoadTest, AGeminiConversationWithoutRelayRunsOverTheDirectChannel) {
       },
       20000))
       << controller->notice().toStdString();
+  // The user's own credential from the backend, nothing of the refused relay.
+  EXPECT_EQ(live.authorization, "Bearer " + app->backend()->backend().auth().idToken().token);
   ASSERT_NE(live.greeting.member("setup"), nullptr);
   EXPECT_EQ(live.greeting.member("setup")->string("model"), "models/gemini-3.8-live");
 
