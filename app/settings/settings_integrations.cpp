@@ -6,7 +6,7 @@
 
 #include "chatmodel/integration_rules.h"
 #include "corvane/backend/document_value.h"
-#include "chatmodel/integration_rules.h"
+#include "corvane/foundation/local_handlers.h"
 #include "settings/settings_model.h"
 #include "settings/settings_rules.h"
 #include "ui/gui_tasks.h"
@@ -457,6 +457,11 @@ void SettingsModel::storePersonalServer(JSONValue entry, const std::string& edit
     Q_EMIT serverSaved(false);
     return;
   }
+  // A server this machine gave its connector is reached by the app itself:
+  // no registry elsewhere keeps its address.
+  if (connectorId->starts_with(foundation::kLocalConnectorPrefix))
+    if (const JSONValue* address = entry.member("url"); address != nullptr && address->stringValue() != nullptr)
+      (*normalized)["url"] = *address;
   const std::string name = lowered(trimmedText(entry.string("name").value_or("")));
   JSONValue list = JSONValue::array();
   for (JSONValue& server : accountServers()) {

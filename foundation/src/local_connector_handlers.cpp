@@ -14,7 +14,6 @@ namespace {
 
 using core::JSONValue;
 
-constexpr std::string_view kLocalConnectorPrefix = "local-";
 
 JSONValue registerOwnServer(const JSONValue& data, const backend::CallContext& context, core::UuidSource& ids) {
   backend::requireCaller(context);

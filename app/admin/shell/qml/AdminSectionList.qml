@@ -46,7 +46,9 @@ ScrollView {
                     font.weight: Font.DemiBold
                     Accessible.role: Accessible.Heading
                 }
-                Repeater {
+                ColumnRepeater {
+                    Layout.fillWidth: true
+                    spacing: 2
                     model: section.modelData.panels
                     delegate: AdminSectionRow {
                         required property var modelData

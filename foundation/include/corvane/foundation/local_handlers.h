@@ -137,6 +137,10 @@ std::string askLocalModel(agent::OllamaClient& ollama, const std::string& model,
 // tenant's database by name and e-mail, case ignored; at most 50 hits.
 void registerLocalDirectorySearch(backend::LocalBackend& local);
 
+// The connector id prefix this machine gives a user's own servers: the app
+// connects to such a server itself, so its stored entry keeps its address.
+inline constexpr std::string_view kLocalConnectorPrefix = "local-";
+
 // A user's own MCP servers on the embedded backend (registered by
 // registerLocalHandlers): "registerPersonalMcpHttpConnector" ({"tenantId",
 // "name", "baseUrl", "authType"}) gives a server without sign-in
