@@ -4,6 +4,7 @@
 #include <functional>
 #include <stop_token>
 #include <string>
+#include <string_view>
 
 #include "corvane/backend/local_backend.h"
 
@@ -127,6 +128,16 @@ void registerLocalHandlers(backend::LocalFunctions& functions, const LocalHandle
 // A failure of the server is "unavailable" with its own text; a stop
 // "cancelled". The handlers that only need a text of the model use it.
 using LocalModelPieces = std::function<void(const std::string&)>;
+
+// The local model that answers a request: the one `identifier` names
+// ("ollama:<name>"); for any other identifier (a cloud model, or none) one
+// the server lists: the services' default model when it is there (also as
+// "<name>:latest"), else the first model that runs on this computer and
+// is no embedding model. A server that lists none is "failed-precondition"
+// with a text that says so; a server that cannot be asked keeps the
+// default, whose request then fails with the server's own text.
+std::string answeringLocalModel(const LocalHandlerServices& services, std::string_view identifier,
+                                std::stop_token stop);
 std::string askLocalModel(agent::OllamaClient& ollama, const std::string& model, const std::string& system,
                           const std::string& user, std::stop_token stop, const LocalModelPieces& onPiece = {},
                           bool json = false);
