@@ -50,6 +50,14 @@ JSONValue translatedFields(const std::string& answer, const JSONValue& sent) {
 
 }  // namespace
 
+std::optional<std::string> preferredLocalModel(const std::vector<std::string>& names, std::string_view defaultModel) {
+  for (const auto& name : names)
+    if (name == defaultModel || name == std::string(defaultModel) + ":latest") return name;
+  for (const auto& name : names)
+    if (name.find("embed") == std::string::npos) return name;
+  return std::nullopt;
+}
+
 std::string answeringLocalModel(const LocalHandlerServices& services, std::string_view identifier,
                                 std::stop_token stop) {
   if (identifier.starts_with("ollama:")) return agent::OllamaClient::bareName(std::string(identifier));
@@ -60,10 +68,10 @@ std::string answeringLocalModel(const LocalHandlerServices& services, std::strin
   } catch (const std::exception&) {
     return services.defaultModel;
   }
+  std::vector<std::string> names;
   for (const auto& model : listed)
-    if (model.name == services.defaultModel || model.name == services.defaultModel + ":latest") return model.name;
-  for (const auto& model : listed)
-    if (!model.remote && model.name.find("embed") == std::string::npos) return model.name;
+    if (!model.remote) names.push_back(model.name);
+  if (auto chosen = preferredLocalModel(names, services.defaultModel)) return *chosen;
   throw backend::FunctionsError(backend::FunctionsErrorCode::failedPrecondition,
                                 "No model is installed on the local model server.");
 }

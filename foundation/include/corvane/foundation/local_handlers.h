@@ -2,9 +2,11 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <stop_token>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "corvane/backend/local_backend.h"
 
@@ -18,12 +20,23 @@ class UuidSource;
 namespace corvane::foundation {
 
 // What the local stand-ins of the backend's functions use. Not owned.
+// The model the embedded backend takes for a request that names no local
+// model, when the local server lists it.
+inline constexpr const char* kDefaultLocalModel = "llama3.2";
+
+// Among the names of the local server's models that run on this computer,
+// the one that answers a request naming no local model: `defaultModel`
+// (also as "<name>:latest"), else the first that is no embedding model;
+// none when there is none.
+std::optional<std::string> preferredLocalModel(const std::vector<std::string>& names,
+                                               std::string_view defaultModel = kDefaultLocalModel);
+
 struct LocalHandlerServices {
   // The local model server behind "generateAIResponse"; without one that
   // function is not registered.
   agent::OllamaClient* ollama = nullptr;
   // The model for requests that name no local model ("ollama:<name>").
-  std::string defaultModel = "llama3.2";
+  std::string defaultModel = kDefaultLocalModel;
   // The database holding "bestanden" (the default database).
   backend::DocumentDatabase* database = nullptr;
   core::UuidSource* uuids = nullptr;  // message ids; the random source when null
