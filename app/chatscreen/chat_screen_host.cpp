@@ -769,6 +769,7 @@ ChatScreenHost::ChatScreenHost(Services services, QObject* parent)
   connect(startComposer_.get(), &composer::ComposerModel::submitRequested, this, &ChatScreenHost::startChat);
   controls_ = std::make_unique<WorkspaceComposerControls>(*coordinator_, services_.reasoningOptions);
   if (services_.interfaceMode) controls_->setInterfaceModeSource(services_.interfaceMode);
+  controls_->setCloudModelsAnsweredLocally(services_.cloudModelsAnsweredLocally);
   if (preferences_ && composerTexts_) {
     startPicker_ = new composer::ModelPickerModel(*controls_, *composerTexts_, std::nullopt, this);
     startControls_ = new composer::ContextControlsModel(*controls_, *preferences_, *composerTexts_, std::nullopt, true, this);

@@ -257,6 +257,9 @@ class ChatScreenHost final : public QObject {
     bool canDeleteOwnMessages = false;
     // The catalogue's effort levels of a cloud model.
     WorkspaceComposerControls::ReasoningOptions reasoningOptions;
+    // This installation's own backend answers the cloud models' requests
+    // with a model of the local server.
+    bool cloudModelsAnsweredLocally = false;
     // The microphone a composer's dictation listens to; unset: the
     // system's default input (tests hand in a recording).
     std::function<std::unique_ptr<composer::AudioInput>()> makeMicrophone;

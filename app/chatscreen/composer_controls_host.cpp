@@ -1,5 +1,7 @@
 #include "chatscreen/composer_controls_host.h"
+
 #include "chatrun/chat_run_coordinator.h"
+#include "corvane/foundation/local_handlers.h"
 
 #include "workspace/workspace_model.h"
 
@@ -29,6 +31,13 @@ void WorkspaceComposerControls::chooseModel(const chatmodel::DesktopModel& model
 
 std::vector<chatmodel::DesktopModel> WorkspaceComposerControls::localModels() const {
   return workspace_ ? workspace_->localModels() : std::vector<chatmodel::DesktopModel>{};
+}
+
+std::optional<std::string> WorkspaceComposerControls::cloudModelsAnsweredBy() const {
+  if (!cloudAnsweredLocally_) return std::nullopt;
+  std::vector<std::string> names;
+  for (const auto& local : localModels()) names.push_back(local.identifier);
+  return foundation::preferredLocalModel(names).value_or(std::string());
 }
 
 bool WorkspaceComposerControls::localServerConnected() const { return workspace_ && workspace_->ollamaConnected(); }

@@ -41,6 +41,9 @@ class WorkspaceComposerControls final : public QObject, public composer::Compose
   void setInterfaceModeSource(std::function<std::string()> source) { interfaceModeSource_ = std::move(source); }
   // The interface mode changed: the controls read again.
   void interfaceModeChanged() { Q_EMIT changed(); }
+  // This installation's own backend answers the cloud models' requests
+  // with a model of the local server (the picker says which).
+  void setCloudModelsAnsweredLocally(bool locally) { cloudAnsweredLocally_ = locally; }
 
   std::optional<chatmodel::DesktopModel> model(const std::optional<std::string>& chatId) const override;
   void chooseModel(const chatmodel::DesktopModel& model, const std::optional<std::string>& chatId) override;
@@ -53,6 +56,7 @@ class WorkspaceComposerControls final : public QObject, public composer::Compose
   bool planMode(const std::string& key) const override;
   void setPlanMode(const std::string& key, bool on) override;
   std::string interfaceMode() const override;
+  std::optional<std::string> cloudModelsAnsweredBy() const override;
 
   // The plan mode chosen on the start screen goes with the chat made there.
   void carryNewChatPlanMode(const std::string& chatId);
@@ -65,6 +69,7 @@ class WorkspaceComposerControls final : public QObject, public composer::Compose
   ReasoningOptions reasoningOptions_;
   QPointer<workspace::WorkspaceModel> workspace_;
   std::function<std::string()> interfaceModeSource_;
+  bool cloudAnsweredLocally_ = false;
 };
 
 }  // namespace corvane::chatscreen

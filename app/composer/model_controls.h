@@ -32,6 +32,10 @@ class ComposerControlsHost {
   virtual void setPlanMode(const std::string& key, bool on) = 0;
   // "basic" or "advanced".
   virtual std::string interfaceMode() const = 0;
+  // When this installation's own backend answers the cloud models' requests
+  // with a model of the local server: that model's name (empty when the
+  // server lists none). None when the organisation's backend answers them.
+  virtual std::optional<std::string> cloudModelsAnsweredBy() const { return std::nullopt; }
 };
 
 // ---- Model picker -------------------------------------------------------------

@@ -52,6 +52,13 @@ QString ModelPickerModel::cloudHeader() const { return texts_.text(QStringLitera
 
 QVariantList ModelPickerModel::cloudRows() const { return rowList(menu_.cloudRows); }
 
+QString ModelPickerModel::cloudNote() const {
+  const auto answeredBy = host_.cloudModelsAnsweredBy();
+  if (!answeredBy || !menu_.showsCloud) return {};
+  if (answeredBy->empty()) return texts_.text(QStringLiteral("CHAT.CLOUD_MODELS_NO_LOCAL_MODEL"));
+  return texts_.text("CHAT.CLOUD_MODELS_ANSWERED_LOCALLY", foundation::TextParams{{"model", *answeredBy}});
+}
+
 void ModelPickerModel::appeared() { host_.refreshLocalModels(); }
 
 void ModelPickerModel::choose(const QString& id) {

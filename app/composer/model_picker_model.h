@@ -30,6 +30,9 @@ class ModelPickerModel : public QObject {
   Q_PROPERTY(bool showsCloud READ showsCloud NOTIFY changed)
   Q_PROPERTY(QString cloudHeader READ cloudHeader NOTIFY changed)
   Q_PROPERTY(QVariantList cloudRows READ cloudRows NOTIFY changed)
+  // Under the cloud models: which local model answers them on this
+  // installation's own backend; empty elsewhere.
+  Q_PROPERTY(QString cloudNote READ cloudNote NOTIFY changed)
 
  public:
   // `host` and `texts` must outlive the model; `chatId` is none on the
@@ -47,6 +50,7 @@ class ModelPickerModel : public QObject {
   bool showsCloud() const { return menu_.showsCloud; }
   QString cloudHeader() const;
   QVariantList cloudRows() const;
+  QString cloudNote() const;
 
   // The picker came on screen: the local list is asked for again.
   Q_INVOKABLE void appeared();

@@ -1692,6 +1692,9 @@ std::unique_ptr<chatscreen::ChatScreenHost> CorvaneApplication::makeChatScreens(
   services.reasoningOptions = [](const chatmodel::DesktopModel& model) {
     return chatmodel::ModelCatalog::shared().reasoningOptions(model);
   };
+  // The embedded backend answers the cloud models with a local one.
+  services.cloudModelsAnsweredLocally =
+      backend_ != nullptr && dynamic_cast<backend::LocalBackend*>(&backend_->backend()) != nullptr;
   services.readInspectorWidth = [settings]() -> std::optional<double> {
     const auto value = settings->get("native.inspectorWidth");
     return value ? value->numberValue() : std::nullopt;

@@ -26,14 +26,10 @@ namespace {
 using core::JSONValue;
 
 // The local model a request names ("model" "identifier" "ollama:<name>"),
-// else the default one.
-std::string localModelName(const JSONValue& data, const LocalHandlerServices& services) {
-  if (const auto identifier = data.member("model") != nullptr ? data.member("model")->string("identifier")
-                                                              : std::nullopt;
-      identifier && identifier->starts_with("ollama:")) {
-    return agent::OllamaClient::bareName(*identifier);
-  }
-  return services.defaultModel;
+// else one the server lists.
+std::string localModelName(const JSONValue& data, const LocalHandlerServices& services, std::stop_token stop) {
+  const auto identifier = data.member("model") != nullptr ? data.member("model")->string("identifier") : std::nullopt;
+  return answeringLocalModel(services, identifier.value_or(""), std::move(stop));
 }
 
 // A chat's title from its first prompt, asked of the local model server
@@ -47,7 +43,7 @@ JSONValue chatTitle(const JSONValue& data, const backend::CallContext& context, 
   std::size_t end = std::min<std::size_t>(prompt.size(), 2000);
   while (end > 0 && end < prompt.size() && (static_cast<unsigned char>(prompt[end]) & 0xC0) == 0x80) --end;
   const std::string title =
-      askLocalModel(*services.ollama, services.defaultModel,
+      askLocalModel(*services.ollama, answeringLocalModel(services, "", context.stop),
                     "Give a short title (max 5 words) for this chat. Reply with the title only.", prompt.substr(0, end),
                     context.stop);
   return JSONValue::object({{"success", true}, {"data", JSONValue::object({{"title", title}})}});
@@ -101,10 +97,7 @@ JSONValue streamIntoRecord(const JSONValue& data, const backend::CallContext& co
     user += "\n\nVragenlijst:\n" + quiz->string("vragenlijst").value_or("") + "\n\nAntwoorden:\n" +
             quiz->string("antwoorden").value_or("");
   }
-  std::string model = services.defaultModel;
-  if (const auto identifier = data.string("modelIdentifier"); identifier && identifier->starts_with("ollama:")) {
-    model = agent::OllamaClient::bareName(*identifier);
-  }
+  const std::string model = answeringLocalModel(services, data.string("modelIdentifier").value_or(""), context.stop);
   const JSONValue body = JSONValue::object(
       {{"model", model},
        {"stream", true},
@@ -253,7 +246,7 @@ JSONValue generateAIResponse(const JSONValue& data, const backend::CallContext& 
     if (const auto limit = options->number("maxOutputTokens"); limit && *limit >= 1 && *limit <= 1e9)
       request.maxOutputTokens = static_cast<int>(*limit);
   }
-  const std::string modelName = localModelName(data, services);
+  const std::string modelName = localModelName(data, services, context.stop);
   // The client outlives every call of the handlers it was registered with.
   const std::shared_ptr<agent::OllamaClient> client(services.ollama, [](agent::OllamaClient*) {});
   const agent::OllamaChatModel model(modelName, client, agent::OllamaChatModel::kFallbackContextTokens, false, false,

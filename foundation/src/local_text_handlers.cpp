@@ -17,12 +17,10 @@ constexpr std::size_t kMaxTranslatedBytes = 100'000;
 
 bool isBlankText(std::string_view text) { return text.find_first_not_of(" \t\r\n") == std::string_view::npos; }
 
-// The model a request names ("modelIdentifier" "ollama:<name>"), else the
-// default one.
-std::string promptModelName(const JSONValue& data, const LocalHandlerServices& services) {
-  if (const auto identifier = data.string("modelIdentifier"); identifier && identifier->starts_with("ollama:"))
-    return agent::OllamaClient::bareName(*identifier);
-  return services.defaultModel;
+// The model a request names ("modelIdentifier" "ollama:<name>"), else one
+// the server lists.
+std::string promptModelName(const JSONValue& data, const LocalHandlerServices& services, std::stop_token stop) {
+  return answeringLocalModel(services, data.string("modelIdentifier").value_or(""), std::move(stop));
 }
 
 // The texts of one language, from the model's JSON answer: only the keys
@@ -51,6 +49,32 @@ JSONValue translatedFields(const std::string& answer, const JSONValue& sent) {
 }
 
 }  // namespace
+
+std::optional<std::string> preferredLocalModel(const std::vector<std::string>& names, std::string_view defaultModel) {
+  for (const auto& name : names)
+    if (name == defaultModel || name == std::string(defaultModel) + ":latest") return name;
+  for (const auto& name : names)
+    if (name.find("embed") == std::string::npos) return name;
+  return std::nullopt;
+}
+
+std::string answeringLocalModel(const LocalHandlerServices& services, std::string_view identifier,
+                                std::stop_token stop) {
+  if (identifier.starts_with("ollama:")) return agent::OllamaClient::bareName(std::string(identifier));
+  if (services.ollama == nullptr) return services.defaultModel;
+  std::vector<agent::OllamaModelInfo> listed;
+  try {
+    listed = services.ollama->listModels(stop);
+  } catch (const std::exception&) {
+    return services.defaultModel;
+  }
+  std::vector<std::string> names;
+  for (const auto& model : listed)
+    if (!model.remote) names.push_back(model.name);
+  if (auto chosen = preferredLocalModel(names, services.defaultModel)) return *chosen;
+  throw backend::FunctionsError(backend::FunctionsErrorCode::failedPrecondition,
+                                "No model is installed on the local model server.");
+}
 
 std::string askLocalModel(agent::OllamaClient& ollama, const std::string& model, const std::string& system,
                           const std::string& user, std::stop_token stop, const LocalModelPieces& onPiece, bool json) {
@@ -95,7 +119,7 @@ JSONValue answerPromptLocally(const JSONValue& data, const backend::CallContext&
   const std::string prompt = data.string("prompt").value_or("");
   if (isBlankText(prompt)) throw backend::FunctionsError(backend::FunctionsErrorCode::invalidArgument, "A prompt is required.");
   const std::string answer = askLocalModel(
-      *services.ollama, promptModelName(data, services), data.string("systeemPrompt").value_or(""), prompt, context.stop,
+      *services.ollama, promptModelName(data, services, context.stop), data.string("systeemPrompt").value_or(""), prompt, context.stop,
       [&](const std::string& piece) {
         if (context.sendPartial) context.sendPartial(JSONValue::object({{"type", "token"}, {"content", piece}}));
       });
@@ -136,7 +160,8 @@ JSONValue translateContentLocally(const JSONValue& data, const backend::CallCont
         std::string(language.code) +
         "). Keep every key, keep Markdown and line breaks, translate nothing else. Reply with the JSON object only.";
     const std::string answer =
-        askLocalModel(*services.ollama, services.defaultModel, system, texts.jsonString(), context.stop, {}, true);
+        askLocalModel(*services.ollama, answeringLocalModel(services, "", context.stop), system, texts.jsonString(),
+                      context.stop, {}, true);
     JSONValue fields = translatedFields(answer, texts);
     if (!fields.objectValue()->empty()) translations[std::string(language.code)] = std::move(fields);
   }

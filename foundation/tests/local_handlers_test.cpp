@@ -22,6 +22,14 @@
 namespace corvane::foundation {
 namespace {
 
+// The body of the first model request the server got (a listing of its
+// models may come first).
+std::string firstChatBody(const corvane::testing::LoopbackServer& server) {
+  for (const auto& request : server.requests())
+    if (request.method == "POST" && request.path == "/api/chat") return request.body;
+  return {};
+}
+
 using core::JSONValue;
 
 class LocalHandlersTest : public ::testing::Test {
@@ -153,6 +161,43 @@ TEST_F(LocalHandlersTest, TheDocumentsRetrievalReadsOnlyTheCallersOwnNamedFiles)
   EXPECT_EQ(read.size(), 1u);
 }
 
+// A request for a cloud model (or none) is answered by a model the local
+// server lists, never by one it lacks.
+TEST(AnsweringLocalModel, IsTheNamedOneOrOneTheServerLists) {
+  struct Case {
+    const char* tags;  // the server's list; null: the server has no list to give
+    const char* identifier;
+    const char* model;  // the answer; null: refused
+  };
+  const Case cases[] = {
+      {R"({"models":[{"name":"qwen3:latest"}]})", "ollama:mistral", "mistral"},
+      {R"({"models":[{"name":"nomic-embed-text"},{"name":"qwen3:latest"}]})", "openai:gpt-5.1", "qwen3:latest"},
+      {R"({"models":[{"name":"qwen3:latest"},{"name":"llama3.2:latest"}]})", "", "llama3.2:latest"},
+      {R"({"models":[{"name":"llama3.2"}]})", "openai:gpt-5.1", "llama3.2"},
+      {R"({"models":[]})", "openai:gpt-5.1", nullptr},
+      {R"({"models":[{"name":"nomic-embed-text"}]})", "", nullptr},
+      {nullptr, "openai:gpt-5.1", "llama3.2"},
+  };
+  for (const auto& c : cases) {
+    corvane::testing::LoopbackServer ollama;
+    if (c.tags != nullptr)
+      ollama.route("GET", "/api/tags",
+                   corvane::testing::LoopbackServer::respond(200, c.tags, {{"Content-Type", "application/json"}}));
+    agent::OllamaClient client(ollama.baseUrl());
+    const LocalHandlerServices services{.ollama = &client, .defaultModel = "llama3.2"};
+    if (c.model != nullptr) {
+      EXPECT_EQ(answeringLocalModel(services, c.identifier, {}), c.model) << (c.tags ? c.tags : "no list");
+    } else {
+      try {
+        (void)answeringLocalModel(services, c.identifier, {});
+        ADD_FAILURE() << "answered without a listed model: " << c.tags;
+      } catch (const backend::FunctionsError& error) {
+        EXPECT_EQ(error.code(), backend::FunctionsErrorCode::failedPrecondition);
+      }
+    }
+  }
+}
+
 TEST_F(LocalHandlersTest, GenerateAIResponseStreamsModelChunksFromTheLocalServer) {
   corvane::testing::LoopbackServer ollama;
   ollama.route("POST", "/api/chat",
@@ -179,7 +224,7 @@ TEST_F(LocalHandlersTest, GenerateAIResponseStreamsModelChunksFromTheLocalServer
   ASSERT_TRUE(message.has_value());
   EXPECT_EQ(message->text(), "Hallo");
 
-  const auto sent = JSONValue::parse(ollama.requests().at(0).body);
+  const auto sent = JSONValue::parse(firstChatBody(ollama));
   EXPECT_EQ(sent.string("model"), "qwen3");
   EXPECT_EQ(sent.member("messages")->element(0)->string("role"), "user");
   EXPECT_EQ(sent.member("messages")->element(0)->string("content"), "Hoi");
@@ -220,7 +265,7 @@ TEST_F(LocalHandlersTest, GenerateAIResponsePassesTheToolsOnAndReturnsTheModelsT
   ASSERT_EQ(message->toolCalls.size(), 1u);
   EXPECT_EQ(message->toolCalls[0].name, "read_file");
 
-  const auto sent = JSONValue::parse(ollama.requests().at(0).body);
+  const auto sent = JSONValue::parse(firstChatBody(ollama));
   EXPECT_EQ(sent.string("model"), "m1");
   ASSERT_NE(sent.member("tools"), nullptr);
   EXPECT_NE(sent.member("tools")->jsonString().find("read_file"), std::string::npos);
@@ -268,15 +313,16 @@ TEST_F(LocalHandlersTest, ChatTitleAsksTheLocalServerWithoutStreaming) {
   const auto answer = transport.request(
       "chat-title", JSONValue::object({{"mode", "chat-title"}, {"prompt", "Hoe werkt fotosynthese?"}}));
   EXPECT_EQ(answer.member("data")->string("title"), "Fotosynthese uitgelegd");
-  const auto sent = JSONValue::parse(ollama.requests().at(0).body);
+  const auto sent = JSONValue::parse(firstChatBody(ollama));
   EXPECT_EQ(sent.string("model"), "m1");
   EXPECT_EQ(sent.flag("stream"), false);
   EXPECT_EQ(sent.member("messages")->element(1)->string("content"), "Hoe werkt fotosynthese?");
 
   // A blank prompt is refused before any model call.
+  const auto asked = ollama.requests().size();
   EXPECT_THROW(transport.request("chat-title", JSONValue::object({{"mode", "chat-title"}, {"prompt", " \n"}})),
                agent::AgentError);
-  EXPECT_EQ(ollama.requests().size(), 1u);
+  EXPECT_EQ(ollama.requests().size(), asked);
 }
 
 }  // namespace

@@ -36,6 +36,15 @@ Menu {
         enabled: false
         font.bold: true
     }
+    // Which local model answers the cloud models on this installation.
+    MenuItem {
+        objectName: "modelPickerCloudNote"
+        visible: pickerMenu.picker.showsCloud && pickerMenu.picker.cloudNote.length > 0
+        height: visible ? implicitHeight : 0
+        text: pickerMenu.picker.cloudNote
+        enabled: false
+        font.italic: true
+    }
     Instantiator {
         model: pickerMenu.picker.cloudRows
         delegate: MenuItem {

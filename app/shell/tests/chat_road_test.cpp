@@ -2368,7 +2368,19 @@ TEST_F(ChatRoadTest, ChoosingAModelInTheStartPickerClosesItsMenuAndTypingReaches
     });
     return entry != nullptr;
   }, 5000)) << label;
+  // This installation's own backend answers the cloud models with the
+  // local server's model, and the menu says which.
+  QQuickItem* note = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    note = testing::findItemBelow(harness->window()->contentItem(), [](QQuickItem* item) {
+      return item->objectName() == "modelPickerCloudNote" && item->isVisible();
+    });
+    return note != nullptr;
+  }, 5000));
+  EXPECT_TRUE(note->property("text").toString().contains(QString::fromUtf8(testing::kRoadModel)))
+      << note->property("text").toString().toStdString();
   harness->settle(200);
+  harness->screenshot("chat-road-model-picker-cloud-note");
   ASSERT_NO_FATAL_FAILURE(clickItem(entry));
   ASSERT_TRUE(QTest::qWaitFor([&] { return !slot->property("visible").toBool(); }, 5000));
   EXPECT_EQ(picker->title().toStdString(), label);

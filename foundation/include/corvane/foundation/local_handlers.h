@@ -2,8 +2,11 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <stop_token>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "corvane/backend/local_backend.h"
 
@@ -17,12 +20,23 @@ class UuidSource;
 namespace corvane::foundation {
 
 // What the local stand-ins of the backend's functions use. Not owned.
+// The model the embedded backend takes for a request that names no local
+// model, when the local server lists it.
+inline constexpr const char* kDefaultLocalModel = "llama3.2";
+
+// Among the names of the local server's models that run on this computer,
+// the one that answers a request naming no local model: `defaultModel`
+// (also as "<name>:latest"), else the first that is no embedding model;
+// none when there is none.
+std::optional<std::string> preferredLocalModel(const std::vector<std::string>& names,
+                                               std::string_view defaultModel = kDefaultLocalModel);
+
 struct LocalHandlerServices {
   // The local model server behind "generateAIResponse"; without one that
   // function is not registered.
   agent::OllamaClient* ollama = nullptr;
   // The model for requests that name no local model ("ollama:<name>").
-  std::string defaultModel = "llama3.2";
+  std::string defaultModel = kDefaultLocalModel;
   // The database holding "bestanden" (the default database).
   backend::DocumentDatabase* database = nullptr;
   core::UuidSource* uuids = nullptr;  // message ids; the random source when null
@@ -127,6 +141,16 @@ void registerLocalHandlers(backend::LocalFunctions& functions, const LocalHandle
 // A failure of the server is "unavailable" with its own text; a stop
 // "cancelled". The handlers that only need a text of the model use it.
 using LocalModelPieces = std::function<void(const std::string&)>;
+
+// The local model that answers a request: the one `identifier` names
+// ("ollama:<name>"); for any other identifier (a cloud model, or none) one
+// the server lists: the services' default model when it is there (also as
+// "<name>:latest"), else the first model that runs on this computer and
+// is no embedding model. A server that lists none is "failed-precondition"
+// with a text that says so; a server that cannot be asked keeps the
+// default, whose request then fails with the server's own text.
+std::string answeringLocalModel(const LocalHandlerServices& services, std::string_view identifier,
+                                std::stop_token stop);
 std::string askLocalModel(agent::OllamaClient& ollama, const std::string& model, const std::string& system,
                           const std::string& user, std::stop_token stop, const LocalModelPieces& onPiece = {},
                           bool json = false);

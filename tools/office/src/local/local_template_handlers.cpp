@@ -287,8 +287,9 @@ JSONValue proposeTemplate(const JSONValue& data, const backend::CallContext& con
   std::string user = prompt;
   if (const JSONValue* draft = data.member("draft"); draft != nullptr && draft->isObject())
     user += "\n\nChange this template:\n" + draft->jsonString();
-  const std::string answer = foundation::askLocalModel(*services.ollama, services.defaultModel,
-                                                       std::string(kAuthoringInstruction), user, context.stop, {}, true);
+  const std::string model = foundation::answeringLocalModel(services, "", context.stop);
+  const std::string answer =
+      foundation::askLocalModel(*services.ollama, model, std::string(kAuthoringInstruction), user, context.stop, {}, true);
   const auto draft = draftOfAnswer(answer);
   if (!draft) refuseTemplateCall(FunctionsErrorCode::unavailable, "The model gave no template.");
   core::UuidSource& ids = services.uuids != nullptr ? *services.uuids : core::UuidSource::random();
