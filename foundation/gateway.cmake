@@ -10,6 +10,8 @@ list(APPEND FOUNDATION_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/src/callable_stream.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/callable_provider_transport.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/local_handlers.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/local_text_handlers.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/local_call_log.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/cloud_only_callables.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/local_directory_search.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/local_sign_in.cpp
@@ -28,6 +30,7 @@ list(APPEND FOUNDATION_TEST_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/local_handlers_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/callable_coverage_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/local_installation_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/local_admin_calls_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/local_callers_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/local_sign_in_test.cpp)
 

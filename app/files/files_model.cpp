@@ -11,6 +11,8 @@
 #include <system_error>
 
 #include <QDateTime>
+#include <QDir>
+#include <QStandardPaths>
 #include <QLocale>
 
 #include "corvane/backend/backend.h"
@@ -551,6 +553,27 @@ QString FilesModel::proposedName(const QString& id) const {
   const CloudFileItem* record = item(s(id));
   return record ? q(safeLocalFileName(record->displayName())) : QString();
 }
+
+namespace {
+QUrl fileInSaveFolder(const QString& name) {
+  QString folder = QDir::homePath();
+  for (const auto location : {QStandardPaths::DownloadLocation, QStandardPaths::DocumentsLocation}) {
+    const QString candidate = QStandardPaths::writableLocation(location);
+    if (!candidate.isEmpty() && QDir(candidate).exists()) {
+      folder = candidate;
+      break;
+    }
+  }
+  return QUrl::fromLocalFile(QDir(folder).filePath(name));
+}
+}  // namespace
+
+QUrl FilesModel::proposedFile(const QString& id) const {
+  const QString name = proposedName(id);
+  return name.isEmpty() ? QUrl() : fileInSaveFolder(name);
+}
+
+QUrl FilesModel::proposedZipFile() const { return fileInSaveFolder(defaultZipName()); }
 
 QVariantMap FilesModel::itemDetails(const QString& id) const {
   const CloudFileItem* record = item(s(id));

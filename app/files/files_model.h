@@ -309,6 +309,11 @@ class FilesModel final : public QAbstractListModel {
   Q_INVOKABLE QString zipLimitMessage(int count) const;
   // The local file name a save proposes for a record.
   Q_INVOKABLE QString proposedName(const QString& id) const;
+  // Where the save dialog proposes to write: the file's name (or a new
+  // ZIP name) in the user's downloads folder, else documents, else home,
+  // whichever exists first; a full file URL, so the dialog shows the name.
+  Q_INVOKABLE QUrl proposedFile(const QString& id) const;
+  Q_INVOKABLE QUrl proposedZipFile() const;
 
   // The preview of a record's private local copy (fetched first when
   // needed); nothing for a recording whose audio was removed. A copy that

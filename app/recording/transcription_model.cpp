@@ -17,6 +17,7 @@
 #include "corvane/backend/query.h"
 #include "corvane/core/uuid.h"
 #include "corvane/foundation/backend_callable.h"
+#include "corvane/foundation/cloud_only_callables.h"
 #include "corvane/foundation/file_failure.h"
 #include "corvane/recording/audio_import.h"
 #include "recording/on_gui.h"
@@ -143,6 +144,10 @@ TranscriptionModel::TranscriptionModel(Services services, QObject* parent)
   connect(this, &TranscriptionModel::searchChanged, this, &TranscriptionModel::localChanged);
   connect(this, &TranscriptionModel::transcriptsChanged, this, &TranscriptionModel::selectedTranscriptChanged);
   connect(this, &TranscriptionModel::selectionChanged, this, &TranscriptionModel::selectedTranscriptChanged);
+  // A transcript's row says whether its recording is still being worked
+  // on: it changes with the local recordings' runs too.
+  connect(this, &TranscriptionModel::localChanged, this, &TranscriptionModel::visibleTranscriptsChanged);
+  connect(this, &TranscriptionModel::localChanged, this, &TranscriptionModel::selectedTranscriptChanged);
 }
 
 TranscriptionModel::~TranscriptionModel() {
@@ -215,7 +220,9 @@ QVariantList TranscriptionModel::localRecordings() const {
     QVariantMap row;
     row["details"] = QString::fromStdString(details);
     row["lossText"] = lossText(r);
-    row["statusText"] = QString::fromStdString(lookup(localStatusKey(r)));
+    row["statusText"] = QString::fromStdString(lookup(
+        r.lastError == RecordingFailure::processing && needsCloud_.count(r.id) > 0 ? foundation::kNeedsCloudBackendKey
+                                                                                   : localStatusKey(r)));
     row["actionText"] = QString::fromStdString(lookup(localActionKey(r)));
     // Done (kept only because its upload lacked audio): nothing to send again.
     row["canRetry"] = r.status != RecordingStatus::done;
@@ -861,9 +868,16 @@ void TranscriptionModel::runProcessing(LocalRecording r) {
           m.finishRun(r.id);
         }
       });
-    } catch (const std::exception&) {
-      onGui(self, [r](TranscriptionModel& m) {
-        if (m.ownsRecording(r)) m.markFailed(r, RecordingFailure::processing, std::nullopt);
+    } catch (const std::exception& error) {
+      // The embedded backend has no speech engine for recordings: that is
+      // said, not a failure to try again and again.
+      const bool needsCloud = foundation::isCloudOnlyError(error);
+      onGui(self, [r, needsCloud](TranscriptionModel& m) {
+        if (needsCloud) m.needsCloud_.insert(r.id);
+        if (m.ownsRecording(r)) {
+          m.markFailed(r, RecordingFailure::processing, std::nullopt);
+          if (needsCloud) m.notify(foundation::kNeedsCloudBackendKey, true);
+        }
         m.finishRun(r.id);
       });
     }

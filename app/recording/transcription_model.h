@@ -295,6 +295,9 @@ class TranscriptionModel final : public QObject {
   std::vector<recording::TranscriptRecord> transcripts_;
   std::optional<std::string> selection_;
   std::set<std::string> busy_;
+  // Recordings whose transcription the embedded backend cannot make: they
+  // say that it needs the organisation's cloud backend.
+  std::set<std::string> needsCloud_;
   std::map<std::string, Progress> progress_;
   QString noticeText_;
   bool noticeIsError_ = false;

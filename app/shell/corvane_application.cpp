@@ -67,6 +67,7 @@
 #include "corvane/foundation/local_handlers.h"
 #include "corvane/documents/document_reader.h"
 #include "corvane/office/local_export_handlers.h"
+#include "corvane/office/local_template_handlers.h"
 #include "host/agent_toolbox.h"
 #include "host/desktop_agent_host.h"
 #include "browser/browser_agent_host.h"
@@ -458,12 +459,14 @@ void CorvaneApplication::takePrepared() {
       const documents::DocumentReader reader{documents::LocalDocumentReadOptions{}};
       return reader.read(file, 0, 100000, {}, std::move(stop)).text;
     };
-    foundation::registerLocalHandlers(local->localFunctions(), {.ollama = &runtime_->ollama(),
-                                                                .database = &local->database(),
-                                                                .backend = local,
-                                                                .documentText = documentText});
-    // And the document exports, with the office writers.
+    const foundation::LocalHandlerServices services{.ollama = &runtime_->ollama(),
+                                                    .database = &local->database(),
+                                                    .backend = local,
+                                                    .documentText = documentText};
+    foundation::registerLocalHandlers(local->localFunctions(), services);
+    // And the document exports and templates, with the office writers.
     office::registerLocalExportHandlers(*local);
+    office::registerLocalTemplateHandlers(*local, services);
   }
   if (preparationError_) std::rethrow_exception(std::exchange(preparationError_, nullptr));
   if (preparedSession_) {

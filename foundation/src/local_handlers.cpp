@@ -17,6 +17,8 @@
 #include "corvane/foundation/flamelink_store.h"
 #include "corvane/foundation/identifiers.h"
 #include "corvane/foundation/temporary_download.h"
+#include "local_call_log.h"
+#include "local_text_handlers.h"
 
 namespace corvane::foundation {
 namespace {
@@ -44,29 +46,10 @@ JSONValue chatTitle(const JSONValue& data, const backend::CallContext& context, 
   // The prompt's first 2000 bytes, cut before a UTF-8 continuation byte.
   std::size_t end = std::min<std::size_t>(prompt.size(), 2000);
   while (end > 0 && end < prompt.size() && (static_cast<unsigned char>(prompt[end]) & 0xC0) == 0x80) --end;
-  const JSONValue body = JSONValue::object(
-      {{"model", services.defaultModel},
-       {"stream", false},
-       {"think", false},
-       {"messages",
-        JSONValue::array({JSONValue::object({{"role", "system"},
-                                             {"content", "Give a short title (max 5 words) for this chat. "
-                                                         "Reply with the title only."}}),
-                          JSONValue::object({{"role", "user"}, {"content", prompt.substr(0, end)}})})}});
-  std::string title;
-  try {
-    services.ollama->chatStream(
-        body,
-        [&](const JSONValue& line) {
-          const JSONValue* message = line.member("message");
-          if (message != nullptr) title += message->string("content").value_or("");
-        },
-        context.stop);
-  } catch (const backend::FunctionsError&) {
-    throw;
-  } catch (const std::exception& e) {
-    throw backend::FunctionsError(backend::FunctionsErrorCode::unavailable, e.what());
-  }
+  const std::string title =
+      askLocalModel(*services.ollama, services.defaultModel,
+                    "Give a short title (max 5 words) for this chat. Reply with the title only.", prompt.substr(0, end),
+                    context.stop);
   return JSONValue::object({{"success", true}, {"data", JSONValue::object({{"title", title}})}});
 }
 
@@ -237,6 +220,9 @@ JSONValue generateAIResponse(const JSONValue& data, const backend::CallContext& 
       data.string("kind") == std::optional<std::string>("documents") && services.documentText && services.backend != nullptr) {
     return documentsRetrieval(data, context, services);
   }
+  if (data.member("mode") == nullptr && data.member("messages") == nullptr && data.member("prompt") != nullptr) {
+    return answerPromptLocally(data, context, services);
+  }
   if (data.string("mode").value_or("model") != "model") {
     throw backend::FunctionsError(backend::FunctionsErrorCode::unimplemented,
                                   "Only model requests are served locally.");
@@ -334,8 +320,15 @@ JSONValue verwerkBestand(const JSONValue& data, const backend::CallContext& cont
       throw backend::FunctionsError(backend::FunctionsErrorCode::permissionDenied, "No such file of this user.");
     }
     if (recordTenant != nullptr) backend::requireCallerIn(context, *recordTenant);
+    // Speech is transcribed by the organisation's cloud backend: the
+    // embedded one has no speech engine for recordings.
+    const auto* type = snapshot.get(backend::FieldPath::fromSegments({"contentType"}));
+    const std::string* typeText = type != nullptr ? type->stringValue() : nullptr;
+    if (typeText != nullptr && (typeText->starts_with("audio/") || typeText->starts_with("video/"))) {
+      throw cloudOnlyError("verwerkBestand");
+    }
     transaction.update(path, {{backend::FieldPath::fromSegments({"verwerkt"}), backend::DocumentValue(true)},
-                              {backend::FieldPath::fromSegments({"status"}), backend::DocumentValue("verwerkt")}});
+                              {backend::FieldPath::fromSegments({"status"}), backend::DocumentValue("afgerond")}});
   });
   return JSONValue::object({{"success", true}});
 }
@@ -647,6 +640,10 @@ void registerLocalHandlers(backend::LocalFunctions& functions, const LocalHandle
                               [services](const JSONValue& data, const backend::CallContext& context) {
                                 return generateAIResponse(data, context, services);
                               });
+    functions.registerHandler("translateContent",
+                              [services](const JSONValue& data, const backend::CallContext& context) {
+                                return translateContentLocally(data, context, services);
+                              });
   }
   if (services.database != nullptr) {
     backend::DocumentDatabase* database = services.database;
@@ -659,7 +656,20 @@ void registerLocalHandlers(backend::LocalFunctions& functions, const LocalHandle
                               [services](const JSONValue& data, const backend::CallContext& context) {
                                 return prepareLocalGenerationPolicy(data, context, services);
                               });
-    if (auto* local = dynamic_cast<backend::LocalBackend*>(services.backend)) registerLocalDirectorySearch(*local);
+    if (auto* local = dynamic_cast<backend::LocalBackend*>(services.backend)) {
+      registerLocalDirectorySearch(*local);
+      // The logbook screens read what the embedded backend did.
+      recordLocalCalls(*local);
+      functions.registerHandler("listAdminLogbook", [local](const JSONValue& data, const backend::CallContext& context) {
+        return listLocalLogbook(*local, data, context);
+      });
+      for (const char* name : {"getSchoolBudgetReport", "getSchoolChatReport"}) {
+        functions.registerHandler(name, [local, name = std::string(name)](const JSONValue& data,
+                                                                          const backend::CallContext& context) {
+          return localUsageReport(*local, name, data, context);
+        });
+      }
+    }
   }
 }
 

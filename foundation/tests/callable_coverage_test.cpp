@@ -17,6 +17,7 @@
 #include "corvane/foundation/local_sign_in.h"
 #include "corvane/foundation/translation_catalogs.h"
 #include "corvane/office/local_export_handlers.h"
+#include "corvane/office/local_template_handlers.h"
 #include "corvane/testing/temp_dir.h"
 
 namespace corvane::foundation {
@@ -69,9 +70,10 @@ class CallableCoverageTest : public ::testing::Test {
     config.dataFolder = dir_.path();
     backend_ = backend::LocalBackend::open(config);
     // What the app registers on its embedded backend.
-    registerLocalHandlers(backend_->localFunctions(),
-                          {.ollama = &ollama_, .database = &backend_->database(), .backend = backend_.get()});
+    const LocalHandlerServices services{.ollama = &ollama_, .database = &backend_->database(), .backend = backend_.get()};
+    registerLocalHandlers(backend_->localFunctions(), services);
     office::registerLocalExportHandlers(*backend_);
+    office::registerLocalTemplateHandlers(*backend_, services);
     signIn_ = std::make_unique<LocalSignIn>(*backend_);
     signIn_->registerHandlers(backend_->localFunctions());
   }
@@ -130,7 +132,9 @@ TEST_F(CallableCoverageTest, ServedCallablesRefuseASignedOutCaller) {
                            "getMijnLesgroepen", "exporteerResponse", "exporteerChatBerichten",
                            "listAiAlerts", "listWeeklyAiReports", "saveLesson",
                            "listPersonalKnowledgeItems", "savePersonalKnowledgeItem", "deletePersonalKnowledgeItem",
-                           "groupChat"}) {
+                           "groupChat", "translateContent", "adoptDocumentTemplateFiles",
+                           "releaseDocumentTemplateFiles", "analyseerWordTemplate", "authorDocumentTemplateWithAi",
+                           "listAdminLogbook", "getSchoolBudgetReport", "getSchoolChatReport"}) {
     try {
       backend_->localFunctions().call(name, JSONValue::object({{"fileId", "f-1"}, {"locale", "lokaal"}}));
       ADD_FAILURE() << name;

@@ -13,6 +13,7 @@
 #include "corvane/backend/write_batch.h"
 #include "corvane/foundation/backend_callable.h"
 #include "corvane/foundation/callable_provider_transport.h"
+#include "corvane/foundation/cloud_only_callables.h"
 #include "corvane/foundation/flamelink_store.h"
 #include "corvane/foundation/function_gateway.h"
 #include "corvane/testing/loopback_http_server.h"
@@ -51,7 +52,32 @@ TEST_F(LocalHandlersTest, VerwerkBestandMarksTheRecordProcessed) {
             JSONValue::object({{"success", true}}));
   const auto stored = backend::documentDataToJSON(*backend_->database().get(path).data);
   EXPECT_EQ(stored.flag("verwerkt"), true);
+  // The status the files screen and the upload know as done.
+  EXPECT_EQ(stored.string("status"), "afgerond");
   EXPECT_EQ(stored.string("fileName"), "a.pdf");
+}
+
+// A recording's transcription needs the cloud backend: the call says so at
+// once, and the record is left as it was.
+TEST_F(LocalHandlersTest, VerwerkBestandSaysARecordingNeedsTheCloudBackend) {
+  registerLocalHandlers(backend_->localFunctions(), {.database = &backend_->database()});
+  signIn();
+  for (const char* type : {"audio/wav", "video/mp4"}) {
+    const auto path = backend::DocumentPath::fromSegments({"bestanden", "f-2"});
+    backend_->database().commit(backend::WriteBatch().set(
+        path, backend::documentDataFromJSON(JSONValue::object({{"contentType", type},
+                                                               {"status", "afgerond"},
+                                                               {"_fl_meta_", JSONValue::object({{"createdBy", "u-1"}})}}))));
+    try {
+      BackendCallable(*gateway_, "verwerkBestand").call(JSONValue::object({{"fileId", "f-2"}}));
+      ADD_FAILURE() << type;
+    } catch (const backend::FunctionsError& error) {
+      EXPECT_TRUE(isCloudOnlyError(error)) << type;
+    }
+    const auto stored = backend::documentDataToJSON(*backend_->database().get(path).data);
+    EXPECT_EQ(stored.member("verwerkt"), nullptr) << type;
+    EXPECT_EQ(stored.string("status"), "afgerond") << type;
+  }
 }
 
 TEST_F(LocalHandlersTest, VerwerkBestandRefusesUnknownAndUnsafeIds) {

@@ -16,7 +16,8 @@ list(APPEND OFFICE_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/src/tools/office_tools.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/tools/spreadsheet_argument_repair.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/tools/work_folder_changes.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/src/local/local_export_handlers.cpp)
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/local/local_export_handlers.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/local/local_template_handlers.cpp)
 # The workspace reuses the file tools' trash (by folder handle).
 list(APPEND OFFICE_PRIVATE_DEPS corvane::files)
 

@@ -49,7 +49,7 @@ Item {
         const id = ids[0]
         if (action === "open") root.files.openPreview(id)
         else if (action === "openWithDefault") root.files.openWithDefaultApplication(id)
-        else if (action === "download") { root.pendingSave = [id]; root.savingZip = false; saveDialog.currentFile = root.files.proposedName(id); saveDialog.open() }
+        else if (action === "download") { root.pendingSave = [id]; root.savingZip = false; saveDialog.selectedFile = root.files.proposedFile(id); saveDialog.open() }
         else if (action === "downloadZip") root.saveZip(ids)
         else if (action === "useInChat") root.files.useInChat(ids)
         else if (action === "driveUpload") root.uploadToDrive(ids)
@@ -64,7 +64,7 @@ Item {
         if (limit.length > 0) { root.files.alert = limit; return }
         root.pendingSave = ids
         root.savingZip = true
-        saveDialog.currentFile = root.files.defaultZipName
+        saveDialog.selectedFile = root.files.proposedZipFile()
         saveDialog.open()
     }
     // The drive sheet for these files, or the alert that no drive is linked.

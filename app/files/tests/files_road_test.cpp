@@ -12,6 +12,7 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <QDir>
 #include <QQuickItem>
 #include <QSignalSpy>
 #include <QTest>
@@ -214,6 +215,100 @@ class FilesRoadTest : public ::testing::Test {
   files::FilesModel* files = nullptr;
   std::string uid;
 };
+
+// A file the user uploaded through the screen, on the embedded backend's
+// own handlers, is downloaded with the toolbar's "Bestand downloaden": the
+// save dialog is answered as a user does (a folder, a name, its Save
+// button) and the stored file is written there.
+TEST_F(FilesRoadTest, TheToolbarDownloadWritesAnUploadedFileWhereTheSaveDialogPoints) {
+  ASSERT_NO_FATAL_FAILURE(signIn());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shown(item("nav-files")); }, 10000));
+  harness->settle(100);
+  click("nav-files");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shown(item("filesScreen")) && files->loaded(); }, 10000));
+  const fs::path picked = temp.path() / "bron" / "Jaarplan.txt";
+  fs::create_directories(picked.parent_path());
+  std::ofstream(picked) << "Het plan voor volgend jaar.";
+  files->upload({QUrl::fromLocalFile(QString::fromStdString(picked.string()))});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return row("Jaarplan.txt") != nullptr && files->uploadJobs().empty(); }, 15000));
+  // The user's downloads folder (the harness's home is the test's own).
+  const fs::path downloads = fs::path(QDir::homePath().toStdString()) / "Downloads";
+  fs::create_directories(downloads);
+
+  ASSERT_NO_FATAL_FAILURE(clickAt(row("Jaarplan.txt")));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return files->selection().size() == 1; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return item("downloadButton") != nullptr && item("downloadButton")->isEnabled(); }, 5000));
+  EXPECT_EQ(item("downloadButton")->property("text").toString(), files->text("BESTANDSBEHEER.DOWNLOAD_FILE"));
+  click("downloadButton");
+  QObject* dialog = harness->find("filesSaveDialog");
+  ASSERT_NE(dialog, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->property("visible").toBool(); }, 5000));
+  // The dialog proposes the file's own name in a folder of the user's.
+  const QUrl proposed = dialog->property("selectedFile").toUrl();
+  ASSERT_TRUE(proposed.isLocalFile()) << proposed.toString().toStdString();
+  EXPECT_EQ(fs::path(proposed.toLocalFile().toStdString()), downloads / "Jaarplan.txt");
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    return testing::findItemBelow(harness->window()->contentItem(), [](QQuickItem* candidate) {
+             return candidate->isVisible() && candidate->inherits("QQuickTextInput") &&
+                    candidate->property("text").toString() == QStringLiteral("Jaarplan.txt");
+           }) != nullptr;
+  }, 5000));
+  harness->settle(300);
+  harness->screenshot("files-toolbar-save-dialog");
+  // Its accept button, as a user presses it.
+  QQuickItem* save = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    save = testing::findItemBelow(harness->window()->contentItem(), [](QQuickItem* candidate) {
+      const QString text = candidate->property("text").toString();
+      return candidate->isVisible() && candidate->isEnabled() && candidate->inherits("QQuickAbstractButton") &&
+             (text == QStringLiteral("Opslaan") || text == QStringLiteral("Openen"));
+    });
+    return save != nullptr;
+  }, 5000));
+  ASSERT_NO_FATAL_FAILURE(clickAt(save));
+  const fs::path saved = proposed.toLocalFile().toStdString();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return fs::exists(saved); }, 10000))
+      << "selected " << dialog->property("selectedFile").toUrl().toString().toStdString();
+  EXPECT_EQ(slurp(saved), "Het plan voor volgend jaar.");
+
+  // Two files: the same button makes one ZIP where the dialog points.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->property("visible").toBool(); }, 5000));
+  const fs::path second = temp.path() / "bron" / "Rooster.txt";
+  std::ofstream(second) << "Maandag tot vrijdag.";
+  files->upload({QUrl::fromLocalFile(QString::fromStdString(second.string()))});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return row("Rooster.txt") != nullptr && files->uploadJobs().empty(); }, 15000));
+  // A click on one and a Ctrl+click on the other, as a user chooses two.
+  ASSERT_NO_FATAL_FAILURE(clickAt(row("Rooster.txt")));
+  {
+    QQuickItem* other = row("Jaarplan.txt");
+    ASSERT_NE(other, nullptr);
+    QTest::mouseClick(harness->window(), Qt::LeftButton, Qt::ControlModifier,
+                      other->mapToScene(QPointF(other->width() / 2, other->height() / 2)).toPoint());
+  }
+  ASSERT_TRUE(QTest::qWaitFor([&] { return files->selection().size() == 2; }, 5000)) << files->selection().size();
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    return item("downloadButton") != nullptr &&
+           item("downloadButton")->property("text").toString() == files->text("BESTANDSBEHEER.DOWNLOAD_ZIP");
+  }, 5000));
+  click("downloadButton");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->property("visible").toBool(); }, 5000));
+  const QUrl zipProposed = dialog->property("selectedFile").toUrl();
+  EXPECT_EQ(fs::path(zipProposed.toLocalFile().toStdString()).parent_path(), downloads);
+  EXPECT_TRUE(zipProposed.fileName().endsWith(QStringLiteral(".zip"))) << zipProposed.toString().toStdString();
+  harness->settle(300);
+  save = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    save = testing::findItemBelow(harness->window()->contentItem(), [](QQuickItem* candidate) {
+      const QString text = candidate->property("text").toString();
+      return candidate->isVisible() && candidate->isEnabled() && candidate->inherits("QQuickAbstractButton") &&
+             (text == QStringLiteral("Opslaan") || text == QStringLiteral("Openen"));
+    });
+    return save != nullptr;
+  }, 5000));
+  ASSERT_NO_FATAL_FAILURE(clickAt(save));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return fs::exists(zipProposed.toLocalFile().toStdString()); }, 15000));
+  EXPECT_GT(fs::file_size(zipProposed.toLocalFile().toStdString()), 0u);
+}
 
 // A failed audio file says why in the interface language, and says it
 // again in the new language after a switch.

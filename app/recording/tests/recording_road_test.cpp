@@ -197,6 +197,53 @@ TEST_F(RecordingRoadTest, ARecordingMadeInTheWindowBecomesATranscriptWithSpeaker
   EXPECT_EQ(item(QString::fromStdString("localRecording-" + id)), nullptr);
 }
 
+// On the embedded backend, which has no speech engine for recordings, a
+// recording is uploaded and then says that its transcription needs the
+// organisation's cloud backend: the spinner ends, the row and the notice
+// say so in the interface language.
+TEST_F(RecordingRoadTest, OnTheEmbeddedBackendARecordingSaysItsTranscriptionNeedsTheCloudBackend) {
+  ASSERT_NO_FATAL_FAILURE((void)app.signIn([](const std::string&) {}, {1280, 860}));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return recording_app::RecordingHub::shared().transcription() != nullptr; }, 20000));
+  recording_app::TranscriptionModel* model = recording_app::RecordingHub::shared().transcription();
+  harness->settle(300);
+  if (QTest::qWaitFor([&] { return item("onboardingClose") != nullptr; }, 3000)) {
+    ASSERT_NO_FATAL_FAILURE(click("onboardingClose"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return item("onboardingClose") == nullptr; }, 5000));
+  }
+  ASSERT_NO_FATAL_FAILURE(click("nav-transcription"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return item("recordingPanel") != nullptr; }, 10000));
+  ASSERT_NO_FATAL_FAILURE(click("recordButton"));
+  ASSERT_NO_FATAL_FAILURE(click("context-lecture"));
+  ASSERT_NO_FATAL_FAILURE(click("contextStart"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return model->isRecording(); }, 5000)) << model->noticeText().toStdString();
+  const std::string id = model->activeRecordingId().toStdString();
+  ASSERT_NE(microphone->current, nullptr);
+  microphone->current->push(2.0);
+  ASSERT_NO_FATAL_FAILURE(click("recordButton"));
+
+  const QString needsCloud = QStringLiteral(
+      "Dit onderdeel heeft de cloudomgeving van je organisatie nodig en werkt niet in deze lokale installatie.");
+  const auto row = [&] {
+    for (const auto& entry : model->localRecordings())
+      if (entry.toMap()["id"].toString().toStdString() == id) return entry.toMap();
+    return QVariantMap();
+  };
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    const QVariantMap found = row();
+    return !found.isEmpty() && !found["processing"].toBool() && found["lastError"].toString() == "processing";
+  }, 30000)) << model->noticeText().toStdString();
+  EXPECT_EQ(model->noticeText(), needsCloud);
+  EXPECT_EQ(row()["statusText"].toString(), needsCloud);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return item(QString::fromStdString("localRecording-" + id)) != nullptr; }, 10000));
+  // The transcript's own "being transcribed" ends too.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return item("transcriptProgress") == nullptr; }, 10000));
+  EXPECT_FALSE(model->selectedTranscript()["processing"].toBool());
+  harness->settle(200);
+  screenshot("recording-needs-cloud-backend");
+  // Nothing keeps turning: the local copy stays, to send to a cloud backend later.
+  EXPECT_FALSE(model->local().empty());
+}
+
 // A desktop without any microphone says so, rather than asking for a
 // permission; a recording whose second chunk is damaged on the disk uploads
 // what still reads, says what was lost, and keeps its local audio when the
@@ -324,6 +371,62 @@ TEST_F(RecordingRoadTest, NoMicrophoneIsSaidAndADamagedRecordingSaysWhatWasLostA
   EXPECT_EQ(status->property("text").toString(), model->text("DESKTOP_LOCAL_RECORDING.STATUS_DONE_SHORT"));
   EXPECT_EQ(item("retryRecording"), nullptr);  // done: nothing to send again
   EXPECT_NE(item("deleteRecording"), nullptr);  // the user's to delete
+}
+
+// A transcript's minutes on the embedded backend's own handler: written by
+// the local model server, streamed into the screen and saved.
+TEST_F(RecordingRoadTest, MinutesAreWrittenByTheLocalModelServerOnTheEmbeddedBackend) {
+  models.route("POST", "/api/chat",
+               corvane::testing::LoopbackServer::ndjson({testing::modelAnswerLine("## Notulen\n"),
+                                                         testing::modelAnswerLine("- Breuken geoefend"),
+                                                         std::string(testing::kModelDoneLine)}));
+  const std::string id = "seeded-minutes";
+  std::string uid;
+  const auto before = [&](const std::string& account) {
+    uid = account;
+    local().database().commit(backend::WriteBatch().set(
+        backend::DocumentPath("accounts/" + account + "/transcripties/" + id),
+        DocumentData{{"id", id},
+                     {"userId", account},
+                     {"title", "Les breuken"},
+                     {"text", "**0:00 - 0:02 - Spreker A**\n\nWe oefenen vandaag breuken."},
+                     {"duration", 2.0},
+                     {"status", "completed"},
+                     {"_fl_meta_", DocumentValue(DocumentData{{"createdDate", DocumentValue::serverTimestamp()}})}}));
+  };
+  ASSERT_NO_FATAL_FAILURE((void)app.signIn(before, {1280, 860}));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return recording_app::RecordingHub::shared().transcription() != nullptr; }, 20000));
+  recording_app::TranscriptionModel* model = recording_app::RecordingHub::shared().transcription();
+  harness->settle(300);
+  if (QTest::qWaitFor([&] { return item("onboardingClose") != nullptr; }, 3000)) {
+    ASSERT_NO_FATAL_FAILURE(click("onboardingClose"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return item("onboardingClose") == nullptr; }, 5000));
+  }
+  ASSERT_NO_FATAL_FAILURE(click("nav-transcription"));
+  ASSERT_NO_FATAL_FAILURE(click(QString::fromStdString("transcript-" + id)));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !model->chosenModel().isEmpty(); }, 10000));
+  ASSERT_NO_FATAL_FAILURE(click("tabMinutes"));
+  ASSERT_NO_FATAL_FAILURE(click("minutesButton"));
+  const auto minutes = [&] {
+    const auto snapshot = local().database().get(backend::DocumentPath("accounts/" + uid + "/transcripties/" + id));
+    const auto it = snapshot.exists() ? snapshot.data->find("vergadernotulen") : DocumentData::const_iterator{};
+    return snapshot.exists() && it != snapshot.data->end() && it->second.stringValue() ? *it->second.stringValue()
+                                                                                        : std::string();
+  };
+  ASSERT_TRUE(QTest::qWaitFor([&] { return minutes() == "## Notulen\n- Breuken geoefend"; }, 15000))
+      << model->noticeText().toStdString() << " / " << minutes();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !model->isBusy(); }, 5000));
+  EXPECT_EQ(model->noticeText(), model->text("FEATURES.TRANSCRIPTIE.MINUTES_GENERATED"));
+  // The model got the transcript with the minutes' instruction.
+  std::string asked;
+  for (const auto& request : models.requests())
+    if (request.path == "/api/chat") asked = request.body;
+  ASSERT_FALSE(asked.empty());
+  const auto sent = JSONValue::parse(asked);
+  EXPECT_NE(sent.member("messages")->element(1)->string("content").value_or("").find("We oefenen vandaag breuken."),
+            std::string::npos);
+  harness->settle(200);
+  screenshot("transcription-local-minutes");
 }
 
 TEST_F(RecordingRoadTest, TheScreenListsPlaysEditsRenamesExportsImportsAndDeletes) {

@@ -12,6 +12,7 @@
 #include <QQuickItem>
 #include <QTest>
 
+#include "corvane/backend/functions.h"
 #include "corvane/backend/write_batch.h"
 #include "corvane/foundation/flamelink_store.h"
 #include "corvane/foundation/l10n.h"
@@ -242,6 +243,38 @@ TEST_F(SidebarRoadTest, ListsChatsByGroupWithARunBadgeRenamesAndDeletesFromTheRo
 
 // The user menu's Thema > Donker: the chosen navigation row stays dark with
 // light text, the start composer's placeholder reads on its dark field.
+// The embedded backend records the user's calls, and the logbook sheet
+// lists every one of the period, more than a page of them too.
+TEST_F(SidebarRoadTest, TheLogbookListsEveryCallTheEmbeddedBackendRecorded) {
+  uid = testing::createRoadAccount(*app);
+  ASSERT_NO_FATAL_FAILURE(testing::signInThroughTheWindow(*app, harness, workspace));
+  auto& functions = testing::localBackendOf(*app).localFunctions();
+  for (int i = 0; i < 60; ++i)
+    functions.call("deletePersonalKnowledgeItem", JSONValue::object({{"tenant", kTenant}, {"id", "n-" + std::to_string(i)}}));
+  try {
+    functions.call("deletePersonalKnowledgeItem", JSONValue::object({{"tenant", kTenant}, {"id", "../x"}}));
+  } catch (const backend::FunctionsError&) {
+    // Refused: recorded as a failed call.
+  }
+  click("helpMenuButton");
+  click("help-logbook");
+  ASSERT_TRUE(workspace->showsLogbook());
+  QQuickItem* list = item("logbookList");
+  ASSERT_NE(list, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return list->property("count").toInt() == 61; }, 10000))
+      << list->property("count").toInt();
+  // Calls made while the sheet is open come in live.
+  for (int i = 0; i < 60; ++i)
+    functions.call("deletePersonalKnowledgeItem", JSONValue::object({{"tenant", kTenant}, {"id", "m-" + std::to_string(i)}}));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return list->property("count").toInt() == 121; }, 10000))
+      << list->property("count").toInt();
+  QQuickItem* empty = qobject_cast<QQuickItem*>(harness->find("logbookEmpty"));
+  ASSERT_NE(empty, nullptr);
+  EXPECT_FALSE(empty->isVisible());
+  harness->settle(200);
+  harness->screenshot("sidebar-logbook-recorded-calls");
+}
+
 TEST_F(SidebarRoadTest, TheDarkThemeKeepsTheChosenRowAndThePlaceholderReadable) {
   uid = testing::createRoadAccount(*app);
   ASSERT_NO_FATAL_FAILURE(testing::signInThroughTheWindow(*app, harness, workspace));

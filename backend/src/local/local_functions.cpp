@@ -38,6 +38,16 @@ std::optional<CallableHandler> CallableRegistry::find(const std::string& name) c
   return it->second;
 }
 
+void CallableRegistry::setRecorder(CallRecorder recorder) {
+  std::lock_guard lock(mutex_);
+  recorder_ = std::move(recorder);
+}
+
+CallRecorder CallableRegistry::recorder() const {
+  std::lock_guard lock(mutex_);
+  return recorder_;
+}
+
 namespace {
 
 // What the handler's thread hands to the caller.
@@ -67,6 +77,8 @@ void LocalFunctionsImpl::registerHandler(const std::string& name, CallableHandle
 }
 
 void LocalFunctionsImpl::unregisterHandler(const std::string& name) { registry_->remove(name); }
+
+void LocalFunctionsImpl::setCallRecorder(CallRecorder recorder) { registry_->setRecorder(std::move(recorder)); }
 
 core::JSONValue LocalFunctionsImpl::call(const std::string& name, const core::JSONValue& data, CallOptions options,
                                          std::stop_token stop) {
@@ -116,8 +128,8 @@ core::JSONValue LocalFunctionsImpl::run(const std::string& name, const core::JSO
   }
   // The handler gets its own thread so that a time-out or a cancel returns
   // to the caller at once, whatever the handler does.
-  std::jthread worker([state, streaming, handler = std::move(*handler), data, user, claims, tenant,
-                       everyTenant](std::stop_token workerStop) {
+  std::jthread worker([state, streaming, handler = std::move(*handler), recorder = registry_->recorder(), name, data,
+                       user, claims, tenant, everyTenant](std::stop_token workerStop) {
     CallContext context{user, workerStop, [state, streaming](const core::JSONValue& message) {
                           if (!streaming) return;
                           {
@@ -142,6 +154,23 @@ core::JSONValue LocalFunctionsImpl::run(const std::string& name, const core::JSO
       // The handler's own text may hold internals; the caller sees the
       // platform's generic answer.
       error = std::make_exception_ptr(FunctionsError(FunctionsErrorCode::internal, "INTERNAL"));
+    }
+    if (recorder) {
+      try {
+        const FunctionsError* failure = nullptr;
+        std::optional<FunctionsError> held;
+        if (error) {
+          try {
+            std::rethrow_exception(error);
+          } catch (const FunctionsError& thrown) {
+            held = thrown;
+            failure = &*held;
+          }
+        }
+        recorder(name, data, context, failure);
+      } catch (...) {
+        // The record is the backend's own; the call's answer stands.
+      }
     }
     {
       std::lock_guard lock(state->mutex);

@@ -19,10 +19,13 @@ class CallableRegistry {
   void add(const std::string& name, CallableHandler handler);
   void remove(const std::string& name);
   std::optional<CallableHandler> find(const std::string& name) const;
+  void setRecorder(CallRecorder recorder);
+  CallRecorder recorder() const;
 
  private:
   mutable std::mutex mutex_;
   std::map<std::string, CallableHandler, std::less<>> handlers_;
+  CallRecorder recorder_;
 };
 
 class LocalFunctionsImpl final : public LocalFunctions {
@@ -40,6 +43,7 @@ class LocalFunctionsImpl final : public LocalFunctions {
                          std::stop_token stop) override;
   void registerHandler(const std::string& name, CallableHandler handler) override;
   void unregisterHandler(const std::string& name) override;
+  void setCallRecorder(CallRecorder recorder) override;
 
  private:
   core::JSONValue run(const std::string& name, const core::JSONValue& data, const StreamMessageHandler* onMessage,

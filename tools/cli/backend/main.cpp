@@ -32,6 +32,7 @@
 #include "corvane/foundation/local_handlers.h"
 #include "corvane/foundation/local_sign_in.h"
 #include "corvane/office/local_export_handlers.h"
+#include "corvane/office/local_template_handlers.h"
 
 namespace {
 
@@ -93,6 +94,7 @@ int run(std::vector<std::string> args) {
   // The same handlers as the app's embedded backend.
   foundation::registerLocalHandlers(backend->localFunctions(), services);
   office::registerLocalExportHandlers(*backend);
+  office::registerLocalTemplateHandlers(*backend, services);
   foundation::LocalSignIn signIn(*backend);
   signIn.registerHandlers(backend->localFunctions());
   if (!uid.empty()) backend->auth().signInWithCustomToken(backend->createCustomToken(uid));

@@ -68,7 +68,9 @@ class TemplatesRoadTest : public ::testing::Test {
     });
   }
 
-  void signInAsBoard() {
+  // `scripted`: the backend's template callables answer as scripted here;
+  // otherwise the embedded backend's own handlers serve them.
+  void signInAsBoard(bool scripted = true) {
     app.chooseWorkFolder(temp.path() / "work");
     app.signIn([&](const std::string& uid) {
       fixtures::grantClaims(app.local(), uid, JSONValue::object({{"medewerker", true}, {"badmin", true}}));
@@ -84,6 +86,10 @@ class TemplatesRoadTest : public ::testing::Test {
       centralDb().commit(central);
       const std::string word = wordFile();
       app.local().storage().putBytes(kStoredPath, core::byteView(word));
+      if (!scripted) {
+        app.local().auth().signOut();
+        return;
+      }
       script("adoptDocumentTemplateFiles", [](const JSONValue&) { return JSONValue::object({{"success", true}}); });
       script("releaseDocumentTemplateFiles", [](const JSONValue&) { return JSONValue::object(); });
       script("analyseerWordTemplate", [](const JSONValue&) {
@@ -271,6 +277,75 @@ TEST_F(TemplatesRoadTest, ABoardAdministratorUploadsEditsPreviewsDeletesAndWrite
   EXPECT_FALSE(screen()->canEdit());
   EXPECT_EQ(app.shown("templatesUpload"), nullptr);
   EXPECT_NE(app.waitShown("templatesEmpty"), nullptr);
+}
+
+// On the embedded backend's own template handlers: a template written with
+// the local model is saved as a Word file into the tenant's list, and an
+// uploaded Word file is adopted and analysed into its placeholders.
+TEST_F(TemplatesRoadTest, TheEmbeddedBackendWritesATemplateWithTheLocalModelAndAnalysesAnUpload) {
+  const std::string draft = R"({"name": "Uitnodiging ouderavond", "description": "Voor de ouderavond",
+                                "paragraphs": [{"text": "Beste {ouder}, welkom op de ouderavond."}],
+                                "fields": [{"name": "ouder", "title": "Naam van de ouder", "type": "text"}]})";
+  modelServer.route("POST", "/api/chat", corvane::testing::LoopbackServer::ndjson({testing::modelAnswerLine(draft)}));
+  ASSERT_NO_FATAL_FAILURE(signInAsBoard(false));
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("nav-admin")));
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("adminTile_templates", 10000)));
+  ASSERT_NE(app.waitShown("templatesRow_0", 10000), nullptr) << screen()->error().toStdString();
+
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !screen()->busy(); }, 10000));
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("templatesCreateWithAi")));
+  ASSERT_NE(app.waitShown("templateAiRequest", 10000), nullptr);
+  ASSERT_NO_FATAL_FAILURE(typeInto("templateAiRequest", "Een uitnodiging voor de ouderavond"));
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("templateAiGenerate")));
+  ASSERT_NE(app.waitShown("templateAiApply", 15000), nullptr) << editor()->error().toStdString();
+  EXPECT_EQ(app.shown("templateProposalName")->property("text").toString(), "Uitnodiging ouderavond");
+  ASSERT_NO_FATAL_FAILURE(app.click(app.shown("templateAiApply")));
+  ASSERT_NE(app.waitShown("templateApplyYes", 5000), nullptr);
+  ASSERT_NO_FATAL_FAILURE(app.click(app.shown("templateApplyYes")));
+  ASSERT_NE(app.waitShown("templateDraftSave", 5000), nullptr);
+  app.harness->settle(150);
+  (void)app.harness->screenshot("admin-templates-local-ai-draft");
+  ASSERT_NO_FATAL_FAILURE(app.click(app.shown("templateDraftSave")));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen()->editorModel() == nullptr; }, 15000))
+      << (editor() ? editor()->error().toStdString() : std::string());
+  // Saved by the embedded backend: the entry and its Word file.
+  JSONValue list = storedTemplates();
+  ASSERT_EQ(list.arrayValue()->size(), 2u);
+  const JSONValue written = list.arrayValue()->back();
+  EXPECT_EQ(written.string("name"), "Uitnodiging ouderavond");
+  EXPECT_EQ(written.member("fields")->element(0)->string("name"), "ouder");
+  const auto stored = app.local().storage().getBytes(written.string("storagePath").value_or(""), 8 << 20);
+  EXPECT_EQ(std::string(stored.begin(), stored.begin() + 2), "PK");
+  ASSERT_NE(app.waitShown("templatesRow_1", 10000), nullptr);
+  app.harness->settle(200);
+  (void)app.harness->screenshot("admin-templates-local-ai-saved");
+
+  // An upload: stored, adopted and analysed by the embedded backend.
+  const std::filesystem::path chosen = temp.path() / "Verslag.docx";
+  {
+    std::ofstream out(chosen, std::ios::binary);
+    out << wordFile();
+  }
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !screen()->busy(); }, 10000));
+  ASSERT_NO_FATAL_FAILURE(app.click(app.shown("templatesUpload")));
+  QObject* picker = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    QQuickItem* loader = testing::findItemBelow(app.harness->window()->contentItem(), [](QQuickItem* i) {
+      return i->objectName() == "templatesFilePickerLoader";
+    });
+    picker = loader ? loader->property("item").value<QObject*>() : nullptr;
+    return picker != nullptr;
+  }, 5000));
+  picker->setProperty("selectedFile", QUrl::fromLocalFile(QString::fromStdString(chosen.string())));
+  QMetaObject::invokeMethod(picker, "accepted");
+  QMetaObject::invokeMethod(picker, "close");
+  ASSERT_NE(app.waitShown("templateEditor", 15000), nullptr) << screen()->error().toStdString();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return editor() && editor()->hasScope() && !editor()->busy(); }, 15000));
+  list = storedTemplates();
+  ASSERT_EQ(list.arrayValue()->size(), 3u);
+  EXPECT_EQ(list.arrayValue()->back().string("name"), "Verslag");
+  EXPECT_TRUE(list.arrayValue()->back().member("fields")->isArray());
+  EXPECT_TRUE(editor()->error().isEmpty()) << editor()->error().toStdString();
 }
 
 }  // namespace

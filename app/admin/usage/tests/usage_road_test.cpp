@@ -115,8 +115,10 @@ class UsageRoadTest : public ::testing::Test {
   backend::DocumentDatabase& tenantDb() { return app.local().database("lokaal"); }
   backend::DocumentDatabase& centralDb() { return app.local().database(); }
 
+  // `scripted`: the budget callables answer as scripted here; otherwise
+  // the embedded backend's own handlers serve them.
   void signInAsBoard(JSONValue claims = JSONValue::object({{"medewerker", true}, {"badmin", true}}),
-                     const std::function<void(const std::string&)>& seed = {}) {
+                     const std::function<void(const std::string&)>& seed = {}, bool scripted = true) {
     app.chooseWorkFolder(temp.path() / "work");
     app.signIn([&](const std::string& accountID) {
       signedInUid = accountID;
@@ -134,7 +136,7 @@ class UsageRoadTest : public ::testing::Test {
                                                 {"order", DocumentValue(2)}});
       tenantDb().commit(batch);
       if (seed) seed(uid);
-      scriptBudgetCalls();
+      if (scripted) scriptBudgetCalls();
       app.local().auth().signOut();
     });
     ASSERT_TRUE(QTest::qWaitFor([&] { return AdminHub::shared().adminWorkspace() != nullptr; }, 5000));
@@ -242,6 +244,33 @@ class UsageRoadTest : public ::testing::Test {
   testing::RoadApp app{temp.path(), modelServer.baseUrl()};
   AdminWorkspace* admin = nullptr;
 };
+
+// The installation's administrator on the embedded backend's own report:
+// the model requests it answered this month, at no cost, and nothing to
+// edit.
+TEST_F(UsageRoadTest, TheInstallationsAdministratorReadsTheUsageTheEmbeddedBackendRecorded) {
+  modelServer.route("POST", "/api/chat", corvane::testing::LoopbackServer::ndjson({testing::modelAnswerLine("Ja.")}));
+  ASSERT_NO_FATAL_FAILURE(signInAsBoard(JSONValue::object({{"medewerker", true}, {"admin", true}}), {}, false));
+  auto& functions = app.local().localFunctions();
+  for (int i = 0; i < 2; ++i)
+    functions.call("generateAIResponse", JSONValue::object({{"prompt", "Hoi"}, {"locale", "lokaal"}}));
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("nav-admin")));
+  ASSERT_NE(app.waitShown("adminOverview"), nullptr);
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("adminTile_chats", 10000)));
+  ASSERT_NE(app.waitShown("budgetScreen"), nullptr);
+  ASSERT_NE(budget(), nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !budget()->loading() && !budget()->cards().isEmpty(); }, 10000))
+      << budget()->error().toStdString();
+  EXPECT_TRUE(budget()->error().isEmpty()) << budget()->error().toStdString();
+  const QVariantMap organisation = budget()->cards()[0].toMap();
+  EXPECT_EQ(organisation["key"].toString(), "organisation");
+  bool counted = false;
+  for (const auto& line : organisation["lines"].toList()) counted = counted || line.toString().contains(QLatin1Char('2'));
+  EXPECT_TRUE(counted) << organisation["lines"].toStringList().join(" | ").toStdString();
+  EXPECT_EQ(app.shown("budgetEdit_organisation"), nullptr);
+  ASSERT_EQ(budget()->trend().size(), 3);
+  screenshot("admin-budget-embedded-backend");
+}
 
 TEST_F(UsageRoadTest, ABoardAdministratorReadsTheBudgetReportAndChangesASchoolsBudget) {
   ASSERT_NO_FATAL_FAILURE(signInAsBoard());

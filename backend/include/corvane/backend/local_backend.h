@@ -50,11 +50,20 @@ using CallableHandler =
 // The local callable functions. Every region shares one registry of
 // handlers. Handlers run on the calling thread; a call past its time-out
 // fails with "deadline-exceeded" (the handler's stop token is triggered).
+// Told of every call a handler finished (successfully: `failure` null),
+// on the handler's thread, with the call's data and context; for the
+// backend's own record of its calls.
+using CallRecorder = std::function<void(const std::string& name, const core::JSONValue& data,
+                                        const CallContext& context, const FunctionsError* failure)>;
+
 class LocalFunctions : public Functions {
  public:
   // Replaces a handler of the same name.
   virtual void registerHandler(const std::string& name, CallableHandler handler) = 0;
   virtual void unregisterHandler(const std::string& name) = 0;
+  // Replaces the recorder of every region (none: nothing is recorded). A
+  // recorder's own failure is ignored; the caller gets the handler's answer.
+  virtual void setCallRecorder(CallRecorder recorder) = 0;
 };
 
 // The embedded backend, all under "backend/" (0700) in the data folder:

@@ -50,9 +50,13 @@ struct LocalHandlerServices {
 //    whole text under its name; a name with a path, or not a file of the
 //    caller, is left out and said so in the text.
 //  - "verwerkBestand": {"fileId", "locale"} marks the "bestanden" record of
-//    that id processed and answers {"success": true}; an unknown or unsafe
-//    id is "invalid-argument" / "not-found"; another user's file, or one of
-//    another tenant, "permission-denied".
+//    that id processed ("verwerkt" true, "status" "afgerond") and answers
+//    {"success": true}; an unknown or unsafe id is "invalid-argument" /
+//    "not-found"; another user's file, or one of another tenant,
+//    "permission-denied". A recording (an "audio/" or
+//    "video/" content type) stays as it is and is answered with
+//    cloudOnlyError("verwerkBestand"): its transcription needs the
+//    organisation's cloud backend (no speech engine for recordings here).
 //  - "checkClosedModeRestrictions": an installation of its own is never in
 //    closed mode: transcription, files and assistants are allowed; support
 //    is not, as there is no support desk behind it.
@@ -94,11 +98,38 @@ struct LocalHandlerServices {
 //    "source", "createdAt", "updatedAt"}]} / {"success": true, "id"} /
 //    {"success": true}. A note without a title or an unsafe id is
 //    "invalid-argument".
+//  - "generateAIResponse" without "mode" and "messages" ({"prompt",
+//    "systeemPrompt", "modelIdentifier", "locale"}, as the minutes of a
+//    transcript ask): the local model's answer streams as {"type":
+//    "token", "content"}; the result is {"success": true, "data":
+//    {"response"}}. A blank prompt is "invalid-argument".
+//  - "translateContent": {"collection" ("nieuws" or "videos"), "docId",
+//    "documentData" (field to text)} for staff: each non-blank text put
+//    into every supported language by the local model, one request per
+//    language asking for the same JSON object back; {"success": true,
+//    "translations": {language: {field: text}}} (a language whose answer
+//    held none of the fields is left out). A field that is no text or
+//    over 100 kB, an unknown collection or an unsafe id is
+//    "invalid-argument"; a caller without a staff claim
+//    "permission-denied".
+//  - With a LocalBackend as `backend`: every call is recorded in the
+//    tenant's "logboeken" and "listAdminLogbook" lists them (see
+//    local_call_log.h).
 //  - "searchAdminDirectoryFn" (with a LocalBackend as `backend`): see
 //    registerLocalDirectorySearch.
 // Every other callable of the app answers as cloudOnlyCallables() says.
 // The app and the headless backend command both register through here.
 void registerLocalHandlers(backend::LocalFunctions& functions, const LocalHandlerServices& services);
+
+// One answer of the local model server to `system` and `user`, without
+// tools; every piece goes to `onPiece` as it arrives when one is given
+// (the request streams then). `json` asks the server for a JSON answer.
+// A failure of the server is "unavailable" with its own text; a stop
+// "cancelled". The handlers that only need a text of the model use it.
+using LocalModelPieces = std::function<void(const std::string&)>;
+std::string askLocalModel(agent::OllamaClient& ollama, const std::string& model, const std::string& system,
+                          const std::string& user, std::stop_token stop, const LocalModelPieces& onPiece = {},
+                          bool json = false);
 
 // The embedded backend's "searchAdminDirectoryFn": the caller must hold an
 // administrator claim; a tenant other than the caller's own needs "super".

@@ -1,0 +1,146 @@
+#include "local_text_handlers.h"
+
+#include "corvane/agent/model/ollama_client.h"
+#include "corvane/backend/functions.h"
+#include "corvane/foundation/identifiers.h"
+#include "corvane/foundation/l10n.h"
+#include "corvane/foundation/local_handlers.h"
+
+namespace corvane::foundation {
+namespace {
+
+using core::JSONValue;
+
+// The collections whose texts the content screens have translated.
+constexpr std::string_view kTranslatedCollections[] = {"nieuws", "videos"};
+constexpr std::size_t kMaxTranslatedBytes = 100'000;
+
+bool isBlankText(std::string_view text) { return text.find_first_not_of(" \t\r\n") == std::string_view::npos; }
+
+// The model a request names ("modelIdentifier" "ollama:<name>"), else the
+// default one.
+std::string promptModelName(const JSONValue& data, const LocalHandlerServices& services) {
+  if (const auto identifier = data.string("modelIdentifier"); identifier && identifier->starts_with("ollama:"))
+    return agent::OllamaClient::bareName(*identifier);
+  return services.defaultModel;
+}
+
+// The texts of one language, from the model's JSON answer: only the keys
+// sent, each a text; what the model left out stays out.
+JSONValue translatedFields(const std::string& answer, const JSONValue& sent) {
+  JSONValue out = JSONValue::object();
+  std::optional<JSONValue> parsed;
+  try {
+    parsed = JSONValue::parse(answer);
+  } catch (const std::exception&) {
+    // Some models wrap the object in prose: take the outermost braces.
+    const auto open = answer.find('{');
+    const auto close = answer.rfind('}');
+    if (open == std::string::npos || close == std::string::npos || close < open) return out;
+    try {
+      parsed = JSONValue::parse(answer.substr(open, close - open + 1));
+    } catch (const std::exception&) {
+      return out;
+    }
+  }
+  if (!parsed || !parsed->isObject()) return out;
+  for (const auto& [key, value] : *sent.objectValue()) {
+    if (const auto text = parsed->string(key); text && text->size() <= kMaxTranslatedBytes) out[key] = *text;
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string askLocalModel(agent::OllamaClient& ollama, const std::string& model, const std::string& system,
+                          const std::string& user, std::stop_token stop, const LocalModelPieces& onPiece, bool json) {
+  JSONValue messages = JSONValue::array();
+  if (!system.empty()) messages.push_back(JSONValue::object({{"role", "system"}, {"content", system}}));
+  messages.push_back(JSONValue::object({{"role", "user"}, {"content", user}}));
+  JSONValue body = JSONValue::object(
+      {{"model", model}, {"stream", static_cast<bool>(onPiece)}, {"think", false}, {"messages", std::move(messages)}});
+  if (json) body["format"] = "json";
+  std::string answer;
+  try {
+    ollama.chatStream(
+        body,
+        [&](const JSONValue& line) {
+          const JSONValue* message = line.member("message");
+          if (message == nullptr) return;
+          const std::string piece = message->string("content").value_or("");
+          if (piece.empty()) return;
+          answer += piece;
+          if (onPiece) onPiece(piece);
+        },
+        stop);
+  } catch (const backend::FunctionsError&) {
+    throw;
+  } catch (const std::exception& e) {
+    if (stop.stop_requested()) throw backend::FunctionsError(backend::FunctionsErrorCode::cancelled, e.what());
+    // The local model server's own text is what the user needs to see.
+    throw backend::FunctionsError(backend::FunctionsErrorCode::unavailable, e.what());
+  }
+  if (stop.stop_requested()) throw backend::FunctionsError(backend::FunctionsErrorCode::cancelled, "Stopped.");
+  return answer;
+}
+
+JSONValue answerPromptLocally(const JSONValue& data, const backend::CallContext& context,
+                              const LocalHandlerServices& services) {
+  backend::requireCaller(context);
+  if (const auto tenant = data.string("locale")) {
+    if (!isSafeIdentifier(*tenant))
+      throw backend::FunctionsError(backend::FunctionsErrorCode::invalidArgument, "A valid locale is required.");
+    backend::requireCallerIn(context, *tenant);
+  }
+  const std::string prompt = data.string("prompt").value_or("");
+  if (isBlankText(prompt)) throw backend::FunctionsError(backend::FunctionsErrorCode::invalidArgument, "A prompt is required.");
+  const std::string answer = askLocalModel(
+      *services.ollama, promptModelName(data, services), data.string("systeemPrompt").value_or(""), prompt, context.stop,
+      [&](const std::string& piece) {
+        if (context.sendPartial) context.sendPartial(JSONValue::object({{"type", "token"}, {"content", piece}}));
+      });
+  return JSONValue::object({{"success", true}, {"data", JSONValue::object({{"response", answer}})}});
+}
+
+JSONValue translateContentLocally(const JSONValue& data, const backend::CallContext& context,
+                                  const LocalHandlerServices& services) {
+  backend::requireCaller(context);
+  bool staff = false;
+  for (const char* claim : {"admin", "badmin", "super", "medewerker"}) staff = staff || context.claims.flag(claim) == true;
+  if (!staff) throw backend::FunctionsError(backend::FunctionsErrorCode::permissionDenied, "Only staff translate content.");
+  const std::string collection = data.string("collection").value_or("");
+  const auto docId = data.string("docId");
+  const JSONValue* document = data.member("documentData");
+  bool known = false;
+  for (const auto name : kTranslatedCollections) known = known || collection == name;
+  if (!known || !docId || !isSafeIdentifier(*docId) || document == nullptr || !document->isObject()) {
+    throw backend::FunctionsError(backend::FunctionsErrorCode::invalidArgument,
+                                  "A collection, a document id and its texts are required.");
+  }
+  // Only the texts that say something go to the model.
+  JSONValue texts = JSONValue::object();
+  for (const auto& [key, value] : *document->objectValue()) {
+    const std::string* text = value.stringValue();
+    if (text == nullptr || text->size() > kMaxTranslatedBytes) {
+      throw backend::FunctionsError(backend::FunctionsErrorCode::invalidArgument, "Every field is a text of at most 100 kB.");
+    }
+    if (!isBlankText(*text)) texts[key] = *text;
+  }
+  if (texts.objectValue()->empty()) {
+    throw backend::FunctionsError(backend::FunctionsErrorCode::invalidArgument, "Nothing to translate.");
+  }
+  JSONValue translations = JSONValue::object();
+  for (const auto& language : L10n::supportedLanguages()) {
+    const std::string system =
+        "You translate the values of a JSON object into " + std::string(language.nativeName) + " (language code " +
+        std::string(language.code) +
+        "). Keep every key, keep Markdown and line breaks, translate nothing else. Reply with the JSON object only.";
+    const std::string answer =
+        askLocalModel(*services.ollama, services.defaultModel, system, texts.jsonString(), context.stop, {}, true);
+    JSONValue fields = translatedFields(answer, texts);
+    if (!fields.objectValue()->empty()) translations[std::string(language.code)] = std::move(fields);
+  }
+  return JSONValue::object({{"success", true}, {"translations", std::move(translations)}});
+}
+
+}  // namespace corvane::foundation
