@@ -51,7 +51,11 @@ QVariantList options(const std::string& title, const std::vector<std::pair<std::
 AiAlertsModel::AiAlertsModel(MonitoringViewer viewer, MonitoringServices services, QObject* parent)
     : QObject(parent), viewer_(std::move(viewer)), services_(std::move(services)), texts_(services_.language) {}
 
-AiAlertsModel::~AiAlertsModel() = default;
+AiAlertsModel::~AiAlertsModel() {
+  // A bulk change whose answer no longer reaches this model gives the
+  // administration's busy flag back too.
+  if (bulkSaving_ && services_.releaseBusy) services_.releaseBusy();
+}
 
 bool AiAlertsModel::canView() const { return canViewMonitoring(viewer_.edition, viewer_.roles, viewer_.isDocent); }
 
@@ -396,6 +400,8 @@ void AiAlertsModel::bulkUpdate(const std::string& status) {
   }
   JSONValue ids = JSONValue::array();
   for (const auto& alert : selected) ids.push_back(alert.id);
+  // Another administration operation running: nothing is sent.
+  if (services_.claimBusy && !services_.claimBusy()) return;
   bulkSaving_ = true;
   Q_EMIT stateChanged();
   const JSONValue request = monitoringPayload(JSONValue::object({{"alertIds", ids}, {"status", status}}), viewer_.tenant);
@@ -412,6 +418,7 @@ void AiAlertsModel::bulkUpdate(const std::string& status) {
         return static_cast<long long>(*count->numberValue());
       },
       [this](long long updated) {
+        if (services_.releaseBusy) services_.releaseBusy();
         setNotice(textFor("ADMIN.AI_ALERTS.BULK_UPDATED", {{"count", std::to_string(updated)}}));
         applySelection({});
         bulkSaving_ = false;
@@ -428,6 +435,7 @@ void AiAlertsModel::bulkUpdate(const std::string& status) {
           unknownOutcome = true;
         } catch (...) {
         }
+        if (services_.releaseBusy) services_.releaseBusy();
         setError(failureText(error));
         bulkSaving_ = false;
         Q_EMIT stateChanged();

@@ -41,6 +41,11 @@ struct MonitoringServices {
   std::function<core::JSONValue(const std::string& name, const core::JSONValue& request, std::stop_token)> call;
   // The messages of the chat an alert names (loadAlertConversation).
   std::function<std::vector<AlertMessage>(const core::JSONValue& alert, std::stop_token)> conversation;
+  // The administration's busy flag, when the alerts are of an
+  // administration: a bulk status change runs only after claimBusy gave
+  // true (else nothing is sent) and gives it back with releaseBusy.
+  std::function<bool()> claimBusy;
+  std::function<void()> releaseBusy;
   std::string language = "nl";
 };
 

@@ -11,16 +11,17 @@ Item {
     id: screen
     objectName: "aiAlertsScreen"
     required property var workspace
-    // Inside the administration: the tenant it works on; empty: the
-    // signed-in user's.
-    property string tenantKey: ""
+    // Inside the administration: the administration, whose tenant and
+    // guarded calls the alerts use; null: the signed-in user's alerts.
+    property var administration: null
     property QtObject model: null
     readonly property bool offline: screen.workspace !== null && screen.workspace.offlineMode
     readonly property bool showsContent: screen.model !== null && !screen.offline && screen.model.canView
     property bool started: false
 
-    Component.onCompleted: screen.model = screen.tenantKey !== "" ? Monitoring.makeTenantModel(screen, screen.tenantKey)
-                                                                 : Monitoring.makeModel(screen)
+    Component.onCompleted: screen.model = screen.administration !== null
+                                         ? Monitoring.makeTenantModel(screen, screen.administration)
+                                         : Monitoring.makeModel(screen)
     onShowsContentChanged: screen.startOnce()
     onModelChanged: screen.startOnce()
     function startOnce() {

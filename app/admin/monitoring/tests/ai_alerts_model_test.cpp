@@ -8,6 +8,7 @@
 
 #include <QTest>
 
+#include <atomic>
 #include <condition_variable>
 #include <map>
 #include <mutex>
@@ -77,11 +78,16 @@ class AiAlertsModelTest : public ::testing::Test {
     };
   }
 
-  std::unique_ptr<AiAlertsModel> make() {
+  // With `busy`: the alerts of an administration, whose busy flag that is.
+  std::unique_ptr<AiAlertsModel> make(std::shared_ptr<std::atomic<bool>> busy = nullptr) {
     MonitoringServices services;
     services.call = [server = server](const std::string& name, const JSONValue& request, std::stop_token) {
       return server->call(name, request);
     };
+    if (busy) {
+      services.claimBusy = [busy] { return !busy->exchange(true); };
+      services.releaseBusy = [busy] { busy->store(false); };
+    }
     MonitoringViewer viewer{"admin1", "lokaal", {"admin"}, false, foundation::DesktopBrand::school};
     return std::make_unique<AiAlertsModel>(viewer, std::move(services));
   }
@@ -173,6 +179,50 @@ TEST_F(AiAlertsModelTest, AFailedBulkChangeKeepsTheSelectionAndSaysSo) {
   EXPECT_NE(model->error(), "ADMIN.AI_ALERTS.ERROR");  // the text, not the key
   EXPECT_EQ(model->selection(), QStringList{"a1"});
   EXPECT_EQ(server->sent("listAiAlerts").size(), 1u);  // no reload
+}
+
+// A bulk change of an administration's alerts waits for no other
+// operation: while the administration is busy nothing is sent and no
+// message changes; otherwise the flag is held for the change and given
+// back whether it succeeds or fails.
+TEST_F(AiAlertsModelTest, ABulkChangeHoldsTheAdministrationsBusyFlag) {
+  struct Case {
+    bool refused;
+  };
+  for (const Case c : {Case{false}, Case{true}}) {
+    const auto handlers = server->handlers;
+    server = std::make_shared<Server>();
+    server->handlers = handlers;
+    auto busySeen = std::make_shared<std::atomic<bool>>(false);
+    auto busy = std::make_shared<std::atomic<bool>>(false);
+    server->handlers["bulkUpdateAiAlerts"] = [busy, busySeen, refused = c.refused](const JSONValue&) -> JSONValue {
+      busySeen->store(busy->load());
+      if (refused) throw backend::FunctionsError(backend::FunctionsErrorCode::permissionDenied, "refused");
+      return JSONValue::parse(R"({"updatedCount": 1})");
+    };
+    auto model = make(busy);
+    ASSERT_TRUE(loadAndWait(*model));
+    model->setSelection({"a1"});
+
+    busy->store(true);  // another administration operation runs
+    model->requestBulk("gezien");
+    model->confirmBulk();
+    EXPECT_FALSE(model->bulkSaving());
+    QTest::qWait(50);
+    EXPECT_TRUE(server->sent("bulkUpdateAiAlerts").empty());
+    EXPECT_TRUE(model->error().isEmpty());
+    EXPECT_TRUE(model->notice().isEmpty());
+    EXPECT_TRUE(busy->load());  // still the other operation's
+
+    busy->store(false);
+    model->requestBulk("gezien");
+    model->confirmBulk();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model->bulkSaving(); }));
+    ASSERT_EQ(server->sent("bulkUpdateAiAlerts").size(), 1u);
+    EXPECT_TRUE(busySeen->load());
+    EXPECT_FALSE(busy->load());
+    EXPECT_EQ(model->error().isEmpty(), !c.refused);
+  }
 }
 
 TEST_F(AiAlertsModelTest, UpdatesTheRulesRefuseAreNotSent) {
