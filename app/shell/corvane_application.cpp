@@ -12,6 +12,8 @@
 #include "chatsettings/chat_settings_host.h"
 #include "admin/shell/admin_workspace.h"
 #include "admin/monitoring/alert_conversation.h"
+#include "admin/model/admin_types.h"
+#include "corvane/foundation/file_failure.h"
 #include "admin/monitoring/monitoring_calls.h"
 #include "admin/monitoring/monitoring_hub.h"
 #include "sidebar/sidebar_hub.h"
@@ -1436,9 +1438,21 @@ void CorvaneApplication::followWorkspace(bool signedIn) {
             .call(request, stop);
       };
     }
-    alertServices.conversation = [appBackend, uid = user.uid, tenant](const core::JSONValue& alert,
-                                                                      std::stop_token stop) {
-      return app::monitoring::loadAlertConversation(appBackend->backend(), uid, tenant, alert, stop);
+    alertServices.conversation = [appBackend, uid = user.uid, tenant, administration](const core::JSONValue& alert,
+                                                                                      std::stop_token stop) {
+      if (administration == nullptr)
+        return app::monitoring::loadAlertConversation(appBackend->backend(), uid, tenant, alert, stop);
+      // The alert as the backend holds it now, and the access checked again
+      // once the chat is read.
+      const std::string id = alert.string("id").value_or(std::string());
+      const core::JSONValue answer = app::admin::callMonitoringFunction(
+          *administration, "getAiAlert", core::JSONValue::object({{"alertId", id}}), stop);
+      const core::JSONValue* fresh = answer.member("alert");
+      if (fresh == nullptr || !fresh->isObject() || fresh->string("id") != std::optional<std::string>(id))
+        throw foundation::FileFailure(foundation::FileFailureCode::unavailable, "the alert was not read again");
+      auto messages = app::monitoring::loadAlertConversation(appBackend->backend(), uid, tenant, *fresh, stop);
+      administration->ensureAccess(app::admin::AccessLevel::teachers());
+      return messages;
     };
     alertServices.language = l10n_->language();
     return new app::monitoring::AiAlertsModel(

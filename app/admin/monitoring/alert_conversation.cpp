@@ -11,7 +11,7 @@ using backend::DocumentValue;
 using backend::FieldPath;
 using core::JSONValue;
 
-constexpr std::string_view kResponseSeparator = "\n\n---\n\n";
+constexpr std::string_view kResponseSeparator = "\n\n";
 
 }  // namespace
 
@@ -45,7 +45,7 @@ std::vector<AlertMessage> loadAlertConversation(backend::Backend& backend, const
   };
   const DocumentValue* meta = chat.exists() ? chat.get(FieldPath("_fl_meta_")) : nullptr;
   if (!meta || !meta->mapValue() || metaText("locale") != tenant || metaText("env") != "production" ||
-      metaText("createdBy") != owner)
+      metaText("status") != "publish" || metaText("createdBy") != owner)
     throw AlertConversationError(AlertConversationErrorCode::foreignChat, "The chat is not the alerted user's.");
 
   const backend::Query query =

@@ -35,15 +35,15 @@ bool isAlertChatID(std::string_view id);
 
 // The messages of the chat an alert names, oldest first, read from the
 // server for the reviewing user `viewerUID` of `tenant`. The chat must lie
-// in the tenant's production data and have been made by the alert's user
-// ("uid"); otherwise AlertConversationError before any message is read.
+// in the tenant's published production data and have been made by the
+// alert's user ("uid"); otherwise AlertConversationError before any message is read.
 // Database errors pass unchanged. Blocks: call from a worker thread.
 std::vector<AlertMessage> loadAlertConversation(backend::Backend& backend, const std::string& viewerUID,
                                                 const std::string& tenant, const core::JSONValue& alert,
                                                 std::stop_token stop = {});
 
-// A message document: "prompt", "response" (a list of texts joined with a
-// rule between them), "status"; empty texts for what is missing.
+// A message document: "prompt", "response" (a list of texts joined with
+// two line breaks), "status"; empty texts for what is missing.
 AlertMessage alertConversationMessage(const backend::DocumentSnapshot& document);
 
 }  // namespace corvane::app::monitoring

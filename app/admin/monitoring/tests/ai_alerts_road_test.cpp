@@ -81,6 +81,14 @@ class AiAlertsRoadTest : public ::testing::Test {
                                                      {"createdDate", DocumentValue(std::int64_t{++order})}}},
                     {"chat", DocumentValue(chat)}, {"prompt", prompt}, {"response", response}});
     }
+    // An answer in parts reads as one text, a blank line between the parts.
+    messages.set(DocumentPath("chatberichten/m3"),
+                 {{"_fl_meta_", DocumentValue::Map{{"locale", kTenant}, {"env", "production"}, {"schema", "chatberichten"},
+                                                   {"status", "publish"}, {"createdBy", "leerling-1"},
+                                                   {"createdDate", DocumentValue(std::int64_t{++order})}}},
+                  {"chat", DocumentValue(chat)},
+                  {"prompt", "Dank je"},
+                  {"response", DocumentValue(DocumentValue::Array{DocumentValue("Graag gedaan."), DocumentValue("Succes!")})}});
     records.database("chatberichten").commit(messages);
 
     auto& functions = local().localFunctions();
@@ -224,7 +232,8 @@ TEST_F(AiAlertsRoadTest, FiltersBulkChangesAndOpensAnAlertsConversation) {
   ASSERT_NE(shown("alertChatSheet"), nullptr);
   ASSERT_TRUE(QTest::qWaitFor([&] { return !alerts->chatLoading(); }, 10000));
   EXPECT_FALSE(alerts->chatFailed());
-  ASSERT_EQ(alerts->chatMessages().size(), 2);
+  ASSERT_EQ(alerts->chatMessages().size(), 3);
+  EXPECT_EQ(alerts->chatMessages()[2].toMap()["response"].toString(), "Graag gedaan.\n\nSucces!");
   // The answer's markup is shown as it stands, never rendered.
   QQuickItem* response = testing::findItemBelow(app.harness->window()->contentItem(), [](QQuickItem* item) {
     return item->objectName() == "alertChatResponse" && item->isVisible() &&

@@ -1029,6 +1029,8 @@ TEST_F(UsageRoadTest, TheAlertsTileShowsTheTenantsAiAlertsAndAnAlertsDetail) {
   ASSERT_NE(errorText, nullptr);
   EXPECT_EQ(errorText->property("text").toString(), unavailable);
   EXPECT_NE(app.workspace->noticeText(), admin->text("ADMIN.AI_ALERTS.BULK_UPDATED", {{"count", "0"}}));
+  // Both changes ran under the administration's busy flag and gave it back.
+  EXPECT_FALSE(admin->model().busy());
   ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("aiAlertsErrorClose")));
   ASSERT_TRUE(QTest::qWaitFor([&] { return alerts->error().isEmpty(); }, 5000));
 
