@@ -9,6 +9,7 @@
 #include <QPointer>
 
 #include "admin/values/admin_text.h"
+#include "admin/values/admin_values.h"
 #include "admin/values/alert_rules.h"
 #include "corvane/backend/functions.h"
 #include "corvane/foundation/file_failure.h"
@@ -129,9 +130,29 @@ void AiAlertsModel::setLoading(bool value) {
 
 // ---- The list ----
 
+void AiAlertsModel::setSearch(const QString& search) {
+  if (search == search_) return;
+  search_ = search;
+  Q_EMIT listChanged();
+}
+
+bool AiAlertsModel::matchesSearch(const AlertRecord& alert) const {
+  const std::string theme = field(alert.data, "themeName");
+  return admin::adminQueryMatches(search_.toStdString(),
+                                  {theme.empty() ? alert.id : theme, field(alert.data, "summary"),
+                                   field(alert.data, "schoolName"), field(alert.data, "groepName"),
+                                   field(alert.data, "userEmail")});
+}
+
+int AiAlertsModel::visibleCount() const {
+  return static_cast<int>(
+      std::count_if(alerts_.begin(), alerts_.end(), [&](const AlertRecord& alert) { return matchesSearch(alert); }));
+}
+
 QVariantList AiAlertsModel::rows() const {
   std::vector<const AlertRecord*> order;
-  for (const auto& alert : alerts_) order.push_back(&alert);
+  for (const auto& alert : alerts_)
+    if (matchesSearch(alert)) order.push_back(&alert);
   const NameOrder names;
   const auto compare = [&](const AlertRecord* a, const AlertRecord* b) -> int {
     if (sortColumn_ == "severity") {
@@ -326,8 +347,9 @@ void AiAlertsModel::clickRow(const QString& id, bool extend) {
 }
 
 void AiAlertsModel::selectAll() {
-  std::set<std::string> all;
-  for (const auto& alert : alerts_) all.insert(alert.id);
+  std::set<std::string> all = selection_;
+  for (const auto& alert : alerts_)
+    if (matchesSearch(alert)) all.insert(alert.id);
   applySelection(std::move(all));
 }
 

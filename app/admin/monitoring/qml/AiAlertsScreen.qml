@@ -100,6 +100,13 @@ Item {
                 font.bold: true
                 elide: Text.ElideRight
             }
+            TextField {
+                objectName: "aiAlertsSearch"
+                Layout.preferredWidth: 180
+                placeholderText: screen.model ? screen.model.text("COMMON.SEARCH") : ""
+                text: screen.model ? screen.model.search : ""
+                onTextEdited: screen.model.search = text
+            }
             ComboBox {
                 id: statusFilter
                 objectName: "aiAlertsStatusFilter"
@@ -142,7 +149,7 @@ Item {
                             MenuItem {
                                 objectName: "aiAlertsSelectAll"
                                 text: screen.model ? screen.model.text("ADMIN.AI_ALERTS.SELECT_ALL") : ""
-                                enabled: screen.model !== null && screen.model.alertCount > 0
+                                enabled: screen.model !== null && screen.model.visibleCount > 0
                                 onTriggered: screen.model.selectAll()
                             }
                             MenuItem {
@@ -448,7 +455,7 @@ Item {
     }
     Shortcut {
         sequence: "Ctrl+Shift+A"
-        enabled: screen.showsContent && screen.model.alertCount > 0
+        enabled: screen.showsContent && screen.model.visibleCount > 0
         onActivated: screen.model.selectAll()
     }
 

@@ -122,6 +122,36 @@ TEST_F(AiAlertsModelTest, ListsNewestFirstAndFiltersAskAgain) {
   EXPECT_EQ(model->rows()[0].toMap()["id"].toString(), "a2");
 }
 
+// The search narrows the rows on screen only: no request, and marks it
+// hides stay and count.
+TEST_F(AiAlertsModelTest, TheSearchNarrowsTheRowsWithoutAsking) {
+  auto model = make();
+  ASSERT_TRUE(loadAndWait(*model));
+  struct Case {
+    const char* search;
+    std::vector<QString> ids;
+  };
+  const Case cases[] = {
+      {"", {"a2", "a1"}},        {"  \t", {"a2", "a1"}}, {"pesten", {"a1"}}, {"GEPEST", {"a1"}},
+      {"zorg", {"a2"}},          {"u1", {}},              {"niets", {}},
+  };
+  for (const auto& c : cases) {
+    model->setSearch(c.search);
+    std::vector<QString> ids;
+    for (const auto& row : model->rows()) ids.push_back(row.toMap()["id"].toString());
+    EXPECT_EQ(ids, c.ids) << c.search;
+    EXPECT_EQ(model->visibleCount(), static_cast<int>(c.ids.size())) << c.search;
+  }
+  EXPECT_EQ(server->sent("listAiAlerts").size(), 1u);
+
+  model->setSearch("");
+  model->setSelection({"a2"});
+  model->setSearch("pesten");
+  model->selectAll();
+  EXPECT_EQ(model->selectedCount(), 2);  // a1 added, the hidden a2 kept
+  EXPECT_EQ(model->alertCount(), 2);
+}
+
 TEST_F(AiAlertsModelTest, TheNewestListWins) {
   server->holdFirstList = true;
   server->handlers["listAiAlerts"] = [](const JSONValue& request) {

@@ -1024,6 +1024,26 @@ TEST_F(UsageRoadTest, TheAlertsTileShowsTheTenantsAiAlertsAndAnAlertsDetail) {
   }
   screenshot("admin-insights-alerts");
 
+  // Typed in the search field, the text narrows the rows and asks nothing.
+  {
+    const auto listsBefore = [&] {
+      const auto calls = sent();
+      return std::count_if(calls.begin(), calls.end(), [](const auto& c) { return c.first == "listAiAlerts"; });
+    };
+    const auto before = listsBefore();
+    ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("aiAlertsSearch")));
+    for (const char c : std::string("zorg")) QTest::keyClick(app.harness->window(), c);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return alerts->visibleCount() == 1; }, 5000)) << alerts->search().toStdString();
+    app.harness->settle(200);
+    EXPECT_NE(app.shown("aiAlertsRow_a2"), nullptr);
+    EXPECT_EQ(app.shown("aiAlertsRow_a1"), nullptr);
+    screenshot("admin-insights-alerts-search");
+    for (int i = 0; i < 4; ++i) QTest::keyClick(app.harness->window(), Qt::Key_Backspace);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return alerts->visibleCount() == 2; }, 5000));
+    EXPECT_EQ(listsBefore(), before);
+    ASSERT_NE(app.waitShown("aiAlertsRow_a1"), nullptr);
+  }
+
   // A bulk change the backend counts goes to the window's notice; the next
   // one, whose answer has no count, is an error and no "0 updated".
   const auto bulkChange = [&](const QString& status) {
