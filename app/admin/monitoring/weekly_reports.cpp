@@ -85,10 +85,11 @@ std::vector<WeeklyReport> weeklyReports(const JSONValue& reply) {
   return out;
 }
 
-JSONValue weeklyReportFilters(const std::optional<std::string>& groupID, const std::optional<std::string>& studentID) {
+JSONValue weeklyReportFilters(const std::optional<std::string>& groupID, const std::optional<std::string>& studentID,
+                              std::string_view scopeType) {
   if (studentID) return JSONValue::object({{"scopeType", "leerling"}, {"scopeId", *studentID}, {"limit", 52}});
   if (groupID) return JSONValue::object({{"scopeType", "groep"}, {"scopeId", *groupID}, {"limit", 52}});
-  return JSONValue::object({{"scopeType", "groep"}, {"limit", 100}});
+  return JSONValue::object({{"scopeType", std::string(scopeType)}, {"limit", 100}});
 }
 
 std::vector<WeeklyReportSection> weeklyReportSections(

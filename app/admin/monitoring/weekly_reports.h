@@ -1,10 +1,12 @@
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "corvane/core/json_value.h"
@@ -58,10 +60,15 @@ std::optional<WeeklyReport> weeklyReport(const core::JSONValue& record);
 // The reports of a "listWeeklyAiReports" reply ("reports", a list of maps).
 std::vector<WeeklyReport> weeklyReports(const core::JSONValue& reply);
 
+// The organisation levels the reports of every group of the user may be
+// asked at, in the picker's order.
+inline constexpr std::array<std::string_view, 3> kWeeklyReportScopes{"school", "groep", "leerling"};
+
 // The filters of the request: one pupil or one group (52 reports), else
-// every group of the user (100).
+// the reports at the level `scopeType` (100).
 core::JSONValue weeklyReportFilters(const std::optional<std::string>& groupID,
-                                    const std::optional<std::string>& studentID);
+                                    const std::optional<std::string>& studentID,
+                                    std::string_view scopeType = "groep");
 
 // The reports grouped by pupil (`byStudent`) or group, the scope standing in
 // for a missing id or name; the sections in the order `before` sorts their

@@ -33,12 +33,37 @@ QString WeeklyReportsModel::text(const QString& key, const QVariantMap& params) 
   return toQString(textFor(key.toStdString(), values));
 }
 
+void WeeklyReportsModel::setScopeType(const QString& scopeType) {
+  const std::string value = scopeType.toStdString();
+  if (groupID_ || value == scopeType_ ||
+      std::find(kWeeklyReportScopes.begin(), kWeeklyReportScopes.end(), value) == kWeeklyReportScopes.end())
+    return;
+  scopeType_ = value;
+  Q_EMIT scopeTypeChanged();
+  // The sections of another level: the first is selected again.
+  selectedOnce_ = false;
+  selection_.clear();
+  load();
+}
+
+QVariantList WeeklyReportsModel::scopeOptions() const {
+  QVariantList out;
+  for (const auto scope : kWeeklyReportScopes) {
+    const char* key = scope == "school" ? "ADMIN.POLICY_COMMON.SCHOOL"
+                      : scope == "groep" ? "ADMIN.POLICY_COMMON.GROUP"
+                                         : "ADMIN.POLICY_COMMON.STUDENT";
+    out.push_back(QVariantMap{{"value", toQString(std::string(scope))}, {"text", toQString(textFor(key))}});
+  }
+  return out;
+}
+
 void WeeklyReportsModel::load() {
+  const std::int64_t token = ++loadToken_;
   loading_ = true;
   failed_ = false;
   Q_EMIT stateChanged();
   const core::JSONValue request = monitoringPayload(
-      core::JSONValue::object({{"filters", weeklyReportFilters(groupID_, std::nullopt)}}), viewer_.tenant);
+      core::JSONValue::object({{"filters", weeklyReportFilters(groupID_, std::nullopt, scopeType_)}}), viewer_.tenant);
   auto call = services_.call;
   jobs_.run(
       this,
@@ -46,9 +71,10 @@ void WeeklyReportsModel::load() {
         if (!call) throw std::runtime_error("No backend.");
         return weeklyReports(call("listWeeklyAiReports", request, stop));
       },
-      [this](std::vector<WeeklyReport> reports) {
+      [this, token](std::vector<WeeklyReport> reports) {
+        if (token != loadToken_) return;
         const NameOrder names(services_.language);
-        auto sections = weeklyReportSections(reports, false,
+        auto sections = weeklyReportSections(reports, !groupID_ && scopeType_ == "leerling",
                                              [&](const std::string& a, const std::string& b) { return names.before(a, b); });
         if (sections != sections_) {
           sections_ = std::move(sections);
@@ -64,7 +90,8 @@ void WeeklyReportsModel::load() {
         }
         Q_EMIT selectionChanged();
       },
-      [this](std::exception_ptr) {
+      [this, token](std::exception_ptr) {
+        if (token != loadToken_) return;
         failed_ = true;
         loaded_ = true;
         loading_ = false;

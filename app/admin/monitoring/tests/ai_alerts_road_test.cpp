@@ -277,6 +277,22 @@ TEST_F(AiAlertsRoadTest, TheWeeklyReportsListTheGroupsAndShowAReport) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return reports->expanded().contains("r1"); }, 5000));
   ASSERT_NE(shown("reportTopic"), nullptr);
   screenshot("admin-reports-group");
+
+  // The level picker, by keyboard: after "groep" comes "leerling", asked
+  // again at that level.
+  QQuickItem* level = shown("weeklyReportsHierarchy");
+  ASSERT_NE(level, nullptr);
+  level->forceActiveFocus();
+  QTest::keyClick(app.harness->window(), Qt::Key_Down);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return reports->scopeType() == "leerling" && !reports->loading(); }, 10000));
+  {
+    std::lock_guard lock(mutex);
+    const JSONValue* filters = reportRequests.back().member("filters");
+    ASSERT_NE(filters, nullptr);
+    EXPECT_EQ(*filters, JSONValue::parse(R"({"scopeType": "leerling", "limit": 100})"));
+  }
+  app.harness->settle(200);
+  screenshot("admin-reports-students");
 }
 
 }  // namespace

@@ -59,6 +59,11 @@ TEST(WeeklyReportsTest, Filters) {
   EXPECT_EQ(weeklyReportFilters(std::string(""), std::nullopt), JSONValue::parse(R"({"scopeType": "groep", "scopeId": "", "limit": 52})"));
   EXPECT_EQ(weeklyReportFilters(std::string("g1"), std::string("s1")),
             JSONValue::parse(R"({"scopeType": "leerling", "scopeId": "s1", "limit": 52})"));
+  // Every group's reports at a chosen level; a group keeps its own.
+  EXPECT_EQ(weeklyReportFilters(std::nullopt, std::nullopt, "school"),
+            JSONValue::parse(R"({"scopeType": "school", "limit": 100})"));
+  EXPECT_EQ(weeklyReportFilters(std::string("g1"), std::nullopt, "school"),
+            JSONValue::parse(R"({"scopeType": "groep", "scopeId": "g1", "limit": 52})"));
 }
 
 TEST(WeeklyReportsTest, SectionsByGroupWithTheScopeStandingIn) {
@@ -111,6 +116,49 @@ TEST(WeeklyReportsModelTest, TheFirstLoadSelectsTheFirstGroupAndOpensItsFirstRep
   EXPECT_EQ(std::count(summary.begin(), summary.end(), '\xb7'), 2);  // conversations, guided, alerts
   model.toggle("a1");
   EXPECT_EQ(model.expanded(), QStringList{"b1"});
+}
+
+// Every group's reports at another level: asked again at that level, one
+// section per pupil for "leerling", the first selected; a group's reports
+// have no level to choose.
+TEST(WeeklyReportsModelTest, AnotherLevelAsksAgainAndSectionsByIt) {
+  auto mutex = std::make_shared<std::mutex>();
+  auto requests = std::make_shared<std::vector<JSONValue>>();
+  MonitoringServices services;
+  services.call = [mutex, requests](const std::string&, const JSONValue& request, std::stop_token) {
+    std::lock_guard lock(*mutex);
+    requests->push_back(request);
+    if (request.member("filters")->string("scopeType") == "leerling")
+      return JSONValue::parse(R"({"reports": [
+        {"id": "p1", "groepId": "g", "groepName": "3B", "leerlingId": "s2", "leerlingName": "Bram"},
+        {"id": "p2", "groepId": "g", "groepName": "3B", "leerlingId": "s1", "leerlingName": "Anna"}]})");
+    return JSONValue::parse(R"({"reports": [{"id": "r", "groepId": "g", "groepName": "3B"}]})");
+  };
+  WeeklyReportsModel model({"u", "lokaal", {"admin"}, false, foundation::DesktopBrand::school}, std::move(services),
+                           std::nullopt);
+  EXPECT_TRUE(model.showsHierarchy());
+  ASSERT_EQ(model.scopeOptions().size(), 3);
+  EXPECT_EQ(model.scopeOptions()[0].toMap()["value"].toString(), "school");
+  model.load();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return model.loaded() && !model.loading(); }));
+  model.setScopeType("klas");  // no level: nothing asked
+  model.setScopeType("leerling");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !model.loading() && model.reportSections().size() == 2; }));
+  {
+    std::lock_guard lock(*mutex);
+    ASSERT_EQ(requests->size(), 2u);
+    EXPECT_EQ(*requests->back().member("filters"), JSONValue::parse(R"({"scopeType": "leerling", "limit": 100})"));
+  }
+  EXPECT_EQ(model.scopeType(), "leerling");
+  EXPECT_EQ(model.reportSections()[0].name, "Anna");
+  EXPECT_EQ(model.selection(), "s1");
+
+  MonitoringServices none;
+  WeeklyReportsModel group({"u", "lokaal", {"admin"}, false, foundation::DesktopBrand::school}, std::move(none),
+                           std::string("g"));
+  EXPECT_FALSE(group.showsHierarchy());
+  group.setScopeType("school");
+  EXPECT_EQ(group.scopeType(), "groep");
 }
 
 TEST(WeeklyReportsModelTest, AFailedReloadKeepsTheSections) {
