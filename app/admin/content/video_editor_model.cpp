@@ -99,9 +99,16 @@ JSONValue editorValues(const std::optional<AdminManagedRecord>& original, bool c
     JSONValue::Array entries;
     for (const auto& entry : *attachments->arrayValue()) {
       const JSONValue json = entry.toJSON();
-      if (json.isObject() && json.string("id"))
-        entries.push_back(JSONValue::object(
-            {{"id", *json.string("id")}, {"displayName", json.member("displayName") ? *json.member("displayName") : JSONValue()}}));
+      if (!json.isObject() || !json.string("id")) continue;
+      // The name shown: the stored display name, else the uploaded file's
+      // own name, else its file name.
+      JSONValue name;
+      for (const char* key : {"displayName", "originalFileName", "file"})
+        if (const auto text = json.string(key); text && !text->empty()) {
+          name = *text;
+          break;
+        }
+      entries.push_back(JSONValue::object({{"id", *json.string("id")}, {"displayName", name}}));
     }
     values["bestanden"] = JSONValue(std::move(entries));
   }

@@ -80,5 +80,30 @@ TEST_F(VideoEditorListsTest, AFailedReadingSaysSoAndTheRetryReadsTheListsAgain) 
   EXPECT_EQ(editor.values().value("titel").toString(), "Breuken");
 }
 
+// A stored attachment is shown by its display name, else the uploaded
+// file's own name, else its file name, and only then by its id.
+TEST_F(VideoEditorListsTest, AStoredAttachmentIsNamedByWhatItKnows) {
+  AdminWorkspace workspace(fixtures::signedInSetup(
+      *local, *gateway, JSONValue::object({{"medewerker", true}, {"badmin", true}, {"videos", true}})));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return workspace.model().loaded(); }, 10000));
+  using backend::DocumentValue;
+  const auto entry = [](DocumentValue::Map fields) { return DocumentValue(std::move(fields)); };
+  AdminManagedRecord video{
+      "v1",
+      {{"titel", DocumentValue("Breuken")},
+       {"bestanden", DocumentValue(DocumentValue::Array{
+                         entry({{"id", DocumentValue("f1")}, {"displayName", DocumentValue("Les.pdf")},
+                                {"originalFileName", DocumentValue("les-1.pdf")}}),
+                         entry({{"id", DocumentValue("f2")}, {"displayName", DocumentValue("")},
+                                {"originalFileName", DocumentValue("Werkblad.docx")}}),
+                         entry({{"id", DocumentValue("f3")}, {"file", DocumentValue("bijlage.txt")}}),
+                         entry({{"id", DocumentValue("f4")}, {"originalFileName", DocumentValue(4)}})})}}};
+  VideoEditorModel editor(workspace, video);
+  QStringList names;
+  for (const auto& attachment : editor.attachments()) names.push_back(attachment.toMap().value("name").toString());
+  EXPECT_EQ(names, (QStringList{"Les.pdf", "Werkblad.docx", "bijlage.txt", "f4"}));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !editor.listsLoading(); }, 10000));
+}
+
 }  // namespace
 }  // namespace corvane::app::admin
