@@ -1,5 +1,7 @@
 #include "admin/content/video_editor_model.h"
 
+#include <QRegularExpression>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -368,6 +370,16 @@ void VideoEditorModel::setFlag(const QString& key, bool on) {
 }
 
 void VideoEditorModel::setOrder(int order) { change("order", JSONValue(order)); }
+
+bool VideoEditorModel::setOrderText(const QString& text) {
+  const QString trimmed = text.trimmed();
+  static const QRegularExpression wholeNumber(QStringLiteral("^-?[0-9]{1,9}$"));
+  if (!wholeNumber.match(trimmed).hasMatch()) return false;
+  setOrder(trimmed.toInt());
+  return true;
+}
+
+bool VideoEditorModel::showsSubject() const { return model_.tenantKey() != NativeAdminModel::kCentralTenant; }
 
 void VideoEditorModel::setQuiz(JSONValue document) { change("verwerking", std::move(document)); }
 

@@ -105,5 +105,27 @@ TEST_F(VideoEditorListsTest, AStoredAttachmentIsNamedByWhatItKnows) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return !editor.listsLoading(); }, 10000));
 }
 
+// The order is typed as a whole number; anything else keeps the order.
+TEST_F(VideoEditorListsTest, TheOrderTakesOnlyAWholeNumber) {
+  AdminWorkspace workspace(fixtures::signedInSetup(
+      *local, *gateway, JSONValue::object({{"medewerker", true}, {"badmin", true}, {"videos", true}})));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return workspace.model().loaded(); }, 10000));
+  VideoEditorModel editor(workspace, std::nullopt);
+  EXPECT_TRUE(editor.showsSubject());
+  struct Case {
+    const char* typed;
+    bool taken;
+    int order;
+  };
+  const Case cases[] = {{"12", true, 12},   {" -3 ", true, -3},     {"1.5", false, -3}, {"abc", false, -3},
+                        {"", false, -3},    {"1e3", false, -3},     {"--1", false, -3}, {"9999999999", false, -3},
+                        {"0", true, 0},     {"+4", false, 0}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(editor.setOrderText(c.typed), c.taken) << c.typed;
+    EXPECT_EQ(editor.values().value("order").toInt(), c.order) << c.typed;
+  }
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !editor.listsLoading(); }, 10000));
+}
+
 }  // namespace
 }  // namespace corvane::app::admin
