@@ -161,7 +161,7 @@ void VideoEditorModel::reloadLists() {
   // keep what they hold.
   const auto failed = [this](std::exception_ptr error) {
     listsError_ = toQString(foundation::nativeErrorMessage(error));
-    --listsPending_;
+    if (--listsPending_ == 0) listsRead_ = true;
     Q_EMIT subjectsChanged();
   };
   NativeAdminModel* model = &model_;
@@ -170,7 +170,7 @@ void VideoEditorModel::reloadLists() {
       [this](std::vector<AdminManagedRecord> records) {
         subjects_ = {QVariantMap{{"id", QString()}, {"name", toQString(text("ADMIN.VIDEOS.NO_SUBJECT"))}}};
         for (const auto& record : records) subjects_.push_back(QVariantMap{{"id", toQString(record.id)}, {"name", toQString(recordName(record))}});
-        --listsPending_;
+        if (--listsPending_ == 0) listsRead_ = true;
         Q_EMIT subjectsChanged();
       },
       failed);
@@ -185,7 +185,7 @@ void VideoEditorModel::reloadLists() {
               list.emplace_back(record.id, recordName(record));
             mediaNames_.emplace(record.id, recordName(record));
           }
-          --listsPending_;
+          if (--listsPending_ == 0) listsRead_ = true;
           Q_EMIT subjectsChanged();
           Q_EMIT valuesChanged();
         },

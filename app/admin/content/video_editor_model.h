@@ -64,6 +64,9 @@ class VideoEditorModel final : public QObject {
   // they are read, listsLoading.
   Q_PROPERTY(QString listsError READ listsError NOTIFY subjectsChanged)
   Q_PROPERTY(bool listsLoading READ listsLoading NOTIFY subjectsChanged)
+  // The first reading of the lists has ended (read or failed): the form
+  // shows its values and sections only from then on.
+  Q_PROPERTY(bool listsRead READ listsRead NOTIFY subjectsChanged)
   // The central library's videos belong to no school's subjects.
   Q_PROPERTY(bool showsSubject READ showsSubject CONSTANT)
   Q_PROPERTY(QStringList languages READ languages CONSTANT)
@@ -111,6 +114,7 @@ class VideoEditorModel final : public QObject {
   QString listsError() const { return listsError_; }
   bool listsLoading() const { return listsPending_ > 0; }
   bool showsSubject() const;
+  bool listsRead() const { return listsRead_; }
   // Reads the pickers' lists again (the retry after a failure); the
   // values typed meanwhile stay.
   Q_INVOKABLE void reloadLists();
@@ -229,6 +233,7 @@ class VideoEditorModel final : public QObject {
   QVariantList subjects_;
   QString listsError_;
   int listsPending_ = 0;
+  bool listsRead_ = false;
   QuizAuthorModel* quizAuthor_ = nullptr;  // a child
   std::uint64_t observer_ = 0;
   // Last member: its threads are joined before the rest goes.

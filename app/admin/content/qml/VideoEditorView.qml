@@ -161,11 +161,19 @@ Rectangle {
             }
         }
 
+        // The values and sections wait for the lists they are chosen from.
+        BusyIndicator {
+            objectName: "videoEditorListsLoading"
+            Layout.alignment: Qt.AlignHCenter
+            visible: root.editor !== null && !root.editor.listsRead
+            running: visible
+        }
         ScrollView {
             id: scroll
             Layout.fillWidth: true
             Layout.fillHeight: true
             clip: true
+            visible: root.editor !== null && root.editor.listsRead
             enabled: root.editor !== null && !root.editor.locked
 
             ColumnLayout {

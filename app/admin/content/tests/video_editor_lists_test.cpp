@@ -56,7 +56,9 @@ TEST_F(VideoEditorListsTest, AFailedReadingSaysSoAndTheRetryReadsTheListsAgain) 
   ASSERT_TRUE(workspace.model().schoolID().empty());
 
   VideoEditorModel editor(workspace, std::nullopt);
+  EXPECT_FALSE(editor.listsRead());  // the form waits for the lists
   ASSERT_TRUE(QTest::qWaitFor([&] { return !editor.listsLoading(); }, 10000));
+  EXPECT_TRUE(editor.listsRead());  // also after a failed reading: the error shows with the form
   EXPECT_FALSE(editor.listsError().isEmpty());
   // In the app's own words, not the operation's.
   EXPECT_FALSE(editor.listsError().contains("school")) << editor.listsError().toStdString();
