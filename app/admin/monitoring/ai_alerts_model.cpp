@@ -647,7 +647,8 @@ void AiAlertsModel::setNote(const QString& note) {
   Q_EMIT noteChanged();
 }
 
-int AiAlertsModel::noteLength() const { return static_cast<int>(admin::graphemeCount(note_.toStdString())); }
+// In UTF-16 code units, as the backend counts it, of the text as typed.
+int AiAlertsModel::noteLength() const { return static_cast<int>(admin::utf16Length(note_.toStdString())); }
 
 bool AiAlertsModel::noteSavable() const {
   return !saving_ && !admin::trimmedWhitespace(note_.toStdString()).empty() &&
@@ -655,8 +656,9 @@ bool AiAlertsModel::noteSavable() const {
 }
 
 void AiAlertsModel::saveNote() {
-  const std::string note = admin::trimmedWhitespace(note_.toStdString());
-  if (note.empty()) return;
+  // Sent as typed; a note of blanks only is none.
+  const std::string note = note_.toStdString();
+  if (admin::trimmedWhitespace(note).empty()) return;
   update(JSONValue::object({{"note", note}}));
 }
 

@@ -280,13 +280,24 @@ TEST_F(AiAlertsModelTest, UpdatesTheRulesRefuseAreNotSent) {
   EXPECT_FALSE(model->update(JSONValue::parse(R"({"status": "gezien", "alertId": "a2"})")));
   EXPECT_TRUE(server->sent("updateAiAlert").empty());
 
+  // Counted in UTF-16 code units: a character outside the basic plane is 2.
+  model->setNote(QString(999, 'x') + QString::fromUtf8("\xF0\x9F\x98\x80"));
+  EXPECT_EQ(model->noteLength(), 1001);
+  EXPECT_FALSE(model->noteSavable());
+  model->setNote(QString(998, 'x') + QString::fromUtf8("\xF0\x9F\x98\x80"));
+  EXPECT_EQ(model->noteLength(), 1000);
+  EXPECT_TRUE(model->noteSavable());
+  model->setNote(" \n ");
+  EXPECT_FALSE(model->noteSavable());
+
+  // Sent as typed, blanks around included.
   model->setNote("  Met mentor besproken \n");
   EXPECT_TRUE(model->noteSavable());
   model->saveNote();
   ASSERT_TRUE(QTest::qWaitFor([&] { return !model->saving() && model->note().isEmpty(); }));
   const auto sent = server->sent("updateAiAlert");
   ASSERT_EQ(sent.size(), 1u);
-  EXPECT_EQ(sent[0].second, JSONValue::parse(R"({"note": "Met mentor besproken", "alertId": "a1",
+  EXPECT_EQ(sent[0].second, JSONValue::parse(R"({"note": "  Met mentor besproken \n", "alertId": "a1",
                                       "expectedUpdatedAt": "2025-03-01T10:00:00Z", "tenant": "lokaal", "env": "production"})"));
   EXPECT_EQ(model->detail()["status"].toString(), "gezien");
 }
