@@ -719,8 +719,15 @@ QString AiAlertsModel::chatSubtitle() const {
 
 QVariantList AiAlertsModel::chatMessages() const {
   QVariantList out;
-  for (const auto& message : chatMessages_)
-    out.push_back(QVariantMap{{"id", toQString(message.id)}, {"prompt", toQString(message.prompt)}, {"response", toQString(message.response)}});
+  for (const auto& message : chatMessages_) {
+    QStringList attachments;
+    for (const auto& name : message.attachments) attachments.push_back(toQString(name));
+    out.push_back(QVariantMap{{"id", toQString(message.id)},
+                              {"prompt", toQString(message.prompt)},
+                              {"response", toQString(message.response)},
+                              {"type", toQString(message.type)},
+                              {"attachments", attachments}});
+  }
   return out;
 }
 

@@ -1,6 +1,7 @@
 #include "admin/monitoring/alert_conversation.h"
 
 #include "admin/values/alert_rules.h"
+#include "chatmodel/native_attachment.h"
 #include "corvane/backend/document_value.h"
 #include "corvane/foundation/flamelink_store.h"
 
@@ -69,6 +70,9 @@ AlertMessage alertConversationMessage(const backend::DocumentSnapshot& document)
   };
   message.prompt = text("prompt");
   message.status = text("status");
+  if (document.data)
+    for (const auto& attachment : chatmodel::NativeAttachment::fromMessageData(backend::documentDataToJSON(*document.data)))
+      message.attachments.push_back(attachment.fileName);
   if (const DocumentValue* response = document.get(FieldPath("response"))) {
     if (const std::string* whole = response->stringValue()) {
       message.response = *whole;

@@ -17,6 +17,9 @@ struct AlertMessage {
   std::string prompt;
   std::string response;
   std::string status;
+  std::string type = "tekst";
+  // The names of the message's attachments, in the message's order.
+  std::vector<std::string> attachments;
   friend bool operator==(const AlertMessage&, const AlertMessage&) = default;
 };
 
@@ -43,7 +46,8 @@ std::vector<AlertMessage> loadAlertConversation(backend::Backend& backend, const
                                                 std::stop_token stop = {});
 
 // A message document: "prompt", "response" (a list of texts joined with
-// two line breaks), "status"; empty texts for what is missing.
+// two line breaks), "status", its attachments (as a chat message names
+// them) and the type "tekst"; empty texts for what is missing.
 AlertMessage alertConversationMessage(const backend::DocumentSnapshot& document);
 
 }  // namespace corvane::app::monitoring

@@ -86,6 +86,19 @@ Popup {
                             color: Theme.text
                         }
                     }
+                    ColumnRepeater {
+                        Layout.alignment: Qt.AlignRight
+                        spacing: 2
+                        model: modelData.attachments
+                        delegate: Label {
+                            required property var modelData
+                            objectName: "alertChatAttachment"
+                            Layout.alignment: Qt.AlignRight
+                            text: "📎 " + modelData
+                            textFormat: Text.PlainText
+                            color: Theme.secondaryText
+                        }
+                    }
                     TextEdit {
                         objectName: "alertChatResponse"
                         visible: modelData.response.length > 0

@@ -310,7 +310,7 @@ TEST_F(AiAlertsModelTest, TheConversationIsLoadedOnlyForAnAlertWithAChat) {
   };
   services.conversation = [&asked](const JSONValue& alert, std::stop_token) {
     asked.push_back(alert);
-    return std::vector<AlertMessage>{{"m1", "Hoi", "<b>Hallo</b>", "done"}};
+    return std::vector<AlertMessage>{{"m1", "Hoi", "<b>Hallo</b>", "done", "tekst", {}}};
   };
   AiAlertsModel model({"admin1", "lokaal", {"admin"}, false, foundation::DesktopBrand::school}, std::move(services));
   ASSERT_TRUE(loadAndWait(model));

@@ -90,6 +90,7 @@ class AiAlertsRoadTest : public ::testing::Test {
                                                    {"createdDate", DocumentValue(std::int64_t{++order})}}},
                   {"chat", DocumentValue(chat)},
                   {"prompt", "Dank je"},
+                  {"bestandsNamen", DocumentValue(DocumentValue::Array{DocumentValue("huiswerk.pdf")})},
                   {"response", DocumentValue(DocumentValue::Array{DocumentValue("Graag gedaan."), DocumentValue("Succes!")})}});
     records.database("chatberichten").commit(messages);
 
@@ -238,6 +239,9 @@ TEST_F(AiAlertsRoadTest, FiltersBulkChangesAndOpensAnAlertsConversation) {
   EXPECT_FALSE(alerts->chatFailed());
   ASSERT_EQ(alerts->chatMessages().size(), 3);
   EXPECT_EQ(alerts->chatMessages()[2].toMap()["response"].toString(), "Graag gedaan.\n\nSucces!");
+  EXPECT_EQ(alerts->chatMessages()[2].toMap()["type"].toString(), "tekst");
+  EXPECT_EQ(alerts->chatMessages()[2].toMap()["attachments"].toStringList(), QStringList{"huiswerk.pdf"});
+  ASSERT_NE(shown("alertChatAttachment"), nullptr);
   // The answer's markup is shown as it stands, never rendered.
   QQuickItem* response = testing::findItemBelow(app.harness->window()->contentItem(), [](QQuickItem* item) {
     return item->objectName() == "alertChatResponse" && item->isVisible() &&
