@@ -90,13 +90,21 @@ Popup {
                         Layout.alignment: Qt.AlignRight
                         spacing: 2
                         model: modelData.attachments
-                        delegate: Label {
+                        delegate: RowLayout {
                             required property var modelData
                             objectName: "alertChatAttachment"
                             Layout.alignment: Qt.AlignRight
-                            text: "📎 " + modelData
-                            textFormat: Text.PlainText
-                            color: Theme.secondaryText
+                            spacing: 4
+                            Icon {
+                                name: "doc"
+                                size: 14
+                                color: Theme.secondaryText
+                            }
+                            Label {
+                                text: modelData
+                                textFormat: Text.PlainText
+                                color: Theme.secondaryText
+                            }
                         }
                     }
                     TextEdit {
