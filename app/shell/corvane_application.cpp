@@ -12,6 +12,9 @@
 #include "chatsettings/chat_settings_host.h"
 #include "admin/shell/admin_workspace.h"
 #include "admin/monitoring/alert_conversation.h"
+#include "admin/model/admin_types.h"
+#include "corvane/foundation/file_failure.h"
+#include "admin/monitoring/monitoring_calls.h"
 #include "admin/monitoring/monitoring_hub.h"
 #include "sidebar/sidebar_hub.h"
 #include "assistants/assistant_editor_hub.h"
@@ -1414,20 +1417,45 @@ void CorvaneApplication::followWorkspace(bool signedIn) {
   // it appears; the model goes with the screen.
   // The AI alerts screen makes its model of the signed-in user each time it
   // appears; the model goes with the screen.
-  // The administration's alerts route makes it of the tenant it works on
-  // (the one a platform administrator switched to).
-  const auto makeAlerts = [this, user = *context](QObject* parent, const std::string& tenantKey) -> QObject* {
+  // The administration's alerts route makes it of the tenant the
+  // administration works on (the one a platform administrator switched
+  // to), through the administration's guarded monitoring calls and its
+  // busy flag.
+  const auto makeAlerts = [this, user = *context](QObject* parent,
+                                                  app::admin::NativeAdminModel* administration) -> QObject* {
     if (!backend_) return nullptr;
-    const std::string tenant = tenantKey.empty() ? user.tenant.tenant : tenantKey;
+    const std::string tenant = administration != nullptr ? administration->tenantKey() : user.tenant.tenant;
     foundation::AppBackend* appBackend = backend_.get();
     app::monitoring::MonitoringServices alertServices;
-    alertServices.call = [appBackend](const std::string& name, const core::JSONValue& request, std::stop_token stop) {
-      return foundation::BackendCallable(appBackend->gateway(), name, app::monitoring::kMonitoringTimeoutSeconds)
-          .call(request, stop);
-    };
-    alertServices.conversation = [appBackend, uid = user.uid, tenant](const core::JSONValue& alert,
-                                                                      std::stop_token stop) {
-      return app::monitoring::loadAlertConversation(appBackend->backend(), uid, tenant, alert, stop);
+    if (administration != nullptr) {
+      alertServices.call = [administration](const std::string& name, const core::JSONValue& request,
+                                            std::stop_token stop) {
+        return app::admin::callMonitoringFunction(*administration, name, request, stop);
+      };
+      alertServices.claimBusy = [administration] { return administration->claimBusy(); };
+      alertServices.releaseBusy = [administration] { administration->setBusy(false); };
+    } else {
+      alertServices.call = [appBackend](const std::string& name, const core::JSONValue& request,
+                                        std::stop_token stop) {
+        return foundation::BackendCallable(appBackend->gateway(), name, app::monitoring::kMonitoringTimeoutSeconds)
+            .call(request, stop);
+      };
+    }
+    alertServices.conversation = [appBackend, uid = user.uid, tenant, administration](const core::JSONValue& alert,
+                                                                                      std::stop_token stop) {
+      if (administration == nullptr)
+        return app::monitoring::loadAlertConversation(appBackend->backend(), uid, tenant, alert, stop);
+      // The alert as the backend holds it now, and the access checked again
+      // once the chat is read.
+      const std::string id = alert.string("id").value_or(std::string());
+      const core::JSONValue answer = app::admin::callMonitoringFunction(
+          *administration, "getAiAlert", core::JSONValue::object({{"alertId", id}}), stop);
+      const core::JSONValue* fresh = answer.member("alert");
+      if (fresh == nullptr || !fresh->isObject() || fresh->string("id") != std::optional<std::string>(id))
+        throw foundation::FileFailure(foundation::FileFailureCode::unavailable, "the alert was not read again");
+      auto messages = app::monitoring::loadAlertConversation(appBackend->backend(), uid, tenant, *fresh, stop);
+      administration->ensureAccess(app::admin::AccessLevel::teachers());
+      return messages;
     };
     alertServices.language = l10n_->language();
     return new app::monitoring::AiAlertsModel(
@@ -1435,8 +1463,11 @@ void CorvaneApplication::followWorkspace(bool signedIn) {
         parent);
   };
   app::monitoring::MonitoringHub::shared().setMaker(
-      [makeAlerts](QObject* parent) -> QObject* { return makeAlerts(parent, std::string()); });
-  app::monitoring::MonitoringHub::shared().setTenantMaker(makeAlerts);
+      [makeAlerts](QObject* parent) -> QObject* { return makeAlerts(parent, nullptr); });
+  app::monitoring::MonitoringHub::shared().setTenantMaker([makeAlerts](QObject* parent, QObject* administration) -> QObject* {
+    auto* workspace = qobject_cast<app::admin::AdminWorkspace*>(administration);
+    return workspace != nullptr ? makeAlerts(parent, &workspace->model()) : nullptr;
+  });
   // The weekly reports screen likewise, of the destination's group.
   app::monitoring::MonitoringHub::shared().setReportsMaker(
       [this, user = *context](QObject* parent, std::optional<std::string> groupID) -> QObject* {

@@ -1,10 +1,13 @@
 // The files of the assistant editor: uploads into the administrator's cloud
 // files that then join the assistant, and opening a stored file.
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 
 #include <QByteArray>
 #include <QFile>
 #include <QFileInfo>
+#include <QMetaObject>
 
 #include "admin/assistants/assistant_admin_operations.h"
 #include "admin/assistants/assistants_admin_model.h"
@@ -78,9 +81,18 @@ bool AssistantsAdminModel::fileWorkPending() const {
 QVariantList AssistantsAdminModel::uploads() const {
   QVariantList out;
   if (!editor_) return out;
-  for (const auto& upload : editor_->uploads)
-    out.push_back(QVariantMap{
-        {"id", upload.id}, {"name", toQString(upload.name)}, {"error", toQString(upload.error)}, {"running", upload.running}});
+  for (const auto& upload : editor_->uploads) {
+    const int percent = static_cast<int>(std::lround(std::clamp(upload.progress, 0.0, 1.0) * 100));
+    const std::string phase =
+        upload.running ? workspace_.texts().text("NATIVE.FILES.UPLOADING", {{"percent", std::to_string(percent)}})
+                       : std::string();
+    out.push_back(QVariantMap{{"id", upload.id},
+                              {"name", toQString(upload.name)},
+                              {"error", toQString(upload.error)},
+                              {"running", upload.running},
+                              {"progress", std::clamp(upload.progress, 0.0, 1.0)},
+                              {"phase", toQString(phase)}});
+  }
   return out;
 }
 
@@ -108,6 +120,7 @@ void AssistantsAdminModel::retryUpload(int id) {
   for (auto& upload : editor_->uploads)
     if (upload.id == id && !upload.running) {
       upload.running = true;
+      upload.progress = 0;
       upload.error.clear();
       Q_EMIT editorChanged();
       Q_EMIT controlsChanged();
@@ -150,6 +163,7 @@ void AssistantsAdminModel::startUpload(int id) {
     if (row == list.end()) return;
     if (uploaded) {
       addAttachment(editor_->form, uploaded->fileName, uploaded->isImage, uploaded->label.value_or(row->name));
+      editor_->localCopies[uploaded->fileName] = row->path;
       list.erase(row);
     } else {
       row->running = false;
@@ -158,11 +172,27 @@ void AssistantsAdminModel::startUpload(int id) {
     valuesChanged();
     if (!fileWorkPending()) Q_EMIT uploadsFinished();
   };
+  // The transfer's progress reaches the row on the GUI thread; Qt drops the
+  // call when the model is gone first.
+  AssistantsAdminModel* target = this;
+  const auto progress = [target, id, generation](double done) {
+    QMetaObject::invokeMethod(
+        target,
+        [target, id, generation, done] {
+          if (!target->editor_ || generation != target->editorGeneration_) return;
+          for (auto& upload : target->editor_->uploads)
+            if (upload.id == id && upload.running && done > upload.progress) {
+              upload.progress = done;
+              Q_EMIT target->editorChanged();
+            }
+        },
+        Qt::QueuedConnection);
+  };
   jobs_.run(
       this,
-      [model, store, gateway, context, path](std::stop_token stop) {
+      [model, store, gateway, context, path, progress](std::stop_token stop) {
         model->ensureAccess();
-        auto uploaded = foundation::CloudFileStore(*store, *gateway, context).upload(path, false, {}, stop);
+        auto uploaded = foundation::CloudFileStore(*store, *gateway, context).upload(path, false, progress, stop);
         model->ensureAccess();
         return uploaded;
       },
@@ -181,6 +211,14 @@ void AssistantsAdminModel::openAttachment(const QString& name) {
     for (const auto& entry : *images->arrayValue()) isImage = isImage || (entry.stringValue() && *entry.stringValue() == file);
   editor_->filesError.clear();
   Q_EMIT controlsChanged();
+  // A file uploaded in this sheet opens from the file that was picked.
+  if (const auto local = editor_->localCopies.find(file); local != editor_->localCopies.end()) {
+    std::error_code missing;
+    if (fs::is_regular_file(local->second, missing)) {
+      Q_EMIT previewReady(QUrl::fromLocalFile(toQString(local->second)));
+      return;
+    }
+  }
   NativeAdminModel* model = &model_;
   const int generation = editorGeneration_;
   jobs_.run(

@@ -214,8 +214,12 @@ class AssistantsAdminModel final : public QObject {
       std::string name;
       std::string error;
       bool running = true;
+      double progress = 0;  // of the transfer, 0 to 1
     };
     std::vector<Upload> uploads;
+    // The files uploaded in this sheet: stored file name to the picked file
+    // on this computer, which opens them.
+    std::map<std::string, std::string> localCopies;
     int nextUpload = 0;
     std::string filesError;
   };

@@ -100,8 +100,10 @@ DocumentValue mediaReferenceList(const NativeAdminModel& model, const std::vecto
 
 // The stored fields of the editor's values: media ids become references
 // into "bestanden", the subject a reference into "vakken", the school the
-// selected one's.
-DocumentData videoFields(const NativeAdminModel& model, const JSONValue& values, const std::string& school) {
+// selected one's. `removed` gets the fields the record loses: "vak"
+// without a subject, "categorie" with one.
+DocumentData videoFields(const NativeAdminModel& model, const JSONValue& values, const std::string& school,
+                         std::vector<std::string>& removed) {
   DocumentData fields;
   for (const auto& [key, value] : *values.objectValue()) {
     if (key == "_nativeStatus" || key == "school") continue;
@@ -118,7 +120,7 @@ DocumentData videoFields(const NativeAdminModel& model, const JSONValue& values,
         if (!isDocumentID(*id)) throw unavailable("a subject id is malformed");
         fields[key] = DocumentValue(DocumentReference{model.db().name(), "vakken/" + *id});
       } else {
-        fields[key] = DocumentValue();
+        removed.push_back(key);
       }
     } else {
       fields[key] = DocumentValue::fromJSON(value);
@@ -126,6 +128,11 @@ DocumentData videoFields(const NativeAdminModel& model, const JSONValue& values,
   }
   if (!school.empty() && model.tenantKey() != NativeAdminModel::kCentralTenant)
     fields["school"] = DocumentValue(DocumentReference{model.db().name(), "scholen/" + school});
+  // A video of a subject is sorted by it, not by a category.
+  if (const auto subject = fields.find("vak"); subject != fields.end() && subject->second.referenceValue()) {
+    fields.erase("categorie");
+    removed.push_back("categorie");
+  }
   return fields;
 }
 
@@ -518,7 +525,8 @@ void saveVideo(NativeAdminModel& model, const VideoSave& save, std::stop_token s
   }
   model.ensureStillCurrent(school);
 
-  DocumentData fields = videoFields(model, values, school);
+  std::vector<std::string> removed;
+  DocumentData fields = videoFields(model, values, school, removed);
   if (const auto* attachments = values.member("bestanden"); attachments && attachments->isArray()) {
     DocumentValue::Array entries;
     for (const auto& entry : *attachments->arrayValue())
@@ -621,6 +629,9 @@ void saveVideo(NativeAdminModel& model, const VideoSave& save, std::stop_token s
         const auto stored = save.original->data.find(key);
         if (stored == save.original->data.end() || stored->second != value) write.changes.emplace_back(FieldPath(key), value);
       }
+      // Only what the stored record holds is removed.
+      for (const auto& key : removed)
+        if (save.original->data.count(key) > 0) write.deletions.emplace_back(FieldPath(key));
       write.status = status;
       write.stampAuthor = true;
       write.alsoRead = alsoRead;

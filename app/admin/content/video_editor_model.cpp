@@ -1,5 +1,7 @@
 #include "admin/content/video_editor_model.h"
 
+#include <QRegularExpression>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -99,9 +101,16 @@ JSONValue editorValues(const std::optional<AdminManagedRecord>& original, bool c
     JSONValue::Array entries;
     for (const auto& entry : *attachments->arrayValue()) {
       const JSONValue json = entry.toJSON();
-      if (json.isObject() && json.string("id"))
-        entries.push_back(JSONValue::object(
-            {{"id", *json.string("id")}, {"displayName", json.member("displayName") ? *json.member("displayName") : JSONValue()}}));
+      if (!json.isObject() || !json.string("id")) continue;
+      // The name shown: the stored display name, else the uploaded file's
+      // own name, else its file name.
+      JSONValue name;
+      for (const char* key : {"displayName", "originalFileName", "file"})
+        if (const auto text = json.string(key); text && !text->empty()) {
+          name = *text;
+          break;
+        }
+      entries.push_back(JSONValue::object({{"id", *json.string("id")}, {"displayName", name}}));
     }
     values["bestanden"] = JSONValue(std::move(entries));
   }
@@ -152,7 +161,7 @@ void VideoEditorModel::reloadLists() {
   // keep what they hold.
   const auto failed = [this](std::exception_ptr error) {
     listsError_ = toQString(foundation::nativeErrorMessage(error));
-    --listsPending_;
+    if (--listsPending_ == 0) listsRead_ = true;
     Q_EMIT subjectsChanged();
   };
   NativeAdminModel* model = &model_;
@@ -161,7 +170,7 @@ void VideoEditorModel::reloadLists() {
       [this](std::vector<AdminManagedRecord> records) {
         subjects_ = {QVariantMap{{"id", QString()}, {"name", toQString(text("ADMIN.VIDEOS.NO_SUBJECT"))}}};
         for (const auto& record : records) subjects_.push_back(QVariantMap{{"id", toQString(record.id)}, {"name", toQString(recordName(record))}});
-        --listsPending_;
+        if (--listsPending_ == 0) listsRead_ = true;
         Q_EMIT subjectsChanged();
       },
       failed);
@@ -176,7 +185,7 @@ void VideoEditorModel::reloadLists() {
               list.emplace_back(record.id, recordName(record));
             mediaNames_.emplace(record.id, recordName(record));
           }
-          --listsPending_;
+          if (--listsPending_ == 0) listsRead_ = true;
           Q_EMIT subjectsChanged();
           Q_EMIT valuesChanged();
         },
@@ -361,6 +370,16 @@ void VideoEditorModel::setFlag(const QString& key, bool on) {
 }
 
 void VideoEditorModel::setOrder(int order) { change("order", JSONValue(order)); }
+
+bool VideoEditorModel::setOrderText(const QString& text) {
+  const QString trimmed = text.trimmed();
+  static const QRegularExpression wholeNumber(QStringLiteral("^-?[0-9]{1,9}$"));
+  if (!wholeNumber.match(trimmed).hasMatch()) return false;
+  setOrder(trimmed.toInt());
+  return true;
+}
+
+bool VideoEditorModel::showsSubject() const { return model_.tenantKey() != NativeAdminModel::kCentralTenant; }
 
 void VideoEditorModel::setQuiz(JSONValue document) { change("verwerking", std::move(document)); }
 

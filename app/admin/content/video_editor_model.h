@@ -64,6 +64,11 @@ class VideoEditorModel final : public QObject {
   // they are read, listsLoading.
   Q_PROPERTY(QString listsError READ listsError NOTIFY subjectsChanged)
   Q_PROPERTY(bool listsLoading READ listsLoading NOTIFY subjectsChanged)
+  // The first reading of the lists has ended (read or failed): the form
+  // shows its values and sections only from then on.
+  Q_PROPERTY(bool listsRead READ listsRead NOTIFY subjectsChanged)
+  // The central library's videos belong to no school's subjects.
+  Q_PROPERTY(bool showsSubject READ showsSubject CONSTANT)
   Q_PROPERTY(QStringList languages READ languages CONSTANT)
   Q_PROPERTY(bool relatedKnowledge READ relatedKnowledge WRITE setRelatedKnowledge NOTIFY stateChanged)
   Q_PROPERTY(bool relatedNews READ relatedNews WRITE setRelatedNews NOTIFY stateChanged)
@@ -108,6 +113,8 @@ class VideoEditorModel final : public QObject {
   QVariantList subjects() const { return subjects_; }
   QString listsError() const { return listsError_; }
   bool listsLoading() const { return listsPending_ > 0; }
+  bool showsSubject() const;
+  bool listsRead() const { return listsRead_; }
   // Reads the pickers' lists again (the retry after a failure); the
   // values typed meanwhile stay.
   Q_INVOKABLE void reloadLists();
@@ -136,6 +143,10 @@ class VideoEditorModel final : public QObject {
   Q_INVOKABLE void setText(const QString& key, const QString& text);
   Q_INVOKABLE void setFlag(const QString& key, bool on);
   Q_INVOKABLE void setOrder(int order);
+  // The order as typed: a whole number (an optional minus sign and digits,
+  // blanks around ignored, within int) sets it and gives true; anything
+  // else changes nothing and gives false.
+  Q_INVOKABLE bool setOrderText(const QString& text);
 
   // Uploads (a local path or file URL). Each is refused while another runs.
   Q_INVOKABLE void importThumbnail(const QString& file);
@@ -222,6 +233,7 @@ class VideoEditorModel final : public QObject {
   QVariantList subjects_;
   QString listsError_;
   int listsPending_ = 0;
+  bool listsRead_ = false;
   QuizAuthorModel* quizAuthor_ = nullptr;  // a child
   std::uint64_t observer_ = 0;
   // Last member: its threads are joined before the rest goes.

@@ -248,11 +248,15 @@ void NativeAdminModel::guardedWrite(backend::DocumentDatabase& database, const G
   ensureAccess(write.level);
   const std::string school = schoolID();
   if (!isDocumentID(write.path.id())) throw unavailable("the record's identifier is not a safe identifier");
-  if (write.remove ? (!write.changes.empty() || write.status) : (write.changes.empty() && !write.status)) {
+  const bool changes = !write.changes.empty() || !write.deletions.empty();
+  if (write.remove ? (changes || write.status) : (!changes && !write.status)) {
     throw unavailable("a save needs changes, a removal none");
   }
   static const FieldPath meta = FieldPath("_fl_meta_");
-  for (const auto& [field, value] : write.changes) {
+  std::vector<FieldPath> written;
+  for (const auto& [field, value] : write.changes) written.push_back(field);
+  written.insert(written.end(), write.deletions.begin(), write.deletions.end());
+  for (const auto& field : written) {
     if (covers(meta, field)) throw unavailable("the record's metadata is written by the save itself");
     const bool expected = write.wholeRecord.has_value() ||
                           std::any_of(write.expected.begin(), write.expected.end(),
@@ -302,7 +306,9 @@ void NativeAdminModel::guardedWrite(backend::DocumentDatabase& database, const G
           if (write.status) fields.emplace_back(FieldPath("_fl_meta_.status"), DocumentValue(*write.status));
           fields.emplace_back(lastModifiedDate(), DocumentValue::serverTimestamp());
           if (write.stampAuthor) fields.emplace_back(FieldPath("_fl_meta_.lastModifiedBy"), DocumentValue(uid_));
-          transaction.update(write.path, std::move(fields));
+          std::vector<backend::FieldTransform> removals;
+          for (const auto& field : write.deletions) removals.push_back(backend::FieldTransform::deleteField(field));
+          transaction.update(write.path, std::move(fields), std::move(removals));
         }
         if (write.alsoWrite) write.alsoWrite(transaction);
       },

@@ -72,6 +72,8 @@ struct GuardedWrite {
   std::vector<std::pair<backend::FieldPath, backend::DocumentValue>> identity;
   std::vector<FieldExpectation> expected;
   std::vector<std::pair<backend::FieldPath, backend::DocumentValue>> changes;
+  // Fields removed from the record; each needs a loaded value, like a change.
+  std::vector<backend::FieldPath> deletions;
   // When set, the stored record must equal it as a whole (the screen loaded
   // all of it); it then stands for every changed field.
   std::optional<backend::DocumentData> wholeRecord;

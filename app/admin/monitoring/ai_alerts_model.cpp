@@ -9,6 +9,7 @@
 #include <QPointer>
 
 #include "admin/values/admin_text.h"
+#include "admin/values/admin_values.h"
 #include "admin/values/alert_rules.h"
 #include "corvane/backend/functions.h"
 #include "corvane/foundation/file_failure.h"
@@ -51,7 +52,11 @@ QVariantList options(const std::string& title, const std::vector<std::pair<std::
 AiAlertsModel::AiAlertsModel(MonitoringViewer viewer, MonitoringServices services, QObject* parent)
     : QObject(parent), viewer_(std::move(viewer)), services_(std::move(services)), texts_(services_.language) {}
 
-AiAlertsModel::~AiAlertsModel() = default;
+AiAlertsModel::~AiAlertsModel() {
+  // A bulk change whose answer no longer reaches this model gives the
+  // administration's busy flag back too.
+  if (bulkSaving_ && services_.releaseBusy) services_.releaseBusy();
+}
 
 bool AiAlertsModel::canView() const { return canViewMonitoring(viewer_.edition, viewer_.roles, viewer_.isDocent); }
 
@@ -125,9 +130,29 @@ void AiAlertsModel::setLoading(bool value) {
 
 // ---- The list ----
 
+void AiAlertsModel::setSearch(const QString& search) {
+  if (search == search_) return;
+  search_ = search;
+  Q_EMIT listChanged();
+}
+
+bool AiAlertsModel::matchesSearch(const AlertRecord& alert) const {
+  const std::string theme = field(alert.data, "themeName");
+  return admin::adminQueryMatches(search_.toStdString(),
+                                  {theme.empty() ? alert.id : theme, field(alert.data, "summary"),
+                                   field(alert.data, "schoolName"), field(alert.data, "groepName"),
+                                   field(alert.data, "userEmail")});
+}
+
+int AiAlertsModel::visibleCount() const {
+  return static_cast<int>(
+      std::count_if(alerts_.begin(), alerts_.end(), [&](const AlertRecord& alert) { return matchesSearch(alert); }));
+}
+
 QVariantList AiAlertsModel::rows() const {
   std::vector<const AlertRecord*> order;
-  for (const auto& alert : alerts_) order.push_back(&alert);
+  for (const auto& alert : alerts_)
+    if (matchesSearch(alert)) order.push_back(&alert);
   const NameOrder names;
   const auto compare = [&](const AlertRecord* a, const AlertRecord* b) -> int {
     if (sortColumn_ == "severity") {
@@ -322,8 +347,9 @@ void AiAlertsModel::clickRow(const QString& id, bool extend) {
 }
 
 void AiAlertsModel::selectAll() {
-  std::set<std::string> all;
-  for (const auto& alert : alerts_) all.insert(alert.id);
+  std::set<std::string> all = selection_;
+  for (const auto& alert : alerts_)
+    if (matchesSearch(alert)) all.insert(alert.id);
   applySelection(std::move(all));
 }
 
@@ -396,6 +422,8 @@ void AiAlertsModel::bulkUpdate(const std::string& status) {
   }
   JSONValue ids = JSONValue::array();
   for (const auto& alert : selected) ids.push_back(alert.id);
+  // Another administration operation running: nothing is sent.
+  if (services_.claimBusy && !services_.claimBusy()) return;
   bulkSaving_ = true;
   Q_EMIT stateChanged();
   const JSONValue request = monitoringPayload(JSONValue::object({{"alertIds", ids}, {"status", status}}), viewer_.tenant);
@@ -412,6 +440,7 @@ void AiAlertsModel::bulkUpdate(const std::string& status) {
         return static_cast<long long>(*count->numberValue());
       },
       [this](long long updated) {
+        if (services_.releaseBusy) services_.releaseBusy();
         setNotice(textFor("ADMIN.AI_ALERTS.BULK_UPDATED", {{"count", std::to_string(updated)}}));
         applySelection({});
         bulkSaving_ = false;
@@ -428,6 +457,7 @@ void AiAlertsModel::bulkUpdate(const std::string& status) {
           unknownOutcome = true;
         } catch (...) {
         }
+        if (services_.releaseBusy) services_.releaseBusy();
         setError(failureText(error));
         bulkSaving_ = false;
         Q_EMIT stateChanged();
@@ -617,7 +647,8 @@ void AiAlertsModel::setNote(const QString& note) {
   Q_EMIT noteChanged();
 }
 
-int AiAlertsModel::noteLength() const { return static_cast<int>(admin::graphemeCount(note_.toStdString())); }
+// In UTF-16 code units, as the backend counts it, of the text as typed.
+int AiAlertsModel::noteLength() const { return static_cast<int>(admin::utf16Length(note_.toStdString())); }
 
 bool AiAlertsModel::noteSavable() const {
   return !saving_ && !admin::trimmedWhitespace(note_.toStdString()).empty() &&
@@ -625,8 +656,9 @@ bool AiAlertsModel::noteSavable() const {
 }
 
 void AiAlertsModel::saveNote() {
-  const std::string note = admin::trimmedWhitespace(note_.toStdString());
-  if (note.empty()) return;
+  // Sent as typed; a note of blanks only is none.
+  const std::string note = note_.toStdString();
+  if (admin::trimmedWhitespace(note).empty()) return;
   update(JSONValue::object({{"note", note}}));
 }
 
@@ -687,8 +719,15 @@ QString AiAlertsModel::chatSubtitle() const {
 
 QVariantList AiAlertsModel::chatMessages() const {
   QVariantList out;
-  for (const auto& message : chatMessages_)
-    out.push_back(QVariantMap{{"id", toQString(message.id)}, {"prompt", toQString(message.prompt)}, {"response", toQString(message.response)}});
+  for (const auto& message : chatMessages_) {
+    QStringList attachments;
+    for (const auto& name : message.attachments) attachments.push_back(toQString(name));
+    out.push_back(QVariantMap{{"id", toQString(message.id)},
+                              {"prompt", toQString(message.prompt)},
+                              {"response", toQString(message.response)},
+                              {"type", toQString(message.type)},
+                              {"attachments", attachments}});
+  }
   return out;
 }
 

@@ -41,6 +41,11 @@ struct MonitoringServices {
   std::function<core::JSONValue(const std::string& name, const core::JSONValue& request, std::stop_token)> call;
   // The messages of the chat an alert names (loadAlertConversation).
   std::function<std::vector<AlertMessage>(const core::JSONValue& alert, std::stop_token)> conversation;
+  // The administration's busy flag, when the alerts are of an
+  // administration: a bulk status change runs only after claimBusy gave
+  // true (else nothing is sent) and gives it back with releaseBusy.
+  std::function<bool()> claimBusy;
+  std::function<void()> releaseBusy;
   std::string language = "nl";
 };
 
@@ -57,6 +62,9 @@ class AiAlertsModel final : public QObject {
   Q_PROPERTY(bool showsGroupsBack READ showsGroupsBack CONSTANT)
   Q_PROPERTY(QVariantList rows READ rows NOTIFY listChanged)
   Q_PROPERTY(int alertCount READ alertCount NOTIFY listChanged)
+  // The search text: narrows the rows on screen, never asks the backend.
+  Q_PROPERTY(QString search READ search WRITE setSearch NOTIFY listChanged)
+  Q_PROPERTY(int visibleCount READ visibleCount NOTIFY listChanged)
   Q_PROPERTY(bool loading READ loading NOTIFY stateChanged)
   Q_PROPERTY(bool loaded READ loaded NOTIFY stateChanged)
   Q_PROPERTY(bool failed READ failed NOTIFY stateChanged)
@@ -95,6 +103,10 @@ class AiAlertsModel final : public QObject {
   bool showsGroupsBack() const;
   QVariantList rows() const;
   int alertCount() const { return static_cast<int>(alerts_.size()); }
+  QString search() const { return search_; }
+  void setSearch(const QString& search);
+  // The listed alerts the search lets through.
+  int visibleCount() const;
   bool loading() const { return loading_; }
   bool loaded() const { return loaded_; }
   bool failed() const { return failed_; }
@@ -138,6 +150,7 @@ class AiAlertsModel final : public QObject {
   Q_INVOKABLE void sortBy(const QString& column);
   // A click on a row: alone, or added to / taken from the selection.
   Q_INVOKABLE void clickRow(const QString& id, bool extend);
+  // Adds every alert the search lets through; marked ones it hides stay.
   Q_INVOKABLE void selectAll();
   Q_INVOKABLE void deselectAll();
   // Whether the toolbar may offer `status` for the selection (1 to 200
@@ -192,6 +205,9 @@ class AiAlertsModel final : public QObject {
   void setLoading(bool value);
   void finishLoad(std::int64_t token);
   const AlertRecord* listed(const std::string& id) const;
+  // Whether the search lets `alert` through: its title (the theme, else
+  // the id), summary, school, group or user e-mail holds the search text.
+  bool matchesSearch(const AlertRecord& alert) const;
   std::vector<AlertRecord> alertsWithIDs(const QStringList& ids) const;
   void applySelection(std::set<std::string> ids);
   void bulkUpdate(const std::string& status);
@@ -202,6 +218,7 @@ class AiAlertsModel final : public QObject {
   MonitoringServices services_;
   admin::AdminTexts texts_;
   std::vector<AlertRecord> alerts_;
+  QString search_;
   bool loading_ = false;
   bool loaded_ = false;
   bool failed_ = false;

@@ -1,6 +1,7 @@
 #include "admin/monitoring/alert_conversation.h"
 
 #include "admin/values/alert_rules.h"
+#include "chatmodel/native_attachment.h"
 #include "corvane/backend/document_value.h"
 #include "corvane/foundation/flamelink_store.h"
 
@@ -11,7 +12,7 @@ using backend::DocumentValue;
 using backend::FieldPath;
 using core::JSONValue;
 
-constexpr std::string_view kResponseSeparator = "\n\n---\n\n";
+constexpr std::string_view kResponseSeparator = "\n\n";
 
 }  // namespace
 
@@ -45,7 +46,7 @@ std::vector<AlertMessage> loadAlertConversation(backend::Backend& backend, const
   };
   const DocumentValue* meta = chat.exists() ? chat.get(FieldPath("_fl_meta_")) : nullptr;
   if (!meta || !meta->mapValue() || metaText("locale") != tenant || metaText("env") != "production" ||
-      metaText("createdBy") != owner)
+      metaText("status") != "publish" || metaText("createdBy") != owner)
     throw AlertConversationError(AlertConversationErrorCode::foreignChat, "The chat is not the alerted user's.");
 
   const backend::Query query =
@@ -69,6 +70,9 @@ AlertMessage alertConversationMessage(const backend::DocumentSnapshot& document)
   };
   message.prompt = text("prompt");
   message.status = text("status");
+  if (document.data)
+    for (const auto& attachment : chatmodel::NativeAttachment::fromMessageData(backend::documentDataToJSON(*document.data)))
+      message.attachments.push_back(attachment.fileName);
   if (const DocumentValue* response = document.get(FieldPath("response"))) {
     if (const std::string* whole = response->stringValue()) {
       message.response = *whole;

@@ -24,9 +24,9 @@ QObject* MonitoringHub::makeReportsModel(QObject* parent, const QString& groupID
 
 void MonitoringHub::setTenantMaker(TenantMaker maker) { tenantMaker_ = std::move(maker); }
 
-QObject* MonitoringHub::makeTenantModel(QObject* parent, const QString& tenantKey) {
-  if (!tenantMaker_) return nullptr;
-  QObject* made = tenantMaker_(parent, tenantKey.toStdString());
+QObject* MonitoringHub::makeTenantModel(QObject* parent, QObject* administration) {
+  if (!tenantMaker_ || administration == nullptr) return nullptr;
+  QObject* made = tenantMaker_(parent, administration);
   lastTenant_ = made;
   return made;
 }

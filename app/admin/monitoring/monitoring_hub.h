@@ -22,7 +22,7 @@ class MonitoringHub final : public app::ModelHub {
 
  public:
   using ReportsMaker = std::function<QObject*(QObject* parent, std::optional<std::string> groupID)>;
-  using TenantMaker = std::function<QObject*(QObject* parent, const std::string& tenantKey)>;
+  using TenantMaker = std::function<QObject*(QObject* parent, QObject* administration)>;
 
   static MonitoringHub& shared();
 
@@ -32,10 +32,11 @@ class MonitoringHub final : public app::ModelHub {
   // not empty, else of all the user's groups; null while nobody is signed in.
   Q_INVOKABLE QObject* makeReportsModel(QObject* parent, const QString& groupID);
   void setTenantMaker(TenantMaker maker);
-  // A new alerts model of the tenant the administration works on,
-  // `tenantKey` (the signed-in one when empty), owned by `parent`; null
-  // while nobody is signed in.
-  Q_INVOKABLE QObject* makeTenantModel(QObject* parent, const QString& tenantKey);
+  // A new alerts model of the tenant the administration `administration`
+  // (the window's AdminWorkspace) works on, owned by `parent`, whose
+  // requests go through that administration's guarded monitoring calls;
+  // null while nobody is signed in or for another object.
+  Q_INVOKABLE QObject* makeTenantModel(QObject* parent, QObject* administration);
 
   // The models of the screens shown, for the window's tests.
   AiAlertsModel* alertsModel() const { return lastMade<AiAlertsModel>(); }

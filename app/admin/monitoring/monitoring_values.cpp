@@ -5,6 +5,7 @@
 
 #include "admin/values/admin_text.h"
 #include "admin/values/alert_rules.h"
+#include "corvane/foundation/file_failure.h"
 
 namespace corvane::app::monitoring {
 namespace {
@@ -35,16 +36,16 @@ JSONValue monitoringPayload(const JSONValue& data, std::string_view tenant) {
 }
 
 std::vector<AlertRecord> alertRecords(const JSONValue& reply) {
+  const JSONValue* alerts = reply.isObject() ? reply.member("alerts") : nullptr;
+  if (!alerts || !alerts->isArray())
+    throw foundation::FileFailure(foundation::FileFailureCode::unavailable, "the alert list answer has no list");
   std::vector<AlertRecord> out;
-  const JSONValue* alerts = reply.member("alerts");
-  if (!alerts || !alerts->isArray()) return out;
-  for (const auto& element : *alerts->arrayValue())
-    if (!element.isObject()) return out;
   std::set<std::string, std::less<>> seen;
   for (const auto& element : *alerts->arrayValue()) {
-    std::string id = text(element, "id");
-    if (id.empty() || !seen.insert(id).second) continue;
-    out.push_back(AlertRecord{std::move(id), element});
+    const JSONValue* id = element.isObject() ? element.member("id") : nullptr;
+    if (id == nullptr || !id->stringValue() || id->stringValue()->empty() || !seen.insert(*id->stringValue()).second)
+      throw foundation::FileFailure(foundation::FileFailureCode::unavailable, "an alert of the list has no usable id");
+    out.push_back(AlertRecord{*id->stringValue(), element});
   }
   return out;
 }

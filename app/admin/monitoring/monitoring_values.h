@@ -39,9 +39,10 @@ bool canViewMonitoring(foundation::DesktopBrand edition, const std::vector<std::
 // and "env" = "production" set over whatever it held.
 core::JSONValue monitoringPayload(const core::JSONValue& data, std::string_view tenant);
 
-// The alerts of a "listAiAlerts" reply: "alerts" when it is a list of
-// maps (one element that is not empties the list), each with a non-empty
-// text "id" not seen before in the reply, in reply order.
+// The alerts of a "listAiAlerts" reply, in reply order. Throws
+// FileFailure unavailable, and gives no partial list, when "alerts" is no
+// list or an element is no map, or has no non-empty text "id", or one
+// already seen in the reply.
 std::vector<AlertRecord> alertRecords(const core::JSONValue& reply);
 
 // "laag" 0, "middel" 1, "hoog" 2, "urgent" 3, anything else -1.

@@ -71,6 +71,7 @@ std::optional<WeeklyReport> weeklyReport(const JSONValue& record) {
   report.conversationChange = integer(record, "conversationChange").value_or(0);
   report.topics = counts(record, "topics");
   report.alertThemes = counts(record, "alertThemes");
+  report.data = record;
   return report;
 }
 
@@ -85,10 +86,60 @@ std::vector<WeeklyReport> weeklyReports(const JSONValue& reply) {
   return out;
 }
 
-JSONValue weeklyReportFilters(const std::optional<std::string>& groupID, const std::optional<std::string>& studentID) {
+WeeklyReportDetail weeklyReportDetail(const JSONValue& data) {
+  WeeklyReportDetail detail;
+  const auto count = [&](const JSONValue& record, std::string_view key) { return integer(record, key).value_or(0); };
+  const auto maps = [&](std::string_view key) -> const std::vector<JSONValue>* {
+    const JSONValue* list = data.member(key);
+    if (!list || !list->isArray()) return nullptr;
+    for (const auto& element : *list->arrayValue())
+      if (!element.isObject()) return nullptr;
+    return list->arrayValue();
+  };
+  for (const char* key : {"periodStart", "periodEnd", "generatedAt"})
+    if (auto instant = admin::parseISODate(admin::recordString(key, data))) detail.dates.push_back(*instant);
+  detail.metrics.emplace_back("ADMIN.WEEKLY_REPORTS.CONVERSATIONS", count(data, "conversationCount"));
+  for (const auto& [label, key] : {std::pair{"GROUPS_DASHBOARD.GUIDED_CONVERSATIONS", "guidedConversationCount"},
+                                   std::pair{"CHATBERICHTEN.CHAT_MESSAGES_COUNT", "messageCount"},
+                                   std::pair{"NATIVE.REPORT_ACTIVE_DAYS", "activeDayCount"}})
+    if (data.member(key) != nullptr) detail.metrics.emplace_back(label, count(data, key));
+  detail.metrics.emplace_back("ADMIN.WEEKLY_REPORTS.ACTIVE_STUDENTS", count(data, "activeUserCount"));
+  detail.metrics.emplace_back("ADMIN.WEEKLY_REPORTS.ALERTS", count(data, "alertCount"));
+  detail.conversationChange = count(data, "conversationChange");
+  detail.alertCount = count(data, "alertCount");
+  detail.alertChange = count(data, "alertChange");
+  for (const auto& [title, key] : {std::pair{"ADMIN.WEEKLY_REPORTS.TOPICS", "topics"},
+                                   std::pair{"ADMIN.FEATURES.TITLE", "features"},
+                                   std::pair{"ADMIN.WEEKLY_REPORTS.ALERT_SECTION", "alertThemes"}}) {
+    WeeklyReportDetail::Section section{title, {}};
+    if (const auto* items = maps(key)) {
+      for (const auto& item : *items) {
+        // An item names itself by "name", as the counts of the list do, else "label".
+        std::string name = admin::recordString("name", item);
+        if (name.empty()) name = admin::recordString("label", item);
+        std::string row = name + ": " + std::to_string(count(item, "count"));
+        if (const auto change = integer(item, "change")) row += " (" + std::to_string(*change) + ")";
+        section.rows.push_back(std::move(row));
+      }
+    }
+    detail.sections.push_back(std::move(section));
+  }
+  if (const JSONValue* severities = data.member("alertsBySeverity"); severities && severities->isObject()) {
+    for (const auto& [word, suffix] : {std::pair{"laag", "LOW"}, std::pair{"middel", "MEDIUM"}, std::pair{"hoog", "HIGH"},
+                                       std::pair{"urgent", "URGENT"}})
+      detail.severities.emplace_back(std::string("ADMIN.AI_POLICY.SEVERITY_") + suffix, count(*severities, word));
+  }
+  if (const auto* alerts = maps("alerts"))
+    for (const auto& alert : *alerts)
+      detail.alerts.emplace_back(admin::recordString("themeName", alert), admin::recordString("summary", alert));
+  return detail;
+}
+
+JSONValue weeklyReportFilters(const std::optional<std::string>& groupID, const std::optional<std::string>& studentID,
+                              std::string_view scopeType) {
   if (studentID) return JSONValue::object({{"scopeType", "leerling"}, {"scopeId", *studentID}, {"limit", 52}});
   if (groupID) return JSONValue::object({{"scopeType", "groep"}, {"scopeId", *groupID}, {"limit", 52}});
-  return JSONValue::object({{"scopeType", "groep"}, {"limit", 100}});
+  return JSONValue::object({{"scopeType", std::string(scopeType)}, {"limit", 100}});
 }
 
 std::vector<WeeklyReportSection> weeklyReportSections(

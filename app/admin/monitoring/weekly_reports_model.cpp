@@ -33,12 +33,37 @@ QString WeeklyReportsModel::text(const QString& key, const QVariantMap& params) 
   return toQString(textFor(key.toStdString(), values));
 }
 
+void WeeklyReportsModel::setScopeType(const QString& scopeType) {
+  const std::string value = scopeType.toStdString();
+  if (groupID_ || value == scopeType_ ||
+      std::find(kWeeklyReportScopes.begin(), kWeeklyReportScopes.end(), value) == kWeeklyReportScopes.end())
+    return;
+  scopeType_ = value;
+  Q_EMIT scopeTypeChanged();
+  // The sections of another level: the first is selected again.
+  selectedOnce_ = false;
+  selection_.clear();
+  load();
+}
+
+QVariantList WeeklyReportsModel::scopeOptions() const {
+  QVariantList out;
+  for (const auto scope : kWeeklyReportScopes) {
+    const char* key = scope == "school" ? "ADMIN.POLICY_COMMON.SCHOOL"
+                      : scope == "groep" ? "ADMIN.POLICY_COMMON.GROUP"
+                                         : "ADMIN.POLICY_COMMON.STUDENT";
+    out.push_back(QVariantMap{{"value", toQString(std::string(scope))}, {"text", toQString(textFor(key))}});
+  }
+  return out;
+}
+
 void WeeklyReportsModel::load() {
+  const std::int64_t token = ++loadToken_;
   loading_ = true;
   failed_ = false;
   Q_EMIT stateChanged();
   const core::JSONValue request = monitoringPayload(
-      core::JSONValue::object({{"filters", weeklyReportFilters(groupID_, std::nullopt)}}), viewer_.tenant);
+      core::JSONValue::object({{"filters", weeklyReportFilters(groupID_, std::nullopt, scopeType_)}}), viewer_.tenant);
   auto call = services_.call;
   jobs_.run(
       this,
@@ -46,9 +71,10 @@ void WeeklyReportsModel::load() {
         if (!call) throw std::runtime_error("No backend.");
         return weeklyReports(call("listWeeklyAiReports", request, stop));
       },
-      [this](std::vector<WeeklyReport> reports) {
+      [this, token](std::vector<WeeklyReport> reports) {
+        if (token != loadToken_) return;
         const NameOrder names(services_.language);
-        auto sections = weeklyReportSections(reports, false,
+        auto sections = weeklyReportSections(reports, !groupID_ && scopeType_ == "leerling",
                                              [&](const std::string& a, const std::string& b) { return names.before(a, b); });
         if (sections != sections_) {
           sections_ = std::move(sections);
@@ -64,7 +90,8 @@ void WeeklyReportsModel::load() {
         }
         Q_EMIT selectionChanged();
       },
-      [this](std::exception_ptr) {
+      [this, token](std::exception_ptr) {
+        if (token != loadToken_) return;
         failed_ = true;
         loaded_ = true;
         loading_ = false;
@@ -123,36 +150,48 @@ std::string WeeklyReportsModel::periodText(const WeeklyReport& report) const {
 
 QVariantMap WeeklyReportsModel::sectionMap(const WeeklyReportSection& section) const {
   QVariantList reports;
+  const QLocale locale(toQString(services_.language));
   for (const auto& report : section.reports) {
-    QVariantList figures;
-    const auto figure = [&](std::int64_t value, const char* key) {
-      figures.push_back(QVariantMap{{"value", QLocale(toQString(services_.language)).toString(static_cast<qlonglong>(value))},
-                                    {"title", toQString(textFor(key))}});
+    const WeeklyReportDetail detail = weeklyReportDetail(report.data);
+    const auto line = [&](const std::string& key, std::int64_t value) {
+      return toQString(textFor(key) + ": " + std::to_string(value));
     };
-    figure(report.conversations, "GROUPS_DASHBOARD.CONVERSATIONS");
-    if (report.guided >= 1) figure(report.guided, "GROUPS_DASHBOARD.GUIDED_CONVERSATIONS");
-    figure(report.activeStudents, "GROUPS_DASHBOARD.ACTIVE_STUDENTS");
-    figure(report.alerts, "GROUPS_DASHBOARD.ALERTS");
-    QStringList topics;
-    for (const auto& topic : report.topics) topics.push_back(toQString(topic.name + " (" + std::to_string(topic.count) + ")"));
-    QVariantList themes;
-    for (const auto& theme : report.alertThemes)
-      themes.push_back(QVariantMap{
-          {"name", toQString(theme.name)},
-          {"text", toQString(textFor("GROUPS_DASHBOARD.ALERT_CHANGE", {{"count", std::to_string(theme.count)},
-                                                                {"change", std::to_string(theme.change.value_or(0))}}))}});
-    const std::int64_t change = report.conversationChange;
+    QStringList dates;
+    for (const auto instant : detail.dates) {
+      const auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(instant.time_since_epoch()).count();
+      dates.push_back(locale.toString(QDateTime::fromMSecsSinceEpoch(millis).toLocalTime(), QLocale::ShortFormat));
+    }
+    QStringList metrics;
+    for (const auto& [key, value] : detail.metrics) metrics.push_back(line(key, value));
+    QVariantList parts;
+    for (const auto& part : detail.sections) {
+      QStringList rows;
+      for (const auto& row : part.rows) rows.push_back(toQString(row));
+      parts.push_back(QVariantMap{{"title", toQString(textFor(part.titleKey))}, {"rows", rows}});
+    }
+    QStringList severities;
+    for (const auto& [key, value] : detail.severities) severities.push_back(line(key, value));
+    QVariantList alerts;
+    for (const auto& [theme, text] : detail.alerts)
+      alerts.push_back(QVariantMap{{"theme", toQString(theme)}, {"summary", toQString(text)}});
+    const std::int64_t change = detail.conversationChange;
     reports.push_back(QVariantMap{
         {"id", toQString(report.id)},
         {"period", toQString(periodText(report))},
         {"summary", toQString(summary(report))},
-        {"figures", figures},
-        {"changeText", toQString(textFor("GROUPS_DASHBOARD.CONVERSATION_CHANGE", {{"count", std::to_string(change)}}))},
+        {"dates", dates},
+        {"metrics", metrics},
+        {"changeText",
+         toQString(textFor("ADMIN.WEEKLY_REPORTS.CONVERSATION_CHANGE", {{"count", std::to_string(change)}}))},
+        {"alertChangeText",
+         toQString(textFor("ADMIN.WEEKLY_REPORTS.ALERT_CHANGE", {{"count", std::to_string(detail.alertCount)},
+                                                                {"change", std::to_string(detail.alertChange)}}))},
         {"changeSymbol", change > 0   ? QStringLiteral("chart.line.uptrend.xyaxis")
                          : change < 0 ? QStringLiteral("chart.line.downtrend.xyaxis")
                                       : QStringLiteral("chart.line.flattrend.xyaxis")},
-        {"topics", topics},
-        {"alertThemes", themes},
+        {"sections", parts},
+        {"severities", severities},
+        {"alerts", alerts},
     });
   }
   const std::string count = section.reports.size() == 1

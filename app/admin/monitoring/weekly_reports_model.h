@@ -32,6 +32,11 @@ class WeeklyReportsModel final : public QObject {
   Q_PROPERTY(QString selection READ selection WRITE setSelection NOTIFY selectionChanged)
   Q_PROPERTY(QVariantMap selectedSection READ selectedSection NOTIFY selectionChanged)
   Q_PROPERTY(QStringList expanded READ expanded NOTIFY expandedChanged)
+  // Without a group: the organisation level the reports are asked at
+  // ("school", "groep", "leerling"); another value reloads.
+  Q_PROPERTY(bool showsHierarchy READ showsHierarchy CONSTANT)
+  Q_PROPERTY(QString scopeType READ scopeType WRITE setScopeType NOTIFY scopeTypeChanged)
+  Q_PROPERTY(QVariantList scopeOptions READ scopeOptions CONSTANT)
 
  public:
   WeeklyReportsModel(MonitoringViewer viewer, MonitoringServices services, std::optional<std::string> groupID,
@@ -49,6 +54,11 @@ class WeeklyReportsModel final : public QObject {
   void setSelection(const QString& id);
   QVariantMap selectedSection() const;
   QStringList expanded() const;
+  bool showsHierarchy() const { return !groupID_.has_value(); }
+  QString scopeType() const { return QString::fromStdString(scopeType_); }
+  // A level outside kWeeklyReportScopes, or with a group, is ignored.
+  void setScopeType(const QString& scopeType);
+  QVariantList scopeOptions() const;
 
   Q_INVOKABLE QString text(const QString& key, const QVariantMap& params = {}) const;
   // Loads; the first load also selects the first group and opens its first
@@ -67,6 +77,7 @@ class WeeklyReportsModel final : public QObject {
   void sectionsChanged();
   void selectionChanged();
   void expandedChanged();
+  void scopeTypeChanged();
 
  private:
   std::string textFor(std::string_view key, const foundation::TextParams& params = {}) const;
@@ -82,6 +93,8 @@ class WeeklyReportsModel final : public QObject {
   bool loaded_ = false;
   bool failed_ = false;
   bool selectedOnce_ = false;
+  std::string scopeType_ = "groep";
+  std::int64_t loadToken_ = 0;
   std::string selection_;
   std::set<std::string> expanded_;
 

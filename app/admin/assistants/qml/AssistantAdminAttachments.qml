@@ -70,10 +70,20 @@ ColumnLayout {
                 color: Theme.text
                 textFormat: Text.PlainText
             }
+            Label {
+                objectName: "assistantsUploadPhase_" + modelData.name
+                visible: modelData.phase.length > 0
+                text: modelData.phase
+                color: Theme.secondaryText
+                font.pixelSize: 11
+            }
             ProgressBar {
+                objectName: "assistantsUploadProgress_" + modelData.name
                 Layout.fillWidth: true
                 visible: modelData.running
-                indeterminate: true
+                from: 0
+                to: 1
+                value: modelData.progress
             }
             Label {
                 objectName: "assistantsUploadError_" + modelData.name

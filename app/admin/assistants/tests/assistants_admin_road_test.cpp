@@ -16,6 +16,7 @@
 #include <mutex>
 
 #include <QQuickItem>
+#include <QSignalSpy>
 #include <QTest>
 
 #include "admin/assistants/assistants_admin_model.h"
@@ -361,6 +362,15 @@ TEST_F(AssistantsAdminRoadTest, AnAddedFileJoinsTheAssistantAndIsSavedWithIt) {
   EXPECT_EQ(shownText("assistantsAttachment_" + stored), QString("werkblad.pdf"));
   reveal(app.waitShown("assistantsAttachment_" + stored));
   (void)app.harness->screenshot("admin-assistants-files");
+  // Uploaded in this sheet, it opens from the file that was picked: no
+  // download is asked for.
+  {
+    QSignalSpy opened(screen, &AssistantsAdminModel::previewReady);
+    ASSERT_NO_FATAL_FAILURE(clickShown("assistantsAttachment_" + stored));
+    ASSERT_TRUE(opened.count() > 0 || opened.wait(5000));
+    EXPECT_EQ(opened.at(0).at(0).toUrl(), QUrl::fromLocalFile(QString::fromStdString(file.string())));
+    EXPECT_TRUE(screen->filesError().isEmpty()) << screen->filesError().toStdString();
+  }
   ASSERT_TRUE(screen->canSaveEditor());
   ASSERT_NO_FATAL_FAILURE(clickShown("assistantsEditorSave"));
   ASSERT_NO_FATAL_FAILURE(clickShown("assistantsSaveConfirm"));

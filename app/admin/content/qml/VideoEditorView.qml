@@ -161,11 +161,19 @@ Rectangle {
             }
         }
 
+        // The values and sections wait for the lists they are chosen from.
+        BusyIndicator {
+            objectName: "videoEditorListsLoading"
+            Layout.alignment: Qt.AlignHCenter
+            visible: root.editor !== null && !root.editor.listsRead
+            running: visible
+        }
         ScrollView {
             id: scroll
             Layout.fillWidth: true
             Layout.fillHeight: true
             clip: true
+            visible: root.editor !== null && root.editor.listsRead
             enabled: root.editor !== null && !root.editor.locked
 
             ColumnLayout {
@@ -222,9 +230,14 @@ Rectangle {
                         Component.onCompleted: currentIndex = Math.max(0, indexOfValue(root.value("_nativeStatus")))
                         onActivated: root.editor.setText("_nativeStatus", currentValue)
                     }
-                    Label { text: root.t("ADMIN.VIDEOS.VIDEO_FORM.VAK"); color: Theme.secondaryText }
+                    Label {
+                        visible: root.editor !== null && root.editor.showsSubject
+                        text: root.t("ADMIN.VIDEOS.VIDEO_FORM.VAK")
+                        color: Theme.secondaryText
+                    }
                     ComboBox {
                         objectName: "videoSubject"
+                        visible: root.editor !== null && root.editor.showsSubject
                         model: root.editor ? root.editor.subjects : []
                         textRole: "name"
                         valueRole: "id"
@@ -232,13 +245,13 @@ Rectangle {
                         onActivated: root.editor.setText("vak", currentValue)
                     }
                     Label { text: root.t("ADMIN.VIDEOS.VIDEO_FORM.ORDER"); color: Theme.secondaryText }
-                    SpinBox {
+                    TextField {
                         objectName: "videoOrder"
-                        from: -100000
-                        to: 100000
-                        editable: true
-                        value: Number(root.value("order")) || 0
-                        onValueModified: root.editor.setOrder(value)
+                        property bool wholeNumber: true
+                        inputMethodHints: Qt.ImhFormattedNumbersOnly
+                        Component.onCompleted: text = String(Number(root.value("order")) || 0)
+                        onTextEdited: wholeNumber = root.editor.setOrderText(text)
+                        color: wholeNumber ? Theme.text : Theme.danger
                     }
                 }
                 Flow {

@@ -423,6 +423,15 @@ Item {
                 text: "↑ " + root.t("ADMIN.VIDEOS.FOLDER_UP")
                 onClicked: root.model.browseFolder(root.model.pickerParent)
             }
+            Label {
+                objectName: "videoFolderEmpty"
+                Layout.fillWidth: true
+                visible: root.model !== null && !root.model.pickerLoading && root.model.pickerError.length === 0
+                         && root.model.pickerPath.length > 0 && root.model.pickerFolders.length === 0
+                text: root.t("ADMIN.VIDEOS.WORKFLOW_NO_SUBFOLDERS")
+                color: Theme.secondaryText
+                wrapMode: Text.Wrap
+            }
             ListView {
                 Layout.fillWidth: true
                 Layout.fillHeight: true
@@ -432,6 +441,8 @@ Item {
                     required property var modelData
                     objectName: "videoFolderRow_" + modelData.name
                     width: ListView.view.width
+                    // No second listing while one runs.
+                    enabled: root.model !== null && !root.model.pickerLoading
                     text: "📁 " + modelData.name
                     onClicked: root.model.browseFolder(modelData.path)
                 }

@@ -56,7 +56,9 @@ TEST_F(VideoEditorListsTest, AFailedReadingSaysSoAndTheRetryReadsTheListsAgain) 
   ASSERT_TRUE(workspace.model().schoolID().empty());
 
   VideoEditorModel editor(workspace, std::nullopt);
+  EXPECT_FALSE(editor.listsRead());  // the form waits for the lists
   ASSERT_TRUE(QTest::qWaitFor([&] { return !editor.listsLoading(); }, 10000));
+  EXPECT_TRUE(editor.listsRead());  // also after a failed reading: the error shows with the form
   EXPECT_FALSE(editor.listsError().isEmpty());
   // In the app's own words, not the operation's.
   EXPECT_FALSE(editor.listsError().contains("school")) << editor.listsError().toStdString();
@@ -78,6 +80,53 @@ TEST_F(VideoEditorListsTest, AFailedReadingSaysSoAndTheRetryReadsTheListsAgain) 
   EXPECT_TRUE(editor.listsError().isEmpty());
   EXPECT_GT(editor.subjects().size(), 1);
   EXPECT_EQ(editor.values().value("titel").toString(), "Breuken");
+}
+
+// A stored attachment is shown by its display name, else the uploaded
+// file's own name, else its file name, and only then by its id.
+TEST_F(VideoEditorListsTest, AStoredAttachmentIsNamedByWhatItKnows) {
+  AdminWorkspace workspace(fixtures::signedInSetup(
+      *local, *gateway, JSONValue::object({{"medewerker", true}, {"badmin", true}, {"videos", true}})));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return workspace.model().loaded(); }, 10000));
+  using backend::DocumentValue;
+  const auto entry = [](DocumentValue::Map fields) { return DocumentValue(std::move(fields)); };
+  AdminManagedRecord video{
+      "v1",
+      {{"titel", DocumentValue("Breuken")},
+       {"bestanden", DocumentValue(DocumentValue::Array{
+                         entry({{"id", DocumentValue("f1")}, {"displayName", DocumentValue("Les.pdf")},
+                                {"originalFileName", DocumentValue("les-1.pdf")}}),
+                         entry({{"id", DocumentValue("f2")}, {"displayName", DocumentValue("")},
+                                {"originalFileName", DocumentValue("Werkblad.docx")}}),
+                         entry({{"id", DocumentValue("f3")}, {"file", DocumentValue("bijlage.txt")}}),
+                         entry({{"id", DocumentValue("f4")}, {"originalFileName", DocumentValue(4)}})})}}};
+  VideoEditorModel editor(workspace, video);
+  QStringList names;
+  for (const auto& attachment : editor.attachments()) names.push_back(attachment.toMap().value("name").toString());
+  EXPECT_EQ(names, (QStringList{"Les.pdf", "Werkblad.docx", "bijlage.txt", "f4"}));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !editor.listsLoading(); }, 10000));
+}
+
+// The order is typed as a whole number; anything else keeps the order.
+TEST_F(VideoEditorListsTest, TheOrderTakesOnlyAWholeNumber) {
+  AdminWorkspace workspace(fixtures::signedInSetup(
+      *local, *gateway, JSONValue::object({{"medewerker", true}, {"badmin", true}, {"videos", true}})));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return workspace.model().loaded(); }, 10000));
+  VideoEditorModel editor(workspace, std::nullopt);
+  EXPECT_TRUE(editor.showsSubject());
+  struct Case {
+    const char* typed;
+    bool taken;
+    int order;
+  };
+  const Case cases[] = {{"12", true, 12},   {" -3 ", true, -3},     {"1.5", false, -3}, {"abc", false, -3},
+                        {"", false, -3},    {"1e3", false, -3},     {"--1", false, -3}, {"9999999999", false, -3},
+                        {"0", true, 0},     {"+4", false, 0}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(editor.setOrderText(c.typed), c.taken) << c.typed;
+    EXPECT_EQ(editor.values().value("order").toInt(), c.order) << c.typed;
+  }
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !editor.listsLoading(); }, 10000));
 }
 
 }  // namespace

@@ -189,6 +189,10 @@ TEST_F(VideoFolderRoadTest, AFailedListingCannotStartTheWorkflowOnTheFolderShown
   ASSERT_NO_FATAL_FAILURE(click(folderRow("Lessen")));
   ASSERT_TRUE(QTest::qWaitFor([&] { return screen->pickerPath() == "/Video Team/Lessen/" && choose->isEnabled(); },
                               8000));
+  // A folder without subfolders says so.
+  QQuickItem* empty = shown("videoFolderEmpty");
+  ASSERT_NE(empty, nullptr);
+  EXPECT_EQ(empty->property("text").toString(), workspace->text("ADMIN.VIDEOS.WORKFLOW_NO_SUBFOLDERS"));
   ASSERT_NO_FATAL_FAILURE(click(choose));
   ASSERT_TRUE(QTest::qWaitFor([&] { return startedCount() == 1u; }, 8000));
   {

@@ -448,7 +448,19 @@ TEST_F(VideoLibraryRoadTest, ABoardAdministratorFiltersCreatesSavesAndDeletesVid
   EXPECT_FALSE(tenantDb().get(DocumentPath("videos/" + newID)).exists());
   subjectStatus("publish");
   // The order typed for a new video gives way to the top of the library.
-  editor->setOrder(7);
+  // The field takes a whole number only: "7x" keeps what it had.
+  QQuickItem* order = reveal("videoOrder");
+  ASSERT_NE(order, nullptr);
+  order->forceActiveFocus();
+  QTest::keyClick(app.harness->window(), Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClick(app.harness->window(), Qt::Key_Backspace);
+  for (const char c : std::string("7x")) QTest::keyClick(app.harness->window(), c);
+  app.harness->settle(50);
+  EXPECT_EQ(editor->rawValues().member("order")->numberValue().value_or(0), 7);
+  EXPECT_FALSE(order->property("wholeNumber").toBool());
+  QTest::keyClick(app.harness->window(), Qt::Key_Backspace);
+  app.harness->settle(50);
+  EXPECT_TRUE(order->property("wholeNumber").toBool());
 
   // Suitable as the employees' first-login video: its toggle in the form.
   QQuickItem* onboarding = reveal("videoFlag_geschiktAlsOnboardingVideoVoorMedewerkers");

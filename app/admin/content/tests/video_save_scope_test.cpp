@@ -109,6 +109,47 @@ TEST_P(VideoSaveScopeTest, ANewVideoIsStoredFirstUnderItsPublishedSubject) {
   EXPECT_EQ(read(tenantDb(), "videos/nieuwer")->at("order"), DocumentValue(3));
 }
 
+// A video of a subject loses its category; one whose subject is emptied
+// loses the field (never a null left in the record).
+TEST_P(VideoSaveScopeTest, TheSubjectReplacesTheCategoryAndAnEmptyOneIsRemoved) {
+  put(tenantDb(), "videos/les",
+      {{"titel", DocumentValue("les")},
+       {"order", DocumentValue(5)},
+       {"categorie", DocumentValue("leren")},
+       {"school", ref(kTenant, "scholen/s1")},
+       {"_fl_meta_", DocumentValue(cmsMeta("videos"))}});
+  const auto stored = [&] {
+    for (auto& video : loadVideos(*model_))
+      if (video.id == "les") return std::optional<AdminManagedRecord>(std::move(video));
+    return std::optional<AdminManagedRecord>();
+  };
+  VideoSave save = newVideo("les", "rekenen");
+  save.values["categorie"] = "leren";
+  save.original = stored();
+  ASSERT_TRUE(save.original);
+  saveVideoRecord(*model_, save);
+  auto record = read(tenantDb(), "videos/les");
+  ASSERT_TRUE(record);
+  EXPECT_EQ(record->at("vak"), ref(kTenant, "vakken/rekenen"));
+  EXPECT_EQ(record->count("categorie"), 0u);
+
+  save = newVideo("les", "");
+  save.values["vak"] = "";
+  save.values["categorie"] = "ontdekken";
+  save.original = stored();
+  saveVideoRecord(*model_, save);
+  record = read(tenantDb(), "videos/les");
+  ASSERT_TRUE(record);
+  EXPECT_EQ(record->count("vak"), 0u);
+  EXPECT_EQ(record->at("categorie"), DocumentValue("ontdekken"));
+
+  // A new video of a subject is stored without a category.
+  VideoSave fresh = newVideo("nieuw", "rekenen");
+  fresh.values["categorie"] = "leren";
+  saveVideoRecord(*model_, fresh);
+  EXPECT_EQ(read(tenantDb(), "videos/nieuw")->count("categorie"), 0u);
+}
+
 TEST_P(VideoSaveScopeTest, ASubjectOrSchoolThatIsGoneOrOutOfScopeRefusesTheSave) {
   const std::vector<std::pair<const char*, std::string>> subjects = {
       {"another school's subject", "zuid"},

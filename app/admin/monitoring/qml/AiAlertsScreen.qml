@@ -11,16 +11,17 @@ Item {
     id: screen
     objectName: "aiAlertsScreen"
     required property var workspace
-    // Inside the administration: the tenant it works on; empty: the
-    // signed-in user's.
-    property string tenantKey: ""
+    // Inside the administration: the administration, whose tenant and
+    // guarded calls the alerts use; null: the signed-in user's alerts.
+    property var administration: null
     property QtObject model: null
     readonly property bool offline: screen.workspace !== null && screen.workspace.offlineMode
     readonly property bool showsContent: screen.model !== null && !screen.offline && screen.model.canView
     property bool started: false
 
-    Component.onCompleted: screen.model = screen.tenantKey !== "" ? Monitoring.makeTenantModel(screen, screen.tenantKey)
-                                                                 : Monitoring.makeModel(screen)
+    Component.onCompleted: screen.model = screen.administration !== null
+                                         ? Monitoring.makeTenantModel(screen, screen.administration)
+                                         : Monitoring.makeModel(screen)
     onShowsContentChanged: screen.startOnce()
     onModelChanged: screen.startOnce()
     function startOnce() {
@@ -99,6 +100,13 @@ Item {
                 font.bold: true
                 elide: Text.ElideRight
             }
+            TextField {
+                objectName: "aiAlertsSearch"
+                Layout.preferredWidth: 180
+                placeholderText: screen.model ? screen.model.text("COMMON.SEARCH") : ""
+                text: screen.model ? screen.model.search : ""
+                onTextEdited: screen.model.search = text
+            }
             ComboBox {
                 id: statusFilter
                 objectName: "aiAlertsStatusFilter"
@@ -141,7 +149,7 @@ Item {
                             MenuItem {
                                 objectName: "aiAlertsSelectAll"
                                 text: screen.model ? screen.model.text("ADMIN.AI_ALERTS.SELECT_ALL") : ""
-                                enabled: screen.model !== null && screen.model.alertCount > 0
+                                enabled: screen.model !== null && screen.model.visibleCount > 0
                                 onTriggered: screen.model.selectAll()
                             }
                             MenuItem {
@@ -447,7 +455,7 @@ Item {
     }
     Shortcut {
         sequence: "Ctrl+Shift+A"
-        enabled: screen.showsContent && screen.model.alertCount > 0
+        enabled: screen.showsContent && screen.model.visibleCount > 0
         onActivated: screen.model.selectAll()
     }
 

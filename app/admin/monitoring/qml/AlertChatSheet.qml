@@ -88,6 +88,27 @@ Popup {
                             color: Theme.text
                         }
                     }
+                    ColumnRepeater {
+                        Layout.alignment: Qt.AlignRight
+                        spacing: 2
+                        model: modelData.attachments
+                        delegate: RowLayout {
+                            required property var modelData
+                            objectName: "alertChatAttachment"
+                            Layout.alignment: Qt.AlignRight
+                            spacing: 4
+                            Icon {
+                                name: "doc"
+                                size: 14
+                                color: Theme.secondaryText
+                            }
+                            Label {
+                                text: modelData
+                                textFormat: Text.PlainText
+                                color: Theme.secondaryText
+                            }
+                        }
+                    }
                     MarkdownView {
                         objectName: "alertChatResponse"
                         visible: modelData.response.length > 0

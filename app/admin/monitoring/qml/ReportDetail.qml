@@ -3,34 +3,35 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Corvane.Ui
 
-// The body of one opened weekly report: its figures, the change in
-// conversations, the topics as chips and the alert themes.
+// The body of one opened weekly report: its dates, counts, the change in
+// conversations and alerts, the topics, features and alert themes, the
+// alerts per severity and the alerts themselves. Read-only.
 ColumnLayout {
     id: detail
     property var report: ({})
     property var model: null
-    spacing: 12
+    spacing: 8
 
-    RowLayout {
-        spacing: 24
-        RowRepeater {
-            spacing: 24
-            model: detail.report.figures || []
-            delegate: ColumnLayout {
-                required property var modelData
-                spacing: 0
-                Label {
-                    text: modelData.value
-                    font.pixelSize: 22
-                    font.weight: Font.DemiBold
-                    color: Theme.text
-                }
-                Label {
-                    text: modelData.title
-                    font.pixelSize: 11
-                    color: Theme.secondaryText
-                }
-            }
+    ColumnRepeater {
+        spacing: 2
+        model: detail.report.dates || []
+        delegate: Label {
+            required property var modelData
+            objectName: "reportDate"
+            text: modelData
+            color: Theme.secondaryText
+        }
+    }
+
+    ColumnRepeater {
+        spacing: 2
+        model: detail.report.metrics || []
+        delegate: Label {
+            required property var modelData
+            objectName: "reportMetric"
+            text: modelData
+            textFormat: Text.PlainText
+            color: Theme.text
         }
     }
 
@@ -47,67 +48,76 @@ ColumnLayout {
             color: Theme.secondaryText
         }
     }
+    Label {
+        objectName: "reportAlertChange"
+        text: detail.report.alertChangeText || ""
+        color: Theme.secondaryText
+    }
 
-    ColumnLayout {
-        visible: (detail.report.topics || []).length > 0
-        Layout.fillWidth: true
-        spacing: 6
-        Label {
-            text: detail.model ? detail.model.text("GROUPS_DASHBOARD.TOPICS") : ""
-            font.weight: Font.DemiBold
-            color: Theme.text
-        }
-        Flow {
+    ColumnRepeater {
+        spacing: 8
+        model: detail.report.sections || []
+        delegate: ColumnLayout {
+            id: part
+            required property var modelData
+            required property int index
             Layout.fillWidth: true
-            spacing: 6
-            Repeater {
-                model: detail.report.topics || []
-                delegate: Rectangle {
+            spacing: 2
+            Label {
+                objectName: "reportSectionTitle"
+                text: modelData.title
+                font.weight: Font.DemiBold
+                color: Theme.text
+            }
+            ColumnRepeater {
+                spacing: 2
+                model: part.modelData.rows
+                delegate: Label {
                     required property var modelData
-                    implicitWidth: chip.implicitWidth + 16
-                    implicitHeight: chip.implicitHeight + 6
-                    width: implicitWidth
-                    height: implicitHeight
-                    radius: height / 2
-                    color: Qt.rgba(Theme.secondaryText.r, Theme.secondaryText.g, Theme.secondaryText.b, 0.12)
-                    Label {
-                        id: chip
-                        objectName: "reportTopic"
-                        anchors.centerIn: parent
-                        text: modelData
-                        textFormat: Text.PlainText
-                        color: Theme.text
-                    }
+                    // The first section holds the topics.
+                    objectName: part.index === 0 ? "reportTopic" : "reportItem"
+                    text: modelData
+                    textFormat: Text.PlainText
+                    color: Theme.text
                 }
             }
         }
     }
 
-    ColumnLayout {
-        visible: (detail.report.alertThemes || []).length > 0
-        Layout.fillWidth: true
-        spacing: 4
-        Label {
-            text: detail.model ? detail.model.text("GROUPS_DASHBOARD.ALERT_SECTION") : ""
-            font.weight: Font.DemiBold
+    ColumnRepeater {
+        spacing: 2
+        model: detail.report.severities || []
+        delegate: Label {
+            required property var modelData
+            objectName: "reportSeverity"
+            text: modelData
             color: Theme.text
         }
-        ColumnRepeater {
-            spacing: 4
-            model: detail.report.alertThemes || []
-            delegate: RowLayout {
-                required property var modelData
+    }
+
+    ColumnRepeater {
+        spacing: 6
+        model: detail.report.alerts || []
+        delegate: ColumnLayout {
+            required property var modelData
+            Layout.fillWidth: true
+            spacing: 2
+            Label {
+                objectName: "reportAlertTheme"
+                text: modelData.theme
+                textFormat: Text.PlainText
+                font.weight: Font.DemiBold
+                color: Theme.text
+            }
+            TextEdit {
+                objectName: "reportAlertSummary"
                 Layout.fillWidth: true
-                Label {
-                    text: modelData.name
-                    textFormat: Text.PlainText
-                    color: Theme.text
-                }
-                Item { Layout.fillWidth: true }
-                Label {
-                    text: modelData.text
-                    color: Theme.secondaryText
-                }
+                text: modelData.summary
+                textFormat: TextEdit.PlainText
+                readOnly: true
+                selectByMouse: true
+                wrapMode: TextEdit.Wrap
+                color: Theme.text
             }
         }
     }

@@ -16,6 +16,20 @@ Item {
     readonly property bool showsContent: screen.model !== null && !screen.offline && screen.model.canView
     property bool started: false
 
+    // The organisation level of the reports of every group (none for one
+    // group's reports).
+    component HierarchyPicker: ComboBox {
+        visible: screen.model !== null && screen.model.showsHierarchy
+        model: screen.model ? screen.model.scopeOptions : []
+        textRole: "text"
+        valueRole: "value"
+        implicitWidth: 160
+        currentIndex: screen.model ? indexOfValue(screen.model.scopeType) : -1
+        onActivated: index => screen.model.scopeType = valueAt(index)
+        ToolTip.visible: hovered
+        ToolTip.text: screen.model ? screen.model.text("ADMIN.WEEKLY_REPORTS.HIERARCHY") : ""
+    }
+
     Component.onCompleted: screen.model = Monitoring.makeReportsModel(screen, screen.workspace ? screen.workspace.destinationPayload : "")
     onShowsContentChanged: screen.startOnce()
     onModelChanged: screen.startOnce()
@@ -74,6 +88,11 @@ Item {
                   : screen.model.text("GROUPS_DASHBOARD.NO_REPORTS")
             color: Theme.secondaryText
         }
+        HierarchyPicker {
+            objectName: "weeklyReportsNoticeHierarchy"
+            Layout.alignment: Qt.AlignHCenter
+            visible: screen.showsContent && screen.model.showsHierarchy && !screen.model.failed
+        }
         Button {
             objectName: "weeklyReportsRetry"
             Layout.alignment: Qt.AlignHCenter
@@ -106,6 +125,9 @@ Item {
                 font.pixelSize: Theme.titleSize
                 font.bold: true
                 elide: Text.ElideRight
+            }
+            HierarchyPicker {
+                objectName: "weeklyReportsHierarchy"
             }
             Button {
                 objectName: "weeklyReportsRefresh"

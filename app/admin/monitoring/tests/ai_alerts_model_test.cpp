@@ -8,6 +8,7 @@
 
 #include <QTest>
 
+#include <atomic>
 #include <condition_variable>
 #include <map>
 #include <mutex>
@@ -77,11 +78,16 @@ class AiAlertsModelTest : public ::testing::Test {
     };
   }
 
-  std::unique_ptr<AiAlertsModel> make() {
+  // With `busy`: the alerts of an administration, whose busy flag that is.
+  std::unique_ptr<AiAlertsModel> make(std::shared_ptr<std::atomic<bool>> busy = nullptr) {
     MonitoringServices services;
     services.call = [server = server](const std::string& name, const JSONValue& request, std::stop_token) {
       return server->call(name, request);
     };
+    if (busy) {
+      services.claimBusy = [busy] { return !busy->exchange(true); };
+      services.releaseBusy = [busy] { busy->store(false); };
+    }
     MonitoringViewer viewer{"admin1", "lokaal", {"admin"}, false, foundation::DesktopBrand::school};
     return std::make_unique<AiAlertsModel>(viewer, std::move(services));
   }
@@ -114,6 +120,36 @@ TEST_F(AiAlertsModelTest, ListsNewestFirstAndFiltersAskAgain) {
   EXPECT_EQ(model->rows()[0].toMap()["id"].toString(), "a1");  // hoog before urgent, ascending
   model->sortBy("severity");
   EXPECT_EQ(model->rows()[0].toMap()["id"].toString(), "a2");
+}
+
+// The search narrows the rows on screen only: no request, and marks it
+// hides stay and count.
+TEST_F(AiAlertsModelTest, TheSearchNarrowsTheRowsWithoutAsking) {
+  auto model = make();
+  ASSERT_TRUE(loadAndWait(*model));
+  struct Case {
+    const char* search;
+    std::vector<QString> ids;
+  };
+  const Case cases[] = {
+      {"", {"a2", "a1"}},        {"  \t", {"a2", "a1"}}, {"pesten", {"a1"}}, {"GEPEST", {"a1"}},
+      {"zorg", {"a2"}},          {"u1", {}},              {"niets", {}},
+  };
+  for (const auto& c : cases) {
+    model->setSearch(c.search);
+    std::vector<QString> ids;
+    for (const auto& row : model->rows()) ids.push_back(row.toMap()["id"].toString());
+    EXPECT_EQ(ids, c.ids) << c.search;
+    EXPECT_EQ(model->visibleCount(), static_cast<int>(c.ids.size())) << c.search;
+  }
+  EXPECT_EQ(server->sent("listAiAlerts").size(), 1u);
+
+  model->setSearch("");
+  model->setSelection({"a2"});
+  model->setSearch("pesten");
+  model->selectAll();
+  EXPECT_EQ(model->selectedCount(), 2);  // a1 added, the hidden a2 kept
+  EXPECT_EQ(model->alertCount(), 2);
 }
 
 TEST_F(AiAlertsModelTest, TheNewestListWins) {
@@ -175,6 +211,50 @@ TEST_F(AiAlertsModelTest, AFailedBulkChangeKeepsTheSelectionAndSaysSo) {
   EXPECT_EQ(server->sent("listAiAlerts").size(), 1u);  // no reload
 }
 
+// A bulk change of an administration's alerts waits for no other
+// operation: while the administration is busy nothing is sent and no
+// message changes; otherwise the flag is held for the change and given
+// back whether it succeeds or fails.
+TEST_F(AiAlertsModelTest, ABulkChangeHoldsTheAdministrationsBusyFlag) {
+  struct Case {
+    bool refused;
+  };
+  for (const Case c : {Case{false}, Case{true}}) {
+    const auto handlers = server->handlers;
+    server = std::make_shared<Server>();
+    server->handlers = handlers;
+    auto busySeen = std::make_shared<std::atomic<bool>>(false);
+    auto busy = std::make_shared<std::atomic<bool>>(false);
+    server->handlers["bulkUpdateAiAlerts"] = [busy, busySeen, refused = c.refused](const JSONValue&) -> JSONValue {
+      busySeen->store(busy->load());
+      if (refused) throw backend::FunctionsError(backend::FunctionsErrorCode::permissionDenied, "refused");
+      return JSONValue::parse(R"({"updatedCount": 1})");
+    };
+    auto model = make(busy);
+    ASSERT_TRUE(loadAndWait(*model));
+    model->setSelection({"a1"});
+
+    busy->store(true);  // another administration operation runs
+    model->requestBulk("gezien");
+    model->confirmBulk();
+    EXPECT_FALSE(model->bulkSaving());
+    QTest::qWait(50);
+    EXPECT_TRUE(server->sent("bulkUpdateAiAlerts").empty());
+    EXPECT_TRUE(model->error().isEmpty());
+    EXPECT_TRUE(model->notice().isEmpty());
+    EXPECT_TRUE(busy->load());  // still the other operation's
+
+    busy->store(false);
+    model->requestBulk("gezien");
+    model->confirmBulk();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model->bulkSaving(); }));
+    ASSERT_EQ(server->sent("bulkUpdateAiAlerts").size(), 1u);
+    EXPECT_TRUE(busySeen->load());
+    EXPECT_FALSE(busy->load());
+    EXPECT_EQ(model->error().isEmpty(), !c.refused);
+  }
+}
+
 TEST_F(AiAlertsModelTest, UpdatesTheRulesRefuseAreNotSent) {
   server->handlers["updateAiAlert"] = [](const JSONValue& request) {
     JSONValue alert = JSONValue::parse(R"({"id": "a1", "status": "gezien", "updatedAt": "2025-03-01T11:00:00Z"})");
@@ -200,13 +280,24 @@ TEST_F(AiAlertsModelTest, UpdatesTheRulesRefuseAreNotSent) {
   EXPECT_FALSE(model->update(JSONValue::parse(R"({"status": "gezien", "alertId": "a2"})")));
   EXPECT_TRUE(server->sent("updateAiAlert").empty());
 
+  // Counted in UTF-16 code units: a character outside the basic plane is 2.
+  model->setNote(QString(999, 'x') + QString::fromUtf8("\xF0\x9F\x98\x80"));
+  EXPECT_EQ(model->noteLength(), 1001);
+  EXPECT_FALSE(model->noteSavable());
+  model->setNote(QString(998, 'x') + QString::fromUtf8("\xF0\x9F\x98\x80"));
+  EXPECT_EQ(model->noteLength(), 1000);
+  EXPECT_TRUE(model->noteSavable());
+  model->setNote(" \n ");
+  EXPECT_FALSE(model->noteSavable());
+
+  // Sent as typed, blanks around included.
   model->setNote("  Met mentor besproken \n");
   EXPECT_TRUE(model->noteSavable());
   model->saveNote();
   ASSERT_TRUE(QTest::qWaitFor([&] { return !model->saving() && model->note().isEmpty(); }));
   const auto sent = server->sent("updateAiAlert");
   ASSERT_EQ(sent.size(), 1u);
-  EXPECT_EQ(sent[0].second, JSONValue::parse(R"({"note": "Met mentor besproken", "alertId": "a1",
+  EXPECT_EQ(sent[0].second, JSONValue::parse(R"({"note": "  Met mentor besproken \n", "alertId": "a1",
                                       "expectedUpdatedAt": "2025-03-01T10:00:00Z", "tenant": "lokaal", "env": "production"})"));
   EXPECT_EQ(model->detail()["status"].toString(), "gezien");
 }
@@ -219,7 +310,7 @@ TEST_F(AiAlertsModelTest, TheConversationIsLoadedOnlyForAnAlertWithAChat) {
   };
   services.conversation = [&asked](const JSONValue& alert, std::stop_token) {
     asked.push_back(alert);
-    return std::vector<AlertMessage>{{"m1", "Hoi", "<b>Hallo</b>", "done"}};
+    return std::vector<AlertMessage>{{"m1", "Hoi", "<b>Hallo</b>", "done", "tekst", {}}};
   };
   AiAlertsModel model({"admin1", "lokaal", {"admin"}, false, foundation::DesktopBrand::school}, std::move(services));
   ASSERT_TRUE(loadAndWait(model));

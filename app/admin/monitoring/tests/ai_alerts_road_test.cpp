@@ -7,6 +7,8 @@
 // conversation, whose answer shows as text.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <algorithm>
 
 #include <mutex>
@@ -81,6 +83,15 @@ class AiAlertsRoadTest : public ::testing::Test {
                                                      {"createdDate", DocumentValue(std::int64_t{++order})}}},
                     {"chat", DocumentValue(chat)}, {"prompt", prompt}, {"response", response}});
     }
+    // An answer in parts reads as one text, a blank line between the parts.
+    messages.set(DocumentPath("chatberichten/m3"),
+                 {{"_fl_meta_", DocumentValue::Map{{"locale", kTenant}, {"env", "production"}, {"schema", "chatberichten"},
+                                                   {"status", "publish"}, {"createdBy", "leerling-1"},
+                                                   {"createdDate", DocumentValue(std::int64_t{++order})}}},
+                  {"chat", DocumentValue(chat)},
+                  {"prompt", "Dank je"},
+                  {"bestandsNamen", DocumentValue(DocumentValue::Array{DocumentValue("huiswerk.pdf")})},
+                  {"response", DocumentValue(DocumentValue::Array{DocumentValue("Graag gedaan."), DocumentValue("Succes!")})}});
     records.database("chatberichten").commit(messages);
 
     auto& functions = local().localFunctions();
@@ -121,7 +132,9 @@ class AiAlertsRoadTest : public ::testing::Test {
          "periodEnd": "2025-03-09T00:00:00Z", "conversationCount": 42, "guidedConversationCount": 5,
          "activeUserCount": 18, "alertCount": 1, "conversationChange": 7,
          "topics": [{"label": "Breuken", "count": 3}, {"name": "Procenten", "count": 2}],
-         "alertThemes": [{"name": "Pesten", "count": 1, "change": 1}]},
+         "alertThemes": [{"name": "Pesten", "count": 1, "change": 1}], "generatedAt": "2025-03-10T06:00:00Z",
+         "messageCount": 130, "alertChange": 1, "features": [{"name": "Afbeeldingen", "count": 4}],
+         "alertsBySeverity": {"hoog": 1}, "alerts": [{"themeName": "Pesten", "summary": "Uitgelachen in de klas"}]},
         {"id": "r3", "groepId": "2a", "groepName": "Groep 2A", "periodStart": "2025-03-10T00:00:00Z",
          "periodEnd": "2025-03-16T00:00:00Z", "conversationCount": 3}]})");
     });
@@ -224,7 +237,11 @@ TEST_F(AiAlertsRoadTest, FiltersBulkChangesAndOpensAnAlertsConversation) {
   ASSERT_NE(shown("alertChatSheet"), nullptr);
   ASSERT_TRUE(QTest::qWaitFor([&] { return !alerts->chatLoading(); }, 10000));
   EXPECT_FALSE(alerts->chatFailed());
-  ASSERT_EQ(alerts->chatMessages().size(), 2);
+  ASSERT_EQ(alerts->chatMessages().size(), 3);
+  EXPECT_EQ(alerts->chatMessages()[2].toMap()["response"].toString(), "Graag gedaan.\n\nSucces!");
+  EXPECT_EQ(alerts->chatMessages()[2].toMap()["type"].toString(), "tekst");
+  EXPECT_EQ(alerts->chatMessages()[2].toMap()["attachments"].toStringList(), QStringList{"huiswerk.pdf"});
+  ASSERT_NE(shown("alertChatAttachment"), nullptr);
   // The answer is drawn as Markdown; HTML in it is shown as text, nothing
   // of it loads or runs.
   QQuickItem* response = testing::findItemBelow(app.harness->window()->contentItem(), [](QQuickItem* item) {
@@ -278,7 +295,48 @@ TEST_F(AiAlertsRoadTest, TheWeeklyReportsListTheGroupsAndShowAReport) {
   ASSERT_NO_FATAL_FAILURE(click(shown("weeklyReportToggle_r1")));
   ASSERT_TRUE(QTest::qWaitFor([&] { return reports->expanded().contains("r1"); }, 5000));
   ASSERT_NE(shown("reportTopic"), nullptr);
+  // The opened report: its dates, counts, changes, the three sections, the
+  // alerts per severity and the alerts.
+  app.harness->settle(200);
+  QQuickItem* content = app.harness->window()->contentItem();
+  const auto texts = [&](const QString& name) {
+    QStringList out;
+    std::function<void(QQuickItem*)> collect = [&](QQuickItem* item) {
+      if (item->objectName() == name && item->isVisible()) out.push_back(item->property("text").toString());
+      for (QQuickItem* child : item->childItems()) collect(child);
+    };
+    collect(content);
+    return out;
+  };
+  EXPECT_TRUE(texts("reportTopic").contains("Breuken: 3")) << texts("reportTopic").join("|").toStdString();
+  EXPECT_TRUE(texts("reportItem").contains("Afbeeldingen: 4"));
+  EXPECT_TRUE(texts("reportItem").contains("Pesten: 1 (1)"));
+  EXPECT_TRUE(texts("reportMetric").contains(reports->text("CHATBERICHTEN.CHAT_MESSAGES_COUNT") + ": 130"));
+  EXPECT_EQ(texts("reportDate").size(), 5);  // r2 open too: its period; r1 also its making
+  EXPECT_EQ(texts("reportSeverity"), (QStringList{reports->text("ADMIN.AI_POLICY.SEVERITY_LOW") + ": 0",
+                                                   reports->text("ADMIN.AI_POLICY.SEVERITY_MEDIUM") + ": 0",
+                                                   reports->text("ADMIN.AI_POLICY.SEVERITY_HIGH") + ": 1",
+                                                   reports->text("ADMIN.AI_POLICY.SEVERITY_URGENT") + ": 0"}));
+  EXPECT_EQ(texts("reportAlertSummary"), QStringList{"Uitgelachen in de klas"});
+  EXPECT_TRUE(texts("reportAlertChange").contains(
+      reports->text("ADMIN.WEEKLY_REPORTS.ALERT_CHANGE", {{"count", "1"}, {"change", "1"}})));
   screenshot("admin-reports-group");
+
+  // The level picker, by keyboard: after "groep" comes "leerling", asked
+  // again at that level.
+  QQuickItem* level = shown("weeklyReportsHierarchy");
+  ASSERT_NE(level, nullptr);
+  level->forceActiveFocus();
+  QTest::keyClick(app.harness->window(), Qt::Key_Down);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return reports->scopeType() == "leerling" && !reports->loading(); }, 10000));
+  {
+    std::lock_guard lock(mutex);
+    const JSONValue* filters = reportRequests.back().member("filters");
+    ASSERT_NE(filters, nullptr);
+    EXPECT_EQ(*filters, JSONValue::parse(R"({"scopeType": "leerling", "limit": 100})"));
+  }
+  app.harness->settle(200);
+  screenshot("admin-reports-students");
 }
 
 }  // namespace

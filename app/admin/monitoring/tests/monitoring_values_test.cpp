@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "admin/monitoring/alert_conversation.h"
+#include "corvane/foundation/file_failure.h"
 
 namespace corvane::app::monitoring {
 namespace {
@@ -37,24 +38,38 @@ TEST(MonitoringValuesTest, EveryRequestCarriesTheTenantAndProduction) {
 }
 
 TEST(MonitoringValuesTest, ListReplies) {
-  struct Case {
-    const char* reply;
-    std::vector<std::string> ids;
-  };
-  const Case cases[] = {
-      {R"({})", {}},
-      {R"({"alerts": 3})", {}},
-      {R"({"alerts": [{"id": "a"}, 4]})", {}},
-      {R"({"alerts": [{"id": "a"}, {"id": ""}, {"id": 5}, {"name": "x"}, {"id": "b"}, {"id": "a", "v": 2}]})", {"a", "b"}},
-  };
-  for (const auto& c : cases) {
-    std::vector<std::string> ids;
-    for (const auto& alert : alertRecords(JSONValue::parse(c.reply))) ids.push_back(alert.id);
-    EXPECT_EQ(ids, c.ids) << c.reply;
-  }
-  // The first of two with one id wins.
-  EXPECT_EQ(alertRecords(JSONValue::parse(R"({"alerts": [{"id": "a", "v": 1}, {"id": "a", "v": 2}]})")).front().data,
+  const std::vector<std::string> ids = [] {
+    std::vector<std::string> out;
+    for (const auto& alert : alertRecords(JSONValue::parse(R"({"alerts": [{"id": "b", "v": 1}, {"id": "a"}]})")))
+      out.push_back(alert.id);
+    return out;
+  }();
+  EXPECT_EQ(ids, (std::vector<std::string>{"b", "a"}));
+  EXPECT_TRUE(alertRecords(JSONValue::parse(R"({"alerts": []})")).empty());
+  EXPECT_EQ(alertRecords(JSONValue::parse(R"({"alerts": [{"id": "a", "v": 1}]})")).front().data,
             JSONValue::parse(R"({"id": "a", "v": 1})"));
+}
+
+// A malformed list fails as a whole: no partial list reaches the screen.
+TEST(MonitoringValuesTest, MalformedListRepliesFailWhole) {
+  const char* const replies[] = {
+      R"({})",
+      R"([])",
+      R"({"alerts": 3})",
+      R"({"alerts": [{"id": "a"}, 4]})",
+      R"({"alerts": [{"id": "a"}, {"id": ""}]})",
+      R"({"alerts": [{"id": "a"}, {"id": 5}]})",
+      R"({"alerts": [{"id": "a"}, {"name": "x"}]})",
+      R"({"alerts": [{"id": "a", "v": 1}, {"id": "a", "v": 2}]})",
+  };
+  for (const char* reply : replies) {
+    try {
+      alertRecords(JSONValue::parse(reply));
+      ADD_FAILURE() << reply;
+    } catch (const foundation::FileFailure& failure) {
+      EXPECT_EQ(failure.code(), foundation::FileFailureCode::unavailable) << reply;
+    }
+  }
 }
 
 TEST(MonitoringValuesTest, SeverityAndStatusNames) {

@@ -9,7 +9,7 @@
 #include <mutex>
 
 #include "admin/policy/ai_policy_operations.h"
-#include "admin/policy/monitoring_calls.h"
+#include "admin/monitoring/monitoring_calls.h"
 #include "admin_fixture.h"
 
 namespace corvane::app::admin::testing {

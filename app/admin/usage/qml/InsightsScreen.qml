@@ -25,7 +25,7 @@ Item {
         function start() {
             if (root.workspace !== null && root.admin !== null && alerts.status === Loader.Null)
                 alerts.setSource("qrc:/Corvane/Monitoring/AiAlertsScreen.qml",
-                                 {"workspace": root.workspace, "tenantKey": root.admin.tenantKey})
+                                 {"workspace": root.workspace, "administration": root.admin})
         }
         Component.onCompleted: alerts.start()
     }

@@ -29,6 +29,7 @@
 #include "corvane/backend/document_database.h"
 #include "corvane/backend/functions.h"
 #include "corvane/backend/write_batch.h"
+#include "corvane/foundation/flamelink_store.h"
 #include "corvane/foundation/l10n.h"
 #include "corvane/testing/loopback_http_server.h"
 #include "corvane/testing/temp_dir.h"
@@ -951,7 +952,22 @@ TEST_F(UsageRoadTest, TheLogbookShowsTheAdministratorsOwnRecentCallsAndFiltersTh
 
 TEST_F(UsageRoadTest, TheAlertsTileShowsTheTenantsAiAlertsAndAnAlertsDetail) {
   ASSERT_NO_FATAL_FAILURE(signInAsBoard(JSONValue::object({{"medewerker", true}, {"badmin", true}}),
-                                        [&](const std::string&) {
+                                        [&](const std::string& uid) {
+    // The chat the alert a1 names: published, of its user, with one answer.
+    foundation::FlamelinkStore records(app.local(), uid, "lokaal");
+    backend::DocumentDatabase& chats = records.database("chats");
+    const DocumentValue::Map chatMeta{{"locale", "lokaal"}, {"env", "production"}, {"schema", "chats"},
+                                      {"status", "publish"}, {"createdBy", "leerling-9"}};
+    chats.commit(backend::WriteBatch().set(DocumentPath("chats/chat-9"), {{"_fl_meta_", chatMeta}}));
+    records.database("chatberichten")
+        .commit(backend::WriteBatch().set(
+            DocumentPath("chatberichten/m9"),
+            {{"_fl_meta_", DocumentValue::Map{{"locale", "lokaal"}, {"env", "production"}, {"schema", "chatberichten"},
+                                              {"status", "publish"}, {"createdBy", "leerling-9"},
+                                              {"createdDate", DocumentValue(std::int64_t{1})}}},
+             {"chat", DocumentValue(backend::DocumentReference{chats.name(), "chats/chat-9"})},
+             {"prompt", "Ze pesten me"},
+             {"response", "Wat naar. Vertel het je mentor."}}));
     auto& functions = app.local().localFunctions();
     functions.registerHandler("listAiAlerts", [this](const JSONValue& data, const backend::CallContext&) {
       std::lock_guard lock(mutex);
@@ -986,8 +1002,8 @@ TEST_F(UsageRoadTest, TheAlertsTileShowsTheTenantsAiAlertsAndAnAlertsDetail) {
       requests.emplace_back("getAiAlert", data);
       return JSONValue::parse(R"({"alert": {"id": "a1", "status": "open", "severity": "hoog", "themeName": "Pesten",
           "summary": "Een leerling schrijft gepest te worden", "schoolName": "De Linde",
-          "createdAt": "2026-03-03T09:15:00Z", "updatedAt": "2026-03-03T09:15:00Z",
-          "analysis": {"reason": "Herhaalde meldingen", "confidence": 0.87}}})");
+          "createdAt": "2026-03-03T09:15:00Z", "updatedAt": "2026-03-03T09:15:00Z", "chatId": "chat-9",
+          "uid": "leerling-9", "analysis": {"reason": "Herhaalde meldingen", "confidence": 0.87}}})");
     });
   }));
   ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("nav-admin")));
@@ -1008,6 +1024,26 @@ TEST_F(UsageRoadTest, TheAlertsTileShowsTheTenantsAiAlertsAndAnAlertsDetail) {
     EXPECT_EQ(list->second.string("tenant"), "lokaal");
   }
   screenshot("admin-insights-alerts");
+
+  // Typed in the search field, the text narrows the rows and asks nothing.
+  {
+    const auto listsBefore = [&] {
+      const auto calls = sent();
+      return std::count_if(calls.begin(), calls.end(), [](const auto& c) { return c.first == "listAiAlerts"; });
+    };
+    const auto before = listsBefore();
+    ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("aiAlertsSearch")));
+    for (const char c : std::string("zorg")) QTest::keyClick(app.harness->window(), c);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return alerts->visibleCount() == 1; }, 5000)) << alerts->search().toStdString();
+    app.harness->settle(200);
+    EXPECT_NE(app.shown("aiAlertsRow_a2"), nullptr);
+    EXPECT_EQ(app.shown("aiAlertsRow_a1"), nullptr);
+    screenshot("admin-insights-alerts-search");
+    for (int i = 0; i < 4; ++i) QTest::keyClick(app.harness->window(), Qt::Key_Backspace);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return alerts->visibleCount() == 2; }, 5000));
+    EXPECT_EQ(listsBefore(), before);
+    ASSERT_NE(app.waitShown("aiAlertsRow_a1"), nullptr);
+  }
 
   // A bulk change the backend counts goes to the window's notice; the next
   // one, whose answer has no count, is an error and no "0 updated".
@@ -1030,6 +1066,8 @@ TEST_F(UsageRoadTest, TheAlertsTileShowsTheTenantsAiAlertsAndAnAlertsDetail) {
   ASSERT_NE(errorText, nullptr);
   EXPECT_EQ(errorText->property("text").toString(), unavailable);
   EXPECT_NE(app.workspace->noticeText(), admin->text("ADMIN.AI_ALERTS.BULK_UPDATED", {{"count", "0"}}));
+  // Both changes ran under the administration's busy flag and gave it back.
+  EXPECT_FALSE(admin->model().busy());
   ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("aiAlertsErrorClose")));
   ASSERT_TRUE(QTest::qWaitFor([&] { return alerts->error().isEmpty(); }, 5000));
 
@@ -1045,6 +1083,21 @@ TEST_F(UsageRoadTest, TheAlertsTileShowsTheTenantsAiAlertsAndAnAlertsDetail) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return alerts->hasDetail(); }, 10000));
   app.harness->settle(300);
   screenshot("admin-insights-alert-detail");
+  // The alerted chat: the alert is read again before its chat.
+  const auto alertReads = [&] {
+    const auto calls = sent();
+    return std::count_if(calls.begin(), calls.end(), [](const auto& c) { return c.first == "getAiAlert"; });
+  };
+  const auto readsBefore = alertReads();
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("alertOpenChat")));
+  ASSERT_NE(app.waitShown("alertChatSheet"), nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !alerts->chatLoading(); }, 10000));
+  EXPECT_FALSE(alerts->chatFailed());
+  ASSERT_EQ(alerts->chatMessages().size(), 1);
+  EXPECT_EQ(alerts->chatMessages()[0].toMap()["response"].toString(), "Wat naar. Vertel het je mentor.");
+  EXPECT_EQ(alertReads(), readsBefore + 1);
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("alertChatClose")));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !alerts->chatOpen(); }, 5000));
   // Back to the overview: the screen and its model go.
   admin->back();
   ASSERT_NE(app.waitShown("adminOverview"), nullptr);

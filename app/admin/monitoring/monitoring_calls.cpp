@@ -1,4 +1,4 @@
-#include "admin/policy/monitoring_calls.h"
+#include "admin/monitoring/monitoring_calls.h"
 
 #include <algorithm>
 
