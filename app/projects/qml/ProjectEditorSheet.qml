@@ -33,6 +33,12 @@ Dialog {
             id: nameField
             objectName: "projectNameField"
             Layout.fillWidth: true
+            // Held to the name limit while typing or pasting; no trimming.
+            onTextChanged: {
+                const cut = sheet.model.cutText(text, sheet.model.nameLimit)
+                if (cut !== text)
+                    text = cut
+            }
         }
         RowLayout {
             Layout.fillWidth: true
@@ -76,6 +82,27 @@ Dialog {
             Layout.fillWidth: true
             Layout.preferredHeight: 90
             wrapMode: TextEdit.Wrap
+            Accessible.name: sheet.model.text("DESKTOP_PROJECTS.DIALOG.INSTRUCTIONS")
+            onTextChanged: {
+                const cut = sheet.model.cutText(text, sheet.model.instructionsLimit)
+                if (cut !== text)
+                    text = cut
+            }
+        }
+        RowLayout {
+            Layout.fillWidth: true
+            Label {
+                Layout.fillWidth: true
+                text: sheet.model.text("DESKTOP_PROJECTS.DIALOG.INSTRUCTIONS_HINT")
+                color: Theme.secondaryText
+                wrapMode: Text.Wrap
+            }
+            Label {
+                objectName: "projectInstructionsCounter"
+                text: sheet.model.characterCount(instructionsField.text) + " / " + sheet.model.instructionsLimit
+                color: Theme.secondaryText
+                font.family: "monospace"
+            }
         }
         Label {
             objectName: "projectEditorError"
@@ -91,7 +118,7 @@ Dialog {
         Button {
             objectName: "projectSave"
             text: sheet.model.text("COMMON.SAVE")
-            enabled: nameField.text.trim().length > 0 && sheet.model.editorFolders.length > 0
+            enabled: nameField.text.trim().length > 0 && sheet.model.editorFolders.indexOf(sheet.model.editorPrimary) >= 0
             onClicked: if (sheet.model.saveEditor(nameField.text, instructionsField.text)) sheet.close()
         }
         Button {

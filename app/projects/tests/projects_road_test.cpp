@@ -5,6 +5,8 @@
 // again while its chats stay.
 #include <gtest/gtest.h>
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QQuickItem>
 #include <QTest>
 
@@ -82,6 +84,21 @@ TEST_F(ProjectsRoadTest, AProjectWithTwoFoldersAndThreeLinkedChatsShowsThem) {
     std::filesystem::create_directories(folder);
     shownModel->addEditorFolder(QUrl::fromLocalFile(QString::fromStdString(folder.string())).toString());
   }
+  // A pasted name longer than the limit keeps its first 120 characters.
+  {
+    QQuickItem* const field = app.waitShown("projectNameField");
+    QGuiApplication::clipboard()->setText(QString(150, QLatin1Char('p')));
+    ASSERT_NO_FATAL_FAILURE(app.click(field));
+    QTest::keyClick(harness->window(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(harness->window(), Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(field->property("text").toString(), QString(120, QLatin1Char('p')));
+    QTest::keyClick(harness->window(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(harness->window(), Qt::Key_Backspace);
+    ASSERT_NO_FATAL_FAILURE(type(field, "Schoolwebsite"));
+    ASSERT_EQ(field->property("text").toString(), QStringLiteral("Schoolwebsite"));
+  }
+  ASSERT_NE(app.waitShown("projectInstructionsCounter"), nullptr);
+  EXPECT_EQ(app.shown("projectInstructionsCounter")->property("text").toString(), QStringLiteral("0 / 20000"));
   // The instructions field shows the name field's box: the same fill and
   // border at rest, the same thicker coloured border while typing in it.
   QQuickItem* const nameField = app.waitShown("projectNameField");
@@ -98,6 +115,7 @@ TEST_F(ProjectsRoadTest, AProjectWithTwoFoldersAndThreeLinkedChatsShowsThem) {
   EXPECT_EQ(border(instructions, "width").toReal(), 1.0);
   const QVariant resting = border(instructions, "color");
   ASSERT_NO_FATAL_FAILURE(type(instructions, "Kort"));
+  EXPECT_EQ(app.shown("projectInstructionsCounter")->property("text").toString(), QStringLiteral("4 / 20000"));
   EXPECT_EQ(border(instructions, "width").toReal(), 2.0);
   const QVariant focused = border(instructions, "color");
   EXPECT_NE(focused, resting);
