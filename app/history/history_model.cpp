@@ -480,12 +480,13 @@ QVariantList HistoryModel::modelOptionList() const {
 
 QVariantList HistoryModel::assistantOptionList() const {
   QVariantList list;
-  list.append(option(QStringLiteral("all"), toQString(say("NATIVE.HISTORY.KIND_ALL"))));
-  list.append(option(QStringLiteral("plain"), toQString(say("NATIVE.HISTORY.KIND_PLAIN"))));
-  for (const auto& entry : assistantOptions(inputs()))
-    list.append(option(toQString(encode(AssistantFilter::assistant(entry.value))), toQString(entry.label)));
+  // The kinds of chat first, then the assistants of the history's chats.
+  list.append(option(QStringLiteral("all"), toQString(say("NATIVE.HISTORY.ALL_KINDS"))));
+  list.append(option(QStringLiteral("plain"), toQString(say("HISTORY.CARD.TOOLTIPS.CHAT"))));
   list.append(option(QStringLiteral("role"), toQString(say("HISTORY.CARD.TOOLTIPS.ROLE_CHAT"))));
   list.append(option(QStringLiteral("lesson"), toQString(say("HISTORY.CARD.TOOLTIPS.LESSON_CHAT"))));
+  for (const auto& entry : assistantOptions(inputs()))
+    list.append(option(toQString(encode(AssistantFilter::assistant(entry.value))), toQString(entry.label)));
   return list;
 }
 

@@ -81,6 +81,20 @@ TEST_F(HistoryModelTest, TheOfflineFilterIsOfferedOnlyWithOfflineChatsWhileOnlin
   EXPECT_FALSE(history->offersOfflineFilter());
 }
 
+TEST_F(HistoryModelTest, TheAssistantMenuListsTheKindsOfChatBeforeTheAssistants) {
+  cloudChat("c1", {{"titel", "Gewoon"}});
+  cloudChat("c2", {{"titel", "Met assistent"}, {"assistentId", "asst-1"}});
+  auto workspace = makeModel();
+  auto history = makeHistory(*workspace);
+  ASSERT_TRUE(waitForRows(*history, 2));
+  QStringList values;
+  for (const auto& entry : history->assistantOptionList()) values.append(entry.toMap().value("value").toString());
+  ASSERT_EQ(values.size(), 5) << values.join(',').toStdString();
+  EXPECT_EQ(values.mid(0, 4), (QStringList{"all", "plain", "role", "lesson"}));
+  EXPECT_TRUE(values[4].contains("asst-1")) << values[4].toStdString();
+  EXPECT_EQ(history->assistantOptionList()[0].toMap().value("label").toString(), history->text("NATIVE.HISTORY.ALL_KINDS"));
+}
+
 TEST_F(HistoryModelTest, ABulkDeleteChangesTheOthersAndNamesTheChatItCouldNotDelete) {
   cloudChat("c1", {{"titel", "Eerste"}});
   cloudChat("c2", {{"titel", "Tweede"}});

@@ -312,7 +312,8 @@ TEST_F(HistoryRoadTest, TheNoResultsStateClearsOnlyFiltersAndKeepsTheSearch) {
   ASSERT_NO_FATAL_FAILURE(type(app.waitShown("historySearch"), "xyz"));
   ASSERT_TRUE(waitRows(0)) << rowCount();
   ASSERT_NE(app.waitShown("historyEmpty"), nullptr);
-  EXPECT_EQ(app.waitShown("historyEmptyTitle")->property("text").toString(), shownModel->text("NATIVE.HISTORY.NO_RESULTS"));
+  EXPECT_EQ(app.waitShown("historyEmptyTitle")->property("text").toString(), shownModel->text("HISTORY.NO_RESULTS.TITLE"));
+  EXPECT_EQ(app.waitShown("historyEmptyMessage")->property("text").toString(), shownModel->text("HISTORY.NO_RESULTS.MESSAGE"));
   harness->settle(100);
   EXPECT_EQ(app.shown("historyEmptyAction"), nullptr);
 
@@ -326,7 +327,7 @@ TEST_F(HistoryRoadTest, TheNoResultsStateClearsOnlyFiltersAndKeepsTheSearch) {
   ASSERT_TRUE(waitRows(0)) << rowCount();
   QQuickItem* const action = app.waitShown("historyEmptyAction");
   ASSERT_NE(action, nullptr);
-  EXPECT_EQ(action->property("text").toString(), shownModel->text("NATIVE.HISTORY.CLEAR_FILTERS"));
+  EXPECT_EQ(action->property("text").toString(), shownModel->text("COMMON.CLEAR_FILTER"));
   harness->settle(100);
   harness->screenshot("history-no-results-with-filter");
   ASSERT_NO_FATAL_FAILURE(app.click(action));
