@@ -316,9 +316,11 @@ void ProjectsModel::unlink(const QString& id) {
   workspace_->reloadProjects();
 }
 
-void ProjectsModel::newChat() {
-  if (workspace_ == nullptr || currentId_.isEmpty()) return;
-  workspace_->setPlace(workspace::ChatPlace::project(toStdString(currentId_)));
+void ProjectsModel::newChat() { newChatInProject(currentId_); }
+
+void ProjectsModel::newChatInProject(const QString& id) {
+  if (workspace_ == nullptr || id.isEmpty() || !project(toStdString(id))) return;
+  workspace_->setPlace(workspace::ChatPlace::project(toStdString(id)));
   workspace_->setDestination(workspace::Destination::of(workspace::Destination::Kind::start));
   workspace_->requestComposerFocus();
 }
@@ -335,6 +337,12 @@ void ProjectsModel::newChatInFolder(const QString& folder) {
 
 void ProjectsModel::revealFolder(const QString& folder) {
   if (services_.reveal) services_.reveal(toStdString(folder));
+}
+
+void ProjectsModel::revealProject(const QString& id) {
+  const auto found = project(toStdString(id));
+  if (!found || !services_.reveal) return;
+  for (const auto& folder : found->folders) services_.reveal(folder);
 }
 
 void ProjectsModel::approveFolder(const QString& folder) {

@@ -87,6 +87,10 @@ class ProjectsModel final : public QObject {
   Q_INVOKABLE void unlink(const QString& id);
   Q_INVOKABLE void newChat();
   Q_INVOKABLE void newChatInFolder(const QString& folder);
+  // From the list's row menu: a new chat in project `id`, and its folders
+  // shown in the file manager.
+  Q_INVOKABLE void newChatInProject(const QString& id);
+  Q_INVOKABLE void revealProject(const QString& id);
   Q_INVOKABLE void revealFolder(const QString& folder);
   Q_INVOKABLE void approveFolder(const QString& folder);
 

@@ -74,9 +74,14 @@ TEST_F(ProjectsRoadTest, AProjectWithTwoFoldersAndThreeLinkedChatsShowsThem) {
   projects::ProjectsModel* const shownModel = model();
   ASSERT_NE(shownModel, nullptr);
   ASSERT_NE(app.waitShown("projectsEmpty"), nullptr);
+  EXPECT_EQ(app.waitShown("projectsEmptyTitle")->property("text").toString(), shownModel->text("DESKTOP_PROJECTS.EMPTY_TITLE"));
+  EXPECT_EQ(app.shown("projectsIntro"), nullptr);
+  harness->settle(100);
+  harness->screenshot("projects-empty");
 
-  // The editor: a name and two folders (the folder dialog's answers).
-  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("projectsNew")));
+  // The editor, from the empty state's action: a name and two folders (the
+  // folder dialog's answers).
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("projectsEmptyNew")));
   ASSERT_NE(app.waitShown("projectNameField"), nullptr);
   ASSERT_NO_FATAL_FAILURE(type(app.waitShown("projectNameField"), "Schoolwebsite"));
   for (const char* name : {"site", "docs"}) {
@@ -166,6 +171,24 @@ TEST_F(ProjectsRoadTest, AProjectWithTwoFoldersAndThreeLinkedChatsShowsThem) {
   ASSERT_NE(app.waitShown(QString::fromStdString("project-" + workspace->projects()[0].id)), nullptr);
   harness->settle(100);
   harness->screenshot("project-list");
+  EXPECT_NE(app.shown("projectsIntro"), nullptr);
+  // The row's menu asks before deleting and names the project.
+  {
+    QQuickItem* const row = app.waitShown(QString::fromStdString("project-" + workspace->projects()[0].id));
+    const QPointF middle = row->mapToScene(QPointF(row->width() / 2, row->height() / 2));
+    QTest::mouseClick(harness->window(), Qt::RightButton, {}, middle.toPoint());
+    ASSERT_NE(app.waitShown("projectRowDelete"), nullptr);
+    EXPECT_EQ(app.shown("projectPage"), nullptr) << "a right click only opens the menu";
+    ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("projectRowDelete")));
+    EXPECT_EQ(app.shown("projectPage"), nullptr) << "the menu's choice does not reach the row below";
+    ASSERT_NE(app.waitShown("projectDeleteMessage"), nullptr);
+    EXPECT_TRUE(app.shown("projectDeleteMessage")->property("text").toString().contains("Schoolwebsite"));
+    harness->settle(100);
+    harness->screenshot("project-list-delete");
+    ASSERT_NO_FATAL_FAILURE(app.press(Qt::Key_Escape));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app.shown("projectDeleteMessage") == nullptr; }, 5000));
+    EXPECT_EQ(workspace->projects().size(), 1u);
+  }
   ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown(QString::fromStdString("project-" + workspace->projects()[0].id))));
   ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("projectDelete")));
   harness->settle(200);
