@@ -410,6 +410,34 @@ void ProjectsModel::addEditorFolder(const QString& folder) {
   Q_EMIT changed();
 }
 
+void ProjectsModel::addChosenFolder(const QString& folder) {
+  if (services_.runtime == nullptr) return;
+  try {
+    const std::string approved = services_.runtime->store().approveRoot(pathOf(folder));
+    services_.runtime->reloadRoots();
+    addEditorFolder(toQString(approved));
+  } catch (const agent::ProjectError& failure) {
+    editorError_ = toQString(failure.message());
+  } catch (const std::exception&) {
+    editorError_ = toQString(say("DESKTOP_PROJECTS.ERRORS.SAVE"));
+  }
+  Q_EMIT changed();
+}
+
+QStringList ProjectsModel::availableApprovedFolders() const {
+  QStringList list;
+  if (services_.runtime == nullptr) return list;
+  std::vector<std::string> approved;
+  try {
+    approved = services_.runtime->allowedRoots();
+  } catch (const std::exception&) {
+    return list;
+  }
+  for (const auto& root : approved)
+    if (std::find(editorFolders_.begin(), editorFolders_.end(), root) == editorFolders_.end()) list.append(toQString(root));
+  return list;
+}
+
 void ProjectsModel::removeEditorFolder(const QString& folder) {
   const std::string path = toStdString(folder);
   editorFolders_.erase(std::remove(editorFolders_.begin(), editorFolders_.end(), path), editorFolders_.end());

@@ -47,6 +47,8 @@ class ProjectsModel final : public QObject {
   Q_PROPERTY(QStringList editorFolders READ editorFolders NOTIFY changed)
   Q_PROPERTY(QString editorPrimary READ editorPrimary NOTIFY changed)
   Q_PROPERTY(QString editorError READ editorError NOTIFY changed)
+  // Approved folders the editor's list does not hold yet, in approval order.
+  Q_PROPERTY(QStringList availableApprovedFolders READ availableApprovedFolders NOTIFY changed)
   Q_PROPERTY(int nameLimit READ nameLimit CONSTANT)
   Q_PROPERTY(int instructionsLimit READ instructionsLimit CONSTANT)
   Q_PROPERTY(int folderLimit READ folderLimit CONSTANT)
@@ -108,6 +110,10 @@ class ProjectsModel final : public QObject {
   // Adds a folder unless it is listed already or the list holds folderLimit;
   // an added folder clears the error line.
   Q_INVOKABLE void addEditorFolder(const QString& folder);
+  // A folder the user chose in the folder dialog: approved for the agent at
+  // once (the approval stays when the editor is cancelled), then added by
+  // its canonical path. A refusal becomes the error line.
+  Q_INVOKABLE void addChosenFolder(const QString& folder);
   Q_INVOKABLE void removeEditorFolder(const QString& folder);
   Q_INVOKABLE void setEditorPrimary(const QString& folder);
   // Approves the chosen folders and saves; the store's refusal stays in
@@ -133,6 +139,7 @@ class ProjectsModel final : public QObject {
   QStringList editorFolders() const;
   QString editorPrimary() const { return editorPrimary_; }
   QString editorError() const { return editorError_; }
+  QStringList availableApprovedFolders() const;
   static constexpr int nameLimit() { return 120; }
   static constexpr int instructionsLimit() { return 20000; }
   static constexpr int folderLimit() { return 20; }

@@ -309,5 +309,28 @@ TEST_F(ProjectsModelTest, LinkCandidatesSayWhereEachChatIsNow) {
   EXPECT_EQ(places["c3"], std::make_pair(QString(), QString()));
 }
 
+TEST_F(ProjectsModelTest, AChosenFolderIsApprovedAtOnceAndARefusalBecomesTheErrorLine) {
+  auto workspace = makeModel();
+  auto projects = makeProjects(*workspace);
+  projects->beginCreate();
+  const auto site = folder("site");
+  projects->addChosenFolder(QUrl::fromLocalFile(QString::fromStdString(site.string())).toString());
+  ASSERT_EQ(projects->editorFolders().size(), 1);
+  EXPECT_TRUE(projects->editorError().isEmpty());
+  // Approved before the project is saved, and it stays when the editor is left.
+  const auto roots = runtime->allowedRoots();
+  EXPECT_NE(std::find(roots.begin(), roots.end(), projects->editorFolders()[0].toStdString()), roots.end());
+  // A folder that does not exist is refused and named; the list stays.
+  projects->addChosenFolder(QString::fromStdString((dir.path() / "missing").string()));
+  EXPECT_FALSE(projects->editorError().isEmpty());
+  EXPECT_EQ(projects->editorFolders().size(), 1);
+  // The next editor offers the approved folder; once listed it is offered no more.
+  projects->beginCreate();
+  EXPECT_TRUE(projects->availableApprovedFolders().contains(QString::fromStdString(roots.back())));
+  projects->addEditorFolder(QString::fromStdString(roots.back()));
+  EXPECT_FALSE(projects->availableApprovedFolders().contains(QString::fromStdString(roots.back())));
+  EXPECT_TRUE(workspace->projects().empty());
+}
+
 }  // namespace
 }  // namespace corvane::projects
