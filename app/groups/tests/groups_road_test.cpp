@@ -255,6 +255,23 @@ TEST_F(GroupsRoadTest, TheGroupPageStartsExtendsAndStopsAccessAndSavesThePolicy)
   // A click selects a row.
   ASSERT_NO_FATAL_FAILURE(click(shown("studentRow-s2")));
   ASSERT_TRUE(QTest::qWaitFor([&] { return page->studentSelection() == QStringList{"s2"}; }, 5000));
+  // Ctrl adds a row, Shift selects up to a row, a plain click one row again.
+  const auto clickWith = [&](const char* name, Qt::KeyboardModifiers modifiers) {
+    QQuickItem* const item = shown(name);
+    ASSERT_NE(item, nullptr);
+    const QPointF middle = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    QTest::mouseClick(app.harness->window(), Qt::LeftButton, modifiers, middle.toPoint());
+  };
+  ASSERT_NO_FATAL_FAILURE(clickWith("studentRow-s3", Qt::ControlModifier));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return page->studentSelection() == (QStringList{"s2", "s3"}); }, 5000))
+      << page->studentSelection().join(',').toStdString();
+  ASSERT_NO_FATAL_FAILURE(clickWith("studentRow-s1", Qt::ShiftModifier));
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    const QStringList chosen = page->studentSelection();
+    return chosen.contains("s1") && chosen.contains("s3") && chosen.size() >= 2;
+  }, 5000)) << page->studentSelection().join(',').toStdString();
+  ASSERT_NO_FATAL_FAILURE(click(shown("studentRow-s2")));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return page->studentSelection() == QStringList{"s2"}; }, 5000));
 
   // Ada's history: her newest chat is selected and its messages show.
   ASSERT_NO_FATAL_FAILURE(click(shown("studentHistory-s1")));
