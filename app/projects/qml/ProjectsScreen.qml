@@ -175,12 +175,36 @@ Item {
         }
     }
 
+    // A page whose project is gone (deleted or reloaded away).
+    ColumnLayout {
+        objectName: "projectNotFound"
+        anchors.fill: parent
+        anchors.margins: Theme.spacing * 2
+        visible: root.showsProject && root.project.id === undefined
+        spacing: Theme.spacing
+        RowLayout {
+            Button { objectName: "projectNotFoundBack"; flat: true; text: "\u2039 " + root.t("DESKTOP_PROJECTS.TITLE"); onClicked: root.model.back() }
+            Label { text: root.t("DESKTOP_PROJECTS.TITLE"); color: Theme.text; font.pixelSize: Theme.titleSize; font.bold: true }
+            Item { Layout.fillWidth: true }
+        }
+        Item { Layout.fillHeight: true; Layout.preferredHeight: 40 }
+        Icon { Layout.alignment: Qt.AlignHCenter; name: "shippingbox"; color: Theme.secondaryText; size: 36 }
+        Label {
+            objectName: "projectNotFoundTitle"
+            Layout.alignment: Qt.AlignHCenter
+            text: root.t("DESKTOP_PROJECTS.NOT_FOUND")
+            color: Theme.text
+            font.pixelSize: Theme.titleSize
+        }
+        Item { Layout.fillHeight: true; Layout.preferredHeight: 200 }
+    }
+
     // The page of the open project.
     Flickable {
         objectName: "projectPage"
         anchors.fill: parent
         anchors.margins: Theme.spacing * 2
-        visible: root.showsProject
+        visible: root.showsProject && root.project.id !== undefined
         contentHeight: page.implicitHeight
         clip: true
         ColumnLayout {
@@ -226,11 +250,31 @@ Item {
                 objectName: "projectFolders"
                 model: root.project.folders !== undefined ? root.project.folders : []
                 RowLayout {
+                    id: folderLine
                     required property var modelData
                     objectName: "projectFolder-" + modelData.name
                     Layout.fillWidth: true
                     spacing: Theme.spacing
-                    Icon { name: parent.modelData.primary ? "checkmark.circle" : "folder"; color: parent.modelData.primary ? Theme.accent : Theme.secondaryText; size: 16 }
+                    ToolTip.visible: folderHover.hovered
+                    ToolTip.text: modelData.path
+                    HoverHandler { id: folderHover }
+                    TapHandler {
+                        acceptedButtons: Qt.RightButton
+                        onTapped: folderMenu.popup()
+                    }
+                    Menu {
+                        id: folderMenu
+                        MenuItem {
+                            text: root.t("DESKTOP_FILE_VIEWER.SHOW_IN_FINDER")
+                            onTriggered: root.model.revealFolder(folderLine.modelData.path)
+                        }
+                        MenuItem {
+                            objectName: "projectFolderNewChat-" + folderLine.modelData.name
+                            text: root.t("DESKTOP_SIDEBAR.NEW_CHAT_IN", { "name": folderLine.modelData.name })
+                            onTriggered: root.model.newChatInFolder(folderLine.modelData.path)
+                        }
+                    }
+                    Icon { name: parent.modelData.primary ? "star" : "folder"; color: parent.modelData.primary ? Theme.accent : Theme.secondaryText; size: 16 }
                     ColumnLayout {
                         Layout.fillWidth: true
                         spacing: 1

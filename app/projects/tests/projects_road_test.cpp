@@ -136,6 +136,17 @@ TEST_F(ProjectsRoadTest, AProjectWithTwoFoldersAndThreeLinkedChatsShowsThem) {
   ASSERT_NE(app.waitShown("projectPage"), nullptr) << shownModel->editorError().toStdString();
   ASSERT_NE(app.waitShown("projectFolder-site"), nullptr);
   ASSERT_NE(app.waitShown("projectFolder-docs"), nullptr);
+  // A folder row's menu names the folder it starts a chat in.
+  {
+    QQuickItem* const row = app.waitShown("projectFolder-docs");
+    const QPointF spot = row->mapToScene(QPointF(40, row->height() / 2));
+    QTest::mouseClick(harness->window(), Qt::RightButton, {}, spot.toPoint());
+    QQuickItem* const item = app.waitShown("projectFolderNewChat-docs");
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->property("text").toString(), shownModel->text("DESKTOP_SIDEBAR.NEW_CHAT_IN", {{"name", "docs"}}));
+    ASSERT_NO_FATAL_FAILURE(app.press(Qt::Key_Escape));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app.shown("projectFolderNewChat-docs") == nullptr; }, 5000));
+  }
   ASSERT_NE(app.waitShown("projectNoChats"), nullptr);
 
   // Three chats linked through the sheet.
