@@ -279,6 +279,10 @@ QVariantMap HistoryModel::rowMap(const HistoryRow& row) const {
                      {QStringLiteral("title"), toQString(row.title)},
                      {QStringLiteral("place"), toQString(row.place)},
                      {QStringLiteral("placeIsProject"), row.placeIsProject},
+                     // The work folder's path where the chat has one, else the place's name.
+                     {QStringLiteral("placeTip"), row.place.empty()              ? QString()
+                                                  : row.chat.workingDirectory ? toQString(*row.chat.workingDirectory)
+                                                                              : toQString(row.place)},
                      {QStringLiteral("model"), toQString(row.model)},
                      {QStringLiteral("modelIdentifier"), toQString(row.chat.modelIdentifier)},
                      {QStringLiteral("assistant"), toQString(row.assistant)},

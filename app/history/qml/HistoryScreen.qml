@@ -340,13 +340,22 @@ Item {
                             height: parent.height
                             spacing: 6
                             Icon {
+                                objectName: "historyRowKind"
                                 anchors.verticalCenter: parent.verticalCenter
-                                name: rowItem.modelData.kind === "assistant" ? "person"
+                                readonly property string tip: root.t(rowItem.modelData.kind === "assistant" ? "HISTORY.CARD.TOOLTIPS.ASSISTANT_CHAT"
+                                                                   : rowItem.modelData.kind === "role" ? "HISTORY.CARD.TOOLTIPS.ROLE_CHAT"
+                                                                   : rowItem.modelData.kind === "lesson" ? "HISTORY.CARD.TOOLTIPS.LESSON_CHAT"
+                                                                   : "HISTORY.CARD.TOOLTIPS.CHAT")
+                                name: rowItem.modelData.kind === "assistant" ? "sparkles"
                                     : rowItem.modelData.kind === "role" ? "person.text.rectangle"
                                     : rowItem.modelData.kind === "lesson" ? "graduationcap"
-                                    : "bubble.left"
+                                    : "bubble.left.and.bubble.right"
                                 color: Theme.secondaryText
                                 size: 14
+                                Accessible.name: tip
+                                HoverHandler { id: kindHover }
+                                ToolTip.visible: kindHover.hovered
+                                ToolTip.text: tip
                             }
                             Label {
                                 objectName: "historyRowTitle"
@@ -362,13 +371,22 @@ Item {
                                 name: "pin.fill"
                                 color: Theme.secondaryText
                                 size: 12
+                                Accessible.name: root.t("DESKTOP_PROJECTS.HISTORY.PINNED")
+                                HoverHandler { id: pinHover }
+                                ToolTip.visible: pinHover.hovered
+                                ToolTip.text: root.t("DESKTOP_PROJECTS.HISTORY.PINNED")
                             }
-                            Label {
+                            Icon {
+                                objectName: "historyRowOffline"
                                 anchors.verticalCenter: parent.verticalCenter
                                 visible: rowItem.modelData.offline
-                                text: root.t("OFFLINE_MODE.CHAT_BADGE")
+                                name: "icloud.slash"
                                 color: Theme.secondaryText
-                                font.pixelSize: Theme.bodySize - 3
+                                size: 12
+                                Accessible.name: root.t("OFFLINE_MODE.CHAT_BADGE")
+                                HoverHandler { id: offlineHover }
+                                ToolTip.visible: offlineHover.hovered
+                                ToolTip.text: root.t("OFFLINE_MODE.CHAT_BADGE")
                             }
                         }
                         // Place cell: a project's or a work folder's name.
@@ -376,6 +394,9 @@ Item {
                             width: (root.width - 2 * Theme.spacing) * 0.14
                             height: parent.height
                             spacing: 4
+                            HoverHandler { id: placeHover }
+                            ToolTip.visible: placeHover.hovered && rowItem.modelData.placeTip.length > 0
+                            ToolTip.text: rowItem.modelData.placeTip
                             Icon {
                                 anchors.verticalCenter: parent.verticalCenter
                                 visible: rowItem.modelData.place.length > 0
