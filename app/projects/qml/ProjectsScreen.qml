@@ -237,6 +237,14 @@ Item {
                     onClicked: root.askDelete(root.model.currentId, root.project.name)
                 }
                 Button {
+                    objectName: "projectRevealAll"
+                    visible: root.project.id !== undefined
+                    text: root.t("DESKTOP_FILE_VIEWER.SHOW_IN_FINDER")
+                    ToolTip.visible: hovered
+                    ToolTip.text: text
+                    onClicked: root.model.revealProject(root.model.currentId)
+                }
+                Button {
                     objectName: "projectNewChat"
                     visible: root.project.id !== undefined
                     text: root.t("DESKTOP_PROJECTS.NEW_CHAT")

@@ -332,5 +332,21 @@ TEST_F(ProjectsModelTest, AChosenFolderIsApprovedAtOnceAndARefusalBecomesTheErro
   EXPECT_TRUE(workspace->projects().empty());
 }
 
+TEST_F(ProjectsModelTest, ShowingAProjectInTheFileManagerShowsEachOfItsFoldersInOrder) {
+  auto workspace = makeModel();
+  auto projects = makeProjects(*workspace);
+  projects->beginCreate();
+  projects->addEditorFolder(QString::fromStdString(folder("site").string()));
+  projects->addEditorFolder(QString::fromStdString(folder("docs").string()));
+  ASSERT_TRUE(projects->saveEditor("Website", ""));
+  const auto saved = workspace->projects()[0];
+  projects->revealProject(QString::fromStdString(saved.id));
+  EXPECT_EQ(revealed, saved.folders);
+  // A project that is gone shows nothing.
+  revealed.clear();
+  projects->revealProject("gone");
+  EXPECT_TRUE(revealed.empty());
+}
+
 }  // namespace
 }  // namespace corvane::projects
