@@ -454,30 +454,30 @@ QVariantMap HistoryModel::usageMap() const {
 
 QVariantList HistoryModel::dateOptions() const {
   QVariantList list;
-  const std::pair<const char*, const char*> ranges[] = {{"all", "NATIVE.HISTORY.DATE_ALL"},
-                                                        {"today", "NATIVE.HISTORY.DATE_TODAY"},
-                                                        {"week", "NATIVE.HISTORY.DATE_WEEK"},
-                                                        {"month", "NATIVE.HISTORY.DATE_MONTH"},
-                                                        {"older", "NATIVE.HISTORY.DATE_OLDER"}};
+  const std::pair<const char*, const char*> ranges[] = {{"all", "NATIVE.HISTORY.ALL_DATES"},
+                                                        {"today", "HISTORY.TODAY"},
+                                                        {"week", "HISTORY.THIS_WEEK"},
+                                                        {"month", "HISTORY.THIS_MONTH"},
+                                                        {"older", "HISTORY.OLDER"}};
   for (const auto& [value, key] : ranges) list.append(option(QString::fromLatin1(value), toQString(say(key))));
   return list;
 }
 
 QVariantList HistoryModel::placeOptions() const {
   QVariantList list;
-  list.append(option(QStringLiteral("all"), toQString(say("NATIVE.HISTORY.PLACE_ALL"))));
+  list.append(option(QStringLiteral("all"), toQString(say("NATIVE.HISTORY.ALL_PLACES"))));
   if (workspace_)
     for (const auto& project : workspace_->projects())
       list.append(option(toQString(encode(PlaceFilter::project(project.id))), toQString(project.name)));
   for (const auto& key : folderOptions(inputs()))
     list.append(option(toQString(encode(PlaceFilter::folder(key))), toQString(folderName(key))));
-  list.append(option(QStringLiteral("none"), toQString(say("NATIVE.HISTORY.PLACE_NONE"))));
+  list.append(option(QStringLiteral("none"), toQString(say("DESKTOP_SIDEBAR.NO_FOLDER"))));
   return list;
 }
 
 QVariantList HistoryModel::modelOptionList() const {
   QVariantList list;
-  list.append(option(QString(), toQString(say("NATIVE.HISTORY.MODEL_ALL"))));
+  list.append(option(QString(), toQString(say("NATIVE.HISTORY.ALL_MODELS"))));
   for (const auto& entry : modelOptions(inputs())) list.append(option(toQString(entry.value), toQString(entry.label)));
   return list;
 }

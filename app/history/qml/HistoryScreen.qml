@@ -232,31 +232,43 @@ Item {
             }
             Choice {
                 objectName: "historyDateFilter"
+                ToolTip.visible: hovered
+                ToolTip.text: root.t("HISTORY.FILTER_BY_DATE")
+                Accessible.name: root.t("HISTORY.FILTER_BY_DATE")
                 options: root.model.dateOptions
                 current: root.model.dateRange
                 onChosen: value => root.model.dateRange = value
             }
             Choice {
                 objectName: "historyPlaceFilter"
+                ToolTip.visible: hovered
+                ToolTip.text: root.t("NATIVE.HISTORY.PLACE")
+                Accessible.name: root.t("NATIVE.HISTORY.PLACE")
                 options: root.model.placeOptions
                 current: root.model.place
                 onChosen: value => root.model.place = value
             }
             Choice {
                 objectName: "historyModelFilter"
+                ToolTip.visible: hovered
+                ToolTip.text: root.t("SHARED.SIDENAV.MODEL")
+                Accessible.name: root.t("SHARED.SIDENAV.MODEL")
                 options: root.model.modelOptions
                 current: root.model.modelFilter
                 onChosen: value => root.model.modelFilter = value
             }
             Choice {
                 objectName: "historyAssistantFilter"
+                ToolTip.visible: hovered
+                ToolTip.text: root.t("NATIVE.HISTORY.ASSISTANT")
+                Accessible.name: root.t("NATIVE.HISTORY.ASSISTANT")
                 options: root.model.assistantOptions
                 current: root.model.assistant
                 onChosen: value => root.model.assistant = value
             }
             CheckBox {
                 objectName: "historyPinnedOnly"
-                text: root.t("NATIVE.HISTORY.PINNED_ONLY")
+                text: root.t("DESKTOP_PROJECTS.HISTORY.PINNED")
                 checked: root.model.pinnedOnly
                 onToggled: root.model.pinnedOnly = checked
             }
@@ -272,7 +284,7 @@ Item {
                 objectName: "historyClearFilters"
                 visible: root.model.hasActiveFilters
                 flat: true
-                text: root.t("NATIVE.HISTORY.CLEAR_FILTERS")
+                text: root.t("COMMON.CLEAR_FILTER")
                 onClicked: root.model.clearFilters()
             }
         }
