@@ -195,8 +195,9 @@ TEST_F(KnowledgeRoadTest, TheKnowledgeBaseShowsItsSectionsKeepsANoteAndOpensEver
   screenshot("knowledge-overview");
 
   // A note written in the editor is saved, listed and read back after a
-  // fresh load.
-  ASSERT_NO_FATAL_FAILURE(choose("notities"));
+  // fresh load; the overview, with no notes yet, says so and leads to them.
+  EXPECT_EQ(app.waitShown("knowledgeAllNotes")->property("text").toString(), model->t("KENNISBANK.ALL_NOTES"));
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("knowledgeAllNotes")));
   ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("newNoteButton")));
   ASSERT_NE(app.waitShown("noteTitleField"), nullptr);
   EXPECT_FALSE(app.waitShown("noteSave")->isEnabled());
