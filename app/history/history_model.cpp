@@ -822,7 +822,10 @@ void HistoryModel::startExport(const QString& id, const QString& formatName, boo
     try {
       file = exportChat(chat, format, includeHeaders, services);
     } catch (const std::exception& error) {
-      failure = foundation::nativeFailureLine(services.text("DOCUMENT_EXPORT.ERROR"), error);
+      // The export error, then on a line of its own why it failed.
+      const std::string head = services.text("DOCUMENT_EXPORT.ERROR");
+      const std::string reason = foundation::nativeErrorMessage(error);
+      failure = reason.empty() || reason == head ? head : head + "\n" + reason;
     }
     core::postToUi([self, file, failure] {
       HistoryModel* model = self.data();

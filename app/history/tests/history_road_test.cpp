@@ -287,6 +287,10 @@ TEST_F(HistoryRoadTest, AFailedExportIsSaidInTheAppsOwnWords) {
   ASSERT_NE(said, nullptr);
   const QString text = said->property("text").toString();
   EXPECT_TRUE(text.startsWith(QString::fromStdString(workspace->texts().text("DOCUMENT_EXPORT.ERROR")))) << text.toStdString();
+  // The reason stands on its own line under the export error.
+  EXPECT_TRUE(text == QString::fromStdString(workspace->texts().text("DOCUMENT_EXPORT.ERROR")) ||
+              text.startsWith(QString::fromStdString(workspace->texts().text("DOCUMENT_EXPORT.ERROR")) + "\n"))
+      << text.toStdString();
   EXPECT_FALSE(text.contains(QStringLiteral("callable"))) << text.toStdString();
   EXPECT_FALSE(text.contains(QStringLiteral("exporteer"))) << text.toStdString();
   EXPECT_FALSE(shownModel->exportedFile().has_value());
