@@ -11,8 +11,8 @@
 #include <QJSEngine>
 #include <QJsonDocument>
 #include <QLocale>
-#include <QTextBoundaryFinder>
 
+#include "corvane/core/unicode.h"
 #include "ui/l10n_bridge.h"
 
 namespace corvane::forms {
@@ -51,13 +51,6 @@ QString numberText(double value) {
 }
 
 QString percentG(double value) { return QString::asprintf("%g", value); }
-
-int graphemeCount(const QString& text) {
-  QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-  int count = 0;
-  while (finder.toNextBoundary() > 0) ++count;
-  return count;
-}
 
 const QJsonObject& formTexts() {
   static const QJsonObject texts = [] {
@@ -418,7 +411,7 @@ bool FormFieldsModel::canAddCustomChoice(const QString& name) const {
 
 void FormFieldsModel::addCustomChoice(const QString& name) {
   const QString typed = customChoices_.value(name).trimmed();
-  if (typed.isEmpty() || graphemeCount(typed) > kMaxCustomChoiceLength ||
+  if (typed.isEmpty() || core::graphemeCount(typed.toStdString()) > static_cast<std::size_t>(kMaxCustomChoiceLength) ||
       typed.startsWith(QLatin1String(kReservedChoicePrefix))) {
     return;
   }

@@ -248,9 +248,11 @@ class GroupDetailModel final : public QObject {
   std::string chatKey() const;
 
   // The students table's selection: a plain click selects one row, an
-  // extending one adds or removes it.
+  // extending one (Ctrl) adds or removes it, a range one (Shift) selects the
+  // rows from the last clicked row to this one in the table's order.
   QStringList studentSelection() const;
   Q_INVOKABLE void selectStudent(const QString& id, bool extend);
+  Q_INVOKABLE void selectStudentRange(const QString& id);
   // The table's row menu for the selected rows (or the clicked row when it
   // is not among them): [{action: "history"|"copyEmail", text}], empty for
   // several rows.
@@ -328,6 +330,7 @@ class GroupDetailModel final : public QObject {
   QDateTime windowEnd_;
   std::unique_ptr<backend::ListenerRegistration> lessonListener_;
   std::vector<std::string> studentSelection_;
+  std::string studentAnchor_;  // the row a range selection starts from
   // A child of this model; deleted before the members it reads go.
   QPointer<StudentHistoryModel> history_;
   std::unique_ptr<app::GuiTasks> gui_;

@@ -132,6 +132,19 @@ void GroupDetailModel::selectStudent(const QString& id, bool extend) {
   } else {
     studentSelection_.push_back(row);
   }
+  studentAnchor_ = row;
+  touch();
+}
+
+void GroupDetailModel::selectStudentRange(const QString& id) {
+  std::vector<std::string> order;
+  for (const auto& entry : studentRows()) order.push_back(entry.toMap().value(QStringLiteral("id")).toString().toStdString());
+  const auto to = std::find(order.begin(), order.end(), id.toStdString());
+  if (to == order.end()) return;
+  auto from = std::find(order.begin(), order.end(), studentAnchor_);
+  if (from == order.end()) from = to;
+  const auto [first, last] = std::minmax(from, to);
+  studentSelection_.assign(first, last + 1);
   touch();
 }
 

@@ -279,6 +279,10 @@ QVariantMap HistoryModel::rowMap(const HistoryRow& row) const {
                      {QStringLiteral("title"), toQString(row.title)},
                      {QStringLiteral("place"), toQString(row.place)},
                      {QStringLiteral("placeIsProject"), row.placeIsProject},
+                     // The work folder's path where the chat has one, else the place's name.
+                     {QStringLiteral("placeTip"), row.place.empty()              ? QString()
+                                                  : row.chat.workingDirectory ? toQString(*row.chat.workingDirectory)
+                                                                              : toQString(row.place)},
                      {QStringLiteral("model"), toQString(row.model)},
                      {QStringLiteral("modelIdentifier"), toQString(row.chat.modelIdentifier)},
                      {QStringLiteral("assistant"), toQString(row.assistant)},
@@ -450,42 +454,43 @@ QVariantMap HistoryModel::usageMap() const {
 
 QVariantList HistoryModel::dateOptions() const {
   QVariantList list;
-  const std::pair<const char*, const char*> ranges[] = {{"all", "NATIVE.HISTORY.DATE_ALL"},
-                                                        {"today", "NATIVE.HISTORY.DATE_TODAY"},
-                                                        {"week", "NATIVE.HISTORY.DATE_WEEK"},
-                                                        {"month", "NATIVE.HISTORY.DATE_MONTH"},
-                                                        {"older", "NATIVE.HISTORY.DATE_OLDER"}};
+  const std::pair<const char*, const char*> ranges[] = {{"all", "NATIVE.HISTORY.ALL_DATES"},
+                                                        {"today", "HISTORY.TODAY"},
+                                                        {"week", "HISTORY.THIS_WEEK"},
+                                                        {"month", "HISTORY.THIS_MONTH"},
+                                                        {"older", "HISTORY.OLDER"}};
   for (const auto& [value, key] : ranges) list.append(option(QString::fromLatin1(value), toQString(say(key))));
   return list;
 }
 
 QVariantList HistoryModel::placeOptions() const {
   QVariantList list;
-  list.append(option(QStringLiteral("all"), toQString(say("NATIVE.HISTORY.PLACE_ALL"))));
+  list.append(option(QStringLiteral("all"), toQString(say("NATIVE.HISTORY.ALL_PLACES"))));
   if (workspace_)
     for (const auto& project : workspace_->projects())
       list.append(option(toQString(encode(PlaceFilter::project(project.id))), toQString(project.name)));
   for (const auto& key : folderOptions(inputs()))
     list.append(option(toQString(encode(PlaceFilter::folder(key))), toQString(folderName(key))));
-  list.append(option(QStringLiteral("none"), toQString(say("NATIVE.HISTORY.PLACE_NONE"))));
+  list.append(option(QStringLiteral("none"), toQString(say("DESKTOP_SIDEBAR.NO_FOLDER"))));
   return list;
 }
 
 QVariantList HistoryModel::modelOptionList() const {
   QVariantList list;
-  list.append(option(QString(), toQString(say("NATIVE.HISTORY.MODEL_ALL"))));
+  list.append(option(QString(), toQString(say("NATIVE.HISTORY.ALL_MODELS"))));
   for (const auto& entry : modelOptions(inputs())) list.append(option(toQString(entry.value), toQString(entry.label)));
   return list;
 }
 
 QVariantList HistoryModel::assistantOptionList() const {
   QVariantList list;
-  list.append(option(QStringLiteral("all"), toQString(say("NATIVE.HISTORY.KIND_ALL"))));
-  list.append(option(QStringLiteral("plain"), toQString(say("NATIVE.HISTORY.KIND_PLAIN"))));
-  for (const auto& entry : assistantOptions(inputs()))
-    list.append(option(toQString(encode(AssistantFilter::assistant(entry.value))), toQString(entry.label)));
+  // The kinds of chat first, then the assistants of the history's chats.
+  list.append(option(QStringLiteral("all"), toQString(say("NATIVE.HISTORY.ALL_KINDS"))));
+  list.append(option(QStringLiteral("plain"), toQString(say("HISTORY.CARD.TOOLTIPS.CHAT"))));
   list.append(option(QStringLiteral("role"), toQString(say("HISTORY.CARD.TOOLTIPS.ROLE_CHAT"))));
   list.append(option(QStringLiteral("lesson"), toQString(say("HISTORY.CARD.TOOLTIPS.LESSON_CHAT"))));
+  for (const auto& entry : assistantOptions(inputs()))
+    list.append(option(toQString(encode(AssistantFilter::assistant(entry.value))), toQString(entry.label)));
   return list;
 }
 
@@ -817,7 +822,10 @@ void HistoryModel::startExport(const QString& id, const QString& formatName, boo
     try {
       file = exportChat(chat, format, includeHeaders, services);
     } catch (const std::exception& error) {
-      failure = foundation::nativeFailureLine(services.text("DOCUMENT_EXPORT.ERROR"), error);
+      // The export error, then on a line of its own why it failed.
+      const std::string head = services.text("DOCUMENT_EXPORT.ERROR");
+      const std::string reason = foundation::nativeErrorMessage(error);
+      failure = reason.empty() || reason == head ? head : head + "\n" + reason;
     }
     core::postToUi([self, file, failure] {
       HistoryModel* model = self.data();

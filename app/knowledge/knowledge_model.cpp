@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include "assistants/assistant_backend.h"
+#include "corvane/core/unicode.h"
 #include "corvane/core/web_link.h"
 #include "corvane/backend/backend.h"
 #include "corvane/backend/document_database.h"
@@ -437,6 +438,16 @@ bool KnowledgeModel::noteSavable(const QString& title, const QString& content, c
   note.content = content.toStdString();
   note.tags = commaSeparatedList(tags.toStdString());
   return note.isSavable();
+}
+
+QString KnowledgeModel::noteTitleCut(const QString& title) const {
+  const std::string whole = title.toStdString();
+  if (core::graphemeCount(whole) <= 200) return title;
+  return QString::fromStdString(core::firstGraphemes(whole, 200));
+}
+
+bool KnowledgeModel::noteContentTooLong(const QString& content) const {
+  return core::graphemeCount(content.toStdString()) > 20000;
 }
 
 std::optional<KnowledgeEntry> KnowledgeModel::entry(const std::string& key) const {

@@ -130,6 +130,11 @@ class KnowledgeModel final : public QObject {
   Q_INVOKABLE QVariantList noteTags() const;
   Q_INVOKABLE QString untaggedFilter() const { return QString::fromStdString(untaggedNoteFilter); }
   Q_INVOKABLE bool noteSavable(const QString& title, const QString& content, const QString& tags) const;
+  // The note editor holds a title to its first 200 characters (as the user
+  // sees them) while typing or pasting, and says when the text is over
+  // 20,000 characters.
+  Q_INVOKABLE QString noteTitleCut(const QString& title) const;
+  Q_INVOKABLE bool noteContentTooLong(const QString& content) const;
   Q_INVOKABLE QString notesError() const;
 
   // Pins and unpins at once; a failed write puts it back and says so.

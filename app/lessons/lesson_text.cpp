@@ -1,29 +1,19 @@
 #include "lessons/lesson_text.h"
 
-#include <QTextBoundaryFinder>
+#include "corvane/core/unicode.h"
 
 namespace corvane::lessons {
 
-int graphemeCount(const QString& text) {
-  QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-  int count = 0;
-  while (finder.toNextBoundary() != -1) ++count;
-  return count;
-}
+int graphemeCount(const QString& text) { return static_cast<int>(core::graphemeCount(text.toStdString())); }
 
 QString graphemePrefix(const QString& text, int count) {
   if (count <= 0) return {};
-  QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-  int seen = 0;
-  while (finder.toNextBoundary() != -1) {
-    if (++seen == count) return text.left(finder.position());
-  }
-  return text;
+  return QString::fromStdString(core::firstGraphemes(text.toStdString(), static_cast<std::size_t>(count)));
 }
 
 std::string graphemePrefix(std::string_view text, int count) {
-  const QString whole = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-  return graphemePrefix(whole, count).toStdString();
+  if (count <= 0) return {};
+  return core::firstGraphemes(text, static_cast<std::size_t>(count));
 }
 
 std::string trimmedText(std::string_view text) {

@@ -7,8 +7,8 @@
 
 namespace corvane::lessons {
 
-// Lengths as the user sees them: extended grapheme clusters, so an emoji
-// made of several code points counts once.
+// Lengths as the user sees them (core::graphemeCount): extended grapheme
+// clusters, so an emoji made of several code points counts once.
 int graphemeCount(const QString& text);
 // The first `count` characters of `text` (the whole text when shorter).
 QString graphemePrefix(const QString& text, int count);

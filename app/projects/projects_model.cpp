@@ -10,9 +10,11 @@
 #include "corvane/agent/runtime/runtime_store.h"
 #include "corvane/backend/backend.h"
 #include "corvane/core/ui_dispatcher.h"
+#include "corvane/core/unicode.h"
 #include "corvane/foundation/flamelink_store.h"
 #include "corvane/foundation/translation_catalogs.h"
 #include "ui/qt_conversions.h"
+#include "workspace/navigation.h"
 #include "workspace/palette_search.h"
 
 namespace corvane::projects {
@@ -30,9 +32,27 @@ QString dateText(std::chrono::system_clock::time_point time, const QString& lang
   return dateText(std::chrono::duration_cast<std::chrono::milliseconds>(time.time_since_epoch()).count(), language);
 }
 
+// The day and abbreviated month in the interface language ("3 Jan").
+QString dayAndMonthText(std::chrono::system_clock::time_point time, const QString& language) {
+  const auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(time.time_since_epoch()).count();
+  return QLocale(language).toString(QDateTime::fromMSecsSinceEpoch(millis).date(), QStringLiteral("d MMM"));
+}
+
 std::string pathOf(const QString& folder) {
   const QUrl url(folder);
   return toStdString(url.isLocalFile() ? url.toLocalFile() : folder);
+}
+
+// True when one of the folders lies inside another ("/data" holds
+// "/data/web", not "/database"); the store refuses such a project.
+bool hasNestedProjectFolders(const std::vector<std::string>& folders) {
+  for (const auto& outer : folders) {
+    const std::string prefix = outer.ends_with('/') ? outer : outer + "/";
+    for (const auto& inner : folders) {
+      if (inner != outer && (inner + "/").starts_with(prefix)) return true;
+    }
+  }
+  return false;
 }
 
 }  // namespace
@@ -296,9 +316,11 @@ void ProjectsModel::unlink(const QString& id) {
   workspace_->reloadProjects();
 }
 
-void ProjectsModel::newChat() {
-  if (workspace_ == nullptr || currentId_.isEmpty()) return;
-  workspace_->setPlace(workspace::ChatPlace::project(toStdString(currentId_)));
+void ProjectsModel::newChat() { newChatInProject(currentId_); }
+
+void ProjectsModel::newChatInProject(const QString& id) {
+  if (workspace_ == nullptr || id.isEmpty() || !project(toStdString(id))) return;
+  workspace_->setPlace(workspace::ChatPlace::project(toStdString(id)));
   workspace_->setDestination(workspace::Destination::of(workspace::Destination::Kind::start));
   workspace_->requestComposerFocus();
 }
@@ -315,6 +337,12 @@ void ProjectsModel::newChatInFolder(const QString& folder) {
 
 void ProjectsModel::revealFolder(const QString& folder) {
   if (services_.reveal) services_.reveal(toStdString(folder));
+}
+
+void ProjectsModel::revealProject(const QString& id) {
+  const auto found = project(toStdString(id));
+  if (!found || !services_.reveal) return;
+  for (const auto& folder : found->folders) services_.reveal(folder);
 }
 
 void ProjectsModel::approveFolder(const QString& folder) {
@@ -362,12 +390,52 @@ QStringList ProjectsModel::editorFolders() const {
   return folders;
 }
 
+int ProjectsModel::characterCount(const QString& text) const {
+  return static_cast<int>(core::graphemeCount(toStdString(text)));
+}
+
+QString ProjectsModel::cutText(const QString& text, int limit) const {
+  const std::string whole = toStdString(text);
+  if (limit < 0 || core::graphemeCount(whole) <= static_cast<std::size_t>(limit)) return text;
+  return toQString(core::firstGraphemes(whole, static_cast<std::size_t>(limit)));
+}
+
 void ProjectsModel::addEditorFolder(const QString& folder) {
   const std::string path = pathOf(folder);
   if (path.empty() || std::find(editorFolders_.begin(), editorFolders_.end(), path) != editorFolders_.end()) return;
+  if (editorFolders_.size() >= static_cast<std::size_t>(folderLimit())) return;
   editorFolders_.push_back(path);
   if (editorPrimary_.isEmpty()) editorPrimary_ = toQString(path);
+  editorError_.clear();
   Q_EMIT changed();
+}
+
+void ProjectsModel::addChosenFolder(const QString& folder) {
+  if (services_.runtime == nullptr) return;
+  try {
+    const std::string approved = services_.runtime->store().approveRoot(pathOf(folder));
+    services_.runtime->reloadRoots();
+    addEditorFolder(toQString(approved));
+  } catch (const agent::ProjectError& failure) {
+    editorError_ = toQString(failure.message());
+  } catch (const std::exception&) {
+    editorError_ = toQString(say("DESKTOP_PROJECTS.ERRORS.SAVE"));
+  }
+  Q_EMIT changed();
+}
+
+QStringList ProjectsModel::availableApprovedFolders() const {
+  QStringList list;
+  if (services_.runtime == nullptr) return list;
+  std::vector<std::string> approved;
+  try {
+    approved = services_.runtime->allowedRoots();
+  } catch (const std::exception&) {
+    return list;
+  }
+  for (const auto& root : approved)
+    if (std::find(editorFolders_.begin(), editorFolders_.end(), root) == editorFolders_.end()) list.append(toQString(root));
+  return list;
 }
 
 void ProjectsModel::removeEditorFolder(const QString& folder) {
@@ -387,6 +455,13 @@ bool ProjectsModel::saveEditor(const QString& name, const QString& instructions)
   if (services_.runtime == nullptr || workspace_ == nullptr) return false;
   editorName_ = toStdString(name);
   editorInstructions_ = toStdString(instructions);
+  const bool primaryListed = std::find(editorFolders_.begin(), editorFolders_.end(), toStdString(editorPrimary_)) != editorFolders_.end();
+  if (name.trimmed().isEmpty() || !primaryListed) return false;
+  if (hasNestedProjectFolders(editorFolders_)) {
+    editorError_ = toQString(say("NATIVE.HISTORY.PROJECT_NESTED_FOLDERS"));
+    Q_EMIT changed();
+    return false;
+  }
   agent::RuntimeStore& store = services_.runtime->store();
   try {
     // The chosen folders are approved for the agent first; the project
@@ -410,8 +485,8 @@ bool ProjectsModel::saveEditor(const QString& name, const QString& instructions)
     return true;
   } catch (const agent::ProjectError& failure) {
     editorError_ = toQString(failure.message());
-  } catch (const std::exception& failure) {
-    editorError_ = toQString(say("DESKTOP_PROJECTS.ERRORS.SAVE") + " " + failure.what());
+  } catch (const std::exception&) {
+    editorError_ = toQString(say("DESKTOP_PROJECTS.ERRORS.SAVE"));
   }
   services_.runtime->reloadRoots();
   Q_EMIT changed();
@@ -433,14 +508,30 @@ QVariantList ProjectsModel::linkCandidates() const {
   const std::set<std::string> linked(found->chatIds.begin(), found->chatIds.end());
   const auto terms = workspace::searchTerms(toStdString(linkSearch_));
   const QString language = toQString(workspace_ != nullptr && workspace_->texts().language ? workspace_->texts().language() : "nl");
+  const auto& projects = workspace_->projects();
   for (const auto& chat : knownChats()) {
     if (linked.contains(chat.id) || chat.archived) continue;
     if (!terms.empty() && !workspace::containsAllTerms(terms, workspace::normalizeSearchText(chat.titel + " " + chat.zoekTekst)))
       continue;
+    // Where the chat is now: the first project that holds it, else its folder.
+    QString place;
+    QString placeIcon;
+    const auto holder = std::find_if(projects.begin(), projects.end(), [&](const auto& p) {
+      return std::find(p.chatIds.begin(), p.chatIds.end(), chat.id) != p.chatIds.end();
+    });
+    if (holder != projects.end()) {
+      place = toQString(holder->name);
+      placeIcon = QStringLiteral("shippingbox");
+    } else if (chat.workingDirectory && !chat.workingDirectory->empty()) {
+      place = toQString(workspace::folderDisplayName(*chat.workingDirectory));
+      placeIcon = QStringLiteral("folder");
+    }
     list.append(QVariantMap{
         {QStringLiteral("id"), toQString(chat.id)},
+        {QStringLiteral("place"), place},
+        {QStringLiteral("placeIcon"), placeIcon},
         {QStringLiteral("title"), chat.titel.empty() ? toQString(say("DESKTOP_PROJECTS.RUNS.UNTITLED")) : toQString(chat.titel)},
-        {QStringLiteral("modified"), dateText(chat.lastModified, language)},
+        {QStringLiteral("modified"), dayAndMonthText(chat.lastModified, language)},
         {QStringLiteral("selected"), linkSelection_.contains(chat.id)}});
   }
   return list;
@@ -460,15 +551,29 @@ void ProjectsModel::toggleLinkSelection(const QString& id) {
 
 void ProjectsModel::linkSelected() {
   if (services_.runtime == nullptr || workspace_ == nullptr || currentId_.isEmpty()) return;
+  // Every selected chat is tried; the ones the store refused are named in
+  // the screen's error alert instead of being dropped without a word.
+  std::vector<std::string> refused;
   for (const auto& id : linkSelection_) {
     try {
       services_.runtime->store().setProject(toStdString(currentId_), id, account());
     } catch (const std::exception&) {
-      // The reload shows which chats the project holds.
+      refused.push_back(id);
     }
   }
   resetLink();
   workspace_->reloadProjects();
+  if (refused.empty()) return;
+  std::string titles;
+  const auto chats = knownChats();
+  for (const auto& id : refused) {
+    const auto chat = std::find_if(chats.begin(), chats.end(), [&](const ChatSummary& c) { return c.id == id; });
+    const std::string title = chat == chats.end() || chat->titel.empty() ? say("DESKTOP_PROJECTS.RUNS.UNTITLED") : chat->titel;
+    titles += (titles.empty() ? "" : ", ") + title;
+  }
+  error_ = toQString(say("DESKTOP_PROJECTS.ERRORS.SAVE") + "\n" +
+                     say("NATIVE.HISTORY.NOT_CHANGED", {{"count", std::to_string(refused.size())}, {"titles", titles}}));
+  Q_EMIT changed();
 }
 
 void ProjectsModel::resetLink() {

@@ -47,6 +47,11 @@ class ProjectsModel final : public QObject {
   Q_PROPERTY(QStringList editorFolders READ editorFolders NOTIFY changed)
   Q_PROPERTY(QString editorPrimary READ editorPrimary NOTIFY changed)
   Q_PROPERTY(QString editorError READ editorError NOTIFY changed)
+  // Approved folders the editor's list does not hold yet, in approval order.
+  Q_PROPERTY(QStringList availableApprovedFolders READ availableApprovedFolders NOTIFY changed)
+  Q_PROPERTY(int nameLimit READ nameLimit CONSTANT)
+  Q_PROPERTY(int instructionsLimit READ instructionsLimit CONSTANT)
+  Q_PROPERTY(int folderLimit READ folderLimit CONSTANT)
   Q_PROPERTY(QString error READ error NOTIFY changed)
   Q_PROPERTY(QString linkSearch READ linkSearch WRITE setLinkSearch NOTIFY changed)
   Q_PROPERTY(QVariantList linkCandidates READ linkCandidates NOTIFY changed)
@@ -84,6 +89,10 @@ class ProjectsModel final : public QObject {
   Q_INVOKABLE void unlink(const QString& id);
   Q_INVOKABLE void newChat();
   Q_INVOKABLE void newChatInFolder(const QString& folder);
+  // From the list's row menu: a new chat in project `id`, and its folders
+  // shown in the file manager.
+  Q_INVOKABLE void newChatInProject(const QString& id);
+  Q_INVOKABLE void revealProject(const QString& id);
   Q_INVOKABLE void revealFolder(const QString& folder);
   Q_INVOKABLE void approveFolder(const QString& folder);
 
@@ -93,7 +102,18 @@ class ProjectsModel final : public QObject {
   Q_INVOKABLE QString editorName() const;
   Q_INVOKABLE QString editorInstructions() const;
   // A folder the folder dialog chose (a local path or file URL).
+  // Characters as the user sees them (grapheme clusters), and `text` cut to
+  // its first `limit` of them: the editor holds a name to nameLimit and the
+  // instructions to instructionsLimit while the user types or pastes.
+  Q_INVOKABLE int characterCount(const QString& text) const;
+  Q_INVOKABLE QString cutText(const QString& text, int limit) const;
+  // Adds a folder unless it is listed already or the list holds folderLimit;
+  // an added folder clears the error line.
   Q_INVOKABLE void addEditorFolder(const QString& folder);
+  // A folder the user chose in the folder dialog: approved for the agent at
+  // once (the approval stays when the editor is cancelled), then added by
+  // its canonical path. A refusal becomes the error line.
+  Q_INVOKABLE void addChosenFolder(const QString& folder);
   Q_INVOKABLE void removeEditorFolder(const QString& folder);
   Q_INVOKABLE void setEditorPrimary(const QString& folder);
   // Approves the chosen folders and saves; the store's refusal stays in
@@ -119,6 +139,10 @@ class ProjectsModel final : public QObject {
   QStringList editorFolders() const;
   QString editorPrimary() const { return editorPrimary_; }
   QString editorError() const { return editorError_; }
+  QStringList availableApprovedFolders() const;
+  static constexpr int nameLimit() { return 120; }
+  static constexpr int instructionsLimit() { return 20000; }
+  static constexpr int folderLimit() { return 20; }
   QString error() const { return error_; }
   QString linkSearch() const { return linkSearch_; }
   void setLinkSearch(const QString& value);

@@ -1,11 +1,17 @@
 #include "corvane/core/unicode.h"
 
+#include <unicode/brkiter.h>
 #include <unicode/bytestream.h>
 #include <unicode/normalizer2.h>
 #include <unicode/stringpiece.h>
 
+#include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <functional>
+#include <memory>
+
+#include "corvane/core/icu_strings.h"
 
 #include "utf8_scan.h"
 
@@ -46,7 +52,52 @@ bool normalizeInto(std::string_view text, std::string& out) {
   return U_SUCCESS(status);
 }
 
+// A character break iterator over `text`, or none when ICU has no break
+// data (then code points stand in for characters).
+std::unique_ptr<icu::BreakIterator> graphemeBreaks(const icu::UnicodeString& text) {
+  UErrorCode status = U_ZERO_ERROR;
+  std::unique_ptr<icu::BreakIterator> it(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+  if (U_FAILURE(status) || !it) return nullptr;
+  it->setText(text);
+  return it;
+}
+
 }  // namespace
+
+namespace {
+// In ASCII every byte is one character, but for CR LF.
+bool isPlainASCII(std::string_view text) noexcept { return isASCII(text) && text.find("\r\n") == std::string_view::npos; }
+}  // namespace
+
+std::size_t graphemeCount(std::string_view text) {
+  if (isPlainASCII(text)) return text.size();
+  const icu::UnicodeString value = icuString(text);
+  auto it = graphemeBreaks(value);
+  if (!it) return static_cast<std::size_t>(value.countChar32());
+  std::size_t count = 0;
+  it->first();
+  while (it->next() != icu::BreakIterator::DONE) ++count;
+  return count;
+}
+
+std::string firstGraphemes(std::string_view text, std::size_t count) {
+  if (isPlainASCII(text)) return std::string(text.substr(0, count));
+  const icu::UnicodeString value = icuString(text);
+  auto it = graphemeBreaks(value);
+  std::int32_t end = 0;
+  if (!it) {
+    end = value.moveIndex32(0, static_cast<std::int32_t>(std::min<std::size_t>(count, INT32_MAX)));
+  } else {
+    end = it->first();
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::int32_t next = it->next();
+      if (next == icu::BreakIterator::DONE) break;
+      end = next;
+    }
+  }
+  if (end >= value.length()) return std::string(text);
+  return utf8String(value.tempSubString(0, end));
+}
 
 bool canonicallyEquivalent(std::string_view a, std::string_view b) {
   if (a == b) return true;

@@ -86,5 +86,37 @@ TEST(UnicodeEquivalence, CanonicalEquivalenceAndItsHashAgree) {
   }
 }
 
+TEST(UnicodeGraphemes, CountsAndCutsUserPerceivedCharacters) {
+  const std::string family = "\U0001F468\u200D\U0001F469\u200D\U0001F467";  // one character, five code points
+  const std::string thumb = "\U0001F44D\U0001F3FD";                           // emoji with a skin tone
+  struct Case {
+    std::string text;
+    std::size_t count;
+    std::size_t cut;
+    std::string prefix;
+  };
+  const Case cases[] = {
+      {"", 0, 3, ""},
+      {"abc", 3, 2, "ab"},
+      {"abc", 3, 10, "abc"},
+      {"cafe\u0301!", 5, 4, "cafe\u0301"},
+      {"ab" + family + "c", 4, 3, "ab" + family},
+      {thumb + thumb, 2, 1, thumb},
+      {"\r\nx", 2, 1, "\r\n"},
+      {"abc", 3, 0, ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(graphemeCount(c.text), c.count) << testing::PrintToString(c.text);
+    EXPECT_EQ(firstGraphemes(c.text, c.cut), c.prefix) << testing::PrintToString(c.text);
+  }
+}
+
+TEST(UnicodeGraphemes, MalformedUTF8IsCountedAndNeverGrows) {
+  const std::string bad = "a\xff\xfe" "b";
+  EXPECT_EQ(graphemeCount(bad), 4U);
+  EXPECT_EQ(firstGraphemes(bad, 10), bad);
+  EXPECT_EQ(firstGraphemes(bad, 1), "a");
+}
+
 }  // namespace
 }  // namespace corvane::core

@@ -1,12 +1,11 @@
 #include "admin/values/admin_text.h"
 
-#include <unicode/brkiter.h>
+#include <unicode/locid.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
 #include <cctype>
 #include <charconv>
-#include <memory>
 
 namespace corvane::app::admin {
 namespace {
@@ -19,14 +18,6 @@ std::string utf8(const icu::UnicodeString& text) {
   std::string out;
   text.toUTF8String(out);
   return out;
-}
-
-std::unique_ptr<icu::BreakIterator> characters(const icu::UnicodeString& text) {
-  UErrorCode status = U_ZERO_ERROR;
-  std::unique_ptr<icu::BreakIterator> it(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
-  if (U_FAILURE(status)) return nullptr;
-  it->setText(text);
-  return it;
 }
 
 bool isLineBreak(UChar32 c) { return c == '\n' || c == '\r' || c == 0x85 || c == 0x2028 || c == 0x2029 || c == 0x0B || c == 0x0C; }
@@ -77,29 +68,6 @@ bool containsIgnoringCase(std::string_view text, std::string_view part) {
   haystack.foldCase();
   needle.foldCase();
   return haystack.indexOf(needle) >= 0;
-}
-
-std::size_t graphemeCount(std::string_view text) {
-  const icu::UnicodeString value = unicode(text);
-  auto it = characters(value);
-  if (!it) return static_cast<std::size_t>(value.countChar32());
-  std::size_t count = 0;
-  it->first();
-  while (it->next() != icu::BreakIterator::DONE) ++count;
-  return count;
-}
-
-std::string firstGraphemes(std::string_view text, std::size_t count) {
-  const icu::UnicodeString value = unicode(text);
-  auto it = characters(value);
-  if (!it) return std::string(text);
-  int32_t end = it->first();
-  for (std::size_t i = 0; i < count; ++i) {
-    const int32_t next = it->next();
-    if (next == icu::BreakIterator::DONE) break;
-    end = next;
-  }
-  return utf8(value.tempSubString(0, end));
 }
 
 std::size_t utf16Length(std::string_view text) { return static_cast<std::size_t>(unicode(text).length()); }

@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "corvane/core/unicode.h"
+
 namespace corvane::app::admin {
 
 // The Unicode text rules the administration's values share (ICU underneath).
@@ -16,10 +18,10 @@ std::string upperCased(std::string_view text);
 std::string asciiUpperCased(std::string_view text);
 // Containment under case folding: "JAN" is in "jansen".
 bool containsIgnoringCase(std::string_view text, std::string_view part);
-// User-perceived characters (extended grapheme clusters).
-std::size_t graphemeCount(std::string_view text);
-// The first `count` user-perceived characters.
-std::string firstGraphemes(std::string_view text, std::size_t count);
+// User-perceived characters (extended grapheme clusters), and the first
+// `count` of them: the rule every area shares.
+using core::firstGraphemes;
+using core::graphemeCount;
 std::size_t utf16Length(std::string_view text);
 // The pieces of a dotted path, empty pieces dropped.
 std::vector<std::string> dottedPieces(std::string_view path);

@@ -22,11 +22,26 @@ Item {
             clip: true
             model: tab.model.lessons
             delegate: ItemDelegate {
+                id: lessonRow
                 required property var modelData
                 objectName: "lessonRow-" + modelData.id
                 width: list.width
+                // A right click opens the row's menu and nothing else.
+                MouseArea {
+                    anchors.fill: parent
+                    acceptedButtons: Qt.RightButton
+                    onClicked: lessonMenu.popup()
+                }
+                Menu {
+                    id: lessonMenu
+                    MenuItem {
+                        objectName: "lessonMenuHide-" + lessonRow.modelData.id
+                        text: L10n.t("LESSONS.GROUP_PANEL.HIDE") + "\u2026"
+                        onTriggered: tab.hiding = lessonRow.modelData
+                    }
+                }
                 contentItem: RowLayout {
-                    Icon { name: "graduationcap"; size: 16; color: Theme.secondaryText }
+                    Icon { name: "graduationcap"; size: 16; color: Theme.secondaryText; Accessible.ignored: true }
                     Label { text: modelData.name; color: Theme.text; Layout.fillWidth: true }
                     ToolButton {
                         objectName: "hideLesson-" + modelData.id
@@ -57,13 +72,14 @@ Item {
     }
 
     Dialog {
+        objectName: "hideLessonDialog"
         anchors.centerIn: parent
         width: Math.min(parent.width - 80, 420)
         modal: true
         visible: tab.hiding !== null
         title: L10n.t("LESSONS.GROUP_PANEL.HIDE")
         onClosed: tab.hiding = null
-        contentItem: Label { text: L10n.t("LESSONS.GROUP_PANEL.HIDE_CONFIRM"); wrapMode: Text.Wrap; color: Theme.text }
+        contentItem: Label { objectName: "hideLessonMessage"; text: L10n.t("LESSONS.GROUP_PANEL.HIDE_CONFIRM"); wrapMode: Text.Wrap; color: Theme.text }
         footer: DialogButtonBox {
             Button { text: L10n.t("COMMON.CANCEL"); DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
             Button {

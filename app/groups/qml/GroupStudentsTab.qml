@@ -57,16 +57,30 @@ Item {
                     color: row.highlighted ? Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.14) : "transparent"
                     radius: 6
                 }
-                // A click selects the row, a double-click opens the history,
-                // a right-click the row menu.
-                onClicked: tab.model.selectStudent(modelData.id, false)
-                onDoubleClicked: tab.model.openSelectedHistory([modelData.id])
-                TapHandler {
-                    acceptedButtons: Qt.RightButton
-                    onTapped: {
-                        rowMenu.items = tab.model.studentMenu(row.modelData.id)
-                        if (rowMenu.items.length > 0)
-                            rowMenu.popup()
+                // A click selects the row (Ctrl adds or removes it, Shift
+                // selects up to it), a double-click opens the history, a
+                // right-click the row menu and nothing else.
+                MouseArea {
+                    // Over the row but for its history column, whose button
+                    // keeps its own clicks.
+                    z: 1
+                    anchors.fill: parent
+                    anchors.rightMargin: tab.model.canViewHistory ? 90 + row.rightPadding : 0
+                    acceptedButtons: Qt.LeftButton | Qt.RightButton
+                    onClicked: mouse => {
+                        if (mouse.button === Qt.RightButton) {
+                            rowMenu.items = tab.model.studentMenu(row.modelData.id)
+                            if (rowMenu.items.length > 0)
+                                rowMenu.popup()
+                        } else if (mouse.modifiers & Qt.ShiftModifier) {
+                            tab.model.selectStudentRange(row.modelData.id)
+                        } else {
+                            tab.model.selectStudent(row.modelData.id, (mouse.modifiers & Qt.ControlModifier) !== 0)
+                        }
+                    }
+                    onDoubleClicked: mouse => {
+                        if (mouse.button === Qt.LeftButton)
+                            tab.model.openSelectedHistory([row.modelData.id])
                     }
                 }
                 contentItem: RowLayout {

@@ -110,6 +110,10 @@ class GroupsRoadTest : public ::testing::Test {
     batch.set(DocumentPath("chatberichten/hm2"), {{"_fl_meta_", chatMeta("chatberichten", 4)}, {"chat", DocumentValue(chat)},
                                                   {"prompt", "En van 2/3?"},
                                                   {"response", DocumentValue::Array{"Dat is 1/3.", "Of 2/6."}}});
+    // A lesson the teacher shared with the home group.
+    batch.set(DocumentPath("lessen/les-breuken"),
+              {{"_fl_meta_", meta("lessen", uid)}, {"naam", "Breuken oefenen"},
+               {"gedeeldMetGroepen", DocumentValue::Array{DocumentValue(DocumentReference{db.name(), "groepen/medewerkers"})}}});
     db.commit(batch);
     local().database().commit(backend::WriteBatch().set(
         DocumentPath("accounts/acc-ada"),
@@ -255,6 +259,23 @@ TEST_F(GroupsRoadTest, TheGroupPageStartsExtendsAndStopsAccessAndSavesThePolicy)
   // A click selects a row.
   ASSERT_NO_FATAL_FAILURE(click(shown("studentRow-s2")));
   ASSERT_TRUE(QTest::qWaitFor([&] { return page->studentSelection() == QStringList{"s2"}; }, 5000));
+  // Ctrl adds a row, Shift selects up to a row, a plain click one row again.
+  const auto clickWith = [&](const char* name, Qt::KeyboardModifiers modifiers) {
+    QQuickItem* const item = shown(name);
+    ASSERT_NE(item, nullptr);
+    const QPointF middle = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    QTest::mouseClick(app.harness->window(), Qt::LeftButton, modifiers, middle.toPoint());
+  };
+  ASSERT_NO_FATAL_FAILURE(clickWith("studentRow-s3", Qt::ControlModifier));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return page->studentSelection() == (QStringList{"s2", "s3"}); }, 5000))
+      << page->studentSelection().join(',').toStdString();
+  ASSERT_NO_FATAL_FAILURE(clickWith("studentRow-s1", Qt::ShiftModifier));
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    const QStringList chosen = page->studentSelection();
+    return chosen.contains("s1") && chosen.contains("s3") && chosen.size() >= 2;
+  }, 5000)) << page->studentSelection().join(',').toStdString();
+  ASSERT_NO_FATAL_FAILURE(click(shown("studentRow-s2")));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return page->studentSelection() == QStringList{"s2"}; }, 5000));
 
   // Ada's history: her newest chat is selected and its messages show.
   ASSERT_NO_FATAL_FAILURE(click(shown("studentHistory-s1")));
@@ -306,7 +327,19 @@ TEST_F(GroupsRoadTest, TheGroupPageStartsExtendsAndStopsAccessAndSavesThePolicy)
 
   ASSERT_NO_FATAL_FAILURE(click(shown("groupTab-lessons")));
   ASSERT_NE(shown("groupLessonsTab"), nullptr);
-  screenshot("group-detail-lessons");
+  // The row's menu asks before hiding the lesson, as its button does.
+  {
+    QQuickItem* const lesson = shown("lessonRow-les-breuken");
+    ASSERT_NE(lesson, nullptr);
+    screenshot("group-detail-lessons");
+    const QPointF middle = lesson->mapToScene(QPointF(lesson->width() / 3, lesson->height() / 2));
+    QTest::mouseClick(app.harness->window(), Qt::RightButton, {}, middle.toPoint());
+    ASSERT_NO_FATAL_FAILURE(click(shown("lessonMenuHide-les-breuken")));
+    ASSERT_NE(shown("hideLessonMessage"), nullptr);
+    ASSERT_NO_FATAL_FAILURE(app.press(Qt::Key_Escape));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app.shown("hideLessonMessage") == nullptr; }, 5000));
+    EXPECT_NE(app.shown("lessonRow-les-breuken"), nullptr);
+  }
   ASSERT_NO_FATAL_FAILURE(click(shown("groupTab-reports")));
   ASSERT_NE(shown("reportRow-r1"), nullptr);
   screenshot("group-detail-reports");

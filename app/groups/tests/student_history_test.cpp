@@ -346,5 +346,22 @@ TEST_F(StudentHistoryTest, TheRowMenuAndDoubleClickFollowTheAccountAndThePermiss
   EXPECT_EQ(page->studentMenu("s1").size(), 2);
 }
 
+TEST_F(StudentHistoryTest, ARangeSelectionRunsFromTheLastClickedRowInTheTablesOrder) {
+  GroupDetailModel* page = openPage();
+  ASSERT_NE(page, nullptr);
+  QStringList order;
+  for (const auto& entry : page->studentRows()) order << entry.toMap().value("id").toString();
+  ASSERT_GE(order.size(), 3);
+  page->selectStudent(order[2], false);
+  page->selectStudentRange(order[0]);
+  EXPECT_EQ(page->studentSelection(), order.mid(0, 3));
+  // The anchor stays: a second range from the same row.
+  page->selectStudentRange(order[1]);
+  EXPECT_EQ(page->studentSelection(), order.mid(1, 2));
+  // An id the table does not show changes nothing.
+  page->selectStudentRange("nobody");
+  EXPECT_EQ(page->studentSelection(), order.mid(1, 2));
+}
+
 }  // namespace
 }  // namespace corvane::groups

@@ -115,6 +115,10 @@ Item {
                 checkable: true
                 checked: root.model.scope === "active"
                 onClicked: root.model.scope = "active"
+                Accessible.name: root.t("HISTORY.VIEW_MODE.ARIA_LABEL")
+                ToolTip.visible: hovered
+                ToolTip.text: root.t(root.model.scope === "archived" ? "DESKTOP_PROJECTS.HISTORY.SHOW_ACTIVE_TOOLTIP"
+                                                                     : "DESKTOP_PROJECTS.HISTORY.SHOW_ARCHIVED_TOOLTIP")
             }
             Button {
                 id: scopeArchived
@@ -124,6 +128,10 @@ Item {
                 checkable: true
                 checked: root.model.scope === "archived"
                 onClicked: root.model.scope = "archived"
+                Accessible.name: root.t("HISTORY.VIEW_MODE.ARIA_LABEL")
+                ToolTip.visible: hovered
+                ToolTip.text: root.t(root.model.scope === "archived" ? "DESKTOP_PROJECTS.HISTORY.SHOW_ACTIVE_TOOLTIP"
+                                                                     : "DESKTOP_PROJECTS.HISTORY.SHOW_ARCHIVED_TOOLTIP")
             }
             Item { Layout.fillWidth: true }
             TextField {
@@ -145,6 +153,11 @@ Item {
                 readonly property bool archived: root.model.selectionAllArchived
                 enabled: root.model.selectedCount > 0 && !root.model.busy
                 text: root.t(archived ? "DESKTOP_PROJECTS.HISTORY.RESTORE" : "DESKTOP_PROJECTS.HISTORY.ARCHIVE")
+                icon.source: Icons.source(archived ? "arrow.uturn.backward" : "archivebox", Theme.text)
+                icon.width: 16
+                icon.height: 16
+                ToolTip.visible: hovered
+                ToolTip.text: text
                 onClicked: root.model.setArchived(root.model.selection, !archived)
             }
             Button {
@@ -153,20 +166,35 @@ Item {
                 visible: root.model.projectOptions.length > 0
                 enabled: root.model.selection.length > 0
                 text: root.t("DESKTOP_PROJECTS.HISTORY.MOVE_TO_PROJECT")
+                icon.source: Icons.source("shippingbox", Theme.text)
+                icon.width: 16
+                icon.height: 16
+                ToolTip.visible: hovered
+                ToolTip.text: text
                 onClicked: moveMenu.popup(moveButton, 0, moveButton.height)
             }
             Button {
                 id: exportButton
                 objectName: "historyBulkExport"
                 enabled: root.selectedCloudChat() !== null && !root.model.exporting && !root.model.workspace.offlineMode
-                text: root.t("HISTORY.CARD.LABELS.EXPORT")
+                text: root.t("HISTORY.CARD.TOOLTIPS.EXPORT_CHAT")
+                icon.source: Icons.source("square.and.arrow.up", Theme.text)
+                icon.width: 16
+                icon.height: 16
+                ToolTip.visible: hovered
+                ToolTip.text: text
                 onClicked: exportMenu.popup(exportButton, 0, exportButton.height)
             }
             Button {
                 id: deleteButton
                 objectName: "historyBulkDelete"
                 enabled: root.model.selection.length > 0 && !root.model.busy
-                text: root.t("COMMON.DELETE") + "\u2026"
+                text: root.t("HISTORY.MULTI_SELECT.DELETE_SELECTED_TOOLTIP")
+                icon.source: Icons.source("trash", Theme.danger)
+                icon.width: 16
+                icon.height: 16
+                ToolTip.visible: hovered
+                ToolTip.text: text
                 palette.buttonText: Theme.danger
                 onClicked: root.askDelete(root.model.selection)
             }
@@ -204,31 +232,43 @@ Item {
             }
             Choice {
                 objectName: "historyDateFilter"
+                ToolTip.visible: hovered
+                ToolTip.text: root.t("HISTORY.FILTER_BY_DATE")
+                Accessible.name: root.t("HISTORY.FILTER_BY_DATE")
                 options: root.model.dateOptions
                 current: root.model.dateRange
                 onChosen: value => root.model.dateRange = value
             }
             Choice {
                 objectName: "historyPlaceFilter"
+                ToolTip.visible: hovered
+                ToolTip.text: root.t("NATIVE.HISTORY.PLACE")
+                Accessible.name: root.t("NATIVE.HISTORY.PLACE")
                 options: root.model.placeOptions
                 current: root.model.place
                 onChosen: value => root.model.place = value
             }
             Choice {
                 objectName: "historyModelFilter"
+                ToolTip.visible: hovered
+                ToolTip.text: root.t("SHARED.SIDENAV.MODEL")
+                Accessible.name: root.t("SHARED.SIDENAV.MODEL")
                 options: root.model.modelOptions
                 current: root.model.modelFilter
                 onChosen: value => root.model.modelFilter = value
             }
             Choice {
                 objectName: "historyAssistantFilter"
+                ToolTip.visible: hovered
+                ToolTip.text: root.t("NATIVE.HISTORY.ASSISTANT")
+                Accessible.name: root.t("NATIVE.HISTORY.ASSISTANT")
                 options: root.model.assistantOptions
                 current: root.model.assistant
                 onChosen: value => root.model.assistant = value
             }
             CheckBox {
                 objectName: "historyPinnedOnly"
-                text: root.t("NATIVE.HISTORY.PINNED_ONLY")
+                text: root.t("DESKTOP_PROJECTS.HISTORY.PINNED")
                 checked: root.model.pinnedOnly
                 onToggled: root.model.pinnedOnly = checked
             }
@@ -244,7 +284,7 @@ Item {
                 objectName: "historyClearFilters"
                 visible: root.model.hasActiveFilters
                 flat: true
-                text: root.t("NATIVE.HISTORY.CLEAR_FILTERS")
+                text: root.t("COMMON.CLEAR_FILTER")
                 onClicked: root.model.clearFilters()
             }
         }
@@ -312,13 +352,22 @@ Item {
                             height: parent.height
                             spacing: 6
                             Icon {
+                                objectName: "historyRowKind"
                                 anchors.verticalCenter: parent.verticalCenter
-                                name: rowItem.modelData.kind === "assistant" ? "person"
+                                readonly property string tip: root.t(rowItem.modelData.kind === "assistant" ? "HISTORY.CARD.TOOLTIPS.ASSISTANT_CHAT"
+                                                                   : rowItem.modelData.kind === "role" ? "HISTORY.CARD.TOOLTIPS.ROLE_CHAT"
+                                                                   : rowItem.modelData.kind === "lesson" ? "HISTORY.CARD.TOOLTIPS.LESSON_CHAT"
+                                                                   : "HISTORY.CARD.TOOLTIPS.CHAT")
+                                name: rowItem.modelData.kind === "assistant" ? "sparkles"
                                     : rowItem.modelData.kind === "role" ? "person.text.rectangle"
                                     : rowItem.modelData.kind === "lesson" ? "graduationcap"
-                                    : "bubble.left"
+                                    : "bubble.left.and.bubble.right"
                                 color: Theme.secondaryText
                                 size: 14
+                                Accessible.name: tip
+                                HoverHandler { id: kindHover }
+                                ToolTip.visible: kindHover.hovered
+                                ToolTip.text: tip
                             }
                             Label {
                                 objectName: "historyRowTitle"
@@ -334,13 +383,22 @@ Item {
                                 name: "pin.fill"
                                 color: Theme.secondaryText
                                 size: 12
+                                Accessible.name: root.t("DESKTOP_PROJECTS.HISTORY.PINNED")
+                                HoverHandler { id: pinHover }
+                                ToolTip.visible: pinHover.hovered
+                                ToolTip.text: root.t("DESKTOP_PROJECTS.HISTORY.PINNED")
                             }
-                            Label {
+                            Icon {
+                                objectName: "historyRowOffline"
                                 anchors.verticalCenter: parent.verticalCenter
                                 visible: rowItem.modelData.offline
-                                text: root.t("OFFLINE_MODE.CHAT_BADGE")
+                                name: "icloud.slash"
                                 color: Theme.secondaryText
-                                font.pixelSize: Theme.bodySize - 3
+                                size: 12
+                                Accessible.name: root.t("OFFLINE_MODE.CHAT_BADGE")
+                                HoverHandler { id: offlineHover }
+                                ToolTip.visible: offlineHover.hovered
+                                ToolTip.text: root.t("OFFLINE_MODE.CHAT_BADGE")
                             }
                         }
                         // Place cell: a project's or a work folder's name.
@@ -348,6 +406,9 @@ Item {
                             width: (root.width - 2 * Theme.spacing) * 0.14
                             height: parent.height
                             spacing: 4
+                            HoverHandler { id: placeHover }
+                            ToolTip.visible: placeHover.hovered && rowItem.modelData.placeTip.length > 0
+                            ToolTip.text: rowItem.modelData.placeTip
                             Icon {
                                 anchors.verticalCenter: parent.verticalCenter
                                 visible: rowItem.modelData.place.length > 0
@@ -415,7 +476,7 @@ Item {
                                              : (root.model.search.length > 0 || root.model.hasActiveFilters) ? "noResults" : "noChats"
                 Icon {
                     anchors.horizontalCenter: parent.horizontalCenter
-                    name: parent.kind === "archived" ? "archivebox" : parent.kind === "noResults" ? "magnifyingglass" : "bubble.left.and.bubble.right"
+                    name: parent.kind === "archived" ? "archivebox" : parent.kind === "noResults" ? "magnifyingglass" : "clock.arrow.circlepath"
                     color: Theme.secondaryText
                     size: 36
                 }
@@ -427,14 +488,24 @@ Item {
                     color: Theme.text
                     font.pixelSize: Theme.titleSize
                     text: parent.kind === "archived" ? root.t("DESKTOP_PROJECTS.HISTORY.NO_ARCHIVED")
-                        : parent.kind === "noResults" ? root.t("NATIVE.HISTORY.NO_RESULTS") : root.t("NATIVE.HISTORY.NO_CHATS")
+                        : parent.kind === "noResults" ? root.t("HISTORY.NO_RESULTS.TITLE") : root.t("HISTORY.NO_CHATS.TITLE")
+                }
+                Label {
+                    objectName: "historyEmptyMessage"
+                    width: parent.width
+                    visible: parent.kind !== "archived"
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.Wrap
+                    color: Theme.secondaryText
+                    text: parent.kind === "noResults" ? root.t("HISTORY.NO_RESULTS.MESSAGE") : root.t("HISTORY.NO_CHATS.MESSAGE")
                 }
                 Button {
                     objectName: "historyEmptyAction"
                     anchors.horizontalCenter: parent.horizontalCenter
                     // Clearing is offered only for filters; the search text stays.
                     visible: parent.kind === "noChats" || (parent.kind === "noResults" && root.model.hasActiveFilters)
-                    text: parent.kind === "noResults" ? root.t("NATIVE.HISTORY.CLEAR_FILTERS") : root.t("SHARED.NAVIGATION.NEW_CHAT")
+                    text: parent.kind === "noResults" ? root.t("COMMON.CLEAR_FILTER") : root.t("HISTORY.NO_CHATS.START_CHAT")
+                    highlighted: parent.kind === "noChats"
                     onClicked: {
                         if (parent.kind === "noResults") {
                             root.model.clearFilters()

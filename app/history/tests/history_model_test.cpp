@@ -1,6 +1,8 @@
 // The history model over the workspace's services on the embedded backend:
 // its own list of cloud chats, the batch actions with a partial failure,
 // the moves into projects and the filters over the rows.
+#include <map>
+
 #include <QSignalSpy>
 #include <QTest>
 
@@ -79,6 +81,34 @@ TEST_F(HistoryModelTest, TheOfflineFilterIsOfferedOnlyWithOfflineChatsWhileOnlin
   EXPECT_TRUE(history->offersOfflineFilter());
   workspace->setOfflineMode(true);
   EXPECT_FALSE(history->offersOfflineFilter());
+}
+
+TEST_F(HistoryModelTest, TheAssistantMenuListsTheKindsOfChatBeforeTheAssistants) {
+  cloudChat("c1", {{"titel", "Gewoon"}});
+  cloudChat("c2", {{"titel", "Met assistent"}, {"assistentId", "asst-1"}});
+  auto workspace = makeModel();
+  auto history = makeHistory(*workspace);
+  ASSERT_TRUE(waitForRows(*history, 2));
+  QStringList values;
+  for (const auto& entry : history->assistantOptionList()) values.append(entry.toMap().value("value").toString());
+  ASSERT_EQ(values.size(), 5) << values.join(',').toStdString();
+  EXPECT_EQ(values.mid(0, 4), (QStringList{"all", "plain", "role", "lesson"}));
+  EXPECT_TRUE(values[4].contains("asst-1")) << values[4].toStdString();
+  EXPECT_EQ(history->assistantOptionList()[0].toMap().value("label").toString(), history->text("NATIVE.HISTORY.ALL_KINDS"));
+}
+
+TEST_F(HistoryModelTest, APlaceCellsTipIsTheWorkFolderElseThePlacesName) {
+  cloudChat("in-folder", {{"titel", "Map"}, {"workingDirectory", "/home/anna/verslag"}});
+  cloudChat("nowhere", {{"titel", "Nergens"}});
+  auto workspace = makeModel();
+  auto history = makeHistory(*workspace);
+  ASSERT_TRUE(waitForRows(*history, 2));
+  std::map<QString, QVariantMap> rows;
+  for (const auto& entry : history->rowList()) rows[entry.toMap().value("id").toString()] = entry.toMap();
+  EXPECT_EQ(rows["in-folder"].value("place").toString(), "verslag");
+  EXPECT_EQ(rows["in-folder"].value("placeTip").toString(), "/home/anna/verslag");
+  EXPECT_EQ(rows["nowhere"].value("place").toString(), "");
+  EXPECT_EQ(rows["nowhere"].value("placeTip").toString(), "");
 }
 
 TEST_F(HistoryModelTest, ABulkDeleteChangesTheOthersAndNamesTheChatItCouldNotDelete) {

@@ -287,6 +287,10 @@ TEST_F(HistoryRoadTest, AFailedExportIsSaidInTheAppsOwnWords) {
   ASSERT_NE(said, nullptr);
   const QString text = said->property("text").toString();
   EXPECT_TRUE(text.startsWith(QString::fromStdString(workspace->texts().text("DOCUMENT_EXPORT.ERROR")))) << text.toStdString();
+  // The reason stands on its own line under the export error.
+  EXPECT_TRUE(text == QString::fromStdString(workspace->texts().text("DOCUMENT_EXPORT.ERROR")) ||
+              text.startsWith(QString::fromStdString(workspace->texts().text("DOCUMENT_EXPORT.ERROR")) + "\n"))
+      << text.toStdString();
   EXPECT_FALSE(text.contains(QStringLiteral("callable"))) << text.toStdString();
   EXPECT_FALSE(text.contains(QStringLiteral("exporteer"))) << text.toStdString();
   EXPECT_FALSE(shownModel->exportedFile().has_value());
@@ -312,7 +316,8 @@ TEST_F(HistoryRoadTest, TheNoResultsStateClearsOnlyFiltersAndKeepsTheSearch) {
   ASSERT_NO_FATAL_FAILURE(type(app.waitShown("historySearch"), "xyz"));
   ASSERT_TRUE(waitRows(0)) << rowCount();
   ASSERT_NE(app.waitShown("historyEmpty"), nullptr);
-  EXPECT_EQ(app.waitShown("historyEmptyTitle")->property("text").toString(), shownModel->text("NATIVE.HISTORY.NO_RESULTS"));
+  EXPECT_EQ(app.waitShown("historyEmptyTitle")->property("text").toString(), shownModel->text("HISTORY.NO_RESULTS.TITLE"));
+  EXPECT_EQ(app.waitShown("historyEmptyMessage")->property("text").toString(), shownModel->text("HISTORY.NO_RESULTS.MESSAGE"));
   harness->settle(100);
   EXPECT_EQ(app.shown("historyEmptyAction"), nullptr);
 
@@ -326,7 +331,7 @@ TEST_F(HistoryRoadTest, TheNoResultsStateClearsOnlyFiltersAndKeepsTheSearch) {
   ASSERT_TRUE(waitRows(0)) << rowCount();
   QQuickItem* const action = app.waitShown("historyEmptyAction");
   ASSERT_NE(action, nullptr);
-  EXPECT_EQ(action->property("text").toString(), shownModel->text("NATIVE.HISTORY.CLEAR_FILTERS"));
+  EXPECT_EQ(action->property("text").toString(), shownModel->text("COMMON.CLEAR_FILTER"));
   harness->settle(100);
   harness->screenshot("history-no-results-with-filter");
   ASSERT_NO_FATAL_FAILURE(app.click(action));

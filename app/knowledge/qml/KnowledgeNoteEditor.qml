@@ -12,7 +12,7 @@ KnowledgeSheet {
     property var note: ({ "id": "", "title": "", "content": "", "tagsText": "" })
     readonly property bool saving: sheet.model.busy
     readonly property bool savable: sheet.model.noteSavable(titleField.text, contentField.text, tagsField.text)
-    heading: sheet.model.t(sheet.note.id.length > 0 ? "DOCUMENTATIE.PERSONAL.EDIT" : "DOCUMENTATIE.PERSONAL.NEW")
+    heading: sheet.model.t(sheet.note.id.length > 0 ? "DOCUMENTATIE.PERSONAL.EDIT_TITLE" : "DOCUMENTATIE.PERSONAL.NEW_TITLE")
     closable: !sheet.saving
     width: Math.min(parent ? parent.width - 40 : 640, 640)
     height: Math.min(parent ? parent.height - 40 : 560, 560)
@@ -32,6 +32,11 @@ KnowledgeSheet {
             Layout.fillWidth: true
             placeholderText: sheet.model.t("DOCUMENTATIE.PERSONAL.TITLE")
             text: sheet.note.title
+            onTextChanged: {
+                const cut = sheet.model.noteTitleCut(text)
+                if (cut !== text)
+                    text = cut
+            }
         }
         ScrollView {
             Layout.fillWidth: true
@@ -43,6 +48,15 @@ KnowledgeSheet {
                 text: sheet.note.content
                 wrapMode: TextEdit.Wrap
             }
+        }
+        Label {
+            objectName: "noteContentInvalid"
+            Layout.fillWidth: true
+            visible: sheet.model.noteContentTooLong(contentField.text)
+            text: sheet.model.t("DOCUMENTATIE.PERSONAL.CONTENT_INVALID")
+            color: Theme.danger
+            font.pixelSize: 12
+            wrapMode: Text.Wrap
         }
         TextField {
             id: tagsField

@@ -287,7 +287,9 @@ Item {
                     required property var modelData
                     width: ListView.view.width
                     sourceComponent: rowLoader.modelData.type === "note" ? noteRow
-                                   : rowLoader.modelData.type === "heading" ? headingRow : entryRow
+                                   : rowLoader.modelData.type === "heading" ? headingRow
+                                   : rowLoader.modelData.type === "line" ? lineRow
+                                   : rowLoader.modelData.type === "allNotes" ? allNotesRow : entryRow
                     Component {
                         id: entryRow
                         KnowledgeEntryRow {
@@ -306,6 +308,28 @@ Item {
                             onOpened: screen.openNote(rowLoader.modelData.note)
                             onEditRequested: screen.editNote(rowLoader.modelData.note)
                             onDeleteRequested: screen.askDeleteNote(rowLoader.modelData.note)
+                        }
+                    }
+                    Component {
+                        id: lineRow
+                        Label {
+                            width: rowLoader.width
+                            text: rowLoader.modelData.text
+                            color: Theme.secondaryText
+                            wrapMode: Text.Wrap
+                        }
+                    }
+                    Component {
+                        id: allNotesRow
+                        Item {
+                            width: rowLoader.width
+                            implicitHeight: allNotes.implicitHeight
+                            Button {
+                                id: allNotes
+                                objectName: "knowledgeAllNotes"
+                                text: screen.model.t("KENNISBANK.ALL_NOTES")
+                                onClicked: screen.choose("notities")
+                            }
                         }
                     }
                     Component {
@@ -372,11 +396,14 @@ Item {
             const pinned = screen.model.entries("overzicht")
             out.push({ "type": "heading", "text": screen.model.t("KENNISBANK.PINNED") })
             if (pinned.length === 0)
-                out.push({ "type": "heading", "text": screen.model.t("KENNISBANK.PINNED_EMPTY") })
+                out.push({ "type": "line", "text": screen.model.t("KENNISBANK.PINNED_EMPTY") })
             pinned.forEach(e => out.push({ "type": "entry", "entry": e }))
             const recent = screen.model.recentNotes()
-            if (recent.length > 0) out.push({ "type": "heading", "text": screen.model.t("KENNISBANK.RECENT_NOTES") })
+            out.push({ "type": "heading", "text": screen.model.t("KENNISBANK.RECENT_NOTES") })
             recent.forEach(n => out.push({ "type": "note", "note": n }))
+            if (recent.length === 0)
+                out.push({ "type": "line", "text": screen.model.t("DOCUMENTATIE.PERSONAL.EMPTY") })
+            out.push({ "type": "allNotes" })
             return out
         }
         if (screen.view === "nieuw") {
@@ -394,6 +421,8 @@ Item {
             screen.model.departmentGroups().forEach(group => {
                 out.push({ "type": "heading", "text": group.name })
                 group.entries.forEach(e => out.push({ "type": "entry", "entry": e }))
+                if (group.entries.length === 0)
+                    out.push({ "type": "line", "text": screen.model.t("KENNISBANK.DEPARTMENT_EMPTY") })
             })
             return out
         }

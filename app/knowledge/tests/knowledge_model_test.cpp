@@ -141,6 +141,17 @@ TEST_F(KnowledgeModelTest, PinsAndTheRememberedViewAreKeptInTheAccountRecord) {
   EXPECT_TRUE(again->entries("overzicht").isEmpty());
 }
 
+TEST_F(KnowledgeModelTest, TheNoteEditorCutsTheTitleAndFlagsTooLongTextByUserPerceivedCharacters) {
+  auto model = makeModel();
+  const QString thumb = QString::fromUtf8("\U0001F44D\U0001F3FD");
+  EXPECT_EQ(model->noteTitleCut(QString(250, QLatin1Char('t'))), QString(200, QLatin1Char('t')));
+  EXPECT_EQ(model->noteTitleCut(QString(199, QLatin1Char('t')) + thumb + thumb), QString(199, QLatin1Char('t')) + thumb);
+  EXPECT_EQ(model->noteTitleCut(QStringLiteral("  kort  ")), QStringLiteral("  kort  "));
+  EXPECT_FALSE(model->noteContentTooLong(QString(20000, QLatin1Char('c'))));
+  EXPECT_TRUE(model->noteContentTooLong(QString(20001, QLatin1Char('c'))));
+  EXPECT_FALSE(model->noteContentTooLong(QString(19999, QLatin1Char('c')) + thumb));
+}
+
 TEST_F(KnowledgeModelTest, ANoteIsSavedKeptAndDeletedAndABadOneIsRefusedUnsent) {
   auto model = loadedModel();
   QSignalSpy saved(model.get(), &KnowledgeModel::noteSaved);

@@ -12,7 +12,9 @@
 #include <mutex>
 #include <vector>
 
+#include <QClipboard>
 #include <QFile>
+#include <QGuiApplication>
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
@@ -195,11 +197,24 @@ TEST_F(KnowledgeRoadTest, TheKnowledgeBaseShowsItsSectionsKeepsANoteAndOpensEver
   screenshot("knowledge-overview");
 
   // A note written in the editor is saved, listed and read back after a
-  // fresh load.
-  ASSERT_NO_FATAL_FAILURE(choose("notities"));
+  // fresh load; the overview, with no notes yet, says so and leads to them.
+  EXPECT_EQ(app.waitShown("knowledgeAllNotes")->property("text").toString(), model->t("KENNISBANK.ALL_NOTES"));
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("knowledgeAllNotes")));
   ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("newNoteButton")));
   ASSERT_NE(app.waitShown("noteTitleField"), nullptr);
   EXPECT_FALSE(app.waitShown("noteSave")->isEnabled());
+  // A pasted title over 200 characters keeps its first 200.
+  {
+    QQuickItem* const title = app.waitShown("noteTitleField");
+    title->forceActiveFocus();
+    QGuiApplication::clipboard()->setText(QString(250, QLatin1Char('t')));
+    QTest::keyClick(app.harness->window(), Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(title->property("text").toString(), QString(200, QLatin1Char('t')));
+    QTest::keyClick(app.harness->window(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(app.harness->window(), Qt::Key_Backspace);
+    ASSERT_TRUE(title->property("text").toString().isEmpty());
+  }
+  EXPECT_EQ(app.shown("noteContentInvalid"), nullptr);
   ASSERT_NO_FATAL_FAILURE(type("noteTitleField", "Oudergesprek"));
   ASSERT_NO_FATAL_FAILURE(type("noteContentField", "Afspraken over het rapport"));
   ASSERT_NO_FATAL_FAILURE(type("noteTagsField", "ouders"));

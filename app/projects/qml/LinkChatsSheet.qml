@@ -32,12 +32,42 @@ Dialog {
             clip: true
             model: sheet.model.linkCandidates
             delegate: CheckDelegate {
+                id: linkRow
                 required property var modelData
                 objectName: "linkChat-" + modelData.id
                 width: ListView.view.width
-                text: modelData.title + "  \u00B7  " + modelData.modified
+                text: modelData.title
                 checked: modelData.selected
                 onClicked: sheet.model.toggleLinkSelection(modelData.id)
+                contentItem: RowLayout {
+                    spacing: Theme.spacing
+                    Label {
+                        Layout.fillWidth: true
+                        leftPadding: linkRow.indicator.width + linkRow.spacing
+                        text: linkRow.modelData.title
+                        color: Theme.text
+                        elide: Text.ElideRight
+                        maximumLineCount: 1
+                    }
+                    Icon {
+                        visible: linkRow.modelData.place.length > 0
+                        name: linkRow.modelData.placeIcon
+                        color: Theme.secondaryText
+                        size: 12
+                    }
+                    Label {
+                        objectName: "linkChatPlace-" + linkRow.modelData.id
+                        visible: linkRow.modelData.place.length > 0
+                        text: linkRow.modelData.place
+                        color: Theme.secondaryText
+                        font.pixelSize: 12
+                    }
+                    Label {
+                        text: linkRow.modelData.modified
+                        color: Theme.secondaryText
+                        font.pixelSize: 12
+                    }
+                }
             }
         }
         Label {

@@ -17,9 +17,9 @@ Item {
     property string deletingName: ""
 
     function t(key, params) { return root.model.text(key, params === undefined ? {} : params) }
-    function askDelete(id) {
+    function askDelete(id, name) {
         root.deletingId = id
-        root.deletingName = root.project.name === undefined ? "" : root.project.name
+        root.deletingName = name === undefined ? "" : name
         deleteDialog.open()
     }
 
@@ -50,15 +50,66 @@ Item {
             }
             Button {
                 objectName: "projectsNew"
-                text: root.t("DESKTOP_PROJECTS.NEW")
+                text: root.t("DESKTOP_PROJECTS.NEW_PROJECT")
+                icon.source: Icons.source("plus", Theme.text)
+                icon.width: 16
+                icon.height: 16
+                ToolTip.visible: hovered
+                ToolTip.text: root.t("DESKTOP_PROJECTS.NEW_PROJECT") + " (Ctrl+Alt+N)"
                 onClicked: editor.begin("")
             }
         }
+        Shortcut {
+            sequence: "Ctrl+Alt+N"
+            enabled: !root.showsProject
+            onActivated: editor.begin("")
+        }
         Label {
-            objectName: "projectsEmpty"
-            visible: root.model.projects.length === 0
-            text: root.t(root.model.search.length > 0 ? "NATIVE.HISTORY.NO_RESULTS" : "DESKTOP_PROJECTS.EMPTY")
+            objectName: "projectsIntro"
+            Layout.fillWidth: true
+            visible: root.model.projects.length > 0
+            text: root.t("DESKTOP_PROJECTS.INTRO")
             color: Theme.secondaryText
+            wrapMode: Text.Wrap
+        }
+        Label {
+            objectName: "projectsNoResults"
+            visible: root.model.projects.length === 0 && root.model.search.length > 0
+            text: root.t("NATIVE.HISTORY.NO_RESULTS")
+            color: Theme.secondaryText
+        }
+        // No projects at all: what a project is, and the way to make one.
+        Column {
+            objectName: "projectsEmpty"
+            Layout.alignment: Qt.AlignHCenter
+            Layout.topMargin: 60
+            Layout.preferredWidth: Math.min(root.width - 80, 420)
+            visible: root.model.projects.length === 0 && root.model.search.length === 0
+            spacing: Theme.spacing
+            Icon { anchors.horizontalCenter: parent.horizontalCenter; name: "shippingbox"; color: Theme.secondaryText; size: 36 }
+            Label {
+                objectName: "projectsEmptyTitle"
+                width: parent.width
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.Wrap
+                text: root.t("DESKTOP_PROJECTS.EMPTY_TITLE")
+                color: Theme.text
+                font.pixelSize: Theme.titleSize
+            }
+            Label {
+                width: parent.width
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.Wrap
+                text: root.t("DESKTOP_PROJECTS.EMPTY_MESSAGE")
+                color: Theme.secondaryText
+            }
+            Button {
+                objectName: "projectsEmptyNew"
+                anchors.horizontalCenter: parent.horizontalCenter
+                highlighted: true
+                text: root.t("DESKTOP_PROJECTS.NEW_PROJECT")
+                onClicked: editor.begin("")
+            }
         }
         ListView {
             Layout.fillWidth: true
@@ -67,11 +118,43 @@ Item {
             spacing: 4
             model: root.model.projects
             delegate: ItemDelegate {
+                id: projectRow
                 required property var modelData
                 objectName: "project-" + modelData.id
                 width: ListView.view.width
                 height: 52
                 onClicked: root.model.openProject(modelData.id)
+                // A right click opens the menu and nothing else.
+                MouseArea {
+                    anchors.fill: parent
+                    acceptedButtons: Qt.RightButton
+                    onClicked: projectMenu.popup()
+                }
+                Menu {
+                    id: projectMenu
+                    objectName: "projectRowMenu-" + projectRow.modelData.id
+                    MenuItem { text: root.t("COMMON.OPEN"); onTriggered: root.model.openProject(projectRow.modelData.id) }
+                    MenuItem {
+                        objectName: "projectRowNewChat"
+                        text: root.t("DESKTOP_PROJECTS.NEW_CHAT")
+                        onTriggered: root.model.newChatInProject(projectRow.modelData.id)
+                    }
+                    MenuItem {
+                        text: root.t("DESKTOP_PROJECTS.EDIT") + "\u2026"
+                        onTriggered: editor.begin(projectRow.modelData.id)
+                    }
+                    MenuItem {
+                        objectName: "projectRowReveal"
+                        text: root.t("DESKTOP_FILE_VIEWER.SHOW_IN_FINDER")
+                        onTriggered: root.model.revealProject(projectRow.modelData.id)
+                    }
+                    MenuSeparator {}
+                    MenuItem {
+                        objectName: "projectRowDelete"
+                        text: root.t("DESKTOP_PROJECTS.DELETE") + "\u2026"
+                        onTriggered: root.askDelete(projectRow.modelData.id, projectRow.modelData.name)
+                    }
+                }
                 contentItem: RowLayout {
                     spacing: Theme.spacing
                     Icon { name: "shippingbox"; color: Theme.accent; size: 20 }
@@ -92,12 +175,36 @@ Item {
         }
     }
 
+    // A page whose project is gone (deleted or reloaded away).
+    ColumnLayout {
+        objectName: "projectNotFound"
+        anchors.fill: parent
+        anchors.margins: Theme.spacing * 2
+        visible: root.showsProject && root.project.id === undefined
+        spacing: Theme.spacing
+        RowLayout {
+            Button { objectName: "projectNotFoundBack"; flat: true; text: "\u2039 " + root.t("DESKTOP_PROJECTS.TITLE"); onClicked: root.model.back() }
+            Label { text: root.t("DESKTOP_PROJECTS.TITLE"); color: Theme.text; font.pixelSize: Theme.titleSize; font.bold: true }
+            Item { Layout.fillWidth: true }
+        }
+        Item { Layout.fillHeight: true; Layout.preferredHeight: 40 }
+        Icon { Layout.alignment: Qt.AlignHCenter; name: "shippingbox"; color: Theme.secondaryText; size: 36 }
+        Label {
+            objectName: "projectNotFoundTitle"
+            Layout.alignment: Qt.AlignHCenter
+            text: root.t("DESKTOP_PROJECTS.NOT_FOUND")
+            color: Theme.text
+            font.pixelSize: Theme.titleSize
+        }
+        Item { Layout.fillHeight: true; Layout.preferredHeight: 200 }
+    }
+
     // The page of the open project.
     Flickable {
         objectName: "projectPage"
         anchors.fill: parent
         anchors.margins: Theme.spacing * 2
-        visible: root.showsProject
+        visible: root.showsProject && root.project.id !== undefined
         contentHeight: page.implicitHeight
         clip: true
         ColumnLayout {
@@ -127,7 +234,15 @@ Item {
                     visible: root.project.id !== undefined
                     text: root.t("DESKTOP_PROJECTS.DELETE")
                     palette.buttonText: Theme.danger
-                    onClicked: root.askDelete(root.model.currentId)
+                    onClicked: root.askDelete(root.model.currentId, root.project.name)
+                }
+                Button {
+                    objectName: "projectRevealAll"
+                    visible: root.project.id !== undefined
+                    text: root.t("DESKTOP_FILE_VIEWER.SHOW_IN_FINDER")
+                    ToolTip.visible: hovered
+                    ToolTip.text: text
+                    onClicked: root.model.revealProject(root.model.currentId)
                 }
                 Button {
                     objectName: "projectNewChat"
@@ -143,11 +258,31 @@ Item {
                 objectName: "projectFolders"
                 model: root.project.folders !== undefined ? root.project.folders : []
                 RowLayout {
+                    id: folderLine
                     required property var modelData
                     objectName: "projectFolder-" + modelData.name
                     Layout.fillWidth: true
                     spacing: Theme.spacing
-                    Icon { name: parent.modelData.primary ? "checkmark.circle" : "folder"; color: parent.modelData.primary ? Theme.accent : Theme.secondaryText; size: 16 }
+                    ToolTip.visible: folderHover.hovered
+                    ToolTip.text: modelData.path
+                    HoverHandler { id: folderHover }
+                    TapHandler {
+                        acceptedButtons: Qt.RightButton
+                        onTapped: folderMenu.popup()
+                    }
+                    Menu {
+                        id: folderMenu
+                        MenuItem {
+                            text: root.t("DESKTOP_FILE_VIEWER.SHOW_IN_FINDER")
+                            onTriggered: root.model.revealFolder(folderLine.modelData.path)
+                        }
+                        MenuItem {
+                            objectName: "projectFolderNewChat-" + folderLine.modelData.name
+                            text: root.t("DESKTOP_SIDEBAR.NEW_CHAT_IN", { "name": folderLine.modelData.name })
+                            onTriggered: root.model.newChatInFolder(folderLine.modelData.path)
+                        }
+                    }
+                    Icon { name: parent.modelData.primary ? "star" : "folder"; color: parent.modelData.primary ? Theme.accent : Theme.secondaryText; size: 16 }
                     ColumnLayout {
                         Layout.fillWidth: true
                         spacing: 1

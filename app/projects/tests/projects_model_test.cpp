@@ -1,6 +1,8 @@
 // The projects model over the workspace's services on the embedded backend
 // and a runtime store of its own: a project made with two folders, chats
 // linked and unlinked, and a deleted project whose chats stay.
+#include <map>
+
 #include <QSignalSpy>
 #include <QTest>
 
@@ -183,6 +185,167 @@ TEST_F(ProjectsModelTest, ARefusedProjectSaysWhyAndWritesNothing) {
   projects->addEditorFolder(QString::fromStdString(folder("site").string()));
   EXPECT_FALSE(projects->saveEditor("   ", ""));
   EXPECT_TRUE(workspace->projects().empty());
+}
+
+TEST_F(ProjectsModelTest, TheEditorCutsTheNameAndInstructionsByUserPerceivedCharacters) {
+  auto workspace = makeModel();
+  auto projects = makeProjects(*workspace);
+  const QString thumb = QString::fromUtf8("\U0001F44D\U0001F3FD");  // one character, two code points
+  struct Case {
+    QString text;
+    int limit;
+    int count;
+    QString cut;
+  };
+  const Case cases[] = {
+      {QString(150, QLatin1Char('n')), 120, 150, QString(120, QLatin1Char('n'))},
+      {QString(120, QLatin1Char('n')), 120, 120, QString(120, QLatin1Char('n'))},
+      {QString(119, QLatin1Char('n')) + thumb + thumb, 120, 121, QString(119, QLatin1Char('n')) + thumb},
+      {QStringLiteral("  spaces kept  "), 120, 15, QStringLiteral("  spaces kept  ")},
+      {QString(25000, QLatin1Char('i')), 20000, 25000, QString(20000, QLatin1Char('i'))},
+      {QString(), 120, 0, QString()},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(projects->characterCount(c.text), c.count);
+    EXPECT_EQ(projects->cutText(c.text, c.limit), c.cut);
+  }
+  EXPECT_EQ(projects->nameLimit(), 120);
+  EXPECT_EQ(projects->instructionsLimit(), 20000);
+}
+
+TEST_F(ProjectsModelTest, NestedFoldersAreRefusedBeforeTheStoreAndWriteNothing) {
+  auto workspace = makeModel();
+  auto projects = makeProjects(*workspace);
+  const auto data = folder("data");
+  struct Case {
+    std::vector<std::filesystem::path> folders;
+    bool nested;
+  };
+  const Case cases[] = {
+      {{data, folder("data/web")}, true},
+      {{folder("data/web"), data}, true},
+      {{data, folder("database")}, false},
+      {{data}, false},
+  };
+  const QString nestedText = projects->text("NATIVE.HISTORY.PROJECT_NESTED_FOLDERS");
+  for (const auto& c : cases) {
+    projects->beginCreate();
+    for (const auto& path : c.folders) projects->addEditorFolder(QString::fromStdString(path.string()));
+    const bool saved = projects->saveEditor("Website", "");
+    EXPECT_EQ(saved, !c.nested) << c.folders.back().string();
+    EXPECT_EQ(projects->editorError() == nestedText, c.nested) << projects->editorError().toStdString();
+    if (saved) {
+      ASSERT_TRUE(projects->deleteProject(projects->currentId()));
+    }
+  }
+  EXPECT_TRUE(workspace->projects().empty());
+}
+
+TEST_F(ProjectsModelTest, TheEditorHoldsAtMostTwentyFoldersAndAnAddedFolderClearsTheError) {
+  auto workspace = makeModel();
+  auto projects = makeProjects(*workspace);
+  projects->beginCreate();
+  projects->addEditorFolder(QString::fromStdString(folder("a").string()));
+  projects->addEditorFolder(QString::fromStdString(folder("a/b").string()));
+  EXPECT_FALSE(projects->saveEditor("Website", ""));
+  ASSERT_FALSE(projects->editorError().isEmpty());
+  // A folder already listed changes nothing, the error stays.
+  projects->addEditorFolder(QString::fromStdString(folder("a").string()));
+  EXPECT_FALSE(projects->editorError().isEmpty());
+  projects->removeEditorFolder(QString::fromStdString(folder("a/b").string()));
+  EXPECT_FALSE(projects->editorError().isEmpty());
+  for (int i = 0; projects->editorFolders().size() < 20; ++i) {
+    projects->addEditorFolder(QString::fromStdString(folder("f" + std::to_string(i)).string()));
+  }
+  EXPECT_TRUE(projects->editorError().isEmpty());
+  projects->addEditorFolder(QString::fromStdString(folder("one-too-many").string()));
+  EXPECT_EQ(projects->editorFolders().size(), 20);
+  EXPECT_FALSE(projects->editorFolders().contains(QString::fromStdString(folder("one-too-many").string())));
+  EXPECT_EQ(projects->editorPrimary(), QString::fromStdString(folder("a").string()));
+}
+
+TEST_F(ProjectsModelTest, ChatsThatCannotBeLinkedAreNamedNotDroppedInSilence) {
+  cloudChat("c1", {{"titel", "Eerste"}});
+  auto workspace = makeModel();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return workspace->chats()->chats().size() == 1; }, kWaitMs));
+  auto projects = makeProjects(*workspace);
+  projects->beginCreate();
+  projects->addEditorFolder(QString::fromStdString(folder("site").string()));
+  ASSERT_TRUE(projects->saveEditor("Website", ""));
+  // The project goes away while its page is open; linking then fails.
+  (void)store->deleteProject(projects->currentId().toStdString(), {"u1", "school-a", "production"});
+  projects->toggleLinkSelection("c1");
+  projects->linkSelected();
+  EXPECT_TRUE(projects->error().contains(QStringLiteral("Eerste"))) << projects->error().toStdString();
+  EXPECT_TRUE(projects->error().startsWith(projects->text("DESKTOP_PROJECTS.ERRORS.SAVE")));
+  EXPECT_TRUE(projects->linkSelection().isEmpty());
+}
+
+TEST_F(ProjectsModelTest, LinkCandidatesSayWhereEachChatIsNow) {
+  cloudChat("c1", {{"titel", "In een project"}});
+  cloudChat("c2", {{"titel", "In een map"}, {"workingDirectory", folder("werk/verslag").string()}});
+  cloudChat("c3", {{"titel", "Nergens"}});
+  auto workspace = makeModel();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return workspace->chats()->chats().size() == 3; }, kWaitMs));
+  auto projects = makeProjects(*workspace);
+  projects->beginCreate();
+  projects->addEditorFolder(QString::fromStdString(folder("site").string()));
+  ASSERT_TRUE(projects->saveEditor("Website", ""));
+  projects->toggleLinkSelection("c1");
+  projects->linkSelected();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return projects->projectChats().size() == 1; }, kWaitMs));
+  projects->beginCreate();
+  projects->addEditorFolder(QString::fromStdString(folder("docs").string()));
+  ASSERT_TRUE(projects->saveEditor("Documenten", ""));
+
+  std::map<QString, std::pair<QString, QString>> places;
+  for (const auto& entry : projects->linkCandidates()) {
+    const auto row = entry.toMap();
+    places[row.value("id").toString()] = {row.value("place").toString(), row.value("placeIcon").toString()};
+  }
+  ASSERT_EQ(places.size(), 3u);
+  EXPECT_EQ(places["c1"], std::make_pair(QStringLiteral("Website"), QStringLiteral("shippingbox")));
+  EXPECT_EQ(places["c2"], std::make_pair(QStringLiteral("verslag"), QStringLiteral("folder")));
+  EXPECT_EQ(places["c3"], std::make_pair(QString(), QString()));
+}
+
+TEST_F(ProjectsModelTest, AChosenFolderIsApprovedAtOnceAndARefusalBecomesTheErrorLine) {
+  auto workspace = makeModel();
+  auto projects = makeProjects(*workspace);
+  projects->beginCreate();
+  const auto site = folder("site");
+  projects->addChosenFolder(QUrl::fromLocalFile(QString::fromStdString(site.string())).toString());
+  ASSERT_EQ(projects->editorFolders().size(), 1);
+  EXPECT_TRUE(projects->editorError().isEmpty());
+  // Approved before the project is saved, and it stays when the editor is left.
+  const auto roots = runtime->allowedRoots();
+  EXPECT_NE(std::find(roots.begin(), roots.end(), projects->editorFolders()[0].toStdString()), roots.end());
+  // A folder that does not exist is refused and named; the list stays.
+  projects->addChosenFolder(QString::fromStdString((dir.path() / "missing").string()));
+  EXPECT_FALSE(projects->editorError().isEmpty());
+  EXPECT_EQ(projects->editorFolders().size(), 1);
+  // The next editor offers the approved folder; once listed it is offered no more.
+  projects->beginCreate();
+  EXPECT_TRUE(projects->availableApprovedFolders().contains(QString::fromStdString(roots.back())));
+  projects->addEditorFolder(QString::fromStdString(roots.back()));
+  EXPECT_FALSE(projects->availableApprovedFolders().contains(QString::fromStdString(roots.back())));
+  EXPECT_TRUE(workspace->projects().empty());
+}
+
+TEST_F(ProjectsModelTest, ShowingAProjectInTheFileManagerShowsEachOfItsFoldersInOrder) {
+  auto workspace = makeModel();
+  auto projects = makeProjects(*workspace);
+  projects->beginCreate();
+  projects->addEditorFolder(QString::fromStdString(folder("site").string()));
+  projects->addEditorFolder(QString::fromStdString(folder("docs").string()));
+  ASSERT_TRUE(projects->saveEditor("Website", ""));
+  const auto saved = workspace->projects()[0];
+  projects->revealProject(QString::fromStdString(saved.id));
+  EXPECT_EQ(revealed, saved.folders);
+  // A project that is gone shows nothing.
+  revealed.clear();
+  projects->revealProject("gone");
+  EXPECT_TRUE(revealed.empty());
 }
 
 }  // namespace

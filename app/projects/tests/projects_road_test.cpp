@@ -5,6 +5,8 @@
 // again while its chats stay.
 #include <gtest/gtest.h>
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QQuickItem>
 #include <QTest>
 
@@ -72,9 +74,14 @@ TEST_F(ProjectsRoadTest, AProjectWithTwoFoldersAndThreeLinkedChatsShowsThem) {
   projects::ProjectsModel* const shownModel = model();
   ASSERT_NE(shownModel, nullptr);
   ASSERT_NE(app.waitShown("projectsEmpty"), nullptr);
+  EXPECT_EQ(app.waitShown("projectsEmptyTitle")->property("text").toString(), shownModel->text("DESKTOP_PROJECTS.EMPTY_TITLE"));
+  EXPECT_EQ(app.shown("projectsIntro"), nullptr);
+  harness->settle(100);
+  harness->screenshot("projects-empty");
 
-  // The editor: a name and two folders (the folder dialog's answers).
-  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("projectsNew")));
+  // The editor, from the empty state's action: a name and two folders (the
+  // folder dialog's answers).
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("projectsEmptyNew")));
   ASSERT_NE(app.waitShown("projectNameField"), nullptr);
   ASSERT_NO_FATAL_FAILURE(type(app.waitShown("projectNameField"), "Schoolwebsite"));
   for (const char* name : {"site", "docs"}) {
@@ -82,6 +89,21 @@ TEST_F(ProjectsRoadTest, AProjectWithTwoFoldersAndThreeLinkedChatsShowsThem) {
     std::filesystem::create_directories(folder);
     shownModel->addEditorFolder(QUrl::fromLocalFile(QString::fromStdString(folder.string())).toString());
   }
+  // A pasted name longer than the limit keeps its first 120 characters.
+  {
+    QQuickItem* const field = app.waitShown("projectNameField");
+    QGuiApplication::clipboard()->setText(QString(150, QLatin1Char('p')));
+    ASSERT_NO_FATAL_FAILURE(app.click(field));
+    QTest::keyClick(harness->window(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(harness->window(), Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(field->property("text").toString(), QString(120, QLatin1Char('p')));
+    QTest::keyClick(harness->window(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(harness->window(), Qt::Key_Backspace);
+    ASSERT_NO_FATAL_FAILURE(type(field, "Schoolwebsite"));
+    ASSERT_EQ(field->property("text").toString(), QStringLiteral("Schoolwebsite"));
+  }
+  ASSERT_NE(app.waitShown("projectInstructionsCounter"), nullptr);
+  EXPECT_EQ(app.shown("projectInstructionsCounter")->property("text").toString(), QStringLiteral("0 / 20000"));
   // The instructions field shows the name field's box: the same fill and
   // border at rest, the same thicker coloured border while typing in it.
   QQuickItem* const nameField = app.waitShown("projectNameField");
@@ -98,6 +120,7 @@ TEST_F(ProjectsRoadTest, AProjectWithTwoFoldersAndThreeLinkedChatsShowsThem) {
   EXPECT_EQ(border(instructions, "width").toReal(), 1.0);
   const QVariant resting = border(instructions, "color");
   ASSERT_NO_FATAL_FAILURE(type(instructions, "Kort"));
+  EXPECT_EQ(app.shown("projectInstructionsCounter")->property("text").toString(), QStringLiteral("4 / 20000"));
   EXPECT_EQ(border(instructions, "width").toReal(), 2.0);
   const QVariant focused = border(instructions, "color");
   EXPECT_NE(focused, resting);
@@ -113,6 +136,17 @@ TEST_F(ProjectsRoadTest, AProjectWithTwoFoldersAndThreeLinkedChatsShowsThem) {
   ASSERT_NE(app.waitShown("projectPage"), nullptr) << shownModel->editorError().toStdString();
   ASSERT_NE(app.waitShown("projectFolder-site"), nullptr);
   ASSERT_NE(app.waitShown("projectFolder-docs"), nullptr);
+  // A folder row's menu names the folder it starts a chat in.
+  {
+    QQuickItem* const row = app.waitShown("projectFolder-docs");
+    const QPointF spot = row->mapToScene(QPointF(40, row->height() / 2));
+    QTest::mouseClick(harness->window(), Qt::RightButton, {}, spot.toPoint());
+    QQuickItem* const item = app.waitShown("projectFolderNewChat-docs");
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->property("text").toString(), shownModel->text("DESKTOP_SIDEBAR.NEW_CHAT_IN", {{"name", "docs"}}));
+    ASSERT_NO_FATAL_FAILURE(app.press(Qt::Key_Escape));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app.shown("projectFolderNewChat-docs") == nullptr; }, 5000));
+  }
   ASSERT_NE(app.waitShown("projectNoChats"), nullptr);
 
   // Three chats linked through the sheet.
@@ -148,6 +182,24 @@ TEST_F(ProjectsRoadTest, AProjectWithTwoFoldersAndThreeLinkedChatsShowsThem) {
   ASSERT_NE(app.waitShown(QString::fromStdString("project-" + workspace->projects()[0].id)), nullptr);
   harness->settle(100);
   harness->screenshot("project-list");
+  EXPECT_NE(app.shown("projectsIntro"), nullptr);
+  // The row's menu asks before deleting and names the project.
+  {
+    QQuickItem* const row = app.waitShown(QString::fromStdString("project-" + workspace->projects()[0].id));
+    const QPointF middle = row->mapToScene(QPointF(row->width() / 2, row->height() / 2));
+    QTest::mouseClick(harness->window(), Qt::RightButton, {}, middle.toPoint());
+    ASSERT_NE(app.waitShown("projectRowDelete"), nullptr);
+    EXPECT_EQ(app.shown("projectPage"), nullptr) << "a right click only opens the menu";
+    ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("projectRowDelete")));
+    EXPECT_EQ(app.shown("projectPage"), nullptr) << "the menu's choice does not reach the row below";
+    ASSERT_NE(app.waitShown("projectDeleteMessage"), nullptr);
+    EXPECT_TRUE(app.shown("projectDeleteMessage")->property("text").toString().contains("Schoolwebsite"));
+    harness->settle(100);
+    harness->screenshot("project-list-delete");
+    ASSERT_NO_FATAL_FAILURE(app.press(Qt::Key_Escape));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app.shown("projectDeleteMessage") == nullptr; }, 5000));
+    EXPECT_EQ(workspace->projects().size(), 1u);
+  }
   ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown(QString::fromStdString("project-" + workspace->projects()[0].id))));
   ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("projectDelete")));
   harness->settle(200);

@@ -25,4 +25,13 @@ bool isValidUTF8(std::string_view text) noexcept;
 // surrogates and nothing above U+10FFFF).
 void appendUTF8(std::string& out, char32_t scalar);
 
+// Lengths as the user sees them: extended grapheme clusters, so an emoji
+// made of several code points, or a letter with a combining accent, counts
+// once. Invalid UTF-8 counts one character per U+FFFD it becomes.
+std::size_t graphemeCount(std::string_view text);
+
+// The first `count` user-perceived characters of `text` (the whole text when
+// it is shorter). Valid UTF-8 is cut only between characters.
+std::string firstGraphemes(std::string_view text, std::size_t count);
+
 }  // namespace corvane::core
