@@ -7,7 +7,7 @@
 namespace corvane::app::admin {
 namespace {
 
-TEST(NativeContentMediaTest, TheLeastRecentlyUsedGoFirstAndNothingOverTheBudgetIsKept) {
+TEST(PublishedMediaCacheTest, TheLeastRecentlyUsedGoFirstAndNothingOverTheBudgetIsKept) {
   PublishedMediaCache media(10);
   media.store("a", "1234");
   media.store("b", "1234");
