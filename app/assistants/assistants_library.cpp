@@ -15,6 +15,7 @@
 #include "assistants/assistants_model.h"
 #include "assistants/localized_texts.h"
 #include "assistants/share_sheet.h"
+#include "assistants/worksheet_pdf.h"
 #include "corvane/backend/backend.h"
 #include "corvane/backend/backend_error.h"
 #include "corvane/backend/document_path.h"
@@ -1112,26 +1113,9 @@ void AssistantsModel::downloadWorksheet(const QString& key, bool answers) {
     std::string fileName;
     std::string error;
     try {
-      const AssistantBackend client(*functions, tenant);
-      const DocumentData answer = client.callFunction(
-          "maakLesWerkblad",
-          {{"tenant", DocumentValue(tenant)}, {"id", DocumentValue(lesson.recordID)},
-           {"variant", DocumentValue(std::string(answers ? "antwoorden" : "werkblad"))},
-           {"env", DocumentValue(std::string("production"))}},
-          300.0, stop);
-      const auto inner = answer.find("data");
-      const DocumentData& data = inner != answer.end() && inner->second.mapValue() != nullptr ? *inner->second.mapValue() : answer;
-      const auto text = [&](std::string_view field) {
-        const auto it = data.find(field);
-        return it != data.end() && it->second.stringValue() != nullptr ? *it->second.stringValue() : std::string();
-      };
-      const std::string base64 = text("pdfBase64");
-      auto decoded = QByteArray::fromBase64Encoding(QByteArray::fromStdString(base64),
-                                                    QByteArray::AbortOnBase64DecodingErrors);
-      if (base64.empty() || !decoded) throw AssistantError::server("LESSONS.WORKSHEET.ERROR");
-      pdf = std::move(*decoded);
-      fileName = text("fileName");
-      if (fileName.empty()) fileName = displayName(lesson) + ".pdf";
+      WorksheetPdf made = fetchWorksheetPdf(*functions, tenant, lesson, answers, stop);
+      pdf = std::move(made.pdf);
+      fileName = std::move(made.fileName);
     } catch (const std::exception& e) {
       error = localized(worksheetErrorKey(e.what()));
     }

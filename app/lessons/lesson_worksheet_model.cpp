@@ -7,6 +7,7 @@
 #include <QStandardPaths>
 
 #include "assistants/assistant_backend.h"
+#include "assistants/worksheet_pdf.h"
 #include "corvane/foundation/l10n.h"
 #include "lessons/lesson_record.h"
 #include "lessons/lesson_text.h"
@@ -34,11 +35,6 @@ std::string descriptionOf(const std::exception_ptr& error) {
   }
   return {};
 }
-
-struct MadePdf {
-  QByteArray pdf;
-  std::string fileName;
-};
 
 }  // namespace
 
@@ -302,33 +298,14 @@ void LessonWorksheetModel::requestPdf(bool answers) {
   error_.clear();
   notice_ = localized("LESSONS.WORKSHEET.PDF_MAKING");
   Q_EMIT stateChanged();
-  const DocumentData payload{{"tenant", DocumentValue(services_.context.tenant.tenant)},
-                             {"id", DocumentValue(item_.recordID)},
-                             {"variant", DocumentValue(std::string(answers ? "antwoorden" : "werkblad"))},
-                             {"env", DocumentValue(std::string(assistants::AssistantBackend::kEnvironment))}};
   QPointer<LessonWorksheetModel> self(this);
-  worker_->post([self, functions = services_.functions, tenant = services_.context.tenant.tenant, payload,
+  worker_->post([self, functions = services_.functions, tenant = services_.context.tenant.tenant, answers,
                  lesson = item_](std::stop_token stop) {
-    std::optional<MadePdf> made;
+    std::optional<assistants::WorksheetPdf> made;
     QString failure;
     try {
       if (functions == nullptr) throw assistants::AssistantError::server("LESSONS.WORKSHEET.ERROR");
-      const DocumentData answer =
-          assistants::AssistantBackend(*functions, tenant).callFunction("maakLesWerkblad", payload, kPdfTimeoutSeconds, stop);
-      const DocumentValue* inner = member(answer, "data");
-      const DocumentData& fields = inner != nullptr && inner->mapValue() != nullptr ? *inner->mapValue() : answer;
-      if (fields.empty()) throw assistants::AssistantError::server("LESSONS.WORKSHEET.ERROR");
-      const DocumentValue* base64 = member(fields, "pdfBase64");
-      if (base64 == nullptr || base64->stringValue() == nullptr)
-        throw assistants::AssistantError::server("LESSONS.WORKSHEET.ERROR");
-      auto decoded = QByteArray::fromBase64Encoding(QByteArray::fromStdString(*base64->stringValue()),
-                                                    QByteArray::AbortOnBase64DecodingErrors);
-      if (!decoded) throw assistants::AssistantError::server("LESSONS.WORKSHEET.ERROR");
-      MadePdf pdf{std::move(*decoded), {}};
-      const DocumentValue* name = member(fields, "fileName");
-      pdf.fileName = name != nullptr && name->stringValue() != nullptr ? *name->stringValue()
-                                                                        : assistants::displayName(lesson) + ".pdf";
-      made = std::move(pdf);
+      made = assistants::fetchWorksheetPdf(*functions, tenant, lesson, answers, stop);
     } catch (const assistants::AssistantError& e) {
       // Our own refusals carry their key as the text.
       failure = worksheetErrorMessage(std::make_exception_ptr(std::runtime_error(e.what())));
@@ -347,9 +324,7 @@ void LessonWorksheetModel::requestPdf(bool answers) {
       }
       m->pdf_ = made->pdf;
       Q_EMIT m->stateChanged();
-      // A name the backend chose must not lead out of the folder proposed.
-      QString name = QDir::cleanPath(app::toQString(made->fileName)).section(QLatin1Char('/'), -1);
-      if (name.isEmpty() || name == QLatin1String("..")) name = QStringLiteral("werkblad.pdf");
+      const QString name = app::toQString(made->fileName);
       const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
       Q_EMIT m->pdfReady(name, QUrl::fromLocalFile(QDir(folder).filePath(name)));
     });

@@ -77,7 +77,6 @@ class LessonWorksheetModel final : public QObject {
   static constexpr double kLoadTimeoutSeconds = 300;
   static constexpr double kAiEditTimeoutSeconds = 540;
   static constexpr double kSaveTimeoutSeconds = 60;
-  static constexpr double kPdfTimeoutSeconds = 300;
   static constexpr int kMakingDelayMs = 5000;
 
   LessonWorksheetModel(Services services, assistants::AssistantItem item, QObject* parent = nullptr);

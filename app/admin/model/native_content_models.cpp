@@ -12,7 +12,7 @@ backend::DocumentDatabase& tenantDatabase(AdminServices& services, const std::st
 
 }  // namespace
 
-std::optional<std::string> NativeContentMedia::find(const std::string& address) {
+std::optional<std::string> PublishedMediaCache::find(const std::string& address) {
   std::lock_guard lock(mutex_);
   const auto it = entries_.find(address);
   if (it == entries_.end()) return std::nullopt;
@@ -20,7 +20,7 @@ std::optional<std::string> NativeContentMedia::find(const std::string& address) 
   return it->second.bytes;
 }
 
-void NativeContentMedia::store(const std::string& address, std::string bytes) {
+void PublishedMediaCache::store(const std::string& address, std::string bytes) {
   std::lock_guard lock(mutex_);
   if (const auto it = entries_.find(address); it != entries_.end()) {
     size_ -= it->second.bytes.size();
@@ -39,12 +39,12 @@ void NativeContentMedia::store(const std::string& address, std::string bytes) {
   entries_.emplace(address, Entry{std::move(bytes), order_.begin()});
 }
 
-std::size_t NativeContentMedia::size() const {
+std::size_t PublishedMediaCache::size() const {
   std::lock_guard lock(mutex_);
   return size_;
 }
 
-void NativeContentMedia::clear() {
+void PublishedMediaCache::clear() {
   std::lock_guard lock(mutex_);
   entries_.clear();
   order_.clear();
@@ -57,10 +57,10 @@ NativeKnowledgeModel::NativeKnowledgeModel(AdminServices& services, session::Log
 
 backend::DocumentDatabase& NativeKnowledgeModel::database() const { return tenantDatabase(services_, tenant_.tenant); }
 
-NativeInspirationModel::NativeInspirationModel(AdminServices& services, session::LoginTenant tenant,
-                                               std::shared_ptr<NativeContentMedia> media)
+PublishedContentModel::PublishedContentModel(AdminServices& services, session::LoginTenant tenant,
+                                             std::shared_ptr<PublishedMediaCache> media)
     : services_(services), tenant_(std::move(tenant)), media_(std::move(media)) {}
 
-backend::DocumentDatabase& NativeInspirationModel::database() const { return tenantDatabase(services_, tenant_.tenant); }
+backend::DocumentDatabase& PublishedContentModel::database() const { return tenantDatabase(services_, tenant_.tenant); }
 
 }  // namespace corvane::app::admin

@@ -26,10 +26,10 @@ namespace corvane::app::admin {
 
 // Pictures and posters of published content by address, kept in memory up
 // to a byte budget; the least recently used go first. Thread-safe.
-class NativeContentMedia {
+class PublishedMediaCache {
  public:
   static constexpr std::size_t kDefaultBudget = 32u * 1024u * 1024u;
-  explicit NativeContentMedia(std::size_t budget = kDefaultBudget) : budget_(budget) {}
+  explicit PublishedMediaCache(std::size_t budget = kDefaultBudget) : budget_(budget) {}
 
   std::optional<std::string> find(const std::string& address);
   // An entry larger than the whole budget is not kept.
@@ -71,19 +71,19 @@ class NativeKnowledgeModel {
 };
 
 // The published content of one tenant with its media cache.
-class NativeInspirationModel {
+class PublishedContentModel {
  public:
-  NativeInspirationModel(AdminServices& services, session::LoginTenant tenant,
-                         std::shared_ptr<NativeContentMedia> media = std::make_shared<NativeContentMedia>());
+  PublishedContentModel(AdminServices& services, session::LoginTenant tenant,
+                        std::shared_ptr<PublishedMediaCache> media = std::make_shared<PublishedMediaCache>());
   const session::LoginTenant& tenant() const noexcept { return tenant_; }
   const std::string& tenantKey() const noexcept { return tenant_.tenant; }
-  NativeContentMedia& media() const noexcept { return *media_; }
+  PublishedMediaCache& media() const noexcept { return *media_; }
   backend::DocumentDatabase& database() const;
 
  private:
   AdminServices& services_;
   const session::LoginTenant tenant_;
-  std::shared_ptr<NativeContentMedia> media_;
+  std::shared_ptr<PublishedMediaCache> media_;
 };
 
 }  // namespace corvane::app::admin

@@ -121,7 +121,7 @@ void AdminWorkspace::adopt(std::shared_ptr<NativeAdminModel> model, std::optiona
   // The administered tenant's knowledge and published content go with it.
   knowledge_ = std::make_shared<NativeKnowledgeModel>(*services_, model_->tenant(), setup_.context.identity,
                                                       setup_.context.session);
-  inspiration_ = std::make_shared<NativeInspirationModel>(*services_, model_->tenant());
+  inspiration_ = std::make_shared<PublishedContentModel>(*services_, model_->tenant());
   contentModels_.push_back(knowledge_);
   contentModels_.push_back(inspiration_);
   audience_ = audienceFor(*model_);

@@ -154,7 +154,7 @@ class AdminWorkspace final : public QObject {
   // The knowledge and published content of the administered tenant;
   // replaced with the administration model by a tenant switch.
   NativeKnowledgeModel& knowledge() { return *knowledge_; }
-  NativeInspirationModel& inspiration() { return *inspiration_; }
+  PublishedContentModel& inspiration() { return *inspiration_; }
   // The tenant administration of the signed-in user; never replaced.
   NativeTenantModel& tenantModel() { return *tenantModel_; }
   const AdminAudience& audience() const { return audience_; }
@@ -223,7 +223,7 @@ class AdminWorkspace final : public QObject {
   // Every model made, kept while screens and jobs may still hold it.
   std::vector<std::shared_ptr<NativeAdminModel>> models_;
   std::shared_ptr<NativeKnowledgeModel> knowledge_;
-  std::shared_ptr<NativeInspirationModel> inspiration_;
+  std::shared_ptr<PublishedContentModel> inspiration_;
   std::vector<std::shared_ptr<void>> contentModels_;
   AdminAudience audience_;
   QString query_;

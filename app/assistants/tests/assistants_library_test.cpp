@@ -592,6 +592,61 @@ TEST_F(AssistantsLibraryTest, ATeachersLessonWorksheetIsSavedWhereTheUserChoseAn
   EXPECT_TRUE(calls("delete").empty());
 }
 
+TEST_F(AssistantsLibraryTest, AWorksheetsFileNameNeverLeadsOutOfTheProposedFolderAndAnEmptyPdfIsRefused) {
+  store().create("lessen", "les-1",
+                 {{"naam", DocumentValue(std::string("Breuken"))},
+                  {"lesvorm", DocumentValue(DocumentData{{"werkblad", DocumentValue(true)}})}});
+  const std::string pdf = QByteArray("%PDF-1.4 werkblad").toBase64().toStdString();
+  JSONValue answer;
+  backend_->localFunctions().registerHandler("maakLesWerkblad", [&](const JSONValue&, const backend::CallContext&) {
+    std::lock_guard lock(mutex_);
+    return answer;
+  });
+  auto model = makeModel({"medewerker"}, true);
+  ASSERT_NO_FATAL_FAILURE(startLoaded(*model));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return model->lessons().size() == 1; }, 5000));
+  QString proposed;
+  QObject::connect(model.get(), &AssistantsModel::worksheetReady,
+                   [&](const QString& name, const QUrl&) { proposed = name; });
+
+  struct Case {
+    JSONValue fileName;
+    QString proposed;
+  };
+  const Case cases[] = {
+      {JSONValue("../../Breuken antwoorden.pdf"), "Breuken antwoorden.pdf"},
+      {JSONValue("/tmp/map/blad.pdf"), "blad.pdf"},
+      {JSONValue(".."), "Breuken.pdf"},
+      {JSONValue(""), "Breuken.pdf"},
+      {JSONValue(), "Breuken.pdf"},
+  };
+  for (const auto& c : cases) {
+    proposed.clear();
+    {
+      std::lock_guard lock(mutex_);
+      answer = JSONValue::object({{"pdfBase64", pdf}, {"fileName", c.fileName}});
+    }
+    model->downloadWorksheet("lesson:les-1", false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !proposed.isEmpty(); }, 5000));
+    EXPECT_EQ(proposed, c.proposed);
+    EXPECT_FALSE(model->busy());
+    model->discardWorksheet();
+  }
+
+  // An answer whose PDF is empty has nothing to save.
+  {
+    std::lock_guard lock(mutex_);
+    answer = JSONValue::object({{"pdfBase64", ""}, {"fileName", "leeg.pdf"}});
+  }
+  proposed.clear();
+  model->clearError();
+  model->downloadWorksheet("lesson:les-1", false);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !model->error().isEmpty(); }, 5000));
+  EXPECT_EQ(model->error().toStdString(), localized("LESSONS.WORKSHEET.ERROR"));
+  EXPECT_TRUE(proposed.isEmpty());
+  EXPECT_FALSE(model->saveWorksheet(QUrl::fromLocalFile(QString::fromStdString((dir_.path() / "x.pdf").string()))));
+}
+
 TEST_F(AssistantsLibraryTest, ACopyIsSavedAsANewPersonalRecordAndAFailedOneKeepsTheList) {
   serve(R"({"id": "a1", "naam": "Rekenhulp", "systeemPrompt": "Leg uit.", "ownership": "school",
             "_fl_meta_": {"createdBy": "beheer"}})");

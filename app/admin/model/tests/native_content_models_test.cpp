@@ -7,8 +7,8 @@
 namespace corvane::app::admin {
 namespace {
 
-TEST(NativeContentMediaTest, TheLeastRecentlyUsedGoFirstAndNothingOverTheBudgetIsKept) {
-  NativeContentMedia media(10);
+TEST(PublishedMediaCacheTest, TheLeastRecentlyUsedGoFirstAndNothingOverTheBudgetIsKept) {
+  PublishedMediaCache media(10);
   media.store("a", "1234");
   media.store("b", "1234");
   EXPECT_EQ(media.find("a"), std::optional<std::string>("1234"));  // a is now the most recent
