@@ -27,7 +27,7 @@ namespace {
 
 // The body of the first model request the server got (a listing of its
 // models may come first).
-std::string firstChatBody(const corvane::testing::LoopbackServer& server) {
+std::string firstModelRequestBody(const corvane::testing::LoopbackServer& server) {
   for (const auto& request : server.requests())
     if (request.method == "POST" && request.path == "/api/chat") return request.body;
   return {};
@@ -183,7 +183,7 @@ TEST_F(LocalAdminCallsTest, ATemplateIsProposedPreviewedAndSavedThroughTheLocalM
       "paragraphs": [{"text": "Beste {ouder},"}, {"text": "Welkom op {datum}."}],
       "fields": [{"name": "ouder", "title": "Naam van de ouder", "type": "text"},
                  {"name": "datum", "title": "Datum", "type": "date"}]})"));
-  const auto sent = JSONValue::parse(firstChatBody(server_));
+  const auto sent = JSONValue::parse(firstModelRequestBody(server_));
   EXPECT_EQ(sent.string("format"), "json");
   EXPECT_EQ(sent.member("messages")->element(1)->string("content"), "Een uitnodiging voor de ouderavond");
 
@@ -240,7 +240,7 @@ TEST_F(LocalAdminCallsTest, ContentIsTranslatedIntoEveryLanguageThroughTheLocalM
   EXPECT_EQ(translations->objectValue()->size(), L10n::supportedLanguages().size());
   EXPECT_EQ(*translations->member("en"), JSONValue::object({{"titel", "Sports day"}}));
   // Only the texts that say something were sent.
-  const auto sent = JSONValue::parse(firstChatBody(server_));
+  const auto sent = JSONValue::parse(firstModelRequestBody(server_));
   EXPECT_EQ(JSONValue::parse(sent.member("messages")->element(1)->string("content").value_or("")),
             JSONValue::object({{"titel", "Sportdag"}}));
 
@@ -274,7 +274,7 @@ TEST_F(LocalAdminCallsTest, APlainPromptStreamsItsAnswerAsTokens) {
   EXPECT_EQ(result, JSONValue::parse(R"({"success": true, "data": {"response": "Notulen"}})"));
   ASSERT_EQ(pieces.size(), 2u);
   EXPECT_EQ(pieces[0], JSONValue::parse(R"({"type": "token", "content": "Notu"})"));
-  const auto sent = JSONValue::parse(firstChatBody(server_));
+  const auto sent = JSONValue::parse(firstModelRequestBody(server_));
   EXPECT_EQ(sent.string("model"), "qwen3");
   EXPECT_EQ(sent.member("messages")->element(0)->string("content"), "Maak notulen.");
   JSONValue otherTenant = request;
