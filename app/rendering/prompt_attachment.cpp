@@ -99,15 +99,24 @@ std::vector<PromptAttachment> promptAttachments(const chatmodel::ChatMessage& me
         label && !label->empty() ? *label : displayFileName(given.empty() ? foundation::fileNameFromPath(*path) : given);
     result.push_back({path ? *path : given, std::move(name), path, image});
   }
-  std::vector<std::string> names = message.fileNames;
-  names.insert(names.end(), message.imageNames.begin(), message.imageNames.end());
-  for (const std::string& n : names) {
+  // Stored file names carry no folder, so their chip has no path to open;
+  // stored image names live in the shared media folder. A name counts as
+  // listed only among entries of its own kind.
+  const auto appendStoredName = [&result](const std::string& n, bool image) {
+    if (n.empty()) return;
     const std::string shown = displayFileName(n);
     const bool covered = std::any_of(result.begin(), result.end(), [&](const PromptAttachment& a) {
-      return (a.storagePath && a.storagePath->ends_with(n)) || a.name == shown;
+      return a.isImage == image && ((a.storagePath && a.storagePath->ends_with(n)) || a.name == shown);
     });
-    if (!covered) result.push_back({n, shown, "flamelink/media/" + n, hasImageExtension(n)});
-  }
+    if (covered) return;
+    if (image) {
+      result.push_back({n, shown, "flamelink/media/" + n, true});
+    } else {
+      result.push_back({n, shown, std::nullopt, false});
+    }
+  };
+  for (const std::string& n : message.fileNames) appendStoredName(n, false);
+  for (const std::string& n : message.imageNames) appendStoredName(n, true);
   // Older image links: named after the address, which is their path.
   for (const std::string& address : message.imagePaths) {
     std::string name = foundation::fileNameFromPath(address);

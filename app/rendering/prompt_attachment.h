@@ -19,8 +19,10 @@ struct PromptAttachment {
 };
 
 // The attachments of a message's prompt: its attachment entries (their
-// "storagePath", else "url"), then the stored file and image names and the
-// older image addresses ("beeldUrls") not already among them.
+// "storagePath", else "url"), then the stored file names (no path: their
+// folder is not stored), the stored image names (in "flamelink/media/") and
+// the older image addresses ("beeldUrls") not already among the entries of
+// their own kind.
 std::vector<PromptAttachment> promptAttachments(const chatmodel::ChatMessage& message);
 
 // A stored file's name without the lowercase UUID and "_" or "-" that

@@ -33,8 +33,21 @@ TEST(PromptAttachments, FromEntriesAndStoredNames) {
   EXPECT_EQ(files[1].name, "0a1b2c3d-0000-4000-8000-123456789abc_kept.png");  // a label shows unchanged
   EXPECT_TRUE(files[1].isImage);
   EXPECT_EQ(files[2].name, "notes.md");
-  EXPECT_EQ(files[3], (PromptAttachment{"other.xlsx", "other.xlsx", "flamelink/media/other.xlsx", false}));
-  EXPECT_TRUE(files[4].isImage);
+  // A stored file name has no folder: its chip has no path to open.
+  EXPECT_EQ(files[3], (PromptAttachment{"other.xlsx", "other.xlsx", std::nullopt, false}));
+  EXPECT_EQ(files[4], (PromptAttachment{"photo.HEIC", "photo.HEIC", "flamelink/media/photo.HEIC", true}));
+}
+
+TEST(PromptAttachments, StoredNamesAreListedPerKind) {
+  chatmodel::ChatMessage message;
+  message.fileNames = {"a.png", "", "b.pdf"};
+  message.imageNames = {"a.png", "", "a.png"};
+  const auto files = promptAttachments(message);
+  ASSERT_EQ(files.size(), 3u);
+  EXPECT_EQ(files[0], (PromptAttachment{"a.png", "a.png", std::nullopt, false}));
+  EXPECT_EQ(files[1], (PromptAttachment{"b.pdf", "b.pdf", std::nullopt, false}));
+  // The image of the same name keeps its place in the media folder.
+  EXPECT_EQ(files[2], (PromptAttachment{"a.png", "a.png", "flamelink/media/a.png", true}));
 }
 
 TEST(PromptAttachments, AnAddressOnlyEntryAndOlderImageLinksAreShown) {

@@ -178,8 +178,9 @@ TEST(MessageViewModel, StoredNamesAloneMakeAPromptSection) {
   const QVariantList attachments = model.promptAttachmentItems();
   ASSERT_EQ(attachments.size(), 1);
   EXPECT_EQ(attachments[0].toMap()["name"].toString(), "notes.txt");
-  EXPECT_EQ(attachments[0].toMap()["storagePath"].toString(),
-            "flamelink/media/0a1b2c3d-0000-4000-8000-123456789abc_notes.txt");
+  // A stored file name carries no folder: nothing to open, so the chip is off.
+  EXPECT_TRUE(attachments[0].toMap()["storagePath"].toString().isEmpty());
+  EXPECT_FALSE(attachments[0].toMap()["enabled"].toBool());
   EXPECT_EQ(model.generatedImages(), (QStringList{"rec1", "flamelink/media/g.png"}));
 }
 
