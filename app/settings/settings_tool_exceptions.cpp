@@ -6,9 +6,8 @@
 #include <algorithm>
 #include <set>
 
-#include <QCollator>
-
 #include "settings/settings_model.h"
+#include "ui/name_order.h"
 #include "ui/qt_conversions.h"
 
 namespace corvane::settings {
@@ -52,10 +51,9 @@ std::vector<SettingsModel::ToolException> SettingsModel::toolExceptions(std::str
     const std::string* environment = modeIn(base, tool);
     rows.push_back({tool, mode, environment ? std::optional<std::string>(*environment) : std::nullopt});
   }
-  // The order a file browser uses, by the names shown.
-  QCollator collator;
-  collator.setNumericMode(true);
-  collator.setCaseSensitivity(Qt::CaseInsensitive);
+  // The order a file browser uses, by the names shown, in the interface
+  // language.
+  const app::NameOrder& collator = app::NameOrder::forInterface();
   std::vector<std::pair<QString, ToolException>> named;
   for (auto& row : rows) named.emplace_back(app::toQString(toolDisplayName(row.tool)), std::move(row));
   std::stable_sort(named.begin(), named.end(),

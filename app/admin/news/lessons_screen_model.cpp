@@ -4,7 +4,6 @@
 #include <limits>
 
 #include <QClipboard>
-#include <QCollator>
 #include <QDateTime>
 #include <QGuiApplication>
 #include <QLocale>
@@ -14,6 +13,7 @@
 #include "admin/shell/admin_workspace.h"
 #include "corvane/backend/write_batch.h"
 #include "corvane/foundation/file_failure.h"
+#include "ui/name_order.h"
 #include "ui/qt_conversions.h"
 
 namespace corvane::app::admin {
@@ -136,7 +136,8 @@ std::vector<const AdminManagedRecord*> LessonsScreenModel::visible() const {
     }
     out.push_back(&row);
   }
-  QCollator collator{QLocale(toQString(workspace_.texts().language()))};
+  // The plain order of the administration's language.
+  const app::NameOrder collator(workspace_.texts().language(), app::NameOrder::Numbers::oneByOne);
   const int column = sortColumn_;
   const bool ascending = sortAscending_;
   std::stable_sort(out.begin(), out.end(), [&](const AdminManagedRecord* a, const AdminManagedRecord* b) {
