@@ -406,7 +406,8 @@ void SettingsModel::savePersonalServer(const QVariantMap& form) {
       connectorId.reset();
       failure = error.what();
     }
-    app::postQueued(this, [this, connectorId, failure, failureIsKey, authType, name, description, editedID] {
+    app::postQueued(this, [this, connectorId, failure, failureIsKey, authType, name, description, editedID,
+                           url = registration.string("baseUrl").value_or("")] {
       endSaving();
       if (!connectorId) {
         failureIsKey ? showNotice(failure) : setNotice(QString::fromStdString(failure));
@@ -418,6 +419,7 @@ void SettingsModel::savePersonalServer(const QVariantMap& form) {
            {"connectorId", *connectorId},
            {"name", name},
            {"description", description.empty() ? name : description},
+           {"url", url},
            {"transport", "http"},
            {"authType", authType},
            {"environments", JSONValue::object({{"school", true}, {"corporate", true}, {"public", true}})},
