@@ -79,6 +79,14 @@ bool containsIgnoringCase(std::string_view text, std::string_view part) {
   return haystack.indexOf(needle) >= 0;
 }
 
+std::string foldedCase(std::string_view text) {
+  icu::UnicodeString value = unicode(text);
+  value.foldCase();
+  std::string out;
+  value.toUTF8String(out);
+  return out;
+}
+
 std::size_t graphemeCount(std::string_view text) {
   const icu::UnicodeString value = unicode(text);
   auto it = characters(value);

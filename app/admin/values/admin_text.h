@@ -16,6 +16,9 @@ std::string upperCased(std::string_view text);
 std::string asciiUpperCased(std::string_view text);
 // Containment under case folding: "JAN" is in "jansen".
 bool containsIgnoringCase(std::string_view text, std::string_view part);
+// The text case-folded, as UTF-8: containsIgnoringCase(t, p) is
+// foldedCase(t).find(foldedCase(p)) != npos, for keys folded once.
+std::string foldedCase(std::string_view text);
 // User-perceived characters (extended grapheme clusters).
 std::size_t graphemeCount(std::string_view text);
 // The first `count` user-perceived characters.
