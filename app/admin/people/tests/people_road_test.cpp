@@ -1298,9 +1298,9 @@ TEST_F(PeopleRoadTest, FiveHundredSeededPeopleLoadSortAndTakeABulkAction) {
   app.harness->settle(200);
   ASSERT_GT(peopleTable->property("contentY").toDouble(), 1000.0);
   click("peopleSearch");
-  for (const char key : std::string("Voornaam00")) QTest::keyClick(app.harness->window(), key);
+  for (const char key : std::string("Voornaam")) QTest::keyClick(app.harness->window(), key);
   app.harness->settle(200);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->rowCount() == 10; }, 5000)) << screen->rowCount();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->rowCount() == 297; }, 5000)) << screen->rowCount();
   {
     const QString first = QString::fromStdString(screen->shownIDs().front());
     QQuickItem* firstCell = shown(QStringLiteral("personCell_%1_1").arg(first), 5000);
@@ -1309,6 +1309,9 @@ TEST_F(PeopleRoadTest, FiveHundredSeededPeopleLoadSortAndTakeABulkAction) {
     EXPECT_GE(at.y(), 0.0);
     EXPECT_LE(at.y() + firstCell->height(), peopleTable->height());
   }
+  for (const char key : std::string("00")) QTest::keyClick(app.harness->window(), key);
+  app.harness->settle(200);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->rowCount() == 10; }, 5000)) << screen->rowCount();
   {
     backend::WriteBatch batch;
     batch.update(DocumentPath("medewerkers/e293"), {{backend::FieldPath("functie"), DocumentValue("Mentor")}});
