@@ -226,6 +226,7 @@ PeopleScreenModel::PeopleScreenModel(AdminWorkspace& workspace, PeopleKind kind,
   connect(&proxy_, &QAbstractItemModel::modelReset, this, &PeopleScreenModel::stateChanged);
   connect(&proxy_, &QAbstractItemModel::rowsInserted, this, &PeopleScreenModel::stateChanged);
   connect(&proxy_, &QAbstractItemModel::rowsRemoved, this, &PeopleScreenModel::stateChanged);
+  connect(&proxy_, &QAbstractItemModel::layoutChanged, this, &PeopleScreenModel::stateChanged);
   load();
 }
 

@@ -8,6 +8,7 @@
 #include <QTimeZone>
 
 #include "admin/model/admin_records.h"
+#include "admin/values/admin_text.h"
 #include "admin/values/admin_values.h"
 #include "ui/qt_conversions.h"
 
@@ -49,6 +50,21 @@ const char* accessValueKey(const std::string& value) {
   if (value == "toegestaan") return "FEATURES_DIALOG.ALLOWED";
   if (value == "niet-toegestaan") return "FEATURES_DIALOG.NOT_ALLOWED";
   return "FEATURES_DIALOG.DEFAULT";
+}
+
+// The rank of every key (equal keys share one) in the keys' byte order.
+std::vector<int> personRanksOfKeys(const std::vector<std::string>& keys) {
+  std::vector<int> order(keys.size());
+  for (std::size_t row = 0; row < order.size(); ++row) order[row] = static_cast<int>(row);
+  const auto key = [&](int row) -> const std::string& { return keys[static_cast<std::size_t>(row)]; };
+  std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return key(a).compare(key(b)) < 0; });
+  std::vector<int> ranks(keys.size(), 0);
+  int rank = 0;
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    if (i > 0 && key(order[i - 1]).compare(key(order[i])) != 0) ++rank;
+    ranks[static_cast<std::size_t>(order[i])] = rank;
+  }
+  return ranks;
 }
 
 }  // namespace
@@ -247,6 +263,11 @@ void PersonRowsModel::setRows(std::vector<AdminManagedRecord> rows, std::vector<
   values_.clear();
   values_.reserve(rows_.size());
   for (const auto& row : rows_) values_.push_back(personValues(row));
+  searchKeys_.clear();
+  searchKeys_.reserve(values_.size());
+  for (const auto& person : values_)
+    searchKeys_.push_back({foldedCase(person.fullName), foldedCase(person.email), foldedCase(person.function),
+                           foldedCase(person.studentNumber)});
   endResetModel();
 }
 
@@ -272,13 +293,49 @@ PersonSortProxy::PersonSortProxy(const QString& language, QObject* parent)
 void PersonSortProxy::setQuery(const QString& query) {
   if (query == query_) return;
   query_ = query;
-  invalidateFilter();
+  std::string folded = foldedCase(trimmedBlanks(query.toStdString()));
+  // Every row that passes a longer query passed the one it extends.
+  const bool narrows = acceptedValid_ && folded.find(foldedQuery_) != std::string::npos;
+  foldedQuery_ = std::move(folded);
+  if (!narrows) acceptedValid_ = false;
+  refilter();
+  // One new layout instead of a signal per changed range: with thousands of
+  // rows coming or going that is the cheaper change for the proxy and views.
+  invalidate();
 }
 
 void PersonSortProxy::setGroupFilter(const QString& group) {
   if (group == groupFilter_) return;
   groupFilter_ = group;
-  invalidateFilter();
+  acceptedValid_ = false;
+  refilter();
+  // One new layout instead of a signal per changed range: with thousands of
+  // rows coming or going that is the cheaper change for the proxy and views.
+  invalidate();
+}
+
+void PersonSortProxy::refilter() {
+  const auto* rows = qobject_cast<const PersonRowsModel*>(sourceModel());
+  if (rows == nullptr) return;
+  const auto& keys = rows->searchKeys();
+  const auto& values = rows->values();
+  if (!acceptedValid_ || accepted_.size() != keys.size()) accepted_.assign(keys.size(), 1);
+  const std::string group = groupFilter_.toStdString();
+  const bool byGroup = rows->kind() == PeopleKind::students && !group.empty();
+  for (std::size_t row = 0; row < keys.size(); ++row) {
+    if (accepted_[row] == 0) continue;
+    bool pass = !byGroup || values[row].groupID == group;
+    if (pass && !foldedQuery_.empty()) {
+      pass = false;
+      for (const auto& key : keys[row])
+        if (key.find(foldedQuery_) != std::string::npos) {
+          pass = true;
+          break;
+        }
+    }
+    accepted_[row] = pass ? 1 : 0;
+  }
+  acceptedValid_ = true;
 }
 
 void PersonSortProxy::sortByColumn(int section, bool ascending) {
@@ -290,12 +347,22 @@ void PersonSortProxy::sortByColumn(int section, bool ascending) {
 void PersonSortProxy::setSourceModel(QAbstractItemModel* source) {
   if (sourceModel() != nullptr) disconnect(sourceModel(), nullptr, this, nullptr);
   rankedColumn_ = -1;
+  standardRanked_[0] = standardRanked_[1] = false;
+  acceptedValid_ = false;
   // Any change of the rows makes the ranks stale; they are made again at
   // the next sort.
   if (source != nullptr) {
-    const auto stale = [this] { rankedColumn_ = -1; };
+    const auto stale = [this] {
+      rankedColumn_ = -1;
+      standardRanked_[0] = standardRanked_[1] = false;
+      acceptedValid_ = false;
+    };
     connect(source, &QAbstractItemModel::modelAboutToBeReset, this, stale);
-    connect(source, &QAbstractItemModel::dataChanged, this, stale);
+    // A selection change leaves the keys as they are.
+    connect(source, &QAbstractItemModel::dataChanged, this,
+            [stale](const QModelIndex&, const QModelIndex&, const QList<int>& roles) {
+              if (roles.size() != 1 || roles.front() != PersonRowsModel::selectedRole) stale();
+            });
     connect(source, &QAbstractItemModel::rowsAboutToBeInserted, this, stale);
     connect(source, &QAbstractItemModel::rowsAboutToBeRemoved, this, stale);
     connect(source, &QAbstractItemModel::layoutAboutToBeChanged, this, stale);
@@ -311,27 +378,32 @@ const std::vector<int>& PersonSortProxy::textRanks(int column) const {
   keys.reserve(static_cast<std::size_t>(count));
   for (int row = 0; row < count; ++row)
     keys.push_back(plainOrder_.sortKey(source->index(row, column).data(PersonRowsModel::sortKeyRole).toString()));
-  std::vector<int> order(static_cast<std::size_t>(count));
-  for (int row = 0; row < count; ++row) order[static_cast<std::size_t>(row)] = row;
-  std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-    return keys[static_cast<std::size_t>(a)].compare(keys[static_cast<std::size_t>(b)]) < 0;
-  });
-  ranks_.assign(static_cast<std::size_t>(count), 0);
-  int rank = 0;
-  for (std::size_t i = 0; i < order.size(); ++i) {
-    if (i > 0 && keys[static_cast<std::size_t>(order[i - 1])].compare(keys[static_cast<std::size_t>(order[i])]) != 0) ++rank;
-    ranks_[static_cast<std::size_t>(order[i])] = rank;
-  }
+  ranks_ = personRanksOfKeys(keys);
   rankedColumn_ = column;
   return ranks_;
+}
+
+const std::vector<int>& PersonSortProxy::standardRanks(bool group) const {
+  const std::size_t which = group ? 1 : 0;
+  if (standardRanked_[which]) return standardRanks_[which];
+  const auto* rows = qobject_cast<const PersonRowsModel*>(sourceModel());
+  std::vector<std::string> keys;
+  if (rows != nullptr) {
+    keys.reserve(rows->values().size());
+    for (const auto& person : rows->values())
+      keys.push_back(standardOrder_.sortKey(toQString(group ? person.groupID : person.lastName)));
+  }
+  standardRanks_[which] = personRanksOfKeys(keys);
+  standardRanked_[which] = true;
+  return standardRanks_[which];
 }
 
 bool PersonSortProxy::filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const {
   const auto* rows = qobject_cast<const PersonRowsModel*>(sourceModel());
   if (rows == nullptr || sourceParent.isValid()) return true;
   if (sourceRow < 0 || sourceRow >= static_cast<int>(rows->values().size())) return false;
-  return personMatches(rows->values()[static_cast<std::size_t>(sourceRow)], rows->kind(), query_.toStdString(),
-                       groupFilter_.toStdString());
+  if (!acceptedValid_ || accepted_.size() != rows->values().size()) const_cast<PersonSortProxy*>(this)->refilter();
+  return accepted_[static_cast<std::size_t>(sourceRow)] != 0;
 }
 
 bool PersonSortProxy::lessThan(const QModelIndex& left, const QModelIndex& right) const {
@@ -339,9 +411,8 @@ bool PersonSortProxy::lessThan(const QModelIndex& left, const QModelIndex& right
   if (rows == nullptr) return false;
   int order = 0;
   if (initialOrder_) {
-    const auto& a = rows->values()[static_cast<std::size_t>(left.row())].lastName;
-    const auto& b = rows->values()[static_cast<std::size_t>(right.row())].lastName;
-    order = standardOrder_.compare(a, b);
+    const auto& ranks = standardRanks(false);
+    order = ranks[static_cast<std::size_t>(left.row())] - ranks[static_cast<std::size_t>(right.row())];
   } else {
     const PersonColumn column = rows->columnAt(left.column());
     if (isTextColumn(column)) {
@@ -350,11 +421,12 @@ bool PersonSortProxy::lessThan(const QModelIndex& left, const QModelIndex& right
       if (order != 0) return order < 0;
       return sortOrder() == Qt::AscendingOrder ? left.row() < right.row() : right.row() < left.row();
     }
-    const QVariant a = left.data(PersonRowsModel::sortKeyRole);
-    const QVariant b = right.data(PersonRowsModel::sortKeyRole);
     if (column == PersonColumn::group) {
-      order = standardOrder_.compare(a.toString(), b.toString());
+      const auto& ranks = standardRanks(true);
+      order = ranks[static_cast<std::size_t>(left.row())] - ranks[static_cast<std::size_t>(right.row())];
     } else {
+      const QVariant a = left.data(PersonRowsModel::sortKeyRole);
+      const QVariant b = right.data(PersonRowsModel::sortKeyRole);
       const qint64 x = a.toLongLong();
       const qint64 y = b.toLongLong();
       order = x < y ? -1 : (x > y ? 1 : 0);

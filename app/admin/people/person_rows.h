@@ -107,6 +107,9 @@ class PersonRowsModel final : public QAbstractTableModel {
   const std::vector<AdminManagedRecord>& rows() const noexcept { return rows_; }
   const std::vector<PersonValues>& values() const noexcept { return values_; }
   const std::vector<AdminGroup>& groups() const noexcept { return groups_; }
+  // Per row, the searched fields (full name, e-mail, function, student
+  // number) case-folded once when the rows are set.
+  const std::vector<std::array<std::string, 4>>& searchKeys() const noexcept { return searchKeys_; }
   // The selection the rows show; only changed rows are told.
   void setSelection(const std::set<std::string>& ids);
 
@@ -119,6 +122,7 @@ class PersonRowsModel final : public QAbstractTableModel {
   std::vector<PersonColumn> columns_;
   std::vector<AdminManagedRecord> rows_;
   std::vector<PersonValues> values_;
+  std::vector<std::array<std::string, 4>> searchKeys_;
   std::vector<AdminGroup> groups_;
   std::set<std::string> selection_;
 };
@@ -149,8 +153,17 @@ class PersonSortProxy final : public QSortFilterProxyModel {
   // The collation rank of every source row's text in `column` (equal texts
   // share a rank): one collation per row instead of one per comparison.
   const std::vector<int>& textRanks(int column) const;
+  // The same for the last names in the initial order, and the group ids.
+  const std::vector<int>& standardRanks(bool group) const;
+  // Which source rows pass the search and the group filter, made again when
+  // either changes; a query that extends the previous one only tests the
+  // rows that passed it.
+  void refilter();
 
   QString query_;
+  std::string foldedQuery_;
+  std::vector<char> accepted_;
+  bool acceptedValid_ = false;
   QString groupFilter_;
   bool initialOrder_ = true;
   // The text columns' order (the language's, digits one by one) and the
@@ -160,6 +173,8 @@ class PersonSortProxy final : public QSortFilterProxyModel {
   NameOrder standardOrder_;
   mutable std::vector<int> ranks_;
   mutable int rankedColumn_ = -1;  // -1: no ranks, or the rows changed since
+  mutable std::vector<int> standardRanks_[2];  // last names, group ids
+  mutable bool standardRanked_[2] = {false, false};
 };
 
 }  // namespace corvane::app::admin

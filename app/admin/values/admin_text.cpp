@@ -70,6 +70,14 @@ bool containsIgnoringCase(std::string_view text, std::string_view part) {
   return haystack.indexOf(needle) >= 0;
 }
 
+std::string foldedCase(std::string_view text) {
+  icu::UnicodeString value = unicode(text);
+  value.foldCase();
+  std::string out;
+  value.toUTF8String(out);
+  return out;
+}
+
 std::size_t utf16Length(std::string_view text) { return static_cast<std::size_t>(unicode(text).length()); }
 
 std::vector<std::string> dottedPieces(std::string_view path) {

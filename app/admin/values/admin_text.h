@@ -22,6 +22,9 @@ bool containsIgnoringCase(std::string_view text, std::string_view part);
 // `count` of them: the rule every area shares.
 using core::firstGraphemes;
 using core::graphemeCount;
+// The text case-folded, as UTF-8: containsIgnoringCase(t, p) is
+// foldedCase(t).find(foldedCase(p)) != npos, for keys folded once.
+std::string foldedCase(std::string_view text);
 std::size_t utf16Length(std::string_view text);
 // The pieces of a dotted path, empty pieces dropped.
 std::vector<std::string> dottedPieces(std::string_view path);

@@ -58,6 +58,11 @@ Item {
 
     Connections {
         target: root.model
+        // A new search or group shows its first match.
+        function onQueryChanged() {
+            if (table.rows > 0)
+                table.positionViewAtRow(0, TableView.AlignTop)
+        }
         function onDialogsChanged() {
             if (root.model.confirmation.length > 0)
                 confirmDialog.open()

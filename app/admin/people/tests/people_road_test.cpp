@@ -1290,9 +1290,26 @@ TEST_F(PeopleRoadTest, FiveHundredSeededPeopleLoadSortAndTakeABulkAction) {
 
   // Someone else changes e293 after the table loaded it: with the search
   // typed, its status change is refused whole, with the message, and the
-  // search stays as typed.
+  // search stays as typed. The table scrolled far down first, the search
+  // shows its first match in view.
+  QQuickItem* peopleTable = shown("peopleTable");
+  ASSERT_NE(peopleTable, nullptr);
+  peopleTable->setProperty("contentY", 4000.0);
+  app.harness->settle(200);
+  ASSERT_GT(peopleTable->property("contentY").toDouble(), 1000.0);
   click("peopleSearch");
-  for (const char key : std::string("Voornaam00")) QTest::keyClick(app.harness->window(), key);
+  for (const char key : std::string("Voornaam")) QTest::keyClick(app.harness->window(), key);
+  app.harness->settle(200);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->rowCount() == 297; }, 5000)) << screen->rowCount();
+  {
+    const QString first = QString::fromStdString(screen->shownIDs().front());
+    QQuickItem* firstCell = shown(QStringLiteral("personCell_%1_1").arg(first), 5000);
+    ASSERT_NE(firstCell, nullptr) << first.toStdString();
+    const QPointF at = firstCell->mapToItem(peopleTable, QPointF(0, 0));
+    EXPECT_GE(at.y(), 0.0);
+    EXPECT_LE(at.y() + firstCell->height(), peopleTable->height());
+  }
+  for (const char key : std::string("00")) QTest::keyClick(app.harness->window(), key);
   app.harness->settle(200);
   ASSERT_TRUE(QTest::qWaitFor([&] { return screen->rowCount() == 10; }, 5000)) << screen->rowCount();
   {

@@ -100,6 +100,36 @@ TEST(PersonRowsTest, TheSearchAndTheGroupFilterPickThePeople) {
   EXPECT_FALSE(personMatches(employee, PeopleKind::students, "", "g1"));
 }
 
+// Typed a key at a time, shortened again and over a reload, the table
+// shows exactly the rows the search matches, in the initial order.
+TEST(PersonRowsTest, TypingNarrowsAndWidensTheRowsLikeTheSearch) {
+  PersonRowsModel rows(PeopleKind::employees, echo, "nl");
+  PersonSortProxy proxy("nl");
+  proxy.setSourceModel(&rows);
+  proxy.sort(0, Qt::AscendingOrder);
+  rows.setRows({person("a", "Jan", "Jansen 10"), person("b", "Janneke", "Ärmel", {{"functie", DocumentValue("Mentor")}}),
+                person("c", "Kees", "Jansen 2"), person("d", "Straße", "Pietersen")},
+               {});
+  struct Case {
+    const char* query;
+    std::vector<std::string> expected;
+  };
+  const std::vector<Case> cases{
+      {"j", {"b", "c", "a"}},   {"ja", {"b", "c", "a"}}, {"jan", {"b", "c", "a"}}, {"jans", {"c", "a"}},
+      {"jansen 1", {"a"}},      {"jansen 1x", {}},       {"jan", {"b", "c", "a"}}, {" ÄRM ", {"b"}},
+      {"strasse", {"d"}},       {"ment", {"b"}},         {"", {"b", "c", "a", "d"}},
+  };
+  for (const auto& c : cases) {
+    proxy.setQuery(QString::fromUtf8(c.query));
+    EXPECT_EQ(order(proxy), c.expected) << c.query;
+  }
+  proxy.setQuery("jans");
+  rows.setRows({person("e", "Eva", "Jansen 3"), person("f", "Jans", "Bos")}, {});
+  EXPECT_EQ(order(proxy), (std::vector<std::string>{"f", "e"}));
+  proxy.setQuery("jansen");
+  EXPECT_EQ(order(proxy), (std::vector<std::string>{"e"}));
+}
+
 TEST(PersonRowsTest, EachKindShowsItsColumns) {
   using C = PersonColumn;
   EXPECT_EQ(personColumns(PeopleKind::students),
