@@ -53,9 +53,9 @@ AiAlertsModel::AiAlertsModel(MonitoringViewer viewer, MonitoringServices service
     : QObject(parent), viewer_(std::move(viewer)), services_(std::move(services)), texts_(services_.language) {}
 
 AiAlertsModel::~AiAlertsModel() {
-  // A bulk change whose answer no longer reaches this model gives the
+  // A change whose answer no longer reaches this model gives the
   // administration's busy flag back too.
-  if (bulkSaving_ && services_.releaseBusy) services_.releaseBusy();
+  if ((bulkSaving_ || saving_) && services_.releaseBusy) services_.releaseBusy();
 }
 
 bool AiAlertsModel::canView() const { return canViewMonitoring(viewer_.edition, viewer_.roles, viewer_.isDocent); }
@@ -604,6 +604,8 @@ bool AiAlertsModel::update(const JSONValue& fields) {
   request["alertId"] = detail_->id;
   request["expectedUpdatedAt"] = field(detail_->data, "updatedAt");
   request = monitoringPayload(request, viewer_.tenant);
+  // Another administration operation running: nothing is sent.
+  if (services_.claimBusy && !services_.claimBusy()) return false;
   saving_ = true;
   Q_EMIT stateChanged();
   auto call = services_.call;
@@ -615,6 +617,7 @@ bool AiAlertsModel::update(const JSONValue& fields) {
         return answeredAlert(call("updateAiAlert", request, stop), id);
       },
       [this, id = detail_->id, clearsNote](JSONValue alert) {
+        if (services_.releaseBusy) services_.releaseBusy();
         if (detail_ && detail_->id == id) {
           detail_ = AlertRecord{id, std::move(alert)};
           Q_EMIT detailChanged();
@@ -628,6 +631,7 @@ bool AiAlertsModel::update(const JSONValue& fields) {
         load();
       },
       [this](std::exception_ptr error) {
+        if (services_.releaseBusy) services_.releaseBusy();
         setError(failureText(error));
         saving_ = false;
         Q_EMIT stateChanged();

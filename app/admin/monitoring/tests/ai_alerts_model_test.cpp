@@ -255,6 +255,41 @@ TEST_F(AiAlertsModelTest, ABulkChangeHoldsTheAdministrationsBusyFlag) {
   }
 }
 
+TEST_F(AiAlertsModelTest, AnAlertsChangeHoldsTheAdministrationsBusyFlag) {
+  for (const bool refused : {false, true}) {
+    const auto handlers = server->handlers;
+    server = std::make_shared<Server>();
+    server->handlers = handlers;
+    auto busySeen = std::make_shared<std::atomic<bool>>(false);
+    auto busy = std::make_shared<std::atomic<bool>>(false);
+    server->handlers["updateAiAlert"] = [busy, busySeen, refused](const JSONValue&) -> JSONValue {
+      busySeen->store(busy->load());
+      if (refused) throw backend::FunctionsError(backend::FunctionsErrorCode::permissionDenied, "refused");
+      return JSONValue::object(
+          {{"alert", JSONValue::parse(R"({"id": "a1", "status": "in_behandeling", "updatedAt": "2025-03-01T11:00:00Z"})")}});
+    };
+    auto model = make(busy);
+    ASSERT_TRUE(loadAndWait(*model));
+    model->setSelection({"a1"});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model->hasDetail() && !model->detailLoading(); }));
+
+    busy->store(true);  // another administration operation runs
+    EXPECT_FALSE(model->update(JSONValue::parse(R"({"status": "in_behandeling"})")));
+    EXPECT_FALSE(model->saving());
+    QTest::qWait(50);
+    EXPECT_TRUE(server->sent("updateAiAlert").empty());
+    EXPECT_TRUE(busy->load());  // still the other operation's
+
+    busy->store(false);
+    ASSERT_TRUE(model->update(JSONValue::parse(R"({"status": "in_behandeling"})")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model->saving(); }));
+    ASSERT_EQ(server->sent("updateAiAlert").size(), 1u);
+    EXPECT_TRUE(busySeen->load());
+    EXPECT_FALSE(busy->load());
+    EXPECT_EQ(model->error().isEmpty(), !refused);
+  }
+}
+
 TEST_F(AiAlertsModelTest, UpdatesTheRulesRefuseAreNotSent) {
   server->handlers["updateAiAlert"] = [](const JSONValue& request) {
     JSONValue alert = JSONValue::parse(R"({"id": "a1", "status": "gezien", "updatedAt": "2025-03-01T11:00:00Z"})");
