@@ -3,6 +3,7 @@
 // (ocr_engine.cpp); nothing here may throw past the table.
 
 #include <leptonica/allheaders.h>
+#include <omp.h>
 #include <tesseract/baseapi.h>
 #include <tesseract/ocrclass.h>
 #include <tesseract/resultiterator.h>
@@ -70,6 +71,13 @@ bool cancelRequested(void* token, int) { return static_cast<std::stop_token*>(to
 OcrStatus recognize(const Bitmap& image, const std::string& dir, const std::string& codes, const std::stop_token& stop,
                     std::vector<OcrWord>& words, std::string& failure) {
   try {
+    // Tesseract splits a page's work over OpenMP threads that spin while
+    // they wait. Pages are already recognised side by side
+    // (RecognitionLimiter), so those threads only compete with each other and
+    // with the rest of the machine: on a busy computer a page then takes many
+    // times as long, and on an idle one it is no faster. One thread a page;
+    // the setting belongs to the calling thread, so it is made on each call.
+    omp_set_max_active_levels(0);
     auto& pool = EnginePool::shared();
     auto engine = pool.take(dir, codes);
     engine->SetImage(image.rgb.data(), image.width, image.height, 3, image.width * 3);
