@@ -99,7 +99,7 @@ Item {
                 icon.source: Icons.source("trash", enabled ? Theme.danger : Theme.disabledText)
                 icon.width: 16
                 icon.height: 16
-                palette.buttonText: Theme.danger
+                palette.buttonText: enabled ? Theme.danger : Theme.disabledText
                 ToolTip.visible: hovered
                 ToolTip.text: text
                 onClicked: listPage.deleteSelected()
@@ -204,6 +204,12 @@ Item {
                 text: root.t("DESKTOP_PROJECTS.NEW_PROJECT")
                 onClicked: editor.begin("")
             }
+        }
+        // Without rows the space below the empty state stays empty.
+        Item {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            visible: root.model.projects.length === 0
         }
         // The table: a click selects a row, a double click or Return opens
         // it, Delete asks to delete it, a right click opens its menu.

@@ -102,6 +102,9 @@ TEST_F(ProjectsRoadTest, AProjectWithTwoFoldersAndThreeLinkedChatsShowsThem) {
   EXPECT_EQ(app.shown("projectsIntro"), nullptr);
   harness->settle(100);
   harness->screenshot("projects-empty");
+  // The toolbar stays, with nothing selected to act on.
+  for (const char* name : {"projectsNewChat", "projectsEdit", "projectsDelete"})
+    EXPECT_FALSE(app.waitShown(name)->isEnabled()) << name << " with no projects";
 
   // The editor, from the empty state's action: a name and two folders (the
   // folder dialog's answers).
