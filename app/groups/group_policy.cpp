@@ -9,6 +9,7 @@
 
 #include "corvane/core/uuid.h"
 #include "corvane/foundation/backend_values.h"
+#include "groups/access_code_namespace.h"
 #include "groups/record_fields.h"
 
 namespace corvane::groups {

@@ -97,11 +97,10 @@ std::string_view statusKey(const GroupAccessContext& context, Moment now, const 
 std::optional<std::string> remainingTimeText(Moment end, Moment now);
 // "2025-3-7 09": the date and hour of the moment in Europe/Amsterdam.
 std::string accessCodeHour(Moment moment);
-// The six hexadecimal digits students type to join a lesson group this hour.
+// The six hexadecimal digits students type to join a lesson group this hour:
+// the start of a name-based UUID in the access-code namespace, which the
+// build's configuration gives (CORVANE_ACCESS_CODE_NAMESPACE).
 std::string accessCode(std::string_view groupID, Moment moment);
-
-// The namespace of every hourly access code.
-inline constexpr std::string_view kAccessCodeNamespace = "3f1d2c4b-8a7e-4b6f-9c5d-0e2a1b7c9d84";
 
 }  // namespace access
 }  // namespace corvane::groups

@@ -1,6 +1,8 @@
 #include "projects/projects_model.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
 
 #include <QDateTime>
 #include <QLocale>
@@ -66,6 +68,7 @@ ProjectsModel::ProjectsModel(Services services, QObject* parent)
     // project's chats again (only what is new is read).
     connect(workspace_, &workspace::WorkspaceModel::projectsChanged, this, [this] {
       Q_EMIT changed();
+      Q_EMIT selectionChanged();
       reloadChats();
     });
     connect(workspace_->chats(), &workspace::ChatListStore::chatsChanged, this, &ProjectsModel::reloadChats);
@@ -86,7 +89,12 @@ agent::AccountScope ProjectsModel::account() const {
 }
 
 std::string ProjectsModel::say(std::string_view key, const foundation::TextParams& params) const {
-  std::string value = workspace_ != nullptr ? workspace_->texts().text(key) : std::string(key);
+  if (workspace_ == nullptr) return std::string(key);
+  const auto& texts = workspace_->texts();
+  // One of a thing takes the catalogue's singular ("KEY_ONE") where it has one.
+  const auto count = params.find("count");
+  const std::string one = count != params.end() && count->second == "1" ? std::string(key) + "_ONE" : std::string();
+  std::string value = !one.empty() && texts.hasText && texts.hasText(one) ? texts.text(one) : texts.text(key);
   return params.empty() ? value : foundation::fillPlaceholders(value, params);
 }
 
@@ -120,6 +128,7 @@ QVariantList ProjectsModel::projectList() const {
     list.append(QVariantMap{{QStringLiteral("id"), toQString(project.id)},
                             {QStringLiteral("name"), toQString(project.name)},
                             {QStringLiteral("primaryName"), toQString(workspace::folderDisplayName(project.primaryFolder))},
+                            {QStringLiteral("primaryFolder"), toQString(project.primaryFolder)},
                             {QStringLiteral("folderCount"), static_cast<int>(project.folders.size())},
                             {QStringLiteral("chatCount"), static_cast<int>(project.chatIds.size())},
                             {QStringLiteral("updated"), dateText(project.updatedAt, language)}});
@@ -133,7 +142,20 @@ void ProjectsModel::setSearch(const QString& value) {
   Q_EMIT changed();
 }
 
+void ProjectsModel::setSelection(const QString& value) {
+  if (selection_ == value) return;
+  selection_ = value;
+  Q_EMIT selectionChanged();
+}
+
+QVariantMap ProjectsModel::selectedProject() const {
+  const auto found = selection_.isEmpty() ? std::nullopt : project(toStdString(selection_));
+  if (!found) return {};
+  return QVariantMap{{QStringLiteral("id"), toQString(found->id)}, {QStringLiteral("name"), toQString(found->name)}};
+}
+
 void ProjectsModel::openProject(const QString& id) {
+  setSelection(id);
   if (currentId_ != id) {
     currentId_ = id;
     showArchived_ = false;
@@ -163,6 +185,7 @@ bool ProjectsModel::deleteProject(const QString& id) {
     return false;
   }
   if (currentId_ == id) back();
+  if (selection_ == id) setSelection({});
   workspace_->reloadProjects();
   return true;
 }
@@ -336,23 +359,35 @@ void ProjectsModel::newChatInFolder(const QString& folder) {
 }
 
 void ProjectsModel::revealFolder(const QString& folder) {
-  if (services_.reveal) services_.reveal(toStdString(folder));
+  const std::string path = toStdString(folder);
+  std::error_code ec;
+  if (services_.reveal && std::filesystem::exists(path, ec)) services_.reveal(path);
 }
 
 void ProjectsModel::revealProject(const QString& id) {
   const auto found = project(toStdString(id));
-  if (!found || !services_.reveal) return;
-  for (const auto& folder : found->folders) services_.reveal(folder);
+  if (!found) return;
+  for (const auto& folder : found->folders) revealFolder(toQString(folder));
 }
 
 void ProjectsModel::approveFolder(const QString& folder) {
+  if (!services_.chooseFolder) return;
+  QPointer<ProjectsModel> self(this);
+  services_.chooseFolder(pathOf(folder), [self, folder](const std::optional<std::string>& chosen) {
+    if (self && chosen) self->approveChosenFolder(folder, *chosen);
+  });
+}
+
+void ProjectsModel::approveChosenFolder(const QString& folder, const std::string& chosen) {
   if (services_.runtime == nullptr || workspace_ == nullptr) return;
   try {
-    const std::string approved = services_.runtime->store().approveRoot(pathOf(folder));
+    const std::string approved = services_.runtime->store().approveRoot(pathOf(toQString(chosen)));
     services_.runtime->reloadRoots();
     if (approved != pathOf(folder)) workspace_->setNotice(say("NATIVE.PROJECTS.FOLDER_NOT_APPROVED"));
-  } catch (const std::exception& failure) {
-    workspace_->setNotice(std::string(failure.what()));
+  } catch (const agent::ProjectError& failure) {
+    workspace_->setNotice(failure.message());
+  } catch (const std::exception&) {
+    workspace_->setNotice(say("DESKTOP_PROJECTS.ERRORS.SAVE"));
   }
   Q_EMIT changed();
 }

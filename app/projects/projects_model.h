@@ -38,6 +38,11 @@ class ProjectsModel final : public QObject {
   QML_UNCREATABLE("made by the projects screen")
   Q_PROPERTY(QVariantList projects READ projectList NOTIFY changed)
   Q_PROPERTY(QString search READ search WRITE setSearch NOTIFY changed)
+  // The list's selected project (an id, empty for none), and that project
+  // while the store still holds it (empty when it does not).
+  // A selection of its own signal: choosing a row does not rebuild the rows.
+  Q_PROPERTY(QString selection READ selection WRITE setSelection NOTIFY selectionChanged)
+  Q_PROPERTY(QVariantMap selectedProject READ selectedProject NOTIFY selectionChanged)
   Q_PROPERTY(QString currentId READ currentId NOTIFY changed)
   Q_PROPERTY(QVariantMap current READ current NOTIFY changed)
   Q_PROPERTY(QVariantList chats READ chatList NOTIFY changed)
@@ -65,6 +70,10 @@ class ProjectsModel final : public QObject {
     backend::Backend* backend = nullptr;  // cloud chats not in the window's list
     // Shows a folder in the desktop's file manager.
     std::function<void(const std::string& path)> reveal;
+    // The folder picker: opens at the start folder and hands `done` the
+    // chosen folder, or none when the user cancels.
+    std::function<void(const std::optional<std::string>& startIn, workspace::WorkspaceModel::Services::FolderChosen done)>
+        chooseFolder;
   };
 
   explicit ProjectsModel(Services services, QObject* parent = nullptr);
@@ -72,12 +81,13 @@ class ProjectsModel final : public QObject {
 
   Q_INVOKABLE QString text(const QString& key, const QVariantMap& params = {}) const;
 
-  // The list.
+  // The list. Opening a project selects it too.
   Q_INVOKABLE void openProject(const QString& id);
   Q_INVOKABLE void back();
   // Deletes the project and its chat links; the chats stay. A project that
-  // is already gone counts as deleted. When the store refuses, `error` holds
-  // the save-error text, and the open page and the projects stay as they were.
+  // is already gone counts as deleted, and a deleted project leaves the
+  // selection. When the store refuses, `error` holds the save-error text,
+  // and the open page, the selection and the projects stay as they were.
   Q_INVOKABLE bool deleteProject(const QString& id);
   // The screen's error alert was closed.
   Q_INVOKABLE void clearError();
@@ -90,11 +100,18 @@ class ProjectsModel final : public QObject {
   Q_INVOKABLE void newChat();
   Q_INVOKABLE void newChatInFolder(const QString& folder);
   // From the list's row menu: a new chat in project `id`, and its folders
-  // shown in the file manager.
+  // shown in the file manager (those that exist, in the project's order).
   Q_INVOKABLE void newChatInProject(const QString& id);
   Q_INVOKABLE void revealProject(const QString& id);
   Q_INVOKABLE void revealFolder(const QString& folder);
+  // The folder picker opens at `folder`; the folder chosen there is
+  // approved (approveChosenFolder). Cancelling changes nothing.
   Q_INVOKABLE void approveFolder(const QString& folder);
+  // Approves `chosen` for the agent. A refusal becomes the workspace notice
+  // (the store's message); an approved folder that is not `folder` itself
+  // (another one chosen, or a path that resolves elsewhere) gives the
+  // not-approved notice. The project is never changed.
+  void approveChosenFolder(const QString& folder, const std::string& chosen);
 
   // The editor: for a new project (empty id) or the open one.
   Q_INVOKABLE void beginCreate();
@@ -129,6 +146,9 @@ class ProjectsModel final : public QObject {
   QVariantList projectList() const;
   QString search() const { return search_; }
   void setSearch(const QString& value);
+  QString selection() const { return selection_; }
+  void setSelection(const QString& value);
+  QVariantMap selectedProject() const;
   QString currentId() const { return currentId_; }
   QVariantMap current() const;
   QVariantList chatList() const;
@@ -156,6 +176,7 @@ class ProjectsModel final : public QObject {
 
  Q_SIGNALS:
   void changed();
+  void selectionChanged();
   // A load of the open project's chats ended (the tests wait for it).
   void chatsLoaded();
 
@@ -169,6 +190,7 @@ class ProjectsModel final : public QObject {
   workspace::WorkspaceModel* workspace_ = nullptr;
   std::unique_ptr<workspace::WorkerQueue> worker_;
   QString search_;
+  QString selection_;
   QString currentId_;
   bool showArchived_ = false;
   bool loading_ = false;

@@ -1323,6 +1323,10 @@ void CorvaneApplication::followWorkspace(bool signedIn) {
         projectServices.reveal = [systemServices = options_.useSystemServices](const std::string& path) {
           revealOrOpenItsFolder(path, systemServices);
         };
+        projectServices.chooseFolder = [this](const std::optional<std::string>& startIn,
+                                              workspace::WorkspaceModel::Services::FolderChosen done) {
+          pickFolder(startIn, std::move(done));
+        };
         return new projects::ProjectsModel(std::move(projectServices), parent);
       });
   // The account screen makes its own model of the signed-in user each

@@ -214,6 +214,9 @@ const std::vector<IconEntry>& IconMap::entries() {
       {"arrow.triangle.2.circlepath", "emblems/emblem-synchronizing-symbolic.svg", "\u21BB"},
       {"arrow.up.forward.square", "ui/window-new-symbolic.svg", "\u2197"},
       {"arrow.forward", "actions/go-next-symbolic.svg", "\u2192"},
+      // The project page's primary folder and a folder row's reveal button.
+      {"star.circle.fill", "status/starred-symbolic.svg", "\u2605"},
+      {"arrow.forward.circle", "actions/go-next-symbolic.svg", "\u2192"},
       // The support entry of the navigation.
       {"lifepreserver", "categories/system-help-symbolic.svg", "?"},
       {"note.text", "mimetypes/text-x-generic-symbolic.svg", "\u25A4"},

@@ -62,12 +62,22 @@ Item {
                     Accessible.name: L10n.t("LESGROEPEN.TABLE.ACCESS_CODE") + " " + code + ", " + L10n.t("LESGROEPEN.ACTIONS.COPY_ACCESS_CODE")
                     icon.source: Icons.source("key", Theme.text)
                     onClicked: page.model.copyAccessCode()
-                    // The code changes on the hour: read it again every minute.
+                    // The code changes on the hour: read it again at the start
+                    // of every minute, and whenever the button shows again.
+                    function untilNextMinute() { return 60000 - Date.now() % 60000 }
+                    onVisibleChanged: if (visible) {
+                        codeButton.code = page.model.accessCode()
+                        codeTimer.interval = codeButton.untilNextMinute()
+                    }
                     Timer {
-                        interval: 60000
-                        repeat: true
+                        id: codeTimer
+                        interval: codeButton.untilNextMinute()
                         running: codeButton.visible
-                        onTriggered: codeButton.code = page.model.accessCode()
+                        onTriggered: {
+                            codeButton.code = page.model.accessCode()
+                            interval = codeButton.untilNextMinute()
+                            restart()
+                        }
                     }
                 }
                 Button {

@@ -362,6 +362,11 @@ TEST_F(GroupsRoadTest, TheGroupPageStartsExtendsAndStopsAccessAndSavesThePolicy)
     EXPECT_FALSE(reports->property("checked").toBool());
   }
   EXPECT_EQ(app.shown("reportRow-r1"), nullptr);
+  // Its access tab starts with a planned window of its own, ready to add.
+  ASSERT_NO_FATAL_FAILURE(click(shown("groupTab-access")));
+  ASSERT_NE(shown("groupAccessTab"), nullptr);
+  EXPECT_FALSE(groups->detail()->windowStart().isEmpty());
+  EXPECT_TRUE(groups->detail()->canAddWindow());
   ASSERT_NO_FATAL_FAILURE(click(shown("groupRow-groep:medewerkers")));
   ASSERT_TRUE(studentsLoaded(3));
   EXPECT_EQ(app.shown("reportRow-r1"), nullptr);

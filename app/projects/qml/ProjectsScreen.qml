@@ -25,15 +25,37 @@ Item {
 
     Rectangle { anchors.fill: parent; color: Theme.window }
 
-    // The list of projects.
+    // The list of projects: the toolbar, then the introduction over the
+    // table of the projects, or the empty state.
     ColumnLayout {
+        id: listPage
         objectName: "projectsList"
         anchors.fill: parent
-        anchors.margins: Theme.spacing * 2
         visible: !root.showsProject
-        spacing: Theme.spacing
+        spacing: 0
+        readonly property var selected: root.model.selectedProject
+        readonly property bool hasSelected: selected.id !== undefined
+        // The table's columns: the name takes what the others leave.
+        readonly property var fixedWidths: [200, 90, 90, 130]
+        function columnWidth(column) {
+            if (column > 0) return fixedWidths[column - 1]
+            const rest = table.width - 2 * Theme.spacing - 4 * Theme.spacing
+                         - fixedWidths.reduce((sum, width) => sum + width, 0)
+            return Math.max(160, rest)
+        }
+        function openSelected() {
+            if (listPage.hasSelected) root.model.openProject(listPage.selected.id)
+        }
+        function deleteSelected() {
+            if (listPage.hasSelected) root.askDelete(listPage.selected.id, listPage.selected.name)
+        }
+
         RowLayout {
+            objectName: "projectsToolbar"
             Layout.fillWidth: true
+            Layout.margins: Theme.spacing * 2
+            Layout.bottomMargin: Theme.spacing
+            spacing: Theme.spacing
             Label {
                 text: root.t("DESKTOP_PROJECTS.TITLE")
                 color: Theme.text
@@ -43,10 +65,44 @@ Item {
             }
             TextField {
                 objectName: "projectsSearch"
-                Layout.preferredWidth: 220
+                Layout.preferredWidth: 200
                 placeholderText: root.t("DESKTOP_PROJECTS.SEARCH")
                 text: root.model.search
                 onTextEdited: root.model.search = text
+            }
+            Button {
+                objectName: "projectsNewChat"
+                enabled: listPage.hasSelected
+                text: root.t("DESKTOP_PROJECTS.NEW_CHAT")
+                icon.source: Icons.source("square.and.pencil", enabled ? Theme.text : Theme.disabledText)
+                icon.width: 16
+                icon.height: 16
+                ToolTip.visible: hovered
+                ToolTip.text: text
+                onClicked: root.model.newChatInProject(listPage.selected.id)
+            }
+            Button {
+                objectName: "projectsEdit"
+                enabled: listPage.hasSelected
+                text: root.t("DESKTOP_PROJECTS.EDIT")
+                icon.source: Icons.source("pencil", enabled ? Theme.text : Theme.disabledText)
+                icon.width: 16
+                icon.height: 16
+                ToolTip.visible: hovered
+                ToolTip.text: text
+                onClicked: editor.begin(listPage.selected.id)
+            }
+            Button {
+                objectName: "projectsDelete"
+                enabled: listPage.hasSelected
+                text: root.t("DESKTOP_PROJECTS.DELETE")
+                icon.source: Icons.source("trash", enabled ? Theme.danger : Theme.disabledText)
+                icon.width: 16
+                icon.height: 16
+                palette.buttonText: enabled ? Theme.danger : Theme.disabledText
+                ToolTip.visible: hovered
+                ToolTip.text: text
+                onClicked: listPage.deleteSelected()
             }
             Button {
                 objectName: "projectsNew"
@@ -64,16 +120,54 @@ Item {
             enabled: !root.showsProject
             onActivated: editor.begin("")
         }
+        Rectangle { Layout.fillWidth: true; Layout.preferredHeight: 1; color: Theme.separator }
+
+        // The introduction and the table, while there are projects to show.
         Label {
             objectName: "projectsIntro"
             Layout.fillWidth: true
+            Layout.leftMargin: 16
+            Layout.rightMargin: 16
+            Layout.topMargin: 10
+            Layout.bottomMargin: 10
             visible: root.model.projects.length > 0
             text: root.t("DESKTOP_PROJECTS.INTRO")
             color: Theme.secondaryText
             wrapMode: Text.Wrap
         }
+        Rectangle {
+            Layout.fillWidth: true
+            Layout.preferredHeight: 1
+            visible: root.model.projects.length > 0
+            color: Theme.separator
+        }
+        RowLayout {
+            objectName: "projectsTableHeader"
+            Layout.fillWidth: true
+            Layout.leftMargin: Theme.spacing
+            Layout.rightMargin: Theme.spacing
+            Layout.topMargin: 6
+            Layout.bottomMargin: 6
+            visible: root.model.projects.length > 0
+            spacing: Theme.spacing
+            Repeater {
+                model: ["DESKTOP_PROJECTS.DIALOG.NAME", "DESKTOP_PROJECTS.DIALOG.PRIMARY", "DESKTOP_PROJECTS.DIALOG.FOLDERS",
+                        "DESKTOP_SIDEBAR.TITLE", "HISTORY.CARD.LABELS.LAST_UPDATED"]
+                delegate: Label {
+                    required property string modelData
+                    required property int index
+                    Layout.preferredWidth: listPage.columnWidth(index)
+                    text: root.t(modelData)
+                    color: Theme.secondaryText
+                    font.bold: true
+                    font.pixelSize: Theme.bodySize - 2
+                    elide: Text.ElideRight
+                }
+            }
+        }
         Label {
             objectName: "projectsNoResults"
+            Layout.margins: Theme.spacing * 2
             visible: root.model.projects.length === 0 && root.model.search.length > 0
             text: root.t("NATIVE.HISTORY.NO_RESULTS")
             color: Theme.secondaryText
@@ -111,24 +205,62 @@ Item {
                 onClicked: editor.begin("")
             }
         }
-        ListView {
+        // Without rows the space below the empty state stays empty.
+        Item {
             Layout.fillWidth: true
             Layout.fillHeight: true
+            visible: root.model.projects.length === 0
+        }
+        // The table: a click selects a row, a double click or Return opens
+        // it, Delete asks to delete it, a right click opens its menu.
+        ListView {
+            id: table
+            objectName: "projectsTable"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            visible: root.model.projects.length > 0
             clip: true
-            spacing: 4
+            activeFocusOnTab: true
+            keyNavigationEnabled: false
             model: root.model.projects
+            Accessible.role: Accessible.Table
+            Accessible.name: root.t("DESKTOP_PROJECTS.TITLE")
+            Keys.onReturnPressed: listPage.openSelected()
+            Keys.onEnterPressed: listPage.openSelected()
+            Keys.onDeletePressed: listPage.deleteSelected()
+            Keys.onUpPressed: table.moveSelection(-1)
+            Keys.onDownPressed: table.moveSelection(1)
+            function moveSelection(step) {
+                const rows = root.model.projects
+                if (rows.length === 0) return
+                let at = rows.findIndex(row => row.id === root.model.selection)
+                at = at < 0 ? (step > 0 ? 0 : rows.length - 1) : Math.max(0, Math.min(rows.length - 1, at + step))
+                root.model.selection = rows[at].id
+                table.positionViewAtIndex(at, ListView.Contain)
+            }
             delegate: ItemDelegate {
                 id: projectRow
                 required property var modelData
+                required property int index
+                readonly property bool selected: root.model.selection === modelData.id
                 objectName: "project-" + modelData.id
                 width: ListView.view.width
-                height: 52
-                onClicked: root.model.openProject(modelData.id)
+                height: 34
+                Accessible.name: modelData.name
+                Accessible.onPressAction: root.model.openProject(modelData.id)
+                background: Rectangle {
+                    color: projectRow.selected ? Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, table.activeFocus ? 0.22 : 0.12)
+                           : projectRow.index % 2 === 1 ? Theme.surface : "transparent"
+                }
+                onClicked: {
+                    table.forceActiveFocus()
+                    root.model.selection = modelData.id
+                }
+                onDoubleClicked: root.model.openProject(modelData.id)
                 // A right click opens the menu and nothing else.
-                MouseArea {
-                    anchors.fill: parent
+                TapHandler {
                     acceptedButtons: Qt.RightButton
-                    onClicked: projectMenu.popup()
+                    onTapped: projectMenu.popup()
                 }
                 Menu {
                     id: projectMenu
@@ -157,18 +289,44 @@ Item {
                 }
                 contentItem: RowLayout {
                     spacing: Theme.spacing
-                    Icon { name: "shippingbox"; color: Theme.accent; size: 20 }
-                    ColumnLayout {
-                        Layout.fillWidth: true
-                        spacing: 1
-                        Label { text: modelData.name; color: Theme.text; font.bold: true; elide: Text.ElideRight; Layout.fillWidth: true }
-                        Label {
-                            text: modelData.primaryName + "  \u00B7  " + root.t("DESKTOP_PROJECTS.CHAT_COUNT", { "count": String(modelData.chatCount) }) + "  \u00B7  " + modelData.updated
-                            color: Theme.secondaryText
-                            font.pixelSize: Theme.bodySize - 2
-                            elide: Text.ElideRight
-                            Layout.fillWidth: true
-                        }
+                    RowLayout {
+                        objectName: "projectName"
+                        Layout.preferredWidth: listPage.columnWidth(0)
+                        Layout.maximumWidth: listPage.columnWidth(0)
+                        spacing: 6
+                        Icon { name: "shippingbox"; color: Theme.accent; size: 16 }
+                        Label { text: projectRow.modelData.name; color: Theme.text; elide: Text.ElideRight; maximumLineCount: 1; Layout.fillWidth: true }
+                    }
+                    RowLayout {
+                        objectName: "projectPrimary"
+                        Layout.preferredWidth: listPage.columnWidth(1)
+                        Layout.maximumWidth: listPage.columnWidth(1)
+                        spacing: 6
+                        HoverHandler { id: primaryHover }
+                        ToolTip.visible: primaryHover.hovered
+                        ToolTip.text: projectRow.modelData.primaryFolder
+                        Icon { name: "folder"; color: Theme.secondaryText; size: 14 }
+                        Label { text: projectRow.modelData.primaryName; color: Theme.secondaryText; elide: Text.ElideRight; maximumLineCount: 1; Layout.fillWidth: true }
+                    }
+                    Label {
+                        objectName: "projectFolderCount"
+                        Layout.preferredWidth: listPage.columnWidth(2)
+                        text: root.t("DESKTOP_PROJECTS.FOLDER_COUNT", { "count": projectRow.modelData.folderCount })
+                        color: Theme.secondaryText
+                        elide: Text.ElideRight
+                    }
+                    Label {
+                        objectName: "projectChatCount"
+                        Layout.preferredWidth: listPage.columnWidth(3)
+                        text: root.t("DESKTOP_PROJECTS.CHAT_COUNT", { "count": projectRow.modelData.chatCount })
+                        color: Theme.secondaryText
+                        elide: Text.ElideRight
+                    }
+                    Label {
+                        Layout.preferredWidth: listPage.columnWidth(4)
+                        text: projectRow.modelData.updated
+                        color: Theme.secondaryText
+                        elide: Text.ElideRight
                     }
                 }
             }
@@ -224,30 +382,48 @@ Item {
                     Layout.fillWidth: true
                 }
                 Button {
+                    objectName: "projectRevealAll"
+                    visible: root.project.id !== undefined
+                    text: root.t("DESKTOP_FILE_VIEWER.SHOW_IN_FINDER")
+                    icon.source: Icons.source("folder", Theme.text)
+                    icon.width: 16
+                    icon.height: 16
+                    ToolTip.visible: hovered
+                    ToolTip.text: text
+                    onClicked: root.model.revealProject(root.model.currentId)
+                }
+                Button {
                     objectName: "projectEdit"
                     visible: root.project.id !== undefined
                     text: root.t("DESKTOP_PROJECTS.EDIT")
+                    icon.source: Icons.source("pencil", Theme.text)
+                    icon.width: 16
+                    icon.height: 16
+                    ToolTip.visible: hovered
+                    ToolTip.text: text
                     onClicked: editor.begin(root.model.currentId)
                 }
                 Button {
                     objectName: "projectDelete"
                     visible: root.project.id !== undefined
                     text: root.t("DESKTOP_PROJECTS.DELETE")
+                    icon.source: Icons.source("trash", Theme.danger)
+                    icon.width: 16
+                    icon.height: 16
                     palette.buttonText: Theme.danger
-                    onClicked: root.askDelete(root.model.currentId, root.project.name)
-                }
-                Button {
-                    objectName: "projectRevealAll"
-                    visible: root.project.id !== undefined
-                    text: root.t("DESKTOP_FILE_VIEWER.SHOW_IN_FINDER")
                     ToolTip.visible: hovered
                     ToolTip.text: text
-                    onClicked: root.model.revealProject(root.model.currentId)
+                    onClicked: root.askDelete(root.model.currentId, root.project.name)
                 }
                 Button {
                     objectName: "projectNewChat"
                     visible: root.project.id !== undefined
                     text: root.t("DESKTOP_PROJECTS.NEW_CHAT")
+                    icon.source: Icons.source("square.and.pencil", Theme.text)
+                    icon.width: 16
+                    icon.height: 16
+                    ToolTip.visible: hovered
+                    ToolTip.text: text
                     onClicked: root.model.newChat()
                 }
             }
@@ -282,42 +458,57 @@ Item {
                             onTriggered: root.model.newChatInFolder(folderLine.modelData.path)
                         }
                     }
-                    Icon { name: parent.modelData.primary ? "star" : "folder"; color: parent.modelData.primary ? Theme.accent : Theme.secondaryText; size: 16 }
+                    Icon {
+                        objectName: "projectFolderIcon"
+                        Layout.preferredWidth: 18
+                        name: folderLine.modelData.primary ? "star.circle.fill" : "folder"
+                        color: folderLine.modelData.primary ? Theme.accent : Theme.secondaryText
+                        size: 16
+                    }
                     ColumnLayout {
                         Layout.fillWidth: true
                         spacing: 1
                         Label {
-                            text: parent.parent.modelData.name + (parent.parent.modelData.primary ? " \u00B7 " + root.t("DESKTOP_PROJECTS.DIALOG.PRIMARY") : "")
+                            text: folderLine.modelData.name + (folderLine.modelData.primary ? " \u00B7 " + root.t("DESKTOP_PROJECTS.DIALOG.PRIMARY") : "")
                             color: Theme.text
                         }
                         Label {
-                            text: parent.parent.modelData.path
+                            text: folderLine.modelData.path
                             color: Theme.secondaryText
                             font.pixelSize: Theme.bodySize - 2
                             elide: Text.ElideMiddle
+                            LayoutMirroring.enabled: false
+                            horizontalAlignment: Text.AlignLeft
                             Layout.fillWidth: true
                         }
-                        Label {
-                            visible: !parent.parent.modelData.approved
-                            text: root.t("NATIVE.PROJECTS.FOLDER_NOT_APPROVED")
-                            color: "#d97706"
-                            font.pixelSize: Theme.bodySize - 2
+                        RowLayout {
+                            objectName: "projectFolderNotApproved-" + folderLine.modelData.name
+                            visible: !folderLine.modelData.approved
+                            spacing: 4
+                            Icon { name: "exclamationmark.triangle.fill"; color: Theme.warning; size: 12 }
+                            Label {
+                                text: root.t("NATIVE.PROJECTS.FOLDER_NOT_APPROVED")
+                                color: Theme.warning
+                                font.pixelSize: Theme.bodySize - 2
+                            }
                         }
                     }
                     Button {
-                        visible: !parent.modelData.approved
+                        objectName: "projectFolderApprove-" + folderLine.modelData.name
+                        visible: !folderLine.modelData.approved
                         text: root.t("NATIVE.PROJECTS.APPROVE_FOLDER")
-                        onClicked: root.model.approveFolder(parent.modelData.path)
+                        onClicked: root.model.approveFolder(folderLine.modelData.path)
                     }
-                    Button {
+                    ToolButton {
+                        objectName: "projectFolderReveal-" + folderLine.modelData.name
                         flat: true
-                        text: root.t("DESKTOP_FILE_VIEWER.SHOW_IN_FINDER")
-                        onClicked: root.model.revealFolder(parent.modelData.path)
-                    }
-                    Button {
-                        flat: true
-                        text: root.t("DESKTOP_PROJECTS.NEW_CHAT")
-                        onClicked: root.model.newChatInFolder(parent.modelData.path)
+                        icon.source: Icons.source("arrow.forward.circle", Theme.secondaryText)
+                        icon.width: 16
+                        icon.height: 16
+                        ToolTip.visible: hovered
+                        ToolTip.text: root.t("DESKTOP_FILE_VIEWER.SHOW_IN_FINDER")
+                        Accessible.name: root.t("DESKTOP_FILE_VIEWER.SHOW_IN_FINDER") + ": " + folderLine.modelData.name
+                        onClicked: root.model.revealFolder(folderLine.modelData.path)
                     }
                 }
             }
@@ -378,6 +569,9 @@ Item {
                     Layout.fillWidth: true
                     height: 38
                     onDoubleClicked: root.model.openChat(modelData.id)
+                    // The row's default action opens the chat; unlinking is in its menu.
+                    Accessible.name: modelData.title
+                    Accessible.onPressAction: root.model.openChat(modelData.id)
                     contentItem: RowLayout {
                         spacing: Theme.spacing
                         Item {

@@ -22,6 +22,14 @@ class ProjectsModelTest : public workspace::fixtures::WorkspaceFixture {
     services.runtime = runtime.get();
     services.backend = local.get();
     services.reveal = [this](const std::string& path) { revealed.push_back(path); };
+    services.chooseFolder = [this](const std::optional<std::string>& startIn,
+                                   const workspace::WorkspaceModel::Services::FolderChosen& done) {
+      pickerStarts.push_back(startIn);
+      if (folderPicks.empty()) return done(std::nullopt);
+      auto pick = folderPicks.front();
+      folderPicks.erase(folderPicks.begin());
+      done(pick);
+    };
     return std::make_unique<ProjectsModel>(std::move(services));
   }
 
@@ -32,6 +40,7 @@ class ProjectsModelTest : public workspace::fixtures::WorkspaceFixture {
   }
 
   std::vector<std::string> revealed;
+  std::vector<std::optional<std::string>> pickerStarts;
 };
 
 TEST_F(ProjectsModelTest, AProjectWithTwoFoldersAndThreeLinkedChatsShowsThem) {
@@ -346,6 +355,89 @@ TEST_F(ProjectsModelTest, ShowingAProjectInTheFileManagerShowsEachOfItsFoldersIn
   revealed.clear();
   projects->revealProject("gone");
   EXPECT_TRUE(revealed.empty());
+  // A folder gone from the disk is left out; with none left nothing opens.
+  std::filesystem::remove_all(saved.folders[0]);
+  projects->revealProject(QString::fromStdString(saved.id));
+  EXPECT_EQ(revealed, std::vector<std::string>{saved.folders[1]});
+  revealed.clear();
+  std::filesystem::remove_all(saved.folders[1]);
+  projects->revealProject(QString::fromStdString(saved.id));
+  projects->revealFolder(QString::fromStdString(saved.folders[1]));
+  EXPECT_TRUE(revealed.empty());
+}
+
+TEST_F(ProjectsModelTest, TheListsSelectionFollowsOpeningAndLeavesWithTheDeletedProject) {
+  auto workspace = makeModel();
+  auto projects = makeProjects(*workspace);
+  EXPECT_TRUE(projects->selectedProject().isEmpty());
+  projects->beginCreate();
+  projects->addEditorFolder(QString::fromStdString(folder("site").string()));
+  ASSERT_TRUE(projects->saveEditor("Website", ""));
+  const QString id = QString::fromStdString(workspace->projects()[0].id);
+  // A new project opens and is the list's selection.
+  EXPECT_EQ(projects->selection(), id);
+  EXPECT_EQ(projects->selectedProject().value("name").toString(), QStringLiteral("Website"));
+  const auto row = projects->projectList().value(0).toMap();
+  EXPECT_EQ(row.value("folderCount").toInt(), 1);
+  EXPECT_EQ(row.value("primaryFolder").toString().toStdString(), workspace->projects()[0].primaryFolder);
+  EXPECT_EQ(projects->text("DESKTOP_PROJECTS.FOLDER_COUNT", {{"count", 1}}), QStringLiteral("1 folder"));
+  EXPECT_EQ(projects->text("DESKTOP_PROJECTS.FOLDER_COUNT", {{"count", 3}}), QStringLiteral("3 folders"));
+  // A selection whose project is gone selects nothing.
+  projects->back();
+  projects->setSelection("gone");
+  EXPECT_TRUE(projects->selectedProject().isEmpty());
+  projects->setSelection(id);
+  ASSERT_TRUE(projects->deleteProject(id));
+  EXPECT_TRUE(projects->selection().isEmpty());
+  EXPECT_TRUE(projects->selectedProject().isEmpty());
+}
+
+// "Approve folder" asks for the folder in the picker, opened at the row's
+// folder; what is approved and what the notice says follow the choice.
+TEST_F(ProjectsModelTest, ApprovingAFolderApprovesTheFolderChosenInThePicker) {
+  auto workspace = makeModel();
+  auto projects = makeProjects(*workspace);
+  projects->beginCreate();
+  projects->addEditorFolder(QString::fromStdString(folder("site").string()));
+  ASSERT_TRUE(projects->saveEditor("Website", ""));
+  const std::string row = workspace->projects()[0].folders[0];
+  const std::string other = std::filesystem::canonical(folder("other")).string();
+  const std::string notApproved = projects->text("NATIVE.PROJECTS.FOLDER_NOT_APPROVED").toStdString();
+  struct Case {
+    const char* what;
+    std::optional<std::string> pick;
+    bool rowApproved;
+    std::optional<std::string> otherApproved;
+    std::string notice;
+  };
+  const std::vector<Case> cases{
+      {"cancelled", std::nullopt, false, std::nullopt, ""},
+      {"another folder", other, false, other, notApproved},
+      {"a folder that does not exist", (dir.path() / "missing").string(), false, std::nullopt,
+       agent::ProjectError::kFolderMissing},
+      {"the row's folder", row, true, std::nullopt, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const auto& root : runtime->allowedRoots()) runtime->store().removeRoot(root);
+    runtime->reloadRoots();
+    workspace->setNoticeText({});
+    pickerStarts.clear();
+    folderPicks = {c.pick};
+    projects->approveFolder(QString::fromStdString(row));
+    ASSERT_EQ(pickerStarts.size(), 1u);
+    EXPECT_EQ(pickerStarts[0], row);
+    const auto roots = runtime->allowedRoots();
+    const auto approved = [&](const std::string& path) { return std::find(roots.begin(), roots.end(), path) != roots.end(); };
+    EXPECT_EQ(approved(row), c.rowApproved);
+    EXPECT_EQ(projects->current().value("folders").toList().value(0).toMap().value("approved").toBool(), c.rowApproved);
+    if (c.otherApproved) {
+      EXPECT_TRUE(approved(*c.otherApproved));
+    }
+    EXPECT_EQ(workspace->noticeText().toStdString(), c.notice);
+    // The project itself never changes.
+    EXPECT_EQ(workspace->projects()[0].folders, std::vector<std::string>{row});
+  }
 }
 
 }  // namespace

@@ -48,6 +48,22 @@ class ProjectsRoadTest : public ::testing::Test {
     ASSERT_TRUE(QTest::qWaitFor([&] { return workspace->chats()->cloudChats().size() == 4; }, 20000));
   }
 
+  void doubleClick(QQuickItem* item) {
+    ASSERT_NE(item, nullptr);
+    (void)QQuickTest::qWaitForPolish(harness->window(), 5000);
+    const QPointF center = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    QTest::mouseDClick(harness->window(), Qt::LeftButton, {}, center.toPoint());
+  }
+
+  // A project saved in the store the way the editor saves one.
+  agent::DesktopProject storedProject(const std::string& name, const std::filesystem::path& folder) {
+    std::filesystem::create_directories(folder);
+    agent::RuntimeStore& store = app->runtime().store();
+    const std::string root = store.approveRoot(folder.string());
+    return store.saveProject(std::nullopt, name, {root}, root, "",
+                             {workspace->user().uid, workspace->user().tenant, "production"});
+  }
+
   void type(QQuickItem* field, const QString& text) {
     ASSERT_NO_FATAL_FAILURE(app.click(field));
     for (const QChar c : text) QTest::keyClick(harness->window(), c.toLatin1());
@@ -59,7 +75,15 @@ class ProjectsRoadTest : public ::testing::Test {
   corvane::testing::TempDir temp;
   std::filesystem::path work = temp.path() / "work";
   testing::ScriptedModel modelServer;
-  testing::RoadApp app{temp.path(), modelServer.baseUrl()};
+  // What the folder picker answers (none: cancelled), and where it opened.
+  std::optional<std::string> chosenFolder;
+  std::vector<std::optional<std::string>> pickerStarts;
+  testing::RoadApp app{temp.path(), modelServer.baseUrl(), [this](CorvaneApplication::Options& options) {
+                         options.chooseFolder = [this](const std::optional<std::string>& startIn) {
+                           pickerStarts.push_back(startIn);
+                           return chosenFolder;
+                         };
+                       }};
   std::unique_ptr<testing::ViewHarness>& harness = app.harness;
   workspace::WorkspaceModel*& workspace = app.workspace;
 };
@@ -78,6 +102,9 @@ TEST_F(ProjectsRoadTest, AProjectWithTwoFoldersAndThreeLinkedChatsShowsThem) {
   EXPECT_EQ(app.shown("projectsIntro"), nullptr);
   harness->settle(100);
   harness->screenshot("projects-empty");
+  // The toolbar stays, with nothing selected to act on.
+  for (const char* name : {"projectsNewChat", "projectsEdit", "projectsDelete"})
+    EXPECT_FALSE(app.waitShown(name)->isEnabled()) << name << " with no projects";
 
   // The editor, from the empty state's action: a name and two folders (the
   // folder dialog's answers).
@@ -200,7 +227,7 @@ TEST_F(ProjectsRoadTest, AProjectWithTwoFoldersAndThreeLinkedChatsShowsThem) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return app.shown("projectDeleteMessage") == nullptr; }, 5000));
     EXPECT_EQ(workspace->projects().size(), 1u);
   }
-  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown(QString::fromStdString("project-" + workspace->projects()[0].id))));
+  ASSERT_NO_FATAL_FAILURE(doubleClick(app.waitShown(QString::fromStdString("project-" + workspace->projects()[0].id))));
   ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("projectDelete")));
   harness->settle(200);
   ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("projectDeleteConfirm")));
@@ -293,6 +320,130 @@ TEST_F(ProjectsRoadTest, AChatStartedOnAProjectsPageSendsTheProjectsInstructions
   EXPECT_NE(system.find("Antwoord kort."), std::string::npos) << system;
   EXPECT_NE(system.find("Schoolwebsite"), std::string::npos) << system;
   ASSERT_TRUE(QTest::qWaitFor([&] { return workspace->activeRuns() == 0; }, 30000));
+}
+
+// The list is a table: a click selects a row, and the toolbar's new chat,
+// edit and delete act on the selected project; Return opens it, Delete
+// asks to delete it; with no selection the three are off.
+TEST_F(ProjectsRoadTest, TheProjectsTableActsOnTheSelectedProjectFromItsToolbarAndKeys) {
+  testing::WarningCollector warnings;
+  ASSERT_NO_FATAL_FAILURE((void)app.signIn({}, {1280, 860}));
+  const auto site = storedProject("Schoolwebsite", temp.path() / "folders" / "site");
+  const auto lessons = storedProject("Lessenreeks", temp.path() / "folders" / "lessen");
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("nav-projects")));
+  ASSERT_NE(app.waitShown("projectsScreen"), nullptr);
+  projects::ProjectsModel* const shownModel = model();
+  ASSERT_NE(shownModel, nullptr);
+  // The rows are made again when the projects change: each look-up is afresh.
+  const auto rowOf = [&](const agent::DesktopProject& project) {
+    return app.waitShown(QString::fromStdString("project-" + project.id));
+  };
+  ASSERT_NE(rowOf(site), nullptr);
+  ASSERT_NE(app.waitShown("projectsTableHeader"), nullptr);
+  for (const char* name : {"projectsNewChat", "projectsEdit", "projectsDelete"})
+    EXPECT_FALSE(app.waitShown(name)->isEnabled()) << name << " without a selection";
+  EXPECT_TRUE(app.waitShown("projectsNew")->isEnabled());
+  // The rows name the folder count and the chat count.
+  const auto textBelow = [](QQuickItem* row, const char* name) {
+    QQuickItem* found = testing::findItemBelow(row, [&](QQuickItem* i) { return i->objectName() == name; });
+    return found != nullptr ? found->property("text").toString() : QString();
+  };
+  EXPECT_EQ(textBelow(rowOf(site), "projectFolderCount"), shownModel->text("DESKTOP_PROJECTS.FOLDER_COUNT", {{"count", 1}}));
+  EXPECT_EQ(textBelow(rowOf(site), "projectChatCount"), shownModel->text("DESKTOP_PROJECTS.CHAT_COUNT", {{"count", 0}}));
+
+  // A click selects the row and opens nothing.
+  ASSERT_NO_FATAL_FAILURE(app.click(rowOf(site)));
+  EXPECT_EQ(shownModel->selection().toStdString(), site.id);
+  EXPECT_EQ(app.shown("projectPage"), nullptr);
+  for (const char* name : {"projectsNewChat", "projectsEdit", "projectsDelete"})
+    EXPECT_TRUE(app.waitShown(name)->isEnabled()) << name << " with a selection";
+  harness->settle(100);
+  harness->screenshot("project-list");
+
+  // Down moves the selection; Delete asks to delete the selected project.
+  ASSERT_NO_FATAL_FAILURE(app.press(Qt::Key_Up));
+  EXPECT_EQ(shownModel->selection().toStdString(), lessons.id);
+  ASSERT_NO_FATAL_FAILURE(app.press(Qt::Key_Delete));
+  ASSERT_NE(app.waitShown("projectDeleteMessage"), nullptr);
+  EXPECT_EQ(app.shown("projectDeleteMessage")->property("text").toString(),
+            shownModel->text("DESKTOP_PROJECTS.DELETE_CONFIRM_MESSAGE", {{"name", "Lessenreeks"}}));
+  ASSERT_NO_FATAL_FAILURE(app.press(Qt::Key_Escape));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return app.shown("projectDeleteMessage") == nullptr; }, 5000));
+  EXPECT_EQ(workspace->projects().size(), 2u);
+
+  // The toolbar's Edit opens the editor on the selected project.
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("projectsEdit")));
+  ASSERT_NE(app.waitShown("projectNameField"), nullptr);
+  EXPECT_EQ(app.shown("projectNameField")->property("text").toString(), QStringLiteral("Lessenreeks"));
+  ASSERT_NO_FATAL_FAILURE(app.press(Qt::Key_Escape));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return app.shown("projectNameField") == nullptr; }, 5000));
+
+  // Delete on the selected row, confirmed: the project goes and with it the
+  // selection; Delete and Return then do nothing.
+  ASSERT_NO_FATAL_FAILURE(app.click(rowOf(lessons)));
+  ASSERT_NO_FATAL_FAILURE(app.press(Qt::Key_Delete));
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("projectDeleteConfirm")));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return workspace->projects().size() == 1u; }, 5000));
+  EXPECT_TRUE(shownModel->selection().isEmpty());
+  for (const char* name : {"projectsNewChat", "projectsEdit", "projectsDelete"})
+    EXPECT_FALSE(app.waitShown(name)->isEnabled()) << name << " after the selected project went";
+  ASSERT_NO_FATAL_FAILURE(app.click(rowOf(site)));
+  ASSERT_NO_FATAL_FAILURE(app.press(Qt::Key_Up));  // the first row stays selected
+  EXPECT_EQ(shownModel->selection().toStdString(), site.id);
+
+  // Return on the selected row opens its page.
+  ASSERT_NO_FATAL_FAILURE(app.click(rowOf(site)));
+  ASSERT_NO_FATAL_FAILURE(app.press(Qt::Key_Return));
+  ASSERT_NE(app.waitShown("projectPage"), nullptr);
+  EXPECT_EQ(app.waitShown("projectTitle")->property("text").toString(), QStringLiteral("Schoolwebsite"));
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("projectBack")));
+
+  // The toolbar's new chat starts a chat in the selected project.
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("projectsNewChat")));
+  ASSERT_NE(app.waitShown("startComposer"), nullptr);
+  EXPECT_EQ(workspace->place(), workspace::ChatPlace::project(site.id));
+}
+
+// "Approve folder" on a project page asks for the folder in the picker:
+// another folder chosen is approved and the notice says the row's is not;
+// the row's own folder chosen takes the warning away.
+TEST_F(ProjectsRoadTest, ApprovingAProjectFolderGoesThroughTheFolderPicker) {
+  testing::WarningCollector warnings;
+  ASSERT_NO_FATAL_FAILURE((void)app.signIn({}, {1280, 860}));
+  const auto site = storedProject("Schoolwebsite", temp.path() / "folders" / "site");
+  const std::string row = site.folders[0];
+  // The approval was withdrawn since (the settings' folder list).
+  app->runtime().store().removeRoot(row);
+  app->runtime().reloadRoots();
+  const auto other = temp.path() / "folders" / "other";
+  std::filesystem::create_directories(other);
+
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("nav-projects")));
+  ASSERT_NO_FATAL_FAILURE(doubleClick(app.waitShown(QString::fromStdString("project-" + site.id))));
+  ASSERT_NE(app.waitShown("projectPage"), nullptr);
+  ASSERT_NE(app.waitShown("projectFolderNotApproved-site"), nullptr);
+
+  chosenFolder = other.string();
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("projectFolderApprove-site")));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !workspace->noticeText().isEmpty(); }, 5000));
+  ASSERT_EQ(pickerStarts.size(), 1u);
+  EXPECT_EQ(pickerStarts[0], row);
+  EXPECT_EQ(workspace->noticeText(), model()->text("NATIVE.PROJECTS.FOLDER_NOT_APPROVED"));
+  EXPECT_NE(app.shown("projectFolderNotApproved-site"), nullptr);
+  const auto roots = app->runtime().store().allowedRoots();
+  EXPECT_NE(std::find(roots.begin(), roots.end(), std::filesystem::canonical(other).string()), roots.end());
+  harness->settle(200);
+  harness->screenshot("project-folder-not-approved");
+
+  chosenFolder = row;
+  workspace->setNoticeText({});
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("projectFolderApprove-site")));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return app.shown("projectFolderNotApproved-site") == nullptr; }, 5000));
+  EXPECT_EQ(app.shown("projectFolderApprove-site"), nullptr);
+  EXPECT_TRUE(workspace->noticeText().isEmpty());
+  EXPECT_EQ(workspace->projects()[0].folders, site.folders);
+  harness->settle(200);
+  harness->screenshot("project-page-folders");
 }
 
 }  // namespace
