@@ -323,9 +323,10 @@ TEST_F(AssistantsRoadTest, AChatStartedInAProjectBelongsToIt) {
   // The project works in the folder the user approved.
   const auto project = app->runtime().store().saveProject(std::nullopt, "Rekenles", {work.string()}, work.string(), "", scope);
 
+  // The projects table's new chat acts on the selected project.
   ASSERT_NO_FATAL_FAILURE(click(shown("nav-projects")));
   ASSERT_NO_FATAL_FAILURE(click(shown(QString::fromStdString("project-" + project.id))));
-  ASSERT_NO_FATAL_FAILURE(click(shown("projectNewChat")));
+  ASSERT_NO_FATAL_FAILURE(click(shown("projectsNewChat")));
   ASSERT_TRUE(QTest::qWaitFor([&] { return workspace->place().kind == workspace::ChatPlace::Kind::project; }, 5000));
 
   ASSERT_NO_FATAL_FAILURE(click(shown("nav-assistants")));
@@ -338,6 +339,7 @@ TEST_F(AssistantsRoadTest, AChatStartedInAProjectBelongsToIt) {
   // The projects were read again: the project lists the chat.
   ASSERT_NO_FATAL_FAILURE(click(shown("nav-projects")));
   ASSERT_NO_FATAL_FAILURE(click(shown(QString::fromStdString("project-" + project.id))));
+  QTest::keyClick(harness->window(), Qt::Key_Return);
   EXPECT_NE(shown(QString::fromStdString("projectChat-" + chatId)), nullptr);
   harness->settle(200);
   harness->screenshot("assistant-chat-in-project");
