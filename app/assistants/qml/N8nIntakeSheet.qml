@@ -86,6 +86,7 @@ Rectangle {
                 Button {
                     id: addFiles
                     objectName: "n8nIntakeAddFiles"
+                    text: L10n.t("CHAT.ADD_FILES")
                     visible: root.files !== null
                     enabled: !root.intake.starting && !(root.files && root.files.uploading)
                     onClicked: {
@@ -100,7 +101,7 @@ Rectangle {
                             color: addFiles.enabled ? Theme.text : Theme.secondaryText
                         }
                         Label {
-                            text: L10n.t("CHAT.ADD_FILES")
+                            text: addFiles.text
                             color: addFiles.enabled ? Theme.text : Theme.secondaryText
                         }
                     }

@@ -664,6 +664,11 @@ TEST_F(AssistantsRoadTest, AnIntakeUploadThatFailsCanBeRetriedOrDeleted) {
   QObject* chooser = harness->find("n8nIntakeFileChooser");
   ASSERT_NE(chooser, nullptr);
   EXPECT_TRUE(chooser->property("visible").toBool());
+  // Accepting hands its choice on. (Picking inside the dialog is the
+  // dialog's own: the choice is handed over as accepting would.)
+  ASSERT_TRUE(QMetaObject::invokeMethod(chooser, "accept"));
+  harness->settle();
+  EXPECT_FALSE(chooser->property("visible").toBool());
   const auto second = temp.path() / "tweede.txt";
   std::ofstream(second) << "Huiswerk: blz. 12.";
   ASSERT_TRUE(QMetaObject::invokeMethod(
