@@ -109,6 +109,7 @@ const std::vector<IconEntry>& IconMap::entries() {
       {"photo", "mimetypes/image-x-generic-symbolic.svg", "\U0001F5BC"},
       {"photo.badge.exclamationmark", "status/image-missing-symbolic.svg", "\u26A0"},
       {"doc", "mimetypes/text-x-generic-symbolic.svg", "\u25A4"},
+      {"paperclip", "status/mail-attachment-symbolic.svg", "\U0001F4CE"},
       {"doc.text", "mimetypes/x-office-document-symbolic.svg", "\u25A4"},
       {"doc.richtext", "mimetypes/x-office-document-symbolic.svg", "\u25A4"},
       {"tablecells", "mimetypes/x-office-spreadsheet-symbolic.svg", "\u25A6"},

@@ -17,6 +17,7 @@
 #include "assistants/tool_catalogue.h"
 #include "ui/qt_conversions.h"
 #include "workflows/graph/output_schema.h"
+#include "workflows/graph/step_config.h"
 #include "workflows/graph/step_switches.h"
 #include "workflows/graph/workflow_validation.h"
 #include "workflows/workflow_intake_designer.h"
@@ -73,12 +74,6 @@ QVariantList textList(const std::vector<std::string>& texts) {
 std::string textIn(const JSONObject& config, std::string_view key, std::string fallback = {}) {
   const JSONValue* value = config.find(key);
   return value != nullptr && value->isString() ? *value->stringValue() : fallback;
-}
-
-// The stored system prompt: "systemPrompt", else the legacy "prompt".
-std::string storedSystemPrompt(const JSONObject& config) {
-  std::string prompt = textIn(config, "systemPrompt");
-  return prompt.empty() ? textIn(config, "prompt") : prompt;
 }
 
 }  // namespace
@@ -290,7 +285,7 @@ QVariantList WorkflowEditorModel::steps() const {
     } else if (step.type == graph::kStart) {
       details = step.config.contains("intakeForm") ? lookup("SHARED.WORKFLOW.INTAKE_FORM_CONFIGURED") : std::string();
     } else {
-      details = storedSystemPrompt(step.config);
+      details = stepSystemPrompt(step.config);
     }
     rows.push_back(QVariantMap{
         {"id", app::toQString(step.id)},
@@ -441,26 +436,8 @@ void WorkflowEditorModel::moveDown(const QString& id) {
 
 namespace {
 
-// The output contract an evaluate step's sheet shows: the contract's type,
-// else the stored output type, else a structured answer.
-std::string outputTypeOf(const WorkflowStep& step) {
-  if (const JSONValue* contract = step.config.find("outputContract"); contract != nullptr && contract->isObject())
-    if (auto type = contract->string("type")) return *type;
-  if (const JSONValue* type = step.config.find("outputType"); type != nullptr && type->isString()) return *type->stringValue();
-  return step.type == graph::kEvaluate ? "structured_json" : "message";
-}
 
-int maxIterationsOf(const WorkflowStep& step) {
-  const JSONValue* value = step.config.find("maxIterations");
-  if (value != nullptr)
-    if (auto n = value->intValue()) return static_cast<int>(*n);
-  return 3;
-}
 
-void setOrErase(JSONObject& config, const char* key, const std::string& text) {
-  if (text.empty()) config.erase(key);
-  else config.set(key, text);
-}
 
 // An evaluate step's schema fields for its sheet, in name order: {name,
 // type, values, custom}; `custom` is the stored text a custom field shows.
@@ -505,11 +482,6 @@ std::map<std::string, bool> switchMap(const QVariant& value) {
   return out;
 }
 
-// A start step's intake form as JSON text; empty when it has none.
-std::string intakeFormText(const WorkflowStep& step) {
-  const JSONValue* form = step.config.find("intakeForm");
-  return form != nullptr && form->isObject() ? form->jsonString() : std::string();
-}
 
 }  // namespace
 
@@ -551,166 +523,86 @@ QVariantMap WorkflowEditorModel::stepResources(const WorkflowStep& step) const {
 QVariantMap WorkflowEditorModel::stepForSheet(const QString& id) const {
   const WorkflowStep* step = document_.graph.step(app::toStdString(id));
   if (step == nullptr) return {};
+  const StepSheetFields f = readStepConfig(*step, resources());
   QVariantList branches;
   if (step->type == graph::kCondition)
-    for (const auto& b : graph::conditionBranches(*step)) branches.push_back(app::toQString(b));
+    for (const auto& b : f.branches) branches.push_back(app::toQString(b));
   return {{"id", app::toQString(step->id)},
           {"type", app::toQString(step->type)},
           {"typeLabel", app::toQString(lookup(graph::nodeType(step->type).labelKey))},
-          {"label", app::toQString(step->label)},
-          {"description", app::toQString(step->description)},
-          // A legacy "prompt" shows as the system prompt.
-          {"systemPrompt", app::toQString(storedSystemPrompt(step->config))},
-          {"question", app::toQString(step->config.find("question") && step->config.find("question")->isString()
-                                 ? *step->config.find("question")->stringValue()
-                                 : std::string())},
+          {"label", app::toQString(f.label)},
+          {"description", app::toQString(f.explanation)},
+          {"systemPrompt", app::toQString(f.systemPrompt)},
+          {"question", app::toQString(f.question)},
           {"branches", branches},
-          {"outputType", app::toQString(outputTypeOf(*step))},
-          {"maxIterations", maxIterationsOf(*step)},
+          {"outputType", app::toQString(f.outputType)},
+          {"maxIterations", f.maxIterations ? static_cast<int>(*f.maxIterations) : -1},
           {"schema", schemaRows(*step)},
-          {"intakeForm", app::toQString(intakeFormText(*step))},
-          {"endMessage", app::toQString(textIn(step->config, "eindBericht"))},
-          {"returnRoute", app::toQString(textIn(step->config, "returnRoute"))},
-          {"returnLabel", app::toQString(textIn(step->config, "returnLabel"))},
-          {"waitForInput", step->config.find("wachtOpInput") != nullptr &&
-                               step->config.find("wachtOpInput")->boolValue().value_or(false)},
-          {"itemsSource", app::toQString(textIn(step->config, "itemsSource", "state.leerlingbestanden_json"))},
-          {"itemLabelField", app::toQString(textIn(step->config, "itemLabelField", "naam"))},
-          {"maxParallel", static_cast<int>(step->config.find("maxParallel") != nullptr
-                                               ? step->config.find("maxParallel")->intValue().value_or(4)
-                                               : 4)},
-          {"resultMemoryKey", app::toQString(textIn(step->config, "resultMemoryKey", "subagent_resultaten"))},
+          {"intakeForm", app::toQString(f.intakeForm ? f.intakeForm->jsonString() : std::string())},
+          {"endMessage", app::toQString(f.endMessage)},
+          {"returnRoute", app::toQString(f.returnRoute)},
+          {"returnLabel", app::toQString(f.returnLabel)},
+          {"waitForInput", f.waitForInput},
+          {"itemsSource", app::toQString(f.itemsSource)},
+          {"itemLabelField", app::toQString(f.itemLabelField)},
+          {"maxParallel", static_cast<int>(std::clamp(f.maxParallel, -1000000LL, 1000000LL))},
+          {"resultMemoryKey", app::toQString(f.resultMemoryKey)},
           {"resources", stepResources(*step)}};
 }
 
 void WorkflowEditorModel::updateStep(const QString& id, const QVariantMap& changes, const QVariantList& branchOrigins) {
   const WorkflowStep* found = document_.graph.step(app::toStdString(id));
   if (found == nullptr) return;
-  WorkflowStep edited = *found;
-  if (changes.contains("label")) edited.label = app::toStdString(changes.value("label").toString());
-  if (changes.contains("description")) edited.description = app::toStdString(changes.value("description").toString());
+  // The sheet's fields as stored, with what the sheet changed on top; the
+  // codec decides what each type keeps.
+  StepSheetFields f = readStepConfig(*found, resources());
+  const auto text = [&](const char* key, std::string& field) {
+    if (changes.contains(key)) field = app::toStdString(changes.value(key).toString());
+  };
+  text("label", f.label);
+  text("description", f.explanation);
+  text("systemPrompt", f.systemPrompt);
+  text("question", f.question);
+  text("endMessage", f.endMessage);
+  text("returnRoute", f.returnRoute);
+  text("returnLabel", f.returnLabel);
+  text("itemsSource", f.itemsSource);
+  text("itemLabelField", f.itemLabelField);
+  text("resultMemoryKey", f.resultMemoryKey);
+  text("outputType", f.outputType);
+  if (changes.contains("waitForInput")) f.waitForInput = changes.value("waitForInput").toBool();
+  if (changes.contains("maxParallel")) f.maxParallel = changes.value("maxParallel").toLongLong();
+  if (changes.contains("maxIterations")) {
+    const long long rounds = changes.value("maxIterations").toLongLong();
+    f.maxIterations = rounds < 0 ? std::nullopt : std::optional(rounds);
+  }
+  if (changes.contains("schema")) f.schema = schemaFieldsFrom(changes.value("schema").toList(), *found);
+  if (changes.contains("branches")) {
+    f.branches.clear();
+    f.branchOrigins.clear();
+    const QVariantList typed = changes.value("branches").toList();
+    for (qsizetype i = 0; i < typed.size(); ++i) {
+      f.branches.push_back(app::toStdString(typed.at(i).toString()));
+      const bool known = i < branchOrigins.size() && !branchOrigins.at(i).isNull() && branchOrigins.at(i).toInt() >= 0;
+      f.branchOrigins.push_back(known ? std::optional(branchOrigins.at(i).toInt()) : std::nullopt);
+    }
+  }
+  if (changes.contains("toolsOn")) {
+    // A switch the sheet does not name counts as on.
+    f.switches.toolsOn = switchMap(changes.value("toolsOn"));
+    f.switches.serversOn = switchMap(changes.value("serversOn"));
+    f.switches.filesOn = switchMap(changes.value("filesOn"));
+    f.switches.imagesOn = switchMap(changes.value("imagesOn"));
+  }
+  if (changes.contains("intakeForm")) {
+    // The designer's JSON object, or none.
+    const auto form = JSONValue::tryParse(app::toStdString(changes.value("intakeForm").toString()));
+    f.intakeForm = form && form->isObject() ? std::optional(*form) : std::nullopt;
+  }
+  WorkflowStep edited = updatedStep(*found, f, resources());
   if (changes.contains("functionName"))
     edited.config.set("functionName", app::toStdString(changes.value("functionName").toString()));
-  // The system prompt: an agent step's as typed, any other step's as
-  // stored; a legacy "prompt" moves to it, and an empty one is not kept.
-  {
-    const bool agent = edited.type == graph::kLlm || edited.type == graph::kSubagent || edited.type == graph::kEvaluate;
-    const std::string prompt = agent && changes.contains("systemPrompt")
-                                   ? app::toStdString(changes.value("systemPrompt").toString())
-                                   : storedSystemPrompt(found->config);
-    edited.config.erase("prompt");
-    setOrErase(edited.config, "systemPrompt", prompt);
-  }
-  // An approval's question as typed, any other step's as stored; an empty
-  // one asks nothing.
-  setOrErase(edited.config, "question",
-             edited.type == graph::kApproval && changes.contains("question")
-                 ? app::toStdString(changes.value("question").toString())
-                 : textIn(found->config, "question"));
-  // A suggestion no step edits is kept only when it says something.
-  if (textIn(found->config, "promptSuggestie").empty()) edited.config.erase("promptSuggestie");
-  if (edited.type == graph::kEvaluate && changes.contains("outputType")) {
-    const int count = changes.value("maxIterations", 3).toInt();
-    edited.config = encodeEvaluateOutput(edited.config, app::toStdString(changes.value("outputType").toString()),
-                                         changes.contains("schema")
-                                             ? schemaFieldsFrom(changes.value("schema").toList(), *found)
-                                             : schemaFields(edited.config.find("outputSchema")),
-                                         count < 0 ? std::nullopt : std::optional<long long>(count));
-  }
-  // The end step's closing message and way back; other steps carry no way back.
-  if (edited.type == graph::kEnd) {
-    if (changes.contains("endMessage")) setOrErase(edited.config, "eindBericht", app::toStdString(changes.value("endMessage").toString()));
-    if (changes.contains("returnRoute"))
-      setOrErase(edited.config, "returnRoute", graph::trimmedHorizontalSpace(app::toStdString(changes.value("returnRoute").toString())));
-    if (changes.contains("returnLabel"))
-      setOrErase(edited.config, "returnLabel", graph::trimmedHorizontalSpace(app::toStdString(changes.value("returnLabel").toString())));
-  } else {
-    edited.config.erase("returnRoute");
-    edited.config.erase("returnLabel");
-    setOrErase(edited.config, "eindBericht", textIn(found->config, "eindBericht"));
-  }
-  // Waiting for the user is an agent step's choice; stored as true only.
-  if (const JSONValue* wait = edited.config.find("wachtOpInput"); wait != nullptr && wait->boolValue() != std::optional(true))
-    edited.config.erase("wachtOpInput");
-  // An agent step's answer and whether it waits for the user.
-  if (edited.type == graph::kLlm) {
-    if (changes.contains("waitForInput")) {
-      if (changes.value("waitForInput").toBool()) edited.config.set("wachtOpInput", true);
-      else edited.config.erase("wachtOpInput");
-    }
-    if (changes.contains("outputType")) {
-      const JSONValue* iterations = edited.config.find("maxIterations");
-      std::optional<long long> keep;
-      if (iterations != nullptr && iterations->isNumber() && *iterations->numberValue() >= 0)
-        keep = static_cast<long long>(*iterations->numberValue());
-      edited.config = encodeEvaluateOutput(edited.config, app::toStdString(changes.value("outputType").toString()),
-                                           schemaFields(edited.config.find("outputSchema")), keep);
-    }
-  }
-  // A sub-agent step's items, their names, how many run at once and where
-  // their results go.
-  if (edited.type == graph::kSubagent && changes.contains("itemsSource")) {
-    const std::string source = app::toStdString(changes.value("itemsSource").toString());
-    edited.config.set("itemsSource", source.empty() ? "state.leerlingbestanden_json" : source);
-    const std::string label = app::toStdString(changes.value("itemLabelField").toString());
-    edited.config.set("itemLabelField", label.empty() ? "naam" : label);
-    edited.config.set("maxParallel", std::clamp(changes.value("maxParallel", 4).toInt(), 1, 12));
-    setOrErase(edited.config, "resultMemoryKey", app::toStdString(changes.value("resultMemoryKey").toString()));
-  } else if (edited.type != graph::kSubagent) {
-    for (const char* key : {"itemsSource", "itemLabelField", "maxParallel", "resultMemoryKey"}) edited.config.erase(key);
-  }
-  // Only an evaluation edits its rounds; another step keeps a stored count
-  // as a whole number, and drops a negative or malformed one.
-  if (edited.type != graph::kEvaluate) {
-    const JSONValue* rounds = found->config.find("maxIterations");
-    if (rounds != nullptr && rounds->isNumber() && *rounds->numberValue() >= 0)
-      edited.config.set("maxIterations", static_cast<long long>(*rounds->numberValue()));
-    else
-      edited.config.erase("maxIterations");
-  }
-  // What an agent step may use of the workflow's tools, servers and files.
-  if (takesResources(edited) && changes.contains("toolsOn")) {
-    StepSwitches on;
-    on.toolsOn = switchMap(changes.value("toolsOn"));
-    on.serversOn = switchMap(changes.value("serversOn"));
-    on.filesOn = switchMap(changes.value("filesOn"));
-    on.imagesOn = switchMap(changes.value("imagesOn"));
-    for (const char* key : {"toolSettings", "disabledMcpServers", "disabledBestandsNamen", "disabledAfbeeldingNamen"})
-      edited.config.erase(key);
-    on.write(edited.config, found->config, resources());
-  }
-  // The start step's intake form: the designer's JSON object, or none.
-  if (edited.type == graph::kStart && changes.contains("intakeForm")) {
-    const auto form = JSONValue::tryParse(app::toStdString(changes.value("intakeForm").toString()));
-    if (form && form->isObject()) edited.config.set("intakeForm", *form);
-    else edited.config.erase("intakeForm");
-  }
-  std::optional<std::vector<std::optional<int>>> origins;
-  if (edited.type == graph::kCondition && changes.contains("branches")) {
-    // Blank branches go, at any position, with their links; the kept ones
-    // are stored as typed and keep where they came from.
-    const auto originAt = [&](qsizetype i) -> std::optional<int> {
-      if (i >= branchOrigins.size() || branchOrigins.at(i).isNull()) return std::nullopt;
-      const int index = branchOrigins.at(i).toInt();
-      return index < 0 ? std::nullopt : std::optional(index);
-    };
-    const QVariantList typed = changes.value("branches").toList();
-    JSONValue::Array list;
-    origins.emplace();
-    for (qsizetype i = 0; i < typed.size(); ++i) {
-      const QString text = typed.at(i).toString();
-      if (text.trimmed().isEmpty()) continue;
-      list.push_back(JSONValue::object({{"condition", app::toStdString(text)}}));
-      origins->push_back(originAt(i));
-    }
-    if (list.empty()) {
-      edited.config.erase("branches");
-      origins->push_back(originAt(0));
-    } else {
-      edited.config.set("branches", JSONValue(std::move(list)));
-    }
-  }
-  document_.graph.updateStep(edited, origins);
+  document_.graph.updateStep(edited, keptBranchOrigins(*found, f));
   graphEdited();
 }
 

@@ -5,9 +5,10 @@ import Corvane.Ui
 import Corvane.Forms
 
 // The intake of an automation workflow: its title and description, the
-// form, the uploads still under way or failed (each failed one with Retry
-// and Delete), any error in red, and Cancel and Start. The form is
-// disabled while the start runs; Cancel stays usable.
+// form, the button that picks files for its file fields, the uploads still
+// under way or failed (each failed one with Retry and Delete), any error in
+// red, and Cancel and Start. The form is disabled while the start runs;
+// Cancel stays usable.
 Rectangle {
     id: root
     objectName: "n8nIntakeSheet"
@@ -18,12 +19,14 @@ Rectangle {
     readonly property string shownError: root.intake.error.length > 0 ? root.intake.error
                                          : (root.files ? root.files.error : "")
     implicitWidth: 560
-    implicitHeight: Math.max(360, Math.min(620, content.implicitHeight + 120))
+    // Tall enough for everything up to 620, then the form scrolls.
+    implicitHeight: Math.max(360, Math.min(620, sheetLayout.implicitHeight + 40))
     radius: 12
     color: Theme.surface
     border.color: Theme.separator
 
     ColumnLayout {
+        id: sheetLayout
         anchors.fill: parent
         anchors.margins: 20
         spacing: 12
@@ -77,6 +80,41 @@ Rectangle {
                     Layout.fillWidth: true
                     visible: root.intake.hasFields
                     form: root.intake.fields
+                }
+                // Files for the form's file fields, picked apart from any
+                // one field; each upload then shows on its row below.
+                Button {
+                    id: addFiles
+                    objectName: "n8nIntakeAddFiles"
+                    text: L10n.t("CHAT.ADD_FILES")
+                    visible: root.files !== null
+                    enabled: !root.intake.starting && !(root.files && root.files.uploading)
+                    onClicked: {
+                        fileChooser.active = true
+                        fileChooser.item.open()
+                    }
+                    contentItem: RowLayout {
+                        spacing: 6
+                        Icon {
+                            name: "paperclip"
+                            size: 14
+                            color: addFiles.enabled ? Theme.text : Theme.secondaryText
+                        }
+                        Label {
+                            text: addFiles.text
+                            color: addFiles.enabled ? Theme.text : Theme.secondaryText
+                        }
+                    }
+                }
+                Loader {
+                    id: fileChooser
+                    active: false
+                    sourceComponent: Component {
+                        FormUploadDialog {
+                            objectName: "n8nIntakeFileChooser"
+                            form: root.intake.fields
+                        }
+                    }
                 }
                 ColumnRepeater {
                     Layout.fillWidth: true

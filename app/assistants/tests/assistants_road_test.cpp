@@ -437,6 +437,7 @@ TEST_F(AssistantsRoadTest, AnAutomationFillsItsIntakeStartsAndItsPageFollowsTheR
   QQuickItem* start = shown("n8nIntakeStart");
   ASSERT_NE(start, nullptr);
   EXPECT_FALSE(start->isEnabled());  // the subject is required
+  EXPECT_EQ(shown("n8nIntakeAddFiles", 0), nullptr);  // no file field, no file button
 
   // The user types the subject into the form; the start waits for its check.
   QQuickItem* form = shown("n8nIntakeForm");
@@ -654,6 +655,32 @@ TEST_F(AssistantsRoadTest, AnIntakeUploadThatFailsCanBeRetriedOrDeleted) {
   ASSERT_NO_FATAL_FAILURE(click(shown("n8nIntakeUploadDelete-2")));
   ASSERT_TRUE(QTest::qWaitFor([&] { return harness->find("n8nIntakeUpload-2") == nullptr; }, 5000));
   EXPECT_EQ(shown("n8nIntakeError", 0), nullptr);
+
+  // The sheet's own button picks files for the form apart from any field:
+  // its chooser opens, and the files it hands over join the form's files.
+  QQuickItem* addFiles = shown("n8nIntakeAddFiles");
+  ASSERT_NE(addFiles, nullptr);
+  EXPECT_TRUE(addFiles->isEnabled());
+  EXPECT_EQ(harness->find("n8nIntakeFileChooser"), nullptr);  // made on first use
+  ASSERT_NO_FATAL_FAILURE(click(addFiles));
+  QObject* chooser = harness->find("n8nIntakeFileChooser");
+  ASSERT_NE(chooser, nullptr);
+  EXPECT_TRUE(chooser->property("visible").toBool());
+  // Accepting hands its choice on. (Picking inside the dialog is the
+  // dialog's own: the choice is handed over as accepting would.)
+  ASSERT_TRUE(QMetaObject::invokeMethod(chooser, "accept"));
+  harness->settle();
+  EXPECT_FALSE(chooser->property("visible").toBool());
+  const auto second = temp.path() / "tweede.txt";
+  std::ofstream(second) << "Huiswerk: blz. 12.";
+  ASSERT_TRUE(QMetaObject::invokeMethod(
+      chooser, "upload",
+      Q_ARG(QVariant, QVariant::fromValue(QList<QUrl>{QUrl::fromLocalFile(QString::fromStdString(second.string()))}))));
+  ASSERT_NE(shown("formFile_notities_1"), nullptr);
+  EXPECT_EQ(shown("n8nIntakeError", 0), nullptr);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return shown("n8nIntakeStart")->isEnabled(); }, 5000));
+  harness->settle(200);
+  harness->screenshot("automation-intake-files-added");
   for (const QString& warning : warnings.warnings()) EXPECT_FALSE(warning.contains("qrc:/")) << warning.toStdString();
 }
 

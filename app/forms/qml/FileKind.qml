@@ -19,12 +19,28 @@ Column {
         width: kind.width
     }
     Button {
+        id: uploadButton
         objectName: "formFileUpload_" + kind.name
-        text: "\u{1F4CE} " + (kind.form ? kind.form.text("CHAT.ADD_FILES") : "")
+        text: kind.form ? kind.form.text("CHAT.ADD_FILES") : ""
         enabled: !kind.field.readOnly && !(kind.form && kind.form.files && kind.form.files.uploading)
         onClicked: {
             uploadDialog.active = true
             uploadDialog.item.open()
+        }
+        // The paperclip from the icon map: the emoji is missing from most fonts.
+        contentItem: Row {
+            spacing: 6
+            Icon {
+                anchors.verticalCenter: parent.verticalCenter
+                name: "paperclip"
+                size: 14
+                color: uploadButton.enabled ? Theme.text : Theme.secondaryText
+            }
+            Label {
+                anchors.verticalCenter: parent.verticalCenter
+                text: uploadButton.text
+                color: uploadButton.enabled ? Theme.text : Theme.secondaryText
+            }
         }
     }
     Label {

@@ -8,7 +8,9 @@ FileDialog {
     objectName: "formUploadDialog"
     property FormFieldsModel form: null
     fileMode: FileDialog.OpenFiles
-    onAccepted: {
-        for (var i = 0; i < dialog.selectedFiles.length; ++i) dialog.form.uploadFile(dialog.selectedFiles[i])
+    onAccepted: dialog.upload(dialog.selectedFiles)
+    // Hands the chosen files to the form's file service.
+    function upload(files) {
+        for (var i = 0; i < files.length; ++i) dialog.form.uploadFile(files[i])
     }
 }

@@ -21,7 +21,7 @@ std::vector<std::string> splitValues(const std::string& text, bool keepEmpty) {
     const std::string piece = text.substr(start, comma - start);
     start = comma + 1;
     if (piece.empty()) continue;
-    std::string trimmed = graph::trimmedWhitespace(piece);
+    std::string trimmed = graph::trimmedHorizontalSpace(piece);
     if (!trimmed.empty() || keepEmpty) out.push_back(std::move(trimmed));
   }
   return out;
@@ -41,7 +41,8 @@ SchemaField SchemaField::fromStored(const std::string& name, const JSONValue& va
   field.name = name;
   field.original = value;
   field.type = "custom";
-  const std::string text = graph::trimmedWhitespace(value.isString() ? *value.stringValue() : std::string());
+  // Trimmed of spaces and tabs; a line break keeps the text as written.
+  const std::string text = graph::trimmedHorizontalSpace(value.isString() ? *value.stringValue() : std::string());
   const auto open = text.find('[');
   const auto close = text.rfind(']');
   if (text.starts_with("z.enum") && open != std::string::npos && close != std::string::npos && close > open) {
@@ -81,25 +82,28 @@ std::vector<SchemaField> schemaFields(const JSONValue* outputSchema) {
   return fields;
 }
 
-JSONObject encodeEvaluateOutput(JSONObject config, const std::string& outputType, const std::vector<SchemaField>& fields,
-                                std::optional<long long> maxIterations) {
-  const JSONValue* storedSchema = config.find("outputSchema");
+JSONObject schemaObject(const std::vector<SchemaField>& fields) {
+  JSONObject schema;
+  for (const SchemaField& field : fields) {
+    const std::string key = graph::trimmedHorizontalSpace(field.name);
+    if (!key.empty()) schema.set(key, field.storedValue());
+  }
+  return schema;
+}
+
+void writeOutputKeys(JSONObject& config, const JSONObject& stored, const JSONObject& schema,
+                     const std::optional<std::string>& outputType) {
+  const JSONValue* storedSchema = stored.find("outputSchema");
   const JSONObject before = storedSchema != nullptr && storedSchema->isObject() ? *storedSchema->objectValue() : JSONObject{};
-  const JSONValue* storedContract = config.find("outputContract");
+  const JSONValue* storedContract = stored.find("outputContract");
   JSONObject contract =
       storedContract != nullptr && storedContract->isObject() ? *storedContract->objectValue() : JSONObject{};
-  JSONObject schema;
-  if (outputType == "structured_json")
-    for (const SchemaField& field : fields) {
-      const std::string key = graph::trimmedHorizontalSpace(field.name);
-      if (!key.empty()) schema.set(key, field.storedValue());
-    }
   config.erase("outputSchema");
   config.erase("outputContract");
-  config.erase("maxIterations");
+  config.erase("outputType");
   if (!schema.empty()) {
     config.set("outputSchema", JSONValue(schema));
-    config.set("outputType", "structured_json");
+    if (outputType) config.set("outputType", "structured_json");
     contract.set("type", "structured_json");
     const bool unchanged = contract.contains("schema") && JSONValue(schema).jsonString() == JSONValue(before).jsonString();
     if (!unchanged) {
@@ -108,13 +112,20 @@ JSONObject encodeEvaluateOutput(JSONObject config, const std::string& outputType
       contract.set("schema", JSONValue(schema));
       contract.set("required", JSONValue(std::move(required)));
     }
-  } else {
-    config.set("outputType", outputType);
-    contract.set("type", outputType);
+  } else if (outputType) {
+    config.set("outputType", *outputType);
+    contract.set("type", *outputType);
     contract.erase("schema");
     contract.erase("required");
   }
   if (!contract.empty()) config.set("outputContract", JSONValue(std::move(contract)));
+}
+
+JSONObject encodeEvaluateOutput(JSONObject config, const std::string& outputType, const std::vector<SchemaField>& fields,
+                                std::optional<long long> maxIterations) {
+  const JSONObject stored = config;
+  writeOutputKeys(config, stored, outputType == "structured_json" ? schemaObject(fields) : JSONObject{}, outputType);
+  config.erase("maxIterations");
   if (maxIterations && *maxIterations >= 0) config.set("maxIterations", *maxIterations);
   return config;
 }

@@ -29,6 +29,18 @@ struct SchemaField {
 // The fields of a stored "outputSchema" in ascending name order.
 std::vector<SchemaField> schemaFields(const core::JSONValue* outputSchema);
 
+// The schema object of `fields` in display order: keys trimmed of spaces
+// and tabs, a blank key left out, a later key replacing an earlier one.
+core::JSONObject schemaObject(const std::vector<SchemaField>& fields);
+
+// Writes "outputSchema", "outputType" and "outputContract" into `config`
+// (replacing what it held), `stored` being the config the step was opened
+// with and `schema` the new schema. `outputType` is the output type of a
+// step that owns one ("llm", "evaluate"); a step that owns none passes
+// nothing and keeps its stored contract unless a schema is written.
+void writeOutputKeys(core::JSONObject& config, const core::JSONObject& stored, const core::JSONObject& schema,
+                     const std::optional<std::string>& outputType);
+
 // The output keys of an evaluate step's config after its sheet saved:
 // "outputSchema" only for "structured_json" (blank names dropped, a later
 // name replacing an earlier one), "outputType", the "outputContract" with

@@ -64,7 +64,7 @@ Popup {
         systemPromptField.text = value.systemPrompt || ""
         questionField.text = value.question || ""
         contractBox.currentIndex = Math.max(0, contractChoices.map(c => c.value).indexOf(value.outputType || "structured_json"))
-        iterationsField.text = value.maxIterations !== undefined ? String(value.maxIterations) : "3"
+        iterationsField.text = value.maxIterations >= 0 ? String(value.maxIterations) : ""
         const list = value.branches || []
         texts = list.slice()
         branches = list.slice()

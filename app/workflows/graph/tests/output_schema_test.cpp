@@ -27,6 +27,7 @@ TEST(OutputSchema, ReadsStoredEntries) {
       {JSONValue("z.boolean()"), "boolean", ""},
       {JSONValue("z.enum(['low', \"high\",,  'mid' ])"), "enum", "low, high, mid"},
       {JSONValue("z.string().min(3)"), "custom", ""},
+      {JSONValue("z.string()\n"), "custom", ""},  // a line break is not trimmed
       {JSONValue::object({{"type", "string"}}), "custom", ""},
   };
   for (const auto& c : cases) {
