@@ -606,11 +606,27 @@ void TranscriptionModel::startRecording(const QString& context, const QString& k
     isStarting_ = false;
     Q_EMIT stateChanged();
   };
-  // The desktop has no microphone permission of its own to ask for: an
-  // input that cannot be opened is reported when the recorder starts.
+  // The microphone first, as a permission would be asked: the desktop has
+  // none to ask for, so the input is opened, and one that does not open is
+  // the refusal the user can mend in the sound settings. With no input
+  // device at all, the panel says that none was found instead.
+  const auto refused = [this](const RecorderError& e) {
+    microphoneDenied_ = true;
+    microphoneMissing_ = e.code() == RecorderError::Code::noMicrophone;
+    notify(e.messageKey(), true);
+  };
+  try {
+    recorder_.openInput();
+  } catch (const RecorderError& e) {
+    refused(e);
+    return done();
+  }
+  microphoneDenied_ = false;
+  microphoneMissing_ = false;
   const auto capacity = store_.availableCapacity();
   const auto disk = recording::classifyDisk(capacity);
   if (disk == recording::DiskState::critical) {
+    recorder_.closeInput();
     notify("DESKTOP_LOCAL_RECORDING.DISK_TOO_LOW_TO_START", true);
     return done();
   }
@@ -646,22 +662,17 @@ void TranscriptionModel::startRecording(const QString& context, const QString& k
       throw;
     }
   } catch (const RecordingStoreError& e) {
+    recorder_.closeInput();
     notify(e.messageKey(), true);
     return done();
   } catch (const RecorderError& e) {
-    // The desktop grants the microphone without asking: an input that does
-    // not open is the refusal the user can mend in the sound settings. With
-    // no input device at all, the panel says that none was found instead.
-    microphoneDenied_ = true;
-    microphoneMissing_ = e.code() == RecorderError::Code::noMicrophone;
-    notify(e.messageKey(), true);
+    refused(e);
     return done();
   } catch (const std::exception&) {
+    recorder_.closeInput();
     notify("FEATURES.TRANSCRIPTIE.START_RECORDING_ERROR", true);
     return done();
   }
-  microphoneDenied_ = false;
-  microphoneMissing_ = false;
   activeRecordingID_ = r.id;
   jobs_.start([cloud = &cloud_, r](std::stop_token) {
     try {

@@ -635,6 +635,46 @@ TEST_F(TranscriptionModelTest, AMicrophoneThatDoesNotOpenLeavesNoRecordingBehind
   model->handleTermination();
 }
 
+TEST_F(TranscriptionModelTest, TheMicrophoneIsAskedBeforeTheDiskSoARefusedOneIsHeardFirst) {
+  struct Case {
+    const char* name;
+    bool refuse;
+    bool noDevice;
+    std::optional<std::int64_t> free;
+    const char* notice;
+    bool records;
+  };
+  constexpr std::int64_t kFull = 209'715'199;  // below the 200 MiB a start needs
+  const Case cases[] = {
+      {"refused microphone, full disk", true, false, kFull, "FEATURES.TRANSCRIPTIE.MICROPHONE_PERMISSION_REQUIRED", false},
+      {"no microphone, full disk", true, true, kFull, "FEATURES.TRANSCRIPTIE.NO_MICROPHONE", false},
+      {"microphone, full disk", false, false, kFull, "DESKTOP_LOCAL_RECORDING.DISK_TOO_LOW_TO_START", false},
+      {"microphone, room enough", false, false, std::int64_t{1} << 40, "FEATURES.TRANSCRIPTIE.RECORDING_STARTED", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::optional<std::int64_t> free = c.free;
+    store = std::make_unique<recording::LocalRecordingStore>(temp.path() / c.name, [] { return testKey(); },
+                                                             [&free] { return free; });
+    microphone->refuse = c.refuse;
+    microphone->noDevice = c.noDevice;
+    const int startsBefore = microphone->starts;
+    make();
+    model->startRecording(QStringLiteral("meeting"), QString());
+    EXPECT_EQ(model->noticeText(), QString::fromLatin1(c.notice));
+    EXPECT_EQ(model->isRecording(), c.records);
+    EXPECT_EQ(model->microphoneDenied(), c.refuse);
+    // A microphone that opened for a start the disk refused is closed again.
+    EXPECT_EQ(microphone->starts - startsBefore, c.refuse ? 0 : 1);
+    EXPECT_EQ(microphone->current != nullptr, c.records);
+    if (!c.records) {
+      EXPECT_TRUE(!fs::exists(store->root()) || fs::is_empty(store->root()));
+    }
+    model->handleTermination();
+    model.reset();
+  }
+}
+
 TEST_F(TranscriptionModelTest, TheSoundSettingsOpenTheDesktopsProgramOrGiveAHint) {
   const fs::path bin = temp.path() / "bin";
   fs::create_directories(bin);
