@@ -6,7 +6,6 @@
 #include <QGuiApplication>
 #include <QLocale>
 #include <QPointer>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTextBoundaryFinder>
@@ -25,6 +24,7 @@
 #include "recording/on_gui.h"
 #include "ui/interface_locale.h"
 #include "ui/l10n_bridge.h"
+#include "ui/sound_settings.h"
 #include "workspace/closed_mode_rules.h"
 
 namespace corvane::recording_app {
@@ -1603,20 +1603,7 @@ void TranscriptionModel::deleteTranscript(const QString& qid) {
 }
 
 void TranscriptionModel::openSoundSettings() {
-  // Fixed programs with fixed arguments, found on the search path.
-  static const std::pair<const char*, QStringList> kPrograms[] = {
-      {"gnome-control-center", {QStringLiteral("sound")}},
-      {"kcmshell6", {QStringLiteral("kcm_pulseaudio")}},
-      {"kcmshell5", {QStringLiteral("kcm_pulseaudio")}},
-      {"pavucontrol", {QStringLiteral("--tab=4")}},
-      {"xfce4-mixer", {}},
-  };
-  for (const auto& [name, arguments] : kPrograms) {
-    const QString program = QStandardPaths::findExecutable(QString::fromLatin1(name), services_.settingsSearchPaths);
-    if (program.isEmpty()) continue;
-    if (QProcess::startDetached(program, arguments)) return;
-  }
-  notify("NATIVE.TRANSCRIPTION.MIC_SETTINGS_HINT", false);
+  if (!app::openDesktopSoundSettings(services_.settingsSearchPaths)) notify("NATIVE.TRANSCRIPTION.MIC_SETTINGS_HINT", false);
 }
 
 void TranscriptionModel::checkAccess() {

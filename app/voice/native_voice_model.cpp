@@ -247,6 +247,7 @@ void NativeVoiceModel::start(const NativeVoiceConfiguration& configuration, cons
   operation_ = op;
   connecting_ = true;
   error_.clear();
+  microphone_ = Microphone::untried;
   configuration_ = configuration;
   chatID_ = chatID;
   history_ = std::move(history);
@@ -519,12 +520,19 @@ void NativeVoiceModel::startFailed(std::uint64_t op, std::exception_ptr error) {
   } catch (const GeminiFailure& e) {
     type = voiceFailureTypeName(e);
     code = static_cast<long>(e.kind);
-    if (e.kind == GeminiFailure::Kind::microphone) key = "SPRAAKCHAT.MIC_PERMISSION_REQUIRED";
-    if (e.kind == GeminiFailure::Kind::noMicrophone) key = "FEATURES.TRANSCRIPTIE.NO_MICROPHONE";
+    if (e.kind == GeminiFailure::Kind::microphone) {
+      key = "SPRAAKCHAT.MIC_PERMISSION_REQUIRED";
+      microphone_ = Microphone::refused;
+    }
+    if (e.kind == GeminiFailure::Kind::noMicrophone) {
+      key = "FEATURES.TRANSCRIPTIE.NO_MICROPHONE";
+      microphone_ = Microphone::missing;
+    }
   } catch (const MicrophoneFailure& e) {
     type = voiceFailureTypeName(e);
     code = e.noMicrophone ? 1 : 0;
     key = e.noMicrophone ? "FEATURES.TRANSCRIPTIE.NO_MICROPHONE" : "SPRAAKCHAT.MIC_PERMISSION_REQUIRED";
+    microphone_ = e.noMicrophone ? Microphone::missing : Microphone::refused;
   } catch (const backend::FunctionsError& e) {
     type = voiceFailureTypeName(e);
     code = static_cast<long>(e.code());
@@ -548,9 +556,10 @@ void NativeVoiceModel::fail(const std::string& key) {
 
 void NativeVoiceModel::markConnected() {
   connectionDeadline_.reset();
-  bool change = connecting_ || !connected_;
+  bool change = connecting_ || !connected_ || microphone_ != Microphone::opened;
   connecting_ = false;
   connected_ = true;
+  microphone_ = Microphone::opened;
   if (transport_) transport_->setMicrophoneEnabled(!muted_);
   if (change) Q_EMIT changed();
 }
