@@ -171,6 +171,52 @@ TranscriptionModel::~TranscriptionModel() {
   jobs_.stopAll();
 }
 
+RecorderPanelLook recorderPanelLook(bool starting, bool recording, bool paused) {
+  RecorderPanelLook look;
+  look.tone = recording ? (paused ? "paused" : "recording") : "";
+  if (starting) {
+    look.symbol = "ellipsis.circle";
+    look.buttonKey = "FEATURES.TRANSCRIPTIE.CONNECTING";
+  } else if (recording) {
+    look.symbol = paused ? "play.fill" : "pause.fill";
+    look.buttonKey = paused ? "FEATURES.TRANSCRIPTIE.RESUME_RECORDING" : "FEATURES.TRANSCRIPTIE.PAUSE_RECORDING";
+  }
+  if (recording) {
+    look.statusKey = paused ? "FEATURES.TRANSCRIPTIE.RECORDING_PAUSED" : "FEATURES.TRANSCRIPTIE.RECORDING_IN_PROGRESS";
+  } else if (starting) {
+    look.statusKey = "FEATURES.TRANSCRIPTIE.CONNECTING";
+  }
+  return look;
+}
+
+double recorderMeterShare(double level, bool paused) {
+  if (paused || !(level > 0)) return 0;
+  return std::min(level, 1.0);
+}
+
+QVariantMap TranscriptionModel::recorderLook() const {
+  const RecorderPanelLook look = recorderPanelLook(isStarting_, recorder_.isRecording(), recorder_.isPaused());
+  const double share = recorderMeterShare(recorder_.level(), recorder_.isPaused());
+  return {{QStringLiteral("symbol"), QString::fromLatin1(look.symbol)},
+          {QStringLiteral("buttonKey"), QString::fromLatin1(look.buttonKey)},
+          {QStringLiteral("statusKey"), QString::fromLatin1(look.statusKey)},
+          {QStringLiteral("tone"), QString::fromLatin1(look.tone)},
+          {QStringLiteral("meter"), share},
+          {QStringLiteral("meterText"), QString::number(static_cast<int>(share * 100.0 + 1e-9)) + QLatin1Char('%')}};
+}
+
+bool TranscriptionModel::pressRecord() {
+  if (recorder_.isRecording()) {
+    if (recorder_.isPaused()) {
+      recorder_.resume();
+    } else {
+      recorder_.pause();
+    }
+    return false;
+  }
+  return !isBusy();
+}
+
 bool TranscriptionModel::isBusy() const {
   return recorder_.isRecording() || isStarting_ || generatingMinutes_ || improving_ || exporting_;
 }

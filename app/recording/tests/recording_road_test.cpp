@@ -155,6 +155,12 @@ TEST_F(RecordingRoadTest, ARecordingMadeInTheWindowBecomesATranscriptWithSpeaker
   ASSERT_NO_FATAL_FAILURE(click("nav-transcription"));
   ASSERT_TRUE(QTest::qWaitFor([&] { return item("recordingPanel") != nullptr; }, 10000))
       << "destination " << app.workspace->property("destination").toString().toStdString();
+  // Ready: the record button starts, with the way to do it by keyboard.
+  ASSERT_NE(item("recorderHint"), nullptr);
+  EXPECT_EQ(item("recorderHint")->property("text").toString(),
+            model->text("FEATURES.TRANSCRIPTIE.CLICK_TO_START") + " · Ctrl+Alt+R");
+  EXPECT_EQ(item("recordButton")->property("text").toString(), model->text("FEATURES.TRANSCRIPTIE.START_RECORDING"));
+  EXPECT_EQ(item("stopButton"), nullptr);
   ASSERT_NO_FATAL_FAILURE(click("recordButton"));
   // The context sheet: a lesson, with keywords.
   ASSERT_NO_FATAL_FAILURE(click("context-lecture"));
@@ -173,11 +179,23 @@ TEST_F(RecordingRoadTest, ARecordingMadeInTheWindowBecomesATranscriptWithSpeaker
   EXPECT_EQ(model->lastKeywords(), QStringLiteral("breuken"));
   const std::string id = model->activeRecordingId().toStdString();
   ASSERT_NE(microphone->current, nullptr);
+  // Recording: the record button pauses, the stop button beside it stops.
+  EXPECT_EQ(item("recordButton")->property("text").toString(), model->text("FEATURES.TRANSCRIPTIE.PAUSE_RECORDING"));
+  EXPECT_EQ(item("recorderState")->property("text").toString(),
+            model->text("FEATURES.TRANSCRIPTIE.RECORDING_IN_PROGRESS"));
+  EXPECT_EQ(item("stopButton")->property("text").toString(), model->text("FEATURES.TRANSCRIPTIE.STOP_RECORDING"));
+  EXPECT_EQ(item("recorderHint"), nullptr);
   microphone->current->push(1.0);
-  ASSERT_NO_FATAL_FAILURE(click("pauseButton"));
+  ASSERT_NO_FATAL_FAILURE(click("recordButton"));
   EXPECT_TRUE(model->isPaused());
+  // Paused: the record button resumes, the stop button stays beside it.
+  EXPECT_EQ(item("recordButton")->property("text").toString(), model->text("FEATURES.TRANSCRIPTIE.RESUME_RECORDING"));
+  EXPECT_EQ(item("recordButtonIcon")->property("name").toString(), "play.fill");
+  EXPECT_EQ(item("recorderState")->property("text").toString(), model->text("FEATURES.TRANSCRIPTIE.RECORDING_PAUSED"));
+  EXPECT_NE(item("stopButton"), nullptr);
+  screenshot("recorder-paused");
   microphone->current->push(1.0);  // not recorded
-  ASSERT_NO_FATAL_FAILURE(click("pauseButton"));
+  ASSERT_NO_FATAL_FAILURE(click("recordButton"));
   microphone->current->push(1.0);
   ASSERT_TRUE(item("recordingElapsed") != nullptr);
   harness->settle(100);
@@ -188,7 +206,7 @@ TEST_F(RecordingRoadTest, ARecordingMadeInTheWindowBecomesATranscriptWithSpeaker
   EXPECT_TRUE(model->isRecording());
   QTest::keyClick(harness->window(), Qt::Key_R, Qt::ControlModifier | Qt::AltModifier);
   ASSERT_TRUE(QTest::qWaitFor([&] { return !model->isPaused(); }, 5000));
-  ASSERT_NO_FATAL_FAILURE(click("recordButton"));
+  ASSERT_NO_FATAL_FAILURE(click("stopButton"));
   EXPECT_FALSE(model->isRecording());
 
   // Uploaded, transcribed and listed through the history listener.
@@ -227,7 +245,7 @@ TEST_F(RecordingRoadTest, OnTheEmbeddedBackendARecordingSaysItsTranscriptionNeed
   const std::string id = model->activeRecordingId().toStdString();
   ASSERT_NE(microphone->current, nullptr);
   microphone->current->push(2.0);
-  ASSERT_NO_FATAL_FAILURE(click("recordButton"));
+  ASSERT_NO_FATAL_FAILURE(click("stopButton"));
 
   const QString needsCloud = QStringLiteral(
       "Dit onderdeel heeft de cloudomgeving van je organisatie nodig en werkt niet in deze lokale installatie.");
@@ -348,7 +366,7 @@ TEST_F(RecordingRoadTest, NoMicrophoneIsSaidAndADamagedRecordingSaysWhatWasLostA
     file.put(byte);
   }
   microphone->current->push(1.0);
-  ASSERT_NO_FATAL_FAILURE(click("recordButton"));
+  ASSERT_NO_FATAL_FAILURE(click("stopButton"));
   EXPECT_FALSE(model->isRecording());
 
   // The toast says what was lost and what went up.
@@ -569,7 +587,7 @@ TEST_F(RecordingRoadTest, AFailedUploadAndAFailedProcessingKeepTheRecordingSaySo
   const std::string id = model->activeRecordingId().toStdString();
   ASSERT_NE(microphone->current, nullptr);
   microphone->current->push(1.5);
-  ASSERT_NO_FATAL_FAILURE(click("recordButton"));
+  ASSERT_NO_FATAL_FAILURE(click("stopButton"));
   EXPECT_FALSE(model->isRecording());
 
   const auto toastSays = [&](const char* key) {
