@@ -77,6 +77,14 @@ Item {
             font.bold: true
             color: Theme.text
         }
+        Icon {
+            objectName: "transcriptionUnavailableIcon"
+            Layout.alignment: Qt.AlignHCenter
+            name: "lock"
+            size: 40
+            color: Theme.secondaryText
+            Accessible.ignored: true
+        }
         Label {
             Layout.alignment: Qt.AlignHCenter
             text: screen.t("NATIVE.TRANSCRIPTION.UNAVAILABLE")
