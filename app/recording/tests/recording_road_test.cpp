@@ -170,6 +170,9 @@ TEST_F(RecordingRoadTest, ARecordingMadeInTheWindowBecomesATranscriptWithSpeaker
             QStringLiteral("Een docent aan het woord, met af en toe een vraag uit de zaal."));
   QQuickItem* keywords = nullptr;
   ASSERT_TRUE(QTest::qWaitFor([&] { return (keywords = item("contextKeywords")) != nullptr; }, 5000));
+  // A field of several lines that keeps what is typed whole.
+  keywords->setProperty("text", QString(4100, QLatin1Char('k')));
+  EXPECT_EQ(keywords->property("text").toString().size(), 4100);
   keywords->setProperty("text", QStringLiteral("breuken"));
   EXPECT_EQ(item("contextFileLine"), nullptr);  // a recording has no file
   screenshot("recording-context-sheet");
