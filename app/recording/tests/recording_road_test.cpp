@@ -155,6 +155,30 @@ TEST_F(RecordingRoadTest, ARecordingMadeInTheWindowBecomesATranscriptWithSpeaker
   ASSERT_NO_FATAL_FAILURE(click("nav-transcription"));
   ASSERT_TRUE(QTest::qWaitFor([&] { return item("recordingPanel") != nullptr; }, 10000))
       << "destination " << app.workspace->property("destination").toString().toStdString();
+  // No transcripts yet: the empty history says where they come from.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return item("transcriptListEmptyState") != nullptr; }, 10000));
+  EXPECT_EQ(item("transcriptListLoading"), nullptr);
+  EXPECT_EQ(item("transcriptListEmptyIcon")->property("name").toString(), "waveform");
+  EXPECT_EQ(item("transcriptListEmpty")->property("text").toString(), model->text("FEATURES.TRANSCRIPTIE.NO_HISTORY"));
+  EXPECT_EQ(item("transcriptListEmptyDescription")->property("text").toString(),
+            model->text("FEATURES.TRANSCRIPTIE.HISTORY_DESCRIPTION"));
+  screenshot("transcription-empty-history");
+  // A search of nothing: the magnifying glass, no description.
+  ASSERT_NO_FATAL_FAILURE(click("transcriptSearch"));
+  for (const char key : std::string("zzz")) QTest::keyClick(harness->window(), key);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return item("transcriptListEmptyIcon") != nullptr &&
+                                           item("transcriptListEmptyIcon")->property("name").toString() == "magnifyingglass"; },
+                              5000));
+  EXPECT_EQ(item("transcriptListEmpty")->property("text").toString(),
+            model->text("FEATURES.TRANSCRIPTIE.HISTORY_NO_RESULTS"));
+  EXPECT_EQ(item("transcriptListEmptyDescription"), nullptr);
+  // Only spaces: as no search.
+  QTest::keyClick(harness->window(), Qt::Key_A, Qt::ControlModifier);
+  for (int i = 0; i < 3; ++i) QTest::keyClick(harness->window(), Qt::Key_Space);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return item("transcriptListEmptyDescription") != nullptr; }, 5000));
+  QTest::keyClick(harness->window(), Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClick(harness->window(), Qt::Key_Backspace);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return model->search().isEmpty(); }, 5000));
   // Ready: the record button starts, with the way to do it by keyboard.
   ASSERT_NE(item("recorderHint"), nullptr);
   EXPECT_EQ(item("recorderHint")->property("text").toString(),
@@ -264,6 +288,10 @@ TEST_F(RecordingRoadTest, OnTheEmbeddedBackendARecordingSaysItsTranscriptionNeed
   EXPECT_EQ(model->noticeText(), needsCloud);
   EXPECT_EQ(row()["statusText"].toString(), needsCloud);
   ASSERT_TRUE(QTest::qWaitFor([&] { return item(QString::fromStdString("localRecording-" + id)) != nullptr; }, 10000));
+  // Under the recordings on this computer: what they wait for.
+  ASSERT_NE(item("localPendingDescription"), nullptr);
+  EXPECT_EQ(item("localPendingDescription")->property("text").toString(),
+            model->text("DESKTOP_LOCAL_RECORDING.PENDING_DESCRIPTION"));
   // The transcript's own "being transcribed" ends too.
   ASSERT_TRUE(QTest::qWaitFor([&] { return item("transcriptProgress") == nullptr; }, 10000));
   EXPECT_FALSE(model->selectedTranscript()["processing"].toBool());
