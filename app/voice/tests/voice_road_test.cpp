@@ -475,10 +475,20 @@ TEST_F(VoiceRoadTest, ARefusedMicrophoneShowsTheMicrophoneSectionWithTheSoundSet
   EXPECT_EQ(panelText("voiceNotice"), text("NATIVE.TRANSCRIPTION.MIC_SETTINGS_HINT"));
   ASSERT_NO_FATAL_FAILURE(panelShot("voice-panel-no-sound-settings"));
 
+  // Started again on a computer without any microphone: said as such.
+  audio.refusedWith = voice::VoiceAudio::Refusal::noMicrophone;
+  relay.ticket.clear();
+  relay.firstAnswer = ready;
+  clickInPanel("voiceRetryButton");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return controller->microphoneMissing(); }, 20000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shown("voiceMicDenied") && !controller->active(); }, 20000));
+  EXPECT_EQ(panelText("voiceMicDeniedTitle"), text("FEATURES.TRANSCRIPTIE.NO_MICROPHONE"));
+  EXPECT_FALSE(shown("voiceMicDeniedText"));
+  EXPECT_FALSE(shown("voiceNotice"));
+
   // Mended in the settings: Start opens it and the conversation runs.
   audio.refuse = false;
   relay.ticket.clear();
-  relay.firstAnswer = ready;
   clickInPanel("voiceRetryButton");
   ASSERT_TRUE(QTest::qWaitFor(
       [&] {
