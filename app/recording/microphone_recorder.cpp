@@ -40,11 +40,15 @@ bool MicrophoneRecorder::startInput() {
   if (!services_.input) return false;
   input_ = services_.input();
   if (!input_) return false;
-  std::weak_ptr<recording::CaptureSink> weakSink = sink_;
   std::string error;
   const bool started = input_->start(
-      [weakSink](const recording::CaptureBuffer& buffer) {
-        if (auto sink = weakSink.lock()) sink->append(buffer);
+      [slot = slot_](const recording::CaptureBuffer& buffer) {
+        std::shared_ptr<recording::CaptureSink> sink;
+        {
+          const std::lock_guard lock(slot->mutex);
+          sink = slot->sink.lock();
+        }
+        if (sink) sink->append(buffer);
       },
       error);
   if (!started) {
@@ -59,8 +63,26 @@ bool MicrophoneRecorder::startInput() {
   return true;
 }
 
+void MicrophoneRecorder::openInput() {
+  if (isRecording_ || input_) return;
+  noDevice_ = false;
+  if (startInput()) return;
+  if (noDevice_) throw RecorderError(RecorderError::Code::noMicrophone, "no audio input device");
+  // The desktop grants the microphone without asking, so an input that is
+  // there but does not open is its refusal (as for a live conversation).
+  throw RecorderError(RecorderError::Code::permission, "the microphone could not be opened");
+}
+
+void MicrophoneRecorder::closeInput() {
+  if (isRecording_ || !input_) return;
+  input_->stop();
+  input_.reset();
+}
+
 void MicrophoneRecorder::start(std::unique_ptr<recording::EncryptedAudioWriter> writer, std::uint64_t maxBytes) {
   if (isRecording_) throw RecorderError(RecorderError::Code::noInput, "already recording");
+  // Throws before the writer is taken.
+  openInput();
   auto sink = std::make_shared<recording::CaptureSink>(std::move(writer), maxBytes);
   QPointer<MicrophoneRecorder> self(this);
   sink->onAppended = [self](std::uint64_t written, std::optional<recording::WriteFailure> failure) {
@@ -70,14 +92,9 @@ void MicrophoneRecorder::start(std::unique_ptr<recording::EncryptedAudioWriter> 
     onGui(self, [value](MicrophoneRecorder& m) { m.handleLevel(value); });
   };
   sink_ = sink;
-  noDevice_ = false;
-  if (!startInput()) {
-    // The writer goes with the sink; the caller finishes nothing twice.
-    sink_.reset();
-    if (noDevice_) throw RecorderError(RecorderError::Code::noMicrophone, "no audio input device");
-    // The desktop grants the microphone without asking, so an input that is
-    // there but does not open is its refusal (as for a live conversation).
-    throw RecorderError(RecorderError::Code::permission, "the microphone could not be opened");
+  {
+    const std::lock_guard lock(slot_->mutex);
+    slot_->sink = sink;
   }
   isRecording_ = true;
   isPaused_ = false;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 #include <QObject>
@@ -82,8 +83,17 @@ class MicrophoneRecorder final : public QObject {
   // Told why writing stopped (GUI thread).
   std::function<void(recording::WriteFailure)> onWriteFailure;
 
-  // Throws RecorderError noInput when no input opens; the recorder is
-  // then idle and the writer untouched.
+  // Opens the default input before there is a file to record into, so
+  // that a refused microphone is known first; its sound is dropped until
+  // start(). Throws RecorderError (noMicrophone: no input device at all;
+  // permission: one that is there but does not open); the recorder is then
+  // idle. Nothing happens while recording or when the input is open.
+  void openInput();
+  // Closes an input that openInput() opened and start() did not take.
+  void closeInput();
+  // Records into `writer` through the input openInput() opened, else opens
+  // it first. Throws RecorderError as openInput() (noInput while already
+  // recording); the recorder is then idle and the writer untouched.
   void start(std::unique_ptr<recording::EncryptedAudioWriter> writer, std::uint64_t maxBytes);
   Q_INVOKABLE void pause();
   Q_INVOKABLE void resume();
@@ -106,9 +116,17 @@ class MicrophoneRecorder final : public QObject {
   bool noDevice_ = false;
   std::chrono::steady_clock::time_point now() const { return services_.now(); }
 
+  // Where the input's buffers go, read on the audio thread: none until a
+  // recording starts.
+  struct SinkSlot {
+    std::mutex mutex;
+    std::weak_ptr<recording::CaptureSink> sink;
+  };
+
   Services services_;
   std::unique_ptr<AudioInput> input_;
   std::shared_ptr<recording::CaptureSink> sink_;
+  std::shared_ptr<SinkSlot> slot_ = std::make_shared<SinkSlot>();
   QTimer timer_;
   bool isRecording_ = false;
   bool isPaused_ = false;

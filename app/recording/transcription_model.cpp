@@ -6,7 +6,6 @@
 #include <QGuiApplication>
 #include <QLocale>
 #include <QPointer>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTextBoundaryFinder>
@@ -25,6 +24,7 @@
 #include "recording/on_gui.h"
 #include "ui/interface_locale.h"
 #include "ui/l10n_bridge.h"
+#include "ui/sound_settings.h"
 #include "workspace/closed_mode_rules.h"
 
 namespace corvane::recording_app {
@@ -169,6 +169,52 @@ TranscriptionModel::~TranscriptionModel() {
   handleTermination();
   listener_.remove();
   jobs_.stopAll();
+}
+
+RecorderPanelLook recorderPanelLook(bool starting, bool recording, bool paused) {
+  RecorderPanelLook look;
+  look.tone = recording ? (paused ? "paused" : "recording") : "";
+  if (starting) {
+    look.symbol = "ellipsis.circle";
+    look.buttonKey = "FEATURES.TRANSCRIPTIE.CONNECTING";
+  } else if (recording) {
+    look.symbol = paused ? "play.fill" : "pause.fill";
+    look.buttonKey = paused ? "FEATURES.TRANSCRIPTIE.RESUME_RECORDING" : "FEATURES.TRANSCRIPTIE.PAUSE_RECORDING";
+  }
+  if (recording) {
+    look.statusKey = paused ? "FEATURES.TRANSCRIPTIE.RECORDING_PAUSED" : "FEATURES.TRANSCRIPTIE.RECORDING_IN_PROGRESS";
+  } else if (starting) {
+    look.statusKey = "FEATURES.TRANSCRIPTIE.CONNECTING";
+  }
+  return look;
+}
+
+double recorderMeterShare(double level, bool paused) {
+  if (paused || !(level > 0)) return 0;
+  return std::min(level, 1.0);
+}
+
+QVariantMap TranscriptionModel::recorderLook() const {
+  const RecorderPanelLook look = recorderPanelLook(isStarting_, recorder_.isRecording(), recorder_.isPaused());
+  const double share = recorderMeterShare(recorder_.level(), recorder_.isPaused());
+  return {{QStringLiteral("symbol"), QString::fromLatin1(look.symbol)},
+          {QStringLiteral("buttonKey"), QString::fromLatin1(look.buttonKey)},
+          {QStringLiteral("statusKey"), QString::fromLatin1(look.statusKey)},
+          {QStringLiteral("tone"), QString::fromLatin1(look.tone)},
+          {QStringLiteral("meter"), share},
+          {QStringLiteral("meterText"), QString::number(static_cast<int>(share * 100.0 + 1e-9)) + QLatin1Char('%')}};
+}
+
+bool TranscriptionModel::pressRecord() {
+  if (recorder_.isRecording()) {
+    if (recorder_.isPaused()) {
+      recorder_.resume();
+    } else {
+      recorder_.pause();
+    }
+    return false;
+  }
+  return !isBusy();
 }
 
 bool TranscriptionModel::isBusy() const {
@@ -606,11 +652,27 @@ void TranscriptionModel::startRecording(const QString& context, const QString& k
     isStarting_ = false;
     Q_EMIT stateChanged();
   };
-  // The desktop has no microphone permission of its own to ask for: an
-  // input that cannot be opened is reported when the recorder starts.
+  // The microphone first, as a permission would be asked: the desktop has
+  // none to ask for, so the input is opened, and one that does not open is
+  // the refusal the user can mend in the sound settings. With no input
+  // device at all, the panel says that none was found instead.
+  const auto refused = [this](const RecorderError& e) {
+    microphoneDenied_ = true;
+    microphoneMissing_ = e.code() == RecorderError::Code::noMicrophone;
+    notify(e.messageKey(), true);
+  };
+  try {
+    recorder_.openInput();
+  } catch (const RecorderError& e) {
+    refused(e);
+    return done();
+  }
+  microphoneDenied_ = false;
+  microphoneMissing_ = false;
   const auto capacity = store_.availableCapacity();
   const auto disk = recording::classifyDisk(capacity);
   if (disk == recording::DiskState::critical) {
+    recorder_.closeInput();
     notify("DESKTOP_LOCAL_RECORDING.DISK_TOO_LOW_TO_START", true);
     return done();
   }
@@ -646,22 +708,17 @@ void TranscriptionModel::startRecording(const QString& context, const QString& k
       throw;
     }
   } catch (const RecordingStoreError& e) {
+    recorder_.closeInput();
     notify(e.messageKey(), true);
     return done();
   } catch (const RecorderError& e) {
-    // The desktop grants the microphone without asking: an input that does
-    // not open is the refusal the user can mend in the sound settings. With
-    // no input device at all, the panel says that none was found instead.
-    microphoneDenied_ = true;
-    microphoneMissing_ = e.code() == RecorderError::Code::noMicrophone;
-    notify(e.messageKey(), true);
+    refused(e);
     return done();
   } catch (const std::exception&) {
+    recorder_.closeInput();
     notify("FEATURES.TRANSCRIPTIE.START_RECORDING_ERROR", true);
     return done();
   }
-  microphoneDenied_ = false;
-  microphoneMissing_ = false;
   activeRecordingID_ = r.id;
   jobs_.start([cloud = &cloud_, r](std::stop_token) {
     try {
@@ -1592,20 +1649,7 @@ void TranscriptionModel::deleteTranscript(const QString& qid) {
 }
 
 void TranscriptionModel::openSoundSettings() {
-  // Fixed programs with fixed arguments, found on the search path.
-  static const std::pair<const char*, QStringList> kPrograms[] = {
-      {"gnome-control-center", {QStringLiteral("sound")}},
-      {"kcmshell6", {QStringLiteral("kcm_pulseaudio")}},
-      {"kcmshell5", {QStringLiteral("kcm_pulseaudio")}},
-      {"pavucontrol", {QStringLiteral("--tab=4")}},
-      {"xfce4-mixer", {}},
-  };
-  for (const auto& [name, arguments] : kPrograms) {
-    const QString program = QStandardPaths::findExecutable(QString::fromLatin1(name), services_.settingsSearchPaths);
-    if (program.isEmpty()) continue;
-    if (QProcess::startDetached(program, arguments)) return;
-  }
-  notify("NATIVE.TRANSCRIPTION.MIC_SETTINGS_HINT", false);
+  if (!app::openDesktopSoundSettings(services_.settingsSearchPaths)) notify("NATIVE.TRANSCRIPTION.MIC_SETTINGS_HINT", false);
 }
 
 void TranscriptionModel::checkAccess() {

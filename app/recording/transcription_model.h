@@ -29,6 +29,22 @@
 
 namespace corvane::recording_app {
 
+// What the recorder panel shows of the record button and the status title
+// (first match wins): starting, idle, paused, recording.
+struct RecorderPanelLook {
+  const char* symbol = "mic";  // the record button's symbol
+  const char* buttonKey = "FEATURES.TRANSCRIPTIE.START_RECORDING";  // its title, tooltip and name
+  const char* statusKey = "FEATURES.TRANSCRIPTIE.READY_TO_RECORD";
+  // The record button's fill and the panel's tint: "recording" (red),
+  // "paused" (orange) or "" (the accent, no tint); starting keeps the one
+  // of the state beneath it.
+  const char* tone = "";
+};
+RecorderPanelLook recorderPanelLook(bool starting, bool recording, bool paused);
+// The share of the level meter's track the bar fills: the level within 0
+// to 1, nothing while paused (the panel still draws a short stub).
+double recorderMeterShare(double level, bool paused);
+
 // The user's recordings and transcripts: the recording session (start,
 // pause, stop, the 5-second manifest checkpoint), the road of a stopped
 // recording to a transcript (upload, file record, server processing,
@@ -64,6 +80,9 @@ class TranscriptionModel final : public QObject {
   Q_PROPERTY(QString lastContext READ lastContext NOTIFY lastChoiceChanged)
   Q_PROPERTY(QString lastKeywords READ lastKeywords NOTIFY lastChoiceChanged)
   Q_PROPERTY(QVariant accessAllowed READ accessAllowed NOTIFY accessChanged)
+  // The recorder panel: "symbol", "buttonKey", "statusKey", "tone",
+  // "meter" (0 to 1) and "meterText" (the level in whole percent).
+  Q_PROPERTY(QVariantMap recorderLook READ recorderLook NOTIFY stateChanged)
   Q_PROPERTY(bool microphoneDenied READ microphoneDenied NOTIFY stateChanged)
   // With microphoneDenied: there was no input device at all.
   Q_PROPERTY(bool microphoneMissing READ microphoneMissing NOTIFY stateChanged)
@@ -162,6 +181,11 @@ class TranscriptionModel final : public QObject {
   // the local list.
   Q_INVOKABLE void start();
   Q_INVOKABLE void startRecording(const QString& context = QStringLiteral("meeting"), const QString& keywords = {});
+  QVariantMap recorderLook() const;
+  // The record button and its shortcut: while recording pauses or resumes;
+  // otherwise true when a recording may start (nothing else runs), and the
+  // caller then asks for its context.
+  Q_INVOKABLE bool pressRecord();
   Q_INVOKABLE void pauseRecording() { recorder_.pause(); }
   Q_INVOKABLE void resumeRecording() { recorder_.resume(); }
   Q_INVOKABLE void stopRecording();

@@ -107,8 +107,11 @@ void GeminiRelayChannel::received(const QString& text) {
       end(std::make_exception_ptr(GeminiFailure(GeminiFailure::Kind::relay)));
       socket_.close(QWebSocketProtocol::CloseCodeNormal);
       break;
-    case relay::Message::Kind::ready:
     case relay::Message::Kind::ignored:
+      // Only the kind's name: the payload stays out of the log.
+      if (message.otherKind) qInfo("Gemini message %s", message.otherKind->c_str());
+      break;
+    case relay::Message::Kind::ready:
       break;
   }
 }

@@ -144,24 +144,27 @@ void NativeGeminiTransport::openAudio(std::uint64_t operation, const Done& done)
 }
 
 void NativeGeminiTransport::giveDocuments(std::uint64_t operation, Done next) {
-  std::vector<std::string> names = configuration_.files;
-  names.insert(names.end(), configuration_.images.begin(), configuration_.images.end());
+  // The documents, then the images; an image is marked as such.
+  std::vector<std::pair<std::string, bool>> names;
+  for (const auto& name : configuration_.files) names.emplace_back(name, false);
+  for (const auto& name : configuration_.images) names.emplace_back(name, true);
   if (names.empty()) return next(nullptr);
-  for (const auto& name : names) {
+  for (const auto& [name, image] : names) {
     if (!isSafeMediaName(name)) return next(std::make_exception_ptr(GeminiFailure(GeminiFailure::Kind::context)));
   }
-  if (!fetchMedia) return next(std::make_exception_ptr(GeminiFailure(GeminiFailure::Kind::context)));
+  if (!fetchDocument) return next(std::make_exception_ptr(GeminiFailure(GeminiFailure::Kind::context)));
   QPointer<NativeGeminiTransport> self(this);
-  QThreadPool::globalInstance()->start(QRunnable::create([self, operation, names, fetch = fetchMedia, next] {
+  QThreadPool::globalInstance()->start(QRunnable::create([self, operation, names, fetch = fetchDocument, next] {
     std::vector<JSONValue> parts;
     std::exception_ptr failure;
     try {
       const QMimeDatabase types;
-      for (const auto& name : names) {
-        const core::Bytes bytes = fetch(name);
+      for (const auto& [name, image] : names) {
+        const std::optional<core::Bytes> bytes = fetch(name, image);
+        if (!bytes) continue;
         const QMimeType type = types.mimeTypeForFile(QString::fromStdString(name), QMimeDatabase::MatchExtension);
         const std::string mime = type.isDefault() ? std::string("application/octet-stream") : type.name().toStdString();
-        for (auto& part : contextParts(name, mime, bytes)) parts.push_back(std::move(part));
+        for (auto& part : contextParts(name, mime, *bytes)) parts.push_back(std::move(part));
       }
     } catch (...) {
       failure = std::current_exception();
@@ -172,7 +175,8 @@ void NativeGeminiTransport::giveDocuments(std::uint64_t operation, Done next) {
           NativeGeminiTransport* const t = self.data();
           if (t == nullptr) return;
           if (failure || t->operation_ != operation) return next(failure);
-          if (GeminiRelayChannel* channel = t->channel_.data()) channel->sendContent({relay::Turn{"user", parts}}, false);
+          GeminiRelayChannel* channel = t->channel_.data();
+          if (channel != nullptr && !parts.empty()) channel->sendContent({relay::Turn{"user", parts}}, false);
           for (const auto& part : parts) {
             t->contextCharacters_ += static_cast<std::int64_t>(utf16Length(part.string("text").value_or("")));
           }

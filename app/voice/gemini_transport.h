@@ -46,9 +46,10 @@ class NativeGeminiTransport final : public QObject, public NativeVoiceTransport 
   // Where a session without relay goes; none: the direct session is
   // unavailable on this desktop.
   std::optional<GeminiDirectEndpoint> direct;
-  // The bytes of a file of the media folder (blocking, on a worker thread;
-  // throws when it cannot be read), for the session's documents and images.
-  std::function<core::Bytes(const std::string& name)> fetchMedia;
+  // The bytes of one of the session's documents (`image` false) or images
+  // (blocking, on a worker thread; throws when it cannot be read); none: a
+  // document the user's files do not hold, which is left out.
+  std::function<std::optional<core::Bytes>(const std::string& name, bool image)> fetchDocument;
   bool microphoneEnabled() const { return microphoneEnabled_; }
   const NativeVoiceAudioSession& audioSession() const { return audioSession_; }
 

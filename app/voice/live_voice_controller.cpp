@@ -18,6 +18,7 @@
 #include "corvane/backend/write_batch.h"
 #include "corvane/foundation/file_failure.h"
 #include "corvane/foundation/flamelink_store.h"
+#include "ui/sound_settings.h"
 
 namespace corvane::voice {
 namespace {
@@ -326,6 +327,7 @@ void LiveVoiceController::prepare(const std::string& chatId, const std::string& 
   title_ = title;
   notice_.clear();
   preparing_ = true;
+  readMicrophone();
   ++attempt_;
   // A start that was waited for gives way to this one.
   if (pendingStart_ && pendingStart_->attempt != attempt_) settlePendingStart(std::nullopt);
@@ -480,6 +482,10 @@ void LiveVoiceController::launch(const NativeVoiceConfiguration& configuration, 
       [this, attempt, chatId, configuration] {
         if (attempt != attempt_ || chatId_ != chatId) return;
         if (accessAllowed_ != std::optional<bool>(true)) return blocked(t("CHAT.VOICE_CHAT_POLICY_UNAVAILABLE"));
+        // A denied microphone does not end the launch here: the desktop has
+        // no permission to look at, and opening the microphone again in the
+        // session is how it is asked again (the section stays until then).
+        if (readMicrophone()) Q_EMIT changed();
         auto begin = [this, attempt, chatId, configuration] {
           if (attempt != attempt_ || chatId_ != chatId) return;
           if (NativeVoiceModel* old = session_.data()) old->deleteLater();
@@ -535,6 +541,7 @@ void LiveVoiceController::watchSession() {
   wasLive_ = false;
   connect(session_.data(), &NativeVoiceModel::changed, this, [this] {
     if (const NativeVoiceModel* session = session_.data(); session != nullptr && session->connected()) wasLive_ = true;
+    readMicrophone();
     Q_EMIT changed();
     Q_EMIT levelChanged();
   });
@@ -639,7 +646,52 @@ QString LiveVoiceController::status() const {
 QString LiveVoiceController::noticeText() const {
   if (!notice_.isEmpty()) return notice_;
   const NativeVoiceModel* session = session_.data();
-  return session != nullptr ? session->error() : QString();
+  if (session == nullptr) return QString();
+  // The microphone section says it already.
+  const auto found = session->microphone();
+  if (found == NativeVoiceModel::Microphone::refused || found == NativeVoiceModel::Microphone::missing) return QString();
+  return session->error();
+}
+
+bool LiveVoiceController::readMicrophone() {
+  const NativeVoiceModel* session = session_.data();
+  if (session == nullptr) return false;
+  Microphone state = microphone_;
+  bool missing = microphoneMissing_;
+  switch (session->microphone()) {
+    case NativeVoiceModel::Microphone::untried: return false;
+    case NativeVoiceModel::Microphone::opened:
+      state = Microphone::allowed;
+      missing = false;
+      break;
+    case NativeVoiceModel::Microphone::refused:
+      state = Microphone::denied;
+      missing = false;
+      break;
+    case NativeVoiceModel::Microphone::missing:
+      state = Microphone::denied;
+      missing = true;
+      break;
+  }
+  if (state == microphone_ && missing == microphoneMissing_) return false;
+  microphone_ = state;
+  microphoneMissing_ = missing;
+  return true;
+}
+
+QString LiveVoiceController::microphoneName() const {
+  switch (microphone_) {
+    case Microphone::allowed: return QStringLiteral("allowed");
+    case Microphone::denied: return QStringLiteral("denied");
+    case Microphone::undetermined: break;
+  }
+  return QStringLiteral("undetermined");
+}
+
+void LiveVoiceController::openMicrophoneSettings() {
+  if (app::openDesktopSoundSettings(services_.settingsSearchPaths)) return;
+  notice_ = t("NATIVE.TRANSCRIPTION.MIC_SETTINGS_HINT");
+  Q_EMIT changed();
 }
 
 QString LiveVoiceController::toolLabel() const {
@@ -665,9 +717,14 @@ QVariantMap LiveVoiceController::texts() const {
   for (const char* key : {"NATIVE.VOICE.TITLE", "NATIVE.VOICE.MUTE", "NATIVE.VOICE.UNMUTE", "NATIVE.VOICE.END",
                           "NATIVE.VOICE.START", "NATIVE.VOICE.SPEAK_HINT",
                           "NATIVE.VOICE.RETRY", "NATIVE.VOICE.TEXT_CHAT", "NATIVE.VOICE.SHOW_CHAT", "NATIVE.VOICE.YOU",
-                          "NATIVE.VOICE.ASSISTANT", "NATIVE.VOICE.LEVEL"}) {
+                          "NATIVE.VOICE.ASSISTANT", "NATIVE.VOICE.LEVEL", "NATIVE.VOICE.MIC_PROMPT",
+                          "NATIVE.VOICE.MIC_DENIED"}) {
     map.insert(QString::fromLatin1(key).section(QLatin1Char('.'), 2), t(key));
   }
+  // The microphone section's texts of other groups.
+  map.insert(QStringLiteral("MIC_REQUIRED"), t("CHAT.MICROPHONE_PERMISSION_REQUIRED"));
+  map.insert(QStringLiteral("NO_MICROPHONE"), t("FEATURES.TRANSCRIPTIE.NO_MICROPHONE"));
+  map.insert(QStringLiteral("MIC_SETTINGS"), t("NATIVE.TRANSCRIPTION.MIC_SETTINGS"));
   return map;
 }
 

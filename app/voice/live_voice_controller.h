@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QRect>
 #include <QString>
+#include <QStringList>
 #include <QVariantList>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
@@ -123,6 +124,10 @@ class LiveVoiceController final : public QObject, public composer::LiveVoiceHost
   Q_PROPERTY(double meterValue READ meterValue NOTIFY levelChanged)
   Q_PROPERTY(QString meterText READ meterText NOTIFY levelChanged)
   Q_PROPERTY(QVariantMap texts READ texts NOTIFY changed)
+  // "allowed", "undetermined" or "denied": the panel's microphone section.
+  Q_PROPERTY(QString microphone READ microphoneName NOTIFY changed)
+  // With "denied": there was no input device at all.
+  Q_PROPERTY(bool microphoneMissing READ microphoneMissing NOTIFY changed)
 
  public:
   struct Services {
@@ -146,7 +151,15 @@ class LiveVoiceController final : public QObject, public composer::LiveVoiceHost
     std::function<void(const QRect&)> savePanelGeometry;
     QQmlEngine* engine = nullptr;  // the panel's views; none: no panel
     const composer::ComposerTexts* composerTexts = nullptr;  // the voice buttons' texts
+    // Where the desktop's sound settings programs are looked for (PATH when
+    // empty).
+    QStringList settingsSearchPaths;
   };
+
+  // The desktop asks for no microphone permission, so its state is what the
+  // last conversation found: undetermined until one tried it, allowed once
+  // one ran, denied when it was there and would not open, or was missing.
+  enum class Microphone { allowed, undetermined, denied };
 
   explicit LiveVoiceController(Services services, QObject* parent = nullptr);
   ~LiveVoiceController() override;
@@ -179,6 +192,9 @@ class LiveVoiceController final : public QObject, public composer::LiveVoiceHost
   Q_INVOKABLE void switchToTextChat();
   Q_INVOKABLE void showChat();
   Q_INVOKABLE void toggleMute();
+  // The desktop's sound settings, where the microphone is chosen and
+  // unmuted; when none is found, the notice says so.
+  Q_INVOKABLE void openMicrophoneSettings();
 
   NativeVoiceModel* session() const { return session_.data(); }
   QObject* sessionObject() const { return session_.data(); }
@@ -198,6 +214,9 @@ class LiveVoiceController final : public QObject, public composer::LiveVoiceHost
   double meterValue() const;
   QString meterText() const;
   QVariantMap texts() const;
+  Microphone microphone() const { return microphone_; }
+  QString microphoneName() const;
+  bool microphoneMissing() const { return microphoneMissing_; }
   std::optional<bool> accessAllowed() const { return accessAllowed_; }
   LiveVoicePanelController& panel();
   const std::optional<std::string>& chatId() const { return chatId_; }
@@ -218,6 +237,9 @@ class LiveVoiceController final : public QObject, public composer::LiveVoiceHost
   void blocked(const QString& notice);
   QString t(const char* key) const;
   void watchSession();
+  // Takes the microphone state from what the session found of it; true when
+  // it changed.
+  bool readMicrophone();
 
   Services services_;
   std::optional<std::string> chatId_;
@@ -225,6 +247,8 @@ class LiveVoiceController final : public QObject, public composer::LiveVoiceHost
   QPointer<NativeVoiceModel> session_;
   QString notice_;
   bool preparing_ = false;
+  Microphone microphone_ = Microphone::undetermined;
+  bool microphoneMissing_ = false;
   std::optional<bool> accessAllowed_;
   std::optional<NativeVoiceConfiguration> configuration_;
   std::vector<core::JSONValue> history_;

@@ -18,6 +18,7 @@
 #include "corvane/foundation/app_backend.h"
 #include "corvane/foundation/desktop_brand.h"
 #include "corvane/foundation/flamelink_store.h"
+#include "rendering/stored_files.h"
 #include "voice/gemini_transport.h"
 #include "voice/native_realtime_transport.h"
 #include "voice/protocol/usage_queue.h"
@@ -94,6 +95,23 @@ bool isRelayRefusal(std::exception_ptr error) {
   } catch (...) {
     return false;
   }
+}
+
+// The ids of the signed-in user's finished file records of these names
+// (resolveVoiceFileIDs), what either provider is given of a voice's
+// documents; a name without its one record is left out. Blocking.
+std::vector<std::string> ownVoiceFileIDs(backend::Backend* records, const std::string& uid, const std::string& tenant,
+                                         const std::vector<std::string>& names, std::stop_token stop) {
+  if (names.empty() || uid.empty() || records == nullptr) return {};
+  const auto snapshot = records->database().query(
+      backend::Query(backend::CollectionPath::fromSegments({"bestanden"}))
+          .whereEqualTo(backend::FieldPath("_fl_meta_.createdBy"), DocumentValue(uid)),
+      backend::Source::defaultSource, stop);
+  std::vector<std::pair<std::string, JSONValue>> found;
+  for (const auto& document : snapshot.documents) {
+    if (document.data) found.emplace_back(document.path.id(), backend::documentDataToJSON(*document.data));
+  }
+  return resolveVoiceFileIDs(names, uid, tenant, found);
 }
 
 // The canonical status number of a relay refusal (9, 3), for the log.
@@ -229,6 +247,7 @@ void NativeVoiceModel::start(const NativeVoiceConfiguration& configuration, cons
   operation_ = op;
   connecting_ = true;
   error_.clear();
+  microphone_ = Microphone::untried;
   configuration_ = configuration;
   chatID_ = chatID;
   history_ = std::move(history);
@@ -314,8 +333,18 @@ void NativeVoiceModel::connectGemini(std::uint64_t op, const JSONValue& access, 
   auto transport = std::make_unique<NativeGeminiTransport>(*configuration_, history_, relay, services_->audio);
   if (!relay) transport->direct = std::move(direct);
   if (backend::Backend* records = services_->backend) {
-    transport->fetchMedia = [records](const std::string& name) {
-      return records->storage().getBytes("flamelink/media/" + name, 33554432);
+    // Copies of their own: the worker never reads the services while they change.
+    transport->fetchDocument = [records, uid = services_->uid, tenant = services_->tenant](
+                                   const std::string& name, bool image) -> std::optional<core::Bytes> {
+      constexpr std::uint64_t kMaxBytes = 33554432;
+      // Images are kept in the shared media folder; a document is the
+      // user's file of that name, in the folder its file record gives.
+      if (image) return records->storage().getBytes("flamelink/media/" + name, kMaxBytes);
+      const auto ids = ownVoiceFileIDs(records, uid, tenant, {name}, {});
+      if (ids.empty()) return std::nullopt;
+      const auto path = rendering::resolveStoragePath(ids.front(), rendering::backendFileRecords(*records));
+      if (!path) return std::nullopt;
+      return records->storage().getBytes(*path, kMaxBytes);
     };
   }
   sessionID_ = text(access, "usageSessionId").value_or("gemini_live_" + upperUuid());
@@ -368,16 +397,7 @@ void NativeVoiceModel::connectRealtime(std::uint64_t op, const std::string& supp
   const std::vector<std::string> files = configuration_->files;
   inBackground<std::vector<std::string>>(
       [services = lookup, files](std::stop_token stop) -> std::vector<std::string> {
-        if (files.empty() || services->uid.empty() || services->backend == nullptr) return {};
-        const auto snapshot = services->backend->database().query(
-            backend::Query(backend::CollectionPath::fromSegments({"bestanden"}))
-                .whereEqualTo(backend::FieldPath("_fl_meta_.createdBy"), DocumentValue(services->uid)),
-            backend::Source::defaultSource, stop);
-        std::vector<std::pair<std::string, JSONValue>> records;
-        for (const auto& document : snapshot.documents) {
-          if (document.data) records.emplace_back(document.path.id(), backend::documentDataToJSON(*document.data));
-        }
-        return resolveVoiceFileIDs(files, services->uid, services->tenant, records);
+        return ownVoiceFileIDs(services->backend, services->uid, services->tenant, files, stop);
       },
       [this, op, supportLanguage](std::optional<std::vector<std::string>> ids, std::exception_ptr error) {
         if (!current(op)) return;
@@ -500,12 +520,19 @@ void NativeVoiceModel::startFailed(std::uint64_t op, std::exception_ptr error) {
   } catch (const GeminiFailure& e) {
     type = voiceFailureTypeName(e);
     code = static_cast<long>(e.kind);
-    if (e.kind == GeminiFailure::Kind::microphone) key = "SPRAAKCHAT.MIC_PERMISSION_REQUIRED";
-    if (e.kind == GeminiFailure::Kind::noMicrophone) key = "FEATURES.TRANSCRIPTIE.NO_MICROPHONE";
+    if (e.kind == GeminiFailure::Kind::microphone) {
+      key = "SPRAAKCHAT.MIC_PERMISSION_REQUIRED";
+      microphone_ = Microphone::refused;
+    }
+    if (e.kind == GeminiFailure::Kind::noMicrophone) {
+      key = "FEATURES.TRANSCRIPTIE.NO_MICROPHONE";
+      microphone_ = Microphone::missing;
+    }
   } catch (const MicrophoneFailure& e) {
     type = voiceFailureTypeName(e);
     code = e.noMicrophone ? 1 : 0;
     key = e.noMicrophone ? "FEATURES.TRANSCRIPTIE.NO_MICROPHONE" : "SPRAAKCHAT.MIC_PERMISSION_REQUIRED";
+    microphone_ = e.noMicrophone ? Microphone::missing : Microphone::refused;
   } catch (const backend::FunctionsError& e) {
     type = voiceFailureTypeName(e);
     code = static_cast<long>(e.code());
@@ -529,9 +556,10 @@ void NativeVoiceModel::fail(const std::string& key) {
 
 void NativeVoiceModel::markConnected() {
   connectionDeadline_.reset();
-  bool change = connecting_ || !connected_;
+  bool change = connecting_ || !connected_ || microphone_ != Microphone::opened;
   connecting_ = false;
   connected_ = true;
+  microphone_ = Microphone::opened;
   if (transport_) transport_->setMicrophoneEnabled(!muted_);
   if (change) Q_EMIT changed();
 }

@@ -134,6 +134,11 @@ class NativeVoiceModel final : public QObject {
   bool processing() const { return processing_; }
   bool muted() const { return muted_; }
   QString error() const { return error_; }
+  // What became of the microphone in the last start: not tried yet, opened
+  // (the conversation ran), refused (it is there but would not open: the
+  // desktop's refusal of access) or missing (no input device at all).
+  enum class Microphone { untried, opened, refused, missing };
+  Microphone microphone() const { return microphone_; }
   QString userTranscript() const { return QString::fromStdString(userTranscript_); }
   QString assistantTranscript() const { return QString::fromStdString(assistantTranscript_); }
   double inputLevel() const { return inputLevel_; }
@@ -229,6 +234,7 @@ class NativeVoiceModel final : public QObject {
   bool processing_ = false;
   bool muted_ = false;
   QString error_;
+  Microphone microphone_ = Microphone::untried;
   std::string userTranscript_;
   std::string assistantTranscript_;
   double inputLevel_ = 0;

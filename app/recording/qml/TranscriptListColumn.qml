@@ -178,6 +178,18 @@ Item {
             }
         }
 
+        // What the recordings on this computer are waiting for.
+        Label {
+            objectName: "localPendingDescription"
+            Layout.fillWidth: true
+            Layout.leftMargin: Theme.spacing * 1.5
+            Layout.rightMargin: Theme.spacing
+            visible: localList.count > 0
+            text: column.model.text("DESKTOP_LOCAL_RECORDING.PENDING_DESCRIPTION")
+            wrapMode: Text.Wrap
+            color: Theme.secondaryText
+            font.pixelSize: Theme.bodySize - 2
+        }
         Label {
             Layout.leftMargin: Theme.spacing * 1.5
             Layout.topMargin: Theme.spacing
@@ -185,15 +197,51 @@ Item {
             font.bold: true
             color: Theme.text
         }
-        Label {
-            objectName: "transcriptListEmpty"
+        // Until the history has answered: a spinner over the list.
+        BusyIndicator {
+            objectName: "transcriptListLoading"
+            Layout.alignment: Qt.AlignHCenter
+            Layout.topMargin: Theme.spacing * 2
+            visible: !column.model.historyLoaded
+            running: visible
+        }
+        // Nothing to list: no match for the search, or no transcripts yet.
+        ColumnLayout {
+            id: emptyState
+            objectName: "transcriptListEmptyState"
+            readonly property bool searching: column.model.search.trim().length > 0
             Layout.fillWidth: true
             Layout.margins: Theme.spacing * 1.5
-            visible: column.model.historyLoaded && transcriptList.count === 0
-            wrapMode: Text.Wrap
-            color: Theme.secondaryText
-            text: column.model.search.trim().length > 0 ? column.model.text("FEATURES.TRANSCRIPTIE.HISTORY_NO_RESULTS")
-                                                        : column.model.text("FEATURES.TRANSCRIPTIE.NO_HISTORY")
+            visible: column.model.historyLoaded && transcriptList.count === 0 && localList.count === 0
+            spacing: 6
+            Icon {
+                objectName: "transcriptListEmptyIcon"
+                Layout.alignment: Qt.AlignHCenter
+                name: emptyState.searching ? "magnifyingglass" : "waveform"
+                size: 28
+                color: Theme.secondaryText
+                Accessible.ignored: true
+            }
+            Label {
+                objectName: "transcriptListEmpty"
+                Layout.fillWidth: true
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.Wrap
+                font.bold: true
+                color: Theme.secondaryText
+                text: emptyState.searching ? column.model.text("FEATURES.TRANSCRIPTIE.HISTORY_NO_RESULTS")
+                                           : column.model.text("FEATURES.TRANSCRIPTIE.NO_HISTORY")
+            }
+            Label {
+                objectName: "transcriptListEmptyDescription"
+                Layout.fillWidth: true
+                horizontalAlignment: Text.AlignHCenter
+                visible: !emptyState.searching
+                wrapMode: Text.Wrap
+                color: Theme.secondaryText
+                font.pixelSize: Theme.bodySize - 2
+                text: column.model.text("FEATURES.TRANSCRIPTIE.HISTORY_DESCRIPTION")
+            }
         }
         ListView {
             id: transcriptList

@@ -46,14 +46,7 @@ Item {
     // Ctrl+Alt+R starts a recording, and pauses or resumes a running one.
     Shortcut {
         sequence: "Ctrl+Alt+R"
-        onActivated: {
-            if (screen.model.isRecording) {
-                if (screen.model.isPaused) screen.model.resumeRecording()
-                else screen.model.pauseRecording()
-            } else if (!screen.model.isWorking) {
-                screen.askRecording()
-            }
-        }
+        onActivated: if (screen.model.pressRecord()) screen.askRecording()
     }
     Shortcut {
         sequences: [StandardKey.Open]
@@ -83,6 +76,14 @@ Item {
             font.pixelSize: Theme.titleSize
             font.bold: true
             color: Theme.text
+        }
+        Icon {
+            objectName: "transcriptionUnavailableIcon"
+            Layout.alignment: Qt.AlignHCenter
+            name: "lock"
+            size: 40
+            color: Theme.secondaryText
+            Accessible.ignored: true
         }
         Label {
             Layout.alignment: Qt.AlignHCenter

@@ -98,12 +98,18 @@ Item {
                 font.bold: true
                 color: Theme.text
             }
-            TextField {
+            // Grows from three to six lines; the whole text is kept (the
+            // recording's prompt takes the first 4,000 characters).
+            TextArea {
                 id: keywords
                 objectName: "contextKeywords"
                 Layout.fillWidth: true
+                Layout.preferredHeight: Math.min(Math.max(contentHeight, 3 * font.pixelSize * 1.35),
+                                                 6 * font.pixelSize * 1.35) + topPadding + bottomPadding
+                wrapMode: TextEdit.Wrap
+                Accessible.name: sheets.t("FEATURES.TRANSCRIPTIE.RECORDING_CONTEXT.KEYWORDS_FIELD_LABEL")
                 placeholderText: sheets.t("FEATURES.TRANSCRIPTIE.RECORDING_CONTEXT.KEYWORDS_PLACEHOLDER")
-                maximumLength: 4000
+                background: Rectangle { color: Theme.surface; border.color: Theme.separator; radius: 4 }
             }
             Label {
                 Layout.fillWidth: true

@@ -155,6 +155,36 @@ TEST_F(RecordingRoadTest, ARecordingMadeInTheWindowBecomesATranscriptWithSpeaker
   ASSERT_NO_FATAL_FAILURE(click("nav-transcription"));
   ASSERT_TRUE(QTest::qWaitFor([&] { return item("recordingPanel") != nullptr; }, 10000))
       << "destination " << app.workspace->property("destination").toString().toStdString();
+  // No transcripts yet: the empty history says where they come from.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return item("transcriptListEmptyState") != nullptr; }, 10000));
+  EXPECT_EQ(item("transcriptListLoading"), nullptr);
+  EXPECT_EQ(item("transcriptListEmptyIcon")->property("name").toString(), "waveform");
+  EXPECT_EQ(item("transcriptListEmpty")->property("text").toString(), model->text("FEATURES.TRANSCRIPTIE.NO_HISTORY"));
+  EXPECT_EQ(item("transcriptListEmptyDescription")->property("text").toString(),
+            model->text("FEATURES.TRANSCRIPTIE.HISTORY_DESCRIPTION"));
+  screenshot("transcription-empty-history");
+  // A search of nothing: the magnifying glass, no description.
+  ASSERT_NO_FATAL_FAILURE(click("transcriptSearch"));
+  for (const char key : std::string("zzz")) QTest::keyClick(harness->window(), key);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return item("transcriptListEmptyIcon") != nullptr &&
+                                           item("transcriptListEmptyIcon")->property("name").toString() == "magnifyingglass"; },
+                              5000));
+  EXPECT_EQ(item("transcriptListEmpty")->property("text").toString(),
+            model->text("FEATURES.TRANSCRIPTIE.HISTORY_NO_RESULTS"));
+  EXPECT_EQ(item("transcriptListEmptyDescription"), nullptr);
+  // Only spaces: as no search.
+  QTest::keyClick(harness->window(), Qt::Key_A, Qt::ControlModifier);
+  for (int i = 0; i < 3; ++i) QTest::keyClick(harness->window(), Qt::Key_Space);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return item("transcriptListEmptyDescription") != nullptr; }, 5000));
+  QTest::keyClick(harness->window(), Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClick(harness->window(), Qt::Key_Backspace);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return model->search().isEmpty(); }, 5000));
+  // Ready: the record button starts, with the way to do it by keyboard.
+  ASSERT_NE(item("recorderHint"), nullptr);
+  EXPECT_EQ(item("recorderHint")->property("text").toString(),
+            model->text("FEATURES.TRANSCRIPTIE.CLICK_TO_START") + " · Ctrl+Alt+R");
+  EXPECT_EQ(item("recordButton")->property("text").toString(), model->text("FEATURES.TRANSCRIPTIE.START_RECORDING"));
+  EXPECT_EQ(item("stopButton"), nullptr);
   ASSERT_NO_FATAL_FAILURE(click("recordButton"));
   // The context sheet: a lesson, with keywords.
   ASSERT_NO_FATAL_FAILURE(click("context-lecture"));
@@ -164,6 +194,9 @@ TEST_F(RecordingRoadTest, ARecordingMadeInTheWindowBecomesATranscriptWithSpeaker
             QStringLiteral("Een docent aan het woord, met af en toe een vraag uit de zaal."));
   QQuickItem* keywords = nullptr;
   ASSERT_TRUE(QTest::qWaitFor([&] { return (keywords = item("contextKeywords")) != nullptr; }, 5000));
+  // A field of several lines that keeps what is typed whole.
+  keywords->setProperty("text", QString(4100, QLatin1Char('k')));
+  EXPECT_EQ(keywords->property("text").toString().size(), 4100);
   keywords->setProperty("text", QStringLiteral("breuken"));
   EXPECT_EQ(item("contextFileLine"), nullptr);  // a recording has no file
   screenshot("recording-context-sheet");
@@ -173,11 +206,23 @@ TEST_F(RecordingRoadTest, ARecordingMadeInTheWindowBecomesATranscriptWithSpeaker
   EXPECT_EQ(model->lastKeywords(), QStringLiteral("breuken"));
   const std::string id = model->activeRecordingId().toStdString();
   ASSERT_NE(microphone->current, nullptr);
+  // Recording: the record button pauses, the stop button beside it stops.
+  EXPECT_EQ(item("recordButton")->property("text").toString(), model->text("FEATURES.TRANSCRIPTIE.PAUSE_RECORDING"));
+  EXPECT_EQ(item("recorderState")->property("text").toString(),
+            model->text("FEATURES.TRANSCRIPTIE.RECORDING_IN_PROGRESS"));
+  EXPECT_EQ(item("stopButton")->property("text").toString(), model->text("FEATURES.TRANSCRIPTIE.STOP_RECORDING"));
+  EXPECT_EQ(item("recorderHint"), nullptr);
   microphone->current->push(1.0);
-  ASSERT_NO_FATAL_FAILURE(click("pauseButton"));
+  ASSERT_NO_FATAL_FAILURE(click("recordButton"));
   EXPECT_TRUE(model->isPaused());
+  // Paused: the record button resumes, the stop button stays beside it.
+  EXPECT_EQ(item("recordButton")->property("text").toString(), model->text("FEATURES.TRANSCRIPTIE.RESUME_RECORDING"));
+  EXPECT_EQ(item("recordButtonIcon")->property("name").toString(), "play.fill");
+  EXPECT_EQ(item("recorderState")->property("text").toString(), model->text("FEATURES.TRANSCRIPTIE.RECORDING_PAUSED"));
+  EXPECT_NE(item("stopButton"), nullptr);
+  screenshot("recorder-paused");
   microphone->current->push(1.0);  // not recorded
-  ASSERT_NO_FATAL_FAILURE(click("pauseButton"));
+  ASSERT_NO_FATAL_FAILURE(click("recordButton"));
   microphone->current->push(1.0);
   ASSERT_TRUE(item("recordingElapsed") != nullptr);
   harness->settle(100);
@@ -188,7 +233,7 @@ TEST_F(RecordingRoadTest, ARecordingMadeInTheWindowBecomesATranscriptWithSpeaker
   EXPECT_TRUE(model->isRecording());
   QTest::keyClick(harness->window(), Qt::Key_R, Qt::ControlModifier | Qt::AltModifier);
   ASSERT_TRUE(QTest::qWaitFor([&] { return !model->isPaused(); }, 5000));
-  ASSERT_NO_FATAL_FAILURE(click("recordButton"));
+  ASSERT_NO_FATAL_FAILURE(click("stopButton"));
   EXPECT_FALSE(model->isRecording());
 
   // Uploaded, transcribed and listed through the history listener.
@@ -227,7 +272,7 @@ TEST_F(RecordingRoadTest, OnTheEmbeddedBackendARecordingSaysItsTranscriptionNeed
   const std::string id = model->activeRecordingId().toStdString();
   ASSERT_NE(microphone->current, nullptr);
   microphone->current->push(2.0);
-  ASSERT_NO_FATAL_FAILURE(click("recordButton"));
+  ASSERT_NO_FATAL_FAILURE(click("stopButton"));
 
   const QString needsCloud = QStringLiteral(
       "Dit onderdeel heeft de cloudomgeving van je organisatie nodig en werkt niet in deze lokale installatie.");
@@ -243,6 +288,10 @@ TEST_F(RecordingRoadTest, OnTheEmbeddedBackendARecordingSaysItsTranscriptionNeed
   EXPECT_EQ(model->noticeText(), needsCloud);
   EXPECT_EQ(row()["statusText"].toString(), needsCloud);
   ASSERT_TRUE(QTest::qWaitFor([&] { return item(QString::fromStdString("localRecording-" + id)) != nullptr; }, 10000));
+  // Under the recordings on this computer: what they wait for.
+  ASSERT_NE(item("localPendingDescription"), nullptr);
+  EXPECT_EQ(item("localPendingDescription")->property("text").toString(),
+            model->text("DESKTOP_LOCAL_RECORDING.PENDING_DESCRIPTION"));
   // The transcript's own "being transcribed" ends too.
   ASSERT_TRUE(QTest::qWaitFor([&] { return item("transcriptProgress") == nullptr; }, 10000));
   EXPECT_FALSE(model->selectedTranscript()["processing"].toBool());
@@ -348,7 +397,7 @@ TEST_F(RecordingRoadTest, NoMicrophoneIsSaidAndADamagedRecordingSaysWhatWasLostA
     file.put(byte);
   }
   microphone->current->push(1.0);
-  ASSERT_NO_FATAL_FAILURE(click("recordButton"));
+  ASSERT_NO_FATAL_FAILURE(click("stopButton"));
   EXPECT_FALSE(model->isRecording());
 
   // The toast says what was lost and what went up.
@@ -569,7 +618,7 @@ TEST_F(RecordingRoadTest, AFailedUploadAndAFailedProcessingKeepTheRecordingSaySo
   const std::string id = model->activeRecordingId().toStdString();
   ASSERT_NE(microphone->current, nullptr);
   microphone->current->push(1.5);
-  ASSERT_NO_FATAL_FAILURE(click("recordButton"));
+  ASSERT_NO_FATAL_FAILURE(click("stopButton"));
   EXPECT_FALSE(model->isRecording());
 
   const auto toastSays = [&](const char* key) {

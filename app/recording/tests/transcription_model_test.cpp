@@ -9,6 +9,7 @@
 #include <fstream>
 #include <filesystem>
 #include <limits>
+#include <tuple>
 #include <mutex>
 
 #include <gtest/gtest.h>
@@ -633,6 +634,97 @@ TEST_F(TranscriptionModelTest, AMicrophoneThatDoesNotOpenLeavesNoRecordingBehind
   EXPECT_FALSE(model->microphoneDenied());
   EXPECT_FALSE(model->microphoneMissing());
   model->handleTermination();
+}
+
+TEST(RecorderPanel, TheRecordButtonStartsPausesAndResumesAndTheStatusFollows) {
+  struct Case {
+    bool starting, recording, paused;
+    const char* symbol;
+    const char* button;
+    const char* status;
+    const char* tone;
+  };
+  const Case cases[] = {
+      {false, false, false, "mic", "FEATURES.TRANSCRIPTIE.START_RECORDING", "FEATURES.TRANSCRIPTIE.READY_TO_RECORD", ""},
+      {true, false, false, "ellipsis.circle", "FEATURES.TRANSCRIPTIE.CONNECTING", "FEATURES.TRANSCRIPTIE.CONNECTING", ""},
+      {false, true, false, "pause.fill", "FEATURES.TRANSCRIPTIE.PAUSE_RECORDING",
+       "FEATURES.TRANSCRIPTIE.RECORDING_IN_PROGRESS", "recording"},
+      {false, true, true, "play.fill", "FEATURES.TRANSCRIPTIE.RESUME_RECORDING", "FEATURES.TRANSCRIPTIE.RECORDING_PAUSED",
+       "paused"},
+      // Starting wins on the button; recording wins on the title; the fill
+      // is the one of the state beneath.
+      {true, true, true, "ellipsis.circle", "FEATURES.TRANSCRIPTIE.CONNECTING", "FEATURES.TRANSCRIPTIE.RECORDING_PAUSED",
+       "paused"},
+  };
+  for (const Case& c : cases) {
+    const RecorderPanelLook look = recorderPanelLook(c.starting, c.recording, c.paused);
+    SCOPED_TRACE(std::string(c.button) + " " + c.status);
+    EXPECT_STREQ(look.symbol, c.symbol);
+    EXPECT_STREQ(look.buttonKey, c.button);
+    EXPECT_STREQ(look.statusKey, c.status);
+    EXPECT_STREQ(look.tone, c.tone);
+  }
+  const std::tuple<double, bool, double> meters[] = {
+      {0.25, false, 0.25}, {1.7, false, 1.0}, {-0.2, false, 0.0}, {0.8, true, 0.0},
+      {std::numeric_limits<double>::quiet_NaN(), false, 0.0},
+  };
+  for (const auto& [level, paused, share] : meters) EXPECT_EQ(recorderMeterShare(level, paused), share) << level;
+}
+
+TEST_F(TranscriptionModelTest, TheRecordButtonPausesAndResumesARecordingAndAsksForTheContextOtherwise) {
+  make();
+  EXPECT_TRUE(model->pressRecord());  // idle: the context sheet comes first
+  EXPECT_FALSE(model->isRecording());
+  model->startRecording(QStringLiteral("meeting"), QString());
+  ASSERT_TRUE(model->isRecording());
+  EXPECT_FALSE(model->pressRecord());
+  EXPECT_TRUE(model->isPaused());
+  EXPECT_EQ(model->recorderLook().value("symbol").toString(), "play.fill");
+  EXPECT_EQ(model->recorderLook().value("meterText").toString(), "0%");
+  EXPECT_FALSE(model->pressRecord());
+  EXPECT_FALSE(model->isPaused());
+  EXPECT_TRUE(model->isRecording());
+  model->handleTermination();
+}
+
+TEST_F(TranscriptionModelTest, TheMicrophoneIsAskedBeforeTheDiskSoARefusedOneIsHeardFirst) {
+  struct Case {
+    const char* name;
+    bool refuse;
+    bool noDevice;
+    std::optional<std::int64_t> free;
+    const char* notice;
+    bool records;
+  };
+  constexpr std::int64_t kFull = 209'715'199;  // below the 200 MiB a start needs
+  const Case cases[] = {
+      {"refused microphone, full disk", true, false, kFull, "FEATURES.TRANSCRIPTIE.MICROPHONE_PERMISSION_REQUIRED", false},
+      {"no microphone, full disk", true, true, kFull, "FEATURES.TRANSCRIPTIE.NO_MICROPHONE", false},
+      {"microphone, full disk", false, false, kFull, "DESKTOP_LOCAL_RECORDING.DISK_TOO_LOW_TO_START", false},
+      {"microphone, room enough", false, false, std::int64_t{1} << 40, "FEATURES.TRANSCRIPTIE.RECORDING_STARTED", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::optional<std::int64_t> free = c.free;
+    store = std::make_unique<recording::LocalRecordingStore>(temp.path() / c.name, [] { return testKey(); },
+                                                             [&free] { return free; });
+    microphone->refuse = c.refuse;
+    microphone->noDevice = c.noDevice;
+    const int startsBefore = microphone->starts;
+    make();
+    model->startRecording(QStringLiteral("meeting"), QString());
+    EXPECT_EQ(model->noticeText(), QString::fromLatin1(c.notice));
+    EXPECT_EQ(model->isRecording(), c.records);
+    EXPECT_EQ(model->microphoneDenied(), c.refuse);
+    // A microphone that opened for a start the disk refused is closed again.
+    EXPECT_EQ(microphone->starts - startsBefore, c.refuse ? 0 : 1);
+    EXPECT_EQ(microphone->current != nullptr, c.records);
+    if (!c.records) {
+      EXPECT_TRUE(!fs::exists(store->root()) || fs::is_empty(store->root()));
+    }
+    model->handleTermination();
+    model.reset();
+  }
 }
 
 TEST_F(TranscriptionModelTest, TheSoundSettingsOpenTheDesktopsProgramOrGiveAHint) {

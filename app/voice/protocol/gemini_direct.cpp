@@ -72,6 +72,12 @@ relay::Message parse(std::string_view text) {
     message.kind = relay::Message::Kind::event;
     merge(message.event, part.event);
   }
+  if (message.kind == relay::Message::Kind::ignored) {
+    for (const auto& [key, value] : *json->objectValue()) {
+      message.otherKind = key;
+      break;
+    }
+  }
   return message;
 }
 

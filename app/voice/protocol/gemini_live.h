@@ -111,6 +111,9 @@ struct Message {
   Kind kind = Kind::failure;
   GeminiLiveEvent event;
   std::optional<std::string> model;  // of a ready message
+  // The kind of a direct session's message that gives no event (a session
+  // resumption update, a going-away notice), for the log.
+  std::optional<std::string> otherKind;
 };
 
 struct Turn {

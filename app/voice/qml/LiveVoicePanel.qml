@@ -202,6 +202,67 @@ Window {
                 }
             }
         }
+        // The microphone: while a first conversation connects, that it
+        // opens then; when it would not open (or there is none), what to do
+        // and the way to the desktop's sound settings.
+        RowLayout {
+            objectName: "voiceMicPrompt"
+            Layout.fillWidth: true
+            spacing: 6
+            visible: panel.controller.microphone === "undetermined" && panel.controller.isConnecting
+            Accessible.role: Accessible.StaticText
+            Accessible.name: panel.texts.MIC_PROMPT
+            Icon {
+                name: "mic"
+                color: Theme.secondaryText
+                Layout.preferredWidth: 16
+                Accessible.ignored: true
+            }
+            Label {
+                Layout.fillWidth: true
+                text: panel.texts.MIC_PROMPT
+                color: Theme.secondaryText
+                wrapMode: Text.Wrap
+            }
+        }
+        ColumnLayout {
+            objectName: "voiceMicDenied"
+            Layout.fillWidth: true
+            spacing: 6
+            visible: panel.controller.microphone === "denied"
+            RowLayout {
+                Layout.fillWidth: true
+                spacing: 6
+                Icon {
+                    name: "mic.slash"
+                    color: Theme.text
+                    Layout.preferredWidth: 16
+                    Accessible.ignored: true
+                }
+                Label {
+                    objectName: "voiceMicDeniedTitle"
+                    Layout.fillWidth: true
+                    text: panel.controller.microphoneMissing ? panel.texts.NO_MICROPHONE : panel.texts.MIC_REQUIRED
+                    font.bold: true
+                    color: Theme.text
+                    wrapMode: Text.Wrap
+                }
+            }
+            Label {
+                objectName: "voiceMicDeniedText"
+                Layout.fillWidth: true
+                visible: !panel.controller.microphoneMissing
+                text: panel.texts.MIC_DENIED
+                color: Theme.secondaryText
+                wrapMode: Text.Wrap
+            }
+            Button {
+                objectName: "voiceMicSettingsButton"
+                flat: true
+                text: panel.texts.MIC_SETTINGS
+                onClicked: panel.controller.openMicrophoneSettings()
+            }
+        }
         // The last notice or error, apart from the status line.
         Label {
             objectName: "voiceNotice"

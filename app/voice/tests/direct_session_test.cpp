@@ -12,6 +12,7 @@
 
 #include "corvane/backend/write_batch.h"
 #include "corvane/core/base64.h"
+#include "corvane/foundation/file_names.h"
 #include "corvane/foundation/flamelink_store.h"
 #include "corvane/testing/temp_dir.h"
 #include "voice/gemini_direct_channel.h"
@@ -280,11 +281,22 @@ TEST(GeminiTransportCloseTest, ClosingReportsALevelOfZero) {
 }
 
 // The session's documents and images go to the model first, as one user
-// turn; a file name that leaves the media folder ends the start.
+// turn; a file name that leaves the media folder ends the start. A document
+// is the user's stored file in the folder of its file record (a stored name
+// carries no folder); images are in the shared media folder; a name the
+// user's files do not hold is left out.
 TEST_F(DirectSessionTest, TheSessionsDocumentsAndImagesAreGivenAsContext) {
-  local->storage().putBytes("flamelink/media/notes.txt", core::Bytes{'B', 'r', 'e', 'u', 'k', 'e', 'n'});
+  const std::string filesFolder = foundation::userFileStorageFolder("school1", "u1", "file-1");
+  local->storage().putBytes(filesFolder + "notes.txt", core::Bytes{'B', 'r', 'e', 'u', 'k', 'e', 'n'});
+  // A media object of the same name is not the user's document.
+  local->storage().putBytes("flamelink/media/notes.txt", core::Bytes{'m', 'e', 'd', 'i', 'a'});
   local->storage().putBytes("flamelink/media/photo.png", core::Bytes{0x89, 'P', 'N', 'G'});
-  start({"notes.txt"}, R"({"model":"gemini-live","afbeeldingNamen":["photo.png"]})");
+  local->database().commit(backend::WriteBatch().set(
+      backend::DocumentPath("bestanden/file-1"),
+      backend::documentDataFromJSON(JSONValue::parse(
+          R"({"file":"notes.txt","storagePath":")" + filesFolder +
+          R"(","status":"afgerond","_fl_meta_":{"createdBy":"u1","locale":"school1","env":"production"}})"))));
+  start({"notes.txt", "lost.txt"}, R"({"model":"gemini-live","afbeeldingNamen":["photo.png"]})");
   ASSERT_TRUE(QTest::qWaitFor([&] { return model->connected(); }, 10000)) << model->error().toStdString();
   ASSERT_TRUE(QTest::qWaitFor([&] { return sentOf("clientContent").size() == 2; }, 10000))
       << sentOf("clientContent").size();

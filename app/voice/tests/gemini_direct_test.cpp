@@ -79,6 +79,14 @@ TEST(GeminiDirectTest, ServerMessagesBecomeTheEventsOfTheRelay) {
     EXPECT_EQ(message.kind, c.kind) << c.text;
     if (c.check) c.check(message.event);
   }
+  // A message of no event is named by its kind alone, for the log.
+  const std::pair<const char*, const char*> others[] = {
+      {R"({"goAway":{"timeLeft":"10s"}})", "goAway"},
+      {R"({"sessionResumptionUpdate":{"newHandle":"h","resumable":true}})", "sessionResumptionUpdate"},
+  };
+  for (const auto& [text, kind] : others) EXPECT_EQ(direct::parse(text).otherKind, std::optional<std::string>(kind)) << text;
+  EXPECT_EQ(direct::parse(R"({"serverContent":{"turnComplete":true}})").otherKind, std::nullopt);
+  EXPECT_EQ(direct::parse(R"({"setupComplete":{}})").otherKind, std::nullopt);
 }
 
 TEST(GeminiDirectTest, ClientMessagesCarryAudioContentAndWholeToolOutputs) {

@@ -5,11 +5,13 @@
 
 #include <QTest>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "voice/live_voice_controller.h"
 #include "voice/native_voice_model.h"
+#include "voice/voice_audio_module.h"
 
 namespace corvane::voice {
 namespace {
@@ -94,6 +96,39 @@ TEST(VoiceCatalogue, DefaultVoicesBelongToTheSchoolEditionLessTheDisabledLanguag
     EXPECT_EQ(ids, c.ids) << c.edition;
   }
   EXPECT_TRUE(defaultVoices(JSONValue::parse(R"({"voices":{}})"), "school", {}).empty());
+}
+
+// The application ships one default voice per language that the voice
+// settings tab can switch off (nl, en, de, fr, es, in that order): each with
+// its own id, a name, an instruction, and a voice of its own that the
+// configuration keeps, speaking its own language.
+TEST(VoiceCatalogue, TheBundledCatalogueHasOneVoiceForEachLanguageOfTheVoiceSettings) {
+  const JSONValue catalogue = voiceCatalogue();
+  ASSERT_NE(catalogue.member("realtime"), nullptr);
+  const auto voices = defaultVoices(catalogue, "school", {});
+  std::vector<std::string> languages, ids;
+  for (const auto& voice : voices) {
+    const std::string id = voice.string("id").value_or("");
+    SCOPED_TRACE(id);
+    languages.push_back(voice.string("language").value_or(""));
+    EXPECT_EQ(std::count(ids.begin(), ids.end(), id), 0);
+    ids.push_back(id);
+    EXPECT_FALSE(id.empty());
+    EXPECT_FALSE(voice.string("naam").value_or("").empty());
+    EXPECT_FALSE(voice.string("beschrijving").value_or("").empty());
+    EXPECT_FALSE(voice.string("systeemPrompt").value_or("").empty());
+    const JSONValue* files = voice.member("bestandsNamen");
+    ASSERT_TRUE(files != nullptr && files->isArray());
+    const auto configuration = NativeVoiceConfiguration::decode(
+        voice, *voice.string("systeemPrompt"), {}, "nl", *catalogue.member("realtime"), std::nullopt);
+    EXPECT_EQ(configuration.language, languages.back());
+    EXPECT_EQ(configuration.voice, voice.string("voice"));
+    EXPECT_EQ(configuration.geminiVoice, voice.string("geminiVoice"));
+  }
+  EXPECT_EQ(languages, (std::vector<std::string>{"nl", "en", "de", "fr", "es"}));
+  // Switched off in the settings, or in an organisation's edition: not offered.
+  EXPECT_EQ(defaultVoices(catalogue, "school", {"nl", "en", "de", "fr", "es"}).size(), 0u);
+  EXPECT_TRUE(defaultVoices(catalogue, "corporate", {}).empty());
 }
 
 // Resuming a chat lays the chat over the catalogue voice it was made with:

@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <thread>
+#include <filesystem>
+#include <fstream>
 #include <chrono>
 #include <cmath>
 #include <atomic>
@@ -381,6 +383,127 @@ TEST_F(VoiceRoadTest, AConversationFromTheComposerIsTranscribedSavedAndEndsInTex
 // A voice assistant of the library starts in the live voice panel: its
 // start writes a voice chat linked to the assistant, opens that chat and
 // connects, rather than opening a text chat or being refused.
+// The start composer offers the application's default voices; its button
+// starts the one of the interface language. A microphone that will not
+// open is the desktop's refusal: the panel says so in its microphone
+// section (not again in the notice line), offers the desktop's sound
+// settings (or says plainly that there are none) and starts again once the
+// microphone opens.
+TEST_F(VoiceRoadTest, ARefusedMicrophoneShowsTheMicrophoneSectionWithTheSoundSettings) {
+  const auto script = [this](const std::string&) {
+    auto& functions = local().localFunctions();
+    functions.registerHandler("checkRealtimeAccess", [](const JSONValue&, const backend::CallContext&) {
+      return JSONValue::object({{"allowed", true}});
+    });
+    functions.registerHandler("createRealtimeClientSecret", [this](const JSONValue&, const backend::CallContext&) {
+      return JSONValue::object({{"relayUrl", relay.url()}, {"value", "ticket-mic"}});
+    });
+  };
+  ASSERT_NO_FATAL_FAILURE((void)app.signIn(script));
+  app->l10n().setLanguage("nl");
+  voice::LiveVoiceController* controller = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return (controller = voice::LiveVoiceHub::shared().controller()) != nullptr; }, 20000));
+  controller->sessionServices().relayTrust = relay.trust();
+  audio.refuse = true;
+  controller->sessionServices().audio = audio.factory();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return controller->accessAllowed() == std::optional<bool>(true); }, 20000));
+
+  // The default voices of the catalogue, one per language, in the menu.
+  QQuickItem* button = app.waitShown("liveVoiceButton");
+  ASSERT_NE(button, nullptr);
+  QObject* voiceButton = button->property("voice").value<QObject*>();
+  ASSERT_NE(voiceButton, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return voiceButton->property("menuForm").toBool(); }, 20000));
+  EXPECT_EQ(voiceButton->property("chatbots").toList().size(), 5);
+  EXPECT_EQ(voiceButton->property("chatbots").toList().value(0).toString(), "Spraakassistent");
+  EXPECT_TRUE(app.waitShown("chatbotMenuButton") != nullptr);
+
+  const auto text = [&](const char* key) { return QString::fromStdString(app->l10n().text(key)); };
+  const auto shown = [&](const char* name) { return inPanel(name) != nullptr && inPanel(name)->isVisible(); };
+  const std::string ready = relay.firstAnswer;
+  relay.firstAnswer.clear();
+  ASSERT_TRUE(QMetaObject::invokeMethod(button, "clicked"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return panel() != nullptr && panel()->isVisible(); }, 20000));
+  // The Dutch default voice of the catalogue.
+  EXPECT_EQ(panelText("voiceTitle"), "Spraakassistent");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return relay.ticket == "ticket-mic"; }, 20000));
+  // Not tried yet while it connects: the microphone opens with the conversation.
+  EXPECT_EQ(controller->microphone(), voice::LiveVoiceController::Microphone::undetermined);
+  EXPECT_TRUE(shown("voiceMicPrompt"));
+  EXPECT_FALSE(shown("voiceMicDenied"));
+
+  relay.say(ready);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shown("voiceMicDenied"); }, 20000));
+  EXPECT_EQ(controller->microphone(), voice::LiveVoiceController::Microphone::denied);
+  EXPECT_FALSE(shown("voiceMicPrompt"));
+  EXPECT_EQ(panelText("voiceMicDeniedTitle"), text("CHAT.MICROPHONE_PERMISSION_REQUIRED"));
+  EXPECT_EQ(panelText("voiceMicDeniedText"), text("NATIVE.VOICE.MIC_DENIED"));
+  EXPECT_EQ(panelText("voiceMicSettingsButton"), text("NATIVE.TRANSCRIPTION.MIC_SETTINGS"));
+  // Said once, in the section; Start asks the microphone again.
+  EXPECT_FALSE(shown("voiceNotice"));
+  EXPECT_EQ(panelText("voiceStatus"), text("FEATURES.TRANSCRIPTIE.CLICK_TO_START"));
+  ASSERT_TRUE(shown("voiceRetryButton"));
+  EXPECT_TRUE(inPanel("voiceRetryButton")->isEnabled());
+  ASSERT_NO_FATAL_FAILURE(panelShot("voice-panel-microphone-denied"));
+
+  // The settings button opens the desktop's sound settings program found on
+  // the search path; with none there, the notice says so.
+  const QByteArray path = qgetenv("PATH");
+  const std::filesystem::path bin = temp.path() / "sound-bin";
+  const std::filesystem::path none = temp.path() / "no-bin";
+  std::filesystem::create_directories(bin);
+  std::filesystem::create_directories(none);
+  const std::filesystem::path marker = temp.path() / "sound-settings-opened";
+  {
+    std::ofstream program(bin / "pavucontrol");
+    program << "#!/bin/sh\necho \"$@\" > '" << marker.string() << "'\n";
+  }
+  std::filesystem::permissions(bin / "pavucontrol", std::filesystem::perms::owner_all);
+  qputenv("PATH", QByteArray::fromStdString(bin.string()));
+  clickInPanel("voiceMicSettingsButton");
+  qputenv("PATH", path);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return std::filesystem::exists(marker) && std::filesystem::file_size(marker) > 0; },
+                              10000));
+  std::string arguments;
+  std::getline(std::ifstream(marker) >> std::ws, arguments);
+  EXPECT_EQ(arguments, "--tab=4");
+  EXPECT_FALSE(shown("voiceNotice"));
+  qputenv("PATH", QByteArray::fromStdString(none.string()));
+  clickInPanel("voiceMicSettingsButton");
+  qputenv("PATH", path);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shown("voiceNotice"); }, 10000));
+  EXPECT_EQ(panelText("voiceNotice"), text("NATIVE.TRANSCRIPTION.MIC_SETTINGS_HINT"));
+  ASSERT_NO_FATAL_FAILURE(panelShot("voice-panel-no-sound-settings"));
+
+  // Started again on a computer without any microphone: said as such.
+  audio.refusedWith = voice::VoiceAudio::Refusal::noMicrophone;
+  relay.ticket.clear();
+  relay.firstAnswer = ready;
+  clickInPanel("voiceRetryButton");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return controller->microphoneMissing(); }, 20000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shown("voiceMicDenied") && !controller->active(); }, 20000));
+  EXPECT_EQ(panelText("voiceMicDeniedTitle"), text("FEATURES.TRANSCRIPTIE.NO_MICROPHONE"));
+  EXPECT_FALSE(shown("voiceMicDeniedText"));
+  EXPECT_FALSE(shown("voiceNotice"));
+
+  // Mended in the settings: Start opens it and the conversation runs.
+  audio.refuse = false;
+  relay.ticket.clear();
+  clickInPanel("voiceRetryButton");
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        const voice::NativeVoiceModel* session = controller->session();
+        return session != nullptr && session->connected();
+      },
+      20000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !shown("voiceMicDenied"); }, 20000));
+  EXPECT_EQ(controller->microphone(), voice::LiveVoiceController::Microphone::allowed);
+  EXPECT_FALSE(shown("voiceMicPrompt"));
+  EXPECT_FALSE(shown("voiceNotice"));
+  controller->stop();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !controller->active() && panel() == nullptr; }, 20000));
+}
+
 TEST_F(VoiceRoadTest, AVoiceAssistantOfTheLibraryStartsALiveVoiceChat) {
   const auto script = [this](const std::string&) {
     auto& functions = local().localFunctions();
