@@ -26,20 +26,20 @@
 #include "lessons/lesson_worksheet_model.h"
 #include "lessons/lessons_hub.h"
 #include "lessons/student_lessons_model.h"
-#include "account/account_hub.h"
-#include "news/news_hub.h"
+#include "account/account_install.h"
+#include "news/news_install.h"
 #include "knowledge/model/content_media.h"
-#include "support/support_hub.h"
+#include "support/support_install.h"
 #include "assistants/assistant_backend.h"
 #include "chatrun/workflow_run.h"
-#include "groups/groups_hub.h"
+#include "groups/groups_install.h"
 #include "files/files_hub.h"
 #include "recording/recording_hub.h"
 #include "recording/recording_setup.h"
 #include "history/folder_reveal.h"
-#include "history/history_hub.h"
-#include "projects/projects_hub.h"
-#include "groupchats/group_chats_model.h"
+#include "history/history_install.h"
+#include "projects/projects_install.h"
+#include "groupchats/group_chats_install.h"
 #include "corvane/foundation/backend_callable.h"
 #include "voice/live_voice_controller.h"
 #include "voice/live_voice_setup.h"
@@ -965,17 +965,11 @@ void CorvaneApplication::followWorkspace(bool signedIn) {
     // The servers run for the signed-in user only.
     runtime_->stopLocalMCPServers();
     settingsHost_->setContext(std::nullopt, {});
+    while (!areas_.empty()) areas_.pop_back();
     sidebar::SidebarHub::shared().setServices({});
-    account::AccountHub::shared().setMaker({});
-    history::HistoryHub::shared().setMaker({});
-    projects::ProjectsHub::shared().setMaker({});
-    news::NewsHub::shared().setMaker({});
-    support::SupportHub::shared().setMaker({});
-    groups::GroupsHub::shared().setMaker({});
     app::monitoring::MonitoringHub::shared().setMaker({});
     app::monitoring::MonitoringHub::shared().setReportsMaker({});
     app::monitoring::MonitoringHub::shared().setTenantMaker({});
-    groupchats::GroupChatsHub::shared().setMaker({});
     workflows::WorkflowsHub::shared().setMaker({});
     // A student's lessons go before the library that starts their chats.
     lessons::LessonsHub::shared().setStudentLessons(nullptr);
@@ -1291,134 +1285,38 @@ void CorvaneApplication::followWorkspace(bool signedIn) {
     footer.openAddress = [this](const std::string& address) { openAddress(QString::fromStdString(address)); };
     sidebar::SidebarHub::shared().setServices(std::move(footer));
   }
-  // The history screen makes its own model of the window's chats each time
-  // it appears; the model goes with the screen.
-  history::HistoryHub::shared().setMaker(
-      [this, workspace = QPointer<workspace::WorkspaceModel>(workspace_.get())](QObject* parent) -> history::HistoryModel* {
-        if (!backend_ || workspace.isNull()) return nullptr;
-        history::HistoryModel::Services historyServices;
-        historyServices.workspace = workspace.data();
-        historyServices.backend = &backend_->backend();
-        historyServices.gateway = &backend_->gateway();
-        historyServices.runtime = runtimeAccess_.get();
-        backend::Backend* historyBackend = &backend_->backend();
-        historyServices.call = [historyBackend](const std::string& name, const core::JSONValue& payload, std::stop_token stop) {
-          return historyBackend->functions().call(name, payload, {}, stop);
-        };
-        historyServices.reveal = [systemServices = options_.useSystemServices](const std::string& path) {
-          revealOrOpenItsFolder(path, systemServices);
-        };
-        historyServices.open = [](const QUrl& file) { rendering::UrlOpener::system().open(file); };
-        return new history::HistoryModel(std::move(historyServices), parent);
-      });
-  // The projects screen makes its own model over the runtime store's
-  // projects each time it appears; the model goes with the screen.
-  projects::ProjectsHub::shared().setMaker(
-      [this, workspace = QPointer<workspace::WorkspaceModel>(workspace_.get())](QObject* parent) -> projects::ProjectsModel* {
-        if (!backend_ || workspace.isNull()) return nullptr;
-        projects::ProjectsModel::Services projectServices;
-        projectServices.workspace = workspace.data();
-        projectServices.runtime = runtimeAccess_.get();
-        projectServices.backend = &backend_->backend();
-        projectServices.reveal = [systemServices = options_.useSystemServices](const std::string& path) {
-          revealOrOpenItsFolder(path, systemServices);
-        };
-        projectServices.chooseFolder = [this](const std::optional<std::string>& startIn,
-                                              workspace::WorkspaceModel::Services::FolderChosen done) {
-          pickFolder(startIn, std::move(done));
-        };
-        return new projects::ProjectsModel(std::move(projectServices), parent);
-      });
-  // The account screen makes its own model of the signed-in user each
-  // time it appears; the model goes with the screen.
-  account::AccountHub::shared().setMaker([this, user = *context](QObject* parent) -> account::AccountModel* {
-    if (!backend_ || !session_) return nullptr;
-    account::AccountModel::Services accountServices;
-    foundation::AppBackend* appBackend = backend_.get();
-    accountServices.auth = &appBackend->backend().auth();
-    accountServices.ownerSignedIn = session::ownerSignedInCheck(appBackend->backend().auth(), *settings_,
-                                                                {user.uid, user.tenant.tenantId});
-    accountServices.database = [appBackend](const std::string& name) -> backend::DocumentDatabase& {
-      return name == foundation::kDefaultDatabaseKey ? appBackend->firestoreDatabase() : appBackend->firestoreDatabase(name);
-    };
-    accountServices.call = [appBackend](const std::string& name, const core::JSONValue& payload, double timeout,
-                                        std::stop_token stop) {
-      return foundation::BackendCallable(appBackend->gateway(), name, timeout).call(payload, stop);
-    };
-    accountServices.text = [l10n = l10n_.get()](std::string_view key, const foundation::TextParams& params) {
-      return l10n->text(key, params);
-    };
-    accountServices.language = [l10n = l10n_.get()] { return l10n->language(); };
-    accountServices.openURL = [this](const std::string& url) { openAddress(QString::fromStdString(url)); };
-    accountServices.signOut = [this] {
-      if (session_) session_->sessionModel()->signOut();
-    };
-    const foundation::LocalCompanionServer* companion = session_->assembly().companion();
-    accountServices.webOrigin =
-        companion != nullptr ? companion->origin() : "https://" + foundation::NativeBrand::current().companionHosts()[0];
-    accountServices.edition = foundation::currentDesktopBrand();
-    return new account::AccountModel(user, std::move(accountServices), parent);
-  });
-  // The news feed and the support page make their own model of the
-  // signed-in user each time they appear; the model goes with the screen.
-  const std::string companionOrigin = [this] {
+  // The areas that make their models from the window's common services.
+  workspace::SignedInServices areaServices;
+  areaServices.context = *context;
+  areaServices.backend = backend_.get();
+  areaServices.l10n = l10n_.get();
+  areaServices.settings = settings_.get();
+  areaServices.workspace = workspace_.get();
+  areaServices.runtime = runtimeAccess_.get();
+  areaServices.brand = foundation::currentDesktopBrand();
+  areaServices.companionOrigin = [this] {
     const foundation::LocalCompanionServer* companion = session_ ? session_->assembly().companion() : nullptr;
     return companion != nullptr ? companion->origin() : "https://" + foundation::NativeBrand::current().companionHosts()[0];
   }();
-  news::NewsHub::shared().setMaker([this, companionOrigin, user = *context](QObject* parent) -> news::NewsModel* {
-    if (!backend_ || !workspace_) return nullptr;
-    news::NewsModel::Services newsServices;
-    newsServices.database = &backend_->firestoreDatabase();
-    newsServices.workspace = workspace_.get();
-    newsServices.companionOrigin = companionOrigin;
-    newsServices.text = [l10n = l10n_.get()](std::string_view key) { return l10n->text(key); };
-    newsServices.language = [l10n = l10n_.get()] { return l10n->language(); };
-    newsServices.errorMessage = [](std::exception_ptr error) { return assistants::friendlyErrorMessage(error); };
-    // The cards' pictures through the tenant's media cache, which goes with
-    // the model.
-    knowledge::NativeContentMedia::Services mediaServices;
-    mediaServices.backend = &backend_->backend();
-    mediaServices.call = [appBackend = backend_.get()](const std::string& name, const core::JSONValue& payload,
-                                                       std::stop_token stop) {
-      return foundation::BackendCallable(appBackend->gateway(), name).call(payload, stop);
-    };
-    auto media = std::make_shared<knowledge::NativeContentMedia>(std::move(mediaServices), user.tenant.tenant);
-    newsServices.pictureAddress = [media](const std::string& mediaID, const knowledge::NativeContentItem& item,
-                                          std::stop_token stop) { return media->url(mediaID, item, stop); };
-    return new news::NewsModel(std::move(newsServices), parent);
-  });
-  support::SupportHub::shared().setMaker([this, user = *context](QObject* parent) -> support::SupportModel* {
-    if (!backend_ || !workspace_) return nullptr;
-    support::SupportModel::Services supportServices;
-    supportServices.functions = &backend_->gateway();
-    supportServices.workspace = workspace_.get();
-    supportServices.claims = user.claims;
-    supportServices.user = support::TicketUser{user.email, user.displayName, user.tenant.tenant};
-    supportServices.supportEmail = foundation::NativeBrand::current().supportEmail();
-    supportServices.text = [l10n = l10n_.get()](std::string_view key) { return l10n->text(key); };
-    supportServices.language = [l10n = l10n_.get()] { return l10n->language(); };
-    return new support::SupportModel(std::move(supportServices), parent);
-  });
-  // The group chats screen makes its model of the signed-in user each time
-  // it appears; the model goes with the screen.
-  groupchats::GroupChatsHub::shared().setMaker([this, user = *context](QObject* parent) -> groupchats::GroupChatsModel* {
-    if (!backend_) return nullptr;
-    groupchats::GroupChatsModel::Services chatServices;
-    foundation::FunctionGateway* gateway = &backend_->gateway();
-    chatServices.call = [gateway](const core::JSONValue& request, std::stop_token stop) {
-      foundation::BackendCallable callable(*gateway, std::string(groupchats::protocol::kFunction),
-                                           groupchats::protocol::kTimeoutSeconds);
-      return callable.call(request, std::move(stop));
-    };
-    chatServices.preferences = settings_.get();
-    chatServices.workspace = workspace_.get();
-    chatServices.language = [l10n = l10n_.get()] { return l10n->language(); };
-    chatServices.text = [l10n = l10n_.get()](std::string_view key) { return l10n->text(key); };
-    return new groupchats::GroupChatsModel({user.uid, user.tenant.tenant, user.roles(), user.isDocent()},
-                                           std::move(chatServices), parent);
-  });
-  // The groups screen makes its own model of the signed-in user each time
-  // it appears; the model goes with the screen.
+  areaServices.reveal = [systemServices = options_.useSystemServices](const std::string& path) {
+    revealOrOpenItsFolder(path, systemServices);
+  };
+  areaServices.open = [](const QUrl& file) { rendering::UrlOpener::system().open(file); };
+  areaServices.openAddress = [this](const std::string& url) { openAddress(QString::fromStdString(url)); };
+  areaServices.chooseFolder = [this](const std::optional<std::string>& startIn,
+                                 workspace::WorkspaceModel::Services::FolderChosen done) {
+    pickFolder(startIn, std::move(done));
+  };
+  areaServices.signOut = [this] {
+    if (session_) session_->sessionModel()->signOut();
+  };
+  areaServices.errorMessage = [](std::exception_ptr error) { return assistants::friendlyErrorMessage(error); };
+  areas_.push_back(history::installHistory(areaServices));
+  areas_.push_back(projects::installProjects(areaServices));
+  areas_.push_back(account::installAccount(areaServices));
+  areas_.push_back(news::installNews(areaServices));
+  areas_.push_back(support::installSupport(areaServices));
+  areas_.push_back(groupchats::installGroupChats(areaServices));
   // The AI alerts screen makes its model of the signed-in user each time it
   // appears; the model goes with the screen.
   // The administration's alerts route makes it of the tenant the
@@ -1488,23 +1386,7 @@ void CorvaneApplication::followWorkspace(bool signedIn) {
             {user.uid, user.tenant.tenant, user.roles(), user.isDocent(), foundation::currentDesktopBrand()},
             std::move(reportServices), std::move(groupID), parent);
       });
-  groups::GroupsHub::shared().setMaker([this, user = *context](QObject* parent) -> groups::GroupsModel* {
-    if (!backend_) return nullptr;
-    groups::GroupsServices groupServices;
-    foundation::AppBackend* appBackend = backend_.get();
-    groupServices.backend = &appBackend->backend();
-    groupServices.call = [appBackend](const std::string& name, const core::JSONValue& payload, double timeout,
-                                      std::stop_token stop) {
-      return foundation::BackendCallable(appBackend->gateway(), name, timeout).call(payload, stop);
-    };
-    groupServices.text = [l10n = l10n_.get()](std::string_view key, const foundation::TextParams& params) {
-      return l10n->text(key, params);
-    };
-    groupServices.language = [l10n = l10n_.get()] { return l10n->language(); };
-    groupServices.edition = foundation::currentDesktopBrand();
-    groupServices.preferences = settings_.get();
-    return new groups::GroupsModel(user, std::move(groupServices), parent);
-  });
+  areas_.push_back(groups::installGroups(areaServices));
   // The administration area of an administrator's window, made when it is
   // first opened; it goes with the workspace.
   if (admin::hasAdminRole(context->roles())) {

@@ -26,6 +26,7 @@
 #include "shell/folder_picker.h"
 #include "shell/menu_commands.h"
 #include "ui/gui_tasks.h"
+#include "workspace/signed_in_services.h"
 
 class QQmlApplicationEngine;
 
@@ -330,6 +331,9 @@ class CorvaneApplication final : public QObject {
   std::unique_ptr<workspace::RuntimeAccess> runtimeAccess_;
   std::unique_ptr<chatscreen::ChatScreenHost> chatScreens_;
   std::unique_ptr<workspace::WorkspaceModel> workspace_;
+  // What each area installed for the signed-in user, in install order;
+  // taken back newest first before the workspace goes.
+  std::vector<workspace::AreaInstall> areas_;
   QString workspaceIdentity_;
   std::unique_ptr<StatusNotifierItem> tray_;
   QPointer<QQuickWindow> window_;

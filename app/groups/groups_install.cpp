@@ -1,0 +1,34 @@
+#include "groups/groups_install.h"
+
+#include "groups/groups_hub.h"
+
+#include "corvane/foundation/app_backend.h"
+#include "corvane/foundation/backend_callable.h"
+#include "corvane/foundation/l10n.h"
+
+namespace corvane::groups {
+
+workspace::AreaInstall installGroups(const workspace::SignedInServices& services) {
+  // The groups screen makes its own model of the signed-in user each time
+  // it appears; the model goes with the screen.
+  GroupsHub::shared().setMaker([services](QObject* parent) -> GroupsModel* {
+    foundation::AppBackend* appBackend = services.backend;
+    foundation::L10n* l10n = services.l10n;
+    GroupsServices groupServices;
+    groupServices.backend = &appBackend->backend();
+    groupServices.call = [appBackend](const std::string& name, const core::JSONValue& payload, double timeout,
+                                      std::stop_token stop) {
+      return foundation::BackendCallable(appBackend->gateway(), name, timeout).call(payload, stop);
+    };
+    groupServices.text = [l10n](std::string_view key, const foundation::TextParams& params) {
+      return l10n->text(key, params);
+    };
+    groupServices.language = [l10n] { return l10n->language(); };
+    groupServices.edition = services.brand;
+    groupServices.preferences = services.settings;
+    return new GroupsModel(services.context, std::move(groupServices), parent);
+  });
+  return std::make_unique<workspace::AreaHandle>([] { GroupsHub::shared().setMaker({}); });
+}
+
+}  // namespace corvane::groups

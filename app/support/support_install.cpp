@@ -1,0 +1,34 @@
+#include "support/support_install.h"
+
+#include "support/support_hub.h"
+
+#include <QPointer>
+
+#include "corvane/foundation/app_backend.h"
+#include "corvane/foundation/l10n.h"
+#include "corvane/foundation/native_brand.h"
+
+namespace corvane::support {
+
+workspace::AreaInstall installSupport(const workspace::SignedInServices& services) {
+  // The support page makes its own model of the signed-in user each time it
+  // appears; the model goes with the screen.
+  SupportHub::shared().setMaker(
+      [services, workspace = QPointer<workspace::WorkspaceModel>(services.workspace)](QObject* parent) -> SupportModel* {
+        if (workspace.isNull()) return nullptr;
+        const auto& user = services.context;
+        foundation::L10n* l10n = services.l10n;
+        SupportModel::Services supportServices;
+        supportServices.functions = &services.backend->gateway();
+        supportServices.workspace = workspace.data();
+        supportServices.claims = user.claims;
+        supportServices.user = TicketUser{user.email, user.displayName, user.tenant.tenant};
+        supportServices.supportEmail = foundation::NativeBrand::current().supportEmail();
+        supportServices.text = [l10n](std::string_view key) { return l10n->text(key); };
+        supportServices.language = [l10n] { return l10n->language(); };
+        return new SupportModel(std::move(supportServices), parent);
+      });
+  return std::make_unique<workspace::AreaHandle>([] { SupportHub::shared().setMaker({}); });
+}
+
+}  // namespace corvane::support

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <QUrl>
+
+#include "corvane/foundation/desktop_brand.h"
+#include "session/signed_in_context.h"
+#include "workspace/workspace_model.h"
+
+namespace corvane::foundation {
+class AppBackend;
+class L10n;
+class SettingsStore;
+}  // namespace corvane::foundation
+
+namespace corvane::workspace {
+
+class RuntimeAccess;
+
+// What the window hands each area once a user has signed in: the user, the
+// backend, the texts and settings, the window's workspace and the few things
+// only the application does. Made once per signed-in window; every pointer
+// outlives the areas installed with it.
+struct SignedInServices {
+  app::session::SignedInContext context;
+  foundation::AppBackend* backend = nullptr;
+  foundation::L10n* l10n = nullptr;
+  foundation::SettingsStore* settings = nullptr;
+  WorkspaceModel* workspace = nullptr;
+  RuntimeAccess* runtime = nullptr;
+  foundation::DesktopBrand brand = foundation::DesktopBrand::school;
+  // The web companion's origin: this computer's own server where it runs
+  // one, else the brand's first companion host.
+  std::string companionOrigin;
+  // Shows a path selected in the file manager (or opens its folder).
+  std::function<void(const std::string& path)> reveal;
+  // Opens a file or folder with the desktop's application for it.
+  std::function<void(const QUrl& file)> open;
+  // Opens a web address in the browser.
+  std::function<void(const std::string& address)> openAddress;
+  std::function<void(const std::optional<std::string>& startIn, WorkspaceModel::Services::FolderChosen done)> chooseFolder;
+  std::function<void()> signOut;
+  // The one user text of any backend failure.
+  std::function<std::string(std::exception_ptr)> errorMessage;
+};
+
+// What an area installed for the signed-in user. Letting go of the handle
+// takes it back (a hub's maker cleared, a model gone), so a user signed in
+// after this one finds nothing of theirs.
+class AreaHandle {
+ public:
+  explicit AreaHandle(std::function<void()> undo) : undo_(std::move(undo)) {}
+  ~AreaHandle() {
+    if (undo_) undo_();
+  }
+  AreaHandle(const AreaHandle&) = delete;
+  AreaHandle& operator=(const AreaHandle&) = delete;
+
+ private:
+  std::function<void()> undo_;
+};
+
+using AreaInstall = std::unique_ptr<AreaHandle>;
+
+}  // namespace corvane::workspace
