@@ -62,6 +62,10 @@ struct SignedInContext;
 }
 }  // namespace corvane::app
 
+namespace corvane::assistants {
+class AssistantsModels;
+}  // namespace corvane::assistants
+
 namespace corvane::workspace {
 class RuntimeAccess;
 class WorkspaceModel;
@@ -330,6 +334,9 @@ class CorvaneApplication final : public QObject {
   std::unique_ptr<workspace::RuntimeAccess> runtimeAccess_;
   std::unique_ptr<chatscreen::ChatScreenHost> chatScreens_;
   std::unique_ptr<workspace::WorkspaceModel> workspace_;
+  // The signed-in user's assistant library: one per user and tenant, kept
+  // across their windows, replaced for another user or tenant.
+  std::unique_ptr<assistants::AssistantsModels> libraryModels_;
   QString workspaceIdentity_;
   std::unique_ptr<StatusNotifierItem> tray_;
   QPointer<QQuickWindow> window_;
