@@ -8,7 +8,6 @@
 #include "assistants/assistant_editor_model.h"
 #include "assistants/assistants_model.h"
 #include "assistants/file_library_model.h"
-#include "assistants/library_sheet.h"
 
 namespace corvane::assistants {
 
@@ -56,11 +55,7 @@ AssistantEditorModel* AssistantEditorHub::makeEditor(std::optional<AssistantItem
 
 bool AssistantEditorHub::newAssistant(const QString& kind) {
   if (kind != QLatin1String("assistant") && kind != QLatin1String("role")) return false;
-  const bool role = kind == QLatin1String("role");
-  AssistantSheet sheet;
-  sheet.kind = role ? AssistantSheet::Kind::role : AssistantSheet::Kind::editor;
-  if (raiseEditor(sheet.id())) return true;
-  return openEditor(makeEditor(std::nullopt, role), sheet.id());
+  return openEditor(makeEditor(std::nullopt, kind == QLatin1String("role")));
 }
 
 bool AssistantEditorHub::edit(const QString& key) {
@@ -68,37 +63,17 @@ bool AssistantEditorHub::edit(const QString& key) {
   if (library == nullptr) return false;
   const auto item = library->item(key.toStdString());
   if (!item || (item->kind != ItemKind::assistant && item->kind != ItemKind::role)) return false;
-  const bool role = item->kind == ItemKind::role;
-  AssistantSheet sheet;
-  sheet.kind = role ? AssistantSheet::Kind::role : AssistantSheet::Kind::editor;
-  sheet.item = selectionKey(*item);
-  if (raiseEditor(sheet.id())) return true;
-  return openEditor(makeEditor(*item, role), sheet.id());
+  return openEditor(makeEditor(*item, item->kind == ItemKind::role));
 }
 
-// The editor of the same item (or the same new item) asked for again: the
-// open one comes to the front with what the user has typed.
-bool AssistantEditorHub::raiseEditor(const std::string& id) {
-  QQuickWindow* window = editorWindow_.data();
-  if (window == nullptr || editor_.isNull() || editorId_ != id) return false;
-  window->raise();
-  window->requestActivate();
-  return true;
-}
-
-bool AssistantEditorHub::openEditor(AssistantEditorModel* model, std::string id) {
+bool AssistantEditorHub::openEditor(AssistantEditorModel* model) {
   if (model == nullptr) return false;
   closeEditor();  // one editor at a time
   QQuickWindow* window = showWindow(QStringLiteral("AssistantEditorWindow.qml"), model, editorWindow_);
   if (window == nullptr) return false;
   editor_ = model;
-  editorId_ = std::move(id);
   Q_EMIT windowsChanged();
   return true;
-}
-
-QString AssistantEditorHub::editorId() const {
-  return editorWindow_.isNull() ? QString() : QString::fromStdString(editorId_);
 }
 
 // A save still running when its window closes ends on its own: the model

@@ -69,13 +69,8 @@ class AssistantEditorHub final : public QObject {
 
   // The editor of a new "assistant" or "role".
   Q_INVOKABLE bool newAssistant(const QString& kind);
-  // The editor of the library item of that selection key. One editor at a
-  // time: another one replaces it, the same one ("editor:new",
-  // "role:role:r1", as the library names its sheets) asked for again comes
-  // to the front unchanged.
+  // The editor of the library item of that selection key.
   Q_INVOKABLE bool edit(const QString& key);
-  // The open editor's identity; empty while none is open.
-  QString editorId() const;
   // The detail window of the library item of that selection key.
   Q_INVOKABLE bool showDetail(const QString& key);
   // The details (an AssistantDetailModel) of the library item of that
@@ -98,15 +93,13 @@ class AssistantEditorHub final : public QObject {
   QQuickWindow* showWindow(const QString& file, QObject* model, QPointer<QQuickWindow>& slot);
   AssistantEditorModel* makeEditor(std::optional<LibraryItem> item, bool role);
   AssistantDetailModel* newDetail(const QString& key) const;
-  bool openEditor(AssistantEditorModel* model, std::string id);
-  bool raiseEditor(const std::string& id);
+  bool openEditor(AssistantEditorModel* model);
   void letFinish(QObject* model);
 
   std::optional<Services> services_;
   QPointer<QQmlEngine> engine_;
   QPointer<QQuickWindow> editorWindow_;
   QPointer<QObject> editor_;
-  std::string editorId_;
   QPointer<QQuickWindow> detailWindow_;
   QPointer<QObject> detail_;
 };

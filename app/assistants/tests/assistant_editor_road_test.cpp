@@ -541,18 +541,6 @@ TEST_F(AssistantEditorRoadTest, ARoleAndAVoiceAssistantAreMadeAndTheDetailWindow
   ASSERT_TRUE(QTest::qWaitFor([&] { return editorWindow() != nullptr && editor() != nullptr; }, 10000));
   EXPECT_FALSE(editor()->isRole());
   EXPECT_EQ(editor()->title(), text("SHARED.NAVIGATION.NIEUWE_ASSISTENT"));
-  EXPECT_EQ(AssistantEditorHub::shared().editorId(), "editor:new");
-  // Asked for again, the same new assistant's editor stays with what was
-  // typed in it: no second editor takes its place.
-  const QPointer<QObject> firstEditor(editor());
-  const QPointer<QQuickWindow> firstWindow(editorWindow());
-  editor()->set("name", QStringLiteral("Half af"));
-  ASSERT_NO_FATAL_FAILURE(app.press(Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier));
-  QTest::qWait(300);
-  ASSERT_FALSE(firstEditor.isNull());
-  EXPECT_EQ(editor(), firstEditor.data());
-  EXPECT_EQ(editorWindow(), firstWindow.data());
-  EXPECT_EQ(editor()->draft().name, "Half af");
   AssistantEditorHub::shared().closeEditor();
   QTest::qWait(100);
   for (const QString& w : warnings.warnings()) {
