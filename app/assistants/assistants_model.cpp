@@ -87,6 +87,7 @@ AssistantsModel& AssistantsModels::shared(const app::session::SignedInContext& c
 void AssistantsModels::detach() {
   if (model_ == nullptr) return;
   model_->stopListening();
+  model_->closeIntake();  // its uploads and start were the window's
   model_->attach(model_->context(), nullptr);
 }
 
