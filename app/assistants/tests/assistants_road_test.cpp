@@ -1394,6 +1394,14 @@ TEST_F(LibraryRoadTest, AnotherUsersSignInNeverShowsThePreviousUsersLibrary) {
   app.workspace = qobject_cast<workspace::WorkspaceModel*>(app->workspaceObject());
   ASSERT_TRUE(QTest::qWaitFor([&] { return assistants::AssistantsHub::shared().model() != nullptr; }, 10000));
   EXPECT_EQ(assistants::AssistantsHub::shared().model(), annasLibrary.data());
+  // Its screen shows her list at once, without loading it first.
+  for (int attempt = 0; attempt < 3 && shown("assistantLibrary", 100) == nullptr; ++attempt) {
+    harness->settle(300);
+    ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("nav-assistants")));
+    (void)shown("assistantLibrary", 3000);
+  }
+  ASSERT_NE(shown("assistantRow-anna-1", 1000), nullptr);
+  EXPECT_EQ(app.shown("assistantLibraryLoading"), nullptr);
 
   // Signed out, nothing reaches the library; signed in as Bram, Anna's is gone.
   session->signOut();
