@@ -329,7 +329,10 @@ TEST_F(AssistantsRoadTest, AChatStartedInAProjectBelongsToIt) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return workspace->place().kind == workspace::ChatPlace::Kind::project; }, 5000));
 
   ASSERT_NO_FATAL_FAILURE(click(shown("nav-assistants")));
-  ASSERT_NO_FATAL_FAILURE(click(shown("assistantStart-rekenhulp-1")));
+  // The list is laid out (its draft above it) before the click lands.
+  ASSERT_NE(shown("assistantStart-rekenhulp-1"), nullptr);
+  harness->settle(300);
+  ASSERT_NO_FATAL_FAILURE(app.click(shown("assistantStart-rekenhulp-1")));
   ASSERT_TRUE(QTest::qWaitFor([&] { return app->chatScreens()->openChat() != nullptr; }, 10000));
   const std::string chatId = app->chatScreens()->openChat()->chatId();
   const auto linked = app->runtime().store().project(chatId, scope);
