@@ -119,6 +119,9 @@ class AssistantsRoadTest : public ::testing::Test {
 
   void click(QQuickItem* item) {
     ASSERT_NE(item, nullptr);
+    // An item that has just shown sits where its layout puts it only once
+    // the window has polished; a busy machine clicks before that otherwise.
+    (void)QQuickTest::qWaitForPolish(harness->window(), 5000);
     const QPointF center = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
     QTest::mouseClick(harness->window(), Qt::LeftButton, {}, center.toPoint());
   }
