@@ -13,6 +13,7 @@
 #include "assistants/assistant_backend.h"
 #include "assistants/assistant_detail.h"
 #include "assistants/assistants_model.h"
+#include "assistants/library_sheet.h"
 #include "assistants/localized_texts.h"
 #include "assistants/share_sheet.h"
 #include "assistants/worksheet_pdf.h"
@@ -808,6 +809,12 @@ QObject* AssistantsModel::shareSheet(const QString& key) {
   auto* sheet = new ShareSheetModel(std::move(services), *found);
   QQmlEngine::setObjectOwnership(sheet, QQmlEngine::JavaScriptOwnership);
   return sheet;
+}
+
+QObject* AssistantsModel::sheetRoute(QObject* owner) {
+  auto* route = new LibrarySheetRoute(this, owner);
+  QQmlEngine::setObjectOwnership(route, QQmlEngine::CppOwnership);
+  return route;
 }
 
 void AssistantsModel::copyItem(const QString& key, const QString& visibility) {

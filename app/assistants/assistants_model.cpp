@@ -52,7 +52,43 @@ AssistantsModel::AssistantsModel(app::session::SignedInContext context, Services
 
 AssistantsModel::~AssistantsModel() {
   listeners_.clear();
+  QObject::disconnect(workspaceGone_);
   worker_.reset();
+}
+
+void AssistantsModel::attach(app::session::SignedInContext context, workspace::WorkspaceModel* workspace) {
+  context_ = std::move(context);
+  QObject::disconnect(workspaceGone_);
+  services_.workspace = workspace;
+  if (workspace != nullptr) {
+    workspaceGone_ = connect(workspace, &QObject::destroyed, this, [this, workspace] {
+      if (services_.workspace == workspace) services_.workspace = nullptr;
+    });
+  }
+  touchLibrary();
+}
+
+std::string AssistantsModels::keyOf(const app::session::SignedInContext& context) {
+  return context.uid + "|" + context.tenant.tenant;
+}
+
+AssistantsModel& AssistantsModels::shared(const app::session::SignedInContext& context,
+                                          workspace::WorkspaceModel* workspace, const Make& make) {
+  const std::string key = keyOf(context);
+  if (model_ == nullptr || key != key_) {
+    model_.reset();  // another user's library goes before this one is made
+    key_ = key;
+    model_ = make();
+  }
+  model_->attach(context, workspace);
+  return *model_;
+}
+
+void AssistantsModels::detach() {
+  if (model_ == nullptr) return;
+  model_->stopListening();
+  model_->closeIntake();  // its uploads and start were the window's
+  model_->attach(model_->context(), nullptr);
 }
 
 LibraryChats& AssistantsModel::chats() const {

@@ -111,6 +111,13 @@ class AssistantsModel final : public QObject {
   AssistantsModel(app::session::SignedInContext context, Services services, QObject* parent = nullptr);
   ~AssistantsModel() override;
 
+  // The same user in the same tenant seen again (another role view, school
+  // or sign-in): their context and the window whose chats they start. The
+  // lists stay; the listeners restart with the screen. A window that goes
+  // is let go of; null lets go of it now.
+  void attach(app::session::SignedInContext context, workspace::WorkspaceModel* workspace);
+  const app::session::SignedInContext& context() const noexcept { return context_; }
+
   QVariantList items() const { return items_; }
   bool loading() const noexcept { return loading_.active(); }
   bool starting() const noexcept { return starting_; }
@@ -266,6 +273,9 @@ class AssistantsModel final : public QObject {
   // The state of the share sheet of an item, owned by the caller (QML's);
   // null for no item.
   Q_INVOKABLE QObject* shareSheet(const QString& key);
+  // The one-sheet route of a place that shows the library's sheets (a
+  // LibrarySheetRoute over this library), owned by `owner`.
+  Q_INVOKABLE QObject* sheetRoute(QObject* owner);
   // Makes a personal copy of an assistant ("openbaar" or "persoonlijk").
   Q_INVOKABLE void copyItem(const QString& key, const QString& visibility);
   // Turns the user's own assistant into a workflow; `converted` names it.
@@ -380,7 +390,33 @@ class AssistantsModel final : public QObject {
   int revision_ = 0;
   int pollGeneration_ = 0;
   std::vector<std::unique_ptr<backend::ListenerRegistration>> listeners_;
+  QMetaObject::Connection workspaceGone_;
   std::unique_ptr<workspace::WorkerQueue> worker_;  // last: joined first
+};
+
+// The library of the signed-in user: one model per user and tenant
+// ("uid|tenant"), shared by everything that shows that library, kept while
+// the same user comes back in the same tenant (another role view, school
+// or sign-in), and replaced (the old one destroyed) as soon as another
+// user or tenant asks, so no view ever reads a previous user's items.
+class AssistantsModels {
+ public:
+  using Make = std::function<std::unique_ptr<AssistantsModel>()>;
+
+  static std::string keyOf(const app::session::SignedInContext& context);
+
+  // The model of the context's user and tenant, attached to the context
+  // and `workspace`; `make` makes it when the one held is another's.
+  AssistantsModel& shared(const app::session::SignedInContext& context, workspace::WorkspaceModel* workspace,
+                          const Make& make);
+  // The model held, or null; it outlives the windows.
+  AssistantsModel* current() const noexcept { return model_.get(); }
+  // Signed out: the model stops listening and lets go of its window.
+  void detach();
+
+ private:
+  std::string key_;
+  std::unique_ptr<AssistantsModel> model_;
 };
 
 // The window's model for the views of Corvane.Assistants, reached through

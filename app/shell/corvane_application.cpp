@@ -374,6 +374,8 @@ CorvaneApplication::~CorvaneApplication() {
   chatScreens_.reset();  // its runs report to the workspace
   runtime_->stopLocalMCPServers();
   workspace_.reset();  // its checks use the session's backend and the runtime
+  assistants::AssistantsHub::shared().setModel(nullptr);
+  libraryModels_.reset();
   session_.reset();    // its workers post to models that go with it
   L10nBridge::setInstance(nullptr);
   foundation::L10n::setShared(nullptr);
@@ -975,6 +977,9 @@ void CorvaneApplication::followWorkspace(bool signedIn) {
     lessons::LessonsHub::shared().setStudentLessons(nullptr);
     lessons::LessonsHub::shared().setMakers({}, {}, {});
     assistants::AssistantEditorHub::shared().setServices(std::nullopt);
+    // The library stays for the same user's return; no view reaches it.
+    assistants::AssistantsHub::shared().setModel(nullptr);
+    if (libraryModels_) libraryModels_->detach();
     connectorIds_->set({});
     remoteMCPServers_->set({});
   }
@@ -1028,8 +1033,7 @@ void CorvaneApplication::followWorkspace(bool signedIn) {
                    [window = workspace_.get(), modeSettings = &userSettings] {
                      window->setInterfaceMode(modeSettings->interfaceMode());
                    });
-  // The assistants screen and the cards of chats of library items; it goes
-  // with the workspace.
+  // The assistants screen and the cards of chats of library items.
   assistants::AssistantsModel::Services libraryServices{&backend_->backend(), &backend_->gateway(), workspace_.get(), nullptr};
   libraryServices.ownerSignedIn = session::ownerSignedInCheck(backend_->backend().auth(), *settings_,
                                                               {context->uid, context->tenant.tenantId});
@@ -1050,7 +1054,13 @@ void CorvaneApplication::followWorkspace(bool signedIn) {
       done(std::move(chatId), shown != nullptr && shown->hasNotice());
     });
   };
-  assistants::AssistantsHub::shared().setModel(new assistants::AssistantsModel(*context, libraryServices, workspace_.get()));
+  // One library per user and tenant: the same user's next window finds
+  // it with its lists; another user's sign-in replaces it.
+  if (!libraryModels_) libraryModels_ = std::make_unique<assistants::AssistantsModels>();
+  assistants::AssistantsHub::shared().setModel(
+      &libraryModels_->shared(*context, workspace_.get(), [&context, &libraryServices] {
+        return std::make_unique<assistants::AssistantsModel>(*context, libraryServices);
+      }));
   // The assistant editor, the library's detail window and the file library
   // sheet every editor shares, for the signed-in user.
   {

@@ -63,6 +63,10 @@ struct SignedInContext;
 }
 }  // namespace corvane::app
 
+namespace corvane::assistants {
+class AssistantsModels;
+}  // namespace corvane::assistants
+
 namespace corvane::workspace {
 class RuntimeAccess;
 class WorkspaceModel;
@@ -334,6 +338,9 @@ class CorvaneApplication final : public QObject {
   // What each area installed for the signed-in user, in install order;
   // taken back newest first before the workspace goes.
   std::vector<workspace::AreaInstall> areas_;
+  // The signed-in user's assistant library: one per user and tenant, kept
+  // across their windows, replaced for another user or tenant.
+  std::unique_ptr<assistants::AssistantsModels> libraryModels_;
   QString workspaceIdentity_;
   std::unique_ptr<StatusNotifierItem> tray_;
   QPointer<QQuickWindow> window_;

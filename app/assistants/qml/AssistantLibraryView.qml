@@ -76,8 +76,7 @@ Item {
     // An entry of the create menu: a sheet of this screen, or the model's.
     function choose(entry) {
         if (entry === "code") {
-            codeField.text = ""
-            codeSheet.open()
+            if (itemActions.present({ kind: "code" })) codeSheet.open()
         } else if (entry === "collection" || entry === "lessonCollection") {
             itemActions.newCollection(entry === "lessonCollection")
         } else if (entry === "editor") {
@@ -561,6 +560,14 @@ Item {
         }
         onAboutToShow: codeField.text = ""
         onOpened: codeField.forceActiveFocus()
+        // A sheet of the screen's route: another sheet takes its place.
+        onClosed: if (itemActions.sheets !== null) itemActions.sheets.dismiss("code")
+        Connections {
+            target: itemActions.sheets
+            function onSheetChanged() {
+                if (codeSheet.visible && itemActions.sheets.id !== "code") codeSheet.close()
+            }
+        }
         background: Rectangle {
             radius: 12
             color: Theme.surface

@@ -12,6 +12,18 @@ Popup {
     objectName: "libraryShareSheet"
     property var library: null
     property var share: null
+    // The one-sheet route of the place that shows it (LibrarySheetRoute):
+    // the sheet shows while the route names it.
+    property var route: null
+    property string sheetId: ""
+    onAboutToShow: sheetId = route !== null ? route.id : ""
+    onClosed: if (route !== null) route.dismiss(sheetId)
+    Connections {
+        target: sheet.route
+        function onSheetChanged() {
+            if (sheet.visible && sheet.route.id !== sheet.sheetId) sheet.close()
+        }
+    }
 
     function openFor(key) {
         share = library !== null ? library.shareSheet(key) : null

@@ -21,6 +21,12 @@ Item {
     property string deleting: ""
     // An item left the user's list: deleted, or removed from it.
     signal removed(string key)
+    // The one sheet this place shows, by identity (a LibrarySheetRoute):
+    // asking again for the sheet that is up keeps it as it is, another
+    // sheet replaces it, and a sheet whose item is deleted closes.
+    readonly property var sheets: model !== null ? model.sheetRoute(actions) : null
+    // Whether the sheet must be opened now; false while it is up already.
+    function present(request) { return sheets !== null && sheets.present(request) }
     Connections {
         target: actions.model
         function onActionFinished(ok) {
@@ -50,9 +56,9 @@ Item {
         } else if (id === "editWorkflow") {
             Workflows.openEditor(recordId(key), "blank")
         } else if (id === "workflowInfo") {
-            workflowSheet.openFor(key)
+            if (present({ kind: "workflowInfo", key: key })) workflowSheet.openFor(key)
         } else if (id === "share") {
-            shareSheet.openFor(key)
+            if (present({ kind: "share", key: key })) shareSheet.openFor(key)
         } else if (id === "worksheetOpen") {
             Lessons.openWorksheet(key)
         } else if (id === "worksheetDownload") {
@@ -60,11 +66,11 @@ Item {
         } else if (id === "worksheetAnswers") {
             model.downloadWorksheet(key, true)
         } else if (id === "copy") {
-            copySheet.openFor(key)
+            if (present({ kind: "copy", key: key })) copySheet.openFor(key)
         } else if (id === "convert") {
             model.convertToWorkflow(key)
         } else if (id === "newCollection") {
-            collectionSheet.openFor(kindOf(key) === "lesson", key, "")
+            openCollectionSheet(kindOf(key) === "lesson", key, "")
         } else if (id.startsWith("assign:")) {
             model.assign(key, id.substring(7))
         } else if (id === "hide") {
@@ -90,8 +96,12 @@ Item {
         hideDialog.open()
     }
     // A new collection (`renaming` empty), or a new name for one.
-    function newCollection(lessons) { collectionSheet.openFor(lessons, "", "") }
-    function renameCollection(lessons, collectionId) { collectionSheet.openFor(lessons, "", collectionId) }
+    function newCollection(lessons) { openCollectionSheet(lessons, "", "") }
+    function renameCollection(lessons, collectionId) { openCollectionSheet(lessons, "", collectionId) }
+    function openCollectionSheet(lessons, key, collectionId) {
+        if (present({ kind: "collection", lessons: lessons, key: key, collection: collectionId }))
+            collectionSheet.openFor(lessons, key, collectionId)
+    }
     function askDeleteCollection(lessons, collectionId) {
         var texts = model.collectionConfirmation(collectionId, lessons)
         if (texts.title === undefined) return
@@ -111,6 +121,21 @@ Item {
             radius: 12
             color: Theme.surface
             border.color: Theme.separator
+        }
+    }
+
+    // A sheet of the route: it shows while the route names it and tells
+    // the route when it closes.
+    component RoutedSheet: Sheet {
+        id: routed
+        property string sheetId: ""
+        onAboutToShow: sheetId = actions.sheets !== null ? actions.sheets.id : ""
+        onClosed: if (actions.sheets !== null) actions.sheets.dismiss(sheetId)
+        Connections {
+            target: actions.sheets
+            function onSheetChanged() {
+                if (routed.visible && actions.sheets.id !== routed.sheetId) routed.close()
+            }
         }
     }
 
@@ -186,7 +211,7 @@ Item {
 
     // Naming a new collection (and moving an item into it), or renaming one.
     // A refused name says that it exists until the name is edited again.
-    Sheet {
+    RoutedSheet {
         id: collectionSheet
         objectName: "libraryCollectionSheet"
         property bool lessons: false
@@ -262,7 +287,7 @@ Item {
     }
 
     // A personal copy of an assistant, public or for the user alone.
-    Sheet {
+    RoutedSheet {
         id: copySheet
         objectName: "libraryCopySheet"
         property string key: ""
@@ -361,7 +386,7 @@ Item {
     }
 
     // A workflow's name and description; its steps are edited in the web app.
-    Sheet {
+    RoutedSheet {
         id: workflowSheet
         objectName: "libraryWorkflowInfoSheet"
         property string key: ""
@@ -500,5 +525,6 @@ Item {
     AssistantShareSheet {
         id: shareSheet
         library: actions.model
+        route: actions.sheets
     }
 }

@@ -11,6 +11,7 @@
 
 #include "assistants/assistant_backend.h"
 #include "assistants/assistants_model.h"
+#include "assistants/library_sheet.h"
 #include "assistants/tests/assistant_test_support.h"
 #include "corvane/backend/document_path.h"
 #include "corvane/backend/functions.h"
@@ -967,6 +968,115 @@ TEST_F(AssistantsLibraryTest, LoadingHoldsUntilTheLastOverlappingReloadEnds) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return !model->loading(); }, 10000));
   EXPECT_EQ(listed.count(), 2);
   EXPECT_EQ(calls("read-list").size(), readsBefore + 4);  // two reads a reload
+}
+
+// One sheet at a time, by identity: the same sheet asked for again stays
+// as it is, another replaces it, and a sheet whose item (or the collection
+// it renames) left the library closes.
+TEST_F(AssistantsLibraryTest, TheSheetRouteShowsOneSheetByItsIdentity) {
+  serve(R"({"id": "a1", "naam": "Rekenhulp", "_fl_meta_": {"createdBy": "u-1"}})");
+  serve(R"({"id": "a2", "naam": "Taalhulp"})");
+  auto model = makeModel();
+  ASSERT_NO_FATAL_FAILURE(startLoaded(*model));
+  LibrarySheetRoute route(model.get());
+  QSignalSpy changed(&route, &LibrarySheetRoute::sheetChanged);
+
+  EXPECT_TRUE(route.present(QVariantMap{{"kind", "copy"}, {"key", "assistant:a1"}}));
+  EXPECT_EQ(route.id(), "copy:assistant:a1");
+  EXPECT_EQ(route.itemKey(), "assistant:a1");
+  EXPECT_EQ(route.kind(), "copy");
+  // Asked again: nothing opens and nothing changes.
+  EXPECT_FALSE(route.present(QVariantMap{{"kind", "copy"}, {"key", "assistant:a1"}}));
+  EXPECT_EQ(changed.count(), 1);
+  // The copy sheet of another item replaces it.
+  EXPECT_TRUE(route.present(QVariantMap{{"kind", "copy"}, {"key", "assistant:a2"}}));
+  EXPECT_EQ(route.id(), "copy:assistant:a2");
+  // The closing of a sheet that was replaced leaves the new one up.
+  route.dismiss("copy:assistant:a1");
+  EXPECT_EQ(route.id(), "copy:assistant:a2");
+  route.dismiss("copy:assistant:a2");
+  EXPECT_TRUE(route.id().isEmpty());
+
+  // An item the library does not hold gets no sheet; a bad request neither.
+  EXPECT_FALSE(route.present(QVariantMap{{"kind", "share"}, {"key", "assistant:weg"}}));
+  EXPECT_FALSE(route.present(QVariantMap{{"kind", "share"}}));
+  EXPECT_TRUE(route.id().isEmpty());
+
+  // Deleted while its sheet shows: the sheet closes.
+  EXPECT_TRUE(route.present(QVariantMap{{"kind", "share"}, {"key", "assistant:a1"}}));
+  model->deleteItem("assistant:a1");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return route.id().isEmpty(); }, 5000));
+  EXPECT_TRUE(model->error().isEmpty());
+
+  // A sheet of no item stays through reloads; renaming a collection that
+  // is deleted meanwhile closes.
+  EXPECT_TRUE(route.present(QVariantMap{{"kind", "code"}}));
+  model->reload();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !model->loading(); }, 5000));
+  EXPECT_EQ(route.id(), "code");
+  ASSERT_TRUE(model->createCollection("Rekenen", false));
+  const QString collectionId = model->collectionList("assistants").front().toMap().value("id").toString();
+  EXPECT_FALSE(route.present(QVariantMap{{"kind", "collection"}, {"collection", "k-onbekend"}}));
+  EXPECT_TRUE(route.present(QVariantMap{{"kind", "collection"}, {"collection", collectionId}}));
+  EXPECT_EQ(route.id(), "collection:" + collectionId + ":false:");
+  model->removeCollection(collectionId, false);
+  EXPECT_TRUE(route.id().isEmpty());
+}
+
+// One library per user and tenant: the same user seen again (another role
+// view) keeps the model and its lists with the new context; another user
+// or another tenant replaces it, the previous one gone first.
+TEST_F(AssistantsLibraryTest, TheLibraryIsOnePerUserAndTenant) {
+  serve(R"({"id": "a1", "naam": "Rekenhulp"})");
+  AssistantsModels models;
+  int made = 0;
+  const auto makeFor = [&](const app::session::SignedInContext& context) {
+    return [&, context] {
+      ++made;
+      auto model = makeModel();
+      model->attach(context, nullptr);
+      return model;
+    };
+  };
+  app::session::SignedInContext anna;
+  anna.uid = kUid;
+  anna.tenant.tenant = kTenant;
+  anna.realRoles = {"admin"};
+  AssistantsModel& first = models.shared(anna, nullptr, makeFor(anna));
+  ASSERT_NO_FATAL_FAILURE(startLoaded(first));
+  ASSERT_EQ(first.assistants().size(), 1u);
+
+  app::session::SignedInContext viewing = anna;
+  viewing.viewAs = app::session::SignedInContext::RoleView::medewerker;
+  AssistantsModel& again = models.shared(viewing, nullptr, makeFor(viewing));
+  EXPECT_EQ(&again, &first);
+  EXPECT_EQ(made, 1);
+  EXPECT_EQ(again.context().viewAs, app::session::SignedInContext::RoleView::medewerker);
+  EXPECT_EQ(again.assistants().size(), 1u);  // shown at once, before any reload
+
+  struct Case {
+    const char* uid;
+    const char* tenant;
+  };
+  const Case others[] = {{"u-2", kTenant}, {"u-2", "school-b"}, {kUid, "school-b"}};
+  for (const auto& other : others) {
+    SCOPED_TRACE(std::string(other.uid) + "|" + other.tenant);
+    const QPointer<AssistantsModel> before(models.current());
+    app::session::SignedInContext next;
+    next.uid = other.uid;
+    next.tenant.tenant = other.tenant;
+    AssistantsModel& replaced = models.shared(next, nullptr, makeFor(next));
+    EXPECT_TRUE(before.isNull());
+    EXPECT_EQ(models.current(), &replaced);
+    EXPECT_TRUE(replaced.assistants().empty());
+    EXPECT_EQ(AssistantsModels::keyOf(replaced.context()), std::string(other.uid) + "|" + other.tenant);
+  }
+  EXPECT_EQ(made, 4);
+
+  // Signed out: the model stays for the same user's return, quiet.
+  models.current()->startListening();
+  models.detach();
+  EXPECT_FALSE(models.current()->listening());
 }
 
 }  // namespace

@@ -119,6 +119,9 @@ class AssistantsRoadTest : public ::testing::Test {
 
   void click(QQuickItem* item) {
     ASSERT_NE(item, nullptr);
+    // An item that has just shown sits where its layout puts it only once
+    // the window has polished; a busy machine clicks before that otherwise.
+    (void)QQuickTest::qWaitForPolish(harness->window(), 5000);
     const QPointF center = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
     QTest::mouseClick(harness->window(), Qt::LeftButton, {}, center.toPoint());
   }
@@ -330,7 +333,10 @@ TEST_F(AssistantsRoadTest, AChatStartedInAProjectBelongsToIt) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return workspace->place().kind == workspace::ChatPlace::Kind::project; }, 5000));
 
   ASSERT_NO_FATAL_FAILURE(click(shown("nav-assistants")));
-  ASSERT_NO_FATAL_FAILURE(click(shown("assistantStart-rekenhulp-1")));
+  // The list is laid out (its draft above it) before the click lands.
+  ASSERT_NE(shown("assistantStart-rekenhulp-1"), nullptr);
+  harness->settle(300);
+  ASSERT_NO_FATAL_FAILURE(app.click(shown("assistantStart-rekenhulp-1")));
   ASSERT_TRUE(QTest::qWaitFor([&] { return app->chatScreens()->openChat() != nullptr; }, 10000));
   const std::string chatId = app->chatScreens()->openChat()->chatId();
   const auto linked = app->runtime().store().project(chatId, scope);
@@ -1368,6 +1374,161 @@ TEST_F(LibraryRoadTest, TheItemMenuCopiesMovesAndConvertsItemsAndCollectionHeade
     EXPECT_EQ(record->string("beschrijving"), "Elke week");
     EXPECT_EQ(saved.back().string("status"), "publish");
   }
+  for (const QString& warning : warnings.warnings()) EXPECT_FALSE(warning.contains("qrc:/")) << warning.toStdString();
+}
+
+// The library belongs to the user and tenant signed in: the same user in
+// another role view keeps it, with its lists; signed out and in as someone
+// else, the screen shows that person's library and never, not even for a
+// frame, the previous user's items.
+TEST_F(LibraryRoadTest, AnotherUsersSignInNeverShowsThePreviousUsersLibrary) {
+  testing::WarningCollector warnings;
+  local().localFunctions().registerHandler("checkClosedModeRestrictions", [](const JSONValue&, const backend::CallContext&) {
+    return JSONValue::object({{"assistantsAllowed", true}});
+  });
+  std::string bram;
+  const std::string anna = app.signIn(
+      [&](const std::string&) {
+        foundation::LocalSignIn accounts(local());
+        bram = accounts.createAccount("Bram Jansen", "bram@example.org", "geheim456");
+        local().auth().signOut();
+      },
+      {1280, 860});
+  ASSERT_FALSE(anna.empty());
+  ASSERT_FALSE(bram.empty());
+  // Each caller gets their own assistant, named after them.
+  local().localFunctions().registerHandler(
+      "manageAssistant", [anna](const JSONValue& data, const backend::CallContext& call) {
+        const std::string action = data.string("action").value_or("");
+        if (action == "creation-capabilities") return JSONValue::object({{"canCreate", true}});
+        if (action != "read-list") return JSONValue::object({});
+        const auto* constraints = data.member("constraints");
+        const bool inReview = constraints != nullptr && constraints->arrayValue() != nullptr &&
+                              !constraints->arrayValue()->empty() &&
+                              constraints->arrayValue()->front().string("value") == "review";
+        const std::string uid = call.user ? call.user->uid : std::string();
+        if (inReview || uid.empty()) return JSONValue::object({{"records", JSONValue::array({})}});
+        const bool isAnna = uid == anna;
+        return JSONValue::object(
+            {{"records", JSONValue::array({JSONValue::object(
+                             {{"id", isAnna ? "anna-1" : "bram-1"},
+                              {"naam", isAnna ? "Annas rekenhulp" : "Brams taalhulp"},
+                              {"ownership", "personal"},
+                              {"_fl_meta_", JSONValue::object({{"createdBy", uid}})}})})}});
+      });
+  ASSERT_NO_FATAL_FAILURE(click(shown("nav-assistants")));
+  ASSERT_NE(shown("assistantRow-anna-1"), nullptr);
+  const QPointer<QObject> annasLibrary(assistants::AssistantsHub::shared().model());
+  ASSERT_FALSE(annasLibrary.isNull());
+
+  // Another role view of the same user: a new window, the same library.
+  session::SessionModel* session = app->sessionHost()->sessionModel();
+  session->setRoleView("medewerker");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return app->workspaceObject() != nullptr && app->workspaceObject() != app.workspace; },
+                              10000));
+  app.workspace = qobject_cast<workspace::WorkspaceModel*>(app->workspaceObject());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return assistants::AssistantsHub::shared().model() != nullptr; }, 10000));
+  EXPECT_EQ(assistants::AssistantsHub::shared().model(), annasLibrary.data());
+  // Its screen shows her list at once, without loading it first.
+  for (int attempt = 0; attempt < 3 && shown("assistantLibrary", 100) == nullptr; ++attempt) {
+    harness->settle(300);
+    ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("nav-assistants")));
+    (void)shown("assistantLibrary", 3000);
+  }
+  ASSERT_NE(shown("assistantRow-anna-1", 1000), nullptr);
+  EXPECT_EQ(app.shown("assistantLibraryLoading"), nullptr);
+
+  // Signed out, nothing reaches the library; signed in as Bram, Anna's is gone.
+  session->signOut();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return session->phase() == "signedOut"; }, 10000));
+  EXPECT_EQ(assistants::AssistantsHub::shared().model(), nullptr);
+  session->signIn("bram@example.org", "geheim456", "lokaal");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return app->chatScreens() != nullptr && app->workspaceObject() != nullptr; }, 20000));
+  EXPECT_TRUE(annasLibrary.isNull());
+  auto* library = qobject_cast<assistants::AssistantsModel*>(assistants::AssistantsHub::shared().model());
+  ASSERT_NE(library, nullptr);
+  EXPECT_EQ(library->context().uid, bram);
+  EXPECT_TRUE(library->assistants().empty());
+  bool sawAnnas = false;
+  // The new window is laid out before the click lands where it points.
+  for (int attempt = 0; attempt < 3 && shown("assistantLibrary", 100) == nullptr; ++attempt) {
+    harness->settle(300);
+    ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("nav-assistants")));
+    (void)shown("assistantLibrary", 3000);
+  }
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    if (harness->find("assistantRow-anna-1") != nullptr) sawAnnas = true;
+    QObject* row = harness->find("assistantRow-bram-1");
+    return row != nullptr && qobject_cast<QQuickItem*>(row)->isVisible();
+  }, 20000));
+  EXPECT_FALSE(sawAnnas);
+  EXPECT_EQ(harness->find("assistantRow-anna-1"), nullptr);
+  ASSERT_EQ(library->assistants().size(), 1u);
+  EXPECT_EQ(library->assistants().front().recordID, "bram-1");
+  harness->settle(300);
+  harness->screenshot("assistant-library-next-user");
+  for (const QString& warning : warnings.warnings()) EXPECT_FALSE(warning.contains("qrc:/")) << warning.toStdString();
+}
+
+// A sheet is about one item: when that item leaves the library while its
+// sheet is up (its owner deleted it), the sheet closes with the reload.
+TEST_F(LibraryRoadTest, ASheetWhoseItemIsDeletedCloses) {
+  testing::WarningCollector warnings;
+  local().localFunctions().registerHandler("checkClosedModeRestrictions", [](const JSONValue&, const backend::CallContext&) {
+    return JSONValue::object({{"assistantsAllowed", true}});
+  });
+  const std::string uid = app.signIn({}, {1280, 860});
+  ASSERT_FALSE(uid.empty());
+  auto deleted = std::make_shared<std::atomic<bool>>(false);
+  local().localFunctions().registerHandler(
+      "manageAssistant", [deleted](const JSONValue& data, const backend::CallContext&) {
+        const std::string action = data.string("action").value_or("");
+        if (action == "creation-capabilities") return JSONValue::object({{"canCreate", true}});
+        if (action != "read-list") return JSONValue::object({});
+        const auto* constraints = data.member("constraints");
+        const bool inReview = constraints != nullptr && constraints->arrayValue() != nullptr &&
+                              !constraints->arrayValue()->empty() &&
+                              constraints->arrayValue()->front().string("value") == "review";
+        JSONValue::Array records;
+        if (!inReview) {
+          records.push_back(JSONValue::object({{"id", "reken-2"}, {"naam", "Rekenmaatje"}, {"ownership", "personal"},
+                                               {"_fl_meta_", JSONValue::object({{"createdBy", "collega"}})}}));
+          if (!deleted->load())
+            records.push_back(JSONValue::object({{"id", "taal-1"}, {"naam", "Taalmaatje"}, {"ownership", "personal"},
+                                                 {"_fl_meta_", JSONValue::object({{"createdBy", "collega"}})}}));
+        }
+        return JSONValue::object({{"records", JSONValue(records)}});
+      });
+  ASSERT_NO_FATAL_FAILURE(click(shown("nav-assistants")));
+  ASSERT_NE(shown("assistantRow-taal-1"), nullptr);
+  harness->settle(300);
+  for (int attempt = 0; attempt < 4 && shown("assistantMenuCopy-taal-1", 100) == nullptr; ++attempt) {
+    ASSERT_NO_FATAL_FAILURE(click(shown("assistantMenuButton-taal-1")));
+    (void)shown("assistantMenuCopy-taal-1", 3000);
+    harness->settle(200);
+  }
+  ASSERT_NO_FATAL_FAILURE(click(shown("assistantMenuCopy-taal-1")));
+  ASSERT_NE(shown("libraryCopyConfirm"), nullptr);
+
+  // The colleague deletes it; the library's poll lists it again (the
+  // sheet holds the window's keys, so this is the reload that comes).
+  deleted->store(true);
+  auto* library = qobject_cast<assistants::AssistantsModel*>(assistants::AssistantsHub::shared().model());
+  ASSERT_NE(library, nullptr);
+  library->reload();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return app.shown("libraryCopyConfirm") == nullptr; }, 10000));
+  EXPECT_EQ(app.shown("assistantRow-taal-1"), nullptr);
+  EXPECT_NE(app.shown("assistantRow-reken-2"), nullptr);
+  // The copy sheet of another item opens as before.
+  for (int attempt = 0; attempt < 4 && shown("assistantMenuCopy-reken-2", 100) == nullptr; ++attempt) {
+    ASSERT_NO_FATAL_FAILURE(click(shown("assistantMenuButton-reken-2")));
+    (void)shown("assistantMenuCopy-reken-2", 3000);
+    harness->settle(200);
+  }
+  ASSERT_NO_FATAL_FAILURE(click(shown("assistantMenuCopy-reken-2")));
+  ASSERT_NE(shown("libraryCopyConfirm"), nullptr);
+  EXPECT_EQ(textOf("libraryCopyMessage").toStdString(),
+            foundation::L10n::localized("ASSISTANTS.COPY_CONFIRMATION.MESSAGE", {{"name", "Rekenmaatje"}}));
   for (const QString& warning : warnings.warnings()) EXPECT_FALSE(warning.contains("qrc:/")) << warning.toStdString();
 }
 
