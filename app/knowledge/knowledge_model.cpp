@@ -1,11 +1,15 @@
 #include "knowledge/knowledge_model.h"
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <thread>
 
+#include <QDateTime>
+#include <QLocale>
 #include <QQmlEngine>
 #include <QTimer>
+#include <QUrl>
 
 #include "assistants/assistant_backend.h"
 #include "corvane/core/unicode.h"
@@ -16,6 +20,7 @@
 #include "corvane/foundation/flamelink_store.h"
 #include "knowledge/content_viewer.h"
 #include "knowledge/course_model.h"
+#include "news/news_card.h"
 #include "ui/qt_conversions.h"
 
 namespace corvane::knowledge {
@@ -299,23 +304,25 @@ void KnowledgeModel::load() {
 
 // ------------------------------------------------------------- reading
 
+QString KnowledgeModel::sectionTitle(KnowledgeSection section) const {
+  switch (section) {
+    case KnowledgeSection::platform: return app::toQString(std::string(foundation::appTitle(services_.brand)));
+    case KnowledgeSection::personal: return app::toQString(text("KENNISBANK.SECTIONS.PERSONAL"));
+    case KnowledgeSection::school:
+      return !schoolName_.empty() ? app::toQString(schoolName_)
+             : services_.brand == foundation::DesktopBrand::school ? app::toQString(text("KENNISBANK.SECTIONS.SCHOOL"))
+                                                                    : app::toQString(text("KENNISBANK.SECTIONS.LOCATION"));
+    case KnowledgeSection::board:
+      return app::toQString(text(services_.brand == foundation::DesktopBrand::school ? "KENNISBANK.SECTIONS.BOARD_SCHOOL"
+                                                                                    : "KENNISBANK.SECTIONS.BOARD_ORGANIZATION"));
+  }
+  return {};
+}
+
 QVariantList KnowledgeModel::sections() const {
   QVariantList out;
   for (const KnowledgeSection section : visibleSections(context_.tenant.tenant)) {
-    QString title;
-    switch (section) {
-      case KnowledgeSection::platform: title = app::toQString(std::string(foundation::appTitle(services_.brand))); break;
-      case KnowledgeSection::personal: title = app::toQString(text("KENNISBANK.SECTIONS.PERSONAL")); break;
-      case KnowledgeSection::school:
-        title = !schoolName_.empty() ? app::toQString(schoolName_)
-                : services_.brand == foundation::DesktopBrand::school ? app::toQString(text("KENNISBANK.SECTIONS.SCHOOL"))
-                                                                       : app::toQString(text("KENNISBANK.SECTIONS.LOCATION"));
-        break;
-      case KnowledgeSection::board:
-        title = app::toQString(text(services_.brand == foundation::DesktopBrand::school ? "KENNISBANK.SECTIONS.BOARD_SCHOOL"
-                                                                             : "KENNISBANK.SECTIONS.BOARD_ORGANIZATION"));
-        break;
-    }
+    const QString title = sectionTitle(section);
     QVariantList views;
     for (const KnowledgeView view : state_.views(section))
       views << QVariantMap{{"id", app::toQString(std::string(rawValue(view)))},
@@ -345,23 +352,6 @@ QString KnowledgeModel::notesError() const {
 
 namespace {
 
-QVariantMap rowOf(const KnowledgeEntry& entry, const KnowledgeState& state) {
-  const auto link = entry.linkType();
-  const auto url = entry.imageURL();
-  return {{"key", app::toQString(entry.key)},
-          {"kind", app::toQString(std::string(rawValue(entry.kind)))},
-          {"title", app::toQString(entry.title)},
-          {"description", app::toQString(entry.description)},
-          {"icon", app::toQString(entry.systemImage)},
-          {"pinned", state.pins.contains(entry.key)},
-          {"linkType", link ? app::toQString(*link) : QString()},
-          {"imageUrl", url ? app::toQString(*url) : QString()},
-          {"hasImage", url.has_value() || entry.imageID().has_value()},
-          {"category", app::toQString(entry.content && entry.content->category() ? *entry.content->category() : std::string())},
-          {"section", app::toQString(std::string(rawValue(entry.section)))},
-          {"departments", qlist(entry.departments)}};
-}
-
 QVariantMap noteRow(const PersonalKnowledgeNote& note) {
   QString tagsText;
   for (const std::string& tag : note.tags) tagsText += (tagsText.isEmpty() ? QString() : QStringLiteral(", ")) + app::toQString(tag);
@@ -372,31 +362,156 @@ QVariantMap noteRow(const PersonalKnowledgeNote& note) {
 
 }  // namespace
 
+namespace {
+// The help text of an entry's open button, by its link type.
+std::string_view openHelpKey(std::string_view linkType) noexcept {
+  if (linkType == "video") return "ADMIN.DOCUMENTATIE_CARD.VIEW_VIDEO";
+  if (linkType == "e-learning") return "ADMIN.DOCUMENTATIE_CARD.VIEW_COURSE";
+  if (linkType == "sidebar") return "ADMIN.DOCUMENTATIE_CARD.OPEN_IN_SIDEBAR";
+  return "ADMIN.DOCUMENTATIE_CARD.OPEN_EXTERNAL_LINK";
+}
+}  // namespace
+
+QVariantMap KnowledgeModel::rowOf(const KnowledgeEntry& entry) const {
+  const auto link = entry.linkType();
+  const auto url = entry.imageURL();
+  const std::string* category = textField(entry.data, "categorie");
+  QStringList tags;
+  if (const auto found = entry.data.find("tags"); found != entry.data.end() && found->second.arrayValue() != nullptr) {
+    for (const DocumentValue& tag : *found->second.arrayValue())
+      if (tag.stringValue() != nullptr) tags << app::toQString(*tag.stringValue());
+  }
+  QString date;
+  if (const auto meta = entry.data.find("_fl_meta_"); meta != entry.data.end())
+    if (const DocumentValue* created = meta->second.member("createdDate"))
+      if (const auto stamp = created->timestampValue()) {
+        const QDate day = QDateTime::fromSecsSinceEpoch(stamp->seconds).toLocalTime().date();
+        date = QLocale(app::toQString(user().language)).toString(day, QStringLiteral("d MMM yyyy"));
+      }
+  return {{"key", app::toQString(entry.key)},
+          {"kind", app::toQString(std::string(rawValue(entry.kind)))},
+          {"title", app::toQString(entry.title)},
+          {"description", app::toQString(entry.description)},
+          {"icon", app::toQString(entry.systemImage)},
+          {"pinned", state_.pins.contains(entry.key)},
+          {"linkType", link ? app::toQString(*link) : QString()},
+          {"imageUrl", url ? app::toQString(*url) : QString()},
+          {"hasImage", url.has_value() || entry.imageID().has_value()},
+          {"category", category != nullptr ? app::toQString(*category) : QString()},
+          {"section", app::toQString(std::string(rawValue(entry.section)))},
+          {"sectionTitle", sectionTitle(entry.section)},
+          {"viewTitle", app::toQString(text(titleKey(entry.view)))},
+          {"tags", tags},
+          {"date", date},
+          {"openHelp", app::toQString(text(openHelpKey(link.value_or(""))))},
+          {"departments", qlist(entry.departments)}};
+}
+
 QVariantList KnowledgeModel::entries(const QString& view) const {
   QVariantList out;
   const auto which = viewFromRaw(view.toStdString());
   if (!which) return out;
-  for (const KnowledgeEntry& entry : state_.list(*which)) out << rowOf(entry, state_);
+  for (const KnowledgeEntry& entry : state_.list(*which)) out << rowOf(entry);
   return out;
 }
 
 QVariantList KnowledgeModel::search(const QString& query) const {
   QVariantList out;
   for (const KnowledgeEntry& entry : state_.search(query.toStdString(), visibleSections(context_.tenant.tenant)))
-    out << rowOf(entry, state_);
+    out << rowOf(entry);
   return out;
 }
 
 QVariantMap KnowledgeModel::latestVideo() const {
   const auto latest = state_.latestVideo();
-  return latest ? rowOf(*latest, state_) : QVariantMap();
+  return latest ? rowOf(*latest) : QVariantMap();
+}
+
+QVariantList KnowledgeModel::videoCategories() const {
+  std::set<std::string> categories;
+  for (const KnowledgeEntry& entry : state_.list(KnowledgeView::videos))
+    if (const std::string* category = textField(entry.data, "categorie")) categories.insert(*category);
+  QVariantList out;
+  for (const std::string& category : categories) {
+    std::string upper = category;
+    std::transform(upper.begin(), upper.end(), upper.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    const std::string key = "DOCUMENTATIE.TABS." + upper;
+    const std::string label = text(key);
+    out << QVariantMap{{"value", app::toQString(category)}, {"label", app::toQString(label == key ? category : label)}};
+  }
+  return out;
+}
+
+QVariantList KnowledgeModel::newsCards(const QString& qcategory) const {
+  const std::string category = qcategory.toStdString();
+  const std::string readMore = text("NIEUWS.READ_MORE");
+  QVariantList out;
+  int position = 0;
+  for (const KnowledgeEntry& entry : state_.list(KnowledgeView::news)) {
+    if (!category.empty()) {
+      const std::string* own = textField(entry.data, "categorie");
+      if (own == nullptr || *own != category) continue;
+    }
+    QVariantMap card;
+    if (entry.content) {
+      const news::NewsCardContent content = news::newsCardContent(*entry.content, readMore);
+      card = {{"sourceID", app::toQString(entry.content->sourceID)},
+              {"anchor", app::toQString(content.anchor)},
+              {"title", app::toQString(content.title)},
+              {"subtitle", app::toQString(content.subtitle)},
+              {"body", app::toQString(content.body)},
+              {"closing", app::toQString(content.closing)},
+              {"date", app::toQString(content.date)},
+              {"category", app::toQString(content.category)},
+              {"categorySymbol", app::toQString(content.categorySymbol)},
+              {"tags", qlist(content.tags)},
+              {"imageURL", QString()},
+              {"hasLink", content.link.has_value()},
+              {"linkTitle", content.link ? app::toQString(content.link->title) : QString()},
+              {"linkSymbol", content.link ? app::toQString(content.link->symbol) : QString()},
+              {"imageLeading", position % 2 == 0}};
+    }
+    ++position;
+    out << QVariantMap{{"key", app::toQString(entry.key)}, {"card", card}};
+  }
+  return out;
+}
+
+QString KnowledgeModel::picture(const QString& qkey) {
+  const std::string key = qkey.toStdString();
+  if (const auto known = pictures_.find(key); known != pictures_.end()) return app::toQString(known->second);
+  pictures_[key] = std::string();
+  const auto found = entry(key);
+  if (!found) return {};
+  if (const auto direct = found->imageURL()) {
+    pictures_[key] = *direct;
+    return app::toQString(*direct);
+  }
+  const auto mediaID = found->imageID();
+  if (!mediaID || !found->content) return {};
+  if (!media_) media_ = makeMedia();
+  jobs_.start([this, key, mediaID = *mediaID, item = *found->content](std::stop_token stop) {
+    std::string address;
+    try {
+      address = media_->url(mediaID, item, stop);
+    } catch (...) {
+      return;  // the card keeps its placeholder
+    }
+    post([this, key, address] {
+      pictures_[key] = mediaAddress(address).toString().toStdString();
+      ++pictureRevision_;
+      Q_EMIT picturesChanged();
+    });
+  });
+  return {};
 }
 
 QVariantList KnowledgeModel::departmentGroups() const {
   QVariantList out;
   for (const auto& [name, list] : state_.departmentGroups()) {
     QVariantList rows;
-    for (const KnowledgeEntry& entry : list) rows << rowOf(entry, state_);
+    for (const KnowledgeEntry& entry : list) rows << rowOf(entry);
     out << QVariantMap{{"name", app::toQString(name)}, {"entries", rows}};
   }
   return out;
@@ -638,19 +753,50 @@ QVariantMap KnowledgeModel::open(const QString& qkey) {
     if (isAddress) return {{"sheet", "web"}, {"title", title}, {"url", app::toQString(link)}};
     return {{"sheet", "none"}};
   }
-  if (isAddress) {
-    openExternally(app::toQString(link));
-  } else if (!link.empty() && link.find("://") == std::string::npos) {
-    // An in-application link: a page of the edition's web application.
-    openExternally(app::toQString(services_.webOrigin + (link.starts_with("/") ? link : "/" + link)));
-  }
+  openLinkText(link);
   return {{"sheet", "none"}};
+}
+
+// A web or mail address goes to the browser (or mail program); a path with
+// no scheme is the web application's; any other scheme ("file:",
+// "javascript:", an application's own) opens nothing.
+void KnowledgeModel::openLinkText(const std::string& link) {
+  if (link.empty()) return;
+  if (core::isWebLink(link)) {
+    if (services_.openURL) services_.openURL(link);
+    return;
+  }
+  const QUrl url(app::toQString(link));
+  if (!url.scheme().isEmpty() || link.starts_with("//")) return;
+  if (services_.openCompanion) services_.openCompanion(link);
+}
+
+void KnowledgeModel::openLink(const QString& sourceID) {
+  const std::string id = sourceID.toStdString();
+  for (const KnowledgeEntry& e : state_.list(KnowledgeView::news)) {
+    if (!e.content || e.content->sourceID != id) continue;
+    const news::NewsLinkAction action = news::newsLinkAction(*e.content);
+    const QString title = app::toQString(e.content->localizedValue("titel"));
+    switch (action.kind) {
+      case news::NewsLinkAction::Kind::video:
+        Q_EMIT sheetRequested({{"sheet", "video"}, {"videoId", app::toQString(action.target)}, {"title", title}});
+        return;
+      case news::NewsLinkAction::Kind::web:
+        if ((action.target.starts_with("https://") || action.target.starts_with("http://")) && core::isWebLink(action.target))
+          Q_EMIT sheetRequested({{"sheet", "web"}, {"url", app::toQString(action.target)}, {"title", title}});
+        else
+          openLinkText(action.target);
+        return;
+      case news::NewsLinkAction::Kind::browser:
+      case news::NewsLinkAction::Kind::companion: openLinkText(action.target); return;
+    }
+    return;
+  }
 }
 
 void KnowledgeModel::openExternally(const QString& url) {
   const std::string address = url.toStdString();
-  if (services_.openURL && (url.startsWith("https://") || url.startsWith("http://")) && core::isWebLink(address))
-    services_.openURL(address);
+  if (services_.openURL && core::isWebLink(address)) services_.openURL(address);
 }
 
 QObject* KnowledgeModel::markdownViewer(const QString& key, const QString& noteID, QObject* parent) {

@@ -59,6 +59,8 @@ class KnowledgeModel final : public QObject {
   // The raw value of the view the screen returns to ("" when none).
   Q_PROPERTY(QString savedView READ savedView NOTIFY contentChanged)
   Q_PROPERTY(QVariantMap sourceErrors READ sourceErrors NOTIFY contentChanged)
+  // Bumped whenever a picture's address becomes known (see picture()).
+  Q_PROPERTY(int pictureRevision READ pictureRevision NOTIFY picturesChanged)
 
  public:
   using Caller = std::function<core::JSONValue(const std::string& name, const core::JSONValue& payload,
@@ -78,6 +80,9 @@ class KnowledgeModel final : public QObject {
     std::function<std::string()> language;  // the interface language code
     foundation::DesktopBrand brand = foundation::DesktopBrand::school;
     std::function<void(const std::string& url)> openURL;  // the user's browser
+    // Follows a path of the edition's web application (no scheme) in the
+    // window: one of its screens, a new chat, or the page in the browser.
+    std::function<void(const std::string& path)> openCompanion;
     std::function<bool()> offline;                       // the window works offline
     // Shows the start view with its composer focused (a template entry).
     std::function<void()> startChat;
@@ -105,6 +110,7 @@ class KnowledgeModel final : public QObject {
   QString notice() const { return notice_; }
   void setNotice(const QString& notice);
   int revision() const noexcept { return revision_; }
+  int pictureRevision() const noexcept { return pictureRevision_; }
   QVariantList sections() const;
   QString savedView() const;
   QVariantMap sourceErrors() const;
@@ -116,10 +122,26 @@ class KnowledgeModel final : public QObject {
   // Reads every source; a second call while one runs returns at once.
   Q_INVOKABLE void load();
   // The rows of a view: {key, kind, title, description, icon, pinned,
-  // linkType, imageUrl, hasImage, category, section}.
+  // linkType, imageUrl, hasImage, category, section, sectionTitle,
+  // viewTitle, tags, date, openHelp}; `date` is the record's creation day
+  // in the interface language ("" without one), `openHelp` the text of its
+  // open button.
   Q_INVOKABLE QVariantList entries(const QString& view) const;
   Q_INVOKABLE QVariantList search(const QString& query) const;
   Q_INVOKABLE QVariantMap latestVideo() const;
+  // The categories of the videos ("categorie" texts, each once, in code
+  // point order) as [{value, label}]: the label is the catalogue's text of
+  // "DOCUMENTATIE.TABS." + the category in upper case, else the category.
+  Q_INVOKABLE QVariantList videoCategories() const;
+  // The news entries of `category` ("" all, else "categorie" exactly) as
+  // [{key, card}], in view order; `card` is a news card map (NewsCard) with
+  // the picture on the leading side at even positions, empty for an entry
+  // without a record behind it.
+  Q_INVOKABLE QVariantList newsCards(const QString& category) const;
+  // The address of an entry's picture ("" until it is known, and for good
+  // when there is none or it cannot be had). The first ask starts reading
+  // it through the model's media cache; pictureRevision tells when it came.
+  Q_INVOKABLE QString picture(const QString& key);
   // [{name, entries}]
   Q_INVOKABLE QVariantList departmentGroups() const;
   // Notes as rows {id, title, content, tags, tagsText, source, updatedAt}.
@@ -150,6 +172,10 @@ class KnowledgeModel final : public QObject {
   // assistant and external links are carried out here ({sheet: "none"}).
   Q_INVOKABLE QVariantMap open(const QString& key);
   Q_INVOKABLE void openExternally(const QString& url);
+  // The link button of a news card (by record id): a video or web sheet
+  // through sheetRequested, a web or mail address in the browser, a path
+  // of the web application through openCompanion.
+  Q_INVOKABLE void openLink(const QString& sourceID);
 
   // The viewers and the course sheet's model, owned by `parent` (the
   // sheet): protected copies they made go with them.
@@ -176,6 +202,9 @@ class KnowledgeModel final : public QObject {
   void contentChanged();
   void noteSaved(bool saved);
   void loadFinished();
+  void picturesChanged();
+  // A sheet to show: {sheet: "video", videoId, title} or {sheet: "web", url, title}.
+  void sheetRequested(const QVariantMap& action);
 
  private:
   struct Loaded;
@@ -183,6 +212,9 @@ class KnowledgeModel final : public QObject {
   std::optional<std::vector<PersonalKnowledgeNote>> loadNotes(std::stop_token stop) const;
   void setBusy(bool busy);
   void bump();
+  QVariantMap rowOf(const KnowledgeEntry& entry) const;
+  QString sectionTitle(KnowledgeSection section) const;
+  void openLinkText(const std::string& link);
   void persistView(const std::string& raw, int generation);
   template <class Done>
   void post(Done done) {
@@ -202,6 +234,10 @@ class KnowledgeModel final : public QObject {
   QString notice_;
   int revision_ = 0;
   int viewGeneration_ = 0;
+  int pictureRevision_ = 0;
+  // Picture addresses by entry key ("" while being read or when there is none).
+  std::map<std::string, std::string, std::less<>> pictures_;
+  std::unique_ptr<NativeContentMedia> media_;  // the cards' pictures
   QPointer<KnowledgeModel> self_;
   app::BackgroundJobs jobs_;  // last: its threads read the fields above
 };

@@ -13,6 +13,7 @@
 #include <QTest>
 
 #include "corvane/backend/document_database.h"
+#include "corvane/backend/write_batch.h"
 #include "corvane/testing/temp_dir.h"
 #include "corvane/foundation/settings_store.h"
 #include "session/auth_client.h"
@@ -57,7 +58,12 @@ class KnowledgeModelTest : public ::testing::Test {
       calls.push_back(name);
       return local->functions().call(name, payload, {}, stop);
     };
-    services.texts = [](std::string_view key, const foundation::TextParams&) { return std::string(key); };
+    services.texts = [this](std::string_view key, const foundation::TextParams&) {
+      const auto found = catalogue.find(std::string(key));
+      return found != catalogue.end() ? found->second : std::string(key);
+    };
+    services.openURL = [this](const std::string& url) { opened.push_back("url:" + url); };
+    services.openCompanion = [this](const std::string& path) { opened.push_back("companion:" + path); };
     services.language = [] { return std::string("nl"); };
     services.temporaryFolder = temp.path() / "tmp";
     services.download = [](const std::string&, const std::filesystem::path& file, std::stop_token) {
@@ -92,6 +98,10 @@ class KnowledgeModelTest : public ::testing::Test {
   std::string uid;
   testing::SeededKnowledge content;
   std::vector<std::string> calls;
+  // Texts the catalogue has (every other key reads as itself) and what
+  // opening links handed on.
+  std::map<std::string, std::string> catalogue;
+  std::vector<std::string> opened;
 };
 
 TEST_F(KnowledgeModelTest, EverySourceIsLoadedIntoItsSectionAndView) {
@@ -99,7 +109,7 @@ TEST_F(KnowledgeModelTest, EverySourceIsLoadedIntoItsSectionAndView) {
   EXPECT_TRUE(model->sourceErrors().isEmpty()) << model->sourceErrors().keys().join(",").toStdString();
   EXPECT_EQ(keys(model->entries("videos")), (std::vector<std::string>{"platform:v1", "platform:v2", "platform:s1"}));
   EXPECT_EQ(keys(model->entries("cursussen")), std::vector<std::string>{"platform:c1"});
-  EXPECT_EQ(keys(model->entries("nieuws")), std::vector<std::string>{"nieuws:n1"});
+  EXPECT_EQ(keys(model->entries("nieuws")), (std::vector<std::string>{"nieuws:n1", "nieuws:n2"}));
   EXPECT_EQ(keys(model->entries("bestuur-links")), std::vector<std::string>{"bestuur-link:l1"});
   EXPECT_EQ(keys(model->entries("bestuur-documenten")), std::vector<std::string>{"kennis:f1"});
   EXPECT_EQ(keys(model->entries("bestuur-sjablonen")), std::vector<std::string>{"sjabloon:board:t1"});
@@ -119,6 +129,93 @@ TEST_F(KnowledgeModelTest, EverySourceIsLoadedIntoItsSectionAndView) {
   model->load();
   ASSERT_TRUE(QTest::qWaitFor([&] { return !model->loading(); }, 20000));
   EXPECT_EQ(std::count(calls.begin(), calls.end(), "listPersonalKnowledgeItems"), 1);
+}
+
+// The cards of the videos, courses and news: the categories to filter the
+// videos by, each card's date, tags and open help, the news cards' sides
+// and categories, and a picture read through the media cache.
+TEST_F(KnowledgeModelTest, CardsCarryTheirCategoriesDatesTagsAndPictures) {
+  catalogue["DOCUMENTATIE.TABS.LESSEN"] = "Lessons";
+  local->database().commit(backend::WriteBatch().set(
+      DocumentPath("documentatie/v3"), {{"_fl_meta_", testing::meta("documentatie")}, {"titel", "Kleine letters"},
+                                        {"linkType", "video"}, {"medewerker", true}, {"order", 5}, {"categorie", "Starten"}}));
+  auto model = loadedModel();
+  // Code point order: capitals first; the catalogue's label where it has one.
+  QStringList values, labels;
+  for (const QVariant& option : model->videoCategories()) {
+    values << option.toMap().value("value").toString();
+    labels << option.toMap().value("label").toString();
+  }
+  EXPECT_EQ(values, (QStringList{"Lessen", "Starten", "starten"}));
+  EXPECT_EQ(labels, (QStringList{"Lessons", "Starten", "starten"}));
+
+  const QVariantList videos = model->entries("videos");
+  const QVariantMap first = videos.at(0).toMap();
+  EXPECT_EQ(first.value("category").toString(), "starten");
+  EXPECT_EQ(first.value("tags").toStringList(), (QStringList{"rondleiding", "begin"}));
+  EXPECT_FALSE(first.value("date").toString().isEmpty());
+  EXPECT_EQ(first.value("openHelp").toString(), "ADMIN.DOCUMENTATIE_CARD.VIEW_VIDEO");
+  EXPECT_TRUE(videos.at(1).toMap().value("date").toString().isEmpty());
+  EXPECT_EQ(model->entries("cursussen").at(0).toMap().value("openHelp").toString(), "ADMIN.DOCUMENTATIE_CARD.VIEW_COURSE");
+  EXPECT_EQ(videos.at(2).toMap().value("openHelp").toString(), "ADMIN.DOCUMENTATIE_CARD.OPEN_IN_SIDEBAR");
+  EXPECT_EQ(model->entries("bestuur-links").at(0).toMap().value("openHelp").toString(),
+            "ADMIN.DOCUMENTATIE_CARD.OPEN_EXTERNAL_LINK");
+
+  // News cards alternate their picture's side; a category is matched exactly.
+  const QVariantList all = model->newsCards("");
+  ASSERT_EQ(all.size(), 2);
+  EXPECT_EQ(all.at(0).toMap().value("card").toMap().value("anchor").toString(), "nieuws-n1");
+  EXPECT_TRUE(all.at(0).toMap().value("card").toMap().value("imageLeading").toBool());
+  EXPECT_FALSE(all.at(1).toMap().value("card").toMap().value("imageLeading").toBool());
+  const QVariantList updates = model->newsCards("Update");
+  ASSERT_EQ(updates.size(), 1);
+  EXPECT_EQ(updates.at(0).toMap().value("key").toString(), "nieuws:n1");
+  EXPECT_TRUE(updates.at(0).toMap().value("card").toMap().value("imageLeading").toBool());
+  EXPECT_TRUE(model->newsCards("update").isEmpty());
+
+  // A picture is read once, through the media cache; one without any stays empty.
+  QSignalSpy pictures(model.get(), &KnowledgeModel::picturesChanged);
+  EXPECT_TRUE(model->picture("platform:v1").isEmpty());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !model->picture("platform:v1").isEmpty(); }, 10000));
+  EXPECT_TRUE(model->picture("platform:v1").startsWith("file://")) << model->picture("platform:v1").toStdString();
+  EXPECT_EQ(pictures.count(), 1);
+  EXPECT_TRUE(model->picture("platform:v2").isEmpty());
+  EXPECT_TRUE(model->picture("platform:onbekend").isEmpty());
+  (void)model->picture("nieuws:n1");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !model->picture("nieuws:n1").isEmpty(); }, 10000));
+}
+
+// Opening a link: web and mail addresses go to the browser, a path of the
+// web application to the window, and any other scheme nowhere.
+TEST_F(KnowledgeModelTest, AnEntrysLinkOpensByItsKind) {
+  struct Case {
+    const char* link;
+    std::vector<std::string> handed;
+  };
+  const std::vector<Case> cases{
+      {"https://example.org/uitleg", {"url:https://example.org/uitleg"}},
+      {"mailto:helpdesk@example.org", {"url:mailto:helpdesk@example.org"}},
+      {"/auth/nieuws", {"companion:/auth/nieuws"}},
+      {"auth/assistenten?x=1", {"companion:auth/assistenten?x=1"}},
+      {"file:///etc/passwd", {}},
+      {"javascript:alert(1)", {}},
+      {"vscode://open", {}},
+      {"//elders.example.org/pad", {}},
+      {"", {}},
+  };
+  backend::WriteBatch batch;
+  for (std::size_t i = 0; i < cases.size(); ++i)
+    batch.set(DocumentPath("documentatie/link" + std::to_string(i)),
+              {{"_fl_meta_", testing::meta("documentatie")}, {"titel", "Link " + std::to_string(i)},
+               {"link", cases[i].link}, {"medewerker", true}, {"order", 10 + static_cast<int>(i)}});
+  local->database().commit(batch);
+  auto model = loadedModel();
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    opened.clear();
+    const QVariantMap action = model->open(QString::fromStdString("platform:link" + std::to_string(i)));
+    EXPECT_EQ(action.value("sheet").toString(), "none") << cases[i].link;
+    EXPECT_EQ(opened, cases[i].handed) << cases[i].link;
+  }
 }
 
 TEST_F(KnowledgeModelTest, PinsAndTheRememberedViewAreKeptInTheAccountRecord) {

@@ -100,6 +100,15 @@ class KnowledgeRoadTest : public ::testing::Test {
         central.emplace_back("k" + std::to_string(central.size() + 1), data.member("knowledge")->string("title").value_or(""));
         return JSONValue::object();
       });
+      // More news, so that an opened item has to be scrolled to.
+      backend::WriteBatch news;
+      for (int n = 3; n <= 6; ++n)
+        news.set(DocumentPath("nieuws/n" + std::to_string(n)),
+                 {{"_fl_meta_", testing::meta("nieuws")}, {"titel", n == 3 ? "Studiedag" : "Bericht " + std::to_string(n)},
+                  {"korteBeschrijving", "Een langer bericht over de school."},
+                  {"beschrijving", "Eerste alinea.\n\nTweede alinea.\n\nDerde alinea.\n\nVierde alinea."},
+                  {"categorie", "Nieuws"}, {"medewerker", true}, {"order", n}});
+      app.local().database().commit(news);
       if (!sidebarPage.empty())
         app.local().database().commit(
             backend::WriteBatch().setMerge(DocumentPath("documentatie/s1"), {{"link", sidebarPage}}));
@@ -186,13 +195,95 @@ TEST_F(KnowledgeRoadTest, TheKnowledgeBaseShowsItsSectionsKeepsANoteAndOpensEver
     EXPECT_NE(app.waitShown(QStringLiteral("knowledgeSection-") + section, 5000), nullptr) << section;
   EXPECT_NE(app.shown("knowledgeView-bestuur-links"), nullptr);
 
+  // With no view remembered the screen opens on the new videos: the latest
+  // one large with its picture and play symbol, the others as cards.
+  EXPECT_EQ(app.waitShown("knowledgeScreen")->property("view").toString(), "nieuw");
+  ASSERT_NE(app.waitShown("latestVideoThumbnail"), nullptr);
+  EXPECT_EQ(textOf("latestVideoTitle"), "Welkom bij de kennisbank");
+  EXPECT_EQ(app.waitShown("latestVideoThumbnail")->width(), 420);
+  EXPECT_EQ(app.waitShown("latestVideoThumbnail")->height(), 236);
+  ASSERT_NE(app.waitShown("latestVideoPlay"), nullptr);
+  ASSERT_NE(app.waitShown("knowledgeEntry-platform:v2"), nullptr);
+  EXPECT_EQ(app.shown("newVideosEmpty"), nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return app.waitShown("knowledgePicture-platform:v1")->property("ready").toBool(); }, 10000));
+  screenshot("knowledge-new");
+
+  // The videos as cards with their picture, date and tags; a category
+  // narrows them, "all" shows them again.
+  ASSERT_NO_FATAL_FAILURE(choose("videos"));
+  ASSERT_NE(app.waitShown("knowledgeEntry-platform:v1"), nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return app.waitShown("knowledgePicture-platform:v1")->property("ready").toBool(); }, 10000));
+  EXPECT_FALSE(app.waitShown("knowledgePicture-platform:v2")->property("ready").toBool());
+  EXPECT_EQ(app.waitShown("knowledgeOpen-platform:v1")->property("helpText").toString(),
+            model->t("ADMIN.DOCUMENTATIE_CARD.VIEW_VIDEO"));
+  EXPECT_EQ(app.waitShown("knowledgeOpen-platform:s1")->property("helpText").toString(),
+            model->t("ADMIN.DOCUMENTATIE_CARD.OPEN_IN_SIDEBAR"));
+  app.harness->settle(150);
+  screenshot("knowledge-videos");
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("videoCategory-Lessen")));
+  app.harness->settle(150);
+  ASSERT_NE(app.waitShown("knowledgeEntry-platform:v2"), nullptr);
+  EXPECT_EQ(app.shown("knowledgeEntry-platform:v1"), nullptr);
+  EXPECT_EQ(app.shown("knowledgeEntry-platform:s1"), nullptr);
+  screenshot("knowledge-videos-category");
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("videoCategory-all")));
+  app.harness->settle(150);
+  ASSERT_NE(app.waitShown("knowledgeEntry-platform:v1"), nullptr);
+  // The courses: no category filter, the course symbol without a picture.
+  ASSERT_NO_FATAL_FAILURE(choose("cursussen"));
+  ASSERT_NE(app.waitShown("knowledgeEntry-platform:c1"), nullptr);
+  EXPECT_EQ(app.shown("videoCategory"), nullptr);
+  screenshot("knowledge-courses");
+
+  // The news as cards; "Update" keeps the update only. Opening a news item
+  // from the search results clears the search and the category and brings
+  // its card to the top.
+  ASSERT_NO_FATAL_FAILURE(choose("nieuws"));
+  ASSERT_NE(app.waitShown("nieuws-n1"), nullptr);
+  ASSERT_NE(app.waitShown("nieuws-n2"), nullptr);
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("newsCategory-Update")));
+  app.harness->settle(150);
+  EXPECT_EQ(app.shown("nieuws-n2"), nullptr);
+  ASSERT_NE(app.waitShown("nieuws-n1"), nullptr);
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        QQuickItem* image = app.shown("newsPictureImage");
+        return image != nullptr && image->property("status").toInt() == 1;
+      },
+      10000));
+  screenshot("knowledge-news");
+  ASSERT_NO_FATAL_FAILURE(type("knowledgeSearch", "Studiedag"));
+  app.harness->settle(150);
+  EXPECT_EQ(textOf("knowledgeSearchTitle"), model->t("KENNISBANK.SEARCH_RESULTS", {{"term", QStringLiteral("Studiedag")}}));
+  ASSERT_NE(app.waitShown("knowledgeEntry-nieuws:n3"), nullptr);
+  screenshot("knowledge-search");
+  ASSERT_NO_FATAL_FAILURE(doubleClick("knowledgeEntry-nieuws:n3"));
+  ASSERT_NE(app.waitShown("nieuws-n3"), nullptr);
+  EXPECT_TRUE(textOf("knowledgeSearch").isEmpty());
+  ASSERT_NE(app.waitShown("nieuws-n2"), nullptr);
+  {
+    QQuickItem* page = app.waitShown("knowledgePage");
+    QQuickItem* card = app.waitShown("nieuws-n3");
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          const qreal top = card->mapToItem(page, QPointF(0, 0)).y();
+          return top >= 0 && top < 60;
+        },
+        5000))
+        << card->mapToItem(page, QPointF(0, 0)).y();
+  }
+  EXPECT_TRUE(app.waitShown("knowledgeScreen")->property("scrollTarget").toString().isEmpty());
+  screenshot("knowledge-news-opened");
+
   // A pin shows on the overview.
   ASSERT_NO_FATAL_FAILURE(choose("videos"));
   ASSERT_NE(app.waitShown("knowledgeEntry-platform:v1"), nullptr);
-  screenshot("knowledge-videos");
   ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("knowledgePin-platform:v1")));
   ASSERT_NO_FATAL_FAILURE(choose("overzicht"));
   ASSERT_NE(app.waitShown("knowledgeEntry-platform:v1"), nullptr);
+  // The pinned row names its section before its description.
+  EXPECT_EQ(app.waitShown("knowledgeEntry-platform:v1")->property("metaLine").toString(),
+            QStringLiteral("Velmora \u00b7 Een rondleiding"));
   ASSERT_TRUE(QTest::qWaitFor([&] { return account().contains("kennisbankFavorieten"); }, 10000));
   screenshot("knowledge-overview");
 
@@ -304,8 +395,8 @@ TEST_F(KnowledgeRoadTest, TheKnowledgeBaseShowsItsSectionsKeepsANoteAndOpensEver
   app.workspace->setOfflineMode(false);
 
 
-  // The entry's picture in the image viewer.
-  ASSERT_NO_FATAL_FAILURE(choose("videos"));
+  // The pinned entry's picture in the image viewer.
+  ASSERT_NO_FATAL_FAILURE(choose("overzicht"));
   ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("knowledgeImage-platform:v1")));
   QQuickItem* picture = app.waitShown("imageSheetPicture");
   ASSERT_NE(picture, nullptr);
