@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QLocale>
 #include <QQmlEngine>
+#include <QRegularExpression>
 #include <QTimer>
 #include <QUrl>
 
@@ -21,6 +22,7 @@
 #include "knowledge/content_viewer.h"
 #include "knowledge/course_model.h"
 #include "news/news_card.h"
+#include "ui/name_order.h"
 #include "ui/qt_conversions.h"
 
 namespace corvane::knowledge {
@@ -352,13 +354,6 @@ QString KnowledgeModel::notesError() const {
 
 namespace {
 
-QVariantMap noteRow(const PersonalKnowledgeNote& note) {
-  QString tagsText;
-  for (const std::string& tag : note.tags) tagsText += (tagsText.isEmpty() ? QString() : QStringLiteral(", ")) + app::toQString(tag);
-  return {{"id", app::toQString(note.id)},         {"title", app::toQString(note.title)},         {"content", app::toQString(note.content)},
-          {"tags", qlist(note.tags)},  {"tagsText", tagsText},            {"source", app::toQString(note.source)},
-          {"updatedAt", app::toQString(note.updatedAt)}, {"createdAt", app::toQString(note.createdAt)}};
-}
 
 }  // namespace
 
@@ -405,6 +400,50 @@ QVariantMap KnowledgeModel::rowOf(const KnowledgeEntry& entry) const {
           {"date", date},
           {"openHelp", app::toQString(text(openHelpKey(link.value_or(""))))},
           {"departments", qlist(entry.departments)}};
+}
+
+namespace {
+// A note's text as its row previews it.
+QString notePreview(const std::string& content) {
+  static const QRegularExpression marks(QStringLiteral("[#*_`>\\[\\]()!\\-]"));
+  static const QRegularExpression blanks(QStringLiteral("\\s+"));
+  QString plain = app::toQString(content);
+  plain.remove(marks);
+  plain = plain.replace(blanks, QStringLiteral(" ")).trimmed();
+  const std::string text = plain.toStdString();
+  if (core::graphemeCount(text) <= 180) return plain;
+  return app::toQString(core::firstGraphemes(text, 180)) + QChar(0x2026);
+}
+}  // namespace
+
+QVariantMap KnowledgeModel::noteRow(const PersonalKnowledgeNote& note) const {
+  QString tagsText;
+  for (const std::string& tag : note.tags) tagsText += (tagsText.isEmpty() ? QString() : QStringLiteral(", ")) + app::toQString(tag);
+  QStringList meta;
+  QDateTime changed = QDateTime::fromString(app::toQString(note.updatedAt), Qt::ISODateWithMs);
+  if (!changed.isValid()) changed = QDateTime::fromString(app::toQString(note.updatedAt), Qt::ISODate);
+  if (changed.isValid())
+    meta << QLocale(app::toQString(user().language)).toString(changed.toLocalTime().date(), QStringLiteral("d MMM yyyy"));
+  for (const std::string& tag : note.tags)
+    if (!tag.empty()) meta << app::toQString(tag);
+  const std::string sourceKey = "DOCUMENTATIE.PERSONAL.SOURCE." + note.source;
+  std::string sourceHelp = text(sourceKey);
+  if (sourceHelp == sourceKey) sourceHelp = text("DOCUMENTATIE.PERSONAL.SOURCE.manual");
+  const QString icon = note.source == "chat" ? QStringLiteral("bubble.left")
+                       : note.source == "voice" ? QStringLiteral("mic")
+                                                : QStringLiteral("square.and.pencil");
+  return {{"id", app::toQString(note.id)},
+          {"title", app::toQString(note.title)},
+          {"content", app::toQString(note.content)},
+          {"tags", qlist(note.tags)},
+          {"tagsText", tagsText},
+          {"source", app::toQString(note.source)},
+          {"updatedAt", app::toQString(note.updatedAt)},
+          {"createdAt", app::toQString(note.createdAt)},
+          {"preview", notePreview(note.content)},
+          {"meta", meta.join(QStringLiteral(" \u00b7 "))},
+          {"sourceIcon", icon},
+          {"sourceHelp", app::toQString(sourceHelp)}};
 }
 
 QVariantList KnowledgeModel::entries(const QString& view) const {
@@ -539,12 +578,51 @@ QVariantList KnowledgeModel::searchNotes(const QString& query) const {
 }
 
 QVariantList KnowledgeModel::noteTags() const {
-  std::map<std::string, int> counts;
+  struct Option {
+    QString label;
+    int count = 0;
+  };
+  std::vector<Option> options;
+  std::map<QString, std::size_t> byLower;
   for (const PersonalKnowledgeNote& note : notes_)
-    for (const std::string& tag : note.tags) ++counts[tag];
+    for (const std::string& tag : note.tags) {
+      const QString spelled = app::toQString(tag);
+      const auto [at, added] = byLower.emplace(spelled.toLower(), options.size());
+      if (added) options.push_back({spelled, 0});
+      ++options[at->second].count;
+    }
+  const app::NameOrder order(user().language);
+  std::stable_sort(options.begin(), options.end(),
+                   [&](const Option& a, const Option& b) { return order.compare(a.label, b.label) < 0; });
   QVariantList out;
-  for (const auto& [tag, count] : counts) out << QVariantMap{{"tag", app::toQString(tag)}, {"count", count}};
+  for (const Option& option : options) out << QVariantMap{{"tag", option.label}, {"count", option.count}};
   return out;
+}
+
+QString KnowledgeModel::notesIntro() const {
+  return app::toQString(text(services_.brand == foundation::DesktopBrand::school ? "DOCUMENTATIE.TAB_INTRO.PERSONAL"
+                                                                                : "DOCUMENTATIE.TAB_INTRO.PERSONAL_ORGANIZATION"));
+}
+
+QString KnowledgeModel::noteContentHint() const {
+  return app::toQString(text(services_.brand == foundation::DesktopBrand::school ? "DOCUMENTATIE.PERSONAL.CONTENT_HINT"
+                                                                                : "DOCUMENTATIE.PERSONAL.CONTENT_HINT_ORGANIZATION"));
+}
+
+void KnowledgeModel::retryNotes() {
+  jobs_.start([this](std::stop_token stop) {
+    auto reloaded = loadNotes(stop);
+    post([this, reloaded = std::move(reloaded)]() mutable {
+      if (reloaded) {
+        notes_ = std::move(*reloaded);
+        errors_.erase("notes");
+        state_.noteCount = notes_.size();
+      } else {
+        errors_["notes"] = text("DOCUMENTATIE.PERSONAL.LOAD_ERROR");
+      }
+      bump();
+    });
+  });
 }
 
 bool KnowledgeModel::noteSavable(const QString& title, const QString& content, const QString& tags) const {
@@ -559,6 +637,54 @@ QString KnowledgeModel::noteTitleCut(const QString& title) const {
   const std::string whole = title.toStdString();
   if (core::graphemeCount(whole) <= 200) return title;
   return QString::fromStdString(core::firstGraphemes(whole, 200));
+}
+
+std::vector<QString> KnowledgeModel::knownTags() const {
+  std::vector<QString> known;
+  for (const PersonalKnowledgeNote& note : notes_)
+    for (const std::string& tag : note.tags) {
+      const QString spelled = app::toQString(tag);
+      if (std::find(known.begin(), known.end(), spelled) == known.end()) known.push_back(spelled);
+    }
+  const app::NameOrder order(user().language);
+  std::stable_sort(known.begin(), known.end(), [&](const QString& a, const QString& b) { return order.compare(a, b) < 0; });
+  return known;
+}
+
+QStringList KnowledgeModel::committedTags(const QStringList& tags, const QString& input) const {
+  static constexpr qsizetype kLongestTag = 60;
+  static constexpr qsizetype kMostTags = 20;
+  const std::vector<QString> known = knownTags();
+  QStringList out = tags;
+  for (const QString& raw : input.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+    const std::string trimmed = trimmedBlanks(raw.toStdString());
+    // The first 60 characters as the user sees them, fewer when those
+    // take more than 60 code units.
+    std::size_t keep = 60;
+    QString piece = app::toQString(core::firstGraphemes(trimmed, keep));
+    while (piece.size() > kLongestTag && keep > 0) piece = app::toQString(core::firstGraphemes(trimmed, --keep));
+    if (piece.isEmpty() || out.size() >= kMostTags) continue;
+    const QString lower = piece.toLower();
+    for (const QString& spelled : known)
+      if (spelled.toLower() == lower) {
+        piece = spelled;
+        break;
+      }
+    if (std::any_of(out.begin(), out.end(), [&](const QString& tag) { return tag.toLower() == lower; })) continue;
+    out << piece;
+  }
+  return out;
+}
+
+QStringList KnowledgeModel::tagSuggestions(const QStringList& tags, const QString& input) const {
+  QStringList out;
+  if (input.isEmpty()) return out;
+  for (const QString& spelled : knownTags()) {
+    if (!spelled.contains(input, Qt::CaseInsensitive) || tags.contains(spelled)) continue;
+    out << spelled;
+    if (out.size() == 12) break;
+  }
+  return out;
 }
 
 bool KnowledgeModel::noteContentTooLong(const QString& content) const {

@@ -144,12 +144,24 @@ class KnowledgeModel final : public QObject {
   Q_INVOKABLE QString picture(const QString& key);
   // [{name, entries}]
   Q_INVOKABLE QVariantList departmentGroups() const;
-  // Notes as rows {id, title, content, tags, tagsText, source, updatedAt}.
+  // Notes as rows {id, title, content, tags, tagsText, source, updatedAt,
+  // createdAt, preview, meta, sourceIcon, sourceHelp}: `preview` is the text
+  // without Markdown marks, blanks folded, cut at 180 characters with an
+  // ellipsis; `meta` the day of the last change and the tags, joined by a
+  // middle dot.
   Q_INVOKABLE QVariantList notes(const QString& query, const QString& tag, const QString& sort) const;
   Q_INVOKABLE QVariantList recentNotes() const;
   Q_INVOKABLE QVariantList searchNotes(const QString& query) const;
-  // [{tag, count}] sorted by tag.
+  // [{tag, count}]: one per tag regardless of case, under its first
+  // spelling, counting every occurrence, in the interface language's order
+  // of names.
   Q_INVOKABLE QVariantList noteTags() const;
+  // Reads the notes again; the "notes" error goes only when that succeeds.
+  Q_INVOKABLE void retryNotes();
+  // The notes view's introduction and the note editor's text hint, in the
+  // edition's words.
+  Q_INVOKABLE QString notesIntro() const;
+  Q_INVOKABLE QString noteContentHint() const;
   Q_INVOKABLE QString untaggedFilter() const { return QString::fromStdString(untaggedNoteFilter); }
   Q_INVOKABLE bool noteSavable(const QString& title, const QString& content, const QString& tags) const;
   // The note editor holds a title to its first 200 characters (as the user
@@ -157,6 +169,14 @@ class KnowledgeModel final : public QObject {
   // 20,000 characters.
   Q_INVOKABLE QString noteTitleCut(const QString& title) const;
   Q_INVOKABLE bool noteContentTooLong(const QString& content) const;
+  // The note editor's tags after the text of its tag field is taken in:
+  // split at commas, each piece trimmed of blanks and cut to 60 characters,
+  // spelled as another note already spells it, dropped when empty, already
+  // there (ignoring case) or past the 20th.
+  Q_INVOKABLE QStringList committedTags(const QStringList& tags, const QString& input) const;
+  // The tags of the other notes that contain `input` (ignoring case) and
+  // are not on the note as they are spelled, at most 12, in name order.
+  Q_INVOKABLE QStringList tagSuggestions(const QStringList& tags, const QString& input) const;
   Q_INVOKABLE QString notesError() const;
 
   // Pins and unpins at once; a failed write puts it back and says so.
@@ -214,6 +234,8 @@ class KnowledgeModel final : public QObject {
   void bump();
   QVariantMap rowOf(const KnowledgeEntry& entry) const;
   QString sectionTitle(KnowledgeSection section) const;
+  QVariantMap noteRow(const PersonalKnowledgeNote& note) const;
+  std::vector<QString> knownTags() const;
   void openLinkText(const std::string& link);
   void persistView(const std::string& raw, int generation);
   template <class Done>

@@ -341,19 +341,57 @@ Item {
                 text: screen.model.notice
                 color: Theme.accent
             }
+            // The notes' tag and sort choices and how many are listed.
             RowLayout {
                 visible: screen.view === "notities" && !screen.searching
+                Layout.fillWidth: true
+                spacing: 12
+                Label { text: screen.model.t("DOCUMENTATIE.PERSONAL.FILTER_TAGS"); color: Theme.secondaryText }
                 ComboBox {
+                    id: tagFilter
                     objectName: "noteTagFilter"
-                    readonly property var choices: [""].concat(screen.revision >= 0 ? screen.model.noteTags().map(t => t.tag) : [])
-                    model: choices.map(c => c.length > 0 ? c : screen.model.t("KENNISBANK.ALL"))
-                    onActivated: index => screen.noteTag = choices[index]
+                    readonly property var options: {
+                        const touch = screen.revision
+                        return [{ "value": "", "label": screen.model.t("DOCUMENTATIE.PERSONAL.ALL_ITEMS") }]
+                            .concat(screen.model.noteTags().map(t => ({ "value": t.tag, "label": t.tag + " (" + t.count + ")" })))
+                            .concat([{ "value": screen.model.untaggedFilter(), "label": screen.model.t("DOCUMENTATIE.PERSONAL.UNTAGGED") }])
+                    }
+                    model: tagFilter.options.map(o => o.label)
+                    currentIndex: Math.max(0, tagFilter.options.findIndex(o => o.value === screen.noteTag))
+                    implicitContentWidthPolicy: ComboBox.WidestText
+                    onActivated: index => screen.noteTag = tagFilter.options[index].value
                 }
+                Label { text: screen.model.t("DOCUMENTATIE.PERSONAL.SORT"); color: Theme.secondaryText }
                 ComboBox {
                     objectName: "noteSort"
                     readonly property var sorts: ["updated", "created", "title"]
                     model: sorts.map(s => screen.model.t("DOCUMENTATIE.PERSONAL.SORT_" + s.toUpperCase()))
+                    currentIndex: sorts.indexOf(screen.noteSort)
+                    implicitContentWidthPolicy: ComboBox.WidestText
                     onActivated: index => screen.noteSort = sorts[index]
+                }
+                Item { Layout.fillWidth: true }
+                Label {
+                    objectName: "noteCount"
+                    readonly property int listed: screen.revision >= 0 ? screen.model.notes("", screen.noteTag, screen.noteSort).length : 0
+                    text: listed === 1 ? screen.model.t("DOCUMENTATIE.PERSONAL.RESULT_COUNT_ONE")
+                                       : screen.model.t("DOCUMENTATIE.PERSONAL.RESULT_COUNT", { "count": String(listed) })
+                    color: Theme.secondaryText
+                }
+            }
+            // A tag no note carries any more after the number of notes
+            // changed goes back to all notes.
+            Connections {
+                target: screen.model
+                property int noteCount: -1
+                function onContentChanged() {
+                    const count = screen.model.notes("", "", "updated").length
+                    if (count === this.noteCount) return
+                    const first = this.noteCount < 0
+                    this.noteCount = count
+                    if (first || screen.noteTag.length === 0 || screen.noteTag === screen.model.untaggedFilter()) return
+                    const wanted = screen.noteTag.toLowerCase()
+                    if (!screen.model.noteTags().some(t => t.tag.toLowerCase() === wanted)) screen.noteTag = ""
                 }
             }
 
@@ -413,6 +451,8 @@ Item {
                                    : rowLoader.modelData.type === "heading" ? headingRow
                                    : rowLoader.modelData.type === "title" ? titleRow
                                    : rowLoader.modelData.type === "warning" ? warningRow
+                                   : rowLoader.modelData.type === "notesError" ? notesErrorRow
+                                   : rowLoader.modelData.type === "empty" ? emptyRow
                                    : rowLoader.modelData.type === "line" ? lineRow
                                    : rowLoader.modelData.type === "allNotes" ? allNotesRow : entryRow
                     Component {
@@ -456,6 +496,37 @@ Item {
                                 text: screen.model.t("KENNISBANK.ALL_NOTES")
                                 onClicked: screen.choose("notities")
                             }
+                        }
+                    }
+                    Component {
+                        id: notesErrorRow
+                        RowLayout {
+                            objectName: "notesErrorRow"
+                            width: rowLoader.width
+                            spacing: 6
+                            Icon { name: "exclamationmark.triangle"; color: Theme.warning }
+                            Label {
+                                objectName: "notesErrorText"
+                                Layout.fillWidth: true
+                                text: rowLoader.modelData.text
+                                color: Theme.warning
+                                wrapMode: Text.Wrap
+                            }
+                            Button {
+                                objectName: "notesRetry"
+                                text: screen.model.t("DOCUMENTATIE.PERSONAL.RETRY")
+                                onClicked: screen.model.retryNotes()
+                            }
+                        }
+                    }
+                    Component {
+                        id: emptyRow
+                        KnowledgeEmptyState {
+                            objectName: "knowledgeEmptyRow"
+                            width: rowLoader.width
+                            topPadding: 24
+                            symbol: "tray"
+                            text: rowLoader.modelData.text
                         }
                     }
                     Component {
@@ -568,7 +639,14 @@ Item {
             return out
         }
         if (screen.view === "notities") {
-            screen.model.notes("", screen.noteTag, screen.noteSort).forEach(n => out.push({ "type": "note", "note": n }))
+            out.push({ "type": "line", "text": screen.model.notesIntro() })
+            const failed = screen.model.notesError()
+            if (failed.length > 0) out.push({ "type": "notesError", "text": failed })
+            const listed = screen.model.notes("", screen.noteTag, screen.noteSort)
+            listed.forEach(n => out.push({ "type": "note", "note": n }))
+            if (listed.length === 0 && failed.length === 0)
+                out.push({ "type": "empty", "text": screen.model.t(screen.model.notes("", "", "updated").length === 0
+                                                                   ? "DOCUMENTATIE.PERSONAL.EMPTY" : "DOCUMENTATIE.PERSONAL.NO_MATCHES") })
             return out
         }
         if (screen.view === "overzicht") {

@@ -249,6 +249,67 @@ TEST_F(KnowledgeModelTest, TheNoteEditorCutsTheTitleAndFlagsTooLongTextByUserPer
   EXPECT_FALSE(model->noteContentTooLong(QString(19999, QLatin1Char('c')) + thumb));
 }
 
+// The notes view and the editor's tags: options by tag regardless of case
+// under the first spelling, the cleaned preview, the meta line and the
+// source symbol; typed tags spelled as the other notes spell them, cut,
+// capped and not repeated; suggestions.
+TEST_F(KnowledgeModelTest, NoteTagsPreviewsAndTypedTagsFollowTheOtherNotes) {
+  const auto note = [](const char* id, const char* source, std::string text, std::vector<std::string> tags) {
+    JSONValue list = JSONValue::array();
+    for (const std::string& tag : tags) list.push_back(JSONValue(tag));
+    return JSONValue::object({{"id", id}, {"title", std::string("Notitie ") + id}, {"content", text}, {"source", source},
+                              {"tags", list}, {"updatedAt", "2026-12-29T06:00:00.000Z"}});
+  };
+  content.notes = {note("a", "chat", "# Kop\n\n**Vet** en _schuin_ [link](x) - lijst!", {"Rapport", "klas 10"}),
+                   note("b", "voice", std::string(181, 'x'), {"rapport", "klas 2"}),
+                   note("c", "manual", std::string(180, 'y'), {})};
+  auto model = loadedModel();
+  QStringList labels;
+  QList<int> counts;
+  for (const QVariant& option : model->noteTags()) {
+    labels << option.toMap().value("tag").toString();
+    counts << option.toMap().value("count").toInt();
+  }
+  EXPECT_EQ(labels, (QStringList{"klas 2", "klas 10", "Rapport"}));
+  EXPECT_EQ(counts, (QList<int>{1, 1, 2}));
+  EXPECT_EQ(model->notes("", "Rapport", "updated").size(), 2);
+  EXPECT_EQ(model->notes("", model->untaggedFilter(), "updated").size(), 1);
+
+  std::map<QString, QVariantMap> rows;
+  for (const QVariant& row : model->notes("", "", "updated")) rows[row.toMap().value("id").toString()] = row.toMap();
+  EXPECT_EQ(rows["a"].value("preview").toString(), "Kop Vet en schuin linkx lijst");
+  EXPECT_EQ(rows["b"].value("preview").toString(), QString(180, QLatin1Char('x')) + QChar(0x2026));
+  EXPECT_EQ(rows["c"].value("preview").toString(), QString(180, QLatin1Char('y')));
+  EXPECT_TRUE(rows["a"].value("meta").toString().endsWith(QStringLiteral(" \u00b7 Rapport \u00b7 klas 10")));
+  EXPECT_EQ(rows["a"].value("sourceIcon").toString(), "bubble.left");
+  EXPECT_EQ(rows["b"].value("sourceIcon").toString(), "mic");
+  EXPECT_EQ(rows["c"].value("sourceIcon").toString(), "square.and.pencil");
+
+  struct Case {
+    QStringList tags;
+    QString input;
+    QStringList after;
+  };
+  QStringList twenty;
+  for (int i = 0; i < 20; ++i) twenty << QStringLiteral("t%1").arg(i);
+  const std::vector<Case> cases{
+      {{}, "een, twee,drie", {"een", "twee", "drie"}},
+      {{}, "rapport,", {"Rapport"}},             // spelled as another note spells it
+      {{"ouders"}, "OUDERS,", {"ouders"}},       // already there
+      {{}, " , ,", {}},
+      {{}, QString(70, QLatin1Char('z')), {QString(60, QLatin1Char('z'))}},
+      {twenty, "nog een", twenty},
+      {{}, "\t klas 2 \t", {"klas 2"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(model->committedTags(c.tags, c.input), c.after) << c.input.toStdString();
+
+  EXPECT_TRUE(model->tagSuggestions({}, "").isEmpty());
+  EXPECT_EQ(model->tagSuggestions({}, "KLAS"), (QStringList{"klas 2", "klas 10"}));
+  EXPECT_EQ(model->tagSuggestions({"klas 2"}, "klas"), QStringList{"klas 10"});
+  // The spelling differs only in case: still offered.
+  EXPECT_EQ(model->tagSuggestions({"rapport"}, "rap"), QStringList{"Rapport"});
+}
+
 TEST_F(KnowledgeModelTest, ANoteIsSavedKeptAndDeletedAndABadOneIsRefusedUnsent) {
   auto model = loadedModel();
   QSignalSpy saved(model.get(), &KnowledgeModel::noteSaved);

@@ -308,6 +308,11 @@ TEST_F(KnowledgeRoadTest, TheKnowledgeBaseShowsItsSectionsKeepsANoteAndOpensEver
   EXPECT_EQ(app.shown("noteContentInvalid"), nullptr);
   ASSERT_NO_FATAL_FAILURE(type("noteTitleField", "Oudergesprek"));
   ASSERT_NO_FATAL_FAILURE(type("noteContentField", "Afspraken over het rapport"));
+  // Tags become chips at a comma; the one still typed is taken at Save.
+  ASSERT_NO_FATAL_FAILURE(type("noteTagsField", "rapport"));
+  QTest::keyClick(app.harness->window(), ',');
+  ASSERT_TRUE(QTest::qWaitFor([&] { return app.shown("noteTagChip-rapport") != nullptr; }, 5000));
+  EXPECT_TRUE(textOf("noteTagsField").isEmpty());
   ASSERT_NO_FATAL_FAILURE(type("noteTagsField", "ouders"));
   app.harness->settle(100);
   screenshot("knowledge-note-editor");
@@ -319,6 +324,9 @@ TEST_F(KnowledgeRoadTest, TheKnowledgeBaseShowsItsSectionsKeepsANoteAndOpensEver
   app.harness->settle(200);
   ASSERT_NE(app.waitShown("knowledgeNote-note1"), nullptr);
   EXPECT_EQ(model->noteList().at(0).title, "Oudergesprek");
+  EXPECT_EQ(model->noteList().at(0).tags, (std::vector<std::string>{"rapport", "ouders"}));
+  EXPECT_EQ(textOf("noteCount"), model->t("DOCUMENTATIE.PERSONAL.RESULT_COUNT_ONE"));
+  EXPECT_EQ(textOf("knowledgeNoteMeta").endsWith(QStringLiteral("rapport \u00b7 ouders")), true) << textOf("knowledgeNoteMeta").toStdString();
   screenshot("knowledge-notes");
 
   // Its delete asks first, naming the note: Cancel keeps it.
