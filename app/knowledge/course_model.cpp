@@ -267,6 +267,35 @@ void CourseModel::toggleSkill(const QString& qid) {
   });
 }
 
+void CourseModel::playSkill(const QString& qid) {
+  const std::string id = qid.toStdString();
+  jobs_.start([this, id](std::stop_token stop) {
+    try {
+      verifySession();
+      const NativeContentItem fresh = reloadCourse(stop);
+      const KnowledgeUser who = model_.user();
+      for (const NativeCourseSkill& skill : courseSkills(fresh.data)) {
+        if (skill.id != id) continue;
+        const std::string* video = textField(skill.data, "videoId");
+        if (video == nullptr || !isContentIdentifier(*video)) break;
+        const auto snapshot =
+            model_.services().backend->database().get(backend::DocumentPath("videos/" + *video), backend::Source::server, stop);
+        verifySession();
+        if (!snapshot.exists() || !isPublished(*snapshot.data, "default", "videos")) break;
+        post([this, videoID = *video, title = skill.localizedText("title", who.language)] {
+          Q_EMIT videoReady(app::toQString(videoID), app::toQString(title));
+        });
+        return;
+      }
+    } catch (...) {
+    }
+    post([this] {
+      error_ = app::toQString(model_.text("COURSE_REPAIR.VIDEO_ERROR"));
+      Q_EMIT changed();
+    });
+  });
+}
+
 void CourseModel::requestCertificate() {
   if (!canRequestCertificate()) return;
   busy_ = true;

@@ -56,6 +56,10 @@ class CourseModel final : public QObject {
   Q_INVOKABLE void load();
   Q_INVOKABLE void toggleSkill(const QString& skillID);
   Q_INVOKABLE void requestCertificate();
+  // The video of a node: with the session still the sheet's, the course
+  // read again, the node's "videoId" in it and that video published, tells
+  // videoReady; any failure says "COURSE_REPAIR.VIDEO_ERROR" in `error`.
+  Q_INVOKABLE void playSkill(const QString& skillID);
 
   const NativeContentItem& course() const noexcept { return course_; }
   const CourseProgress& progress() const noexcept { return progress_; }
@@ -68,6 +72,7 @@ class CourseModel final : public QObject {
 
  Q_SIGNALS:
   void changed();
+  void videoReady(const QString& videoID, const QString& title);
 
  private:
   template <class Done>

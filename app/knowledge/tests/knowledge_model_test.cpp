@@ -336,6 +336,46 @@ TEST_F(KnowledgeModelTest, ANoteIsSavedKeptAndDeletedAndABadOneIsRefusedUnsent) 
   EXPECT_TRUE(again->noteList().empty());
 }
 
+// A node's video is looked up in the course read again: the published
+// video plays; a node without one, a video that is gone or a session that
+// changed says the video could not be loaded, and nothing plays.
+TEST_F(KnowledgeModelTest, ACourseNodesVideoIsLookedUpInTheCourseAndAFailureIsNamed) {
+  auto model = loadedModel();
+  std::unique_ptr<QObject> owner = std::make_unique<QObject>();
+  auto* course = qobject_cast<CourseModel*>(model->courseModel("platform:c1", owner.get()));
+  ASSERT_NE(course, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !course->loading() && course->skillCount() == 2; }, 10000));
+  QSignalSpy ready(course, &CourseModel::videoReady);
+  QSignalSpy changed(course, &CourseModel::changed);
+  course->playSkill("n1");
+  ASSERT_TRUE(ready.wait(10000));
+  EXPECT_EQ(ready.at(0).at(0).toString(), "v2");
+  EXPECT_EQ(ready.at(0).at(1).toString(), "Goede vragen");
+  EXPECT_TRUE(course->error().isEmpty());
+
+  for (const char* node : {"n0", "onbekend"}) {
+    changed.clear();
+    course->playSkill(node);
+    ASSERT_TRUE(changed.wait(10000)) << node;
+    EXPECT_EQ(course->error(), "COURSE_REPAIR.VIDEO_ERROR") << node;
+    course->setError("");
+  }
+  // The video is gone.
+  local->database().commit(backend::WriteBatch().remove(DocumentPath("videos/v2")));
+  changed.clear();
+  course->playSkill("n1");
+  ASSERT_TRUE(changed.wait(10000));
+  EXPECT_EQ(course->error(), "COURSE_REPAIR.VIDEO_ERROR");
+  // Signed out: nothing is read.
+  course->setError("");
+  local->auth().signOut();
+  changed.clear();
+  course->playSkill("n1");
+  ASSERT_TRUE(changed.wait(10000));
+  EXPECT_EQ(course->error(), "COURSE_REPAIR.VIDEO_ERROR");
+  EXPECT_EQ(ready.count(), 1);
+}
+
 TEST_F(KnowledgeModelTest, ACourseTicksItsNodesInTheAccountRecordAndRequestsTheCertificate) {
   auto model = loadedModel();
   std::unique_ptr<QObject> owner = std::make_unique<QObject>();

@@ -431,7 +431,18 @@ TEST_F(KnowledgeRoadTest, TheKnowledgeBaseShowsItsSectionsKeepsANoteAndOpensEver
       10000));
   ASSERT_TRUE(QTest::qWaitFor([&] { return app.shown("courseNode-n1") != nullptr && app.shown("courseNode-n1")->isEnabled(); }, 10000));
   app.harness->settle(200);
+  EXPECT_EQ(textOf("courseProgress"), "1 / 2");
+  EXPECT_EQ(app.shown("courseCertificate"), nullptr);
   screenshot("course-sheet");
+  // A node's video, looked up in the course, plays in the video sheet.
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("courseVideo-n1")));
+  ASSERT_NE(app.waitShown("videoArea"), nullptr);
+  app.harness->settle(200);
+  screenshot("course-video");
+  // Escape closes the video over the course, which stays.
+  QTest::keyClick(app.harness->window(), Qt::Key_Escape);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return app.shown("videoArea") == nullptr; }, 5000));
+  ASSERT_NE(app.shown("courseProgress"), nullptr);
   ASSERT_NO_FATAL_FAILURE(closeSheet());
 
 
