@@ -321,7 +321,7 @@ Item {
                     color: Theme.text
                 }
                 BusyIndicator {
-                    visible: screen.model.loading
+                    visible: screen.model.loading && screen.model.loaded
                     running: visible
                     implicitWidth: 24
                     implicitHeight: 24
@@ -395,11 +395,22 @@ Item {
                 }
             }
 
+            // Before the first load: only that it is loading.
+            Item {
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                visible: !screen.model.loaded
+                BusyIndicator {
+                    objectName: "knowledgeFirstLoad"
+                    anchors.centerIn: parent
+                    running: parent.visible
+                }
+            }
             Loader {
                 objectName: "knowledgePage"
                 Layout.fillWidth: true
                 Layout.fillHeight: true
-                visible: screen.pageView
+                visible: screen.pageView && screen.model.loaded
                 active: screen.pageView
                 sourceComponent: screen.view === "nieuw" ? newPage : screen.view === "nieuws" ? newsPage : gridPage
                 Component {
@@ -437,7 +448,7 @@ Item {
             ListView {
                 id: list
                 objectName: "knowledgeList"
-                visible: !screen.pageView
+                visible: !screen.pageView && screen.model.loaded
                 Layout.fillWidth: true
                 Layout.fillHeight: true
                 clip: true
@@ -571,7 +582,7 @@ Item {
             }
             Label {
                 objectName: "knowledgeEmpty"
-                visible: !screen.pageView && list.count === 0 && !screen.model.loading
+                visible: !screen.pageView && screen.model.loaded && list.count === 0 && !screen.model.loading
                 Layout.alignment: Qt.AlignHCenter
                 text: screen.emptyText()
                 color: Theme.secondaryText

@@ -95,11 +95,17 @@ class KnowledgeRoadTest : public ::testing::Test {
         return JSONValue::object();
       });
       functions.registerHandler("createCentralKnowledgeMarkdown", [this, record](const JSONValue& data, const backend::CallContext&) {
-        record("createCentralKnowledgeMarkdown:" + data.string("markdown").value_or(""));
+        record("createCentralKnowledgeMarkdown:" + data.string("markdown").value_or("") + ":" +
+               data.string("fileName").value_or("") + ":" +
+               (data.member("knowledge")->member("schoolIds") ? data.member("knowledge")->member("schoolIds")->jsonString() : ""));
         std::lock_guard lock(verdictMutex);
         central.emplace_back("k" + std::to_string(central.size() + 1), data.member("knowledge")->string("title").value_or(""));
         return JSONValue::object();
       });
+      // The tenant's school, as the administration lists it.
+      app.local().database("lokaal").commit(backend::WriteBatch().set(
+          DocumentPath("scholen/lokale-school"),
+          {{"_fl_meta_", testing::meta("scholen", "lokaal")}, {"naam", "Lokale school"}}));
       // More news, so that an opened item has to be scrolled to.
       backend::WriteBatch news;
       for (int n = 3; n <= 6; ++n)
@@ -169,6 +175,7 @@ class KnowledgeRoadTest : public ::testing::Test {
   }
 
   void screenshot(const QString& name) { (void)app.harness->screenshot(name); }
+  KnowledgeModel* model() const { return KnowledgeHub::shared().model(); }
 
   app::testing::ViewFaultWatch faults;
   corvane::testing::TempDir temp;
@@ -543,28 +550,24 @@ TEST_F(KnowledgeRoadTest, ASidebarPageCannotOpenResourceOrDataPagesInTheViewer) 
   ASSERT_NO_FATAL_FAILURE(closeSheet());
 }
 
-// The administrators' list of the tenant's central knowledge in the window:
-// its documents from the backend, one moved down, and a new Markdown
-// document written in the editor and saved.
+// The administrators' list of the tenant's central knowledge, reached from
+// the administration's overview: its documents from the backend, one moved
+// down, and a new Markdown document written in the editor (with its file
+// name, shared with the tenant's school) and saved.
 TEST_F(KnowledgeRoadTest, TheCentralKnowledgeListMovesAndAddsDocuments) {
   ASSERT_NO_FATAL_FAILURE(signIn());
-  ASSERT_NE(openKnowledge(), nullptr);
-  QQuickItem* screen = app.waitShown("knowledgeScreen");
-  ASSERT_NE(screen, nullptr);
-  QObject* knowledge = KnowledgeHub::shared().centralKnowledge(screen);
-  ASSERT_NE(knowledge, nullptr);
-  QQmlComponent component(qmlEngine(screen), QUrl(QStringLiteral("qrc:/Corvane/Knowledge/CentralKnowledgeView.qml")));
-  std::unique_ptr<QObject> made(
-      component.createWithInitialProperties({{"knowledge", QVariant::fromValue(knowledge)}}, qmlContext(screen)));
-  ASSERT_NE(made, nullptr) << component.errorString().toStdString();
-  auto* view = qobject_cast<QQuickItem*>(made.get());
-  view->setParentItem(app.harness->window()->contentItem());
-  view->setSize(app.harness->window()->size());
-  view->setZ(1000);
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("nav-admin")));
+  ASSERT_NE(app.waitShown("adminOverview"), nullptr);
+  QQuickItem* tile = app.waitShown("adminTile_documentatie", 10000);
+  ASSERT_NE(tile, nullptr);
+  ASSERT_NO_FATAL_FAILURE(app.click(tile));
+  ASSERT_NE(app.waitShown("centralKnowledgeView"), nullptr);
   ASSERT_NE(app.waitShown("centralDocument-k1"), nullptr);
   ASSERT_NE(app.waitShown("centralDocument-k2"), nullptr);
   EXPECT_FALSE(app.waitShown("centralMoveUp-k1")->isEnabled());
   EXPECT_FALSE(app.waitShown("centralMoveDown-k2")->isEnabled());
+  QObject* knowledge = app.waitShown("centralKnowledgeView")->property("knowledge").value<QObject*>();
+  ASSERT_NE(knowledge, nullptr);
 
   ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("centralMoveDown-k1")));
   ASSERT_TRUE(QTest::qWaitFor(
@@ -576,8 +579,28 @@ TEST_F(KnowledgeRoadTest, TheCentralKnowledgeListMovesAndAddsDocuments) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return !app.waitShown("centralMoveUp-k2")->isEnabled(); }, 5000));
 
   ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("centralKnowledgeAdd")));
+  EXPECT_EQ(textOf("centralEditorHeading"), model()->t("ADMIN.CENTRAL_KNOWLEDGE.EDIT_TITLE"));
+  EXPECT_EQ(textOf("centralEditor-fileName"), "knowledge.md");
   ASSERT_NO_FATAL_FAILURE(type("centralEditor-title", "Toetsbeleid"));
   ASSERT_NO_FATAL_FAILURE(type("centralEditorMarkdown", "Toetsen"));
+  // A file name with a folder in it cannot be saved.
+  {
+    QQuickItem* name = app.waitShown("centralEditor-fileName");
+    name->forceActiveFocus();
+    QTest::keyClick(app.harness->window(), Qt::Key_A, Qt::ControlModifier);
+    for (const QChar c : QStringLiteral("map/toets.md")) QTest::keyClick(app.harness->window(), c.toLatin1());
+    EXPECT_FALSE(app.waitShown("centralEditorSave")->isEnabled());
+    QTest::keyClick(app.harness->window(), Qt::Key_A, Qt::ControlModifier);
+    for (const QChar c : QStringLiteral("toets.md")) QTest::keyClick(app.harness->window(), c.toLatin1());
+    ASSERT_EQ(name->property("text").toString(), "toets.md");
+  }
+  // Shared with the school alone: its switch, and Save waits for one on.
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("centralEditorScope-schools")));
+  QQuickItem* school = app.waitShown("centralEditorSchool-lokale-school");
+  ASSERT_NE(school, nullptr);
+  EXPECT_FALSE(app.waitShown("centralEditorSave")->isEnabled());
+  ASSERT_NO_FATAL_FAILURE(app.click(school));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return app.waitShown("centralEditorSave")->isEnabled(); }, 5000));
   app.harness->settle(150);
   screenshot("knowledge-central-editor");
   ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("centralEditorSave")));
@@ -585,13 +608,15 @@ TEST_F(KnowledgeRoadTest, TheCentralKnowledgeListMovesAndAddsDocuments) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return app.shown("centralEditorSave") == nullptr; }, 5000));
   {
     std::lock_guard lock(verdictMutex);
-    EXPECT_NE(std::find(centralCalls.begin(), centralCalls.end(), "createCentralKnowledgeMarkdown:Toetsen"), centralCalls.end());
+    EXPECT_NE(std::find(centralCalls.begin(), centralCalls.end(),
+                        "createCentralKnowledgeMarkdown:Toetsen:toets.md:[\"lokale-school\"]"),
+              centralCalls.end())
+        << (centralCalls.empty() ? std::string() : centralCalls.back());
     ASSERT_EQ(central.size(), 3u);
     EXPECT_EQ(central.back().second, "Toetsbeleid");
   }
   app.harness->settle(200);
   screenshot("knowledge-central");
-  made.reset();
 }
 
 }  // namespace
