@@ -685,7 +685,9 @@ Item {
         }
         const failed = screen.sourceError(screen.view)
         if (failed.length > 0) out.push({ "type": "warning", "text": failed })
-        screen.model.entries(screen.view).forEach(e => out.push({ "type": "entry", "entry": e }))
+        const listed = screen.model.entries(screen.view)
+        listed.forEach(e => out.push({ "type": "entry", "entry": e }))
+        if (listed.length === 0) out.push({ "type": "empty", "text": screen.model.t("KENNISBANK.EMPTY_VIEW") })
         return out
     }
 }

@@ -23,6 +23,7 @@
 #include <QTest>
 
 #include "corvane/backend/document_database.h"
+#include "corvane/backend/functions.h"
 #include "corvane/backend/local_backend.h"
 #include "corvane/backend/write_batch.h"
 #include "corvane/testing/loopback_http_server.h"
@@ -102,6 +103,29 @@ class KnowledgeRoadTest : public ::testing::Test {
         central.emplace_back("k" + std::to_string(central.size() + 1), data.member("knowledge")->string("title").value_or(""));
         return JSONValue::object();
       });
+      // Failures a test asks for.
+      if (failDocuments)
+        app.local().localFunctions().registerHandler(
+            "listPublishedCentralKnowledge", [](const JSONValue&, const backend::CallContext&) -> JSONValue {
+              throw backend::FunctionsError(backend::FunctionsErrorCode::unavailable, "documents down");
+            });
+      if (failNoteLoads > 0)
+        app.local().localFunctions().registerHandler(
+            "listPersonalKnowledgeItems", [this](const JSONValue&, const backend::CallContext&) {
+              std::lock_guard lock(content.mutex);
+              if (failNoteLoads > 0) {
+                --failNoteLoads;
+                throw backend::FunctionsError(backend::FunctionsErrorCode::unavailable, "notes down");
+              }
+              JSONValue items = JSONValue::array();
+              for (const JSONValue& note : content.notes) items.push_back(note);
+              return JSONValue::object({{"items", items}});
+            });
+      if (failDelete)
+        app.local().localFunctions().registerHandler(
+            "deletePersonalKnowledgeItem", [](const JSONValue&, const backend::CallContext&) -> JSONValue {
+              throw backend::FunctionsError(backend::FunctionsErrorCode::unavailable, "delete down");
+            });
       // The tenant's school, as the administration lists it.
       app.local().database("lokaal").commit(backend::WriteBatch().set(
           DocumentPath("scholen/lokale-school"),
@@ -190,6 +214,9 @@ class KnowledgeRoadTest : public ::testing::Test {
   corvane::testing::LoopbackServer pages;
   std::string sidebarPage;
   testing::SeededKnowledge content;
+  bool failDocuments = false;
+  int failNoteLoads = 0;  // under content.mutex
+  bool failDelete = false;
   std::string uid;
   app::testing::RoadApp app{temp.path(), models.baseUrl()};
 };
@@ -465,6 +492,47 @@ TEST_F(KnowledgeRoadTest, TheKnowledgeBaseShowsItsSectionsKeepsANoteAndOpensEver
   screenshot("knowledge-web");
   ASSERT_NO_FATAL_FAILURE(closeSheet());
   app.workspace->setOfflineMode(false);
+}
+
+// Failures as the screen shows them: a board source that cannot be read
+// names its failure above its empty list; notes that cannot be read say so
+// with a retry that reads them; a note that cannot be deleted stays, and
+// the failure shows in an alert until it is closed.
+TEST_F(KnowledgeRoadTest, FailuresShowWhereTheyHappenedAndCanBeRetriedOrClosed) {
+  failDocuments = true;
+  failNoteLoads = 1;
+  failDelete = true;
+  content.notes = {JSONValue::object({{"id", "n9"}, {"title", "Bewaren"}, {"content", "Blijft staan"}, {"tags", JSONValue::array()},
+                                      {"source", "manual"}, {"updatedAt", "2026-12-30T08:00:00Z"}})};
+  ASSERT_NO_FATAL_FAILURE(signIn());
+  KnowledgeModel* model = openKnowledge();
+  ASSERT_NE(model, nullptr);
+  EXPECT_TRUE(model->sourceErrors().contains("documents"));
+
+  ASSERT_NO_FATAL_FAILURE(choose("bestuur-documenten"));
+  ASSERT_NE(app.waitShown("knowledgeSourceError"), nullptr);
+  ASSERT_NE(app.waitShown("knowledgeEmptyRow"), nullptr);
+  screenshot("knowledge-source-error");
+
+  ASSERT_NO_FATAL_FAILURE(choose("notities"));
+  ASSERT_NE(app.waitShown("notesErrorRow"), nullptr);
+  EXPECT_EQ(textOf("notesErrorText"), model->t("DOCUMENTATIE.PERSONAL.LOAD_ERROR"));
+  EXPECT_EQ(app.shown("knowledgeEmptyRow"), nullptr);
+  screenshot("knowledge-notes-error");
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("notesRetry")));
+  ASSERT_NE(app.waitShown("knowledgeNote-n9", 10000), nullptr);
+  EXPECT_EQ(app.shown("notesErrorRow"), nullptr);
+
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("deleteNote-n9")));
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("noteDeleteConfirm")));
+  ASSERT_NE(app.waitShown("knowledgeErrorAlert", 10000), nullptr);
+  EXPECT_FALSE(textOf("knowledgeError").isEmpty());
+  app.harness->settle(100);
+  screenshot("knowledge-error-alert");
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("knowledgeErrorClose")));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return app.shown("knowledgeErrorAlert") == nullptr; }, 5000));
+  EXPECT_TRUE(model->error().isEmpty());
+  ASSERT_NE(app.shown("knowledgeNote-n9"), nullptr);
 }
 
 // A sidebar page online: the web viewer loads the page the test serves on
