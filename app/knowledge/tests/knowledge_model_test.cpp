@@ -376,6 +376,36 @@ TEST_F(KnowledgeModelTest, ACourseNodesVideoIsLookedUpInTheCourseAndAFailureIsNa
   EXPECT_EQ(ready.count(), 1);
 }
 
+// A course's video exercises come from its nodes' published videos that
+// carry a quiz, and its results from the account record.
+TEST_F(KnowledgeModelTest, ACourseBuildsItsVideoExercisesAndReadsItsResults) {
+  local->database().commit(backend::WriteBatch().setMerge(
+      DocumentPath("videos/v2"),
+      {{"heeftVerwerking", true},
+       {"verwerking", DocumentValue::fromJSON(JSONValue::parse(R"({"pages":[{"elements":[{"type":"text","name":"q"}]}]})"))}}));
+  local->database().commit(backend::WriteBatch().setMerge(
+      DocumentPath("accounts/" + uid),
+      {{"beoordelingProgress", DocumentValue::fromJSON(JSONValue::parse(R"({"c1":{"b1":{"score":80}},"c9":{"b2":{}}})"))},
+       {"videoExerciseCompletions", DocumentValue::fromJSON(JSONValue::parse(R"({"c1_v2":{"passed":true},"c9_v2":{}})"))}}));
+  auto model = loadedModel();
+  std::unique_ptr<QObject> owner = std::make_unique<QObject>();
+  auto* course = qobject_cast<CourseModel*>(model->courseModel("platform:c1", owner.get()));
+  ASSERT_NE(course, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !course->loading() && course->skillCount() == 2; }, 10000));
+  EXPECT_TRUE(course->error().isEmpty()) << course->error().toStdString();
+  ASSERT_EQ(course->videoAssessments().size(), 1u);
+  const CourseModel::Assessment& exercise = course->videoAssessments().front();
+  EXPECT_EQ(exercise.id, -2);  // the second node
+  EXPECT_EQ(exercise.skillID, "n1");
+  EXPECT_EQ(exercise.videoID, "v2");
+  EXPECT_EQ(exercise.data.string("type"), "quiz");
+  EXPECT_EQ(exercise.data.string("titel"), "Lesvoorbereiding");
+  const QVariantMap results = course->completionMap();
+  EXPECT_EQ(results.keys(), (QStringList{"b1", "video:v2"}));
+  EXPECT_EQ(results.value("b1").toMap().value("score").toInt(), 80);
+  EXPECT_TRUE(results.value("video:v2").toMap().value("passed").toBool());
+}
+
 TEST_F(KnowledgeModelTest, ACourseTicksItsNodesInTheAccountRecordAndRequestsTheCertificate) {
   auto model = loadedModel();
   std::unique_ptr<QObject> owner = std::make_unique<QObject>();
