@@ -18,26 +18,6 @@ using core::JSONValue;
 
 namespace {
 
-bool isPublished(const DocumentData& data, std::string_view locale, std::string_view schema) {
-  const auto meta = data.find("_fl_meta_");
-  if (meta == data.end() || meta->second.mapValue() == nullptr) return false;
-  const auto& map = *meta->second.mapValue();
-  auto is = [&](std::string_view key, std::string_view value) {
-    const std::string* text = textField(map, key);
-    return text != nullptr && *text == value;
-  };
-  return is("env", "production") && is("locale", locale) && is("schema", schema) && is("status", "publish");
-}
-
-std::optional<std::string> schoolOf(const DocumentData& record) {
-  const auto found = record.find("school");
-  if (found == record.end()) return std::nullopt;
-  if (const auto* ref = found->second.referenceValue()) return ref->path.substr(ref->path.rfind('/') + 1);
-  if (const DocumentValue* id = found->second.member("id"); id != nullptr && id->stringValue() != nullptr)
-    return *id->stringValue();
-  return std::nullopt;
-}
-
 DocumentValue wrapped(const CourseProgress* tree, const std::string& id) {
   if (tree != nullptr)
     if (const auto found = tree->find(id); found != tree->end()) return DocumentValue(DocumentValue::Map{{"value", DocumentValue(found->second)}});
@@ -135,22 +115,7 @@ void CourseModel::verifySession() const {
 
 NativeContentItem CourseModel::reloadCourse(std::stop_token stop) const {
   verifySession();
-  const KnowledgeUser who = model_.user();
-  if (!isContentIdentifier(course_.sourceID)) throw ContentUnavailable();
-  if (course_.database != "default" && course_.database != who.tenant) throw ContentUnavailable();
-  backend::Backend& backend = *model_.services().backend;
-  backend::DocumentDatabase& database = course_.database == "default" ? backend.database() : backend.database(course_.database);
-  const auto snapshot = database.get(backend::DocumentPath("documentatie/" + course_.sourceID), backend::Source::server, stop);
-  verifySession();
-  if (!snapshot.exists()) throw ContentUnavailable();
-  const DocumentData& data = *snapshot.data;
-  if (!isPublished(data, course_.database, "documentatie")) throw ContentUnavailable();
-  const std::string* linkType = textField(data, "linkType");
-  if (linkType == nullptr || *linkType != "e-learning") throw ContentUnavailable();
-  const auto audience = data.find(knowledgeAudienceKey(who.roles));
-  if (audience == data.end() || audience->second.boolValue() != true) throw ContentUnavailable();
-  if (!knowledgeSchoolVisible(schoolOf(data), who.schoolID, who.roles)) throw ContentUnavailable();
-  return NativeContentItem{course_.sourceID, course_.database, NativeContentItem::Kind::knowledge, data, who.language};
+  return reloadPublishedCourse(model_.contentAccess(), course_.sourceID, course_.database, stop);
 }
 
 void CourseModel::failWith(const std::exception_ptr& error) {
@@ -325,18 +290,8 @@ void CourseModel::toggleSkill(const QString& qid) {
 
 NativeContentItem CourseModel::skillVideo(const NativeContentItem& course, const std::string& skillID,
                                           std::stop_token stop) const {
-  const KnowledgeUser who = model_.user();
-  for (const NativeCourseSkill& skill : courseSkills(course.data)) {
-    if (skill.id != skillID) continue;
-    const std::string* video = textField(skill.data, "videoId");
-    if (video == nullptr || !isContentIdentifier(*video)) break;
-    const auto snapshot =
-        model_.services().backend->database().get(backend::DocumentPath("videos/" + *video), backend::Source::server, stop);
-    verifySession();
-    if (!snapshot.exists() || !isPublished(*snapshot.data, "default", "videos")) break;
-    return NativeContentItem{*video, "default", NativeContentItem::Kind::video, *snapshot.data, who.language};
-  }
-  throw ContentUnavailable();
+  verifySession();
+  return courseSkillVideo(model_.contentAccess(), course, skillID, stop);
 }
 
 void CourseModel::playSkill(const QString& qid) {

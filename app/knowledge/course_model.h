@@ -30,6 +30,8 @@ class KnowledgeModel;
 class CourseModel final : public QObject {
   Q_OBJECT
   Q_PROPERTY(QString title READ title NOTIFY changed)
+  // The course's record id, carried by the videos opened from it.
+  Q_PROPERTY(QString courseId READ courseId CONSTANT)
   Q_PROPERTY(QString description READ description NOTIFY changed)
   Q_PROPERTY(bool loading READ loading NOTIFY changed)
   Q_PROPERTY(bool busy READ busy NOTIFY changed)
@@ -53,6 +55,7 @@ class CourseModel final : public QObject {
   ~CourseModel() override;
 
   QString title() const;
+  QString courseId() const { return QString::fromStdString(course_.sourceID); }
   QString description() const;
   bool loading() const noexcept { return loading_; }
   bool busy() const noexcept { return busy_; }

@@ -134,6 +134,8 @@ KnowledgeUser KnowledgeModel::user() const {
   return user;
 }
 
+ContentAccess KnowledgeModel::contentAccess() const { return ContentAccess{services_.backend, services_.ownerSignedIn, user()}; }
+
 JSONValue KnowledgeModel::knowledgeCall(const std::string& name, JSONValue payload, std::stop_token stop) const {
   if (!payload.isObject()) payload = JSONValue::object();
   payload["tenant"] = JSONValue(context_.tenant.tenant);
@@ -937,10 +939,11 @@ QObject* KnowledgeModel::markdownViewer(const QString& key, const QString& noteI
   return viewer;
 }
 
-QObject* KnowledgeModel::videoViewer(const QString& videoID, const QString& title, QObject* parent) {
+QObject* KnowledgeModel::videoViewer(const QString& videoID, const QString& title, const QString& courseID,
+                                     QObject* parent) {
   auto* viewer = new ContentViewer(*this, ContentViewer::Kind::video, parent != nullptr ? parent : this);
   QQmlEngine::setObjectOwnership(viewer, QQmlEngine::CppOwnership);
-  viewer->loadVideo(videoID.toStdString(), title);
+  viewer->loadVideo(videoID.toStdString(), title, courseID.toStdString());
   return viewer;
 }
 

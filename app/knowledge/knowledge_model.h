@@ -19,6 +19,7 @@
 #include "corvane/core/json_value.h"
 #include "corvane/foundation/desktop_brand.h"
 #include "corvane/foundation/l10n.h"
+#include "knowledge/content_access.h"
 #include "knowledge/model/content_media.h"
 #include "knowledge/model/knowledge_catalogue.h"
 #include "knowledge/model/knowledge_records.h"
@@ -200,7 +201,9 @@ class KnowledgeModel final : public QObject {
   // The viewers and the course sheet's model, owned by `parent` (the
   // sheet): protected copies they made go with them.
   Q_INVOKABLE QObject* markdownViewer(const QString& key, const QString& noteID, QObject* parent);
-  Q_INVOKABLE QObject* videoViewer(const QString& videoID, const QString& title, QObject* parent);
+  // A video opened from a course carries the course's id: a video shown
+  // only through its course needs it.
+  Q_INVOKABLE QObject* videoViewer(const QString& videoID, const QString& title, const QString& courseID, QObject* parent);
   Q_INVOKABLE QObject* imageViewer(const QString& key, QObject* parent);
   Q_INVOKABLE QObject* courseModel(const QString& key, QObject* parent);
 
@@ -211,6 +214,8 @@ class KnowledgeModel final : public QObject {
   const app::session::SignedInContext& context() const noexcept { return context_; }
   const Services& services() const noexcept { return services_; }
   KnowledgeUser user() const;
+  // The rules under which content is read again for this user.
+  ContentAccess contentAccess() const;
   std::optional<KnowledgeEntry> entry(const std::string& key) const;
   std::unique_ptr<NativeContentMedia> makeMedia() const;
   core::JSONValue knowledgeCall(const std::string& name, core::JSONValue payload, std::stop_token stop) const;

@@ -15,10 +15,10 @@ KnowledgeSheet {
     property QtObject course: null
     heading: sheet.course !== null && sheet.course.title.length > 0 ? sheet.course.title : sheet.courseTitle
     Component.onCompleted: sheet.course = sheet.model.courseModel(sheet.entryKey, sheet)
-    signal videoRequested(string videoId, string title)
+    signal videoRequested(string videoId, string title, string courseId)
     Connections {
         target: sheet.course
-        function onVideoReady(videoId, title) { sheet.videoRequested(videoId, title) }
+        function onVideoReady(videoId, title) { sheet.videoRequested(videoId, title, sheet.course.courseId) }
     }
 
     ColumnLayout {

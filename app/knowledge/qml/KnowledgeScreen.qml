@@ -88,7 +88,8 @@ Item {
         case "course": {
             const sheet = present("CourseSheet.qml", { "entryKey": key, "courseTitle": action.title })
             if (sheet !== null)
-                sheet.videoRequested.connect((videoId, title) => present("KnowledgeVideoSheet.qml", { "videoId": videoId, "videoTitle": title }))
+                sheet.videoRequested.connect((videoId, title, courseId) => present("KnowledgeVideoSheet.qml",
+                                                                                   { "videoId": videoId, "videoTitle": title, "courseId": courseId }))
             return sheet
         }
         case "news":

@@ -17,6 +17,7 @@
 #include "corvane/testing/temp_dir.h"
 #include "corvane/foundation/settings_store.h"
 #include "session/auth_client.h"
+#include "knowledge/content_access.h"
 #include "knowledge/content_viewer.h"
 #include "knowledge/course_model.h"
 #include "knowledge/knowledge_model.h"
@@ -374,6 +375,47 @@ TEST_F(KnowledgeModelTest, ACourseNodesVideoIsLookedUpInTheCourseAndAFailureIsNa
   ASSERT_TRUE(changed.wait(10000));
   EXPECT_EQ(course->error(), "COURSE_REPAIR.VIDEO_ERROR");
   EXPECT_EQ(ready.count(), 1);
+}
+
+// Content read again under the user's rules: a video of another school is
+// refused, a video shown only in courses opens only through a course that
+// holds it, a node's video carries its course, and a preview leads to its
+// whole course.
+TEST_F(KnowledgeModelTest, ContentIsReadAgainUnderTheUsersSchoolAndCourseRules) {
+  local->database().commit(
+      backend::WriteBatch()
+          .setMerge(DocumentPath("videos/v1"), {{"school", DocumentValue(DocumentValue::Map{{"id", "andere-school"}})}})
+          .setMerge(DocumentPath("videos/v2"), {{"visibility", "e-learning"}})
+          .set(DocumentPath("documentatie/p1"), {{"_fl_meta_", testing::meta("documentatie")}, {"titel", "Proefles"},
+                                                 {"linkType", "e-learning"}, {"medewerker", true}, {"admin", true},
+                                                 {"previewOf", "c1"}}));
+  auto model = loadedModel();
+  const ContentAccess access = model->contentAccess();
+  const auto video = [](const char* id, const char* course) {
+    backend::DocumentData data;
+    if (course != nullptr) data["_nativeCourseId"] = DocumentValue(course);
+    return NativeContentItem{id, "default", NativeContentItem::Kind::video, data, "nl"};
+  };
+  EXPECT_THROW((void)reloadPublishedVideo(access, video("v1", nullptr), {}), ContentUnavailable);
+  EXPECT_THROW((void)reloadPublishedVideo(access, video("v2", nullptr), {}), ContentUnavailable);
+  EXPECT_THROW((void)reloadPublishedVideo(access, video("v2", "p1"), {}), ContentUnavailable);  // not in that course
+  EXPECT_THROW((void)reloadPublishedVideo(access, video("v2", "../c1"), {}), ContentUnavailable);
+  const NativeContentItem through = reloadPublishedVideo(access, video("v2", "c1"), {});
+  EXPECT_EQ(*textField(through.data, "_nativeCourseId"), "c1");
+
+  const NativeContentItem course{"c1", "default", NativeContentItem::Kind::knowledge, {}, "nl"};
+  const NativeContentItem nodeVideo = courseSkillVideo(access, course, "n1", {});
+  EXPECT_EQ(nodeVideo.sourceID, "v2");
+  EXPECT_EQ(*textField(nodeVideo.data, "_nativeCourseId"), "c1");
+  EXPECT_THROW((void)courseSkillVideo(access, course, "n0", {}), ContentUnavailable);
+
+  const NativeContentItem whole = fullCourseOf(access, {"p1", "default", NativeContentItem::Kind::knowledge, {}, "nl"}, {});
+  EXPECT_EQ(whole.sourceID, "c1");
+  EXPECT_THROW((void)fullCourseOf(access, course, {}), ContentUnavailable);  // no preview
+
+  // Signed out: nothing is read.
+  local->auth().signOut();
+  EXPECT_THROW((void)reloadPublishedVideo(access, video("v2", "c1"), {}), ContentUnavailable);
 }
 
 // A course's video exercises come from its nodes' published videos that
