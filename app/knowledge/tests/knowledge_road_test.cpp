@@ -325,8 +325,12 @@ TEST_F(KnowledgeRoadTest, TheKnowledgeBaseShowsItsSectionsKeepsANoteAndOpensEver
   // fresh load; the overview, with no notes yet, says so and leads to them.
   EXPECT_EQ(app.waitShown("knowledgeAllNotes")->property("text").toString(), model->t("KENNISBANK.ALL_NOTES"));
   ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("knowledgeAllNotes")));
-  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("newNoteButton")));
-  ASSERT_NE(app.waitShown("noteTitleField"), nullptr);
+  ASSERT_NE(app.waitShown("newNoteButton"), nullptr);
+  EXPECT_EQ(textOf("noteCount"), model->t("DOCUMENTATIE.PERSONAL.RESULT_COUNT", {{"count", QStringLiteral("0")}}));
+  ASSERT_NE(app.waitShown("knowledgeEmptyRow"), nullptr);
+  // Shift-Ctrl-N in the notes view starts a new note.
+  QTest::keyClick(app.harness->window(), Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier);
+  ASSERT_NE(app.waitShown("noteTitleField", 5000), nullptr);
   EXPECT_FALSE(app.waitShown("noteSave")->isEnabled());
   // A pasted title over 200 characters keeps its first 200.
   {
@@ -353,7 +357,10 @@ TEST_F(KnowledgeRoadTest, TheKnowledgeBaseShowsItsSectionsKeepsANoteAndOpensEver
   ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("noteSave")));
   ASSERT_TRUE(QTest::qWaitFor([&] { return app.shown("noteTitleField") == nullptr; }, 10000));
   ASSERT_NE(app.waitShown("knowledgeNote-note1"), nullptr);
-  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("knowledgeRefresh")));
+  // Ctrl-R reads everything again.
+  QSignalSpy reloaded(model, &KnowledgeModel::loadFinished);
+  QTest::keyClick(app.harness->window(), Qt::Key_R, Qt::ControlModifier);
+  ASSERT_TRUE(reloaded.wait(20000));
   ASSERT_TRUE(QTest::qWaitFor([&] { return !model->loading(); }, 20000));
   app.harness->settle(200);
   ASSERT_NE(app.waitShown("knowledgeNote-note1"), nullptr);
