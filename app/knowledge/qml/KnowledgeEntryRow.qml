@@ -13,7 +13,8 @@ Rectangle {
     required property QtObject model
     property string subtitle: ""
     readonly property string metaLine: [row.subtitle, row.entry.description].filter(t => t.length > 0).join(" \u00b7 ")
-    property bool selected: false
+    // Chosen by a click; Return then opens it, as a double click does.
+    readonly property bool selected: row.activeFocus
     signal opened()
     signal pinToggled()
     signal imageRequested()
@@ -22,13 +23,15 @@ Rectangle {
     radius: Theme.radius
     color: row.selected ? Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.12) : Theme.surface
 
+    Keys.onReturnPressed: row.opened()
+    Keys.onEnterPressed: row.opened()
     Accessible.role: Accessible.ListItem
     Accessible.name: row.entry.title
     MouseArea {
         anchors.fill: parent
         acceptedButtons: Qt.LeftButton | Qt.RightButton
         onClicked: mouse => {
-            row.selected = true
+            row.forceActiveFocus()
             if (mouse.button === Qt.RightButton) rowMenu.open()
         }
         onDoubleClicked: mouse => { if (mouse.button === Qt.LeftButton) row.opened() }

@@ -41,11 +41,14 @@ Item {
         screen.model.rememberView(screen.view)
     }
     // The window menu's "new chat in folder" has the same keys: they are
-    // the notes view's while it is shown.
-    ClaimedShortcut {
-        keys: "Ctrl+Shift+N"
-        enabled: screen.visible && screen.view === "notities" && screen.deletingNote === null
-        onActivated: screen.newNote()
+    // the notes view's while it is shown, and the menu's again after.
+    Loader {
+        active: screen.visible && screen.view === "notities" && !screen.searching
+        sourceComponent: ClaimedShortcut {
+            keys: "Ctrl+Shift+N"
+            enabled: screen.deletingNote === null
+            onActivated: screen.newNote()
+        }
     }
     Shortcut {
         sequence: "Ctrl+R"

@@ -389,9 +389,12 @@ TEST_F(KnowledgeRoadTest, TheKnowledgeBaseShowsItsSectionsKeepsANoteAndOpensEver
   ASSERT_TRUE(QTest::qWaitFor([&] { return model->noteList().empty() && app.shown("knowledgeNote-note1") == nullptr; },
                               10000));
 
-  // A published central knowledge file in the Markdown viewer.
+  // A published central knowledge file in the Markdown viewer: the row
+  // chosen, Return opens it.
   ASSERT_NO_FATAL_FAILURE(choose("bestuur-documenten"));
-  ASSERT_NO_FATAL_FAILURE(doubleClick("knowledgeEntry-kennis:f1"));
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("knowledgeEntry-kennis:f1")));
+  ASSERT_TRUE(app.waitShown("knowledgeEntry-kennis:f1")->property("selected").toBool());
+  QTest::keyClick(app.harness->window(), Qt::Key_Return);
   ASSERT_NE(app.waitShown("markdownSheetText"), nullptr);
   ASSERT_NE(app.waitShown("markdownSheetText"), nullptr);
   EXPECT_EQ(textOf("knowledgeSheetTitle"), "Privacyreglement");
