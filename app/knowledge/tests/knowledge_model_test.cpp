@@ -219,6 +219,35 @@ TEST_F(KnowledgeModelTest, AnEntrysLinkOpensByItsKind) {
   }
 }
 
+// A news card's link button on the knowledge screen: a referenced video in
+// the video sheet, a web address in the browser, a path of the web
+// application in the window, anything else nowhere.
+TEST_F(KnowledgeModelTest, ANewsCardsLinkOpensByItsKind) {
+  local->database().commit(
+      backend::WriteBatch()
+          .setMerge(DocumentPath("nieuws/n1"),
+                    {{"linkType", "video"}, {"videoReference", DocumentValue(backend::DocumentReference{"(default)", "videos/v2"})}})
+          .setMerge(DocumentPath("nieuws/n2"), {{"link", "https://example.org/studiedag"}}));
+  local->database().commit(backend::WriteBatch().set(
+      DocumentPath("nieuws/n3"), {{"_fl_meta_", testing::meta("nieuws")}, {"titel", "Pad"}, {"link", "/auth/nieuws"},
+                                  {"medewerker", true}, {"order", 3}}));
+  local->database().commit(backend::WriteBatch().set(
+      DocumentPath("nieuws/n4"), {{"_fl_meta_", testing::meta("nieuws")}, {"titel", "Bestand"}, {"link", "file:///etc/passwd"},
+                                  {"medewerker", true}, {"order", 4}}));
+  auto model = loadedModel();
+  QSignalSpy sheets(model.get(), &KnowledgeModel::sheetRequested);
+  model->openLink("n1");
+  ASSERT_EQ(sheets.count(), 1);
+  EXPECT_EQ(sheets.at(0).at(0).toMap().value("sheet").toString(), "video");
+  EXPECT_EQ(sheets.at(0).at(0).toMap().value("videoId").toString(), "v2");
+  model->openLink("n2");
+  model->openLink("n3");
+  model->openLink("n4");
+  model->openLink("onbekend");
+  EXPECT_EQ(sheets.count(), 1);
+  EXPECT_EQ(opened, (std::vector<std::string>{"url:https://example.org/studiedag", "companion:/auth/nieuws"}));
+}
+
 TEST_F(KnowledgeModelTest, PinsAndTheRememberedViewAreKeptInTheAccountRecord) {
   auto model = loadedModel();
   model->toggleFavourite("platform:v1");
