@@ -259,8 +259,7 @@ Item {
                     ColumnRepeater {
                         spacing: 6
                         model: [["title", "TITLE_FIELD", false], ["type", "TYPE", false], ["description", "DESCRIPTION", false],
-                                ["tags", "TAGS", true], ["resource", "RESOURCE", false], ["sourceUrl", "SOURCE_URL", false],
-                                ["departments", "DEPARTMENTS", true]]
+                                ["tags", "TAGS", true], ["resource", "RESOURCE", false], ["sourceUrl", "SOURCE_URL", false]]
                         delegate: ColumnLayout {
                             required property var modelData
                             Layout.fillWidth: true
@@ -316,6 +315,18 @@ Item {
                             text: modelData.name
                             checked: editor.working !== null && (editor.working.revision, editor.working.school(modelData.id))
                             onToggled: editor.working.setSchool(modelData.id, checked)
+                        }
+                    }
+                    // The departments, for every scope.
+                    ColumnLayout {
+                        Layout.fillWidth: true
+                        spacing: 2
+                        Label { text: L10n.t("ADMIN.CENTRAL_KNOWLEDGE.DEPARTMENTS"); color: Theme.text; font.bold: true }
+                        TextField {
+                            objectName: "centralEditor-departments"
+                            Layout.fillWidth: true
+                            text: editor.working ? (editor.working.revision, editor.working.list("departments")) : ""
+                            onTextEdited: editor.working.setList("departments", text)
                         }
                     }
                     CheckBox {
