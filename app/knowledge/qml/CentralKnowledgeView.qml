@@ -243,6 +243,17 @@ Item {
                         font.bold: true
                         font.pixelSize: Theme.titleSize
                     }
+                    ColumnLayout {
+                        Layout.fillWidth: true
+                        spacing: 2
+                        Label { text: L10n.t("ADMIN.CENTRAL_KNOWLEDGE.TITLE_FIELD"); color: Theme.text; font.bold: true }
+                        TextField {
+                            objectName: "centralEditor-title"
+                            Layout.fillWidth: true
+                            text: editor.working ? (editor.working.revision, editor.working.text("title")) : ""
+                            onTextEdited: editor.working.setText("title", text)
+                        }
+                    }
                     // A new document's file name; a stored one keeps its own.
                     ColumnLayout {
                         visible: editor.working !== null && editor.working.isNew
@@ -258,7 +269,7 @@ Item {
                     }
                     ColumnRepeater {
                         spacing: 6
-                        model: [["title", "TITLE_FIELD", false], ["type", "TYPE", false], ["description", "DESCRIPTION", false],
+                        model: [["type", "TYPE", false], ["description", "DESCRIPTION", false],
                                 ["tags", "TAGS", true], ["resource", "RESOURCE", false], ["sourceUrl", "SOURCE_URL", false]]
                         delegate: ColumnLayout {
                             required property var modelData
