@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "knowledge/model/content_media.h"
 #include "knowledge/model/knowledge_catalogue.h"
 #include "knowledge/model/knowledge_records.h"
 
@@ -192,6 +193,14 @@ bool CentralKnowledgeEditor::canSave() const {
   if (!tenantScope() && textList(item_.knowledge.member("schoolIds")).empty()) return false;
   if (item_.markdownEditable && !bundle_ && trimmed(markdown_.toStdString()).empty()) return false;
   if (!loadError_.isEmpty()) return false;
+  // A new document's file name is a plain file name, no path.
+  if (isNew() && !bundle_) {
+    try {
+      if (NativeContentMedia::sanitizedFileName(item_.fileName) != item_.fileName) return false;
+    } catch (const ContentInvalidName&) {
+      return false;
+    }
+  }
   return !model_.busy();
 }
 

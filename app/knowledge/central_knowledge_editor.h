@@ -24,6 +24,8 @@ class CentralKnowledgeEditor final : public QObject {
   Q_PROPERTY(bool markdownEditable READ markdownEditable CONSTANT)
   Q_PROPERTY(bool schoolEdition READ schoolEdition CONSTANT)
   Q_PROPERTY(int revision READ revision NOTIFY changed)
+  // A new document's file name; Save waits for a plain file name (no
+  // folder, no reserved characters).
   Q_PROPERTY(QString fileName READ fileName WRITE setFileName NOTIFY changed)
   Q_PROPERTY(QString markdown READ markdown WRITE setMarkdown NOTIFY changed)
   Q_PROPERTY(QString status READ status WRITE setStatus NOTIFY changed)

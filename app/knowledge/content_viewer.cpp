@@ -73,26 +73,19 @@ void ContentViewer::loadKnowledgeMarkdown(const KnowledgeEntry& entry) {
   });
 }
 
-void ContentViewer::loadVideo(const std::string& videoID, const QString& title) {
+void ContentViewer::loadVideo(const std::string& videoID, const QString& title, const std::string& courseID) {
   title_ = title;
   loading_ = true;
   Q_EMIT changed();
   const std::string language = model_.user().language;
   const std::string embedBase = model_.services().videoEmbedBase;
-  backend::Backend* backend = model_.services().backend;
-  jobs_.start([this, videoID, language, embedBase, backend](std::stop_token stop) {
+  const ContentAccess access = model_.contentAccess();
+  jobs_.start([this, videoID, courseID, language, embedBase, access](std::stop_token stop) {
     try {
-      if (backend == nullptr || !isContentIdentifier(videoID)) throw ContentUnavailable();
-      const auto snapshot = backend->database().get(backend::DocumentPath("videos/" + videoID), backend::Source::defaultSource, stop);
-      if (!snapshot.exists()) {
-        post([this] {
-          error_ = QString::fromStdString(model_.text("DOCUMENTATIE.ERROR_OCCURRED"));
-          loading_ = false;
-          Q_EMIT changed();
-        });
-        return;
-      }
-      const NativeContentItem item{videoID, "default", NativeContentItem::Kind::video, *snapshot.data, language};
+      backend::DocumentData asked;
+      if (!courseID.empty()) asked["_nativeCourseId"] = DocumentValue(courseID);
+      const NativeContentItem item =
+          reloadPublishedVideo(access, NativeContentItem{videoID, "default", NativeContentItem::Kind::video, asked, language}, stop);
       const std::string description = item.localizedValue("beschrijving");
       std::string page;
       bool embedded = false;
@@ -146,7 +139,7 @@ QObject* ContentViewer::exercise(QObject* parent) {
   if (!hasExercise()) return nullptr;
   const KnowledgeUser who = model_.user();
   VideoQuizVerdict verdict{model_.services().backend, model_.services().call, who.tenant,
-                           model_.services().ownerSignedIn};
+                           model_.services().ownerSignedIn, who};
   QPointer<KnowledgeModel> model(&model_);
   return new VideoExerciseModel(
       *video_, verdict, [model](const QString& key) { return model ? model->t(key) : key; },

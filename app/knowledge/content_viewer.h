@@ -65,7 +65,9 @@ class ContentViewer final : public QObject {
 
   void showText(const QString& title, const QString& markdown);
   void loadKnowledgeMarkdown(const KnowledgeEntry& entry);
-  void loadVideo(const std::string& videoID, const QString& title);
+  // Under the content rules (ContentAccess); `courseID` is the course the
+  // video was opened from, "" when none.
+  void loadVideo(const std::string& videoID, const QString& title, const std::string& courseID = {});
   void loadImage(const KnowledgeEntry& entry);
 
   // The local copies this viewer holds (tests).

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <ctime>
+#include <set>
 
 #include "corvane/backend/backend.h"
 #include "corvane/backend/document_database.h"
@@ -16,26 +17,6 @@ using backend::DocumentValue;
 using core::JSONValue;
 
 namespace {
-
-bool isPublished(const DocumentData& data, std::string_view locale, std::string_view schema) {
-  const auto meta = data.find("_fl_meta_");
-  if (meta == data.end() || meta->second.mapValue() == nullptr) return false;
-  const auto& map = *meta->second.mapValue();
-  auto is = [&](std::string_view key, std::string_view value) {
-    const std::string* text = textField(map, key);
-    return text != nullptr && *text == value;
-  };
-  return is("env", "production") && is("locale", locale) && is("schema", schema) && is("status", "publish");
-}
-
-std::optional<std::string> schoolOf(const DocumentData& record) {
-  const auto found = record.find("school");
-  if (found == record.end()) return std::nullopt;
-  if (const auto* ref = found->second.referenceValue()) return ref->path.substr(ref->path.rfind('/') + 1);
-  if (const DocumentValue* id = found->second.member("id"); id != nullptr && id->stringValue() != nullptr)
-    return *id->stringValue();
-  return std::nullopt;
-}
 
 DocumentValue wrapped(const CourseProgress* tree, const std::string& id) {
   if (tree != nullptr)
@@ -109,6 +90,23 @@ QVariantList CourseModel::skillRows() const {
   return rows;
 }
 
+QVariantMap CourseModel::completionMap() const {
+  QVariantMap out;
+  for (const auto& [key, value] : completions_)
+    out.insert(app::toQString(key), app::toVariant(value.toJSON()));
+  return out;
+}
+
+QVariantList CourseModel::videoAssessmentRows() const {
+  QVariantList out;
+  for (const Assessment& assessment : assessments_)
+    out << QVariantMap{{"id", assessment.id},
+                       {"skillId", app::toQString(assessment.skillID)},
+                       {"videoId", app::toQString(assessment.videoID)},
+                       {"title", app::toQString(assessment.data.string("titel").value_or(""))}};
+  return out;
+}
+
 void CourseModel::verifySession() const {
   backend::Backend* backend = model_.services().backend;
   const auto& signedIn = model_.services().ownerSignedIn;
@@ -117,22 +115,7 @@ void CourseModel::verifySession() const {
 
 NativeContentItem CourseModel::reloadCourse(std::stop_token stop) const {
   verifySession();
-  const KnowledgeUser who = model_.user();
-  if (!isContentIdentifier(course_.sourceID)) throw ContentUnavailable();
-  if (course_.database != "default" && course_.database != who.tenant) throw ContentUnavailable();
-  backend::Backend& backend = *model_.services().backend;
-  backend::DocumentDatabase& database = course_.database == "default" ? backend.database() : backend.database(course_.database);
-  const auto snapshot = database.get(backend::DocumentPath("documentatie/" + course_.sourceID), backend::Source::server, stop);
-  verifySession();
-  if (!snapshot.exists()) throw ContentUnavailable();
-  const DocumentData& data = *snapshot.data;
-  if (!isPublished(data, course_.database, "documentatie")) throw ContentUnavailable();
-  const std::string* linkType = textField(data, "linkType");
-  if (linkType == nullptr || *linkType != "e-learning") throw ContentUnavailable();
-  const auto audience = data.find(knowledgeAudienceKey(who.roles));
-  if (audience == data.end() || audience->second.boolValue() != true) throw ContentUnavailable();
-  if (!knowledgeSchoolVisible(schoolOf(data), who.schoolID, who.roles)) throw ContentUnavailable();
-  return NativeContentItem{course_.sourceID, course_.database, NativeContentItem::Kind::knowledge, data, who.language};
+  return reloadPublishedCourse(model_.contentAccess(), course_.sourceID, course_.database, stop);
 }
 
 void CourseModel::failWith(const std::exception_ptr& error) {
@@ -159,12 +142,48 @@ void CourseModel::load() {
         if (const auto found = account.data->find("elearningProgress"); found != account.data->end())
           stored = storedProgressOf(&found->second);
       CourseProgress progress = courseNodeStates(skills, fresh.sourceID, stored);
+      std::map<std::string, DocumentValue> completions;
+      const DocumentData record = account.exists() ? *account.data : DocumentData{};
+      if (const auto found = record.find("beoordelingProgress"); found != record.end())
+        if (const DocumentValue* mine = found->second.member(fresh.sourceID); mine != nullptr && mine->mapValue() != nullptr)
+          for (const auto& [key, value] : *mine->mapValue()) completions[key] = value;
+      // The video exercises: one per video, from the first node showing it.
+      std::vector<Assessment> assessments;
+      std::exception_ptr videoFailure;
+      std::set<std::string> seen;
+      for (std::size_t i = 0; i < skills.size(); ++i) {
+        const std::string* video = textField(skills[i].data, "videoId");
+        if (video == nullptr || video->empty() || !seen.insert(*video).second) continue;
+        try {
+          const NativeContentItem item = skillVideo(fresh, skills[i].id, stop);
+          const auto has = item.data.find("heeftVerwerking");
+          const auto quiz = item.data.find("verwerking");
+          if (has == item.data.end() || has->second.boolValue() != true || quiz == item.data.end() ||
+              quiz->second.mapValue() == nullptr)
+            continue;
+          JSONValue data = quiz->second.toJSON();
+          data["type"] = JSONValue("quiz");
+          data["titel"] = JSONValue(item.localizedValue("titel"));
+          assessments.push_back({-static_cast<int>(i + 1), std::move(data), skills[i].id, *video});
+          if (const auto done = record.find("videoExerciseCompletions"); done != record.end())
+            if (const DocumentValue* result = done->second.member(fresh.sourceID + "_" + *video))
+              completions["video:" + *video] = *result;
+        } catch (...) {
+          verifySession();
+          videoFailure = std::current_exception();
+        }
+      }
+      verifySession();
       post([this, fresh = std::move(fresh), skills = std::move(skills), stored = std::move(stored),
-            progress = std::move(progress)]() mutable {
+            progress = std::move(progress), completions = std::move(completions), assessments = std::move(assessments),
+            videoFailure]() mutable {
         course_ = std::move(fresh);
         skills_ = std::move(skills);
         stored_ = std::move(stored);
         progress_ = std::move(progress);
+        completions_ = std::move(completions);
+        assessments_ = std::move(assessments);
+        if (videoFailure) error_ = app::toQString(model_.message(videoFailure));
         loading_ = false;
         Q_EMIT changed();
       });
@@ -172,6 +191,8 @@ void CourseModel::load() {
       post([this, failure = std::current_exception()] {
         skills_.clear();
         progress_.clear();
+        completions_.clear();
+        assessments_.clear();
         failWith(failure);
       });
     }
@@ -264,6 +285,33 @@ void CourseModel::toggleSkill(const QString& qid) {
     } catch (...) {
       post([this, failure = std::current_exception()] { failWith(failure); });
     }
+  });
+}
+
+NativeContentItem CourseModel::skillVideo(const NativeContentItem& course, const std::string& skillID,
+                                          std::stop_token stop) const {
+  verifySession();
+  return courseSkillVideo(model_.contentAccess(), course, skillID, stop);
+}
+
+void CourseModel::playSkill(const QString& qid) {
+  const std::string id = qid.toStdString();
+  jobs_.start([this, id](std::stop_token stop) {
+    try {
+      verifySession();
+      const NativeContentItem fresh = reloadCourse(stop);
+      const NativeContentItem video = skillVideo(fresh, id, stop);
+      std::string title;
+      for (const NativeCourseSkill& skill : courseSkills(fresh.data))
+        if (skill.id == id) title = skill.localizedText("title", model_.user().language);
+      post([this, videoID = video.sourceID, title] { Q_EMIT videoReady(app::toQString(videoID), app::toQString(title)); });
+      return;
+    } catch (...) {
+    }
+    post([this] {
+      error_ = app::toQString(model_.text("COURSE_REPAIR.VIDEO_ERROR"));
+      Q_EMIT changed();
+    });
   });
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -8,6 +9,10 @@
 #include <QPointer>
 #include <QString>
 #include <QVariantList>
+#include <QVariantMap>
+
+#include "corvane/backend/document_value.h"
+#include "corvane/core/json_value.h"
 
 #include "knowledge/model/content_item.h"
 #include "knowledge/model/course_skills.h"
@@ -25,6 +30,8 @@ class KnowledgeModel;
 class CourseModel final : public QObject {
   Q_OBJECT
   Q_PROPERTY(QString title READ title NOTIFY changed)
+  // The course's record id, carried by the videos opened from it.
+  Q_PROPERTY(QString courseId READ courseId CONSTANT)
   Q_PROPERTY(QString description READ description NOTIFY changed)
   Q_PROPERTY(bool loading READ loading NOTIFY changed)
   Q_PROPERTY(bool busy READ busy NOTIFY changed)
@@ -35,12 +42,20 @@ class CourseModel final : public QObject {
   Q_PROPERTY(int completedSkillCount READ completedSkillCount NOTIFY changed)
   Q_PROPERTY(int skillCount READ skillCount NOTIFY changed)
   Q_PROPERTY(bool canRequestCertificate READ canRequestCertificate NOTIFY changed)
+  // The course's results from the account record: the assessments'
+  // records under their stored keys, the video exercises' under "video:"
+  // and the video id.
+  Q_PROPERTY(QVariantMap completions READ completionMap NOTIFY changed)
+  // [{id, skillId, videoId, title}]: the video exercises of the course, one
+  // per video (the first node showing it), id -(position + 1).
+  Q_PROPERTY(QVariantList videoAssessments READ videoAssessmentRows NOTIFY changed)
 
  public:
   CourseModel(KnowledgeModel& model, NativeContentItem course, QObject* parent = nullptr);
   ~CourseModel() override;
 
   QString title() const;
+  QString courseId() const { return QString::fromStdString(course_.sourceID); }
   QString description() const;
   bool loading() const noexcept { return loading_; }
   bool busy() const noexcept { return busy_; }
@@ -52,10 +67,26 @@ class CourseModel final : public QObject {
   int skillCount() const { return static_cast<int>(skills_.size()); }
   bool canRequestCertificate() const;
   bool isCompleted(const std::string& skillID) const;
+  QVariantMap completionMap() const;
+  QVariantList videoAssessmentRows() const;
+
+  // One video exercise of the course.
+  struct Assessment {
+    int id = 0;
+    core::JSONValue data;  // the quiz, with "type" "quiz" and the video's title
+    std::string skillID;
+    std::string videoID;
+  };
+  const std::vector<Assessment>& videoAssessments() const noexcept { return assessments_; }
+  const std::map<std::string, backend::DocumentValue>& completions() const noexcept { return completions_; }
 
   Q_INVOKABLE void load();
   Q_INVOKABLE void toggleSkill(const QString& skillID);
   Q_INVOKABLE void requestCertificate();
+  // The video of a node: with the session still the sheet's, the course
+  // read again, the node's "videoId" in it and that video published, tells
+  // videoReady; any failure says "COURSE_REPAIR.VIDEO_ERROR" in `error`.
+  Q_INVOKABLE void playSkill(const QString& skillID);
 
   const NativeContentItem& course() const noexcept { return course_; }
   const CourseProgress& progress() const noexcept { return progress_; }
@@ -65,9 +96,14 @@ class CourseModel final : public QObject {
   // published, of link type "e-learning", for the user's audience and
   // school. ContentUnavailable otherwise. Blocking.
   NativeContentItem reloadCourse(std::stop_token stop) const;
+  // The published video of node `skillID` of `course` (the node's
+  // "videoId"). ContentUnavailable when the node has none or the video is
+  // not published. Blocking.
+  NativeContentItem skillVideo(const NativeContentItem& course, const std::string& skillID, std::stop_token stop) const;
 
  Q_SIGNALS:
   void changed();
+  void videoReady(const QString& videoID, const QString& title);
 
  private:
   template <class Done>
@@ -83,6 +119,8 @@ class CourseModel final : public QObject {
   std::vector<NativeCourseSkill> skills_;
   CourseProgress progress_;
   StoredCourseProgress stored_;
+  std::map<std::string, backend::DocumentValue> completions_;
+  std::vector<Assessment> assessments_;
   bool loading_ = false;
   bool busy_ = false;
   QString error_;

@@ -1,11 +1,16 @@
 #include "knowledge/knowledge_model.h"
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <thread>
 
+#include <QDateTime>
+#include <QLocale>
 #include <QQmlEngine>
+#include <QRegularExpression>
 #include <QTimer>
+#include <QUrl>
 
 #include "assistants/assistant_backend.h"
 #include "corvane/core/unicode.h"
@@ -16,6 +21,8 @@
 #include "corvane/foundation/flamelink_store.h"
 #include "knowledge/content_viewer.h"
 #include "knowledge/course_model.h"
+#include "news/news_card.h"
+#include "ui/name_order.h"
 #include "ui/qt_conversions.h"
 
 namespace corvane::knowledge {
@@ -126,6 +133,8 @@ KnowledgeUser KnowledgeModel::user() const {
   user.language = services_.language ? services_.language() : std::string("nl");
   return user;
 }
+
+ContentAccess KnowledgeModel::contentAccess() const { return ContentAccess{services_.backend, services_.ownerSignedIn, user()}; }
 
 JSONValue KnowledgeModel::knowledgeCall(const std::string& name, JSONValue payload, std::stop_token stop) const {
   if (!payload.isObject()) payload = JSONValue::object();
@@ -299,23 +308,25 @@ void KnowledgeModel::load() {
 
 // ------------------------------------------------------------- reading
 
+QString KnowledgeModel::sectionTitle(KnowledgeSection section) const {
+  switch (section) {
+    case KnowledgeSection::platform: return app::toQString(std::string(foundation::appTitle(services_.brand)));
+    case KnowledgeSection::personal: return app::toQString(text("KENNISBANK.SECTIONS.PERSONAL"));
+    case KnowledgeSection::school:
+      return !schoolName_.empty() ? app::toQString(schoolName_)
+             : services_.brand == foundation::DesktopBrand::school ? app::toQString(text("KENNISBANK.SECTIONS.SCHOOL"))
+                                                                    : app::toQString(text("KENNISBANK.SECTIONS.LOCATION"));
+    case KnowledgeSection::board:
+      return app::toQString(text(services_.brand == foundation::DesktopBrand::school ? "KENNISBANK.SECTIONS.BOARD_SCHOOL"
+                                                                                    : "KENNISBANK.SECTIONS.BOARD_ORGANIZATION"));
+  }
+  return {};
+}
+
 QVariantList KnowledgeModel::sections() const {
   QVariantList out;
   for (const KnowledgeSection section : visibleSections(context_.tenant.tenant)) {
-    QString title;
-    switch (section) {
-      case KnowledgeSection::platform: title = app::toQString(std::string(foundation::appTitle(services_.brand))); break;
-      case KnowledgeSection::personal: title = app::toQString(text("KENNISBANK.SECTIONS.PERSONAL")); break;
-      case KnowledgeSection::school:
-        title = !schoolName_.empty() ? app::toQString(schoolName_)
-                : services_.brand == foundation::DesktopBrand::school ? app::toQString(text("KENNISBANK.SECTIONS.SCHOOL"))
-                                                                       : app::toQString(text("KENNISBANK.SECTIONS.LOCATION"));
-        break;
-      case KnowledgeSection::board:
-        title = app::toQString(text(services_.brand == foundation::DesktopBrand::school ? "KENNISBANK.SECTIONS.BOARD_SCHOOL"
-                                                                             : "KENNISBANK.SECTIONS.BOARD_ORGANIZATION"));
-        break;
-    }
+    const QString title = sectionTitle(section);
     QVariantList views;
     for (const KnowledgeView view : state_.views(section))
       views << QVariantMap{{"id", app::toQString(std::string(rawValue(view)))},
@@ -345,58 +356,203 @@ QString KnowledgeModel::notesError() const {
 
 namespace {
 
-QVariantMap rowOf(const KnowledgeEntry& entry, const KnowledgeState& state) {
+
+}  // namespace
+
+namespace {
+// The help text of an entry's open button, by its link type.
+std::string_view openHelpKey(std::string_view linkType) noexcept {
+  if (linkType == "video") return "ADMIN.DOCUMENTATIE_CARD.VIEW_VIDEO";
+  if (linkType == "e-learning") return "ADMIN.DOCUMENTATIE_CARD.VIEW_COURSE";
+  if (linkType == "sidebar") return "ADMIN.DOCUMENTATIE_CARD.OPEN_IN_SIDEBAR";
+  return "ADMIN.DOCUMENTATIE_CARD.OPEN_EXTERNAL_LINK";
+}
+}  // namespace
+
+QVariantMap KnowledgeModel::rowOf(const KnowledgeEntry& entry) const {
   const auto link = entry.linkType();
   const auto url = entry.imageURL();
+  const std::string* category = textField(entry.data, "categorie");
+  QStringList tags;
+  if (const auto found = entry.data.find("tags"); found != entry.data.end() && found->second.arrayValue() != nullptr) {
+    for (const DocumentValue& tag : *found->second.arrayValue())
+      if (tag.stringValue() != nullptr) tags << app::toQString(*tag.stringValue());
+  }
+  QString date;
+  if (const auto meta = entry.data.find("_fl_meta_"); meta != entry.data.end())
+    if (const DocumentValue* created = meta->second.member("createdDate"))
+      if (const auto stamp = created->timestampValue()) {
+        const QDate day = QDateTime::fromSecsSinceEpoch(stamp->seconds).toLocalTime().date();
+        date = QLocale(app::toQString(user().language)).toString(day, QStringLiteral("d MMM yyyy"));
+      }
   return {{"key", app::toQString(entry.key)},
           {"kind", app::toQString(std::string(rawValue(entry.kind)))},
           {"title", app::toQString(entry.title)},
           {"description", app::toQString(entry.description)},
           {"icon", app::toQString(entry.systemImage)},
-          {"pinned", state.pins.contains(entry.key)},
+          {"pinned", state_.pins.contains(entry.key)},
           {"linkType", link ? app::toQString(*link) : QString()},
           {"imageUrl", url ? app::toQString(*url) : QString()},
           {"hasImage", url.has_value() || entry.imageID().has_value()},
-          {"category", app::toQString(entry.content && entry.content->category() ? *entry.content->category() : std::string())},
+          {"category", category != nullptr ? app::toQString(*category) : QString()},
           {"section", app::toQString(std::string(rawValue(entry.section)))},
+          {"sectionTitle", sectionTitle(entry.section)},
+          {"viewTitle", app::toQString(text(titleKey(entry.view)))},
+          {"tags", tags},
+          {"date", date},
+          {"openHelp", app::toQString(text(openHelpKey(link.value_or(""))))},
           {"departments", qlist(entry.departments)}};
 }
 
-QVariantMap noteRow(const PersonalKnowledgeNote& note) {
+namespace {
+// A note's text as its row previews it.
+QString notePreview(const std::string& content) {
+  static const QRegularExpression marks(QStringLiteral("[#*_`>\\[\\]()!\\-]"));
+  static const QRegularExpression blanks(QStringLiteral("\\s+"));
+  QString plain = app::toQString(content);
+  plain.remove(marks);
+  plain = plain.replace(blanks, QStringLiteral(" ")).trimmed();
+  const std::string text = plain.toStdString();
+  if (core::graphemeCount(text) <= 180) return plain;
+  return app::toQString(core::firstGraphemes(text, 180)) + QChar(0x2026);
+}
+}  // namespace
+
+QVariantMap KnowledgeModel::noteRow(const PersonalKnowledgeNote& note) const {
   QString tagsText;
   for (const std::string& tag : note.tags) tagsText += (tagsText.isEmpty() ? QString() : QStringLiteral(", ")) + app::toQString(tag);
-  return {{"id", app::toQString(note.id)},         {"title", app::toQString(note.title)},         {"content", app::toQString(note.content)},
-          {"tags", qlist(note.tags)},  {"tagsText", tagsText},            {"source", app::toQString(note.source)},
-          {"updatedAt", app::toQString(note.updatedAt)}, {"createdAt", app::toQString(note.createdAt)}};
+  QStringList meta;
+  QDateTime changed = QDateTime::fromString(app::toQString(note.updatedAt), Qt::ISODateWithMs);
+  if (!changed.isValid()) changed = QDateTime::fromString(app::toQString(note.updatedAt), Qt::ISODate);
+  if (changed.isValid())
+    meta << QLocale(app::toQString(user().language)).toString(changed.toLocalTime().date(), QStringLiteral("d MMM yyyy"));
+  for (const std::string& tag : note.tags)
+    if (!tag.empty()) meta << app::toQString(tag);
+  const std::string sourceKey = "DOCUMENTATIE.PERSONAL.SOURCE." + note.source;
+  std::string sourceHelp = text(sourceKey);
+  if (sourceHelp == sourceKey) sourceHelp = text("DOCUMENTATIE.PERSONAL.SOURCE.manual");
+  const QString icon = note.source == "chat" ? QStringLiteral("bubble.left")
+                       : note.source == "voice" ? QStringLiteral("mic")
+                                                : QStringLiteral("square.and.pencil");
+  return {{"id", app::toQString(note.id)},
+          {"title", app::toQString(note.title)},
+          {"content", app::toQString(note.content)},
+          {"tags", qlist(note.tags)},
+          {"tagsText", tagsText},
+          {"source", app::toQString(note.source)},
+          {"updatedAt", app::toQString(note.updatedAt)},
+          {"createdAt", app::toQString(note.createdAt)},
+          {"preview", notePreview(note.content)},
+          {"meta", meta.join(QStringLiteral(" \u00b7 "))},
+          {"sourceIcon", icon},
+          {"sourceHelp", app::toQString(sourceHelp)}};
 }
-
-}  // namespace
 
 QVariantList KnowledgeModel::entries(const QString& view) const {
   QVariantList out;
   const auto which = viewFromRaw(view.toStdString());
   if (!which) return out;
-  for (const KnowledgeEntry& entry : state_.list(*which)) out << rowOf(entry, state_);
+  for (const KnowledgeEntry& entry : state_.list(*which)) out << rowOf(entry);
   return out;
 }
 
 QVariantList KnowledgeModel::search(const QString& query) const {
   QVariantList out;
   for (const KnowledgeEntry& entry : state_.search(query.toStdString(), visibleSections(context_.tenant.tenant)))
-    out << rowOf(entry, state_);
+    out << rowOf(entry);
   return out;
 }
 
 QVariantMap KnowledgeModel::latestVideo() const {
   const auto latest = state_.latestVideo();
-  return latest ? rowOf(*latest, state_) : QVariantMap();
+  return latest ? rowOf(*latest) : QVariantMap();
+}
+
+QVariantList KnowledgeModel::videoCategories() const {
+  std::set<std::string> categories;
+  for (const KnowledgeEntry& entry : state_.list(KnowledgeView::videos))
+    if (const std::string* category = textField(entry.data, "categorie")) categories.insert(*category);
+  QVariantList out;
+  for (const std::string& category : categories) {
+    std::string upper = category;
+    std::transform(upper.begin(), upper.end(), upper.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    const std::string key = "DOCUMENTATIE.TABS." + upper;
+    const std::string label = text(key);
+    out << QVariantMap{{"value", app::toQString(category)}, {"label", app::toQString(label == key ? category : label)}};
+  }
+  return out;
+}
+
+QVariantList KnowledgeModel::newsCards(const QString& qcategory) const {
+  const std::string category = qcategory.toStdString();
+  const std::string readMore = text("NIEUWS.READ_MORE");
+  QVariantList out;
+  int position = 0;
+  for (const KnowledgeEntry& entry : state_.list(KnowledgeView::news)) {
+    if (!category.empty()) {
+      const std::string* own = textField(entry.data, "categorie");
+      if (own == nullptr || *own != category) continue;
+    }
+    QVariantMap card;
+    if (entry.content) {
+      const news::NewsCardContent content = news::newsCardContent(*entry.content, readMore);
+      card = {{"sourceID", app::toQString(entry.content->sourceID)},
+              {"anchor", app::toQString(content.anchor)},
+              {"title", app::toQString(content.title)},
+              {"subtitle", app::toQString(content.subtitle)},
+              {"body", app::toQString(content.body)},
+              {"closing", app::toQString(content.closing)},
+              {"date", app::toQString(content.date)},
+              {"category", app::toQString(content.category)},
+              {"categorySymbol", app::toQString(content.categorySymbol)},
+              {"tags", qlist(content.tags)},
+              {"imageURL", QString()},
+              {"hasLink", content.link.has_value()},
+              {"linkTitle", content.link ? app::toQString(content.link->title) : QString()},
+              {"linkSymbol", content.link ? app::toQString(content.link->symbol) : QString()},
+              {"imageLeading", position % 2 == 0}};
+    }
+    ++position;
+    out << QVariantMap{{"key", app::toQString(entry.key)}, {"card", card}};
+  }
+  return out;
+}
+
+QString KnowledgeModel::picture(const QString& qkey) {
+  const std::string key = qkey.toStdString();
+  if (const auto known = pictures_.find(key); known != pictures_.end()) return app::toQString(known->second);
+  pictures_[key] = std::string();
+  const auto found = entry(key);
+  if (!found) return {};
+  if (const auto direct = found->imageURL()) {
+    pictures_[key] = *direct;
+    return app::toQString(*direct);
+  }
+  const auto mediaID = found->imageID();
+  if (!mediaID || !found->content) return {};
+  if (!media_) media_ = makeMedia();
+  jobs_.start([this, key, mediaID = *mediaID, item = *found->content](std::stop_token stop) {
+    std::string address;
+    try {
+      address = media_->url(mediaID, item, stop);
+    } catch (...) {
+      return;  // the card keeps its placeholder
+    }
+    post([this, key, address] {
+      pictures_[key] = mediaAddress(address).toString().toStdString();
+      ++pictureRevision_;
+      Q_EMIT picturesChanged();
+    });
+  });
+  return {};
 }
 
 QVariantList KnowledgeModel::departmentGroups() const {
   QVariantList out;
   for (const auto& [name, list] : state_.departmentGroups()) {
     QVariantList rows;
-    for (const KnowledgeEntry& entry : list) rows << rowOf(entry, state_);
+    for (const KnowledgeEntry& entry : list) rows << rowOf(entry);
     out << QVariantMap{{"name", app::toQString(name)}, {"entries", rows}};
   }
   return out;
@@ -424,12 +580,51 @@ QVariantList KnowledgeModel::searchNotes(const QString& query) const {
 }
 
 QVariantList KnowledgeModel::noteTags() const {
-  std::map<std::string, int> counts;
+  struct Option {
+    QString label;
+    int count = 0;
+  };
+  std::vector<Option> options;
+  std::map<QString, std::size_t> byLower;
   for (const PersonalKnowledgeNote& note : notes_)
-    for (const std::string& tag : note.tags) ++counts[tag];
+    for (const std::string& tag : note.tags) {
+      const QString spelled = app::toQString(tag);
+      const auto [at, added] = byLower.emplace(spelled.toLower(), options.size());
+      if (added) options.push_back({spelled, 0});
+      ++options[at->second].count;
+    }
+  const app::NameOrder order(user().language);
+  std::stable_sort(options.begin(), options.end(),
+                   [&](const Option& a, const Option& b) { return order.compare(a.label, b.label) < 0; });
   QVariantList out;
-  for (const auto& [tag, count] : counts) out << QVariantMap{{"tag", app::toQString(tag)}, {"count", count}};
+  for (const Option& option : options) out << QVariantMap{{"tag", option.label}, {"count", option.count}};
   return out;
+}
+
+QString KnowledgeModel::notesIntro() const {
+  return app::toQString(text(services_.brand == foundation::DesktopBrand::school ? "DOCUMENTATIE.TAB_INTRO.PERSONAL"
+                                                                                : "DOCUMENTATIE.TAB_INTRO.PERSONAL_ORGANIZATION"));
+}
+
+QString KnowledgeModel::noteContentHint() const {
+  return app::toQString(text(services_.brand == foundation::DesktopBrand::school ? "DOCUMENTATIE.PERSONAL.CONTENT_HINT"
+                                                                                : "DOCUMENTATIE.PERSONAL.CONTENT_HINT_ORGANIZATION"));
+}
+
+void KnowledgeModel::retryNotes() {
+  jobs_.start([this](std::stop_token stop) {
+    auto reloaded = loadNotes(stop);
+    post([this, reloaded = std::move(reloaded)]() mutable {
+      if (reloaded) {
+        notes_ = std::move(*reloaded);
+        errors_.erase("notes");
+        state_.noteCount = notes_.size();
+      } else {
+        errors_["notes"] = text("DOCUMENTATIE.PERSONAL.LOAD_ERROR");
+      }
+      bump();
+    });
+  });
 }
 
 bool KnowledgeModel::noteSavable(const QString& title, const QString& content, const QString& tags) const {
@@ -444,6 +639,54 @@ QString KnowledgeModel::noteTitleCut(const QString& title) const {
   const std::string whole = title.toStdString();
   if (core::graphemeCount(whole) <= 200) return title;
   return QString::fromStdString(core::firstGraphemes(whole, 200));
+}
+
+std::vector<QString> KnowledgeModel::knownTags() const {
+  std::vector<QString> known;
+  for (const PersonalKnowledgeNote& note : notes_)
+    for (const std::string& tag : note.tags) {
+      const QString spelled = app::toQString(tag);
+      if (std::find(known.begin(), known.end(), spelled) == known.end()) known.push_back(spelled);
+    }
+  const app::NameOrder order(user().language);
+  std::stable_sort(known.begin(), known.end(), [&](const QString& a, const QString& b) { return order.compare(a, b) < 0; });
+  return known;
+}
+
+QStringList KnowledgeModel::committedTags(const QStringList& tags, const QString& input) const {
+  static constexpr qsizetype kLongestTag = 60;
+  static constexpr qsizetype kMostTags = 20;
+  const std::vector<QString> known = knownTags();
+  QStringList out = tags;
+  for (const QString& raw : input.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+    const std::string trimmed = trimmedBlanks(raw.toStdString());
+    // The first 60 characters as the user sees them, fewer when those
+    // take more than 60 code units.
+    std::size_t keep = 60;
+    QString piece = app::toQString(core::firstGraphemes(trimmed, keep));
+    while (piece.size() > kLongestTag && keep > 0) piece = app::toQString(core::firstGraphemes(trimmed, --keep));
+    if (piece.isEmpty() || out.size() >= kMostTags) continue;
+    const QString lower = piece.toLower();
+    for (const QString& spelled : known)
+      if (spelled.toLower() == lower) {
+        piece = spelled;
+        break;
+      }
+    if (std::any_of(out.begin(), out.end(), [&](const QString& tag) { return tag.toLower() == lower; })) continue;
+    out << piece;
+  }
+  return out;
+}
+
+QStringList KnowledgeModel::tagSuggestions(const QStringList& tags, const QString& input) const {
+  QStringList out;
+  if (input.isEmpty()) return out;
+  for (const QString& spelled : knownTags()) {
+    if (!spelled.contains(input, Qt::CaseInsensitive) || tags.contains(spelled)) continue;
+    out << spelled;
+    if (out.size() == 12) break;
+  }
+  return out;
 }
 
 bool KnowledgeModel::noteContentTooLong(const QString& content) const {
@@ -638,19 +881,50 @@ QVariantMap KnowledgeModel::open(const QString& qkey) {
     if (isAddress) return {{"sheet", "web"}, {"title", title}, {"url", app::toQString(link)}};
     return {{"sheet", "none"}};
   }
-  if (isAddress) {
-    openExternally(app::toQString(link));
-  } else if (!link.empty() && link.find("://") == std::string::npos) {
-    // An in-application link: a page of the edition's web application.
-    openExternally(app::toQString(services_.webOrigin + (link.starts_with("/") ? link : "/" + link)));
-  }
+  openLinkText(link);
   return {{"sheet", "none"}};
+}
+
+// A web or mail address goes to the browser (or mail program); a path with
+// no scheme is the web application's; any other scheme ("file:",
+// "javascript:", an application's own) opens nothing.
+void KnowledgeModel::openLinkText(const std::string& link) {
+  if (link.empty()) return;
+  if (core::isWebLink(link)) {
+    if (services_.openURL) services_.openURL(link);
+    return;
+  }
+  const QUrl url(app::toQString(link));
+  if (!url.scheme().isEmpty() || link.starts_with("//")) return;
+  if (services_.openCompanion) services_.openCompanion(link);
+}
+
+void KnowledgeModel::openLink(const QString& sourceID) {
+  const std::string id = sourceID.toStdString();
+  for (const KnowledgeEntry& e : state_.list(KnowledgeView::news)) {
+    if (!e.content || e.content->sourceID != id) continue;
+    const news::NewsLinkAction action = news::newsLinkAction(*e.content);
+    const QString title = app::toQString(e.content->localizedValue("titel"));
+    switch (action.kind) {
+      case news::NewsLinkAction::Kind::video:
+        Q_EMIT sheetRequested({{"sheet", "video"}, {"videoId", app::toQString(action.target)}, {"title", title}});
+        return;
+      case news::NewsLinkAction::Kind::web:
+        if ((action.target.starts_with("https://") || action.target.starts_with("http://")) && core::isWebLink(action.target))
+          Q_EMIT sheetRequested({{"sheet", "web"}, {"url", app::toQString(action.target)}, {"title", title}});
+        else
+          openLinkText(action.target);
+        return;
+      case news::NewsLinkAction::Kind::browser:
+      case news::NewsLinkAction::Kind::companion: openLinkText(action.target); return;
+    }
+    return;
+  }
 }
 
 void KnowledgeModel::openExternally(const QString& url) {
   const std::string address = url.toStdString();
-  if (services_.openURL && (url.startsWith("https://") || url.startsWith("http://")) && core::isWebLink(address))
-    services_.openURL(address);
+  if (services_.openURL && core::isWebLink(address)) services_.openURL(address);
 }
 
 QObject* KnowledgeModel::markdownViewer(const QString& key, const QString& noteID, QObject* parent) {
@@ -665,10 +939,11 @@ QObject* KnowledgeModel::markdownViewer(const QString& key, const QString& noteI
   return viewer;
 }
 
-QObject* KnowledgeModel::videoViewer(const QString& videoID, const QString& title, QObject* parent) {
+QObject* KnowledgeModel::videoViewer(const QString& videoID, const QString& title, const QString& courseID,
+                                     QObject* parent) {
   auto* viewer = new ContentViewer(*this, ContentViewer::Kind::video, parent != nullptr ? parent : this);
   QQmlEngine::setObjectOwnership(viewer, QQmlEngine::CppOwnership);
-  viewer->loadVideo(videoID.toStdString(), title);
+  viewer->loadVideo(videoID.toStdString(), title, courseID.toStdString());
   return viewer;
 }
 

@@ -19,6 +19,7 @@
 #include "corvane/core/json_value.h"
 #include "corvane/foundation/desktop_brand.h"
 #include "corvane/foundation/l10n.h"
+#include "knowledge/content_access.h"
 #include "knowledge/model/content_media.h"
 #include "knowledge/model/knowledge_catalogue.h"
 #include "knowledge/model/knowledge_records.h"
@@ -59,6 +60,8 @@ class KnowledgeModel final : public QObject {
   // The raw value of the view the screen returns to ("" when none).
   Q_PROPERTY(QString savedView READ savedView NOTIFY contentChanged)
   Q_PROPERTY(QVariantMap sourceErrors READ sourceErrors NOTIFY contentChanged)
+  // Bumped whenever a picture's address becomes known (see picture()).
+  Q_PROPERTY(int pictureRevision READ pictureRevision NOTIFY picturesChanged)
 
  public:
   using Caller = std::function<core::JSONValue(const std::string& name, const core::JSONValue& payload,
@@ -78,6 +81,9 @@ class KnowledgeModel final : public QObject {
     std::function<std::string()> language;  // the interface language code
     foundation::DesktopBrand brand = foundation::DesktopBrand::school;
     std::function<void(const std::string& url)> openURL;  // the user's browser
+    // Follows a path of the edition's web application (no scheme) in the
+    // window: one of its screens, a new chat, or the page in the browser.
+    std::function<void(const std::string& path)> openCompanion;
     std::function<bool()> offline;                       // the window works offline
     // Shows the start view with its composer focused (a template entry).
     std::function<void()> startChat;
@@ -105,6 +111,7 @@ class KnowledgeModel final : public QObject {
   QString notice() const { return notice_; }
   void setNotice(const QString& notice);
   int revision() const noexcept { return revision_; }
+  int pictureRevision() const noexcept { return pictureRevision_; }
   QVariantList sections() const;
   QString savedView() const;
   QVariantMap sourceErrors() const;
@@ -116,18 +123,46 @@ class KnowledgeModel final : public QObject {
   // Reads every source; a second call while one runs returns at once.
   Q_INVOKABLE void load();
   // The rows of a view: {key, kind, title, description, icon, pinned,
-  // linkType, imageUrl, hasImage, category, section}.
+  // linkType, imageUrl, hasImage, category, section, sectionTitle,
+  // viewTitle, tags, date, openHelp}; `date` is the record's creation day
+  // in the interface language ("" without one), `openHelp` the text of its
+  // open button.
   Q_INVOKABLE QVariantList entries(const QString& view) const;
   Q_INVOKABLE QVariantList search(const QString& query) const;
   Q_INVOKABLE QVariantMap latestVideo() const;
+  // The categories of the videos ("categorie" texts, each once, in code
+  // point order) as [{value, label}]: the label is the catalogue's text of
+  // "DOCUMENTATIE.TABS." + the category in upper case, else the category.
+  Q_INVOKABLE QVariantList videoCategories() const;
+  // The news entries of `category` ("" all, else "categorie" exactly) as
+  // [{key, card}], in view order; `card` is a news card map (NewsCard) with
+  // the picture on the leading side at even positions, empty for an entry
+  // without a record behind it.
+  Q_INVOKABLE QVariantList newsCards(const QString& category) const;
+  // The address of an entry's picture ("" until it is known, and for good
+  // when there is none or it cannot be had). The first ask starts reading
+  // it through the model's media cache; pictureRevision tells when it came.
+  Q_INVOKABLE QString picture(const QString& key);
   // [{name, entries}]
   Q_INVOKABLE QVariantList departmentGroups() const;
-  // Notes as rows {id, title, content, tags, tagsText, source, updatedAt}.
+  // Notes as rows {id, title, content, tags, tagsText, source, updatedAt,
+  // createdAt, preview, meta, sourceIcon, sourceHelp}: `preview` is the text
+  // without Markdown marks, blanks folded, cut at 180 characters with an
+  // ellipsis; `meta` the day of the last change and the tags, joined by a
+  // middle dot.
   Q_INVOKABLE QVariantList notes(const QString& query, const QString& tag, const QString& sort) const;
   Q_INVOKABLE QVariantList recentNotes() const;
   Q_INVOKABLE QVariantList searchNotes(const QString& query) const;
-  // [{tag, count}] sorted by tag.
+  // [{tag, count}]: one per tag regardless of case, under its first
+  // spelling, counting every occurrence, in the interface language's order
+  // of names.
   Q_INVOKABLE QVariantList noteTags() const;
+  // Reads the notes again; the "notes" error goes only when that succeeds.
+  Q_INVOKABLE void retryNotes();
+  // The notes view's introduction and the note editor's text hint, in the
+  // edition's words.
+  Q_INVOKABLE QString notesIntro() const;
+  Q_INVOKABLE QString noteContentHint() const;
   Q_INVOKABLE QString untaggedFilter() const { return QString::fromStdString(untaggedNoteFilter); }
   Q_INVOKABLE bool noteSavable(const QString& title, const QString& content, const QString& tags) const;
   // The note editor holds a title to its first 200 characters (as the user
@@ -135,6 +170,14 @@ class KnowledgeModel final : public QObject {
   // 20,000 characters.
   Q_INVOKABLE QString noteTitleCut(const QString& title) const;
   Q_INVOKABLE bool noteContentTooLong(const QString& content) const;
+  // The note editor's tags after the text of its tag field is taken in:
+  // split at commas, each piece trimmed of blanks and cut to 60 characters,
+  // spelled as another note already spells it, dropped when empty, already
+  // there (ignoring case) or past the 20th.
+  Q_INVOKABLE QStringList committedTags(const QStringList& tags, const QString& input) const;
+  // The tags of the other notes that contain `input` (ignoring case) and
+  // are not on the note as they are spelled, at most 12, in name order.
+  Q_INVOKABLE QStringList tagSuggestions(const QStringList& tags, const QString& input) const;
   Q_INVOKABLE QString notesError() const;
 
   // Pins and unpins at once; a failed write puts it back and says so.
@@ -150,11 +193,17 @@ class KnowledgeModel final : public QObject {
   // assistant and external links are carried out here ({sheet: "none"}).
   Q_INVOKABLE QVariantMap open(const QString& key);
   Q_INVOKABLE void openExternally(const QString& url);
+  // The link button of a news card (by record id): a video or web sheet
+  // through sheetRequested, a web or mail address in the browser, a path
+  // of the web application through openCompanion.
+  Q_INVOKABLE void openLink(const QString& sourceID);
 
   // The viewers and the course sheet's model, owned by `parent` (the
   // sheet): protected copies they made go with them.
   Q_INVOKABLE QObject* markdownViewer(const QString& key, const QString& noteID, QObject* parent);
-  Q_INVOKABLE QObject* videoViewer(const QString& videoID, const QString& title, QObject* parent);
+  // A video opened from a course carries the course's id: a video shown
+  // only through its course needs it.
+  Q_INVOKABLE QObject* videoViewer(const QString& videoID, const QString& title, const QString& courseID, QObject* parent);
   Q_INVOKABLE QObject* imageViewer(const QString& key, QObject* parent);
   Q_INVOKABLE QObject* courseModel(const QString& key, QObject* parent);
 
@@ -165,6 +214,8 @@ class KnowledgeModel final : public QObject {
   const app::session::SignedInContext& context() const noexcept { return context_; }
   const Services& services() const noexcept { return services_; }
   KnowledgeUser user() const;
+  // The rules under which content is read again for this user.
+  ContentAccess contentAccess() const;
   std::optional<KnowledgeEntry> entry(const std::string& key) const;
   std::unique_ptr<NativeContentMedia> makeMedia() const;
   core::JSONValue knowledgeCall(const std::string& name, core::JSONValue payload, std::stop_token stop) const;
@@ -176,6 +227,9 @@ class KnowledgeModel final : public QObject {
   void contentChanged();
   void noteSaved(bool saved);
   void loadFinished();
+  void picturesChanged();
+  // A sheet to show: {sheet: "video", videoId, title} or {sheet: "web", url, title}.
+  void sheetRequested(const QVariantMap& action);
 
  private:
   struct Loaded;
@@ -183,6 +237,11 @@ class KnowledgeModel final : public QObject {
   std::optional<std::vector<PersonalKnowledgeNote>> loadNotes(std::stop_token stop) const;
   void setBusy(bool busy);
   void bump();
+  QVariantMap rowOf(const KnowledgeEntry& entry) const;
+  QString sectionTitle(KnowledgeSection section) const;
+  QVariantMap noteRow(const PersonalKnowledgeNote& note) const;
+  std::vector<QString> knownTags() const;
+  void openLinkText(const std::string& link);
   void persistView(const std::string& raw, int generation);
   template <class Done>
   void post(Done done) {
@@ -202,6 +261,10 @@ class KnowledgeModel final : public QObject {
   QString notice_;
   int revision_ = 0;
   int viewGeneration_ = 0;
+  int pictureRevision_ = 0;
+  // Picture addresses by entry key ("" while being read or when there is none).
+  std::map<std::string, std::string, std::less<>> pictures_;
+  std::unique_ptr<NativeContentMedia> media_;  // the cards' pictures
   QPointer<KnowledgeModel> self_;
   app::BackgroundJobs jobs_;  // last: its threads read the fields above
 };

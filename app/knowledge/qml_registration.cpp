@@ -3,6 +3,7 @@
 #include <QQmlEngine>
 
 #include "knowledge/knowledge_hub.h"
+#include "news/qml_registration.h"
 #include "ui/shared_singleton.h"
 #include "ui/ui_module.h"
 
@@ -14,6 +15,8 @@ namespace corvane::knowledge {
 void registerKnowledgeTypes() {
   static const bool registered = [] {
     ::corvane::app::registerUiModule();
+    // The knowledge screen shows news items as the news screen's cards.
+    ::corvane::news::registerNewsTypes();
     qml_register_types_Corvane_Knowledge();
     app::registerSharedSingleton<KnowledgeHub>("Corvane.Knowledge", "Knowledge");
     return true;

@@ -8,6 +8,7 @@
 #include "corvane/backend/auth.h"
 #include "corvane/backend/backend.h"
 #include "corvane/backend/document_database.h"
+#include "knowledge/content_access.h"
 #include "knowledge/model/content_media.h"
 
 namespace corvane::knowledge {
@@ -24,16 +25,6 @@ const DocumentValue* quizOf(const backend::DocumentData& data) {
   return found != data.end() && found->second.mapValue() != nullptr ? &found->second : nullptr;
 }
 
-bool isPublishedVideo(const backend::DocumentData& data, const std::string& locale) {
-  const auto meta = data.find("_fl_meta_");
-  if (meta == data.end() || meta->second.mapValue() == nullptr) return false;
-  const auto& map = *meta->second.mapValue();
-  auto is = [&](std::string_view key, std::string_view value) {
-    const std::string* text = textField(map, key);
-    return text != nullptr && *text == value;
-  };
-  return is("env", "production") && is("locale", locale) && is("schema", "videos") && is("status", "publish");
-}
 
 QJsonObject jsonObject(const JSONValue& value) {
   return QJsonDocument::fromJson(QByteArray::fromStdString(value.jsonString())).object();
@@ -58,17 +49,11 @@ QJsonObject videoExerciseDefinition(const NativeContentItem& item) {
 }
 
 JSONValue VideoQuizVerdict::operator()(const NativeContentItem& item, const JSONValue& answers, std::stop_token stop) const {
-  const auto sameSession = [&] {
-    if (backend == nullptr || !ownerSignedIn || !ownerSignedIn()) throw ContentUnavailable();
-  };
-  sameSession();
-  if (!isContentIdentifier(item.sourceID)) throw ContentUnavailable();
-  if (item.database != "default" && item.database != tenant) throw ContentUnavailable();
-  backend::DocumentDatabase& db = item.database == "default" ? backend->database() : backend->database(item.database);
-  const auto snapshot = db.get(backend::DocumentPath("videos/" + item.sourceID), backend::Source::server, stop);
-  sameSession();
-  if (!snapshot.exists() || !isPublishedVideo(*snapshot.data, item.database)) throw ContentUnavailable();
-  const NativeContentItem stored{item.sourceID, item.database, NativeContentItem::Kind::video, *snapshot.data, item.language};
+  KnowledgeUser who = user;
+  who.tenant = tenant;
+  const ContentAccess access{backend, ownerSignedIn, who};
+  const auto sameSession = [&] { access.requireSameSession(); };
+  const NativeContentItem stored = reloadPublishedVideo(access, item, stop);
   if (!hasVideoExercise(stored)) throw ContentUnavailable();
   const DocumentValue& quiz = *quizOf(stored.data);
   const DocumentValue* answered = quizOf(item.data);

@@ -15,6 +15,7 @@
 #include "forms/form_fields_model.h"
 #include "forms/survey_engine.h"
 #include "knowledge/model/content_item.h"
+#include "knowledge/model/knowledge_catalogue.h"
 #include "ui/background_jobs.h"
 
 namespace corvane::backend {
@@ -49,6 +50,9 @@ struct VideoQuizVerdict {
   // still signed in; false (or unset) before or after a wait fails the
   // verdict.
   std::function<bool()> ownerSignedIn;
+  // Whose answers they are: the video is read again under this user's
+  // content rules (school, a course video only through its course).
+  KnowledgeUser user;
 
   core::JSONValue operator()(const NativeContentItem& item, const core::JSONValue& answers, std::stop_token stop) const;
 };

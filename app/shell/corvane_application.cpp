@@ -27,6 +27,7 @@
 #include "lessons/lessons_hub.h"
 #include "lessons/student_lessons_model.h"
 #include "account/account_install.h"
+#include "news/companion_links.h"
 #include "news/news_install.h"
 #include "knowledge/model/content_media.h"
 #include "support/support_install.h"
@@ -1247,6 +1248,12 @@ void CorvaneApplication::followWorkspace(bool signedIn) {
         library->start(QString::fromStdString(assistantID));
     };
     knowledgeServices.webOrigin = "https://" + foundation::NativeBrand::current().companionHosts()[0];
+    knowledgeServices.openCompanion = [this, workspace](const std::string& path) {
+      const foundation::LocalCompanionServer* companion = session_ ? session_->assembly().companion() : nullptr;
+      const std::string origin = companion != nullptr ? companion->origin()
+                                                      : "https://" + foundation::NativeBrand::current().companionHosts()[0];
+      news::openCompanionLink(path, *workspace, rendering::UrlOpener::system(), origin);
+    };
     knowledge::KnowledgeHub::shared().setModel(new knowledge::KnowledgeModel(*context, std::move(knowledgeServices), workspace));
   }
   // The change review of the chats over the runs' change journal; it goes

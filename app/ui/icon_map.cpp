@@ -125,6 +125,7 @@ const std::vector<IconEntry>& IconMap::entries() {
       {"speaker.wave.2", "status/audio-volume-high-symbolic.svg", "\u266A"},
       {"play.fill", "actions/media-playback-start-symbolic.svg", "\u25B6"},
       {"play.circle", "actions/media-playback-start-symbolic.svg", "\u25B6"},
+      {"play.circle.fill", "actions/media-playback-start-symbolic.svg", "\u25B6"},
       {"pause.fill", "actions/media-playback-pause-symbolic.svg", "\u2016"},
       {"pause.circle", "actions/media-playback-pause-symbolic.svg", "\u2016"},
       {"stop.circle", "actions/media-playback-stop-symbolic.svg", "\u25A0"},

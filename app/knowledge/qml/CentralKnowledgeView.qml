@@ -13,6 +13,8 @@ Item {
     id: view
     objectName: "centralKnowledgeView"
     required property QtObject knowledge
+    // The tenant's schools ({id, name}), for a document shared with some.
+    property var schools: []
     property string query: ""
     readonly property var rows: { view.knowledge.documents; return view.knowledge.matching(view.query) }
 
@@ -234,11 +236,41 @@ Item {
                         color: Theme.danger
                         wrapMode: Text.Wrap
                     }
+                    Label {
+                        objectName: "centralEditorHeading"
+                        text: L10n.t("ADMIN.CENTRAL_KNOWLEDGE.EDIT_TITLE")
+                        color: Theme.text
+                        font.bold: true
+                        font.pixelSize: Theme.titleSize
+                    }
+                    ColumnLayout {
+                        Layout.fillWidth: true
+                        spacing: 2
+                        Label { text: L10n.t("ADMIN.CENTRAL_KNOWLEDGE.TITLE_FIELD"); color: Theme.text; font.bold: true }
+                        TextField {
+                            objectName: "centralEditor-title"
+                            Layout.fillWidth: true
+                            text: editor.working ? (editor.working.revision, editor.working.text("title")) : ""
+                            onTextEdited: editor.working.setText("title", text)
+                        }
+                    }
+                    // A new document's file name; a stored one keeps its own.
+                    ColumnLayout {
+                        visible: editor.working !== null && editor.working.isNew
+                        Layout.fillWidth: true
+                        spacing: 2
+                        Label { text: L10n.t("ADMIN.CENTRAL_KNOWLEDGE.FILE_NAME"); color: Theme.text; font.bold: true }
+                        TextField {
+                            objectName: "centralEditor-fileName"
+                            Layout.fillWidth: true
+                            text: editor.working ? (editor.working.revision, editor.working.fileName) : ""
+                            onTextEdited: editor.working.fileName = text
+                        }
+                    }
                     ColumnRepeater {
                         spacing: 6
-                        model: [["title", "TITLE_FIELD", false], ["type", "TYPE", false], ["description", "DESCRIPTION", false],
-                                ["tags", "TAGS", true], ["resource", "RESOURCE", false], ["sourceUrl", "SOURCE_URL", false],
-                                ["departments", "DEPARTMENTS", true]]
+                        model: [["type", "TYPE", false], ["description", "DESCRIPTION", false],
+                                ["tags", "TAGS", true], ["resource", "RESOURCE", false], ["sourceUrl", "SOURCE_URL", false]]
                         delegate: ColumnLayout {
                             required property var modelData
                             Layout.fillWidth: true
@@ -268,15 +300,44 @@ Item {
                     RowLayout {
                         Label { text: L10n.t("ADMIN.CENTRAL_KNOWLEDGE.SCOPE"); color: Theme.text; font.bold: true }
                         RadioButton {
+                            objectName: "centralEditorScope-tenant"
                             visible: view.knowledge.canManageTenantScope
                             text: L10n.t("ADMIN.CENTRAL_KNOWLEDGE.WHOLE_TENANT")
                             checked: editor.working !== null && editor.working.tenantScope
                             onToggled: editor.working.tenantScope = true
                         }
                         RadioButton {
+                            objectName: "centralEditorScope-schools"
                             text: L10n.t("ADMIN.CENTRAL_KNOWLEDGE.SELECTED_SCHOOLS")
                             checked: editor.working !== null && !editor.working.tenantScope
                             onToggled: editor.working.tenantScope = false
+                        }
+                    }
+                    // One switch per school the administrator may share with.
+                    ColumnRepeater {
+                        objectName: "centralEditorSchools"
+                        visible: editor.working !== null && !editor.working.tenantScope && count > 0
+                        spacing: 2
+                        model: view.schools.filter(s => view.knowledge.canManageTenantScope
+                                                        || view.knowledge.manageableSchoolIDs.indexOf(s.id) >= 0)
+                        delegate: CheckBox {
+                            required property var modelData
+                            objectName: "centralEditorSchool-" + modelData.id
+                            text: modelData.name
+                            checked: editor.working !== null && (editor.working.revision, editor.working.school(modelData.id))
+                            onToggled: editor.working.setSchool(modelData.id, checked)
+                        }
+                    }
+                    // The departments, for every scope.
+                    ColumnLayout {
+                        Layout.fillWidth: true
+                        spacing: 2
+                        Label { text: L10n.t("ADMIN.CENTRAL_KNOWLEDGE.DEPARTMENTS"); color: Theme.text; font.bold: true }
+                        TextField {
+                            objectName: "centralEditor-departments"
+                            Layout.fillWidth: true
+                            text: editor.working ? (editor.working.revision, editor.working.list("departments")) : ""
+                            onTextEdited: editor.working.setList("departments", text)
                         }
                     }
                     CheckBox {
@@ -309,7 +370,7 @@ Item {
                     }
                     Label {
                         visible: editor.working !== null && editor.working.bundleChosen
-                        text: "\u2713 " + L10n.t("ADMIN.CENTRAL_KNOWLEDGE.IMPORT_BUNDLE")
+                        text: "\u2713 " + L10n.t("ADMIN.CENTRAL_KNOWLEDGE.IMPORT_OKF")
                         color: Theme.text
                     }
                 }
@@ -319,7 +380,7 @@ Item {
                 Button {
                     objectName: "centralEditorImport"
                     visible: editor.working !== null && editor.working.isNew
-                    text: L10n.t("ADMIN.CENTRAL_KNOWLEDGE.IMPORT_BUNDLE") + "\u2026"
+                    text: L10n.t("ADMIN.CENTRAL_KNOWLEDGE.IMPORT_OKF") + "\u2026"
                     onClicked: bundlePicker.open()
                 }
                 Item { Layout.fillWidth: true }

@@ -5,7 +5,8 @@ import Corvane.Ui
 
 // One e-learning course: its nodes in tree order, ticked when done (a
 // locked node waits for the node above it), the count of done nodes, the
-// videos of the nodes and the certificate once every node is done.
+// videos of the nodes (looked up in the course again) and the certificate
+// button once every node is done.
 KnowledgeSheet {
     id: sheet
     objectName: "courseSheet"
@@ -14,25 +15,54 @@ KnowledgeSheet {
     property QtObject course: null
     heading: sheet.course !== null && sheet.course.title.length > 0 ? sheet.course.title : sheet.courseTitle
     Component.onCompleted: sheet.course = sheet.model.courseModel(sheet.entryKey, sheet)
-    signal videoRequested(string videoId, string title)
+    signal videoRequested(string videoId, string title, string courseId)
+    Connections {
+        target: sheet.course
+        function onVideoReady(videoId, title) { sheet.videoRequested(videoId, title, sheet.course.courseId) }
+    }
 
     ColumnLayout {
         anchors.fill: parent
         anchors.margins: 16
         spacing: Theme.spacing
         Label {
-            objectName: "courseProgress"
-            text: sheet.course ? sheet.model.t("KENNISBANK.COURSE_PROGRESS",
-                                               { "done": sheet.course.completedSkillCount, "total": sheet.course.skillCount }) : ""
+            objectName: "courseDescription"
+            Layout.fillWidth: true
+            visible: text.length > 0
+            text: sheet.course ? sheet.course.description : ""
             color: Theme.secondaryText
+            wrapMode: Text.Wrap
         }
-        Label {
-            objectName: "courseError"
+        RowLayout {
             Layout.fillWidth: true
             visible: sheet.course !== null && sheet.course.error.length > 0
-            text: sheet.course ? sheet.course.error : ""
-            color: Theme.danger
-            wrapMode: Text.Wrap
+            spacing: 6
+            Icon { name: "exclamationmark.triangle"; color: Theme.warning }
+            Label {
+                objectName: "courseError"
+                Layout.fillWidth: true
+                text: sheet.course ? sheet.course.error : ""
+                color: Theme.warning
+                wrapMode: Text.Wrap
+            }
+        }
+        KnowledgeEmptyState {
+            objectName: "courseEmpty"
+            Layout.alignment: Qt.AlignHCenter
+            visible: sheet.course !== null && !sheet.course.loading && sheet.course.skillCount === 0
+            symbol: "graduationcap"
+            text: sheet.model.t("DOCUMENTATIE_DETAIL.NO_COURSE")
+            Label {
+                anchors.horizontalCenter: parent.horizontalCenter
+                text: sheet.model.t("DOCUMENTATIE_DETAIL.NO_COURSE_DESC")
+                color: Theme.secondaryText
+            }
+        }
+        Label {
+            objectName: "courseProgress"
+            text: sheet.course ? sheet.course.completedSkillCount + " / " + sheet.course.skillCount : ""
+            font.bold: true
+            color: Theme.secondaryText
         }
         Label {
             objectName: "courseNotice"
@@ -71,16 +101,19 @@ KnowledgeSheet {
                 ToolButton {
                     objectName: "courseVideo-" + node.modelData.id
                     visible: node.modelData.videoId.length > 0
+                    ToolTip.text: sheet.model.t("ADMIN.DOCUMENTATIE_CARD.VIEW_VIDEO")
+                    ToolTip.visible: hovered
+                    Accessible.name: sheet.model.t("ADMIN.DOCUMENTATIE_CARD.VIEW_VIDEO") + " " + node.modelData.title
                     contentItem: Icon { name: "play.circle"; color: Theme.accent }
-                    onClicked: sheet.videoRequested(node.modelData.videoId, node.modelData.title)
+                    onClicked: sheet.course.playSkill(node.modelData.id)
                 }
             }
         }
         Button {
             objectName: "courseCertificate"
             Layout.alignment: Qt.AlignRight
-            text: sheet.model.t("KENNISBANK.REQUEST_CERTIFICATE")
-            enabled: sheet.course !== null && sheet.course.canRequestCertificate
+            text: sheet.model.t("DOCUMENTATIE_DETAIL.REQUEST_CERTIFICATE_LABEL")
+            visible: sheet.course !== null && sheet.course.canRequestCertificate
             onClicked: sheet.course.requestCertificate()
         }
     }

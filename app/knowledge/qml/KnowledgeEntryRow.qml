@@ -3,13 +3,18 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Corvane.Ui
 
-// One entry of a knowledge list: its icon, title and texts, and its pin.
-// A double click opens it; the picture button shows its image.
+// One entry of a knowledge list: its icon, title, the meta line (the
+// label, then the description, joined by a middle dot) and its pin. A
+// double click opens it, the right button offers Open and Pin; the picture
+// button shows its image.
 Rectangle {
     id: row
     required property var entry
+    required property QtObject model
     property string subtitle: ""
-    property bool selected: false
+    readonly property string metaLine: [row.subtitle, row.entry.description].filter(t => t.length > 0).join(" \u00b7 ")
+    // Chosen by a click; Return then opens it, as a double click does.
+    readonly property bool selected: row.activeFocus
     signal opened()
     signal pinToggled()
     signal imageRequested()
@@ -18,10 +23,37 @@ Rectangle {
     radius: Theme.radius
     color: row.selected ? Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.12) : Theme.surface
 
+    Keys.onReturnPressed: row.opened()
+    Keys.onEnterPressed: row.opened()
+    Accessible.role: Accessible.ListItem
+    Accessible.name: row.entry.title
     MouseArea {
         anchors.fill: parent
-        onClicked: row.selected = true
-        onDoubleClicked: row.opened()
+        acceptedButtons: Qt.LeftButton | Qt.RightButton
+        onClicked: mouse => {
+            row.forceActiveFocus()
+            if (mouse.button === Qt.RightButton) rowMenu.open()
+        }
+        onDoubleClicked: mouse => { if (mouse.button === Qt.LeftButton) row.opened() }
+    }
+    MenuOnDemand {
+        id: rowMenu
+        anchor: row
+        menu: Component {
+            Menu {
+                objectName: "knowledgeEntryMenu"
+                MenuItem {
+                    objectName: "knowledgeEntryMenuOpen"
+                    text: row.model.t("COMMON.OPEN")
+                    onTriggered: row.opened()
+                }
+                MenuItem {
+                    objectName: "knowledgeEntryMenuPin"
+                    text: row.model.t(row.entry.pinned ? "KENNISBANK.UNPIN" : "KENNISBANK.PIN")
+                    onTriggered: row.pinToggled()
+                }
+            }
+        }
     }
 
     RowLayout {
@@ -47,21 +79,15 @@ Rectangle {
                 elide: Text.ElideRight
             }
             Label {
+                objectName: "knowledgeEntryMeta"
                 Layout.fillWidth: true
                 visible: text.length > 0
-                text: row.entry.description
+                text: row.metaLine
                 color: Theme.secondaryText
                 font.pixelSize: Theme.bodySize - 1
                 wrapMode: Text.Wrap
                 maximumLineCount: 2
                 elide: Text.ElideRight
-            }
-            Label {
-                Layout.fillWidth: true
-                visible: text.length > 0
-                text: row.subtitle
-                color: Theme.secondaryText
-                font.pixelSize: Theme.bodySize - 2
             }
         }
         ToolButton {
@@ -70,10 +96,10 @@ Rectangle {
             contentItem: Icon { name: "photo"; color: Theme.secondaryText }
             onClicked: row.imageRequested()
         }
-        ToolButton {
-            objectName: "knowledgePin-" + row.entry.key
-            contentItem: Icon { name: row.entry.pinned ? "pin.fill" : "pin"; color: row.entry.pinned ? Theme.accent : Theme.secondaryText }
-            onClicked: row.pinToggled()
+        KnowledgePinButton {
+            model: row.model
+            entry: row.entry
+            onToggled: row.pinToggled()
         }
     }
 }

@@ -3,8 +3,10 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Corvane.Ui
 
-// One personal note: its title, the start of its text and its tags, with
-// its edit and delete buttons. A double click shows it.
+// One personal note: the symbol of where it came from, its title, the
+// start of its text without Markdown marks, the day of its last change
+// with its tags, and its edit and delete buttons. A double click shows
+// it; the right button offers Open, Edit and Delete.
 Rectangle {
     id: row
     required property var note
@@ -16,10 +18,31 @@ Rectangle {
     implicitHeight: content.implicitHeight + 16
     radius: Theme.radius
     color: Theme.surface
+    Accessible.role: Accessible.ListItem
+    Accessible.name: row.note.title
 
     MouseArea {
         anchors.fill: parent
-        onDoubleClicked: row.opened()
+        acceptedButtons: Qt.LeftButton | Qt.RightButton
+        onClicked: mouse => { if (mouse.button === Qt.RightButton) noteMenu.open() }
+        onDoubleClicked: mouse => { if (mouse.button === Qt.LeftButton) row.opened() }
+    }
+    MenuOnDemand {
+        id: noteMenu
+        anchor: row
+        menu: Component {
+            Menu {
+                objectName: "knowledgeNoteMenu"
+                MenuItem { objectName: "noteMenuOpen"; text: row.model.t("COMMON.OPEN"); onTriggered: row.opened() }
+                MenuItem { objectName: "noteMenuEdit"; text: row.model.t("COMMON.EDIT"); onTriggered: row.editRequested() }
+                MenuItem {
+                    objectName: "noteMenuDelete"
+                    text: row.model.t("COMMON.DELETE")
+                    palette.windowText: Theme.danger
+                    onTriggered: row.deleteRequested()
+                }
+            }
+        }
     }
 
     RowLayout {
@@ -27,7 +50,17 @@ Rectangle {
         anchors.fill: parent
         anchors.margins: 8
         spacing: Theme.spacing
-        Icon { name: "note.text"; size: 20; color: Theme.accent; Layout.alignment: Qt.AlignTop }
+        Icon {
+            objectName: "noteSource-" + row.note.id
+            name: row.note.sourceIcon
+            size: 20
+            color: Theme.accent
+            Layout.preferredWidth: 26
+            Layout.alignment: Qt.AlignTop
+            ToolTip.text: row.note.sourceHelp
+            ToolTip.visible: sourceHover.hovered
+            HoverHandler { id: sourceHover }
+        }
         ColumnLayout {
             Layout.fillWidth: true
             spacing: 2
@@ -40,8 +73,11 @@ Rectangle {
                 elide: Text.ElideRight
             }
             Label {
+                objectName: "knowledgeNotePreview"
                 Layout.fillWidth: true
-                text: row.note.content
+                visible: text.length > 0
+                text: row.note.preview
+                textFormat: Text.PlainText
                 color: Theme.secondaryText
                 font.pixelSize: Theme.bodySize - 1
                 maximumLineCount: 2
@@ -49,20 +85,29 @@ Rectangle {
                 elide: Text.ElideRight
             }
             Label {
+                objectName: "knowledgeNoteMeta"
                 Layout.fillWidth: true
-                visible: row.note.tagsText.length > 0
-                text: row.note.tagsText
-                color: Theme.accent
+                visible: text.length > 0
+                text: row.note.meta
+                color: Theme.secondaryText
+                opacity: 0.8
                 font.pixelSize: Theme.bodySize - 2
+                elide: Text.ElideRight
             }
         }
         ToolButton {
             objectName: "editNote-" + row.note.id
+            Accessible.name: row.model.t("COMMON.EDIT") + " " + row.note.title
+            ToolTip.text: row.model.t("COMMON.EDIT")
+            ToolTip.visible: hovered
             contentItem: Icon { name: "pencil"; color: Theme.secondaryText }
             onClicked: row.editRequested()
         }
         ToolButton {
             objectName: "deleteNote-" + row.note.id
+            Accessible.name: row.model.t("COMMON.DELETE") + " " + row.note.title
+            ToolTip.text: row.model.t("COMMON.DELETE")
+            ToolTip.visible: hovered
             contentItem: Icon { name: "trash"; color: Theme.secondaryText }
             onClicked: row.deleteRequested()
         }

@@ -14,11 +14,13 @@ KnowledgeSheet {
     objectName: "videoSheet"
     property string videoId: ""
     property string videoTitle: ""
+    // The course the video was opened from, "" when none.
+    property string courseId: ""
     property QtObject viewer: null
     heading: sheet.videoTitle
     width: Math.min(parent ? parent.width - 40 : 760, 760)
     height: Math.min(parent ? parent.height - 40 : 560, 560)
-    Component.onCompleted: sheet.viewer = sheet.model.videoViewer(sheet.videoId, sheet.videoTitle, sheet)
+    Component.onCompleted: sheet.viewer = sheet.model.videoViewer(sheet.videoId, sheet.videoTitle, sheet.courseId, sheet)
 
     headerTools: [
         Button {

@@ -125,6 +125,13 @@ TEST_F(CentralKnowledgeEditorTest, SavingNeedsATitleAnAudienceSchoolsAndText) {
   EXPECT_FALSE(editor.canSave());
   editor.setSchool("s1", true);
   EXPECT_TRUE(editor.canSave());
+  // A new document's file name is a plain file name.
+  for (const char* bad : {"", "../geheim.md", "map/regels.md", "a:b.md", " regels.md"}) {
+    editor.setFileName(bad);
+    EXPECT_FALSE(editor.canSave()) << bad;
+  }
+  editor.setFileName("toetsbeleid.md");
+  EXPECT_TRUE(editor.canSave());
 }
 
 TEST_F(CentralKnowledgeEditorTest, SaveDropsAnEmptySourceAddressKeepsOtherKeysAndABundleIsImportedInstead) {

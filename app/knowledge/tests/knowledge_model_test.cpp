@@ -13,9 +13,11 @@
 #include <QTest>
 
 #include "corvane/backend/document_database.h"
+#include "corvane/backend/write_batch.h"
 #include "corvane/testing/temp_dir.h"
 #include "corvane/foundation/settings_store.h"
 #include "session/auth_client.h"
+#include "knowledge/content_access.h"
 #include "knowledge/content_viewer.h"
 #include "knowledge/course_model.h"
 #include "knowledge/knowledge_model.h"
@@ -57,7 +59,12 @@ class KnowledgeModelTest : public ::testing::Test {
       calls.push_back(name);
       return local->functions().call(name, payload, {}, stop);
     };
-    services.texts = [](std::string_view key, const foundation::TextParams&) { return std::string(key); };
+    services.texts = [this](std::string_view key, const foundation::TextParams&) {
+      const auto found = catalogue.find(std::string(key));
+      return found != catalogue.end() ? found->second : std::string(key);
+    };
+    services.openURL = [this](const std::string& url) { opened.push_back("url:" + url); };
+    services.openCompanion = [this](const std::string& path) { opened.push_back("companion:" + path); };
     services.language = [] { return std::string("nl"); };
     services.temporaryFolder = temp.path() / "tmp";
     services.download = [](const std::string&, const std::filesystem::path& file, std::stop_token) {
@@ -92,6 +99,10 @@ class KnowledgeModelTest : public ::testing::Test {
   std::string uid;
   testing::SeededKnowledge content;
   std::vector<std::string> calls;
+  // Texts the catalogue has (every other key reads as itself) and what
+  // opening links handed on.
+  std::map<std::string, std::string> catalogue;
+  std::vector<std::string> opened;
 };
 
 TEST_F(KnowledgeModelTest, EverySourceIsLoadedIntoItsSectionAndView) {
@@ -99,7 +110,7 @@ TEST_F(KnowledgeModelTest, EverySourceIsLoadedIntoItsSectionAndView) {
   EXPECT_TRUE(model->sourceErrors().isEmpty()) << model->sourceErrors().keys().join(",").toStdString();
   EXPECT_EQ(keys(model->entries("videos")), (std::vector<std::string>{"platform:v1", "platform:v2", "platform:s1"}));
   EXPECT_EQ(keys(model->entries("cursussen")), std::vector<std::string>{"platform:c1"});
-  EXPECT_EQ(keys(model->entries("nieuws")), std::vector<std::string>{"nieuws:n1"});
+  EXPECT_EQ(keys(model->entries("nieuws")), (std::vector<std::string>{"nieuws:n1", "nieuws:n2"}));
   EXPECT_EQ(keys(model->entries("bestuur-links")), std::vector<std::string>{"bestuur-link:l1"});
   EXPECT_EQ(keys(model->entries("bestuur-documenten")), std::vector<std::string>{"kennis:f1"});
   EXPECT_EQ(keys(model->entries("bestuur-sjablonen")), std::vector<std::string>{"sjabloon:board:t1"});
@@ -119,6 +130,122 @@ TEST_F(KnowledgeModelTest, EverySourceIsLoadedIntoItsSectionAndView) {
   model->load();
   ASSERT_TRUE(QTest::qWaitFor([&] { return !model->loading(); }, 20000));
   EXPECT_EQ(std::count(calls.begin(), calls.end(), "listPersonalKnowledgeItems"), 1);
+}
+
+// The cards of the videos, courses and news: the categories to filter the
+// videos by, each card's date, tags and open help, the news cards' sides
+// and categories, and a picture read through the media cache.
+TEST_F(KnowledgeModelTest, CardsCarryTheirCategoriesDatesTagsAndPictures) {
+  catalogue["DOCUMENTATIE.TABS.LESSEN"] = "Lessons";
+  local->database().commit(backend::WriteBatch().set(
+      DocumentPath("documentatie/v3"), {{"_fl_meta_", testing::meta("documentatie")}, {"titel", "Kleine letters"},
+                                        {"linkType", "video"}, {"medewerker", true}, {"order", 5}, {"categorie", "Starten"}}));
+  auto model = loadedModel();
+  // Code point order: capitals first; the catalogue's label where it has one.
+  QStringList values, labels;
+  for (const QVariant& option : model->videoCategories()) {
+    values << option.toMap().value("value").toString();
+    labels << option.toMap().value("label").toString();
+  }
+  EXPECT_EQ(values, (QStringList{"Lessen", "Starten", "starten"}));
+  EXPECT_EQ(labels, (QStringList{"Lessons", "Starten", "starten"}));
+
+  const QVariantList videos = model->entries("videos");
+  const QVariantMap first = videos.at(0).toMap();
+  EXPECT_EQ(first.value("category").toString(), "starten");
+  EXPECT_EQ(first.value("tags").toStringList(), (QStringList{"rondleiding", "begin"}));
+  EXPECT_FALSE(first.value("date").toString().isEmpty());
+  EXPECT_EQ(first.value("openHelp").toString(), "ADMIN.DOCUMENTATIE_CARD.VIEW_VIDEO");
+  EXPECT_TRUE(videos.at(1).toMap().value("date").toString().isEmpty());
+  EXPECT_EQ(model->entries("cursussen").at(0).toMap().value("openHelp").toString(), "ADMIN.DOCUMENTATIE_CARD.VIEW_COURSE");
+  EXPECT_EQ(videos.at(2).toMap().value("openHelp").toString(), "ADMIN.DOCUMENTATIE_CARD.OPEN_IN_SIDEBAR");
+  EXPECT_EQ(model->entries("bestuur-links").at(0).toMap().value("openHelp").toString(),
+            "ADMIN.DOCUMENTATIE_CARD.OPEN_EXTERNAL_LINK");
+
+  // News cards alternate their picture's side; a category is matched exactly.
+  const QVariantList all = model->newsCards("");
+  ASSERT_EQ(all.size(), 2);
+  EXPECT_EQ(all.at(0).toMap().value("card").toMap().value("anchor").toString(), "nieuws-n1");
+  EXPECT_TRUE(all.at(0).toMap().value("card").toMap().value("imageLeading").toBool());
+  EXPECT_FALSE(all.at(1).toMap().value("card").toMap().value("imageLeading").toBool());
+  const QVariantList updates = model->newsCards("Update");
+  ASSERT_EQ(updates.size(), 1);
+  EXPECT_EQ(updates.at(0).toMap().value("key").toString(), "nieuws:n1");
+  EXPECT_TRUE(updates.at(0).toMap().value("card").toMap().value("imageLeading").toBool());
+  EXPECT_TRUE(model->newsCards("update").isEmpty());
+
+  // A picture is read once, through the media cache; one without any stays empty.
+  QSignalSpy pictures(model.get(), &KnowledgeModel::picturesChanged);
+  EXPECT_TRUE(model->picture("platform:v1").isEmpty());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !model->picture("platform:v1").isEmpty(); }, 10000));
+  EXPECT_TRUE(model->picture("platform:v1").startsWith("file://")) << model->picture("platform:v1").toStdString();
+  EXPECT_EQ(pictures.count(), 1);
+  EXPECT_TRUE(model->picture("platform:v2").isEmpty());
+  EXPECT_TRUE(model->picture("platform:onbekend").isEmpty());
+  (void)model->picture("nieuws:n1");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !model->picture("nieuws:n1").isEmpty(); }, 10000));
+}
+
+// Opening a link: web and mail addresses go to the browser, a path of the
+// web application to the window, and any other scheme nowhere.
+TEST_F(KnowledgeModelTest, AnEntrysLinkOpensByItsKind) {
+  struct Case {
+    const char* link;
+    std::vector<std::string> handed;
+  };
+  const std::vector<Case> cases{
+      {"https://example.org/uitleg", {"url:https://example.org/uitleg"}},
+      {"mailto:helpdesk@example.org", {"url:mailto:helpdesk@example.org"}},
+      {"/auth/nieuws", {"companion:/auth/nieuws"}},
+      {"auth/assistenten?x=1", {"companion:auth/assistenten?x=1"}},
+      {"file:///etc/passwd", {}},
+      {"javascript:alert(1)", {}},
+      {"vscode://open", {}},
+      {"//elders.example.org/pad", {}},
+      {"", {}},
+  };
+  backend::WriteBatch batch;
+  for (std::size_t i = 0; i < cases.size(); ++i)
+    batch.set(DocumentPath("documentatie/link" + std::to_string(i)),
+              {{"_fl_meta_", testing::meta("documentatie")}, {"titel", "Link " + std::to_string(i)},
+               {"link", cases[i].link}, {"medewerker", true}, {"order", 10 + static_cast<int>(i)}});
+  local->database().commit(batch);
+  auto model = loadedModel();
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    opened.clear();
+    const QVariantMap action = model->open(QString::fromStdString("platform:link" + std::to_string(i)));
+    EXPECT_EQ(action.value("sheet").toString(), "none") << cases[i].link;
+    EXPECT_EQ(opened, cases[i].handed) << cases[i].link;
+  }
+}
+
+// A news card's link button on the knowledge screen: a referenced video in
+// the video sheet, a web address in the browser, a path of the web
+// application in the window, anything else nowhere.
+TEST_F(KnowledgeModelTest, ANewsCardsLinkOpensByItsKind) {
+  local->database().commit(
+      backend::WriteBatch()
+          .setMerge(DocumentPath("nieuws/n1"),
+                    {{"linkType", "video"}, {"videoReference", DocumentValue(backend::DocumentReference{"(default)", "videos/v2"})}})
+          .setMerge(DocumentPath("nieuws/n2"), {{"link", "https://example.org/studiedag"}}));
+  local->database().commit(backend::WriteBatch().set(
+      DocumentPath("nieuws/n3"), {{"_fl_meta_", testing::meta("nieuws")}, {"titel", "Pad"}, {"link", "/auth/nieuws"},
+                                  {"medewerker", true}, {"order", 3}}));
+  local->database().commit(backend::WriteBatch().set(
+      DocumentPath("nieuws/n4"), {{"_fl_meta_", testing::meta("nieuws")}, {"titel", "Bestand"}, {"link", "file:///etc/passwd"},
+                                  {"medewerker", true}, {"order", 4}}));
+  auto model = loadedModel();
+  QSignalSpy sheets(model.get(), &KnowledgeModel::sheetRequested);
+  model->openLink("n1");
+  ASSERT_EQ(sheets.count(), 1);
+  EXPECT_EQ(sheets.at(0).at(0).toMap().value("sheet").toString(), "video");
+  EXPECT_EQ(sheets.at(0).at(0).toMap().value("videoId").toString(), "v2");
+  model->openLink("n2");
+  model->openLink("n3");
+  model->openLink("n4");
+  model->openLink("onbekend");
+  EXPECT_EQ(sheets.count(), 1);
+  EXPECT_EQ(opened, (std::vector<std::string>{"url:https://example.org/studiedag", "companion:/auth/nieuws"}));
 }
 
 TEST_F(KnowledgeModelTest, PinsAndTheRememberedViewAreKeptInTheAccountRecord) {
@@ -152,6 +279,67 @@ TEST_F(KnowledgeModelTest, TheNoteEditorCutsTheTitleAndFlagsTooLongTextByUserPer
   EXPECT_FALSE(model->noteContentTooLong(QString(19999, QLatin1Char('c')) + thumb));
 }
 
+// The notes view and the editor's tags: options by tag regardless of case
+// under the first spelling, the cleaned preview, the meta line and the
+// source symbol; typed tags spelled as the other notes spell them, cut,
+// capped and not repeated; suggestions.
+TEST_F(KnowledgeModelTest, NoteTagsPreviewsAndTypedTagsFollowTheOtherNotes) {
+  const auto note = [](const char* id, const char* source, std::string text, std::vector<std::string> tags) {
+    JSONValue list = JSONValue::array();
+    for (const std::string& tag : tags) list.push_back(JSONValue(tag));
+    return JSONValue::object({{"id", id}, {"title", std::string("Notitie ") + id}, {"content", text}, {"source", source},
+                              {"tags", list}, {"updatedAt", "2026-12-29T06:00:00.000Z"}});
+  };
+  content.notes = {note("a", "chat", "# Kop\n\n**Vet** en _schuin_ [link](x) - lijst!", {"Rapport", "klas 10"}),
+                   note("b", "voice", std::string(181, 'x'), {"rapport", "klas 2"}),
+                   note("c", "manual", std::string(180, 'y'), {})};
+  auto model = loadedModel();
+  QStringList labels;
+  QList<int> counts;
+  for (const QVariant& option : model->noteTags()) {
+    labels << option.toMap().value("tag").toString();
+    counts << option.toMap().value("count").toInt();
+  }
+  EXPECT_EQ(labels, (QStringList{"klas 2", "klas 10", "Rapport"}));
+  EXPECT_EQ(counts, (QList<int>{1, 1, 2}));
+  EXPECT_EQ(model->notes("", "Rapport", "updated").size(), 2);
+  EXPECT_EQ(model->notes("", model->untaggedFilter(), "updated").size(), 1);
+
+  std::map<QString, QVariantMap> rows;
+  for (const QVariant& row : model->notes("", "", "updated")) rows[row.toMap().value("id").toString()] = row.toMap();
+  EXPECT_EQ(rows["a"].value("preview").toString(), "Kop Vet en schuin linkx lijst");
+  EXPECT_EQ(rows["b"].value("preview").toString(), QString(180, QLatin1Char('x')) + QChar(0x2026));
+  EXPECT_EQ(rows["c"].value("preview").toString(), QString(180, QLatin1Char('y')));
+  EXPECT_TRUE(rows["a"].value("meta").toString().endsWith(QStringLiteral(" \u00b7 Rapport \u00b7 klas 10")));
+  EXPECT_EQ(rows["a"].value("sourceIcon").toString(), "bubble.left");
+  EXPECT_EQ(rows["b"].value("sourceIcon").toString(), "mic");
+  EXPECT_EQ(rows["c"].value("sourceIcon").toString(), "square.and.pencil");
+
+  struct Case {
+    QStringList tags;
+    QString input;
+    QStringList after;
+  };
+  QStringList twenty;
+  for (int i = 0; i < 20; ++i) twenty << QStringLiteral("t%1").arg(i);
+  const std::vector<Case> cases{
+      {{}, "een, twee,drie", {"een", "twee", "drie"}},
+      {{}, "rapport,", {"Rapport"}},             // spelled as another note spells it
+      {{"ouders"}, "OUDERS,", {"ouders"}},       // already there
+      {{}, " , ,", {}},
+      {{}, QString(70, QLatin1Char('z')), {QString(60, QLatin1Char('z'))}},
+      {twenty, "nog een", twenty},
+      {{}, "\t klas 2 \t", {"klas 2"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(model->committedTags(c.tags, c.input), c.after) << c.input.toStdString();
+
+  EXPECT_TRUE(model->tagSuggestions({}, "").isEmpty());
+  EXPECT_EQ(model->tagSuggestions({}, "KLAS"), (QStringList{"klas 2", "klas 10"}));
+  EXPECT_EQ(model->tagSuggestions({"klas 2"}, "klas"), QStringList{"klas 10"});
+  // The spelling differs only in case: still offered.
+  EXPECT_EQ(model->tagSuggestions({"rapport"}, "rap"), QStringList{"Rapport"});
+}
+
 TEST_F(KnowledgeModelTest, ANoteIsSavedKeptAndDeletedAndABadOneIsRefusedUnsent) {
   auto model = loadedModel();
   QSignalSpy saved(model.get(), &KnowledgeModel::noteSaved);
@@ -176,6 +364,117 @@ TEST_F(KnowledgeModelTest, ANoteIsSavedKeptAndDeletedAndABadOneIsRefusedUnsent) 
   again->deleteNote(id);
   ASSERT_TRUE(QTest::qWaitFor([&] { return !again->busy(); }, 10000));
   EXPECT_TRUE(again->noteList().empty());
+}
+
+// A node's video is looked up in the course read again: the published
+// video plays; a node without one, a video that is gone or a session that
+// changed says the video could not be loaded, and nothing plays.
+TEST_F(KnowledgeModelTest, ACourseNodesVideoIsLookedUpInTheCourseAndAFailureIsNamed) {
+  auto model = loadedModel();
+  std::unique_ptr<QObject> owner = std::make_unique<QObject>();
+  auto* course = qobject_cast<CourseModel*>(model->courseModel("platform:c1", owner.get()));
+  ASSERT_NE(course, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !course->loading() && course->skillCount() == 2; }, 10000));
+  QSignalSpy ready(course, &CourseModel::videoReady);
+  QSignalSpy changed(course, &CourseModel::changed);
+  course->playSkill("n1");
+  ASSERT_TRUE(ready.wait(10000));
+  EXPECT_EQ(ready.at(0).at(0).toString(), "v2");
+  EXPECT_EQ(ready.at(0).at(1).toString(), "Goede vragen");
+  EXPECT_TRUE(course->error().isEmpty());
+
+  for (const char* node : {"n0", "onbekend"}) {
+    changed.clear();
+    course->playSkill(node);
+    ASSERT_TRUE(changed.wait(10000)) << node;
+    EXPECT_EQ(course->error(), "COURSE_REPAIR.VIDEO_ERROR") << node;
+    course->setError("");
+  }
+  // The video is gone.
+  local->database().commit(backend::WriteBatch().remove(DocumentPath("videos/v2")));
+  changed.clear();
+  course->playSkill("n1");
+  ASSERT_TRUE(changed.wait(10000));
+  EXPECT_EQ(course->error(), "COURSE_REPAIR.VIDEO_ERROR");
+  // Signed out: nothing is read.
+  course->setError("");
+  local->auth().signOut();
+  changed.clear();
+  course->playSkill("n1");
+  ASSERT_TRUE(changed.wait(10000));
+  EXPECT_EQ(course->error(), "COURSE_REPAIR.VIDEO_ERROR");
+  EXPECT_EQ(ready.count(), 1);
+}
+
+// Content read again under the user's rules: a video of another school is
+// refused, a video shown only in courses opens only through a course that
+// holds it, a node's video carries its course, and a preview leads to its
+// whole course.
+TEST_F(KnowledgeModelTest, ContentIsReadAgainUnderTheUsersSchoolAndCourseRules) {
+  local->database().commit(
+      backend::WriteBatch()
+          .setMerge(DocumentPath("videos/v1"), {{"school", DocumentValue(DocumentValue::Map{{"id", "andere-school"}})}})
+          .setMerge(DocumentPath("videos/v2"), {{"visibility", "e-learning"}})
+          .set(DocumentPath("documentatie/p1"), {{"_fl_meta_", testing::meta("documentatie")}, {"titel", "Proefles"},
+                                                 {"linkType", "e-learning"}, {"medewerker", true}, {"admin", true},
+                                                 {"previewOf", "c1"}}));
+  auto model = loadedModel();
+  const ContentAccess access = model->contentAccess();
+  const auto video = [](const char* id, const char* course) {
+    backend::DocumentData data;
+    if (course != nullptr) data["_nativeCourseId"] = DocumentValue(course);
+    return NativeContentItem{id, "default", NativeContentItem::Kind::video, data, "nl"};
+  };
+  EXPECT_THROW((void)reloadPublishedVideo(access, video("v1", nullptr), {}), ContentUnavailable);
+  EXPECT_THROW((void)reloadPublishedVideo(access, video("v2", nullptr), {}), ContentUnavailable);
+  EXPECT_THROW((void)reloadPublishedVideo(access, video("v2", "p1"), {}), ContentUnavailable);  // not in that course
+  EXPECT_THROW((void)reloadPublishedVideo(access, video("v2", "../c1"), {}), ContentUnavailable);
+  const NativeContentItem through = reloadPublishedVideo(access, video("v2", "c1"), {});
+  EXPECT_EQ(*textField(through.data, "_nativeCourseId"), "c1");
+
+  const NativeContentItem course{"c1", "default", NativeContentItem::Kind::knowledge, {}, "nl"};
+  const NativeContentItem nodeVideo = courseSkillVideo(access, course, "n1", {});
+  EXPECT_EQ(nodeVideo.sourceID, "v2");
+  EXPECT_EQ(*textField(nodeVideo.data, "_nativeCourseId"), "c1");
+  EXPECT_THROW((void)courseSkillVideo(access, course, "n0", {}), ContentUnavailable);
+
+  const NativeContentItem whole = fullCourseOf(access, {"p1", "default", NativeContentItem::Kind::knowledge, {}, "nl"}, {});
+  EXPECT_EQ(whole.sourceID, "c1");
+  EXPECT_THROW((void)fullCourseOf(access, course, {}), ContentUnavailable);  // no preview
+
+  // Signed out: nothing is read.
+  local->auth().signOut();
+  EXPECT_THROW((void)reloadPublishedVideo(access, video("v2", "c1"), {}), ContentUnavailable);
+}
+
+// A course's video exercises come from its nodes' published videos that
+// carry a quiz, and its results from the account record.
+TEST_F(KnowledgeModelTest, ACourseBuildsItsVideoExercisesAndReadsItsResults) {
+  local->database().commit(backend::WriteBatch().setMerge(
+      DocumentPath("videos/v2"),
+      {{"heeftVerwerking", true},
+       {"verwerking", DocumentValue::fromJSON(JSONValue::parse(R"({"pages":[{"elements":[{"type":"text","name":"q"}]}]})"))}}));
+  local->database().commit(backend::WriteBatch().setMerge(
+      DocumentPath("accounts/" + uid),
+      {{"beoordelingProgress", DocumentValue::fromJSON(JSONValue::parse(R"({"c1":{"b1":{"score":80}},"c9":{"b2":{}}})"))},
+       {"videoExerciseCompletions", DocumentValue::fromJSON(JSONValue::parse(R"({"c1_v2":{"passed":true},"c9_v2":{}})"))}}));
+  auto model = loadedModel();
+  std::unique_ptr<QObject> owner = std::make_unique<QObject>();
+  auto* course = qobject_cast<CourseModel*>(model->courseModel("platform:c1", owner.get()));
+  ASSERT_NE(course, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !course->loading() && course->skillCount() == 2; }, 10000));
+  EXPECT_TRUE(course->error().isEmpty()) << course->error().toStdString();
+  ASSERT_EQ(course->videoAssessments().size(), 1u);
+  const CourseModel::Assessment& exercise = course->videoAssessments().front();
+  EXPECT_EQ(exercise.id, -2);  // the second node
+  EXPECT_EQ(exercise.skillID, "n1");
+  EXPECT_EQ(exercise.videoID, "v2");
+  EXPECT_EQ(exercise.data.string("type"), "quiz");
+  EXPECT_EQ(exercise.data.string("titel"), "Lesvoorbereiding");
+  const QVariantMap results = course->completionMap();
+  EXPECT_EQ(results.keys(), (QStringList{"b1", "video:v2"}));
+  EXPECT_EQ(results.value("b1").toMap().value("score").toInt(), 80);
+  EXPECT_TRUE(results.value("video:v2").toMap().value("passed").toBool());
 }
 
 TEST_F(KnowledgeModelTest, ACourseTicksItsNodesInTheAccountRecordAndRequestsTheCertificate) {

@@ -23,6 +23,7 @@
 #include <QTest>
 
 #include "corvane/backend/document_database.h"
+#include "corvane/backend/functions.h"
 #include "corvane/backend/local_backend.h"
 #include "corvane/backend/write_batch.h"
 #include "corvane/testing/loopback_http_server.h"
@@ -95,11 +96,49 @@ class KnowledgeRoadTest : public ::testing::Test {
         return JSONValue::object();
       });
       functions.registerHandler("createCentralKnowledgeMarkdown", [this, record](const JSONValue& data, const backend::CallContext&) {
-        record("createCentralKnowledgeMarkdown:" + data.string("markdown").value_or(""));
+        record("createCentralKnowledgeMarkdown:" + data.string("markdown").value_or("") + ":" +
+               data.string("fileName").value_or("") + ":" +
+               (data.member("knowledge")->member("schoolIds") ? data.member("knowledge")->member("schoolIds")->jsonString() : ""));
         std::lock_guard lock(verdictMutex);
         central.emplace_back("k" + std::to_string(central.size() + 1), data.member("knowledge")->string("title").value_or(""));
         return JSONValue::object();
       });
+      // Failures a test asks for.
+      if (failDocuments)
+        app.local().localFunctions().registerHandler(
+            "listPublishedCentralKnowledge", [](const JSONValue&, const backend::CallContext&) -> JSONValue {
+              throw backend::FunctionsError(backend::FunctionsErrorCode::unavailable, "documents down");
+            });
+      if (failNoteLoads > 0)
+        app.local().localFunctions().registerHandler(
+            "listPersonalKnowledgeItems", [this](const JSONValue&, const backend::CallContext&) {
+              std::lock_guard lock(content.mutex);
+              if (failNoteLoads > 0) {
+                --failNoteLoads;
+                throw backend::FunctionsError(backend::FunctionsErrorCode::unavailable, "notes down");
+              }
+              JSONValue items = JSONValue::array();
+              for (const JSONValue& note : content.notes) items.push_back(note);
+              return JSONValue::object({{"items", items}});
+            });
+      if (failDelete)
+        app.local().localFunctions().registerHandler(
+            "deletePersonalKnowledgeItem", [](const JSONValue&, const backend::CallContext&) -> JSONValue {
+              throw backend::FunctionsError(backend::FunctionsErrorCode::unavailable, "delete down");
+            });
+      // The tenant's school, as the administration lists it.
+      app.local().database("lokaal").commit(backend::WriteBatch().set(
+          DocumentPath("scholen/lokale-school"),
+          {{"_fl_meta_", testing::meta("scholen", "lokaal")}, {"naam", "Lokale school"}}));
+      // More news, so that an opened item has to be scrolled to.
+      backend::WriteBatch news;
+      for (int n = 3; n <= 6; ++n)
+        news.set(DocumentPath("nieuws/n" + std::to_string(n)),
+                 {{"_fl_meta_", testing::meta("nieuws")}, {"titel", n == 3 ? "Studiedag" : "Bericht " + std::to_string(n)},
+                  {"korteBeschrijving", "Een langer bericht over de school."},
+                  {"beschrijving", "Eerste alinea.\n\nTweede alinea.\n\nDerde alinea.\n\nVierde alinea."},
+                  {"categorie", "Nieuws"}, {"medewerker", true}, {"order", n}});
+      app.local().database().commit(news);
       if (!sidebarPage.empty())
         app.local().database().commit(
             backend::WriteBatch().setMerge(DocumentPath("documentatie/s1"), {{"link", sidebarPage}}));
@@ -160,6 +199,7 @@ class KnowledgeRoadTest : public ::testing::Test {
   }
 
   void screenshot(const QString& name) { (void)app.harness->screenshot(name); }
+  KnowledgeModel* model() const { return KnowledgeHub::shared().model(); }
 
   app::testing::ViewFaultWatch faults;
   corvane::testing::TempDir temp;
@@ -174,6 +214,9 @@ class KnowledgeRoadTest : public ::testing::Test {
   corvane::testing::LoopbackServer pages;
   std::string sidebarPage;
   testing::SeededKnowledge content;
+  bool failDocuments = false;
+  int failNoteLoads = 0;  // under content.mutex
+  bool failDelete = false;
   std::string uid;
   app::testing::RoadApp app{temp.path(), models.baseUrl()};
 };
@@ -186,13 +229,95 @@ TEST_F(KnowledgeRoadTest, TheKnowledgeBaseShowsItsSectionsKeepsANoteAndOpensEver
     EXPECT_NE(app.waitShown(QStringLiteral("knowledgeSection-") + section, 5000), nullptr) << section;
   EXPECT_NE(app.shown("knowledgeView-bestuur-links"), nullptr);
 
+  // With no view remembered the screen opens on the new videos: the latest
+  // one large with its picture and play symbol, the others as cards.
+  EXPECT_EQ(app.waitShown("knowledgeScreen")->property("view").toString(), "nieuw");
+  ASSERT_NE(app.waitShown("latestVideoThumbnail"), nullptr);
+  EXPECT_EQ(textOf("latestVideoTitle"), "Welkom bij de kennisbank");
+  EXPECT_EQ(app.waitShown("latestVideoThumbnail")->width(), 420);
+  EXPECT_EQ(app.waitShown("latestVideoThumbnail")->height(), 236);
+  ASSERT_NE(app.waitShown("latestVideoPlay"), nullptr);
+  ASSERT_NE(app.waitShown("knowledgeEntry-platform:v2"), nullptr);
+  EXPECT_EQ(app.shown("newVideosEmpty"), nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return app.waitShown("knowledgePicture-platform:v1")->property("ready").toBool(); }, 10000));
+  screenshot("knowledge-new");
+
+  // The videos as cards with their picture, date and tags; a category
+  // narrows them, "all" shows them again.
+  ASSERT_NO_FATAL_FAILURE(choose("videos"));
+  ASSERT_NE(app.waitShown("knowledgeEntry-platform:v1"), nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return app.waitShown("knowledgePicture-platform:v1")->property("ready").toBool(); }, 10000));
+  EXPECT_FALSE(app.waitShown("knowledgePicture-platform:v2")->property("ready").toBool());
+  EXPECT_EQ(app.waitShown("knowledgeOpen-platform:v1")->property("helpText").toString(),
+            model->t("ADMIN.DOCUMENTATIE_CARD.VIEW_VIDEO"));
+  EXPECT_EQ(app.waitShown("knowledgeOpen-platform:s1")->property("helpText").toString(),
+            model->t("ADMIN.DOCUMENTATIE_CARD.OPEN_IN_SIDEBAR"));
+  app.harness->settle(150);
+  screenshot("knowledge-videos");
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("videoCategory-Lessen")));
+  app.harness->settle(150);
+  ASSERT_NE(app.waitShown("knowledgeEntry-platform:v2"), nullptr);
+  EXPECT_EQ(app.shown("knowledgeEntry-platform:v1"), nullptr);
+  EXPECT_EQ(app.shown("knowledgeEntry-platform:s1"), nullptr);
+  screenshot("knowledge-videos-category");
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("videoCategory-all")));
+  app.harness->settle(150);
+  ASSERT_NE(app.waitShown("knowledgeEntry-platform:v1"), nullptr);
+  // The courses: no category filter, the course symbol without a picture.
+  ASSERT_NO_FATAL_FAILURE(choose("cursussen"));
+  ASSERT_NE(app.waitShown("knowledgeEntry-platform:c1"), nullptr);
+  EXPECT_EQ(app.shown("videoCategory"), nullptr);
+  screenshot("knowledge-courses");
+
+  // The news as cards; "Update" keeps the update only. Opening a news item
+  // from the search results clears the search and the category and brings
+  // its card to the top.
+  ASSERT_NO_FATAL_FAILURE(choose("nieuws"));
+  ASSERT_NE(app.waitShown("nieuws-n1"), nullptr);
+  ASSERT_NE(app.waitShown("nieuws-n2"), nullptr);
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("newsCategory-Update")));
+  app.harness->settle(150);
+  EXPECT_EQ(app.shown("nieuws-n2"), nullptr);
+  ASSERT_NE(app.waitShown("nieuws-n1"), nullptr);
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        QQuickItem* image = app.shown("newsPictureImage");
+        return image != nullptr && image->property("status").toInt() == 1;
+      },
+      10000));
+  screenshot("knowledge-news");
+  ASSERT_NO_FATAL_FAILURE(type("knowledgeSearch", "Studiedag"));
+  app.harness->settle(150);
+  EXPECT_EQ(textOf("knowledgeSearchTitle"), model->t("KENNISBANK.SEARCH_RESULTS", {{"term", QStringLiteral("Studiedag")}}));
+  ASSERT_NE(app.waitShown("knowledgeEntry-nieuws:n3"), nullptr);
+  screenshot("knowledge-search");
+  ASSERT_NO_FATAL_FAILURE(doubleClick("knowledgeEntry-nieuws:n3"));
+  ASSERT_NE(app.waitShown("nieuws-n3"), nullptr);
+  EXPECT_TRUE(textOf("knowledgeSearch").isEmpty());
+  ASSERT_NE(app.waitShown("nieuws-n2"), nullptr);
+  {
+    QQuickItem* page = app.waitShown("knowledgePage");
+    QQuickItem* card = app.waitShown("nieuws-n3");
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          const qreal top = card->mapToItem(page, QPointF(0, 0)).y();
+          return top >= 0 && top < 60;
+        },
+        5000))
+        << card->mapToItem(page, QPointF(0, 0)).y();
+  }
+  EXPECT_TRUE(app.waitShown("knowledgeScreen")->property("scrollTarget").toString().isEmpty());
+  screenshot("knowledge-news-opened");
+
   // A pin shows on the overview.
   ASSERT_NO_FATAL_FAILURE(choose("videos"));
   ASSERT_NE(app.waitShown("knowledgeEntry-platform:v1"), nullptr);
-  screenshot("knowledge-videos");
   ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("knowledgePin-platform:v1")));
   ASSERT_NO_FATAL_FAILURE(choose("overzicht"));
   ASSERT_NE(app.waitShown("knowledgeEntry-platform:v1"), nullptr);
+  // The pinned row names its section before its description.
+  EXPECT_EQ(app.waitShown("knowledgeEntry-platform:v1")->property("metaLine").toString(),
+            QStringLiteral("Velmora \u00b7 Een rondleiding"));
   ASSERT_TRUE(QTest::qWaitFor([&] { return account().contains("kennisbankFavorieten"); }, 10000));
   screenshot("knowledge-overview");
 
@@ -200,8 +325,12 @@ TEST_F(KnowledgeRoadTest, TheKnowledgeBaseShowsItsSectionsKeepsANoteAndOpensEver
   // fresh load; the overview, with no notes yet, says so and leads to them.
   EXPECT_EQ(app.waitShown("knowledgeAllNotes")->property("text").toString(), model->t("KENNISBANK.ALL_NOTES"));
   ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("knowledgeAllNotes")));
-  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("newNoteButton")));
-  ASSERT_NE(app.waitShown("noteTitleField"), nullptr);
+  ASSERT_NE(app.waitShown("newNoteButton"), nullptr);
+  EXPECT_EQ(textOf("noteCount"), model->t("DOCUMENTATIE.PERSONAL.RESULT_COUNT", {{"count", QStringLiteral("0")}}));
+  ASSERT_NE(app.waitShown("knowledgeEmptyRow"), nullptr);
+  // Shift-Ctrl-N in the notes view starts a new note.
+  QTest::keyClick(app.harness->window(), Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier);
+  ASSERT_NE(app.waitShown("noteTitleField", 5000), nullptr);
   EXPECT_FALSE(app.waitShown("noteSave")->isEnabled());
   // A pasted title over 200 characters keeps its first 200.
   {
@@ -217,17 +346,28 @@ TEST_F(KnowledgeRoadTest, TheKnowledgeBaseShowsItsSectionsKeepsANoteAndOpensEver
   EXPECT_EQ(app.shown("noteContentInvalid"), nullptr);
   ASSERT_NO_FATAL_FAILURE(type("noteTitleField", "Oudergesprek"));
   ASSERT_NO_FATAL_FAILURE(type("noteContentField", "Afspraken over het rapport"));
+  // Tags become chips at a comma; the one still typed is taken at Save.
+  ASSERT_NO_FATAL_FAILURE(type("noteTagsField", "rapport"));
+  QTest::keyClick(app.harness->window(), ',');
+  ASSERT_TRUE(QTest::qWaitFor([&] { return app.shown("noteTagChip-rapport") != nullptr; }, 5000));
+  EXPECT_TRUE(textOf("noteTagsField").isEmpty());
   ASSERT_NO_FATAL_FAILURE(type("noteTagsField", "ouders"));
   app.harness->settle(100);
   screenshot("knowledge-note-editor");
   ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("noteSave")));
   ASSERT_TRUE(QTest::qWaitFor([&] { return app.shown("noteTitleField") == nullptr; }, 10000));
   ASSERT_NE(app.waitShown("knowledgeNote-note1"), nullptr);
-  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("knowledgeRefresh")));
+  // Ctrl-R reads everything again.
+  QSignalSpy reloaded(model, &KnowledgeModel::loadFinished);
+  QTest::keyClick(app.harness->window(), Qt::Key_R, Qt::ControlModifier);
+  ASSERT_TRUE(reloaded.wait(20000));
   ASSERT_TRUE(QTest::qWaitFor([&] { return !model->loading(); }, 20000));
   app.harness->settle(200);
   ASSERT_NE(app.waitShown("knowledgeNote-note1"), nullptr);
   EXPECT_EQ(model->noteList().at(0).title, "Oudergesprek");
+  EXPECT_EQ(model->noteList().at(0).tags, (std::vector<std::string>{"rapport", "ouders"}));
+  EXPECT_EQ(textOf("noteCount"), model->t("DOCUMENTATIE.PERSONAL.RESULT_COUNT_ONE"));
+  EXPECT_EQ(textOf("knowledgeNoteMeta").endsWith(QStringLiteral("rapport \u00b7 ouders")), true) << textOf("knowledgeNoteMeta").toStdString();
   screenshot("knowledge-notes");
 
   // Its delete asks first, naming the note: Cancel keeps it.
@@ -249,9 +389,12 @@ TEST_F(KnowledgeRoadTest, TheKnowledgeBaseShowsItsSectionsKeepsANoteAndOpensEver
   ASSERT_TRUE(QTest::qWaitFor([&] { return model->noteList().empty() && app.shown("knowledgeNote-note1") == nullptr; },
                               10000));
 
-  // A published central knowledge file in the Markdown viewer.
+  // A published central knowledge file in the Markdown viewer: the row
+  // chosen, Return opens it.
   ASSERT_NO_FATAL_FAILURE(choose("bestuur-documenten"));
-  ASSERT_NO_FATAL_FAILURE(doubleClick("knowledgeEntry-kennis:f1"));
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("knowledgeEntry-kennis:f1")));
+  ASSERT_TRUE(app.waitShown("knowledgeEntry-kennis:f1")->property("selected").toBool());
+  QTest::keyClick(app.harness->window(), Qt::Key_Return);
   ASSERT_NE(app.waitShown("markdownSheetText"), nullptr);
   ASSERT_NE(app.waitShown("markdownSheetText"), nullptr);
   EXPECT_EQ(textOf("knowledgeSheetTitle"), "Privacyreglement");
@@ -304,8 +447,8 @@ TEST_F(KnowledgeRoadTest, TheKnowledgeBaseShowsItsSectionsKeepsANoteAndOpensEver
   app.workspace->setOfflineMode(false);
 
 
-  // The entry's picture in the image viewer.
-  ASSERT_NO_FATAL_FAILURE(choose("videos"));
+  // The pinned entry's picture in the image viewer.
+  ASSERT_NO_FATAL_FAILURE(choose("overzicht"));
   ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("knowledgeImage-platform:v1")));
   QQuickItem* picture = app.waitShown("imageSheetPicture");
   ASSERT_NE(picture, nullptr);
@@ -332,7 +475,18 @@ TEST_F(KnowledgeRoadTest, TheKnowledgeBaseShowsItsSectionsKeepsANoteAndOpensEver
       10000));
   ASSERT_TRUE(QTest::qWaitFor([&] { return app.shown("courseNode-n1") != nullptr && app.shown("courseNode-n1")->isEnabled(); }, 10000));
   app.harness->settle(200);
+  EXPECT_EQ(textOf("courseProgress"), "1 / 2");
+  EXPECT_EQ(app.shown("courseCertificate"), nullptr);
   screenshot("course-sheet");
+  // A node's video, looked up in the course, plays in the video sheet.
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("courseVideo-n1")));
+  ASSERT_NE(app.waitShown("videoArea"), nullptr);
+  app.harness->settle(200);
+  screenshot("course-video");
+  // Escape closes the video over the course, which stays.
+  QTest::keyClick(app.harness->window(), Qt::Key_Escape);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return app.shown("videoArea") == nullptr; }, 5000));
+  ASSERT_NE(app.shown("courseProgress"), nullptr);
   ASSERT_NO_FATAL_FAILURE(closeSheet());
 
 
@@ -348,6 +502,47 @@ TEST_F(KnowledgeRoadTest, TheKnowledgeBaseShowsItsSectionsKeepsANoteAndOpensEver
   screenshot("knowledge-web");
   ASSERT_NO_FATAL_FAILURE(closeSheet());
   app.workspace->setOfflineMode(false);
+}
+
+// Failures as the screen shows them: a board source that cannot be read
+// names its failure above its empty list; notes that cannot be read say so
+// with a retry that reads them; a note that cannot be deleted stays, and
+// the failure shows in an alert until it is closed.
+TEST_F(KnowledgeRoadTest, FailuresShowWhereTheyHappenedAndCanBeRetriedOrClosed) {
+  failDocuments = true;
+  failNoteLoads = 1;
+  failDelete = true;
+  content.notes = {JSONValue::object({{"id", "n9"}, {"title", "Bewaren"}, {"content", "Blijft staan"}, {"tags", JSONValue::array()},
+                                      {"source", "manual"}, {"updatedAt", "2026-12-30T08:00:00Z"}})};
+  ASSERT_NO_FATAL_FAILURE(signIn());
+  KnowledgeModel* model = openKnowledge();
+  ASSERT_NE(model, nullptr);
+  EXPECT_TRUE(model->sourceErrors().contains("documents"));
+
+  ASSERT_NO_FATAL_FAILURE(choose("bestuur-documenten"));
+  ASSERT_NE(app.waitShown("knowledgeSourceError"), nullptr);
+  ASSERT_NE(app.waitShown("knowledgeEmptyRow"), nullptr);
+  screenshot("knowledge-source-error");
+
+  ASSERT_NO_FATAL_FAILURE(choose("notities"));
+  ASSERT_NE(app.waitShown("notesErrorRow"), nullptr);
+  EXPECT_EQ(textOf("notesErrorText"), model->t("DOCUMENTATIE.PERSONAL.LOAD_ERROR"));
+  EXPECT_EQ(app.shown("knowledgeEmptyRow"), nullptr);
+  screenshot("knowledge-notes-error");
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("notesRetry")));
+  ASSERT_NE(app.waitShown("knowledgeNote-n9", 10000), nullptr);
+  EXPECT_EQ(app.shown("notesErrorRow"), nullptr);
+
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("deleteNote-n9")));
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("noteDeleteConfirm")));
+  ASSERT_NE(app.waitShown("knowledgeErrorAlert", 10000), nullptr);
+  EXPECT_FALSE(textOf("knowledgeError").isEmpty());
+  app.harness->settle(100);
+  screenshot("knowledge-error-alert");
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("knowledgeErrorClose")));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return app.shown("knowledgeErrorAlert") == nullptr; }, 5000));
+  EXPECT_TRUE(model->error().isEmpty());
+  ASSERT_NE(app.shown("knowledgeNote-n9"), nullptr);
 }
 
 // A sidebar page online: the web viewer loads the page the test serves on
@@ -433,28 +628,24 @@ TEST_F(KnowledgeRoadTest, ASidebarPageCannotOpenResourceOrDataPagesInTheViewer) 
   ASSERT_NO_FATAL_FAILURE(closeSheet());
 }
 
-// The administrators' list of the tenant's central knowledge in the window:
-// its documents from the backend, one moved down, and a new Markdown
-// document written in the editor and saved.
+// The administrators' list of the tenant's central knowledge, reached from
+// the administration's overview: its documents from the backend, one moved
+// down, and a new Markdown document written in the editor (with its file
+// name, shared with the tenant's school) and saved.
 TEST_F(KnowledgeRoadTest, TheCentralKnowledgeListMovesAndAddsDocuments) {
   ASSERT_NO_FATAL_FAILURE(signIn());
-  ASSERT_NE(openKnowledge(), nullptr);
-  QQuickItem* screen = app.waitShown("knowledgeScreen");
-  ASSERT_NE(screen, nullptr);
-  QObject* knowledge = KnowledgeHub::shared().centralKnowledge(screen);
-  ASSERT_NE(knowledge, nullptr);
-  QQmlComponent component(qmlEngine(screen), QUrl(QStringLiteral("qrc:/Corvane/Knowledge/CentralKnowledgeView.qml")));
-  std::unique_ptr<QObject> made(
-      component.createWithInitialProperties({{"knowledge", QVariant::fromValue(knowledge)}}, qmlContext(screen)));
-  ASSERT_NE(made, nullptr) << component.errorString().toStdString();
-  auto* view = qobject_cast<QQuickItem*>(made.get());
-  view->setParentItem(app.harness->window()->contentItem());
-  view->setSize(app.harness->window()->size());
-  view->setZ(1000);
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("nav-admin")));
+  ASSERT_NE(app.waitShown("adminOverview"), nullptr);
+  QQuickItem* tile = app.waitShown("adminTile_documentatie", 10000);
+  ASSERT_NE(tile, nullptr);
+  ASSERT_NO_FATAL_FAILURE(app.click(tile));
+  ASSERT_NE(app.waitShown("centralKnowledgeView"), nullptr);
   ASSERT_NE(app.waitShown("centralDocument-k1"), nullptr);
   ASSERT_NE(app.waitShown("centralDocument-k2"), nullptr);
   EXPECT_FALSE(app.waitShown("centralMoveUp-k1")->isEnabled());
   EXPECT_FALSE(app.waitShown("centralMoveDown-k2")->isEnabled());
+  QObject* knowledge = app.waitShown("centralKnowledgeView")->property("knowledge").value<QObject*>();
+  ASSERT_NE(knowledge, nullptr);
 
   ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("centralMoveDown-k1")));
   ASSERT_TRUE(QTest::qWaitFor(
@@ -466,8 +657,28 @@ TEST_F(KnowledgeRoadTest, TheCentralKnowledgeListMovesAndAddsDocuments) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return !app.waitShown("centralMoveUp-k2")->isEnabled(); }, 5000));
 
   ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("centralKnowledgeAdd")));
+  EXPECT_EQ(textOf("centralEditorHeading"), model()->t("ADMIN.CENTRAL_KNOWLEDGE.EDIT_TITLE"));
+  EXPECT_EQ(textOf("centralEditor-fileName"), "knowledge.md");
   ASSERT_NO_FATAL_FAILURE(type("centralEditor-title", "Toetsbeleid"));
   ASSERT_NO_FATAL_FAILURE(type("centralEditorMarkdown", "Toetsen"));
+  // A file name with a folder in it cannot be saved.
+  {
+    QQuickItem* name = app.waitShown("centralEditor-fileName");
+    name->forceActiveFocus();
+    QTest::keyClick(app.harness->window(), Qt::Key_A, Qt::ControlModifier);
+    for (const QChar c : QStringLiteral("map/toets.md")) QTest::keyClick(app.harness->window(), c.toLatin1());
+    EXPECT_FALSE(app.waitShown("centralEditorSave")->isEnabled());
+    QTest::keyClick(app.harness->window(), Qt::Key_A, Qt::ControlModifier);
+    for (const QChar c : QStringLiteral("toets.md")) QTest::keyClick(app.harness->window(), c.toLatin1());
+    ASSERT_EQ(name->property("text").toString(), "toets.md");
+  }
+  // Shared with the school alone: its switch, and Save waits for one on.
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("centralEditorScope-schools")));
+  QQuickItem* school = app.waitShown("centralEditorSchool-lokale-school");
+  ASSERT_NE(school, nullptr);
+  EXPECT_FALSE(app.waitShown("centralEditorSave")->isEnabled());
+  ASSERT_NO_FATAL_FAILURE(app.click(school));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return app.waitShown("centralEditorSave")->isEnabled(); }, 5000));
   app.harness->settle(150);
   screenshot("knowledge-central-editor");
   ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("centralEditorSave")));
@@ -475,13 +686,15 @@ TEST_F(KnowledgeRoadTest, TheCentralKnowledgeListMovesAndAddsDocuments) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return app.shown("centralEditorSave") == nullptr; }, 5000));
   {
     std::lock_guard lock(verdictMutex);
-    EXPECT_NE(std::find(centralCalls.begin(), centralCalls.end(), "createCentralKnowledgeMarkdown:Toetsen"), centralCalls.end());
+    EXPECT_NE(std::find(centralCalls.begin(), centralCalls.end(),
+                        "createCentralKnowledgeMarkdown:Toetsen:toets.md:[\"lokale-school\"]"),
+              centralCalls.end())
+        << (centralCalls.empty() ? std::string() : centralCalls.back());
     ASSERT_EQ(central.size(), 3u);
     EXPECT_EQ(central.back().second, "Toetsbeleid");
   }
   app.harness->settle(200);
   screenshot("knowledge-central");
-  made.reset();
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 // Published content, notes and callables of the knowledge base on the
 // embedded backend, shared by the model and road tests: platform videos
 // (one of the video host, one stored file), a course of three nodes, a
-// sidebar page, a news item, a board link of tenant "lokaal", a central
+// sidebar page, two news items (an update with a picture and a news item), a board link of tenant "lokaal", a central
 // knowledge file and the note functions, which keep notes in memory.
 
 #include <mutex>
@@ -48,12 +48,15 @@ struct SeededKnowledge {
     auto& central = local.database();
     backend::WriteBatch batch;
     batch.set(DocumentPath("documentatie/v1"),
-              {{"_fl_meta_", meta("documentatie")}, {"titel", "Welkom bij de kennisbank"}, {"beschrijving", "Een rondleiding"},
-               {"linkType", "video"}, {"medewerker", true}, {"admin", true}, {"order", 1},
-               {"afbeelding", Array{DocumentValue(Map{{"id", "img1"}})}}});
+              {{"_fl_meta_", DocumentValue(Map{{"env", "production"}, {"schema", "documentatie"}, {"status", "publish"},
+                                                {"locale", "default"},
+                                                {"createdDate", backend::Timestamp::fromUnixMillis(1798761600000)}})},
+               {"titel", "Welkom bij de kennisbank"}, {"beschrijving", "Een rondleiding"},
+               {"linkType", "video"}, {"medewerker", true}, {"admin", true}, {"order", 1}, {"categorie", "starten"},
+               {"tags", Array{"rondleiding", "begin"}}, {"afbeelding", Array{DocumentValue(Map{{"id", "img1"}})}}});
     batch.set(DocumentPath("documentatie/v2"),
               {{"_fl_meta_", meta("documentatie")}, {"titel", "Lesvoorbereiding met AI"}, {"linkType", "video"},
-               {"medewerker", true}, {"order", 2}});
+               {"medewerker", true}, {"order", 2}, {"categorie", "Lessen"}});
     batch.set(DocumentPath("documentatie/c1"),
               {{"_fl_meta_", meta("documentatie")}, {"titel", "Basiscursus AI"}, {"linkType", "e-learning"},
                {"medewerker", true}, {"admin", true}, {"order", 3},
@@ -67,7 +70,11 @@ struct SeededKnowledge {
                {"link", "http://127.0.0.1:9/handleiding"}, {"medewerker", true}, {"order", 4}});
     batch.set(DocumentPath("nieuws/n1"), {{"_fl_meta_", meta("nieuws")}, {"titel", "Nieuwe modellen"},
                                           {"korteBeschrijving", "Er zijn twee modellen bij"}, {"categorie", "Update"},
-                                          {"medewerker", true}, {"order", 1}});
+                                          {"medewerker", true}, {"order", 1},
+                                          {"beeld", Array{DocumentValue(Map{{"id", "img1"}})}}});
+    batch.set(DocumentPath("nieuws/n2"), {{"_fl_meta_", meta("nieuws")}, {"titel", "Studiedag in maart"},
+                                          {"korteBeschrijving", "Een middag over AI in de les"}, {"categorie", "Nieuws"},
+                                          {"medewerker", true}, {"order", 2}});
     batch.set(DocumentPath("videos/v1"), {{"_fl_meta_", meta("videos")}, {"titel", "Welkom"},
                                           {"beschrijving", "De **rondleiding**"}, {"youtubeId", "dQw4w9WgXcQ"}});
     batch.set(DocumentPath("videos/v2"),

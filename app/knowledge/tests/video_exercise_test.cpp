@@ -242,6 +242,15 @@ TEST_F(VideoQuizVerdictTest, AnAlteredQuizOrAVideoWithoutOneIsRefusedBeforeTheCa
   NativeContentItem foreign = videoItem();
   foreign.database = "elders";
   EXPECT_THROW((void)verdict(foreign, JSONValue::object(), {}), ContentUnavailable);
+  // A video of another school, and one shown only in courses asked for
+  // without its course.
+  storeVideo(quiz());
+  local->database().commit(backend::WriteBatch().setMerge(
+      DocumentPath("videos/v1"), {{"school", DocumentValue(DocumentValue::Map{{"id", "andere-school"}})}}));
+  EXPECT_THROW((void)verdict(videoItem(), JSONValue::object(), {}), ContentUnavailable);
+  storeVideo(quiz());
+  local->database().commit(backend::WriteBatch().setMerge(DocumentPath("videos/v1"), {{"visibility", "e-learning"}}));
+  EXPECT_THROW((void)verdict(videoItem(), JSONValue::object(), {}), ContentUnavailable);
   std::lock_guard lock(mutex);
   EXPECT_TRUE(payloads.empty());
 }

@@ -18,6 +18,7 @@ Item {
         active: root.knowledge !== null
         sourceComponent: CentralKnowledgeView {
             knowledge: root.knowledge
+            schools: root.admin !== null ? root.admin.schoolChoices.filter(s => s.id.length > 0) : []
         }
     }
     Loader {
