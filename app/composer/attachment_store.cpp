@@ -18,6 +18,7 @@ void CloudAttachmentStore::download(const UploadRecord& record, const std::files
 
 UploadRecord CloudAttachmentStore::upload(const std::filesystem::path& file,
                                           const foundation::CloudFileStore::Progress& progress, std::stop_token stop) {
+  if (admit_) admit_(stop);
   return files_.upload(file, false, progress, stop);
 }
 

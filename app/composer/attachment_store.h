@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <stop_token>
 
@@ -32,8 +33,12 @@ class AttachmentStore {
 // The cloud file store of the signed-in user.
 class CloudAttachmentStore : public AttachmentStore {
  public:
+  // Asked before each upload (the tenant's upload policy); throws to keep
+  // the file out before anything is sent.
+  using Admission = std::function<void(std::stop_token)>;
   // Both must outlive this object.
-  CloudAttachmentStore(foundation::CloudFileStore& files, backend::Backend& backend) : files_(files), backend_(backend) {}
+  CloudAttachmentStore(foundation::CloudFileStore& files, backend::Backend& backend, Admission admit = {})
+      : files_(files), backend_(backend), admit_(std::move(admit)) {}
   UploadRecord upload(const std::filesystem::path& file, const foundation::CloudFileStore::Progress& progress,
                       std::stop_token stop) override;
   void discard(const UploadRecord& record) override;
@@ -42,6 +47,7 @@ class CloudAttachmentStore : public AttachmentStore {
  private:
   foundation::CloudFileStore& files_;
   backend::Backend& backend_;
+  Admission admit_;
 };
 
 // The JSON forms of an attachment.

@@ -8,6 +8,7 @@
 #include "composer/composer_rules.h"
 #include "composer/image_data_uri.h"
 #include "corvane/core/error.h"
+#include "corvane/foundation/file_failure.h"
 #include "ui/gui_tasks.h"
 
 namespace corvane::composer {
@@ -73,8 +74,9 @@ void ComposerAttachment::startUpload(AttachmentStore& store) {
             });
           },
           stop);
-    } catch (const std::exception& failure) {
-      error = failure.what();
+    } catch (...) {
+      // The user's line for it, never a backend's or a developer's text.
+      error = foundation::nativeErrorMessage(std::current_exception());
     }
     {
       std::lock_guard lock(shared->mutex);
