@@ -98,7 +98,7 @@ void IntakeFileService::send(const QString& id) {
     QString error;
     // A service made for another user (or before a sign-out) sends nothing,
     // and a file the tenant's policy keeps out never becomes an upload.
-    const chatmodel::NativeFileService files(backend_, functions_, context_);
+    const chatmodel::NativeFileService files(backend_, &functions_, context_);
     if (!admitted) {
       try {
         files.checkUploadPolicy(stop);

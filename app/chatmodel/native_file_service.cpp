@@ -143,7 +143,7 @@ PreviewCopy base64PreviewCopy(std::string_view base64, std::string_view name, co
   return copy;
 }
 
-NativeFileService::NativeFileService(backend::Backend& backend, foundation::FunctionGateway& functions,
+NativeFileService::NativeFileService(backend::Backend& backend, foundation::FunctionGateway* functions,
                                      foundation::SignedInContext context)
     : backend_(backend), functions_(functions), context_(std::move(context)) {}
 
@@ -156,7 +156,8 @@ void NativeFileService::ensureSession() const {
 
 void NativeFileService::checkUploadPolicy(std::stop_token stop) const {
   ensureSession();
-  const core::JSONValue answer = foundation::BackendCallable(functions_, std::string(kUploadPolicyCallable))
+  if (functions_ == nullptr) throw fileServiceUnavailable("no callables to ask the tenant's policy");
+  const core::JSONValue answer = foundation::BackendCallable(*functions_, std::string(kUploadPolicyCallable))
                                      .call(core::JSONValue::object({{"locale", context_.tenant.tenant}}), stop);
   if (!uploadPolicyAllows(answer)) throw fileServiceUnavailable("the tenant's policy does not let files in");
 }

@@ -77,8 +77,9 @@ PreviewCopy base64PreviewCopy(std::string_view base64, std::string_view name,
 // after a sign-out or a change of user every call refuses.
 class NativeFileService {
  public:
-  // `backend` and `functions` must outlive the service.
-  NativeFileService(backend::Backend& backend, foundation::FunctionGateway& functions,
+  // `backend` and `functions` must outlive the service. A service without
+  // callables (none) opens stored files but lets no file in.
+  NativeFileService(backend::Backend& backend, foundation::FunctionGateway* functions,
                     foundation::SignedInContext context);
 
   const foundation::SignedInContext& context() const noexcept { return context_; }
@@ -101,7 +102,7 @@ class NativeFileService {
 
  private:
   backend::Backend& backend_;
-  foundation::FunctionGateway& functions_;
+  foundation::FunctionGateway* functions_;
   foundation::SignedInContext context_;
 };
 

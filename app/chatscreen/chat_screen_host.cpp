@@ -727,7 +727,7 @@ ChatScreenHost::ChatScreenHost(Services services, QObject* parent)
     // Each attachment asks the tenant's policy before it is sent.
     attachments_ = std::make_unique<composer::CloudAttachmentStore>(
         *files_, *services_.run.backend,
-        [policy = chatmodel::NativeFileService(*services_.run.backend, *services_.run.functions, context)](
+        [policy = chatmodel::NativeFileService(*services_.run.backend, services_.run.functions, context)](
             std::stop_token stop) { policy.checkUploadPolicy(stop); });
     // Downloads are kept per account: a file one user could read is never
     // served from the cache to another user of this computer.

@@ -562,7 +562,15 @@ TEST_F(AssistantsRoadTest, AnAutomationFillsItsIntakeStartsAndItsPageFollowsTheR
         backend::DocumentPath::fromSegments({"bestanden", "file_9"}),
         {{"file", DocumentValue(std::string("verslag.docx"))},
          {"storagePath", DocumentValue(std::string("flamelink/media/"))},
-         {"_fl_meta_", DocumentValue(backend::DocumentData{{"createdBy", DocumentValue(uid)}})}}));
+         {"_fl_meta_", DocumentValue(backend::DocumentData{{"createdBy", DocumentValue(uid)},
+                                                           {"locale", DocumentValue(tenant)}})}}));
+    // A record pointing into another tenant's folders opens nothing here.
+    local().database().commit(backend::WriteBatch().set(
+        backend::DocumentPath::fromSegments({"bestanden", "file_8"}),
+        {{"file", DocumentValue(std::string("verslag.docx"))},
+         {"storagePath", DocumentValue("tenantDocs/elders/userDocs/" + uid + "/")},
+         {"_fl_meta_", DocumentValue(backend::DocumentData{{"createdBy", DocumentValue(uid)},
+                                                           {"locale", DocumentValue(tenant)}})}}));
   }
   const auto outputFile = [](const char* id, const char* name) {
     return DocumentValue(backend::DocumentData{{"id", DocumentValue(std::string(id))}, {"name", DocumentValue(std::string(name))}});
@@ -570,7 +578,8 @@ TEST_F(AssistantsRoadTest, AnAutomationFillsItsIntakeStartsAndItsPageFollowsTheR
   runState({{"status", DocumentValue(std::string("completed"))}, {"workflowId", DocumentValue(std::string("verslag-1"))},
             {"output", DocumentValue(backend::DocumentData{
                            {"files", DocumentValue(DocumentValue::Array{outputFile("file_9", "Lesverslag.docx"),
-                                                                        outputFile("file_gone", "Oud verslag")})},
+                                                                        outputFile("file_gone", "Oud verslag"),
+                                                                        outputFile("file_8", "Ander verslag")})},
                            {"score", DocumentValue(std::int64_t{8})}})}});
   EXPECT_TRUE(QTest::qWaitFor([&] { return textOf("n8nRunHeading").toStdString() == foundation::L10n::localized("ADMIN.SCHOOL_DOCUMENT.COMPLETED"); }, 10000));
   EXPECT_TRUE(QTest::qWaitFor([&] { return harness->find("n8nApprovalBox") == nullptr || !shown("n8nApprovalBox", 100); }, 5000));
@@ -600,6 +609,11 @@ TEST_F(AssistantsRoadTest, AnAutomationFillsItsIntakeStartsAndItsPageFollowsTheR
     // The gone one says why, and opens nothing.
     ASSERT_NO_FATAL_FAILURE(click(shown("n8nOutput-file_gone")));
     ASSERT_NE(shown("n8nRunPageError"), nullptr);
+    EXPECT_EQ(desktop.opened.size(), 1u);
+    // Nor one in another tenant's folders.
+    ASSERT_NO_FATAL_FAILURE(click(shown("n8nOutput-file_8")));
+    ASSERT_NE(shown("n8nRunPageError"), nullptr);
+    EXPECT_EQ(textOf("n8nRunPageError").toStdString(), foundation::L10n::localized("FILE.UNAVAILABLE"));
     EXPECT_EQ(desktop.opened.size(), 1u);
     rendering::UrlOpener::install(nullptr);
   }

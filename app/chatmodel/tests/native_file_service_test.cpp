@@ -144,7 +144,7 @@ TEST_F(NativeFileServiceTest, ThePolicyIsAskedWithTheTenantAndOnlyForTheSignedIn
                                                asked.push_back(data);
                                                return answer;
                                              });
-  NativeFileService files(*backend_, *gateway_, {"u-1", {"school-a"}});
+  NativeFileService files(*backend_, gateway_.get(), {"u-1", {"school-a"}});
   EXPECT_NO_THROW(files.checkUploadPolicy());
   ASSERT_EQ(asked.size(), 1u);
   EXPECT_EQ(asked[0], JSONValue::object({{"locale", "school-a"}}));
@@ -153,7 +153,7 @@ TEST_F(NativeFileServiceTest, ThePolicyIsAskedWithTheTenantAndOnlyForTheSignedIn
 
   // Another user's service, or one without a user, asks nothing.
   for (const char* uid : {"u-2", ""}) {
-    NativeFileService other(*backend_, *gateway_, {uid, {"school-a"}});
+    NativeFileService other(*backend_, gateway_.get(), {uid, {"school-a"}});
     EXPECT_EQ(fileFailureOf([&] { other.checkUploadPolicy(); }), FileFailureCode::unavailable) << uid;
   }
   EXPECT_EQ(asked.size(), 2u);
@@ -172,7 +172,7 @@ TEST_F(NativeFileServiceTest, AStoredFileOpensFromItsRecordIntoAPreviewCopyThatG
   backend_->storage().putFile(folder + "f-1.txt", source);
   backend_->database().commit(backend::WriteBatch().set(backend::DocumentPath::fromSegments({"bestanden", "f-1"}),
                                                         fileRecord("u-1", "school-a", "f-1.txt", folder)));
-  NativeFileService files(*backend_, *gateway_, {"u-1", {"school-a"}});
+  NativeFileService files(*backend_, gateway_.get(), {"u-1", {"school-a"}});
   const NativeAttachment attachment = files.attachment("f-1");
   EXPECT_EQ(attachment.storagePath, folder + "f-1.txt");
   const PreviewCopy copy = files.previewCopy(attachment, root());
@@ -185,7 +185,7 @@ TEST_F(NativeFileServiceTest, AStoredFileOpensFromItsRecordIntoAPreviewCopyThatG
   EXPECT_FALSE(fs::exists(copy.folder));
 
   // Another user's service reads nothing; an unsafe id is refused before a read.
-  NativeFileService other(*backend_, *gateway_, {"u-2", {"school-a"}});
+  NativeFileService other(*backend_, gateway_.get(), {"u-2", {"school-a"}});
   EXPECT_EQ(fileFailureOf([&] { other.attachment("f-1"); }), FileFailureCode::unavailable);
   EXPECT_EQ(fileFailureOf([&] { files.attachment("../f-1"); }), FileFailureCode::unavailable);
   EXPECT_EQ(fileFailureOf([&] { files.attachment("f-missing"); }), FileFailureCode::unavailable);
