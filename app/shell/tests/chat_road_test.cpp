@@ -3240,8 +3240,9 @@ TEST_F(ChatRoadTest, ClosedModeWithoutUploadsRefusesFilesInTheComposer) {
 // Each attachment asks the tenant's policy before it is sent: a policy that
 // changed to closed mode since the window last asked keeps the file out
 // (its chip fails with the user's line, nothing is stored); once uploads
-// are allowed again, the chip's retry sends it.
-TEST_F(ChatRoadTest, AnAttachmentAsksTheUploadPolicyBeforeItIsSent) {
+// are allowed again, the chip's retry sends it. A retry of a file that was
+// let in goes on where it stopped.
+TEST_F(ChatRoadTest, AnAttachmentAsksTheUploadPolicyBeforeItIsSentAndARetryResumes) {
   testing::WarningCollector warnings;
   auto* local = dynamic_cast<backend::LocalBackend*>(&app->backend()->backend());
   ASSERT_NE(local, nullptr);
@@ -3290,6 +3291,41 @@ TEST_F(ChatRoadTest, AnAttachmentAsksTheUploadPolicyBeforeItIsSent) {
   }, 10000)) << attachment->error().toStdString();
   EXPECT_TRUE(attachment->uploaded().has_value());
   EXPECT_EQ(storedFiles(), before + 1);
+
+  // A file whose processing fails: the retry goes on with the stored file
+  // (same id, one record) and asks the policy no more.
+  std::mutex processedMutex;
+  std::vector<std::string> processed;
+  std::atomic<bool> processes = false;
+  local->localFunctions().registerHandler("verwerkBestand", [&](const JSONValue& data, const backend::CallContext&) {
+    std::lock_guard lock(processedMutex);
+    processed.push_back(data.string("fileId").value_or(""));
+    return JSONValue::object({{"success", processes.load()}});
+  });
+  const auto second = temp.path() / "verslag.txt";
+  {
+    std::ofstream out(second);
+    out << "Verslag\n";
+  }
+  ASSERT_TRUE(composer.attachFiles({QString::fromStdString(second.string())}));
+  ASSERT_EQ(composer.attachments().size(), 2u);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return composer.attachments().back()->failed(); }, 10000));
+  EXPECT_EQ(storedFiles(), before + 2);
+  const int askedForSecond = asked.load();
+  processes = true;
+  ASSERT_TRUE(QMetaObject::invokeMethod(&composer, "retry", Q_ARG(QString, composer.attachments().back()->attachmentId())));
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    auto* last = composer.attachments().back();
+    return !last->pending() && !last->failed();
+  }, 10000)) << composer.attachments().back()->error().toStdString();
+  EXPECT_EQ(storedFiles(), before + 2);
+  EXPECT_EQ(asked.load(), askedForSecond);
+  {
+    std::lock_guard lock(processedMutex);
+    ASSERT_EQ(processed.size(), 2u);
+    EXPECT_EQ(processed[0], processed[1]);
+    EXPECT_EQ(composer.attachments().back()->uploaded()->id, processed[0]);
+  }
   expectNoViewWarnings(warnings);
 }
 
