@@ -1,25 +1,13 @@
 #include "files/files_model.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
-#include <fstream>
 #include <functional>
-#include <sstream>
-#include <condition_variable>
-#include <mutex>
 #include <system_error>
-
-#include <QDateTime>
-#include <QDir>
-#include <QStandardPaths>
-#include <QLocale>
 
 #include "corvane/backend/backend.h"
 #include "corvane/backend/document_database.h"
 #include "corvane/backend/functions.h"
 #include "corvane/backend/object_storage.h"
-#include "corvane/backend/query.h"
 #include "corvane/backend/write_batch.h"
 #include "corvane/core/cancellation.h"
 #include "corvane/foundation/backend_callable.h"
@@ -27,11 +15,7 @@
 #include "corvane/foundation/file_failure.h"
 #include "corvane/foundation/file_names.h"
 #include "corvane/foundation/flamelink_store.h"
-#include "corvane/office/package/zip_package.h"
-#include "inspector/file_tree.h"
-#include "rendering/url_opener.h"
 #include "ui/gui_tasks.h"
-#include "ui/interface_locale.h"
 #include "files/files_model_support.h"
 
 namespace corvane::files {
@@ -90,7 +74,6 @@ void UploadListModel::setRows(std::vector<QVariantMap> rows) {
   endResetModel();
   if (before != count()) Q_EMIT countChanged();
 }
-
 
 // --------------------------------------------------------------- uploads
 
