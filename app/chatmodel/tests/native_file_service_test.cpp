@@ -42,7 +42,7 @@ DocumentData fileRecord(const std::string& owner, const std::string& tenant, con
   return record;
 }
 
-JSONValue policy(bool closed, bool uploads) {
+JSONValue policyAnswer(bool closed, bool uploads) {
   return JSONValue::object({{"geslotenModus", closed},
                             {"transcriptionAllowed", true},
                             {"fileUploadAllowed", uploads},
@@ -51,22 +51,22 @@ JSONValue policy(bool closed, bool uploads) {
 }
 
 TEST(UploadPolicy, FilesComeInOnlyOutOfClosedModeWithUploadsAllowedAndAFullAnswer) {
-  JSONValue withoutSupport = policy(false, true);
+  JSONValue withoutSupport = policyAnswer(false, true);
   withoutSupport.mutableObject()->erase("supportAllowed");
-  JSONValue textFlag = policy(false, true);
+  JSONValue textFlag = policyAnswer(false, true);
   textFlag["fileUploadAllowed"] = "true";
   const struct {
     const char* what;
     JSONValue answer;
     bool allows;
   } cases[] = {
-      {"open, uploads allowed", policy(false, true), true},
-      {"closed, uploads allowed", policy(true, true), false},
-      {"closed, no uploads", policy(true, false), false},
-      {"open, no uploads", policy(false, false), false},
+      {"open, uploads allowed", policyAnswer(false, true), true},
+      {"closed, uploads allowed", policyAnswer(true, true), false},
+      {"closed, no uploads", policyAnswer(true, false), false},
+      {"open, no uploads", policyAnswer(false, false), false},
       {"a key missing", withoutSupport, false},
       {"a flag as text", textFlag, false},
-      {"wrapped in data", JSONValue::object({{"data", policy(false, true)}}), false},
+      {"wrapped in data", JSONValue::object({{"data", policyAnswer(false, true)}}), false},
       {"not an object", JSONValue::array({}), false},
   };
   for (const auto& c : cases) EXPECT_EQ(uploadPolicyAllows(c.answer), c.allows) << c.what;
@@ -138,7 +138,7 @@ class NativeFileServiceTest : public ::testing::Test {
 
 TEST_F(NativeFileServiceTest, ThePolicyIsAskedWithTheTenantAndOnlyForTheSignedInUser) {
   std::vector<JSONValue> asked;
-  JSONValue answer = policy(false, true);
+  JSONValue answer = policyAnswer(false, true);
   backend_->localFunctions().registerHandler(std::string(kUploadPolicyCallable),
                                              [&](const JSONValue& data, const backend::CallContext&) {
                                                asked.push_back(data);
@@ -148,7 +148,7 @@ TEST_F(NativeFileServiceTest, ThePolicyIsAskedWithTheTenantAndOnlyForTheSignedIn
   EXPECT_NO_THROW(files.checkUploadPolicy());
   ASSERT_EQ(asked.size(), 1u);
   EXPECT_EQ(asked[0], JSONValue::object({{"locale", "school-a"}}));
-  answer = policy(true, true);
+  answer = policyAnswer(true, true);
   EXPECT_EQ(fileFailureOf([&] { files.checkUploadPolicy(); }), FileFailureCode::unavailable);
 
   // Another user's service, or one without a user, asks nothing.
