@@ -5,6 +5,7 @@
 #include <QList>
 #include <QPointer>
 
+#include "corvane/foundation/cloud_file_store.h"
 #include "corvane/foundation/signed_in_context.h"
 #include "forms/form_file_service.h"
 #include "workspace/background_work.h"
@@ -21,9 +22,12 @@ namespace corvane::assistants {
 // The files of an intake's file fields: each file the user picks is put
 // into the user's cloud files (record and processing included) on the
 // service's worker and then joins the selection under its stored id, while
-// the service's user is the one signed in. A failed upload leaves the
-// selection as it was and says why in `error` and in its row of `uploads`,
-// where it can be sent again or dropped.
+// the service's user is the one signed in. The tenant's policy is asked
+// first: a refusal says why in `error` and leaves no upload. Each row of
+// `uploads` names its step ("phase": preparing, uploading, processing,
+// failed). A failed upload leaves the selection as it was and says why in
+// `error` and in its row, where it can be sent again (going on after the
+// last step that was done: a stored file is not sent twice) or dropped.
 class IntakeFileService final : public forms::FormFileService {
   Q_OBJECT
 
@@ -47,12 +51,18 @@ class IntakeFileService final : public forms::FormFileService {
     QString id;
     std::string path;
     QString name;
+    std::string phase;  // the key of its step's text
     double progress = 0;
     QString error;
+    bool admitted = false;  // the policy let it in
+    foundation::CloudFileStore::UploadSteps steps;
   };
   void send(const QString& id);
   void progressed(const QString& id, double progress);
-  void uploaded(const QString& id, const Attachment& attachment, const QString& error);
+  void entered(const QString& id, const char* phase);
+  void refused(const QString& id, const QString& error);
+  void uploaded(const QString& id, const Attachment& attachment, const QString& error,
+                const foundation::CloudFileStore::UploadSteps& steps);
   Upload* findUpload(const QString& id);
 
   backend::Backend& backend_;

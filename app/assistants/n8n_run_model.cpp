@@ -4,6 +4,7 @@
 #include "assistants/localized_texts.h"
 #include "assistants/n8n_intake.h"
 #include "chatmodel/chat_messages_store.h"
+#include "chatmodel/native_file_service.h"
 #include <filesystem>
 #include <random>
 
@@ -293,11 +294,12 @@ void N8nRunModel::openOutput(int index) {
   Q_EMIT busyChanged();
   setError({});
   QPointer<N8nRunModel> self(this);
-  worker_->post([this, self, output, backend = outputs_.backend, uid = outputs_.uid](std::stop_token stop) {
+  worker_->post([this, self, output, backend = outputs_.backend,
+                 user = foundation::SignedInContext{outputs_.uid, {tenant_}}](std::stop_token stop) {
     std::shared_ptr<foundation::TemporaryDownload> copy;
     QString error;
     try {
-      copy = std::make_shared<foundation::TemporaryDownload>(outputCopy(*backend, uid, output, stop));
+      copy = std::make_shared<foundation::TemporaryDownload>(outputCopy(*backend, user, output, stop));
     } catch (...) {
       error = QString::fromStdString(foundation::nativeErrorMessage(std::current_exception()));
     }
@@ -314,38 +316,13 @@ void N8nRunModel::openOutput(int index) {
   });
 }
 
-foundation::TemporaryDownload N8nRunModel::outputCopy(backend::Backend& backend, const std::string& uid,
+foundation::TemporaryDownload N8nRunModel::outputCopy(backend::Backend& backend, const foundation::SignedInContext& user,
                                                       const chatmodel::NativeN8nRun::Output& output,
                                                       std::stop_token stop) {
-  namespace fs = std::filesystem;
-  using foundation::FileFailure;
-  using foundation::FileFailureCode;
-  if (!intake::isSafeId(QString::fromStdString(output.id))) throw FileFailure(FileFailureCode::unavailable, "not a stored file id");
-  const auto snapshot = backend.database().get(backend::DocumentPath::fromSegments({"bestanden", output.id}), backend::Source::defaultSource, stop);
-  if (!snapshot.exists()) throw FileFailure(FileFailureCode::unavailable, "the output's record is gone");
-  const backend::DocumentData& data = *snapshot.data;
-  const auto text = [&](const char* key) -> std::string {
-    const auto found = data.find(key);
-    return found != data.end() && found->second.stringValue() != nullptr ? *found->second.stringValue() : "";
-  };
-  // Only the user's own file: the record names its maker.
-  std::string owner;
-  if (const auto meta = data.find("_fl_meta_"); meta != data.end())
-    if (const auto* by = meta->second.member("createdBy"); by != nullptr && by->stringValue() != nullptr) owner = *by->stringValue();
-  const std::string file = text("file");
-  if (owner != uid || file.empty() || file.find('/') != std::string::npos || file == "..")
-    throw FileFailure(FileFailureCode::unavailable, "the output is not the user's stored file");
-  std::string folder = text("storagePath");
-  if (folder.empty()) folder = "flamelink/media/";
-  if (folder.back() != '/') folder += '/';
-
-  std::random_device random;
-  const fs::path base = fs::temp_directory_path() / ("corvane-output-" + std::to_string(random()) + std::to_string(random()));
-  fs::create_directories(base);
-  fs::permissions(base, fs::perms::owner_all, fs::perm_options::replace);
-  foundation::TemporaryDownload copy(base, base / file);
-  backend.storage().downloadToFile(folder + file, copy.path(), {}, stop);
-  return copy;
+  // The record says whose file it is and where it lies; nothing else opens.
+  const chatmodel::NativeFileService files(backend, nullptr, user);
+  const chatmodel::PreviewCopy copy = files.previewCopy(files.attachment(output.id, stop), {}, stop);
+  return foundation::TemporaryDownload(copy.folder, copy.file);
 }
 
 }  // namespace corvane::assistants

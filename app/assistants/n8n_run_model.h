@@ -12,6 +12,7 @@
 #include <QVariantList>
 
 #include "chatmodel/n8n_run.h"
+#include "corvane/foundation/signed_in_context.h"
 #include "corvane/foundation/temporary_download.h"
 #include "workspace/background_work.h"
 
@@ -108,9 +109,11 @@ class N8nRunModel final : public QObject {
   // opens says the download failed.
   Q_INVOKABLE void openOutput(int index);
 
-  // A private copy of the user's stored file of the output (FileFailure
-  // when it is not theirs or not there); public for its test.
-  static foundation::TemporaryDownload outputCopy(backend::Backend& backend, const std::string& uid,
+  // A private preview copy of the user's stored file of the output, read
+  // through its record (FileFailure when the user is not the one signed
+  // in, or the file is not theirs in this tenant, or not there); public for
+  // its test.
+  static foundation::TemporaryDownload outputCopy(backend::Backend& backend, const foundation::SignedInContext& user,
                                                   const chatmodel::NativeN8nRun::Output& output,
                                                   std::stop_token stop = {});
 

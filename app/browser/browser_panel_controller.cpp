@@ -39,10 +39,17 @@ QString webChannelLibrary() {
 
 const char* const BrowserPanelController::kStorageName = "corvane-browser";
 const char* const BrowserPanelController::kCrashNote = "the web content process ended";
+const char* const BrowserPanelController::kTimedOutText = "The request timed out.";
+const char* const BrowserPanelController::kRequestTimerName = "pageRequestTimeout";
 
 BrowserPanelController::BrowserPanelController(QQmlEngine* engine, QObject* parent)
     : QObject(parent), engine_(engine), relay_(new BrowserCaptureRelay(this)), port_(std::make_shared<BrowserAgentPort>(this)) {
   relay_->receive = [this](const QVariant& body) { receivePageMessage(body); };
+  requestTimer_.setObjectName(QString::fromLatin1(kRequestTimerName));
+  requestTimer_.setParent(this);
+  requestTimer_.setSingleShot(true);
+  requestTimer_.setInterval(kPageRequestTimeoutMs);
+  connect(&requestTimer_, &QTimer::timeout, this, &BrowserPanelController::requestTimedOut);
 }
 
 BrowserPanelController::~BrowserPanelController() {
@@ -145,7 +152,7 @@ QString BrowserPanelController::normalizedUrl(const QString& text) const {
 bool BrowserPanelController::openAddress(const QString& text) {
   const auto url = BrowserAddresses::normalized(text);
   if (!url || !ensureView()) return false;
-  web_->load(*url);
+  request(*url);
   return true;
 }
 
@@ -153,7 +160,7 @@ bool BrowserPanelController::openForChat(const QUrl& url, const std::string& cha
   const QString scheme = url.scheme();
   if (!url.isValid() || url.host().isEmpty() || (scheme != u"http" && scheme != u"https")) return false;
   if (!ensureView()) return false;
-  web_->load(url);
+  request(url);
   if (showForChat) showForChat(chatId);
   return true;
 }
@@ -174,7 +181,7 @@ void BrowserPanelController::goForward() {
 }
 void BrowserPanelController::reload() {
   if (!hasView()) return;
-  web_->call("reload");
+  reloadRequested();
 }
 void BrowserPanelController::stop() {
   if (hasView()) web_->call("stop");
@@ -187,15 +194,47 @@ bool BrowserPanelController::allowsNavigation(const QUrl& url, bool mainFrame) {
 void BrowserPanelController::newWindowRequested(const QUrl& url) {
   // Never a second window: a web address loads in the panel itself.
   const QString scheme = url.scheme();
-  if (hasView() && (scheme == u"http" || scheme == u"https")) web_->load(url);
+  if (hasView() && (scheme == u"http" || scheme == u"https")) request(url);
+}
+
+void BrowserPanelController::request(const QUrl& url) {
+  requested_ = url;
+  timedOut_ = false;
+  web_->load(url);
+  requestTimer_.start();
+}
+
+void BrowserPanelController::reloadRequested() {
+  requested_ = web_->url();
+  timedOut_ = false;
+  web_->call("reload");
+  requestTimer_.start();
+}
+
+void BrowserPanelController::requestTimedOut() {
+  if (!hasView() || !web_->loading()) return;
+  timedOut_ = true;
+  web_->call("stop");
+  loadError_ = {{QStringLiteral("code"), kTimedOutCode},
+                {QStringLiteral("description"), QString::fromLatin1(kTimedOutText)},
+                {QStringLiteral("url"), requested_.isEmpty() ? web_->url().toString() : requested_.toString()}};
+  emit problemChanged();
+  syncFromView();
 }
 
 void BrowserPanelController::pageLoadChanged(int status, int errorDomain, int errorCode, const QString& errorString,
                                              const QUrl& url) {
   lastActivity_ = QDateTime::currentDateTimeUtc();
   ++navigationCount_;
+  if (status != kLoadStarted) requestTimer_.stop();
   if (status == kLoadStarted) {
+    // A navigation of the page's own (a link) runs without the request's
+    // time-out; one the panel asked for keeps it.
+    timedOut_ = false;
     resetCapture();
+  } else if (timedOut_) {
+    // The stopped load's own end: the time-out stays what the page says.
+    timedOut_ = false;
   } else if (errorDomain == kHttpStatusDomain && errorCode >= 400) {
     receivePageMessage(QVariantMap{{QStringLiteral("kind"), QStringLiteral("resource")},
                                    {QStringLiteral("type"), QStringLiteral("mainFrame")},
@@ -272,9 +311,9 @@ void BrowserPanelController::loadForAgent(const QUrl& url) {
   lastActivity_ = QDateTime::currentDateTimeUtc();
   // The same address again (also after its page's process ended) reloads.
   if (web_->url() == url) {
-    web_->call("reload");
+    reloadRequested();
   } else {
-    web_->load(url);
+    request(url);
   }
 }
 

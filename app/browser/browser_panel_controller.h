@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QQuickItem>
 #include <QString>
+#include <QTimer>
 #include <QUrl>
 #include <QVariantList>
 #include <QVariantMap>
@@ -65,6 +66,14 @@ class BrowserPanelController : public QObject {
   // The persistent profile: cookies and site storage survive restarts.
   static const char* const kStorageName;
   static const char* const kCrashNote;
+  // How long a page the panel asks for may take to load: once it is up,
+  // the load stops and the page state says the request timed out (the
+  // error code of a timed-out URL request, -1001). The timer carries the
+  // name kRequestTimerName.
+  static constexpr int kPageRequestTimeoutMs = 60'000;
+  static constexpr int kTimedOutCode = -1001;
+  static const char* const kTimedOutText;
+  static const char* const kRequestTimerName;
 
   // `engine` makes the web view when the agent needs one before the panel
   // was ever shown; without it only the panel view makes it.
@@ -148,6 +157,11 @@ class BrowserPanelController : public QObject {
 
  private:
   void attach(QQuickItem* view);
+  // Loads a page the panel asks for (or reloads it) under the request's
+  // time-out.
+  void request(const QUrl& url);
+  void reloadRequested();
+  void requestTimedOut();
 
   QPointer<QQmlEngine> engine_;
   BrowserCaptureRelay* relay_;
@@ -160,6 +174,9 @@ class BrowserPanelController : public QObject {
   bool canGoForward_ = false;
   bool visible_ = false;
   QVariantMap loadError_;
+  QTimer requestTimer_;
+  QUrl requested_;
+  bool timedOut_ = false;  // the failure of the stopped load is not recorded over it
   std::optional<QString> crashed_;
   CaptureLog console_{QStringLiteral("message")};
   CaptureLog resources_{QStringLiteral("url")};

@@ -1,4 +1,6 @@
 #include "chatscreen/chat_screen_host.h"
+
+#include "chatmodel/native_file_service.h"
 #include "chatscreen/chat_screen_views.h"
 #include "chatrun/system_prompts.h"
 #include "corvane/agent/runner/goals.h"
@@ -722,7 +724,11 @@ ChatScreenHost::ChatScreenHost(Services services, QObject* parent)
   const auto& context = services_.run.context;
   if (services_.run.backend != nullptr && services_.run.functions != nullptr) {
     files_ = std::make_unique<foundation::CloudFileStore>(*services_.run.backend, *services_.run.functions, context);
-    attachments_ = std::make_unique<composer::CloudAttachmentStore>(*files_, *services_.run.backend);
+    // Each attachment asks the tenant's policy before it is sent.
+    attachments_ = std::make_unique<composer::CloudAttachmentStore>(
+        *files_, *services_.run.backend,
+        [policy = chatmodel::NativeFileService(*services_.run.backend, services_.run.functions, context)](
+            std::stop_token stop) { policy.checkUploadPolicy(stop); });
     // Downloads are kept per account: a file one user could read is never
     // served from the cache to another user of this computer.
     fileCache_ = std::make_unique<rendering::StorageFileCache>(

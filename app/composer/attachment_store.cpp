@@ -18,7 +18,15 @@ void CloudAttachmentStore::download(const UploadRecord& record, const std::files
 
 UploadRecord CloudAttachmentStore::upload(const std::filesystem::path& file,
                                           const foundation::CloudFileStore::Progress& progress, std::stop_token stop) {
-  return files_.upload(file, false, progress, stop);
+  foundation::CloudFileStore::UploadSteps steps;
+  return resumeUpload(file, progress, steps, stop);
+}
+
+UploadRecord CloudAttachmentStore::resumeUpload(const std::filesystem::path& file,
+                                                const foundation::CloudFileStore::Progress& progress,
+                                                foundation::CloudFileStore::UploadSteps& steps, std::stop_token stop) {
+  if (admit_ && steps.id.empty()) admit_(stop);
+  return files_.upload(file, false, steps, progress, {}, stop);
 }
 
 void CloudAttachmentStore::discard(const UploadRecord& record) {

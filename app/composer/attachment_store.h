@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <stop_token>
 
@@ -21,6 +22,15 @@ class AttachmentStore {
   // Throws on failure (corvane::Error); std::stop_token ends it early.
   virtual UploadRecord upload(const std::filesystem::path& file, const foundation::CloudFileStore::Progress& progress,
                               std::stop_token stop) = 0;
+  // The same, going on after the steps an earlier try of this file did
+  // (`steps` is updated as each step ends, also when a later one fails). A
+  // store that keeps no steps uploads afresh.
+  virtual UploadRecord resumeUpload(const std::filesystem::path& file,
+                                    const foundation::CloudFileStore::Progress& progress,
+                                    foundation::CloudFileStore::UploadSteps& steps, std::stop_token stop) {
+    (void)steps;
+    return upload(file, progress, stop);
+  }
   // Deletes a stored file and its record: an attachment removed before it
   // was sent leaves nothing behind.
   virtual void discard(const UploadRecord& record) = 0;
@@ -32,16 +42,25 @@ class AttachmentStore {
 // The cloud file store of the signed-in user.
 class CloudAttachmentStore : public AttachmentStore {
  public:
+  // Asked before each upload (the tenant's upload policy); throws to keep
+  // the file out before anything is sent.
+  using Admission = std::function<void(std::stop_token)>;
   // Both must outlive this object.
-  CloudAttachmentStore(foundation::CloudFileStore& files, backend::Backend& backend) : files_(files), backend_(backend) {}
+  CloudAttachmentStore(foundation::CloudFileStore& files, backend::Backend& backend, Admission admit = {})
+      : files_(files), backend_(backend), admit_(std::move(admit)) {}
   UploadRecord upload(const std::filesystem::path& file, const foundation::CloudFileStore::Progress& progress,
                       std::stop_token stop) override;
+  // The tenant's policy is asked only before the file's first step: a
+  // retry of a file it let in goes on where it stopped.
+  UploadRecord resumeUpload(const std::filesystem::path& file, const foundation::CloudFileStore::Progress& progress,
+                            foundation::CloudFileStore::UploadSteps& steps, std::stop_token stop) override;
   void discard(const UploadRecord& record) override;
   void download(const UploadRecord& record, const std::filesystem::path& file, std::stop_token stop) override;
 
  private:
   foundation::CloudFileStore& files_;
   backend::Backend& backend_;
+  Admission admit_;
 };
 
 // The JSON forms of an attachment.

@@ -8,6 +8,7 @@
 #include "composer/composer_rules.h"
 #include "composer/image_data_uri.h"
 #include "corvane/core/error.h"
+#include "corvane/foundation/file_failure.h"
 #include "ui/gui_tasks.h"
 
 namespace corvane::composer {
@@ -61,20 +62,21 @@ void ComposerAttachment::startUpload(AttachmentStore& store) {
   const auto file = file_;
   // The destructor joins the worker, so the attachment outlives every post.
   ComposerAttachment* const context = this;
-  worker_ = std::jthread([context, self, shared, file](std::stop_token stop) {
+  worker_ = std::jthread([context, self, shared, file, steps = steps_](std::stop_token stop) mutable {
     std::optional<UploadRecord> record;
     std::optional<std::string> error;
     try {
-      record = shared->store->upload(
+      record = shared->store->resumeUpload(
           file,
           [context, self](double fraction) {
             app::postQueued(context, [self, fraction] {
               if (ComposerAttachment* me = self.data()) me->advance(fraction);
             });
           },
-          stop);
-    } catch (const std::exception& failure) {
-      error = failure.what();
+          steps, stop);
+    } catch (...) {
+      // The user's line for it, never a backend's or a developer's text.
+      error = foundation::nativeErrorMessage(std::current_exception());
     }
     {
       std::lock_guard lock(shared->mutex);
@@ -89,8 +91,8 @@ void ComposerAttachment::startUpload(AttachmentStore& store) {
         return;
       }
     }
-    app::postQueued(context, [self, record, error] {
-      if (ComposerAttachment* me = self.data()) me->finishUpload(record, error);
+    app::postQueued(context, [self, record, error, steps] {
+      if (ComposerAttachment* me = self.data()) me->finishUpload(record, error, steps);
     });
   });
 }
@@ -101,7 +103,9 @@ void ComposerAttachment::advance(double fraction) {
   emit changed();
 }
 
-void ComposerAttachment::finishUpload(std::optional<UploadRecord> record, std::optional<std::string> error) {
+void ComposerAttachment::finishUpload(std::optional<UploadRecord> record, std::optional<std::string> error,
+                                      const foundation::CloudFileStore::UploadSteps& steps) {
+  steps_ = steps;
   if (record) {
     record->label = name_;
     uploaded_ = std::move(record);

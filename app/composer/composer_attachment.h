@@ -65,6 +65,10 @@ class ComposerAttachment : public QObject {
   // Starts the upload on the attachment's own thread; images also get
   // their data URI. `store` must outlive the attachment.
   void startUpload(AttachmentStore& store);
+  // What the upload has done so far; a retry's new attachment takes them
+  // over (before its start), so it goes on where this one stopped.
+  const foundation::CloudFileStore::UploadSteps& steps() const { return steps_; }
+  void resumeFrom(const foundation::CloudFileStore::UploadSteps& steps) { steps_ = steps; }
   // A file of the library chosen as it is: pending until `loadStoredImage`
   // ends for an image, complete at once otherwise.
   static ComposerAttachment* existing(std::string id, UploadRecord record, std::string name);
@@ -89,7 +93,8 @@ class ComposerAttachment : public QObject {
  private:
   struct Shared;
   void advance(double fraction);
-  void finishUpload(std::optional<UploadRecord> record, std::optional<std::string> error);
+  void finishUpload(std::optional<UploadRecord> record, std::optional<std::string> error,
+                    const foundation::CloudFileStore::UploadSteps& steps);
   void finishImageLoad(std::optional<std::string> uri, std::optional<std::filesystem::path> copy);
 
   std::string id_;
@@ -99,6 +104,7 @@ class ComposerAttachment : public QObject {
   double progress_ = 0;
   std::optional<std::string> error_;
   std::optional<UploadRecord> uploaded_;
+  foundation::CloudFileStore::UploadSteps steps_;
   std::optional<std::string> dataURI_;
   std::optional<std::filesystem::path> localFile_;
   bool awaiting_ = false;  // the record waits for the image's fetch

@@ -204,6 +204,7 @@ void ComposerModel::retry(const QString& attachmentId) {
   const auto position = found - attachments_.begin();
   auto* old = *found;
   auto* replacement = makeAttachment(old->file());
+  replacement->resumeFrom(old->steps());
   attachments_[static_cast<std::size_t>(position)] = replacement;
   retire(old);
   replacement->startUpload(store_);

@@ -20,8 +20,9 @@ class FormFileService : public QObject {
   Q_PROPERTY(QString error READ error NOTIFY errorChanged)
   Q_PROPERTY(bool uploading READ uploading NOTIFY uploadingChanged)
   // The uploads that hold no attachment yet (still running, or failed),
-  // in the order they began, each a map with "id", "name", "progress"
-  // (0 to 1) and "error" (empty while running). A service that lists them
+  // in the order they began, each a map with "id", "name", "phase" (the
+  // text of its step), "progress" (0 to 1) and "error" (empty while
+  // running). A service that lists them
   // lets its host show them with their own retry and removal; its fields
   // then show no upload error of their own.
   Q_PROPERTY(QVariantList uploads READ uploadList NOTIFY uploadsChanged)

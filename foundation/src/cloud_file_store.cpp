@@ -106,34 +106,51 @@ CloudFileStore::CloudFileStore(backend::Backend& backend, FunctionGateway& gatew
 
 CloudFileStore::Uploaded CloudFileStore::upload(const std::filesystem::path& fileURL, bool isGenerated,
                                                 const Progress& onProgress, std::stop_token stop) {
-  const std::string id = uuids_.next();
+  UploadSteps steps;
+  return upload(fileURL, isGenerated, steps, onProgress, {}, stop);
+}
+
+CloudFileStore::Uploaded CloudFileStore::upload(const std::filesystem::path& fileURL, bool isGenerated,
+                                                UploadSteps& steps, const Progress& onProgress,
+                                                const PhaseReport& onPhase, std::stop_token stop) {
+  if (steps.id.empty()) steps.id = uuids_.next();
+  const std::string id = steps.id;
   const std::string localName = fileURL.filename().string();
   const std::string_view extension = pathExtension(localName);
   const bool isImage = isImageFileExtension(asciiLower(extension));
   const std::string objectName = storedObjectName(id, localName);
   const std::string folder = userFileStorageFolder(context_.tenant.tenant, context_.uid, id);
   const std::string contentType = mimeTypeForExtension(extension);
-  std::error_code sizeError;
-  const std::uintmax_t size = std::filesystem::file_size(fileURL, sizeError);
-  if (!sizeError && size > kMaxUploadBytes) {
-    throw FileFailure(FileFailureCode::tooLarge, "the file is larger than the upload limit");
+
+  if (!steps.uploaded) {
+    std::error_code sizeError;
+    const std::uintmax_t size = std::filesystem::file_size(fileURL, sizeError);
+    if (!sizeError && size > kMaxUploadBytes) {
+      throw FileFailure(FileFailureCode::tooLarge, "the file is larger than the upload limit");
+    }
+    if (onPhase) onPhase(UploadPhase::uploading);
+    backend::UploadOptions options;
+    options.contentType = contentType;
+    backend::TransferProgress progress;
+    if (onProgress) {
+      progress = [&onProgress](std::int64_t done, std::optional<std::int64_t> total) {
+        onProgress(total && *total > 0 ? std::min(1.0, static_cast<double>(done) / static_cast<double>(*total))
+                                       : 0.0);
+      };
+    }
+    backend_.storage().putFile(folder + objectName, fileURL, options, progress, stop);
+    steps.uploaded = true;
   }
 
-  backend::UploadOptions options;
-  options.contentType = contentType;
-  backend::TransferProgress progress;
-  if (onProgress) {
-    progress = [&onProgress](std::int64_t done, std::optional<std::int64_t> total) {
-      onProgress(total && *total > 0 ? std::min(1.0, static_cast<double>(done) / static_cast<double>(*total)) : 0.0);
-    };
+  if (!steps.metadataSaved) {
+    registerFile({id, objectName, localName, folder, contentType, isImage, isGenerated}, stop);
+    steps.metadataSaved = true;
   }
-  backend_.storage().putFile(folder + objectName, fileURL, options, progress, stop);
-
-  registerFile({id, objectName, localName, folder, contentType, isImage, isGenerated}, stop);
 
   Uploaded uploaded{id, objectName, folder, contentType, isImage, localName};
   if (isImage) return uploaded;
 
+  if (onPhase) onPhase(UploadPhase::processing);
   BackendCallable process(gateway_, std::string(kProcessFunction), kProcessTimeoutSeconds);
   const auto result =
       process.call(core::JSONValue::object({{"fileId", id}, {"locale", context_.tenant.tenant}}), stop);

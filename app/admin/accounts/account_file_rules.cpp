@@ -1,5 +1,7 @@
 #include "admin/accounts/account_file_rules.h"
 
+#include "chatmodel/native_file_service.h"
+
 #include <algorithm>
 #include <cctype>
 #include <system_error>
@@ -145,27 +147,15 @@ InspectionFileAddress inspectionFileAddress(const core::JSONValue& answer) {
 
 AccountAttachment accountAttachment(const std::string& fileId, const backend::DocumentData& record,
                                     std::string_view owner, std::string_view tenant) {
-  if (!isDocumentID(fileId)) throw unavailable("the file id is not a safe identifier");
-  const auto meta = record.find("_fl_meta_");
-  const backend::DocumentValue* createdBy = meta == record.end() ? nullptr : meta->second.member("createdBy");
-  const backend::DocumentValue* locale = meta == record.end() ? nullptr : meta->second.member("locale");
-  if (createdBy == nullptr || createdBy->stringValue() == nullptr || *createdBy->stringValue() != owner ||
-      owner.empty() || locale == nullptr || locale->stringValue() == nullptr || *locale->stringValue() != tenant)
-    throw unavailable("the file is not the administrator's own in this tenant");
-  const std::string* file = textAt(record, "file");
-  const std::string* folder = textAt(record, "storagePath");
-  if (file == nullptr || folder == nullptr || file->empty() || file->find('/') != std::string::npos)
-    throw unavailable("the file record names no stored object");
+  // The one rule of a user's stored file (owner, tenant, the tenant's
+  // folders), then the administrator's own folder on top.
+  const chatmodel::NativeAttachment stored = chatmodel::fileRecordAttachment(fileId, record, owner, tenant);
   const std::string own = "tenantDocs/" + std::string(tenant) + "/userDocs/" + std::string(owner) + "/";
-  std::string objectPath = *folder;
-  if (!objectPath.empty() && objectPath.back() != '/') objectPath += '/';
-  objectPath += *file;
-  if (!objectPath.starts_with(own) || !backend::isValidObjectPath(objectPath))
+  if (!stored.storagePath.starts_with(own))
     throw unavailable("the stored object lies outside the administrator's own folder");
   const std::string* original = textAt(record, "originalFileName");
-  const std::string* type = textAt(record, "contentType");
-  return {fileId, original != nullptr && !original->empty() ? *original : *file,
-          type != nullptr && !type->empty() ? *type : std::string("application/octet-stream"), std::move(objectPath)};
+  return {fileId, original != nullptr && !original->empty() ? *original : stored.fileName,
+          stored.mimeType.empty() ? std::string("application/octet-stream") : stored.mimeType, stored.storagePath};
 }
 
 }  // namespace corvane::app::admin

@@ -45,7 +45,7 @@ Document drawnDocument(std::filesystem::path docx) {
   try {
     document.pdf = renderPages(document.docx);
   } catch (...) {
-    removeQuietly(document.docx);
+    removeTemplatePreview(document.docx);
     throw;
   }
   return document;
@@ -60,7 +60,7 @@ TemplateEditorModel::TemplateEditorModel(Services services, std::string school, 
 }
 
 TemplateEditorModel::~TemplateEditorModel() {
-  for (const auto& file : previewFiles_) removeQuietly(file);
+  for (const auto& file : previewFiles_) removeTemplatePreview(file);
 }
 
 std::string TemplateEditorModel::t(const std::string& key) const { return services_.texts->text(key); }

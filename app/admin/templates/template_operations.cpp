@@ -12,6 +12,7 @@
 #include "corvane/backend/document_database.h"
 #include "corvane/backend/object_storage.h"
 #include "corvane/backend/write_batch.h"
+#include "chatmodel/native_file_service.h"
 #include "corvane/core/base64.h"
 #include "corvane/core/uuid.h"
 
@@ -386,10 +387,22 @@ JSONValue callTemplateFunction(NativeAdminModel& model, std::string_view name, c
 std::filesystem::path writeTemplateSample(const JSONValue* sampleBase64) {
   if (sampleBase64 == nullptr || !sampleBase64->isString() || sampleBase64->stringValue()->size() > kMaxSampleCharacters)
     throw unavailable("no sample document");
-  const auto bytes = core::base64Decode(*sampleBase64->stringValue());
-  if (!bytes || bytes->empty() || static_cast<std::int64_t>(bytes->size()) > kMaxTemplateFileBytes)
+  const chatmodel::PreviewCopy copy = chatmodel::base64PreviewCopy(*sampleBase64->stringValue(), "sample.docx", {});
+  std::error_code unreadable;
+  const auto size = std::filesystem::file_size(copy.file, unreadable);
+  if (unreadable || size == 0 || size > static_cast<std::uintmax_t>(kMaxTemplateFileBytes)) {
+    chatmodel::removePreviewCopy(copy.file, {});
     throw unavailable("the sample document is unusable");
-  return writePrivateTempFile("template-", "docx", core::ByteView(*bytes));
+  }
+  return copy.file;
+}
+
+void removeTemplatePreview(const std::filesystem::path& file) noexcept {
+  if (chatmodel::isPreviewCopy(file, {})) {
+    chatmodel::removePreviewCopy(file, {});
+  } else {
+    removeQuietly(file);
+  }
 }
 
 }  // namespace corvane::app::admin

@@ -91,7 +91,14 @@ core::JSONValue callTemplateFunction(NativeAdminModel& model, std::string_view n
                                      core::JSONValue payload, std::stop_token stop = {});
 
 // A sample document the AI answered ("sampleBase64") in a new private
-// temporary file "template-<UUID>.docx".
+// preview copy "sample.docx" (a folder of its own in the system's
+// temporary "native-preview" folder, removed with removeTemplatePreview).
+// FileFailure(unavailable) when it is missing, not text, longer than a
+// template's sample may be (refused before decoding), not strict Base64,
+// empty or larger than kMaxTemplateFileBytes; the preview's own caps
+// (chatmodel::base64PreviewCopy) hold too.
 std::filesystem::path writeTemplateSample(const core::JSONValue* sampleBase64);
+// Deletes a file the editor showed; a preview copy goes with its folder.
+void removeTemplatePreview(const std::filesystem::path& file) noexcept;
 
 }  // namespace corvane::app::admin

@@ -129,11 +129,21 @@ Rectangle {
                         ColumnLayout {
                             Layout.fillWidth: true
                             spacing: 3
-                            Label {
+                            RowLayout {
                                 Layout.fillWidth: true
-                                text: uploadRow.modelData.name
-                                color: Theme.text
-                                elide: Text.ElideMiddle
+                                spacing: 8
+                                Label {
+                                    Layout.fillWidth: true
+                                    text: uploadRow.modelData.name
+                                    color: Theme.text
+                                    elide: Text.ElideMiddle
+                                }
+                                Label {
+                                    objectName: "n8nIntakeUploadPhase-" + uploadRow.modelData.id
+                                    text: uploadRow.modelData.phase
+                                    color: uploadRow.modelData.error.length > 0 ? Theme.danger : Theme.secondaryText
+                                    font.pixelSize: Theme.bodySize - 2
+                                }
                             }
                             ProgressBar {
                                 objectName: "n8nIntakeUploadProgress-" + uploadRow.modelData.id

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <fstream>
 #include <mutex>
+#include <thread>
 
 #include <QQuickItem>
 #include <QTest>
@@ -17,7 +18,9 @@
 #include "corvane/backend/functions.h"
 #include "corvane/backend/local_backend.h"
 #include "corvane/backend/write_batch.h"
+#include "corvane/foundation/cloud_file_store.h"
 #include "corvane/foundation/cloud_only_callables.h"
+#include "corvane/foundation/file_failure.h"
 #include "corvane/foundation/app_backend.h"
 #include "corvane/foundation/flamelink_store.h"
 #include "corvane/foundation/l10n.h"
@@ -100,12 +103,23 @@ class AssistantsRoadTest : public ::testing::Test {
   }
 
   void signIn() {
-    // The tenant lets its users reach the assistants.
-    local().localFunctions().registerHandler("checkClosedModeRestrictions", [](const JSONValue&, const backend::CallContext&) {
-      return JSONValue::object({{"assistantsAllowed", true}});
+    // The tenant lets its users reach the assistants; files only when the
+    // test says so (a full policy answer then, read at every call).
+    local().localFunctions().registerHandler("checkClosedModeRestrictions", [this](const JSONValue&, const backend::CallContext&) {
+      const int uploads = uploadsAllowed.load();
+      if (uploads < 0) return JSONValue::object({{"assistantsAllowed", true}});
+      return JSONValue::object({{"geslotenModus", false},
+                                {"transcriptionAllowed", false},
+                                {"fileUploadAllowed", uploads == 1},
+                                {"assistantsAllowed", true},
+                                {"supportAllowed", false}});
     });
     ASSERT_NO_FATAL_FAILURE((void)app.signIn({}, {1280, 860}));
   }
+
+  // What the tenant's policy answers about files: -1 nothing (the answer
+  // names the assistants only, which lets no files in), 0 refused, 1 allowed.
+  std::atomic<int> uploadsAllowed = -1;
 
   // The item of that name on the window, once it is shown.
   QQuickItem* shown(const QString& name, int timeout = 10000) {
@@ -557,7 +571,15 @@ TEST_F(AssistantsRoadTest, AnAutomationFillsItsIntakeStartsAndItsPageFollowsTheR
         backend::DocumentPath::fromSegments({"bestanden", "file_9"}),
         {{"file", DocumentValue(std::string("verslag.docx"))},
          {"storagePath", DocumentValue(std::string("flamelink/media/"))},
-         {"_fl_meta_", DocumentValue(backend::DocumentData{{"createdBy", DocumentValue(uid)}})}}));
+         {"_fl_meta_", DocumentValue(backend::DocumentData{{"createdBy", DocumentValue(uid)},
+                                                           {"locale", DocumentValue(tenant)}})}}));
+    // A record pointing into another tenant's folders opens nothing here.
+    local().database().commit(backend::WriteBatch().set(
+        backend::DocumentPath::fromSegments({"bestanden", "file_8"}),
+        {{"file", DocumentValue(std::string("verslag.docx"))},
+         {"storagePath", DocumentValue("tenantDocs/elders/userDocs/" + uid + "/")},
+         {"_fl_meta_", DocumentValue(backend::DocumentData{{"createdBy", DocumentValue(uid)},
+                                                           {"locale", DocumentValue(tenant)}})}}));
   }
   const auto outputFile = [](const char* id, const char* name) {
     return DocumentValue(backend::DocumentData{{"id", DocumentValue(std::string(id))}, {"name", DocumentValue(std::string(name))}});
@@ -565,7 +587,8 @@ TEST_F(AssistantsRoadTest, AnAutomationFillsItsIntakeStartsAndItsPageFollowsTheR
   runState({{"status", DocumentValue(std::string("completed"))}, {"workflowId", DocumentValue(std::string("verslag-1"))},
             {"output", DocumentValue(backend::DocumentData{
                            {"files", DocumentValue(DocumentValue::Array{outputFile("file_9", "Lesverslag.docx"),
-                                                                        outputFile("file_gone", "Oud verslag")})},
+                                                                        outputFile("file_gone", "Oud verslag"),
+                                                                        outputFile("file_8", "Ander verslag")})},
                            {"score", DocumentValue(std::int64_t{8})}})}});
   EXPECT_TRUE(QTest::qWaitFor([&] { return textOf("n8nRunHeading").toStdString() == foundation::L10n::localized("ADMIN.SCHOOL_DOCUMENT.COMPLETED"); }, 10000));
   EXPECT_TRUE(QTest::qWaitFor([&] { return harness->find("n8nApprovalBox") == nullptr || !shown("n8nApprovalBox", 100); }, 5000));
@@ -596,6 +619,11 @@ TEST_F(AssistantsRoadTest, AnAutomationFillsItsIntakeStartsAndItsPageFollowsTheR
     ASSERT_NO_FATAL_FAILURE(click(shown("n8nOutput-file_gone")));
     ASSERT_NE(shown("n8nRunPageError"), nullptr);
     EXPECT_EQ(desktop.opened.size(), 1u);
+    // Nor one in another tenant's folders.
+    ASSERT_NO_FATAL_FAILURE(click(shown("n8nOutput-file_8")));
+    ASSERT_NE(shown("n8nRunPageError"), nullptr);
+    EXPECT_EQ(textOf("n8nRunPageError").toStdString(), foundation::L10n::localized("FILE.UNAVAILABLE"));
+    EXPECT_EQ(desktop.opened.size(), 1u);
     rendering::UrlOpener::install(nullptr);
   }
   for (const QString& warning : warnings.warnings()) EXPECT_FALSE(warning.contains("qrc:/")) << warning.toStdString();
@@ -622,6 +650,7 @@ TEST_F(AssistantsRoadTest, AnIntakeUploadThatFailsCanBeRetriedOrDeleted) {
   local().localFunctions().registerHandler("verwerkBestand", [](const JSONValue&, const backend::CallContext&) {
     return JSONValue::object({{"success", true}});
   });
+  uploadsAllowed = 1;
   ASSERT_NO_FATAL_FAILURE(signIn());
   ASSERT_NO_FATAL_FAILURE(click(shown("nav-assistants")));
   ASSERT_NO_FATAL_FAILURE(click(shown("libraryTab-workflows")));
@@ -687,6 +716,91 @@ TEST_F(AssistantsRoadTest, AnIntakeUploadThatFailsCanBeRetriedOrDeleted) {
   EXPECT_TRUE(QTest::qWaitFor([&] { return shown("n8nIntakeStart")->isEnabled(); }, 5000));
   harness->settle(200);
   harness->screenshot("automation-intake-files-added");
+  for (const QString& warning : warnings.warnings()) EXPECT_FALSE(warning.contains("qrc:/")) << warning.toStdString();
+}
+
+// The tenant's policy is asked before an intake's file goes anywhere: kept
+// out, the sheet says why and lists no upload. Let in, a file whose
+// processing failed is retried from its stored copy (the local one is gone
+// by then): the row names each step, and the same file is processed again.
+TEST_F(AssistantsRoadTest, AnIntakeFileThePolicyKeepsOutOrWhoseProcessingFailedIsRetriedFromItsStoredCopy) {
+  testing::WarningCollector warnings;
+  local().localFunctions().registerHandler("manageAssistant", [](const JSONValue& data, const backend::CallContext&) {
+    if (data.string("action") == "read-list") {
+      return JSONValue::object({{"records", JSONValue::array({JSONValue::object(
+                                                {{"id", "verslag-1"}, {"naam", "Lesverslag"}, {"workflowKind", "n8n"}})})}});
+    }
+    return JSONValue::object({{"error", "ASSISTANTS.OWNERSHIP.ERROR"}});
+  });
+  local().localFunctions().registerHandler("triggerCustomN8nWorkflow", [](const JSONValue&, const backend::CallContext&) {
+    return JSONValue::object(
+        {{"revision", "rev-1"},
+         {"surveyJson", JSONValue::parse(R"({"title": "Lesverslag maken",
+            "pages": [{"elements": [{"type": "file", "name": "notities", "title": "Notities"}]}]})")}});
+  });
+  std::mutex processedMutex;
+  std::vector<std::string> processed;
+  std::atomic<bool> succeed = false;
+  std::atomic<bool> hold = false;
+  local().localFunctions().registerHandler("verwerkBestand", [&](const JSONValue& data, const backend::CallContext&) {
+    {
+      std::lock_guard lock(processedMutex);
+      processed.push_back(data.string("fileId").value_or(""));
+    }
+    while (hold) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return JSONValue::object({{"success", succeed.load()}});
+  });
+  const auto processedCount = [&] {
+    std::lock_guard lock(processedMutex);
+    return processed.size();
+  };
+  uploadsAllowed = 0;
+  ASSERT_NO_FATAL_FAILURE(signIn());
+  ASSERT_NO_FATAL_FAILURE(click(shown("nav-assistants")));
+  ASSERT_NO_FATAL_FAILURE(click(shown("libraryTab-workflows")));
+  ASSERT_NO_FATAL_FAILURE(click(shown("assistantStart-verslag-1")));
+  QQuickItem* form = shown("n8nIntakeForm");
+  ASSERT_NE(form, nullptr);
+  QObject* fields = form->property("form").value<QObject*>();
+  ASSERT_NE(fields, nullptr);
+  const auto file = temp.path() / "notities.txt";
+  std::ofstream(file) << "De les ging over breuken.";
+  const QUrl picked = QUrl::fromLocalFile(QString::fromStdString(file.string()));
+
+  // Kept out: the reason, no row, nothing stored or processed.
+  ASSERT_TRUE(QMetaObject::invokeMethod(fields, "uploadFile", Q_ARG(QUrl, picked)));
+  ASSERT_NE(shown("n8nIntakeError"), nullptr);
+  EXPECT_EQ(textOf("n8nIntakeError").toStdString(), foundation::L10n::localized("FILE.UNAVAILABLE"));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return harness->find("n8nIntakeUpload-1") == nullptr; }, 5000));
+  EXPECT_EQ(harness->find("formFile_notities_0"), nullptr);
+  EXPECT_EQ(processedCount(), 0u);
+  harness->settle(200);
+  harness->screenshot("automation-intake-upload-refused");
+
+  // Let in: stored and recorded, but its processing fails.
+  uploadsAllowed = 1;
+  ASSERT_TRUE(QMetaObject::invokeMethod(fields, "uploadFile", Q_ARG(QUrl, picked)));
+  ASSERT_NE(shown("n8nIntakeUploadError-2"), nullptr);
+  EXPECT_EQ(textOf("n8nIntakeUploadPhase-2").toStdString(), foundation::L10n::localized("CHAT.UPLOAD_ERROR"));
+  EXPECT_EQ(textOf("n8nIntakeUploadError-2").toStdString(),
+            foundation::nativeErrorMessage(foundation::CloudFileError::processing()));
+  ASSERT_EQ(processedCount(), 1u);
+
+  // The local file is gone; Retry processes the stored one, saying so.
+  std::filesystem::remove(file);
+  succeed = true;
+  hold = true;
+  ASSERT_NO_FATAL_FAILURE(click(shown("n8nIntakeUploadRetry-2")));
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] { return textOf("n8nIntakeUploadPhase-2").toStdString() == foundation::L10n::localized("COMMON.LOADING"); }, 10000));
+  harness->settle(100);
+  harness->screenshot("automation-intake-upload-processing");
+  hold = false;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return harness->find("n8nIntakeUpload-2") == nullptr; }, 10000));
+  ASSERT_NE(shown("formFile_notities_0"), nullptr);
+  EXPECT_EQ(shown("n8nIntakeError", 0), nullptr);
+  ASSERT_EQ(processedCount(), 2u);
+  EXPECT_EQ(processed[0], processed[1]);
   for (const QString& warning : warnings.warnings()) EXPECT_FALSE(warning.contains("qrc:/")) << warning.toStdString();
 }
 

@@ -57,37 +57,49 @@ TEST(RunPage, EachStatusHasItsSymbolAndTintComparedWithCase) {
   }
 }
 
-// An output opens only as a copy of the user's own stored file: another
-// user's record, a record without a plain file name, an id that is no id
-// or a record that is gone is refused.
+// An output opens only as a copy of the user's own stored file in this
+// tenant, for the user signed in: another user's record, another tenant's
+// record or folder, a record without a plain file name, an id that is no
+// id or a record that is gone is refused.
 TEST(RunPage, AnOutputIsCopiedOnlyFromTheUsersOwnStoredFile) {
   corvane::testing::TempDir dir;
   backend::BackendConfig config;
   config.dataFolder = dir.path() / "data";
   auto local = backend::LocalBackend::open(config);
+  local->auth().signInWithCustomToken(local->createCustomToken("anna"));
   const auto source = dir.path() / "bron.txt";
   std::ofstream(source) << "Rapport";
   local->storage().putFile("flamelink/media/rapport.txt", source);
+  local->storage().putFile("tenantDocs/school-b/userDocs/anna/rapport.txt", source);
   using backend::DocumentValue;
-  const auto record = [&](const std::string& id, const std::string& file, const std::string& owner) {
+  const auto record = [&](const std::string& id, const std::string& file, const std::string& owner,
+                          const std::string& tenant = "school-a", const std::string& folder = "flamelink/media") {
     local->database().commit(backend::WriteBatch().set(
         backend::DocumentPath::fromSegments({"bestanden", id}),
         {{"file", DocumentValue(file)},
-         {"storagePath", DocumentValue(std::string("flamelink/media"))},
-         {"_fl_meta_", DocumentValue(backend::DocumentData{{"createdBy", DocumentValue(owner)}})}}));
+         {"storagePath", DocumentValue(folder)},
+         {"_fl_meta_", DocumentValue(backend::DocumentData{{"createdBy", DocumentValue(owner)},
+                                                           {"locale", DocumentValue(tenant)}})}}));
   };
   record("own", "rapport.txt", "anna");
   record("theirs", "rapport.txt", "piet");
   record("climbs", "../rapport.txt", "anna");
-  const auto copy = N8nRunModel::outputCopy(*local, "anna", {"own", "Rapport"});
+  record("elsewhere", "rapport.txt", "anna", "school-b");
+  record("pointsaway", "rapport.txt", "anna", "school-a", "tenantDocs/school-b/userDocs/anna");
+  const foundation::SignedInContext anna{"anna", {"school-a"}};
+  const auto copy = N8nRunModel::outputCopy(*local, anna, {"own", "Rapport"});
   std::ifstream in(copy.path());
   std::string text;
   std::getline(in, text);
   EXPECT_EQ(text, "Rapport");
   EXPECT_NE(copy.path().parent_path(), dir.path());
-  for (const char* id : {"theirs", "climbs", "gone", "../own"}) {
-    EXPECT_THROW((void)N8nRunModel::outputCopy(*local, "anna", {id, "x"}), foundation::FileFailure) << id;
+  EXPECT_EQ(copy.path().parent_path().parent_path().filename(), "native-preview");
+  for (const char* id : {"theirs", "climbs", "elsewhere", "pointsaway", "gone", "../own"}) {
+    EXPECT_THROW((void)N8nRunModel::outputCopy(*local, anna, {id, "x"}), foundation::FileFailure) << id;
   }
+  // Signed out, not even the own file opens.
+  local->auth().signOut();
+  EXPECT_THROW((void)N8nRunModel::outputCopy(*local, anna, {"own", "Rapport"}), foundation::FileFailure);
 }
 
 }  // namespace

@@ -4,12 +4,14 @@
 // browser panel and answers the model with what the page holds.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <mutex>
 #include <vector>
 
 #include <QFile>
 #include <QQuickItem>
 #include <QTest>
+#include <QTimer>
 
 #include "browser/browser_hub.h"
 #include "browser/browser_panel_controller.h"
@@ -67,6 +69,11 @@ class BrowserRoadTest : public ::testing::Test {
     if (::geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     pages.route("GET", "/orders.html",
                 corvane::testing::LoopbackServer::respond(200, kPage, {{"Content-Type", "text/html; charset=utf-8"}}));
+    // A page whose server does not answer until the browser gives up.
+    pages.route("GET", "/stalled.html",
+                [](const corvane::testing::LoopbackRequest&, corvane::testing::LoopbackResponseWriter& out) {
+                  if (!out.waitForStop(std::chrono::seconds(120))) out.closeConnection();
+                });
     app.chooseWorkFolder(work);
   }
 
@@ -178,6 +185,38 @@ TEST_F(BrowserRoadTest, APageOpenedForAChatNotShownLeavesTheShownChatsInspector)
   EXPECT_NE(app.workspace->inspectorState(shown).panel, workspace::InspectorPanel::browser);
   EXPECT_NE(app.workspace->inspectorState(running).panel, workspace::InspectorPanel::browser);
   app.harness->screenshot("browser-road-other-chat");
+  EXPECT_TRUE(testing::ViewFaultWatch::seen().isEmpty()) << testing::ViewFaultWatch::seen().join("\n").toStdString();
+}
+
+// A page request the panel makes runs under a time-out of a minute: when
+// the server has not answered by then, the load stops and the page says
+// the request timed out, in the panel and to the agent. (The minute is
+// made to pass at once.)
+TEST_F(BrowserRoadTest, APageWhoseServerDoesNotAnswerTimesOutAfterAMinute) {
+  const std::string url = pages.url("/stalled.html");
+  model.setScript({ScriptedModel::toolCall("open_in_browser", JSONValue::object({{"url", url}}))});
+  ASSERT_NO_FATAL_FAILURE((void)app.signIn());
+  ASSERT_NO_FATAL_FAILURE(app.send("Open de pagina"));
+  browser_ui::BrowserPanelController* browser = browser_ui::BrowserHub::shared().controller();
+  ASSERT_NE(browser, nullptr);
+  auto* timer = browser->findChild<QTimer*>(QString::fromLatin1(browser_ui::BrowserPanelController::kRequestTimerName));
+  ASSERT_NE(timer, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return browser->loading() && timer->isActive(); }, 30000));
+  EXPECT_EQ(timer->interval(), 60'000);
+  EXPECT_TRUE(browser->loadErrorText().isEmpty());
+  timer->start(0);  // the minute has passed
+
+  ASSERT_TRUE(QTest::qWaitFor([&] { return runOver() && model.toolAnswers().size() == 1; }, 60000))
+      << model.requests().size() << " requests";
+  const std::string answer = model.toolAnswers().front();
+  EXPECT_NE(answer.find(browser_ui::BrowserPanelController::kTimedOutText), std::string::npos) << answer;
+  EXPECT_EQ(browser->loadErrorRecord().value("code").toInt(), browser_ui::BrowserPanelController::kTimedOutCode);
+  EXPECT_EQ(browser->loadErrorRecord().value("url").toString().toStdString(), url);
+  EXPECT_FALSE(browser->loading());
+  QQuickItem* shown = app.waitShown(QStringLiteral("browserLoadError"), 10000);
+  ASSERT_NE(shown, nullptr);
+  app.harness->settle(200);
+  app.harness->screenshot("browser-road-request-timed-out");
   EXPECT_TRUE(testing::ViewFaultWatch::seen().isEmpty()) << testing::ViewFaultWatch::seen().join("\n").toStdString();
 }
 

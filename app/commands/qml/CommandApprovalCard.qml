@@ -160,6 +160,8 @@ Rectangle {
         }
         // The decisions wrap onto more lines when the card is narrow; the
         // primary one stays at the trailing edge, inside the card.
+        // Return (or Enter) acts only on the decision that has the keyboard
+        // focus: typed anywhere else, in the composer say, it decides nothing.
         Flow {
             objectName: "approvalButtons"
             Layout.fillWidth: true
@@ -167,25 +169,32 @@ Rectangle {
             layoutDirection: Qt.RightToLeft
             Button {
                 objectName: "approvalRun"
+                Keys.onReturnPressed: clicked()
+                Keys.onEnterPressed: clicked()
                 text: root.card.primaryLabel
                 highlighted: true
-                Keys.onReturnPressed: clicked()
                 onClicked: root.list.decide(root.card.id, true, "")
             }
             Button {
                 objectName: "approvalSandboxAuto"
+                Keys.onReturnPressed: clicked()
+                Keys.onEnterPressed: clicked()
                 visible: root.card.sandboxAutoLabel.length > 0
                 text: root.card.sandboxAutoLabel
                 onClicked: root.list.decide(root.card.id, true, "sandbox_auto")
             }
             Button {
                 objectName: "approvalTrust"
+                Keys.onReturnPressed: clicked()
+                Keys.onEnterPressed: clicked()
                 visible: root.card.trustLabel.length > 0
                 text: root.card.trustLabel
                 onClicked: root.list.decide(root.card.id, true, "trust_project")
             }
             Button {
                 objectName: "approvalAlwaysAllow"
+                Keys.onReturnPressed: clicked()
+                Keys.onEnterPressed: clicked()
                 visible: root.card.ruleItems.length > 0
                 text: root.card.alwaysAllowLabel + " \u25BE"
                 onClicked: ruleMenu.open()
@@ -203,11 +212,15 @@ Rectangle {
             }
             Button {
                 objectName: "approvalDeny"
+                Keys.onReturnPressed: clicked()
+                Keys.onEnterPressed: clicked()
                 text: root.card.denyLabel
                 onClicked: root.list.decide(root.card.id, false, "")
             }
             Button {
                 objectName: "approvalPanelLink"
+                Keys.onReturnPressed: clicked()
+                Keys.onEnterPressed: clicked()
                 text: root.card.panelLink
                 flat: true
                 onClicked: {

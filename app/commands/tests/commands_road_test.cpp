@@ -254,6 +254,58 @@ TEST_F(CommandsRoadTest, TheCardCapsItsCommandAtEightLinesAndItsLinkOpensTheInsp
   ASSERT_TRUE(QTest::qWaitFor([&] { return runOver(); }, 20000));
 }
 
+// Return decides a card only through the decision that has the keyboard
+// focus: pressed in the composer it runs nothing; on the focused run button
+// it runs the command, on the focused deny button it declines the next one.
+TEST_F(CommandsRoadTest, ReturnDecidesACardOnlyOnTheFocusedDecision) {
+  model.setScript({runCommand("printf een > een.txt"), runCommand("printf twee > twee.txt")});
+  ASSERT_NO_FATAL_FAILURE(signIn());
+  ASSERT_NO_FATAL_FAILURE(send("Maak twee bestanden"));
+  QQuickItem* card = waitShown("approvalCard");
+  ASSERT_NE(card, nullptr);
+  const auto decision = [&](const char* name) {
+    return testing::findItemBelow(card, [&](QQuickItem* i) { return i->objectName() == name; });
+  };
+
+  // In the composer, Return is the composer's.
+  QObject* chatComposer = harness->find("chatComposer");
+  ASSERT_NE(chatComposer, nullptr);
+  auto* input = chatComposer->findChild<QQuickItem*>("composerInput");
+  ASSERT_NE(input, nullptr);
+  clickItem(input);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return input->hasActiveFocus(); }, 5000));
+  QTest::keyClick(harness->window(), Qt::Key_Return);
+  QTest::keyClick(harness->window(), Qt::Key_Enter);
+  harness->settle(500);
+  ASSERT_EQ(commands().size(), 1u);
+  EXPECT_EQ(commands().front().status, agent::CommandStatus::approval);
+  EXPECT_FALSE(std::filesystem::exists(work / "een.txt"));
+  ASSERT_NE(shown("approvalCard"), nullptr);
+
+  // The run button, reached with the keyboard: Return runs.
+  QQuickItem* run = decision("approvalRun");
+  ASSERT_NE(run, nullptr);
+  run->forceActiveFocus(Qt::TabFocusReason);
+  ASSERT_TRUE(run->hasActiveFocus());
+  QTest::keyClick(harness->window(), Qt::Key_Return);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return std::filesystem::exists(work / "een.txt"); }, 20000));
+
+  // The next card: Enter on its focused deny button declines.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return commands().size() == 2 && shown("approvalCard") != nullptr; }, 20000));
+  card = waitShown("approvalCard");
+  ASSERT_NE(card, nullptr);
+  QQuickItem* deny = decision("approvalDeny");
+  ASSERT_NE(deny, nullptr);
+  deny->forceActiveFocus(Qt::TabFocusReason);
+  ASSERT_TRUE(deny->hasActiveFocus());
+  QTest::keyClick(harness->window(), Qt::Key_Enter);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return runOver(); }, 20000));
+  EXPECT_FALSE(std::filesystem::exists(work / "twee.txt"));
+  ASSERT_EQ(commands().size(), 2u);
+  EXPECT_EQ(commands().back().status, agent::CommandStatus::denied);
+  EXPECT_TRUE(testing::ViewFaultWatch::seen().isEmpty()) << testing::ViewFaultWatch::seen().join("\n").toStdString();
+}
+
 TEST_F(CommandsRoadTest, ALocalServerShowsInThePanelAndEndsWithTheRunsStop) {
   // The server prints its address and keeps running; the model then asks
   // for a command that waits on its card, so the run is still going.

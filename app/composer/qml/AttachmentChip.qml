@@ -64,10 +64,15 @@ Rectangle {
                 }
             }
             Label {
+                objectName: "chipFailed"
                 visible: chip.attachment.failed
                 text: chip.texts.text("CHAT.INPUT.UPLOAD_FAILED")
                 color: Theme.danger
                 font.pixelSize: 10
+                // Why it failed, in the user's words.
+                HoverHandler { id: failedHover }
+                ToolTip.text: chip.attachment.error
+                ToolTip.visible: failedHover.hovered && chip.attachment.error.length > 0
             }
             ProgressBar {
                 visible: chip.attachment.pending

@@ -3237,6 +3237,98 @@ TEST_F(ChatRoadTest, ClosedModeWithoutUploadsRefusesFilesInTheComposer) {
   expectNoViewWarnings(warnings);
 }
 
+// Each attachment asks the tenant's policy before it is sent: a policy that
+// changed to closed mode since the window last asked keeps the file out
+// (its chip fails with the user's line, nothing is stored); once uploads
+// are allowed again, the chip's retry sends it. A retry of a file that was
+// let in goes on where it stopped.
+TEST_F(ChatRoadTest, AnAttachmentAsksTheUploadPolicyBeforeItIsSentAndARetryResumes) {
+  testing::WarningCollector warnings;
+  auto* local = dynamic_cast<backend::LocalBackend*>(&app->backend()->backend());
+  ASSERT_NE(local, nullptr);
+  std::atomic<bool> closed = false;
+  std::atomic<int> asked = 0;
+  local->localFunctions().registerHandler("checkClosedModeRestrictions", [&](const JSONValue&, const backend::CallContext&) {
+    ++asked;
+    return JSONValue::object({{"geslotenModus", closed.load()},
+                              {"transcriptionAllowed", true},
+                              {"fileUploadAllowed", true},
+                              {"assistantsAllowed", true},
+                              {"supportAllowed", false}});
+  });
+  ASSERT_NO_FATAL_FAILURE(signIn());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return workspace->closedMode()->fileUpload(); }, 20000));
+  ASSERT_NO_FATAL_FAILURE(answered());
+  composer::ComposerModel& composer = openChat()->composer();
+  const auto file = temp.path() / "notities.txt";
+  {
+    std::ofstream out(file);
+    out << "Utrecht en Delft\n";
+  }
+  const auto storedFiles = [&] { return local->database().count(backend::Query(backend::CollectionPath("bestanden"))); };
+  const std::int64_t before = storedFiles();
+
+  closed = true;
+  const int askedBefore = asked.load();
+  ASSERT_TRUE(composer.attachFiles({QString::fromStdString(file.string())}));
+  ASSERT_EQ(composer.attachments().size(), 1u);
+  composer::ComposerAttachment* attachment = composer.attachments().front();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return attachment->failed(); }, 10000));
+  EXPECT_GT(asked.load(), askedBefore);
+  EXPECT_EQ(attachment->error(), QString::fromStdString(chatmodel::TextSource::shared().text("FILE.UNAVAILABLE")));
+  EXPECT_EQ(storedFiles(), before);
+  ASSERT_NE(shownItem("retryButton"), nullptr);
+  harness->settle(100);
+  harness->screenshot("chat-attachment-kept-out-by-the-policy");
+
+  closed = false;
+  click("retryButton");
+  // The retry is a fresh upload of the same file.
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    if (composer.attachments().size() != 1) return false;
+    attachment = composer.attachments().front();
+    return !attachment->pending() && !attachment->failed();
+  }, 10000)) << attachment->error().toStdString();
+  EXPECT_TRUE(attachment->uploaded().has_value());
+  EXPECT_EQ(storedFiles(), before + 1);
+
+  // A file whose processing fails: the retry goes on with the stored file
+  // (same id, one record) and asks the policy no more.
+  std::mutex processedMutex;
+  std::vector<std::string> processed;
+  std::atomic<bool> processes = false;
+  local->localFunctions().registerHandler("verwerkBestand", [&](const JSONValue& data, const backend::CallContext&) {
+    std::lock_guard lock(processedMutex);
+    processed.push_back(data.string("fileId").value_or(""));
+    return JSONValue::object({{"success", processes.load()}});
+  });
+  const auto second = temp.path() / "verslag.txt";
+  {
+    std::ofstream out(second);
+    out << "Verslag\n";
+  }
+  ASSERT_TRUE(composer.attachFiles({QString::fromStdString(second.string())}));
+  ASSERT_EQ(composer.attachments().size(), 2u);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return composer.attachments().back()->failed(); }, 10000));
+  EXPECT_EQ(storedFiles(), before + 2);
+  const int askedForSecond = asked.load();
+  processes = true;
+  ASSERT_TRUE(QMetaObject::invokeMethod(&composer, "retry", Q_ARG(QString, composer.attachments().back()->attachmentId())));
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    auto* last = composer.attachments().back();
+    return !last->pending() && !last->failed();
+  }, 10000)) << composer.attachments().back()->error().toStdString();
+  EXPECT_EQ(storedFiles(), before + 2);
+  EXPECT_EQ(asked.load(), askedForSecond);
+  {
+    std::lock_guard lock(processedMutex);
+    ASSERT_EQ(processed.size(), 2u);
+    EXPECT_EQ(processed[0], processed[1]);
+    EXPECT_EQ(composer.attachments().back()->uploaded()->id, processed[0]);
+  }
+  expectNoViewWarnings(warnings);
+}
+
 // With "wait until the task is done" chosen in the settings, Return during
 // a run puts the prompt in the chat's queue instead of steering the run;
 // the queue sends it once the run has ended.

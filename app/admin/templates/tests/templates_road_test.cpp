@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+
 #include <fstream>
 #include <mutex>
 
@@ -26,6 +29,8 @@
 #include "corvane/backend/functions.h"
 #include "corvane/backend/object_storage.h"
 #include "corvane/backend/write_batch.h"
+#include "corvane/core/base64.h"
+#include "corvane/foundation/l10n.h"
 #include "corvane/testing/loopback_http_server.h"
 #include "corvane/testing/temp_dir.h"
 #include "host/runtime_host.h"
@@ -96,10 +101,15 @@ class TemplatesRoadTest : public ::testing::Test {
         return JSONValue::parse(R"({"fields": [{"name": "ouder", "title": "Naam van de ouder", "type": "text"},
                                                {"name": "datum", "title": "Datum", "type": "date"}]})");
       });
-      script("authorDocumentTemplateWithAi", [](const JSONValue& data) {
+      script("authorDocumentTemplateWithAi", [this](const JSONValue& data) {
         if (data.string("action") == "propose")
           return JSONValue::parse(R"({"revision": "r7", "draft": {"name": "Uitnodiging ouderavond",
                                       "description": "Voor de ouderavond", "paragraphs": [{"text": "Beste ouders,"}]}})");
+        // A sample too long to preview first, then the document itself.
+        if (data.string("action") == "preview")
+          return JSONValue::object(
+              {{"sampleBase64", ++samplesAsked == 1 ? std::string(12'582'913, 'A')
+                                                    : core::base64Encode(std::string_view(wordFile()))}});
         return JSONValue::object();
       });
       app.local().auth().signOut();
@@ -121,6 +131,7 @@ class TemplatesRoadTest : public ::testing::Test {
     const auto* value = document.get(FieldPath("branding.documentTemplates"));
     return value ? value->toJSON() : JSONValue();
   }
+  std::atomic<int> samplesAsked = 0;
   std::vector<JSONValue> callsOf(const std::string& name) {
     std::lock_guard lock(mutex);
     std::vector<JSONValue> out;
@@ -257,14 +268,36 @@ TEST_F(TemplatesRoadTest, ABoardAdministratorUploadsEditsPreviewsDeletesAndWrite
   ASSERT_NE(app.waitShown("configText_name"), nullptr);
   app.harness->settle(150);
   (void)app.harness->screenshot("admin-templates-ai-draft");
+  // The draft's sample as pages: one too long is refused before it is
+  // decoded, and leaves no copy; the next one shows from a private copy.
+  ASSERT_NO_FATAL_FAILURE(app.click(app.shown("templateDraftPreview")));
+  ASSERT_NE(app.waitShown("templateError", 15000), nullptr);
+  EXPECT_EQ(app.shown("templateError")->property("text").toString().toStdString(),
+            foundation::L10n::localized("FILE.UNAVAILABLE"));
+  const auto isSample = [](const std::filesystem::path& file) { return file.filename() == "sample.docx"; };
+  EXPECT_TRUE(std::none_of(editor()->previewFiles().begin(), editor()->previewFiles().end(), isSample));
+  ASSERT_TRUE(idle(editor()));
+  ASSERT_NO_FATAL_FAILURE(app.click(app.shown("templateDraftPreview")));
+  ASSERT_NE(app.waitShown("templatePdf", 30000), nullptr) << editor()->error().toStdString();
+  const auto& shownFiles = editor()->previewFiles();
+  const auto found = std::find_if(shownFiles.begin(), shownFiles.end(), isSample);
+  ASSERT_NE(found, shownFiles.end());
+  const std::filesystem::path sample = *found;
+  EXPECT_EQ(sample.parent_path().parent_path().filename(), "native-preview");
+  EXPECT_TRUE(std::filesystem::is_regular_file(sample));
+  app.harness->settle(400);
+  (void)app.harness->screenshot("admin-templates-ai-draft-sample");
+  ASSERT_NO_FATAL_FAILURE(app.click(app.shown("templatePagesClose")));
   ASSERT_NO_FATAL_FAILURE(app.click(app.shown("templateDraftSave")));
   ASSERT_TRUE(QTest::qWaitFor([&] { return screen()->editorModel() == nullptr; }, 15000));
+  // The editor's copy went with it.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !std::filesystem::exists(sample.parent_path()); }, 5000));
   const auto authoring = callsOf("authorDocumentTemplateWithAi");
-  ASSERT_EQ(authoring.size(), 2u);
-  EXPECT_EQ(authoring[1].string("action"), "save");
-  EXPECT_EQ(authoring[1].string("revision"), "r7");
-  EXPECT_EQ(authoring[1].member("draft")->string("name"), "Uitnodiging ouderavond");
-  EXPECT_EQ(authoring[1].string("tenant"), "lokaal");
+  ASSERT_EQ(authoring.size(), 4u);
+  EXPECT_EQ(authoring[3].string("action"), "save");
+  EXPECT_EQ(authoring[3].string("revision"), "r7");
+  EXPECT_EQ(authoring[3].member("draft")->string("name"), "Uitnodiging ouderavond");
+  EXPECT_EQ(authoring[3].string("tenant"), "lokaal");
 
   // A school's templates from its row: a board administrator only reads them.
   admin->select("scholen");

@@ -64,6 +64,20 @@ class CloudFileStore {
   // Fraction of the upload done, 0 to 1.
   using Progress = std::function<void(double)>;
 
+  // What one file's upload has done so far. Given again after a failure,
+  // the upload goes on after the last step that was done: a stored object
+  // is not sent twice, a written record not written twice. The flags only
+  // ever turn true.
+  struct UploadSteps {
+    std::string id;              // the file id; a fresh one on the first run when empty
+    bool uploaded = false;       // the object is in storage
+    bool metadataSaved = false;  // its record in "bestanden" is written
+  };
+  // The step an upload enters: the transfer (only while not `uploaded`),
+  // then the backend's processing (never for an image).
+  enum class UploadPhase { uploading, processing };
+  using PhaseReport = std::function<void(UploadPhase)>;
+
   // `backend`, `gateway`, `clock` and `uuids` must outlive the store.
   CloudFileStore(backend::Backend& backend, FunctionGateway& gateway, SignedInContext context,
                  core::Clock& clock = core::Clock::system(), core::UuidSource& uuids = core::UuidSource::random());
@@ -77,6 +91,11 @@ class CloudFileStore {
   // anything is sent; a size that cannot be read passes to the transfer.
   Uploaded upload(const std::filesystem::path& fileURL, bool isGenerated, const Progress& onProgress = {},
                   std::stop_token stop = {});
+  // The same, resumable: `steps` says what an earlier run did and is
+  // updated as each step ends, also when a later one fails. Each phase is
+  // reported as it starts.
+  Uploaded upload(const std::filesystem::path& fileURL, bool isGenerated, UploadSteps& steps,
+                  const Progress& onProgress, const PhaseReport& onPhase, std::stop_token stop = {});
 
   // A copy of the object at `storagePath` in a new private folder of the
   // system temporary folder, removed when the result goes.
