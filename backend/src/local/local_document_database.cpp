@@ -1496,6 +1496,28 @@ void LocalDocumentDatabase::clearQueryCacheLocked() {
   queryCacheDocuments_ = 0;
 }
 
+void LocalDocumentDatabase::dropAnswersOfLocked(const std::vector<DocumentPath>& changed) {
+  std::vector<CollectionPath> collections;
+  for (const DocumentPath& path : changed) {
+    CollectionPath collection = path.parent();
+    if (std::find(collections.begin(), collections.end(), collection) == collections.end())
+      collections.push_back(std::move(collection));
+  }
+  const auto touched = [&](const Query& query) {
+    return std::any_of(collections.begin(), collections.end(), [&](const CollectionPath& collection) {
+      return query.isCollectionGroup() ? collection.id() == query.collection().id() : collection == query.collection();
+    });
+  };
+  for (auto it = queryCache_.begin(); it != queryCache_.end();) {
+    if (touched(it->query)) {
+      queryCacheDocuments_ -= it->result->documents.size();
+      it = queryCache_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
 bool LocalDocumentDatabase::seenBeforeLocked(const Query& query, std::uint64_t fingerprint) {
   const auto it = std::find_if(seenQueries_.begin(), seenQueries_.end(), [&](const auto& seen) {
     return seen.first == fingerprint && seen.second == query;
@@ -1785,7 +1807,7 @@ std::optional<CommitResult> LocalDocumentDatabase::commitLocked(const std::vecto
   for (auto& [path, change] : changes) changed.push_back(path);
   if (!changed.empty()) {
     ++generation_;
-    clearQueryCacheLocked();
+    dropAnswersOfLocked(changed);
   }
   notifyLocked(&changed);
   return CommitResult{*commitTime};
