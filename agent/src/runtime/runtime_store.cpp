@@ -386,7 +386,7 @@ std::int64_t RuntimeStore::storedItemCount(const std::string& thread, std::int64
 
 // The stored items of `thread` named by `keyRanges` (runs of keys), in key
 // order, each opened; a missing or unreadable item is a damaged checkpoint.
-JSONValue RuntimeStore::loadItems(const std::string& thread, const JSONValue& ranges) {
+JSONValue RuntimeStore::loadItems(const std::string& thread, const JSONValue& ranges, OpenedRuns& opened) {
   JSONValue::Array items;
   const std::string sql = "SELECT first_key, last_key, data " + std::string(kRunsFromFirst) + " ORDER BY first_key";
   for (const auto& [first, last] : readRanges(ranges)) {
@@ -397,11 +397,22 @@ JSONValue RuntimeStore::loadItems(const std::string& thread, const JSONValue& ra
                       const std::int64_t runLast = row.integer(1);
                       if (runLast < expected) return;  // ends before the range
                       if (runFirst > expected || runLast < runFirst) damagedCheckpoint("a stored message is missing");
-                      std::vector<std::string> texts = openItemRun(core::ByteView(row.blob(2).data(), row.blob(2).size()),
-                                                                 runLast - runFirst + 1);
+                      auto run = opened.find(runFirst);
+                      if (run == opened.end()) {
+                        std::vector<std::string> texts = openItemRun(
+                            core::ByteView(row.blob(2).data(), row.blob(2).size()), runLast - runFirst + 1);
+                        run = opened.emplace(runFirst, std::vector<std::optional<std::string>>(
+                                                           std::make_move_iterator(texts.begin()),
+                                                           std::make_move_iterator(texts.end())))
+                                  .first;
+                      }
                       const std::int64_t end = std::min(runLast, last);
-                      for (; expected <= end; ++expected)
-                        items.emplace_back(std::move(texts[static_cast<std::size_t>(expected - runFirst)]));
+                      for (; expected <= end; ++expected) {
+                        std::optional<std::string>& text = run->second[static_cast<std::size_t>(expected - runFirst)];
+                        if (!text) damagedCheckpoint("a stored item is named twice");
+                        items.emplace_back(std::move(*text));
+                        text.reset();
+                      }
                     });
     if (expected != last + 1) damagedCheckpoint("a stored message is missing");
   }
@@ -495,7 +506,8 @@ std::optional<CheckpointRecord> RuntimeStore::loadCheckpoint(const std::string& 
     loaded.emplace();
     loaded->checkpointID = checkpointID;
     loaded->messageKeys = readRanges(*messageKeys);
-    JSONValue texts = loadItems(thread, *messageKeys);
+    OpenedRuns opened;
+    JSONValue texts = loadItems(thread, *messageKeys, opened);
     JSONValue::Array messages;
     for (JSONValue& text : *texts.mutableArray()) messages.push_back(JSONValue::parse(*text.stringValue()));
     JSONValue::Object files;
@@ -503,7 +515,7 @@ std::optional<CheckpointRecord> RuntimeStore::loadCheckpoint(const std::string& 
       for (const auto& [path, key] : *fileKeys->objectValue()) {
         const auto k = key.intValue();
         if (!k) damagedCheckpoint("a file key is malformed");
-        JSONValue content = loadItems(thread, JSONValue::array({JSONValue::array({JSONValue(*k), JSONValue(*k)})}));
+        JSONValue content = loadItems(thread, JSONValue::array({JSONValue::array({JSONValue(*k), JSONValue(*k)})}), opened);
         files.set(path, std::move((*content.mutableArray())[0]));
         loaded->fileKeys.emplace(path, *k);
       }

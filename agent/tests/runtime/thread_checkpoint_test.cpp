@@ -700,6 +700,35 @@ TEST_F(ThreadTest, PruningKeepsOnlyTheNamedItemsOfARunNamedInPart) {
   EXPECT_EQ(store->checkpoint("t")->state, state);
 }
 
+// One save's messages and files are one run; read back from the file (a
+// store opened again, or an older checkpoint than the one held), each item
+// is where the checkpoint names it, with or without a key.
+TEST_F(ThreadTest, MessagesAndFilesOfOneRunReadBackFromTheFile) {
+  for (const bool keyless : {false, true}) {
+    std::unique_ptr<RuntimeStore> own = keyless ? fx.openKeyless() : fx.open();
+    const std::string thread = keyless ? "volatile" : "kept";
+    own->openThread(thread, chatScope(thread));
+    ThreadState first;
+    for (int i = 0; i < 3; ++i) first.messages.push_back(AgentMessage::human("bericht " + std::to_string(i), "m" + std::to_string(i)));
+    first.files["/a.md"] = "# a";
+    first.files["/b.txt"] = std::string(5000, 'b');
+    const std::string older = own->saveCheckpoint(thread, std::nullopt, first);
+    ThreadState second = first;
+    second.messages.push_back(AgentMessage::human("nog een", "m3"));
+    second.files["/a.md"] = "# a, herzien";
+    const std::string newer = own->saveCheckpoint(thread, older, second, 3);
+    EXPECT_EQ(itemCount(*own, thread), 5 + 2) << keyless;
+    EXPECT_EQ(own->checkpoint(thread, older)->state, first) << keyless;
+    if (!keyless) {
+      own.reset();
+      own = fx.open();
+    }
+    EXPECT_EQ(own->checkpoint(thread, newer)->state, second) << keyless;
+    EXPECT_EQ(own->checkpoint(thread, older)->state, first) << keyless;
+    own.reset();
+  }
+}
+
 // A file from before runs, with one row per item, opens with every
 // checkpoint as it was, and saves on top of them go on.
 TEST_F(ThreadTest, AFileWithOneRowPerItemOpensWithEveryCheckpoint) {

@@ -366,7 +366,10 @@ class RuntimeStore {
                                                 const std::optional<std::string>& id, bool lend);
   std::optional<ThreadState> heldState(const std::string& thread, const std::string& checkpointID,
                                        const core::JSONValue& form, bool lend);
-  core::JSONValue loadItems(const std::string& thread, const core::JSONValue& keyRanges);
+  // The texts of the runs one load has opened, by first key: each is taken
+  // once, so a run that holds messages and files opens once per load.
+  using OpenedRuns = std::map<std::int64_t, std::vector<std::optional<std::string>>>;
+  core::JSONValue loadItems(const std::string& thread, const core::JSONValue& keyRanges, OpenedRuns& opened);
   // The stored form of a run of `count` item texts with consecutive keys,
   // given packed: each text after its length in four bytes (little-endian).
   // A longer run is stored so, sealed as one; a run of one is its text sealed.
