@@ -171,7 +171,7 @@ void runSteps(benchmark::State& state, int length) {
 // ---- A new turn: what it adds to the file, by conversation length -----------
 
 std::int64_t storedRows(RuntimeStore& store) {
-  return *store.db().queryOne("SELECT (SELECT COUNT(*) FROM checkpoint_items) + (SELECT COUNT(*) FROM checkpoints) AS n")
+  return *store.db().queryOne("SELECT (SELECT COUNT(*) FROM checkpoint_item_runs) + (SELECT COUNT(*) FROM checkpoints) AS n")
               ->integer("n");
 }
 

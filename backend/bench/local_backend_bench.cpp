@@ -215,7 +215,12 @@ BENCHMARK(BM_Commit10kPeer)->Name("Backend/commit10k/peer")->Unit(benchmark::kMi
 // "retainedHeapBytes" says what that memory costs: heap still in use after
 // the first query returned, beyond what it was before (for the peer, SQLite's
 // page cache). "query10kAfterCommit" commits to another collection before
-// each query (not timed), so ours must ask SQLite again, as the peer does.
+// each query (not timed): the answer cannot have changed, and ours keeps it
+// (a commit drops only the kept answers of the collections it writes).
+// "query10kAfterCommitHere" commits a document of the queried collection
+// that does not match (not timed), so ours must ask SQLite again, as the
+// peer does.
+enum class CommitBefore { none, elsewhere, here };
 
 // Heap bytes in use (malloc's count, which SQLite's allocations go through).
 double heapInUse() { return static_cast<double>(::mallinfo2().uordblks); }
@@ -225,7 +230,7 @@ const Query& kindQuery() {
   return query;
 }
 
-template <bool AfterCommit>
+template <CommitBefore AfterCommit>
 void BM_Query10kOurs(benchmark::State& state) {
   Ours ours;
   ours.fillItems();
@@ -234,9 +239,10 @@ void BM_Query10kOurs(benchmark::State& state) {
   std::size_t found = 0;
   std::int64_t other = 0;
   for (auto _ : state) {
-    if constexpr (AfterCommit) {
+    if constexpr (AfterCommit != CommitBefore::none) {
       state.PauseTiming();
-      ours.db().commit(WriteBatch().set(DocumentPath("other/d"), DocumentData{{"n", DocumentValue(++other)}}));
+      const DocumentPath written(AfterCommit == CommitBefore::here ? "items/zz-other" : "other/d");
+      ours.db().commit(WriteBatch().set(written, DocumentData{{"n", DocumentValue(++other)}}));
       state.ResumeTiming();
     }
     {
@@ -251,10 +257,15 @@ void BM_Query10kOurs(benchmark::State& state) {
   state.counters["matches"] = static_cast<double>(found);
   state.counters["retainedHeapBytes"] = retained;
 }
-BENCHMARK(BM_Query10kOurs<false>)->Name("Backend/query10k/ours")->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Query10kOurs<true>)->Name("Backend/query10kAfterCommit/ours")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Query10kOurs<CommitBefore::none>)->Name("Backend/query10k/ours")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Query10kOurs<CommitBefore::elsewhere>)
+    ->Name("Backend/query10kAfterCommit/ours")
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Query10kOurs<CommitBefore::here>)
+    ->Name("Backend/query10kAfterCommitHere/ours")
+    ->Unit(benchmark::kMicrosecond);
 
-template <bool AfterCommit>
+template <CommitBefore AfterCommit>
 void BM_Query10kPeer(benchmark::State& state) {
   Peer peer;
   peer.fillItems();
@@ -267,10 +278,11 @@ void BM_Query10kPeer(benchmark::State& state) {
   std::size_t found = 0;
   std::int64_t other = 0;
   for (auto _ : state) {
-    if constexpr (AfterCommit) {
+    if constexpr (AfterCommit != CommitBefore::none) {
       state.PauseTiming();
-      upsert.bind(1, "other");
-      upsert.bind(2, "other/d");
+      const bool here = AfterCommit == CommitBefore::here;
+      upsert.bind(1, here ? "items" : "other");
+      upsert.bind(2, here ? "items/zz-other" : "other/d");
       upsert.bind(3, "{\"n\":" + std::to_string(++other) + "}");
       upsert.step();
       upsert.reset();
@@ -292,8 +304,13 @@ void BM_Query10kPeer(benchmark::State& state) {
   state.counters["matches"] = static_cast<double>(found);
   state.counters["retainedHeapBytes"] = retained;
 }
-BENCHMARK(BM_Query10kPeer<false>)->Name("Backend/query10k/peer")->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Query10kPeer<true>)->Name("Backend/query10kAfterCommit/peer")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Query10kPeer<CommitBefore::none>)->Name("Backend/query10k/peer")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Query10kPeer<CommitBefore::elsewhere>)
+    ->Name("Backend/query10kAfterCommit/peer")
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Query10kPeer<CommitBefore::here>)
+    ->Name("Backend/query10kAfterCommitHere/peer")
+    ->Unit(benchmark::kMicrosecond);
 
 // ---- listener fan-out -------------------------------------------------------
 //

@@ -669,6 +669,49 @@ TEST_P(BackendBehaviourTest, CollectionGroupQueriesSpanEveryCollectionOfTheId) {
   EXPECT_EQ(paths(inbox.at(1)), std::vector<std::string>{"chats/c3/messages/m3"});
 }
 
+// Answers asked again (and so kept by a backend that keeps them) follow
+// every commit that changes what they hold, whichever collection it writes,
+// and stay as they were after commits elsewhere.
+TEST_P(BackendBehaviourTest, AnswersAskedAgainFollowEveryCommitThatChangesThem) {
+  db().commit(WriteBatch()
+                  .set(DocumentPath("items/a"), {{"k", DocumentValue(1)}})
+                  .set(DocumentPath("items/b"), {{"k", DocumentValue(2)}})
+                  .set(DocumentPath("chats/c1/items/x"), {{"k", DocumentValue(1)}})
+                  .set(DocumentPath("other/o"), {{"k", DocumentValue(1)}}));
+  const Query items = Query(CollectionPath("items")).whereEqualTo("k", DocumentValue(1));
+  const Query group = Query::collectionGroup("items").whereEqualTo("k", DocumentValue(1));
+  struct Case {
+    const char* what;
+    WriteBatch commit;
+    std::vector<std::string> items;
+    std::vector<std::string> group;
+  };
+  std::vector<Case> cases;
+  cases.push_back({"another collection", WriteBatch().set(DocumentPath("other/o"), {{"k", DocumentValue(2)}}),
+                   {"items/a"}, {"chats/c1/items/x", "items/a"}});
+  cases.push_back({"a match added", WriteBatch().set(DocumentPath("items/c"), {{"k", DocumentValue(1)}}),
+                   {"items/a", "items/c"}, {"chats/c1/items/x", "items/a", "items/c"}});
+  cases.push_back({"a match deleted", WriteBatch().remove(DocumentPath("items/a")), {"items/c"},
+                   {"chats/c1/items/x", "items/c"}});
+  cases.push_back({"a collection of the id under a document",
+                   WriteBatch().set(DocumentPath("chats/c2/items/y"), {{"k", DocumentValue(1)}}), {"items/c"},
+                   {"chats/c1/items/x", "chats/c2/items/y", "items/c"}});
+  cases.push_back({"the document the group's collection lies under",
+                   WriteBatch().set(DocumentPath("chats/c1"), {{"k", DocumentValue(1)}}), {"items/c"},
+                   {"chats/c1/items/x", "chats/c2/items/y", "items/c"}});
+  cases.push_back({"a match changed to no match", WriteBatch().set(DocumentPath("chats/c1/items/x"), {{"k", DocumentValue(5)}}),
+                   {"items/c"}, {"chats/c2/items/y", "items/c"}});
+  for (Case& c : cases) {
+    for (int ask = 0; ask < 2; ++ask) {
+      db().query(items);
+      db().query(group);
+    }
+    db().commit(c.commit);
+    EXPECT_EQ(paths(db().query(items)), c.items) << c.what;
+    EXPECT_EQ(paths(db().query(group)), c.group) << c.what;
+  }
+}
+
 TEST_P(BackendBehaviourTest, BadListFiltersAndCursorsAreRefused) {
   std::vector<DocumentValue> many;
   for (int i = 0; i < 31; ++i) many.emplace_back(i);

@@ -195,10 +195,18 @@ CREATE INDEX IF NOT EXISTS idx_threads_accessed ON threads(last_accessed_at);
   return script;
 }
 
-const std::string& runtimeCheckpointItems() {
+const std::string& runtimeSchemaV2() {
   // The messages and virtual files of checkpoints, each stored once per
   // thread under an increasing key and named by the checkpoints that hold
-  // it, so a step writes only what it added.
+  // it, so a step writes only what it added. A save's new items have
+  // consecutive keys and are one row: one seal, one insert, and overflow
+  // pages filled by the run's bytes, where each 2 KB item of its own filled
+  // a page of its own besides its part in the table. A table with a rowid:
+  // in a table without one (a b-tree of whole rows by key) a row holds at
+  // most about 1 KB in place, and each seek past a row that overflows reads
+  // all of its overflow pages to compare keys. The rows of the item-per-row
+  // table of earlier files become runs of one, whose data is the item's
+  // sealed text in either form.
   static const std::string script = R"sql(
 CREATE TABLE IF NOT EXISTS checkpoint_items (
   thread_id TEXT NOT NULL REFERENCES threads(thread_id) ON DELETE CASCADE,
@@ -206,6 +214,16 @@ CREATE TABLE IF NOT EXISTS checkpoint_items (
   data BLOB NOT NULL,
   PRIMARY KEY (thread_id, item_key)
 ) WITHOUT ROWID;
+CREATE TABLE checkpoint_item_runs (
+  thread_id TEXT NOT NULL REFERENCES threads(thread_id) ON DELETE CASCADE,
+  first_key INTEGER NOT NULL,
+  last_key INTEGER NOT NULL,
+  data BLOB NOT NULL,
+  PRIMARY KEY (thread_id, first_key)
+);
+INSERT INTO checkpoint_item_runs(thread_id, first_key, last_key, data)
+  SELECT thread_id, item_key, item_key, data FROM checkpoint_items;
+DROP TABLE checkpoint_items;
 )sql";
   return script;
 }

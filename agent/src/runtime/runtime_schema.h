@@ -10,9 +10,10 @@ const std::string& runtimeSchemaV1();
 // IF NOT EXISTS on every open, so files made by the plain version 1 script
 // get them too without a schema version of their own.
 const std::string& runtimeQueryIndexes();
-// The items (messages, virtual files) checkpoints name by key; made the same
-// way on every open.
-const std::string& runtimeCheckpointItems();
+// Version 2: the items (messages, virtual files) checkpoints name by key,
+// stored as runs of consecutive keys, one row per save (earlier files' rows
+// of one item each move into it).
+const std::string& runtimeSchemaV2();
 
 // Makes the process's order of project names (its ICU collator loads the
 // collation data, a millisecond or more) ahead of the first listing.

@@ -85,9 +85,8 @@ RuntimeStore::RuntimeStore(std::optional<std::filesystem::path> directory,
       db_->exec("VACUUM");
     }
   }
-  db_->migrate(kSchemaStore, {detail::runtimeSchemaV1()});
+  db_->migrate(kSchemaStore, {detail::runtimeSchemaV1(), detail::runtimeSchemaV2()});
   db_->exec(detail::runtimeQueryIndexes());
-  db_->exec(detail::runtimeCheckpointItems());
   writeKeyCheck();
   // A store mostly opens on a thread of its own, ahead of the first list of
   // projects (made on the GUI thread, sorted by name).
@@ -317,23 +316,104 @@ std::vector<std::pair<std::int64_t, std::int64_t>> readRanges(const JSONValue& v
 
 }  // namespace
 
+namespace {
+
+// Items of a packed run (sealItemRun): four bytes for the length, then the
+// text; closePackedItem writes the length once the text is appended.
+std::size_t openPackedItem(std::string& packed) {
+  packed.append(4, '\0');
+  return packed.size();
+}
+
+void closePackedItem(std::string& packed, std::size_t start) {
+  const auto length = static_cast<std::uint32_t>(packed.size() - start);
+  for (std::size_t i = 0; i < 4; ++i) packed[start - 4 + i] = static_cast<char>((length >> (8 * i)) & 0xff);
+}
+
+}  // namespace
+
+Bytes RuntimeStore::sealItemRun(std::string_view packed, std::size_t count) const {
+  if (count == 1) return sealText(packed.substr(4));
+  if (protection_.isKeyless()) return Bytes(packed.begin(), packed.end());
+  return protection_.seal(core::byteView(packed));
+}
+
+std::vector<std::string> RuntimeStore::openItemRun(core::ByteView data, std::int64_t count) const {
+  std::vector<std::string> texts;
+  if (count == 1) {
+    texts.push_back(protection_.isKeyless() ? std::string(reinterpret_cast<const char*>(data.data()), data.size())
+                                            : protection_.openString(data));
+    return texts;
+  }
+  const Bytes plain = protection_.isKeyless() ? Bytes(data.begin(), data.end()) : protection_.open(data);
+  texts.reserve(static_cast<std::size_t>(count));
+  std::size_t at = 0;
+  while (at < plain.size()) {
+    if (plain.size() - at < 4) damagedCheckpoint("a stored run of messages is cut short");
+    std::uint32_t length = 0;
+    for (int i = 0; i < 4; ++i) length |= static_cast<std::uint32_t>(plain[at + static_cast<std::size_t>(i)]) << (8 * i);
+    at += 4;
+    if (plain.size() - at < length) damagedCheckpoint("a stored run of messages is cut short");
+    std::string text(reinterpret_cast<const char*>(plain.data() + at), length);
+    if (!protection_.isKeyless() && !core::isValidUTF8(text)) damagedCheckpoint("a stored message is not text");
+    texts.push_back(std::move(text));
+    at += length;
+  }
+  if (texts.size() != static_cast<std::size_t>(count)) damagedCheckpoint("a stored run of messages is incomplete");
+  return texts;
+}
+
+namespace {
+
+// The stored runs of a thread that hold any key of [?, ?] (bound: thread,
+// thread, first, first, last): the run holding `first` (the last to start at
+// or before it), then the ones starting after it up to `last`.
+constexpr std::string_view kRunsFromFirst =
+    "FROM checkpoint_item_runs WHERE thread_id = ? AND first_key BETWEEN COALESCE((SELECT MAX(first_key) FROM "
+    "checkpoint_item_runs WHERE thread_id = ? AND first_key <= ?), ?) AND ?";
+
+}  // namespace
+
+std::int64_t RuntimeStore::storedItemCount(const std::string& thread, std::int64_t first, std::int64_t last) {
+  // Runs never overlap: the keys of each inside the range add up.
+  const auto counted = db_->queryOne(
+      "SELECT COALESCE(SUM(MIN(last_key, ?) - MAX(first_key, ?) + 1), 0) AS n " + std::string(kRunsFromFirst) +
+          " AND last_key >= ?",
+      {SQLValue(last), SQLValue(first), SQLValue(thread), SQLValue(thread), SQLValue(first), SQLValue(first),
+       SQLValue(last), SQLValue(first)});
+  return counted ? counted->integer("n").value_or(0) : 0;
+}
+
 // The stored items of `thread` named by `keyRanges` (runs of keys), in key
 // order, each opened; a missing or unreadable item is a damaged checkpoint.
-JSONValue RuntimeStore::loadItems(const std::string& thread, const JSONValue& ranges) {
+JSONValue RuntimeStore::loadItems(const std::string& thread, const JSONValue& ranges, OpenedRuns& opened) {
   JSONValue::Array items;
+  const std::string sql = "SELECT first_key, last_key, data " + std::string(kRunsFromFirst) + " ORDER BY first_key";
   for (const auto& [first, last] : readRanges(ranges)) {
     std::int64_t expected = first;
-    db_->forEachRow(
-        "SELECT item_key, data FROM checkpoint_items WHERE thread_id = ? AND item_key BETWEEN ? AND ? "
-        "ORDER BY item_key",
-        {SQLValue(thread), SQLValue(first), SQLValue(last)}, [&](const core::SQLRowReader& row) {
-          if (row.integer(0) != expected) damagedCheckpoint("a stored message is missing");
-          const auto blob = row.blob(1);
-          const Bytes data(blob.begin(), blob.end());
-          items.push_back(protection_.isKeyless() ? JSONValue(std::string(core::charView(data)))
-                                                  : JSONValue(protection_.openString(data)));
-          ++expected;
-        });
+    db_->forEachRow(sql, {SQLValue(thread), SQLValue(thread), SQLValue(first), SQLValue(first), SQLValue(last)},
+                    [&](const core::SQLRowReader& row) {
+                      const std::int64_t runFirst = row.integer(0);
+                      const std::int64_t runLast = row.integer(1);
+                      if (runLast < expected) return;  // ends before the range
+                      if (runFirst > expected || runLast < runFirst) damagedCheckpoint("a stored message is missing");
+                      auto run = opened.find(runFirst);
+                      if (run == opened.end()) {
+                        std::vector<std::string> texts = openItemRun(
+                            core::ByteView(row.blob(2).data(), row.blob(2).size()), runLast - runFirst + 1);
+                        run = opened.emplace(runFirst, std::vector<std::optional<std::string>>(
+                                                           std::make_move_iterator(texts.begin()),
+                                                           std::make_move_iterator(texts.end())))
+                                  .first;
+                      }
+                      const std::int64_t end = std::min(runLast, last);
+                      for (; expected <= end; ++expected) {
+                        std::optional<std::string>& text = run->second[static_cast<std::size_t>(expected - runFirst)];
+                        if (!text) damagedCheckpoint("a stored item is named twice");
+                        items.emplace_back(std::move(*text));
+                        text.reset();
+                      }
+                    });
     if (expected != last + 1) damagedCheckpoint("a stored message is missing");
   }
   return JSONValue(std::move(items));
@@ -426,7 +506,8 @@ std::optional<CheckpointRecord> RuntimeStore::loadCheckpoint(const std::string& 
     loaded.emplace();
     loaded->checkpointID = checkpointID;
     loaded->messageKeys = readRanges(*messageKeys);
-    JSONValue texts = loadItems(thread, *messageKeys);
+    OpenedRuns opened;
+    JSONValue texts = loadItems(thread, *messageKeys, opened);
     JSONValue::Array messages;
     for (JSONValue& text : *texts.mutableArray()) messages.push_back(JSONValue::parse(*text.stringValue()));
     JSONValue::Object files;
@@ -434,7 +515,7 @@ std::optional<CheckpointRecord> RuntimeStore::loadCheckpoint(const std::string& 
       for (const auto& [path, key] : *fileKeys->objectValue()) {
         const auto k = key.intValue();
         if (!k) damagedCheckpoint("a file key is malformed");
-        JSONValue content = loadItems(thread, JSONValue::array({JSONValue::array({JSONValue(*k), JSONValue(*k)})}));
+        JSONValue content = loadItems(thread, JSONValue::array({JSONValue::array({JSONValue(*k), JSONValue(*k)})}), opened);
         files.set(path, std::move((*content.mutableArray())[0]));
         loaded->fileKeys.emplace(path, *k);
       }
@@ -499,10 +580,7 @@ std::optional<ThreadState> RuntimeStore::heldState(const std::string& thread,
     }
     if (files != chain.fileKeys) return std::nullopt;
     const auto present = [&](std::int64_t first, std::int64_t last) {
-      const auto counted = db_->queryOne(
-          "SELECT COUNT(*) AS n FROM checkpoint_items WHERE thread_id = ? AND item_key BETWEEN ? AND ?",
-          {SQLValue(thread), SQLValue(first), SQLValue(last)});
-      return counted && counted->integer("n") == last - first + 1;
+      return storedItemCount(thread, first, last) == last - first + 1;
     };
     for (const auto& [first, last] : chain.messageKeys)
       if (!present(first, last)) return std::nullopt;
@@ -523,8 +601,8 @@ std::optional<ThreadState> RuntimeStore::heldState(const std::string& thread,
 }
 
 std::int64_t RuntimeStore::nextItemKey(const std::string& thread) {
-  const auto row = db_->queryOne("SELECT COALESCE(MAX(item_key), 0) AS k FROM checkpoint_items WHERE thread_id = ?",
-                                 {thread});
+  const auto row = db_->queryOne(
+      "SELECT last_key AS k FROM checkpoint_item_runs WHERE thread_id = ? ORDER BY first_key DESC LIMIT 1", {thread});
   return (row ? row->integer("k").value_or(0) : 0) + 1;
 }
 
@@ -556,20 +634,58 @@ void RuntimeStore::collectUnreferencedItems(const std::string& thread) {
         if (const auto k = key.intValue()) referenced.emplace_back(*k, *k);
   }
   if (!anyItemForm) {
-    db_->execute("DELETE FROM checkpoint_items WHERE thread_id = ?", {thread});
+    db_->execute("DELETE FROM checkpoint_item_runs WHERE thread_id = ?", {thread});
     return;
   }
+  // The referenced keys as disjoint sorted runs.
   std::sort(referenced.begin(), referenced.end());
-  // Delete the gaps between referenced keys, one range at a time.
-  std::int64_t from = 1;
+  KeyRuns merged;
   for (const auto& [first, last] : referenced) {
-    if (first > from) {
-      db_->execute("DELETE FROM checkpoint_items WHERE thread_id = ? AND item_key BETWEEN ? AND ?",
-                   {SQLValue(thread), SQLValue(from), SQLValue(first - 1)});
+    if (!merged.empty() && first <= merged.back().second + 1) {
+      merged.back().second = std::max(merged.back().second, last);
+    } else {
+      merged.emplace_back(first, last);
     }
-    from = std::max(from, last + 1);
   }
-  db_->execute("DELETE FROM checkpoint_items WHERE thread_id = ? AND item_key >= ?", {SQLValue(thread), SQLValue(from)});
+  // Each stored run: kept whole, deleted, or (named in part) stored again
+  // with only its named items, so what no checkpoint names leaves the file.
+  std::vector<std::pair<std::int64_t, std::int64_t>> stored;
+  db_->forEachRow("SELECT first_key, last_key FROM checkpoint_item_runs WHERE thread_id = ? ORDER BY first_key",
+                  {SQLValue(thread)},
+                  [&](const core::SQLRowReader& row) { stored.emplace_back(row.integer(0), row.integer(1)); });
+  auto named = merged.begin();
+  for (const auto& [runFirst, runLast] : stored) {
+    while (named != merged.end() && named->second < runFirst) ++named;
+    KeyRuns parts;
+    for (auto it = named; it != merged.end() && it->first <= runLast; ++it)
+      parts.emplace_back(std::max(it->first, runFirst), std::min(it->second, runLast));
+    if (parts.size() == 1 && parts.front() == std::make_pair(runFirst, runLast)) continue;
+    std::vector<std::string> texts;
+    if (!parts.empty()) {
+      const auto row = db_->queryOne("SELECT data FROM checkpoint_item_runs WHERE thread_id = ? AND first_key = ?",
+                                     {SQLValue(thread), SQLValue(runFirst)});
+      const Bytes* data = row ? (*row)["data"].blobValue() : nullptr;
+      if (!data) continue;
+      try {
+        texts = openItemRun(*data, runLast - runFirst + 1);
+      } catch (const std::exception&) {
+        continue;  // unreadable: left as it is, never half-kept
+      }
+    }
+    db_->execute("DELETE FROM checkpoint_item_runs WHERE thread_id = ? AND first_key = ?",
+                 {SQLValue(thread), SQLValue(runFirst)});
+    for (const auto& [first, last] : parts) {
+      std::string packed;
+      for (std::int64_t key = first; key <= last; ++key) {
+        const std::size_t start = openPackedItem(packed);
+        packed += texts[static_cast<std::size_t>(key - runFirst)];
+        closePackedItem(packed, start);
+      }
+      db_->execute("INSERT INTO checkpoint_item_runs(thread_id, first_key, last_key, data) VALUES (?, ?, ?, ?)",
+                   {SQLValue(thread), SQLValue(first), SQLValue(last),
+                    SQLValue(sealItemRun(packed, static_cast<std::size_t>(last - first + 1)))});
+    }
+  }
 }
 
 void RuntimeStore::reclaimFreePages() noexcept {
@@ -628,7 +744,10 @@ std::string RuntimeStore::saveCheckpoint(const std::string& thread,
     }
     SavedChain next;
     next.nextKey = previous ? previous->nextKey : nextItemKey(thread);
-    std::vector<std::pair<std::int64_t, Bytes>> items;
+    // The texts of the new items: their keys run from the chain's next key.
+    const std::int64_t firstNewKey = next.nextKey;
+    std::string items;  // packed, as sealItemRun takes them
+    std::size_t itemCount = 0;
 
     // Messages: the unchanged leading ones keep their items.
     std::size_t kept = 0;
@@ -652,9 +771,22 @@ std::string RuntimeStore::saveCheckpoint(const std::string& thread,
       next.messageKeys = std::move(previous->messageKeys);
       keepFirstKeys(next.messageKeys, kept);
     }
+    {
+      // Room for the new messages' records (their text and about as much
+      // again for the rest), so the run is not copied as it grows.
+      std::size_t room = 0;
+      for (std::size_t i = kept; i < state.messages.size(); ++i) {
+        const std::string* text = state.messages[i].content.stringValue();
+        room += 512 + (text ? text->size() + text->size() / 8 : 0);
+      }
+      items.reserve(room);
+    }
     for (std::size_t i = kept; i < state.messages.size(); ++i) {
       const std::int64_t key = next.nextKey++;
-      items.emplace_back(key, sealText(state.messages[i].toRecord().jsonString()));
+      const std::size_t start = openPackedItem(items);
+      state.messages[i].toRecord().writeTo(items);
+      closePackedItem(items, start);
+      ++itemCount;
       appendKey(next.messageKeys, key);
       if (next.lent) {
         next.lentIDs.push_back(state.messages[i].id);
@@ -673,7 +805,10 @@ std::string RuntimeStore::saveCheckpoint(const std::string& thread,
       }
       if (key == 0) {
         key = next.nextKey++;
-        items.emplace_back(key, sealText(content));
+        const std::size_t start = openPackedItem(items);
+        items += content;
+        closePackedItem(items, start);
+        ++itemCount;
       }
       next.fileKeys[path] = key;
       fileKeys.set(path, JSONValue(key));
@@ -690,17 +825,19 @@ std::string RuntimeStore::saveCheckpoint(const std::string& thread,
 
     std::string id = newCheckpointID();
     Bytes blob = sealEncoded(form);
+    Bytes run = itemCount == 0 ? Bytes{} : sealItemRun(items, itemCount);
+    // The run and the row commit together: a failure rolls back the save's
+    // own transaction (a savepoint inside a caller's).
     try {
-      db_->transaction([&] {
-        for (auto& [key, data] : items) {
-          db_->execute("INSERT INTO checkpoint_items(thread_id, item_key, data) VALUES (?, ?, ?)",
-                       {SQLValue(thread), SQLValue(key), SQLValue(std::move(data))});
-        }
+      if (itemCount > 0) {
         db_->execute(
-            "INSERT INTO checkpoints(thread_id, checkpoint_id, parent_id, created_at, state) VALUES "
-            "(?, ?, ?, ?, ?)",
-            {thread, id, SQLValue(parent), nowMillis(), std::move(blob)});
-      });
+            "INSERT INTO checkpoint_item_runs(thread_id, first_key, last_key, data) VALUES (?, ?, ?, ?)",
+            {SQLValue(thread), SQLValue(firstNewKey), SQLValue(next.nextKey - 1), SQLValue(std::move(run))});
+      }
+      db_->execute(
+          "INSERT INTO checkpoints(thread_id, checkpoint_id, parent_id, created_at, state) VALUES "
+          "(?, ?, ?, ?, ?)",
+          {thread, id, SQLValue(parent), nowMillis(), std::move(blob)});
     } catch (...) {
       // The moved-from chain is no longer what the file holds.
       chains_.erase(thread);

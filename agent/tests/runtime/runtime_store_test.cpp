@@ -46,7 +46,7 @@ class RuntimeDatabaseTest : public ::testing::Test {
   StoreFixture fx;
 };
 
-TEST_F(RuntimeDatabaseTest, FreshFolderGetsSchemaVersionOneWithAllTables) {
+TEST_F(RuntimeDatabaseTest, FreshFolderGetsTheLatestSchemaVersionWithAllTables) {
   auto store = fx.open();
   const auto file = fx.runtimeFolder() / "desktop-runtime.sqlite";
   ASSERT_TRUE(std::filesystem::exists(file));
@@ -55,7 +55,7 @@ TEST_F(RuntimeDatabaseTest, FreshFolderGetsSchemaVersionOneWithAllTables) {
   EXPECT_FALSE(store->isVolatile());
 
   const std::vector<std::string> tables = {
-      "allowed_roots", "chat_goals", "chat_images", "checkpoint_items", "checkpoint_pins", "checkpoints",
+      "allowed_roots", "chat_goals", "chat_images", "checkpoint_item_runs", "checkpoint_pins", "checkpoints",
       "command_rules", "command_workspace_settings", "created_files", "desktop_schema_versions",
       "drafts", "file_changes", "local_chat_messages", "local_chats", "offline_sessions",
       "project_chats", "projects", "recoverable_runs", "run_instructions", "settings",
@@ -71,7 +71,7 @@ TEST_F(RuntimeDatabaseTest, FreshFolderGetsSchemaVersionOneWithAllTables) {
   const auto version =
       store->db().queryOne("SELECT version FROM desktop_schema_versions WHERE store = 'runtime'");
   ASSERT_TRUE(version);
-  EXPECT_EQ(version->integer("version"), 1);
+  EXPECT_EQ(version->integer("version"), 2);
   const auto journal = store->db().queryOne("PRAGMA journal_mode");
   EXPECT_EQ(journal->string("journal_mode"), "wal");
 }

@@ -1,5 +1,10 @@
+#include <csignal>
+#include <cstdio>
 #include <functional>
 #include <thread>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -282,7 +287,7 @@ TEST_F(ThreadTest, AttachedImagesPairNamesWithStoredImages) {
 // ---- checkpoints that store what a step added -------------------------------
 
 std::int64_t itemCount(RuntimeStore& store, const std::string& thread) {
-  return *store.db().queryOne("SELECT COUNT(*) AS n FROM checkpoint_items WHERE thread_id = ?", {thread})->integer("n");
+  return *store.db().queryOne("SELECT COALESCE(SUM(last_key - first_key + 1), 0) AS n FROM checkpoint_item_runs WHERE thread_id = ?", {thread})->integer("n");
 }
 
 std::int64_t stateBytes(RuntimeStore& store, const std::string& id) {
@@ -429,14 +434,18 @@ TEST_F(ThreadTest, EditsAnywhereInTheStateRoundTripExactly) {
   save();
   state.messages.clear();
   save();
-  for (const auto& [id, expected] : saved) EXPECT_EQ(store->checkpoint("t", id)->state, expected) << id;
+  // The latest first: the chain the next save builds on is the first read.
+  for (auto it = saved.rbegin(); it != saved.rend(); ++it)
+    EXPECT_EQ(store->checkpoint("t", it->first)->state, it->second) << it->first;
   // A new store (after a restart) has no memory of the chain: it writes the
   // state whole and reads every earlier checkpoint as before.
   store.reset();
   store = fx.open();
   state.messages.push_back(AgentMessage::human("na herstart", "m-after"));
   save();
-  for (const auto& [id, expected] : saved) EXPECT_EQ(store->checkpoint("t", id)->state, expected) << id;
+  // The latest first: the chain the next save builds on is the first read.
+  for (auto it = saved.rbegin(); it != saved.rend(); ++it)
+    EXPECT_EQ(store->checkpoint("t", it->first)->state, it->second) << it->first;
 }
 
 TEST_F(ThreadTest, PruningDeletesItemsNoCheckpointNamesAnyMore) {
@@ -517,16 +526,16 @@ TEST_F(ThreadTest, MessagesLentToARunComeBackOnlyAsTheyWereSaved) {
     state.messages.push_back(AgentMessage::human("bericht " + std::to_string(i), "m" + std::to_string(i)));
   const std::string first = store->saveCheckpoint("t", std::nullopt, state);
   const auto servedFromMemory = [&] {
-    const auto row = store->db().queryOne("SELECT data FROM checkpoint_items WHERE thread_id = 't' AND item_key = 1");
+    const auto row = store->db().queryOne("SELECT data FROM checkpoint_item_runs WHERE thread_id = 't' AND first_key = 1");
     const core::Bytes data = *row->data("data");
-    store->db().execute("UPDATE checkpoint_items SET data = ? WHERE thread_id = 't' AND item_key = 1",
+    store->db().execute("UPDATE checkpoint_item_runs SET data = ? WHERE thread_id = 't' AND first_key = 1",
                         {core::Bytes{1, 2, 3}});
     bool held = false;
     try {
       held = store->checkpoint("t").has_value();
     } catch (const std::exception&) {
     }
-    store->db().execute("UPDATE checkpoint_items SET data = ? WHERE thread_id = 't' AND item_key = 1", {data});
+    store->db().execute("UPDATE checkpoint_item_runs SET data = ? WHERE thread_id = 't' AND first_key = 1", {data});
     return held;
   };
   ASSERT_TRUE(servedFromMemory());
@@ -604,11 +613,50 @@ TEST_F(ThreadTest, AMissingItemMakesTheCheckpointDamaged) {
   store->openThread("t", chatScope());
   ThreadState state;
   state.messages.push_back(AgentMessage::human("een", "m1"));
+  const std::string first = store->saveCheckpoint("t", std::nullopt, state);
   state.messages.push_back(AgentMessage::human("twee", "m2"));
-  store->saveCheckpoint("t", std::nullopt, state);
-  store->db().execute("DELETE FROM checkpoint_items WHERE thread_id = 't' AND item_key = 2");
+  store->saveCheckpoint("t", first, state);
+  store->db().execute("DELETE FROM checkpoint_item_runs WHERE thread_id = 't' AND first_key = 2");
   EXPECT_THROW(store->checkpoint("t"), DecodeError);
   EXPECT_TRUE(store->discardUnreadableThread("t"));
+}
+
+// One save's new items are one stored run; a run that holds fewer items than
+// its keys say, or whose lengths run past its end, is a damaged checkpoint.
+TEST_F(ThreadTest, ARunHoldingOtherThanItsItemsMakesTheCheckpointDamaged) {
+  struct Case {
+    std::string what;
+    std::function<core::Bytes(const std::vector<std::string>&)> plain;
+  };
+  const auto pack = [](const std::vector<std::string>& texts, std::size_t cut) {
+    core::Bytes out;
+    for (const std::string& text : texts) {
+      for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<std::uint8_t>(text.size() >> shift));
+      out.insert(out.end(), text.begin(), text.end());
+    }
+    out.resize(out.size() - cut);
+    return out;
+  };
+  const std::vector<Case> cases{
+      {"one item short", [&](const auto& t) { return pack({t[0], t[1]}, 0); }},
+      {"one item too many", [&](const auto& t) { return pack({t[0], t[1], t[2], t[2]}, 0); }},
+      {"cut inside an item", [&](const auto& t) { return pack(t, 3); }},
+      {"cut inside a length", [&](const auto& t) { return pack({t[0], t[1], t[2], "x"}, 3); }},
+  };
+  for (const Case& c : cases) {
+    const std::string thread = "t-" + std::to_string(&c - cases.data());
+    store->openThread(thread, chatScope(thread));
+    ThreadState state;
+    for (int i = 0; i < 3; ++i) state.messages.push_back(AgentMessage::human("bericht " + std::to_string(i)));
+    store->saveCheckpoint(thread, std::nullopt, state);
+    std::vector<std::string> texts;
+    for (const AgentMessage& m : state.messages) texts.push_back(m.toRecord().jsonString());
+    store->db().execute("UPDATE checkpoint_item_runs SET data = ? WHERE thread_id = ?",
+                        {core::SQLValue(store->protection().seal(c.plain(texts))), core::SQLValue(thread)});
+    store.reset();  // a store opened again reads the file, not what it saved
+    store = fx.open();
+    EXPECT_THROW(store->checkpoint(thread), DecodeError) << c.what;
+  }
 }
 
 TEST_F(ThreadTest, DeletedThreadsGiveTheirSpaceBackToTheFileSystem) {
@@ -626,6 +674,189 @@ TEST_F(ThreadTest, DeletedThreadsGiveTheirSpaceBackToTheFileSystem) {
   EXPECT_EQ(store->sweepThreads({}), 1);
   const auto after = std::filesystem::file_size(file);
   EXPECT_LT(after, before / 4) << before << " -> " << after;
+}
+
+// A save that names part of an earlier save's run keeps that run's items
+// until pruning; then only the named ones stay in the file, stored again.
+TEST_F(ThreadTest, PruningKeepsOnlyTheNamedItemsOfARunNamedInPart) {
+  store->openThread("t", chatScope());
+  ThreadState state;
+  for (int i = 0; i < 5; ++i) state.messages.push_back(AgentMessage::human("m" + std::to_string(i), "m" + std::to_string(i)));
+  const auto a = store->saveCheckpoint("t", std::nullopt, state);  // one run, keys 1-5
+  state.messages.resize(2);                                          // the turn after m1 again
+  state.messages.push_back(AgentMessage::human("anders", "m-other"));
+  const auto b = store->saveCheckpoint("t", a, state);
+  EXPECT_EQ(itemCount(*store, "t"), 6);
+  store->pinCheckpoints("t", std::nullopt, b, {b});
+  EXPECT_EQ(itemCount(*store, "t"), 3);
+  const auto rows = store->db().query(
+      "SELECT first_key, last_key FROM checkpoint_item_runs WHERE thread_id = 't' ORDER BY first_key");
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0].integer("first_key"), 1);
+  EXPECT_EQ(rows[0].integer("last_key"), 2);
+  EXPECT_EQ(store->checkpoint("t")->state, state);
+  store.reset();
+  store = fx.open();
+  EXPECT_EQ(store->checkpoint("t")->state, state);
+}
+
+// One save's messages and files are one run; read back from the file (a
+// store opened again, or an older checkpoint than the one held), each item
+// is where the checkpoint names it, with or without a key.
+TEST_F(ThreadTest, MessagesAndFilesOfOneRunReadBackFromTheFile) {
+  for (const bool keyless : {false, true}) {
+    std::unique_ptr<RuntimeStore> own = keyless ? fx.openKeyless() : fx.open();
+    const std::string thread = keyless ? "volatile" : "kept";
+    own->openThread(thread, chatScope(thread));
+    ThreadState first;
+    for (int i = 0; i < 3; ++i) first.messages.push_back(AgentMessage::human("bericht " + std::to_string(i), "m" + std::to_string(i)));
+    first.files["/a.md"] = "# a";
+    first.files["/b.txt"] = std::string(5000, 'b');
+    const std::string older = own->saveCheckpoint(thread, std::nullopt, first);
+    ThreadState second = first;
+    second.messages.push_back(AgentMessage::human("nog een", "m3"));
+    second.files["/a.md"] = "# a, herzien";
+    const std::string newer = own->saveCheckpoint(thread, older, second, 3);
+    EXPECT_EQ(itemCount(*own, thread), 5 + 2) << keyless;
+    EXPECT_EQ(own->checkpoint(thread, older)->state, first) << keyless;
+    if (!keyless) {
+      own.reset();
+      own = fx.open();
+    }
+    EXPECT_EQ(own->checkpoint(thread, newer)->state, second) << keyless;
+    EXPECT_EQ(own->checkpoint(thread, older)->state, first) << keyless;
+    own.reset();
+  }
+}
+
+// A file from before runs, with one row per item, opens with every
+// checkpoint as it was, and saves on top of them go on.
+TEST_F(ThreadTest, AFileWithOneRowPerItemOpensWithEveryCheckpoint) {
+  store->openThread("t", chatScope());
+  ThreadState state;
+  std::optional<std::string> parent;
+  std::vector<std::pair<std::string, ThreadState>> saved;
+  for (int i = 0; i < 6; ++i) {
+    const std::size_t before = state.messages.size();
+    state.messages.push_back(AgentMessage::human("bericht " + std::to_string(i), "m" + std::to_string(i)));
+    if (i == 3) state.files["/notes.md"] = "# notities";
+    if (i == 3) state.messages.pop_back();  // this save adds only the file
+    parent = store->saveCheckpoint("t", parent, state, before);
+    saved.emplace_back(*parent, state);
+  }
+  // Every save above added one item: each run is a row of the old table.
+  ASSERT_EQ(store->db().queryOne("SELECT COUNT(*) AS n FROM checkpoint_item_runs WHERE first_key <> last_key")->integer("n"), 0);
+  store->db().exec(
+      "CREATE TABLE checkpoint_items (thread_id TEXT NOT NULL REFERENCES threads(thread_id) ON DELETE CASCADE,"
+      " item_key INTEGER NOT NULL, data BLOB NOT NULL, PRIMARY KEY (thread_id, item_key)) WITHOUT ROWID;"
+      "INSERT INTO checkpoint_items SELECT thread_id, first_key, data FROM checkpoint_item_runs;"
+      "DROP TABLE checkpoint_item_runs;"
+      "UPDATE desktop_schema_versions SET version = 1 WHERE version = 2;");
+  store.reset();
+  store = fx.open();
+  EXPECT_FALSE(store->db().queryOne("SELECT 1 AS x FROM sqlite_master WHERE name = 'checkpoint_items'"));
+  EXPECT_EQ(itemCount(*store, "t"), 6);
+  // The latest first: the chain the next save builds on is the first read.
+  for (auto it = saved.rbegin(); it != saved.rend(); ++it)
+    EXPECT_EQ(store->checkpoint("t", it->first)->state, it->second) << it->first;
+  state.messages.push_back(AgentMessage::human("daarna", "m-later"));
+  const auto next = store->saveCheckpoint("t", parent, state, state.messages.size() - 1);
+  EXPECT_EQ(itemCount(*store, "t"), 7);
+  store.reset();
+  store = fx.open();
+  EXPECT_EQ(store->checkpoint("t", next)->state, state);
+}
+
+// The state a chain of saves holds after save `step`: one to three new
+// messages of about 2 KB a step, now and then the last message changed in
+// place or a virtual file written.
+ThreadState crashStateAt(int step) {
+  ThreadState state;
+  int next = 0;
+  for (int i = 0; i <= step; ++i) {
+    if (i % 7 == 6 && !state.messages.empty()) {
+      state.messages.back().content = JSONValue("gewijzigd in stap " + std::to_string(i));
+      continue;
+    }
+    for (int n = 0; n <= i % 3; ++n, ++next)
+      state.messages.push_back(AgentMessage::human(std::string(1800 + next % 400, static_cast<char>('a' + next % 26)),
+                                                   "m" + std::to_string(next)));
+    if (i % 5 == 4) state.files["/stap.txt"] = "stap " + std::to_string(i);
+  }
+  return state;
+}
+
+// A process killed at any moment of its saves leaves every checkpoint it was
+// told was saved, each whole, in the file (the latest one the last saved or
+// one after it).
+TEST_F(ThreadTest, EveryReportedSaveSurvivesAKill) {
+  for (const int reported : {1, 9, 40}) {
+    store.reset();
+    StoreFixture own;
+    own.key = fx.key;
+    int channel[2];
+    ASSERT_EQ(::pipe(channel), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ::close(channel[0]);
+      try {
+        auto saver = own.open();
+        saver->openThread("t", chatScope());
+        std::optional<std::string> parent;
+        for (int step = 0;; ++step) {
+          const ThreadState state = crashStateAt(step);
+          const auto save = [&] { parent = saver->saveCheckpoint("t", parent, state); };
+          if (step % 3 == 2) {
+            saver->durably(save);
+          } else {
+            save();
+          }
+          const std::string line = std::to_string(step) + " " + *parent + "\n";
+          if (::write(channel[1], line.data(), line.size()) != static_cast<ssize_t>(line.size())) ::_exit(3);
+        }
+      } catch (...) {
+        ::_exit(2);
+      }
+    }
+    ::close(channel[1]);
+    FILE* lines = ::fdopen(channel[0], "r");
+    std::vector<std::pair<int, std::string>> saves;
+    char buffer[128];
+    while (static_cast<int>(saves.size()) < reported && std::fgets(buffer, sizeof buffer, lines)) {
+      int step = 0;
+      char id[64] = {};
+      ASSERT_EQ(std::sscanf(buffer, "%d %63s", &step, id), 2) << buffer;
+      saves.emplace_back(step, id);
+    }
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the saving process ended on its own: " << status;
+    ASSERT_GE(static_cast<int>(saves.size()), reported);
+    // What it reported before the kill and no one had read yet.
+    while (std::fgets(buffer, sizeof buffer, lines)) {
+      int step = 0;
+      char id[64] = {};
+      if (std::sscanf(buffer, "%d %63s", &step, id) == 2) saves.emplace_back(step, id);
+    }
+    std::fclose(lines);
+
+    auto reopened = own.open();
+    for (const auto& [step, id] : saves) {
+      const auto read = reopened->checkpoint("t", id);
+      ASSERT_TRUE(read) << reported << ": save " << step << " is gone";
+      EXPECT_EQ(read->state, crashStateAt(step)) << reported << ": save " << step;
+    }
+    const auto latest = reopened->checkpoint("t");
+    ASSERT_TRUE(latest);
+    // The last reported save, or one the kill caught between its commit and
+    // its report.
+    const int last = saves.back().first;
+    EXPECT_TRUE(latest->state == crashStateAt(last) || latest->state == crashStateAt(last + 1)) << reported;
+    reopened.reset();
+    store = fx.open();
+  }
 }
 
 }  // namespace

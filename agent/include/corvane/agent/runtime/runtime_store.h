@@ -366,7 +366,19 @@ class RuntimeStore {
                                                 const std::optional<std::string>& id, bool lend);
   std::optional<ThreadState> heldState(const std::string& thread, const std::string& checkpointID,
                                        const core::JSONValue& form, bool lend);
-  core::JSONValue loadItems(const std::string& thread, const core::JSONValue& keyRanges);
+  // The texts of the runs one load has opened, by first key: each is taken
+  // once, so a run that holds messages and files opens once per load.
+  using OpenedRuns = std::map<std::int64_t, std::vector<std::optional<std::string>>>;
+  core::JSONValue loadItems(const std::string& thread, const core::JSONValue& keyRanges, OpenedRuns& opened);
+  // The stored form of a run of `count` item texts with consecutive keys,
+  // given packed: each text after its length in four bytes (little-endian).
+  // A longer run is stored so, sealed as one; a run of one is its text sealed.
+  core::Bytes sealItemRun(std::string_view packed, std::size_t count) const;
+  // The `count` texts of a stored run; a run that does not hold that many is
+  // a damaged checkpoint (DecodeError).
+  std::vector<std::string> openItemRun(core::ByteView data, std::int64_t count) const;
+  // How many of the keys first..last the thread's stored runs hold.
+  std::int64_t storedItemCount(const std::string& thread, std::int64_t first, std::int64_t last);
   void collectUnreferencedItems(const std::string& thread);
   void forgetChain(const std::string& thread);
   void forgetAllChains();
