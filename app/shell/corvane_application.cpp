@@ -1501,9 +1501,10 @@ void CorvaneApplication::followWorkspace(bool signedIn) {
     groupServices.preferences = settings_.get();
     return new groups::GroupsModel(user, std::move(groupServices), parent);
   });
-  // The administration area of an administrator's window, made when it is
-  // first opened; it goes with the workspace.
-  if (admin::hasAdminRole(context->roles())) {
+  // The administration area of an administrator's window (or, for a teacher
+  // whose role manages lesson groups, the area on their own lesson groups),
+  // made when it is first opened; it goes with the workspace.
+  if (admin::hasAdminRole(context->roles()) || context->managesOwnLessonGroups()) {
     const auto makeAdmin = [this, user = *context](QObject* parent) -> admin::AdminWorkspace* {
       return backend_ ? new admin::AdminWorkspace({user, &backend_->backend(), &backend_->gateway(), l10n_->language(),
                                                    foundation::currentDesktopBrand()},

@@ -17,7 +17,8 @@ Item {
     // The sidebar shows where the panels keep room enough beside it (the
     // widest panels, such as the AI policy editor, need about 980 pixels);
     // in a narrower area the overview's tiles lead to the panels.
-    readonly property bool showsSidebar: width >= 1200
+    // A teacher's own lesson groups are the one page: no sidebar, no way back.
+    readonly property bool showsSidebar: width >= 1200 && !(admin !== null && admin.ownLessonGroups)
 
     Connections {
         target: root.admin
@@ -96,7 +97,7 @@ Item {
 
                 Button {
                     objectName: "adminBack"
-                    visible: root.admin !== null && root.admin.screen !== "overview"
+                    visible: root.admin !== null && root.admin.screen !== "overview" && !root.admin.ownLessonGroups
                     enabled: root.admin !== null && !root.admin.switchingTenant
                     text: root.admin ? root.admin.text("ADMIN.BACK") : ""
                     // A screen with unsaved edits asks first.
