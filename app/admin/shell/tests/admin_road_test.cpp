@@ -520,5 +520,46 @@ TEST_F(AdminRoadTest, ABoardAdministratorSearchesOpensEditsAndImportsSchools) {
   ASSERT_TRUE(waitFor(QString::fromStdString("adminRecord_" + wilg)));
 }
 
+// In a window too narrow for the sidebar's full width beside the panels, the
+// sidebar is a rail of the panels' symbols, each naming its panel in the tool
+// tip, and it still leads to every panel; widened, it names them again.
+TEST_F(AdminRoadTest, ANarrowWindowKeepsTheSidebarAsARailOfSymbols) {
+  ASSERT_NO_FATAL_FAILURE(seedAndSignIn());
+  harness->window()->resize(1000, 760);
+  harness->settle(200);
+  ASSERT_TRUE(waitFor("nav-admin"));
+  click("nav-admin");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return admin->model().loaded(); }, 15000));
+  ASSERT_TRUE(waitFor("adminSectionList"));
+  QQuickItem* rail = item("adminSectionList");
+  EXPECT_TRUE(rail->property("compact").toBool());
+  EXPECT_LT(rail->width(), 80.0);
+  ASSERT_TRUE(waitFor("adminSection_scholen"));
+  QQuickItem* row = item("adminSection_scholen");
+  EXPECT_TRUE(row->property("compact").toBool());
+  EXPECT_EQ(row->property("title").toString().toStdString(), text("PANELS.SCHOLEN"));
+  // No entry shows its title as text beside the symbol.
+  const QQuickItem* label = testing::findItemBelow(row, [&](QQuickItem* found) {
+    return found->isVisible() && found->inherits("QQuickLabel") && found->property("text").toString() == row->property("title").toString();
+  });
+  EXPECT_EQ(label, nullptr);
+  harness->screenshot("admin-narrow-rail");
+  click("adminSection_scholen");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return admin->selection() == "scholen"; }, 3000));
+  ASSERT_TRUE(waitFor("adminSection_overview"));
+  EXPECT_TRUE(item("adminSection_scholen")->property("selected").toBool());
+  harness->screenshot("admin-narrow-panel");
+  // The overview entry of the rail leads back to the tiles.
+  click("adminSection_overview");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return admin->selection().isEmpty(); }, 3000));
+
+  harness->window()->resize(1600, 900);
+  harness->settle(200);
+  rail = item("adminSectionList");
+  ASSERT_NE(rail, nullptr);
+  EXPECT_FALSE(rail->property("compact").toBool());
+  EXPECT_GE(rail->width(), 200.0);
+}
+
 }  // namespace
 }  // namespace corvane::app::admin
