@@ -329,9 +329,6 @@ QString AdminWorkspace::screen() const {
   if (organization_) return QStringLiteral("organization");
   if (tenantList_) return QStringLiteral("tenants");
   if (*selection_ == AdminRoute::documentatie) return QStringLiteral("centralKnowledge");
-  // The weekly reports have a screen of the window's own (also reached from
-  // the groups dashboard): the view sends the window there.
-  if (*selection_ == AdminRoute::wekelijkseRapporten) return QStringLiteral("weeklyReports");
   return QStringLiteral("unavailable");
 }
 

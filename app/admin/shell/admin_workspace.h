@@ -105,9 +105,8 @@ class AdminWorkspace final : public QObject {
   QString emptyStateText() const;
   QString selection() const;
   QString selectionTitle() const;
-  // "overview", "organization", "tenants", "centralKnowledge",
-  // "weeklyReports", "registered" (an area's screen, see admin_screens.h) or
-  // "unavailable".
+  // "overview", "organization", "tenants", "centralKnowledge", "registered"
+  // (an area's screen, see admin_screens.h) or "unavailable".
   QString screen() const;
   QString screenSource() const;
   QObject* screenModel() const;

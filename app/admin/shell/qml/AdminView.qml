@@ -22,16 +22,6 @@ Item {
     readonly property bool showsSidebar: !(admin !== null && admin.ownLessonGroups)
     readonly property bool compactSidebar: width < 1200
 
-    Connections {
-        target: root.admin
-        function onSelectionChanged() {
-            if (root.admin.screen === "weeklyReports" && root.workspace !== null) {
-                root.admin.showOverview()
-                root.workspace.navigate("weeklyReports", "")
-            }
-        }
-    }
-
     Rectangle {
         anchors.fill: parent
         color: Theme.window

@@ -287,10 +287,12 @@ TEST_F(AdminRoadTest, ABoardAdministratorSearchesOpensEditsAndImportsSchools) {
   admin->showOverview();
   ASSERT_TRUE(waitFor("adminOverview"));
 
-  // The weekly reports tile goes to the window's weekly reports screen.
+  // The weekly reports open inside the administration, over its model.
   admin->select("wekelijkse-rapporten");
+  ASSERT_TRUE(waitFor("adminWeeklyReports"));
   ASSERT_TRUE(waitFor("weeklyReportsScreen"));
-  click("nav-admin");
+  EXPECT_EQ(app->workspaceObject()->property("destination").toString(), "admin") << "the window stays in the administration";
+  admin->showOverview();
   ASSERT_TRUE(waitFor("adminOverview"));
 
   // A school hit opens the schools with its name as the search.
