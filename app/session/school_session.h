@@ -29,4 +29,8 @@ struct SchoolSession {
   std::optional<std::string> displayName() const;
 };
 
+// The role's permissions hold a map under "tenant" -> "lesgroepen": the role
+// lets its teachers manage lesson groups.
+bool grantsLessonGroups(const std::optional<Record>& permissions);
+
 }  // namespace corvane::app::session

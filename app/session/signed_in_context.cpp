@@ -85,6 +85,19 @@ bool SignedInContext::isDocent() const {
   return it != session.profile->end() && it->second.boolValue() == true;
 }
 
+bool grantsLessonGroups(const std::optional<Record>& permissions) {
+  if (!permissions) return false;
+  const auto tenant = permissions->find("tenant");
+  if (tenant == permissions->end() || tenant->second.mapValue() == nullptr) return false;
+  const auto* lessonGroups = tenant->second.member("lesgroepen");
+  return lessonGroups != nullptr && lessonGroups->mapValue() != nullptr;
+}
+
+bool SignedInContext::managesOwnLessonGroups() const {
+  return !isAdministrator() && tenant.tenant != "default" && containsText(roles(), "medewerker") && isDocent() &&
+         grantsLessonGroups(session.permissions);
+}
+
 std::string SignedInContext::initials() const {
   const std::string& source = displayName.empty() ? email : displayName;
   std::string out;

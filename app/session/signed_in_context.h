@@ -36,6 +36,10 @@ struct SignedInContext {
   bool canViewAsMedewerker() const;
   bool canViewAsSchoolAdmin() const;
   bool isDocent() const;
+  // A teacher of a tenant (not the central one) whose role lets them manage
+  // lesson groups, without an administrator role: the administration opens
+  // for them on their own lesson groups only.
+  bool managesOwnLessonGroups() const;
   std::string initials() const;
 
   // What the record and file stores need of it.

@@ -1404,9 +1404,10 @@ void CorvaneApplication::followWorkspace(bool signedIn) {
             std::move(reportServices), std::move(groupID), parent);
       });
   areas_.push_back(groups::installGroups(areaServices));
-  // The administration area of an administrator's window, made when it is
-  // first opened; it goes with the workspace.
-  if (admin::hasAdminRole(context->roles())) {
+  // The administration area of an administrator's window (or, for a teacher
+  // whose role manages lesson groups, the area on their own lesson groups),
+  // made when it is first opened; it goes with the workspace.
+  if (admin::hasAdminRole(context->roles()) || context->managesOwnLessonGroups()) {
     const auto makeAdmin = [this, user = *context](QObject* parent) -> admin::AdminWorkspace* {
       return backend_ ? new admin::AdminWorkspace({user, &backend_->backend(), &backend_->gateway(), l10n_->language(),
                                                    foundation::currentDesktopBrand()},

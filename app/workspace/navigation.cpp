@@ -135,6 +135,9 @@ std::vector<NavigationEntry> roleNavigationEntries(const NavigationContext& cont
   }
   if (hasRole(context.roles, "admin") || hasRole(context.roles, "badmin") || hasRole(context.roles, "super")) {
     entries.push_back({Destination::of(Kind::admin), "SHARED.NAVIGATION.ADMIN", "gearshape.2"});
+  } else if (context.managesOwnLessonGroups && school) {
+    // The administration area, on the teacher's own lesson groups only.
+    entries.push_back({Destination::of(Kind::admin), "SHARED.NAVIGATION.INLOGCODES", "key"});
   }
   if (context.supportAllowed == true) {
     entries.push_back({Destination::of(Kind::support), "SHARED.NAVIGATION.SUPPORT", "lifepreserver"});

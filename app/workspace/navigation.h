@@ -119,6 +119,9 @@ struct NavigationContext {
   foundation::DesktopBrand edition = foundation::DesktopBrand::school;
   std::vector<std::string> roles;
   bool isDocent = false;
+  // A teacher without an administrator role whose role manages lesson
+  // groups: the administration opens on their own lesson groups.
+  bool managesOwnLessonGroups = false;
   std::string interfaceMode = "advanced";  // "basic" or "advanced"
   std::optional<bool> supportAllowed;
 };

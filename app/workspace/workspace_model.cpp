@@ -189,6 +189,7 @@ std::vector<NavigationEntry> WorkspaceModel::roleNavigationEntries() const {
   context.edition = user_.edition;
   context.roles = user_.roles;
   context.isDocent = user_.isDocent;
+  context.managesOwnLessonGroups = user_.managesOwnLessonGroups;
   context.interfaceMode = user_.interfaceMode;
   context.supportAllowed = supportAllowed_;
   return workspace::roleNavigationEntries(context);

@@ -58,6 +58,8 @@ struct WorkspaceUser {
   std::string tenant;  // the tenant key, sent as "locale"
   std::vector<std::string> roles;
   bool isDocent = false;
+  // A teacher without an administrator role whose role manages lesson groups.
+  bool managesOwnLessonGroups = false;
   std::optional<std::string> schoolId;
   std::string interfaceMode = "advanced";
   std::optional<std::string> favouriteModel;        // account setting "favorietTaalmodel"

@@ -9,6 +9,7 @@ WorkspaceUser workspaceUserFrom(const app::session::SignedInContext& context, fo
   user.tenant = context.tenant.tenant;
   user.roles = context.roles();
   user.isDocent = context.isDocent();
+  user.managesOwnLessonGroups = context.managesOwnLessonGroups();
   user.schoolId = context.session.schoolID;
   user.edition = edition;
   user.backendProjectId = std::move(backendProjectId);

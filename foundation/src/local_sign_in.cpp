@@ -59,6 +59,19 @@ DocumentValue administeredFolders(bool view) {
   return DocumentValue(std::move(folders));
 }
 
+// What a teacher does with lesson groups: make them, and change, remove
+// and see the ones they made; see the ones they teach in.
+DocumentValue ownLessonGroupRights() {
+  const auto own = [] { return DocumentValue(DocumentValue::Map{{"eigenRecords", DocumentValue(true)}}); };
+  return DocumentValue(DocumentValue::Map{
+      {"lesgroepen", DocumentValue(DocumentValue::Map{
+                         {"create", own()},
+                         {"update", own()},
+                         {"delete", own()},
+                         {"read", DocumentValue(DocumentValue::Map{{"eigenRecords", DocumentValue(true)},
+                                                                   {"gedeeldeRecords", DocumentValue(true)}})}})}});
+}
+
 DocumentValue defaultRights() {
   return DocumentValue(DocumentValue::Map{{"chat", DocumentValue(true)}, {"bestanden", DocumentValue(true)}});
 }
@@ -85,8 +98,21 @@ void seedAdministration(backend::DocumentDatabase& central, backend::DocumentDat
   // The roles of the people an administrator lets sign in.
   const std::pair<const char*, const char*> personRoles[] = {{"medewerker", "Medewerker"}, {"leerling", "Leerling"}};
   for (const auto& [id, name] : personRoles) {
-    if (environment.get(DocumentPath(std::string("permissies/") + id)).exists()) continue;
-    local.set(DocumentPath(std::string("permissies/") + id), {{"naam", DocumentValue(name)}, {"default", defaultRights()}});
+    const DocumentPath path(std::string("permissies/") + id);
+    const bool employees = std::string_view(id) == "medewerker";
+    const auto stored = environment.get(path);
+    if (stored.exists()) {
+      // An employee role of an older installation gets the teachers' lesson
+      // groups; a role that names its tenant rights keeps them.
+      if (employees && !stored.data->contains("tenant")) {
+        local.update(path, {{backend::FieldPath("tenant"), ownLessonGroupRights()}});
+        writes = true;
+      }
+      continue;
+    }
+    backend::DocumentData role{{"naam", DocumentValue(name)}, {"default", defaultRights()}};
+    if (employees) role["tenant"] = ownLessonGroupRights();
+    local.set(path, std::move(role));
     writes = true;
   }
   if (writes) environment.commit(local);

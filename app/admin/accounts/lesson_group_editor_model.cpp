@@ -5,7 +5,6 @@
 #include "admin/accounts/lesson_groups.h"
 #include "admin/model/native_admin_model.h"
 #include "admin/model/record_fields.h"
-#include "admin/people/people_operations.h"
 #include "admin/shell/admin_texts.h"
 #include "admin/values/admin_values.h"
 #include "corvane/foundation/file_failure.h"
@@ -26,15 +25,6 @@ std::set<std::string> memberIDs(const backend::DocumentData& data, const char* k
       ids.insert(slash == std::string::npos ? reference->path : reference->path.substr(slash + 1));
     }
   return ids;
-}
-
-// Published and not switched off.
-bool choosable(const AdminManagedRecord& person) {
-  const auto* meta = valueAt(person.data, "_fl_meta_");
-  const auto* status = meta ? meta->member("status") : nullptr;
-  if (status == nullptr || status->stringValue() == nullptr || *status->stringValue() != "publish") return false;
-  const auto* active = valueAt(person.data, "isActive");
-  return !(active && active->boolValue() == std::optional<bool>(false));
 }
 
 std::string personName(const AdminManagedRecord& person) {
@@ -86,10 +76,8 @@ void LessonGroupEditorModel::loadPeople() {
       this,
       [target](std::stop_token stop) {
         People people;
-        for (auto& person : loadSchoolRecords(*target, "medewerkers", stop))
-          if (choosable(person)) people.staff.push_back(std::move(person));
-        for (auto& person : loadSchoolRecords(*target, "leerlingen", stop))
-          if (choosable(person)) people.pupils.push_back(std::move(person));
+        people.staff = loadLessonGroupPeople(*target, "medewerkers", stop);
+        people.pupils = loadLessonGroupPeople(*target, "leerlingen", stop);
         return people;
       },
       [this](People people) {
@@ -209,8 +197,10 @@ void LessonGroupEditorModel::save() {
   write(false);
 }
 
+bool LessonGroupEditorModel::canDelete() const { return !isNew() && model_.canManageLessonGroup("delete", &record_); }
+
 void LessonGroupEditorModel::remove() {
-  if (isNew()) return;
+  if (!canDelete()) return;
   write(true);
 }
 
@@ -236,9 +226,9 @@ void LessonGroupEditorModel::write(bool deletion) {
       [model, record = record_, values, deletion](std::stop_token stop) {
         bool written = false;
         try {
-          model->ensureAccess();
+          model->ensureAccess(model->lessonGroupLevel());
           saveLessonGroup(*model, record, values, deletion, stop);
-          model->ensureAccess();
+          model->ensureAccess(model->lessonGroupLevel());
           written = true;
         } catch (...) {
           model->setError(model->errorMessage(std::current_exception()));

@@ -56,6 +56,8 @@ class LessonGroupEditorModel final : public QObject {
   Q_PROPERTY(QString loadError READ loadError NOTIFY changed)
   Q_PROPERTY(bool valid READ valid NOTIFY changed)
   Q_PROPERTY(bool saving READ saving NOTIFY changed)
+  // A stored group the user may delete (own-lesson mode asks the role).
+  Q_PROPERTY(bool canDelete READ canDelete CONSTANT)
 
  public:
   LessonGroupEditorModel(NativeAdminModel& model, const AdminTexts& texts, AdminManagedRecord record, int nextOrder,
@@ -96,6 +98,7 @@ class LessonGroupEditorModel final : public QObject {
   // order of 0 to 1,000,000.
   bool valid() const;
   bool saving() const { return saving_; }
+  bool canDelete() const;
 
   Q_INVOKABLE void setTeacher(const QString& id, bool on);
   Q_INVOKABLE void setStudent(const QString& id, bool on);

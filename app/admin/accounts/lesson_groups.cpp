@@ -1,10 +1,14 @@
 #include "admin/accounts/lesson_groups.h"
 
 #include <algorithm>
+#include <map>
 #include <set>
 
+#include "admin/model/admin_records.h"
 #include "admin/model/native_admin_model.h"
 #include "admin/model/record_fields.h"
+#include "admin/people/people_operations.h"
+#include "corvane/foundation/file_failure.h"
 #include "admin/values/admin_values.h"
 #include "corvane/backend/query.h"
 #include "groups/group_policy.h"
@@ -19,12 +23,33 @@ using backend::FieldPath;
 
 }  // namespace
 
-std::vector<AdminManagedRecord> loadLessonGroups(NativeAdminModel& model, std::stop_token stop) {
-  model.ensureAccess();
-  const std::string school = model.schoolID();
+namespace {
+
+void requireAdministeredSchool(const NativeAdminModel& model, const std::string& school) {
   const auto schools = model.schools();
   if (school.empty() || std::none_of(schools.begin(), schools.end(), [&](const AdminSchool& s) { return s.id == school; }))
     throw unavailable("no school of this administrator is selected");
+}
+
+// In own-lesson mode: the teacher's context, for a school that is one of
+// the teacher's; none for an administrator.
+std::optional<TeacherLessonGroupAccess> ownTeacherFor(NativeAdminModel& model, const std::string& school,
+                                                      std::stop_token stop) {
+  if (!model.ownLessonMode()) return std::nullopt;
+  auto teacher = model.teacherLessonGroupAccess(stop);
+  if (!model.employeeSchoolIDs(teacher.employee).contains(school))
+    throw unavailable("the selected school is not one of the teacher's");
+  return teacher;
+}
+
+}  // namespace
+
+std::vector<AdminManagedRecord> loadLessonGroups(NativeAdminModel& model, std::stop_token stop) {
+  const AccessLevel level = model.lessonGroupLevel();
+  model.ensureAccess(level);
+  const std::string school = model.schoolID();
+  requireAdministeredSchool(model, school);
+  const auto teacher = ownTeacherFor(model, school, stop);
   const auto query = backend::Query(backend::CollectionPath("lesgroepen"))
                          .whereEqualTo("_fl_meta_.env", DocumentValue("production"))
                          .whereEqualTo("_fl_meta_.locale", DocumentValue(model.tenantKey()))
@@ -32,11 +57,58 @@ std::vector<AdminManagedRecord> loadLessonGroups(NativeAdminModel& model, std::s
                          .whereEqualTo("school", DocumentValue(backend::DocumentReference{model.db().name(), "scholen/" + school}))
                          .orderBy(FieldPath("order"));
   const auto found = model.db().query(query, backend::Source::server, stop);
-  model.ensureStillCurrent(school);
+  model.ensureStillCurrent(school, level);
   std::vector<AdminManagedRecord> records;
   for (const auto& document : found.documents)
-    if (document.exists()) records.push_back(AdminManagedRecord{document.id(), *document.data});
+    if (document.exists() && model.lessonGroupVisible(*document.data, teacher))
+      records.push_back(AdminManagedRecord{document.id(), *document.data});
   return records;
+}
+
+std::vector<AdminManagedRecord> loadLessonGroupPeople(NativeAdminModel& model, std::string_view kind,
+                                                      std::stop_token stop) {
+  if (kind != "medewerkers" && kind != "leerlingen") throw unavailable("not a kind of lesson-group member");
+  const auto active = [](const AdminManagedRecord& person) {
+    const auto* value = valueAt(person.data, "isActive");
+    return !(value && value->boolValue() == std::optional<bool>(false));
+  };
+  if (!model.ownLessonMode()) {
+    std::vector<AdminManagedRecord> out;
+    for (auto& person : loadSchoolRecords(model, kind, stop)) {
+      const auto* meta = valueAt(person.data, "_fl_meta_");
+      const auto* status = meta && meta->mapValue() ? meta->member("status") : nullptr;
+      if (status && status->stringValue() && *status->stringValue() == "publish" && active(person))
+        out.push_back(std::move(person));
+    }
+    return out;
+  }
+  const AccessLevel level = model.lessonGroupLevel();
+  const std::string school = model.schoolID();
+  requireAdministeredSchool(model, school);
+  (void)ownTeacherFor(model, school, stop);
+  const DocumentValue schoolRef(backend::DocumentReference{model.db().name(), "scholen/" + school});
+  const bool employees = kind == "medewerkers";
+  std::vector<backend::QuerySnapshot> answers;
+  answers.push_back(model.db().query(
+      model.publishedQuery(kind).whereEqualTo(FieldPath(employees ? "hoofdvestiging" : "school"), schoolRef).limit(static_cast<std::int64_t>(kMaxLessonGroupPeople) + 1),
+      backend::Source::server, stop));
+  if (employees)
+    answers.push_back(model.db().query(
+        model.publishedQuery(kind).whereArrayContains(FieldPath("alleVestigingen"), schoolRef).limit(static_cast<std::int64_t>(kMaxLessonGroupPeople) + 1),
+        backend::Source::server, stop));
+  for (const auto& answer : answers)
+    if (answer.documents.size() > kMaxLessonGroupPeople)
+      throw foundation::FileFailure(foundation::FileFailureCode::tooLarge, "more people than a list holds");
+  model.ensureStillCurrent(school, level);
+  std::map<std::string, AdminManagedRecord> merged;
+  for (const auto& answer : answers)
+    for (const auto& document : answer.documents)
+      if (document.exists()) merged.insert_or_assign(document.id(), AdminManagedRecord{document.id(), *document.data});
+  std::vector<AdminManagedRecord> out;
+  for (auto& [id, person] : merged)
+    if (active(person)) out.push_back(std::move(person));
+  sortByName(out);
+  return out;
 }
 
 std::string lessonGroupName(const AdminManagedRecord& record) {
@@ -118,10 +190,9 @@ DocumentValue references(NativeAdminModel& model, const std::vector<std::string>
 
 void saveLessonGroup(NativeAdminModel& model, const AdminManagedRecord& record, const LessonGroupValues& values,
                      bool remove, std::stop_token stop) {
+  const AccessLevel level = model.lessonGroupLevel();
   const std::string school = model.schoolID();
-  const auto schools = model.schools();
-  if (school.empty() || std::none_of(schools.begin(), schools.end(), [&](const AdminSchool& s) { return s.id == school; }))
-    throw unavailable("no school of this administrator is selected");
+  requireAdministeredSchool(model, school);
   if (!isDocumentID(record.id)) throw unavailable("the lesson group id is not a safe identifier");
   const bool creating = record.data.empty();
   LessonGroupWriteRequest request;
@@ -162,9 +233,10 @@ void saveLessonGroup(NativeAdminModel& model, const AdminManagedRecord& record, 
     if (request.memberRefs.size() > kMaxAddedLessonGroupMembers)
       throw unavailable("at most 400 members are added to a lesson group at once");
   }
-  model.ensureAccess();
+  model.ensureAccess(level);
+  request.teacherAccess = ownTeacherFor(model, school, stop);
   model.writeLessonGroup(request, stop);
-  model.ensureStillCurrent(school);
+  model.ensureStillCurrent(school, level);
   model.setNotice(model.adminText("ADMIN.CHANGES_SAVED"));
 }
 

@@ -5,6 +5,7 @@
 #include <optional>
 #include <stop_token>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "admin/model/admin_types.h"
@@ -15,10 +16,25 @@ class NativeAdminModel;
 
 // The lesson groups ("lesgroepen") of the selected school, published and
 // draft, by "order", read from the server. The school must be one of the
-// administrator's; the guard before the query and again after it, when
-// the selected school must still be the one asked for (unavailable()
-// otherwise).
+// model's; the guard (at the model's lesson-group level) before the query
+// and again after it, when the selected school must still be the one asked
+// for (unavailable() otherwise). In own-lesson mode the school must also be
+// one of the teacher's, and only the groups the teacher may see are kept
+// (NativeAdminModel::lessonGroupVisible).
 std::vector<AdminManagedRecord> loadLessonGroups(NativeAdminModel& model, std::stop_token stop = {});
+
+// The most people of one kind a teacher's list holds.
+inline constexpr std::size_t kMaxLessonGroupPeople = 1000;
+// The people of the selected school who may be put on a lesson group:
+// `kind` "medewerkers" or "leerlingen" (anything else is unavailable()).
+// For an administrator the school's published records that are not
+// switched off ("isActive" false). In own-lesson mode (for a school of the
+// teacher's) the published people whose "hoofdvestiging" (employees, also
+// through "alleVestigingen") or "school" is the school, each query asking
+// for one more than kMaxLessonGroupPeople (FileFailure tooLarge when it
+// gets it), merged by id, without those switched off, by name.
+std::vector<AdminManagedRecord> loadLessonGroupPeople(NativeAdminModel& model, std::string_view kind,
+                                                      std::stop_token stop = {});
 
 // "naam" when it is text, else the record id.
 std::string lessonGroupName(const AdminManagedRecord& record);
@@ -60,7 +76,8 @@ bool lessonGroupSynced(const AdminManagedRecord& record);
 // 9 characters trimmed, at most 100), the order (0 to 1,000,000), the
 // teachers (at least one, at most 1,000, none twice) and the students (at
 // most 1,000, none twice), at most kMaxAddedLessonGroupMembers members
-// added (both kinds together); then the model's transaction writes it
+// added (both kinds together); in own-lesson mode the teacher's context
+// for a school of the teacher's; then the model's transaction writes it
 // only while the stored group is exactly the one loaded, checking the
 // added members only (one who left since being added keeps the group
 // saveable). Sets the notice "ADMIN.CHANGES_SAVED". Refusals are

@@ -15,6 +15,12 @@ namespace corvane::app::admin {
 LessonGroupsScreenModel::LessonGroupsScreenModel(AdminWorkspace& workspace, QObject* parent)
     : QObject(parent), workspace_(workspace), model_(workspace.model()) {
   school_ = model_.schoolID();
+  // A teacher's own groups start with the teacher: the profile's employee id.
+  if (model_.ownLessonMode() && model_.session().profile) {
+    const auto id = model_.session().profile->find("id");
+    if (id != model_.session().profile->end() && id->second.stringValue() && isDocumentID(*id->second.stringValue()))
+      model_.setOwnTeacherID(*id->second.stringValue());
+  }
   connect(&workspace, &AdminWorkspace::messagesChanged, this, &LessonGroupsScreenModel::modelChanged);
   // The codes change on the hour; the rows are read again every minute.
   minute_.setInterval(60'000);
@@ -45,7 +51,8 @@ QVariantList LessonGroupsScreenModel::rows() const {
     out.push_back(QVariantMap{{"id", toQString(record.id)},
                               {"name", toQString(lessonGroupName(record))},
                               {"schoolYear", toQString(lessonGroupSchoolYear(record))},
-                              {"code", code ? toQString(*code) : QString()}});
+                              {"code", code ? toQString(*code) : QString()},
+                              {"canEdit", model_.canManageLessonGroup("update", &record)}});
   }
   return out;
 }
@@ -78,7 +85,9 @@ void LessonGroupsScreenModel::load() {
       });
 }
 
-bool LessonGroupsScreenModel::canCreate() const { return !loading_ && !model_.busy() && !model_.schoolID().empty(); }
+bool LessonGroupsScreenModel::canCreate() const {
+  return !loading_ && !model_.busy() && !model_.schoolID().empty() && model_.canManageLessonGroup("create");
+}
 
 void LessonGroupsScreenModel::openEditor(AdminManagedRecord record) {
   if (editor_ || loading_ || model_.busy()) return;
@@ -95,7 +104,7 @@ void LessonGroupsScreenModel::openNew() {
 
 void LessonGroupsScreenModel::openGroup(const QString& id) {
   for (const auto& record : records_)
-    if (record.id == id.toStdString()) return openEditor(record);
+    if (record.id == id.toStdString() && model_.canManageLessonGroup("update", &record)) return openEditor(record);
 }
 
 void LessonGroupsScreenModel::closeEditor() {

@@ -24,7 +24,9 @@ class NativeAdminModel;
 // threads through the administration model; writes nothing.
 class LessonGroupsScreenModel final : public QObject {
   Q_OBJECT
-  // [{"id", "name", "schoolYear", "code"}]: the groups the search shows.
+  // [{"id", "name", "schoolYear", "code", "canEdit"}]: the groups the search
+  // shows; "canEdit": the user may change the group (own-lesson mode asks
+  // the role's "update" right).
   Q_PROPERTY(QVariantList rows READ rows NOTIFY changed)
   Q_PROPERTY(QString query READ query WRITE setQuery NOTIFY changed)
   Q_PROPERTY(bool loading READ loading NOTIFY changed)
@@ -50,7 +52,8 @@ class LessonGroupsScreenModel final : public QObject {
   bool canCreate() const;
   QObject* editor() const { return editor_.data(); }
   LessonGroupEditorModel* editorModel() const { return editor_.data(); }
-  // A new lesson group (a fresh id), or a loaded one; closing reads again.
+  // A new lesson group (a fresh id; only with the "create" right), or a
+  // loaded one (only with the "update" right); closing reads again.
   Q_INVOKABLE void openNew();
   Q_INVOKABLE void openGroup(const QString& id);
   Q_INVOKABLE void closeEditor();

@@ -171,10 +171,28 @@ QVariantList CodingApiModel::rows() const {
   return out;
 }
 
-QVariantMap CodingApiModel::actions() const {
-  std::vector<std::string> ids;
-  for (const auto& id : selection_) ids.push_back(id.toStdString());
-  const KeyActions actions = keyActions(selectedUsers(users_, ids));
+namespace {
+
+std::vector<std::string> codingApiIDList(const QStringList& ids) {
+  std::vector<std::string> out;
+  for (const auto& id : ids) out.push_back(id.toStdString());
+  return out;
+}
+
+}  // namespace
+
+QVariantMap CodingApiModel::actions() const { return actionsFor(selection_); }
+
+QStringList CodingApiModel::menuIDs(const QString& rowID) const {
+  QStringList out;
+  for (const auto& id : contextMenuUserIDs(codingApiIDList(selection_), rowID.isEmpty() ? std::nullopt
+                                                                             : std::optional<std::string>(rowID.toStdString())))
+    out.push_back(toQString(id));
+  return out;
+}
+
+QVariantMap CodingApiModel::actionsFor(const QStringList& ids) const {
+  const KeyActions actions = keyActions(selectedUsers(users_, codingApiIDList(ids)));
   const QString ellipsis = QStringLiteral("\u2026");
   return {
       {"create", !actions.create.empty()},
@@ -298,10 +316,12 @@ void CodingApiModel::runAction(std::function<std::function<void()>(std::stop_tok
 
 // --- key actions
 
-void CodingApiModel::openCreate() {
-  std::vector<std::string> ids;
-  for (const auto& id : selection_) ids.push_back(id.toStdString());
-  const KeyActions actions = keyActions(selectedUsers(users_, ids));
+void CodingApiModel::openCreate() { openCreateFor(selection_); }
+void CodingApiModel::openEditBudget() { openEditBudgetFor(selection_); }
+void CodingApiModel::askRevoke() { askRevokeFor(selection_); }
+
+void CodingApiModel::openCreateFor(const QStringList& ids) {
+  const KeyActions actions = keyActions(selectedUsers(users_, codingApiIDList(ids)));
   if (actions.create.empty()) return;
   budgetFor_ = actions.create;
   budgetForm_ = BudgetForm::openedAt(now());
@@ -309,10 +329,8 @@ void CodingApiModel::openCreate() {
   Q_EMIT budgetChanged();
 }
 
-void CodingApiModel::openEditBudget() {
-  std::vector<std::string> ids;
-  for (const auto& id : selection_) ids.push_back(id.toStdString());
-  const auto selected = selectedUsers(users_, ids);
+void CodingApiModel::openEditBudgetFor(const QStringList& ids) {
+  const auto selected = selectedUsers(users_, codingApiIDList(ids));
   if (!keyActions(selected).editBudget) return;
   budgetFor_ = selected;
   budgetForm_ = BudgetForm::openedAt(now());
@@ -492,10 +510,8 @@ void CodingApiModel::closeBulkResults() {
   Q_EMIT changed();
 }
 
-void CodingApiModel::askRevoke() {
-  std::vector<std::string> ids;
-  for (const auto& id : selection_) ids.push_back(id.toStdString());
-  const KeyActions actions = keyActions(selectedUsers(users_, ids));
+void CodingApiModel::askRevokeFor(const QStringList& ids) {
+  const KeyActions actions = keyActions(selectedUsers(users_, codingApiIDList(ids)));
   if (actions.revoke.empty()) return;
   pendingRevoke_ = actions.revoke;
   Q_EMIT changed();

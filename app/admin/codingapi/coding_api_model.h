@@ -122,6 +122,11 @@ class CodingApiModel final : public QObject {
   QVariantList headers() const;
   QStringList selection() const { return selection_; }
   QVariantMap actions() const;
+  // The key action menu of the table's context menu opened on `rowID` (empty:
+  // outside every row): the ids it acts on (contextMenuUserIDs) and, for
+  // them, the entries as `actions` gives them for the selection.
+  Q_INVOKABLE QStringList menuIDs(const QString& rowID) const;
+  Q_INVOKABLE QVariantMap actionsFor(const QStringList& ids) const;
   bool budgetOpen() const { return budgetFor_.has_value(); }
   QString budgetTitle() const;
   QVariantMap budget() const;
@@ -152,6 +157,10 @@ class CodingApiModel final : public QObject {
   Q_INVOKABLE void openCreate();
   Q_INVOKABLE void openEditBudget();
   Q_INVOKABLE void askRevoke();
+  // The same on the users a context menu was opened on.
+  Q_INVOKABLE void openCreateFor(const QStringList& ids);
+  Q_INVOKABLE void openEditBudgetFor(const QStringList& ids);
+  Q_INVOKABLE void askRevokeFor(const QStringList& ids);
   // A click on a column heading ("name", "email", "place", "key",
   // "budget"): sorted by it, or the other way round.
   Q_INVOKABLE void sortBy(const QString& column);

@@ -280,6 +280,13 @@ std::vector<CodingApiUser> selectedUsers(const std::vector<CodingApiUser>& users
   return out;
 }
 
+std::vector<std::string> contextMenuUserIDs(const std::vector<std::string>& selection,
+                                            const std::optional<std::string>& row) {
+  if (!row) return {};
+  if (std::find(selection.begin(), selection.end(), *row) != selection.end()) return selection;
+  return {*row};
+}
+
 KeyActions keyActions(const std::vector<CodingApiUser>& selected) {
   KeyActions actions;
   for (const auto& user : selected) {

@@ -115,6 +115,12 @@ struct KeyActions {
 };
 KeyActions keyActions(const std::vector<CodingApiUser>& selected);
 
+// The users the table's context menu acts on: the whole selection when it
+// is opened on a selected row, the row alone when that row is not
+// selected, and nobody when it is opened outside every row (none).
+std::vector<std::string> contextMenuUserIDs(const std::vector<std::string>& selection,
+                                            const std::optional<std::string>& row);
+
 // A double click on the rows `ids`: the users of `users` (list order, both
 // kinds) among them that have an account; the budget sheet opens for them
 // when there is one.

@@ -74,6 +74,42 @@ std::set<std::string> NativeAdminModel::employeeSchoolIDs(const DocumentData& em
   return ids;
 }
 
+namespace {
+
+std::optional<std::string> lessonGroupCreator(const DocumentData& data) {
+  const auto* meta = valueAt(data, "_fl_meta_");
+  const auto* createdBy = meta ? meta->member("createdBy") : nullptr;
+  if (createdBy == nullptr || createdBy->stringValue() == nullptr) return std::nullopt;
+  return *createdBy->stringValue();
+}
+
+}  // namespace
+
+bool NativeAdminModel::canManageLessonGroup(std::string_view action, const AdminManagedRecord* record) const {
+  if (!ownLessonMode_) return true;
+  static const DocumentData none;
+  const DocumentData* scope = session_.permissions ? mapAt(mapAt(&*session_.permissions, "tenant"), "lesgroepen") : nullptr;
+  scope = mapAt(scope, action);
+  const std::optional<std::string> owner = record ? lessonGroupCreator(record->data) : std::optional<std::string>(uid_);
+  return permissionAllowsRecord(scope ? *scope : none, uid_, owner);
+}
+
+bool NativeAdminModel::lessonGroupVisible(const DocumentData& data,
+                                          const std::optional<TeacherLessonGroupAccess>& teacher) const {
+  if (!teacher) return true;
+  bool member = false;
+  if (const auto* teachers = valueAt(data, "medewerkers"); teachers && teachers->arrayValue()) {
+    for (const auto& entry : *teachers->arrayValue())
+      if (const auto* reference = entry.referenceValue(); reference && *reference == teacher->employeeRef) member = true;
+  }
+  const auto creator = lessonGroupCreator(data);
+  static const DocumentData none;
+  const DocumentData* read = mapAt(&teacher->lessonGroupPermissions, "read");
+  if (permissionAllowsRecord(read ? *read : none, uid_, creator)) return member || (creator && *creator == uid_);
+  const auto* shared = read ? valueAt(*read, "gedeeldeRecords") : nullptr;
+  return shared && shared->boolValue() == std::optional<bool>(true) && member;
+}
+
 TeacherLessonGroupAccess NativeAdminModel::teacherLessonGroupAccess(std::stop_token stop) {
   ensureAccess(false, false, true);
   const auto* id = session_.profile ? valueAt(*session_.profile, "id") : nullptr;

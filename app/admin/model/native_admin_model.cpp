@@ -29,14 +29,6 @@ bool isTeacher(const NativeAdminModel& model) {
          model.session().profile && !model.session().profile->empty() && isTrue(model.session().profile, "isDocent");
 }
 
-bool hasLessonGroupPermission(const std::optional<session::Record>& permissions) {
-  if (!permissions || permissions->empty()) return false;
-  const auto tenant = permissions->find("tenant");
-  if (tenant == permissions->end() || tenant->second.mapValue() == nullptr) return false;
-  const auto* lessonGroups = tenant->second.member("lesgroepen");
-  return lessonGroups != nullptr && lessonGroups->mapValue() != nullptr;
-}
-
 const FieldPath& lastModifiedDate() {
   static const FieldPath path = FieldPath("_fl_meta_.lastModifiedDate");
   return path;
@@ -95,12 +87,13 @@ bool adminCanOpen(std::string_view tenantKey, const std::vector<std::string>& ro
 
 NativeAdminModel::NativeAdminModel(AdminServices& services, session::LoginTenant tenant,
                                    session::LoginIdentity identity, session::SchoolSession session,
-                                   std::string authenticatedTenantID)
+                                   std::string authenticatedTenantID, bool ownLessonMode)
     : services_(services),
       tenant_(std::move(tenant)),
       identity_(std::move(identity)),
       session_(std::move(session)),
-      authenticatedTenantID_(std::move(authenticatedTenantID)) {
+      authenticatedTenantID_(std::move(authenticatedTenantID)),
+      ownLessonMode_(ownLessonMode) {
   if (const auto user = services_.currentUser()) uid_ = user->uid;
   canOpen_ = adminCanOpen(tenant_.tenant, identity_.roles);
 }
@@ -195,7 +188,7 @@ bool NativeAdminModel::hasRole(std::string_view role) const { return containsTex
 void NativeAdminModel::ensureAccess(bool allowTeachers, bool platformStaff, bool lessonGroups) const {
   bool allowed = false;
   if (lessonGroups) {
-    allowed = isTeacher(*this) && hasLessonGroupPermission(session_.permissions);
+    allowed = isTeacher(*this) && session::grantsLessonGroups(session_.permissions);
   } else if (platformStaff) {
     allowed = tenant_.tenant == kCentralTenant && (hasRole("super") || hasRole("support") || hasRole("management"));
   } else if (allowTeachers) {

@@ -152,8 +152,10 @@ class NativeAdminModel {
 
   // `services` must outlive the model. Reads the backend's current user for
   // `uid` (empty without one: every guarded operation is then refused).
+  // `ownLessonMode`: the model serves a teacher's own lesson groups; every
+  // lesson-group operation then runs at the lesson-group teacher's level.
   NativeAdminModel(AdminServices& services, session::LoginTenant tenant, session::LoginIdentity identity,
-                   session::SchoolSession session, std::string authenticatedTenantID);
+                   session::SchoolSession session, std::string authenticatedTenantID, bool ownLessonMode = false);
   NativeAdminModel(const NativeAdminModel&) = delete;
   NativeAdminModel& operator=(const NativeAdminModel&) = delete;
 
@@ -165,7 +167,10 @@ class NativeAdminModel {
   const std::string& authenticatedTenantID() const noexcept { return authenticatedTenantID_; }
   const std::string& uid() const noexcept { return uid_; }
   bool canOpen() const noexcept { return canOpen_; }
-  bool ownLessonMode() const noexcept { return false; }
+  bool ownLessonMode() const noexcept { return ownLessonMode_; }
+  // The level of the lesson-group operations: the lesson-group teacher's in
+  // own-lesson mode, else the administrators'.
+  AccessLevel lessonGroupLevel() const noexcept { return {false, false, ownLessonMode_}; }
   AdminServices& services() const noexcept { return services_; }
   // The tenant's database: the default one for "default", else the one
   // named by the tenant key.
@@ -299,6 +304,18 @@ class NativeAdminModel {
 
   // --- lesson groups
   TeacherLessonGroupAccess teacherLessonGroupAccess(std::stop_token stop = {});
+  // May the signed-in user run `action` ("create", "update", "delete") on
+  // the lesson group `record` (none: a new one)? Always outside own-lesson
+  // mode; in it the session's permission "tenant" -> "lesgroepen" -> action
+  // decides, with the record's creator (or, without a record, the user) as
+  // the owner.
+  bool canManageLessonGroup(std::string_view action, const AdminManagedRecord* record = nullptr) const;
+  // Whether a teacher sees the lesson group `data`: without a context every
+  // group; with one, a group the teacher is among the "medewerkers" of, or
+  // created, when the role's "read" allows the record, else only a group
+  // the teacher is a member of when "read" has "gedeeldeRecords" true.
+  bool lessonGroupVisible(const backend::DocumentData& data,
+                          const std::optional<TeacherLessonGroupAccess>& teacher) const;
   // A published, active teacher's record of this tenant whose address is
   // the signed-in user's.
   bool isOwnTeacherRecord(const backend::DocumentData& employee) const;
@@ -412,6 +429,7 @@ class NativeAdminModel {
   const session::LoginIdentity identity_;
   const session::SchoolSession session_;
   const std::string authenticatedTenantID_;
+  const bool ownLessonMode_ = false;
   std::string uid_;
   bool canOpen_ = false;
 

@@ -9,12 +9,15 @@
 
 namespace corvane::app::monitoring {
 WeeklyReportsModel::WeeklyReportsModel(MonitoringViewer viewer, MonitoringServices services,
-                                       std::optional<std::string> groupID, QObject* parent)
+                                       std::optional<std::string> groupID, QObject* parent, std::string_view scopeType)
     : QObject(parent),
       viewer_(std::move(viewer)),
       services_(std::move(services)),
       groupID_(std::move(groupID)),
-      texts_(services_.language) {}
+      texts_(services_.language) {
+  if (std::find(kWeeklyReportScopes.begin(), kWeeklyReportScopes.end(), scopeType) != kWeeklyReportScopes.end())
+    scopeType_ = std::string(scopeType);
+}
 
 WeeklyReportsModel::~WeeklyReportsModel() = default;
 

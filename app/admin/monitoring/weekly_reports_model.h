@@ -39,8 +39,10 @@ class WeeklyReportsModel final : public QObject {
   Q_PROPERTY(QVariantList scopeOptions READ scopeOptions CONSTANT)
 
  public:
+  // `scopeType`: the level the reports of every group are first asked at
+  // (one of kWeeklyReportScopes, else "groep").
   WeeklyReportsModel(MonitoringViewer viewer, MonitoringServices services, std::optional<std::string> groupID,
-                     QObject* parent = nullptr);
+                     QObject* parent = nullptr, std::string_view scopeType = "groep");
   ~WeeklyReportsModel() override;
 
   bool canView() const { return canViewMonitoring(viewer_.edition, viewer_.roles, viewer_.isDocent); }

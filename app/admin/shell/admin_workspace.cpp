@@ -48,7 +48,10 @@ struct TenantData {
 }  // namespace
 
 AdminWorkspace::AdminWorkspace(Setup setup, QObject* parent)
-    : QObject(parent), setup_(std::move(setup)), texts_(setup_.language) {
+    : QObject(parent),
+      setup_(std::move(setup)),
+      texts_(setup_.language),
+      ownLessons_(setup_.context.managesOwnLessonGroups()) {
   forms_ = decodeTenantForms(AdminTexts::resource("AdminForms.json"));
   const std::string authTenant =
       setup_.context.tenant.tenantId.empty() ? std::string(NativeAdminModel::kCentralTenant) : setup_.context.tenant.tenantId;
@@ -85,7 +88,7 @@ std::shared_ptr<NativeAdminModel> AdminWorkspace::makeModel(session::LoginTenant
   const std::string authTenant =
       setup_.context.tenant.tenantId.empty() ? std::string(NativeAdminModel::kCentralTenant) : setup_.context.tenant.tenantId;
   auto model = std::make_shared<NativeAdminModel>(*services_, std::move(tenant), setup_.context.identity,
-                                                  setup_.context.session, authTenant);
+                                                  setup_.context.session, authTenant, ownLessons_);
   watch(*model);
   return model;
 }
@@ -131,6 +134,8 @@ void AdminWorkspace::adopt(std::shared_ptr<NativeAdminModel> model, std::optiona
   // lacks gives the overview.
   setSelection(std::nullopt);
   if (keep && adminPanelFor(*keep, audience_)) setSelection(keep);
+  // A teacher's own lesson groups are the one page there is.
+  if (ownLessons_) setSelection(AdminRoute::lesgroepen);
   Q_EMIT tenantChanged();
   Q_EMIT schoolsChanged();
   Q_EMIT sectionsChanged();
@@ -144,6 +149,7 @@ AdminAudience AdminWorkspace::audienceFor(const NativeAdminModel& model) const {
   audience.claims = setup_.context.claims.isObject() ? setup_.context.claims : JSONValue::object();
   audience.tenant = model.tenantKey();
   audience.brand = setup_.edition;
+  audience.ownLessonGroups = ownLessons_;
   if (setup_.context.session.permissions) audience.permission = backend::documentDataToJSON(*setup_.context.session.permissions);
   // The signed-in tenant's branding choice, also after a switch; the coding
   // interface and invoice processing stay off until their checks allow them.
@@ -161,13 +167,18 @@ void AdminWorkspace::loadTenantData() {
   jobs_.run(
       this,
       [model, root, audience = audience_, mayList, session = setup_.context.session](std::stop_token stop) {
-        model->ensureAccess();
+        model->ensureAccess(model->lessonGroupLevel());
         TenantData data;
         std::vector<AdminSchool> schools;
         const auto found = model->db().query(model->publishedQuery("scholen").orderBy(FieldPath("naam")),
                                              backend::Source::server, stop);
         for (const auto& document : found.documents) schools.push_back(adminSchool(document));
         data.schools = visibleSchools(schools, model->identity().roles, session.allSchoolIDs);
+        // A teacher on their own lesson groups needs their schools only.
+        if (model->ownLessonMode()) {
+          model->ensureAccess(model->lessonGroupLevel());
+          return data;
+        }
         // The rest of the scope: the roles an administrator may grant and the
         // retention that every new record's "vervaltOp" follows.
         model->loadRolesAndRetention(stop);
@@ -318,9 +329,6 @@ QString AdminWorkspace::screen() const {
   if (organization_) return QStringLiteral("organization");
   if (tenantList_) return QStringLiteral("tenants");
   if (*selection_ == AdminRoute::documentatie) return QStringLiteral("centralKnowledge");
-  // The weekly reports have a screen of the window's own (also reached from
-  // the groups dashboard): the view sends the window there.
-  if (*selection_ == AdminRoute::wekelijkseRapporten) return QStringLiteral("weeklyReports");
   return QStringLiteral("unavailable");
 }
 
@@ -403,6 +411,7 @@ void AdminWorkspace::openSchoolDetail(const QString& route, const QString& schoo
 }
 
 void AdminWorkspace::back() {
+  if (ownLessons_) return;
   if (path_.empty()) {
     showOverview();
     return;
@@ -415,7 +424,9 @@ void AdminWorkspace::back() {
 }
 
 void AdminWorkspace::select(const QString& route) { setSelection(adminRouteFromRawValue(route.toStdString())); }
-void AdminWorkspace::showOverview() { setSelection(std::nullopt); }
+void AdminWorkspace::showOverview() {
+  if (!ownLessons_) setSelection(std::nullopt);
+}
 
 QString AdminWorkspace::tenantTitle() const {
   const auto& tenant = model_->tenant();

@@ -82,6 +82,9 @@ class AdminWorkspace final : public QObject {
   Q_PROPERTY(QVariantList schoolChoices READ schoolChoices NOTIFY schoolsChanged)
   Q_PROPERTY(QString schoolID READ schoolID WRITE setSchoolID NOTIFY schoolsChanged)
   Q_PROPERTY(QString schoolPickerLabel READ schoolPickerLabel CONSTANT)
+  // A teacher who is no administrator, on their own lesson groups: the
+  // lesson groups are the one page (no overview, no way back, no search).
+  Q_PROPERTY(bool ownLessonGroups READ ownLessonGroups CONSTANT)
 
  public:
   struct Setup {
@@ -102,9 +105,8 @@ class AdminWorkspace final : public QObject {
   QString emptyStateText() const;
   QString selection() const;
   QString selectionTitle() const;
-  // "overview", "organization", "tenants", "centralKnowledge",
-  // "weeklyReports", "registered" (an area's screen, see admin_screens.h) or
-  // "unavailable".
+  // "overview", "organization", "tenants", "centralKnowledge", "registered"
+  // (an area's screen, see admin_screens.h) or "unavailable".
   QString screen() const;
   QString screenSource() const;
   QObject* screenModel() const;
@@ -132,6 +134,7 @@ class AdminWorkspace final : public QObject {
   // Only a school of the picker's items is taken.
   void setSchoolID(const QString& id);
   QString schoolPickerLabel() const;
+  bool ownLessonGroups() const { return ownLessons_; }
 
   Q_INVOKABLE QString text(const QString& key, const QVariantMap& params = {}) const;
   Q_INVOKABLE void select(const QString& route);
@@ -214,6 +217,7 @@ class AdminWorkspace final : public QObject {
 
   Setup setup_;
   AdminTexts texts_;
+  const bool ownLessons_;
   std::vector<TenantFormSchema> forms_;
   std::unique_ptr<AdminServices> services_;
   // The model of the tenant signed in to; switching makes a model of the

@@ -49,6 +49,44 @@ TenantsScreenModel::TenantsScreenModel(AdminWorkspace& workspace, QObject* paren
   list_ = new AdminTenantsModel(model_, texts_, schoolEdition_, this);
   if (model_.canOpen()) list_->load();
   connect(this, &TenantsScreenModel::saved, list_, &AdminTenantsModel::load);
+  // The sections show the tenant as the list read it last.
+  connect(list_, &AdminTenantsModel::rowsChanged, this, [this] {
+    if (sectionsSource_) Q_EMIT sectionsChanged();
+  });
+}
+
+QString TenantsScreenModel::toSectionsID() const {
+  return sectionsSource_ ? toQString(sectionsSource_->id) : QString();
+}
+
+void TenantsScreenModel::openSections(const QString& tenantID) {
+  for (const auto& record : model_.tenants())
+    if (record.id == tenantID.toStdString()) {
+      sectionsSource_ = record;
+      Q_EMIT sectionsChanged();
+      return;
+    }
+}
+
+void TenantsScreenModel::closeSections() {
+  if (!sectionsSource_) return;
+  sectionsSource_.reset();
+  Q_EMIT sectionsChanged();
+}
+
+QVariantMap TenantsScreenModel::sections() const {
+  if (!sectionsSource_) return {};
+  NativeTenantRecord current = *sectionsSource_;
+  for (const auto& record : model_.tenants())
+    if (record.id == current.id) current = record;
+  QVariantList forms;
+  for (const auto& form : usableForms())
+    forms.push_back(QVariantMap{{"id", toQString(form.id)}, {"title", text(form.title)}});
+  return QVariantMap{{"id", toQString(current.id)},
+                     {"title", toQString(tenantTitle(current.data))},
+                     {"active", isPublishedRecord(current.data)},
+                     {"canSwitchActive", list_->canSwitchActive()},
+                     {"forms", forms}};
 }
 
 TenantsScreenModel::~TenantsScreenModel() = default;

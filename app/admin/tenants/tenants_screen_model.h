@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QString>
 #include <QVariantList>
+#include <QVariantMap>
 
 #include "admin/shell/admin_jobs.h"
 #include "admin/values/tenant_forms.h"
@@ -67,6 +68,11 @@ class TenantsScreenModel final : public QObject {
   // The licence terms of the running edition's website, which a
   // subscription and a new tenant accept.
   Q_PROPERTY(QString licenceTermsURL READ licenceTermsURL CONSTANT)
+  // The sections of the tenant a row opened (empty id: none is open), from
+  // the fresh list once it reloaded: {"id", "title", "active", "canSwitchActive",
+  // "forms": [{"id", "title"}]}, the forms the user may open in the editor.
+  Q_PROPERTY(QString sectionsTenantID READ sectionsTenantID NOTIFY sectionsChanged)
+  Q_PROPERTY(QVariantMap sections READ sections NOTIFY sectionsChanged)
 
  public:
   TenantsScreenModel(AdminWorkspace& workspace, QObject* parent = nullptr);
@@ -101,12 +107,17 @@ class TenantsScreenModel final : public QObject {
   QString rotationMessage() const;
   bool savedNotice() const { return saved_; }
   QString licenceTermsURL() const;
+  QString sectionsTenantID() const { return toSectionsID(); }
+  QVariantMap sections() const;
 
   // The tenant's record of `formID` ("tenants" first when the user may
   // use it); a record the tenant lacks yet is made on save.
   Q_INVOKABLE void openEditor(const QString& tenantID, const QString& formID = {});
   // A new tenant record (platform administrators).
   Q_INVOKABLE void openCreate();
+  // The sections of one listed tenant: its status, billing and settings.
+  Q_INVOKABLE void openSections(const QString& tenantID);
+  Q_INVOKABLE void closeSections();
   Q_INVOKABLE void closeEditor();
   // Opens licenceTermsURL in the browser.
   Q_INVOKABLE void openLicenceTerms() const;
@@ -138,12 +149,14 @@ class TenantsScreenModel final : public QObject {
   // A record was written; the list reloads.
   void saved();
   void setupChanged();
+  void sectionsChanged();
 
  private:
   struct Loaded;
   void startLoad(const NativeTenantRecord& tenant, const TenantFormSchema& form);
   std::vector<TenantFormSchema> usableForms() const;
   QString text(const std::string& key) const;
+  QString toSectionsID() const;
 
   AdminWorkspace& workspace_;
   NativeTenantModel& model_;
@@ -169,6 +182,8 @@ class TenantsScreenModel final : public QObject {
   std::vector<std::pair<std::string, std::string>> schools_;
   std::set<std::string> dirty_;
   QString schoolError_;
+  // The record of the row that opened the sections.
+  std::optional<NativeTenantRecord> sectionsSource_;
 
   AdminJobs jobs_;  // last: joined before the rest goes
 };

@@ -428,6 +428,11 @@ bool tenantPanelIsVisible(const AdminPanel& p, const AdminAudience& audience) {
 }
 
 std::vector<AdminSection> tenantAdminSections(const AdminAudience& audience) {
+  if (audience.ownLessonGroups) {
+    for (auto& p : basePanels(audience.brand))
+      if (p.route == R::lesgroepen) return {AdminSection{p.area, {std::move(p)}}};
+    return {};
+  }
   const auto panels = tenantCatalogue(audience);
   std::vector<AdminSection> out;
   for (const AdminArea area : kTenantAreas) {

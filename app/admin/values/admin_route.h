@@ -71,6 +71,9 @@ struct AdminAudience {
   bool allowsSchoolBranding = false;
   bool direverAllowed = false;
   bool invoiceAvailable = false;
+  // A teacher on their own lesson groups (the administration model's
+  // own-lesson mode): the catalogue holds the lesson groups' panel only.
+  bool ownLessonGroups = false;
 
   bool has(std::string_view claim) const;
   bool isAdmin() const;

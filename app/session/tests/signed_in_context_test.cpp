@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace corvane::app::session {
 namespace {
 
@@ -78,6 +80,40 @@ TEST(SignedInContextTest, IsDocentOnlyForBooleanTrue) {
   }
   c.session.profile = Record{{"isDocent", backend::DocumentValue(true)}};
   EXPECT_TRUE(c.isDocent());
+}
+
+TEST(SignedInContextTest, ATeacherWhoseRoleManagesLessonGroupsManagesTheirOwn) {
+  const Record rights{{"tenant", backend::DocumentValue(Record{{"lesgroepen", backend::DocumentValue(Record{})}})}};
+  const auto teacher = [&] {
+    auto c = context(JSONValue::object({{"medewerker", true}}), {"medewerker"});
+    c.tenant.tenant = "lokaal";
+    c.session.profile = Record{{"isDocent", backend::DocumentValue(true)}};
+    c.session.permissions = rights;
+    return c;
+  };
+  EXPECT_TRUE(teacher().managesOwnLessonGroups());
+  struct Case {
+    const char* name;
+    std::function<void(SignedInContext&)> change;
+  };
+  const std::vector<Case> cases{
+      {"an administrator", [](SignedInContext& c) { c.realRoles.push_back("admin"); }},
+      {"the central tenant", [](SignedInContext& c) { c.tenant.tenant = "default"; }},
+      {"no teacher", [](SignedInContext& c) { c.session.profile = Record{{"isDocent", backend::DocumentValue(false)}}; }},
+      {"a student", [](SignedInContext& c) { c.realRoles = {"leerling"}; }},
+      {"no lesson groups in the role",
+       [](SignedInContext& c) { c.session.permissions = Record{{"tenant", backend::DocumentValue(Record{})}}; }},
+      {"lesson groups not a map",
+       [](SignedInContext& c) {
+         c.session.permissions =
+             Record{{"tenant", backend::DocumentValue(Record{{"lesgroepen", backend::DocumentValue(true)}})}};
+       }},
+  };
+  for (const auto& c : cases) {
+    auto changed = teacher();
+    c.change(changed);
+    EXPECT_FALSE(changed.managesOwnLessonGroups()) << c.name;
+  }
 }
 
 TEST(SignedInContextTest, RoleViewRawValues) {

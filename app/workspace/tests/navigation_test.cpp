@@ -71,6 +71,19 @@ TEST(RoleNavigation, FollowsEditionRolesModeAndSupport) {
   EXPECT_EQ(titleKeys(roleNavigationEntries(teacher)).back(), "SHARED.NAVIGATION.SUPPORT");
   teacher.isDocent = false;
   EXPECT_EQ(roleNavigationEntries(teacher).size(), 6u);  // no groups, support added
+
+  // A teacher without an administrator role whose role manages lesson
+  // groups reaches the administration on the sign-in codes.
+  NavigationContext own;
+  own.roles = {"medewerker"};
+  own.isDocent = true;
+  own.managesOwnLessonGroups = true;
+  const auto entries = roleNavigationEntries(own);
+  ASSERT_FALSE(entries.empty());
+  EXPECT_EQ(entries.back().titleKey, "SHARED.NAVIGATION.INLOGCODES");
+  EXPECT_EQ(entries.back().destination, Destination::of(Destination::Kind::admin));
+  own.edition = foundation::DesktopBrand::corporate;
+  EXPECT_EQ(titleKeys(roleNavigationEntries(own)).back(), "SHARED.NAVIGATION.KENNISBANK");
 }
 
 TEST(VisibleNavigation, HidesTheSectionsClosedModeDenies) {

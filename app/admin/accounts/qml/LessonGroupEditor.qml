@@ -236,7 +236,7 @@ Item {
             }
             RowLayout {
                 Layout.fillWidth: true
-                visible: root.editor !== null && !root.editor.isNew
+                visible: root.editor !== null && root.editor.canDelete
                 Button {
                     objectName: "lessonGroupDelete"
                     text: root.t("COMMON.DELETE")

@@ -107,7 +107,7 @@ Item {
                 border.color: Theme.separator
                 MouseArea {
                     anchors.fill: parent
-                    enabled: root.model !== null && !root.model.loading
+                    enabled: root.model !== null && !root.model.loading && row.modelData.canEdit
                     onClicked: root.model.openGroup(row.modelData.id)
                 }
                 Column {

@@ -306,8 +306,20 @@ Item {
                             color: modelData.selected ? Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.15) : Theme.surface
                             MouseArea {
                                 anchors.fill: parent
-                                onClicked: (mouse) => root.model.clickRow(row.modelData.id, (mouse.modifiers & (Qt.ControlModifier | Qt.ShiftModifier)) !== 0)
-                                onDoubleClicked: root.model.openRow(row.modelData.id)
+                                acceptedButtons: Qt.LeftButton | Qt.RightButton
+                                onClicked: (mouse) => {
+                                    // The key actions on the selection, or on this row alone.
+                                    if (mouse.button === Qt.RightButton) {
+                                        keyMenu.ids = root.model.menuIDs(row.modelData.id)
+                                        keyMenu.popup(row, mouse.x, mouse.y)
+                                        return
+                                    }
+                                    root.model.clickRow(row.modelData.id, (mouse.modifiers & (Qt.ControlModifier | Qt.ShiftModifier)) !== 0)
+                                }
+                                onDoubleClicked: (mouse) => {
+                                    if (mouse.button === Qt.LeftButton)
+                                        root.model.openRow(row.modelData.id)
+                                }
                             }
                             RowLayout {
                                 anchors.fill: parent
@@ -937,6 +949,41 @@ Item {
                 palette.buttonText: Theme.danger
                 onClicked: root.model.confirmRevoke()
             }
+        }
+    }
+
+    // The users table's context menu: the key action menu for the rows it
+    // was opened on (the selection, or the row alone when not selected).
+    Menu {
+        id: keyMenu
+        objectName: "codingApiKeyMenu"
+        property var ids: []
+        readonly property var actions: root.ready ? root.model.actionsFor(ids) : ({})
+        MenuItem {
+            objectName: "codingApiMenuCreate"
+            visible: keyMenu.actions.create === true
+            height: visible ? implicitHeight : 0
+            text: keyMenu.actions.createLabel || ""
+            onTriggered: root.model.openCreateFor(keyMenu.ids)
+        }
+        MenuItem {
+            objectName: "codingApiMenuEditBudget"
+            visible: keyMenu.actions.editBudget === true
+            height: visible ? implicitHeight : 0
+            text: keyMenu.actions.editBudgetLabel || ""
+            onTriggered: root.model.openEditBudgetFor(keyMenu.ids)
+        }
+        MenuSeparator {
+            visible: keyMenu.actions.revoke === true
+            height: visible ? implicitHeight : 0
+        }
+        MenuItem {
+            objectName: "codingApiMenuRevoke"
+            visible: keyMenu.actions.revoke === true
+            height: visible ? implicitHeight : 0
+            text: keyMenu.actions.revokeLabel || ""
+            palette.text: Theme.danger
+            onTriggered: root.model.askRevokeFor(keyMenu.ids)
         }
     }
 }

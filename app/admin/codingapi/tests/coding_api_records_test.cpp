@@ -192,6 +192,23 @@ TEST(CodingApiSaveTest, TheActorPayloadDescribesTheHolder) {
   EXPECT_EQ(b.string("env"), "production");
 }
 
+TEST(CodingApiActionsTest, TheContextMenuActsOnTheSelectionOnlyWhenOpenedOnIt) {
+  const std::vector<std::string> selection{"a", "b"};
+  struct Case {
+    const char* name;
+    std::vector<std::string> selection;
+    std::optional<std::string> row;
+    std::vector<std::string> ids;
+  };
+  const std::vector<Case> cases{
+      {"a selected row", selection, "b", {"a", "b"}},
+      {"a row outside the selection", selection, "c", {"c"}},
+      {"no selection", {}, "c", {"c"}},
+      {"outside every row", selection, std::nullopt, {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(contextMenuUserIDs(c.selection, c.row), c.ids) << c.name;
+}
+
 TEST(CodingApiActionsTest, TheMenuOffersWhatTheSelectionAllows) {
   const CodingApiUser none = user("a");
   const CodingApiUser noAccount = user("b", std::nullopt, std::nullopt);

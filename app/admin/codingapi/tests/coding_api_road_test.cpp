@@ -449,6 +449,76 @@ TEST_F(CodingApiRoadTest, AnAdministratorGivesKeysToTwoPeopleAtOnceAndCopiesTheR
   EXPECT_EQ(anywhere("codingApiProject")->property("text").toString(), model->text("ADMIN.DIREVER.OPENAI_PROJECT_PENDING"));
 }
 
+// The users table's context menu offers the key actions for the rows it is
+// opened on: the row alone when it is not selected, the whole selection
+// when it is; its entries lead into the budget sheet and the revoke
+// question as the buttons above the table do.
+TEST_F(CodingApiRoadTest, TheTablesContextMenuActsOnTheRowsItIsOpenedOn) {
+  enabled = true;  // the service is on
+  ASSERT_NO_FATAL_FAILURE(seedAndSignIn());
+  ASSERT_TRUE(waitFor("nav-admin"));
+  click("nav-admin");
+  ASSERT_TRUE(waitFor("adminTile_direver"));
+  click("adminTile_direver");
+  ASSERT_TRUE(waitFor("codingApiScreen"));
+  auto* model = qobject_cast<CodingApiModel*>(admin->screenModel());
+  ASSERT_NE(model, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return model->enabled() && model->idle() && model->rows().size() >= 2; }, 10000))
+      << model->failure().toStdString();
+  ASSERT_TRUE(waitFor("codingApiUser_karin"));
+  const auto rightClick = [&](const QString& name) {
+    QQuickItem* target = anywhere(name);
+    ASSERT_NE(target, nullptr) << name.toStdString();
+    const QPointF center = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
+    QTest::mouseClick(harness->window(), Qt::RightButton, {}, center.toPoint());
+    harness->settle(150);
+  };
+  const auto closeMenu = [&] {
+    QTest::keyClick(harness->window(), Qt::Key_Escape);
+    harness->settle(150);
+  };
+
+  // Karin, not selected and without a key: only a key for her.
+  ASSERT_NO_FATAL_FAILURE(rightClick("codingApiUser_karin"));
+  ASSERT_TRUE(waitFor("codingApiMenuCreate"));
+  EXPECT_EQ(anywhere("codingApiMenuCreate")->property("text").toString(), model->text("ADMIN.DIREVER.CREATE_KEY") + "\u2026");
+  EXPECT_EQ(anywhere("codingApiMenuRevoke"), nullptr);
+  EXPECT_EQ(anywhere("codingApiMenuEditBudget"), nullptr);
+  EXPECT_TRUE(model->selection().isEmpty()) << "the menu selects nothing";
+  harness->screenshot("admin-coding-api-row-menu");
+  click("codingApiMenuCreate");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return model->budgetOpen(); }, 5000));
+  EXPECT_EQ(model->budgetTitle(), model->text("ADMIN.DIREVER.CREATE_KEY"));
+  model->closeBudget();
+  harness->settle(150);
+
+  // Joost, with an active key: his budget or his key's end.
+  ASSERT_NO_FATAL_FAILURE(rightClick("codingApiUser_joost"));
+  ASSERT_TRUE(waitFor("codingApiMenuEditBudget"));
+  ASSERT_TRUE(waitFor("codingApiMenuRevoke"));
+  EXPECT_EQ(anywhere("codingApiMenuRevoke")->property("text").toString(), model->text("ADMIN.DIREVER.REVOKE_KEY"));
+  EXPECT_EQ(anywhere("codingApiMenuCreate"), nullptr);
+  ASSERT_NO_FATAL_FAILURE(closeMenu());
+
+  // Both selected, opened on one of them: both at once.
+  click("codingApiUser_karin");
+  click("codingApiUser_joost", Qt::ControlModifier);
+  harness->settle(100);
+  ASSERT_EQ(model->selection().size(), 2);
+  ASSERT_NO_FATAL_FAILURE(rightClick("codingApiUser_joost"));
+  ASSERT_TRUE(waitFor("codingApiMenuCreate"));
+  ASSERT_TRUE(waitFor("codingApiMenuRevoke"));
+  EXPECT_EQ(anywhere("codingApiMenuEditBudget"), nullptr) << "two people";
+  click("codingApiMenuRevoke");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return model->revokePending(); }, 5000));
+  EXPECT_EQ(model->revokeMessage(), model->text("ADMIN.DIREVER.REVOKE_CONFIRM_MESSAGE", {{"name", "Joost Bakker"}}))
+      << "only Joost has a key to revoke";
+  ASSERT_TRUE(waitFor("codingApiRevokeConfirm"));
+  click("codingApiRevokeConfirm");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return called("revokeDireverApiKey:k-joost") && model->idle(); }, 10000))
+      << model->failure().toStdString();
+}
+
 TEST_F(CodingApiRoadTest, AnAdministratorReadsTheMonthlyChatReport) {
   ASSERT_NO_FATAL_FAILURE(seedAndSignIn());
   ASSERT_TRUE(waitFor("nav-admin"));

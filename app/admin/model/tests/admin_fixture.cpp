@@ -38,7 +38,8 @@ void AdminFixture::TearDown() {
 
 std::unique_ptr<NativeAdminModel> AdminFixture::makeModel(std::vector<std::string> roles, std::string tenantKey,
                                                           std::string authenticatedTenant,
-                                                          std::optional<session::SchoolSession> given) {
+                                                          std::optional<session::SchoolSession> given,
+                                                          bool ownLessonMode) {
   session::LoginTenant tenant;
   tenant.tenant = std::move(tenantKey);
   tenant.tenantId = authenticatedTenant;
@@ -51,7 +52,7 @@ std::unique_ptr<NativeAdminModel> AdminFixture::makeModel(std::vector<std::strin
                                  {"hoofdvestiging", ref(kTenant, "scholen/s1")}};
   if (given) session = std::move(*given);
   return std::make_unique<NativeAdminModel>(*services_, std::move(tenant), std::move(identity), std::move(session),
-                                            std::move(authenticatedTenant));
+                                            std::move(authenticatedTenant), ownLessonMode);
 }
 
 backend::DocumentDatabase& AdminFixture::tenantDb() { return store_->backend().database(kTenant); }

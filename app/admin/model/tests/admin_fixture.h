@@ -34,7 +34,8 @@ class AdminFixture : public ::testing::TestWithParam<StoreBackendKind> {
   std::unique_ptr<NativeAdminModel> makeModel(std::vector<std::string> roles = {"admin"},
                                               std::string tenantKey = kTenant,
                                               std::string authenticatedTenant = kAuthTenant,
-                                              std::optional<session::SchoolSession> session = std::nullopt);
+                                              std::optional<session::SchoolSession> session = std::nullopt,
+                                              bool ownLessonMode = false);
   // Schools s1 "Noord" and s2 "Zuid"; roles docent, leerling (granted by
   // "admin") and bestuur (by "badmin"); employee ann and student bob at s1,
   // employee eve at s2; their accounts and the administrator's own.

@@ -24,13 +24,16 @@ Item {
         textRole: "text"
         valueRole: "value"
         implicitWidth: 160
-        currentIndex: screen.model ? indexOfValue(screen.model.scopeType) : -1
+        // Read again once the options are in (the model may come first).
+        currentIndex: screen.model && count > 0 ? indexOfValue(screen.model.scopeType) : -1
         onActivated: index => screen.model.scopeType = valueAt(index)
         ToolTip.visible: hovered
         ToolTip.text: screen.model ? screen.model.text("ADMIN.WEEKLY_REPORTS.HIERARCHY") : ""
     }
 
-    Component.onCompleted: screen.model = Monitoring.makeReportsModel(screen, screen.workspace ? screen.workspace.destinationPayload : "")
+    // The window's reports, unless a model was given (the administration's).
+    Component.onCompleted: if (screen.model === null)
+        screen.model = Monitoring.makeReportsModel(screen, screen.workspace ? screen.workspace.destinationPayload : "")
     onShowsContentChanged: screen.startOnce()
     onModelChanged: screen.startOnce()
     function startOnce() {

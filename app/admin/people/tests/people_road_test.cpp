@@ -24,6 +24,7 @@
 #include <QTest>
 
 #include "admin/accounts/accounts_screen_model.h"
+#include "admin/accounts/lesson_groups_screen_model.h"
 #include "admin/accounts/groups_screen_model.h"
 #include "admin/model/admin_services.h"
 #include "admin/model/native_admin_model.h"
@@ -1386,6 +1387,193 @@ TEST_F(PeopleRoadTest, FiveHundredSeededPeopleLoadSortAndTakeABulkAction) {
   EXPECT_EQ(shown("groupCell_g4_3")->property("display").toString(), "98");
   app.harness->settle(200);
   app.harness->screenshot("admin-participants-groups");
+}
+
+}  // namespace
+}  // namespace corvane::app::admin
+
+namespace corvane::app::admin {
+namespace {
+
+// A teacher the administrator made and let sign in on this computer, who is
+// no administrator, opens their own lesson groups from the window: they see
+// the groups they teach in (and may not change one made by another) and not
+// the others; they make a group, with themselves as its teacher, and change
+// it. The backend holds each change.
+TEST_F(PeopleRoadTest, ATeacherMadeInTheAdministrationManagesTheirOwnLessonGroups) {
+  const std::string admin = app.signIn();
+  const auto typeInto = [&](const QString& name, const QString& text) {
+    QQuickItem* field = shown(name, 5000);
+    ASSERT_NE(field, nullptr) << name.toStdString();
+    for (int attempt = 0; attempt < 3 && !field->hasActiveFocus(); ++attempt) {
+      ASSERT_NO_FATAL_FAILURE(app.click(field));
+      (void)QTest::qWaitFor([&] { return field->hasActiveFocus(); }, 2000);
+    }
+    ASSERT_TRUE(field->hasActiveFocus()) << name.toStdString();
+    for (const QChar c : text) QTest::keyClick(app.harness->window(), c.toLatin1());
+    app.harness->settle(50);
+  };
+  ASSERT_NE(shown("nav-admin"), nullptr);
+  click("nav-admin");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return AdminHub::shared().adminWorkspace() != nullptr; }, 5000));
+  workspace = AdminHub::shared().adminWorkspace();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return workspace->model().loaded(); }, 15000));
+  EXPECT_FALSE(workspace->ownLessonGroups()) << "an administrator administers";
+
+  // The teacher, made in the employees screen.
+  ASSERT_NE(shown("adminTile_medewerkers"), nullptr);
+  click("adminTile_medewerkers");
+  ASSERT_NE(shown("peopleScreen"), nullptr);
+  screen = qobject_cast<PeopleScreenModel*>(workspace->screenModel());
+  ASSERT_NE(screen, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->loading(); }, 10000)) << screen->failure().toStdString();
+  click("peopleAdd");
+  ASSERT_NE(shown("peopleEditorTitle"), nullptr);
+  ASSERT_NO_FATAL_FAILURE(typeInto("peopleEditorFirstName", "Ruud"));
+  ASSERT_NO_FATAL_FAILURE(typeInto("peopleEditorLastName", "Visser"));
+  ASSERT_NO_FATAL_FAILURE(typeInto("peopleEditorEmail", "ruud@school.nl"));
+  click("peopleEditorTeacher");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->editorModel() && screen->editorModel()->valid(); }, 3000));
+  click("peopleEditorSave");
+  const std::string ruud = employeeRecordKey("ruud@school.nl", "lokaal");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !stored("medewerkers/" + ruud).empty() && screen->editor() == nullptr; }, 10000))
+      << workspace->modelError().toStdString();
+  EXPECT_EQ(stored("medewerkers/" + ruud).at("isDocent"), DocumentValue(true));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return rowOf(QString::fromStdString(ruud)) >= 0; }, 10000));
+  {
+    QQuickItem* cellItem = shown(QString::fromStdString("personCell_" + ruud + "_1"));
+    ASSERT_NE(cellItem, nullptr);
+    const QPointF at = cellItem->mapToScene(QPointF(cellItem->width() / 2, cellItem->height() / 2));
+    QTest::mouseDClick(app.harness->window(), Qt::LeftButton, {}, at.toPoint());
+    app.harness->settle(150);
+  }
+  ASSERT_NE(shown("peopleEditorLocalSignIn"), nullptr);
+  ASSERT_NO_FATAL_FAILURE(typeInto("peopleEditorPassword", "lesgroepen-2026"));
+  click("peopleEditorSetPassword");
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return workspace->modelNotice().toStdString() == workspace->model().adminText("ADMIN.LOCAL_SIGN_IN.SAVED"); },
+      10000))
+      << workspace->modelError().toStdString();
+  click("peopleEditorCancel");
+  const std::string schoolPath = stored("medewerkers/" + ruud).at("hoofdvestiging").referenceValue()->path;
+  screen = nullptr;
+
+  // Two groups of another teacher: one Ruud teaches in, one he does not.
+  const auto lessonGroup = [&](const char* id, const char* name, bool ruudTeaches) {
+    DocumentValue::Array teachers;
+    if (ruudTeaches) teachers.push_back(ref("medewerkers/" + ruud));
+    backend::DocumentData meta = *fixtures::recordMeta("lesgroepen").mapValue();
+    meta["createdBy"] = DocumentValue(admin);
+    tenant().commit(backend::WriteBatch().set(
+        DocumentPath(std::string("lesgroepen/") + id),
+        {{"_fl_meta_", DocumentValue(std::move(meta))},
+         {"naam", DocumentValue(name)},
+         {"schooljaar", DocumentValue("2025/2026")},
+         {"order", DocumentValue(std::int64_t{1})},
+         {"inlogcode", DocumentValue(true)},
+         {"school", ref(schoolPath)},
+         {"medewerkers", DocumentValue(std::move(teachers))},
+         {"leerlingen", DocumentValue(DocumentValue::Array{})}}));
+  };
+  lessonGroup("lg-taught", "Biologie 2", true);
+  lessonGroup("lg-other", "Scheikunde 5", false);
+
+  // Ruud signs in; the window offers him the sign-in codes, not the administration.
+  auto* session = app->sessionHost()->sessionModel();
+  session->signOut();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return app->chatScreens() == nullptr; }, 10000));
+  workspace = nullptr;
+  session->signIn("ruud@school.nl", "lesgroepen-2026", "lokaal");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return app->chatScreens() != nullptr; }, 20000))
+      << session->errorMessage().toStdString();
+  QQuickItem* entry = shown("nav-admin");
+  ASSERT_NE(entry, nullptr);
+  EXPECT_EQ(entry->property("text").toString().toStdString(), app->l10n().text("SHARED.NAVIGATION.INLOGCODES"));
+  click("nav-admin");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return AdminHub::shared().adminWorkspace() != nullptr; }, 5000));
+  workspace = AdminHub::shared().adminWorkspace();
+  EXPECT_TRUE(workspace->ownLessonGroups());
+  EXPECT_TRUE(workspace->model().ownLessonMode());
+  ASSERT_NE(shown("lessonGroupsScreen"), nullptr);
+  EXPECT_EQ(app.shown("adminBack"), nullptr) << "the lesson groups are the one page";
+  EXPECT_EQ(app.shown("adminSectionList"), nullptr);
+  auto* groups = qobject_cast<LessonGroupsScreenModel*>(workspace->screenModel());
+  ASSERT_NE(groups, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return workspace->model().loaded() && !groups->loading() && groups->records().size() == 1; },
+                              15000))
+      << groups->error().toStdString();
+  EXPECT_EQ(groups->records().front().id, "lg-taught");
+  EXPECT_EQ(app.shown("lessonGroup_lg-other"), nullptr);
+  ASSERT_NE(shown("lessonGroup_lg-taught"), nullptr);
+  EXPECT_FALSE(groups->rows().front().toMap().value("canEdit").toBool()) << "another teacher's group";
+  app.harness->screenshot("admin-own-lesson-groups");
+
+  // A new group, with Ruud as its teacher.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shown("lessonGroupsNew", 100) && shown("lessonGroupsNew")->isEnabled(); }, 10000));
+  click("lessonGroupsNew");
+  ASSERT_NE(shown("lessonGroupEditor"), nullptr);
+  LessonGroupEditorModel* editor = groups->editorModel();
+  ASSERT_NE(editor, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !editor->loading(); }, 10000)) << editor->loadError().toStdString();
+  // The employees of Ruud's school (the installation's own account too);
+  // a teacher's new group starts with them alone.
+  std::vector<std::string> chosen;
+  for (const auto& teacher : editor->teachers())
+    if (teacher.toMap().value("selected").toBool()) chosen.push_back(teacher.toMap().value("id").toString().toStdString());
+  EXPECT_EQ(editor->teachers().size(), 2);
+  EXPECT_EQ(chosen, std::vector<std::string>{ruud});
+  ASSERT_NO_FATAL_FAILURE(typeInto("lessonGroupName", "Natuurkunde 4"));
+  click("lessonGroupPurpose");
+  QQuickItem* purpose = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        purpose = testing::findItemBelow(app.harness->window()->contentItem(), [&](QQuickItem* item) {
+          return item->isVisible() && item->inherits("QQuickItemDelegate") &&
+                 item->property("text").toString() == workspace->text("BEWERK_LESGROEP_DIALOG.PURPOSE.LOGIN_CODE");
+        });
+        return purpose != nullptr;
+      },
+      5000));
+  ASSERT_NO_FATAL_FAILURE(app.click(purpose));
+  app.harness->settle(150);
+  ASSERT_TRUE(editor->valid());
+  click("lessonGroupSave");
+  ASSERT_NE(shown("lessonGroupSaveConfirm"), nullptr);
+  click("lessonGroupSaveConfirm");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return groups->editor() == nullptr; }, 10000)) << workspace->modelError().toStdString();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !groups->loading() && groups->records().size() == 2; }, 10000));
+  const auto made = std::find_if(groups->records().begin(), groups->records().end(),
+                                 [](const AdminManagedRecord& r) { return r.id != "lg-taught"; });
+  ASSERT_NE(made, groups->records().end());
+  const std::string madeID = made->id;
+  const auto madeData = stored("lesgroepen/" + madeID);
+  EXPECT_EQ(madeData.at("naam"), DocumentValue("Natuurkunde 4"));
+  const auto users = local().trustedDatabase(backend::kDefaultDatabase).query(
+      backend::Query(backend::CollectionPath("localUsers")).whereEqualTo("email", DocumentValue("ruud@school.nl")));
+  ASSERT_EQ(users.documents.size(), 1u);
+  EXPECT_EQ(*madeData.at("_fl_meta_").member("createdBy"), DocumentValue(users.documents.front().id()));
+  EXPECT_EQ(madeData.at("medewerkers"), DocumentValue(DocumentValue::Array{ref("medewerkers/" + ruud)}));
+
+  // His own group he changes.
+  click(QString::fromStdString("lessonGroup_" + madeID));
+  ASSERT_NE(shown("lessonGroupEditor"), nullptr);
+  editor = groups->editorModel();
+  ASSERT_NE(editor, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !editor->loading(); }, 10000));
+  EXPECT_NE(shown("lessonGroupDelete"), nullptr) << "his role removes his own groups";
+  ASSERT_NO_FATAL_FAILURE(typeInto("lessonGroupName", " B"));
+  click("lessonGroupSave");
+  ASSERT_NE(shown("lessonGroupSaveConfirm"), nullptr);
+  click("lessonGroupSaveConfirm");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return groups->editor() == nullptr; }, 10000)) << workspace->modelError().toStdString();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return stored("lesgroepen/" + madeID).at("naam") == DocumentValue("Natuurkunde 4 B"); },
+                              10000));
+  // The other teacher's group he may not open.
+  click("lessonGroup_lg-taught");
+  app.harness->settle(150);
+  EXPECT_EQ(groups->editor(), nullptr);
+  EXPECT_EQ(stored("lesgroepen/lg-other").at("naam"), DocumentValue("Scheikunde 5"));
+  app.harness->screenshot("admin-own-lesson-groups-saved");
 }
 
 }  // namespace

@@ -35,11 +35,26 @@ Item {
                 enabled: root.model && !root.model.busy
                 onClicked: root.model.close()
             }
+            // While the save runs the button holds a spinner in place of its text.
             Button {
+                id: saveButton
                 objectName: "adminPolicySave"
-                text: root.t("COMMON.SAVE")
-                enabled: root.model && root.model.canSave
+                readonly property bool running: root.model !== null && root.model.busy
+                text: running ? "" : root.t("COMMON.SAVE")
+                Accessible.name: root.t("COMMON.SAVE")
+                implicitWidth: Math.max(implicitContentWidth, saveLabelWidth.implicitWidth) + leftPadding + rightPadding
+                enabled: root.model && root.model.canSave && !running
                 onClicked: root.model.save()
+                // Keeps the button as wide as its text while the spinner shows.
+                Label { id: saveLabelWidth; visible: false; text: root.t("COMMON.SAVE") }
+                BusyIndicator {
+                    objectName: "adminPolicySaveSpinner"
+                    anchors.centerIn: parent
+                    width: 18
+                    height: 18
+                    visible: saveButton.running
+                    running: visible
+                }
             }
         }
         Label {
@@ -60,9 +75,12 @@ Item {
 
         ScrollView {
             id: scroller
+            objectName: "adminPolicyForm"
             Layout.fillWidth: true
             Layout.fillHeight: true
             clip: true
+            // The whole form waits while the model runs an operation (the save).
+            enabled: root.model !== null && !root.model.busy
             // Only up and down: no sideways bar over the last row.
             contentWidth: availableWidth
             ScrollBar.horizontal.policy: ScrollBar.AlwaysOff

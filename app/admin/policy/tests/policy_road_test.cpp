@@ -245,8 +245,35 @@ TEST_F(PolicyRoadTest, ABoardAdministratorSavesTheEnvironmentsPolicyAndAConcurre
   app.harness->settle(100);
   app.harness->screenshot("admin-policy-editor");
   ASSERT_TRUE(screen()->canSave());
+  // The moment the save starts: Save holds a spinner instead of its text and
+  // is disabled, and so is the whole form.
+  struct {
+    bool seen = false;
+    bool spinner = false;
+    bool saveEnabled = true;
+    QString saveText = "-";
+    bool formEnabled = true;
+  } whileSaving;
+  const auto watch = QObject::connect(screen(), &AiPolicyScreenModel::busyChanged, [&] {
+    if (whileSaving.seen || !screen()->busy()) return;
+    whileSaving.seen = true;
+    QQuickItem* save = anywhere("adminPolicySave");
+    QQuickItem* spinner = anywhere("adminPolicySaveSpinner");
+    QQuickItem* form = anywhere("adminPolicyForm");
+    whileSaving.spinner = spinner != nullptr;
+    whileSaving.saveEnabled = save == nullptr || save->isEnabled();
+    whileSaving.saveText = save ? save->property("text").toString() : "-";
+    whileSaving.formEnabled = form == nullptr || form->isEnabled();
+  });
+  EXPECT_EQ(anywhere("adminPolicySaveSpinner"), nullptr) << "no spinner before the save";
   ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("adminPolicySave")));
   ASSERT_TRUE(QTest::qWaitFor([&] { return !screen()->editorOpen(); }, 10000)) << screen()->editorError().toStdString();
+  QObject::disconnect(watch);
+  EXPECT_TRUE(whileSaving.seen);
+  EXPECT_TRUE(whileSaving.spinner);
+  EXPECT_FALSE(whileSaving.saveEnabled);
+  EXPECT_EQ(whileSaving.saveText, QString());
+  EXPECT_FALSE(whileSaving.formEnabled);
   EXPECT_EQ(stored(centralDb(), "tenants/lokaal", "aiPolicy.contextLimit"), JSONValue(2000));
   EXPECT_EQ(stored(centralDb(), "tenants/lokaal", "aiPolicy.leerlingFeatures.mcpAllowed"), JSONValue(false));
   EXPECT_EQ(stored(centralDb(), "tenants/lokaal", "hasAiPolicyOverride"), JSONValue(true));

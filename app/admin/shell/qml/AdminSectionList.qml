@@ -5,18 +5,21 @@ import Corvane.Ui
 
 // The administration's sidebar: the overview entry above the sections of
 // the audience's catalogue, each with its panels; choosing one selects its
-// route (choosing the selected one again keeps its detail pages).
+// route (choosing the selected one again keeps its detail pages). Compact
+// (in a narrow area), a rail of the panels' symbols: a line between the
+// sections stands for their headers, and each title is its entry's tool tip.
 ScrollView {
     id: root
     objectName: "adminSectionList"
     property var admin: null
+    property bool compact: false
     clip: true
     contentWidth: availableWidth
     Accessible.name: admin ? admin.text("ADMIN.TITLE") : ""
 
     ColumnLayout {
-        width: root.availableWidth - 16
-        x: 8
+        width: root.availableWidth - (root.compact ? 8 : 16)
+        x: root.compact ? 4 : 8
         spacing: 2
 
         Item { Layout.preferredHeight: 8 }
@@ -26,6 +29,7 @@ ScrollView {
             title: root.admin ? root.admin.text("KENNISBANK.VIEWS.OVERZICHT") : ""
             symbol: "square.grid.2x2"
             selected: root.admin !== null && root.admin.selection === ""
+            compact: root.compact
             onClicked: root.admin.showOverview()
         }
 
@@ -37,7 +41,16 @@ ScrollView {
                 required property var modelData
                 Layout.fillWidth: true
                 spacing: 2
+                Rectangle {
+                    visible: root.compact
+                    Layout.topMargin: 6
+                    Layout.bottomMargin: 4
+                    Layout.fillWidth: true
+                    Layout.preferredHeight: 1
+                    color: Theme.separator
+                }
                 Label {
+                    visible: !root.compact
                     Layout.topMargin: 12
                     Layout.leftMargin: 8
                     text: section.modelData.title
@@ -57,6 +70,7 @@ ScrollView {
                         description: modelData.description
                         symbol: modelData.icon
                         badge: modelData.alerts
+                        compact: root.compact
                         selected: root.admin !== null && root.admin.selection === modelData.route
                         onClicked: root.admin.select(modelData.route)
                     }

@@ -14,20 +14,13 @@ Item {
     readonly property var admin: AdminHub.workspace ? AdminHub.workspace : null
     // The window's workspace, for routes whose screen is the window's own.
     property var workspace: null
-    // The sidebar shows where the panels keep room enough beside it (the
-    // widest panels, such as the AI policy editor, need about 980 pixels);
-    // in a narrower area the overview's tiles lead to the panels.
-    readonly property bool showsSidebar: width >= 1200
-
-    Connections {
-        target: root.admin
-        function onSelectionChanged() {
-            if (root.admin.screen === "weeklyReports" && root.workspace !== null) {
-                root.admin.showOverview()
-                root.workspace.navigate("weeklyReports", "")
-            }
-        }
-    }
+    // The sidebar is always beside the panels. Where they keep room enough
+    // beside its full width (the widest panels, such as the AI policy
+    // editor, need about 980 pixels) it names its entries; in a narrower
+    // area it is a rail of their symbols.
+    // A teacher's own lesson groups are the one page: no sidebar, no way back.
+    readonly property bool showsSidebar: !(admin !== null && admin.ownLessonGroups)
+    readonly property bool compactSidebar: width < 1200
 
     Rectangle {
         anchors.fill: parent
@@ -72,7 +65,8 @@ Item {
         AdminSectionList {
             objectName: "adminSectionList"
             visible: root.showsSidebar
-            Layout.preferredWidth: 220
+            compact: root.compactSidebar
+            Layout.preferredWidth: root.compactSidebar ? 52 : 220
             Layout.fillHeight: true
             admin: root.admin
             enabled: root.admin !== null && !root.admin.switchingTenant
@@ -96,7 +90,7 @@ Item {
 
                 Button {
                     objectName: "adminBack"
-                    visible: root.admin !== null && root.admin.screen !== "overview"
+                    visible: root.admin !== null && root.admin.screen !== "overview" && !root.admin.ownLessonGroups
                     enabled: root.admin !== null && !root.admin.switchingTenant
                     text: root.admin ? root.admin.text("ADMIN.BACK") : ""
                     // A screen with unsaved edits asks first.

@@ -287,10 +287,12 @@ TEST_F(AdminRoadTest, ABoardAdministratorSearchesOpensEditsAndImportsSchools) {
   admin->showOverview();
   ASSERT_TRUE(waitFor("adminOverview"));
 
-  // The weekly reports tile goes to the window's weekly reports screen.
+  // The weekly reports open inside the administration, over its model.
   admin->select("wekelijkse-rapporten");
+  ASSERT_TRUE(waitFor("adminWeeklyReports"));
   ASSERT_TRUE(waitFor("weeklyReportsScreen"));
-  click("nav-admin");
+  EXPECT_EQ(app->workspaceObject()->property("destination").toString(), "admin") << "the window stays in the administration";
+  admin->showOverview();
   ASSERT_TRUE(waitFor("adminOverview"));
 
   // A school hit opens the schools with its name as the search.
@@ -518,6 +520,47 @@ TEST_F(AdminRoadTest, ABoardAdministratorSearchesOpensEditsAndImportsSchools) {
   click("adminImportClose");
   ASSERT_TRUE(QTest::qWaitFor([&] { return item("adminImport") == nullptr; }, 3000));
   ASSERT_TRUE(waitFor(QString::fromStdString("adminRecord_" + wilg)));
+}
+
+// In a window too narrow for the sidebar's full width beside the panels, the
+// sidebar is a rail of the panels' symbols, each naming its panel in the tool
+// tip, and it still leads to every panel; widened, it names them again.
+TEST_F(AdminRoadTest, ANarrowWindowKeepsTheSidebarAsARailOfSymbols) {
+  ASSERT_NO_FATAL_FAILURE(seedAndSignIn());
+  harness->window()->resize(1000, 760);
+  harness->settle(200);
+  ASSERT_TRUE(waitFor("nav-admin"));
+  click("nav-admin");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return admin->model().loaded(); }, 15000));
+  ASSERT_TRUE(waitFor("adminSectionList"));
+  QQuickItem* rail = item("adminSectionList");
+  EXPECT_TRUE(rail->property("compact").toBool());
+  EXPECT_LT(rail->width(), 80.0);
+  ASSERT_TRUE(waitFor("adminSection_scholen"));
+  QQuickItem* row = item("adminSection_scholen");
+  EXPECT_TRUE(row->property("compact").toBool());
+  EXPECT_EQ(row->property("title").toString().toStdString(), text("PANELS.SCHOLEN"));
+  // No entry shows its title as text beside the symbol.
+  const QQuickItem* label = testing::findItemBelow(row, [&](QQuickItem* found) {
+    return found->isVisible() && found->inherits("QQuickLabel") && found->property("text").toString() == row->property("title").toString();
+  });
+  EXPECT_EQ(label, nullptr);
+  harness->screenshot("admin-narrow-rail");
+  click("adminSection_scholen");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return admin->selection() == "scholen"; }, 3000));
+  ASSERT_TRUE(waitFor("adminSection_overview"));
+  EXPECT_TRUE(item("adminSection_scholen")->property("selected").toBool());
+  harness->screenshot("admin-narrow-panel");
+  // The overview entry of the rail leads back to the tiles.
+  click("adminSection_overview");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return admin->selection().isEmpty(); }, 3000));
+
+  harness->window()->resize(1600, 900);
+  harness->settle(200);
+  rail = item("adminSectionList");
+  ASSERT_NE(rail, nullptr);
+  EXPECT_FALSE(rail->property("compact").toBool());
+  EXPECT_GE(rail->width(), 200.0);
 }
 
 }  // namespace

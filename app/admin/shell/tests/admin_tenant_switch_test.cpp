@@ -451,11 +451,6 @@ TEST_F(AdminTenantSwitchTest, EveryRouteShowsItsPanelOrTheUnavailableStateAndThe
       const bool organisation = route == AdminRoute::scholen || route == AdminRoute::vakken;
       const bool environments = route == AdminRoute::omgeving || route == AdminRoute::omgevingen;
       const bool knowledge = route == AdminRoute::documentatie;
-      if (route == AdminRoute::wekelijkseRapporten) {
-        // The window's own weekly reports screen: the view sends it there.
-        EXPECT_EQ(workspace->screen(), "weeklyReports");
-        continue;
-      }
       const QString screen = organisation   ? "organization"
                              : environments ? "tenants"
                              : knowledge    ? "centralKnowledge"

@@ -34,6 +34,7 @@ Item {
         anchors.margins: 16
         spacing: 10
         visible: root.tenants !== null && !root.model.editing && root.model.setup === null
+                 && root.model.sectionsTenantID.length === 0
 
         RowLayout {
             Layout.fillWidth: true
@@ -106,7 +107,18 @@ Item {
                 width: ListView.view.width
                 height: Math.max(72, rowText.implicitHeight + 16)
                 radius: 6
-                color: Theme.surface
+                color: rowLink.containsMouse ? Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.08) : Theme.surface
+                // The row leads to the tenant's sections.
+                MouseArea {
+                    id: rowLink
+                    objectName: "adminTenantOpen_" + row.modelData.id
+                    anchors.fill: parent
+                    hoverEnabled: true
+                    cursorShape: Qt.PointingHandCursor
+                    Accessible.role: Accessible.Link
+                    Accessible.name: row.modelData.title
+                    onClicked: root.model.openSections(row.modelData.id)
+                }
                 Column {
                     id: rowText
                     anchors.left: parent.left
@@ -199,6 +211,119 @@ Item {
                     anchors.verticalCenter: parent.verticalCenter
                     text: root.t("ADMIN.TENANTS.EDIT")
                     onClicked: root.model.openEditor(row.modelData.id, "")
+                }
+            }
+        }
+    }
+
+    // --- the sections of one tenant: its status, billing and settings
+    ColumnLayout {
+        objectName: "tenantSections"
+        anchors.fill: parent
+        anchors.margins: 16
+        spacing: 10
+        visible: root.model !== null && root.model.sectionsTenantID.length > 0 && !root.model.editing
+                  && root.model.setup === null
+
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.maximumWidth: 760
+            spacing: 8
+            Button {
+                objectName: "tenantSectionsBack"
+                text: root.t("ADMIN.BACK")
+                onClicked: root.model.closeSections()
+            }
+            Label {
+                objectName: "tenantSectionsTitle"
+                Layout.fillWidth: true
+                text: root.model && root.model.sections.title !== undefined ? root.model.sections.title : ""
+                color: Theme.text
+                font.pixelSize: Theme.bodySize + 2
+                font.bold: true
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
+            }
+        }
+        ScrollView {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            Layout.maximumWidth: 760
+            clip: true
+            ColumnLayout {
+                id: sectionsColumn
+                width: parent.width
+                spacing: 6
+                readonly property var tenant: root.model ? root.model.sections : ({})
+
+                // The status, for platform administrators: the switch asks first.
+                Label {
+                    visible: sectionsColumn.tenant.canSwitchActive === true
+                    text: root.t("ADMIN.STATUS")
+                    color: Theme.secondaryText
+                    font.weight: Font.DemiBold
+                    Accessible.role: Accessible.Heading
+                }
+                Switch {
+                    objectName: "tenantSectionsActive"
+                    visible: sectionsColumn.tenant.canSwitchActive === true
+                    text: root.t("GROUPS.ACTIVE")
+                    checked: sectionsColumn.tenant.active === true
+                    enabled: root.tenants !== null && !root.tenants.busy && !root.tenants.loading
+                    onToggled: {
+                        // The stored status shows until the change is confirmed.
+                        checked = Qt.binding(function () { return sectionsColumn.tenant.active === true })
+                        root.askStatus(sectionsColumn.tenant)
+                    }
+                }
+                Label {
+                    objectName: "tenantSectionsError"
+                    Layout.fillWidth: true
+                    visible: sectionsColumn.tenant.canSwitchActive === true && text.length > 0
+                    text: root.tenants ? root.tenants.error : ""
+                    color: Theme.danger
+                    wrapMode: Text.Wrap
+                    textFormat: Text.PlainText
+                }
+
+                Label {
+                    Layout.topMargin: 8
+                    text: root.t("SHARED.NAVIGATION.FACTURATIE")
+                    color: Theme.secondaryText
+                    font.weight: Font.DemiBold
+                    Accessible.role: Accessible.Heading
+                }
+                Button {
+                    objectName: "tenantSectionsAgreement"
+                    flat: true
+                    text: root.t("NATIVE_AGREEMENT.TITLE")
+                    onClicked: root.tenantPage = "qrc:/Corvane/AdminAgreements/AgreementScreen.qml"
+                }
+                Button {
+                    objectName: "tenantSectionsBilling"
+                    flat: true
+                    text: root.t("SHARED.CUSTOMERS.COLUMNS.SUBSCRIPTIONS")
+                    onClicked: root.tenantPage = "qrc:/Corvane/AdminBilling/BillingView.qml"
+                }
+
+                Label {
+                    Layout.topMargin: 8
+                    text: root.t("SHARED.WORKFLOW.SETTINGS")
+                    color: Theme.secondaryText
+                    font.weight: Font.DemiBold
+                    Accessible.role: Accessible.Heading
+                }
+                ColumnRepeater {
+                    spacing: 2
+                    model: sectionsColumn.tenant.forms || []
+                    delegate: Button {
+                        required property var modelData
+                        objectName: "tenantSectionsForm_" + modelData.id
+                        flat: true
+                        implicitHeight: Math.max(44, implicitContentHeight + topPadding + bottomPadding)
+                        text: modelData.title
+                        onClicked: root.model.openEditor(sectionsColumn.tenant.id, modelData.id)
+                    }
                 }
             }
         }
@@ -616,12 +741,13 @@ Item {
         objectName: "tenantPage"
         anchors.fill: parent
         z: 2
-        active: root.tenantPage.length > 0 && root.model !== null && root.model.editing
+        active: root.tenantPage.length > 0 && root.model !== null
+                && (root.model.editing || root.model.sectionsTenantID.length > 0)
         source: active ? root.tenantPage : ""
         onLoaded: {
             item.closeRequested.connect(function () { root.tenantPage = "" })
             item.admin = root.admin
-            item.tenantID = root.model.editorTenantID
+            item.tenantID = root.model.editing ? root.model.editorTenantID : root.model.sectionsTenantID
         }
     }
 }

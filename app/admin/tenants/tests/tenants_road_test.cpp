@@ -335,6 +335,19 @@ TEST_F(TenantsRoadTest, APlatformAdministratorConfirmsAStatusChangeAndSavesASubs
   app.harness->settle(300);
   EXPECT_EQ(storedStatus(), "publish");
 
+  // The sections' switch asks the same; cancelled, it shows the stored status.
+  click("adminTenantOpen_lokaal");
+  ASSERT_NE(shown("tenantSectionsActive"), nullptr);
+  EXPECT_TRUE(shown("tenantSectionsActive")->property("checked").toBool());
+  click("tenantSectionsActive");
+  ASSERT_NE(shown("tenantStatusQuestion"), nullptr);
+  EXPECT_EQ(itemText("tenantStatusMessage"), workspace->text("GROUPS.INACTIVE").toStdString());
+  click("tenantStatusCancel");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return app.shown("tenantStatusQuestion") == nullptr; }, 5000));
+  EXPECT_TRUE(shown("tenantSectionsActive")->property("checked").toBool());
+  EXPECT_EQ(storedStatus(), "publish");
+  click("tenantSectionsBack");
+
   click("adminTenantToggle_lokaal");
   ASSERT_NE(shown("tenantStatusQuestion"), nullptr);
   click("tenantStatusConfirm");
@@ -388,6 +401,51 @@ TEST_F(TenantsRoadTest, APlatformAdministratorConfirmsAStatusChangeAndSavesASubs
            data.flag("acceptatieAlgemeneVoorwaarden") == std::optional<bool>(true);
   });
   EXPECT_NE(found, saved.documents.end());
+}
+
+// A row of the list leads to the tenant's sections: the agreement and
+// subscriptions of its billing, and one entry per form the administrator
+// may open (a board administrator has no status switch); the editor and the
+// billing pages go back to the sections.
+TEST_F(TenantsRoadTest, ATenantsRowOpensItsSectionsOfBillingAndSettings) {
+  ASSERT_NO_FATAL_FAILURE(signInAsBoardAdministrator());
+  click("adminTile_omgeving");
+  ASSERT_NE(shown("adminTenants"), nullptr);
+  auto* screen = qobject_cast<TenantsScreenModel*>(workspace->screenModel());
+  ASSERT_NE(screen, nullptr);
+  ASSERT_NE(shown("adminTenant_lokaal"), nullptr) << itemText("adminTenantsError");
+  click("adminTenantOpen_lokaal");
+  ASSERT_NE(shown("tenantSections"), nullptr);
+  EXPECT_EQ(screen->sectionsTenantID(), "lokaal");
+  EXPECT_EQ(app.shown("adminTenantList"), nullptr);
+  EXPECT_FALSE(itemText("tenantSectionsTitle").empty());
+  EXPECT_EQ(app.shown("tenantSectionsActive"), nullptr) << "the status is the platform administrators'";
+  ASSERT_NE(shown("tenantSectionsForm_dataRetentie"), nullptr);
+  EXPECT_EQ(app.shown("tenantSectionsForm_tenants"), nullptr) << "a platform administrator's form";
+  // Each entry is named by its form's title.
+  const auto forms = screen->sections().value("forms").toList();
+  ASSERT_FALSE(forms.isEmpty());
+  EXPECT_EQ(forms.front().toMap().value("id").toString(), "dataRetentie");
+  EXPECT_EQ(itemText("tenantSectionsForm_dataRetentie"), forms.front().toMap().value("title").toString().toStdString());
+  app.harness->screenshot("admin-tenant-sections");
+
+  // A form of the settings opens the editor on it; closed, the sections are back.
+  click("tenantSectionsForm_dataRetentie");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->editing() && !screen->editorLoading(); }, 10000));
+  EXPECT_EQ(screen->editorFormID(), "dataRetentie");
+  EXPECT_EQ(screen->editorTenantID(), "lokaal");
+  click("tenantEditorCancel");
+  ASSERT_NE(shown("tenantSections"), nullptr);
+
+  // The agreement of the billing, for this tenant.
+  click("tenantSectionsAgreement");
+  ASSERT_NE(shown("agreementScreen"), nullptr);
+  click("agreementBack");
+  ASSERT_NE(shown("tenantSections"), nullptr);
+
+  click("tenantSectionsBack");
+  ASSERT_NE(shown("adminTenantList"), nullptr);
+  EXPECT_EQ(screen->sectionsTenantID(), "");
 }
 
 TEST_F(TenantsRoadTest, TheWizardRecoversAStepWhoseAnswerWasLostInsteadOfRunningItAgain) {

@@ -1102,16 +1102,38 @@ TEST_F(UsageRoadTest, TheAlertsTileShowsTheTenantsAiAlertsAndAnAlertsDetail) {
   admin->back();
   ASSERT_NE(app.waitShown("adminOverview"), nullptr);
 
-  // The weekly reports route opens the window's reports screen with the
-  // report of the group.
+  // The weekly reports entry of the sidebar opens the reports inside the
+  // administration, asked through its model for the administered tenant at
+  // the schools' level, with the report of the group opened.
   ASSERT_NE(app.waitShown("adminTile_wekelijkse-rapporten", 10000), nullptr);
-  admin->select("wekelijkse-rapporten");
-  ASSERT_NE(app.waitShown("weeklyReportsScreen", 10000), nullptr)
+  QQuickItem* reportsEntry = app.waitShown("adminSection_wekelijkse-rapporten", 10000);
+  ASSERT_NE(reportsEntry, nullptr);
+  ASSERT_NO_FATAL_FAILURE(app.click(reportsEntry));
+  ASSERT_NE(app.waitShown("adminWeeklyReports", 10000), nullptr)
       << admin->selection().toStdString() << " " << admin->screen().toStdString();
-  monitoring::WeeklyReportsModel* reports = monitoring::MonitoringHub::shared().reportsModel();
+  ASSERT_NE(app.waitShown("weeklyReportsScreen", 10000), nullptr);
+  EXPECT_EQ(admin->screen(), "registered");
+  auto* reports = qobject_cast<monitoring::WeeklyReportsModel*>(admin->screenModel());
   ASSERT_NE(reports, nullptr);
+  EXPECT_NE(reports, monitoring::MonitoringHub::shared().reportsModel()) << "not the window's reports";
   ASSERT_TRUE(QTest::qWaitFor([&] { return reports->loaded() && !reports->loading(); }, 10000));
+  EXPECT_EQ(reports->scopeType(), "school");
+  {
+    std::lock_guard lock(mutex);
+    const auto asked = std::find_if(requests.rbegin(), requests.rend(),
+                                    [](const auto& c) { return c.first == "listWeeklyAiReports"; });
+    ASSERT_NE(asked, requests.rend());
+    EXPECT_EQ(asked->second.string("tenant"), std::optional<std::string>(admin->model().tenantKey()));
+    const auto* filters = asked->second.member("filters");
+    ASSERT_NE(filters, nullptr);
+    EXPECT_EQ(filters->string("scopeType"), std::optional<std::string>("school"));
+  }
   ASSERT_NE(app.waitShown("weeklyReportsGroup_3b"), nullptr);
+  ASSERT_NE(app.waitShown("weeklyReportDetail"), nullptr) << "the first report is open";
+  QQuickItem* level = app.waitShown("weeklyReportsHierarchy");
+  ASSERT_NE(level, nullptr);
+  EXPECT_EQ(level->property("currentText").toString(), admin->text("ADMIN.POLICY_COMMON.SCHOOL")) << "the picker names the level";
+  EXPECT_EQ(app->workspaceObject()->property("destination").toString(), "admin") << "the window stays in the administration";
   screenshot("admin-insights-weekly-report");
 }
 
