@@ -20,12 +20,9 @@
 #include "assistants/assistant_editor_hub.h"
 #include "assistants/assistants_model.h"
 #include "knowledge/knowledge_hub.h"
-#include "workflows/workflow_editor_model.h"
-#include "workflows/workflows_hub.h"
-#include "lessons/lesson_editor_model.h"
-#include "lessons/lesson_worksheet_model.h"
-#include "lessons/lessons_hub.h"
-#include "lessons/student_lessons_model.h"
+#include "knowledge/knowledge_install.h"
+#include "workflows/workflows_install.h"
+#include "lessons/lessons_install.h"
 #include "account/account_install.h"
 #include "news/companion_links.h"
 #include "news/news_install.h"
@@ -35,6 +32,7 @@
 #include "chatrun/workflow_run.h"
 #include "groups/groups_install.h"
 #include "files/files_hub.h"
+#include "files/files_install.h"
 #include "recording/recording_hub.h"
 #include "recording/recording_setup.h"
 #include "history/folder_reveal.h"
@@ -973,10 +971,6 @@ void CorvaneApplication::followWorkspace(bool signedIn) {
     app::monitoring::MonitoringHub::shared().setMaker({});
     app::monitoring::MonitoringHub::shared().setReportsMaker({});
     app::monitoring::MonitoringHub::shared().setTenantMaker({});
-    workflows::WorkflowsHub::shared().setMaker({});
-    // A student's lessons go before the library that starts their chats.
-    lessons::LessonsHub::shared().setStudentLessons(nullptr);
-    lessons::LessonsHub::shared().setMakers({}, {}, {});
     assistants::AssistantEditorHub::shared().setServices(std::nullopt);
     // The library stays for the same user's return; no view reaches it.
     assistants::AssistantsHub::shared().setModel(nullptr);
@@ -1034,6 +1028,33 @@ void CorvaneApplication::followWorkspace(bool signedIn) {
                    [window = workspace_.get(), modeSettings = &userSettings] {
                      window->setInterfaceMode(modeSettings->interfaceMode());
                    });
+  // What every area of the signed-in window makes its models from.
+  workspace::SignedInServices areaServices;
+  areaServices.context = *context;
+  areaServices.backend = backend_.get();
+  areaServices.l10n = l10n_.get();
+  areaServices.settings = settings_.get();
+  areaServices.workspace = workspace_.get();
+  areaServices.runtime = runtimeAccess_.get();
+  areaServices.brand = foundation::currentDesktopBrand();
+  areaServices.companionOrigin = [this] {
+    const foundation::LocalCompanionServer* companion = session_ ? session_->assembly().companion() : nullptr;
+    return companion != nullptr ? companion->origin() : "https://" + foundation::NativeBrand::current().companionHosts()[0];
+  }();
+  areaServices.reveal = [systemServices = options_.useSystemServices](const std::string& path) {
+    revealOrOpenItsFolder(path, systemServices);
+  };
+  areaServices.open = [](const QUrl& file) { rendering::UrlOpener::system().open(file); };
+  areaServices.openAddress = [this](const std::string& url) { openAddress(QString::fromStdString(url)); };
+  areaServices.chooseFolder = [this](const std::optional<std::string>& startIn,
+                                 workspace::WorkspaceModel::Services::FolderChosen done) {
+    pickFolder(startIn, std::move(done));
+  };
+  areaServices.signOut = [this] {
+    if (session_) session_->sessionModel()->signOut();
+  };
+  areaServices.errorMessage = [](std::exception_ptr error) { return assistants::friendlyErrorMessage(error); };
+  areaServices.textModels = [this, user = *context] { return settingsModels_->shared(user).textModels(); };
   // The assistants screen and the cards of chats of library items.
   assistants::AssistantsModel::Services libraryServices{&backend_->backend(), &backend_->gateway(), workspace_.get(), nullptr};
   libraryServices.ownerSignedIn = session::ownerSignedInCheck(backend_->backend().auth(), *settings_,
@@ -1083,89 +1104,9 @@ void CorvaneApplication::followWorkspace(bool signedIn) {
     };
     assistants::AssistantEditorHub::shared().setServices(std::move(editors));
   }
-  // The workflow editor windows the library opens, each with its own model
-  // of the signed-in user; a save or publish reloads the library.
-  workflows::WorkflowsHub::shared().setMaker(
-      [this, user = *context](std::optional<std::string> recordId, QObject* parent) -> workflows::WorkflowEditorModel* {
-        if (!backend_) return nullptr;
-        workflows::WorkflowEditorModel::Services editorServices;
-        editorServices.context = user;
-        editorServices.functions = &backend_->gateway();
-        editorServices.backend = &backend_->backend();
-        editorServices.brand = foundation::currentDesktopBrand();
-        editorServices.studentOnly = assistants::isStudentOnly(user.roles());
-        editorServices.language = [l10n = l10n_.get()] { return l10n->language(); };
-        // The first chat model the organisation offers fills an empty model;
-        // the settings sheet offers the chat and image models.
-        const auto models = settingsModels_->shared(user).textModels();
-        if (!models.empty()) editorServices.defaultModel = models.front().identifier;
-        for (const auto& m : models) editorServices.models.push_back({m.identifier, m.label, m.provider});
-        {
-          std::optional<core::JSONValue> config;
-          if (const auto found = user.session.tenant.find("aiModelConfig"); found != user.session.tenant.end())
-            if (core::JSONValue value = found->second.toJSON(); value.isObject()) config = std::move(value);
-          for (const auto& m : chatmodel::ModelCatalog::shared().configuredImageModels(config, user.claims))
-            editorServices.imageModels.push_back({m.identifier, m.label, m.provider});
-        }
-        editorServices.reloadLibrary = [] {
-          if (auto* library = qobject_cast<assistants::AssistantsModel*>(assistants::AssistantsHub::shared().model()))
-            library->load();
-        };
-        return new workflows::WorkflowEditorModel(std::move(editorServices), std::move(recordId), parent);
-      });
-  // The lesson editor and worksheet windows the library opens, each with
-  // its own model of the signed-in user; a saved lesson reloads the
-  // library. A student's lessons in the sidebar start their chats through
-  // the library.
-  {
-    const auto library = [] { return qobject_cast<assistants::AssistantsModel*>(assistants::AssistantsHub::shared().model()); };
-    lessons::LessonsHub::shared().setMakers(
-        [this, user = *context, library](std::optional<assistants::AssistantItem> item,
-                                         QObject* parent) -> lessons::LessonEditorModel* {
-          if (!backend_) return nullptr;
-          lessons::LessonEditorModel::Services lessonServices;
-          lessonServices.context = user;
-          lessonServices.functions = &backend_->gateway();
-          for (const auto& model : settingsModels_->shared(user).textModels())
-            lessonServices.models.push_back({model.identifier, model.label});
-          lessonServices.saved = [library](const QString&) {
-            if (auto* model = library()) model->reload();
-          };
-          return new lessons::LessonEditorModel(std::move(lessonServices), std::move(item), parent);
-        },
-        [this, user = *context](assistants::AssistantItem item, QObject* parent) -> lessons::LessonWorksheetModel* {
-          if (!backend_) return nullptr;
-          return new lessons::LessonWorksheetModel({user, &backend_->gateway()}, std::move(item), parent);
-        },
-        [library](const QString& key) -> std::optional<assistants::AssistantItem> {
-          auto* model = library();
-          return model != nullptr ? model->item(key.toStdString()) : std::nullopt;
-        });
-    if (lessons::showsStudentLessons(context->roles(), foundation::NativeBrand::current())) {
-      auto* studentLessons = new lessons::StudentLessonsModel(*context, {&backend_->backend(), library(), workspace_.get()});
-      studentLessons->startListening();
-      lessons::LessonsHub::shared().setStudentLessons(studentLessons);
-    }
-  }
-  // The files screen's model of the signed-in user; it goes with the
-  // workspace.
-  files::FilesModel::Services fileServices;
-  fileServices.backend = &backend_->backend();
-  fileServices.gateway = &backend_->gateway();
-  fileServices.context = context->foundationContext();
-  fileServices.texts = [l10n = l10n_.get()](std::string_view key, const foundation::TextParams& params) {
-    return l10n->text(key, params);
-  };
-  fileServices.opener = &rendering::UrlOpener::system();
-  fileServices.useInChat = [workspace = workspace_.get()](std::vector<foundation::PendingChatFile> files) {
-    workspace->startChatWith(std::move(files));
-  };
-  // The drive uploads: who may see drive links, the Microsoft connector's
-  // tenant and the product the consent names.
-  fileServices.roles = context->roles();
-  fileServices.microsoftTenantId = context->tenant.microsoftId;
-  fileServices.productName = std::string(foundation::appTitle(foundation::currentDesktopBrand()));
-  files::FilesHub::shared().setModel(new files::FilesModel(std::move(fileServices), workspace_.get()));
+  areas_.push_back(workflows::installWorkflows(areaServices));
+  areas_.push_back(lessons::installLessons(areaServices));
+  areas_.push_back(files::installFiles(areaServices));
   // The transcription screen's model of the signed-in user: the recordings
   // on this computer and the transcripts; it goes with the workspace. The
   // microphone's library loads with the first recording.
@@ -1218,44 +1159,7 @@ void CorvaneApplication::followWorkspace(bool signedIn) {
     connect(qApp, &QCoreApplication::aboutToQuit, transcription, &recording_app::TranscriptionModel::handleTermination);
     recording_app::RecordingHub::shared().setModel(transcription);
   }
-  // The knowledge base of the signed-in user; it goes with the workspace,
-  // so a second visit to the screen finds it loaded.
-  {
-    knowledge::KnowledgeModel::Services knowledgeServices;
-    foundation::AppBackend* appBackend = backend_.get();
-    knowledgeServices.backend = &appBackend->backend();
-    knowledgeServices.ownerSignedIn = session::ownerSignedInCheck(appBackend->backend().auth(), *settings_,
-                                                                  {context->uid, context->tenant.tenantId});
-    knowledgeServices.functions = &appBackend->gateway();
-    knowledgeServices.call = [appBackend](const std::string& name, const core::JSONValue& payload,
-                                          std::optional<double> timeout, std::stop_token stop) {
-      return foundation::BackendCallable(appBackend->gateway(), name, timeout).call(payload, stop);
-    };
-    knowledgeServices.texts = [l10n = l10n_.get()](std::string_view key, const foundation::TextParams& params) {
-      return l10n->text(key, params);
-    };
-    knowledgeServices.language = [l10n = l10n_.get()] { return l10n->language(); };
-    knowledgeServices.brand = foundation::currentDesktopBrand();
-    knowledgeServices.openURL = [this](const std::string& url) { openAddress(QString::fromStdString(url)); };
-    workspace::WorkspaceModel* workspace = workspace_.get();
-    knowledgeServices.offline = [workspace] { return workspace->offlineMode(); };
-    knowledgeServices.startChat = [workspace] {
-      workspace->setDestination(workspace::Destination::of(workspace::Destination::Kind::start));
-      workspace->setPendingCommand(workspace::WorkspaceCommand{});
-    };
-    knowledgeServices.startAssistant = [](const std::string& assistantID) {
-      if (auto* library = qobject_cast<assistants::AssistantsModel*>(assistants::AssistantsHub::shared().model()))
-        library->start(QString::fromStdString(assistantID));
-    };
-    knowledgeServices.webOrigin = "https://" + foundation::NativeBrand::current().companionHosts()[0];
-    knowledgeServices.openCompanion = [this, workspace](const std::string& path) {
-      const foundation::LocalCompanionServer* companion = session_ ? session_->assembly().companion() : nullptr;
-      const std::string origin = companion != nullptr ? companion->origin()
-                                                      : "https://" + foundation::NativeBrand::current().companionHosts()[0];
-      news::openCompanionLink(path, *workspace, rendering::UrlOpener::system(), origin);
-    };
-    knowledge::KnowledgeHub::shared().setModel(new knowledge::KnowledgeModel(*context, std::move(knowledgeServices), workspace));
-  }
+  areas_.push_back(knowledge::installKnowledge(areaServices));
   // The change review of the chats over the runs' change journal; it goes
   // with the workspace. A run that ends reloads the open reviews of its chat.
   review::ChangesModel::Services reviewServices;
@@ -1302,32 +1206,6 @@ void CorvaneApplication::followWorkspace(bool signedIn) {
     footer.openAddress = [this](const std::string& address) { openAddress(QString::fromStdString(address)); };
     sidebar::SidebarHub::shared().setServices(std::move(footer));
   }
-  // The areas that make their models from the window's common services.
-  workspace::SignedInServices areaServices;
-  areaServices.context = *context;
-  areaServices.backend = backend_.get();
-  areaServices.l10n = l10n_.get();
-  areaServices.settings = settings_.get();
-  areaServices.workspace = workspace_.get();
-  areaServices.runtime = runtimeAccess_.get();
-  areaServices.brand = foundation::currentDesktopBrand();
-  areaServices.companionOrigin = [this] {
-    const foundation::LocalCompanionServer* companion = session_ ? session_->assembly().companion() : nullptr;
-    return companion != nullptr ? companion->origin() : "https://" + foundation::NativeBrand::current().companionHosts()[0];
-  }();
-  areaServices.reveal = [systemServices = options_.useSystemServices](const std::string& path) {
-    revealOrOpenItsFolder(path, systemServices);
-  };
-  areaServices.open = [](const QUrl& file) { rendering::UrlOpener::system().open(file); };
-  areaServices.openAddress = [this](const std::string& url) { openAddress(QString::fromStdString(url)); };
-  areaServices.chooseFolder = [this](const std::optional<std::string>& startIn,
-                                 workspace::WorkspaceModel::Services::FolderChosen done) {
-    pickFolder(startIn, std::move(done));
-  };
-  areaServices.signOut = [this] {
-    if (session_) session_->sessionModel()->signOut();
-  };
-  areaServices.errorMessage = [](std::exception_ptr error) { return assistants::friendlyErrorMessage(error); };
   areas_.push_back(history::installHistory(areaServices));
   areas_.push_back(projects::installProjects(areaServices));
   areas_.push_back(account::installAccount(areaServices));

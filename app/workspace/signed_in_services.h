@@ -5,9 +5,11 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <QUrl>
 
+#include "chatmodel/desktop_model.h"
 #include "corvane/foundation/desktop_brand.h"
 #include "session/signed_in_context.h"
 #include "workspace/workspace_model.h"
@@ -45,6 +47,9 @@ struct SignedInServices {
   std::function<void(const std::string& address)> openAddress;
   std::function<void(const std::optional<std::string>& startIn, WorkspaceModel::Services::FolderChosen done)> chooseFolder;
   std::function<void()> signOut;
+  // The chat models the organisation offers the user, as the user's
+  // settings have them at the moment of asking.
+  std::function<std::vector<chatmodel::DesktopModel>()> textModels;
   // The one user text of any backend failure.
   std::function<std::string(std::exception_ptr)> errorMessage;
 };

@@ -43,6 +43,18 @@
 #include "session/session_host.h"
 #include "session/session_model.h"
 #include "workspace/workspace_model.h"
+#include "account/account_hub.h"
+#include "assistants/assistants_model.h"
+#include "files/files_hub.h"
+#include "groupchats/group_chats_model.h"
+#include "groups/groups_hub.h"
+#include "history/history_hub.h"
+#include "knowledge/knowledge_hub.h"
+#include "lessons/lessons_hub.h"
+#include "news/news_hub.h"
+#include "projects/projects_hub.h"
+#include "support/support_hub.h"
+#include "workflows/workflows_hub.h"
 #undef emit
 
 namespace corvane::app {
@@ -751,6 +763,67 @@ TEST_F(ShellRoadTest, TheRoleViewIsChosenFromTheSessionAndSignOutEndsTheWindow) 
   ASSERT_TRUE(QTest::qWaitFor([&] { return session->phase() == "signedOut"; }, 10000));
   EXPECT_EQ(app->workspaceObject(), nullptr);
   EXPECT_TRUE(session->roleViews().isEmpty());
+}
+
+// Signed out, no area of the window can make a model any more; signed in as
+// another user, every area makes its models for that user only.
+TEST_F(ShellRoadTest, SigningOutAndInAsAnotherUserLeavesNothingOfThePreviousUser) {
+  SetUpApp();
+  ASSERT_NO_FATAL_FAILURE(showSignIn());
+  auto* local = dynamic_cast<backend::LocalBackend*>(&app->backend()->backend());
+  ASSERT_NE(local, nullptr);
+  const std::string bram = foundation::LocalSignIn(*local).createAccount("Bram Jansen", "bram@example.org", "geheim456");
+  local->auth().signOut();
+  session::SessionModel* session = app->sessionHost()->sessionModel();
+  session->signIn("anna@example.org", "geheim123", "lokaal");
+  ASSERT_NO_FATAL_FAILURE(waitForWorkspace());
+  const std::string anna = app->sessionHost()->sessionModel()->session().context()->uid;
+  ASSERT_FALSE(anna.empty());
+  ASSERT_NE(anna, bram);
+
+  const auto makersAvailable = [] {
+    return std::vector<bool>{history::HistoryHub::shared().available(),   projects::ProjectsHub::shared().available(),
+                             account::AccountHub::shared().available(),   news::NewsHub::shared().available(),
+                             support::SupportHub::shared().available(),   groups::GroupsHub::shared().available(),
+                             groupchats::GroupChatsHub::shared().available(), workflows::WorkflowsHub::shared().available(),
+                             lessons::LessonsHub::shared().available()};
+  };
+  for (const bool available : makersAvailable()) EXPECT_TRUE(available);
+  QObject owner;
+  auto* annasAccount = qobject_cast<account::AccountModel*>(account::AccountHub::shared().makeModel(&owner));
+  ASSERT_NE(annasAccount, nullptr);
+  EXPECT_EQ(annasAccount->context().uid, anna);
+  const QPointer<QObject> annasFiles(files::FilesHub::shared().model());
+  const QPointer<QObject> annasKnowledge(knowledge::KnowledgeHub::shared().model());
+  ASSERT_FALSE(annasFiles.isNull());
+  ASSERT_FALSE(annasKnowledge.isNull());
+
+  session->signOut();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return session->phase() == "signedOut"; }, 10000));
+  for (const bool available : makersAvailable()) EXPECT_FALSE(available);
+  EXPECT_EQ(account::AccountHub::shared().makeModel(&owner), nullptr);
+  EXPECT_EQ(assistants::AssistantsHub::shared().model(), nullptr);
+  // The models that go with the workspace go once the views let go of it.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return annasFiles.isNull() && annasKnowledge.isNull(); }, 10000));
+  EXPECT_EQ(files::FilesHub::shared().model(), nullptr);
+  EXPECT_EQ(knowledge::KnowledgeHub::shared().model(), nullptr);
+
+  session->signIn("bram@example.org", "geheim456", "lokaal");
+  ASSERT_NO_FATAL_FAILURE(waitForWorkspace());
+  for (const bool available : makersAvailable()) EXPECT_TRUE(available);
+  auto* bramsAccount = qobject_cast<account::AccountModel*>(account::AccountHub::shared().makeModel(&owner));
+  ASSERT_NE(bramsAccount, nullptr);
+  EXPECT_EQ(bramsAccount->context().uid, bram);
+  auto* groupsModel = qobject_cast<groups::GroupsModel*>(groups::GroupsHub::shared().makeModel(&owner));
+  ASSERT_NE(groupsModel, nullptr);
+  EXPECT_EQ(groupsModel->context().uid, bram);
+  ASSERT_NE(files::FilesHub::shared().files(), nullptr);
+  EXPECT_EQ(files::FilesHub::shared().files()->uid().toStdString(), bram);
+  ASSERT_NE(knowledge::KnowledgeHub::shared().model(), nullptr);
+  EXPECT_EQ(knowledge::KnowledgeHub::shared().model()->context().uid, bram);
+  auto* library = qobject_cast<assistants::AssistantsModel*>(assistants::AssistantsHub::shared().model());
+  ASSERT_NE(library, nullptr);
+  EXPECT_EQ(library->context().uid, bram);
 }
 
 // Method calls dbusmock recorded on `service`'s main object.

@@ -1,0 +1,48 @@
+#include "lessons/lessons_install.h"
+
+#include "assistants/assistants_model.h"
+#include "corvane/foundation/app_backend.h"
+#include "corvane/foundation/native_brand.h"
+#include "lessons/lesson_editor_model.h"
+#include "lessons/lesson_worksheet_model.h"
+#include "lessons/lessons_hub.h"
+#include "lessons/student_lessons_model.h"
+
+namespace corvane::lessons {
+
+workspace::AreaInstall installLessons(const workspace::SignedInServices& services) {
+  // Each window has its own model of the signed-in user; a saved lesson
+  // reloads the library. A student's lessons in the sidebar start their
+  // chats through the library.
+  const auto library = [] { return qobject_cast<assistants::AssistantsModel*>(assistants::AssistantsHub::shared().model()); };
+  LessonsHub::shared().setMakers(
+      [services, library](std::optional<assistants::AssistantItem> item, QObject* parent) -> LessonEditorModel* {
+        LessonEditorModel::Services lessonServices;
+        lessonServices.context = services.context;
+        lessonServices.functions = &services.backend->gateway();
+        for (const auto& model : services.textModels()) lessonServices.models.push_back({model.identifier, model.label});
+        lessonServices.saved = [library](const QString&) {
+          if (auto* model = library()) model->reload();
+        };
+        return new LessonEditorModel(std::move(lessonServices), std::move(item), parent);
+      },
+      [services](assistants::AssistantItem item, QObject* parent) -> LessonWorksheetModel* {
+        return new LessonWorksheetModel({services.context, &services.backend->gateway()}, std::move(item), parent);
+      },
+      [library](const QString& key) -> std::optional<assistants::AssistantItem> {
+        auto* model = library();
+        return model != nullptr ? model->item(key.toStdString()) : std::nullopt;
+      });
+  if (showsStudentLessons(services.context.roles(), foundation::NativeBrand::current())) {
+    auto* studentLessons = new StudentLessonsModel(services.context, {&services.backend->backend(), library(), services.workspace});
+    studentLessons->startListening();
+    LessonsHub::shared().setStudentLessons(studentLessons);
+  }
+  return std::make_unique<workspace::AreaHandle>([] {
+    // A student's lessons go before the library that starts their chats.
+    LessonsHub::shared().setStudentLessons(nullptr);
+    LessonsHub::shared().setMakers({}, {}, {});
+  });
+}
+
+}  // namespace corvane::lessons
