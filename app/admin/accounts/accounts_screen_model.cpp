@@ -242,20 +242,15 @@ void AccountsScreenModel::applyAction(const QStringList& ids, const QString& act
   const auto accounts = selectedAccounts(idSet(ids), rows_.rows());
   if (accounts.empty()) return;
   // Dropped while another operation runs; the table still reads again.
-  if (!model_.claimBusy()) {
+  const auto reload = [this](bool) { load(); };
+  if (!startFramed(
+          jobs_, this, model_,
+          [accounts, action = action.toStdString(), value = value.toStdString()](NativeAdminModel& model,
+                                                                                 std::stop_token stop) {
+            model.applyBulkAccountAction(accounts, action, value, stop);
+          },
+          reload))
     load();
-    return;
-  }
-  model_.setError(std::nullopt);
-  model_.setNotice(std::nullopt);
-  NativeAdminModel* model = &model_;
-  jobs_.run(
-      this,
-      [model, accounts, action = action.toStdString(), value = value.toStdString()](std::stop_token stop) {
-        runFramed(*model, [&] { model->applyBulkAccountAction(accounts, action, value, stop); });
-        return true;
-      },
-      [this](bool) { load(); }, [this](std::exception_ptr) { load(); });
 }
 
 void AccountsScreenModel::askDelete(const QStringList& ids) {
@@ -287,17 +282,11 @@ void AccountsScreenModel::cancelDelete() {
 
 void AccountsScreenModel::sendResetLink(const QString& id) {
   const auto accounts = selectedAccounts({id.toStdString()}, rows_.rows());
-  if (accounts.empty() || !model_.claimBusy()) return;
-  model_.setError(std::nullopt);
-  model_.setNotice(std::nullopt);
-  NativeAdminModel* model = &model_;
-  jobs_.run(
-      this,
-      [model, account = accounts.front()](std::stop_token stop) {
-        runFramed(*model, [&] { model->sendPasswordReset(account, stop); });
-        return true;
-      },
-      [](bool) {}, [](std::exception_ptr) {});
+  if (accounts.empty()) return;
+  startFramed(
+      jobs_, this, model_,
+      [account = accounts.front()](NativeAdminModel& model, std::stop_token stop) { model.sendPasswordReset(account, stop); },
+      [](bool) {});
 }
 
 void AccountsScreenModel::openInspection(const QString& id) {

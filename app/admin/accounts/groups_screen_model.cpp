@@ -180,20 +180,15 @@ void GroupsScreenModel::applyAction(const QStringList& ids, const QString& actio
       return;
     }
   }
-  if (!model_.claimBusy()) {
+  // Dropped while another operation runs; the table still reads again.
+  const auto reload = [this](bool) { load(); };
+  if (!startFramed(
+          jobs_, this, model_,
+          [records, name](NativeAdminModel& model, std::stop_token stop) {
+            applyBulkAction(model, records, "groepen", name, "", stop);
+          },
+          reload))
     load();
-    return;
-  }
-  model_.setError(std::nullopt);
-  model_.setNotice(std::nullopt);
-  NativeAdminModel* model = &model_;
-  jobs_.run(
-      this,
-      [model, records, name](std::stop_token stop) {
-        runFramed(*model, [&] { applyBulkAction(*model, records, "groepen", name, "", stop); });
-        return true;
-      },
-      [this](bool) { load(); }, [this](std::exception_ptr) { load(); });
 }
 
 void GroupsScreenModel::move(const QString& id, int delta) {
