@@ -121,22 +121,16 @@ QString PersonEditorModel::moveEffect() const {
 }
 
 void PersonEditorModel::sendWelcomeMail() {
-  if (isNew() || !model_.claimBusy()) return;
-  model_.setError(std::nullopt);
-  model_.setNotice(std::nullopt);
-  NativeAdminModel* model = &model_;
+  if (isNew()) return;
   std::vector<std::string> ids{student_ ? student_->id : employee_.id};
   const bool student = student_.has_value();
-  jobs_.run(
-      this,
-      [model, ids = std::move(ids), student](std::stop_token stop) {
-        runFramed(*model, [&] {
-          model->sendWelcomeMail(student ? std::vector<std::string>{} : ids, student ? ids : std::vector<std::string>{},
-                                 stop);
-        });
-        return true;
+  startFramed(
+      jobs_, this, model_,
+      [ids = std::move(ids), student](NativeAdminModel& model, std::stop_token stop) {
+        model.sendWelcomeMail(student ? std::vector<std::string>{} : ids, student ? ids : std::vector<std::string>{},
+                              stop);
       },
-      [](bool) {}, [](std::exception_ptr) {});
+      [](bool) {});
 }
 
 void PersonEditorModel::save() {
@@ -437,39 +431,27 @@ void PeopleScreenModel::applyAction(const QStringList& ids, const QString& actio
     if (wanted.contains(row.id)) records.push_back(row);
   if (records.empty()) return;
   // Dropped while another operation runs; the table still reads again.
-  if (!model_.claimBusy()) {
+  const auto reload = [this](bool) { load(); };
+  if (!startFramed(
+          jobs_, this, model_,
+          [records = std::move(records), collection = std::string(peopleCollection(kind_)), action = action.toStdString(),
+           value = value.toStdString()](NativeAdminModel& model, std::stop_token stop) {
+            applyBulkAction(model, records, collection, action, value, stop);
+          },
+          reload))
     load();
-    return;
-  }
-  model_.setError(std::nullopt);
-  model_.setNotice(std::nullopt);
-  NativeAdminModel* model = &model_;
-  jobs_.run(
-      this,
-      [model, records = std::move(records), collection = std::string(peopleCollection(kind_)),
-       action = action.toStdString(), value = value.toStdString()](std::stop_token stop) {
-        runFramed(*model, [&] { applyBulkAction(*model, records, collection, action, value, stop); });
-        return true;
-      },
-      [this](bool) { load(); }, [this](std::exception_ptr) { load(); });
 }
 
 void PeopleScreenModel::sendWelcome(std::vector<std::string> ids) {
-  if (ids.empty() || !model_.claimBusy()) return;
-  model_.setError(std::nullopt);
-  model_.setNotice(std::nullopt);
-  NativeAdminModel* model = &model_;
+  if (ids.empty()) return;
   const bool employees = kind_ == PeopleKind::employees;
-  jobs_.run(
-      this,
-      [model, ids = std::move(ids), employees](std::stop_token stop) {
-        runFramed(*model, [&] {
-          model->sendWelcomeMail(employees ? ids : std::vector<std::string>{},
-                                 employees ? std::vector<std::string>{} : ids, stop);
-        });
-        return true;
+  startFramed(
+      jobs_, this, model_,
+      [ids = std::move(ids), employees](NativeAdminModel& model, std::stop_token stop) {
+        model.sendWelcomeMail(employees ? ids : std::vector<std::string>{}, employees ? std::vector<std::string>{} : ids,
+                              stop);
       },
-      [](bool) {}, [](std::exception_ptr) {});
+      [](bool) {});
 }
 
 // --- confirmations
