@@ -35,9 +35,8 @@ void loadGrantableRoles(NativeAdminModel& model, std::stop_token stop) {
 }  // namespace
 
 AccountsScreenModel::AccountsScreenModel(AdminWorkspace& workspace, QObject* parent)
-    : QObject(parent),
+    : AdminTableScreenModel(workspace.model(), static_cast<int>(AccountColumn::lastLogin), false, true, parent),
       workspace_(workspace),
-      model_(workspace.model()),
       rows_([&workspace](const std::string& key) { return workspace.texts().text(key); },
             toQString(workspace.texts().language())),
       proxy_(toQString(workspace.texts().language())) {
@@ -47,7 +46,6 @@ AccountsScreenModel::AccountsScreenModel(AdminWorkspace& workspace, QObject* par
   query_ = toQString(workspace.takePendingSearch(AdminRoute::accounts));
   proxy_.setQuery(query_);
   school_ = model_.schoolID();
-  busy_ = model_.busy();
   // The workspace tells every change of the model on the GUI thread.
   connect(&workspace, &AdminWorkspace::messagesChanged, this, &AccountsScreenModel::modelChanged);
   connect(&proxy_, &QAbstractItemModel::modelReset, this, &AccountsScreenModel::stateChanged);
@@ -62,17 +60,11 @@ QObject* AccountsScreenModel::table() const { return const_cast<AccountSortProxy
 
 std::string AccountsScreenModel::text(const std::string& key) const { return workspace_.texts().text(key); }
 
-void AccountsScreenModel::setQuery(const QString& query) {
-  if (query == query_) return;
-  query_ = query;
-  proxy_.setQuery(query);
-  Q_EMIT queryChanged();
-  Q_EMIT stateChanged();
-}
+void AccountsScreenModel::applyQuery() { proxy_.setQuery(query_); }
 
 bool AccountsScreenModel::showsEmpty() const { return !loading_ && proxy_.rowCount() == 0; }
 int AccountsScreenModel::rowCount() const { return proxy_.rowCount(); }
-bool AccountsScreenModel::busy() const { return busy_; }
+int AccountsScreenModel::shownCount() const { return proxy_.rowCount(); }
 
 QVariantList AccountsScreenModel::roles() const {
   QVariantList out;
@@ -92,11 +84,7 @@ QString AccountsScreenModel::deleteMessage() const {
 }
 
 void AccountsScreenModel::modelChanged() {
-  const bool busy = model_.busy();
-  if (busy != busy_) {
-    busy_ = busy;
-    Q_EMIT busyChanged();
-  }
+  followBusy();
   // Another school: the accounts of that one.
   const std::string school = model_.schoolID();
   if (school != school_) {
@@ -109,14 +97,12 @@ void AccountsScreenModel::modelChanged() {
 }
 
 void AccountsScreenModel::load() {
-  const int generation = ++generation_;
+  const int generation = startLoad();
   // Without a school only the central super administrator sees accounts.
   if (model_.schoolID().empty() && !model_.isCentralSuper()) {
     rows_.setRows({}, model_.roles());
     setSelection({});
-    loading_ = false;
-    Q_EMIT stateChanged();
-    Q_EMIT loaded();
+    loadEnded(failure_);
     return;
   }
   // A reload of a filled table keeps its rows without the progress.
@@ -132,37 +118,24 @@ void AccountsScreenModel::load() {
         return accounts;
       },
       [this, generation](std::vector<AdminAccount> accounts) {
-        if (generation != generation_) return;
-        std::set<std::string> kept;
-        for (const auto& account : accounts)
-          if (selection_.contains(account.id)) kept.insert(account.id);
+        if (!current(generation)) return;
+        std::vector<std::string> ids;
+        for (const auto& account : accounts) ids.push_back(account.id);
+        auto kept = keptSelection(ids);
         rows_.setRows(std::move(accounts), model_.roles());
         setSelection(std::move(kept));
-        failure_.clear();
-        loading_ = false;
-        Q_EMIT stateChanged();
-        Q_EMIT loaded();
+        loadEnded({});
       },
       [this, generation](std::exception_ptr error) {
-        if (generation != generation_) return;
         // The rows and the selection stay; the message shows above them.
-        failure_ = toQString(foundation::nativeErrorMessage(error));
-        loading_ = false;
-        Q_EMIT stateChanged();
-        Q_EMIT loaded();
+        if (current(generation)) loadFailed(error);
       });
 }
 
-void AccountsScreenModel::sortBy(int column) {
-  if (column < 0 || column >= kAccountColumns) return;
-  if (column == sortColumn_) {
-    sortAscending_ = !sortAscending_;
-  } else {
-    sortColumn_ = column;
-    sortAscending_ = true;
-  }
+bool AccountsScreenModel::sorts(int column) const { return column >= 0 && column < kAccountColumns; }
+
+void AccountsScreenModel::applySort() {
   proxy_.sort(sortColumn_, sortAscending_ ? Qt::AscendingOrder : Qt::DescendingOrder);
-  Q_EMIT sortChanged();
 }
 
 std::string AccountsScreenModel::idAt(int row) const {
@@ -170,54 +143,7 @@ std::string AccountsScreenModel::idAt(int row) const {
   return proxy_.index(row, 0).data(AccountRowsModel::accountIdRole).toString().toStdString();
 }
 
-void AccountsScreenModel::setSelection(std::set<std::string> ids) {
-  if (ids == selection_) return;
-  selection_ = std::move(ids);
-  rows_.setSelection(selection_);
-  Q_EMIT selectionChanged();
-}
-
-void AccountsScreenModel::clickRow(int row, bool toggle, bool extend) {
-  const std::string id = idAt(row);
-  if (id.empty()) return;
-  if (extend && !anchor_.empty()) {
-    int from = -1;
-    for (int r = 0; r < proxy_.rowCount(); ++r)
-      if (idAt(r) == anchor_) from = r;
-    if (from >= 0) {
-      std::set<std::string> range = toggle ? selection_ : std::set<std::string>{};
-      for (int r = std::min(from, row); r <= std::max(from, row); ++r) range.insert(idAt(r));
-      setSelection(std::move(range));
-      return;
-    }
-  }
-  anchor_ = id;
-  if (toggle) {
-    auto next = selection_;
-    if (!next.erase(id)) next.insert(id);
-    setSelection(std::move(next));
-  } else {
-    setSelection({id});
-  }
-}
-
-void AccountsScreenModel::selectAll() {
-  std::set<std::string> all;
-  for (int r = 0; r < proxy_.rowCount(); ++r) all.insert(idAt(r));
-  setSelection(std::move(all));
-}
-
-QStringList AccountsScreenModel::idsFor(int row) const {
-  QStringList out;
-  const std::string id = idAt(row);
-  if (row >= 0 && id.empty()) return out;
-  if (row < 0 || selection_.contains(id)) {
-    for (const auto& selected : selection_) out.push_back(toQString(selected));
-  } else {
-    out.push_back(toQString(id));
-  }
-  return out;
-}
+void AccountsScreenModel::showSelection() { rows_.setSelection(selection()); }
 
 QVariantMap AccountsScreenModel::menuFor(const QStringList& ids) const {
   const AccountMenu menu = accountMenuFor(idSet(ids), rows_.rows(), model_.roles(), model_.uid());
@@ -260,8 +186,8 @@ void AccountsScreenModel::askDelete(const QStringList& ids) {
 }
 
 void AccountsScreenModel::askDeleteSelection() {
-  if (selection_.empty() || busy_) return;
-  pendingDelete_ = selection_;
+  if (selection().empty() || busy()) return;
+  pendingDelete_ = selection();
   Q_EMIT deleteChanged();
 }
 
