@@ -26,16 +26,14 @@ std::string currentSchoolYear() {
 }  // namespace
 
 GroupsScreenModel::GroupsScreenModel(AdminWorkspace& workspace, QObject* parent)
-    : QObject(parent),
+    : AdminTableScreenModel(workspace.model(), static_cast<int>(GroupColumn::order), true, false, parent),
       workspace_(workspace),
-      model_(workspace.model()),
       rows_([&workspace](const std::string& key) { return workspace.texts().text(key); },
             toQString(workspace.texts().language())),
       proxy_(toQString(workspace.texts().language())) {
   proxy_.setSourceModel(&rows_);
   proxy_.sort(sortColumn_, Qt::AscendingOrder);
   school_ = model_.schoolID();
-  busy_ = model_.busy();
   connect(&workspace, &AdminWorkspace::messagesChanged, this, &GroupsScreenModel::modelChanged);
   connect(&proxy_, &QAbstractItemModel::modelReset, this, &GroupsScreenModel::stateChanged);
   load();
@@ -45,18 +43,14 @@ GroupsScreenModel::~GroupsScreenModel() = default;
 
 QObject* GroupsScreenModel::table() const { return const_cast<GroupSortProxy*>(&proxy_); }
 
-void GroupsScreenModel::setQuery(const QString& query) {
-  if (query == query_) return;
-  query_ = query;
-  proxy_.setQuery(query);
-  Q_EMIT stateChanged();
-}
+void GroupsScreenModel::applyQuery() { proxy_.setQuery(query_); }
 
 bool GroupsScreenModel::showsEmpty() const { return !loading_ && proxy_.rowCount() == 0; }
 int GroupsScreenModel::rowCount() const { return proxy_.rowCount(); }
+int GroupsScreenModel::shownCount() const { return proxy_.rowCount(); }
 
 void GroupsScreenModel::modelChanged() {
-  busy_ = model_.busy();
+  followBusy();
   const std::string school = model_.schoolID();
   if (school != school_) {
     school_ = school;
@@ -66,7 +60,7 @@ void GroupsScreenModel::modelChanged() {
 }
 
 void GroupsScreenModel::load() {
-  const int generation = ++generation_;
+  const int generation = startLoad();
   if (model_.schoolID().empty()) {
     rows_.setRows({});
     loading_ = false;
@@ -95,30 +89,23 @@ void GroupsScreenModel::load() {
         return rows;
       },
       [this, generation](std::vector<AdminGroupRow> rows) {
-        if (generation != generation_) return;
-        std::set<std::string> kept;
-        for (const auto& row : rows)
-          if (selection_.contains(row.record.id)) kept.insert(row.record.id);
+        if (!current(generation)) return;
+        std::vector<std::string> ids;
+        for (const auto& row : rows) ids.push_back(row.record.id);
+        auto kept = keptSelection(ids);
         rows_.setRows(std::move(rows));
         setSelection(std::move(kept));
-        failure_.clear();
-        loading_ = false;
-        Q_EMIT stateChanged();
+        loadEnded({});
       },
       [this, generation](std::exception_ptr error) {
-        if (generation != generation_) return;
-        failure_ = toQString(foundation::nativeErrorMessage(error));
-        loading_ = false;
-        Q_EMIT stateChanged();
+        if (current(generation)) loadFailed(error);
       });
 }
 
-void GroupsScreenModel::sortBy(int column) {
-  if (column < 0 || column >= kGroupColumns) return;
-  sortAscending_ = column == sortColumn_ ? !sortAscending_ : true;
-  sortColumn_ = column;
+bool GroupsScreenModel::sorts(int column) const { return column >= 0 && column < kGroupColumns; }
+
+void GroupsScreenModel::applySort() {
   proxy_.sort(sortColumn_, sortAscending_ ? Qt::AscendingOrder : Qt::DescendingOrder);
-  Q_EMIT sortChanged();
 }
 
 std::string GroupsScreenModel::idAt(int row) const {
@@ -126,35 +113,7 @@ std::string GroupsScreenModel::idAt(int row) const {
   return proxy_.index(row, 0).data(GroupRowsModel::groupIdRole).toString().toStdString();
 }
 
-std::vector<std::string> GroupsScreenModel::shownIDs() const {
-  std::vector<std::string> ids;
-  for (int r = 0; r < proxy_.rowCount(); ++r) ids.push_back(idAt(r));
-  return ids;
-}
-
-void GroupsScreenModel::setSelection(std::set<std::string> ids) {
-  if (ids == selection_) return;
-  selection_ = std::move(ids);
-  rows_.setSelection(selection_);
-  Q_EMIT selectionChanged();
-}
-
-void GroupsScreenModel::clickRow(int row, bool toggle) {
-  std::string anchor;  // the groups table has no ranges
-  setSelection(selectionAfterClick(selection_, anchor, shownIDs(), row, toggle, false));
-}
-
-QStringList GroupsScreenModel::idsFor(int row) const {
-  QStringList out;
-  const std::string id = idAt(row);
-  if (row >= 0 && id.empty()) return out;
-  if (row < 0 || selection_.contains(id)) {
-    for (const auto& selected : selection_) out.push_back(toQString(selected));
-  } else {
-    out.push_back(toQString(id));
-  }
-  return out;
-}
+void GroupsScreenModel::showSelection() { rows_.setSelection(selection()); }
 
 QVariantMap GroupsScreenModel::menuFor(const QStringList& ids) const {
   const GroupMenu menu = groupMenuFor(idSet(ids), rows_.rows(), shownIDs());
@@ -231,8 +190,8 @@ void GroupsScreenModel::askDelete(const QStringList& ids) {
 }
 
 void GroupsScreenModel::askDeleteSelection() {
-  if (selection_.empty() || busy_) return;
-  pendingDelete_ = selection_;
+  if (selection().empty() || busy()) return;
+  pendingDelete_ = selection();
   Q_EMIT deleteChanged();
 }
 
@@ -256,7 +215,7 @@ void GroupsScreenModel::cancelDelete() {
 bool GroupsScreenModel::noSchool() const { return model_.schoolID().empty(); }
 
 void GroupsScreenModel::addGroup() {
-  if (editor_ || busy_ || noSchool()) return;
+  if (editor_ || busy() || noSchool()) return;
   const std::string year = currentSchoolYear();
   editor_ = new GroupEditorModel(model_, toQString(workspace_.texts().text("ADMIN.ADD_GROUP")), newGroup(model_.schoolID(), year),
                                  nextGroupOrder(rows_.rows()), toQString(year), this);
@@ -273,7 +232,7 @@ void GroupsScreenModel::editRow(int row) {
 }
 
 void GroupsScreenModel::editGroup(const QString& id) {
-  if (editor_ || busy_) return;
+  if (editor_ || busy()) return;
   const std::string wanted = id.toStdString();
   const auto& rows = rows_.rows();
   const auto row = std::find_if(rows.begin(), rows.end(), [&](const AdminGroupRow& r) { return r.record.id == wanted; });
@@ -295,7 +254,7 @@ void GroupsScreenModel::closeEditor() {
 }
 
 void GroupsScreenModel::openImport() {
-  if (importer_ || busy_ || noSchool()) return;
+  if (importer_ || busy() || noSchool()) return;
   importer_ = new PeopleImportModel(workspace_, "groepen", this);
   connect(importer_.data(), &PeopleImportModel::imported, this, &GroupsScreenModel::load);
   Q_EMIT importerChanged();
