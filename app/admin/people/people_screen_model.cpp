@@ -202,9 +202,8 @@ void PersonEditorModel::setPassword(const QString& password) {
 // --- the screen
 
 PeopleScreenModel::PeopleScreenModel(AdminWorkspace& workspace, PeopleKind kind, QObject* parent)
-    : QObject(parent),
+    : AdminTableScreenModel(workspace.model(), -1, true, true, parent),
       workspace_(workspace),
-      model_(workspace.model()),
       kind_(kind),
       rows_(kind, [&workspace](const std::string& key) { return workspace.texts().text(key); },
             toQString(workspace.texts().language())),
@@ -215,7 +214,6 @@ PeopleScreenModel::PeopleScreenModel(AdminWorkspace& workspace, PeopleKind kind,
   query_ = toQString(workspace.takePendingSearch(routeOf(kind)));
   proxy_.setQuery(query_);
   school_ = model_.schoolID();
-  busy_ = model_.busy();
   connect(&workspace, &AdminWorkspace::messagesChanged, this, &PeopleScreenModel::modelChanged);
   connect(&proxy_, &QAbstractItemModel::modelReset, this, &PeopleScreenModel::stateChanged);
   connect(&proxy_, &QAbstractItemModel::rowsInserted, this, &PeopleScreenModel::stateChanged);
@@ -232,13 +230,7 @@ std::string PeopleScreenModel::text(const std::string& key, const foundation::Te
   return workspace_.texts().text(key, params);
 }
 
-void PeopleScreenModel::setQuery(const QString& query) {
-  if (query == query_) return;
-  query_ = query;
-  proxy_.setQuery(query);
-  Q_EMIT queryChanged();
-  Q_EMIT stateChanged();
-}
+void PeopleScreenModel::applyQuery() { proxy_.setQuery(query_); }
 
 void PeopleScreenModel::setGroupFilter(const QString& group) {
   if (group == groupFilter_) return;
@@ -251,6 +243,7 @@ void PeopleScreenModel::setGroupFilter(const QString& group) {
 bool PeopleScreenModel::noSchool() const { return !loading_ && model_.schoolID().empty(); }
 bool PeopleScreenModel::showsEmpty() const { return !loading_ && !noSchool() && proxy_.rowCount() == 0; }
 int PeopleScreenModel::rowCount() const { return proxy_.rowCount(); }
+int PeopleScreenModel::shownCount() const { return proxy_.rowCount(); }
 
 QVariantList PeopleScreenModel::groups() const {
   QVariantList out;
@@ -283,11 +276,7 @@ QStringList PeopleScreenModel::departments() const {
 }
 
 void PeopleScreenModel::modelChanged() {
-  const bool busy = model_.busy();
-  if (busy != busy_) {
-    busy_ = busy;
-    Q_EMIT busyChanged();
-  }
+  followBusy();
   // Another school: the people of that one.
   const std::string school = model_.schoolID();
   if (school != school_) {
@@ -298,12 +287,10 @@ void PeopleScreenModel::modelChanged() {
 }
 
 void PeopleScreenModel::load() {
-  const int generation = ++generation_;
+  const int generation = startLoad();
   if (model_.schoolID().empty()) {
     rows_.setRows({}, rows_.groups());
-    loading_ = false;
-    Q_EMIT stateChanged();
-    Q_EMIT loaded();
+    loadEnded(failure_);
     return;
   }
   // A reload of a filled table keeps its rows without the progress.
@@ -346,78 +333,33 @@ void PeopleScreenModel::load() {
         return out;
       },
       [this, generation](Loaded result) {
-        if (generation != generation_) return;
-        std::set<std::string> kept;
-        for (const auto& person : result.people)
-          if (selection_.contains(person.id)) kept.insert(person.id);
+        if (!current(generation)) return;
+        std::vector<std::string> ids;
+        for (const auto& person : result.people) ids.push_back(person.id);
+        auto kept = keptSelection(ids);
         if (result.departments) departments_ = std::move(*result.departments);
         rows_.setRows(std::move(result.people), result.groups ? std::move(*result.groups) : rows_.groups());
         setSelection(std::move(kept));
-        failure_ = result.failure ? toQString(*result.failure) : QString();
-        loading_ = false;
-        Q_EMIT stateChanged();
-        Q_EMIT loaded();
+        loadEnded(result.failure ? toQString(*result.failure) : QString());
       },
       [this, generation](std::exception_ptr error) {
-        if (generation != generation_) return;
         // The rows and the selection stay; the message shows above them.
-        failure_ = toQString(foundation::nativeErrorMessage(error));
-        loading_ = false;
-        Q_EMIT stateChanged();
-        Q_EMIT loaded();
+        if (current(generation)) loadFailed(error);
       });
 }
 
-void PeopleScreenModel::sortBy(int column) {
-  if (column < 0 || column >= rows_.columnCount() || rows_.columnAt(column) == PersonColumn::access) return;
-  if (column == sortColumn_) {
-    sortAscending_ = !sortAscending_;
-  } else {
-    sortColumn_ = column;
-    sortAscending_ = true;
-  }
-  proxy_.sortByColumn(sortColumn_, sortAscending_);
-  Q_EMIT sortChanged();
+bool PeopleScreenModel::sorts(int column) const {
+  return column >= 0 && column < rows_.columnCount() && rows_.columnAt(column) != PersonColumn::access;
 }
+
+void PeopleScreenModel::applySort() { proxy_.sortByColumn(sortColumn_, sortAscending_); }
 
 std::string PeopleScreenModel::idAt(int row) const {
   if (row < 0 || row >= proxy_.rowCount()) return {};
   return proxy_.index(row, 0).data(PersonRowsModel::personIdRole).toString().toStdString();
 }
 
-std::vector<std::string> PeopleScreenModel::shownIDs() const {
-  std::vector<std::string> ids;
-  for (int row = 0; row < proxy_.rowCount(); ++row) ids.push_back(idAt(row));
-  return ids;
-}
-
-void PeopleScreenModel::setSelection(std::set<std::string> ids) {
-  if (ids == selection_) return;
-  selection_ = std::move(ids);
-  rows_.setSelection(selection_);
-  Q_EMIT selectionChanged();
-}
-
-void PeopleScreenModel::clickRow(int row, bool toggle, bool extend) {
-  setSelection(selectionAfterClick(selection_, anchor_, shownIDs(), row, toggle, extend));
-}
-
-void PeopleScreenModel::selectAll() {
-  const auto ids = shownIDs();
-  setSelection(std::set<std::string>(ids.begin(), ids.end()));
-}
-
-QStringList PeopleScreenModel::idsFor(int row) const {
-  QStringList out;
-  const std::string id = idAt(row);
-  if (row >= 0 && id.empty()) return out;
-  if (row < 0 || selection_.contains(id)) {
-    for (const auto& selected : selection_) out.push_back(toQString(selected));
-  } else {
-    out.push_back(toQString(id));
-  }
-  return out;
-}
+void PeopleScreenModel::showSelection() { rows_.setSelection(selection()); }
 
 QString PeopleScreenModel::primaryFor(int row) const {
   const QStringList ids = idsFor(row);
@@ -501,9 +443,9 @@ void PeopleScreenModel::askDelete(const QStringList& ids) {
 }
 
 void PeopleScreenModel::askDeleteSelection() {
-  if (selection_.empty() || busy_) return;
+  if (selection().empty() || busy()) return;
   QStringList ids;
-  for (const auto& id : selection_) ids.push_back(toQString(id));
+  for (const auto& id : selection()) ids.push_back(toQString(id));
   askDelete(ids);
 }
 
@@ -696,7 +638,7 @@ void PeopleScreenModel::closeEditor() {
 // --- spreadsheet import
 
 void PeopleScreenModel::openImport() {
-  if (importer_ || busy_ || model_.schoolID().empty()) return;
+  if (importer_ || busy() || model_.schoolID().empty()) return;
   importer_ = new PeopleImportModel(workspace_, std::string(peopleCollection(kind_)), this);
   connect(importer_.data(), &PeopleImportModel::imported, this, &PeopleScreenModel::load);
   Q_EMIT importerChanged();
