@@ -45,9 +45,8 @@ AccountsScreenModel::AccountsScreenModel(AdminWorkspace& workspace, QObject* par
   // A search the directory left for this screen is taken once.
   query_ = toQString(workspace.takePendingSearch(AdminRoute::accounts));
   proxy_.setQuery(query_);
-  school_ = model_.schoolID();
   // The workspace tells every change of the model on the GUI thread.
-  connect(&workspace, &AdminWorkspace::messagesChanged, this, &AccountsScreenModel::modelChanged);
+  connect(&workspace, &AdminWorkspace::messagesChanged, this, [this] { followModel(); });
   connect(&proxy_, &QAbstractItemModel::modelReset, this, &AccountsScreenModel::stateChanged);
   connect(&proxy_, &QAbstractItemModel::rowsInserted, this, &AccountsScreenModel::stateChanged);
   connect(&proxy_, &QAbstractItemModel::rowsRemoved, this, &AccountsScreenModel::stateChanged);
@@ -56,15 +55,10 @@ AccountsScreenModel::AccountsScreenModel(AdminWorkspace& workspace, QObject* par
 
 AccountsScreenModel::~AccountsScreenModel() = default;
 
-QObject* AccountsScreenModel::table() const { return const_cast<AccountSortProxy*>(&proxy_); }
-
 std::string AccountsScreenModel::text(const std::string& key) const { return workspace_.texts().text(key); }
 
 void AccountsScreenModel::applyQuery() { proxy_.setQuery(query_); }
 
-bool AccountsScreenModel::showsEmpty() const { return !loading_ && proxy_.rowCount() == 0; }
-int AccountsScreenModel::rowCount() const { return proxy_.rowCount(); }
-int AccountsScreenModel::shownCount() const { return proxy_.rowCount(); }
 
 QVariantList AccountsScreenModel::roles() const {
   QVariantList out;
@@ -83,17 +77,11 @@ QString AccountsScreenModel::deleteMessage() const {
   return toQString(workspace_.texts().text("SHARED.ACCOUNTS.DIALOGS.DELETE_MESSAGE", {{"count", std::to_string(count)}}));
 }
 
-void AccountsScreenModel::modelChanged() {
-  followBusy();
-  // Another school: the accounts of that one.
-  const std::string school = model_.schoolID();
-  if (school != school_) {
-    school_ = school;
-    load();
-    // The open bulk page starts over for that school.
-    if (bulk_) bulk_->prepare();
-  }
-  Q_EMIT stateChanged();
+void AccountsScreenModel::schoolChanged() {
+  // Another school: the accounts of that one, and the open bulk page
+  // starts over for it.
+  load();
+  if (bulk_) bulk_->prepare();
 }
 
 void AccountsScreenModel::load() {
@@ -119,28 +107,18 @@ void AccountsScreenModel::load() {
       },
       [this, generation](std::vector<AdminAccount> accounts) {
         if (!current(generation)) return;
-        std::vector<std::string> ids;
-        for (const auto& account : accounts) ids.push_back(account.id);
-        auto kept = keptSelection(ids);
+        auto kept = keptSelection(accounts, [](const AdminAccount& account) { return account.id; });
         rows_.setRows(std::move(accounts), model_.roles());
         setSelection(std::move(kept));
         loadEnded({});
       },
-      [this, generation](std::exception_ptr error) {
-        // The rows and the selection stay; the message shows above them.
-        if (current(generation)) loadFailed(error);
-      });
+      failedLoad(generation));
 }
 
 bool AccountsScreenModel::sorts(int column) const { return column >= 0 && column < kAccountColumns; }
 
 void AccountsScreenModel::applySort() {
   proxy_.sort(sortColumn_, sortAscending_ ? Qt::AscendingOrder : Qt::DescendingOrder);
-}
-
-std::string AccountsScreenModel::idAt(int row) const {
-  if (row < 0 || row >= proxy_.rowCount()) return {};
-  return proxy_.index(row, 0).data(AccountRowsModel::accountIdRole).toString().toStdString();
 }
 
 void AccountsScreenModel::showSelection() { rows_.setSelection(selection()); }

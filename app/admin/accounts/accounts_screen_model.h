@@ -34,9 +34,6 @@ class NativeAdminModel;
 // the table reads the accounts again afterwards, whatever the outcome.
 class AccountsScreenModel final : public AdminTableScreenModel {
   Q_OBJECT
-  Q_PROPERTY(QObject* table READ table CONSTANT)
-  Q_PROPERTY(bool showsEmpty READ showsEmpty NOTIFY stateChanged)
-  Q_PROPERTY(int rowCount READ rowCount NOTIFY stateChanged)
   // [{"id", "name"}]: the roles the administrator may give, in order.
   Q_PROPERTY(QVariantList roles READ roles NOTIFY stateChanged)
   Q_PROPERTY(bool deleteAsked READ deleteAsked NOTIFY deleteChanged)
@@ -52,9 +49,6 @@ class AccountsScreenModel final : public AdminTableScreenModel {
   AccountsScreenModel(AdminWorkspace& workspace, QObject* parent = nullptr);
   ~AccountsScreenModel() override;
 
-  QObject* table() const;
-  bool showsEmpty() const;
-  int rowCount() const;
   QVariantList roles() const;
   bool deleteAsked() const { return pendingDelete_.has_value(); }
   QString deleteMessage() const;
@@ -104,13 +98,13 @@ class AccountsScreenModel final : public AdminTableScreenModel {
   void sheetsChanged();
 
  private:
-  int shownCount() const override;
-  std::string idAt(int row) const override;
+  QAbstractItemModel& shownTable() const override { return const_cast<AccountSortProxy&>(proxy_); }
+  int idRole() const override { return AccountRowsModel::accountIdRole; }
   bool sorts(int column) const override;
   void applySort() override;
   void applyQuery() override;
   void showSelection() override;
-  void modelChanged();
+  void schoolChanged() override;
   AccountFileService::Setup fileSetup() const;
   std::string text(const std::string& key) const;
 
@@ -121,7 +115,6 @@ class AccountsScreenModel final : public AdminTableScreenModel {
   QPointer<AccountInspectionModel> inspection_;
   QPointer<AccountStatisticsModel> statistics_;
   QPointer<AccountBulkModel> bulk_;
-  std::string school_;
   // Last member: its threads are joined before the rest goes.
   AdminJobs jobs_;
 };

@@ -33,31 +33,15 @@ GroupsScreenModel::GroupsScreenModel(AdminWorkspace& workspace, QObject* parent)
       proxy_(toQString(workspace.texts().language())) {
   proxy_.setSourceModel(&rows_);
   proxy_.sort(sortColumn_, Qt::AscendingOrder);
-  school_ = model_.schoolID();
-  connect(&workspace, &AdminWorkspace::messagesChanged, this, &GroupsScreenModel::modelChanged);
+  connect(&workspace, &AdminWorkspace::messagesChanged, this, [this] { followModel(); });
   connect(&proxy_, &QAbstractItemModel::modelReset, this, &GroupsScreenModel::stateChanged);
   load();
 }
 
 GroupsScreenModel::~GroupsScreenModel() = default;
 
-QObject* GroupsScreenModel::table() const { return const_cast<GroupSortProxy*>(&proxy_); }
-
 void GroupsScreenModel::applyQuery() { proxy_.setQuery(query_); }
 
-bool GroupsScreenModel::showsEmpty() const { return !loading_ && proxy_.rowCount() == 0; }
-int GroupsScreenModel::rowCount() const { return proxy_.rowCount(); }
-int GroupsScreenModel::shownCount() const { return proxy_.rowCount(); }
-
-void GroupsScreenModel::modelChanged() {
-  followBusy();
-  const std::string school = model_.schoolID();
-  if (school != school_) {
-    school_ = school;
-    load();
-  }
-  Q_EMIT stateChanged();
-}
 
 void GroupsScreenModel::load() {
   const int generation = startLoad();
@@ -90,27 +74,18 @@ void GroupsScreenModel::load() {
       },
       [this, generation](std::vector<AdminGroupRow> rows) {
         if (!current(generation)) return;
-        std::vector<std::string> ids;
-        for (const auto& row : rows) ids.push_back(row.record.id);
-        auto kept = keptSelection(ids);
+        auto kept = keptSelection(rows, [](const AdminGroupRow& row) { return row.record.id; });
         rows_.setRows(std::move(rows));
         setSelection(std::move(kept));
         loadEnded({});
       },
-      [this, generation](std::exception_ptr error) {
-        if (current(generation)) loadFailed(error);
-      });
+      failedLoad(generation));
 }
 
 bool GroupsScreenModel::sorts(int column) const { return column >= 0 && column < kGroupColumns; }
 
 void GroupsScreenModel::applySort() {
   proxy_.sort(sortColumn_, sortAscending_ ? Qt::AscendingOrder : Qt::DescendingOrder);
-}
-
-std::string GroupsScreenModel::idAt(int row) const {
-  if (row < 0 || row >= proxy_.rowCount()) return {};
-  return proxy_.index(row, 0).data(GroupRowsModel::groupIdRole).toString().toStdString();
 }
 
 void GroupsScreenModel::showSelection() { rows_.setSelection(selection()); }

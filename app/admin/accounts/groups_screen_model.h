@@ -31,9 +31,6 @@ class NativeAdminModel;
 // bulk action; the table reads the groups again afterwards.
 class GroupsScreenModel final : public AdminTableScreenModel {
   Q_OBJECT
-  Q_PROPERTY(QObject* table READ table CONSTANT)
-  Q_PROPERTY(bool showsEmpty READ showsEmpty NOTIFY stateChanged)
-  Q_PROPERTY(int rowCount READ rowCount NOTIFY stateChanged)
   Q_PROPERTY(bool deleteAsked READ deleteAsked NOTIFY deleteChanged)
   Q_PROPERTY(bool noSchool READ noSchool NOTIFY stateChanged)
   // The open group editor (a sheet) and the open import; null when none.
@@ -44,9 +41,6 @@ class GroupsScreenModel final : public AdminTableScreenModel {
   explicit GroupsScreenModel(AdminWorkspace& workspace, QObject* parent = nullptr);
   ~GroupsScreenModel() override;
 
-  QObject* table() const;
-  bool showsEmpty() const;
-  int rowCount() const;
   bool deleteAsked() const { return pendingDelete_.has_value(); }
 
   // Reads the groups again; the table has no row ranges.
@@ -85,9 +79,8 @@ class GroupsScreenModel final : public AdminTableScreenModel {
   void importerChanged();
 
  private:
-  void modelChanged();
-  int shownCount() const override;
-  std::string idAt(int row) const override;
+  QAbstractItemModel& shownTable() const override { return const_cast<GroupSortProxy&>(proxy_); }
+  int idRole() const override { return GroupRowsModel::groupIdRole; }
   bool sorts(int column) const override;
   void applySort() override;
   void applyQuery() override;
@@ -97,7 +90,6 @@ class GroupsScreenModel final : public AdminTableScreenModel {
   GroupRowsModel rows_;
   GroupSortProxy proxy_;
   std::optional<std::set<std::string>> pendingDelete_;
-  std::string school_;
   QPointer<GroupEditorModel> editor_;
   QPointer<PeopleImportModel> importer_;
   // Last member: its threads are joined before the rest goes.

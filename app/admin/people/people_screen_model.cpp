@@ -213,8 +213,7 @@ PeopleScreenModel::PeopleScreenModel(AdminWorkspace& workspace, PeopleKind kind,
   // A search the directory left for this screen is taken once.
   query_ = toQString(workspace.takePendingSearch(routeOf(kind)));
   proxy_.setQuery(query_);
-  school_ = model_.schoolID();
-  connect(&workspace, &AdminWorkspace::messagesChanged, this, &PeopleScreenModel::modelChanged);
+  connect(&workspace, &AdminWorkspace::messagesChanged, this, [this] { followModel(); });
   connect(&proxy_, &QAbstractItemModel::modelReset, this, &PeopleScreenModel::stateChanged);
   connect(&proxy_, &QAbstractItemModel::rowsInserted, this, &PeopleScreenModel::stateChanged);
   connect(&proxy_, &QAbstractItemModel::rowsRemoved, this, &PeopleScreenModel::stateChanged);
@@ -223,8 +222,6 @@ PeopleScreenModel::PeopleScreenModel(AdminWorkspace& workspace, PeopleKind kind,
 }
 
 PeopleScreenModel::~PeopleScreenModel() = default;
-
-QObject* PeopleScreenModel::table() const { return const_cast<PersonSortProxy*>(&proxy_); }
 
 std::string PeopleScreenModel::text(const std::string& key, const foundation::TextParams& params) const {
   return workspace_.texts().text(key, params);
@@ -242,8 +239,6 @@ void PeopleScreenModel::setGroupFilter(const QString& group) {
 
 bool PeopleScreenModel::noSchool() const { return !loading_ && model_.schoolID().empty(); }
 bool PeopleScreenModel::showsEmpty() const { return !loading_ && !noSchool() && proxy_.rowCount() == 0; }
-int PeopleScreenModel::rowCount() const { return proxy_.rowCount(); }
-int PeopleScreenModel::shownCount() const { return proxy_.rowCount(); }
 
 QVariantList PeopleScreenModel::groups() const {
   QVariantList out;
@@ -273,17 +268,6 @@ QStringList PeopleScreenModel::departments() const {
   QStringList out;
   for (const auto& name : departments_) out.push_back(toQString(name));
   return out;
-}
-
-void PeopleScreenModel::modelChanged() {
-  followBusy();
-  // Another school: the people of that one.
-  const std::string school = model_.schoolID();
-  if (school != school_) {
-    school_ = school;
-    load();
-  }
-  Q_EMIT stateChanged();
 }
 
 void PeopleScreenModel::load() {
@@ -334,18 +318,13 @@ void PeopleScreenModel::load() {
       },
       [this, generation](Loaded result) {
         if (!current(generation)) return;
-        std::vector<std::string> ids;
-        for (const auto& person : result.people) ids.push_back(person.id);
-        auto kept = keptSelection(ids);
+        auto kept = keptSelection(result.people, [](const AdminManagedRecord& person) { return person.id; });
         if (result.departments) departments_ = std::move(*result.departments);
         rows_.setRows(std::move(result.people), result.groups ? std::move(*result.groups) : rows_.groups());
         setSelection(std::move(kept));
         loadEnded(result.failure ? toQString(*result.failure) : QString());
       },
-      [this, generation](std::exception_ptr error) {
-        // The rows and the selection stay; the message shows above them.
-        if (current(generation)) loadFailed(error);
-      });
+      failedLoad(generation));
 }
 
 bool PeopleScreenModel::sorts(int column) const {
@@ -353,11 +332,6 @@ bool PeopleScreenModel::sorts(int column) const {
 }
 
 void PeopleScreenModel::applySort() { proxy_.sortByColumn(sortColumn_, sortAscending_); }
-
-std::string PeopleScreenModel::idAt(int row) const {
-  if (row < 0 || row >= proxy_.rowCount()) return {};
-  return proxy_.index(row, 0).data(PersonRowsModel::personIdRole).toString().toStdString();
-}
 
 void PeopleScreenModel::showSelection() { rows_.setSelection(selection()); }
 

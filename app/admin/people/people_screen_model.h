@@ -165,14 +165,11 @@ class PersonEditorModel final : public QObject {
 // whatever the outcome.
 class PeopleScreenModel final : public AdminTableScreenModel {
   Q_OBJECT
-  Q_PROPERTY(QObject* table READ table CONSTANT)
   // "employees" or "students".
   Q_PROPERTY(QString kind READ kindName CONSTANT)
   // The group whose students show; "" shows all (students only).
   Q_PROPERTY(QString groupFilter READ groupFilter WRITE setGroupFilter NOTIFY queryChanged)
   Q_PROPERTY(bool noSchool READ noSchool NOTIFY stateChanged)
-  Q_PROPERTY(bool showsEmpty READ showsEmpty NOTIFY stateChanged)
-  Q_PROPERTY(int rowCount READ rowCount NOTIFY stateChanged)
   // [{"id", "name"}]: the school's groups (students), in load order.
   Q_PROPERTY(QVariantList groups READ groups NOTIFY stateChanged)
   // [{"id", "name"}]: the administrator's schools, and those but the
@@ -213,14 +210,12 @@ class PeopleScreenModel final : public AdminTableScreenModel {
   PeopleScreenModel(AdminWorkspace& workspace, PeopleKind kind, QObject* parent = nullptr);
   ~PeopleScreenModel() override;
 
-  QObject* table() const;
   QString kindName() const { return kind_ == PeopleKind::employees ? "employees" : "students"; }
   PeopleKind kind() const { return kind_; }
   QString groupFilter() const { return groupFilter_; }
   void setGroupFilter(const QString& group);
   bool noSchool() const;
-  bool showsEmpty() const;
-  int rowCount() const;
+  bool showsEmpty() const override;
   QVariantList groups() const;
   QVariantList schools() const;
   QVariantList otherSchools() const;
@@ -303,9 +298,8 @@ class PeopleScreenModel final : public AdminTableScreenModel {
     std::optional<std::vector<std::string>> departments;
     std::optional<std::string> failure;
   };
-  void modelChanged();
-  int shownCount() const override;
-  std::string idAt(int row) const override;
+  QAbstractItemModel& shownTable() const override { return const_cast<PersonSortProxy&>(proxy_); }
+  int idRole() const override { return PersonRowsModel::personIdRole; }
   bool sorts(int column) const override;
   void applySort() override;
   void applyQuery() override;
@@ -334,7 +328,6 @@ class PeopleScreenModel final : public AdminTableScreenModel {
   QString historyFailure_;
   QVariantList history_;
   int historyGeneration_ = 0;
-  std::string school_;
   // Last member: its threads are joined before the rest goes.
   AdminJobs jobs_;
 };

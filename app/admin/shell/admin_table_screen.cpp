@@ -14,7 +14,8 @@ AdminTableScreenModel::AdminTableScreenModel(NativeAdminModel& model, int sortCo
       sortColumn_(sortColumn),
       sortAscending_(sortAscending),
       ranges_(ranges),
-      busy_(model.busy()) {}
+      busy_(model.busy()),
+      school_(model.schoolID()) {}
 
 AdminTableScreenModel::~AdminTableScreenModel() = default;
 
@@ -34,9 +35,17 @@ void AdminTableScreenModel::sortBy(int column) {
   Q_EMIT sortChanged();
 }
 
+bool AdminTableScreenModel::showsEmpty() const { return !loading_ && rowCount() == 0; }
+
+std::string AdminTableScreenModel::idAt(int row) const {
+  const QAbstractItemModel& shown = shownTable();
+  if (row < 0 || row >= shown.rowCount()) return {};
+  return shown.index(row, 0).data(idRole()).toString().toStdString();
+}
+
 std::vector<std::string> AdminTableScreenModel::shownIDs() const {
   std::vector<std::string> ids;
-  const int count = shownCount();
+  const int count = rowCount();
   for (int row = 0; row < count; ++row) ids.push_back(idAt(row));
   return ids;
 }
@@ -59,7 +68,7 @@ void AdminTableScreenModel::selectAll() {
 
 QStringList AdminTableScreenModel::idsFor(int row) const {
   QStringList out;
-  const std::string id = row >= 0 && row < shownCount() ? idAt(row) : std::string();
+  const std::string id = idAt(row);
   if (row >= 0 && id.empty()) return out;
   if (row < 0 || selection_.contains(id)) {
     for (const auto& selected : selection_) out.push_back(toQString(selected));
@@ -69,13 +78,6 @@ QStringList AdminTableScreenModel::idsFor(int row) const {
   return out;
 }
 
-std::set<std::string> AdminTableScreenModel::keptSelection(const std::vector<std::string>& loaded) const {
-  std::set<std::string> kept;
-  for (const auto& id : loaded)
-    if (selection_.contains(id)) kept.insert(id);
-  return kept;
-}
-
 void AdminTableScreenModel::loadEnded(QString failure) {
   failure_ = std::move(failure);
   loading_ = false;
@@ -83,16 +85,24 @@ void AdminTableScreenModel::loadEnded(QString failure) {
   Q_EMIT loaded();
 }
 
-void AdminTableScreenModel::loadFailed(std::exception_ptr error) {
-  loadEnded(toQString(foundation::nativeErrorMessage(error)));
+std::function<void(std::exception_ptr)> AdminTableScreenModel::failedLoad(int load) {
+  return [this, load](std::exception_ptr error) {
+    if (current(load)) loadEnded(toQString(foundation::nativeErrorMessage(error)));
+  };
 }
 
-bool AdminTableScreenModel::followBusy() {
+void AdminTableScreenModel::followModel() {
   const bool busy = model_.busy();
-  if (busy == busy_) return false;
-  busy_ = busy;
-  Q_EMIT busyChanged();
-  return true;
+  if (busy != busy_) {
+    busy_ = busy;
+    Q_EMIT busyChanged();
+  }
+  const std::string school = model_.schoolID();
+  if (school != school_) {
+    school_ = school;
+    schoolChanged();
+  }
+  Q_EMIT stateChanged();
 }
 
 }  // namespace corvane::app::admin

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <exception>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
 
+#include <QAbstractItemModel>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -22,6 +24,10 @@ class NativeAdminModel;
 // the search, the sort and the selection.
 class AdminTableScreenModel : public QObject {
   Q_OBJECT
+  // The shown rows (sorted and filtered), as the view's table reads them.
+  Q_PROPERTY(QObject* table READ table CONSTANT)
+  Q_PROPERTY(int rowCount READ rowCount NOTIFY stateChanged)
+  Q_PROPERTY(bool showsEmpty READ showsEmpty NOTIFY stateChanged)
   Q_PROPERTY(QString query READ query WRITE setQuery NOTIFY queryChanged)
   Q_PROPERTY(bool loading READ loading NOTIFY stateChanged)
   Q_PROPERTY(QString failure READ failure NOTIFY stateChanged)
@@ -32,6 +38,11 @@ class AdminTableScreenModel : public QObject {
 
  public:
   ~AdminTableScreenModel() override;
+
+  QObject* table() const { return &shownTable(); }
+  int rowCount() const { return shownTable().rowCount(); }
+  // Loaded, and no row shown.
+  virtual bool showsEmpty() const;
 
   QString query() const { return query_; }
   // The search typed above the table (the screen's table filters by it).
@@ -75,9 +86,12 @@ class AdminTableScreenModel : public QObject {
   AdminTableScreenModel(NativeAdminModel& model, int sortColumn, bool sortAscending, bool ranges,
                         QObject* parent = nullptr);
 
-  // What the screen's table shows and does.
-  virtual int shownCount() const = 0;
-  virtual std::string idAt(int row) const = 0;
+  // What the screen's table shows (its rows' ids under `idRole` of column
+  // 0) and does.
+  virtual QAbstractItemModel& shownTable() const = 0;
+  virtual int idRole() const = 0;
+  // The id of shown row `row`; "" outside the rows.
+  std::string idAt(int row) const;
   virtual bool sorts(int column) const = 0;
   virtual void applySort() = 0;
   virtual void applyQuery() = 0;
@@ -85,8 +99,14 @@ class AdminTableScreenModel : public QObject {
 
   // The selection becomes `ids` (told when it changed).
   void setSelection(std::set<std::string> ids);
-  // The selected ids that are still among `loaded`.
-  std::set<std::string> keptSelection(const std::vector<std::string>& loaded) const;
+  // The selected ids that are still among the loaded rows.
+  template <class Rows, class IdOf>
+  std::set<std::string> keptSelection(const Rows& rows, IdOf idOf) const {
+    std::set<std::string> kept;
+    for (const auto& row : rows)
+      if (selection_.contains(idOf(row))) kept.insert(idOf(row));
+    return kept;
+  }
   // A load starts: its number, for `current` when its answer comes (an
   // answer of an earlier load is dropped).
   int startLoad() { return ++generation_; }
@@ -94,9 +114,13 @@ class AdminTableScreenModel : public QObject {
   // The end of a load: the rows stay, with the message above them on a
   // failure.
   void loadEnded(QString failure);
-  void loadFailed(std::exception_ptr error);
-  // Follows the model's busy flag; whether it changed.
-  bool followBusy();
+  // The failure answer of load `load`: the rows and the selection stay,
+  // the message shows above them.
+  std::function<void(std::exception_ptr)> failedLoad(int load);
+  // Follows a change of the model: its busy flag, another school (then
+  // `schoolChanged`), and tells the state anew.
+  void followModel();
+  virtual void schoolChanged() { load(); }
 
   NativeAdminModel& model_;
   QString query_;
@@ -110,6 +134,7 @@ class AdminTableScreenModel : public QObject {
   std::string anchor_;
   bool ranges_;
   bool busy_ = false;
+  std::string school_;
   int generation_ = 0;
 };
 
