@@ -115,12 +115,6 @@ void AccountsScreenModel::load() {
       failedLoad(generation));
 }
 
-bool AccountsScreenModel::sorts(int column) const { return column >= 0 && column < kAccountColumns; }
-
-void AccountsScreenModel::applySort() {
-  proxy_.sort(sortColumn_, sortAscending_ ? Qt::AscendingOrder : Qt::DescendingOrder);
-}
-
 void AccountsScreenModel::showSelection() { rows_.setSelection(selection()); }
 
 QVariantMap AccountsScreenModel::menuFor(const QStringList& ids) const {

@@ -100,8 +100,6 @@ class AccountsScreenModel final : public AdminTableScreenModel {
  private:
   QAbstractItemModel& shownTable() const override { return const_cast<AccountSortProxy&>(proxy_); }
   int idRole() const override { return AccountRowsModel::accountIdRole; }
-  bool sorts(int column) const override;
-  void applySort() override;
   void applyQuery() override;
   void showSelection() override;
   void schoolChanged() override;

@@ -82,12 +82,6 @@ void GroupsScreenModel::load() {
       failedLoad(generation));
 }
 
-bool GroupsScreenModel::sorts(int column) const { return column >= 0 && column < kGroupColumns; }
-
-void GroupsScreenModel::applySort() {
-  proxy_.sort(sortColumn_, sortAscending_ ? Qt::AscendingOrder : Qt::DescendingOrder);
-}
-
 void GroupsScreenModel::showSelection() { rows_.setSelection(selection()); }
 
 QVariantMap GroupsScreenModel::menuFor(const QStringList& ids) const {

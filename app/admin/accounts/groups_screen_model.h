@@ -81,8 +81,6 @@ class GroupsScreenModel final : public AdminTableScreenModel {
  private:
   QAbstractItemModel& shownTable() const override { return const_cast<GroupSortProxy&>(proxy_); }
   int idRole() const override { return GroupRowsModel::groupIdRole; }
-  bool sorts(int column) const override;
-  void applySort() override;
   void applyQuery() override;
   void showSelection() override;
 

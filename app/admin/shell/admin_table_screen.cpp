@@ -43,6 +43,12 @@ std::string AdminTableScreenModel::idAt(int row) const {
   return shown.index(row, 0).data(idRole()).toString().toStdString();
 }
 
+bool AdminTableScreenModel::sorts(int column) const { return column >= 0 && column < shownTable().columnCount(); }
+
+void AdminTableScreenModel::applySort() {
+  shownTable().sort(sortColumn_, sortAscending_ ? Qt::AscendingOrder : Qt::DescendingOrder);
+}
+
 std::vector<std::string> AdminTableScreenModel::shownIDs() const {
   std::vector<std::string> ids;
   const int count = rowCount();

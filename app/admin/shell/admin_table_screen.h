@@ -92,8 +92,9 @@ class AdminTableScreenModel : public QObject {
   virtual int idRole() const = 0;
   // The id of shown row `row`; "" outside the rows.
   std::string idAt(int row) const;
-  virtual bool sorts(int column) const = 0;
-  virtual void applySort() = 0;
+  // By default every column of the shown table sorts, through its sort().
+  virtual bool sorts(int column) const;
+  virtual void applySort();
   virtual void applyQuery() = 0;
   virtual void showSelection() = 0;
 
