@@ -73,7 +73,7 @@ QVariantList AccountsScreenModel::roles() const {
 }
 
 QString AccountsScreenModel::deleteMessage() const {
-  const auto count = pendingDelete_ ? pendingDelete_->size() : 0;
+  const auto count = deleteCount();
   return toQString(workspace_.texts().text("SHARED.ACCOUNTS.DIALOGS.DELETE_MESSAGE", {{"count", std::to_string(count)}}));
 }
 
@@ -151,32 +151,7 @@ void AccountsScreenModel::applyAction(const QStringList& ids, const QString& act
     load();
 }
 
-void AccountsScreenModel::askDelete(const QStringList& ids) {
-  if (ids.isEmpty()) return;
-  pendingDelete_ = idSet(ids);
-  Q_EMIT deleteChanged();
-}
-
-void AccountsScreenModel::askDeleteSelection() {
-  if (selection().empty() || busy()) return;
-  pendingDelete_ = selection();
-  Q_EMIT deleteChanged();
-}
-
-void AccountsScreenModel::confirmDelete() {
-  const std::set<std::string> ids = pendingDelete_.value_or(std::set<std::string>{});
-  pendingDelete_.reset();
-  Q_EMIT deleteChanged();
-  QStringList list;
-  for (const auto& id : ids) list.push_back(toQString(id));
-  applyAction(list, QStringLiteral("delete"), QString());
-}
-
-void AccountsScreenModel::cancelDelete() {
-  if (!pendingDelete_) return;
-  pendingDelete_.reset();
-  Q_EMIT deleteChanged();
-}
+void AccountsScreenModel::deleteRows(const QStringList& ids) { applyAction(ids, QStringLiteral("delete"), QString()); }
 
 void AccountsScreenModel::sendResetLink(const QString& id) {
   const auto accounts = selectedAccounts({id.toStdString()}, rows_.rows());

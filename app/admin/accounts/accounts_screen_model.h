@@ -36,7 +36,6 @@ class AccountsScreenModel final : public AdminTableScreenModel {
   Q_OBJECT
   // [{"id", "name"}]: the roles the administrator may give, in order.
   Q_PROPERTY(QVariantList roles READ roles NOTIFY stateChanged)
-  Q_PROPERTY(bool deleteAsked READ deleteAsked NOTIFY deleteChanged)
   Q_PROPERTY(QString deleteMessage READ deleteMessage NOTIFY deleteChanged)
   // The open inspection of one account (a sheet); null when none.
   Q_PROPERTY(QObject* inspection READ inspection NOTIFY sheetsChanged)
@@ -50,7 +49,6 @@ class AccountsScreenModel final : public AdminTableScreenModel {
   ~AccountsScreenModel() override;
 
   QVariantList roles() const;
-  bool deleteAsked() const { return pendingDelete_.has_value(); }
   QString deleteMessage() const;
 
   // Reads the accounts again (the refresh, Ctrl+R).
@@ -65,11 +63,6 @@ class AccountsScreenModel final : public AdminTableScreenModel {
   // "role" (a role id), "enabled" ("Yes"/"No"), "interfaceMode"
   // ("basic"/"advanced") or "delete" ("") for the loaded accounts of `ids`.
   Q_INVOKABLE void applyAction(const QStringList& ids, const QString& action, const QString& value);
-  // The delete confirmation for `ids`, or for the selection (Delete key).
-  Q_INVOKABLE void askDelete(const QStringList& ids);
-  Q_INVOKABLE void askDeleteSelection();
-  Q_INVOKABLE void confirmDelete();
-  Q_INVOKABLE void cancelDelete();
   Q_INVOKABLE void sendResetLink(const QString& id);
   Q_INVOKABLE void copyID(const QString& id);
   // The inspection sheet of one loaded account, and its close.
@@ -94,7 +87,6 @@ class AccountsScreenModel final : public AdminTableScreenModel {
   AccountSortProxy& proxy() { return proxy_; }
 
  Q_SIGNALS:
-  void deleteChanged();
   void sheetsChanged();
 
  private:
@@ -102,6 +94,7 @@ class AccountsScreenModel final : public AdminTableScreenModel {
   int idRole() const override { return AccountRowsModel::accountIdRole; }
   void applyQuery() override;
   void showSelection() override;
+  void deleteRows(const QStringList& ids) override;
   void schoolChanged() override;
   AccountFileService::Setup fileSetup() const;
   std::string text(const std::string& key) const;
@@ -109,7 +102,6 @@ class AccountsScreenModel final : public AdminTableScreenModel {
   AdminWorkspace& workspace_;
   AccountRowsModel rows_;
   AccountSortProxy proxy_;
-  std::optional<std::set<std::string>> pendingDelete_;
   QPointer<AccountInspectionModel> inspection_;
   QPointer<AccountStatisticsModel> statistics_;
   QPointer<AccountBulkModel> bulk_;

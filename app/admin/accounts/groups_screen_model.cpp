@@ -152,32 +152,7 @@ void GroupsScreenModel::move(const QString& id, int delta) {
       [this](bool) { load(); }, [this](std::exception_ptr) { load(); });
 }
 
-void GroupsScreenModel::askDelete(const QStringList& ids) {
-  if (ids.isEmpty()) return;
-  pendingDelete_ = idSet(ids);
-  Q_EMIT deleteChanged();
-}
-
-void GroupsScreenModel::askDeleteSelection() {
-  if (selection().empty() || busy()) return;
-  pendingDelete_ = selection();
-  Q_EMIT deleteChanged();
-}
-
-void GroupsScreenModel::confirmDelete() {
-  const auto ids = pendingDelete_.value_or(std::set<std::string>{});
-  pendingDelete_.reset();
-  Q_EMIT deleteChanged();
-  QStringList list;
-  for (const auto& id : ids) list.push_back(toQString(id));
-  applyAction(list, QStringLiteral("delete"));
-}
-
-void GroupsScreenModel::cancelDelete() {
-  if (!pendingDelete_) return;
-  pendingDelete_.reset();
-  Q_EMIT deleteChanged();
-}
+void GroupsScreenModel::deleteRows(const QStringList& ids) { applyAction(ids, QStringLiteral("delete")); }
 
 // --- the editor and the import
 

@@ -31,7 +31,6 @@ class NativeAdminModel;
 // bulk action; the table reads the groups again afterwards.
 class GroupsScreenModel final : public AdminTableScreenModel {
   Q_OBJECT
-  Q_PROPERTY(bool deleteAsked READ deleteAsked NOTIFY deleteChanged)
   Q_PROPERTY(bool noSchool READ noSchool NOTIFY stateChanged)
   // The open group editor (a sheet) and the open import; null when none.
   Q_PROPERTY(QObject* editor READ editor NOTIFY editorChanged)
@@ -41,7 +40,6 @@ class GroupsScreenModel final : public AdminTableScreenModel {
   explicit GroupsScreenModel(AdminWorkspace& workspace, QObject* parent = nullptr);
   ~GroupsScreenModel() override;
 
-  bool deleteAsked() const { return pendingDelete_.has_value(); }
 
   // Reads the groups again; the table has no row ranges.
   void load() override;
@@ -50,10 +48,6 @@ class GroupsScreenModel final : public AdminTableScreenModel {
   // "publish" or "draft" on the groups of `ids`; "delete" after the guard.
   Q_INVOKABLE void applyAction(const QStringList& ids, const QString& action);
   Q_INVOKABLE void move(const QString& id, int delta);
-  Q_INVOKABLE void askDelete(const QStringList& ids);
-  Q_INVOKABLE void askDeleteSelection();
-  Q_INVOKABLE void confirmDelete();
-  Q_INVOKABLE void cancelDelete();
   // The editor of a new group (Ctrl+Shift+N), of the group of a shown row
   // (a double click), of a loaded group; and its close.
   Q_INVOKABLE void addGroup();
@@ -74,7 +68,6 @@ class GroupsScreenModel final : public AdminTableScreenModel {
   GroupSortProxy& proxy() { return proxy_; }
 
  Q_SIGNALS:
-  void deleteChanged();
   void editorChanged();
   void importerChanged();
 
@@ -83,11 +76,11 @@ class GroupsScreenModel final : public AdminTableScreenModel {
   int idRole() const override { return GroupRowsModel::groupIdRole; }
   void applyQuery() override;
   void showSelection() override;
+  void deleteRows(const QStringList& ids) override;
 
   AdminWorkspace& workspace_;
   GroupRowsModel rows_;
   GroupSortProxy proxy_;
-  std::optional<std::set<std::string>> pendingDelete_;
   QPointer<GroupEditorModel> editor_;
   QPointer<PeopleImportModel> importer_;
   // Last member: its threads are joined before the rest goes.

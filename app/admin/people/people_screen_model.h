@@ -238,9 +238,9 @@ class PeopleScreenModel final : public AdminTableScreenModel {
   // The write of an action on the loaded people of `ids` (see
   // applyBulkAction); then the table reads again.
   Q_INVOKABLE void applyAction(const QStringList& ids, const QString& action, const QString& value);
-  Q_INVOKABLE void askDelete(const QStringList& ids);
+  Q_INVOKABLE void askDelete(const QStringList& ids) override;
   // The Delete key: the confirmation for the selection.
-  Q_INVOKABLE void askDeleteSelection();
+  Q_INVOKABLE void askDeleteSelection() override;
   Q_INVOKABLE void askWelcome(const QStringList& ids);
   Q_INVOKABLE void askAssign(const QStringList& ids, const QString& school);
   Q_INVOKABLE void confirm();

@@ -84,6 +84,33 @@ QStringList AdminTableScreenModel::idsFor(int row) const {
   return out;
 }
 
+void AdminTableScreenModel::askDelete(const QStringList& ids) {
+  if (ids.isEmpty()) return;
+  pendingDelete_ = idSet(ids);
+  Q_EMIT deleteChanged();
+}
+
+void AdminTableScreenModel::askDeleteSelection() {
+  if (selection_.empty() || busy()) return;
+  pendingDelete_ = selection_;
+  Q_EMIT deleteChanged();
+}
+
+void AdminTableScreenModel::confirmDelete() {
+  const auto ids = pendingDelete_.value_or(std::set<std::string>{});
+  pendingDelete_.reset();
+  Q_EMIT deleteChanged();
+  QStringList list;
+  for (const auto& id : ids) list.push_back(toQString(id));
+  deleteRows(list);
+}
+
+void AdminTableScreenModel::cancelDelete() {
+  if (!pendingDelete_) return;
+  pendingDelete_.reset();
+  Q_EMIT deleteChanged();
+}
+
 void AdminTableScreenModel::loadEnded(QString failure) {
   failure_ = std::move(failure);
   loading_ = false;

@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -35,6 +36,8 @@ class AdminTableScreenModel : public QObject {
   Q_PROPERTY(int selectedCount READ selectedCount NOTIFY selectionChanged)
   Q_PROPERTY(int sortColumn READ sortColumn NOTIFY sortChanged)
   Q_PROPERTY(bool sortAscending READ sortAscending NOTIFY sortChanged)
+  // The delete confirmation is open.
+  Q_PROPERTY(bool deleteAsked READ deleteAsked NOTIFY deleteChanged)
 
  public:
   ~AdminTableScreenModel() override;
@@ -54,6 +57,7 @@ class AdminTableScreenModel : public QObject {
   int sortColumn() const { return sortColumn_; }
   bool sortAscending() const { return sortAscending_; }
   const std::set<std::string>& selection() const { return selection_; }
+  bool deleteAsked() const { return pendingDelete_.has_value(); }
 
   // Reads the rows again (the refresh, Ctrl+R).
   Q_INVOKABLE virtual void load() = 0;
@@ -70,6 +74,12 @@ class AdminTableScreenModel : public QObject {
   // the row belongs to it, else the row alone; -1 (the toolbar) the
   // selection.
   Q_INVOKABLE QStringList idsFor(int row) const;
+  // The delete confirmation for `ids`, or for the selection (the Delete
+  // key, not while busy); confirmed, the screen deletes the rows.
+  Q_INVOKABLE virtual void askDelete(const QStringList& ids);
+  Q_INVOKABLE virtual void askDeleteSelection();
+  Q_INVOKABLE void confirmDelete();
+  Q_INVOKABLE void cancelDelete();
   // The ids of the shown rows, in order.
   std::vector<std::string> shownIDs() const;
 
@@ -79,6 +89,7 @@ class AdminTableScreenModel : public QObject {
   void busyChanged();
   void selectionChanged();
   void sortChanged();
+  void deleteChanged();
   // Every load that ended (for tests and the view).
   void loaded();
 
@@ -97,6 +108,10 @@ class AdminTableScreenModel : public QObject {
   virtual void applySort();
   virtual void applyQuery() = 0;
   virtual void showSelection() = 0;
+  // The confirmed deletion of the rows of `ids`.
+  virtual void deleteRows(const QStringList& ids) { (void)ids; }
+  // How many rows the open delete confirmation is for.
+  std::size_t deleteCount() const { return pendingDelete_ ? pendingDelete_->size() : 0; }
 
   // The selection becomes `ids` (told when it changed).
   void setSelection(std::set<std::string> ids);
@@ -133,6 +148,7 @@ class AdminTableScreenModel : public QObject {
  private:
   std::set<std::string> selection_;
   std::string anchor_;
+  std::optional<std::set<std::string>> pendingDelete_;
   bool ranges_;
   bool busy_ = false;
   std::string school_;
