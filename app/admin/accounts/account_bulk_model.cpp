@@ -14,6 +14,7 @@
 
 #include "admin/accounts/account_rows.h"
 #include "admin/model/native_admin_model.h"
+#include "admin/shell/admin_screen_support.h"
 #include "admin/shell/admin_texts.h"
 #include "admin/values/account_export.h"
 #include "admin/values/admin_values.h"
@@ -205,27 +206,14 @@ void AccountBulkModel::confirmRun() {
   const auto accounts = selectedAccounts();
   Q_EMIT changed();
   // Dropped while another operation runs; the list still reads again.
-  if (!model_.claimBusy()) {
+  const auto reload = [this](bool) { load(); };
+  if (!startFramed(
+          jobs_, this, model_,
+          [accounts, action = action_, value = value_](NativeAdminModel& model, std::stop_token stop) {
+            model.applyBulkAccountAction(accounts, action, value, stop);
+          },
+          reload))
     load();
-    return;
-  }
-  model_.setError(std::nullopt);
-  model_.setNotice(std::nullopt);
-  NativeAdminModel* model = &model_;
-  jobs_.run(
-      this,
-      [model, accounts, action = action_, value = value_](std::stop_token stop) {
-        try {
-          model->ensureAccess();
-          model->applyBulkAccountAction(accounts, action, value, stop);
-          model->ensureAccess();
-        } catch (...) {
-          model->setError(model->errorMessage(std::current_exception()));
-        }
-        model->setBusy(false);
-        return true;
-      },
-      [this](bool) { load(); }, [this](std::exception_ptr) { load(); });
 }
 
 QVariantList AccountBulkModel::formats() const {

@@ -35,9 +35,8 @@ void loadGrantableRoles(NativeAdminModel& model, std::stop_token stop) {
 }  // namespace
 
 AccountsScreenModel::AccountsScreenModel(AdminWorkspace& workspace, QObject* parent)
-    : QObject(parent),
+    : AdminTableScreenModel(workspace.model(), static_cast<int>(AccountColumn::lastLogin), false, true, parent),
       workspace_(workspace),
-      model_(workspace.model()),
       rows_([&workspace](const std::string& key) { return workspace.texts().text(key); },
             toQString(workspace.texts().language())),
       proxy_(toQString(workspace.texts().language())) {
@@ -46,10 +45,8 @@ AccountsScreenModel::AccountsScreenModel(AdminWorkspace& workspace, QObject* par
   // A search the directory left for this screen is taken once.
   query_ = toQString(workspace.takePendingSearch(AdminRoute::accounts));
   proxy_.setQuery(query_);
-  school_ = model_.schoolID();
-  busy_ = model_.busy();
   // The workspace tells every change of the model on the GUI thread.
-  connect(&workspace, &AdminWorkspace::messagesChanged, this, &AccountsScreenModel::modelChanged);
+  connect(&workspace, &AdminWorkspace::messagesChanged, this, [this] { followModel(); });
   connect(&proxy_, &QAbstractItemModel::modelReset, this, &AccountsScreenModel::stateChanged);
   connect(&proxy_, &QAbstractItemModel::rowsInserted, this, &AccountsScreenModel::stateChanged);
   connect(&proxy_, &QAbstractItemModel::rowsRemoved, this, &AccountsScreenModel::stateChanged);
@@ -58,21 +55,10 @@ AccountsScreenModel::AccountsScreenModel(AdminWorkspace& workspace, QObject* par
 
 AccountsScreenModel::~AccountsScreenModel() = default;
 
-QObject* AccountsScreenModel::table() const { return const_cast<AccountSortProxy*>(&proxy_); }
-
 std::string AccountsScreenModel::text(const std::string& key) const { return workspace_.texts().text(key); }
 
-void AccountsScreenModel::setQuery(const QString& query) {
-  if (query == query_) return;
-  query_ = query;
-  proxy_.setQuery(query);
-  Q_EMIT queryChanged();
-  Q_EMIT stateChanged();
-}
+void AccountsScreenModel::applyQuery() { proxy_.setQuery(query_); }
 
-bool AccountsScreenModel::showsEmpty() const { return !loading_ && proxy_.rowCount() == 0; }
-int AccountsScreenModel::rowCount() const { return proxy_.rowCount(); }
-bool AccountsScreenModel::busy() const { return busy_; }
 
 QVariantList AccountsScreenModel::roles() const {
   QVariantList out;
@@ -87,36 +73,24 @@ QVariantList AccountsScreenModel::roles() const {
 }
 
 QString AccountsScreenModel::deleteMessage() const {
-  const auto count = pendingDelete_ ? pendingDelete_->size() : 0;
+  const auto count = deleteCount();
   return toQString(workspace_.texts().text("SHARED.ACCOUNTS.DIALOGS.DELETE_MESSAGE", {{"count", std::to_string(count)}}));
 }
 
-void AccountsScreenModel::modelChanged() {
-  const bool busy = model_.busy();
-  if (busy != busy_) {
-    busy_ = busy;
-    Q_EMIT busyChanged();
-  }
-  // Another school: the accounts of that one.
-  const std::string school = model_.schoolID();
-  if (school != school_) {
-    school_ = school;
-    load();
-    // The open bulk page starts over for that school.
-    if (bulk_) bulk_->prepare();
-  }
-  Q_EMIT stateChanged();
+void AccountsScreenModel::schoolChanged() {
+  // Another school: the accounts of that one, and the open bulk page
+  // starts over for it.
+  load();
+  if (bulk_) bulk_->prepare();
 }
 
 void AccountsScreenModel::load() {
-  const int generation = ++generation_;
+  const int generation = startLoad();
   // Without a school only the central super administrator sees accounts.
   if (model_.schoolID().empty() && !model_.isCentralSuper()) {
     rows_.setRows({}, model_.roles());
     setSelection({});
-    loading_ = false;
-    Q_EMIT stateChanged();
-    Q_EMIT loaded();
+    loadEnded(failure_);
     return;
   }
   // A reload of a filled table keeps its rows without the progress.
@@ -132,92 +106,16 @@ void AccountsScreenModel::load() {
         return accounts;
       },
       [this, generation](std::vector<AdminAccount> accounts) {
-        if (generation != generation_) return;
-        std::set<std::string> kept;
-        for (const auto& account : accounts)
-          if (selection_.contains(account.id)) kept.insert(account.id);
+        if (!current(generation)) return;
+        auto kept = keptSelection(accounts, [](const AdminAccount& account) { return account.id; });
         rows_.setRows(std::move(accounts), model_.roles());
         setSelection(std::move(kept));
-        failure_.clear();
-        loading_ = false;
-        Q_EMIT stateChanged();
-        Q_EMIT loaded();
+        loadEnded({});
       },
-      [this, generation](std::exception_ptr error) {
-        if (generation != generation_) return;
-        // The rows and the selection stay; the message shows above them.
-        failure_ = toQString(foundation::nativeErrorMessage(error));
-        loading_ = false;
-        Q_EMIT stateChanged();
-        Q_EMIT loaded();
-      });
+      failedLoad(generation));
 }
 
-void AccountsScreenModel::sortBy(int column) {
-  if (column < 0 || column >= kAccountColumns) return;
-  if (column == sortColumn_) {
-    sortAscending_ = !sortAscending_;
-  } else {
-    sortColumn_ = column;
-    sortAscending_ = true;
-  }
-  proxy_.sort(sortColumn_, sortAscending_ ? Qt::AscendingOrder : Qt::DescendingOrder);
-  Q_EMIT sortChanged();
-}
-
-std::string AccountsScreenModel::idAt(int row) const {
-  if (row < 0 || row >= proxy_.rowCount()) return {};
-  return proxy_.index(row, 0).data(AccountRowsModel::accountIdRole).toString().toStdString();
-}
-
-void AccountsScreenModel::setSelection(std::set<std::string> ids) {
-  if (ids == selection_) return;
-  selection_ = std::move(ids);
-  rows_.setSelection(selection_);
-  Q_EMIT selectionChanged();
-}
-
-void AccountsScreenModel::clickRow(int row, bool toggle, bool extend) {
-  const std::string id = idAt(row);
-  if (id.empty()) return;
-  if (extend && !anchor_.empty()) {
-    int from = -1;
-    for (int r = 0; r < proxy_.rowCount(); ++r)
-      if (idAt(r) == anchor_) from = r;
-    if (from >= 0) {
-      std::set<std::string> range = toggle ? selection_ : std::set<std::string>{};
-      for (int r = std::min(from, row); r <= std::max(from, row); ++r) range.insert(idAt(r));
-      setSelection(std::move(range));
-      return;
-    }
-  }
-  anchor_ = id;
-  if (toggle) {
-    auto next = selection_;
-    if (!next.erase(id)) next.insert(id);
-    setSelection(std::move(next));
-  } else {
-    setSelection({id});
-  }
-}
-
-void AccountsScreenModel::selectAll() {
-  std::set<std::string> all;
-  for (int r = 0; r < proxy_.rowCount(); ++r) all.insert(idAt(r));
-  setSelection(std::move(all));
-}
-
-QStringList AccountsScreenModel::idsFor(int row) const {
-  QStringList out;
-  const std::string id = idAt(row);
-  if (row >= 0 && id.empty()) return out;
-  if (row < 0 || selection_.contains(id)) {
-    for (const auto& selected : selection_) out.push_back(toQString(selected));
-  } else {
-    out.push_back(toQString(id));
-  }
-  return out;
-}
+void AccountsScreenModel::showSelection() { rows_.setSelection(selection()); }
 
 QVariantMap AccountsScreenModel::menuFor(const QStringList& ids) const {
   const AccountMenu menu = accountMenuFor(idSet(ids), rows_.rows(), model_.roles(), model_.uid());
@@ -242,62 +140,26 @@ void AccountsScreenModel::applyAction(const QStringList& ids, const QString& act
   const auto accounts = selectedAccounts(idSet(ids), rows_.rows());
   if (accounts.empty()) return;
   // Dropped while another operation runs; the table still reads again.
-  if (!model_.claimBusy()) {
+  const auto reload = [this](bool) { load(); };
+  if (!startFramed(
+          jobs_, this, model_,
+          [accounts, action = action.toStdString(), value = value.toStdString()](NativeAdminModel& model,
+                                                                                 std::stop_token stop) {
+            model.applyBulkAccountAction(accounts, action, value, stop);
+          },
+          reload))
     load();
-    return;
-  }
-  model_.setError(std::nullopt);
-  model_.setNotice(std::nullopt);
-  NativeAdminModel* model = &model_;
-  jobs_.run(
-      this,
-      [model, accounts, action = action.toStdString(), value = value.toStdString()](std::stop_token stop) {
-        runFramed(*model, [&] { model->applyBulkAccountAction(accounts, action, value, stop); });
-        return true;
-      },
-      [this](bool) { load(); }, [this](std::exception_ptr) { load(); });
 }
 
-void AccountsScreenModel::askDelete(const QStringList& ids) {
-  if (ids.isEmpty()) return;
-  pendingDelete_ = idSet(ids);
-  Q_EMIT deleteChanged();
-}
-
-void AccountsScreenModel::askDeleteSelection() {
-  if (selection_.empty() || busy_) return;
-  pendingDelete_ = selection_;
-  Q_EMIT deleteChanged();
-}
-
-void AccountsScreenModel::confirmDelete() {
-  const std::set<std::string> ids = pendingDelete_.value_or(std::set<std::string>{});
-  pendingDelete_.reset();
-  Q_EMIT deleteChanged();
-  QStringList list;
-  for (const auto& id : ids) list.push_back(toQString(id));
-  applyAction(list, QStringLiteral("delete"), QString());
-}
-
-void AccountsScreenModel::cancelDelete() {
-  if (!pendingDelete_) return;
-  pendingDelete_.reset();
-  Q_EMIT deleteChanged();
-}
+void AccountsScreenModel::deleteRows(const QStringList& ids) { applyAction(ids, QStringLiteral("delete"), QString()); }
 
 void AccountsScreenModel::sendResetLink(const QString& id) {
   const auto accounts = selectedAccounts({id.toStdString()}, rows_.rows());
-  if (accounts.empty() || !model_.claimBusy()) return;
-  model_.setError(std::nullopt);
-  model_.setNotice(std::nullopt);
-  NativeAdminModel* model = &model_;
-  jobs_.run(
-      this,
-      [model, account = accounts.front()](std::stop_token stop) {
-        runFramed(*model, [&] { model->sendPasswordReset(account, stop); });
-        return true;
-      },
-      [](bool) {}, [](std::exception_ptr) {});
+  if (accounts.empty()) return;
+  startFramed(
+      jobs_, this, model_,
+      [account = accounts.front()](NativeAdminModel& model, std::stop_token stop) { model.sendPasswordReset(account, stop); },
+      [](bool) {});
 }
 
 void AccountsScreenModel::openInspection(const QString& id) {

@@ -18,6 +18,7 @@
 #include "admin/accounts/account_statistics_model.h"
 #include "admin/model/admin_types.h"
 #include "admin/shell/admin_jobs.h"
+#include "admin/shell/admin_table_screen.h"
 
 namespace corvane::app::admin {
 
@@ -31,21 +32,10 @@ class NativeAdminModel;
 // through the administration model; an action runs in the model's
 // operation frame (one at a time, the access guard before and after) and
 // the table reads the accounts again afterwards, whatever the outcome.
-class AccountsScreenModel final : public QObject {
+class AccountsScreenModel final : public AdminTableScreenModel {
   Q_OBJECT
-  Q_PROPERTY(QObject* table READ table CONSTANT)
-  Q_PROPERTY(QString query READ query WRITE setQuery NOTIFY queryChanged)
-  Q_PROPERTY(bool loading READ loading NOTIFY stateChanged)
-  Q_PROPERTY(QString failure READ failure NOTIFY stateChanged)
-  Q_PROPERTY(bool showsEmpty READ showsEmpty NOTIFY stateChanged)
-  Q_PROPERTY(int rowCount READ rowCount NOTIFY stateChanged)
-  Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
-  Q_PROPERTY(int selectedCount READ selectedCount NOTIFY selectionChanged)
-  Q_PROPERTY(int sortColumn READ sortColumn NOTIFY sortChanged)
-  Q_PROPERTY(bool sortAscending READ sortAscending NOTIFY sortChanged)
   // [{"id", "name"}]: the roles the administrator may give, in order.
   Q_PROPERTY(QVariantList roles READ roles NOTIFY stateChanged)
-  Q_PROPERTY(bool deleteAsked READ deleteAsked NOTIFY deleteChanged)
   Q_PROPERTY(QString deleteMessage READ deleteMessage NOTIFY deleteChanged)
   // The open inspection of one account (a sheet); null when none.
   Q_PROPERTY(QObject* inspection READ inspection NOTIFY sheetsChanged)
@@ -58,35 +48,11 @@ class AccountsScreenModel final : public QObject {
   AccountsScreenModel(AdminWorkspace& workspace, QObject* parent = nullptr);
   ~AccountsScreenModel() override;
 
-  QObject* table() const;
-  QString query() const { return query_; }
-  void setQuery(const QString& query);
-  bool loading() const { return loading_; }
-  QString failure() const { return failure_; }
-  bool showsEmpty() const;
-  int rowCount() const;
-  bool busy() const;
-  int selectedCount() const { return static_cast<int>(selection_.size()); }
-  int sortColumn() const { return sortColumn_; }
-  bool sortAscending() const { return sortAscending_; }
   QVariantList roles() const;
-  bool deleteAsked() const { return pendingDelete_.has_value(); }
   QString deleteMessage() const;
 
   // Reads the accounts again (the refresh, Ctrl+R).
-  Q_INVOKABLE void load();
-  // A header click: that column, ascending first, the other way on a
-  // second click.
-  Q_INVOKABLE void sortBy(int column);
-  // A click on a shown row: alone, Ctrl toggles it, Shift extends from the
-  // last clicked row.
-  Q_INVOKABLE void clickRow(int row, bool toggle, bool extend);
-  Q_INVOKABLE void selectAll();
-  Q_INVOKABLE bool isSelected(const QString& id) const { return selection_.contains(id.toStdString()); }
-  // The ids a context click on a shown row applies to: the selection when
-  // the row belongs to it, else the row alone; -1 (the toolbar) the
-  // selection.
-  Q_INVOKABLE QStringList idsFor(int row) const;
+  void load() override;
   // The row menu of those ids: {"shown", "single" (the one account's id,
   // or ""), "singleEmail", "resetEnabled", "permissionsEnabled",
   // "deleteEnabled"}.
@@ -97,11 +63,6 @@ class AccountsScreenModel final : public QObject {
   // "role" (a role id), "enabled" ("Yes"/"No"), "interfaceMode"
   // ("basic"/"advanced") or "delete" ("") for the loaded accounts of `ids`.
   Q_INVOKABLE void applyAction(const QStringList& ids, const QString& action, const QString& value);
-  // The delete confirmation for `ids`, or for the selection (Delete key).
-  Q_INVOKABLE void askDelete(const QStringList& ids);
-  Q_INVOKABLE void askDeleteSelection();
-  Q_INVOKABLE void confirmDelete();
-  Q_INVOKABLE void cancelDelete();
   Q_INVOKABLE void sendResetLink(const QString& id);
   Q_INVOKABLE void copyID(const QString& id);
   // The inspection sheet of one loaded account, and its close.
@@ -123,45 +84,27 @@ class AccountsScreenModel final : public QObject {
 
   // For tests.
   const std::vector<AdminAccount>& rows() const { return rows_.rows(); }
-  const std::set<std::string>& selection() const { return selection_; }
   AccountSortProxy& proxy() { return proxy_; }
 
  Q_SIGNALS:
-  void queryChanged();
-  void stateChanged();
-  void busyChanged();
-  void selectionChanged();
-  void sortChanged();
-  void deleteChanged();
   void sheetsChanged();
-  // Every load that ended (for tests and the view).
-  void loaded();
 
  private:
-  void setSelection(std::set<std::string> ids);
-  void modelChanged();
-  std::string idAt(int row) const;
+  QAbstractItemModel& shownTable() const override { return const_cast<AccountSortProxy&>(proxy_); }
+  int idRole() const override { return AccountRowsModel::accountIdRole; }
+  void applyQuery() override;
+  void showSelection() override;
+  void deleteRows(const QStringList& ids) override;
+  void schoolChanged() override;
   AccountFileService::Setup fileSetup() const;
   std::string text(const std::string& key) const;
 
   AdminWorkspace& workspace_;
-  NativeAdminModel& model_;
   AccountRowsModel rows_;
   AccountSortProxy proxy_;
-  QString query_;
-  bool loading_ = true;
-  QString failure_;
-  std::set<std::string> selection_;
-  std::string anchor_;
-  int sortColumn_ = static_cast<int>(AccountColumn::lastLogin);
-  bool sortAscending_ = false;
-  std::optional<std::set<std::string>> pendingDelete_;
   QPointer<AccountInspectionModel> inspection_;
   QPointer<AccountStatisticsModel> statistics_;
   QPointer<AccountBulkModel> bulk_;
-  std::string school_;
-  bool busy_ = false;
-  int generation_ = 0;
   // Last member: its threads are joined before the rest goes.
   AdminJobs jobs_;
 };

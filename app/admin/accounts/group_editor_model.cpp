@@ -44,34 +44,21 @@ void GroupEditorModel::setPublished(bool value) {
 bool GroupEditorModel::valid() const { return groupIsValid(group_) && group_.order >= 0 && group_.order <= 100000; }
 
 void GroupEditorModel::save() {
-  if (saving_ || !valid() || !model_.claimBusy()) return;
-  model_.setError(std::nullopt);
-  model_.setNotice(std::nullopt);
-  saving_ = true;
-  Q_EMIT savingChanged();
-  NativeAdminModel* model = &model_;
-  jobs_.run(
-      this,
-      [model, group = group_, order = newOrder_](std::stop_token stop) {
-        bool ok = false;
-        runFramed(*model, [&] {
-          saveGroup(*model, group, order, stop);
-          model->ensureAccess();
-          ok = true;
-        });
-        return ok;
+  if (saving_ || !valid()) return;
+  const bool started = startFramed(
+      jobs_, this, model_,
+      [group = group_, order = newOrder_](NativeAdminModel& model, std::stop_token stop) {
+        saveGroup(model, group, order, stop);
       },
       [this](bool ok) {
         saving_ = false;
         Q_EMIT savingChanged();
         Q_EMIT saveEnded();
         if (ok) Q_EMIT saved();
-      },
-      [this](std::exception_ptr) {
-        saving_ = false;
-        Q_EMIT savingChanged();
-        Q_EMIT saveEnded();
       });
+  if (!started) return;
+  saving_ = true;
+  Q_EMIT savingChanged();
 }
 
 }  // namespace corvane::app::admin

@@ -26,47 +26,25 @@ std::string currentSchoolYear() {
 }  // namespace
 
 GroupsScreenModel::GroupsScreenModel(AdminWorkspace& workspace, QObject* parent)
-    : QObject(parent),
+    : AdminTableScreenModel(workspace.model(), static_cast<int>(GroupColumn::order), true, false, parent),
       workspace_(workspace),
-      model_(workspace.model()),
       rows_([&workspace](const std::string& key) { return workspace.texts().text(key); },
             toQString(workspace.texts().language())),
       proxy_(toQString(workspace.texts().language())) {
   proxy_.setSourceModel(&rows_);
   proxy_.sort(sortColumn_, Qt::AscendingOrder);
-  school_ = model_.schoolID();
-  busy_ = model_.busy();
-  connect(&workspace, &AdminWorkspace::messagesChanged, this, &GroupsScreenModel::modelChanged);
+  connect(&workspace, &AdminWorkspace::messagesChanged, this, [this] { followModel(); });
   connect(&proxy_, &QAbstractItemModel::modelReset, this, &GroupsScreenModel::stateChanged);
   load();
 }
 
 GroupsScreenModel::~GroupsScreenModel() = default;
 
-QObject* GroupsScreenModel::table() const { return const_cast<GroupSortProxy*>(&proxy_); }
+void GroupsScreenModel::applyQuery() { proxy_.setQuery(query_); }
 
-void GroupsScreenModel::setQuery(const QString& query) {
-  if (query == query_) return;
-  query_ = query;
-  proxy_.setQuery(query);
-  Q_EMIT stateChanged();
-}
-
-bool GroupsScreenModel::showsEmpty() const { return !loading_ && proxy_.rowCount() == 0; }
-int GroupsScreenModel::rowCount() const { return proxy_.rowCount(); }
-
-void GroupsScreenModel::modelChanged() {
-  busy_ = model_.busy();
-  const std::string school = model_.schoolID();
-  if (school != school_) {
-    school_ = school;
-    load();
-  }
-  Q_EMIT stateChanged();
-}
 
 void GroupsScreenModel::load() {
-  const int generation = ++generation_;
+  const int generation = startLoad();
   if (model_.schoolID().empty()) {
     rows_.setRows({});
     loading_ = false;
@@ -95,66 +73,16 @@ void GroupsScreenModel::load() {
         return rows;
       },
       [this, generation](std::vector<AdminGroupRow> rows) {
-        if (generation != generation_) return;
-        std::set<std::string> kept;
-        for (const auto& row : rows)
-          if (selection_.contains(row.record.id)) kept.insert(row.record.id);
+        if (!current(generation)) return;
+        auto kept = keptSelection(rows, [](const AdminGroupRow& row) { return row.record.id; });
         rows_.setRows(std::move(rows));
         setSelection(std::move(kept));
-        failure_.clear();
-        loading_ = false;
-        Q_EMIT stateChanged();
+        loadEnded({});
       },
-      [this, generation](std::exception_ptr error) {
-        if (generation != generation_) return;
-        failure_ = toQString(foundation::nativeErrorMessage(error));
-        loading_ = false;
-        Q_EMIT stateChanged();
-      });
+      failedLoad(generation));
 }
 
-void GroupsScreenModel::sortBy(int column) {
-  if (column < 0 || column >= kGroupColumns) return;
-  sortAscending_ = column == sortColumn_ ? !sortAscending_ : true;
-  sortColumn_ = column;
-  proxy_.sort(sortColumn_, sortAscending_ ? Qt::AscendingOrder : Qt::DescendingOrder);
-  Q_EMIT sortChanged();
-}
-
-std::string GroupsScreenModel::idAt(int row) const {
-  if (row < 0 || row >= proxy_.rowCount()) return {};
-  return proxy_.index(row, 0).data(GroupRowsModel::groupIdRole).toString().toStdString();
-}
-
-std::vector<std::string> GroupsScreenModel::shownIDs() const {
-  std::vector<std::string> ids;
-  for (int r = 0; r < proxy_.rowCount(); ++r) ids.push_back(idAt(r));
-  return ids;
-}
-
-void GroupsScreenModel::setSelection(std::set<std::string> ids) {
-  if (ids == selection_) return;
-  selection_ = std::move(ids);
-  rows_.setSelection(selection_);
-  Q_EMIT selectionChanged();
-}
-
-void GroupsScreenModel::clickRow(int row, bool toggle) {
-  std::string anchor;  // the groups table has no ranges
-  setSelection(selectionAfterClick(selection_, anchor, shownIDs(), row, toggle, false));
-}
-
-QStringList GroupsScreenModel::idsFor(int row) const {
-  QStringList out;
-  const std::string id = idAt(row);
-  if (row >= 0 && id.empty()) return out;
-  if (row < 0 || selection_.contains(id)) {
-    for (const auto& selected : selection_) out.push_back(toQString(selected));
-  } else {
-    out.push_back(toQString(id));
-  }
-  return out;
-}
+void GroupsScreenModel::showSelection() { rows_.setSelection(selection()); }
 
 QVariantMap GroupsScreenModel::menuFor(const QStringList& ids) const {
   const GroupMenu menu = groupMenuFor(idSet(ids), rows_.rows(), shownIDs());
@@ -180,20 +108,15 @@ void GroupsScreenModel::applyAction(const QStringList& ids, const QString& actio
       return;
     }
   }
-  if (!model_.claimBusy()) {
+  // Dropped while another operation runs; the table still reads again.
+  const auto reload = [this](bool) { load(); };
+  if (!startFramed(
+          jobs_, this, model_,
+          [records, name](NativeAdminModel& model, std::stop_token stop) {
+            applyBulkAction(model, records, "groepen", name, "", stop);
+          },
+          reload))
     load();
-    return;
-  }
-  model_.setError(std::nullopt);
-  model_.setNotice(std::nullopt);
-  NativeAdminModel* model = &model_;
-  jobs_.run(
-      this,
-      [model, records, name](std::stop_token stop) {
-        runFramed(*model, [&] { applyBulkAction(*model, records, "groepen", name, "", stop); });
-        return true;
-      },
-      [this](bool) { load(); }, [this](std::exception_ptr) { load(); });
 }
 
 void GroupsScreenModel::move(const QString& id, int delta) {
@@ -229,39 +152,14 @@ void GroupsScreenModel::move(const QString& id, int delta) {
       [this](bool) { load(); }, [this](std::exception_ptr) { load(); });
 }
 
-void GroupsScreenModel::askDelete(const QStringList& ids) {
-  if (ids.isEmpty()) return;
-  pendingDelete_ = idSet(ids);
-  Q_EMIT deleteChanged();
-}
-
-void GroupsScreenModel::askDeleteSelection() {
-  if (selection_.empty() || busy_) return;
-  pendingDelete_ = selection_;
-  Q_EMIT deleteChanged();
-}
-
-void GroupsScreenModel::confirmDelete() {
-  const auto ids = pendingDelete_.value_or(std::set<std::string>{});
-  pendingDelete_.reset();
-  Q_EMIT deleteChanged();
-  QStringList list;
-  for (const auto& id : ids) list.push_back(toQString(id));
-  applyAction(list, QStringLiteral("delete"));
-}
-
-void GroupsScreenModel::cancelDelete() {
-  if (!pendingDelete_) return;
-  pendingDelete_.reset();
-  Q_EMIT deleteChanged();
-}
+void GroupsScreenModel::deleteRows(const QStringList& ids) { applyAction(ids, QStringLiteral("delete")); }
 
 // --- the editor and the import
 
 bool GroupsScreenModel::noSchool() const { return model_.schoolID().empty(); }
 
 void GroupsScreenModel::addGroup() {
-  if (editor_ || busy_ || noSchool()) return;
+  if (editor_ || busy() || noSchool()) return;
   const std::string year = currentSchoolYear();
   editor_ = new GroupEditorModel(model_, toQString(workspace_.texts().text("ADMIN.ADD_GROUP")), newGroup(model_.schoolID(), year),
                                  nextGroupOrder(rows_.rows()), toQString(year), this);
@@ -278,7 +176,7 @@ void GroupsScreenModel::editRow(int row) {
 }
 
 void GroupsScreenModel::editGroup(const QString& id) {
-  if (editor_ || busy_) return;
+  if (editor_ || busy()) return;
   const std::string wanted = id.toStdString();
   const auto& rows = rows_.rows();
   const auto row = std::find_if(rows.begin(), rows.end(), [&](const AdminGroupRow& r) { return r.record.id == wanted; });
@@ -300,7 +198,7 @@ void GroupsScreenModel::closeEditor() {
 }
 
 void GroupsScreenModel::openImport() {
-  if (importer_ || busy_ || noSchool()) return;
+  if (importer_ || busy() || noSchool()) return;
   importer_ = new PeopleImportModel(workspace_, "groepen", this);
   connect(importer_.data(), &PeopleImportModel::imported, this, &GroupsScreenModel::load);
   Q_EMIT importerChanged();

@@ -15,6 +15,7 @@
 #include "admin/accounts/group_rows.h"
 #include "admin/people/people_import_model.h"
 #include "admin/shell/admin_jobs.h"
+#include "admin/shell/admin_table_screen.h"
 
 namespace corvane::app::admin {
 
@@ -28,19 +29,8 @@ class NativeAdminModel;
 // group still has students by its count. Every write runs in the
 // administration model's operation frame through the one write path of a
 // bulk action; the table reads the groups again afterwards.
-class GroupsScreenModel final : public QObject {
+class GroupsScreenModel final : public AdminTableScreenModel {
   Q_OBJECT
-  Q_PROPERTY(QObject* table READ table CONSTANT)
-  Q_PROPERTY(QString query READ query WRITE setQuery NOTIFY stateChanged)
-  Q_PROPERTY(bool loading READ loading NOTIFY stateChanged)
-  Q_PROPERTY(QString failure READ failure NOTIFY stateChanged)
-  Q_PROPERTY(bool showsEmpty READ showsEmpty NOTIFY stateChanged)
-  Q_PROPERTY(int rowCount READ rowCount NOTIFY stateChanged)
-  Q_PROPERTY(bool busy READ busy NOTIFY stateChanged)
-  Q_PROPERTY(int selectedCount READ selectedCount NOTIFY selectionChanged)
-  Q_PROPERTY(int sortColumn READ sortColumn NOTIFY sortChanged)
-  Q_PROPERTY(bool sortAscending READ sortAscending NOTIFY sortChanged)
-  Q_PROPERTY(bool deleteAsked READ deleteAsked NOTIFY deleteChanged)
   Q_PROPERTY(bool noSchool READ noSchool NOTIFY stateChanged)
   // The open group editor (a sheet) and the open import; null when none.
   Q_PROPERTY(QObject* editor READ editor NOTIFY editorChanged)
@@ -50,33 +40,14 @@ class GroupsScreenModel final : public QObject {
   explicit GroupsScreenModel(AdminWorkspace& workspace, QObject* parent = nullptr);
   ~GroupsScreenModel() override;
 
-  QObject* table() const;
-  QString query() const { return query_; }
-  void setQuery(const QString& query);
-  bool loading() const { return loading_; }
-  QString failure() const { return failure_; }
-  bool showsEmpty() const;
-  int rowCount() const;
-  bool busy() const { return busy_; }
-  int selectedCount() const { return static_cast<int>(selection_.size()); }
-  int sortColumn() const { return sortColumn_; }
-  bool sortAscending() const { return sortAscending_; }
-  bool deleteAsked() const { return pendingDelete_.has_value(); }
 
-  Q_INVOKABLE void load();
-  Q_INVOKABLE void sortBy(int column);
-  Q_INVOKABLE void clickRow(int row, bool toggle);
-  Q_INVOKABLE bool isSelected(const QString& id) const { return selection_.contains(id.toStdString()); }
-  Q_INVOKABLE QStringList idsFor(int row) const;
+  // Reads the groups again; the table has no row ranges.
+  void load() override;
   // {"shown", "single", "upEnabled", "downEnabled", "deleteEnabled"}.
   Q_INVOKABLE QVariantMap menuFor(const QStringList& ids) const;
   // "publish" or "draft" on the groups of `ids`; "delete" after the guard.
   Q_INVOKABLE void applyAction(const QStringList& ids, const QString& action);
   Q_INVOKABLE void move(const QString& id, int delta);
-  Q_INVOKABLE void askDelete(const QStringList& ids);
-  Q_INVOKABLE void askDeleteSelection();
-  Q_INVOKABLE void confirmDelete();
-  Q_INVOKABLE void cancelDelete();
   // The editor of a new group (Ctrl+Shift+N), of the group of a shown row
   // (a double click), of a loaded group; and its close.
   Q_INVOKABLE void addGroup();
@@ -97,33 +68,19 @@ class GroupsScreenModel final : public QObject {
   GroupSortProxy& proxy() { return proxy_; }
 
  Q_SIGNALS:
-  void stateChanged();
-  void selectionChanged();
-  void sortChanged();
-  void deleteChanged();
   void editorChanged();
   void importerChanged();
 
  private:
-  void modelChanged();
-  void setSelection(std::set<std::string> ids);
-  std::string idAt(int row) const;
-  std::vector<std::string> shownIDs() const;
+  QAbstractItemModel& shownTable() const override { return const_cast<GroupSortProxy&>(proxy_); }
+  int idRole() const override { return GroupRowsModel::groupIdRole; }
+  void applyQuery() override;
+  void showSelection() override;
+  void deleteRows(const QStringList& ids) override;
 
   AdminWorkspace& workspace_;
-  NativeAdminModel& model_;
   GroupRowsModel rows_;
   GroupSortProxy proxy_;
-  QString query_;
-  bool loading_ = true;
-  QString failure_;
-  std::set<std::string> selection_;
-  int sortColumn_ = static_cast<int>(GroupColumn::order);
-  bool sortAscending_ = true;
-  std::optional<std::set<std::string>> pendingDelete_;
-  std::string school_;
-  bool busy_ = false;
-  int generation_ = 0;
   QPointer<GroupEditorModel> editor_;
   QPointer<PeopleImportModel> importer_;
   // Last member: its threads are joined before the rest goes.

@@ -108,9 +108,7 @@ void AssistantsAdminModel::perform(std::function<void(std::stop_token)> operatio
   jobs_.run(
       this,
       [model, operation = std::move(operation)](std::stop_token stop) {
-        if (!model->claimBusy()) return false;
-        model->setError(std::nullopt);
-        model->setNotice(std::nullopt);
+        if (!claimFrame(*model)) return false;
         bool succeeded = false;
         runFramed(*model, [&] {
           operation(stop);

@@ -4,6 +4,7 @@
 #include <map>
 #include <set>
 
+#include "admin/model/admin_operation_frame.h"
 #include "admin/model/admin_types.h"
 #include "admin/model/native_admin_model.h"
 #include "admin/usage/usage_operations.h"
@@ -165,24 +166,12 @@ void updateInvoice(NativeAdminModel& model, const std::string& subscriptionID, c
 bool setSubscriptionActive(NativeAdminModel& model, const std::string& id, const JSONValue& row, bool active,
                            std::stop_token stop) {
   if (!hasSuperAccess(model) || !isDocumentID(id)) return false;
-  if (!model.claimBusy()) return false;
-  model.setError(std::nullopt);
-  model.setNotice(std::nullopt);
-  const auto fail = [&] {
-    model.setError(model.errorMessage(std::current_exception()));
-    model.setBusy(false);
-    return false;
-  };
-  try {
-    model.ensureAccess();
-  } catch (...) {
-    return fail();
-  }
-  const std::string tenant = textMember(row, "_nativeTenant").value_or("");
-  const std::optional<bool> shown = row.flag("isActief");
-  const std::string uid = model.uid();
-  const DocumentPath path("abonnementen/" + id);
-  try {
+  if (!claimFrame(model)) return false;
+  return runFramed(model, [&] {
+    const std::string tenant = textMember(row, "_nativeTenant").value_or("");
+    const std::optional<bool> shown = row.flag("isActief");
+    const std::string uid = model.uid();
+    const DocumentPath path("abonnementen/" + id);
     model.global().runTransaction(
         [&](backend::Transaction& transaction) {
           const auto snapshot = transaction.get(path);
@@ -198,36 +187,15 @@ bool setSubscriptionActive(NativeAdminModel& model, const std::string& id, const
                                     {FieldPath("_fl_meta_.lastModifiedDate"), DocumentValue::serverTimestamp()}});
         },
         {}, stop);
-  } catch (...) {
-    return fail();
-  }
-  model.setNotice(model.adminText("SHARED.BILLING.MESSAGES.SUBSCRIPTION_STATUS_CHANGED"));
-  try {
-    model.ensureAccess();
-  } catch (...) {
-    return fail();
-  }
-  model.setBusy(false);
-  return true;
+    model.setNotice(model.adminText("SHARED.BILLING.MESSAGES.SUBSCRIPTION_STATUS_CHANGED"));
+  });
 }
 
 bool performInvoiceUpdate(NativeAdminModel& model, bool canOpenAtStart, const std::string& subscriptionID,
                           const JSONValue& row, bool previousMonth, const JSONValue& payload, std::stop_token stop) {
   if (!canOpenAtStart || !model.hasRole("super")) return false;
-  if (!model.claimBusy()) return false;
-  if (model.error()) model.setError(std::nullopt);
-  if (model.notice()) model.setNotice(std::nullopt);
-  try {
-    model.ensureAccess();
-    updateInvoice(model, subscriptionID, row, previousMonth, payload, stop);
-    model.ensureAccess();
-  } catch (...) {
-    model.setError(model.errorMessage(std::current_exception()));
-    model.setBusy(false);
-    return false;
-  }
-  model.setBusy(false);
-  return true;
+  if (!claimFrame(model)) return false;
+  return runFramed(model, [&] { updateInvoice(model, subscriptionID, row, previousMonth, payload, stop); });
 }
 
 JSONValue loadPrepaymentOverview(NativeAdminModel& model, const std::optional<std::string>& tenant,

@@ -12,6 +12,7 @@
 #include "admin/branding/logo_candidates.h"
 #include "admin/branding/private_temp_file.h"
 #include "admin/model/native_admin_model.h"
+#include "admin/shell/admin_screen_support.h"
 #include "admin/shell/admin_workspace.h"
 #include "admin/values/branding_appearance.h"
 #include "admin/values/branding_values.h"
@@ -275,27 +276,10 @@ void BrandingScreenModel::confirm() {
 void BrandingScreenModel::save() {
   if (!target_ || busy_) return;
   // Skipped, without a message, while another administration operation runs.
-  if (!model_.claimBusy()) return;
-  busy_ = true;
-  model_.setError(std::nullopt);
-  model_.setNotice(std::nullopt);
-  Q_EMIT stateChanged();
-  NativeAdminModel* model = &model_;
-  jobs_.run(
-      this,
-      [model, changes = changes(), target = *target_, notice = text("BRANDING.SAVED")](std::stop_token stop) {
-        bool done = false;
-        try {
-          model->ensureAccess();
-          saveBranding(*model, changes, target, stop);
-          model->ensureAccess();
-          model->setNotice(notice);
-          done = true;
-        } catch (...) {
-          model->setError(model->errorMessage(std::current_exception()));
-        }
-        model->setBusy(false);
-        return done;
+  const bool started = startFramed(
+      jobs_, this, model_,
+      [changes = changes(), target = *target_](NativeAdminModel& model, std::stop_token stop) {
+        saveBranding(model, changes, target, stop);
       },
       [this](bool done) {
         busy_ = false;
@@ -304,11 +288,10 @@ void BrandingScreenModel::save() {
         // The edits stay after a failure, for another try.
         if (done) load();
       },
-      [this](std::exception_ptr) {
-        busy_ = false;
-        Q_EMIT stateChanged();
-        Q_EMIT saved(false);
-      });
+      text("BRANDING.SAVED"));
+  if (!started) return;
+  busy_ = true;
+  Q_EMIT stateChanged();
 }
 
 void BrandingScreenModel::close() {

@@ -13,6 +13,7 @@
 
 #include "admin/content/video_media.h"
 #include "admin/content/video_save_scope.h"
+#include "admin/model/admin_operation_frame.h"
 #include "admin/model/admin_records.h"
 #include "admin/model/admin_tables.h"
 #include "admin/model/native_admin_model.h"
@@ -69,20 +70,6 @@ void ensureContentRights(const NativeAdminModel& model) {
   if (model.tenantKey() == NativeAdminModel::kCentralTenant && !model.isPlatformSuper())
     throw unavailable("the central library is for platform administrators");
 }
-
-// Sets busy for the operation and gives it back however it ends.
-class BusyClaim {
- public:
-  explicit BusyClaim(NativeAdminModel& model) : model_(model) {
-    if (!model_.claimBusy()) throw unavailable("another administration operation is running");
-  }
-  ~BusyClaim() { model_.setBusy(false); }
-  BusyClaim(const BusyClaim&) = delete;
-  BusyClaim& operator=(const BusyClaim&) = delete;
-
- private:
-  NativeAdminModel& model_;
-};
 
 std::vector<std::string> idList(const JSONValue* value) {
   std::vector<std::string> ids;
@@ -335,7 +322,8 @@ AdminManagedRecord uploadContentMedia(NativeAdminModel& model, backend::ObjectSt
   const std::string objectPath = folder + storedName;
   const std::string contentType = mimeName.isEmpty() ? "application/octet-stream" : mimeName.toStdString();
 
-  if (!model.claimBusy()) throw unavailable("another administration operation is running");
+  // Busy is given back after the progress is cleared.
+  AdminBusyClaim busy(model);
   model.setVideoUploadID(uploadID);
   model.setVideoUploadProgress(0.0);
   struct Finish {
@@ -343,7 +331,6 @@ AdminManagedRecord uploadContentMedia(NativeAdminModel& model, backend::ObjectSt
     ~Finish() {
       model.setVideoUploadProgress(std::nullopt);
       model.setVideoUploadID(std::nullopt);
-      model.setBusy(false);
     }
   } finish{model};
 
@@ -759,7 +746,7 @@ std::optional<std::string> triggerVideoWorkflow(NativeAdminModel& model, const s
   if (!model.isPlatformSuper()) throw unavailable("the video workflows are for platform administrators");
   if (model.busy()) throw unavailable("another administration operation is running");
   if (workflow != "videoCreate" && workflow != "videoYoutubePublish") throw unavailable("unknown workflow");
-  BusyClaim busy(model);
+  AdminBusyClaim busy(model);
   JSONValue payload;
   if (workflow == "videoCreate") {
     if (!isSafeFolderPath(folder)) throw unavailable("the folder path is not a media-server path");
@@ -831,7 +818,7 @@ JSONValue translateVideoContent(NativeAdminModel& model, const std::string& id, 
   if (!isDocumentID(id)) throw unavailable("the video id is malformed");
   JSONValue answer;
   {
-    BusyClaim busy(model);
+    AdminBusyClaim busy(model);
     answer = model.services().call(
         "translateContent",
         JSONValue::object({{"collection", "videos"},
@@ -872,7 +859,7 @@ JSONValue translateQuizDocument(NativeAdminModel& model, const JSONValue& quiz, 
   for (const auto language : contentLanguages()) targets.emplace_back(std::string(language));
   JSONValue answer;
   {
-    BusyClaim busy(model);
+    AdminBusyClaim busy(model);
     answer = model.services().call("translateQuiz",
                                    JSONValue::object({{"quizJson", quiz}, {"targetLanguages", JSONValue(std::move(targets))}}),
                                    300.0, stop);

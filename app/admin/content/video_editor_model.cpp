@@ -18,6 +18,7 @@
 #include "admin/model/admin_tables.h"
 #include "admin/model/native_admin_model.h"
 #include "admin/policy/upload_image.h"
+#include "admin/shell/admin_screen_support.h"
 #include "admin/shell/admin_workspace.h"
 #include "corvane/backend/backend.h"
 #include "corvane/core/uuid.h"
@@ -612,11 +613,6 @@ void VideoEditorModel::translateQuiz() {
 
 bool VideoEditorModel::save() {
   if (!canSave()) return false;
-  if (!model_.claimBusy()) return false;
-  saving_ = true;
-  model_.setError(std::nullopt);
-  model_.setNotice(std::nullopt);
-  Q_EMIT stateChanged();
   VideoSave request;
   request.id = id_;
   request.values = values_;
@@ -624,31 +620,18 @@ bool VideoEditorModel::save() {
   request.makeNews = relatedNews_;
   request.makeKnowledge = relatedKnowledge_;
   request.newsCategory = newsCategory_;
-  NativeAdminModel* model = &model_;
-  jobs_.run(
-      this,
-      [model, request](std::stop_token stop) {
-        bool done = false;
-        try {
-          model->ensureAccess();
-          saveVideoRecord(*model, request, stop);
-          model->ensureAccess();
-          done = true;
-        } catch (...) {
-          model->setError(model->errorMessage(std::current_exception()));
-        }
-        model->setBusy(false);
-        return done;
-      },
+  const bool started = startFramed(
+      jobs_, this, model_,
+      [request](NativeAdminModel& model, std::stop_token stop) { saveVideoRecord(model, request, stop); },
       [this](bool done) {
         saving_ = false;
         Q_EMIT stateChanged();
         if (done) Q_EMIT saved();
-      },
-      [this](std::exception_ptr) {
-        saving_ = false;
-        Q_EMIT stateChanged();
       });
+  if (!started) return false;
+  // The job's answer comes as a later GUI-thread call, after this.
+  saving_ = true;
+  Q_EMIT stateChanged();
   return true;
 }
 

@@ -5,6 +5,7 @@
 #include "admin/content/video_save_scope.h"
 #include "admin/model/admin_tables.h"
 #include "admin/model/native_admin_model.h"
+#include "admin/shell/admin_screen_support.h"
 #include "admin/shell/admin_workspace.h"
 #include "corvane/foundation/desktop_brand.h"
 #include "corvane/foundation/file_failure.h"
@@ -30,25 +31,6 @@ bool isPublished(const backend::DocumentData& data) {
 std::string titleOf(const AdminManagedRecord& record) {
   const auto* title = textField(record.data, "titel");
   return title ? *title : record.id;
-}
-
-// The frame of the screen's writes on the job's thread once busy is
-// claimed: the guard, the operation, the guard again; a failure's message
-// in the model's error. Busy is given back here, so a screen closed
-// meanwhile never leaves the model busy.
-template <class Operation>
-bool runFramed(NativeAdminModel& model, Operation operation) {
-  bool completed = false;
-  try {
-    model.ensureAccess();
-    operation();
-    model.ensureAccess();
-    completed = true;
-  } catch (...) {
-    model.setError(model.errorMessage(std::current_exception()));
-  }
-  model.setBusy(false);
-  return completed;
 }
 
 }  // namespace
@@ -200,33 +182,21 @@ void VideoLibraryModel::confirmDelete() {
   const AdminManagedRecord record = *deletion_;
   deletion_.reset();
   Q_EMIT stateChanged();
-  if (!model_.claimBusy()) return;
-  model_.setError(std::nullopt);
-  model_.setNotice(std::nullopt);
-  NativeAdminModel* model = &model_;
-  const std::string notice = workspace_.texts().text("ADMIN.VIDEOS.VIDEO_DELETED");
-  jobs_.run(
-      this,
-      [model, record, notice](std::stop_token stop) {
-        const bool done = runFramed(*model, [&] {
-          VideoSave save;
-          save.id = record.id;
-          save.remove = true;
-          save.values = core::JSONValue::object();
-          save.original = record;
-          saveVideoRecord(*model, save, stop);
-        });
-        if (done) model->setNotice(notice);
-        return done;
+  startFramed(
+      jobs_, this, model_,
+      [record](NativeAdminModel& model, std::stop_token stop) {
+        VideoSave save;
+        save.id = record.id;
+        save.remove = true;
+        save.values = core::JSONValue::object();
+        save.original = record;
+        saveVideoRecord(model, save, stop);
       },
       [this](bool done) {
         Q_EMIT finished(done);
         load();
       },
-      [this](std::exception_ptr) {
-        Q_EMIT finished(false);
-        load();
-      });
+      workspace_.texts().text("ADMIN.VIDEOS.VIDEO_DELETED"));
 }
 
 void VideoLibraryModel::askConfirmMedia(const QString& id) {
@@ -247,19 +217,9 @@ void VideoLibraryModel::confirmMedia() {
   const std::string id = confirmingMedia_->id;
   confirmingMedia_.reset();
   Q_EMIT stateChanged();
-  if (!model_.claimBusy()) return;
-  model_.setError(std::nullopt);
-  model_.setNotice(std::nullopt);
-  NativeAdminModel* model = &model_;
-  const std::string notice = workspace_.texts().text("NATIVE.CONTENT_MEDIA.CONFIRMED");
-  jobs_.run(
-      this,
-      [model, id, notice](std::stop_token stop) {
-        const bool done = runFramed(*model, [&] { authorizeVideoMedia(*model, id, stop); });
-        if (done) model->setNotice(notice);
-        return done;
-      },
-      [this](bool done) { Q_EMIT finished(done); }, [this](std::exception_ptr) { Q_EMIT finished(false); });
+  startFramed(
+      jobs_, this, model_, [id](NativeAdminModel& model, std::stop_token stop) { authorizeVideoMedia(model, id, stop); },
+      [this](bool done) { Q_EMIT finished(done); }, workspace_.texts().text("NATIVE.CONTENT_MEDIA.CONFIRMED"));
 }
 
 }  // namespace corvane::app::admin

@@ -2,6 +2,7 @@
 
 #include <QVariantMap>
 
+#include "admin/model/admin_operation_frame.h"
 #include "corvane/core/ui_dispatcher.h"
 
 namespace corvane::app::admin {
@@ -87,28 +88,16 @@ void AdminModelObject::clearMessages() {
 }
 
 bool AdminModelObject::perform(AccessLevel level, Operation operation, Done done) {
-  // Steps on the GUI thread, with nothing between the test and the mark, so
-  // two actions cannot both start.
-  if (model_->busy()) return false;
-  model_->setBusy(true);
-  model_->setError(std::nullopt);
-  model_->setNotice(std::nullopt);
-  // The previous operation has ended (busy was false); its thread is
+  // On the GUI thread, busy tested and set in one step, so two actions
+  // cannot both start.
+  if (!claimFrame(*model_)) return false;
+  // The previous operation has ended (busy was free); its thread is
   // finishing its last step at most.
   if (worker_.joinable()) worker_.join();
   worker_ = std::jthread(
       [model = model_, target = target_, level, operation = std::move(operation),
        done = std::move(done)](std::stop_token stop) mutable {
-        bool completed = false;
-        try {
-          model->ensureAccess(level);
-          operation(*model, stop);
-          model->ensureAccess(level);
-          completed = true;
-        } catch (...) {
-          model->setError(model->errorMessage(std::current_exception()));
-        }
-        model->setBusy(false);
+        const bool completed = runFramed(*model, [&] { operation(*model, stop); }, level);
         if (!done) return;
         core::postToUi([target, done = std::move(done), completed] {
           if (target->live() != nullptr) done(completed);

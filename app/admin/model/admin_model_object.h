@@ -19,9 +19,10 @@ namespace corvane::app::admin {
 // The administration model as the screens bind to it, on the GUI thread.
 // It holds the shared NativeAdminModel; its properties follow the model's
 // state (a change made on a worker reaches the screens as a queued signal)
-// and `perform` is the operation frame every administration action runs
-// in: one operation at a time, on this object's worker thread, with the access guard
-// before and after it and the failure's message left in `error`.
+// and `perform` runs an action in the administration's operation frame
+// (admin_operation_frame.h): one operation at a time, on this object's
+// worker thread, with the access guard before and after it and the
+// failure's message left in `error`.
 class AdminModelObject : public QObject {
   Q_OBJECT
   QML_ELEMENT

@@ -10,6 +10,7 @@
 
 #include "admin/model/native_admin_model.h"
 #include "admin/news/lesson_values.h"
+#include "admin/shell/admin_screen_support.h"
 #include "admin/shell/admin_workspace.h"
 #include "corvane/backend/write_batch.h"
 #include "corvane/foundation/file_failure.h"
@@ -22,25 +23,6 @@ namespace {
 using backend::DocumentReference;
 using backend::DocumentValue;
 
-
-// The frame's body once busy is claimed, on the job's thread: the guard,
-// the operation, the guard again; a failure's message in the model's error.
-// Busy is given back here, so a screen closed meanwhile never leaves the
-// model busy.
-template <class Operation>
-bool runFramed(NativeAdminModel& model, Operation operation) {
-  bool completed = false;
-  try {
-    model.ensureAccess();
-    operation();
-    model.ensureAccess();
-    completed = true;
-  } catch (...) {
-    model.setError(model.errorMessage(std::current_exception()));
-  }
-  model.setBusy(false);
-  return completed;
-}
 
 std::string nameOf(const AdminManagedRecord& record) {
   const std::string name = lessonText(record.data, "naam");
@@ -235,29 +217,12 @@ QVariantMap LessonsScreenModel::menuFor(const QStringList& ids) const {
 
 template <class Operation>
 void LessonsScreenModel::framed(Operation operation, std::string notice) {
-  // Skipped while another operation runs; the table still reads again.
-  if (!model_.claimBusy()) {
+  const auto done = [this](bool completed) {
+    Q_EMIT finished(completed);
     load();
-    return;
-  }
-  model_.setError(std::nullopt);
-  model_.setNotice(std::nullopt);
-  NativeAdminModel* model = &model_;
-  jobs_.run(
-      this,
-      [model, operation = std::move(operation), notice = notice.empty() ? notice : text(notice)](std::stop_token stop) {
-        const bool done = runFramed(*model, [&] { operation(*model, stop); });
-        if (done && !notice.empty()) model->setNotice(notice);
-        return done;
-      },
-      [this](bool done) {
-        Q_EMIT finished(done);
-        load();
-      },
-      [this](std::exception_ptr) {
-        Q_EMIT finished(false);
-        load();
-      });
+  };
+  // Skipped while another operation runs; the table still reads again.
+  if (!startFramed(jobs_, this, model_, std::move(operation), done, notice.empty() ? notice : text(notice))) load();
 }
 
 void LessonsScreenModel::setStatus(const QString& status, const QStringList& ids) {
@@ -284,12 +249,10 @@ void LessonsScreenModel::setStatus(const QString& status, const QStringList& ids
         for (const auto& id : targets) {
           if (stop.stop_requested()) break;
           // A lesson met while another operation runs is passed over.
-          if (!model->claimBusy()) {
+          if (!claimFrame(*model)) {
             all = false;
             continue;
           }
-          model->setError(std::nullopt);
-          model->setNotice(std::nullopt);
           all = runFramed(*model, [&] {
                   saveLesson(*model, backend::DocumentData{{"id", DocumentValue(id)}}, status, refused, stop);
                 }) && all;
@@ -461,17 +424,10 @@ bool LessonsScreenModel::share() {
   }
   const backend::DocumentData record = lessonShareRecord(
       *sharing_, std::vector<std::string>(chosen_.begin(), chosen_.end()), model_.db().name(), ownEmployee);
-  if (!model_.claimBusy()) return false;
-  model_.setError(std::nullopt);
-  model_.setNotice(std::nullopt);
-  NativeAdminModel* model = &model_;
-  jobs_.run(
-      this,
-      [model, record, notice = text("ADMIN.LESSON_SHARED"), refused = text("ASSISTANTS.OWNERSHIP.ERROR")](
-          std::stop_token stop) {
-        const bool done = runFramed(*model, [&] { saveLesson(*model, record, "publish", refused, stop); });
-        if (done) model->setNotice(notice);
-        return done;
+  return startFramed(
+      jobs_, this, model_,
+      [record, refused = text("ASSISTANTS.OWNERSHIP.ERROR")](NativeAdminModel& model, std::stop_token stop) {
+        saveLesson(model, record, "publish", refused, stop);
       },
       [this](bool done) {
         // The sheet stays open with its choices after a failure.
@@ -479,8 +435,7 @@ bool LessonsScreenModel::share() {
         Q_EMIT finished(done);
         if (done) load();
       },
-      [this](std::exception_ptr) { Q_EMIT finished(false); });
-  return true;
+      text("ADMIN.LESSON_SHARED"));
 }
 
 }  // namespace corvane::app::admin

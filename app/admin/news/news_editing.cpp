@@ -4,6 +4,7 @@
 #include <cctype>
 #include <chrono>
 
+#include "admin/model/admin_operation_frame.h"
 #include "admin/model/native_admin_model.h"
 #include "admin/news/news_operations.h"
 #include "corvane/backend/document_database.h"
@@ -35,14 +36,6 @@ std::string stringFieldAt(const DocumentData& data, std::string_view key) {
   return it != data.end() && it->second.stringValue() ? *it->second.stringValue() : std::string();
 }
 
-// Clears the model's busy flag however the operation ends.
-struct BusyHold {
-  NativeAdminModel& model;
-  ~BusyHold() { model.setBusy(false); }
-};
-void claimOrRefuse(NativeAdminModel& model) {
-  if (!model.claimBusy()) throw unavailable("another administration operation is running");
-}
 
 bool isPublishedCentralVideo(const DocumentData& data) {
   const auto meta = data.find("_fl_meta_");
@@ -195,8 +188,7 @@ AdminManagedRecord uploadNewsImage(NativeAdminModel& model, backend::ObjectStora
   ensureNewsAccess(model);
   if (png.size() > kMaxNewsImageUploadBytes || !hasPNGSignature(core::charView(png)))
     throw unavailable("a news image is a PNG of at most 5 MB");
-  claimOrRefuse(model);
-  BusyHold hold{model};
+  AdminBusyClaim busy(model);
   std::string id = core::randomUuid();
   std::transform(id.begin(), id.end(), id.begin(), [](unsigned char c) { return std::toupper(c); });
   const std::string file = id + ".png";
@@ -251,8 +243,7 @@ NewsTranslations translateNews(NativeAdminModel& model, const std::string& newsI
     document.set(std::string(field), JSONValue(text));
   }
   if (!anything) throw unavailable("nothing to translate");
-  claimOrRefuse(model);
-  BusyHold hold{model};
+  AdminBusyClaim busy(model);
   if (tooLong) throw foundation::FileFailure(foundation::FileFailureCode::tooLarge, "a text is too long to translate");
   const JSONValue answer = model.services().call(
       "translateContent",

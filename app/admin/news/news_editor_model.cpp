@@ -17,6 +17,7 @@
 #include "admin/model/native_admin_model.h"
 #include "admin/news/news_editing.h"
 #include "admin/policy/upload_image.h"
+#include "admin/shell/admin_screen_support.h"
 #include "admin/shell/admin_texts.h"
 #include "admin/values/organization_values.h"
 #include "corvane/core/uuid.h"
@@ -376,36 +377,19 @@ void NewsEditorModel::autoTranslate() {
 
 void NewsEditorModel::save() {
   if (!canSave()) return;
-  NativeAdminModel* admin = services_.admin;
-  if (!admin->claimBusy()) return;
-  admin->setError(std::nullopt);
-  admin->setNotice(std::nullopt);
-  Q_EMIT stateChanged();
-  jobs_.run(
-      this,
-      [admin, id = id_, values = newsRecordValues(values_, translations_), original = original_](std::stop_token stop) {
-        bool saved = false;
-        try {
-          admin->ensureAccess();
-          saveNews(*admin, id, values, original, stop);
-          admin->ensureAccess();
-          saved = true;
-        } catch (...) {
-          admin->setError(admin->errorMessage(std::current_exception()));
-        }
-        admin->setBusy(false);
-        return saved;
+  const bool started = startFramed(
+      jobs_, this, *services_.admin,
+      [id = id_, values = newsRecordValues(values_, translations_), original = original_](NativeAdminModel& admin,
+                                                                                        std::stop_token stop) {
+        saveNews(admin, id, values, original, stop);
       },
       [this](bool saved) {
         if (saved) unsaved_.clear();
         Q_EMIT stateChanged();
         Q_EMIT finished(saved);
         if (saved) Q_EMIT closed();
-      },
-      [this](std::exception_ptr) {
-        Q_EMIT stateChanged();
-        Q_EMIT finished(false);
       });
+  if (started) Q_EMIT stateChanged();
 }
 
 void NewsEditorModel::cancel() {

@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "admin/model/admin_operation_frame.h"
 #include "admin/model/native_admin_model.h"
 #include "corvane/backend/document_database.h"
 
@@ -133,11 +134,7 @@ std::string localeLanguage(std::string_view identifier) {
 
 PreparedAssistant createNewsWithAi(NativeAdminModel& model, std::stop_token stop) {
   ensureCentralNewsAccess(model);
-  if (!model.claimBusy()) throw unavailable("another administration operation is running");
-  struct Release {
-    NativeAdminModel& model;
-    ~Release() { model.setBusy(false); }
-  } release{model};
+  AdminBusyClaim busy(model);
   const JSONValue payload = JSONValue::object({{"action", "preset"},
                                                {"presetId", "nieuws-maken"},
                                                {"tenant", model.tenantKey()},

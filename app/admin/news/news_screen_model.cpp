@@ -5,6 +5,7 @@
 #include "admin/model/native_admin_model.h"
 #include "admin/news/news_editor_model.h"
 #include "admin/news/news_operations.h"
+#include "admin/shell/admin_screen_support.h"
 #include "admin/shell/admin_workspace.h"
 #include "corvane/foundation/file_failure.h"
 #include "corvane/backend/backend.h"
@@ -217,34 +218,16 @@ void NewsScreenModel::confirm() {
   Pending chosen = std::move(*pending_);
   pending_.reset();
   Q_EMIT pendingChanged();
-  if (!model_.claimBusy()) return;
-  model_.setError(std::nullopt);
-  model_.setNotice(std::nullopt);
-  NativeAdminModel* model = &model_;
-  jobs_.run(
-      this,
-      [model, chosen](std::stop_token stop) {
-        bool done = false;
-        try {
-          model->ensureAccess();
-          if (chosen.action == "linkedin")
-            publishNewsToLinkedIn(*model, chosen.record, stop);
-          else
-            model->applyNewsAction(chosen.record.id, chosen.record.data, chosen.action, stop);
-          model->ensureAccess();
-          done = true;
-        } catch (...) {
-          model->setError(model->errorMessage(std::current_exception()));
-        }
-        model->setBusy(false);
-        return done;
+  startFramed(
+      jobs_, this, model_,
+      [chosen](NativeAdminModel& model, std::stop_token stop) {
+        if (chosen.action == "linkedin")
+          publishNewsToLinkedIn(model, chosen.record, stop);
+        else
+          model.applyNewsAction(chosen.record.id, chosen.record.data, chosen.action, stop);
       },
       [this](bool done) {
         Q_EMIT finished(done);
-        load();
-      },
-      [this](std::exception_ptr) {
-        Q_EMIT finished(false);
         load();
       });
 }

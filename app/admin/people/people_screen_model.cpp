@@ -121,22 +121,16 @@ QString PersonEditorModel::moveEffect() const {
 }
 
 void PersonEditorModel::sendWelcomeMail() {
-  if (isNew() || !model_.claimBusy()) return;
-  model_.setError(std::nullopt);
-  model_.setNotice(std::nullopt);
-  NativeAdminModel* model = &model_;
+  if (isNew()) return;
   std::vector<std::string> ids{student_ ? student_->id : employee_.id};
   const bool student = student_.has_value();
-  jobs_.run(
-      this,
-      [model, ids = std::move(ids), student](std::stop_token stop) {
-        runFramed(*model, [&] {
-          model->sendWelcomeMail(student ? std::vector<std::string>{} : ids, student ? ids : std::vector<std::string>{},
-                                 stop);
-        });
-        return true;
+  startFramed(
+      jobs_, this, model_,
+      [ids = std::move(ids), student](NativeAdminModel& model, std::stop_token stop) {
+        model.sendWelcomeMail(student ? std::vector<std::string>{} : ids, student ? ids : std::vector<std::string>{},
+                              stop);
       },
-      [](bool) {}, [](std::exception_ptr) {});
+      [](bool) {});
 }
 
 void PersonEditorModel::save() {
@@ -208,9 +202,8 @@ void PersonEditorModel::setPassword(const QString& password) {
 // --- the screen
 
 PeopleScreenModel::PeopleScreenModel(AdminWorkspace& workspace, PeopleKind kind, QObject* parent)
-    : QObject(parent),
+    : AdminTableScreenModel(workspace.model(), -1, true, true, parent),
       workspace_(workspace),
-      model_(workspace.model()),
       kind_(kind),
       rows_(kind, [&workspace](const std::string& key) { return workspace.texts().text(key); },
             toQString(workspace.texts().language())),
@@ -220,9 +213,7 @@ PeopleScreenModel::PeopleScreenModel(AdminWorkspace& workspace, PeopleKind kind,
   // A search the directory left for this screen is taken once.
   query_ = toQString(workspace.takePendingSearch(routeOf(kind)));
   proxy_.setQuery(query_);
-  school_ = model_.schoolID();
-  busy_ = model_.busy();
-  connect(&workspace, &AdminWorkspace::messagesChanged, this, &PeopleScreenModel::modelChanged);
+  connect(&workspace, &AdminWorkspace::messagesChanged, this, [this] { followModel(); });
   connect(&proxy_, &QAbstractItemModel::modelReset, this, &PeopleScreenModel::stateChanged);
   connect(&proxy_, &QAbstractItemModel::rowsInserted, this, &PeopleScreenModel::stateChanged);
   connect(&proxy_, &QAbstractItemModel::rowsRemoved, this, &PeopleScreenModel::stateChanged);
@@ -232,19 +223,11 @@ PeopleScreenModel::PeopleScreenModel(AdminWorkspace& workspace, PeopleKind kind,
 
 PeopleScreenModel::~PeopleScreenModel() = default;
 
-QObject* PeopleScreenModel::table() const { return const_cast<PersonSortProxy*>(&proxy_); }
-
 std::string PeopleScreenModel::text(const std::string& key, const foundation::TextParams& params) const {
   return workspace_.texts().text(key, params);
 }
 
-void PeopleScreenModel::setQuery(const QString& query) {
-  if (query == query_) return;
-  query_ = query;
-  proxy_.setQuery(query);
-  Q_EMIT queryChanged();
-  Q_EMIT stateChanged();
-}
+void PeopleScreenModel::applyQuery() { proxy_.setQuery(query_); }
 
 void PeopleScreenModel::setGroupFilter(const QString& group) {
   if (group == groupFilter_) return;
@@ -256,7 +239,6 @@ void PeopleScreenModel::setGroupFilter(const QString& group) {
 
 bool PeopleScreenModel::noSchool() const { return !loading_ && model_.schoolID().empty(); }
 bool PeopleScreenModel::showsEmpty() const { return !loading_ && !noSchool() && proxy_.rowCount() == 0; }
-int PeopleScreenModel::rowCount() const { return proxy_.rowCount(); }
 
 QVariantList PeopleScreenModel::groups() const {
   QVariantList out;
@@ -288,28 +270,11 @@ QStringList PeopleScreenModel::departments() const {
   return out;
 }
 
-void PeopleScreenModel::modelChanged() {
-  const bool busy = model_.busy();
-  if (busy != busy_) {
-    busy_ = busy;
-    Q_EMIT busyChanged();
-  }
-  // Another school: the people of that one.
-  const std::string school = model_.schoolID();
-  if (school != school_) {
-    school_ = school;
-    load();
-  }
-  Q_EMIT stateChanged();
-}
-
 void PeopleScreenModel::load() {
-  const int generation = ++generation_;
+  const int generation = startLoad();
   if (model_.schoolID().empty()) {
     rows_.setRows({}, rows_.groups());
-    loading_ = false;
-    Q_EMIT stateChanged();
-    Q_EMIT loaded();
+    loadEnded(failure_);
     return;
   }
   // A reload of a filled table keeps its rows without the progress.
@@ -352,78 +317,23 @@ void PeopleScreenModel::load() {
         return out;
       },
       [this, generation](Loaded result) {
-        if (generation != generation_) return;
-        std::set<std::string> kept;
-        for (const auto& person : result.people)
-          if (selection_.contains(person.id)) kept.insert(person.id);
+        if (!current(generation)) return;
+        auto kept = keptSelection(result.people, [](const AdminManagedRecord& person) { return person.id; });
         if (result.departments) departments_ = std::move(*result.departments);
         rows_.setRows(std::move(result.people), result.groups ? std::move(*result.groups) : rows_.groups());
         setSelection(std::move(kept));
-        failure_ = result.failure ? toQString(*result.failure) : QString();
-        loading_ = false;
-        Q_EMIT stateChanged();
-        Q_EMIT loaded();
+        loadEnded(result.failure ? toQString(*result.failure) : QString());
       },
-      [this, generation](std::exception_ptr error) {
-        if (generation != generation_) return;
-        // The rows and the selection stay; the message shows above them.
-        failure_ = toQString(foundation::nativeErrorMessage(error));
-        loading_ = false;
-        Q_EMIT stateChanged();
-        Q_EMIT loaded();
-      });
+      failedLoad(generation));
 }
 
-void PeopleScreenModel::sortBy(int column) {
-  if (column < 0 || column >= rows_.columnCount() || rows_.columnAt(column) == PersonColumn::access) return;
-  if (column == sortColumn_) {
-    sortAscending_ = !sortAscending_;
-  } else {
-    sortColumn_ = column;
-    sortAscending_ = true;
-  }
-  proxy_.sortByColumn(sortColumn_, sortAscending_);
-  Q_EMIT sortChanged();
+bool PeopleScreenModel::sorts(int column) const {
+  return column >= 0 && column < rows_.columnCount() && rows_.columnAt(column) != PersonColumn::access;
 }
 
-std::string PeopleScreenModel::idAt(int row) const {
-  if (row < 0 || row >= proxy_.rowCount()) return {};
-  return proxy_.index(row, 0).data(PersonRowsModel::personIdRole).toString().toStdString();
-}
+void PeopleScreenModel::applySort() { proxy_.sortByColumn(sortColumn_, sortAscending_); }
 
-std::vector<std::string> PeopleScreenModel::shownIDs() const {
-  std::vector<std::string> ids;
-  for (int row = 0; row < proxy_.rowCount(); ++row) ids.push_back(idAt(row));
-  return ids;
-}
-
-void PeopleScreenModel::setSelection(std::set<std::string> ids) {
-  if (ids == selection_) return;
-  selection_ = std::move(ids);
-  rows_.setSelection(selection_);
-  Q_EMIT selectionChanged();
-}
-
-void PeopleScreenModel::clickRow(int row, bool toggle, bool extend) {
-  setSelection(selectionAfterClick(selection_, anchor_, shownIDs(), row, toggle, extend));
-}
-
-void PeopleScreenModel::selectAll() {
-  const auto ids = shownIDs();
-  setSelection(std::set<std::string>(ids.begin(), ids.end()));
-}
-
-QStringList PeopleScreenModel::idsFor(int row) const {
-  QStringList out;
-  const std::string id = idAt(row);
-  if (row >= 0 && id.empty()) return out;
-  if (row < 0 || selection_.contains(id)) {
-    for (const auto& selected : selection_) out.push_back(toQString(selected));
-  } else {
-    out.push_back(toQString(id));
-  }
-  return out;
-}
+void PeopleScreenModel::showSelection() { rows_.setSelection(selection()); }
 
 QString PeopleScreenModel::primaryFor(int row) const {
   const QStringList ids = idsFor(row);
@@ -437,39 +347,27 @@ void PeopleScreenModel::applyAction(const QStringList& ids, const QString& actio
     if (wanted.contains(row.id)) records.push_back(row);
   if (records.empty()) return;
   // Dropped while another operation runs; the table still reads again.
-  if (!model_.claimBusy()) {
+  const auto reload = [this](bool) { load(); };
+  if (!startFramed(
+          jobs_, this, model_,
+          [records = std::move(records), collection = std::string(peopleCollection(kind_)), action = action.toStdString(),
+           value = value.toStdString()](NativeAdminModel& model, std::stop_token stop) {
+            applyBulkAction(model, records, collection, action, value, stop);
+          },
+          reload))
     load();
-    return;
-  }
-  model_.setError(std::nullopt);
-  model_.setNotice(std::nullopt);
-  NativeAdminModel* model = &model_;
-  jobs_.run(
-      this,
-      [model, records = std::move(records), collection = std::string(peopleCollection(kind_)),
-       action = action.toStdString(), value = value.toStdString()](std::stop_token stop) {
-        runFramed(*model, [&] { applyBulkAction(*model, records, collection, action, value, stop); });
-        return true;
-      },
-      [this](bool) { load(); }, [this](std::exception_ptr) { load(); });
 }
 
 void PeopleScreenModel::sendWelcome(std::vector<std::string> ids) {
-  if (ids.empty() || !model_.claimBusy()) return;
-  model_.setError(std::nullopt);
-  model_.setNotice(std::nullopt);
-  NativeAdminModel* model = &model_;
+  if (ids.empty()) return;
   const bool employees = kind_ == PeopleKind::employees;
-  jobs_.run(
-      this,
-      [model, ids = std::move(ids), employees](std::stop_token stop) {
-        runFramed(*model, [&] {
-          model->sendWelcomeMail(employees ? ids : std::vector<std::string>{},
-                                 employees ? std::vector<std::string>{} : ids, stop);
-        });
-        return true;
+  startFramed(
+      jobs_, this, model_,
+      [ids = std::move(ids), employees](NativeAdminModel& model, std::stop_token stop) {
+        model.sendWelcomeMail(employees ? ids : std::vector<std::string>{}, employees ? std::vector<std::string>{} : ids,
+                              stop);
       },
-      [](bool) {}, [](std::exception_ptr) {});
+      [](bool) {});
 }
 
 // --- confirmations
@@ -519,9 +417,9 @@ void PeopleScreenModel::askDelete(const QStringList& ids) {
 }
 
 void PeopleScreenModel::askDeleteSelection() {
-  if (selection_.empty() || busy_) return;
+  if (selection().empty() || busy()) return;
   QStringList ids;
-  for (const auto& id : selection_) ids.push_back(toQString(id));
+  for (const auto& id : selection()) ids.push_back(toQString(id));
   askDelete(ids);
 }
 
@@ -714,7 +612,7 @@ void PeopleScreenModel::closeEditor() {
 // --- spreadsheet import
 
 void PeopleScreenModel::openImport() {
-  if (importer_ || busy_ || model_.schoolID().empty()) return;
+  if (importer_ || busy() || model_.schoolID().empty()) return;
   importer_ = new PeopleImportModel(workspace_, std::string(peopleCollection(kind_)), this);
   connect(importer_.data(), &PeopleImportModel::imported, this, &PeopleScreenModel::load);
   Q_EMIT importerChanged();

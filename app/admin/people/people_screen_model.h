@@ -19,6 +19,7 @@
 #include "admin/people/people_operations.h"
 #include "admin/people/person_rows.h"
 #include "admin/shell/admin_jobs.h"
+#include "admin/shell/admin_table_screen.h"
 #include "corvane/foundation/translation_catalogs.h"
 
 namespace corvane::app::admin {
@@ -162,23 +163,13 @@ class PersonEditorModel final : public QObject {
 // runs in the model's operation frame (one at a time, the access guard
 // before and after) and the table reads its people again afterwards,
 // whatever the outcome.
-class PeopleScreenModel final : public QObject {
+class PeopleScreenModel final : public AdminTableScreenModel {
   Q_OBJECT
-  Q_PROPERTY(QObject* table READ table CONSTANT)
   // "employees" or "students".
   Q_PROPERTY(QString kind READ kindName CONSTANT)
-  Q_PROPERTY(QString query READ query WRITE setQuery NOTIFY queryChanged)
   // The group whose students show; "" shows all (students only).
   Q_PROPERTY(QString groupFilter READ groupFilter WRITE setGroupFilter NOTIFY queryChanged)
-  Q_PROPERTY(bool loading READ loading NOTIFY stateChanged)
-  Q_PROPERTY(QString failure READ failure NOTIFY stateChanged)
   Q_PROPERTY(bool noSchool READ noSchool NOTIFY stateChanged)
-  Q_PROPERTY(bool showsEmpty READ showsEmpty NOTIFY stateChanged)
-  Q_PROPERTY(int rowCount READ rowCount NOTIFY stateChanged)
-  Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
-  Q_PROPERTY(int selectedCount READ selectedCount NOTIFY selectionChanged)
-  Q_PROPERTY(int sortColumn READ sortColumn NOTIFY sortChanged)
-  Q_PROPERTY(bool sortAscending READ sortAscending NOTIFY sortChanged)
   // [{"id", "name"}]: the school's groups (students), in load order.
   Q_PROPERTY(QVariantList groups READ groups NOTIFY stateChanged)
   // [{"id", "name"}]: the administrator's schools, and those but the
@@ -219,22 +210,12 @@ class PeopleScreenModel final : public QObject {
   PeopleScreenModel(AdminWorkspace& workspace, PeopleKind kind, QObject* parent = nullptr);
   ~PeopleScreenModel() override;
 
-  QObject* table() const;
   QString kindName() const { return kind_ == PeopleKind::employees ? "employees" : "students"; }
   PeopleKind kind() const { return kind_; }
-  QString query() const { return query_; }
-  void setQuery(const QString& query);
   QString groupFilter() const { return groupFilter_; }
   void setGroupFilter(const QString& group);
-  bool loading() const { return loading_; }
-  QString failure() const { return failure_; }
   bool noSchool() const;
-  bool showsEmpty() const;
-  int rowCount() const;
-  bool busy() const { return busy_; }
-  int selectedCount() const { return static_cast<int>(selection_.size()); }
-  int sortColumn() const { return sortColumn_; }
-  bool sortAscending() const { return sortAscending_; }
+  bool showsEmpty() const override;
   QVariantList groups() const;
   QVariantList schools() const;
   QVariantList otherSchools() const;
@@ -249,28 +230,17 @@ class PeopleScreenModel final : public QObject {
   int sheetCount() const;
   QString proposedExpiry() const;
 
-  // Reads the people again (the refresh, Ctrl+R).
-  Q_INVOKABLE void load();
-  // A header click: that column, ascending first, the other way on a
-  // second click. The access column does not sort.
-  Q_INVOKABLE void sortBy(int column);
-  // A click on a shown row: alone, Ctrl toggles it, Shift extends from the
-  // last clicked row.
-  Q_INVOKABLE void clickRow(int row, bool toggle, bool extend);
-  Q_INVOKABLE void selectAll();
-  Q_INVOKABLE bool isSelected(const QString& id) const { return selection_.contains(id.toStdString()); }
-  // The ids a context click on a shown row applies to: the selection when
-  // the row belongs to it, else the row alone; -1 (the toolbar) the
-  // selection.
-  Q_INVOKABLE QStringList idsFor(int row) const;
+  // Reads the people again (the refresh, Ctrl+R). The access column does
+  // not sort.
+  void load() override;
   // Double-click or Return on a shown row: the one id to edit, or "".
   Q_INVOKABLE QString primaryFor(int row) const;
   // The write of an action on the loaded people of `ids` (see
   // applyBulkAction); then the table reads again.
   Q_INVOKABLE void applyAction(const QStringList& ids, const QString& action, const QString& value);
-  Q_INVOKABLE void askDelete(const QStringList& ids);
+  Q_INVOKABLE void askDelete(const QStringList& ids) override;
   // The Delete key: the confirmation for the selection.
-  Q_INVOKABLE void askDeleteSelection();
+  Q_INVOKABLE void askDeleteSelection() override;
   Q_INVOKABLE void askWelcome(const QStringList& ids);
   Q_INVOKABLE void askAssign(const QStringList& ids, const QString& school);
   Q_INVOKABLE void confirm();
@@ -313,22 +283,13 @@ class PeopleScreenModel final : public QObject {
 
   // For tests.
   const std::vector<AdminManagedRecord>& rows() const { return rows_.rows(); }
-  const std::set<std::string>& selection() const { return selection_; }
   PersonSortProxy& proxy() { return proxy_; }
-  std::vector<std::string> shownIDs() const;
 
  Q_SIGNALS:
-  void queryChanged();
-  void stateChanged();
-  void busyChanged();
-  void selectionChanged();
-  void sortChanged();
   void dialogsChanged();
   void editorChanged();
   void importerChanged();
   void historyChanged();
-  // Every load that ended (for tests and the view).
-  void loaded();
 
  private:
   struct Loaded {
@@ -337,28 +298,23 @@ class PeopleScreenModel final : public QObject {
     std::optional<std::vector<std::string>> departments;
     std::optional<std::string> failure;
   };
-  void setSelection(std::set<std::string> ids);
-  void modelChanged();
-  std::string idAt(int row) const;
+  QAbstractItemModel& shownTable() const override { return const_cast<PersonSortProxy&>(proxy_); }
+  int idRole() const override { return PersonRowsModel::personIdRole; }
+  bool sorts(int column) const override;
+  void applySort() override;
+  void applyQuery() override;
+  void showSelection() override;
   std::string text(const std::string& key, const foundation::TextParams& params = {}) const;
   void sendWelcome(std::vector<std::string> ids);
   PersonEditorModel::Texts editorTexts() const;
   void clearMessages();
 
   AdminWorkspace& workspace_;
-  NativeAdminModel& model_;
   const PeopleKind kind_;
   PersonRowsModel rows_;
   PersonSortProxy proxy_;
-  QString query_;
   QString groupFilter_;
-  bool loading_ = true;
-  QString failure_;
   std::vector<std::string> departments_;
-  std::set<std::string> selection_;
-  std::string anchor_;
-  int sortColumn_ = -1;
-  bool sortAscending_ = true;
   // The open confirmation or sheet and the ids it is for.
   std::string confirmation_;
   std::string sheet_;
@@ -372,9 +328,6 @@ class PeopleScreenModel final : public QObject {
   QString historyFailure_;
   QVariantList history_;
   int historyGeneration_ = 0;
-  std::string school_;
-  bool busy_ = false;
-  int generation_ = 0;
   // Last member: its threads are joined before the rest goes.
   AdminJobs jobs_;
 };

@@ -58,15 +58,13 @@ JSONValue parsedModelDefaults(const QByteArray& bytes) {
 
 ModelSettingsScreenModel::ModelSettingsScreenModel(NativeAdminModel& model, const AdminTexts& texts,
                                                    foundation::DesktopBrand edition, QObject* parent)
-    : QObject(parent), model_(model), texts_(texts), edition_(edition) {
+    : PolicySettingsScreenModel(model, parent), texts_(texts), edition_(edition) {
   load();
 }
 
 ModelSettingsScreenModel::~ModelSettingsScreenModel() = default;
 
 std::string ModelSettingsScreenModel::text(const std::string& key) const { return texts_.text(key); }
-
-bool ModelSettingsScreenModel::busy() const { return model_.busy() || saving_; }
 
 bool ModelSettingsScreenModel::canEdit() const {
   return target_ && target_->data.flag("_nativeCanWriteModels") == std::optional<bool>(true) && !loading_ && !busy();
@@ -261,64 +259,10 @@ void ModelSettingsScreenModel::move(const QString& section, const QString& provi
   storeSection(section, moveProvider(sectionMap(section), provider.toStdString(), offset));
 }
 
-void ModelSettingsScreenModel::askSave() {
-  if (!canSave()) return;
-  saveAsked_ = true;
-  Q_EMIT changed();
-}
-
-void ModelSettingsScreenModel::cancelSave() {
-  saveAsked_ = false;
-  Q_EMIT changed();
-}
-
-void ModelSettingsScreenModel::save() {
-  saveAsked_ = false;
-  if (!canSave() || !target_) {
-    Q_EMIT changed();
-    return;
-  }
-  saving_ = true;
-  Q_EMIT changed();
-  const NativeAiPolicyTarget target = *target_;
-  const JSONValue config = config_;
-  jobs_.run(
-      this, [this, target, config](std::stop_token stop) { return saveAiModelConfig(model_, target, config, stop); },
-      [this](bool stored) {
-        saving_ = false;
-        if (stored) {
-          unsaved_.clear();
-          load();
-          return;
-        }
-        // The model's error says why; the working copy stays for another try.
-        Q_EMIT changed();
-      },
-      [this](std::exception_ptr error) {
-        saving_ = false;
-        model_.setError(model_.errorMessage(error));
-        Q_EMIT changed();
-      });
-}
-
-void ModelSettingsScreenModel::close() {
-  if (busy()) return;
-  if (!unsaved_.requestLeave()) {
-    Q_EMIT changed();
-    return;
-  }
-  Q_EMIT leave();
-}
-
-void ModelSettingsScreenModel::confirmLeave() {
-  unsaved_.clear();
-  Q_EMIT changed();
-  Q_EMIT leave();
-}
-
-void ModelSettingsScreenModel::stay() {
-  unsaved_.stay();
-  Q_EMIT changed();
+std::function<bool(std::stop_token)> ModelSettingsScreenModel::saving() const {
+  return [this, target = *target_, config = config_](std::stop_token stop) {
+    return saveAiModelConfig(model_, target, config, stop);
+  };
 }
 
 }  // namespace corvane::app::admin

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <set>
 
+#include "admin/model/admin_operation_frame.h"
 #include "admin/model/admin_types.h"
 #include "admin/policy/ai_policy_operations.h"
 #include "admin/policy/onboarding_popup.h"
@@ -104,21 +105,11 @@ std::vector<NativeContentItem> loadOnboardingVideos(NativeAdminModel& model, con
 bool saveOnboardingSettings(NativeAdminModel& model, const NativeAiPolicyTarget& target, const JSONValue& values,
                             std::stop_token stop) {
   if (savingRefused(model, target, values)) return false;
-  if (!model.claimBusy()) return false;
-  model.setError(std::nullopt);
-  model.setNotice(std::nullopt);
-  try {
-    model.ensureAccess();
+  if (!claimFrame(model)) return false;
+  return runFramed(model, [&] {
     writeOnboardingSettings(model, target, values, stop);
     model.setNotice(model.adminText("ADMIN.WAARSCHUWINGEN.SAVED"));
-    model.ensureAccess();
-    model.setBusy(false);
-    return true;
-  } catch (...) {
-    model.setError(model.errorMessage(std::current_exception()));
-    model.setBusy(false);
-    return false;
-  }
+  });
 }
 
 }  // namespace corvane::app::admin

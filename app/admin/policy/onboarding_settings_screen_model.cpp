@@ -28,7 +28,7 @@ struct LoadedOnboarding {
 
 OnboardingSettingsScreenModel::OnboardingSettingsScreenModel(NativeAdminModel& model, const AdminTexts& texts,
                                                              foundation::DesktopBrand edition, QObject* parent)
-    : QObject(parent), model_(model), texts_(texts), edition_(edition) {
+    : PolicySettingsScreenModel(model, parent), texts_(texts), edition_(edition) {
   load();
 }
 
@@ -42,8 +42,6 @@ std::vector<std::string> OnboardingSettingsScreenModel::shownAudiences() const {
   if (edition_ == foundation::DesktopBrand::school) return {"medewerker", "leerling"};
   return {"medewerker"};
 }
-
-bool OnboardingSettingsScreenModel::busy() const { return model_.busy() || saving_; }
 
 bool OnboardingSettingsScreenModel::canEdit() const {
   return (model_.hasRole("badmin") || model_.hasRole("super")) && target_ &&
@@ -182,65 +180,10 @@ void OnboardingSettingsScreenModel::setVideo(const QString& audience, const QStr
   if (editable(audience)) store(audience, "VerplichteEersteInlogVideoId", JSONValue(videoID.toStdString()), true);
 }
 
-void OnboardingSettingsScreenModel::askSave() {
-  if (!canSave()) return;
-  saveAsked_ = true;
-  Q_EMIT changed();
-}
-
-void OnboardingSettingsScreenModel::cancelSave() {
-  saveAsked_ = false;
-  Q_EMIT changed();
-}
-
-void OnboardingSettingsScreenModel::save() {
-  saveAsked_ = false;
-  if (!canSave() || !target_) {
-    Q_EMIT changed();
-    return;
-  }
-  saving_ = true;
-  Q_EMIT changed();
-  const NativeAiPolicyTarget target = *target_;
-  const JSONValue values = values_;
-  jobs_.run(
-      this,
-      [this, target, values](std::stop_token stop) { return saveOnboardingSettings(model_, target, values, stop); },
-      [this](bool stored) {
-        saving_ = false;
-        if (stored) {
-          unsaved_.clear();
-          load();
-          return;
-        }
-        // The model's error says why; the working map stays for another try.
-        Q_EMIT changed();
-      },
-      [this](std::exception_ptr error) {
-        saving_ = false;
-        model_.setError(model_.errorMessage(error));
-        Q_EMIT changed();
-      });
-}
-
-void OnboardingSettingsScreenModel::close() {
-  if (busy()) return;
-  if (!unsaved_.requestLeave()) {
-    Q_EMIT changed();
-    return;
-  }
-  Q_EMIT leave();
-}
-
-void OnboardingSettingsScreenModel::confirmLeave() {
-  unsaved_.clear();
-  Q_EMIT changed();
-  Q_EMIT leave();
-}
-
-void OnboardingSettingsScreenModel::stay() {
-  unsaved_.stay();
-  Q_EMIT changed();
+std::function<bool(std::stop_token)> OnboardingSettingsScreenModel::saving() const {
+  return [this, target = *target_, values = values_](std::stop_token stop) {
+    return saveOnboardingSettings(model_, target, values, stop);
+  };
 }
 
 }  // namespace corvane::app::admin

@@ -9,6 +9,7 @@
 #include <QVariantList>
 
 #include "admin/shell/admin_jobs.h"
+#include "admin/policy/policy_settings_screen.h"
 #include "admin/shell/unsaved_changes.h"
 #include "admin/values/ai_policy.h"
 #include "corvane/foundation/desktop_brand.h"
@@ -27,17 +28,8 @@ class AdminTexts;
 // videos suitable for that audience. Edits a working map of the tenant
 // record's eight fields and saves it after a confirmation; settings that
 // someone else saved since the screen loaded them are refused.
-class OnboardingSettingsScreenModel final : public QObject {
+class OnboardingSettingsScreenModel final : public PolicySettingsScreenModel {
   Q_OBJECT
-  Q_PROPERTY(bool loading READ loading NOTIFY changed)
-  Q_PROPERTY(QString loadError READ loadError NOTIFY changed)
-  Q_PROPERTY(bool loaded READ loaded NOTIFY changed)
-  Q_PROPERTY(bool canEdit READ canEdit NOTIFY changed)
-  Q_PROPERTY(bool busy READ busy NOTIFY changed)
-  Q_PROPERTY(bool dirty READ dirty NOTIFY changed)
-  Q_PROPERTY(bool canSave READ canSave NOTIFY changed)
-  Q_PROPERTY(bool saveAsked READ saveAsked NOTIFY changed)
-  Q_PROPERTY(bool leaveAsked READ leaveAsked NOTIFY changed)
   // Per shown audience: audience, title, description, textLabel, text,
   // frequency, periodic, interval (as typed), video, videoRows (value,
   // label), videoIndex, videoLink (an address, "" when none). Remade on
@@ -51,58 +43,36 @@ class OnboardingSettingsScreenModel final : public QObject {
                                 QObject* parent = nullptr);
   ~OnboardingSettingsScreenModel() override;
 
-  bool loading() const { return loading_; }
-  QString loadError() const { return loadError_; }
-  bool loaded() const { return target_.has_value(); }
-  bool canEdit() const;
-  bool busy() const;
-  bool dirty() const { return unsaved_.dirty(); }
-  bool canSave() const;
-  bool saveAsked() const { return saveAsked_; }
-  bool leaveAsked() const { return unsaved_.leaveAsked(); }
+  bool canEdit() const override;
+  bool canSave() const override;
   QVariantList sections() const;
   QVariantList frequencies() const;
 
-  Q_INVOKABLE void load();
+  void load() override;
   Q_INVOKABLE void setText(const QString& audience, const QString& text);
   Q_INVOKABLE void setFrequency(const QString& audience, const QString& frequency);
   // Whole decimal months ("+12" is 12); anything else is kept as 0, which
   // the rules refuse.
   Q_INVOKABLE void setInterval(const QString& audience, const QString& text);
   Q_INVOKABLE void setVideo(const QString& audience, const QString& videoID);
-  Q_INVOKABLE void askSave();
-  Q_INVOKABLE void cancelSave();
-  Q_INVOKABLE void save();
-  // Goes back at once without changes, else asks first (leaveAsked).
-  Q_INVOKABLE void close();
-  Q_INVOKABLE void confirmLeave();
-  Q_INVOKABLE void stay();
 
   const core::JSONValue& values() const { return values_; }
   std::vector<std::string> shownAudiences() const;
 
  Q_SIGNALS:
-  void changed();
   void sectionsChanged();
-  // The screen asks the administration to go back (after a confirmed close).
-  void leave();
 
  private:
+  std::function<bool(std::stop_token)> saving() const override;
+  AdminJobs& jobs() override { return jobs_; }
   bool editable(const QString& audience) const;
   void store(const QString& audience, const char* suffix, core::JSONValue value, bool remake);
   std::string text(const std::string& key, const foundation::TextParams& params = {}) const;
 
-  NativeAdminModel& model_;
   const AdminTexts& texts_;
   foundation::DesktopBrand edition_;
-  std::optional<NativeAiPolicyTarget> target_;
   std::vector<knowledge::NativeContentItem> videos_;
   core::JSONValue values_ = core::JSONValue::object();
-  bool loading_ = false;
-  QString loadError_;
-  UnsavedChanges unsaved_;
-  bool saveAsked_ = false;
-  bool saving_ = false;
 
   AdminJobs jobs_;  // last: joined before the rest goes
 };

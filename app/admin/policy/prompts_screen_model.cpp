@@ -6,6 +6,7 @@
 
 #include "admin/model/native_admin_model.h"
 #include "admin/policy/ai_policy_operations.h"
+#include "admin/shell/admin_screen_support.h"
 #include "admin/shell/admin_texts.h"
 #include "corvane/foundation/file_failure.h"
 #include "ui/qt_conversions.h"
@@ -186,43 +187,34 @@ void PromptsScreenModel::cancelSave() {
 
 void PromptsScreenModel::save() {
   saveAsked_ = false;
-  if (!canSave() || !model_.claimBusy()) {
+  std::map<std::string, std::string> changes;
+  for (const auto& key : unsaved_.changedKeys()) changes[key] = values_[key];
+  const bool started =
+      canSave() &&
+      startFramed(
+          jobs_, this, model_,
+          [target = *editing_, changes](NativeAdminModel& model, std::stop_token stop) {
+            savePrompts(model, target, changes, stop);
+          },
+          [this](bool completed) {
+            saving_ = false;
+            Q_EMIT busyChanged();
+            if (completed) {
+              finishEditor();
+              return;
+            }
+            // The editor stays open with what was typed.
+            editorError_ = toQString(model_.error().value_or(std::string()));
+            Q_EMIT editorChanged();
+          });
+  if (!started) {
     Q_EMIT editorChanged();
     return;
   }
-  model_.setError(std::nullopt);
-  model_.setNotice(std::nullopt);
   saving_ = true;
   editorError_.clear();
   Q_EMIT busyChanged();
   Q_EMIT editorChanged();
-  std::map<std::string, std::string> changes;
-  for (const auto& key : unsaved_.changedKeys()) changes[key] = values_[key];
-  const NativeAiPolicyTarget target = *editing_;
-  jobs_.run(
-      this,
-      [this, target, changes](std::stop_token stop) {
-        model_.ensureAccess();
-        savePrompts(model_, target, changes, stop);
-        model_.ensureAccess();
-        return true;
-      },
-      [this](bool) {
-        model_.setBusy(false);
-        saving_ = false;
-        Q_EMIT busyChanged();
-        finishEditor();
-      },
-      [this](std::exception_ptr error) {
-        const std::string message = model_.errorMessage(error);
-        model_.setError(message);
-        model_.setBusy(false);
-        saving_ = false;
-        // The editor stays open with what was typed.
-        editorError_ = toQString(message);
-        Q_EMIT busyChanged();
-        Q_EMIT editorChanged();
-      });
 }
 
 void PromptsScreenModel::close() {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <stop_token>
 #include <set>
 #include <string>
 #include <vector>
@@ -9,26 +10,35 @@
 #include <QString>
 #include <QStringList>
 
+#include "admin/model/admin_operation_frame.h"
 #include "admin/model/native_admin_model.h"
+#include "admin/shell/admin_jobs.h"
 
-// What the table screens of the administration share: the operation
-// frame on a job's thread and the selection of a table's rows.
+// What the screens of the administration share: the operation frame
+// started on a job, and the selection of a table's rows.
 namespace corvane::app::admin {
 
-// The body of the operation frame once busy is claimed, on the job's
-// thread: the guard, the operation, the guard again; a failure's message in
-// the model's error. Busy is given back here, not on the GUI thread, so a
-// screen closed meanwhile never leaves the model busy.
-template <class Operation>
-void runFramed(NativeAdminModel& model, Operation operation) {
-  try {
-    model.ensureAccess();
-    operation();
-    model.ensureAccess();
-  } catch (...) {
-    model.setError(model.errorMessage(std::current_exception()));
-  }
-  model.setBusy(false);
+// Starts `operation(model, stop)` in the operation frame on a job of
+// `jobs`: claims busy and clears the messages (false at once, running
+// nothing, while another operation holds busy), runs the frame on the job's
+// thread and, when the operation completed, puts `notice` (unless empty) in
+// the model's notice. `done(completed)` then runs on the GUI thread for
+// `context` (false too when the job itself failed); nothing runs once the
+// context has gone.
+template <class Operation, class Done>
+bool startFramed(AdminJobs& jobs, QObject* context, NativeAdminModel& model, Operation operation, Done done,
+                 std::string notice = {}) {
+  if (!claimFrame(model)) return false;
+  NativeAdminModel* target = &model;
+  jobs.run(
+      context,
+      [target, operation = std::move(operation), notice = std::move(notice)](std::stop_token stop) mutable {
+        const bool completed = runFramed(*target, [&] { operation(*target, stop); });
+        if (completed && !notice.empty()) target->setNotice(notice);
+        return completed;
+      },
+      [done](bool completed) { done(completed); }, [done](std::exception_ptr) { done(false); });
+  return true;
 }
 
 inline std::set<std::string> idSet(const QStringList& ids) {

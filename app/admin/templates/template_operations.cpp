@@ -6,6 +6,7 @@
 #include <unicode/unistr.h>
 
 #include "admin/branding/private_temp_file.h"
+#include "admin/model/admin_operation_frame.h"
 #include "admin/model/native_admin_model.h"
 #include "admin/values/template_records.h"
 #include "admin/values/template_survey.h"
@@ -366,11 +367,7 @@ JSONValue documentTemplateAudience(NativeAdminModel& model, const std::string& s
 JSONValue callTemplateFunction(NativeAdminModel& model, std::string_view name, const std::string& school,
                                JSONValue payload, std::stop_token stop) {
   if (!model.canOpen() || name != "authorDocumentTemplateWithAi") throw unavailable("not a template function");
-  if (!model.claimBusy()) throw unavailable("another administration operation runs");
-  struct Release {
-    NativeAdminModel& model;
-    ~Release() { model.setBusy(false); }
-  } release{model};
+  AdminBusyClaim busy(model);
   model.ensureAccess();
   const std::string selected = model.schoolID();
   if (!payload.isObject()) payload = JSONValue::object();

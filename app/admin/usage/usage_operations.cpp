@@ -5,6 +5,7 @@
 #include <ctime>
 
 #include "admin/model/admin_records.h"
+#include "admin/model/admin_operation_frame.h"
 #include "admin/model/admin_types.h"
 #include "admin/usage/usage_price_form.h"
 #include "corvane/backend/document_database.h"
@@ -184,34 +185,12 @@ bool saveUsagePrice(NativeAdminModel& model, const PriceFieldValues& values, std
   if (!hasSuperAccess(model)) return false;
   const auto payload = usagePricePayload(values);
   if (!payload) return false;
-  if (!model.claimBusy()) return false;
-  model.setError(std::nullopt);
-  model.setNotice(std::nullopt);
-  try {
-    model.ensureAccess();
-  } catch (...) {
-    model.setError(model.errorMessage(std::current_exception()));
-    model.setBusy(false);
-    return false;
-  }
-  try {
+  if (!claimFrame(model)) return false;
+  return runFramed(model, [&] {
     const JSONValue answer = callBillingFunction(model, "saveUsagePrice", *payload, stop);
     if (answer.flag("saved") != true) throw unavailable("the price was not saved");
     model.setNotice(model.adminText("AI_USAGE.SAVED"));
-  } catch (...) {
-    model.setError(model.errorMessage(std::current_exception()));
-    model.setBusy(false);
-    return false;
-  }
-  try {
-    model.ensureAccess();
-  } catch (...) {
-    model.setError(model.errorMessage(std::current_exception()));
-    model.setBusy(false);
-    return false;
-  }
-  model.setBusy(false);
-  return true;
+  });
 }
 
 std::vector<NativeInsightRecord> loadOwnLogbook(NativeAdminModel& model, int hours, std::stop_token stop) {

@@ -8,7 +8,9 @@
 #include <mutex>
 
 #include "admin/model/admin_model_object.h"
+#include "admin/model/admin_operation_frame.h"
 #include "admin/model/admin_texts.h"
+#include "corvane/foundation/file_failure.h"
 #include "admin_fixture.h"
 #include "ui/ui_thread_poster.h"
 
@@ -92,6 +94,28 @@ TEST_P(AdminModelObjectTest, OneOperationAtATime) {
   while (!first) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
   EXPECT_TRUE(*first);
   EXPECT_FALSE(ranSecond);
+}
+
+TEST_P(AdminModelObjectTest, TheBusyClaimHoldsBusyForOneOperationAndGivesItBack) {
+  NativeAdminModel& model = object_->model();
+  {
+    AdminBusyClaim claim(model);
+    EXPECT_TRUE(model.busy());
+    EXPECT_THROW(AdminBusyClaim second(model), foundation::FileFailure);
+    EXPECT_TRUE(model.busy());
+  }
+  EXPECT_FALSE(model.busy());
+  // The frame's start refuses while busy and leaves the messages then.
+  model.setNotice(std::string("kept"));
+  ASSERT_TRUE(claimFrame(model));
+  EXPECT_FALSE(model.notice());
+  model.setNotice(std::string("kept"));
+  EXPECT_FALSE(claimFrame(model));
+  EXPECT_EQ(model.notice(), std::optional<std::string>("kept"));
+  // Its body gives busy back however the operation ends.
+  EXPECT_FALSE(runFramed(model, [] { throw AdminFailure("M"); }));
+  EXPECT_EQ(model.error(), std::optional<std::string>("M"));
+  EXPECT_FALSE(model.busy());
 }
 
 TEST_P(AdminModelObjectTest, TheScopeLoadFillsTheProperties) {

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <exception>
+#include <utility>
+
+#include "admin/model/admin_types.h"
+#include "admin/model/native_admin_model.h"
+
+// The operation frame of the administration, one for every screen and
+// operation: the model's busy flag (one operation at a time), the access
+// guard before and after the operation, and a failure's message (mapped
+// through the administration texts) in the model's error. The screens'
+// side, which starts the frame on a job, is admin/shell/admin_screen_support.h.
+namespace corvane::app::admin {
+
+// Holds the model's busy flag for an operation that runs on the calling
+// thread and gives it back however the operation ends. Throws unavailable()
+// when another operation holds it.
+class AdminBusyClaim {
+ public:
+  explicit AdminBusyClaim(NativeAdminModel& model) : model_(model) {
+    if (!model_.claimBusy()) throw unavailable("another administration operation is running");
+  }
+  ~AdminBusyClaim() { model_.setBusy(false); }
+  AdminBusyClaim(const AdminBusyClaim&) = delete;
+  AdminBusyClaim& operator=(const AdminBusyClaim&) = delete;
+
+ private:
+  NativeAdminModel& model_;
+};
+
+// The body of the frame once busy is claimed, on the job's thread: the
+// guard at `level`, the operation, the guard again; a failure of any puts
+// its message in the model's error. Busy is given back here, not on the GUI
+// thread, so a screen closed meanwhile never leaves the model busy.
+// Returns whether the operation completed.
+template <class Operation>
+bool runFramed(NativeAdminModel& model, Operation&& operation, AccessLevel level = AccessLevel::administrators()) {
+  bool completed = false;
+  try {
+    model.ensureAccess(level);
+    std::forward<Operation>(operation)();
+    model.ensureAccess(level);
+    completed = true;
+  } catch (...) {
+    model.setError(model.errorMessage(std::current_exception()));
+  }
+  model.setBusy(false);
+  return completed;
+}
+
+// Claims busy and clears the messages for an operation about to start;
+// false, leaving the messages, while another operation holds busy.
+inline bool claimFrame(NativeAdminModel& model) {
+  if (!model.claimBusy()) return false;
+  model.setError(std::nullopt);
+  model.setNotice(std::nullopt);
+  return true;
+}
+
+}  // namespace corvane::app::admin

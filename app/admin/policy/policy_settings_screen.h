@@ -1,0 +1,84 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <stop_token>
+
+#include <QObject>
+#include <QString>
+
+#include "admin/shell/admin_jobs.h"
+#include "admin/shell/unsaved_changes.h"
+#include "admin/values/ai_policy.h"
+
+namespace corvane::app::admin {
+
+class NativeAdminModel;
+
+// The base of the settings screens over the tenant's policy record (model
+// defaults, onboarding): the load state, the working copy's unsaved
+// changes, the save after a confirmation and the guarded leave. A screen
+// gives what it may save and the save itself; a stored save reads the
+// record again, a refused or failed one keeps the working copy for another
+// try with the model's error saying why.
+class PolicySettingsScreenModel : public QObject {
+  Q_OBJECT
+  Q_PROPERTY(bool loading READ loading NOTIFY changed)
+  Q_PROPERTY(QString loadError READ loadError NOTIFY changed)
+  Q_PROPERTY(bool loaded READ loaded NOTIFY changed)
+  Q_PROPERTY(bool canEdit READ canEdit NOTIFY changed)
+  Q_PROPERTY(bool busy READ busy NOTIFY changed)
+  Q_PROPERTY(bool dirty READ dirty NOTIFY changed)
+  Q_PROPERTY(bool canSave READ canSave NOTIFY changed)
+  Q_PROPERTY(bool saveAsked READ saveAsked NOTIFY changed)
+  Q_PROPERTY(bool leaveAsked READ leaveAsked NOTIFY changed)
+
+ public:
+  ~PolicySettingsScreenModel() override;
+
+  bool loading() const { return loading_; }
+  QString loadError() const { return loadError_; }
+  bool loaded() const { return target_.has_value(); }
+  virtual bool canEdit() const = 0;
+  // An operation of the model, or this screen's save, runs.
+  bool busy() const;
+  bool dirty() const { return unsaved_.dirty(); }
+  virtual bool canSave() const = 0;
+  bool saveAsked() const { return saveAsked_; }
+  bool leaveAsked() const { return unsaved_.leaveAsked(); }
+
+  Q_INVOKABLE virtual void load() = 0;
+  Q_INVOKABLE void askSave();
+  Q_INVOKABLE void cancelSave();
+  Q_INVOKABLE void save();
+  // Goes back at once without changes, else asks first (leaveAsked).
+  Q_INVOKABLE void close();
+  Q_INVOKABLE void confirmLeave();
+  Q_INVOKABLE void stay();
+
+ Q_SIGNALS:
+  void changed();
+  // The screen asks the administration to go back (after a confirmed close).
+  void leave();
+
+ protected:
+  explicit PolicySettingsScreenModel(NativeAdminModel& model, QObject* parent = nullptr);
+
+  // The save of the working copy as it stands now, run on a job's thread:
+  // whether it was stored.
+  virtual std::function<bool(std::stop_token)> saving() const = 0;
+  // The screen's jobs (a member of the screen, so they end before it goes).
+  virtual AdminJobs& jobs() = 0;
+
+  NativeAdminModel& model_;
+  std::optional<NativeAiPolicyTarget> target_;
+  bool loading_ = false;
+  QString loadError_;
+  UnsavedChanges unsaved_;
+
+ private:
+  bool saveAsked_ = false;
+  bool saving_ = false;
+};
+
+}  // namespace corvane::app::admin
