@@ -34,7 +34,7 @@
 #include "files/files_hub.h"
 #include "files/files_install.h"
 #include "recording/recording_hub.h"
-#include "recording/recording_setup.h"
+#include "recording/recording_install.h"
 #include "history/folder_reveal.h"
 #include "history/history_install.h"
 #include "projects/projects_install.h"
@@ -88,7 +88,7 @@
 #include "corvane/foundation/settings_store.h"
 #include "corvane/foundation/translation_catalogs.h"
 #include "host/runtime_host.h"
-#include "legacyimport/window_import.h"
+#include "legacyimport/legacy_import_install.h"
 #include "chatmodel/catalog_resources.h"
 #include "settings/settings_host.h"
 #include "settings/settings_rules.h"
@@ -1055,6 +1055,38 @@ void CorvaneApplication::followWorkspace(bool signedIn) {
   };
   areaServices.errorMessage = [](std::exception_ptr error) { return assistants::friendlyErrorMessage(error); };
   areaServices.textModels = [this, user = *context] { return settingsModels_->shared(user).textModels(); };
+  areaServices.accountSetting = [this, user = *context](const std::string& key) {
+    return settingsModels_->shared(user).account().string(key);
+  };
+  {
+    const char* allowFileKeys = std::getenv(std::string(core::kAllowFileKeystoreVariable).c_str());
+    const foundation::DesktopBrand brand = foundation::currentDesktopBrand();
+    areaServices.localKeys.secrets = options_.secrets;
+    areaServices.localKeys.keyService = foundation::AppInfo::main().bundleIdentifier().empty()
+                                            ? std::string("org.corvane.desktop")
+                                            : foundation::AppInfo::main().bundleIdentifier();
+    areaServices.localKeys.allowFileKeystore =
+        (allowFileKeys != nullptr && std::string_view(allowFileKeys) == "1") ||
+        settings_->get("native.allowFileKeystore").value_or(core::JSONValue(false)).boolValue().value_or(false);
+    areaServices.localKeys.dataFolder = RuntimeHost::appDataDirectory(foundation::dataFolderName(brand));
+    areaServices.localKeys.projectId = foundation::firebaseConfig(brand, settings_.get()).projectID;
+  }
+  // The login manager's idle inhibitor, made the first time it is held.
+  if (options_.useSystemServices) {
+    auto inhibitor = std::make_shared<std::unique_ptr<LogindKeepAwake>>();
+    areaServices.holdAwake = [inhibitor, product = QString::fromStdString(productName_),
+                              sessionBus = options_.keepAwakeOnSessionBus](const std::string& reason) {
+      if (!*inhibitor) {
+        *inhibitor = std::make_unique<LogindKeepAwake>(product, sessionBus ? QDBusConnection::sessionBus()
+                                                                           : QDBusConnection::systemBus());
+      }
+      (*inhibitor)->acquire(reason);
+    };
+    areaServices.releaseAwake = [inhibitor] {
+      if (*inhibitor) (*inhibitor)->release();
+    };
+  }
+  areaServices.windowSheetShown = [this] { return onboarding_ && onboarding_->visible(); };
   // The assistants screen and the cards of chats of library items.
   assistants::AssistantsModel::Services libraryServices{&backend_->backend(), &backend_->gateway(), workspace_.get(), nullptr};
   libraryServices.ownerSignedIn = session::ownerSignedInCheck(backend_->backend().auth(), *settings_,
@@ -1107,58 +1139,7 @@ void CorvaneApplication::followWorkspace(bool signedIn) {
   areas_.push_back(workflows::installWorkflows(areaServices));
   areas_.push_back(lessons::installLessons(areaServices));
   areas_.push_back(files::installFiles(areaServices));
-  // The transcription screen's model of the signed-in user: the recordings
-  // on this computer and the transcripts; it goes with the workspace. The
-  // microphone's library loads with the first recording.
-  {
-    recording_app::RecordingSetup recordingSetup;
-    recordingSetup.backend = &backend_->backend();
-    recordingSetup.gateway = &backend_->gateway();
-    recordingSetup.context = context->foundationContext();
-    recordingSetup.ownerSignedIn = session::ownerSignedInCheck(backend_->backend().auth(), *settings_,
-                                                               {context->uid, context->tenant.tenantId});
-    recordingSetup.schoolId = context->session.schoolID.value_or("");
-    const foundation::DesktopBrand recordingBrand = foundation::currentDesktopBrand();
-    recordingSetup.projectId = foundation::firebaseConfig(recordingBrand, settings_.get()).projectID;
-    recordingSetup.texts = [l10n = l10n_.get()](std::string_view key, const foundation::TextParams& params) {
-      return l10n->text(key, params);
-    };
-    recordingSetup.languagePreference = [models = settingsModels_.get(), user = *context] {
-      return models->shared(user).account().string("languagePreference");
-    };
-    recordingSetup.interfaceLanguage = [l10n = l10n_.get()] { return l10n->language(); };
-    recordingSetup.chosenModel = [workspace = QPointer<workspace::WorkspaceModel>(workspace_.get())] {
-      const auto chosen = workspace ? workspace->model(std::nullopt) : std::nullopt;
-      return chosen ? chosen->identifier : std::string();
-    };
-    recordingSetup.dataFolder = RuntimeHost::appDataDirectory(foundation::dataFolderName(recordingBrand));
-    recordingSetup.secrets = options_.secrets;
-    recordingSetup.keyService = foundation::AppInfo::main().bundleIdentifier().empty()
-                                    ? std::string("org.corvane.desktop")
-                                    : foundation::AppInfo::main().bundleIdentifier();
-    const char* allowFileKeys = std::getenv(std::string(core::kAllowFileKeystoreVariable).c_str());
-    recordingSetup.allowFileKeystore =
-        (allowFileKeys != nullptr && std::string_view(allowFileKeys) == "1") ||
-        settings_->get("native.allowFileKeystore").value_or(core::JSONValue(false)).boolValue().value_or(false);
-    // The recording's own idle inhibitor, made with the first recording.
-    if (options_.useSystemServices) {
-      auto inhibitor = std::make_shared<std::unique_ptr<LogindKeepAwake>>();
-      recordingSetup.holdAwake = [inhibitor, product = QString::fromStdString(productName_),
-                                  sessionBus = options_.keepAwakeOnSessionBus](const std::string& reason) {
-        if (!*inhibitor) {
-          *inhibitor = std::make_unique<LogindKeepAwake>(
-              product, sessionBus ? QDBusConnection::sessionBus() : QDBusConnection::systemBus());
-        }
-        (*inhibitor)->acquire(reason);
-      };
-      recordingSetup.releaseAwake = [inhibitor] {
-        if (*inhibitor) (*inhibitor)->release();
-      };
-    }
-    auto* transcription = recording_app::makeTranscriptionModel(std::move(recordingSetup), workspace_.get());
-    connect(qApp, &QCoreApplication::aboutToQuit, transcription, &recording_app::TranscriptionModel::handleTermination);
-    recording_app::RecordingHub::shared().setModel(transcription);
-  }
+  areas_.push_back(recording_app::installRecording(areaServices));
   areas_.push_back(knowledge::installKnowledge(areaServices));
   // The change review of the chats over the runs' change journal; it goes
   // with the workspace. A run that ends reloads the open reviews of its chat.
@@ -1327,27 +1308,7 @@ void CorvaneApplication::followWorkspace(bool signedIn) {
       {chatScreens_.get(), workspace_.get(), &settingsModels_->shared(*context), &backend_->backend(), l10n_.get(),
        *context, foundation::currentDesktopBrand()},
       chatScreens_.get()));
-  // The earlier desktop application's data: imported silently, or asked
-  // once in the window; it goes with the workspace.
-  {
-    legacyimport::WindowImport legacy;
-    legacy.store = [this] { return &runtime_->store(); };
-    legacy.secrets = options_.secrets;
-    legacy.keyService = foundation::AppInfo::main().bundleIdentifier().empty() ? std::string("org.corvane.desktop")
-                                                                               : foundation::AppInfo::main().bundleIdentifier();
-    const foundation::DesktopBrand brand = foundation::currentDesktopBrand();
-    legacy.dataFolder = RuntimeHost::appDataDirectory(foundation::dataFolderName(brand));
-    const char* allowFile = std::getenv(std::string(core::kAllowFileKeystoreVariable).c_str());
-    legacy.allowFileKeystore =
-        (allowFile != nullptr && std::string_view(allowFile) == "1") ||
-        settings_->get("native.allowFileKeystore").value_or(core::JSONValue(false)).boolValue().value_or(false);
-    legacy.brand = brand;
-    legacy.projectId = foundation::firebaseConfig(brand, settings_.get()).projectID;
-    legacy.scope = {context->uid, context->tenant.tenant, "production"};
-    legacy.otherSheet = [this] { return onboarding_ && onboarding_->visible(); };
-    legacy.l10n = l10n_.get();
-    legacyimport::startWindowImport(std::move(legacy), *workspace_);
-  }
+  areas_.push_back(legacyimport::installLegacyImport(areaServices));
   routeNotices(*chatScreens_, *workspace_);
   showOfficeFiles(*chatScreens_, *workspace_);
   workspaceIdentity_ = identity;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <exception>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -13,6 +14,10 @@
 #include "corvane/foundation/desktop_brand.h"
 #include "session/signed_in_context.h"
 #include "workspace/workspace_model.h"
+
+namespace corvane::core {
+class SecretStore;
+}
 
 namespace corvane::foundation {
 class AppBackend;
@@ -50,6 +55,25 @@ struct SignedInServices {
   // The chat models the organisation offers the user, as the user's
   // settings have them at the moment of asking.
   std::function<std::vector<chatmodel::DesktopModel>()> textModels;
+  // Where this computer keeps the app's sealed data and the key that seals
+  // it (the recordings, the earlier application's data).
+  struct LocalKeys {
+    core::SecretStore* secrets = nullptr;  // null: the desktop's keyring
+    std::string keyService;
+    bool allowFileKeystore = false;
+    std::filesystem::path dataFolder;  // the edition's data folder
+    std::string projectId;             // the backend project's id
+  };
+  LocalKeys localKeys;
+  // One of the user's account settings ("languagePreference"), as the
+  // settings have it at the moment of asking; none when unset.
+  std::function<std::optional<std::string>(const std::string& key)> accountSetting;
+  // Keeps the computer from going idle for `reason` until released; unset
+  // without the desktop's services.
+  std::function<void(const std::string& reason)> holdAwake;
+  std::function<void()> releaseAwake;
+  // The window shows a sheet of its own (the first-run sheet) just now.
+  std::function<bool()> windowSheetShown;
   // The one user text of any backend failure.
   std::function<std::string(std::exception_ptr)> errorMessage;
 };
