@@ -2,7 +2,6 @@
 #include "session/session_assembly.h"
 #include "session/session_host.h"
 
-#include <QDesktopServices>
 #include <QGuiApplication>
 #include <QUrl>
 #include <QWindow>
@@ -10,6 +9,7 @@
 #include "corvane/core/ui_dispatcher.h"
 #include "corvane/foundation/l10n.h"
 #include "ui/qt_conversions.h"
+#include "ui/quiet_open.h"
 
 namespace corvane::app::session {
 
@@ -34,10 +34,12 @@ std::unique_ptr<PreparedSession> SessionHost::prepare(const Options& options) {
     assembly.openURL = options.openURL;
   } else {
     // The address is handed to the GUI thread without waiting for it; a
-    // refusal ends the wait from there.
+    // refusal ends the wait from there, and the window shows the address.
+    // It carries the sign-in's one-time secret: never through a path that
+    // writes it to the log.
     assembly.openURL = [server](const std::string& url) {
       core::postToUi([server, url] {
-        if (!QDesktopServices::openUrl(QUrl(toQString(url))) && *server != nullptr) (*server)->reportBrowserFailure();
+        if (!openAddressQuietly(QUrl(toQString(url))) && *server != nullptr) (*server)->reportBrowserFailure();
       });
       return true;
     };
