@@ -16,7 +16,7 @@
 #include "corvane/foundation/file_failure.h"
 #include "admin/monitoring/monitoring_calls.h"
 #include "admin/monitoring/monitoring_hub.h"
-#include "sidebar/sidebar_hub.h"
+#include "sidebar/sidebar_install.h"
 #include "assistants/assistant_editor_hub.h"
 #include "assistants/assistants_model.h"
 #include "knowledge/knowledge_hub.h"
@@ -967,7 +967,6 @@ void CorvaneApplication::followWorkspace(bool signedIn) {
     runtime_->stopLocalMCPServers();
     settingsHost_->setContext(std::nullopt, {});
     while (!areas_.empty()) areas_.pop_back();
-    sidebar::SidebarHub::shared().setServices({});
     app::monitoring::MonitoringHub::shared().setMaker({});
     app::monitoring::MonitoringHub::shared().setReportsMaker({});
     app::monitoring::MonitoringHub::shared().setTenantMaker({});
@@ -1052,6 +1051,13 @@ void CorvaneApplication::followWorkspace(bool signedIn) {
   };
   areaServices.signOut = [this] {
     if (session_) session_->sessionModel()->signOut();
+  };
+  areaServices.selectSchool = [this](const std::string& id) {
+    if (session_) session_->sessionModel()->selectSchool(QString::fromStdString(id));
+  };
+  areaServices.appearance = [appearance = appearance_.get()] { return appearance->appearance().toStdString(); };
+  areaServices.setAppearance = [appearance = appearance_.get()](const std::string& value) {
+    appearance->setAppearance(QString::fromStdString(value));
   };
   areaServices.errorMessage = [](std::exception_ptr error) { return assistants::friendlyErrorMessage(error); };
   areaServices.textModels = [this, user = *context] { return settingsModels_->shared(user).textModels(); };
@@ -1160,33 +1166,7 @@ void CorvaneApplication::followWorkspace(bool signedIn) {
   connect(&chatScreens_->coordinator(), &chatrun::ChatRunCoordinator::runEnded, reviews,
           [reviews](const QString& chatId, const QString&) { Q_EMIT reviews->runEnded(chatId); });
   review::ReviewHub::shared().setService(reviews);
-  // The sidebar's footer: the user as the profile menu shows them, and what
-  // its menus do through the application.
-  {
-    sidebar::SidebarServices footer;
-    footer.email = context->email;
-    footer.displayName = context->displayName;
-    footer.tenantTitle = context->tenant.titel;
-    footer.schoolIds = context->session.allSchoolIDs;
-    footer.activeSchool = context->session.schoolID.value_or("");
-    footer.version = foundation::AppInfo::main().version();
-    foundation::L10n* l10n = l10n_.get();
-    AppearanceModel* appearance = appearance_.get();
-    footer.appearance = [appearance] { return appearance->appearance().toStdString(); };
-    footer.setAppearance = [appearance](const std::string& value) { appearance->setAppearance(QString::fromStdString(value)); };
-    footer.language = [l10n] { return l10n->language(); };
-    footer.setLanguage = [l10n](const std::string& code) { l10n->setLanguage(code); };
-    for (const auto& language : foundation::L10n::supportedLanguages())
-      footer.languages.emplace_back(std::string(language.code), std::string(language.nativeName));
-    footer.signOut = [this] {
-      if (session_) session_->sessionModel()->signOut();
-    };
-    footer.selectSchool = [this](const std::string& id) {
-      if (session_) session_->sessionModel()->selectSchool(QString::fromStdString(id));
-    };
-    footer.openAddress = [this](const std::string& address) { openAddress(QString::fromStdString(address)); };
-    sidebar::SidebarHub::shared().setServices(std::move(footer));
-  }
+  areas_.push_back(sidebar::installSidebar(areaServices));
   areas_.push_back(history::installHistory(areaServices));
   areas_.push_back(projects::installProjects(areaServices));
   areas_.push_back(account::installAccount(areaServices));

@@ -52,6 +52,11 @@ struct SignedInServices {
   std::function<void(const std::string& address)> openAddress;
   std::function<void(const std::optional<std::string>& startIn, WorkspaceModel::Services::FolderChosen done)> chooseFolder;
   std::function<void()> signOut;
+  // Makes another of the user's schools the active one.
+  std::function<void(const std::string& schoolId)> selectSchool;
+  // The window's appearance: "system", "light" or "dark".
+  std::function<std::string()> appearance;
+  std::function<void(const std::string& value)> setAppearance;
   // The chat models the organisation offers the user, as the user's
   // settings have them at the moment of asking.
   std::function<std::vector<chatmodel::DesktopModel>()> textModels;

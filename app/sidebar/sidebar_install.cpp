@@ -1,0 +1,32 @@
+#include "sidebar/sidebar_install.h"
+
+#include "corvane/foundation/app_info.h"
+#include "corvane/foundation/l10n.h"
+#include "sidebar/sidebar_hub.h"
+
+namespace corvane::sidebar {
+
+workspace::AreaInstall installSidebar(const workspace::SignedInServices& services) {
+  const auto& context = services.context;
+  foundation::L10n* l10n = services.l10n;
+  SidebarServices footer;
+  footer.email = context.email;
+  footer.displayName = context.displayName;
+  footer.tenantTitle = context.tenant.titel;
+  footer.schoolIds = context.session.allSchoolIDs;
+  footer.activeSchool = context.session.schoolID.value_or("");
+  footer.version = foundation::AppInfo::main().version();
+  footer.appearance = services.appearance;
+  footer.setAppearance = services.setAppearance;
+  footer.language = [l10n] { return l10n->language(); };
+  footer.setLanguage = [l10n](const std::string& code) { l10n->setLanguage(code); };
+  for (const auto& language : foundation::L10n::supportedLanguages())
+    footer.languages.emplace_back(std::string(language.code), std::string(language.nativeName));
+  footer.signOut = services.signOut;
+  footer.selectSchool = services.selectSchool;
+  footer.openAddress = services.openAddress;
+  SidebarHub::shared().setServices(std::move(footer));
+  return std::make_unique<workspace::AreaHandle>([] { SidebarHub::shared().setServices({}); });
+}
+
+}  // namespace corvane::sidebar
