@@ -288,10 +288,10 @@ QQuickItem* findShownItem(QQuickWindow* window, const QString& name) {
   return nullptr;
 }
 
-// A left click on the middle of an item, as the window gets it from the
+// A left click at a point of an item, as the window gets it from the
 // platform: a press and a release at the same point.
-void clickItemMiddle(QQuickWindow* window, QQuickItem* item) {
-  const QPointF at = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+void clickItemAt(QQuickWindow* window, QQuickItem* item, QPointF point) {
+  const QPointF at = item->mapToScene(point);
   const QPointF global = window->mapToGlobal(at);
   // Far apart in time, so no two clicks make a double click.
   static quint64 stamp = 0;
@@ -302,6 +302,10 @@ void clickItemMiddle(QQuickWindow* window, QQuickItem* item) {
   QMouseEvent release(QEvent::MouseButtonRelease, at, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
   release.setTimestamp(stamp + 50);
   QCoreApplication::sendEvent(window, &release);
+}
+
+void clickItemMiddle(QQuickWindow* window, QQuickItem* item) {
+  clickItemAt(window, item, QPointF(item->width() / 2, item->height() / 2));
 }
 
 // One key pressed and released, to the window's focus item.
@@ -348,6 +352,7 @@ class PeopleSearchScenario final : public Scenario {
   static constexpr qint64 kKeyInterval = 150;  // a quick typist
   static constexpr qint64 kSettle = 800;
   static constexpr qint64 kTimeout = 120'000;
+  static constexpr qint64 kRetry = 8'000;
 
   enum class Step { admin, tile, table, focus, typing, typed, clearing, cleared, sorting, sorted, done };
 
@@ -369,6 +374,19 @@ class PeopleSearchScenario final : public Scenario {
     clickItemMiddle(window(), item);
     return true;
   }
+  // Clicks the visible item once it has shown for kSettle; true when clicked.
+  bool clickWhenSettled(const QString& name) {
+    QQuickItem* item = findShownItem(window(), name);
+    if (item == nullptr || item->width() <= 0 || item->height() <= 0) {
+      seen_.invalidate();
+      return false;
+    }
+    if (!seen_.isValid()) seen_.start();
+    if (seen_.elapsed() < kSettle / 2) return false;
+    clickItemMiddle(window(), item);
+    seen_.invalidate();
+    return true;
+  }
   void next(Step step) {
     step_ = step;
     since_.start();
@@ -386,19 +404,28 @@ class PeopleSearchScenario final : public Scenario {
                   std::to_string(tableRows()) + " rows");
     const qint64 waited = since_.isValid() ? since_.elapsed() : 0;
     switch (step_) {
+      // An item that has just shown is where its layout puts it only once
+      // the window has polished it: each is clicked once it has shown for
+      // a while, and again when its screen did not come.
       case Step::admin:
-        if (clickWhenShown(QStringLiteral("nav-admin"))) {
+        if (clickWhenSettled(QStringLiteral("nav-admin"))) {
           report_.write("opening", JSONValue::object({{"screen", "admin"}}));
           next(Step::tile);
         }
         return;
       case Step::tile:
-        if (clickWhenShown(QStringLiteral("adminTile_medewerkers"))) {
+        if (clickWhenSettled(QStringLiteral("adminTile_medewerkers"))) {
           report_.write("opening", JSONValue::object({{"screen", "medewerkers"}}));
           next(Step::table);
+        } else if (waited > kRetry) {
+          next(Step::admin);
         }
         return;
       case Step::table: {
+        if (findShownItem(window(), QStringLiteral("peopleScreen")) == nullptr && waited > kRetry) {
+          next(Step::tile);
+          return;
+        }
         // The seeded employees and the administrator's own record.
         if (tableRows() < rows_ || findShownItem(window(), QStringLiteral("peopleLoading")) != nullptr) return;
         shownRows_ = tableRows();
@@ -413,8 +440,7 @@ class PeopleSearchScenario final : public Scenario {
         if (waited < kSettle) return;
         if (!clickWhenShown(QStringLiteral("peopleSearch"))) return fail("no search field");
         search_ = findShownItem(window(), QStringLiteral("peopleSearch"));
-        header_ = findShownItem(window(), QStringLiteral("peopleHeader_0"));
-        if (search_ == nullptr || header_ == nullptr) return fail("no search field or first-name header");
+        if (search_ == nullptr) return fail("no search field");
         if (!search_->hasActiveFocus()) search_->forceActiveFocus(Qt::MouseFocusReason);
         report_.markNextFrame("typingStart");
         typed_ = 0;
@@ -467,8 +493,12 @@ class PeopleSearchScenario final : public Scenario {
         }
         QTimer::singleShot(kSettle / 4, this, [this] {
           if (window() == nullptr) return;
-          if (header_ == nullptr) return fail("the first-name header went");
-          clickItemMiddle(window(), header_);
+          // Where the first column's header shows, as a user aims: the
+          // header lays out its cells anew with the table, and cells it
+          // keeps for reuse keep their names.
+          if (header_ == nullptr) header_ = findShownItem(window(), QStringLiteral("peopleHeader"));
+          if (header_ == nullptr) return fail("no header");
+          clickItemAt(window(), header_, QPointF(24, header_->height() / 2));
         });
         ++sorts_;
         since_.start();
@@ -494,6 +524,7 @@ class PeopleSearchScenario final : public Scenario {
   QTimer timer_;
   QElapsedTimer clock_;
   QElapsedTimer since_;
+  QElapsedTimer seen_;
   Step step_ = Step::admin;
   qsizetype typed_ = 0;
   int sorts_ = 0;
