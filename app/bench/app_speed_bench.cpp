@@ -44,6 +44,10 @@ constexpr int kSeededChats = 200;
 constexpr int kLongChatExchanges = 1000;  // a prompt and an answer each: 2,000 messages
 constexpr int kExchangesPerChat = 4;
 constexpr int kSwitchChats = 50;
+// The employees of the administration's figure, imported into the
+// installation's school, and the word typed into their search.
+constexpr int kSeededEmployees = 10'000;
+constexpr const char* kPeopleSearchWord = "jansen";
 constexpr const char* kStreamPrompt = "STREAM-BENCH: show everything";
 // How long after the answer's end its frames still count (the app keeps
 // drawing that long before it reports the stream scenario done).
@@ -264,14 +268,21 @@ fs::path temporaryRoot() {
 // for every start so each start is cold on a fresh folder. The user there
 // has closed the first-run sheet; the first-run folder is seeded the same
 // way with the sheet left open (for the informational first-run figure).
+// The employees' folder has no chats; its account has imported
+// kSeededEmployees employees into its school.
 class SeededTemplate {
  public:
+  enum class Kind { returning, firstRun, employees };
   static SeededTemplate& shared() {
-    static SeededTemplate instance(false);
+    static SeededTemplate instance(Kind::returning);
     return instance;
   }
   static SeededTemplate& firstRun() {
-    static SeededTemplate instance(true);
+    static SeededTemplate instance(Kind::firstRun);
+    return instance;
+  }
+  static SeededTemplate& employees() {
+    static SeededTemplate instance(Kind::employees);
     return instance;
   }
   // One model server for both folders.
@@ -288,11 +299,11 @@ class SeededTemplate {
   }
 
  private:
-  explicit SeededTemplate(bool firstRun) : firstRun_(firstRun), folder_(temporaryRoot()) {}
+  explicit SeededTemplate(Kind kind) : kind_(kind), folder_(temporaryRoot()) {}
   void seed();
 
   std::mutex mutex_;
-  bool firstRun_ = false;
+  Kind kind_;
   bool seeded_ = false;
   corvane::testing::TempDir folder_;
 };
@@ -386,9 +397,12 @@ void SeededTemplate::seed() {
   fs::permissions(home / "run", fs::perms::owner_all);
   auto env = folderEnvironment(home);
   env.push_back("QT_QPA_PLATFORM=offscreen");
-  std::vector<std::string> args = {model().server.baseUrl(), std::to_string(kSeededChats),
-                                   std::to_string(kLongChatExchanges), std::to_string(kExchangesPerChat)};
-  if (firstRun_) args.emplace_back("first-run");
+  const bool chats = kind_ != Kind::employees;
+  std::vector<std::string> args = {model().server.baseUrl(), std::to_string(chats ? kSeededChats : 0),
+                                   std::to_string(chats ? kLongChatExchanges : 0),
+                                   std::to_string(chats ? kExchangesPerChat : 0)};
+  if (kind_ == Kind::firstRun) args.emplace_back("first-run");
+  if (kind_ == Kind::employees) args.emplace_back("employees=" + std::to_string(kSeededEmployees));
   Child seeder(CORVANE_SEED_EXE, args, env, false);
   if (seeder.wait() != 0) throw std::runtime_error("seeding the data folder failed");
   seeded_ = true;
@@ -510,14 +524,17 @@ struct Run {
   }
 };
 
-Run startProcess(bool app, Platform platform, const std::string& scenario, bool firstRun = false) {
+Run startProcess(bool app, Platform platform, const std::string& scenario,
+                 SeededTemplate::Kind kind = SeededTemplate::Kind::returning) {
   Run run;
   run.name = (app ? "app-" : "bare-") + std::string(platform == Platform::xvfb ? "xvfb-" : "offscreen-") +
              scenario.substr(0, scenario.find(':'));
   run.home = std::make_unique<corvane::testing::TempDir>(temporaryRoot());
   const fs::path home = run.home->path();
   if (app) {
-    const fs::path& seeded = firstRun ? SeededTemplate::firstRun().path() : SeededTemplate::shared().path();
+    const fs::path& seeded = kind == SeededTemplate::Kind::firstRun    ? SeededTemplate::firstRun().path()
+                             : kind == SeededTemplate::Kind::employees ? SeededTemplate::employees().path()
+                                                                       : SeededTemplate::shared().path();
     fs::copy(seeded, home, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
   }
   fs::create_directories(home / "run");
@@ -684,7 +701,7 @@ void firstRunStartFigure(benchmark::State& state, Platform platform) {
   if (skipWithoutDisplay(state, platform)) return;
   const std::string side = std::string(platformName(platform)) + "/ours";
   for (auto _ : state) {
-    Run run = startProcess(true, platform, "idle", true);
+    Run run = startProcess(true, platform, "idle", SeededTemplate::Kind::firstRun);
     if (!run.report->waitFor(*run.child, [](const JSONValue& l) { return hasMark(l, "signedIn"); },
                              std::chrono::seconds(90))) {
       state.SkipWithError("no first frame");
@@ -921,6 +938,56 @@ void switchFigure(benchmark::State& state, Platform platform) {
   }
 }
 
+// 6: the administration's employees search over kSeededEmployees rows: the
+// installation's administrator opens Beheer > Medewerkers, types the word
+// key by key, clears the search and clicks the first name's header twice.
+// The worst frame of each phase (and, reported, of the opening, from the
+// tile's click to the filled table).
+constexpr const char* kPeoplePhases[][3] = {
+    // figure key, first mark, last mark
+    {"typing", "typingStart", "typingEnd"},
+    {"clearing", "clearStart", "clearEnd"},
+    {"sorting", "sortStart", "sortEnd"},
+};
+
+void peopleFigure(benchmark::State& state, Platform platform) {
+  if (skipWithoutDisplay(state, platform)) return;
+  const std::string side = std::string(platformName(platform)) + "/ours";
+  for (auto _ : state) {
+    Run run = startProcess(true, platform,
+                           "people:" + std::to_string(kSeededEmployees) + ":" + kPeopleSearchWord,
+                           SeededTemplate::Kind::employees);
+    if (!runScenario(state, run, std::chrono::seconds(300))) return;
+    const auto& lines = run.report->lines();
+    std::int64_t tile = 0;
+    for (const auto& line : lines)
+      if (isEvent(line, "opening") && line.string("screen").value_or("") == "medewerkers") tile = timeOf(line);
+    const std::int64_t shown = markTime(lines, "peopleShown");
+    double worst = 0;
+    for (const auto& phase : kPeoplePhases) {
+      const auto frames = frameIntervals(lines, markTime(lines, phase[1]), markTime(lines, phase[2]));
+      if (frames.empty()) {
+        state.SkipWithError((std::string("no frames while ") + phase[0]).c_str());
+        return;
+      }
+      state.counters[std::string("max_") + phase[0] + "_ms"] = maxOf(frames);
+      state.counters[std::string("median_") + phase[0] + "_ms"] = median(frames);
+      figures().add(std::string("people.") + phase[0] + "/" + side, maxOf(frames));
+      worst = std::max(worst, maxOf(frames));
+    }
+    if (tile != 0 && shown != 0) {
+      const auto frames = frameIntervals(lines, tile, shown);
+      state.counters["open_ms"] = ms(shown - tile);
+      state.counters["max_open_frame_ms"] = maxOf(frames);
+      figures().add("people.open/" + side, ms(shown - tile));
+      figures().add("people.openFrame/" + side, maxOf(frames));
+    }
+    for (const auto& line : lines)
+      if (isEvent(line, "typed")) state.counters["rows_matching"] = line.number("rows").value_or(0);
+    state.SetIterationTime(worst / 1000);
+  }
+}
+
 // The table of every figure beside the bare window's and its goal, after
 // the benchmark's own output.
 void printGoals() {
@@ -945,7 +1012,7 @@ void printGoals() {
     const auto start = f.get("start/" + p + "/ours");
     const auto startPeer = f.get("start/" + p + "/peer");
     if (!start && !f.get("streamMaxFrame/" + p + "/ours") && !f.get("longOpen/" + p + "/ours") &&
-        !f.get("switchGrowth/" + p + "/ours"))
+        !f.get("switchGrowth/" + p + "/ours") && !f.get("people.typing/" + p + "/ours"))
       continue;
     out << " " << platform << ":\n";
     auto goalMet = [](std::optional<double> v, std::optional<double> limit) -> std::optional<bool> {
@@ -999,6 +1066,17 @@ void printGoals() {
     }
     if (auto v = f.get("switchGrowth/" + p + "/ours"))
       row("5 PSS growth over 50 chats (MB)", v, std::nullopt, "< 50", goalMet(v, 50.0 - 1e-9));
+    if (f.get("people.typing/" + p + "/ours")) {
+      out << "  6 employees search over 10,000 rows, max frame:\n";
+      for (const auto& phase : kPeoplePhases) {
+        const auto v = f.get(std::string("people.") + phase[0] + "/" + p + "/ours");
+        row(std::string("    ") + phase[0] + " (ms)", v, std::nullopt, "no frame over 50", goalMet(v, 50.0));
+      }
+      if (auto open = f.get("people.open/" + p + "/ours"))
+        row("    opened, tile to filled table (ms)", open, std::nullopt, "(reported)", std::nullopt);
+      if (auto frame = f.get("people.openFrame/" + p + "/ours"))
+        row("    max frame while opening (ms)", frame, std::nullopt, "(reported)", std::nullopt);
+    }
     std::vector<std::string> steps;
     {
       std::lock_guard lock(f.mutex);
@@ -1042,6 +1120,9 @@ const int kRegistered = [] {
         ->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark(("AppSwitch/" + p + "/ours").c_str(),
                                  [platform](benchmark::State& s) { switchFigure(s, platform); })
+        ->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("AppPeopleSearch/" + p + "/ours").c_str(),
+                                 [platform](benchmark::State& s) { peopleFigure(s, platform); })
         ->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
   }
   return 0;

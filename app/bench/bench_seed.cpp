@@ -6,16 +6,24 @@
 // first restore runs, as after a sign-in, and the first-run sheet it shows is
 // closed with its close button, as a person with these chats has done.
 // With "first-run" last, the sheet is left open: the next start shows it.
+// With "employees=<n>" last, the account (the installation's own, the
+// tenant's board administrator) then imports n employees into its school
+// through the administration's own import, in files of at most 1,000 rows
+// as the import takes them.
 //
-//   corvane_bench_seed <model-server-url> <chats> <long-chat-exchanges> <exchanges-per-chat> [first-run]
+//   corvane_bench_seed <model-server-url> <chats> <long-chat-exchanges> <exchanges-per-chat> [first-run | employees=<n>]
 //
 // Chats are "bench-chat-000" ... and "bench-long"; every answer is Markdown
 // with a table, code and a formula.
 #include <cstdio>
 #include <cstdlib>
+#include <future>
 #include <string>
 
 // The backend headers first: they use names Qt defines as macros.
+#include "admin/model/native_admin_model.h"
+#include "admin/people/people_import.h"
+#include "admin/values/csv_policy.h"
 #include "corvane/backend/local_backend.h"
 #include "corvane/foundation/app_backend.h"
 #include "corvane/foundation/flamelink_store.h"
@@ -29,6 +37,7 @@
 #include <QDeadlineTimer>
 #include <QGuiApplication>
 
+#include "admin/shell/admin_workspace.h"
 #include "shell/corvane_application.h"
 #include "shell/onboarding.h"
 #include "shell/root_model.h"
@@ -94,13 +103,77 @@ void seedChat(foundation::FlamelinkStore& records, const std::string& chatId, co
   }
 }
 
+// Employee `i` of the seeded school as a row of an import file (first
+// name, prefix, last name, e-mail, teacher, function): common Dutch names,
+// so a typed name narrows the table as it does at a school.
+corvane::app::admin::CSVRow employeeRow(int i) {
+  static constexpr const char* kFirst[] = {"Anna", "Bram",  "Daan",  "Emma",  "Fleur", "Gijs",   "Iris",
+                                           "Jesse", "Julia", "Lars",  "Lotte", "Milan", "Noah",   "Olivia",
+                                           "Pieter", "Roos", "Sanne", "Thijs", "Vera",  "Wouter", "Zoë"};
+  static constexpr const char* kLast[][2] = {
+      {"", "Jansen"},  {"de", "Vries"},  {"van den", "Berg"}, {"", "Bakker"},   {"", "Visser"},
+      {"", "Smit"},    {"", "Meijer"},   {"de", "Boer"},      {"", "Mulder"},   {"de", "Groot"},
+      {"", "Bos"},     {"", "Vos"},      {"", "Peters"},      {"", "Hendriks"}, {"van", "Leeuwen"},
+      {"", "Dekker"},  {"", "Brouwer"},  {"de", "Wit"},       {"", "Dijkstra"}, {"", "Smits"},
+      {"de", "Graaf"}, {"van der", "Meer"}, {"van der", "Linden"}, {"", "Kok"}, {"", "Jacobs"}};
+  static constexpr const char* kFunction[] = {"Docent", "Mentor", "Teamleider", "Conciërge", "Zorgcoördinator",
+                                              "Stagiair"};
+  const auto n = static_cast<std::size_t>(i);
+  const std::string first = kFirst[n % std::size(kFirst)];
+  const auto& last = kLast[(n / std::size(kFirst) + n * 7) % std::size(kLast)];
+  std::string mail;
+  for (const char c : first + last[1])
+    if (c >= 'A' && c <= 'Z') mail += static_cast<char>(c - 'A' + 'a');
+    else if (c >= 'a' && c <= 'z') mail += c;
+  mail += "." + std::to_string(i) + "@school.nl";
+  return {first, last[0], last[1], mail, i % 3 == 0 ? "ja" : "nee", kFunction[n % std::size(kFunction)]};
+}
+
+// The import of `count` employees into the administrator's own school, as
+// the administration's import runs it (on a worker, the window's events
+// handled meanwhile), in files of at most 1,000 rows.
+bool importEmployees(int count) {
+  using namespace corvane::app::admin;
+  AdminWorkspace* workspace = AdminHub::shared().adminWorkspace();
+  if (workspace == nullptr) {
+    std::fprintf(stderr, "corvane_bench_seed: the account has no administration\n");
+    return false;
+  }
+  NativeAdminModel& model = workspace->model();
+  QDeadlineTimer ready(60000);
+  while (!(model.loaded() && !model.schoolID().empty() && !model.busy()) && !ready.hasExpired())
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  if (ready.hasExpired()) {
+    std::fprintf(stderr, "corvane_bench_seed: the administration did not load a school\n");
+    return false;
+  }
+  for (int from = 0; from < count; from += static_cast<int>(NativeCSVPolicy::kMaxImportRows)) {
+    std::vector<CSVRow> rows;
+    for (int i = from; i < std::min(count, from + static_cast<int>(NativeCSVPolicy::kMaxImportRows)); ++i)
+      rows.push_back(employeeRow(i));
+    auto run = std::async(std::launch::async, [&model, rows] { return importPeople(model, rows, "medewerkers", ""); });
+    while (run.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready)
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    const auto report = run.get();
+    if (!report || report->success != static_cast<std::int64_t>(rows.size())) {
+      std::fprintf(stderr, "corvane_bench_seed: importing employees %d to %d failed\n", from,
+                   from + static_cast<int>(rows.size()));
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  const bool firstRun = argc == 6 && std::string(argv[5]) == "first-run";
-  if (argc != 5 && !firstRun) {
+  const std::string last = argc == 6 ? argv[5] : "";
+  const bool firstRun = last == "first-run";
+  const int employees = last.starts_with("employees=") ? std::atoi(last.c_str() + 10) : 0;
+  if (argc != 5 && !firstRun && employees <= 0) {
     std::fprintf(stderr,
-                 "usage: %s <model-server-url> <chats> <long-chat-exchanges> <exchanges-per-chat> [first-run]\n",
+                 "usage: %s <model-server-url> <chats> <long-chat-exchanges> <exchanges-per-chat> [first-run | "
+                 "employees=<n>]\n",
                  argv[0]);
     return 2;
   }
@@ -158,6 +231,7 @@ int main(int argc, char** argv) {
       return 1;
     }
     if (!firstRun) corvane.onboarding().finish();
+    if (employees > 0 && !importEmployees(employees)) return 1;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "corvane_bench_seed: %s\n", e.what());
     return 1;

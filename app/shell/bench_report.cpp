@@ -18,6 +18,8 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QLibraryInfo>
 #include <QQuickItem>
 #include <QTimer>
@@ -272,6 +274,262 @@ class SwitchScenario final : public Scenario {
   std::string current_;
 };
 
+// The visible item of that name in the window, or null.
+QQuickItem* findShownItem(QQuickWindow* window, const QString& name) {
+  if (window == nullptr) return nullptr;
+  std::vector<QQuickItem*> stack{window->contentItem()};
+  while (!stack.empty()) {
+    QQuickItem* current = stack.back();
+    stack.pop_back();
+    if (!current->isVisible()) continue;
+    if (current->objectName() == name) return current;
+    for (QQuickItem* child : current->childItems()) stack.push_back(child);
+  }
+  return nullptr;
+}
+
+// A left click at a point of an item, as the window gets it from the
+// platform: a press and a release at the same point.
+void clickItemAt(QQuickWindow* window, QQuickItem* item, QPointF point) {
+  const QPointF at = item->mapToScene(point);
+  const QPointF global = window->mapToGlobal(at);
+  // Far apart in time, so no two clicks make a double click.
+  static quint64 stamp = 0;
+  stamp += 10'000;
+  QMouseEvent press(QEvent::MouseButtonPress, at, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  press.setTimestamp(stamp);
+  QCoreApplication::sendEvent(window, &press);
+  QMouseEvent release(QEvent::MouseButtonRelease, at, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+  release.setTimestamp(stamp + 50);
+  QCoreApplication::sendEvent(window, &release);
+}
+
+void clickItemMiddle(QQuickWindow* window, QQuickItem* item) {
+  clickItemAt(window, item, QPointF(item->width() / 2, item->height() / 2));
+}
+
+// One key pressed and released, to the window's focus item.
+void pressKey(QQuickWindow* window, int key, Qt::KeyboardModifiers modifiers, const QString& text) {
+  QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
+  QCoreApplication::sendEvent(window, &press);
+  QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
+  QCoreApplication::sendEvent(window, &release);
+}
+
+// The administration's employees search, as the installation's
+// administrator uses it: opens the administration from the sidebar and
+// the employees tile, waits for the table to show `rows` employees (or more:
+// the administrator's own record is among them), then
+// types `word` into the search one key at a time (kKeyInterval apart),
+// clears it (select all, Backspace) and clicks the first name's header
+// twice (ascending, then descending). The window draws continuously;
+// marks bound each phase: "peopleShown" (the table filled), "typingStart"
+// / "typingEnd", "clearStart" / "clearEnd", "sortStart" / "sortEnd". Each
+// phase ends kSettle after its last input, so every frame its work holds
+// up falls inside it.
+class PeopleSearchScenario final : public Scenario {
+ public:
+  PeopleSearchScenario(BenchReport& report, QString word, int rows)
+      : Scenario(report), word_(std::move(word)), rows_(rows) {
+    // Looking for the screens' items walks the window's tree: slowly while
+    // the screens open.
+    timer_.setInterval(50);
+    connect(&timer_, &QTimer::timeout, this, &PeopleSearchScenario::poll);
+  }
+
+  void begin() override {
+    if (report_.window() == nullptr || word_.isEmpty() || rows_ <= 0) {
+      finish(JSONValue::object({{"error", "no window, word or row count"}}));
+      return;
+    }
+    report_.setContinuous(true);
+    report_.window()->requestActivate();
+    clock_.start();
+    timer_.start();
+  }
+
+ private:
+  static constexpr qint64 kKeyInterval = 150;  // a quick typist
+  static constexpr qint64 kSettle = 800;
+  static constexpr qint64 kTimeout = 120'000;
+  static constexpr qint64 kRetry = 8'000;
+
+  enum class Step { admin, tile, table, focus, typing, typed, clearing, cleared, sorting, sorted, done };
+
+  QQuickWindow* window() const { return report_.window(); }
+  // Found once: a walk of the window's items on every poll would be work
+  // of the GUI thread in the frames measured.
+  int tableRows() {
+    if (table_ == nullptr) table_ = findShownItem(window(), QStringLiteral("peopleTable"));
+    return table_ != nullptr ? table_->property("rows").toInt() : -1;
+  }
+  QString searchText() {
+    if (search_ == nullptr) search_ = findShownItem(window(), QStringLiteral("peopleSearch"));
+    return search_ != nullptr ? search_->property("text").toString() : QString();
+  }
+  // Clicks the visible item once it shows; true when clicked.
+  bool clickWhenShown(const QString& name) {
+    QQuickItem* item = findShownItem(window(), name);
+    if (item == nullptr || item->width() <= 0 || item->height() <= 0) return false;
+    clickItemMiddle(window(), item);
+    return true;
+  }
+  // Clicks the visible item once it has shown for kSettle; true when clicked.
+  bool clickWhenSettled(const QString& name) {
+    QQuickItem* item = findShownItem(window(), name);
+    if (item == nullptr || item->width() <= 0 || item->height() <= 0) {
+      seen_.invalidate();
+      return false;
+    }
+    if (!seen_.isValid()) seen_.start();
+    if (seen_.elapsed() < kSettle / 2) return false;
+    clickItemMiddle(window(), item);
+    seen_.invalidate();
+    return true;
+  }
+  void next(Step step) {
+    step_ = step;
+    since_.start();
+  }
+  void fail(const std::string& why) {
+    timer_.stop();
+    step_ = Step::done;
+    finish(JSONValue::object({{"error", why}}));
+  }
+
+  void poll() {
+    if (window() == nullptr) return fail("the window went");
+    if (clock_.elapsed() > kTimeout)
+      return fail("the employees scenario timed out at step " + std::to_string(static_cast<int>(step_)) + " with " +
+                  std::to_string(tableRows()) + " rows");
+    const qint64 waited = since_.isValid() ? since_.elapsed() : 0;
+    switch (step_) {
+      // An item that has just shown is where its layout puts it only once
+      // the window has polished it: each is clicked once it has shown for
+      // a while, and again when its screen did not come.
+      case Step::admin:
+        if (clickWhenSettled(QStringLiteral("nav-admin"))) {
+          report_.write("opening", JSONValue::object({{"screen", "admin"}}));
+          next(Step::tile);
+        }
+        return;
+      case Step::tile:
+        if (clickWhenSettled(QStringLiteral("adminTile_medewerkers"))) {
+          report_.write("opening", JSONValue::object({{"screen", "medewerkers"}}));
+          next(Step::table);
+        } else if (waited > kRetry) {
+          next(Step::admin);
+        }
+        return;
+      case Step::table: {
+        if (findShownItem(window(), QStringLiteral("peopleScreen")) == nullptr && waited > kRetry) {
+          next(Step::tile);
+          return;
+        }
+        // The seeded employees and the administrator's own record.
+        if (tableRows() < rows_ || findShownItem(window(), QStringLiteral("peopleLoading")) != nullptr) return;
+        shownRows_ = tableRows();
+        // From here on nothing is looked for in the window's items.
+        timer_.setInterval(5);
+        report_.markNextFrame("peopleShown");
+        report_.write("peopleShown", JSONValue::object({{"rows", tableRows()}}));
+        next(Step::focus);
+        return;
+      }
+      case Step::focus:
+        if (waited < kSettle) return;
+        if (!clickWhenShown(QStringLiteral("peopleSearch"))) return fail("no search field");
+        search_ = findShownItem(window(), QStringLiteral("peopleSearch"));
+        if (search_ == nullptr) return fail("no search field");
+        if (!search_->hasActiveFocus()) search_->forceActiveFocus(Qt::MouseFocusReason);
+        report_.markNextFrame("typingStart");
+        typed_ = 0;
+        next(Step::typing);
+        return;
+      case Step::typing:
+        if (waited < (typed_ == 0 ? kSettle / 2 : kKeyInterval)) return;
+        if (typed_ == word_.size()) {
+          next(Step::typed);
+          return;
+        }
+        {
+          const QChar c = word_.at(typed_++);
+          const int key = c.isLetterOrNumber() ? c.toUpper().unicode() : (c == QLatin1Char(' ') ? Qt::Key_Space : 0);
+          pressKey(window(), key, Qt::NoModifier, QString(c));
+        }
+        since_.start();
+        return;
+      case Step::typed:
+        if (waited < kSettle) return;
+        if (searchText() != word_) return fail("the search field did not take the typed keys");
+        report_.markNextFrame("typingEnd");
+        report_.write("typed", JSONValue::object({{"rows", tableRows()}, {"keys", static_cast<std::int64_t>(word_.size())}}));
+        next(Step::clearing);
+        return;
+      case Step::clearing:
+        if (waited < kSettle / 2) return;
+        report_.markNextFrame("clearStart");
+        // The frame carrying the mark is drawn before the keys come.
+        QTimer::singleShot(kSettle / 4, this, [this] {
+          if (window() == nullptr) return;
+          pressKey(window(), Qt::Key_A, Qt::ControlModifier, QString());
+          pressKey(window(), Qt::Key_Backspace, Qt::NoModifier, QString());
+        });
+        next(Step::cleared);
+        return;
+      case Step::cleared:
+        if (waited < kSettle / 4 + kSettle) return;
+        if (!searchText().isEmpty() || tableRows() != shownRows_) return fail("clearing the search did not show every row");
+        report_.markNextFrame("clearEnd");
+        next(Step::sorting);
+        sorts_ = 0;
+        return;
+      case Step::sorting:
+        if (waited < kSettle / 2) return;
+        if (sorts_ == 0) report_.markNextFrame("sortStart");
+        if (sorts_ == 2) {
+          next(Step::sorted);
+          return;
+        }
+        QTimer::singleShot(kSettle / 4, this, [this] {
+          if (window() == nullptr) return;
+          // Where the first column's header shows, as a user aims: the
+          // header lays out its cells anew with the table, and cells it
+          // keeps for reuse keep their names.
+          if (header_ == nullptr) header_ = findShownItem(window(), QStringLiteral("peopleHeader"));
+          if (header_ == nullptr) return fail("no header");
+          clickItemAt(window(), header_, QPointF(24, header_->height() / 2));
+        });
+        ++sorts_;
+        since_.start();
+        return;
+      case Step::sorted:
+        if (waited < kSettle) return;
+        report_.markNextFrame("sortEnd");
+        next(Step::done);
+        timer_.stop();
+        // A frame after the last mark, so "done" follows the sortEnd frame.
+        QTimer::singleShot(kSettle / 4, this, [this] { finish(JSONValue::object({{"rows", tableRows()}})); });
+        return;
+      case Step::done: return;
+    }
+  }
+
+  QString word_;
+  int rows_;
+  int shownRows_ = 0;
+  QPointer<QQuickItem> table_;
+  QPointer<QQuickItem> search_;
+  QPointer<QQuickItem> header_;
+  QTimer timer_;
+  QElapsedTimer clock_;
+  QElapsedTimer since_;
+  QElapsedTimer seen_;
+  Step step_ = Step::admin;
+  qsizetype typed_ = 0;
+  int sorts_ = 0;
+};
+
 // The start's steps: kept until the report exists, then written by it.
 struct StartSteps {
   std::mutex mutex;
@@ -319,6 +577,8 @@ std::unique_ptr<BenchReport> BenchReport::fromEnvironment(CorvaneApplication& ap
         *report, parts.size() > 1 ? scenario.section(QLatin1Char(':'), 1) : QStringLiteral("Show me everything"));
   } else if (parts[0] == QLatin1String("scroll") && parts.size() == 2) {
     report->scenario_ = std::make_unique<ScrollScenario>(*report, parts[1].toStdString());
+  } else if (parts[0] == QLatin1String("people") && parts.size() == 3) {
+    report->scenario_ = std::make_unique<PeopleSearchScenario>(*report, parts[2], parts[1].toInt());
   } else if (parts[0] == QLatin1String("switch") && parts.size() == 3) {
     report->scenario_ = std::make_unique<SwitchScenario>(*report, parts[1], parts[2].toInt());
   } else {

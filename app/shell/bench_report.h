@@ -24,7 +24,7 @@ class CorvaneApplication;
 // CORVANE_BENCH_REPORT names a file: then the main window's frames and a
 // few marks are appended to it as JSON lines, and CORVANE_BENCH_SCENARIO may
 // name what the app does by itself once it shows signed in ("idle",
-// "stream", "scroll", "switch"; see app/bench/README.md). When the variable
+// "stream", "scroll", "switch", "people"; see app/bench/README.md). When the variable
 // is unset nothing is made, connected or written.
 //
 // Every line is {"event": name, "t": CLOCK_MONOTONIC nanoseconds, ...}, so

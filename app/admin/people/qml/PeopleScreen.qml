@@ -23,6 +23,21 @@ Item {
     readonly property var kindWidths: [80, 80, 110, 170, 80, 80, 50, 60, 70, 70, 90]
     readonly property var columnKinds: students ? [0, 1, 2, 3, 4, 7, 8, 9] : [1, 2, 3, 5, 6, 7, 8, 9, 10]
 
+    // One of the access cell's icons: its setting's colour and tooltip.
+    component PersonAccessIcon: Icon {
+        required property int index
+        required property Item owner
+        objectName: "personAccess_" + owner.personId + "_" + index
+        // Read in the access column only, so other cells do not follow it.
+        readonly property string value: owner.columnKind === 9 ? owner.accessValues[index] : ""
+        color: value === "toegestaan" ? "#2e9d4f"
+               : (value === "niet-toegestaan" ? Theme.danger : Theme.secondaryText)
+        opacity: value === "toegestaan" || value === "niet-toegestaan" ? 1 : 0.6
+        size: 14
+        Accessible.name: owner.columnKind === 9 ? owner.accessTexts[index] : ""
+        ToolTip.text: owner.columnKind === 9 ? owner.accessTexts[index] : ""
+    }
+
     function t(key) {
         return root.admin ? root.admin.text(key) : ""
     }
@@ -286,21 +301,17 @@ Item {
                             size: 16
                             Accessible.name: String(cell.display)
                         }
-                        RowRepeater {
+                        // The access cell's three icons are in every cell, shown in
+                        // that column only: the table hands its cells from one
+                        // column to another as it lays them out again (every
+                        // search and sort), and a repeater there would make them
+                        // anew each time.
+                        Row {
                             spacing: 6
-                            model: cell.columnKind === 9 ? 3 : 0
-                            Icon {
-                                required property int index
-                                objectName: "personAccess_" + cell.personId + "_" + index
-                                name: ["waveform", "point.3.connected.trianglepath.dotted", "doc.richtext"][index]
-                                readonly property string value: cell.accessValues[index]
-                                color: value === "toegestaan" ? "#2e9d4f"
-                                       : (value === "niet-toegestaan" ? Theme.danger : Theme.secondaryText)
-                                opacity: value === "toegestaan" || value === "niet-toegestaan" ? 1 : 0.6
-                                size: 14
-                                Accessible.name: cell.accessTexts[index]
-                                ToolTip.text: cell.accessTexts[index]
-                            }
+                            visible: cell.columnKind === 9
+                            PersonAccessIcon { index: 0; owner: cell; name: "waveform" }
+                            PersonAccessIcon { index: 1; owner: cell; name: "point.3.connected.trianglepath.dotted" }
+                            PersonAccessIcon { index: 2; owner: cell; name: "doc.richtext" }
                         }
                         Label {
                             visible: cell.columnKind !== 6 && cell.columnKind !== 7 && cell.columnKind !== 9
