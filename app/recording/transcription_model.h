@@ -40,7 +40,9 @@ struct RecorderPanelLook {
   // of the state beneath it.
   const char* tone = "";
 };
-RecorderPanelLook recorderPanelLook(bool starting, bool recording, bool paused);
+// A microphone that would not open (or none at all) is said in the status
+// until a recording runs.
+RecorderPanelLook recorderPanelLook(bool starting, bool recording, bool paused, bool microphoneUnavailable = false);
 // The share of the level meter's track the bar fills: the level within 0
 // to 1, nothing while paused (the panel still draws a short stub).
 double recorderMeterShare(double level, bool paused);

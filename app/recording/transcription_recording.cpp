@@ -26,7 +26,7 @@ using foundation::RecordFields;
 
 }  // namespace
 
-RecorderPanelLook recorderPanelLook(bool starting, bool recording, bool paused) {
+RecorderPanelLook recorderPanelLook(bool starting, bool recording, bool paused, bool microphoneUnavailable) {
   RecorderPanelLook look;
   look.tone = recording ? (paused ? "paused" : "recording") : "";
   if (starting) {
@@ -40,6 +40,8 @@ RecorderPanelLook recorderPanelLook(bool starting, bool recording, bool paused) 
     look.statusKey = paused ? "FEATURES.TRANSCRIPTIE.RECORDING_PAUSED" : "FEATURES.TRANSCRIPTIE.RECORDING_IN_PROGRESS";
   } else if (starting) {
     look.statusKey = "FEATURES.TRANSCRIPTIE.CONNECTING";
+  } else if (microphoneUnavailable) {
+    look.statusKey = "FEATURES.TRANSCRIPTIE.MICROPHONE_UNAVAILABLE";
   }
   return look;
 }
@@ -50,7 +52,8 @@ double recorderMeterShare(double level, bool paused) {
 }
 
 QVariantMap TranscriptionModel::recorderLook() const {
-  const RecorderPanelLook look = recorderPanelLook(isStarting_, recorder_.isRecording(), recorder_.isPaused());
+  const RecorderPanelLook look =
+      recorderPanelLook(isStarting_, recorder_.isRecording(), recorder_.isPaused(), microphoneDenied_);
   const double share = recorderMeterShare(recorder_.level(), recorder_.isPaused());
   return {{QStringLiteral("symbol"), QString::fromLatin1(look.symbol)},
           {QStringLiteral("buttonKey"), QString::fromLatin1(look.buttonKey)},

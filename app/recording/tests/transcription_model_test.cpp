@@ -664,6 +664,10 @@ TEST(RecorderPanel, TheRecordButtonStartsPausesAndResumesAndTheStatusFollows) {
     EXPECT_STREQ(look.statusKey, c.status);
     EXPECT_STREQ(look.tone, c.tone);
   }
+  // A microphone that would not open is said until a recording runs.
+  EXPECT_STREQ(recorderPanelLook(false, false, false, true).statusKey, "FEATURES.TRANSCRIPTIE.MICROPHONE_UNAVAILABLE");
+  EXPECT_STREQ(recorderPanelLook(true, false, false, true).statusKey, "FEATURES.TRANSCRIPTIE.CONNECTING");
+  EXPECT_STREQ(recorderPanelLook(false, true, false, true).statusKey, "FEATURES.TRANSCRIPTIE.RECORDING_IN_PROGRESS");
   const std::tuple<double, bool, double> meters[] = {
       {0.25, false, 0.25}, {1.7, false, 1.0}, {-0.2, false, 0.0}, {0.8, true, 0.0},
       {std::numeric_limits<double>::quiet_NaN(), false, 0.0},
