@@ -23,6 +23,7 @@
 #include "corvane/backend/query.h"
 #include "corvane/backend/write_batch.h"
 #include "corvane/core/uuid.h"
+#include "corvane/foundation/cloud_only_callables.h"
 #include "corvane/foundation/flamelink_store.h"
 #include "corvane/foundation/l10n.h"
 #include "corvane/foundation/native_brand.h"
@@ -285,6 +286,7 @@ void AssistantsModel::reloadThen(std::function<void()> done) {
     std::vector<AssistantItem> published;
     std::vector<AssistantItem> review;
     std::string error;
+    bool needsCloud = false;
     try {
       const AssistantBackend client(*functions, tenant);
       auto a = client.readList({constraint("_fl_meta_.status", "publish"), newestFirst()}, stop);
@@ -298,11 +300,12 @@ void AssistantsModel::reloadThen(std::function<void()> done) {
       }
     } catch (const std::exception& e) {
       error = friendlyErrorMessage(e);
+      needsCloud = foundation::isCloudOnlyError(e);
     }
-    app::postQueued(model, [self, published = std::move(published), review = std::move(review), error,
+    app::postQueued(model, [self, published = std::move(published), review = std::move(review), error, needsCloud,
                             done = std::move(done)]() mutable {
       if (AssistantsModel* m = self.data()) {
-        m->listedLibrary(std::move(published), std::move(review), error);
+        m->listedLibrary(std::move(published), std::move(review), error, needsCloud);
         if (done) done();
       }
     });
@@ -310,9 +313,14 @@ void AssistantsModel::reloadThen(std::function<void()> done) {
 }
 
 void AssistantsModel::listedLibrary(std::vector<AssistantItem> published, std::vector<AssistantItem> review,
-                                    const std::string& error) {
+                                    const std::string& error, bool needsCloud) {
   loading_.end();  // the stateChanged below tells it
-  if (error.empty()) {
+  if (needsCloud) {
+    // Not a fault to alert about: the screen says in place what it needs,
+    // and whatever it lists stays.
+    cloudNotice_ = app::toQString(error);
+  } else if (error.empty()) {
+    cloudNotice_.clear();
     const auto isSystem = [](const AssistantItem& item) { return item.recordID.starts_with("systeem-"); };
     assistants_.clear();
     workflows_.clear();
@@ -1000,13 +1008,20 @@ bool AssistantsModel::isCompleteShareCode(const QString& code) const {
   return assistants::isCompleteShareCode(stdText(code));
 }
 
+void AssistantsModel::setCodeError(const QString& error) {
+  if (codeError_ == error) return;
+  codeError_ = error;
+  Q_EMIT stateChanged();
+}
+
 void AssistantsModel::redeemShareCode(const QString& entered) {
   const std::string code = normalizedShareCode(stdText(entered));
   if (!assistants::isCompleteShareCode(code)) {
-    setError(app::toQString(localized("SHARED.ASSISTANT_SHARE.ERROR_INVALID_CODE")));
+    setCodeError(app::toQString(localized("SHARED.ASSISTANT_SHARE.ERROR_INVALID_CODE")));
     return;
   }
   if (services_.functions == nullptr) return;
+  setCodeError({});
   beginBusy();
   const auto now = services_.now ? services_.now() : std::chrono::system_clock::now();
   const std::string zone =
@@ -1050,7 +1065,7 @@ void AssistantsModel::redeemShareCode(const QString& entered) {
       AssistantsModel* m = self.data();
       if (m == nullptr) return;
       if (!name) {
-        m->setError(app::toQString(error));
+        m->setCodeError(app::toQString(error));
         m->endBusy();
         return;
       }

@@ -59,6 +59,12 @@ class AssistantsModel final : public QObject {
   Q_PROPERTY(bool loaded READ loaded NOTIFY libraryChanged)
   Q_PROPERTY(bool busy READ busy NOTIFY stateChanged)
   Q_PROPERTY(QString notice READ notice NOTIFY stateChanged)
+  // Set while the backend cannot serve the library at all (the embedded
+  // backend: it needs the organisation's cloud backend): the screen says so
+  // in place of an error alert.
+  Q_PROPERTY(QString cloudNotice READ cloudNotice NOTIFY stateChanged)
+  // The share-code sheet's own error line: why the last code was not added.
+  Q_PROPERTY(QString codeError READ codeError NOTIFY stateChanged)
   Q_PROPERTY(bool canCreate READ canCreate NOTIFY libraryChanged)
   Q_PROPERTY(bool canCreateWithAi READ canCreateWithAi NOTIFY libraryChanged)
   Q_PROPERTY(bool studentOnly READ studentOnly CONSTANT)
@@ -167,6 +173,8 @@ class AssistantsModel final : public QObject {
   bool loaded() const noexcept { return loaded_; }
   bool busy() const noexcept { return busy_.active(); }
   QString notice() const { return notice_; }
+  QString cloudNotice() const { return cloudNotice_; }
+  QString codeError() const { return codeError_; }
   bool canCreate() const noexcept { return canCreate_; }
   bool canCreateWithAi() const noexcept { return canCreateWithAi_; }
   bool studentOnly() const;
@@ -312,6 +320,7 @@ class AssistantsModel final : public QObject {
   Q_INVOKABLE void discardWorksheet();
   Q_INVOKABLE void clearError() { setError({}); }
   Q_INVOKABLE void clearNotice() { setNotice({}); }
+  Q_INVOKABLE void clearCodeError() { setCodeError({}); }
   // For the editors and sheets after a write: shows `notice`, reloads the
   // lists and then runs `done` (on this thread).
   void announceAndReload(const QString& notice, std::function<void()> done) {
@@ -349,7 +358,8 @@ class AssistantsModel final : public QObject {
   void endBusy();
   void touchLibrary();
   void listedLibrary(std::vector<AssistantItem> published, std::vector<AssistantItem> review,
-                     const std::string& error);
+                     const std::string& error, bool needsCloud);
+  void setCodeError(const QString& error);
   void accountDelivered(backend::DocumentData account);
   void lessonsDelivered(const std::string& status, std::vector<AssistantItem> lessons);
   void schedulePoll();
@@ -386,6 +396,8 @@ class AssistantsModel final : public QObject {
   bool canCreate_ = false;
   bool canCreateWithAi_ = false;
   QString notice_;
+  QString cloudNotice_;
+  QString codeError_;
   QByteArray worksheet_;
   int revision_ = 0;
   int pollGeneration_ = 0;

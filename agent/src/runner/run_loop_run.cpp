@@ -9,6 +9,7 @@
 #include "corvane/agent/model/agent_error.h"
 #include "corvane/agent/runner/agent_runner.h"
 #include "corvane/core/cancellation.h"
+#include "corvane/core/http_client.h"
 #include "corvane/agent/runner/chat_images.h"
 #include "corvane/agent/runner/loop_guard.h"
 #include "corvane/agent/runner/message_eviction.h"
@@ -827,6 +828,14 @@ class RunLoop {
       if (isStopRequested(stop_)) return stopped();
       if (error.isCapacityError()) return failedResult(error.errorDescription());
       return failedResult("Deep Agent error: " + error.errorDescription());
+    } catch (const core::HttpError& error) {
+      if (isStopRequested(stop_)) return stopped();
+      // A model client's own call that found nobody at the server's address:
+      // the app tells the user in its own words that the local model server
+      // is not reachable.
+      AgentRunResult result = failedResult(std::string("Deep Agent error: ") + error.what());
+      if (error.code() == core::HttpErrorCode::connectFailed) result.errorCode = "MODEL_SERVER_UNREACHABLE";
+      return result;
     } catch (const std::exception& error) {
       if (isStopRequested(stop_)) return stopped();
       return failedResult(std::string("Deep Agent error: ") + error.what());

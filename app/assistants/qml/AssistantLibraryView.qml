@@ -273,6 +273,28 @@ Item {
             }
         }
 
+        // What the library needs where the backend cannot serve it (the
+        // embedded backend): said in place, the rest of the screen stays.
+        Rectangle {
+            objectName: "assistantLibraryCloudNotice"
+            Layout.fillWidth: true
+            visible: root.model !== null && root.model.cloudNotice.length > 0
+            implicitHeight: cloudNoticeText.implicitHeight + 24
+            radius: Theme.radius
+            color: Theme.control
+            border.color: Theme.separator
+            Label {
+                id: cloudNoticeText
+                objectName: "assistantLibraryCloudNoticeText"
+                anchors.fill: parent
+                anchors.margins: 12
+                verticalAlignment: Text.AlignVCenter
+                text: root.model !== null ? root.model.cloudNotice : ""
+                color: Theme.text
+                wrapMode: Text.Wrap
+            }
+        }
+
         // The header line: the tab's title and its count.
         RowLayout {
             Layout.fillWidth: true
@@ -558,10 +580,16 @@ Item {
         function add() {
             if (canAdd) root.model.redeemShareCode(codeField.text)
         }
-        onAboutToShow: codeField.text = ""
+        onAboutToShow: {
+            codeField.text = ""
+            if (root.model !== null) root.model.clearCodeError()
+        }
         onOpened: codeField.forceActiveFocus()
         // A sheet of the screen's route: another sheet takes its place.
-        onClosed: if (itemActions.sheets !== null) itemActions.sheets.dismiss("code")
+        onClosed: {
+            if (root.model !== null) root.model.clearCodeError()
+            if (itemActions.sheets !== null) itemActions.sheets.dismiss("code")
+        }
         Connections {
             target: itemActions.sheets
             function onSheetChanged() {
@@ -609,6 +637,14 @@ Item {
                     if (plain !== text) text = plain
                 }
                 onAccepted: codeSheet.add()
+            }
+            Label {
+                objectName: "libraryCodeError"
+                Layout.fillWidth: true
+                visible: text.length > 0
+                text: root.model !== null ? root.model.codeError : ""
+                color: Theme.danger
+                wrapMode: Text.Wrap
             }
             Label {
                 Layout.fillWidth: true

@@ -371,7 +371,7 @@ TEST_F(AssistantsLibraryTest, AShareCodeOfThisHourIsRedeemedAndOthersAreRefused)
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    model->clearError();
+    model->clearCodeError();
     model->clearNotice();
     QString redeemed;
     const auto connection =
@@ -384,7 +384,7 @@ TEST_F(AssistantsLibraryTest, AShareCodeOfThisHourIsRedeemedAndOthersAreRefused)
       ASSERT_TRUE(QTest::qWaitFor([&] { return !model->busy(); }, 5000));
     }
     QObject::disconnect(connection);
-    EXPECT_EQ(model->error().toStdString(), c.error);
+    EXPECT_EQ(model->codeError().toStdString(), c.error);
     EXPECT_EQ(redeemed.toStdString(), c.redeemedName);
     if (!c.calls) {
       EXPECT_EQ(calls("read-list").size(), listsBefore);
@@ -401,16 +401,16 @@ TEST_F(AssistantsLibraryTest, AShareCodeOfThisHourIsRedeemedAndOthersAreRefused)
   // A failing redeem call: a message of the backend is shown as it is; in
   // place of the generic text, the share code's own names the error.
   fail("redeem", "ASSISTANTS.OWNERSHIP.ERROR");
-  model->clearError();
+  model->clearCodeError();
   model->redeemShareCode(codeAt("a1", now_));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !model->busy() && !model->error().isEmpty(); }, 5000));
-  EXPECT_EQ(model->error().toStdString(), localized("ASSISTANTS.OWNERSHIP.ERROR"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !model->busy() && !model->codeError().isEmpty(); }, 5000));
+  EXPECT_EQ(model->codeError().toStdString(), localized("ASSISTANTS.OWNERSHIP.ERROR"));
   fail("redeem", "throw");
-  model->clearError();
+  model->clearCodeError();
   model->redeemShareCode(codeAt("a1", now_));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !model->busy() && !model->error().isEmpty(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !model->busy() && !model->codeError().isEmpty(); }, 5000));
   const std::string general = localized("SHARED.ASSISTANT_SHARE.ERROR_GENERAL", {{"error", "@"}});
-  const std::string shown = model->error().toStdString();
+  const std::string shown = model->codeError().toStdString();
   EXPECT_NE(shown, localized("ERRORS.GENERIC"));
   EXPECT_EQ(shown.substr(0, general.find('@')), general.substr(0, general.find('@'))) << shown;
 }

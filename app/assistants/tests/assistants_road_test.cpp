@@ -368,20 +368,17 @@ TEST_F(AssistantsRoadTest, AChatStartedInAProjectBelongsToIt) {
 TEST_F(AssistantsRoadTest, ALibraryNothingServesShowsItsErrorAndKeepsTheList) {
   ASSERT_NO_FATAL_FAILURE(signIn());
   ASSERT_NO_FATAL_FAILURE(click(shown("nav-assistants")));
-  // The embedded backend does not serve the library's function: it says the
-  // organisation's cloud backend is needed.
-  EXPECT_EQ(textOf("assistantLibraryError").toStdString(),
+  // The embedded backend does not serve the library's function: the screen
+  // says in place that the organisation's cloud backend is needed, and no
+  // error alert pops up.
+  EXPECT_EQ(textOf("assistantLibraryCloudNoticeText").toStdString(),
             foundation::L10n::localized(foundation::kNeedsCloudBackendKey));
-  EXPECT_EQ(textOf("assistantLibraryErrorTitle").toStdString(),
-            foundation::L10n::localized("DOCUMENTATIE.ERROR_OCCURRED"));
-  harness->settle(200);
-  harness->screenshot("assistant-chat-library-unavailable");
-  // Closing the alert clears the library's error.
-  ASSERT_NO_FATAL_FAILURE(click(shown("assistantLibraryErrorClose")));
   auto* library = qobject_cast<assistants::AssistantsModel*>(assistants::AssistantsHub::shared().model());
   ASSERT_NE(library, nullptr);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return library->error().isEmpty(); }, 3000));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return app.shown("assistantLibraryError") == nullptr; }, 3000));
+  EXPECT_TRUE(library->error().isEmpty()) << library->error().toStdString();
+  harness->settle(200);
+  harness->screenshot("assistant-chat-library-unavailable");
+  EXPECT_EQ(app.shown("assistantLibraryError"), nullptr);
 
   // Served, the list shows; in offline mode a start is refused with its
   // reason and the list stays.
@@ -390,6 +387,9 @@ TEST_F(AssistantsRoadTest, ALibraryNothingServesShowsItsErrorAndKeepsTheList) {
   ASSERT_NE(assistants, nullptr);
   assistants->load();
   ASSERT_NE(shown("assistantRow-rekenhulp-1"), nullptr);
+  // Served, the library no longer says it needs the cloud backend.
+  EXPECT_TRUE(assistants->cloudNotice().isEmpty());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return app.shown("assistantLibraryCloudNotice") == nullptr; }, 3000));
   workspace->setOfflineMode(true);
   assistants->start("rekenhulp-1");
   ASSERT_TRUE(QTest::qWaitFor([&] { return !assistants->error().isEmpty(); }, 5000));
@@ -1191,6 +1191,42 @@ TEST_F(LibraryRoadTest, TheLibraryListsFiltersOrdersAndFavouritesItsItemsAndOffe
   ASSERT_NO_FATAL_FAILURE(app.press(Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier));
   ASSERT_TRUE(QTest::qWaitFor([] { return workflows::WorkflowsHub::shared().editorWindow() != nullptr; }, 10000));
   workflows::WorkflowsHub::shared().closeEditor();
+  for (const QString& warning : warnings.warnings()) EXPECT_FALSE(warning.contains("qrc:/")) << warning.toStdString();
+}
+
+// On the embedded backend the share code cannot be looked up: the sheet
+// says why in its own error line and stays open; no error alert pops up.
+TEST_F(LibraryRoadTest, AShareCodeOnTheEmbeddedBackendSaysInTheSheetThatItNeedsTheCloud) {
+  testing::WarningCollector warnings;
+  local().localFunctions().registerHandler("checkClosedModeRestrictions", [](const JSONValue&, const backend::CallContext&) {
+    return JSONValue::object({{"assistantsAllowed", true}});
+  });
+  (void)app.signIn({}, {1280, 860});
+  ASSERT_NO_FATAL_FAILURE(click(shown("nav-assistants")));
+  ASSERT_NE(shown("assistantLibraryCloudNotice"), nullptr);
+  for (int attempt = 0; attempt < 3 && shown("libraryCodeField", 100) == nullptr; ++attempt) {
+    ASSERT_NO_FATAL_FAILURE(openCreateMenu("libraryCreate-code"));
+    if (QQuickItem* entry = shown("libraryCreate-code", 1000)) {
+      ASSERT_NO_FATAL_FAILURE(click(entry));
+    }
+    (void)shown("libraryCodeField", 3000);
+  }
+  ASSERT_NE(shown("libraryCodeField"), nullptr);
+  ASSERT_NO_FATAL_FAILURE(typeInto("libraryCodeField", "abc234"));
+  ASSERT_TRUE(shown("libraryCodeAdd")->isEnabled());
+  ASSERT_NO_FATAL_FAILURE(click(shown("libraryCodeAdd")));
+  EXPECT_EQ(textOf("libraryCodeError").toStdString(), foundation::L10n::localized(foundation::kNeedsCloudBackendKey));
+  harness->settle(200);
+  harness->screenshot("library-share-code-needs-cloud");
+  auto* library = qobject_cast<assistants::AssistantsModel*>(assistants::AssistantsHub::shared().model());
+  ASSERT_NE(library, nullptr);
+  EXPECT_TRUE(library->error().isEmpty()) << library->error().toStdString();
+  EXPECT_EQ(app.shown("assistantLibraryError"), nullptr);
+  EXPECT_NE(shown("libraryCodeField"), nullptr);
+  // Closed, the sheet's error goes with it.
+  ASSERT_NO_FATAL_FAILURE(click(shown("libraryCodeCancel")));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return app.shown("libraryCodeField") == nullptr; }, 5000));
+  EXPECT_TRUE(library->codeError().isEmpty());
   for (const QString& warning : warnings.warnings()) EXPECT_FALSE(warning.contains("qrc:/")) << warning.toStdString();
 }
 

@@ -462,5 +462,23 @@ TEST(ChatRunRestore, RefusedWhileTheChatRunsOrOutOfRange) {
   EXPECT_EQ(h.coordinator().lastError(), std::nullopt);
 }
 
+TEST(ChatRunModelServerTest, NoLocalModelServerTellsTheUserInTheAppsOwnWords) {
+  ChatRunHarness h(/*localised=*/true, {}, /*withCommands=*/false, std::nullopt, /*modelServerDown=*/true);
+  h.createChat("chat-down");
+  ASSERT_TRUE(h.coordinator().submit(ComposerSubmission::plainText("Hallo"), "chat-down", h.model(), h.folder()));
+  ASSERT_TRUE(h.waitForRuns(1));
+  const auto record = *h.message(h.onlyMessageId("chat-down"));
+  const std::string expected = "De lokale modelserver op deze computer is niet bereikbaar.";
+  EXPECT_EQ(stringAt(record, "status"), "error");
+  EXPECT_TRUE(stringAt(record, "response").starts_with(expected)) << stringAt(record, "response");
+  ASSERT_TRUE(h.coordinator().lastError());
+  EXPECT_TRUE(h.coordinator().lastError()->starts_with(expected)) << *h.coordinator().lastError();
+  for (const std::string& shown : {stringAt(record, "response"), *h.coordinator().lastError()}) {
+    EXPECT_EQ(shown.find("Deep Agent"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("HTTP"), std::string::npos) << shown;
+  }
+  EXPECT_EQ(h.workspace().notifications, (std::vector<std::string>{"DESKTOP_NOTIFICATIONS.FAILED"}));
+}
+
 }  // namespace
 }  // namespace corvane::chatrun::testing

@@ -15,7 +15,7 @@ using core::JSONValue;
 ChatRunHarness::ChatRunHarness(
     bool localised,
     decltype(ChatRunCoordinator::Services::tools) tools,
-    bool withCommands, std::optional<std::int64_t> stepLimit)
+    bool withCommands, std::optional<std::int64_t> stepLimit, bool modelServerDown)
     : work_(dir_.path() / "work") {
   if (withCommands) {
     commands::CommandManagerConfiguration config;
@@ -65,7 +65,12 @@ ChatRunHarness::ChatRunHarness(
     out.writeChunk(R"({"done":true,"done_reason":"stop"})" "\n");
     out.finishChunked();
   });
-  ollama_ = std::make_shared<agent::OllamaClient>(server_.baseUrl());
+  std::string modelServerUrl = server_.baseUrl();
+  if (modelServerDown) {
+    // The address of a server that was there and is gone: nothing listens.
+    modelServerUrl = corvane::testing::LoopbackServer().baseUrl();
+  }
+  ollama_ = std::make_shared<agent::OllamaClient>(modelServerUrl);
   // "generateAIResponse" answers cloud model turns from the same scripted server.
   foundation::registerLocalHandlers(backend_->localFunctions(), {.ollama = ollama_.get(),
                                                                   .defaultModel = kModel,

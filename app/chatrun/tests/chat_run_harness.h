@@ -89,11 +89,14 @@ class ChatRunHarness {
   // `tools`: the runs' tool source (the file tools without one);
   // `withCommands`: a command manager behind the coordinator's decisions.
   // `stepLimit`: the step limit of every run (the runner's rule without).
+  // `modelServerDown`: the model client points at a closed port, as when no
+  // local model server runs.
   // The user's text of every failed backend call of the runs.
   static constexpr const char* kFriendlyError = "De dienst is nu niet bereikbaar.";
 
   explicit ChatRunHarness(bool localised = false, decltype(ChatRunCoordinator::Services::tools) tools = {},
-                          bool withCommands = false, std::optional<std::int64_t> stepLimit = std::nullopt);
+                          bool withCommands = false, std::optional<std::int64_t> stepLimit = std::nullopt,
+                          bool modelServerDown = false);
   ~ChatRunHarness();
 
   void script(std::vector<ScriptedTurn> turns);

@@ -7,7 +7,26 @@ StyleButton {
     id: root
     required property var start
     objectName: "placePicker"
-    text: (root.start.placeSymbol === "shippingbox" ? "\u25A3  " : "\u25A1  ") + root.start.placeTitle + "  \u25BE"
+    text: root.start.placeTitle + "  \u25BE"
+    // The place's symbol from the icon map (a text glyph of it is missing
+    // from the usual interface fonts and showed as an empty box).
+    contentItem: Row {
+        spacing: root.spacing
+        Icon {
+            objectName: "placePickerIcon"
+            anchors.verticalCenter: parent.verticalCenter
+            name: root.start.placeSymbol
+            size: 16
+            color: root.textColor
+        }
+        Text {
+            anchors.verticalCenter: parent.verticalCenter
+            text: root.text
+            font: root.font
+            color: root.textColor
+            elide: Text.ElideRight
+        }
+    }
     Accessible.name: root.start.text("DESKTOP_NEW_CHAT.CHOOSE_FOLDER") + ": " + root.start.placeTitle
     onClicked: menuSlot.open()
 

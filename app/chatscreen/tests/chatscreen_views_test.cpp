@@ -196,6 +196,12 @@ TEST_F(ChatScreenViewsTest, StartViewShowsThePlacePickerAndTheOfflineCard) {
             "The local model server runs, but no model is installed yet.");
   EXPECT_TRUE(harness->find("offlineRetry")->property("visible").toBool());
   EXPECT_TRUE(harness->find("placePicker")->property("text").toString().contains("work"));
+  // The place's symbol is the icon map's picture, not a text glyph.
+  QObject* placeIcon = harness->find("placePickerIcon");
+  ASSERT_NE(placeIcon, nullptr);
+  EXPECT_EQ(placeIcon->property("name").toString(), "folder");
+  EXPECT_TRUE(placeIcon->property("themed").toBool());
+  EXPECT_FALSE(harness->find("placePicker")->property("text").toString().contains(QChar(0x25A1)));
 
   auto* picker = harness->find("placePicker");
   QMetaObject::invokeMethod(picker, "clicked");

@@ -82,7 +82,18 @@ Rectangle {
             }
         }
         ToolButton {
+            id: retryChipButton
             objectName: visible ? "retryButton" : ""
+            // Inside the chip's rounded frame: the style's button is
+            // taller than the chip and its square face stuck out of it.
+            Layout.preferredWidth: 26
+            Layout.preferredHeight: 26
+            Layout.alignment: Qt.AlignVCenter
+            padding: 2
+            background: Rectangle {
+                radius: Theme.radius - 3
+                color: retryChipButton.down ? Theme.separator : retryChipButton.hovered ? Theme.control : "transparent"
+            }
             visible: chip.attachment.failed && chip.drawings >= 0 && chip.attachment.localFileExists()
             text: "↻"
             ToolTip.text: chip.texts.text("CHAT.INPUT.RETRY_UPLOAD")
@@ -91,7 +102,18 @@ Rectangle {
             onClicked: chip.model.retry(chip.attachment.attachmentId)
         }
         ToolButton {
+            id: removeChipButton
             objectName: "removeButton"
+            // Inside the chip's rounded frame: the style's button is
+            // taller than the chip and its square face stuck out of it.
+            Layout.preferredWidth: 26
+            Layout.preferredHeight: 26
+            Layout.alignment: Qt.AlignVCenter
+            padding: 2
+            background: Rectangle {
+                radius: Theme.radius - 3
+                color: removeChipButton.down ? Theme.separator : removeChipButton.hovered ? Theme.control : "transparent"
+            }
             text: "✕"
             ToolTip.text: chip.texts.text(chip.attachment.failed ? "CHAT.INPUT.REMOVE_FAILED_UPLOAD" : "COMMON.DELETE")
             ToolTip.visible: hovered

@@ -176,9 +176,15 @@ TEST_F(ComposerViewTest, RetryIsOfferedOnlyWhileTheLocalFileExists) {
   failed->setProperty("drawings", failed->property("drawings").toInt() + 1);
   harness_.settle();
   EXPECT_FALSE(shown("retryButton"));
-  EXPECT_TRUE(app::testing::findItemBelow(failed, [](QQuickItem* item) {
-                return item->objectName() == "removeButton" && item->isVisible();
-              }) != nullptr);
+  QQuickItem* remove = app::testing::findItemBelow(failed, [](QQuickItem* item) {
+    return item->objectName() == "removeButton" && item->isVisible();
+  });
+  ASSERT_NE(remove, nullptr);
+  // The button's face lies inside the chip's rounded frame.
+  const QRectF face = remove->mapRectToItem(failed, QRectF(0, 0, remove->width(), remove->height()));
+  EXPECT_GE(face.top(), 2) << face.top();
+  EXPECT_LE(face.bottom(), failed->height() - 2) << face.bottom() << " of " << failed->height();
+  EXPECT_LE(face.right(), failed->width() - 2) << face.right() << " of " << failed->width();
   std::filesystem::rename(moved, files[1]);
   failed->setProperty("drawings", failed->property("drawings").toInt() + 1);
   harness_.settle();

@@ -25,7 +25,8 @@ struct AgentRunResult {
   std::optional<CheckpointMetadata> checkpoint{};
   std::optional<AgentPlan> plan{};
   std::optional<RecursionApproval> recursionApproval{};
-  std::optional<std::string> errorCode{};  // "RECOVERY_UNCERTAIN", "RECOVERY_UNAVAILABLE", "PII_BLOCKED"
+  std::optional<std::string> errorCode{};  // "RECOVERY_UNCERTAIN", "RECOVERY_UNAVAILABLE", "PII_BLOCKED",
+                                           // "MODEL_SERVER_UNREACHABLE" (no local model server at its address)
   std::vector<UncertainToolCall> uncertainTools{};
   std::optional<std::string> redactedPrompt{};
 
