@@ -170,7 +170,9 @@ void CorvaneApplication::routeNotices(chatscreen::ChatScreenHost& screens, works
             chatrun::ChatRunCoordinator& coordinator = screens->coordinator();
             if (!closed.isEmpty() && screens->lastError() == closed) coordinator.setLastError(std::nullopt);
             if (!closed.isEmpty() && screens->notice() == closed) coordinator.setNotice(std::nullopt);
-            if (workspace && workspace->notice() && workspace->noticeText() == closed) workspace->setNotice(std::nullopt);
+            workspace::WorkspaceModel* const model = workspace.data();
+            if (model == nullptr) return;
+            if (model->notice() && model->noticeText() == closed) model->setNotice(std::nullopt);
           });
 }
 
