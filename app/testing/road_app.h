@@ -14,6 +14,7 @@
 #include <QPointF>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QRectF>
 #include <QtQuickTest/quicktest.h>
 #include <QSize>
 #include <QString>
@@ -99,6 +100,21 @@ class RoadApp {
     QQuickItem* found = nullptr;
     (void)QTest::qWaitFor([&] { return (found = shown(name)) != nullptr; }, timeout);
     return found;
+  }
+
+  // Fails unless the visible item `name` lies wholly inside `area` on the
+  // window (half a pixel of rounding allowed), once the window has polished:
+  // what a narrow window cuts off at its edge fails here.
+  void expectInside(const QString& name, QQuickItem* area) const {
+    ASSERT_NE(area, nullptr);
+    QQuickItem* const item = waitShown(name);
+    ASSERT_NE(item, nullptr) << name.toStdString();
+    (void)QQuickTest::qWaitForPolish(harness->window(), 5000);
+    const QRectF box = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+    const QRectF bounds = area->mapRectToScene(QRectF(0, 0, area->width(), area->height())).adjusted(-0.5, -0.5, 0.5, 0.5);
+    EXPECT_TRUE(box.width() > 0 && bounds.contains(box))
+        << name.toStdString() << " at " << box.left() << ".." << box.right() << " outside "
+        << bounds.left() << ".." << bounds.right();
   }
 
   // Clicks the middle of a visible item, first scrolling the page or list

@@ -5,8 +5,8 @@ import Corvane.Ui
 
 // One personal note: the symbol of where it came from, its title, the
 // start of its text without Markdown marks, the day of its last change
-// with its tags, and its edit and delete buttons. A double click shows
-// it; the right button offers Open, Edit and Delete.
+// with its tags, and its edit and delete buttons. A click shows it; the
+// right button offers Open, Edit and Delete.
 Rectangle {
     id: row
     required property var note
@@ -24,8 +24,10 @@ Rectangle {
     MouseArea {
         anchors.fill: parent
         acceptedButtons: Qt.LeftButton | Qt.RightButton
-        onClicked: mouse => { if (mouse.button === Qt.RightButton) noteMenu.open() }
-        onDoubleClicked: mouse => { if (mouse.button === Qt.LeftButton) row.opened() }
+        onClicked: mouse => {
+            if (mouse.button === Qt.RightButton) noteMenu.open()
+            else row.opened()
+        }
     }
     MenuOnDemand {
         id: noteMenu

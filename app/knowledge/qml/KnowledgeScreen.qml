@@ -319,6 +319,8 @@ Item {
                 Label {
                     objectName: "knowledgeViewTitle"
                     Layout.fillWidth: true
+                    Layout.minimumWidth: Math.min(implicitWidth, 120)
+                    elide: Text.ElideRight
                     text: screen.searching ? screen.model.t("COMMON.SEARCH") : screen.titleOf(screen.view)
                     font.bold: true
                     font.pixelSize: Theme.titleSize
@@ -341,42 +343,59 @@ Item {
             }
             Label {
                 objectName: "knowledgeNotice"
+                Layout.fillWidth: true
+                wrapMode: Text.Wrap
                 visible: screen.model.notice.length > 0
                 text: screen.model.notice
                 color: Theme.accent
             }
-            // The notes' tag and sort choices and how many are listed.
-            RowLayout {
+            // The notes' tag and sort choices and how many are listed; on a
+            // narrow area they wrap onto more lines.
+            Flow {
+                id: noteChoices
+                objectName: "noteChoices"
                 visible: screen.view === "notities" && !screen.searching
                 Layout.fillWidth: true
+                // The height of its lines, taken once the column has given
+                // it its width (a change while the column lays out is lost).
+                property real linesHeight: implicitHeight
+                onImplicitHeightChanged: Qt.callLater(() => noteChoices.linesHeight = noteChoices.implicitHeight)
+                Layout.preferredHeight: linesHeight
                 spacing: 12
-                Label { text: screen.model.t("DOCUMENTATIE.PERSONAL.FILTER_TAGS"); color: Theme.secondaryText }
-                ComboBox {
-                    id: tagFilter
-                    objectName: "noteTagFilter"
-                    readonly property var options: {
-                        const touch = screen.revision
-                        return [{ "value": "", "label": screen.model.t("DOCUMENTATIE.PERSONAL.ALL_ITEMS") }]
-                            .concat(screen.model.noteTags().map(t => ({ "value": t.tag, "label": t.tag + " (" + t.count + ")" })))
-                            .concat([{ "value": screen.model.untaggedFilter(), "label": screen.model.t("DOCUMENTATIE.PERSONAL.UNTAGGED") }])
+                Row {
+                    spacing: 12
+                    Label { anchors.verticalCenter: parent.verticalCenter; text: screen.model.t("DOCUMENTATIE.PERSONAL.FILTER_TAGS"); color: Theme.secondaryText }
+                    ComboBox {
+                        id: tagFilter
+                        objectName: "noteTagFilter"
+                        readonly property var options: {
+                            const touch = screen.revision
+                            return [{ "value": "", "label": screen.model.t("DOCUMENTATIE.PERSONAL.ALL_ITEMS") }]
+                                .concat(screen.model.noteTags().map(t => ({ "value": t.tag, "label": t.tag + " (" + t.count + ")" })))
+                                .concat([{ "value": screen.model.untaggedFilter(), "label": screen.model.t("DOCUMENTATIE.PERSONAL.UNTAGGED") }])
+                        }
+                        model: tagFilter.options.map(o => o.label)
+                        currentIndex: Math.max(0, tagFilter.options.findIndex(o => o.value === screen.noteTag))
+                        implicitContentWidthPolicy: ComboBox.WidestText
+                        onActivated: index => screen.noteTag = tagFilter.options[index].value
                     }
-                    model: tagFilter.options.map(o => o.label)
-                    currentIndex: Math.max(0, tagFilter.options.findIndex(o => o.value === screen.noteTag))
-                    implicitContentWidthPolicy: ComboBox.WidestText
-                    onActivated: index => screen.noteTag = tagFilter.options[index].value
                 }
-                Label { text: screen.model.t("DOCUMENTATIE.PERSONAL.SORT"); color: Theme.secondaryText }
-                ComboBox {
-                    objectName: "noteSort"
-                    readonly property var sorts: ["updated", "created", "title"]
-                    model: sorts.map(s => screen.model.t("DOCUMENTATIE.PERSONAL.SORT_" + s.toUpperCase()))
-                    currentIndex: sorts.indexOf(screen.noteSort)
-                    implicitContentWidthPolicy: ComboBox.WidestText
-                    onActivated: index => screen.noteSort = sorts[index]
+                Row {
+                    spacing: 12
+                    Label { anchors.verticalCenter: parent.verticalCenter; text: screen.model.t("DOCUMENTATIE.PERSONAL.SORT"); color: Theme.secondaryText }
+                    ComboBox {
+                        objectName: "noteSort"
+                        readonly property var sorts: ["updated", "created", "title"]
+                        model: sorts.map(s => screen.model.t("DOCUMENTATIE.PERSONAL.SORT_" + s.toUpperCase()))
+                        currentIndex: sorts.indexOf(screen.noteSort)
+                        implicitContentWidthPolicy: ComboBox.WidestText
+                        onActivated: index => screen.noteSort = sorts[index]
+                    }
                 }
-                Item { Layout.fillWidth: true }
                 Label {
                     objectName: "noteCount"
+                    height: tagFilter.height
+                    verticalAlignment: Text.AlignVCenter
                     readonly property int listed: screen.revision >= 0 ? screen.model.notes("", screen.noteTag, screen.noteSort).length : 0
                     text: listed === 1 ? screen.model.t("DOCUMENTATIE.PERSONAL.RESULT_COUNT_ONE")
                                        : screen.model.t("DOCUMENTATIE.PERSONAL.RESULT_COUNT", { "count": String(listed) })

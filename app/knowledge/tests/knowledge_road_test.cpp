@@ -20,6 +20,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QSignalSpy>
+#include <QSize>
 #include <QTest>
 
 #include "corvane/backend/document_database.h"
@@ -147,7 +148,7 @@ class KnowledgeRoadTest : public ::testing::Test {
             return JSONValue::object({{"records", JSONValue::array()}});
           });
     };
-    ASSERT_NO_FATAL_FAILURE((void)app.signIn(shape, {1280, 900}));
+    ASSERT_NO_FATAL_FAILURE((void)app.signIn(shape, windowSize));
   }
 
   KnowledgeModel* openKnowledge() {
@@ -218,6 +219,7 @@ class KnowledgeRoadTest : public ::testing::Test {
   int failNoteLoads = 0;  // under content.mutex
   bool failDelete = false;
   std::string uid;
+  QSize windowSize{1280, 900};
   app::testing::RoadApp app{temp.path(), models.baseUrl()};
 };
 
@@ -543,6 +545,36 @@ TEST_F(KnowledgeRoadTest, FailuresShowWhereTheyHappenedAndCanBeRetriedOrClosed) 
   ASSERT_TRUE(QTest::qWaitFor([&] { return app.shown("knowledgeErrorAlert") == nullptr; }, 5000));
   EXPECT_TRUE(model->error().isEmpty());
   ASSERT_NE(app.shown("knowledgeNote-n9"), nullptr);
+}
+
+// At a narrow window the notes view fits its area: the new-note button, the
+// choices and each row's edit and delete buttons lie inside the screen. A
+// click on a note's row shows the note.
+TEST_F(KnowledgeRoadTest, TheNotesFitANarrowWindowAndAClickOnANoteShowsIt) {
+  windowSize = QSize(950, 600);
+  content.notes = {JSONValue::object({{"id", "n1"}, {"title", "Oudergesprek Jan"}, {"content", "Afspraak: elke week contact."},
+                                      {"tags", JSONValue::array({JSONValue("ouders"), JSONValue("klas 3a")})},
+                                      {"source", "manual"}, {"updatedAt", "2026-12-30T08:00:00Z"}})};
+  ASSERT_NO_FATAL_FAILURE(signIn());
+  KnowledgeModel* model = openKnowledge();
+  ASSERT_NE(model, nullptr);
+  ASSERT_NO_FATAL_FAILURE(choose("notities"));
+  ASSERT_NE(app.waitShown("knowledgeNote-n1", 10000), nullptr);
+  QQuickItem* const screen = app.waitShown("knowledgeScreen");
+  for (const char* name : {"knowledgeViewTitle", "newNoteButton", "noteTagFilter", "noteSort", "noteCount",
+                           "knowledgeNote-n1", "editNote-n1", "deleteNote-n1"})
+    app.expectInside(name, screen);
+  // The choices wrap onto lines of their own: the list starts below them.
+  const auto box = [](QQuickItem* item) { return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())); };
+  EXPECT_LE(box(app.waitShown("noteCount")).bottom(), box(app.waitShown("knowledgeList")).top());
+  EXPECT_LE(box(app.waitShown("noteSort")).bottom(), box(app.waitShown("knowledgeList")).top());
+  screenshot("knowledge-notes-narrow");
+
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("knowledgeNoteTitle")));
+  ASSERT_NE(app.waitShown("markdownSheetText"), nullptr);
+  EXPECT_EQ(textOf("knowledgeSheetTitle"), "Oudergesprek Jan");
+  ASSERT_NO_FATAL_FAILURE(closeSheet());
+  EXPECT_EQ(app.shown("noteTitleField"), nullptr) << "a click shows the note, it does not edit it";
 }
 
 // A sidebar page online: the web viewer loads the page the test serves on

@@ -39,11 +39,13 @@ Dialog {
                 text: modelData.title
                 checked: modelData.selected
                 onClicked: sheet.model.toggleLinkSelection(modelData.id)
+                // The style draws the check box at the row's trailing edge:
+                // the texts keep clear of it.
                 contentItem: RowLayout {
                     spacing: Theme.spacing
                     Label {
+                        objectName: "linkChatTitle-" + linkRow.modelData.id
                         Layout.fillWidth: true
-                        leftPadding: linkRow.indicator.width + linkRow.spacing
                         text: linkRow.modelData.title
                         color: Theme.text
                         elide: Text.ElideRight
@@ -63,6 +65,8 @@ Dialog {
                         font.pixelSize: 12
                     }
                     Label {
+                        objectName: "linkChatModified-" + linkRow.modelData.id
+                        Layout.rightMargin: linkRow.indicator.width + linkRow.spacing
                         text: linkRow.modelData.modified
                         color: Theme.secondaryText
                         font.pixelSize: 12

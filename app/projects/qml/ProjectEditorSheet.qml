@@ -48,6 +48,15 @@ Dialog {
             text: sheet.model.text("DESKTOP_PROJECTS.DIALOG.NO_FOLDERS")
             color: Theme.secondaryText
         }
+        // Saving waits for a folder: the sheet says so.
+        Label {
+            objectName: "projectFolderRequired"
+            Layout.fillWidth: true
+            visible: sheet.model.editorFolders.length === 0
+            text: sheet.model.text("DESKTOP_PROJECTS.DIALOG.FOLDER_REQUIRED")
+            color: Theme.warning
+            wrapMode: Text.Wrap
+        }
         ColumnRepeater {
             spacing: 2
             model: sheet.model.editorFolders

@@ -17,6 +17,21 @@ Item {
     property string deletingName: ""
 
     function t(key, params) { return root.model.text(key, params === undefined ? {} : params) }
+    // The width the buttons take with their texts beside their symbols.
+    function textButtonWidth(b) {
+        return Math.max(b.implicitBackgroundWidth + b.leftInset + b.rightInset,
+                        b.leftPadding + b.rightPadding + b.icon.width + b.spacing + Math.ceil(buttonMetrics.advanceWidth(b.text)))
+    }
+    function textButtonsWidth(buttons) {
+        return buttons.reduce((sum, b) => sum + (b.visible ? root.textButtonWidth(b) : 0), 0)
+    }
+    // The width of the list's and the page's toolbars, from the screen's
+    // own (a toolbar's own width changes while it lays its buttons out).
+    readonly property real toolbarWidth: root.width - 4 * Theme.spacing
+    // A button that shows its symbol only is as narrow as its symbol (the
+    // style's buttons are wider otherwise).
+    function symbolWidth(button) { return button.leftPadding + button.rightPadding + button.icon.width + 2 * Theme.spacing }
+    FontMetrics { id: buttonMetrics; font: Qt.application.font }
     function askDelete(id, name) {
         root.deletingId = id
         root.deletingName = name === undefined ? "" : name
@@ -35,13 +50,18 @@ Item {
         spacing: 0
         readonly property var selected: root.model.selectedProject
         readonly property bool hasSelected: selected.id !== undefined
-        // The table's columns: the name takes what the others leave.
+        // The table's columns: the name takes what the others leave; where
+        // the width is short of the widths asked for, all columns share it
+        // in their proportions (their texts elide).
         readonly property var fixedWidths: [200, 90, 90, 130]
+        readonly property int nameMinimum: 160
+        readonly property real columnsWidth: Math.max(0, listPage.width - 2 * Theme.spacing - 4 * Theme.spacing)
         function columnWidth(column) {
-            if (column > 0) return fixedWidths[column - 1]
-            const rest = table.width - 2 * Theme.spacing - 4 * Theme.spacing
-                         - fixedWidths.reduce((sum, width) => sum + width, 0)
-            return Math.max(160, rest)
+            const fixed = fixedWidths.reduce((sum, width) => sum + width, 0)
+            if (columnsWidth >= fixed + nameMinimum)
+                return column > 0 ? fixedWidths[column - 1] : columnsWidth - fixed
+            const share = columnsWidth / (fixed + nameMinimum)
+            return Math.floor((column > 0 ? fixedWidths[column - 1] : nameMinimum) * share)
         }
         function openSelected() {
             if (listPage.hasSelected) root.model.openProject(listPage.selected.id)
@@ -50,28 +70,47 @@ Item {
             if (listPage.hasSelected) root.askDelete(listPage.selected.id, listPage.selected.name)
         }
 
+        // The toolbar: where its buttons with their texts do not fit, they
+        // show their symbols only (their texts stay in their tooltips); the
+        // search field yields before the title does.
         RowLayout {
+            id: toolbar
             objectName: "projectsToolbar"
             Layout.fillWidth: true
             Layout.margins: Theme.spacing * 2
             Layout.bottomMargin: Theme.spacing
             spacing: Theme.spacing
+            readonly property real fullWidth: toolbarTitle.implicitWidth + 200 + 5 * spacing
+                + root.textButtonsWidth([newChatButton, editButton, deleteButton, newButton])
+            readonly property bool symbolsOnly: root.toolbarWidth < fullWidth
+            readonly property int buttonDisplay: symbolsOnly ? AbstractButton.IconOnly : AbstractButton.TextBesideIcon
+            readonly property real symbolWidth: root.symbolWidth(newButton)
             Label {
+                id: toolbarTitle
+                objectName: "projectsTitle"
                 text: root.t("DESKTOP_PROJECTS.TITLE")
                 color: Theme.text
                 font.pixelSize: Theme.titleSize
                 font.bold: true
+                elide: Text.ElideRight
                 Layout.fillWidth: true
+                Layout.minimumWidth: Math.min(implicitWidth, 160)
             }
             TextField {
                 objectName: "projectsSearch"
+                Layout.fillWidth: true
                 Layout.preferredWidth: 200
+                Layout.maximumWidth: 200
+                Layout.minimumWidth: 100
                 placeholderText: root.t("DESKTOP_PROJECTS.SEARCH")
                 text: root.model.search
                 onTextEdited: root.model.search = text
             }
             Button {
+                id: newChatButton
                 objectName: "projectsNewChat"
+                display: toolbar.buttonDisplay
+                implicitWidth: toolbar.symbolsOnly ? toolbar.symbolWidth : root.textButtonWidth(this)
                 enabled: listPage.hasSelected
                 text: root.t("DESKTOP_PROJECTS.NEW_CHAT")
                 icon.source: Icons.source("square.and.pencil", enabled ? Theme.text : Theme.disabledText)
@@ -82,7 +121,10 @@ Item {
                 onClicked: root.model.newChatInProject(listPage.selected.id)
             }
             Button {
+                id: editButton
                 objectName: "projectsEdit"
+                display: toolbar.buttonDisplay
+                implicitWidth: toolbar.symbolsOnly ? toolbar.symbolWidth : root.textButtonWidth(this)
                 enabled: listPage.hasSelected
                 text: root.t("DESKTOP_PROJECTS.EDIT")
                 icon.source: Icons.source("pencil", enabled ? Theme.text : Theme.disabledText)
@@ -93,7 +135,10 @@ Item {
                 onClicked: editor.begin(listPage.selected.id)
             }
             Button {
+                id: deleteButton
                 objectName: "projectsDelete"
+                display: toolbar.buttonDisplay
+                implicitWidth: toolbar.symbolsOnly ? toolbar.symbolWidth : root.textButtonWidth(this)
                 enabled: listPage.hasSelected
                 text: root.t("DESKTOP_PROJECTS.DELETE")
                 icon.source: Icons.source("trash", enabled ? Theme.danger : Theme.disabledText)
@@ -105,7 +150,10 @@ Item {
                 onClicked: listPage.deleteSelected()
             }
             Button {
+                id: newButton
                 objectName: "projectsNew"
+                display: toolbar.buttonDisplay
+                implicitWidth: toolbar.symbolsOnly ? toolbar.symbolWidth : root.textButtonWidth(this)
                 text: root.t("DESKTOP_PROJECTS.NEW_PROJECT")
                 icon.source: Icons.source("plus", Theme.text)
                 icon.width: 16
@@ -141,7 +189,7 @@ Item {
             visible: root.model.projects.length > 0
             color: Theme.separator
         }
-        RowLayout {
+        Row {
             objectName: "projectsTableHeader"
             Layout.fillWidth: true
             Layout.leftMargin: Theme.spacing
@@ -156,7 +204,8 @@ Item {
                 delegate: Label {
                     required property string modelData
                     required property int index
-                    Layout.preferredWidth: listPage.columnWidth(index)
+                    objectName: "projectsColumn-" + index
+                    width: listPage.columnWidth(index)
                     text: root.t(modelData)
                     color: Theme.secondaryText
                     font.bold: true
@@ -169,7 +218,7 @@ Item {
             objectName: "projectsNoResults"
             Layout.margins: Theme.spacing * 2
             visible: root.model.projects.length === 0 && root.model.search.length > 0
-            text: root.t("NATIVE.HISTORY.NO_RESULTS")
+            text: root.t("DESKTOP_PROJECTS.NO_RESULTS")
             color: Theme.secondaryText
         }
         // No projects at all: what a project is, and the way to make one.
@@ -246,6 +295,8 @@ Item {
                 objectName: "project-" + modelData.id
                 width: ListView.view.width
                 height: 34
+                leftPadding: Theme.spacing
+                rightPadding: Theme.spacing
                 Accessible.name: modelData.name
                 Accessible.onPressAction: root.model.openProject(modelData.id)
                 background: Rectangle {
@@ -287,20 +338,21 @@ Item {
                         onTriggered: root.askDelete(projectRow.modelData.id, projectRow.modelData.name)
                     }
                 }
-                contentItem: RowLayout {
+                // Each cell as wide as its column of the header: the texts elide.
+                contentItem: Row {
                     spacing: Theme.spacing
                     RowLayout {
                         objectName: "projectName"
-                        Layout.preferredWidth: listPage.columnWidth(0)
-                        Layout.maximumWidth: listPage.columnWidth(0)
+                        width: listPage.columnWidth(0)
+                        height: parent.height
                         spacing: 6
                         Icon { name: "shippingbox"; color: Theme.accent; size: 16 }
                         Label { text: projectRow.modelData.name; color: Theme.text; elide: Text.ElideRight; maximumLineCount: 1; Layout.fillWidth: true }
                     }
                     RowLayout {
                         objectName: "projectPrimary"
-                        Layout.preferredWidth: listPage.columnWidth(1)
-                        Layout.maximumWidth: listPage.columnWidth(1)
+                        width: listPage.columnWidth(1)
+                        height: parent.height
                         spacing: 6
                         HoverHandler { id: primaryHover }
                         ToolTip.visible: primaryHover.hovered
@@ -310,20 +362,27 @@ Item {
                     }
                     Label {
                         objectName: "projectFolderCount"
-                        Layout.preferredWidth: listPage.columnWidth(2)
+                        width: listPage.columnWidth(2)
+                        height: parent.height
+                        verticalAlignment: Text.AlignVCenter
                         text: root.t("DESKTOP_PROJECTS.FOLDER_COUNT", { "count": projectRow.modelData.folderCount })
                         color: Theme.secondaryText
                         elide: Text.ElideRight
                     }
                     Label {
                         objectName: "projectChatCount"
-                        Layout.preferredWidth: listPage.columnWidth(3)
+                        width: listPage.columnWidth(3)
+                        height: parent.height
+                        verticalAlignment: Text.AlignVCenter
                         text: root.t("DESKTOP_PROJECTS.CHAT_COUNT", { "count": projectRow.modelData.chatCount })
                         color: Theme.secondaryText
                         elide: Text.ElideRight
                     }
                     Label {
-                        Layout.preferredWidth: listPage.columnWidth(4)
+                        objectName: "projectUpdated"
+                        width: listPage.columnWidth(4)
+                        height: parent.height
+                        verticalAlignment: Text.AlignVCenter
                         text: projectRow.modelData.updated
                         color: Theme.secondaryText
                         elide: Text.ElideRight
@@ -369,10 +428,20 @@ Item {
             id: page
             width: parent.width
             spacing: Theme.spacing
+            // As on the list: buttons that do not fit with their texts show
+            // their symbols only.
             RowLayout {
+                id: pageToolbar
+                objectName: "projectToolbar"
                 Layout.fillWidth: true
-                Button { objectName: "projectBack"; flat: true; text: "\u2039 " + root.t("DESKTOP_PROJECTS.TITLE"); onClicked: root.model.back() }
+                readonly property real fullWidth: projectBack.implicitWidth + projectTitle.implicitWidth + 5 * spacing
+                    + root.textButtonsWidth([revealAllButton, projectEditButton, projectDeleteButton, projectNewChatButton])
+                readonly property bool symbolsOnly: root.toolbarWidth < fullWidth
+                readonly property int buttonDisplay: symbolsOnly ? AbstractButton.IconOnly : AbstractButton.TextBesideIcon
+                readonly property real symbolWidth: root.symbolWidth(projectEditButton)
+                Button { id: projectBack; objectName: "projectBack"; flat: true; text: "\u2039 " + root.t("DESKTOP_PROJECTS.TITLE"); onClicked: root.model.back() }
                 Label {
+                    id: projectTitle
                     objectName: "projectTitle"
                     text: root.project.name !== undefined ? root.project.name : root.t("DESKTOP_PROJECTS.NOT_FOUND")
                     color: Theme.text
@@ -382,7 +451,10 @@ Item {
                     Layout.fillWidth: true
                 }
                 Button {
+                    id: revealAllButton
                     objectName: "projectRevealAll"
+                    display: pageToolbar.buttonDisplay
+                    implicitWidth: pageToolbar.symbolsOnly ? pageToolbar.symbolWidth : root.textButtonWidth(this)
                     visible: root.project.id !== undefined
                     text: root.t("DESKTOP_FILE_VIEWER.SHOW_IN_FINDER")
                     icon.source: Icons.source("folder", Theme.text)
@@ -393,7 +465,10 @@ Item {
                     onClicked: root.model.revealProject(root.model.currentId)
                 }
                 Button {
+                    id: projectEditButton
                     objectName: "projectEdit"
+                    display: pageToolbar.buttonDisplay
+                    implicitWidth: pageToolbar.symbolsOnly ? pageToolbar.symbolWidth : root.textButtonWidth(this)
                     visible: root.project.id !== undefined
                     text: root.t("DESKTOP_PROJECTS.EDIT")
                     icon.source: Icons.source("pencil", Theme.text)
@@ -404,7 +479,10 @@ Item {
                     onClicked: editor.begin(root.model.currentId)
                 }
                 Button {
+                    id: projectDeleteButton
                     objectName: "projectDelete"
+                    display: pageToolbar.buttonDisplay
+                    implicitWidth: pageToolbar.symbolsOnly ? pageToolbar.symbolWidth : root.textButtonWidth(this)
                     visible: root.project.id !== undefined
                     text: root.t("DESKTOP_PROJECTS.DELETE")
                     icon.source: Icons.source("trash", Theme.danger)
@@ -416,7 +494,10 @@ Item {
                     onClicked: root.askDelete(root.model.currentId, root.project.name)
                 }
                 Button {
+                    id: projectNewChatButton
                     objectName: "projectNewChat"
+                    display: pageToolbar.buttonDisplay
+                    implicitWidth: pageToolbar.symbolsOnly ? pageToolbar.symbolWidth : root.textButtonWidth(this)
                     visible: root.project.id !== undefined
                     text: root.t("DESKTOP_PROJECTS.NEW_CHAT")
                     icon.source: Icons.source("square.and.pencil", Theme.text)

@@ -111,6 +111,11 @@ TEST_F(ProjectsRoadTest, AProjectWithTwoFoldersAndThreeLinkedChatsShowsThem) {
   ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("projectsEmptyNew")));
   ASSERT_NE(app.waitShown("projectNameField"), nullptr);
   ASSERT_NO_FATAL_FAILURE(type(app.waitShown("projectNameField"), "Schoolwebsite"));
+  // Without a folder Save waits, and the sheet says a folder is needed.
+  EXPECT_FALSE(app.waitShown("projectSave")->isEnabled());
+  ASSERT_NE(app.waitShown("projectFolderRequired"), nullptr);
+  EXPECT_EQ(app.shown("projectFolderRequired")->property("text").toString(),
+            shownModel->text("DESKTOP_PROJECTS.DIALOG.FOLDER_REQUIRED"));
   for (const char* name : {"site", "docs"}) {
     const auto folder = temp.path() / "folders" / name;
     std::filesystem::create_directories(folder);
@@ -129,6 +134,8 @@ TEST_F(ProjectsRoadTest, AProjectWithTwoFoldersAndThreeLinkedChatsShowsThem) {
     ASSERT_NO_FATAL_FAILURE(type(field, "Schoolwebsite"));
     ASSERT_EQ(field->property("text").toString(), QStringLiteral("Schoolwebsite"));
   }
+  EXPECT_EQ(app.shown("projectFolderRequired"), nullptr);
+  EXPECT_TRUE(app.waitShown("projectSave")->isEnabled());
   ASSERT_NE(app.waitShown("projectInstructionsCounter"), nullptr);
   EXPECT_EQ(app.shown("projectInstructionsCounter")->property("text").toString(), QStringLiteral("0 / 20000"));
   // The instructions field shows the name field's box: the same fill and
@@ -188,6 +195,21 @@ TEST_F(ProjectsRoadTest, AProjectWithTwoFoldersAndThreeLinkedChatsShowsThem) {
   EXPECT_EQ(app.shown("linkChatsSelected"), nullptr);
   for (const char* id : {"road-a", "road-b", "road-c"})
     ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown(QString("linkChat-") + id)));
+  // Each row's title starts at its left and its date keeps clear of the
+  // check box.
+  {
+    QQuickItem* const row = app.waitShown("linkChat-road-a");
+    ASSERT_NE(row, nullptr);
+    auto* const indicator = row->property("indicator").value<QQuickItem*>();
+    ASSERT_NE(indicator, nullptr);
+    const auto box = [](QQuickItem* item) { return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())); };
+    const QRectF rowBox = box(row);
+    const QRectF titleText = box(app.waitShown("linkChatTitle-road-a"));
+    const QRectF date = box(app.waitShown("linkChatModified-road-a"));
+    EXPECT_LE(titleText.left() - rowBox.left(), row->property("leftPadding").toReal() + 1);
+    EXPECT_GT(date.width(), 0);
+    EXPECT_LE(date.right(), box(indicator).left());
+  }
   ASSERT_NE(app.waitShown("linkChatsSelected"), nullptr);
   EXPECT_EQ(app.shown("linkChatsSelected")->property("text").toString(),
             shownModel->text("NATIVE.HISTORY.SELECTED", {{"count", 3}}));
@@ -359,6 +381,12 @@ TEST_F(ProjectsRoadTest, TheProjectsTableActsOnTheSelectedProjectFromItsToolbarA
     EXPECT_TRUE(app.waitShown(name)->isEnabled()) << name << " with a selection";
   harness->settle(100);
   harness->screenshot("project-list");
+  // On a wide window the toolbar's buttons show their texts.
+  for (const char* name : {"projectsNewChat", "projectsEdit", "projectsDelete", "projectsNew"}) {
+    QQuickItem* const button = app.shown(name);
+    EXPECT_EQ(button->property("display").toInt(), 2) << name;  // AbstractButton.TextBesideIcon
+    EXPECT_GE(button->width(), button->implicitWidth()) << name;
+  }
 
   // Down moves the selection; Delete asks to delete the selected project.
   ASSERT_NO_FATAL_FAILURE(app.press(Qt::Key_Up));
@@ -402,6 +430,48 @@ TEST_F(ProjectsRoadTest, TheProjectsTableActsOnTheSelectedProjectFromItsToolbarA
   ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("projectsNewChat")));
   ASSERT_NE(app.waitShown("startComposer"), nullptr);
   EXPECT_EQ(workspace->place(), workspace::ChatPlace::project(site.id));
+}
+
+// At the narrowest window the app allows, the projects list fits its area:
+// the toolbar's buttons, the title beside the search field and the table's
+// last column lie inside the screen, also after leaving and coming back; a
+// search that finds nothing says no project was found.
+TEST_F(ProjectsRoadTest, TheProjectsListFitsANarrowWindow) {
+  testing::WarningCollector warnings;
+  ASSERT_NO_FATAL_FAILURE((void)app.signIn({}, {900, 600}));
+  const auto site = storedProject("Schoolwebsite met een lange naam voor de leerlingen", temp.path() / "folders" / "site");
+  const QString row = QString::fromStdString("project-" + site.id);
+  const auto expectFits = [&] {
+    QQuickItem* const screen = app.waitShown("projectsScreen");
+    ASSERT_NE(app.waitShown(row), nullptr);
+    for (const char* name : {"projectsTitle", "projectsSearch", "projectsNewChat", "projectsEdit", "projectsDelete",
+                             "projectsNew", "projectsTableHeader", "projectsColumn-4", "projectUpdated", "projectChatCount"})
+      app.expectInside(name, screen);
+    const auto box = [](QQuickItem* item) { return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())); };
+    const QRectF title = box(app.waitShown("projectsTitle"));
+    EXPECT_LE(title.right(), box(app.waitShown("projectsSearch")).left()) << "the search field covers the title";
+    EXPECT_GE(title.width(), std::min<qreal>(app.shown("projectsTitle")->implicitWidth(), 100));
+  };
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("nav-projects")));
+  ASSERT_NO_FATAL_FAILURE(expectFits());
+  harness->settle(100);
+  harness->screenshot("projects-narrow");
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("nav-history")));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return app.shown("projectsScreen") == nullptr; }, 5000));
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("nav-projects")));
+  ASSERT_NO_FATAL_FAILURE(expectFits());
+  // The project's page fits as well.
+  ASSERT_NO_FATAL_FAILURE(doubleClick(app.waitShown(row)));
+  ASSERT_NE(app.waitShown("projectPage"), nullptr);
+  for (const char* name : {"projectBack", "projectTitle", "projectRevealAll", "projectEdit", "projectDelete", "projectNewChat"})
+    app.expectInside(name, app.waitShown("projectsScreen"));
+  harness->settle(100);
+  harness->screenshot("project-page-narrow");
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("projectBack")));
+
+  ASSERT_NO_FATAL_FAILURE(type(app.waitShown("projectsSearch"), "xyz"));
+  ASSERT_NE(app.waitShown("projectsNoResults"), nullptr);
+  EXPECT_EQ(app.shown("projectsNoResults")->property("text").toString(), model()->text("DESKTOP_PROJECTS.NO_RESULTS"));
 }
 
 // "Approve folder" on a project page asks for the folder in the picker:
