@@ -170,7 +170,10 @@ void CorvaneApplication::routeNotices(chatscreen::ChatScreenHost& screens, works
             chatrun::ChatRunCoordinator& coordinator = screens->coordinator();
             if (!closed.isEmpty() && screens->lastError() == closed) coordinator.setLastError(std::nullopt);
             if (!closed.isEmpty() && screens->notice() == closed) coordinator.setNotice(std::nullopt);
-            if (workspace && workspace->notice() && workspace->noticeText() == closed) workspace->setNotice(std::nullopt);
+            workspace::WorkspaceModel* const shownIn = workspace.data();
+            if (shownIn == nullptr) return;
+            const bool holdsClosed = shownIn->notice().has_value() && shownIn->noticeText() == closed;
+            if (holdsClosed) shownIn->setNotice(std::nullopt);
           });
 }
 
