@@ -338,6 +338,16 @@ TEST_F(TenantsRoadTest, APlatformAdministratorConfirmsAStatusChangeAndSavesASubs
   // The sections' switch asks the same; cancelled, it shows the stored status.
   click("adminTenantOpen_lokaal");
   ASSERT_NE(shown("tenantSectionsActive"), nullptr);
+  {
+    // One way back: the administration's own button, none of the sections'.
+    int backs = 0;
+    const QString backText = workspace->text("ADMIN.BACK");
+    (void)testing::findItemBelow(app.harness->window()->contentItem(), [&](QQuickItem* found) {
+      if (found->isVisible() && found->inherits("QQuickAbstractButton") && found->property("text").toString() == backText) ++backs;
+      return false;
+    });
+    EXPECT_EQ(backs, 1);
+  }
   EXPECT_TRUE(shown("tenantSectionsActive")->property("checked").toBool());
   click("tenantSectionsActive");
   ASSERT_NE(shown("tenantStatusQuestion"), nullptr);
@@ -346,7 +356,7 @@ TEST_F(TenantsRoadTest, APlatformAdministratorConfirmsAStatusChangeAndSavesASubs
   ASSERT_TRUE(QTest::qWaitFor([&] { return app.shown("tenantStatusQuestion") == nullptr; }, 5000));
   EXPECT_TRUE(shown("tenantSectionsActive")->property("checked").toBool());
   EXPECT_EQ(storedStatus(), "publish");
-  click("tenantSectionsBack");
+  click("adminBack");  // the administration's one back button
 
   click("adminTenantToggle_lokaal");
   ASSERT_NE(shown("tenantStatusQuestion"), nullptr);
@@ -443,7 +453,7 @@ TEST_F(TenantsRoadTest, ATenantsRowOpensItsSectionsOfBillingAndSettings) {
   click("agreementBack");
   ASSERT_NE(shown("tenantSections"), nullptr);
 
-  click("tenantSectionsBack");
+  click("adminBack");  // the administration's one back button
   ASSERT_NE(shown("adminTenantList"), nullptr);
   EXPECT_EQ(screen->sectionsTenantID(), "");
 }
