@@ -266,6 +266,8 @@ TEST_F(CodingApiRoadTest, AnAdministratorSwitchesTheServiceOnGivesAKeyAndRevokes
   ASSERT_TRUE(waitFor("codingApiBenefits"));
   harness->settle(100);
   harness->screenshot("admin-coding-api-off");
+  // The switch's label tells the state it shows.
+  EXPECT_EQ(anywhere("codingApiSwitch")->property("text").toString(), model->text("ADMIN.DIREVER.SERVICE_DISABLED"));
 
   click("codingApiSwitch");
   ASSERT_TRUE(waitFor("codingApiEnableConfirm"));
@@ -273,6 +275,8 @@ TEST_F(CodingApiRoadTest, AnAdministratorSwitchesTheServiceOnGivesAKeyAndRevokes
   ASSERT_TRUE(QTest::qWaitFor([&] { return model->enabled() && model->idle() && model->rows().size() >= 2; }, 10000))
       << "failure '" << model->failure().toStdString() << "' enabled " << model->enabled() << " idle " << model->idle()
       << " rows " << model->rows().size() << " switched " << called("setDireverApiEnabled");
+  harness->settle(100);
+  EXPECT_EQ(anywhere("codingApiSwitch")->property("text").toString(), model->text("ADMIN.DIREVER.ENABLE_SERVICE"));
   EXPECT_TRUE(called("setDireverApiEnabled"));
   ASSERT_TRUE(waitFor("codingApiUser_karin"));
   EXPECT_NE(anywhere("codingApiEndpoint")->property("text").toString().indexOf("/direverOpenAiCompatibleApi/v1"), -1);
