@@ -126,6 +126,7 @@ Item {
                 id: serviceSwitch
                 objectName: "codingApiSwitch"
                 visible: root.ready && root.model.boardAdmin && !root.model.loading
+                enabled: root.ready && root.model.reachable && !root.model.busy
                 // The label tells the stored state, as the switch does.
                 text: root.ready ? root.model.text(root.model.enabled ? "ADMIN.DIREVER.ENABLE_SERVICE"
                                                                       : "ADMIN.DIREVER.SERVICE_DISABLED") : ""
