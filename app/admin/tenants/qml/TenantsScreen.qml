@@ -570,7 +570,8 @@ Item {
                         }
                         ComboBox {
                             objectName: "tenantRetention_" + retentionRow.index
-                            Layout.preferredWidth: 200
+                            // Wide enough for the longest period ("until the summer").
+                            Layout.preferredWidth: 280
                             enabled: !root.model.saving
                             model: root.model.retentionPeriods
                             textRole: "label"

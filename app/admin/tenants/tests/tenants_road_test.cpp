@@ -196,6 +196,13 @@ TEST_F(TenantsRoadTest, ABoardAdministratorFindsTheOwnTenantAndSavesItsRetention
   // The pickers show the stored (here the default) periods.
   EXPECT_EQ(shown("tenantRetention_2")->property("currentText").toString(),
             workspace->text("BEWERK_OMGEVING.DATA_RETENTIE.RETENTION_PERIODS.SUMMER"));
+  {
+    // The longest period is shown whole in its picker.
+    auto* content = shown("tenantRetention_2")->property("contentItem").value<QQuickItem*>();
+    ASSERT_NE(content, nullptr);
+    const qreal room = content->width() - content->property("leftPadding").toReal() - content->property("rightPadding").toReal();
+    EXPECT_LE(content->property("contentWidth").toReal(), room);
+  }
   screen->setRetentionPeriod(0, "12");
   app.harness->settle(100);
   EXPECT_EQ(shown("tenantRetention_0")->property("currentText").toString(),
