@@ -257,6 +257,7 @@ void CodingApiModel::load() {
       [this, generation](std::exception_ptr error) {
         if (generation != generation_) return;
         failure_ = toQString(foundation::nativeErrorMessage(error));
+        loadFailed_ = true;
         busy_ = false;
         loading_ = false;
         Q_EMIT changed();
@@ -266,6 +267,7 @@ void CodingApiModel::load() {
 void CodingApiModel::finishLoad(Loaded loaded, std::uint64_t generation) {
   // A newer load (another school or tenant, a refresh) answers instead.
   if (generation != generation_) return;
+  loadFailed_ = false;
   integration_ = std::move(loaded.management.integration);
   keys_ = std::move(loaded.management.keys);
   allowedSchools_ = std::move(loaded.management.allowedSchools);

@@ -36,6 +36,10 @@ class CodingApiModel final : public QObject {
   Q_PROPERTY(QString failure READ failure NOTIFY changed)
   Q_PROPERTY(QString notice READ notice NOTIFY changed)
   Q_PROPERTY(bool enabled READ enabled NOTIFY changed)
+  // False while the last load failed (a backend without the service, a
+  // lost connection): the service switch is then not offered, and the
+  // failure says why.
+  Q_PROPERTY(bool reachable READ reachable NOTIFY changed)
   Q_PROPERTY(bool boardAdmin READ boardAdmin CONSTANT)
   Q_PROPERTY(bool schoolEdition READ schoolEdition CONSTANT)
   Q_PROPERTY(QString endpoint READ endpoint CONSTANT)
@@ -110,6 +114,7 @@ class CodingApiModel final : public QObject {
   QString failure() const { return failure_; }
   QString notice() const { return notice_; }
   bool enabled() const { return integrationEnabled(integration_); }
+  bool reachable() const { return !loadFailed_; }
   bool boardAdmin() const { return isBoardAdmin(services_.claims); }
   bool schoolEdition() const { return services_.edition == foundation::DesktopBrand::school; }
   QString endpoint() const;
@@ -223,6 +228,7 @@ class CodingApiModel final : public QObject {
   bool loading_ = true;
   bool busy_ = false;
   bool reloadKeepsMessages_ = false;
+  bool loadFailed_ = false;
   QString failure_;
   QString notice_;
   std::optional<JSONValue> integration_;

@@ -366,6 +366,7 @@ QObject* AdminWorkspace::tenantList() const { return tenantList_.data(); }
 void AdminWorkspace::setSelection(std::optional<AdminRoute> route) {
   if (route == selection_) return;
   selection_ = route;
+  dropScreenNotice();
   path_.clear();
   detailSchool_.clear();
   if (organization_) organization_->deleteLater();
@@ -405,6 +406,7 @@ void AdminWorkspace::openSchoolDetail(const QString& route, const QString& schoo
   if (std::none_of(schools.begin(), schools.end(), [&](const AdminSchool& s) { return s.id == id; })) return;
   path_.push_back(*detail);
   detailSchool_ = id;
+  dropScreenNotice();
   refreshRegisteredScreen();
   Q_EMIT selectionChanged();
   Q_EMIT subtitleChanged();
@@ -418,6 +420,7 @@ void AdminWorkspace::back() {
   }
   path_.pop_back();
   if (path_.empty()) detailSchool_.clear();
+  dropScreenNotice();
   refreshRegisteredScreen();
   Q_EMIT selectionChanged();
   Q_EMIT subtitleChanged();
@@ -542,6 +545,12 @@ QString AdminWorkspace::schoolPickerLabel() const {
 
 QString AdminWorkspace::modelError() const { return toQString(model_->error().value_or("")); }
 QString AdminWorkspace::modelNotice() const { return toQString(model_->notice().value_or("")); }
+
+void AdminWorkspace::dropScreenNotice() {
+  if (!model_ || !model_->notice()) return;
+  model_->setNotice(std::nullopt);
+  Q_EMIT messagesChanged();
+}
 
 void AdminWorkspace::clearMessages() {
   if (model_->error()) model_->setError(std::nullopt);

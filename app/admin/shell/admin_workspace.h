@@ -212,6 +212,9 @@ class AdminWorkspace final : public QObject {
   void loadTenantData();
   void restartSearch();
   void runSearch(int generation);
+  // A notice belongs to the page that made it: it goes when another page
+  // is shown (an error stays until it is closed).
+  void dropScreenNotice();
   // Makes (or drops) the model of the registered screen now shown.
   void refreshRegisteredScreen();
 

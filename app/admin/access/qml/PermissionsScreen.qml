@@ -80,10 +80,25 @@ Item {
                 objectName: "permissionsEmpty"
                 anchors.centerIn: parent
                 visible: root.model !== null && !root.model.hasSelection && !root.model.loading
+                         && root.model.roles.length > 0
                 text: root.t("SHARED.NAVIGATION.PERMISSIES")
                 color: Theme.text
                 font.pixelSize: Theme.titleSize
                 font.bold: true
+            }
+            // No roles to choose from: why (the load's failure, else that
+            // there are none yet).
+            Label {
+                objectName: "permissionsNoRoles"
+                anchors.centerIn: parent
+                width: Math.min(implicitWidth, parent.width - 32)
+                visible: root.model !== null && !root.model.hasSelection && !root.model.loading
+                         && root.model.roles.length === 0
+                text: root.model && root.model.error.length > 0 ? root.model.error : root.t("BEWERK_PERMISSIE.NO_ROLES")
+                color: root.model && root.model.error.length > 0 ? Theme.danger : Theme.secondaryText
+                wrapMode: Text.Wrap
+                horizontalAlignment: Text.AlignHCenter
+                textFormat: Text.PlainText
             }
 
             ScrollView {

@@ -398,6 +398,27 @@ TEST_F(AccessRoadTest, FeaturesAreSavedPerLevelAndTheDesktopSwitchesReachTheComm
   EXPECT_FALSE(features->dirty());
 }
 
+// A fresh installation has no roles yet: the screen says so instead of an
+// empty list beside a bare heading.
+TEST_F(AccessRoadTest, AFreshInstallationsRightsSayThereAreNoRolesYet) {
+  app.chooseWorkFolder(temp.path() / "work");
+  app.signIn({}, {1280, 900});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return AdminHub::shared().adminWorkspace() != nullptr; }, 5000));
+  admin = AdminHub::shared().adminWorkspace();
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("nav-admin")));
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("adminSection_permissies", 10000)));
+  ASSERT_NE(app.waitShown("permissionsScreen"), nullptr);
+  auto* matrix = qobject_cast<PermissionsModel*>(admin->screenModel());
+  ASSERT_NE(matrix, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !matrix->loading(); }, 10000));
+  ASSERT_TRUE(matrix->roles().isEmpty());
+  QQuickItem* none = app.waitShown("permissionsNoRoles", 5000);
+  ASSERT_NE(none, nullptr);
+  const QString expected = matrix->error().isEmpty() ? admin->text("BEWERK_PERMISSIE.NO_ROLES") : matrix->error();
+  EXPECT_EQ(none->property("text").toString(), expected);
+  EXPECT_EQ(app.shown("permissionsEmpty"), nullptr);
+}
+
 TEST_F(AccessRoadTest, ARolesRightsAreToggledAndSavedAndAConcurrentChangeIsKept) {
   ASSERT_NO_FATAL_FAILURE(signInAsBoard());
   ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("nav-admin")));

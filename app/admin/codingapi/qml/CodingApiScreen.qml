@@ -126,7 +126,10 @@ Item {
                 id: serviceSwitch
                 objectName: "codingApiSwitch"
                 visible: root.ready && root.model.boardAdmin && !root.model.loading
-                text: root.ready ? root.model.text("ADMIN.DIREVER.ENABLE_SERVICE") : ""
+                enabled: root.ready && root.model.reachable && !root.model.busy
+                // The label tells the stored state, as the switch does.
+                text: root.ready ? root.model.text(root.model.enabled ? "ADMIN.DIREVER.ENABLE_SERVICE"
+                                                                      : "ADMIN.DIREVER.SERVICE_DISABLED") : ""
                 checked: root.ready && root.model.enabled
                 // The switch shows the stored state: moving it only asks.
                 onToggled: {

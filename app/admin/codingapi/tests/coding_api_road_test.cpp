@@ -186,7 +186,7 @@ class CodingApiRoadTest : public ::testing::Test {
                                         {"keyPrefix", "sk-joo"}, {"budgetCents", 1000}, {"spentCents", 850},
                                         {"budgetAlertLevel", 85}}));
     }
-    scriptBackend();
+    if (scripted) scriptBackend();
     local().auth().signOut();
 
     harness = std::make_unique<testing::ViewHarness>();
@@ -244,6 +244,7 @@ class CodingApiRoadTest : public ::testing::Test {
   std::vector<std::string> calls;
   bool enabled = false;
   bool chatReportFails = false;
+  bool scripted = true;  // false: the plain embedded backend, without the service
   JSONValue keys = JSONValue::array();
   std::unique_ptr<CorvaneApplication> app;
   std::unique_ptr<testing::ViewHarness> harness;
@@ -266,6 +267,8 @@ TEST_F(CodingApiRoadTest, AnAdministratorSwitchesTheServiceOnGivesAKeyAndRevokes
   ASSERT_TRUE(waitFor("codingApiBenefits"));
   harness->settle(100);
   harness->screenshot("admin-coding-api-off");
+  // The switch's label tells the state it shows.
+  EXPECT_EQ(anywhere("codingApiSwitch")->property("text").toString(), model->text("ADMIN.DIREVER.SERVICE_DISABLED"));
 
   click("codingApiSwitch");
   ASSERT_TRUE(waitFor("codingApiEnableConfirm"));
@@ -273,6 +276,8 @@ TEST_F(CodingApiRoadTest, AnAdministratorSwitchesTheServiceOnGivesAKeyAndRevokes
   ASSERT_TRUE(QTest::qWaitFor([&] { return model->enabled() && model->idle() && model->rows().size() >= 2; }, 10000))
       << "failure '" << model->failure().toStdString() << "' enabled " << model->enabled() << " idle " << model->idle()
       << " rows " << model->rows().size() << " switched " << called("setDireverApiEnabled");
+  harness->settle(100);
+  EXPECT_EQ(anywhere("codingApiSwitch")->property("text").toString(), model->text("ADMIN.DIREVER.ENABLE_SERVICE"));
   EXPECT_TRUE(called("setDireverApiEnabled"));
   ASSERT_TRUE(waitFor("codingApiUser_karin"));
   EXPECT_NE(anywhere("codingApiEndpoint")->property("text").toString().indexOf("/direverOpenAiCompatibleApi/v1"), -1);
@@ -355,6 +360,32 @@ TEST_F(CodingApiRoadTest, AnAdministratorSwitchesTheServiceOnGivesAKeyAndRevokes
 // cancel sends nothing); the endpoint is copied; the table sorts by its
 // headings and shows the budget bar; keys for two people at once end in the
 // results sheet, whose rows are copied together.
+// The embedded backend alone has no coding API: the screen says so, and
+// the switch offers no question whose answer cannot be carried out.
+TEST_F(CodingApiRoadTest, WithoutTheCloudBackendTheSwitchIsNotOfferedAndTheReasonIsShown) {
+  scripted = false;
+  ASSERT_NO_FATAL_FAILURE(seedAndSignIn());
+  ASSERT_TRUE(waitFor("nav-admin"));
+  click("nav-admin");
+  ASSERT_TRUE(waitFor("adminTile_direver"));
+  click("adminTile_direver");
+  ASSERT_TRUE(waitFor("codingApiScreen"));
+  auto* model = qobject_cast<CodingApiModel*>(admin->screenModel());
+  ASSERT_NE(model, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return model->idle(); }, 10000));
+  EXPECT_FALSE(model->reachable());
+  EXPECT_FALSE(model->failure().isEmpty());
+  ASSERT_TRUE(waitFor("codingApiSwitch"));
+  harness->settle(100);
+  QQuickItem* serviceSwitch = anywhere("codingApiSwitch");
+  EXPECT_FALSE(serviceSwitch->isEnabled());
+  EXPECT_EQ(serviceSwitch->property("text").toString(), model->text("ADMIN.DIREVER.SERVICE_DISABLED"));
+  click("codingApiSwitch");
+  harness->settle(200);
+  EXPECT_EQ(anywhere("codingApiEnableConfirm"), nullptr);
+  EXPECT_FALSE(model->enabled());
+}
+
 TEST_F(CodingApiRoadTest, AnAdministratorGivesKeysToTwoPeopleAtOnceAndCopiesTheResults) {
   ASSERT_NO_FATAL_FAILURE(seedAndSignIn());
   ASSERT_TRUE(waitFor("nav-admin"));

@@ -18,6 +18,7 @@ Item {
         sourceComponent: WeeklyReportsScreen {
             workspace: root.workspace
             model: root.model
+            inAdministration: true
         }
     }
 }

@@ -86,7 +86,8 @@ Item {
             spacing: 8
             Button {
                 objectName: "aiAlertsGroupsBack"
-                visible: screen.model !== null && screen.model.showsGroupsBack
+                // Only in the groups' area: the administration has its own way back.
+                visible: screen.model !== null && screen.model.showsGroupsBack && screen.administration === null
                 text: screen.model ? screen.model.text("SHARED.NAVIGATION.GROEPEN") : ""
                 icon.source: Icons.source("chevron.backward", Theme.text)
                 onClicked: screen.workspace.navigate("groups", "")

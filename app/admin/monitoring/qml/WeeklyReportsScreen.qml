@@ -12,6 +12,8 @@ Item {
     objectName: "weeklyReportsScreen"
     required property var workspace
     property QtObject model: null
+    // Shown inside the administration, which has its own way back.
+    property bool inAdministration: false
     readonly property bool offline: screen.workspace !== null && screen.workspace.offlineMode
     readonly property bool showsContent: screen.model !== null && !screen.offline && screen.model.canView
     property bool started: false
@@ -116,7 +118,8 @@ Item {
             spacing: 8
             Button {
                 objectName: "weeklyReportsGroupsBack"
-                visible: screen.model !== null && screen.model.showsGroupsBack
+                // Only in the groups' area: the administration has its own way back.
+                visible: screen.model !== null && screen.model.showsGroupsBack && !screen.inAdministration
                 text: screen.model ? screen.model.text("SHARED.NAVIGATION.GROEPEN") : ""
                 icon.source: Icons.source("chevron.backward", Theme.text)
                 onClicked: screen.workspace.navigate("groups", "")

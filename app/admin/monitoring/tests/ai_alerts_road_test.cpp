@@ -263,6 +263,15 @@ TEST_F(AiAlertsRoadTest, FiltersBulkChangesAndOpensAnAlertsConversation) {
   screenshot("admin-alerts-conversation");
   ASSERT_NO_FATAL_FAILURE(click(shown("alertChatClose")));
   ASSERT_TRUE(QTest::qWaitFor([&] { return !alerts->chatOpen(); }, 5000));
+
+  // The administration's alerts, from its sidebar: its own back button
+  // only, no way back to the groups.
+  ASSERT_NO_FATAL_FAILURE(click(shown("nav-admin")));
+  ASSERT_NO_FATAL_FAILURE(click(shown("adminSection_themawaarschuwingen")));
+  ASSERT_NE(shown("aiAlertsScreen"), nullptr);
+  app.harness->settle(200);
+  EXPECT_NE(app.shown("adminBack"), nullptr);
+  EXPECT_EQ(app.shown("aiAlertsGroupsBack"), nullptr);
 }
 
 TEST_F(AiAlertsRoadTest, TheWeeklyReportsListTheGroupsAndShowAReport) {

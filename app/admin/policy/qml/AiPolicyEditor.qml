@@ -116,11 +116,24 @@ Item {
                         RowLayout {
                             Layout.fillWidth: true
                             spacing: 8
-                            Label {
+                            // A choice a higher level blocks carries a lock.
+                            RowLayout {
                                 Layout.preferredWidth: 260
-                                text: row.modelData.label + (row.modelData.blocked ? " 🔒" : "")
-                                color: row.modelData.blocked ? Theme.secondaryText : Theme.text
-                                wrapMode: Text.Wrap
+                                Layout.maximumWidth: 260
+                                spacing: 6
+                                Label {
+                                    Layout.fillWidth: true
+                                    text: row.modelData.label
+                                    color: row.modelData.blocked ? Theme.secondaryText : Theme.text
+                                    wrapMode: Text.Wrap
+                                }
+                                Icon {
+                                    objectName: "adminPolicyBlocked_" + row.modelData.key
+                                    visible: row.modelData.blocked
+                                    name: "lock"
+                                    size: 14
+                                    color: Theme.secondaryText
+                                }
                             }
                             ComboBox {
                                 id: choiceBox

@@ -301,6 +301,11 @@ TEST_F(PolicyRoadTest, ABoardAdministratorSavesTheEnvironmentsPolicyAndAConcurre
   // and block stay open.
   QQuickItem* blockedChoice = app.waitShown("adminPolicyChoice_leerlingFeatures.mcpAllowed");
   ASSERT_NE(blockedChoice, nullptr);
+  // The block is told by the lock symbol of the icon set, not by a glyph
+  // the font may lack.
+  QQuickItem* lock = app.shown("adminPolicyBlocked_leerlingFeatures.mcpAllowed");
+  ASSERT_NE(lock, nullptr);
+  EXPECT_TRUE(lock->property("themed").toBool());
   EXPECT_TRUE(blockedChoice->isEnabled());
   ASSERT_NO_FATAL_FAILURE(app.click(blockedChoice));
   QQuickItem* allow = nullptr;
@@ -334,6 +339,33 @@ TEST_F(PolicyRoadTest, ABoardAdministratorSavesTheEnvironmentsPolicyAndAConcurre
   EXPECT_TRUE(QTest::qWaitFor([&] { return !screen()->editorOpen(); }, 5000));
   ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("adminBack")));
   EXPECT_NE(app.waitShown("adminOverview"), nullptr);
+}
+
+// The saved policy's notice belongs to the policy screen: another section
+// chosen in the sidebar shows none, nor does the policy screen opened again.
+TEST_F(PolicyRoadTest, ThePolicysSavedNoticeStaysOnItsOwnScreen) {
+  app.chooseWorkFolder(temp.path() / "work");
+  app.signIn({}, {1280, 1500});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return AdminHub::shared().adminWorkspace() != nullptr; }, 5000));
+  admin = AdminHub::shared().adminWorkspace();
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("nav-admin")));
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("adminTile_ai-beleid", 10000)));
+  ASSERT_NE(app.waitShown("adminPolicyScreen"), nullptr);
+  ASSERT_NO_FATAL_FAILURE(openLevel("tenant:lokaal"));
+  ASSERT_NO_FATAL_FAILURE(typeInto("adminPolicyText_contextLimit", "1500"));
+  ASSERT_TRUE(screen()->canSave());
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("adminPolicySave")));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !screen()->editorOpen(); }, 10000)) << screen()->editorError().toStdString();
+  QQuickItem* notice = app.waitShown("adminNotice", 5000);
+  ASSERT_NE(notice, nullptr);
+  EXPECT_EQ(notice->property("text").toString().toStdString(), admin->model().adminText("ADMIN.AI_POLICY.SAVED"));
+
+  for (const char* section : {"adminSection_modellen", "adminSection_overview", "adminSection_ai-beleid"}) {
+    ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown(section, 5000))) << section;
+    app.harness->settle(150);
+    EXPECT_EQ(app.shown("adminNotice"), nullptr) << section;
+    EXPECT_EQ(admin->modelNotice(), QString()) << section;
+  }
 }
 
 // A fresh installation, its own account signed in as made: it

@@ -31,7 +31,9 @@ ColumnLayout {
     }
     RowLayout {
         Layout.fillWidth: true
-        spacing: Theme.spacing
+        // The gap only before an accessory that shows: a field without one
+        // is as wide as the form's other inputs.
+        spacing: 0
         TextField {
             id: input
             objectName: root.inputName
@@ -46,6 +48,8 @@ ColumnLayout {
             id: accessoryRow
             spacing: Theme.spacing
             visible: children.length > 0
+            Layout.leftMargin: implicitWidth > 0 ? Theme.spacing : 0
+            Layout.maximumWidth: implicitWidth
         }
     }
 }

@@ -82,10 +82,13 @@ Rectangle {
                         }
                         ComboBox {
                             visible: field.modelData.kind === "choice"
+                            objectName: "adminChoice_" + field.modelData.key
                             Layout.fillWidth: true
                             model: field.modelData.options
                             textRole: "label"
                             valueRole: "value"
+                            // Nothing chosen yet: say so instead of an empty box.
+                            displayText: currentIndex < 0 ? (root.admin ? root.admin.text("FORMS.NO_CHOICE") : "") : currentText
                             currentIndex: {
                                 const options = field.modelData.options
                                 for (let i = 0; i < options.length; ++i)

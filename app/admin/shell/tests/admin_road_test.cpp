@@ -312,6 +312,19 @@ TEST_F(AdminRoadTest, ABoardAdministratorSearchesOpensEditsAndImportsSchools) {
   auto* records = qobject_cast<AdminOrganizationModel*>(admin->organization());
   ASSERT_NE(records, nullptr);
   EXPECT_FALSE(records->canSave());  // nothing changed yet
+  {
+    // A choice not made yet says so, and lines up with the text fields.
+    QQuickItem* kind = item("adminChoice_soort");
+    QQuickItem* name = item("adminField_naam");
+    ASSERT_NE(kind, nullptr);
+    ASSERT_NE(name, nullptr);
+    if (storedText("scholen/linde", "soort").empty())
+      EXPECT_EQ(kind->property("displayText").toString(), admin->text("FORMS.NO_CHOICE"));
+    else
+      EXPECT_EQ(kind->property("displayText").toString(), kind->property("currentText").toString());
+    EXPECT_DOUBLE_EQ(kind->width(), name->width());
+    EXPECT_DOUBLE_EQ(kind->mapToScene(QPointF(kind->width(), 0)).x(), name->mapToScene(QPointF(name->width(), 0)).x());
+  }
   ASSERT_NO_FATAL_FAILURE(typeInto("adminField_naam", "De Linde Ede"));
   EXPECT_TRUE(records->canSave());
   harness->screenshot("admin-editor");

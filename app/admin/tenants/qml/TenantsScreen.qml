@@ -17,6 +17,16 @@ Item {
     // by its view's address; empty when none is.
     property string tenantPage: ""
 
+    // The administration's one back button: from a tenant's sections to
+    // the list, else out of the screen.
+    function requestBack() {
+        if (root.model !== null && root.model.sectionsTenantID.length > 0 && !root.model.editing
+                && root.model.setup === null)
+            root.model.closeSections()
+        else
+            root.admin.back()
+    }
+
     function t(key) {
         return root.admin ? root.admin.text(key) : ""
     }
@@ -229,11 +239,6 @@ Item {
             Layout.fillWidth: true
             Layout.maximumWidth: 760
             spacing: 8
-            Button {
-                objectName: "tenantSectionsBack"
-                text: root.t("ADMIN.BACK")
-                onClicked: root.model.closeSections()
-            }
             Label {
                 objectName: "tenantSectionsTitle"
                 Layout.fillWidth: true
@@ -565,7 +570,8 @@ Item {
                         }
                         ComboBox {
                             objectName: "tenantRetention_" + retentionRow.index
-                            Layout.preferredWidth: 200
+                            // Wide enough for the longest period ("until the summer").
+                            Layout.preferredWidth: 280
                             enabled: !root.model.saving
                             model: root.model.retentionPeriods
                             textRole: "label"

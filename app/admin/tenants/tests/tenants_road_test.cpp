@@ -196,6 +196,13 @@ TEST_F(TenantsRoadTest, ABoardAdministratorFindsTheOwnTenantAndSavesItsRetention
   // The pickers show the stored (here the default) periods.
   EXPECT_EQ(shown("tenantRetention_2")->property("currentText").toString(),
             workspace->text("BEWERK_OMGEVING.DATA_RETENTIE.RETENTION_PERIODS.SUMMER"));
+  {
+    // The longest period is shown whole in its picker.
+    auto* content = shown("tenantRetention_2")->property("contentItem").value<QQuickItem*>();
+    ASSERT_NE(content, nullptr);
+    const qreal room = content->width() - content->property("leftPadding").toReal() - content->property("rightPadding").toReal();
+    EXPECT_LE(content->property("contentWidth").toReal(), room);
+  }
   screen->setRetentionPeriod(0, "12");
   app.harness->settle(100);
   EXPECT_EQ(shown("tenantRetention_0")->property("currentText").toString(),
@@ -338,6 +345,16 @@ TEST_F(TenantsRoadTest, APlatformAdministratorConfirmsAStatusChangeAndSavesASubs
   // The sections' switch asks the same; cancelled, it shows the stored status.
   click("adminTenantOpen_lokaal");
   ASSERT_NE(shown("tenantSectionsActive"), nullptr);
+  {
+    // One way back: the administration's own button, none of the sections'.
+    int backs = 0;
+    const QString backText = workspace->text("ADMIN.BACK");
+    (void)testing::findItemBelow(app.harness->window()->contentItem(), [&](QQuickItem* found) {
+      if (found->isVisible() && found->inherits("QQuickAbstractButton") && found->property("text").toString() == backText) ++backs;
+      return false;
+    });
+    EXPECT_EQ(backs, 1);
+  }
   EXPECT_TRUE(shown("tenantSectionsActive")->property("checked").toBool());
   click("tenantSectionsActive");
   ASSERT_NE(shown("tenantStatusQuestion"), nullptr);
@@ -346,7 +363,7 @@ TEST_F(TenantsRoadTest, APlatformAdministratorConfirmsAStatusChangeAndSavesASubs
   ASSERT_TRUE(QTest::qWaitFor([&] { return app.shown("tenantStatusQuestion") == nullptr; }, 5000));
   EXPECT_TRUE(shown("tenantSectionsActive")->property("checked").toBool());
   EXPECT_EQ(storedStatus(), "publish");
-  click("tenantSectionsBack");
+  click("adminBack");  // the administration's one back button
 
   click("adminTenantToggle_lokaal");
   ASSERT_NE(shown("tenantStatusQuestion"), nullptr);
@@ -443,7 +460,7 @@ TEST_F(TenantsRoadTest, ATenantsRowOpensItsSectionsOfBillingAndSettings) {
   click("agreementBack");
   ASSERT_NE(shown("tenantSections"), nullptr);
 
-  click("tenantSectionsBack");
+  click("adminBack");  // the administration's one back button
   ASSERT_NE(shown("adminTenantList"), nullptr);
   EXPECT_EQ(screen->sectionsTenantID(), "");
 }
