@@ -443,8 +443,23 @@ Item {
                     width: ListView.view.width
                     // No second listing while one runs.
                     enabled: root.model !== null && !root.model.pickerLoading
-                    text: "📁 " + modelData.name
+                    id: folderRow
+                    text: modelData.name
                     onClicked: root.model.browseFolder(modelData.path)
+                    contentItem: RowLayout {
+                        spacing: 8
+                        Icon {
+                            name: "folder"
+                            size: 16
+                            color: folderRow.enabled ? Theme.text : Theme.secondaryText
+                        }
+                        Label {
+                            Layout.fillWidth: true
+                            text: folderRow.text
+                            elide: Text.ElideRight
+                            color: folderRow.enabled ? Theme.text : Theme.secondaryText
+                        }
+                    }
                 }
             }
         }
