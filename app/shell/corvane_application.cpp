@@ -160,6 +160,20 @@ std::unique_ptr<foundation::SettingsStore> openSettings(const std::filesystem::p
   }
 }
 
+// The keyring service the data keys are kept under: the bundle's identifier.
+std::string keychainService() {
+  const std::string identifier = foundation::AppInfo::main().bundleIdentifier();
+  return identifier.empty() ? std::string("org.corvane.desktop") : identifier;
+}
+
+// Whether a private key file may stand in for the keyring: the environment
+// or the setting allows it.
+bool fileKeystoreAllowed(const foundation::SettingsStore& settings) {
+  const char* allowFile = std::getenv(std::string(core::kAllowFileKeystoreVariable).c_str());
+  return (allowFile != nullptr && std::string_view(allowFile) == "1") ||
+         settings.get("native.allowFileKeystore").value_or(core::JSONValue(false)).boolValue().value_or(false);
+}
+
 session::SessionHost::Options sessionOptions(foundation::AppBackend* backend, foundation::SettingsStore* settings,
                                              foundation::L10n* l10n,
                                              const std::function<bool(const std::string&)>& openURL) {
@@ -249,13 +263,8 @@ CorvaneApplication::CorvaneApplication(Options options, QObject* parent)
   RuntimeHost::Options runtimeOptions;
   runtimeOptions.dataFolder = dataFolder;
   runtimeOptions.secrets = options_.secrets;
-  runtimeOptions.keyService = foundation::AppInfo::main().bundleIdentifier().empty()
-                                  ? std::string("org.corvane.desktop")
-                                  : foundation::AppInfo::main().bundleIdentifier();
-  const char* allowFile = std::getenv(std::string(core::kAllowFileKeystoreVariable).c_str());
-  runtimeOptions.allowFileKeystore =
-      (allowFile != nullptr && std::string_view(allowFile) == "1") ||
-      settings_->get("native.allowFileKeystore").value_or(core::JSONValue(false)).boolValue().value_or(false);
+  runtimeOptions.keyService = keychainService();
+  runtimeOptions.allowFileKeystore = fileKeystoreAllowed(*settings_);
   // The local model server's address is a setting, so a machine can serve
   // its models elsewhere and tests can point at their own server.
   if (const auto ollamaURL = settings_->string("ollama.url"); ollamaURL && !ollamaURL->empty()) {
@@ -1065,15 +1074,10 @@ void CorvaneApplication::followWorkspace(bool signedIn) {
     return settingsModels_->shared(user).account().string(key);
   };
   {
-    const char* allowFileKeys = std::getenv(std::string(core::kAllowFileKeystoreVariable).c_str());
     const foundation::DesktopBrand brand = foundation::currentDesktopBrand();
     areaServices.localKeys.secrets = options_.secrets;
-    areaServices.localKeys.keyService = foundation::AppInfo::main().bundleIdentifier().empty()
-                                            ? std::string("org.corvane.desktop")
-                                            : foundation::AppInfo::main().bundleIdentifier();
-    areaServices.localKeys.allowFileKeystore =
-        (allowFileKeys != nullptr && std::string_view(allowFileKeys) == "1") ||
-        settings_->get("native.allowFileKeystore").value_or(core::JSONValue(false)).boolValue().value_or(false);
+    areaServices.localKeys.keyService = keychainService();
+    areaServices.localKeys.allowFileKeystore = fileKeystoreAllowed(*settings_);
     areaServices.localKeys.dataFolder = RuntimeHost::appDataDirectory(foundation::dataFolderName(brand));
     areaServices.localKeys.projectId = foundation::firebaseConfig(brand, settings_.get()).projectID;
   }
