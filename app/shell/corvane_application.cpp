@@ -10,12 +10,8 @@
 #include "shell/file_selector_off.h"
 #include "chatscreen/chat_screen_host.h"
 #include "chatsettings/chat_settings_host.h"
-#include "admin/shell/admin_workspace.h"
-#include "admin/monitoring/alert_conversation.h"
-#include "admin/model/admin_types.h"
-#include "corvane/foundation/file_failure.h"
-#include "admin/monitoring/monitoring_calls.h"
-#include "admin/monitoring/monitoring_hub.h"
+#include "admin/shell/admin_install.h"
+#include "admin/monitoring/monitoring_install.h"
 #include "sidebar/sidebar_install.h"
 #include "assistants/assistant_editor_hub.h"
 #include "assistants/assistants_model.h"
@@ -976,9 +972,6 @@ void CorvaneApplication::followWorkspace(bool signedIn) {
     runtime_->stopLocalMCPServers();
     settingsHost_->setContext(std::nullopt, {});
     while (!areas_.empty()) areas_.pop_back();
-    app::monitoring::MonitoringHub::shared().setMaker({});
-    app::monitoring::MonitoringHub::shared().setReportsMaker({});
-    app::monitoring::MonitoringHub::shared().setTenantMaker({});
     assistants::AssistantEditorHub::shared().setServices(std::nullopt);
     // The library stays for the same user's return; no view reaches it.
     assistants::AssistantsHub::shared().setModel(nullptr);
@@ -1041,6 +1034,7 @@ void CorvaneApplication::followWorkspace(bool signedIn) {
   areaServices.context = *context;
   areaServices.backend = backend_.get();
   areaServices.l10n = l10n_.get();
+  areaServices.languageChanges = l10nBridge_.get();
   areaServices.settings = settings_.get();
   areaServices.workspace = workspace_.get();
   areaServices.runtime = runtimeAccess_.get();
@@ -1177,96 +1171,9 @@ void CorvaneApplication::followWorkspace(bool signedIn) {
   areas_.push_back(news::installNews(areaServices));
   areas_.push_back(support::installSupport(areaServices));
   areas_.push_back(groupchats::installGroupChats(areaServices));
-  // The AI alerts screen makes its model of the signed-in user each time it
-  // appears; the model goes with the screen.
-  // The administration's alerts route makes it of the tenant the
-  // administration works on (the one a platform administrator switched
-  // to), through the administration's guarded monitoring calls and its
-  // busy flag.
-  const auto makeAlerts = [this, user = *context](QObject* parent,
-                                                  app::admin::NativeAdminModel* administration) -> QObject* {
-    if (!backend_) return nullptr;
-    const std::string tenant = administration != nullptr ? administration->tenantKey() : user.tenant.tenant;
-    foundation::AppBackend* appBackend = backend_.get();
-    app::monitoring::MonitoringServices alertServices;
-    if (administration != nullptr) {
-      alertServices.call = [administration](const std::string& name, const core::JSONValue& request,
-                                            std::stop_token stop) {
-        return app::admin::callMonitoringFunction(*administration, name, request, stop);
-      };
-      alertServices.claimBusy = [administration] { return administration->claimBusy(); };
-      alertServices.releaseBusy = [administration] { administration->setBusy(false); };
-    } else {
-      alertServices.call = [appBackend](const std::string& name, const core::JSONValue& request,
-                                        std::stop_token stop) {
-        return foundation::BackendCallable(appBackend->gateway(), name, app::monitoring::kMonitoringTimeoutSeconds)
-            .call(request, stop);
-      };
-    }
-    alertServices.conversation = [appBackend, uid = user.uid, tenant, administration](const core::JSONValue& alert,
-                                                                                      std::stop_token stop) {
-      if (administration == nullptr)
-        return app::monitoring::loadAlertConversation(appBackend->backend(), uid, tenant, alert, stop);
-      // The alert as the backend holds it now, and the access checked again
-      // once the chat is read.
-      const std::string id = alert.string("id").value_or(std::string());
-      const core::JSONValue answer = app::admin::callMonitoringFunction(
-          *administration, "getAiAlert", core::JSONValue::object({{"alertId", id}}), stop);
-      const core::JSONValue* fresh = answer.member("alert");
-      if (fresh == nullptr || !fresh->isObject() || fresh->string("id") != std::optional<std::string>(id))
-        throw foundation::FileFailure(foundation::FileFailureCode::unavailable, "the alert was not read again");
-      auto messages = app::monitoring::loadAlertConversation(appBackend->backend(), uid, tenant, *fresh, stop);
-      administration->ensureAccess(app::admin::AccessLevel::teachers());
-      return messages;
-    };
-    alertServices.language = l10n_->language();
-    return new app::monitoring::AiAlertsModel(
-        {user.uid, tenant, user.roles(), user.isDocent(), foundation::currentDesktopBrand()}, std::move(alertServices),
-        parent);
-  };
-  app::monitoring::MonitoringHub::shared().setMaker(
-      [makeAlerts](QObject* parent) -> QObject* { return makeAlerts(parent, nullptr); });
-  app::monitoring::MonitoringHub::shared().setTenantMaker([makeAlerts](QObject* parent, QObject* administration) -> QObject* {
-    auto* workspace = qobject_cast<app::admin::AdminWorkspace*>(administration);
-    return workspace != nullptr ? makeAlerts(parent, &workspace->model()) : nullptr;
-  });
-  // The weekly reports screen likewise, of the destination's group.
-  app::monitoring::MonitoringHub::shared().setReportsMaker(
-      [this, user = *context](QObject* parent, std::optional<std::string> groupID) -> QObject* {
-        if (!backend_) return nullptr;
-        foundation::AppBackend* appBackend = backend_.get();
-        app::monitoring::MonitoringServices reportServices;
-        reportServices.call = [appBackend](const std::string& name, const core::JSONValue& request,
-                                           std::stop_token stop) {
-          return foundation::BackendCallable(appBackend->gateway(), name, app::monitoring::kMonitoringTimeoutSeconds)
-              .call(request, stop);
-        };
-        reportServices.language = l10n_->language();
-        return new app::monitoring::WeeklyReportsModel(
-            {user.uid, user.tenant.tenant, user.roles(), user.isDocent(), foundation::currentDesktopBrand()},
-            std::move(reportServices), std::move(groupID), parent);
-      });
+  areas_.push_back(app::monitoring::installMonitoring(areaServices));
   areas_.push_back(groups::installGroups(areaServices));
-  // The administration area of an administrator's window (or, for a teacher
-  // whose role manages lesson groups, the area on their own lesson groups),
-  // made when it is first opened; it goes with the workspace.
-  if (admin::hasAdminRole(context->roles()) || context->managesOwnLessonGroups()) {
-    const auto makeAdmin = [this, user = *context](QObject* parent) -> admin::AdminWorkspace* {
-      return backend_ ? new admin::AdminWorkspace({user, &backend_->backend(), &backend_->gateway(), l10n_->language(),
-                                                   foundation::currentDesktopBrand()},
-                                                  parent)
-                      : nullptr;
-    };
-    admin::AdminHub::shared().setWorkspaceMaker(workspace_.get(), makeAdmin);
-    // The administration takes the interface language when it is made: a
-    // switch makes it anew, in the new language, when it is next shown.
-    connect(l10nBridge_.get(), &L10nBridge::languageChanged, workspace_.get(), [this, makeAdmin] {
-      auto& hub = admin::AdminHub::shared();
-      const QPointer<admin::AdminWorkspace> old = hub.madeWorkspace();
-      hub.setWorkspaceMaker(workspace_.get(), makeAdmin);
-      if (old) old->deleteLater();
-    });
-  }
+  areas_.push_back(admin::installAdministration(areaServices));
   chatScreens_->attach(*workspace_);
   // Live voice: the composers' voice buttons, the session and its floating
   // panel; it goes with the workspace.

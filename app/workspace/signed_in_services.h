@@ -19,6 +19,10 @@ namespace corvane::core {
 class SecretStore;
 }
 
+namespace corvane::app {
+class L10nBridge;
+}
+
 namespace corvane::foundation {
 class AppBackend;
 class L10n;
@@ -37,6 +41,10 @@ struct SignedInServices {
   app::session::SignedInContext context;
   foundation::AppBackend* backend = nullptr;
   foundation::L10n* l10n = nullptr;
+  // Tells of a switch of the interface language: its languageChanged
+  // signal, on the GUI thread, after l10n has taken the new language. An
+  // area that fixes the language when it makes its models listens here.
+  app::L10nBridge* languageChanges = nullptr;
   foundation::SettingsStore* settings = nullptr;
   WorkspaceModel* workspace = nullptr;
   RuntimeAccess* runtime = nullptr;

@@ -40,6 +40,18 @@ JSONValue answeredAlert(const JSONValue& reply, const std::string& id) {
   return *alert;
 }
 
+// Gives the administration's operation frame back when a change's job
+// ends, however it ends.
+struct AlertChangeFrame {
+  explicit AlertChangeFrame(std::function<void()> giveBack) : release(std::move(giveBack)) {}
+  AlertChangeFrame(const AlertChangeFrame&) = delete;
+  AlertChangeFrame& operator=(const AlertChangeFrame&) = delete;
+  ~AlertChangeFrame() {
+    if (release) release();
+  }
+  std::function<void()> release;
+};
+
 QVariantList options(const std::string& title, const std::vector<std::pair<std::string, std::string>>& values) {
   QVariantList out;
   for (const auto& [value, label] : values)
@@ -52,11 +64,7 @@ QVariantList options(const std::string& title, const std::vector<std::pair<std::
 AiAlertsModel::AiAlertsModel(MonitoringViewer viewer, MonitoringServices services, QObject* parent)
     : QObject(parent), viewer_(std::move(viewer)), services_(std::move(services)), texts_(services_.language) {}
 
-AiAlertsModel::~AiAlertsModel() {
-  // A change whose answer no longer reaches this model gives the
-  // administration's busy flag back too.
-  if ((bulkSaving_ || saving_) && services_.releaseBusy) services_.releaseBusy();
-}
+AiAlertsModel::~AiAlertsModel() = default;
 
 bool AiAlertsModel::canView() const { return canViewMonitoring(viewer_.edition, viewer_.roles, viewer_.isDocent); }
 
@@ -423,14 +431,15 @@ void AiAlertsModel::bulkUpdate(const std::string& status) {
   JSONValue ids = JSONValue::array();
   for (const auto& alert : selected) ids.push_back(alert.id);
   // Another administration operation running: nothing is sent.
-  if (services_.claimBusy && !services_.claimBusy()) return;
+  if (services_.claimFrame && !services_.claimFrame()) return;
   bulkSaving_ = true;
   Q_EMIT stateChanged();
   const JSONValue request = monitoringPayload(JSONValue::object({{"alertIds", ids}, {"status", status}}), viewer_.tenant);
   auto call = services_.call;
   jobs_.run(
       this,
-      [call, request](std::stop_token stop) {
+      [call, request, release = services_.releaseFrame](std::stop_token stop) {
+        const AlertChangeFrame frame{release};
         if (!call) throw std::runtime_error("No backend.");
         const JSONValue reply = call("bulkUpdateAiAlerts", request, stop);
         // No count, no success: the backend may still have changed some.
@@ -440,7 +449,6 @@ void AiAlertsModel::bulkUpdate(const std::string& status) {
         return static_cast<long long>(*count->numberValue());
       },
       [this](long long updated) {
-        if (services_.releaseBusy) services_.releaseBusy();
         setNotice(textFor("ADMIN.AI_ALERTS.BULK_UPDATED", {{"count", std::to_string(updated)}}));
         applySelection({});
         bulkSaving_ = false;
@@ -457,7 +465,6 @@ void AiAlertsModel::bulkUpdate(const std::string& status) {
           unknownOutcome = true;
         } catch (...) {
         }
-        if (services_.releaseBusy) services_.releaseBusy();
         setError(failureText(error));
         bulkSaving_ = false;
         Q_EMIT stateChanged();
@@ -605,19 +612,19 @@ bool AiAlertsModel::update(const JSONValue& fields) {
   request["expectedUpdatedAt"] = field(detail_->data, "updatedAt");
   request = monitoringPayload(request, viewer_.tenant);
   // Another administration operation running: nothing is sent.
-  if (services_.claimBusy && !services_.claimBusy()) return false;
+  if (services_.claimFrame && !services_.claimFrame()) return false;
   saving_ = true;
   Q_EMIT stateChanged();
   auto call = services_.call;
   const bool clearsNote = fields.member("note") != nullptr;
   jobs_.run(
       this,
-      [call, request, id = detail_->id](std::stop_token stop) {
+      [call, request, id = detail_->id, release = services_.releaseFrame](std::stop_token stop) {
+        const AlertChangeFrame frame{release};
         if (!call) throw std::runtime_error("No backend.");
         return answeredAlert(call("updateAiAlert", request, stop), id);
       },
       [this, id = detail_->id, clearsNote](JSONValue alert) {
-        if (services_.releaseBusy) services_.releaseBusy();
         if (detail_ && detail_->id == id) {
           detail_ = AlertRecord{id, std::move(alert)};
           Q_EMIT detailChanged();
@@ -631,7 +638,6 @@ bool AiAlertsModel::update(const JSONValue& fields) {
         load();
       },
       [this](std::exception_ptr error) {
-        if (services_.releaseBusy) services_.releaseBusy();
         setError(failureText(error));
         saving_ = false;
         Q_EMIT stateChanged();

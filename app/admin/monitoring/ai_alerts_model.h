@@ -36,16 +36,18 @@ struct MonitoringViewer {
 // What the alerts need of the running application; each call blocks and
 // runs on a job thread.
 struct MonitoringServices {
-  // The callable `name` (europe-west1, 60 s) with the request as given;
-  // its result's data.
+  // The callable `name` with the request as given; its result's data.
   std::function<core::JSONValue(const std::string& name, const core::JSONValue& request, std::stop_token)> call;
   // The messages of the chat an alert names (loadAlertConversation).
   std::function<std::vector<AlertMessage>(const core::JSONValue& alert, std::stop_token)> conversation;
-  // The administration's busy flag, when the alerts are of an
-  // administration: a bulk status change runs only after claimBusy gave
-  // true (else nothing is sent) and gives it back with releaseBusy.
-  std::function<bool()> claimBusy;
-  std::function<void()> releaseBusy;
+  // The administration's operation frame around a change of alerts (one
+  // alert's, a bulk one), when the alerts are of an administration (see
+  // admin_monitoring.h): claimFrame on the GUI thread before anything is
+  // sent (false: another operation runs and nothing is sent),
+  // releaseFrame on the change's job thread once it ended, however it
+  // ended. Unset: changes run without one.
+  std::function<bool()> claimFrame;
+  std::function<void()> releaseFrame;
   std::string language = "nl";
 };
 

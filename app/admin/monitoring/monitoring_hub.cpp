@@ -1,5 +1,8 @@
 #include "admin/monitoring/monitoring_hub.h"
 
+#include "admin/monitoring/admin_monitoring.h"
+#include "admin/shell/admin_workspace.h"
+
 namespace corvane::app::monitoring {
 
 MonitoringHub& MonitoringHub::shared() {
@@ -22,11 +25,10 @@ QObject* MonitoringHub::makeReportsModel(QObject* parent, const QString& groupID
   return made;
 }
 
-void MonitoringHub::setTenantMaker(TenantMaker maker) { tenantMaker_ = std::move(maker); }
-
 QObject* MonitoringHub::makeTenantModel(QObject* parent, QObject* administration) {
-  if (!tenantMaker_ || administration == nullptr) return nullptr;
-  QObject* made = tenantMaker_(parent, administration);
+  auto* workspace = qobject_cast<admin::AdminWorkspace*>(administration);
+  if (workspace == nullptr) return nullptr;
+  QObject* made = makeAdministrationAlerts(*workspace, parent);
   lastTenant_ = made;
   return made;
 }

@@ -14,15 +14,16 @@
 namespace corvane::app::monitoring {
 
 // How the monitoring screens make their models (QML singleton "Monitoring"
-// of Corvane.Monitoring): the AI alerts screen through makeModel, the weekly
-// reports screen through makeReportsModel with its group.
+// of Corvane.Monitoring): the AI alerts screen through makeModel (or
+// makeTenantModel inside the administration), the weekly reports screen
+// through makeReportsModel with its group. installMonitoring sets the
+// makers of the signed-in user.
 class MonitoringHub final : public app::ModelHub {
   Q_OBJECT
   Q_PROPERTY(bool reportsAvailable READ reportsAvailable NOTIFY reportsAvailableChanged)
 
  public:
   using ReportsMaker = std::function<QObject*(QObject* parent, std::optional<std::string> groupID)>;
-  using TenantMaker = std::function<QObject*(QObject* parent, QObject* administration)>;
 
   static MonitoringHub& shared();
 
@@ -31,11 +32,9 @@ class MonitoringHub final : public app::ModelHub {
   // A new reports model owned by `parent`: of one group when `groupID` is
   // not empty, else of all the user's groups; null while nobody is signed in.
   Q_INVOKABLE QObject* makeReportsModel(QObject* parent, const QString& groupID);
-  void setTenantMaker(TenantMaker maker);
   // A new alerts model of the tenant the administration `administration`
-  // (the window's AdminWorkspace) works on, owned by `parent`, whose
-  // requests go through that administration's guarded monitoring calls;
-  // null while nobody is signed in or for another object.
+  // (the window's AdminWorkspace) works on, owned by `parent`
+  // (makeAdministrationAlerts); null for another object.
   Q_INVOKABLE QObject* makeTenantModel(QObject* parent, QObject* administration);
 
   // The models of the screens shown, for the window's tests.
@@ -49,7 +48,6 @@ class MonitoringHub final : public app::ModelHub {
  private:
   ReportsMaker reportsMaker_;
   QPointer<QObject> lastReports_;
-  TenantMaker tenantMaker_;
   QPointer<QObject> lastTenant_;
 };
 

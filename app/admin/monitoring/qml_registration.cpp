@@ -2,12 +2,9 @@
 
 #include <QQmlEngine>
 
-#include "admin/model/native_admin_model.h"
-#include "admin/monitoring/monitoring_calls.h"
+#include "admin/monitoring/admin_monitoring.h"
 #include "admin/monitoring/monitoring_hub.h"
-#include "admin/monitoring/weekly_reports_model.h"
 #include "admin/shell/admin_screens.h"
-#include "admin/shell/admin_workspace.h"
 #include "ui/shared_singleton.h"
 #include "ui/ui_module.h"
 
@@ -15,23 +12,6 @@
 void qml_register_types_Corvane_Monitoring();
 
 namespace corvane::app::monitoring {
-namespace {
-
-// The weekly reports of the administered tenant, asked through the
-// administration model (its guard before and after each call), first at
-// the level of the schools.
-QObject* makeAdminWeeklyReports(admin::AdminWorkspace& workspace, QObject* parent) {
-  admin::NativeAdminModel& model = workspace.model();
-  MonitoringViewer viewer{model.uid(), model.tenantKey(), model.identity().roles, false, workspace.setup().edition};
-  MonitoringServices services;
-  services.call = [&model](const std::string& name, const core::JSONValue& request, std::stop_token stop) {
-    return admin::callMonitoringFunction(model, name, request, stop);
-  };
-  services.language = workspace.setup().language;
-  return new WeeklyReportsModel(std::move(viewer), std::move(services), std::nullopt, parent, "school");
-}
-
-}  // namespace
 
 void registerMonitoringTypes() {
   static const bool registered = [] {
@@ -40,7 +20,7 @@ void registerMonitoringTypes() {
     app::registerSharedSingleton<MonitoringHub>("Corvane.Monitoring", "Monitoring");
     // The administration's weekly reports: its own route over its model.
     admin::registerAdminScreen(admin::AdminRoute::wekelijkseRapporten,
-                               {"qrc:/Corvane/Monitoring/AdminWeeklyReportsScreen.qml", makeAdminWeeklyReports});
+                               {"qrc:/Corvane/Monitoring/AdminWeeklyReportsScreen.qml", makeAdministrationReports});
     return true;
   }();
   (void)registered;

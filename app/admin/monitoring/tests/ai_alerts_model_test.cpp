@@ -85,8 +85,8 @@ class AiAlertsModelTest : public ::testing::Test {
       return server->call(name, request);
     };
     if (busy) {
-      services.claimBusy = [busy] { return !busy->exchange(true); };
-      services.releaseBusy = [busy] { busy->store(false); };
+      services.claimFrame = [busy] { return !busy->exchange(true); };
+      services.releaseFrame = [busy] { busy->store(false); };
     }
     MonitoringViewer viewer{"admin1", "lokaal", {"admin"}, false, foundation::DesktopBrand::school};
     return std::make_unique<AiAlertsModel>(viewer, std::move(services));
@@ -288,6 +288,24 @@ TEST_F(AiAlertsModelTest, AnAlertsChangeHoldsTheAdministrationsBusyFlag) {
     EXPECT_FALSE(busy->load());
     EXPECT_EQ(model->error().isEmpty(), !refused);
   }
+}
+
+// A change whose screen goes before its answer is in still gives the
+// administration's busy flag back: the change's own thread does.
+TEST_F(AiAlertsModelTest, AChangeOfAScreenThatWentGivesTheBusyFlagBack) {
+  server->handlers["updateAiAlert"] = [](const JSONValue&) -> JSONValue {
+    return JSONValue::object(
+        {{"alert", JSONValue::parse(R"({"id": "a1", "status": "in_behandeling", "updatedAt": "2025-03-01T11:00:00Z"})")}});
+  };
+  auto busy = std::make_shared<std::atomic<bool>>(false);
+  auto model = make(busy);
+  ASSERT_TRUE(loadAndWait(*model));
+  model->setSelection({"a1"});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return model->hasDetail() && !model->detailLoading(); }));
+  ASSERT_TRUE(model->update(JSONValue::parse(R"({"status": "in_behandeling"})")));
+  EXPECT_TRUE(busy->load());
+  model.reset();
+  EXPECT_FALSE(busy->load());
 }
 
 TEST_F(AiAlertsModelTest, UpdatesTheRulesRefuseAreNotSent) {
