@@ -44,6 +44,9 @@
 #include "session/session_model.h"
 #include "workspace/workspace_model.h"
 #include "account/account_hub.h"
+#include "admin/monitoring/ai_alerts_model.h"
+#include "admin/monitoring/monitoring_hub.h"
+#include "admin/shell/admin_workspace.h"
 #include "assistants/assistants_model.h"
 #include "files/files_hub.h"
 #include "groupchats/group_chats_model.h"
@@ -797,6 +800,13 @@ TEST_F(ShellRoadTest, SigningOutAndInAsAnotherUserLeavesNothingOfThePreviousUser
   const QPointer<QObject> annasKnowledge(knowledge::KnowledgeHub::shared().model());
   ASSERT_FALSE(annasFiles.isNull());
   ASSERT_FALSE(annasKnowledge.isNull());
+  // Anna administers: her monitoring makers and her administration.
+  monitoring::MonitoringHub& monitoringHub = monitoring::MonitoringHub::shared();
+  EXPECT_TRUE(monitoringHub.available());
+  EXPECT_TRUE(monitoringHub.reportsAvailable());
+  const QPointer<admin::AdminWorkspace> annasAdministration(admin::AdminHub::shared().adminWorkspace());
+  ASSERT_FALSE(annasAdministration.isNull());
+  EXPECT_EQ(annasAdministration->model().uid(), anna);
 
   session->signOut();
   ASSERT_TRUE(QTest::qWaitFor([&] { return session->phase() == "signedOut"; }, 10000));
@@ -807,6 +817,12 @@ TEST_F(ShellRoadTest, SigningOutAndInAsAnotherUserLeavesNothingOfThePreviousUser
   ASSERT_TRUE(QTest::qWaitFor([&] { return annasFiles.isNull() && annasKnowledge.isNull(); }, 10000));
   EXPECT_EQ(files::FilesHub::shared().model(), nullptr);
   EXPECT_EQ(knowledge::KnowledgeHub::shared().model(), nullptr);
+  EXPECT_FALSE(monitoringHub.available());
+  EXPECT_FALSE(monitoringHub.reportsAvailable());
+  EXPECT_EQ(monitoringHub.makeModel(&owner), nullptr);
+  EXPECT_EQ(monitoringHub.makeReportsModel(&owner, QString()), nullptr);
+  EXPECT_EQ(admin::AdminHub::shared().adminWorkspace(), nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return annasAdministration.isNull(); }, 10000));
 
   session->signIn("bram@example.org", "geheim456", "lokaal");
   ASSERT_NO_FATAL_FAILURE(waitForWorkspace());
@@ -824,6 +840,11 @@ TEST_F(ShellRoadTest, SigningOutAndInAsAnotherUserLeavesNothingOfThePreviousUser
   auto* library = qobject_cast<assistants::AssistantsModel*>(assistants::AssistantsHub::shared().model());
   ASSERT_NE(library, nullptr);
   EXPECT_EQ(library->context().uid, bram);
+  EXPECT_NE(qobject_cast<monitoring::AiAlertsModel*>(monitoringHub.makeModel(&owner)), nullptr);
+  EXPECT_TRUE(monitoringHub.reportsAvailable());
+  admin::AdminWorkspace* bramsAdministration = admin::AdminHub::shared().adminWorkspace();
+  ASSERT_NE(bramsAdministration, nullptr);
+  EXPECT_EQ(bramsAdministration->model().uid(), bram);
 }
 
 // Method calls dbusmock recorded on `service`'s main object.
