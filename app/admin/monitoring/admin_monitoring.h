@@ -16,7 +16,9 @@ namespace corvane::app::monitoring {
 // runs in the administration's operation frame: busy claimed and its
 // messages cleared before anything is sent (nothing is sent while another
 // administration operation runs), busy given back on the job's thread
-// however the change ends. Each returns a new model owned by `parent`.
+// however the change ends. A failure's text stays the screen's own (the
+// alerts screen shows it in its error dialog, not in the administration's
+// message bar). Each returns a new model owned by `parent`.
 
 // The AI alerts; an alerted chat is read after its alert is read again
 // through the invoker, and the access is checked once more when it is in.
