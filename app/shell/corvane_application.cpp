@@ -1095,6 +1095,7 @@ void CorvaneApplication::followWorkspace(bool signedIn) {
   };
   areaServices.userSettings = &userSettings;
   areaServices.tryOpen = [](const QUrl& file) { return rendering::UrlOpener::system().tryOpen(file); };
+  // A voice assistant starts in the window's live voice panel.
   areaServices.startVoiceAssistant = [](const core::JSONValue& record, const std::string& recordID,
                                         std::function<void(std::optional<std::string>, bool)> done) {
     voice::LiveVoiceController* controller = voice::LiveVoiceHub::shared().controller();
