@@ -9,9 +9,9 @@
 namespace corvane::browser_ui {
 
 // Where the window's views find the signed-in window's browser panel
-// (QML singleton "Browser" of Corvane.Browser, property `controller`). The
-// application sets it with each signed-in window; the controller goes with
-// that window's chat screens.
+// (QML singleton "Browser" of Corvane.Browser, property `controller`).
+// installBrowserPanel sets it with each signed-in window and takes it back
+// at sign-out; the controller goes with that window's chat screens.
 class BrowserHub final : public QObject {
   Q_OBJECT
   Q_PROPERTY(QObject* controller READ controllerObject NOTIFY controllerChanged)

@@ -9,12 +9,11 @@
 #include "shell/corvane_application.h"
 #include "shell/file_selector_off.h"
 #include "chatscreen/chat_screen_host.h"
-#include "chatsettings/chat_settings_host.h"
+#include "chatsettings/chat_settings_install.h"
 #include "admin/shell/admin_install.h"
 #include "admin/monitoring/monitoring_install.h"
 #include "sidebar/sidebar_install.h"
-#include "assistants/assistant_editor_hub.h"
-#include "assistants/assistants_model.h"
+#include "assistants/assistants_install.h"
 #include "knowledge/knowledge_hub.h"
 #include "knowledge/knowledge_install.h"
 #include "workflows/workflows_install.h"
@@ -38,8 +37,7 @@
 #include "corvane/foundation/backend_callable.h"
 #include "voice/live_voice_controller.h"
 #include "voice/live_voice_setup.h"
-#include "corvane/files/trash.h"
-#include "review/review_hub.h"
+#include "review/review_install.h"
 #include "corvane/core/web_link.h"
 #include "rendering/url_opener.h"
 #include "ui/web_links.h"
@@ -69,8 +67,7 @@
 #include "host/agent_toolbox.h"
 #include "host/desktop_agent_host.h"
 #include "browser/browser_agent_host.h"
-#include "browser/browser_hub.h"
-#include "browser/browser_panel_controller.h"
+#include "browser/browser_install.h"
 #include "corvane/backend/document_value.h"
 #include "rendering/response_rules.h"
 #include "corvane/core/data_key_store.h"
@@ -110,6 +107,7 @@
 #include "ui/l10n_bridge.h"
 #include "ui/qt_translations.h"
 #include "ui/qt_conversions.h"
+#include "workspace/area_keep.h"
 #include "workspace/basic_runtime_access.h"
 #include "workspace/workspace_model.h"
 #include "workspace/workspace_user.h"
@@ -378,8 +376,7 @@ CorvaneApplication::~CorvaneApplication() {
   chatScreens_.reset();  // its runs report to the workspace
   runtime_->stopLocalMCPServers();
   workspace_.reset();  // its checks use the session's backend and the runtime
-  assistants::AssistantsHub::shared().setModel(nullptr);
-  libraryModels_.reset();
+  areaKeep_.reset();  // the areas' models the windows shared
   session_.reset();    // its workers post to models that go with it
   L10nBridge::setInstance(nullptr);
   foundation::L10n::setShared(nullptr);
@@ -972,10 +969,6 @@ void CorvaneApplication::followWorkspace(bool signedIn) {
     runtime_->stopLocalMCPServers();
     settingsHost_->setContext(std::nullopt, {});
     while (!areas_.empty()) areas_.pop_back();
-    assistants::AssistantEditorHub::shared().setServices(std::nullopt);
-    // The library stays for the same user's return; no view reaches it.
-    assistants::AssistantsHub::shared().setModel(nullptr);
-    if (libraryModels_) libraryModels_->detach();
     connectorIds_->set({});
     remoteMCPServers_->set({});
   }
@@ -1091,19 +1084,14 @@ void CorvaneApplication::followWorkspace(bool signedIn) {
     };
   }
   areaServices.windowSheetShown = [this] { return onboarding_ && onboarding_->visible(); };
-  // The assistants screen and the cards of chats of library items.
-  assistants::AssistantsModel::Services libraryServices{&backend_->backend(), &backend_->gateway(), workspace_.get(), nullptr};
-  libraryServices.ownerSignedIn = session::ownerSignedInCheck(backend_->backend().auth(), *settings_,
-                                                              {context->uid, context->tenant.tenantId});
-  libraryServices.brand = foundation::currentDesktopBrand();
-  libraryServices.preferences = settings_.get();
-  libraryServices.openURL = [this](const std::string& url) { openAddress(QString::fromStdString(url)); };
-  libraryServices.openFile = [](const std::string& path) {
-    return rendering::UrlOpener::system().tryOpen(QUrl::fromLocalFile(QString::fromStdString(path)));
+  areaServices.favouriteModel = [this, user = *context] {
+    return settingsModels_->shared(user).account().string(settings::keys::kFavoriteTextModel).value_or("");
   };
+  areaServices.userSettings = &userSettings;
+  areaServices.tryOpen = [](const QUrl& file) { return rendering::UrlOpener::system().tryOpen(file); };
   // A voice assistant starts in the window's live voice panel.
-  libraryServices.startVoiceAssistant = [](const core::JSONValue& record, const std::string& recordID,
-                                           std::function<void(std::optional<std::string>, bool)> done) {
+  areaServices.startVoiceAssistant = [](const core::JSONValue& record, const std::string& recordID,
+                                        std::function<void(std::optional<std::string>, bool)> done) {
     voice::LiveVoiceController* controller = voice::LiveVoiceHub::shared().controller();
     if (controller == nullptr) return done(std::nullopt, false);
     QPointer<voice::LiveVoiceController> alive(controller);
@@ -1112,58 +1100,24 @@ void CorvaneApplication::followWorkspace(bool signedIn) {
       done(std::move(chatId), shown != nullptr && shown->hasNotice());
     });
   };
-  // One library per user and tenant: the same user's next window finds
-  // it with its lists; another user's sign-in replaces it.
-  if (!libraryModels_) libraryModels_ = std::make_unique<assistants::AssistantsModels>();
-  assistants::AssistantsHub::shared().setModel(
-      &libraryModels_->shared(*context, workspace_.get(), [&context, &libraryServices] {
-        return std::make_unique<assistants::AssistantsModel>(*context, libraryServices);
-      }));
-  // The assistant editor, the library's detail window and the file library
-  // sheet every editor shares, for the signed-in user.
-  {
-    assistants::AssistantEditorHub::Services editors;
-    editors.backend = &backend_->backend();
-    editors.gateway = &backend_->gateway();
-    editors.context = *context;
-    editors.brand = foundation::currentDesktopBrand();
-    editors.models = [this, user = *context] { return settingsModels_->shared(user).textModels(); };
-    editors.favouriteModel = [this, user = *context] {
-      return settingsModels_->shared(user).account().string(settings::keys::kFavoriteTextModel).value_or("");
-    };
-    editors.openChat = [workspace = QPointer<workspace::WorkspaceModel>(workspace_.get())](const QString& chatId) {
-      if (workspace::WorkspaceModel* shown = workspace.data()) shown->openChat(chatId);
-    };
-    editors.offline = [workspace = QPointer<workspace::WorkspaceModel>(workspace_.get())] {
-      const workspace::WorkspaceModel* shown = workspace.data();
-      return shown != nullptr && shown->offlineMode();
-    };
-    assistants::AssistantEditorHub::shared().setServices(std::move(editors));
-  }
+  areaServices.activeRuns = &runtime_->active();
+  areaServices.chatScreens = chatScreens_.get();
+  areaServices.whenRunEnds = [coordinator = &chatScreens_->coordinator()](
+                                 QObject* receiver, std::function<void(const QString&)> ended) {
+    connect(coordinator, &chatrun::ChatRunCoordinator::runEnded, receiver,
+            [ended = std::move(ended)](const QString& chatId, const QString&) { ended(chatId); });
+  };
+  if (!areaKeep_) areaKeep_ = std::make_unique<workspace::AreaKeep>();
+  areaServices.keep = areaKeep_.get();
+  // The assistants screen, the cards of chats of library items and the
+  // assistant editors.
+  areas_.push_back(assistants::installAssistants(areaServices));
   areas_.push_back(workflows::installWorkflows(areaServices));
   areas_.push_back(lessons::installLessons(areaServices));
   areas_.push_back(files::installFiles(areaServices));
   areas_.push_back(recording_app::installRecording(areaServices));
   areas_.push_back(knowledge::installKnowledge(areaServices));
-  // The change review of the chats over the runs' change journal; it goes
-  // with the workspace. A run that ends reloads the open reviews of its chat.
-  review::ChangesModel::Services reviewServices;
-  reviewServices.store = &runtime_->store();
-  reviewServices.active = &runtime_->active();
-  reviewServices.trash = [](const std::filesystem::path& path) { files::FreedesktopTrash().trashItem(path); };
-  reviewServices.account = {context->uid, context->tenant.tenant, "production"};
-  reviewServices.submit = [workspace = QPointer<workspace::WorkspaceModel>(workspace_.get())](
-                              const std::string& prompt, const std::string& chatId, std::function<void(bool)> done) {
-    if (!workspace) return done(false);
-    workspace->submit(prompt, chatId, {}, std::move(done));
-  };
-  reviewServices.texts = [l10n = l10n_.get()](std::string_view key, const foundation::TextParams& params) {
-    return l10n->text(key, params);
-  };
-  auto* reviews = new review::ChangeReviewService(std::move(reviewServices), workspace_.get());
-  connect(&chatScreens_->coordinator(), &chatrun::ChatRunCoordinator::runEnded, reviews,
-          [reviews](const QString& chatId, const QString&) { Q_EMIT reviews->runEnded(chatId); });
-  review::ReviewHub::shared().setService(reviews);
+  areas_.push_back(review::installReview(areaServices));
   areas_.push_back(sidebar::installSidebar(areaServices));
   areas_.push_back(history::installHistory(areaServices));
   areas_.push_back(projects::installProjects(areaServices));
@@ -1183,22 +1137,8 @@ void CorvaneApplication::followWorkspace(bool signedIn) {
                                          engine_.data(),    workspace_.get(),   chatScreens_.get(),
                                          userSettings.disabledDefaultSpraakChatbots(), liveAddress};
   voice::installLiveVoice(*context, voiceSetup);
-  // The agent's page brings the chat's browser tab on screen.
-  if (auto* browser = chatScreens_->findChild<browser_ui::BrowserPanelController*>(); browser != nullptr) {
-    browser->requestShow = [workspace = QPointer<workspace::WorkspaceModel>(workspace_.get())](
-                               const QUrl&, const std::string& chatId) {
-      if (workspace) workspace->requestBrowserPanel(chatId);
-    };
-    browser->showForChat = [workspace = QPointer<workspace::WorkspaceModel>(workspace_.get())](const std::string& chatId) {
-      if (workspace) workspace->setInspectorState({workspace::InspectorPanel::browser, true}, chatId);
-    };
-    browser_ui::BrowserHub::shared().setController(browser);
-  }
-  // The open chat's settings panel; it goes with the chat screens.
-  chatScreens_->setChatSettings(new chatsettings::ChatSettingsHost(
-      {chatScreens_.get(), workspace_.get(), &settingsModels_->shared(*context), &backend_->backend(), l10n_.get(),
-       *context, foundation::currentDesktopBrand()},
-      chatScreens_.get()));
+  areas_.push_back(browser_ui::installBrowserPanel(areaServices));
+  areas_.push_back(chatsettings::installChatSettings(areaServices));
   areas_.push_back(legacyimport::installLegacyImport(areaServices));
   routeNotices(*chatScreens_, *workspace_);
   showOfficeFiles(*chatScreens_, *workspace_);

@@ -63,11 +63,8 @@ struct SignedInContext;
 }
 }  // namespace corvane::app
 
-namespace corvane::assistants {
-class AssistantsModels;
-}  // namespace corvane::assistants
-
 namespace corvane::workspace {
+class AreaKeep;
 class RuntimeAccess;
 class WorkspaceModel;
 }  // namespace corvane::workspace
@@ -338,9 +335,9 @@ class CorvaneApplication final : public QObject {
   // What each area installed for the signed-in user, in install order;
   // taken back newest first before the workspace goes.
   std::vector<workspace::AreaInstall> areas_;
-  // The signed-in user's assistant library: one per user and tenant, kept
-  // across their windows, replaced for another user or tenant.
-  std::unique_ptr<assistants::AssistantsModels> libraryModels_;
+  // What the areas keep across the signed-in windows (the user's assistant
+  // library); it goes before the session.
+  std::unique_ptr<workspace::AreaKeep> areaKeep_;
   QString workspaceIdentity_;
   std::unique_ptr<StatusNotifierItem> tray_;
   QPointer<QQuickWindow> window_;

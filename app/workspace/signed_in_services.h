@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <QObject>
+#include <QString>
 #include <QUrl>
 
 #include "chatmodel/desktop_model.h"
@@ -15,7 +17,12 @@
 #include "session/signed_in_context.h"
 #include "workspace/workspace_model.h"
 
+namespace corvane::agent {
+class ActiveRuns;
+}
+
 namespace corvane::core {
+class JSONValue;
 class SecretStore;
 }
 
@@ -29,8 +36,13 @@ class L10n;
 class SettingsStore;
 }  // namespace corvane::foundation
 
+namespace corvane::settings {
+class SettingsModel;
+}
+
 namespace corvane::workspace {
 
+class AreaKeep;
 class RuntimeAccess;
 
 // What the window hands each area once a user has signed in: the user, the
@@ -68,6 +80,32 @@ struct SignedInServices {
   // The chat models the organisation offers the user, as the user's
   // settings have them at the moment of asking.
   std::function<std::vector<chatmodel::DesktopModel>()> textModels;
+  // The identifier of the user's favourite chat model, as the settings have
+  // it at the moment of asking; empty when none.
+  std::function<std::string()> favouriteModel;
+  // The signed-in user's settings model, the one the settings window shows.
+  settings::SettingsModel* userSettings = nullptr;
+  // Hands a file to the desktop's application for it; false when nothing
+  // took it.
+  std::function<bool(const QUrl& file)> tryOpen;
+  // Starts a live voice chat with a voice assistant (its library record and
+  // id) in the window's voice panel; `done` hears the chat's id, or none
+  // with whether the panel shows the reason.
+  std::function<void(const core::JSONValue& record, const std::string& recordId,
+                     std::function<void(std::optional<std::string> chatId, bool explained)> done)>
+      startVoiceAssistant;
+  // The agent runs in progress on this computer (the runtime's registry).
+  agent::ActiveRuns* activeRuns = nullptr;
+  // The window's chat screens (a chatscreen::ChatScreenHost): the open
+  // chat's panels (the browser panel, the chat settings) hang on them, and
+  // they go with the workspace.
+  QObject* chatScreens = nullptr;
+  // Calls `ended` with the chat of each run of the window's chats that
+  // ends, for as long as `receiver` lives.
+  std::function<void(QObject* receiver, std::function<void(const QString& chatId)> ended)> whenRunEnds;
+  // What the areas keep across this application's signed-in windows; it
+  // outlives every window and goes with the application.
+  AreaKeep* keep = nullptr;
   // Where this computer keeps the app's sealed data and the key that seals
   // it (the recordings, the earlier application's data).
   struct LocalKeys {

@@ -47,7 +47,9 @@
 #include "admin/monitoring/ai_alerts_model.h"
 #include "admin/monitoring/monitoring_hub.h"
 #include "admin/shell/admin_workspace.h"
+#include "assistants/assistant_editor_hub.h"
 #include "assistants/assistants_model.h"
+#include "browser/browser_hub.h"
 #include "files/files_hub.h"
 #include "groupchats/group_chats_model.h"
 #include "groups/groups_hub.h"
@@ -56,6 +58,7 @@
 #include "lessons/lessons_hub.h"
 #include "news/news_hub.h"
 #include "projects/projects_hub.h"
+#include "review/review_hub.h"
 #include "support/support_hub.h"
 #include "workflows/workflows_hub.h"
 #undef emit
@@ -807,14 +810,40 @@ TEST_F(ShellRoadTest, SigningOutAndInAsAnotherUserLeavesNothingOfThePreviousUser
   const QPointer<admin::AdminWorkspace> annasAdministration(admin::AdminHub::shared().adminWorkspace());
   ASSERT_FALSE(annasAdministration.isNull());
   EXPECT_EQ(annasAdministration->model().uid(), anna);
+  // The library and its editors, the change review, the browser panel and
+  // the open chat's settings, all of hers.
+  const QPointer<QObject> annasLibrary(assistants::AssistantsHub::shared().model());
+  ASSERT_NE(qobject_cast<assistants::AssistantsModel*>(annasLibrary.data()), nullptr);
+  EXPECT_EQ(qobject_cast<assistants::AssistantsModel*>(annasLibrary.data())->context().uid, anna);
+  ASSERT_TRUE(assistants::AssistantEditorHub::shared().available());
+  EXPECT_EQ(assistants::AssistantEditorHub::shared().services()->context.uid, anna);
+  const QPointer<review::ChangeReviewService> annasReviews(review::ReviewHub::shared().service());
+  ASSERT_FALSE(annasReviews.isNull());
+  EXPECT_EQ(annasReviews->services().account.uid, anna);
+  const QPointer<QObject> annasBrowser(browser_ui::BrowserHub::shared().controller());
+  ASSERT_FALSE(annasBrowser.isNull());
+  auto* annasScreens = qobject_cast<chatscreen::ChatScreenHost*>(app->chatScreensObject());
+  ASSERT_NE(annasScreens, nullptr);
+  const QPointer<QObject> annasChatSettings(annasScreens->chatSettings());
+  ASSERT_FALSE(annasChatSettings.isNull());
 
   session->signOut();
   ASSERT_TRUE(QTest::qWaitFor([&] { return session->phase() == "signedOut"; }, 10000));
   for (const bool available : makersAvailable()) EXPECT_FALSE(available);
   EXPECT_EQ(account::AccountHub::shared().makeModel(&owner), nullptr);
   EXPECT_EQ(assistants::AssistantsHub::shared().model(), nullptr);
+  EXPECT_FALSE(assistants::AssistantEditorHub::shared().available());
+  EXPECT_FALSE(review::ReviewHub::shared().available());
+  EXPECT_EQ(browser_ui::BrowserHub::shared().controller(), nullptr);
+  // Her library stays for her return, out of every view's reach.
+  EXPECT_FALSE(annasLibrary.isNull());
   // The models that go with the workspace go once the views let go of it.
-  ASSERT_TRUE(QTest::qWaitFor([&] { return annasFiles.isNull() && annasKnowledge.isNull(); }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        return annasFiles.isNull() && annasKnowledge.isNull() && annasReviews.isNull() && annasBrowser.isNull() &&
+               annasChatSettings.isNull();
+      },
+      10000));
   EXPECT_EQ(files::FilesHub::shared().model(), nullptr);
   EXPECT_EQ(knowledge::KnowledgeHub::shared().model(), nullptr);
   EXPECT_FALSE(monitoringHub.available());
@@ -845,6 +874,15 @@ TEST_F(ShellRoadTest, SigningOutAndInAsAnotherUserLeavesNothingOfThePreviousUser
   admin::AdminWorkspace* bramsAdministration = admin::AdminHub::shared().adminWorkspace();
   ASSERT_NE(bramsAdministration, nullptr);
   EXPECT_EQ(bramsAdministration->model().uid(), bram);
+  EXPECT_TRUE(annasLibrary.isNull()) << "another user's sign-in replaces her library";
+  ASSERT_TRUE(assistants::AssistantEditorHub::shared().available());
+  EXPECT_EQ(assistants::AssistantEditorHub::shared().services()->context.uid, bram);
+  ASSERT_NE(review::ReviewHub::shared().service(), nullptr);
+  EXPECT_EQ(review::ReviewHub::shared().service()->services().account.uid, bram);
+  EXPECT_NE(browser_ui::BrowserHub::shared().controller(), nullptr);
+  auto* bramsScreens = qobject_cast<chatscreen::ChatScreenHost*>(app->chatScreensObject());
+  ASSERT_NE(bramsScreens, nullptr);
+  EXPECT_NE(bramsScreens->chatSettings(), nullptr);
 }
 
 // Method calls dbusmock recorded on `service`'s main object.
