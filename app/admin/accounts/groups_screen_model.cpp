@@ -130,26 +130,16 @@ void GroupsScreenModel::move(const QString& id, int delta) {
   };
   const AdminManagedRecord first = recordOf(plan->group);
   const AdminManagedRecord second = recordOf(plan->other);
-  NativeAdminModel* model = &model_;
-  const GroupMove orders = *plan;
-  model_.setError(std::nullopt);
-  model_.setNotice(std::nullopt);
-  jobs_.run(
-      this,
-      [model, first, second, orders](std::stop_token stop) {
-        // Two writes, each in its own frame; the second also when the
-        // first was dropped or failed.
-        if (model->claimBusy())
-          runFramed(*model, [&] {
-            applyBulkAction(*model, {first}, "groepen", "order", std::to_string(orders.groupOrder), stop);
-          });
-        if (model->claimBusy())
-          runFramed(*model, [&] {
-            applyBulkAction(*model, {second}, "groepen", "order", std::to_string(orders.otherOrder), stop);
-          });
-        return true;
+  // Two writes, each in its own frame; the second also when the first was
+  // dropped or failed.
+  const std::vector<std::pair<AdminManagedRecord, std::int64_t>> writes{{first, plan->groupOrder},
+                                                                         {second, plan->otherOrder}};
+  startFramedEach(
+      jobs_, this, model_, writes,
+      [](NativeAdminModel& model, const std::pair<AdminManagedRecord, std::int64_t>& write, std::stop_token stop) {
+        applyBulkAction(model, {write.first}, "groepen", "order", std::to_string(write.second), stop);
       },
-      [this](bool) { load(); }, [this](std::exception_ptr) { load(); });
+      [this](bool) { load(); });
 }
 
 void GroupsScreenModel::deleteRows(const QStringList& ids) { applyAction(ids, QStringLiteral("delete")); }

@@ -241,30 +241,15 @@ void LessonsScreenModel::setStatus(const QString& status, const QStringList& ids
     load();
     return;
   }
-  NativeAdminModel* model = &model_;
-  jobs_.run(
-      this,
-      [model, targets, status = status.toStdString(), refused = text("ASSISTANTS.OWNERSHIP.ERROR")](std::stop_token stop) {
-        bool all = true;
-        for (const auto& id : targets) {
-          if (stop.stop_requested()) break;
-          // A lesson met while another operation runs is passed over.
-          if (!claimFrame(*model)) {
-            all = false;
-            continue;
-          }
-          all = runFramed(*model, [&] {
-                  saveLesson(*model, backend::DocumentData{{"id", DocumentValue(id)}}, status, refused, stop);
-                }) && all;
-        }
-        return all;
+  // One frame per lesson; one met while another operation runs is passed over.
+  startFramedEach(
+      jobs_, this, model_, std::move(targets),
+      [status = status.toStdString(), refused = text("ASSISTANTS.OWNERSHIP.ERROR")](
+          NativeAdminModel& model, const std::string& id, std::stop_token stop) {
+        saveLesson(model, backend::DocumentData{{"id", DocumentValue(id)}}, status, refused, stop);
       },
       [this](bool all) {
         Q_EMIT finished(all);
-        load();
-      },
-      [this](std::exception_ptr) {
-        Q_EMIT finished(false);
         load();
       });
 }

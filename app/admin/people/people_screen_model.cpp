@@ -134,69 +134,46 @@ void PersonEditorModel::sendWelcomeMail() {
 }
 
 void PersonEditorModel::save() {
-  if (saving_ || !valid() || !model_.claimBusy()) return;
-  model_.setError(std::nullopt);
-  model_.setNotice(std::nullopt);
-  saving_ = true;
-  Q_EMIT savingChanged();
-  NativeAdminModel* model = &model_;
-  jobs_.run(
-      this,
-      [model, employee = employee_, student = student_, previous = previousGroup_](std::stop_token stop) {
-        bool ok = false;
-        runFramed(*model, [&] {
-          if (student) {
-            saveStudent(*model, *student, previous, stop);
-          } else {
-            saveEmployee(*model, employee, stop);
-          }
-          ok = true;
-        });
-        return ok;
+  if (saving_ || !valid()) return;
+  const bool started = startFramed(
+      jobs_, this, model_,
+      [employee = employee_, student = student_, previous = previousGroup_](NativeAdminModel& model,
+                                                                           std::stop_token stop) {
+        if (student) {
+          saveStudent(model, *student, previous, stop);
+        } else {
+          saveEmployee(model, employee, stop);
+        }
       },
       [this](bool ok) {
         saving_ = false;
         Q_EMIT savingChanged();
         Q_EMIT saveEnded();
         if (ok) Q_EMIT saved();
-      },
-      [this](std::exception_ptr) {
-        saving_ = false;
-        Q_EMIT savingChanged();
-        Q_EMIT saveEnded();
       });
+  if (!started) return;
+  saving_ = true;
+  Q_EMIT savingChanged();
 }
 
 void PersonEditorModel::setPassword(const QString& password) {
   const std::string text = password.toStdString();
-  if (!canSetPassword() || saving_ || settingPassword_ || text.size() < kLocalPasswordLength || !model_.claimBusy())
-    return;
-  model_.setError(std::nullopt);
-  model_.setNotice(std::nullopt);
-  settingPassword_ = true;
-  Q_EMIT savingChanged();
-  NativeAdminModel* model = &model_;
+  if (!canSetPassword() || saving_ || settingPassword_ || text.size() < kLocalPasswordLength) return;
   const std::string collection = student_ ? "leerlingen" : "medewerkers";
   const std::string id = student_ ? student_->id : employee_.id;
-  jobs_.run(
-      this,
-      [model, collection, id, text](std::stop_token stop) {
-        bool ok = false;
-        runFramed(*model, [&] {
-          setLocalPassword(*model, collection, id, text, stop);
-          ok = true;
-        });
-        return ok;
+  const bool started = startFramed(
+      jobs_, this, model_,
+      [collection, id, text](NativeAdminModel& model, std::stop_token stop) {
+        setLocalPassword(model, collection, id, text, stop);
       },
       [this](bool ok) {
         settingPassword_ = false;
         Q_EMIT savingChanged();
         if (ok) Q_EMIT passwordSet();
-      },
-      [this](std::exception_ptr) {
-        settingPassword_ = false;
-        Q_EMIT savingChanged();
       });
+  if (!started) return;
+  settingPassword_ = true;
+  Q_EMIT savingChanged();
 }
 
 // --- the screen
