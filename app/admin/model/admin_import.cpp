@@ -46,9 +46,8 @@ std::optional<OrganizationImportReport> NativeAdminModel::importOrganizationReco
     const std::vector<std::vector<std::string>>& rows, const std::string& collection, std::stop_token stop) {
   // In the operation frame: busy, the guard before and after, a failure's
   // message in the error.
-  if (!claimFrame(*this)) return std::nullopt;
   std::optional<OrganizationImportReport> out;
-  const bool completed = runFramed(*this, [&] {
+  const bool completed = runInFrame(*this, [&] {
     OrganizationImportReport report;
     setImportFailures({});
     setImportCompleted(0);

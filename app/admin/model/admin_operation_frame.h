@@ -72,4 +72,13 @@ inline bool claimFrame(NativeAdminModel& model) {
   return true;
 }
 
+// The whole frame on the calling thread: claims busy and clears the
+// messages (false at once, running nothing, while another operation holds
+// busy), then runFramed. Returns whether the operation ran and completed.
+template <class Operation>
+bool runInFrame(NativeAdminModel& model, Operation&& operation, AccessLevel level = AccessLevel::administrators()) {
+  if (!claimFrame(model)) return false;
+  return runFramed(model, std::forward<Operation>(operation), level);
+}
+
 }  // namespace corvane::app::admin

@@ -197,9 +197,8 @@ std::optional<PeopleImportReport> importPeople(NativeAdminModel& model, const st
                                                const FailedImportRow& failed, std::stop_token stop) {
   // In the operation frame: busy, the guard before and after, a failure's
   // message in the error.
-  if (!claimFrame(model)) return std::nullopt;
   std::optional<PeopleImportReport> out;
-  const bool completed = runFramed(model, [&] {
+  const bool completed = runInFrame(model, [&] {
     // A stop asked for is no failure: the caller, who asked, says so. The
     // rows before it stay written.
     try {
