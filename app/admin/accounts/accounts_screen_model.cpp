@@ -45,11 +45,7 @@ AccountsScreenModel::AccountsScreenModel(AdminWorkspace& workspace, QObject* par
   // A search the directory left for this screen is taken once.
   query_ = toQString(workspace.takePendingSearch(AdminRoute::accounts));
   proxy_.setQuery(query_);
-  // The workspace tells every change of the model on the GUI thread.
-  connect(&workspace, &AdminWorkspace::messagesChanged, this, [this] { followModel(); });
-  connect(&proxy_, &QAbstractItemModel::modelReset, this, &AccountsScreenModel::stateChanged);
-  connect(&proxy_, &QAbstractItemModel::rowsInserted, this, &AccountsScreenModel::stateChanged);
-  connect(&proxy_, &QAbstractItemModel::rowsRemoved, this, &AccountsScreenModel::stateChanged);
+  follow(workspace);
   load();
 }
 

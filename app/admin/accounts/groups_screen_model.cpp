@@ -33,8 +33,7 @@ GroupsScreenModel::GroupsScreenModel(AdminWorkspace& workspace, QObject* parent)
       proxy_(toQString(workspace.texts().language())) {
   proxy_.setSourceModel(&rows_);
   proxy_.sort(sortColumn_, Qt::AscendingOrder);
-  connect(&workspace, &AdminWorkspace::messagesChanged, this, [this] { followModel(); });
-  connect(&proxy_, &QAbstractItemModel::modelReset, this, &GroupsScreenModel::stateChanged);
+  follow(workspace);
   load();
 }
 

@@ -190,11 +190,7 @@ PeopleScreenModel::PeopleScreenModel(AdminWorkspace& workspace, PeopleKind kind,
   // A search the directory left for this screen is taken once.
   query_ = toQString(workspace.takePendingSearch(routeOf(kind)));
   proxy_.setQuery(query_);
-  connect(&workspace, &AdminWorkspace::messagesChanged, this, [this] { followModel(); });
-  connect(&proxy_, &QAbstractItemModel::modelReset, this, &PeopleScreenModel::stateChanged);
-  connect(&proxy_, &QAbstractItemModel::rowsInserted, this, &PeopleScreenModel::stateChanged);
-  connect(&proxy_, &QAbstractItemModel::rowsRemoved, this, &PeopleScreenModel::stateChanged);
-  connect(&proxy_, &QAbstractItemModel::layoutChanged, this, &PeopleScreenModel::stateChanged);
+  follow(workspace);
   load();
 }
 

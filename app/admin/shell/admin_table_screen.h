@@ -14,6 +14,7 @@
 
 namespace corvane::app::admin {
 
+class AdminWorkspace;
 class NativeAdminModel;
 
 // The base of the administration's table screens (accounts, groups,
@@ -137,6 +138,10 @@ class AdminTableScreenModel : public QObject {
   // `schoolChanged`), and tells the state anew.
   void followModel();
   virtual void schoolChanged() { load(); }
+  // Follows `workspace`'s messages (every change of the model, on the GUI
+  // thread) through followModel, and tells the state anew whenever the
+  // shown table's rows change (reset, rows in or out, a new layout).
+  void follow(AdminWorkspace& workspace);
 
   NativeAdminModel& model_;
   QString query_;
