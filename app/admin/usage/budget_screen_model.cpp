@@ -69,9 +69,7 @@ BudgetScreenModel::BudgetScreenModel(AdminWorkspace& workspace, QObject* parent,
       clock_(clock ? std::move(clock) : Clock([] { return std::chrono::system_clock::now(); })) {
   const auto now = clock_();
   month_ = monthKeyOf(now);
-  const std::string language = workspace_.texts().language();
-  for (const auto& key : recentMonthKeys(now))
-    months_.push_back(QVariantMap{{"value", toQString(key)}, {"label", toQString(monthLabel(key, language))}});
+  months_ = recentMonthChoices(now, workspace_.texts().language());
   const bool board = model_.isSuperOrBoardAdmin();
   if (board) schools_.push_back(QVariantMap{{"value", QString()}, {"label", toQString(text("ADMIN.ALL_SCHOOLS"))}});
   const auto schools = model_.schools();

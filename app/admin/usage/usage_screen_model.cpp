@@ -41,9 +41,7 @@ UsageScreenModel::UsageScreenModel(AdminWorkspace& workspace, QObject* parent, C
       clock_(clock ? std::move(clock) : Clock([] { return std::chrono::system_clock::now(); })) {
   const auto now = clock_();
   month_ = monthKeyOf(now);
-  const std::string language = workspace_.texts().language();
-  for (const auto& key : recentMonthKeys(now))
-    months_.push_back(QVariantMap{{"value", toQString(key)}, {"label", toQString(monthLabel(key, language))}});
+  months_ = recentMonthChoices(now, workspace_.texts().language());
   connect(&workspace, &AdminWorkspace::messagesChanged, this, &UsageScreenModel::stateChanged);
   loadTenants();
 }
