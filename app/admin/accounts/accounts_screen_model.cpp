@@ -89,26 +89,20 @@ void AccountsScreenModel::load() {
     loadEnded(failure_);
     return;
   }
-  // A reload of a filled table keeps its rows without the progress.
-  loading_ = rows_.rows().empty();
-  Q_EMIT stateChanged();
-  NativeAdminModel* model = &model_;
-  jobs_.run(
-      this,
-      [model](std::stop_token stop) {
-        auto accounts = model->loadAccounts(stop);
-        loadGrantableRoles(*model, stop);
-        model->ensureAccess();
+  readRows(
+      jobs_, generation, !rows_.rows().empty(),
+      [](NativeAdminModel& model, std::stop_token stop) {
+        auto accounts = model.loadAccounts(stop);
+        loadGrantableRoles(model, stop);
+        model.ensureAccess();
         return accounts;
       },
-      [this, generation](std::vector<AdminAccount> accounts) {
-        if (!current(generation)) return;
+      [this](std::vector<AdminAccount> accounts) {
         auto kept = keptSelection(accounts, [](const AdminAccount& account) { return account.id; });
         rows_.setRows(std::move(accounts), model_.roles());
         setSelection(std::move(kept));
-        loadEnded({});
-      },
-      failedLoad(generation));
+        return QString();
+      });
 }
 
 void AccountsScreenModel::showSelection() { rows_.setSelection(selection()); }

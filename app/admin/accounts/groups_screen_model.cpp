@@ -50,20 +50,17 @@ void GroupsScreenModel::load() {
     Q_EMIT stateChanged();
     return;
   }
-  loading_ = rows_.rows().empty();
-  Q_EMIT stateChanged();
-  NativeAdminModel* model = &model_;
-  jobs_.run(
-      this,
-      [model](std::stop_token stop) {
+  readRows(
+      jobs_, generation, !rows_.rows().empty(),
+      [](NativeAdminModel& model, std::stop_token stop) {
         std::vector<AdminGroupRow> rows;
-        for (auto& record : loadSchoolRecords(*model, "groepen", stop)) {
+        for (auto& record : loadSchoolRecords(model, "groepen", stop)) {
           AdminGroupRow row{std::move(record), std::nullopt};
           AdminGroup group;
           group.id = row.record.id;
           // One count after the other; a failed count shows as unknown.
           try {
-            row.studentCount = model->studentCount(group, stop);
+            row.studentCount = model.studentCount(group, stop);
           } catch (...) {
             row.studentCount.reset();
           }
@@ -71,14 +68,12 @@ void GroupsScreenModel::load() {
         }
         return rows;
       },
-      [this, generation](std::vector<AdminGroupRow> rows) {
-        if (!current(generation)) return;
+      [this](std::vector<AdminGroupRow> rows) {
         auto kept = keptSelection(rows, [](const AdminGroupRow& row) { return row.record.id; });
         rows_.setRows(std::move(rows));
         setSelection(std::move(kept));
-        loadEnded({});
-      },
-      failedLoad(generation));
+        return QString();
+      });
 }
 
 void GroupsScreenModel::showSelection() { rows_.setSelection(selection()); }

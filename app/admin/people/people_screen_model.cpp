@@ -250,19 +250,14 @@ void PeopleScreenModel::load() {
     loadEnded(failure_);
     return;
   }
-  // A reload of a filled table keeps its rows without the progress.
-  loading_ = rows_.rows().empty();
-  Q_EMIT stateChanged();
-  NativeAdminModel* model = &model_;
-  const PeopleKind kind = kind_;
-  jobs_.run(
-      this,
-      [model, kind](std::stop_token stop) {
+  readRows(
+      jobs_, generation, !rows_.rows().empty(),
+      [kind = kind_](NativeAdminModel& model, std::stop_token stop) {
         Loaded out;
-        out.people = loadSchoolRecords(*model, peopleCollection(kind), stop);
+        out.people = loadSchoolRecords(model, peopleCollection(kind), stop);
         if (kind == PeopleKind::students) {
           try {
-            out.groups = model->loadGroups(false, stop);
+            out.groups = model.loadGroups(false, stop);
           } catch (...) {
             out.failure = foundation::nativeErrorMessage(std::current_exception());
           }
@@ -270,7 +265,7 @@ void PeopleScreenModel::load() {
           // The departments come from the school; a failed read keeps the
           // previous ones and shows nothing.
           try {
-            const auto school = model->db().get(backend::DocumentPath("scholen/" + model->schoolID()),
+            const auto school = model.db().get(backend::DocumentPath("scholen/" + model.schoolID()),
                                                 backend::Source::server, stop);
             std::vector<std::string> names;
             const auto* list = school.exists() ? school.get(backend::FieldPath("afdelingen")) : nullptr;
@@ -289,15 +284,13 @@ void PeopleScreenModel::load() {
         }
         return out;
       },
-      [this, generation](Loaded result) {
-        if (!current(generation)) return;
+      [this](Loaded result) {
         auto kept = keptSelection(result.people, [](const AdminManagedRecord& person) { return person.id; });
         if (result.departments) departments_ = std::move(*result.departments);
         rows_.setRows(std::move(result.people), result.groups ? std::move(*result.groups) : rows_.groups());
         setSelection(std::move(kept));
-        loadEnded(result.failure ? toQString(*result.failure) : QString());
-      },
-      failedLoad(generation));
+        return result.failure ? toQString(*result.failure) : QString();
+      });
 }
 
 bool PeopleScreenModel::sorts(int column) const {

@@ -12,6 +12,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "admin/shell/admin_jobs.h"
+
 namespace corvane::app::admin {
 
 class AdminWorkspace;
@@ -134,6 +136,25 @@ class AdminTableScreenModel : public QObject {
   // The failure answer of load `load`: the rows and the selection stay,
   // the message shows above them.
   std::function<void(std::exception_ptr)> failedLoad(int load);
+  // Reads the rows of load `load` on a job of `jobs`: the progress shows
+  // unless the table is `filled` (a reload keeps its rows), `work(model,
+  // stop)` reads them there, and its answer, while the load is current,
+  // goes to `take`, which shows it and returns the message to show above
+  // the rows (empty for none); the load then ends. A failure keeps the rows
+  // with its message.
+  template <class Work, class Take>
+  void readRows(AdminJobs& jobs, int load, bool filled, Work work, Take take) {
+    loading_ = !filled;
+    Q_EMIT stateChanged();
+    NativeAdminModel* model = &model_;
+    jobs.run(
+        this, [model, work = std::move(work)](std::stop_token stop) { return work(*model, stop); },
+        [this, load, take = std::move(take)](auto answer) mutable {
+          if (!current(load)) return;
+          loadEnded(take(std::move(answer)));
+        },
+        failedLoad(load));
+  }
   // Follows a change of the model: its busy flag, another school (then
   // `schoolChanged`), and tells the state anew.
   void followModel();
