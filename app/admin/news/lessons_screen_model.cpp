@@ -176,14 +176,9 @@ void LessonsScreenModel::sortBy(int column) {
 }
 
 void LessonsScreenModel::clickRow(int row, bool toggle) {
-  const auto shown = visible();
+  const auto shown = visibleIDs();
   if (row < 0 || row >= static_cast<int>(shown.size())) return;
-  const std::string& id = shown[static_cast<std::size_t>(row)]->id;
-  if (toggle) {
-    if (!selection_.erase(id)) selection_.insert(id);
-  } else {
-    selection_ = {id};
-  }
+  selection_ = selectionAfterClick(selection_, anchor_, shown, row, toggle, false);
   Q_EMIT selectionChanged();
 }
 
@@ -193,16 +188,15 @@ QStringList LessonsScreenModel::selectedIDs() const {
   return out;
 }
 
+std::vector<std::string> LessonsScreenModel::visibleIDs() const {
+  std::vector<std::string> ids;
+  for (const AdminManagedRecord* row : visible()) ids.push_back(row->id);
+  return ids;
+}
+
 QStringList LessonsScreenModel::idsFor(int row) const {
-  QStringList out;
-  const auto shown = visible();
-  if (row >= static_cast<int>(shown.size())) return out;
-  if (row < 0 || selection_.contains(shown[static_cast<std::size_t>(row)]->id)) {
-    for (const auto& id : selection_) out.push_back(toQString(id));
-  } else {
-    out.push_back(toQString(shown[static_cast<std::size_t>(row)]->id));
-  }
-  return out;
+  const auto shown = visibleIDs();
+  return menuIDs(selection_, row, row >= 0 && row < static_cast<int>(shown.size()) ? shown[static_cast<std::size_t>(row)] : "");
 }
 
 const AdminManagedRecord* LessonsScreenModel::find(const std::string& id) const {

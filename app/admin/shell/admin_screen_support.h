@@ -126,4 +126,18 @@ inline std::set<std::string> selectionAfterClick(const std::set<std::string>& se
   return next;
 }
 
+// The ids a row's menu applies to, for row `row` of the rows shown whose id
+// is `id` ("" outside the rows: none): the selection when the row belongs
+// to it or for the toolbar (`row` < 0), else that row alone.
+inline QStringList menuIDs(const std::set<std::string>& selection, int row, const std::string& id) {
+  QStringList out;
+  if (row >= 0 && id.empty()) return out;
+  if (row < 0 || selection.contains(id)) {
+    for (const auto& selected : selection) out.push_back(QString::fromStdString(selected));
+  } else {
+    out.push_back(QString::fromStdString(id));
+  }
+  return out;
+}
+
 }  // namespace corvane::app::admin

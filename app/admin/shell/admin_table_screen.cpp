@@ -82,17 +82,7 @@ void AdminTableScreenModel::selectAll() {
   setSelection(std::set<std::string>(ids.begin(), ids.end()));
 }
 
-QStringList AdminTableScreenModel::idsFor(int row) const {
-  QStringList out;
-  const std::string id = idAt(row);
-  if (row >= 0 && id.empty()) return out;
-  if (row < 0 || selection_.contains(id)) {
-    for (const auto& selected : selection_) out.push_back(toQString(selected));
-  } else {
-    out.push_back(toQString(id));
-  }
-  return out;
-}
+QStringList AdminTableScreenModel::idsFor(int row) const { return menuIDs(selection_, row, idAt(row)); }
 
 void AdminTableScreenModel::askDelete(const QStringList& ids) {
   if (ids.isEmpty()) return;
