@@ -80,10 +80,10 @@ void LessonsScreenModel::load() {
   loading_ = rows_.empty();
   Q_EMIT stateChanged();
   NativeAdminModel* model = &model_;
-  jobs_.run(
-      this, [model](std::stop_token stop) { return loadLessons(*model, stop); },
-      [this, generation](std::vector<AdminManagedRecord> rows) {
-        if (generation != generation_) return;
+  startRead(
+      jobs_, this, [model](std::stop_token stop) { return loadLessons(*model, stop); },
+      [this, generation] { return generation == generation_; },
+      [this](std::vector<AdminManagedRecord> rows) {
         rows_ = std::move(rows);
         std::set<std::string> kept;
         for (const auto& row : rows_)
@@ -96,9 +96,8 @@ void LessonsScreenModel::load() {
         Q_EMIT stateChanged();
         Q_EMIT loaded();
       },
-      [this, generation](std::exception_ptr error) {
-        if (generation != generation_) return;
-        failure_ = toQString(foundation::nativeErrorMessage(error));
+      [this](std::string error) {
+        failure_ = toQString(error);
         loading_ = false;
         Q_EMIT stateChanged();
         Q_EMIT loaded();
