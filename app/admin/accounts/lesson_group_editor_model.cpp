@@ -217,19 +217,16 @@ void LessonGroupEditorModel::write(bool deletion) {
     values.teachers = std::vector<std::string>(teachers_.begin(), teachers_.end());
     values.students = std::vector<std::string>(students_.begin(), students_.end());
   }
-  const bool started = startFramed(
-      jobs_, this, model_, model_.lessonGroupLevel(),
+  startFramedWhile(
+      jobs_, this, model_, saving_,
       [record = record_, values, deletion](NativeAdminModel& model, std::stop_token stop) {
         saveLessonGroup(model, record, values, deletion, stop);
       },
+      [this] { Q_EMIT changed(); },
       [this](bool written) {
-        saving_ = false;
-        Q_EMIT changed();
         if (written) Q_EMIT done();
-      });
-  if (!started) return;
-  saving_ = true;
-  Q_EMIT changed();
+      },
+      {}, model_.lessonGroupLevel());
 }
 
 }  // namespace corvane::app::admin

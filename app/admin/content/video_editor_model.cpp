@@ -594,19 +594,14 @@ bool VideoEditorModel::save() {
   request.makeNews = relatedNews_;
   request.makeKnowledge = relatedKnowledge_;
   request.newsCategory = newsCategory_;
-  const bool started = startFramed(
-      jobs_, this, model_,
+  // The job's answer comes as a later GUI-thread call, after this.
+  return startFramedWhile(
+      jobs_, this, model_, saving_,
       [request](NativeAdminModel& model, std::stop_token stop) { saveVideoRecord(model, request, stop); },
+      [this] { Q_EMIT stateChanged(); },
       [this](bool done) {
-        saving_ = false;
-        Q_EMIT stateChanged();
         if (done) Q_EMIT saved();
       });
-  if (!started) return false;
-  // The job's answer comes as a later GUI-thread call, after this.
-  saving_ = true;
-  Q_EMIT stateChanged();
-  return true;
 }
 
 void VideoEditorModel::close() {

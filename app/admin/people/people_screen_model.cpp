@@ -135,8 +135,8 @@ void PersonEditorModel::sendWelcomeMail() {
 
 void PersonEditorModel::save() {
   if (saving_ || !valid()) return;
-  const bool started = startFramed(
-      jobs_, this, model_,
+  startFramedWhile(
+      jobs_, this, model_, saving_,
       [employee = employee_, student = student_, previous = previousGroup_](NativeAdminModel& model,
                                                                            std::stop_token stop) {
         if (student) {
@@ -145,15 +145,11 @@ void PersonEditorModel::save() {
           saveEmployee(model, employee, stop);
         }
       },
+      [this] { Q_EMIT savingChanged(); },
       [this](bool ok) {
-        saving_ = false;
-        Q_EMIT savingChanged();
         Q_EMIT saveEnded();
         if (ok) Q_EMIT saved();
       });
-  if (!started) return;
-  saving_ = true;
-  Q_EMIT savingChanged();
 }
 
 void PersonEditorModel::setPassword(const QString& password) {
@@ -161,19 +157,15 @@ void PersonEditorModel::setPassword(const QString& password) {
   if (!canSetPassword() || saving_ || settingPassword_ || text.size() < kLocalPasswordLength) return;
   const std::string collection = student_ ? "leerlingen" : "medewerkers";
   const std::string id = student_ ? student_->id : employee_.id;
-  const bool started = startFramed(
-      jobs_, this, model_,
+  startFramedWhile(
+      jobs_, this, model_, settingPassword_,
       [collection, id, text](NativeAdminModel& model, std::stop_token stop) {
         setLocalPassword(model, collection, id, text, stop);
       },
+      [this] { Q_EMIT savingChanged(); },
       [this](bool ok) {
-        settingPassword_ = false;
-        Q_EMIT savingChanged();
         if (ok) Q_EMIT passwordSet();
       });
-  if (!started) return;
-  settingPassword_ = true;
-  Q_EMIT savingChanged();
 }
 
 // --- the screen

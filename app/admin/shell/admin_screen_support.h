@@ -50,6 +50,29 @@ bool startFramed(AdminJobs& jobs, QObject* context, NativeAdminModel& model, Ope
                      std::move(notice));
 }
 
+// A screen's or sheet's operation in the frame (startFramed at `level`):
+// `working` is set while it runs, `changed()` tells each change of it, and
+// `done(completed)` follows once it is cleared. False, changing nothing,
+// when it did not start.
+template <class Operation, class Changed, class Done>
+bool startFramedWhile(AdminJobs& jobs, QObject* context, NativeAdminModel& model, bool& working, Operation operation,
+                      Changed changed, Done done, std::string notice = {},
+                      AccessLevel level = AccessLevel::administrators()) {
+  bool* flag = &working;
+  const bool started = startFramed(
+      jobs, context, model, level, std::move(operation),
+      [flag, changed, done](bool completed) {
+        *flag = false;
+        changed();
+        done(completed);
+      },
+      std::move(notice));
+  if (!started) return false;
+  working = true;
+  changed();
+  return true;
+}
+
 // Starts `operation(model, item, stop)` for each of `items`, one after
 // another on one job of `jobs`, each in an operation frame of its own at
 // the administrators' level: the messages are cleared once, here; an item
