@@ -13,6 +13,7 @@
 
 #include "admin/content/video_media.h"
 #include "admin/content/video_save_scope.h"
+#include "admin/model/admin_media_folders.h"
 #include "admin/model/admin_operation_frame.h"
 #include "admin/model/admin_records.h"
 #include "admin/model/admin_tables.h"
@@ -336,29 +337,10 @@ AdminManagedRecord uploadContentMedia(NativeAdminModel& model, backend::ObjectSt
 
     bool stored = false;
     try {
-      // The administrator's media folders: the tenant's under the root, the
-      // administrator's own under it; existing ones stay as they are.
+      // The administrator's media folders, where missing.
+      ensureAdminMediaFolders(model, stop);
       const std::string uid = model.uid();
       const std::string tenant = model.tenantKey();
-      model.global().runTransaction(
-          [&](backend::Transaction& transaction) {
-            model.ensureAccess();
-            const auto tenantFolder = transaction.get(DocumentPath("folders/" + tenant));
-            const auto ownFolder = transaction.get(DocumentPath("folders/" + uid));
-            const auto folderRecord = [&](const std::string& id, const std::string& parent) {
-              return DocumentData{{"id", DocumentValue(id)},
-                                  {"uuid", DocumentValue(id)},
-                                  {"name", DocumentValue(id)},
-                                  {"order", DocumentValue(0)},
-                                  {"parentId", DocumentValue(DocumentReference{model.global().name(), "folders/" + parent})},
-                                  {"_fl_meta_", DocumentValue(DocumentValue::Map{{"createdBy", DocumentValue(uid)},
-                                                                                 {"createdDate", DocumentValue::serverTimestamp()},
-                                                                                 {"docId", DocumentValue(id)}})}};
-            };
-            if (!tenantFolder.exists()) transaction.set(DocumentPath("folders/" + tenant), folderRecord(tenant, "root"));
-            if (!ownFolder.exists()) transaction.set(DocumentPath("folders/" + uid), folderRecord(uid, tenant));
-          },
-          {}, stop);
       backend::UploadOptions options;
       options.contentType = contentType;
       stored = true;
