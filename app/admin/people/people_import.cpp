@@ -24,16 +24,11 @@ using backend::DocumentValue;
 using backend::FieldPath;
 using backend::Source;
 
-std::string metaText(const backend::DocumentSnapshot& document, const char* key) {
-  const auto* value = document.get(FieldPath(std::string("_fl_meta_.") + key));
-  return value != nullptr && value->stringValue() != nullptr ? *value->stringValue() : std::string();
-}
-
 // A published CMS record of `schema` in the tenant's production data.
 bool isPublished(const backend::DocumentSnapshot& document, const std::string& tenant, const char* schema) {
-  return document.exists() && !document.data->empty() && metaText(document, "locale") == tenant &&
-         metaText(document, "env") == "production" && metaText(document, "schema") == schema &&
-         metaText(document, "status") == "publish";
+  return document.exists() && !document.data->empty() && storedMetaText(document, "locale") == tenant &&
+         storedMetaText(document, "env") == "production" && storedMetaText(document, "schema") == schema &&
+         storedMetaText(document, "status") == "publish";
 }
 
 // A row the import itself refuses; `key` names the reason.
@@ -47,7 +42,7 @@ struct RowRefused : std::runtime_error {
 // row says why.
 void requireOwnRecord(const NativeAdminModel& model, const backend::DocumentSnapshot& stored,
                       const std::string& collection) {
-  if (metaText(stored, "locale") != model.tenantKey() || metaText(stored, "schema") != collection)
+  if (storedMetaText(stored, "locale") != model.tenantKey() || storedMetaText(stored, "schema") != collection)
     throw RowRefused("ADMIN.IMPORT_ROW.FOREIGN");
 }
 
