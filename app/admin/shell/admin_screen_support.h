@@ -16,7 +16,9 @@
 #include "corvane/foundation/file_failure.h"
 
 // What the screens of the administration share: the operation frame
-// started on a job, and the selection of a table's rows.
+// started on a job (an operation, one per item of a batch, or one with the
+// screen's own working flag), the read whose stale answer is dropped, and
+// the selection of a table's rows with the ids a row's menu applies to.
 namespace corvane::app::admin {
 
 // Starts `operation(model, stop)` in the operation frame on a job of
