@@ -170,39 +170,19 @@ void AccountRowsModel::setSelection(const std::set<std::string>& ids) {
 // --- search and sort
 
 AccountSortProxy::AccountSortProxy(const QString& language, QObject* parent)
-    : QSortFilterProxyModel(parent), collator_(QLocale(language)) {
-  collator_.setCaseSensitivity(Qt::CaseInsensitive);
-  collator_.setNumericMode(true);
-  setSortRole(AccountRowsModel::sortKeyRole);
-  setDynamicSortFilter(true);
-}
+    : AdminTableSortProxy(language, AccountRowsModel::sortKeyRole, parent) {}
 
-void AccountSortProxy::setQuery(const QString& query) {
-  if (query == query_) return;
-  query_ = query;
-  invalidateFilter();
-}
-
-bool AccountSortProxy::filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const {
+bool AccountSortProxy::matches(int sourceRow, const std::string& query) const {
   const auto* rows = qobject_cast<const AccountRowsModel*>(sourceModel());
-  if (rows == nullptr || sourceParent.isValid()) return true;
+  if (rows == nullptr) return true;
   if (sourceRow < 0 || sourceRow >= static_cast<int>(rows->rows().size())) return false;
   const auto& account = rows->rows()[static_cast<std::size_t>(sourceRow)];
-  return adminQueryMatches(query_.toStdString(), {account.name, account.email});
+  return adminQueryMatches(query, {account.name, account.email});
 }
 
-bool AccountSortProxy::lessThan(const QModelIndex& left, const QModelIndex& right) const {
-  const QVariant a = left.data(AccountRowsModel::sortKeyRole);
-  const QVariant b = right.data(AccountRowsModel::sortKeyRole);
-  int order = 0;
-  if (isTextColumn(left.column())) {
-    order = collator_.compare(a.toString(), b.toString());
-  } else {
-    const qint64 x = a.toLongLong();
-    const qint64 y = b.toLongLong();
-    order = x < y ? -1 : (x > y ? 1 : 0);
-  }
-  if (order != 0) return order < 0;
+bool AccountSortProxy::textColumn(int column) const { return isTextColumn(column); }
+
+bool AccountSortProxy::tieLess(const QModelIndex& left, const QModelIndex& right) const {
   return left.data(AccountRowsModel::accountIdRole).toString() < right.data(AccountRowsModel::accountIdRole).toString();
 }
 

@@ -7,10 +7,9 @@
 #include <vector>
 
 #include <QAbstractTableModel>
-#include <QCollator>
-#include <QSortFilterProxyModel>
 #include <QString>
 
+#include "admin/accounts/table_sort_proxy.h"
 #include "admin/model/admin_types.h"
 
 namespace corvane::app::admin {
@@ -94,21 +93,16 @@ class AccountRowsModel final : public QAbstractTableModel {
 // or e-mail contains the trimmed query (case ignored); the rows sort by one
 // column's key, texts with the locale's collation (case ignored, digits by
 // value), then by id so equal keys keep one order.
-class AccountSortProxy final : public QSortFilterProxyModel {
+class AccountSortProxy final : public AdminTableSortProxy {
   Q_OBJECT
 
  public:
   explicit AccountSortProxy(const QString& language, QObject* parent = nullptr);
-  void setQuery(const QString& query);
-  QString query() const { return query_; }
 
  protected:
-  bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override;
-  bool lessThan(const QModelIndex& left, const QModelIndex& right) const override;
-
- private:
-  QString query_;
-  QCollator collator_;
+  bool matches(int sourceRow, const std::string& query) const override;
+  bool textColumn(int column) const override;
+  bool tieLess(const QModelIndex& left, const QModelIndex& right) const override;
 };
 
 }  // namespace corvane::app::admin

@@ -45,11 +45,7 @@ AccountsScreenModel::AccountsScreenModel(AdminWorkspace& workspace, QObject* par
   // A search the directory left for this screen is taken once.
   query_ = toQString(workspace.takePendingSearch(AdminRoute::accounts));
   proxy_.setQuery(query_);
-  // The workspace tells every change of the model on the GUI thread.
-  connect(&workspace, &AdminWorkspace::messagesChanged, this, [this] { followModel(); });
-  connect(&proxy_, &QAbstractItemModel::modelReset, this, &AccountsScreenModel::stateChanged);
-  connect(&proxy_, &QAbstractItemModel::rowsInserted, this, &AccountsScreenModel::stateChanged);
-  connect(&proxy_, &QAbstractItemModel::rowsRemoved, this, &AccountsScreenModel::stateChanged);
+  follow(workspace);
   load();
 }
 
@@ -93,26 +89,20 @@ void AccountsScreenModel::load() {
     loadEnded(failure_);
     return;
   }
-  // A reload of a filled table keeps its rows without the progress.
-  loading_ = rows_.rows().empty();
-  Q_EMIT stateChanged();
-  NativeAdminModel* model = &model_;
-  jobs_.run(
-      this,
-      [model](std::stop_token stop) {
-        auto accounts = model->loadAccounts(stop);
-        loadGrantableRoles(*model, stop);
-        model->ensureAccess();
+  readRows(
+      jobs_, generation, !rows_.rows().empty(),
+      [](NativeAdminModel& model, std::stop_token stop) {
+        auto accounts = model.loadAccounts(stop);
+        loadGrantableRoles(model, stop);
+        model.ensureAccess();
         return accounts;
       },
-      [this, generation](std::vector<AdminAccount> accounts) {
-        if (!current(generation)) return;
+      [this](std::vector<AdminAccount> accounts) {
         auto kept = keptSelection(accounts, [](const AdminAccount& account) { return account.id; });
         rows_.setRows(std::move(accounts), model_.roles());
         setSelection(std::move(kept));
-        loadEnded({});
-      },
-      failedLoad(generation));
+        return QString();
+      });
 }
 
 void AccountsScreenModel::showSelection() { rows_.setSelection(selection()); }

@@ -18,11 +18,6 @@ using backend::DocumentReference;
 using backend::DocumentValue;
 using backend::FieldPath;
 
-std::string metaText(const backend::DocumentSnapshot& document, const char* key) {
-  const auto* value = document.get(FieldPath(std::string("_fl_meta_.") + key));
-  return value != nullptr && value->stringValue() != nullptr ? *value->stringValue() : std::string();
-}
-
 // The staff list of a group made by the signed-in employee: that
 // employee's record, when the session has one.
 DocumentValue ownStaff(const NativeAdminModel& model) {
@@ -99,7 +94,7 @@ void saveGroup(NativeAdminModel& model, const AdminGroup& group, std::int64_t ne
     const auto stored = model.db().get(path, backend::Source::server, stop);
     model.ensureStillCurrent(school);
     const auto* storedSchool = stored.exists() ? stored.get(FieldPath("school")) : nullptr;
-    if (!stored.exists() || metaText(stored, "locale") != model.tenantKey() || metaText(stored, "schema") != "groepen" ||
+    if (!stored.exists() || storedMetaText(stored, "locale") != model.tenantKey() || storedMetaText(stored, "schema") != "groepen" ||
         storedSchool == nullptr || storedSchool->referenceValue() == nullptr || !(*storedSchool->referenceValue() == schoolRef))
       throw unavailable("the record is no group of the selected school");
     const auto* staff = stored.get(FieldPath("medewerkers"));

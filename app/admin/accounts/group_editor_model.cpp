@@ -45,20 +45,16 @@ bool GroupEditorModel::valid() const { return groupIsValid(group_) && group_.ord
 
 void GroupEditorModel::save() {
   if (saving_ || !valid()) return;
-  const bool started = startFramed(
-      jobs_, this, model_,
+  startFramedWhile(
+      jobs_, this, model_, saving_,
       [group = group_, order = newOrder_](NativeAdminModel& model, std::stop_token stop) {
         saveGroup(model, group, order, stop);
       },
+      [this] { Q_EMIT savingChanged(); },
       [this](bool ok) {
-        saving_ = false;
-        Q_EMIT savingChanged();
         Q_EMIT saveEnded();
         if (ok) Q_EMIT saved();
       });
-  if (!started) return;
-  saving_ = true;
-  Q_EMIT savingChanged();
 }
 
 }  // namespace corvane::app::admin

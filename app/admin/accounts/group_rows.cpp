@@ -183,40 +183,22 @@ void GroupRowsModel::setSelection(const std::set<std::string>& ids) {
 // --- search and sort
 
 GroupSortProxy::GroupSortProxy(const QString& language, QObject* parent)
-    : QSortFilterProxyModel(parent), collator_(QLocale(language)) {
-  collator_.setCaseSensitivity(Qt::CaseInsensitive);
-  collator_.setNumericMode(true);
-  setSortRole(GroupRowsModel::sortKeyRole);
-  setDynamicSortFilter(true);
-}
+    : AdminTableSortProxy(language, GroupRowsModel::sortKeyRole, parent) {}
 
-void GroupSortProxy::setQuery(const QString& query) {
-  if (query == query_) return;
-  query_ = query;
-  invalidateFilter();
-}
-
-bool GroupSortProxy::filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const {
+bool GroupSortProxy::matches(int sourceRow, const std::string& query) const {
   const auto* rows = qobject_cast<const GroupRowsModel*>(sourceModel());
-  if (rows == nullptr || sourceParent.isValid()) return true;
+  if (rows == nullptr) return true;
   if (sourceRow < 0 || sourceRow >= static_cast<int>(rows->rows().size())) return false;
   const auto& row = rows->rows()[static_cast<std::size_t>(sourceRow)];
-  return adminQueryMatches(query_.toStdString(), {groupRowName(row), groupRowSchoolYear(row)});
+  return adminQueryMatches(query, {groupRowName(row), groupRowSchoolYear(row)});
 }
 
-bool GroupSortProxy::lessThan(const QModelIndex& left, const QModelIndex& right) const {
-  const QVariant a = left.data(GroupRowsModel::sortKeyRole);
-  const QVariant b = right.data(GroupRowsModel::sortKeyRole);
-  const auto column = static_cast<GroupColumn>(left.column());
-  int order = 0;
-  if (column == GroupColumn::name || column == GroupColumn::schoolYear) {
-    order = collator_.compare(a.toString(), b.toString());
-  } else {
-    const qint64 x = a.toLongLong();
-    const qint64 y = b.toLongLong();
-    order = x < y ? -1 : (x > y ? 1 : 0);
-  }
-  if (order != 0) return order < 0;
+bool GroupSortProxy::textColumn(int column) const {
+  const auto kind = static_cast<GroupColumn>(column);
+  return kind == GroupColumn::name || kind == GroupColumn::schoolYear;
+}
+
+bool GroupSortProxy::tieLess(const QModelIndex& left, const QModelIndex& right) const {
   // Equal keys keep the load order.
   return sortOrder() == Qt::AscendingOrder ? left.row() < right.row() : left.row() > right.row();
 }

@@ -6,8 +6,6 @@
 #include <vector>
 
 #include <QAbstractTableModel>
-#include <QCollator>
-#include <QSortFilterProxyModel>
 
 #include "admin/accounts/account_rows.h"
 #include "admin/model/admin_types.h"
@@ -89,20 +87,16 @@ class GroupRowsModel final : public QAbstractTableModel {
 
 // Search by name or school year; sort by a column's key (texts with the
 // locale's collation), ties kept in load order.
-class GroupSortProxy final : public QSortFilterProxyModel {
+class GroupSortProxy final : public AdminTableSortProxy {
   Q_OBJECT
 
  public:
   explicit GroupSortProxy(const QString& language, QObject* parent = nullptr);
-  void setQuery(const QString& query);
 
  protected:
-  bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override;
-  bool lessThan(const QModelIndex& left, const QModelIndex& right) const override;
-
- private:
-  QString query_;
-  QCollator collator_;
+  bool matches(int sourceRow, const std::string& query) const override;
+  bool textColumn(int column) const override;
+  bool tieLess(const QModelIndex& left, const QModelIndex& right) const override;
 };
 
 }  // namespace corvane::app::admin

@@ -33,8 +33,7 @@ GroupsScreenModel::GroupsScreenModel(AdminWorkspace& workspace, QObject* parent)
       proxy_(toQString(workspace.texts().language())) {
   proxy_.setSourceModel(&rows_);
   proxy_.sort(sortColumn_, Qt::AscendingOrder);
-  connect(&workspace, &AdminWorkspace::messagesChanged, this, [this] { followModel(); });
-  connect(&proxy_, &QAbstractItemModel::modelReset, this, &GroupsScreenModel::stateChanged);
+  follow(workspace);
   load();
 }
 
@@ -51,20 +50,17 @@ void GroupsScreenModel::load() {
     Q_EMIT stateChanged();
     return;
   }
-  loading_ = rows_.rows().empty();
-  Q_EMIT stateChanged();
-  NativeAdminModel* model = &model_;
-  jobs_.run(
-      this,
-      [model](std::stop_token stop) {
+  readRows(
+      jobs_, generation, !rows_.rows().empty(),
+      [](NativeAdminModel& model, std::stop_token stop) {
         std::vector<AdminGroupRow> rows;
-        for (auto& record : loadSchoolRecords(*model, "groepen", stop)) {
+        for (auto& record : loadSchoolRecords(model, "groepen", stop)) {
           AdminGroupRow row{std::move(record), std::nullopt};
           AdminGroup group;
           group.id = row.record.id;
           // One count after the other; a failed count shows as unknown.
           try {
-            row.studentCount = model->studentCount(group, stop);
+            row.studentCount = model.studentCount(group, stop);
           } catch (...) {
             row.studentCount.reset();
           }
@@ -72,14 +68,12 @@ void GroupsScreenModel::load() {
         }
         return rows;
       },
-      [this, generation](std::vector<AdminGroupRow> rows) {
-        if (!current(generation)) return;
+      [this](std::vector<AdminGroupRow> rows) {
         auto kept = keptSelection(rows, [](const AdminGroupRow& row) { return row.record.id; });
         rows_.setRows(std::move(rows));
         setSelection(std::move(kept));
-        loadEnded({});
-      },
-      failedLoad(generation));
+        return QString();
+      });
 }
 
 void GroupsScreenModel::showSelection() { rows_.setSelection(selection()); }
@@ -130,26 +124,16 @@ void GroupsScreenModel::move(const QString& id, int delta) {
   };
   const AdminManagedRecord first = recordOf(plan->group);
   const AdminManagedRecord second = recordOf(plan->other);
-  NativeAdminModel* model = &model_;
-  const GroupMove orders = *plan;
-  model_.setError(std::nullopt);
-  model_.setNotice(std::nullopt);
-  jobs_.run(
-      this,
-      [model, first, second, orders](std::stop_token stop) {
-        // Two writes, each in its own frame; the second also when the
-        // first was dropped or failed.
-        if (model->claimBusy())
-          runFramed(*model, [&] {
-            applyBulkAction(*model, {first}, "groepen", "order", std::to_string(orders.groupOrder), stop);
-          });
-        if (model->claimBusy())
-          runFramed(*model, [&] {
-            applyBulkAction(*model, {second}, "groepen", "order", std::to_string(orders.otherOrder), stop);
-          });
-        return true;
+  // Two writes, each in its own frame; the second also when the first was
+  // dropped or failed.
+  const std::vector<std::pair<AdminManagedRecord, std::int64_t>> writes{{first, plan->groupOrder},
+                                                                         {second, plan->otherOrder}};
+  startFramedEach(
+      jobs_, this, model_, writes,
+      [](NativeAdminModel& model, const std::pair<AdminManagedRecord, std::int64_t>& write, std::stop_token stop) {
+        applyBulkAction(model, {write.first}, "groepen", "order", std::to_string(write.second), stop);
       },
-      [this](bool) { load(); }, [this](std::exception_ptr) { load(); });
+      [this](bool) { load(); });
 }
 
 void GroupsScreenModel::deleteRows(const QStringList& ids) { applyAction(ids, QStringLiteral("delete")); }

@@ -5,6 +5,7 @@
 #include "admin/accounts/lesson_groups.h"
 #include "admin/model/native_admin_model.h"
 #include "admin/model/record_fields.h"
+#include "admin/shell/admin_screen_support.h"
 #include "admin/shell/admin_texts.h"
 #include "admin/values/admin_values.h"
 #include "corvane/foundation/file_failure.h"
@@ -205,11 +206,7 @@ void LessonGroupEditorModel::remove() {
 }
 
 void LessonGroupEditorModel::write(bool deletion) {
-  if (saving_ || !model_.claimBusy()) return;
-  model_.setError(std::nullopt);
-  model_.setNotice(std::nullopt);
-  saving_ = true;
-  Q_EMIT changed();
+  if (saving_) return;
   LessonGroupValues values;
   values.order = order_;
   values.loginCode = loginCode_;
@@ -220,31 +217,16 @@ void LessonGroupEditorModel::write(bool deletion) {
     values.teachers = std::vector<std::string>(teachers_.begin(), teachers_.end());
     values.students = std::vector<std::string>(students_.begin(), students_.end());
   }
-  NativeAdminModel* model = &model_;
-  jobs_.run(
-      this,
-      [model, record = record_, values, deletion](std::stop_token stop) {
-        bool written = false;
-        try {
-          model->ensureAccess(model->lessonGroupLevel());
-          saveLessonGroup(*model, record, values, deletion, stop);
-          model->ensureAccess(model->lessonGroupLevel());
-          written = true;
-        } catch (...) {
-          model->setError(model->errorMessage(std::current_exception()));
-        }
-        model->setBusy(false);
-        return written;
+  startFramedWhile(
+      jobs_, this, model_, saving_,
+      [record = record_, values, deletion](NativeAdminModel& model, std::stop_token stop) {
+        saveLessonGroup(model, record, values, deletion, stop);
       },
+      [this] { Q_EMIT changed(); },
       [this](bool written) {
-        saving_ = false;
-        Q_EMIT changed();
         if (written) Q_EMIT done();
       },
-      [this](std::exception_ptr) {
-        saving_ = false;
-        Q_EMIT changed();
-      });
+      {}, model_.lessonGroupLevel());
 }
 
 }  // namespace corvane::app::admin

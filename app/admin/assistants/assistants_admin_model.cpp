@@ -108,13 +108,7 @@ void AssistantsAdminModel::perform(std::function<void(std::stop_token)> operatio
   jobs_.run(
       this,
       [model, operation = std::move(operation)](std::stop_token stop) {
-        if (!claimFrame(*model)) return false;
-        bool succeeded = false;
-        runFramed(*model, [&] {
-          operation(stop);
-          succeeded = true;
-        });
-        return succeeded;
+        return runInFrame(*model, [&] { operation(stop); });
       },
       ended, [ended](std::exception_ptr) { ended(false); });
 }

@@ -166,8 +166,7 @@ void updateInvoice(NativeAdminModel& model, const std::string& subscriptionID, c
 bool setSubscriptionActive(NativeAdminModel& model, const std::string& id, const JSONValue& row, bool active,
                            std::stop_token stop) {
   if (!hasSuperAccess(model) || !isDocumentID(id)) return false;
-  if (!claimFrame(model)) return false;
-  return runFramed(model, [&] {
+  return runInFrame(model, [&] {
     const std::string tenant = textMember(row, "_nativeTenant").value_or("");
     const std::optional<bool> shown = row.flag("isActief");
     const std::string uid = model.uid();
@@ -194,8 +193,7 @@ bool setSubscriptionActive(NativeAdminModel& model, const std::string& id, const
 bool performInvoiceUpdate(NativeAdminModel& model, bool canOpenAtStart, const std::string& subscriptionID,
                           const JSONValue& row, bool previousMonth, const JSONValue& payload, std::stop_token stop) {
   if (!canOpenAtStart || !model.hasRole("super")) return false;
-  if (!claimFrame(model)) return false;
-  return runFramed(model, [&] { updateInvoice(model, subscriptionID, row, previousMonth, payload, stop); });
+  return runInFrame(model, [&] { updateInvoice(model, subscriptionID, row, previousMonth, payload, stop); });
 }
 
 JSONValue loadPrepaymentOverview(NativeAdminModel& model, const std::optional<std::string>& tenant,

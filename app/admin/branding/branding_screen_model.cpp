@@ -276,22 +276,18 @@ void BrandingScreenModel::confirm() {
 void BrandingScreenModel::save() {
   if (!target_ || busy_) return;
   // Skipped, without a message, while another administration operation runs.
-  const bool started = startFramed(
-      jobs_, this, model_,
+  startFramedWhile(
+      jobs_, this, model_, busy_,
       [changes = changes(), target = *target_](NativeAdminModel& model, std::stop_token stop) {
         saveBranding(model, changes, target, stop);
       },
+      [this] { Q_EMIT stateChanged(); },
       [this](bool done) {
-        busy_ = false;
-        Q_EMIT stateChanged();
         Q_EMIT saved(done);
         // The edits stay after a failure, for another try.
         if (done) load();
       },
       text("BRANDING.SAVED"));
-  if (!started) return;
-  busy_ = true;
-  Q_EMIT stateChanged();
 }
 
 void BrandingScreenModel::close() {

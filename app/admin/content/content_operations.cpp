@@ -13,6 +13,7 @@
 
 #include "admin/content/video_media.h"
 #include "admin/content/video_save_scope.h"
+#include "admin/model/admin_media_folders.h"
 #include "admin/model/admin_operation_frame.h"
 #include "admin/model/admin_records.h"
 #include "admin/model/admin_tables.h"
@@ -323,91 +324,73 @@ AdminManagedRecord uploadContentMedia(NativeAdminModel& model, backend::ObjectSt
   const std::string contentType = mimeName.isEmpty() ? "application/octet-stream" : mimeName.toStdString();
 
   // Busy is given back after the progress is cleared.
-  AdminBusyClaim busy(model);
-  model.setVideoUploadID(uploadID);
-  model.setVideoUploadProgress(0.0);
-  struct Finish {
-    NativeAdminModel& model;
-    ~Finish() {
-      model.setVideoUploadProgress(std::nullopt);
-      model.setVideoUploadID(std::nullopt);
-    }
-  } finish{model};
-
-  bool stored = false;
-  try {
-    // The administrator's media folders: the tenant's under the root, the
-    // administrator's own under it; existing ones stay as they are.
-    const std::string uid = model.uid();
-    const std::string tenant = model.tenantKey();
-    model.global().runTransaction(
-        [&](backend::Transaction& transaction) {
-          model.ensureAccess();
-          const auto tenantFolder = transaction.get(DocumentPath("folders/" + tenant));
-          const auto ownFolder = transaction.get(DocumentPath("folders/" + uid));
-          const auto folderRecord = [&](const std::string& id, const std::string& parent) {
-            return DocumentData{{"id", DocumentValue(id)},
-                                {"uuid", DocumentValue(id)},
-                                {"name", DocumentValue(id)},
-                                {"order", DocumentValue(0)},
-                                {"parentId", DocumentValue(DocumentReference{model.global().name(), "folders/" + parent})},
-                                {"_fl_meta_", DocumentValue(DocumentValue::Map{{"createdBy", DocumentValue(uid)},
-                                                                               {"createdDate", DocumentValue::serverTimestamp()},
-                                                                               {"docId", DocumentValue(id)}})}};
-          };
-          if (!tenantFolder.exists()) transaction.set(DocumentPath("folders/" + tenant), folderRecord(tenant, "root"));
-          if (!ownFolder.exists()) transaction.set(DocumentPath("folders/" + uid), folderRecord(uid, tenant));
-        },
-        {}, stop);
-    backend::UploadOptions options;
-    options.contentType = contentType;
-    stored = true;
-    const auto metadata = storage.putFile(
-        objectPath, file, options,
-        [&](std::int64_t done, std::optional<std::int64_t> total) {
-          const double fraction = total && *total > 0 ? static_cast<double>(done) / static_cast<double>(*total) : 0.0;
-          if (model.videoUploadID() == uploadID) model.setVideoUploadProgress(std::clamp(fraction, 0.0, 1.0));
-          if (progress) progress(fraction);
-        },
-        stop);
-    model.ensureAccess();
-    if (metadata.size != static_cast<std::int64_t>(size))
-      throw foundation::FileFailure(foundation::FileFailureCode::tooLarge, "the stored object's size differs");
-    DocumentData record{
-        {"id", DocumentValue(uploadID)},
-        {"file", DocumentValue(storedName)},
-        {"originalFileName", DocumentValue(sanitized)},
-        {"contentType", DocumentValue(metadata.contentType.empty() ? "application/octet-stream" : metadata.contentType)},
-        {"storagePath", DocumentValue(folder)},
-        {"type", DocumentValue(kind)},
-        {"status", DocumentValue("afgerond")},
-        {"isGegenereerd", DocumentValue(false)},
-        {"isOpenbaar", DocumentValue(false)},
-        {"ownerUid", DocumentValue(uid)},
-        {"visibility", DocumentValue("owner")},
-        {"tenant", DocumentValue(tenant)},
-        {"folderId", DocumentValue(DocumentReference{model.global().name(), "folders/" + uid})},
-        {"vervaltOp", DocumentValue(backend::Timestamp{nowSeconds() + kUploadExpirySeconds, 0})},
-        {"_fl_meta_", DocumentValue(DocumentValue::Map{{"createdBy", DocumentValue(uid)},
-                                                       {"createdDate", DocumentValue::serverTimestamp()},
-                                                       {"docId", DocumentValue(uploadID)},
-                                                       {"locale", DocumentValue(tenant)},
-                                                       {"env", DocumentValue("production")}})}};
-    model.global().commit(backend::WriteBatch().set(DocumentPath("bestanden/" + uploadID), record), stop);
-    stored = false;  // the record names the object now: it stays
-    model.ensureAccess();
-    record["naam"] = DocumentValue(original);
-    return {uploadID, std::move(record)};
-  } catch (...) {
-    if (stored) {
-      try {
-        storage.remove(objectPath);
-      } catch (...) {
-        // Never stored, or already gone.
+  return runHeld(model, [&] {
+    model.setVideoUploadID(uploadID);
+    model.setVideoUploadProgress(0.0);
+    struct Finish {
+      NativeAdminModel& model;
+      ~Finish() {
+        model.setVideoUploadProgress(std::nullopt);
+        model.setVideoUploadID(std::nullopt);
       }
+    } finish{model};
+
+    bool stored = false;
+    try {
+      // The administrator's media folders, where missing.
+      ensureAdminMediaFolders(model, stop);
+      const std::string uid = model.uid();
+      const std::string tenant = model.tenantKey();
+      backend::UploadOptions options;
+      options.contentType = contentType;
+      stored = true;
+      const auto metadata = storage.putFile(
+          objectPath, file, options,
+          [&](std::int64_t done, std::optional<std::int64_t> total) {
+            const double fraction = total && *total > 0 ? static_cast<double>(done) / static_cast<double>(*total) : 0.0;
+            if (model.videoUploadID() == uploadID) model.setVideoUploadProgress(std::clamp(fraction, 0.0, 1.0));
+            if (progress) progress(fraction);
+          },
+          stop);
+      model.ensureAccess();
+      if (metadata.size != static_cast<std::int64_t>(size))
+        throw foundation::FileFailure(foundation::FileFailureCode::tooLarge, "the stored object's size differs");
+      DocumentData record{
+          {"id", DocumentValue(uploadID)},
+          {"file", DocumentValue(storedName)},
+          {"originalFileName", DocumentValue(sanitized)},
+          {"contentType", DocumentValue(metadata.contentType.empty() ? "application/octet-stream" : metadata.contentType)},
+          {"storagePath", DocumentValue(folder)},
+          {"type", DocumentValue(kind)},
+          {"status", DocumentValue("afgerond")},
+          {"isGegenereerd", DocumentValue(false)},
+          {"isOpenbaar", DocumentValue(false)},
+          {"ownerUid", DocumentValue(uid)},
+          {"visibility", DocumentValue("owner")},
+          {"tenant", DocumentValue(tenant)},
+          {"folderId", DocumentValue(DocumentReference{model.global().name(), "folders/" + uid})},
+          {"vervaltOp", DocumentValue(backend::Timestamp{nowSeconds() + kUploadExpirySeconds, 0})},
+          {"_fl_meta_", DocumentValue(DocumentValue::Map{{"createdBy", DocumentValue(uid)},
+                                                         {"createdDate", DocumentValue::serverTimestamp()},
+                                                         {"docId", DocumentValue(uploadID)},
+                                                         {"locale", DocumentValue(tenant)},
+                                                         {"env", DocumentValue("production")}})}};
+      model.global().commit(backend::WriteBatch().set(DocumentPath("bestanden/" + uploadID), record), stop);
+      stored = false;  // the record names the object now: it stays
+      model.ensureAccess();
+      record["naam"] = DocumentValue(original);
+      return AdminManagedRecord{uploadID, std::move(record)};
+    } catch (...) {
+      if (stored) {
+        try {
+          storage.remove(objectPath);
+        } catch (...) {
+          // Never stored, or already gone.
+        }
+      }
+      throw;
     }
-    throw;
-  }
+  });
 }
 
 bool processingChanged(const JSONValue& values, const std::optional<AdminManagedRecord>& original) {
@@ -746,21 +729,21 @@ std::optional<std::string> triggerVideoWorkflow(NativeAdminModel& model, const s
   if (!model.isPlatformSuper()) throw unavailable("the video workflows are for platform administrators");
   if (model.busy()) throw unavailable("another administration operation is running");
   if (workflow != "videoCreate" && workflow != "videoYoutubePublish") throw unavailable("unknown workflow");
-  AdminBusyClaim busy(model);
-  JSONValue payload;
-  if (workflow == "videoCreate") {
-    if (!isSafeFolderPath(folder)) throw unavailable("the folder path is not a media-server path");
-    payload = JSONValue::object({{"nextcloudFolderPath", folder}});
-  } else {
-    if (!record || !isDocumentID(record->id)) throw unavailable("the publication needs a listed video");
-    const auto stored = model.db().get(DocumentPath("videos/" + record->id), backend::Source::server, stop);
-    if (!stored.exists() || !canAccessVideoRecord(model, *stored.data, model.schoolID()) || *stored.data != record->data)
-      throw unavailable("the video was changed meanwhile");
-    payload = JSONValue::object({{"docId", record->id}});
-  }
-  const JSONValue answer = model.services().call(
-      "triggerN8nWorkflow", JSONValue::object({{"workflow", workflow}, {"payload", payload}}), 600.0, stop);
-  model.ensureAccess();
+  const JSONValue answer = runHeld(model, [&] {
+    JSONValue payload;
+    if (workflow == "videoCreate") {
+      if (!isSafeFolderPath(folder)) throw unavailable("the folder path is not a media-server path");
+      payload = JSONValue::object({{"nextcloudFolderPath", folder}});
+    } else {
+      if (!record || !isDocumentID(record->id)) throw unavailable("the publication needs a listed video");
+      const auto stored = model.db().get(DocumentPath("videos/" + record->id), backend::Source::server, stop);
+      if (!stored.exists() || !canAccessVideoRecord(model, *stored.data, model.schoolID()) || *stored.data != record->data)
+        throw unavailable("the video was changed meanwhile");
+      payload = JSONValue::object({{"docId", record->id}});
+    }
+    return model.services().call("triggerN8nWorkflow", JSONValue::object({{"workflow", workflow}, {"payload", payload}}),
+                                 600.0, stop);
+  });
   workflowAnswer(answer, workflow);
   if (const auto chat = answer.string("chatId")) return chat;
   if (const auto run = answer.string("runId")) return run;
@@ -816,18 +799,15 @@ JSONValue translateVideoContent(NativeAdminModel& model, const std::string& id, 
   ensureContentRights(model);
   if (model.busy()) throw unavailable("another administration operation is running");
   if (!isDocumentID(id)) throw unavailable("the video id is malformed");
-  JSONValue answer;
-  {
-    AdminBusyClaim busy(model);
-    answer = model.services().call(
+  const JSONValue answer = runHeld(model, [&] {
+    return model.services().call(
         "translateContent",
         JSONValue::object({{"collection", "videos"},
                            {"docId", id},
                            {"documentData", JSONValue::object({{"titel", values.string("titel").value_or("")},
                                                                {"beschrijving", values.string("beschrijving").value_or("")}})}}),
         std::nullopt, stop);
-  }
-  model.ensureAccess();
+  });
   const auto* translations = answer.member("translations");
   if (!answer.isObject() || answer.flag("success") != true || translations == nullptr || !translations->isObject())
     throw unavailable("the translation answer is unusable");
@@ -857,14 +837,11 @@ JSONValue translateQuizDocument(NativeAdminModel& model, const JSONValue& quiz, 
   if (!isValidQuizDocument(quiz)) throw unavailable("the quiz is not valid");
   JSONValue::Array targets;
   for (const auto language : contentLanguages()) targets.emplace_back(std::string(language));
-  JSONValue answer;
-  {
-    AdminBusyClaim busy(model);
-    answer = model.services().call("translateQuiz",
-                                   JSONValue::object({{"quizJson", quiz}, {"targetLanguages", JSONValue(std::move(targets))}}),
-                                   300.0, stop);
-  }
-  model.ensureAccess();
+  const JSONValue answer = runHeld(model, [&] {
+    return model.services().call("translateQuiz",
+                                 JSONValue::object({{"quizJson", quiz}, {"targetLanguages", JSONValue(std::move(targets))}}),
+                                 300.0, stop);
+  });
   const auto* localized = answer.member("localizedQuiz");
   if (!answer.isObject() || answer.flag("success") != true || localized == nullptr || !localized->isObject())
     throw unavailable("the quiz translation answer is unusable");

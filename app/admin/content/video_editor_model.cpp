@@ -524,27 +524,17 @@ void VideoEditorModel::setAttachmentName(int index, const QString& name) {
 
 void VideoEditorModel::removeThumbnail() { change("afbeelding", JSONValue::array()); }
 
-void VideoEditorModel::fetchMetadata(const QString& link) {
-  if (loading_ || saving_ || model_.busy()) return;
+template <class Work, class Take>
+void VideoEditorModel::fillIn(Work work, Take take) {
   loading_ = true;
   error_.clear();
   Q_EMIT stateChanged();
   NativeAdminModel* model = &model_;
-  const std::string address = link.trimmed().toStdString();
   jobs_.run(
-      this, [model, address](std::stop_token stop) { return fetchYouTubeMetadata(*model, address, stop); },
-      [this, address](JSONValue metadata) {
+      this, [model, work = std::move(work)](std::stop_token stop) { return work(*model, stop); },
+      [this, take = std::move(take)](JSONValue answer) {
         loading_ = false;
-        values_["isExterneLink"] = true;
-        values_["link"] = address;
-        values_["youtubeId"] = metadata.string("id").value_or("");
-        for (const auto& [from, to] : {std::pair{"thumbnailUrl", "thumbnailUrl"}, std::pair{"duration", "youtubeDuration"},
-                                       std::pair{"publishedAt", "youtubePublishedAt"}})
-          if (const auto* value = metadata.member(from)) values_[to] = *value;
-        if (defaultText(values_.member("titel")).empty() && metadata.string("title"))
-          values_["titel"] = *metadata.string("title");
-        if (defaultText(values_.member("beschrijving")).empty() && metadata.string("description"))
-          values_["beschrijving"] = *metadata.string("description");
+        take(std::move(answer));
         unsaved_.change();
         Q_EMIT valuesChanged();
         Q_EMIT stateChanged();
@@ -558,57 +548,41 @@ void VideoEditorModel::fetchMetadata(const QString& link) {
       });
 }
 
+void VideoEditorModel::fetchMetadata(const QString& link) {
+  if (loading_ || saving_ || model_.busy()) return;
+  const std::string address = link.trimmed().toStdString();
+  fillIn([address](NativeAdminModel& model, std::stop_token stop) { return fetchYouTubeMetadata(model, address, stop); },
+         [this, address](JSONValue metadata) {
+           values_["isExterneLink"] = true;
+           values_["link"] = address;
+           values_["youtubeId"] = metadata.string("id").value_or("");
+           for (const auto& [from, to] : {std::pair{"thumbnailUrl", "thumbnailUrl"}, std::pair{"duration", "youtubeDuration"},
+                                          std::pair{"publishedAt", "youtubePublishedAt"}})
+             if (const auto* value = metadata.member(from)) values_[to] = *value;
+           if (defaultText(values_.member("titel")).empty() && metadata.string("title"))
+             values_["titel"] = *metadata.string("title");
+           if (defaultText(values_.member("beschrijving")).empty() && metadata.string("description"))
+             values_["beschrijving"] = *metadata.string("description");
+         });
+}
+
 void VideoEditorModel::translate() {
   if (loading_ || saving_ || model_.busy() || !canTranslate()) return;
-  loading_ = true;
-  error_.clear();
-  Q_EMIT stateChanged();
-  NativeAdminModel* model = &model_;
-  const std::string id = id_;
-  const JSONValue values = values_;
-  jobs_.run(
-      this, [model, id, values](std::stop_token stop) { return translateVideoContent(*model, id, values, stop); },
-      [this](JSONValue translations) {
-        loading_ = false;
-        // Merged per language: languages and fields the answer lacks keep theirs.
-        const JSONValue merged = mergeVideoTranslations(values_.member("translations"), translations);
-        values_["translations"] = merged;
-        unsaved_.change();
-        Q_EMIT valuesChanged();
-        Q_EMIT stateChanged();
-        Q_EMIT operationEnded(true);
+  fillIn(
+      [id = id_, values = values_](NativeAdminModel& model, std::stop_token stop) {
+        return translateVideoContent(model, id, values, stop);
       },
-      [this](std::exception_ptr error) {
-        loading_ = false;
-        failed(error);
-        Q_EMIT stateChanged();
-        Q_EMIT operationEnded(false);
+      [this](JSONValue translations) {
+        // Merged per language: languages and fields the answer lacks keep theirs.
+        values_["translations"] = mergeVideoTranslations(values_.member("translations"), translations);
       });
 }
 
 void VideoEditorModel::translateQuiz() {
   if (loading_ || saving_ || model_.busy() || !quizComplete()) return;
-  loading_ = true;
-  error_.clear();
-  Q_EMIT stateChanged();
-  NativeAdminModel* model = &model_;
-  const JSONValue document = quizDocument();
-  jobs_.run(
-      this, [model, document](std::stop_token stop) { return translateQuizDocument(*model, document, stop); },
-      [this](JSONValue translated) {
-        loading_ = false;
-        values_["verwerking"] = std::move(translated);
-        unsaved_.change();
-        Q_EMIT valuesChanged();
-        Q_EMIT stateChanged();
-        Q_EMIT operationEnded(true);
-      },
-      [this](std::exception_ptr error) {
-        loading_ = false;
-        failed(error);
-        Q_EMIT stateChanged();
-        Q_EMIT operationEnded(false);
-      });
+  fillIn([document = quizDocument()](NativeAdminModel& model,
+                                     std::stop_token stop) { return translateQuizDocument(model, document, stop); },
+         [this](JSONValue translated) { values_["verwerking"] = std::move(translated); });
 }
 
 bool VideoEditorModel::save() {
@@ -620,19 +594,14 @@ bool VideoEditorModel::save() {
   request.makeNews = relatedNews_;
   request.makeKnowledge = relatedKnowledge_;
   request.newsCategory = newsCategory_;
-  const bool started = startFramed(
-      jobs_, this, model_,
+  // The job's answer comes as a later GUI-thread call, after this.
+  return startFramedWhile(
+      jobs_, this, model_, saving_,
       [request](NativeAdminModel& model, std::stop_token stop) { saveVideoRecord(model, request, stop); },
+      [this] { Q_EMIT stateChanged(); },
       [this](bool done) {
-        saving_ = false;
-        Q_EMIT stateChanged();
         if (done) Q_EMIT saved();
       });
-  if (!started) return false;
-  // The job's answer comes as a later GUI-thread call, after this.
-  saving_ = true;
-  Q_EMIT stateChanged();
-  return true;
 }
 
 void VideoEditorModel::close() {

@@ -206,6 +206,11 @@ class VideoEditorModel final : public QObject {
   template <class Upload, class Apply>
   void startUpload(Upload upload, Apply apply);
   void failed(std::exception_ptr error);
+  // A call whose answer fills in the form: loading while `work(model,
+  // stop)` runs on a job, then `take(answer)` on the GUI thread changes the
+  // values; a failure shows in the sheet.
+  template <class Work, class Take>
+  void fillIn(Work work, Take take);
   void modelChanged();
 
   AdminWorkspace& workspace_;

@@ -317,10 +317,10 @@ void VideoLibraryModel::browseFolder(const QString& path) {
   Q_EMIT pickerChanged();
   NativeAdminModel* model = &model_;
   const std::string wanted = path.toStdString();
-  jobs_.run(
-      this, [model, wanted](std::stop_token stop) { return listMediaServerFolders(*model, wanted, stop); },
-      [this, generation](MediaServerListing listing) {
-        if (generation != pickerGeneration_) return;
+  startRead(
+      jobs_, this, [model, wanted](std::stop_token stop) { return listMediaServerFolders(*model, wanted, stop); },
+      [this, generation] { return generation == pickerGeneration_; },
+      [this](MediaServerListing listing) {
         pickerLoading_ = false;
         pickerPath_ = toQString(listing.currentPath);
         pickerParent_ = listing.parentPath ? toQString(*listing.parentPath) : QString();
@@ -329,11 +329,10 @@ void VideoLibraryModel::browseFolder(const QString& path) {
           pickerFolders_.push_back(QVariantMap{{"name", toQString(entry.name)}, {"path", toQString(entry.path)}});
         Q_EMIT pickerChanged();
       },
-      [this, generation](std::exception_ptr error) {
-        if (generation != pickerGeneration_) return;
+      [this](std::string error) {
         // The folders shown before stay, with the message.
         pickerLoading_ = false;
-        pickerError_ = toQString(foundation::nativeErrorMessage(error));
+        pickerError_ = toQString(error);
         Q_EMIT pickerChanged();
       });
 }

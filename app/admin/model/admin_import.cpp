@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "admin/model/admin_operation_frame.h"
 #include "admin/model/native_admin_model.h"
 #include "admin/values/csv_policy.h"
 #include "corvane/backend/document_snapshot.h"
@@ -43,22 +44,11 @@ bool NativeAdminModel::claimBusy() {
 
 std::optional<OrganizationImportReport> NativeAdminModel::importOrganizationRecords(
     const std::vector<std::vector<std::string>>& rows, const std::string& collection, std::stop_token stop) {
-  if (!claimBusy()) return std::nullopt;
-  setError(std::nullopt);
-  setNotice(std::nullopt);
-  const auto fail = [&](std::exception_ptr error) -> std::optional<OrganizationImportReport> {
-    setError(errorMessage(error));
-    setBusy(false);
-    return std::nullopt;
-  };
-  try {
-    ensureAccess();
-  } catch (...) {
-    return fail(std::current_exception());
-  }
-
-  OrganizationImportReport report;
-  try {
+  // In the operation frame: busy, the guard before and after, a failure's
+  // message in the error.
+  std::optional<OrganizationImportReport> out;
+  const bool completed = runInFrame(*this, [&] {
+    OrganizationImportReport report;
     setImportFailures({});
     setImportCompleted(0);
     setImportTotal(static_cast<std::int64_t>(rows.size()));
@@ -140,16 +130,9 @@ std::optional<OrganizationImportReport> NativeAdminModel::importOrganizationReco
       setImportCompleted(static_cast<std::int64_t>(i + 1));
     }
     if (collection == "scholen") setLoaded(false);
-  } catch (...) {
-    return fail(std::current_exception());
-  }
-  try {
-    ensureAccess();
-  } catch (...) {
-    return fail(std::current_exception());
-  }
-  setBusy(false);
-  return report;
+    out = report;
+  });
+  return completed ? out : std::nullopt;
 }
 
 }  // namespace corvane::app::admin

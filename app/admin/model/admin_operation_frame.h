@@ -49,6 +49,20 @@ bool runFramed(NativeAdminModel& model, Operation&& operation, AccessLevel level
   return completed;
 }
 
+// The frame of an operation that answers its caller on the calling thread
+// (its screen shows a failure in a place of its own): busy held for it
+// (unavailable() while another operation holds it) and given back however
+// it ends, the guard at `level` before and after it. Returns the
+// operation's answer; a failure reaches the caller.
+template <class Operation>
+auto runHeld(NativeAdminModel& model, Operation&& operation, AccessLevel level = AccessLevel::administrators()) {
+  AdminBusyClaim busy(model);
+  model.ensureAccess(level);
+  auto answer = std::forward<Operation>(operation)();
+  model.ensureAccess(level);
+  return answer;
+}
+
 // Claims busy and clears the messages for an operation about to start;
 // false, leaving the messages, while another operation holds busy.
 inline bool claimFrame(NativeAdminModel& model) {
@@ -56,6 +70,15 @@ inline bool claimFrame(NativeAdminModel& model) {
   model.setError(std::nullopt);
   model.setNotice(std::nullopt);
   return true;
+}
+
+// The whole frame on the calling thread: claims busy and clears the
+// messages (false at once, running nothing, while another operation holds
+// busy), then runFramed. Returns whether the operation ran and completed.
+template <class Operation>
+bool runInFrame(NativeAdminModel& model, Operation&& operation, AccessLevel level = AccessLevel::administrators()) {
+  if (!claimFrame(model)) return false;
+  return runFramed(model, std::forward<Operation>(operation), level);
 }
 
 }  // namespace corvane::app::admin

@@ -310,4 +310,9 @@ std::vector<backend::DocumentReference> fileReferences(const std::vector<std::st
   return references;
 }
 
+std::string storedMetaText(const backend::DocumentSnapshot& document, std::string_view key) {
+  const auto* value = document.get(backend::FieldPath("_fl_meta_." + std::string(key)));
+  return value != nullptr && value->stringValue() != nullptr ? *value->stringValue() : std::string();
+}
+
 }  // namespace corvane::app::admin

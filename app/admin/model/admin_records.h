@@ -58,6 +58,8 @@ bool belongsToSchool(const std::optional<std::string>& mainSchoolID, const std::
 DocumentData makeCmsMeta(const std::optional<DocumentData>& previous, std::string_view documentID,
                          std::string_view schema, std::string_view locale, std::string_view creatorID,
                          std::string_view status);
+// The text at "_fl_meta_.<key>" of a stored record; "" when it has none.
+std::string storedMetaText(const backend::DocumentSnapshot& document, std::string_view key);
 std::vector<AdminSchool> visibleSchools(const std::vector<AdminSchool>& schools, const std::vector<std::string>& roles,
                                         const std::vector<std::string>& schoolIDs);
 std::vector<AdminRole> grantableRoles(std::vector<DocumentData> roleRecords, const std::vector<std::string>& adminRoles);

@@ -80,10 +80,10 @@ void LessonsScreenModel::load() {
   loading_ = rows_.empty();
   Q_EMIT stateChanged();
   NativeAdminModel* model = &model_;
-  jobs_.run(
-      this, [model](std::stop_token stop) { return loadLessons(*model, stop); },
-      [this, generation](std::vector<AdminManagedRecord> rows) {
-        if (generation != generation_) return;
+  startRead(
+      jobs_, this, [model](std::stop_token stop) { return loadLessons(*model, stop); },
+      [this, generation] { return generation == generation_; },
+      [this](std::vector<AdminManagedRecord> rows) {
         rows_ = std::move(rows);
         std::set<std::string> kept;
         for (const auto& row : rows_)
@@ -96,9 +96,8 @@ void LessonsScreenModel::load() {
         Q_EMIT stateChanged();
         Q_EMIT loaded();
       },
-      [this, generation](std::exception_ptr error) {
-        if (generation != generation_) return;
-        failure_ = toQString(foundation::nativeErrorMessage(error));
+      [this](std::string error) {
+        failure_ = toQString(error);
         loading_ = false;
         Q_EMIT stateChanged();
         Q_EMIT loaded();
@@ -176,14 +175,9 @@ void LessonsScreenModel::sortBy(int column) {
 }
 
 void LessonsScreenModel::clickRow(int row, bool toggle) {
-  const auto shown = visible();
+  const auto shown = visibleIDs();
   if (row < 0 || row >= static_cast<int>(shown.size())) return;
-  const std::string& id = shown[static_cast<std::size_t>(row)]->id;
-  if (toggle) {
-    if (!selection_.erase(id)) selection_.insert(id);
-  } else {
-    selection_ = {id};
-  }
+  selection_ = selectionAfterClick(selection_, anchor_, shown, row, toggle, false);
   Q_EMIT selectionChanged();
 }
 
@@ -193,16 +187,15 @@ QStringList LessonsScreenModel::selectedIDs() const {
   return out;
 }
 
+std::vector<std::string> LessonsScreenModel::visibleIDs() const {
+  std::vector<std::string> ids;
+  for (const AdminManagedRecord* row : visible()) ids.push_back(row->id);
+  return ids;
+}
+
 QStringList LessonsScreenModel::idsFor(int row) const {
-  QStringList out;
-  const auto shown = visible();
-  if (row >= static_cast<int>(shown.size())) return out;
-  if (row < 0 || selection_.contains(shown[static_cast<std::size_t>(row)]->id)) {
-    for (const auto& id : selection_) out.push_back(toQString(id));
-  } else {
-    out.push_back(toQString(shown[static_cast<std::size_t>(row)]->id));
-  }
-  return out;
+  const auto shown = visibleIDs();
+  return menuIDs(selection_, row, row >= 0 && row < static_cast<int>(shown.size()) ? shown[static_cast<std::size_t>(row)] : "");
 }
 
 const AdminManagedRecord* LessonsScreenModel::find(const std::string& id) const {
@@ -241,30 +234,15 @@ void LessonsScreenModel::setStatus(const QString& status, const QStringList& ids
     load();
     return;
   }
-  NativeAdminModel* model = &model_;
-  jobs_.run(
-      this,
-      [model, targets, status = status.toStdString(), refused = text("ASSISTANTS.OWNERSHIP.ERROR")](std::stop_token stop) {
-        bool all = true;
-        for (const auto& id : targets) {
-          if (stop.stop_requested()) break;
-          // A lesson met while another operation runs is passed over.
-          if (!claimFrame(*model)) {
-            all = false;
-            continue;
-          }
-          all = runFramed(*model, [&] {
-                  saveLesson(*model, backend::DocumentData{{"id", DocumentValue(id)}}, status, refused, stop);
-                }) && all;
-        }
-        return all;
+  // One frame per lesson; one met while another operation runs is passed over.
+  startFramedEach(
+      jobs_, this, model_, std::move(targets),
+      [status = status.toStdString(), refused = text("ASSISTANTS.OWNERSHIP.ERROR")](
+          NativeAdminModel& model, const std::string& id, std::stop_token stop) {
+        saveLesson(model, backend::DocumentData{{"id", DocumentValue(id)}}, status, refused, stop);
       },
       [this](bool all) {
         Q_EMIT finished(all);
-        load();
-      },
-      [this](std::exception_ptr) {
-        Q_EMIT finished(false);
         load();
       });
 }

@@ -114,6 +114,7 @@ class LessonsScreenModel final : public QObject {
 
  private:
   std::vector<const AdminManagedRecord*> visible() const;
+  std::vector<std::string> visibleIDs() const;
   const AdminManagedRecord* find(const std::string& id) const;
   std::string text(const std::string& key, const foundation::TextParams& params = {}) const;
   void modelChanged();
@@ -126,6 +127,8 @@ class LessonsScreenModel final : public QObject {
   NativeAdminModel& model_;
   std::vector<AdminManagedRecord> rows_;
   std::set<std::string> selection_;
+  // The last clicked row's id.
+  std::string anchor_;
   std::optional<std::set<std::string>> pendingDelete_;
   QString query_;
   QString failure_;

@@ -188,32 +188,32 @@ AdminManagedRecord uploadNewsImage(NativeAdminModel& model, backend::ObjectStora
   ensureNewsAccess(model);
   if (png.size() > kMaxNewsImageUploadBytes || !hasPNGSignature(core::charView(png)))
     throw unavailable("a news image is a PNG of at most 5 MB");
-  AdminBusyClaim busy(model);
-  std::string id = core::randomUuid();
-  std::transform(id.begin(), id.end(), id.begin(), [](unsigned char c) { return std::toupper(c); });
-  const std::string file = id + ".png";
-  const std::string name = newsImageName(title);
-  storage.putBytes(std::string(kNewsImageFolder) + file, png, backend::UploadOptions{"image/png", {}}, stop);
-  model.ensureAccess();
-  DocumentData record{{"id", DocumentValue(id)},
-                      {"file", DocumentValue(file)},
-                      {"originalFileName", DocumentValue(name)},
-                      {"contentType", DocumentValue("image/png")},
-                      {"storagePath", DocumentValue(std::string(kNewsImageFolder))},
-                      {"type", DocumentValue("images")},
-                      {"status", DocumentValue("afgerond")},
-                      {"isGegenereerd", DocumentValue(false)},
-                      {"isOpenbaar", DocumentValue(true)},
-                      {"vervaltOp", DocumentValue(nullptr)},
-                      {"folderId", DocumentValue(DocumentReference{model.global().name(), "folders/" + model.uid()})},
-                      {"_fl_meta_", DocumentValue(DocumentValue::Map{{"createdBy", DocumentValue(model.uid())},
-                                                                     {"createdDate", DocumentValue::serverTimestamp()},
-                                                                     {"docId", DocumentValue(id)},
-                                                                     {"locale", DocumentValue("default")}})}};
-  model.global().commit(backend::WriteBatch().set(DocumentPath("bestanden/" + id), record), stop);
-  model.ensureAccess();
-  record["naam"] = DocumentValue(name);
-  return {id, std::move(record)};
+  return runHeld(model, [&] {
+    std::string id = core::randomUuid();
+    std::transform(id.begin(), id.end(), id.begin(), [](unsigned char c) { return std::toupper(c); });
+    const std::string file = id + ".png";
+    const std::string name = newsImageName(title);
+    storage.putBytes(std::string(kNewsImageFolder) + file, png, backend::UploadOptions{"image/png", {}}, stop);
+    model.ensureAccess();
+    DocumentData record{{"id", DocumentValue(id)},
+                        {"file", DocumentValue(file)},
+                        {"originalFileName", DocumentValue(name)},
+                        {"contentType", DocumentValue("image/png")},
+                        {"storagePath", DocumentValue(std::string(kNewsImageFolder))},
+                        {"type", DocumentValue("images")},
+                        {"status", DocumentValue("afgerond")},
+                        {"isGegenereerd", DocumentValue(false)},
+                        {"isOpenbaar", DocumentValue(true)},
+                        {"vervaltOp", DocumentValue(nullptr)},
+                        {"folderId", DocumentValue(DocumentReference{model.global().name(), "folders/" + model.uid()})},
+                        {"_fl_meta_", DocumentValue(DocumentValue::Map{{"createdBy", DocumentValue(model.uid())},
+                                                                       {"createdDate", DocumentValue::serverTimestamp()},
+                                                                       {"docId", DocumentValue(id)},
+                                                                       {"locale", DocumentValue("default")}})}};
+    model.global().commit(backend::WriteBatch().set(DocumentPath("bestanden/" + id), record), stop);
+    record["naam"] = DocumentValue(name);
+    return AdminManagedRecord{id, std::move(record)};
+  });
 }
 
 core::Bytes loadNewsImage(NativeAdminModel& model, backend::ObjectStorage& storage, const std::string& fileID,
@@ -243,13 +243,13 @@ NewsTranslations translateNews(NativeAdminModel& model, const std::string& newsI
     document.set(std::string(field), JSONValue(text));
   }
   if (!anything) throw unavailable("nothing to translate");
-  AdminBusyClaim busy(model);
-  if (tooLong) throw foundation::FileFailure(foundation::FileFailureCode::tooLarge, "a text is too long to translate");
-  const JSONValue answer = model.services().call(
-      "translateContent",
-      JSONValue::object({{"collection", "nieuws"}, {"docId", newsID}, {"documentData", JSONValue(std::move(document))}}),
-      kNewsTranslationTimeoutSeconds, stop);
-  model.ensureAccess();
+  const JSONValue answer = runHeld(model, [&] {
+    if (tooLong) throw foundation::FileFailure(foundation::FileFailureCode::tooLarge, "a text is too long to translate");
+    return model.services().call(
+        "translateContent",
+        JSONValue::object({{"collection", "nieuws"}, {"docId", newsID}, {"documentData", JSONValue(std::move(document))}}),
+        kNewsTranslationTimeoutSeconds, stop);
+  });
   auto translations = translationsOfAnswer(answer);
   if (!translations) throw unavailable("the translation answer is not one of news texts");
   return std::move(*translations);

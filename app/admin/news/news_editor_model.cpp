@@ -286,22 +286,21 @@ void NewsEditorModel::loadPreview() {
   if (image.empty() || services_.storage == nullptr) return;
   NativeAdminModel* admin = services_.admin;
   backend::ObjectStorage* storage = services_.storage;
-  jobs_.run(
-      this,
+  startRead(
+      jobs_, this,
       [admin, storage, image](std::stop_token stop) {
         const core::Bytes bytes = loadNewsImage(*admin, *storage, image, stop);
         const QByteArray png = normalizedPNGImage(
             QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size())));
         return QString::fromLatin1("data:image/png;base64," + png.toBase64());
       },
-      [this, generation](QString source) {
-        if (generation != previewGeneration_) return;
+      [this, generation] { return generation == previewGeneration_; },
+      [this](QString source) {
         previewSource_ = std::move(source);
         Q_EMIT previewChanged();
       },
-      [this, generation](std::exception_ptr error) {
-        if (generation != previewGeneration_) return;
-        previewError_ = toQString(foundation::nativeErrorMessage(error));
+      [this](std::string error) {
+        previewError_ = toQString(error);
         Q_EMIT previewChanged();
       });
 }

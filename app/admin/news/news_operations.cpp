@@ -134,14 +134,14 @@ std::string localeLanguage(std::string_view identifier) {
 
 PreparedAssistant createNewsWithAi(NativeAdminModel& model, std::stop_token stop) {
   ensureCentralNewsAccess(model);
-  AdminBusyClaim busy(model);
-  const JSONValue payload = JSONValue::object({{"action", "preset"},
-                                               {"presetId", "nieuws-maken"},
-                                               {"tenant", model.tenantKey()},
-                                               {"env", "production"},
-                                               {"language", localeLanguage(model.services().language())}});
-  JSONValue answer = model.services().call("manageAssistant", payload, std::nullopt, stop);
-  model.ensureAccess();
+  JSONValue answer = runHeld(model, [&] {
+    const JSONValue payload = JSONValue::object({{"action", "preset"},
+                                                 {"presetId", "nieuws-maken"},
+                                                 {"tenant", model.tenantKey()},
+                                                 {"env", "production"},
+                                                 {"language", localeLanguage(model.services().language())}});
+    return model.services().call("manageAssistant", payload, std::nullopt, stop);
+  });
   const auto id = answer.isObject() ? answer.string("id") : std::nullopt;
   if (!id || !isDocumentID(*id)) throw unavailable("the backend prepared no news assistant");
   return {*id, "assistant", std::move(answer)};

@@ -106,17 +106,16 @@ void NewsScreenModel::load() {
   loading_ = records_.empty();
   Q_EMIT stateChanged();
   NativeAdminModel* model = &model_;
-  jobs_.run(
-      this, [model](std::stop_token stop) { return loadNews(*model, stop); },
-      [this, generation](std::vector<AdminManagedRecord> records) {
-        if (generation != generation_) return;
+  startRead(
+      jobs_, this, [model](std::stop_token stop) { return loadNews(*model, stop); },
+      [this, generation] { return generation == generation_; },
+      [this](std::vector<AdminManagedRecord> records) {
         apply(std::move(records));
         startListening();
         Q_EMIT loaded();
       },
-      [this, generation](std::exception_ptr failure) {
-        if (generation != generation_) return;
-        error_ = toQString(foundation::nativeErrorMessage(failure));
+      [this](std::string failure) {
+        error_ = toQString(failure);
         loading_ = false;
         Q_EMIT stateChanged();
         Q_EMIT loaded();

@@ -5,6 +5,7 @@
 #include <regex>
 #include <stdexcept>
 
+#include "admin/model/admin_operation_frame.h"
 #include "admin/model/admin_records.h"
 #include "admin/model/native_admin_model.h"
 #include "admin/people/people_operations.h"
@@ -23,16 +24,11 @@ using backend::DocumentValue;
 using backend::FieldPath;
 using backend::Source;
 
-std::string metaText(const backend::DocumentSnapshot& document, const char* key) {
-  const auto* value = document.get(FieldPath(std::string("_fl_meta_.") + key));
-  return value != nullptr && value->stringValue() != nullptr ? *value->stringValue() : std::string();
-}
-
 // A published CMS record of `schema` in the tenant's production data.
 bool isPublished(const backend::DocumentSnapshot& document, const std::string& tenant, const char* schema) {
-  return document.exists() && !document.data->empty() && metaText(document, "locale") == tenant &&
-         metaText(document, "env") == "production" && metaText(document, "schema") == schema &&
-         metaText(document, "status") == "publish";
+  return document.exists() && !document.data->empty() && storedMetaText(document, "locale") == tenant &&
+         storedMetaText(document, "env") == "production" && storedMetaText(document, "schema") == schema &&
+         storedMetaText(document, "status") == "publish";
 }
 
 // A row the import itself refuses; `key` names the reason.
@@ -46,7 +42,7 @@ struct RowRefused : std::runtime_error {
 // row says why.
 void requireOwnRecord(const NativeAdminModel& model, const backend::DocumentSnapshot& stored,
                       const std::string& collection) {
-  if (metaText(stored, "locale") != model.tenantKey() || metaText(stored, "schema") != collection)
+  if (storedMetaText(stored, "locale") != model.tenantKey() || storedMetaText(stored, "schema") != collection)
     throw RowRefused("ADMIN.IMPORT_ROW.FOREIGN");
 }
 
@@ -194,99 +190,85 @@ Run prepare(NativeAdminModel& model, const std::vector<CSVRow>& rows, const std:
 std::optional<PeopleImportReport> importPeople(NativeAdminModel& model, const std::vector<CSVRow>& rows,
                                                const std::string& collection, const std::string& groupID,
                                                const FailedImportRow& failed, std::stop_token stop) {
-  if (!model.claimBusy()) return std::nullopt;
-  model.setError(std::nullopt);
-  model.setNotice(std::nullopt);
-  const auto fail = [&](std::exception_ptr error) -> std::optional<PeopleImportReport> {
+  // In the operation frame: busy, the guard before and after, a failure's
+  // message in the error.
+  std::optional<PeopleImportReport> out;
+  const bool completed = runInFrame(model, [&] {
     // A stop asked for is no failure: the caller, who asked, says so. The
     // rows before it stay written.
-    model.setError(stop.stop_requested() ? std::nullopt : std::optional<std::string>(model.errorMessage(error)));
-    model.setBusy(false);
-    return std::nullopt;
-  };
-  try {
-    model.ensureAccess();
-  } catch (...) {
-    return fail(std::current_exception());
-  }
-
-  PeopleImportReport report;
-  try {
-    model.setImportFailures({});
-    model.setImportCompleted(0);
-    model.setImportTotal(static_cast<std::int64_t>(rows.size()));
-    Run run = prepare(model, rows, collection, groupID, stop);
     try {
-      for (std::size_t i = 0; i < rows.size(); ++i) {
-        const auto number = static_cast<std::int64_t>(i + 1);
-        try {
-          if (stop.stop_requested()) throw unavailable("the import was stopped");
-          model.ensureAccess();
-          model.ensureSchool(run.school);
-        } catch (...) {
-          model.setImportCompleted(number);
-          throw;
-        }
-        const auto& row = rows[i];
-        const DocumentPath path = DocumentPath::fromSegments(
-            {collection, *NativeCSVPolicy::documentID(row, collection, model.tenantKey(), run.school)});
-        const auto rowFailed = [&](const ImportRowFailure& why) {
-          ++report.failed;
-          auto failures = model.importFailures();
-          failures.push_back(number);
-          model.setImportFailures(std::move(failures));
-          if (failed) failed(number, why);
-        };
-        try {
-          if (collection == "groepen") {
-            if (importGroup(run, row, path, i)) {
-              ++report.success;
-            } else {
-              ++report.skipped;
-            }
-          } else {
-            if (collection == "medewerkers") {
-              importEmployee(run, row, path);
-            } else {
-              importStudent(run, row, path);
-            }
-            ++report.success;
-          }
-        } catch (const AdminFailure& failure) {
-          rowFailed({failure.message(), {}});
-          model.setError(failure.message());
-        } catch (const RowRefused& refusal) {
-          rowFailed({{}, refusal.key});
-        } catch (...) {
-          if (stop.stop_requested()) {
+      PeopleImportReport report;
+      model.setImportFailures({});
+      model.setImportCompleted(0);
+      model.setImportTotal(static_cast<std::int64_t>(rows.size()));
+      Run run = prepare(model, rows, collection, groupID, stop);
+      try {
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+          const auto number = static_cast<std::int64_t>(i + 1);
+          try {
+            if (stop.stop_requested()) throw unavailable("the import was stopped");
+            model.ensureAccess();
+            model.ensureSchool(run.school);
+          } catch (...) {
             model.setImportCompleted(number);
             throw;
           }
-          rowFailed({model.errorMessage(std::current_exception()), {}});
+          const auto& row = rows[i];
+          const DocumentPath path = DocumentPath::fromSegments(
+              {collection, *NativeCSVPolicy::documentID(row, collection, model.tenantKey(), run.school)});
+          const auto rowFailed = [&](const ImportRowFailure& why) {
+            ++report.failed;
+            auto failures = model.importFailures();
+            failures.push_back(number);
+            model.setImportFailures(std::move(failures));
+            if (failed) failed(number, why);
+          };
+          try {
+            if (collection == "groepen") {
+              if (importGroup(run, row, path, i)) {
+                ++report.success;
+              } else {
+                ++report.skipped;
+              }
+            } else {
+              if (collection == "medewerkers") {
+                importEmployee(run, row, path);
+              } else {
+                importStudent(run, row, path);
+              }
+              ++report.success;
+            }
+          } catch (const AdminFailure& failure) {
+            rowFailed({failure.message(), {}});
+            model.setError(failure.message());
+          } catch (const RowRefused& refusal) {
+            rowFailed({{}, refusal.key});
+          } catch (...) {
+            if (stop.stop_requested()) {
+              model.setImportCompleted(number);
+              throw;
+            }
+            rowFailed({model.errorMessage(std::current_exception()), {}});
+          }
+          model.setImportCompleted(number);
+          if (run.links.size() >= kLinksPerWrite) run.flushLinks(stop);
         }
-        model.setImportCompleted(number);
-        if (run.links.size() >= kLinksPerWrite) run.flushLinks(stop);
-      }
-      run.flushLinks(stop);
-    } catch (...) {
-      // The rows written before the end are linked all the same; the run's
-      // own failure is what it reports.
-      try {
-        run.flushLinks({});
+        run.flushLinks(stop);
       } catch (...) {
+        // The rows written before the end are linked all the same; the run's
+        // own failure is what it reports.
+        try {
+          run.flushLinks({});
+        } catch (...) {
+        }
+        throw;
       }
-      throw;
+      out = report;
+    } catch (...) {
+      if (!stop.stop_requested()) throw;
     }
-  } catch (...) {
-    return fail(std::current_exception());
-  }
-  try {
-    model.ensureAccess();
-  } catch (...) {
-    return fail(std::current_exception());
-  }
-  model.setBusy(false);
-  return report;
+  });
+  return completed ? out : std::nullopt;
 }
 
 std::vector<ImportRowProblem> importRowProblems(const std::vector<CSVRow>& rows, const std::string& collection,

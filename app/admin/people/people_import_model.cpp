@@ -12,7 +12,7 @@
 
 namespace corvane::app::admin {
 PeopleImportModel::PeopleImportModel(AdminWorkspace& workspace, std::string collection, QObject* parent)
-    : QObject(parent), workspace_(workspace), model_(workspace.model()), collection_(std::move(collection)) {
+    : ImportScreenModel(workspace.model(), workspace.texts(), std::move(collection), parent) {
   connect(&workspace, &AdminWorkspace::messagesChanged, this, &PeopleImportModel::progressChanged);
   if (students()) loadGroups();
 }
@@ -20,21 +20,8 @@ PeopleImportModel::PeopleImportModel(AdminWorkspace& workspace, std::string coll
 PeopleImportModel::~PeopleImportModel() { stopper_.request_stop(); }
 
 std::string PeopleImportModel::text(const std::string& key, const foundation::TextParams& params) const {
-  return workspace_.texts().text(key, params);
+  return texts_.text(key, params);
 }
-
-QString PeopleImportModel::title() const { return toQString(text("UPLOADS.TITLE_CONTROL")); }
-
-QString PeopleImportModel::target() const {
-  const std::string selected = model_.schoolID();
-  for (const auto& school : model_.schools())
-    if (school.id == selected) return toQString(school.name);
-  return {};
-}
-
-QString PeopleImportModel::hint() const { return toQString(text("CSV · ≤ 2 MiB · ≤ 1000")); }
-
-QString PeopleImportModel::columns() const { return importColumnsLine(workspace_.texts(), collection_); }
 
 void PeopleImportModel::loadGroups() {
   NativeAdminModel* model = &model_;
@@ -68,10 +55,6 @@ void PeopleImportModel::setGroupID(const QString& id) {
   Q_EMIT changed();
 }
 
-void PeopleImportModel::setNoHeader(bool value) {
-  if (!busy() && sheet_.setNoHeader(value)) Q_EMIT changed();
-}
-
 bool PeopleImportModel::canImport() const {
   if (!sheet_.has()) return false;
   if (!NativeCSVPolicy::isImportable(sheet_.dataRows(), collection_, model_.tenantKey(), model_.schoolID())) return false;
@@ -94,59 +77,13 @@ QString PeopleImportModel::tableProblem() const {
   return lines.join(QLatin1Char('\n'));
 }
 
-QStringList PeopleImportModel::rowLines() const { return sheet_.rowLines(); }
-
-QString PeopleImportModel::confirmText() const {
-  return target() + QLatin1Char('\n') + QString::number(sheet_.dataRows().size());
-}
-
-bool PeopleImportModel::busy() const { return model_.busy(); }
 bool PeopleImportModel::isRunning() const { return running_; }
-qint64 PeopleImportModel::completed() const { return model_.importCompleted(); }
-qint64 PeopleImportModel::total() const { return model_.importTotal(); }
 
 QStringList PeopleImportModel::failureLines() const {
   QStringList out;
   for (const auto& [row, reason] : failedRows_)
     out << toQString(text("ADMIN.IMPORT_ROW.LINE", {{"row", std::to_string(row)}, {"reason", reason}}));
   return out;
-}
-
-QString PeopleImportModel::reportText() const {
-  if (!report_) return {};
-  return importReportLine(workspace_.texts(), report_->success, report_->failed, report_->skipped);
-}
-
-void PeopleImportModel::chooseFile(const QUrl& file) {
-  if (busy()) return;
-  ChosenImportFile chosen = readChosenImportFile(file);
-  if (!chosen.error.isEmpty()) {
-    // A table shown before stays.
-    error_ = chosen.error;
-    Q_EMIT changed();
-    return;
-  }
-  useBytes(chosen.bytes, chosen.name);
-}
-
-void PeopleImportModel::useBytes(const std::string& bytes, const QString& name) {
-  if (busy()) return;
-  report_.reset();
-  confirm_ = false;
-  error_ = sheet_.read(model_, bytes, name) ? QString() : sheet_.refusal(workspace_.texts());
-  Q_EMIT changed();
-}
-
-void PeopleImportModel::askImport() {
-  if (!canImport() || busy()) return;
-  confirm_ = true;
-  Q_EMIT changed();
-}
-
-void PeopleImportModel::cancelImport() {
-  if (!confirm_) return;
-  confirm_ = false;
-  Q_EMIT changed();
 }
 
 void PeopleImportModel::startImport() {

@@ -601,53 +601,48 @@ void requireOwnSchool(const NativeAdminModel& model, const std::string& schoolID
   }
 }
 
-}  // namespace
+// The school a person's record names (its main branch, else its school),
+// else the selected one.
+std::string recordedPersonSchool(const DocumentData& data, const std::string& selectedSchool) {
+  for (const char* key : {"hoofdvestiging", "school"})
+    if (auto id = referencedID(field(data, key)); id && !id->empty()) return *id;
+  return selectedSchool;
+}
 
-AdminEmployee employeeFromRecord(const AdminManagedRecord& record, const std::string& selectedSchool) {
+// The fields every person's record has: id, name parts, address, account
+// flag and school.
+template <class Person>
+void readCommonPersonFields(const AdminManagedRecord& record, const std::string& selectedSchool, Person& out) {
   const auto& data = record.data;
-  AdminEmployee out;
   out.id = record.id;
   out.firstName = textOf(field(data, "voornaam"));
   out.prefix = textOf(field(data, "tussenvoegsel"));
   out.lastName = textOf(field(data, "achternaam"));
   out.email = textOf(field(data, "email"));
+  const auto* account = field(data, "heeftAccount");
+  out.hasAccount = account != nullptr && account->boolValue() == std::optional<bool>(true);
+  out.schoolID = recordedPersonSchool(data, selectedSchool);
+}
+
+}  // namespace
+
+AdminEmployee employeeFromRecord(const AdminManagedRecord& record, const std::string& selectedSchool) {
+  const auto& data = record.data;
+  AdminEmployee out;
+  readCommonPersonFields(record, selectedSchool, out);
   out.function = textOf(field(data, "functie"));
   const auto* teacher = field(data, "isDocent");
   out.isTeacher = teacher != nullptr && teacher->boolValue() == std::optional<bool>(true);
   const auto* type = field(data, "accountType");
   out.accountType = type != nullptr && type->stringValue() != nullptr ? *type->stringValue() : "federated";
-  const auto* account = field(data, "heeftAccount");
-  out.hasAccount = account != nullptr && account->boolValue() == std::optional<bool>(true);
-  std::string school;
-  for (const char* key : {"hoofdvestiging", "school"}) {
-    if (auto id = referencedID(field(data, key)); id && !id->empty()) {
-      school = *id;
-      break;
-    }
-  }
-  out.schoolID = school.empty() ? selectedSchool : school;
   return out;
 }
 
 AdminStudent studentFromRecord(const AdminManagedRecord& record, const std::string& selectedSchool) {
   const auto& data = record.data;
   AdminStudent out;
-  out.id = record.id;
+  readCommonPersonFields(record, selectedSchool, out);
   out.studentNumber = textOf(field(data, "leerlingnummer"));
-  out.firstName = textOf(field(data, "voornaam"));
-  out.prefix = textOf(field(data, "tussenvoegsel"));
-  out.lastName = textOf(field(data, "achternaam"));
-  out.email = textOf(field(data, "email"));
-  const auto* account = field(data, "heeftAccount");
-  out.hasAccount = account != nullptr && account->boolValue() == std::optional<bool>(true);
-  std::string school;
-  for (const char* key : {"hoofdvestiging", "school"}) {
-    if (auto id = referencedID(field(data, key)); id && !id->empty()) {
-      school = *id;
-      break;
-    }
-  }
-  out.schoolID = school.empty() ? selectedSchool : school;
   out.groupID = referencedID(field(data, "stamgroep")).value_or(std::string());
   return out;
 }

@@ -134,68 +134,37 @@ void PersonEditorModel::sendWelcomeMail() {
 }
 
 void PersonEditorModel::save() {
-  if (saving_ || !valid() || !model_.claimBusy()) return;
-  model_.setError(std::nullopt);
-  model_.setNotice(std::nullopt);
-  saving_ = true;
-  Q_EMIT savingChanged();
-  NativeAdminModel* model = &model_;
-  jobs_.run(
-      this,
-      [model, employee = employee_, student = student_, previous = previousGroup_](std::stop_token stop) {
-        bool ok = false;
-        runFramed(*model, [&] {
-          if (student) {
-            saveStudent(*model, *student, previous, stop);
-          } else {
-            saveEmployee(*model, employee, stop);
-          }
-          ok = true;
-        });
-        return ok;
+  if (saving_ || !valid()) return;
+  startFramedWhile(
+      jobs_, this, model_, saving_,
+      [employee = employee_, student = student_, previous = previousGroup_](NativeAdminModel& model,
+                                                                           std::stop_token stop) {
+        if (student) {
+          saveStudent(model, *student, previous, stop);
+        } else {
+          saveEmployee(model, employee, stop);
+        }
       },
+      [this] { Q_EMIT savingChanged(); },
       [this](bool ok) {
-        saving_ = false;
-        Q_EMIT savingChanged();
         Q_EMIT saveEnded();
         if (ok) Q_EMIT saved();
-      },
-      [this](std::exception_ptr) {
-        saving_ = false;
-        Q_EMIT savingChanged();
-        Q_EMIT saveEnded();
       });
 }
 
 void PersonEditorModel::setPassword(const QString& password) {
   const std::string text = password.toStdString();
-  if (!canSetPassword() || saving_ || settingPassword_ || text.size() < kLocalPasswordLength || !model_.claimBusy())
-    return;
-  model_.setError(std::nullopt);
-  model_.setNotice(std::nullopt);
-  settingPassword_ = true;
-  Q_EMIT savingChanged();
-  NativeAdminModel* model = &model_;
+  if (!canSetPassword() || saving_ || settingPassword_ || text.size() < kLocalPasswordLength) return;
   const std::string collection = student_ ? "leerlingen" : "medewerkers";
   const std::string id = student_ ? student_->id : employee_.id;
-  jobs_.run(
-      this,
-      [model, collection, id, text](std::stop_token stop) {
-        bool ok = false;
-        runFramed(*model, [&] {
-          setLocalPassword(*model, collection, id, text, stop);
-          ok = true;
-        });
-        return ok;
+  startFramedWhile(
+      jobs_, this, model_, settingPassword_,
+      [collection, id, text](NativeAdminModel& model, std::stop_token stop) {
+        setLocalPassword(model, collection, id, text, stop);
       },
+      [this] { Q_EMIT savingChanged(); },
       [this](bool ok) {
-        settingPassword_ = false;
-        Q_EMIT savingChanged();
         if (ok) Q_EMIT passwordSet();
-      },
-      [this](std::exception_ptr) {
-        settingPassword_ = false;
-        Q_EMIT savingChanged();
       });
 }
 
@@ -213,11 +182,7 @@ PeopleScreenModel::PeopleScreenModel(AdminWorkspace& workspace, PeopleKind kind,
   // A search the directory left for this screen is taken once.
   query_ = toQString(workspace.takePendingSearch(routeOf(kind)));
   proxy_.setQuery(query_);
-  connect(&workspace, &AdminWorkspace::messagesChanged, this, [this] { followModel(); });
-  connect(&proxy_, &QAbstractItemModel::modelReset, this, &PeopleScreenModel::stateChanged);
-  connect(&proxy_, &QAbstractItemModel::rowsInserted, this, &PeopleScreenModel::stateChanged);
-  connect(&proxy_, &QAbstractItemModel::rowsRemoved, this, &PeopleScreenModel::stateChanged);
-  connect(&proxy_, &QAbstractItemModel::layoutChanged, this, &PeopleScreenModel::stateChanged);
+  follow(workspace);
   load();
 }
 
@@ -277,19 +242,14 @@ void PeopleScreenModel::load() {
     loadEnded(failure_);
     return;
   }
-  // A reload of a filled table keeps its rows without the progress.
-  loading_ = rows_.rows().empty();
-  Q_EMIT stateChanged();
-  NativeAdminModel* model = &model_;
-  const PeopleKind kind = kind_;
-  jobs_.run(
-      this,
-      [model, kind](std::stop_token stop) {
+  readRows(
+      jobs_, generation, !rows_.rows().empty(),
+      [kind = kind_](NativeAdminModel& model, std::stop_token stop) {
         Loaded out;
-        out.people = loadSchoolRecords(*model, peopleCollection(kind), stop);
+        out.people = loadSchoolRecords(model, peopleCollection(kind), stop);
         if (kind == PeopleKind::students) {
           try {
-            out.groups = model->loadGroups(false, stop);
+            out.groups = model.loadGroups(false, stop);
           } catch (...) {
             out.failure = foundation::nativeErrorMessage(std::current_exception());
           }
@@ -297,7 +257,7 @@ void PeopleScreenModel::load() {
           // The departments come from the school; a failed read keeps the
           // previous ones and shows nothing.
           try {
-            const auto school = model->db().get(backend::DocumentPath("scholen/" + model->schoolID()),
+            const auto school = model.db().get(backend::DocumentPath("scholen/" + model.schoolID()),
                                                 backend::Source::server, stop);
             std::vector<std::string> names;
             const auto* list = school.exists() ? school.get(backend::FieldPath("afdelingen")) : nullptr;
@@ -316,15 +276,13 @@ void PeopleScreenModel::load() {
         }
         return out;
       },
-      [this, generation](Loaded result) {
-        if (!current(generation)) return;
+      [this](Loaded result) {
         auto kept = keptSelection(result.people, [](const AdminManagedRecord& person) { return person.id; });
         if (result.departments) departments_ = std::move(*result.departments);
         rows_.setRows(std::move(result.people), result.groups ? std::move(*result.groups) : rows_.groups());
         setSelection(std::move(kept));
-        loadEnded(result.failure ? toQString(*result.failure) : QString());
-      },
-      failedLoad(generation));
+        return result.failure ? toQString(*result.failure) : QString();
+      });
 }
 
 bool PeopleScreenModel::sorts(int column) const {

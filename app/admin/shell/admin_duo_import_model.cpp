@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "admin/model/native_admin_model.h"
+#include "admin/shell/admin_screen_support.h"
 #include "admin/shell/admin_texts.h"
 #include "corvane/foundation/file_failure.h"
 #include "ui/qt_conversions.h"
@@ -108,31 +109,15 @@ void AdminDuoImportModel::runImport() {
   for (const auto& record : records_)
     if (selected_.contains(record.id)) chosen.push_back(record);
   // Another operation holds the model: nothing is written, the list is read again.
-  if (!model_.claimBusy()) {
-    load();
-    return;
-  }
-  model_.setError(std::nullopt);
-  model_.setNotice(std::nullopt);
-  jobs_.run(
-      this,
-      [this, chosen](std::stop_token stop) {
-        model_.ensureAccess();
-        model_.importDuoSchools(chosen, stop);
-        return true;
-      },
-      [this](bool) {
-        model_.setBusy(false);
+  const bool started = startFramed(
+      jobs_, this, model_,
+      [chosen](NativeAdminModel& model, std::stop_token stop) { model.importDuoSchools(chosen, stop); },
+      [this](bool imported) {
         Q_EMIT progressChanged();
-        Q_EMIT imported();
-        load();
-      },
-      [this](std::exception_ptr error) {
-        model_.setError(model_.errorMessage(error));
-        model_.setBusy(false);
-        Q_EMIT progressChanged();
+        if (imported) Q_EMIT this->imported();
         load();
       });
+  if (!started) load();
 }
 
 void AdminDuoImportModel::modelChanged() { Q_EMIT progressChanged(); }

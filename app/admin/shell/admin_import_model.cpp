@@ -125,15 +125,15 @@ QString importReportLine(const AdminTexts& texts, std::int64_t success, std::int
                                                {"skipped", std::to_string(skipped)}}));
 }
 
-AdminImportModel::AdminImportModel(NativeAdminModel& model, const AdminTexts& texts, std::string collection,
-                                   QObject* parent)
+ImportScreenModel::ImportScreenModel(NativeAdminModel& model, const AdminTexts& texts, std::string collection,
+                                     QObject* parent)
     : QObject(parent), model_(model), texts_(texts), collection_(std::move(collection)) {}
 
-AdminImportModel::~AdminImportModel() = default;
+ImportScreenModel::~ImportScreenModel() = default;
 
-QString AdminImportModel::title() const { return toQString(texts_.text("UPLOADS.TITLE_CONTROL")); }
+QString ImportScreenModel::title() const { return toQString(texts_.text("UPLOADS.TITLE_CONTROL")); }
 
-QString AdminImportModel::target() const {
+QString ImportScreenModel::target() const {
   if (collection_ == "scholen") return toQString(model_.tenant().titel);
   const std::string selected = model_.schoolID();
   for (const auto& school : model_.schools())
@@ -141,13 +141,64 @@ QString AdminImportModel::target() const {
   return {};
 }
 
-QString AdminImportModel::hint() const { return toQString(texts_.text("CSV · ≤ 2 MiB · ≤ 1000")); }
+QString ImportScreenModel::hint() const { return toQString(texts_.text("CSV · ≤ 2 MiB · ≤ 1000")); }
 
-QString AdminImportModel::columns() const { return importColumnsLine(texts_, collection_); }
+QString ImportScreenModel::columns() const { return importColumnsLine(texts_, collection_); }
 
-void AdminImportModel::setNoHeader(bool value) {
+void ImportScreenModel::setNoHeader(bool value) {
   if (!busy() && sheet_.setNoHeader(value)) Q_EMIT changed();
 }
+
+QString ImportScreenModel::confirmText() const {
+  return target() + QLatin1Char('\n') + QString::number(sheet_.dataRows().size());
+}
+
+bool ImportScreenModel::busy() const { return model_.busy(); }
+qint64 ImportScreenModel::completed() const { return model_.importCompleted(); }
+qint64 ImportScreenModel::total() const { return model_.importTotal(); }
+
+QString ImportScreenModel::reportText() const {
+  if (!report_) return {};
+  return importReportLine(texts_, report_->success, report_->failed, report_->skipped);
+}
+
+void ImportScreenModel::chooseFile(const QUrl& file) {
+  if (busy()) return;
+  ChosenImportFile chosen = readChosenImportFile(file);
+  if (!chosen.error.isEmpty()) {
+    // A table shown before stays.
+    error_ = chosen.error;
+    Q_EMIT changed();
+    return;
+  }
+  useBytes(chosen.bytes, chosen.name);
+}
+
+void ImportScreenModel::useBytes(const std::string& bytes, const QString& name) {
+  if (busy()) return;
+  report_.reset();
+  confirm_ = false;
+  error_ = sheet_.read(model_, bytes, name) ? QString() : sheet_.refusal(texts_);
+  Q_EMIT changed();
+}
+
+void ImportScreenModel::askImport() {
+  if (!canImport() || busy()) return;
+  confirm_ = true;
+  Q_EMIT changed();
+}
+
+void ImportScreenModel::cancelImport() {
+  if (!confirm_) return;
+  confirm_ = false;
+  Q_EMIT changed();
+}
+
+AdminImportModel::AdminImportModel(NativeAdminModel& model, const AdminTexts& texts, std::string collection,
+                                   QObject* parent)
+    : ImportScreenModel(model, texts, std::move(collection), parent) {}
+
+AdminImportModel::~AdminImportModel() = default;
 
 bool AdminImportModel::canImport() const {
   if (!sheet_.has()) return false;
@@ -167,57 +218,10 @@ QString AdminImportModel::tableProblem() const {
   return out;
 }
 
-QStringList AdminImportModel::rowLines() const { return sheet_.rowLines(); }
-
-QString AdminImportModel::confirmText() const {
-  return target() + QLatin1Char('\n') + QString::number(sheet_.dataRows().size());
-}
-
-bool AdminImportModel::busy() const { return model_.busy(); }
-qint64 AdminImportModel::completed() const { return model_.importCompleted(); }
-qint64 AdminImportModel::total() const { return model_.importTotal(); }
-
 QString AdminImportModel::failuresText() const {
   const auto failures = model_.importFailures();
   if (failures.empty()) return {};
   return toQString(texts_.text("NATIVE.IMPORT_INVALID")) + QLatin1Char('\n') + joinNumbers(failures);
-}
-
-QString AdminImportModel::reportText() const {
-  if (!report_) return {};
-  return importReportLine(texts_, report_->success, report_->failed, report_->skipped);
-}
-
-void AdminImportModel::chooseFile(const QUrl& file) {
-  if (busy()) return;
-  ChosenImportFile chosen = readChosenImportFile(file);
-  if (!chosen.error.isEmpty()) {
-    // A table shown before stays.
-    error_ = chosen.error;
-    Q_EMIT changed();
-    return;
-  }
-  useBytes(chosen.bytes, chosen.name);
-}
-
-void AdminImportModel::useBytes(const std::string& bytes, const QString& name) {
-  if (busy()) return;
-  report_.reset();
-  confirm_ = false;
-  error_ = sheet_.read(model_, bytes, name) ? QString() : sheet_.refusal(texts_);
-  Q_EMIT changed();
-}
-
-void AdminImportModel::askImport() {
-  if (!canImport() || busy()) return;
-  confirm_ = true;
-  Q_EMIT changed();
-}
-
-void AdminImportModel::cancelImport() {
-  if (!confirm_) return;
-  confirm_ = false;
-  Q_EMIT changed();
 }
 
 void AdminImportModel::startImport() {

@@ -62,12 +62,12 @@ QString importColumnsLine(const AdminTexts& texts, const std::string& collection
 // What an import did: its rows imported, refused and skipped.
 QString importReportLine(const AdminTexts& texts, std::int64_t success, std::int64_t failed, std::int64_t skipped);
 
-// The spreadsheet import screen of schools ("scholen") or the selected
-// school's subjects ("vakken"): a comma- or semicolon-separated file of at
-// most 2 MiB is read and checked as a whole, its rows are listed, and only
-// a table that passes every rule can be imported, after a confirmation. A
-// file that does not read or breaks a rule says so and imports nothing.
-class AdminImportModel final : public QObject {
+// What every spreadsheet import screen shares: the collection it imports
+// into and its texts, the file chosen and read into a table, the
+// confirmation before the import, the model's busy flag and import
+// progress, and the last import's report. A screen adds whether its table
+// may be imported, why not, and the import itself.
+class ImportScreenModel : public QObject {
   Q_OBJECT
   Q_PROPERTY(QString collection READ collection CONSTANT)
   Q_PROPERTY(QString title READ title CONSTANT)
@@ -79,8 +79,7 @@ class AdminImportModel final : public QObject {
   Q_PROPERTY(QString fileName READ fileName NOTIFY changed)
   Q_PROPERTY(bool noHeader READ noHeader WRITE setNoHeader NOTIFY changed)
   Q_PROPERTY(bool canImport READ canImport NOTIFY changed)
-  // Why the table cannot be imported (empty when it can): the refused rows
-  // by number where rows break their rule.
+  // Why the table cannot be imported (empty when it can).
   Q_PROPERTY(QString tableProblem READ tableProblem NOTIFY changed)
   Q_PROPERTY(QStringList rowLines READ rowLines NOTIFY changed)
   Q_PROPERTY(bool confirmAsked READ confirmAsked NOTIFY changed)
@@ -88,17 +87,14 @@ class AdminImportModel final : public QObject {
   Q_PROPERTY(bool busy READ busy NOTIFY progressChanged)
   Q_PROPERTY(qint64 completed READ completed NOTIFY progressChanged)
   Q_PROPERTY(qint64 total READ total NOTIFY progressChanged)
-  Q_PROPERTY(QString failuresText READ failuresText NOTIFY progressChanged)
   Q_PROPERTY(QString reportText READ reportText NOTIFY changed)
 
  public:
-  // `model` and `texts` outlive this object.
-  AdminImportModel(NativeAdminModel& model, const AdminTexts& texts, std::string collection,
-                   QObject* parent = nullptr);
-  ~AdminImportModel() override;
+  ~ImportScreenModel() override;
 
   QString collection() const { return QString::fromStdString(collection_); }
   QString title() const;
+  // The tenant for schools, else the selected school.
   QString target() const;
   QString hint() const;
   QString columns() const;
@@ -107,15 +103,14 @@ class AdminImportModel final : public QObject {
   QString fileName() const { return sheet_.fileName(); }
   bool noHeader() const { return sheet_.noHeader(); }
   void setNoHeader(bool value);
-  bool canImport() const;
-  QString tableProblem() const;
-  QStringList rowLines() const;
+  virtual bool canImport() const = 0;
+  virtual QString tableProblem() const = 0;
+  QStringList rowLines() const { return sheet_.rowLines(); }
   bool confirmAsked() const { return confirm_; }
   QString confirmText() const;
   bool busy() const;
   qint64 completed() const;
   qint64 total() const;
-  QString failuresText() const;
   QString reportText() const;
 
   // Reads and checks the file (the file chooser's answer, or a dropped file).
@@ -124,10 +119,7 @@ class AdminImportModel final : public QObject {
   void useBytes(const std::string& bytes, const QString& name);
   Q_INVOKABLE void askImport();
   Q_INVOKABLE void cancelImport();
-  Q_INVOKABLE void startImport();
-
-  // The model's busy flag or its import progress changed.
-  void modelChanged();
+  Q_INVOKABLE virtual void startImport() = 0;
 
  Q_SIGNALS:
   void changed();
@@ -135,7 +127,10 @@ class AdminImportModel final : public QObject {
   // An import ended (whatever it reported): the list reloads.
   void imported();
 
- private:
+ protected:
+  // `model` and `texts` outlive this object.
+  ImportScreenModel(NativeAdminModel& model, const AdminTexts& texts, std::string collection, QObject* parent);
+
   NativeAdminModel& model_;
   const AdminTexts& texts_;
   const std::string collection_;
@@ -143,7 +138,33 @@ class AdminImportModel final : public QObject {
   bool confirm_ = false;
   QString error_;
   std::optional<OrganizationImportReport> report_;
+};
 
+// The spreadsheet import screen of schools ("scholen") or the selected
+// school's subjects ("vakken"): a comma- or semicolon-separated file of at
+// most 2 MiB is read and checked as a whole, its rows are listed, and only
+// a table that passes every rule can be imported, after a confirmation. A
+// file that does not read or breaks a rule says so and imports nothing.
+class AdminImportModel final : public ImportScreenModel {
+  Q_OBJECT
+  Q_PROPERTY(QString failuresText READ failuresText NOTIFY progressChanged)
+
+ public:
+  // `model` and `texts` outlive this object.
+  AdminImportModel(NativeAdminModel& model, const AdminTexts& texts, std::string collection,
+                   QObject* parent = nullptr);
+  ~AdminImportModel() override;
+
+  bool canImport() const override;
+  // The refused rows by number where rows break their rule.
+  QString tableProblem() const override;
+  QString failuresText() const;
+  void startImport() override;
+
+  // The model's busy flag or its import progress changed.
+  void modelChanged();
+
+ private:
   AdminJobs jobs_;  // last: joined before the rest goes
 };
 

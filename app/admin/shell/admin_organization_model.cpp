@@ -1,7 +1,5 @@
 #include "admin/shell/admin_organization_model.h"
 
-#include "admin/model/admin_texts.h"
-
 #include <algorithm>
 
 #include <QClipboard>
@@ -10,6 +8,7 @@
 #include "admin/model/admin_records.h"
 #include "admin/model/native_admin_model.h"
 #include "admin/shell/admin_import_model.h"
+#include "admin/shell/admin_screen_support.h"
 #include "admin/shell/admin_texts.h"
 #include "admin/values/admin_values.h"
 #include "admin/values/name_based_uuid.h"
@@ -27,13 +26,6 @@ using backend::DocumentData;
 using backend::DocumentValue;
 using backend::FieldPath;
 using core::JSONValue;
-
-// The refusal of a save whose record someone else changed since the sheet
-// opened; shown with its own text.
-class RecordChanged final : public Error {
- public:
-  RecordChanged() : Error("the record changed since the editor opened it") {}
-};
 
 std::string stringAt(const DocumentData& data, std::string_view key) {
   const auto it = data.find(std::string(key));
@@ -369,7 +361,8 @@ void AdminOrganizationModel::write(const AdminManagedRecord& initial, const JSON
         for (const auto& expectation : change.expected) {
           const auto* now = backend::storedField(*stored.data, expectation.field);
           const DocumentValue current = now ? *now : DocumentValue();
-          if (!(current == expectation.value)) throw RecordChanged();
+          // Shown with its own text.
+          if (!(current == expectation.value)) throw AdminFailure(texts_.text("ADMIN.RECORD_CHANGED"));
         }
       throw;
     }
@@ -414,43 +407,26 @@ void AdminOrganizationModel::write(const AdminManagedRecord& initial, const JSON
 
 void AdminOrganizationModel::save() {
   if (!canSave()) return;
-  // One operation at a time per model.
-  if (model_.busy()) return;
-  model_.setBusy(true);
-  model_.setError(std::nullopt);
-  model_.setNotice(std::nullopt);
   const bool existing = !editing_->id.empty();
   const JSONValue values = editorSaveValues(form_, values_, existing, unsaved_.changedKeys());
   const AdminManagedRecord initial = *editing_;
-  jobs_.run(
-      this,
-      [this, initial, values](std::stop_token stop) {
-        write(initial, values, stop);
-        return true;
-      },
-      [this](bool) {
+  // One operation at a time per model: dropped while another runs.
+  startFramed(
+      jobs_, this, model_,
+      [this, initial, values](NativeAdminModel&, std::stop_token stop) { write(initial, values, stop); },
+      [this](bool written) {
+        if (!written) {
+          // The sheet stays open with what was typed.
+          editorError_ = toQString(model_.error().value_or(std::string()));
+          Q_EMIT editorChanged();
+          return;
+        }
         if (isSchools()) model_.setLoaded(false);
-        model_.setNotice(texts_.text("ADMIN.CHANGES_SAVED"));
-        model_.setBusy(false);
         closeEditor();
         Q_EMIT saved();
         load();
       },
-      [this](std::exception_ptr error) {
-        std::string message;
-        try {
-          std::rethrow_exception(error);
-        } catch (const RecordChanged&) {
-          message = texts_.text("ADMIN.RECORD_CHANGED");
-        } catch (...) {
-          message = callableErrorMessage(std::current_exception(), texts_.language());
-        }
-        // The sheet stays open with what was typed.
-        editorError_ = toQString(message);
-        model_.setError(message);
-        model_.setBusy(false);
-        Q_EMIT editorChanged();
-      });
+      texts_.text("ADMIN.CHANGES_SAVED"));
 }
 
 void AdminOrganizationModel::setCompanionOrigin(std::string origin) { companionOrigin_ = std::move(origin); }
@@ -497,33 +473,15 @@ void AdminOrganizationModel::confirmDelete() {
   removing_.reset();
   Q_EMIT removingChanged();
   // Asked while another operation runs: dropped.
-  if (model_.busy()) return;
-  model_.setBusy(true);
-  model_.setError(std::nullopt);
-  model_.setNotice(std::nullopt);
-  jobs_.run(
-      this,
-      [this, record](std::stop_token stop) {
-        remove(record, stop);
-        return true;
-      },
-      [this](bool) {
+  startFramed(
+      jobs_, this, model_, [this, record](NativeAdminModel&, std::stop_token stop) { remove(record, stop); },
+      [this](bool removed) {
+        if (!removed) return;
         model_.setLoaded(false);
-        model_.setNotice(texts_.text("ADMIN.CHANGES_SAVED"));
-        model_.setBusy(false);
         Q_EMIT saved();
         load();
       },
-      [this](std::exception_ptr error) {
-        std::string message;
-        try {
-          std::rethrow_exception(error);
-        } catch (...) {
-          message = callableErrorMessage(std::current_exception(), texts_.language());
-        }
-        model_.setError(message);
-        model_.setBusy(false);
-      });
+      texts_.text("ADMIN.CHANGES_SAVED"));
 }
 
 void AdminOrganizationModel::remove(const AdminManagedRecord& record, std::stop_token stop) const {

@@ -13,32 +13,112 @@
 #include "admin/model/admin_operation_frame.h"
 #include "admin/model/native_admin_model.h"
 #include "admin/shell/admin_jobs.h"
+#include "corvane/foundation/file_failure.h"
 
 // What the screens of the administration share: the operation frame
-// started on a job, and the selection of a table's rows.
+// started on a job (an operation, one per item of a batch, or one with the
+// screen's own working flag), the read whose stale answer is dropped, and
+// the selection of a table's rows with the ids a row's menu applies to.
 namespace corvane::app::admin {
 
 // Starts `operation(model, stop)` in the operation frame on a job of
 // `jobs`: claims busy and clears the messages (false at once, running
-// nothing, while another operation holds busy), runs the frame on the job's
-// thread and, when the operation completed, puts `notice` (unless empty) in
-// the model's notice. `done(completed)` then runs on the GUI thread for
-// `context` (false too when the job itself failed); nothing runs once the
-// context has gone.
+// nothing, while another operation holds busy), runs the frame at `level`
+// on the job's thread and, when the operation completed, puts `notice`
+// (unless empty) in the model's notice. `done(completed)` then runs on the
+// GUI thread for `context` (false too when the job itself failed); nothing
+// runs once the context has gone.
 template <class Operation, class Done>
-bool startFramed(AdminJobs& jobs, QObject* context, NativeAdminModel& model, Operation operation, Done done,
-                 std::string notice = {}) {
+bool startFramed(AdminJobs& jobs, QObject* context, NativeAdminModel& model, AccessLevel level, Operation operation,
+                 Done done, std::string notice = {}) {
   if (!claimFrame(model)) return false;
   NativeAdminModel* target = &model;
   jobs.run(
       context,
-      [target, operation = std::move(operation), notice = std::move(notice)](std::stop_token stop) mutable {
-        const bool completed = runFramed(*target, [&] { operation(*target, stop); });
+      [target, level, operation = std::move(operation), notice = std::move(notice)](std::stop_token stop) mutable {
+        const bool completed = runFramed(*target, [&] { operation(*target, stop); }, level);
         if (completed && !notice.empty()) target->setNotice(notice);
         return completed;
       },
       [done](bool completed) { done(completed); }, [done](std::exception_ptr) { done(false); });
   return true;
+}
+
+// The same at the administrators' level.
+template <class Operation, class Done>
+bool startFramed(AdminJobs& jobs, QObject* context, NativeAdminModel& model, Operation operation, Done done,
+                 std::string notice = {}) {
+  return startFramed(jobs, context, model, AccessLevel::administrators(), std::move(operation), std::move(done),
+                     std::move(notice));
+}
+
+// A screen's or sheet's operation in the frame (startFramed at `level`):
+// `working` is set while it runs, `changed()` tells each change of it, and
+// `done(completed)` follows once it is cleared. False, changing nothing,
+// when it did not start.
+template <class Operation, class Changed, class Done>
+bool startFramedWhile(AdminJobs& jobs, QObject* context, NativeAdminModel& model, bool& working, Operation operation,
+                      Changed changed, Done done, std::string notice = {},
+                      AccessLevel level = AccessLevel::administrators()) {
+  bool* flag = &working;
+  const bool started = startFramed(
+      jobs, context, model, level, std::move(operation),
+      [flag, changed, done](bool completed) {
+        *flag = false;
+        changed();
+        done(completed);
+      },
+      std::move(notice));
+  if (!started) return false;
+  working = true;
+  changed();
+  return true;
+}
+
+// Starts `operation(model, item, stop)` for each of `items`, one after
+// another on one job of `jobs`, each in an operation frame of its own at
+// the administrators' level: the messages are cleared once, here; an item
+// met while another operation holds busy is passed over, a failure's
+// message stays in the model's error while the rest go on, and a stop ends
+// the run. `done(all)` then runs on the GUI thread for `context`: whether
+// every item ran and completed (false too when the job itself failed).
+template <class Item, class Operation, class Done>
+void startFramedEach(AdminJobs& jobs, QObject* context, NativeAdminModel& model, std::vector<Item> items,
+                     Operation operation, Done done) {
+  model.setError(std::nullopt);
+  model.setNotice(std::nullopt);
+  NativeAdminModel* target = &model;
+  jobs.run(
+      context,
+      [target, items = std::move(items), operation = std::move(operation)](std::stop_token stop) mutable {
+        bool all = true;
+        for (const auto& item : items) {
+          if (stop.stop_requested()) return false;
+          if (!target->claimBusy()) {
+            all = false;
+            continue;
+          }
+          all = runFramed(*target, [&] { operation(*target, item, stop); }) && all;
+        }
+        return all;
+      },
+      [done](bool all) { done(all); }, [done](std::exception_ptr) { done(false); });
+}
+
+// Starts the read `work(stop)` of a screen on a job of `jobs`, whose answer
+// counts only while `current()` holds on the GUI thread for `context` (a
+// later read of the screen has not started; an older answer is dropped):
+// then `take(answer)`, or `failed(text)` with the failure's text.
+template <class Work, class Current, class Take, class Failed>
+void startRead(AdminJobs& jobs, QObject* context, Work work, Current current, Take take, Failed failed) {
+  jobs.run(
+      context, std::move(work),
+      [current, take = std::move(take)](auto answer) mutable {
+        if (current()) take(std::move(answer));
+      },
+      [current, failed = std::move(failed)](std::exception_ptr failure) mutable {
+        if (current()) failed(foundation::nativeErrorMessage(failure));
+      });
 }
 
 inline std::set<std::string> idSet(const QStringList& ids) {
@@ -69,6 +149,20 @@ inline std::set<std::string> selectionAfterClick(const std::set<std::string>& se
   auto next = selection;
   if (!next.erase(id)) next.insert(id);
   return next;
+}
+
+// The ids a row's menu applies to, for row `row` of the rows shown whose id
+// is `id` ("" outside the rows: none): the selection when the row belongs
+// to it or for the toolbar (`row` < 0), else that row alone.
+inline QStringList menuIDs(const std::set<std::string>& selection, int row, const std::string& id) {
+  QStringList out;
+  if (row >= 0 && id.empty()) return out;
+  if (row < 0 || selection.contains(id)) {
+    for (const auto& selected : selection) out.push_back(QString::fromStdString(selected));
+  } else {
+    out.push_back(QString::fromStdString(id));
+  }
+  return out;
 }
 
 }  // namespace corvane::app::admin

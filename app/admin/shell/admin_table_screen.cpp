@@ -2,6 +2,7 @@
 
 #include "admin/model/native_admin_model.h"
 #include "admin/shell/admin_screen_support.h"
+#include "admin/shell/admin_workspace.h"
 #include "corvane/foundation/file_failure.h"
 #include "ui/qt_conversions.h"
 
@@ -18,6 +19,15 @@ AdminTableScreenModel::AdminTableScreenModel(NativeAdminModel& model, int sortCo
       school_(model.schoolID()) {}
 
 AdminTableScreenModel::~AdminTableScreenModel() = default;
+
+void AdminTableScreenModel::follow(AdminWorkspace& workspace) {
+  connect(&workspace, &AdminWorkspace::messagesChanged, this, [this] { followModel(); });
+  QAbstractItemModel* shown = &shownTable();
+  connect(shown, &QAbstractItemModel::modelReset, this, &AdminTableScreenModel::stateChanged);
+  connect(shown, &QAbstractItemModel::rowsInserted, this, &AdminTableScreenModel::stateChanged);
+  connect(shown, &QAbstractItemModel::rowsRemoved, this, &AdminTableScreenModel::stateChanged);
+  connect(shown, &QAbstractItemModel::layoutChanged, this, &AdminTableScreenModel::stateChanged);
+}
 
 void AdminTableScreenModel::setQuery(const QString& query) {
   if (query == query_) return;
@@ -72,17 +82,7 @@ void AdminTableScreenModel::selectAll() {
   setSelection(std::set<std::string>(ids.begin(), ids.end()));
 }
 
-QStringList AdminTableScreenModel::idsFor(int row) const {
-  QStringList out;
-  const std::string id = idAt(row);
-  if (row >= 0 && id.empty()) return out;
-  if (row < 0 || selection_.contains(id)) {
-    for (const auto& selected : selection_) out.push_back(toQString(selected));
-  } else {
-    out.push_back(toQString(id));
-  }
-  return out;
-}
+QStringList AdminTableScreenModel::idsFor(int row) const { return menuIDs(selection_, row, idAt(row)); }
 
 void AdminTableScreenModel::askDelete(const QStringList& ids) {
   if (ids.isEmpty()) return;

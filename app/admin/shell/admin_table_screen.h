@@ -12,8 +12,11 @@
 #include <QString>
 #include <QStringList>
 
+#include "admin/shell/admin_jobs.h"
+
 namespace corvane::app::admin {
 
+class AdminWorkspace;
 class NativeAdminModel;
 
 // The base of the administration's table screens (accounts, groups,
@@ -133,10 +136,33 @@ class AdminTableScreenModel : public QObject {
   // The failure answer of load `load`: the rows and the selection stay,
   // the message shows above them.
   std::function<void(std::exception_ptr)> failedLoad(int load);
+  // Reads the rows of load `load` on a job of `jobs`: the progress shows
+  // unless the table is `filled` (a reload keeps its rows), `work(model,
+  // stop)` reads them there, and its answer, while the load is current,
+  // goes to `take`, which shows it and returns the message to show above
+  // the rows (empty for none); the load then ends. A failure keeps the rows
+  // with its message.
+  template <class Work, class Take>
+  void readRows(AdminJobs& jobs, int load, bool filled, Work work, Take take) {
+    loading_ = !filled;
+    Q_EMIT stateChanged();
+    NativeAdminModel* model = &model_;
+    jobs.run(
+        this, [model, work = std::move(work)](std::stop_token stop) { return work(*model, stop); },
+        [this, load, take = std::move(take)](auto answer) mutable {
+          if (!current(load)) return;
+          loadEnded(take(std::move(answer)));
+        },
+        failedLoad(load));
+  }
   // Follows a change of the model: its busy flag, another school (then
   // `schoolChanged`), and tells the state anew.
   void followModel();
   virtual void schoolChanged() { load(); }
+  // Follows `workspace`'s messages (every change of the model, on the GUI
+  // thread) through followModel, and tells the state anew whenever the
+  // shown table's rows change (reset, rows in or out, a new layout).
+  void follow(AdminWorkspace& workspace);
 
   NativeAdminModel& model_;
   QString query_;

@@ -8,6 +8,7 @@
 #include "admin/templates/configuration_editor_model.h"
 #include "admin/templates/template_editing.h"
 #include "admin/templates/template_form_preview.h"
+#include "admin/templates/template_list_save.h"
 #include "admin/values/template_records.h"
 #include "corvane/foundation/file_failure.h"
 #include "corvane/office/renderers/office_preview.h"
@@ -239,14 +240,9 @@ void TemplateEditorModel::save() {
   }
   working_ = true;
   Q_EMIT stateChanged();
-  NativeAdminModel* admin = services_.admin;
-  jobs_.run(
-      this,
-      [admin, list = replacingTemplateByID(scope_->templates, *record), scope = *scope_](std::stop_token stop) {
-        saveDocumentTemplates(*admin, list, scope, stop);
-        return true;
-      },
-      [this](bool) {
+  startTemplateListSave(
+      jobs_, this, *services_.admin, replacingTemplateByID(scope_->templates, *record), *scope_,
+      [this] {
         working_ = false;
         load();
       },
@@ -356,17 +352,27 @@ QStringList TemplateEditorModel::proposalParagraphs() const {
   return out;
 }
 
-void TemplateEditorModel::generate() {
-  if (working_ || !canGenerate()) return;
+template <class Then, class Done>
+void TemplateEditorModel::author(JSONValue payload, Then then, Done done) {
   working_ = true;
   Q_EMIT stateChanged();
-  JSONValue payload = templateAuthoringPayload("propose", revision_, id_, draft_);
-  payload["prompt"] = request_;
   NativeAdminModel* admin = services_.admin;
   jobs_.run(
       this,
-      [admin, school = school_, payload = std::move(payload)](std::stop_token stop) {
+      [admin, school = school_, payload = std::move(payload), then = std::move(then)](std::stop_token stop) {
         JSONValue answer = callTemplateFunction(*admin, "authorDocumentTemplateWithAi", school, payload, stop);
+        return then(*admin, school, std::move(answer), stop);
+      },
+      std::move(done), [this](std::exception_ptr failure) { fail(failure); });
+}
+
+void TemplateEditorModel::generate() {
+  if (working_ || !canGenerate()) return;
+  JSONValue payload = templateAuthoringPayload("propose", revision_, id_, draft_);
+  payload["prompt"] = request_;
+  author(
+      std::move(payload),
+      [](NativeAdminModel&, const std::string&, JSONValue answer, std::stop_token) {
         const auto revision = answer.string("revision");
         if (!revision || revision->empty()) throw unavailable("the proposal has no revision");
         return answer;
@@ -380,8 +386,7 @@ void TemplateEditorModel::generate() {
         changed();
         Q_EMIT stateChanged();
         Q_EMIT finished();
-      },
-      [this](std::exception_ptr failure) { fail(failure); });
+      });
 }
 
 void TemplateEditorModel::askApply() {
@@ -408,32 +413,23 @@ void TemplateEditorModel::apply() {
 
 void TemplateEditorModel::previewDraft() {
   if (working_ || !savingAi_) return;
-  working_ = true;
-  Q_EMIT stateChanged();
-  NativeAdminModel* admin = services_.admin;
-  jobs_.run(
-      this,
-      [admin, school = school_, payload = templateAuthoringPayload("preview", revision_, id_, draft_)](std::stop_token stop) {
-        const JSONValue answer = callTemplateFunction(*admin, "authorDocumentTemplateWithAi", school, payload, stop);
+  author(
+      templateAuthoringPayload("preview", revision_, id_, draft_),
+      [](NativeAdminModel&, const std::string&, const JSONValue& answer, std::stop_token) {
         return drawnDocument(writeTemplateSample(answer.member("sampleBase64")));
       },
       [this](Document document) {
         previewFiles_.push_back(document.docx);
         showDocument(std::move(document.pdf));
-      },
-      [this](std::exception_ptr failure) { fail(failure); });
+      });
 }
 
 void TemplateEditorModel::saveDraft() {
   if (working_ || !savingAi_) return;
-  working_ = true;
-  Q_EMIT stateChanged();
-  NativeAdminModel* admin = services_.admin;
-  jobs_.run(
-      this,
-      [admin, school = school_, payload = templateAuthoringPayload("save", revision_, id_, draft_)](std::stop_token stop) {
-        (void)callTemplateFunction(*admin, "authorDocumentTemplateWithAi", school, payload, stop);
-        releaseTemplateFiles(*admin, school, stop);
+  author(
+      templateAuthoringPayload("save", revision_, id_, draft_),
+      [](NativeAdminModel& admin, const std::string& school, const JSONValue&, std::stop_token stop) {
+        releaseTemplateFiles(admin, school, stop);
         return true;
       },
       [this](bool) {
@@ -444,8 +440,7 @@ void TemplateEditorModel::saveDraft() {
         Q_EMIT stateChanged();
         Q_EMIT finished();
         Q_EMIT closed();
-      },
-      [this](std::exception_ptr failure) { fail(failure); });
+      });
 }
 
 }  // namespace corvane::app::admin

@@ -163,6 +163,12 @@ class TemplateEditorModel final : public QObject {
   void setText(const char* key, const QString& value);
   void changed();
   void fail(std::exception_ptr failure);
+  // An authoring call ("authorDocumentTemplateWithAi" with `payload`) on a
+  // job while the editor works: `then(model, school, answer, stop)` there
+  // makes the result, `done(result)` takes it on the GUI thread; a failure
+  // shows in the editor.
+  template <class Then, class Done>
+  void author(core::JSONValue payload, Then then, Done done);
   void makeEditors();
   void showDocument(std::filesystem::path docx);
   std::string t(const std::string& key) const;

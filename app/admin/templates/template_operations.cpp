@@ -6,6 +6,7 @@
 #include <unicode/unistr.h>
 
 #include "admin/branding/private_temp_file.h"
+#include "admin/model/admin_media_folders.h"
 #include "admin/model/admin_operation_frame.h"
 #include "admin/model/native_admin_model.h"
 #include "admin/values/template_records.h"
@@ -108,33 +109,6 @@ bool publishedHere(const DocumentData& data, const std::string& tenant, std::str
 std::string lowerCase(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return text;
-}
-
-// The media folders of the administrator: the tenant's under the root and
-// the administrator's own under it; existing ones stay as they are.
-void ensureMediaFolders(NativeAdminModel& model, std::stop_token stop) {
-  const std::string uid = model.uid();
-  const std::string tenant = model.tenantKey();
-  const std::string database = model.global().name();
-  model.global().runTransaction(
-      [&](backend::Transaction& transaction) {
-        model.ensureAccess();
-        const auto tenantFolder = transaction.get(DocumentPath("folders/" + tenant));
-        const auto ownFolder = transaction.get(DocumentPath("folders/" + uid));
-        const auto folderRecord = [&](const std::string& id, const std::string& parent) {
-          return DocumentData{{"id", DocumentValue(id)},
-                              {"uuid", DocumentValue(id)},
-                              {"name", DocumentValue(id)},
-                              {"order", DocumentValue(0)},
-                              {"parentId", DocumentValue(DocumentReference{database, "folders/" + parent})},
-                              {"_fl_meta_", DocumentValue(DocumentValue::Map{{"createdBy", DocumentValue(uid)},
-                                                                             {"createdDate", DocumentValue::serverTimestamp()},
-                                                                             {"docId", DocumentValue(id)}})}};
-        };
-        if (!tenantFolder.exists()) transaction.set(DocumentPath("folders/" + tenant), folderRecord(tenant, "root"));
-        if (!ownFolder.exists()) transaction.set(DocumentPath("folders/" + uid), folderRecord(uid, tenant));
-      },
-      {}, stop);
 }
 
 std::string personName(const DocumentData& data) {
@@ -264,7 +238,7 @@ std::string uploadDocumentTemplate(NativeAdminModel& model, backend::ObjectStora
   const auto location = templateFileLocation(tenant, id, id + "-" + cleaned);
   if (!location) throw unavailable("no storage path for the template");
 
-  ensureMediaFolders(model, stop);
+  ensureAdminMediaFolders(model, stop);
   backend::UploadOptions options;
   options.contentType = std::string(kDocxContentType);
   storage.putBytes(location->storagePath, core::ByteView(bytes), options, stop);
@@ -367,18 +341,17 @@ JSONValue documentTemplateAudience(NativeAdminModel& model, const std::string& s
 JSONValue callTemplateFunction(NativeAdminModel& model, std::string_view name, const std::string& school,
                                JSONValue payload, std::stop_token stop) {
   if (!model.canOpen() || name != "authorDocumentTemplateWithAi") throw unavailable("not a template function");
-  AdminBusyClaim busy(model);
-  model.ensureAccess();
-  const std::string selected = model.schoolID();
-  if (!payload.isObject()) payload = JSONValue::object();
-  payload["tenant"] = model.tenantKey();
-  payload["env"] = "production";
-  if (!school.empty()) payload["schoolId"] = school;
-  JSONValue answer = model.services().call(std::string(name), payload, kAuthoringTimeout, stop);
-  model.ensureAccess();
-  if (model.schoolID() != selected) throw unavailable("the selected school changed during the call");
-  if (!answer.isObject()) throw unavailable("the template function answered no map");
-  return answer;
+  return runHeld(model, [&] {
+    const std::string selected = model.schoolID();
+    if (!payload.isObject()) payload = JSONValue::object();
+    payload["tenant"] = model.tenantKey();
+    payload["env"] = "production";
+    if (!school.empty()) payload["schoolId"] = school;
+    JSONValue answer = model.services().call(std::string(name), payload, kAuthoringTimeout, stop);
+    if (model.schoolID() != selected) throw unavailable("the selected school changed during the call");
+    if (!answer.isObject()) throw unavailable("the template function answered no map");
+    return answer;
+  });
 }
 
 std::filesystem::path writeTemplateSample(const JSONValue* sampleBase64) {

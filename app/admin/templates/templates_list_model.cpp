@@ -5,6 +5,7 @@
 #include "admin/model/native_admin_model.h"
 #include "admin/shell/admin_texts.h"
 #include "admin/templates/template_editing.h"
+#include "admin/templates/template_list_save.h"
 #include "admin/values/template_records.h"
 #include "corvane/foundation/file_failure.h"
 #include "ui/qt_conversions.h"
@@ -181,14 +182,9 @@ void TemplatesListModel::confirmDelete() {
   if (!id || !scope_ || working_) return;
   working_ = true;
   Q_EMIT stateChanged();
-  NativeAdminModel* admin = services_.admin;
-  jobs_.run(
-      this,
-      [admin, list = removingTemplateByID(scope_->templates, *id), scope = *scope_](std::stop_token stop) {
-        saveDocumentTemplates(*admin, list, scope, stop);
-        return true;
-      },
-      [this](bool) {
+  startTemplateListSave(
+      jobs_, this, *services_.admin, removingTemplateByID(scope_->templates, *id), *scope_,
+      [this] {
         working_ = false;
         load();
       },

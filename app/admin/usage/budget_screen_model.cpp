@@ -69,9 +69,7 @@ BudgetScreenModel::BudgetScreenModel(AdminWorkspace& workspace, QObject* parent,
       clock_(clock ? std::move(clock) : Clock([] { return std::chrono::system_clock::now(); })) {
   const auto now = clock_();
   month_ = monthKeyOf(now);
-  const std::string language = workspace_.texts().language();
-  for (const auto& key : recentMonthKeys(now))
-    months_.push_back(QVariantMap{{"value", toQString(key)}, {"label", toQString(monthLabel(key, language))}});
+  months_ = recentMonthChoices(now, workspace_.texts().language());
   const bool board = model_.isSuperOrBoardAdmin();
   if (board) schools_.push_back(QVariantMap{{"value", QString()}, {"label", toQString(text("ADMIN.ALL_SCHOOLS"))}});
   const auto schools = model_.schools();
@@ -616,6 +614,28 @@ void BudgetScreenModel::setEmail(const QString& email) {
   Q_EMIT emailChanged();
 }
 
+template <class Work, class Done>
+void BudgetScreenModel::request(std::string school, Work work, Done done,
+                                std::function<void(std::exception_ptr)> failed) {
+  NativeAdminModel* model = &model_;
+  jobs_.run(
+      this,
+      [model, month = month_, school = std::move(school), work = std::move(work)](std::stop_token stop) {
+        return work(*model, month, school, stop);
+      },
+      std::move(done),
+      failed ? std::move(failed) : std::function<void(std::exception_ptr)>([this](std::exception_ptr failure) {
+        requestFailed(failure);
+      }));
+}
+
+void BudgetScreenModel::requestFailed(std::exception_ptr failure) {
+  error_ = foundation::nativeErrorMessage(failure);
+  loading_ = false;
+  Q_EMIT stateChanged();
+  Q_EMIT finished(false);
+}
+
 void BudgetScreenModel::findPerson() {
   if (loading_) return;
   loading_ = true;
@@ -623,16 +643,13 @@ void BudgetScreenModel::findPerson() {
   const auto first = email_.find_first_not_of(" \t\r\n");
   const std::string address =
       first == std::string::npos ? std::string() : email_.substr(first, email_.find_last_not_of(" \t\r\n") - first + 1);
-  NativeAdminModel* model = &model_;
-  const std::string month = month_;
-  const std::string school = school_;
-  jobs_.run(
-      this,
-      [model, month, school, address](std::stop_token stop) {
-        return callBudgetFunction(*model, "getSchoolBudgetReport", month, school,
+  request(
+      school_,
+      [address](NativeAdminModel& model, const std::string& month, const std::string& school, std::stop_token stop) {
+        return callBudgetFunction(model, "getSchoolBudgetReport", month, school,
                                   JSONValue::object({{"part", "findPerson"}, {"email", address}}), stop);
       },
-      [this, school](JSONValue answer) {
+      [this, school = school_](JSONValue answer) {
         loading_ = false;
         const auto* person = answer.member("person");
         const auto* exception = person && person->isObject() ? person->member("exception") : nullptr;
@@ -650,12 +667,6 @@ void BudgetScreenModel::findPerson() {
         }
         Q_EMIT stateChanged();
         Q_EMIT finished(!error_);
-      },
-      [this](std::exception_ptr failure) {
-        error_ = foundation::nativeErrorMessage(failure);
-        loading_ = false;
-        Q_EMIT stateChanged();
-        Q_EMIT finished(false);
       });
 }
 
@@ -697,13 +708,11 @@ void BudgetScreenModel::saveBudget() {
   // The error of an earlier attempt stays until this one ends.
   editorSaving_ = true;
   Q_EMIT editorChanged();
-  NativeAdminModel* model = &model_;
-  const std::string month = month_;
-  const std::string school = editing_->school;
-  jobs_.run(
-      this,
-      [model, month, school, payload = *payload](std::stop_token stop) {
-        const JSONValue answer = callBudgetFunction(*model, "saveSchoolBudget", month, school, payload, stop);
+  request(
+      editing_->school,
+      [payload = *payload](NativeAdminModel& model, const std::string& month, const std::string& school,
+                           std::stop_token stop) {
+        const JSONValue answer = callBudgetFunction(model, "saveSchoolBudget", month, school, payload, stop);
         if (answer.flag("saved") != true) throw unavailable("the budget was not saved");
         return true;
       },
@@ -736,12 +745,10 @@ void BudgetScreenModel::loadHistory(const QString& cardKey) {
   payload["budgetSchoolId"] = own && own->isString() ? *own : JSONValue(school);
   loading_ = true;
   Q_EMIT stateChanged();
-  NativeAdminModel* model = &model_;
-  const std::string month = month_;
-  jobs_.run(
-      this,
-      [model, month, school, payload](std::stop_token stop) {
-        const JSONValue answer = callBudgetFunction(*model, "getSchoolBudgetReport", month, school, payload, stop);
+  request(
+      school,
+      [payload](NativeAdminModel& model, const std::string& month, const std::string& line, std::stop_token stop) {
+        const JSONValue answer = callBudgetFunction(model, "getSchoolBudgetReport", month, line, payload, stop);
         std::vector<JSONValue> entries;
         if (const auto* list = answer.member("history"); list && list->isArray())
           for (const auto& entry : *list->arrayValue())
@@ -755,12 +762,6 @@ void BudgetScreenModel::loadHistory(const QString& cardKey) {
         Q_EMIT historyChanged();
         Q_EMIT stateChanged();
         Q_EMIT finished(true);
-      },
-      [this](std::exception_ptr failure) {
-        error_ = foundation::nativeErrorMessage(failure);
-        loading_ = false;
-        Q_EMIT stateChanged();
-        Q_EMIT finished(false);
       });
 }
 
@@ -774,17 +775,14 @@ void BudgetScreenModel::acknowledgeAlerts() {
   loading_ = true;
   error_.reset();
   Q_EMIT stateChanged();
-  NativeAdminModel* model = &model_;
-  const std::string month = month_;
-  const std::string school = school_;
-  jobs_.run(
-      this,
-      [model, month, school, ids](std::stop_token stop) {
+  request(
+      school_,
+      [ids](NativeAdminModel& model, const std::string& month, const std::string& school, std::stop_token stop) {
         // In batches of at most 500, each waited for.
         for (std::size_t start = 0; start < ids.size(); start += 500) {
           JSONValue batch = JSONValue::array();
           for (std::size_t i = start; i < std::min(ids.size(), start + 500); ++i) batch.push_back(JSONValue(ids[i]));
-          const JSONValue answer = callBudgetFunction(*model, "acknowledgeBudgetAlerts", month, school,
+          const JSONValue answer = callBudgetFunction(model, "acknowledgeBudgetAlerts", month, school,
                                                       JSONValue::object({{"ids", batch}}), stop);
           if (answer.flag("seen") != true) throw unavailable("the alerts were not acknowledged");
         }
@@ -794,12 +792,6 @@ void BudgetScreenModel::acknowledgeAlerts() {
         loading_ = false;
         Q_EMIT stateChanged();
         load();
-      },
-      [this](std::exception_ptr failure) {
-        error_ = foundation::nativeErrorMessage(failure);
-        loading_ = false;
-        Q_EMIT stateChanged();
-        Q_EMIT finished(false);
       });
 }
 
@@ -812,13 +804,10 @@ void BudgetScreenModel::saveCostSettings(bool showPeople) {
   if (loading_ || report_.flag("canEdit") != true) return;
   loading_ = true;
   Q_EMIT stateChanged();
-  NativeAdminModel* model = &model_;
-  const std::string month = month_;
-  const std::string school = school_;
-  jobs_.run(
-      this,
-      [model, month, school, showPeople](std::stop_token stop) {
-        const JSONValue answer = callBudgetFunction(*model, "saveCostSettings", month, school,
+  request(
+      school_,
+      [showPeople](NativeAdminModel& model, const std::string& month, const std::string& school, std::stop_token stop) {
+        const JSONValue answer = callBudgetFunction(model, "saveCostSettings", month, school,
                                                     JSONValue::object({{"showPeople", showPeople}}), stop);
         if (answer.flag("saved") != true) throw unavailable("the cost settings were not saved");
         return true;
@@ -828,12 +817,6 @@ void BudgetScreenModel::saveCostSettings(bool showPeople) {
         loading_ = false;
         Q_EMIT stateChanged();
         load();
-      },
-      [this](std::exception_ptr failure) {
-        error_ = foundation::nativeErrorMessage(failure);
-        loading_ = false;
-        Q_EMIT stateChanged();
-        Q_EMIT finished(false);
       });
 }
 
@@ -926,13 +909,10 @@ void BudgetScreenModel::saveRecipients() {
   recipientsSaved_ = false;
   Q_EMIT stateChanged();
   Q_EMIT recipientsChanged();
-  NativeAdminModel* model = &model_;
-  const std::string month = month_;
-  const std::string school = school_;
-  jobs_.run(
-      this,
-      [model, month, school, ids](std::stop_token stop) {
-        const JSONValue answer = callBudgetFunction(*model, "saveBudgetAlertRecipients", month, school,
+  request(
+      school_,
+      [ids](NativeAdminModel& model, const std::string& month, const std::string& school, std::stop_token stop) {
+        const JSONValue answer = callBudgetFunction(model, "saveBudgetAlertRecipients", month, school,
                                                     JSONValue::object({{"staffIds", ids}}), stop);
         return answer.flag("saved") == true;
       },

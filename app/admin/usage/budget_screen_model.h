@@ -237,6 +237,13 @@ class BudgetScreenModel final : public QObject {
   std::vector<std::string> budgetRoles() const;
   core::JSONValue matchingCandidates() const;
   void apply(Loaded loaded, std::uint64_t generation);
+  // A request of the page on a job, for the page's month and `school`:
+  // `work(model, month, school, stop)` there, `done(answer)` on the GUI
+  // thread; a failure goes to `failed`, by default `requestFailed`.
+  template <class Work, class Done>
+  void request(std::string school, Work work, Done done, std::function<void(std::exception_ptr)> failed = {});
+  // A request failed: its text is the page's error and loading ends.
+  void requestFailed(std::exception_ptr failure);
   QVariantList usageLines(const std::string& title, const core::JSONValue& row) const;
   QVariantMap budgetCard(const std::string& key, const std::string& title, const core::JSONValue& row,
                          const std::string& kind, const std::string& school, bool canEdit) const;

@@ -7,6 +7,7 @@
 #include <QLocale>
 
 #include "admin/model/native_admin_model.h"
+#include "admin/shell/admin_screen_support.h"
 #include "admin/shell/admin_workspace.h"
 #include "admin/usage/usage_operations.h"
 #include "admin/values/admin_values.h"
@@ -215,58 +216,44 @@ void LogbookScreenModel::run(bool more) {
 void LogbookScreenModel::loadOwn(std::uint64_t token) {
   NativeAdminModel* model = &model_;
   const int hours = filter_.hours;
-  jobs_.run(
-      this, [model, hours](std::stop_token stop) { return loadOwnLogbook(*model, hours, stop); },
-      [this, token](std::vector<NativeInsightRecord> records) {
-        if (token != token_) return;
+  startRead(
+      jobs_, this, [model, hours](std::stop_token stop) { return loadOwnLogbook(*model, hours, stop); },
+      [this, token] { return token == token_; },
+      [this](std::vector<NativeInsightRecord> records) {
         records_ = std::move(records);
-        error_.reset();
-        loading_ = false;
-        Q_EMIT rowsChanged();
-        Q_EMIT stateChanged();
-        Q_EMIT finished(true);
+        loadEnded(std::nullopt);
       },
-      [this, token](std::exception_ptr failure) {
-        if (token != token_) return;
-        error_ = foundation::nativeErrorMessage(failure);
-        loading_ = false;
-        Q_EMIT rowsChanged();
-        Q_EMIT stateChanged();
-        Q_EMIT finished(false);
-      });
+      [this](std::string failure) { loadEnded(std::move(failure)); });
 }
 
 void LogbookScreenModel::loadSystem(std::uint64_t token, bool more) {
   NativeAdminModel* model = &model_;
   const JSONValue filters = requestPayload();
   const std::optional<JSONValue> cursor = more ? cursor_ : std::nullopt;
-  jobs_.run(
-      this,
+  startRead(
+      jobs_, this,
       [model, filters, cursor](std::stop_token stop) {
         return systemLogbookPage(loadAdminLogbook(*model, filters, cursor, stop));
       },
-      [this, token, more](LogbookPage page) {
-        if (token != token_) return;
+      [this, token] { return token == token_; },
+      [this, more](LogbookPage page) {
         if (more)
           appendNewLogbookRecords(records_, std::move(page.records));
         else
           records_ = std::move(page.records);
         cursor_ = std::move(page.cursor);
         hasMore_ = page.hasMore;
-        error_.reset();
-        loading_ = false;
-        Q_EMIT rowsChanged();
-        Q_EMIT stateChanged();
-        Q_EMIT finished(true);
+        loadEnded(std::nullopt);
       },
-      [this, token](std::exception_ptr failure) {
-        if (token != token_) return;
-        error_ = foundation::nativeErrorMessage(failure);
-        loading_ = false;
-        Q_EMIT rowsChanged();
-        Q_EMIT stateChanged();
-        Q_EMIT finished(false);
-      });
+      [this](std::string failure) { loadEnded(std::move(failure)); });
+}
+
+void LogbookScreenModel::loadEnded(std::optional<std::string> error) {
+  error_ = std::move(error);
+  loading_ = false;
+  Q_EMIT rowsChanged();
+  Q_EMIT stateChanged();
+  Q_EMIT finished(!error_);
 }
 
 QVariantList LogbookScreenModel::rows() const {

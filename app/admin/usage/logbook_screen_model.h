@@ -123,6 +123,8 @@ class LogbookScreenModel final : public QObject {
   void run(bool more);
   void loadOwn(std::uint64_t token);
   void loadSystem(std::uint64_t token, bool more);
+  // The newest load ended: the error it leaves (none on success).
+  void loadEnded(std::optional<std::string> error);
 
   AdminWorkspace& workspace_;
   NativeAdminModel& model_;

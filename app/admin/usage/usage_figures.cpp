@@ -6,6 +6,7 @@
 #include <QDate>
 #include <QLocale>
 #include <QString>
+#include <QVariantMap>
 
 #include "admin/usage/usage_operations.h"
 #include "ui/interface_locale.h"
@@ -64,6 +65,14 @@ std::string monthLabel(std::string_view monthKey, std::string_view language) {
   const QLocale locale(QString::fromUtf8(language.data(), static_cast<qsizetype>(language.size())));
   return (locale.standaloneMonthName(month, QLocale::LongFormat) + QLatin1Char(' ') + QString::number(year))
       .toStdString();
+}
+
+QVariantList recentMonthChoices(std::chrono::system_clock::time_point now, std::string_view language) {
+  QVariantList months;
+  for (const auto& key : recentMonthKeys(now))
+    months.push_back(QVariantMap{{"value", QString::fromStdString(key)},
+                                 {"label", QString::fromStdString(monthLabel(key, language))}});
+  return months;
 }
 
 }  // namespace corvane::app::admin

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include <QVariantList>
 
 #include "corvane/core/json_value.h"
 
@@ -27,5 +30,8 @@ std::optional<std::string> budgetRoleKey(const std::optional<std::string>& role)
 // "March 2026" in the language's words for a month key; any other text
 // unchanged.
 std::string monthLabel(std::string_view monthKey, std::string_view language);
+// The months a usage or budget page offers (recentMonthKeys of `now`):
+// [{"value": the month key, "label": its monthLabel}].
+QVariantList recentMonthChoices(std::chrono::system_clock::time_point now, std::string_view language);
 
 }  // namespace corvane::app::admin

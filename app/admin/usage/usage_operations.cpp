@@ -185,8 +185,7 @@ bool saveUsagePrice(NativeAdminModel& model, const PriceFieldValues& values, std
   if (!hasSuperAccess(model)) return false;
   const auto payload = usagePricePayload(values);
   if (!payload) return false;
-  if (!claimFrame(model)) return false;
-  return runFramed(model, [&] {
+  return runInFrame(model, [&] {
     const JSONValue answer = callBillingFunction(model, "saveUsagePrice", *payload, stop);
     if (answer.flag("saved") != true) throw unavailable("the price was not saved");
     model.setNotice(model.adminText("AI_USAGE.SAVED"));

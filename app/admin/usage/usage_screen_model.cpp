@@ -8,6 +8,7 @@
 #include <QLocale>
 
 #include "admin/model/native_admin_model.h"
+#include "admin/shell/admin_screen_support.h"
 #include "admin/shell/admin_workspace.h"
 #include "admin/usage/usage_fields.h"
 #include "admin/usage/usage_figures.h"
@@ -40,9 +41,7 @@ UsageScreenModel::UsageScreenModel(AdminWorkspace& workspace, QObject* parent, C
       clock_(clock ? std::move(clock) : Clock([] { return std::chrono::system_clock::now(); })) {
   const auto now = clock_();
   month_ = monthKeyOf(now);
-  const std::string language = workspace_.texts().language();
-  for (const auto& key : recentMonthKeys(now))
-    months_.push_back(QVariantMap{{"value", toQString(key)}, {"label", toQString(monthLabel(key, language))}});
+  months_ = recentMonthChoices(now, workspace_.texts().language());
   connect(&workspace, &AdminWorkspace::messagesChanged, this, &UsageScreenModel::stateChanged);
   loadTenants();
 }
@@ -124,28 +123,25 @@ void UsageScreenModel::load() {
   const bool prices = prices_;
   const std::string month = month_;
   const std::string tenant = trimmed(tenant_);
-  jobs_.run(
-      this,
+  startRead(
+      jobs_, this,
       [model, prices, month, tenant](std::stop_token stop) {
         return prices ? loadUsagePrices(*model, stop) : loadUsageComparison(*model, month, tenant, stop);
       },
-      [this, token](std::vector<JSONValue> rows) {
-        if (token != token_) return;
+      [this, token] { return token == token_; },
+      [this](std::vector<JSONValue> rows) {
         rows_ = std::move(rows);
-        error_.reset();
-        loading_ = false;
-        Q_EMIT rowsChanged();
-        Q_EMIT stateChanged();
-        Q_EMIT finished(true);
+        loadEnded(std::nullopt);
       },
-      [this, token](std::exception_ptr failure) {
-        if (token != token_) return;
-        error_ = foundation::nativeErrorMessage(failure);
-        loading_ = false;
-        Q_EMIT rowsChanged();
-        Q_EMIT stateChanged();
-        Q_EMIT finished(false);
-      });
+      [this](std::string failure) { loadEnded(std::move(failure)); });
+}
+
+void UsageScreenModel::loadEnded(std::optional<std::string> error) {
+  error_ = std::move(error);
+  loading_ = false;
+  Q_EMIT rowsChanged();
+  Q_EMIT stateChanged();
+  Q_EMIT finished(!error_);
 }
 
 std::vector<const JSONValue*> UsageScreenModel::shownRows() const {

@@ -139,6 +139,8 @@ class UsageScreenModel final : public QObject {
   std::string text(const std::string& key) const;
   std::vector<const core::JSONValue*> shownRows() const;
   void loadTenants();
+  // The newest load ended: the error it leaves (none on success).
+  void loadEnded(std::optional<std::string> error);
   void openEditor(PriceFieldValues values);
   void editorUpdated();
 

@@ -4,11 +4,13 @@
 // lessons newest first, copies a published lesson (written as a draft under
 // a new id, listed after the reload), publishes a draft, shares a lesson
 // with a group, has a refused write leave an error and the lessons as they
-// were, and deletes the copy after confirmation.
+// were (also when another lesson of the same change is written), and
+// deletes the copy after confirmation.
 #include "corvane/backend/local_backend.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <mutex>
 
 #include <QQuickItem>
@@ -99,6 +101,8 @@ class LessonsRoadTest : public ::testing::Test {
         std::lock_guard lock(mutex);
         saveRequests.push_back(data);
         if (refuse) return JSONValue::object({{"success", false}});
+        const auto* asked = data.member("record");
+        if (!refuseID.empty() && asked && asked->string("id") == refuseID) return JSONValue::object({{"success", false}});
       }
       const JSONValue& record = *data.member("record");
       const std::string id = record.string("id").value_or("");
@@ -202,6 +206,7 @@ class LessonsRoadTest : public ::testing::Test {
   std::mutex mutex;
   std::vector<JSONValue> saveRequests;
   bool refuse = false;
+  std::string refuseID;  // one lesson whose writes are refused
   testing::RoadApp app{temp.path(), modelServer.baseUrl()};
   AdminWorkspace* admin = nullptr;
 };
@@ -292,6 +297,37 @@ TEST_F(LessonsRoadTest, ABoardAdministratorCopiesPublishesSharesAndDeletesLesson
   {
     std::lock_guard lock(mutex);
     refuse = false;
+  }
+
+  // Two lessons set to draft at once, the first written refused: its
+  // message stays after the second is written, and only the second changes.
+  std::string first;
+  std::string second;
+  for (const auto& loaded : screen()->records()) {
+    if (loaded.id != "les-a" && loaded.id != "les-b") continue;
+    (first.empty() ? first : second) = loaded.id;
+  }
+  ASSERT_FALSE(second.empty());
+  {
+    std::lock_guard lock(mutex);
+    refuseID = first;
+  }
+  app.click(app.waitShown(QString::fromStdString("lessonRow_" + first)));
+  {
+    const auto shown = shownIDs();
+    const auto at = std::find(shown.begin(), shown.end(), second);
+    ASSERT_NE(at, shown.end());
+    screen()->clickRow(static_cast<int>(at - shown.begin()), true);
+  }
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("lessonsActions")));
+  app.harness->settle(150);
+  ASSERT_TRUE(chooseAndWait(text("LESSONS.DRAFT")));
+  EXPECT_EQ(admin->modelError(), text("ASSISTANTS.OWNERSHIP.ERROR"));
+  EXPECT_EQ(*tenantDb().get(DocumentPath("lessen/" + first)).get(FieldPath("_fl_meta_.status"))->stringValue(), "publish");
+  EXPECT_EQ(*tenantDb().get(DocumentPath("lessen/" + second)).get(FieldPath("_fl_meta_.status"))->stringValue(), "draft");
+  {
+    std::lock_guard lock(mutex);
+    refuseID.clear();
   }
 
   // Deleting the copy after confirmation; cancelling first deletes nothing.

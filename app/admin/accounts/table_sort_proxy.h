@@ -1,0 +1,40 @@
+#pragma once
+
+#include <string>
+
+#include <QCollator>
+#include <QSortFilterProxyModel>
+#include <QString>
+
+namespace corvane::app::admin {
+
+// The search and the sort of an administration table (accounts, groups):
+// a source row shows when `matches` takes it for the query; the rows sort
+// by the sort role's key, a text column's with the locale's collation (case
+// ignored, digits by value), any other's as a whole number, and equal keys
+// by `tieLess`.
+class AdminTableSortProxy : public QSortFilterProxyModel {
+  Q_OBJECT
+
+ public:
+  void setQuery(const QString& query);
+  QString query() const { return query_; }
+
+ protected:
+  AdminTableSortProxy(const QString& language, int sortRole, QObject* parent);
+
+  // Whether source row `sourceRow` passes `query` (as typed).
+  virtual bool matches(int sourceRow, const std::string& query) const = 0;
+  virtual bool textColumn(int column) const = 0;
+  // The order of two rows whose keys are equal.
+  virtual bool tieLess(const QModelIndex& left, const QModelIndex& right) const = 0;
+
+  bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const final;
+  bool lessThan(const QModelIndex& left, const QModelIndex& right) const final;
+
+ private:
+  QString query_;
+  QCollator collator_;
+};
+
+}  // namespace corvane::app::admin
