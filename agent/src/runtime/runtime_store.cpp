@@ -468,16 +468,22 @@ void RuntimeStore::returnRunMessages(const std::string& thread, const std::strin
 std::optional<CheckpointRecord> RuntimeStore::loadCheckpoint(const std::string& thread,
                                                              const std::optional<std::string>& id,
                                                              bool lend) {
-  const auto row =
-      id ? db_->queryOne("SELECT checkpoint_id, parent_id, created_at, state FROM checkpoints "
-                         "WHERE thread_id = ? AND checkpoint_id = ?",
-                         {thread, *id})
-         // The latest: the one of the highest key (every row has one; see
-         // runtimeSchemaV3).
-         : db_->queryOne(
-               "SELECT checkpoint_id, parent_id, created_at, state FROM checkpoints WHERE "
-               "thread_id = ? ORDER BY first_key DESC LIMIT 1",
-               {thread});
+  auto row = id ? db_->queryOne("SELECT checkpoint_id, parent_id, created_at, state FROM checkpoints "
+                                "WHERE thread_id = ? AND checkpoint_id = ?",
+                                {thread, *id})
+                // The latest: the one of the highest key (see runtimeSchemaV3).
+                : db_->queryOne(
+                      "SELECT checkpoint_id, parent_id, created_at, state, first_key FROM checkpoints WHERE "
+                      "thread_id = ? ORDER BY first_key DESC LIMIT 1",
+                      {thread});
+  if (!id && row && (*row)["first_key"].isNull()) {
+    // Only rows written without a key (whole states an import wrote): the
+    // one of the latest time, then the last written.
+    row = db_->queryOne(
+        "SELECT checkpoint_id, parent_id, created_at, state FROM checkpoints WHERE thread_id = ? ORDER BY "
+        "created_at DESC, rowid DESC LIMIT 1",
+        {thread});
+  }
   if (!row) return std::nullopt;
   // Read the blob in place: a checkpoint runs to megabytes, and the parsed
   // value is ours to move the message texts out of.

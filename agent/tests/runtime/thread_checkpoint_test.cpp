@@ -522,6 +522,33 @@ TEST_F(ThreadTest, CheckpointsStoredWholeStillLoad) {
   EXPECT_EQ(store->checkpoint("t", next)->state, state);
 }
 
+// Whole states written straight to the table without a key, as an import
+// writes them: the latest is the one of the latest time (of equal times, the
+// last written), and a save on top of them is the latest after it.
+TEST_F(ThreadTest, CheckpointsWrittenWithoutAKeyAreOrderedByTheirTime) {
+  store->openThread("t", chatScope());
+  std::map<std::string, ThreadState> written;
+  for (const auto& [id, at] : std::vector<std::pair<std::string, int>>{{"late", 5}, {"early", 3}, {"tie-1", 4}, {"tie-2", 4}}) {
+    ThreadState state;
+    state.messages.push_back(AgentMessage::human("uit " + id, "m-" + id));
+    store->db().execute(
+        "INSERT INTO checkpoints(thread_id, checkpoint_id, created_at, state) VALUES ('t', ?, ?, ?)",
+        {core::SQLValue(id), core::SQLValue(std::int64_t{at}), core::SQLValue(store->sealEncoded(state.toJSON()))});
+    written[id] = state;
+  }
+  EXPECT_EQ(store->checkpoint("t")->id, "late");
+  store->db().execute("DELETE FROM checkpoints WHERE checkpoint_id = 'late'");
+  EXPECT_EQ(store->checkpoint("t")->id, "tie-2");
+  ThreadState next = written["early"];
+  next.messages.push_back(AgentMessage::human("daarna", "m-next"));
+  const auto saved = store->saveCheckpoint("t", std::string("early"), next);
+  EXPECT_EQ(store->checkpoint("t")->id, saved);
+  store.reset();
+  store = fx.open();
+  EXPECT_EQ(store->checkpoint("t")->state, next);
+  EXPECT_EQ(store->checkpoint("t", std::string("tie-1"))->state, written["tie-1"]);
+}
+
 // The store hands out the state it saved last from memory; that state is
 // the one a fresh store reads from the file, and an earlier checkpoint or
 // one whose items were pruned is read from the file.
