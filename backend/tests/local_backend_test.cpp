@@ -671,5 +671,97 @@ TEST_F(LocalBackendTest, TransactionQueryCommitsWhenTheDocumentCacheIsFull) {
   for (const auto& doc : db.query(last).documents) EXPECT_NE(doc.get(FieldPath("seen")), nullptr) << doc.path.string();
 }
 
+
+std::vector<std::string> keptAnswerPaths(const QuerySnapshot& snapshot) {
+  std::vector<std::string> out;
+  for (const DocumentSnapshot& document : snapshot.documents) out.push_back(document.path.string());
+  return out;
+}
+
+// The answers this connection keeps follow its commits: after each commit
+// of a table, every query of a table (asked twice before it, so kept)
+// answers as a connection that keeps nothing reads the file, document for
+// document, with the same data and times in the same order.
+TEST_F(LocalBackendTest, KeptAnswersAfterACommitAreWhatAFreshReadGives) {
+  using Array = DocumentValue::Array;
+  auto backend = open();
+  auto& db = backend->database();
+  const auto item = [](std::int64_t n, const char* kind, double d, Array tags) {
+    return DocumentData{{"n", DocumentValue(n)},
+                        {"kind", DocumentValue(kind)},
+                        {"d", DocumentValue(d)},
+                        {"tags", DocumentValue(std::move(tags))}};
+  };
+  WriteBatch fill;
+  fill.set(DocumentPath("items/a"), item(1, "k1", 0.5, {DocumentValue("red")}))
+      .set(DocumentPath("items/b"), item(2, "k2", -0.0, {DocumentValue("blue"), DocumentValue("red")}))
+      .set(DocumentPath("items/c"), item(3, "k1", 1.5, {}))
+      .set(DocumentPath("items/d"), item(4, "k3", 2.0, {DocumentValue("green")}))
+      .set(DocumentPath("items/e"), item(5, "k1", 2.5, {DocumentValue("red")}))
+      .set(DocumentPath("items/f"), {{"kind", DocumentValue("k1")}})  // no "n": out of every order on it
+      .set(DocumentPath("items/g"), item(7, "k2", 3.5, {DocumentValue("blue")}))
+      .set(DocumentPath("chats/c1/items/x"), item(2, "k1", 4.5, {DocumentValue("red")}))
+      .set(DocumentPath("other/o"), item(1, "k1", 0.5, {}));
+  db.commit(fill);
+
+  const Query items(CollectionPath("items"));
+  const std::vector<std::pair<const char*, Query>> queries = {
+      {"all", items},
+      {"equality", items.whereEqualTo("kind", DocumentValue("k1"))},
+      {"range", items.whereGreaterThan("n", DocumentValue(2))},
+      {"ordered with a limit", items.orderBy("n").limit(3)},
+      {"ordered down with a limit", items.orderBy("n", SortDirection::descending).limit(2)},
+      {"limit to last", items.orderBy("n").limitToLast(2)},
+      {"cursor", items.orderBy("n").startAfter(std::vector<DocumentValue>{DocumentValue(2)})},
+      {"cursors at both ends", items.orderBy("n").startAt(std::vector<DocumentValue>{DocumentValue(2)})
+                                   .endBefore(std::vector<DocumentValue>{DocumentValue(5)})},
+      {"equality with a limit", items.whereEqualTo("kind", DocumentValue("k1")).limit(2)},
+      {"in", items.whereIn("kind", {DocumentValue("k2"), DocumentValue("k3")})},
+      {"not equal", items.whereNotEqualTo("kind", DocumentValue("k1"))},
+      {"array contains", items.whereArrayContains("tags", DocumentValue("red"))},
+      {"a double", items.whereEqualTo("d", DocumentValue(0.0))},
+      {"any of", items.whereAnyOf({QueryFilter{FieldPath("n"), FilterOperator::equal, DocumentValue(1)},
+                                   QueryFilter{FieldPath("kind"), FilterOperator::equal, DocumentValue("k3")}})},
+      {"group", Query::collectionGroup("items").whereEqualTo("kind", DocumentValue("k1"))},
+      {"group ordered with a limit", Query::collectionGroup("items").orderBy("n").limit(4)},
+  };
+  struct Commit {
+    const char* what;
+    WriteBatch batch;
+  };
+  std::vector<Commit> commits;
+  commits.push_back({"a new document no query holds", WriteBatch().set(DocumentPath("items/z"), {{"m", DocumentValue(1)}})});
+  commits.push_back({"that document again", WriteBatch().set(DocumentPath("items/z"), {{"m", DocumentValue(2)}})});
+  commits.push_back({"a new match", WriteBatch().set(DocumentPath("items/h"), item(0, "k1", 0.0, {DocumentValue("red")}))});
+  commits.push_back({"a match changed to no match", WriteBatch().set(DocumentPath("items/a"), item(1, "k9", 9.5, {}))});
+  commits.push_back({"a held document changed and still a match", WriteBatch().update(DocumentPath("items/c"), {{FieldPath("d"), DocumentValue(1.25)}})});
+  commits.push_back({"a held document deleted", WriteBatch().remove(DocumentPath("items/e"))});
+  commits.push_back({"a missing document deleted", WriteBatch().remove(DocumentPath("items/nothing"))});
+  commits.push_back({"the order field taken away", WriteBatch().set(DocumentPath("items/b"), {{"kind", DocumentValue("k2")}})});
+  commits.push_back({"the order field given", WriteBatch().update(DocumentPath("items/f"), {{FieldPath("n"), DocumentValue(6)}})});
+  commits.push_back({"several at once",
+                     WriteBatch()
+                         .remove(DocumentPath("items/g"))
+                         .set(DocumentPath("items/y"), {{"m", DocumentValue(3)}})
+                         .update(DocumentPath("items/d"), {{FieldPath("kind"), DocumentValue("k4")}})});
+  commits.push_back({"the group's other collection", WriteBatch().set(DocumentPath("chats/c1/items/x"), {{"m", DocumentValue(4)}})});
+  commits.push_back({"another collection", WriteBatch().remove(DocumentPath("other/o"))});
+  commits.push_back({"a number of the other type", WriteBatch().set(DocumentPath("items/w"), item(3, "k5", 0.0, {}))});
+
+  for (Commit& commit : commits) {
+    for (int ask = 0; ask < 2; ++ask)
+      for (const auto& [name, query] : queries) db.query(query);
+    db.commit(commit.batch);
+    // A connection of its own, which has kept nothing.
+    auto fresh = open();
+    for (const auto& [name, query] : queries) {
+      const QuerySnapshot kept = db.query(query);
+      const QuerySnapshot read = fresh->database().query(query);
+      EXPECT_EQ(keptAnswerPaths(kept), keptAnswerPaths(read)) << commit.what << ", " << name;
+      EXPECT_EQ(kept.documents, read.documents) << commit.what << ", " << name;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace corvane::backend::testing

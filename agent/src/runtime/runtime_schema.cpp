@@ -228,4 +228,28 @@ DROP TABLE checkpoint_items;
   return script;
 }
 
+const std::string& runtimeSchemaV3() {
+  // A save's new items are in its checkpoint row (first_key to last_key,
+  // sealed as one run in `items`), so a save writes one row, as a save of
+  // the whole state would: its table, its key and one index. first_key
+  // also orders a thread's checkpoints: the keys of a thread only grow, so
+  // the latest is the one of the highest key; a save that adds no item
+  // takes a key of its own for it. When pruning deletes a checkpoint whose
+  // items a kept one still names, they move to checkpoint_item_runs first.
+  // The rows of earlier files keep their order as keys below every item
+  // key (the latest -1), and their items stay where they are.
+  static const std::string script = R"sql(
+ALTER TABLE checkpoints ADD COLUMN first_key INTEGER;
+ALTER TABLE checkpoints ADD COLUMN last_key INTEGER;
+ALTER TABLE checkpoints ADD COLUMN items BLOB;
+UPDATE checkpoints SET first_key = -ordered.n FROM (
+  SELECT rowid AS r, ROW_NUMBER() OVER (PARTITION BY thread_id ORDER BY created_at DESC, rowid DESC) AS n
+  FROM checkpoints) AS ordered
+WHERE checkpoints.rowid = ordered.r;
+DROP INDEX idx_checkpoints_latest;
+CREATE UNIQUE INDEX idx_checkpoints_order ON checkpoints(thread_id, first_key);
+)sql";
+  return script;
+}
+
 }  // namespace corvane::agent::detail

@@ -14,6 +14,9 @@ const std::string& runtimeQueryIndexes();
 // stored as runs of consecutive keys, one row per save (earlier files' rows
 // of one item each move into it).
 const std::string& runtimeSchemaV2();
+// Version 3: a save's new items in its own checkpoint row, and a thread's
+// checkpoints ordered by the key each row takes (see the script).
+const std::string& runtimeSchemaV3();
 
 // Makes the process's order of project names (its ICU collator loads the
 // collation data, a millisecond or more) ahead of the first listing.

@@ -85,7 +85,7 @@ RuntimeStore::RuntimeStore(std::optional<std::filesystem::path> directory,
       db_->exec("VACUUM");
     }
   }
-  db_->migrate(kSchemaStore, {detail::runtimeSchemaV1(), detail::runtimeSchemaV2()});
+  db_->migrate(kSchemaStore, {detail::runtimeSchemaV1(), detail::runtimeSchemaV2(), detail::runtimeSchemaV3()});
   db_->exec(detail::runtimeQueryIndexes());
   writeKeyCheck();
   // A store mostly opens on a thread of its own, ahead of the first list of
@@ -365,22 +365,32 @@ std::vector<std::string> RuntimeStore::openItemRun(core::ByteView data, std::int
 
 namespace {
 
-// The stored runs of a thread that hold any key of [?, ?] (bound: thread,
-// thread, first, first, last): the run holding `first` (the last to start at
-// or before it), then the ones starting after it up to `last`.
-constexpr std::string_view kRunsFromFirst =
-    "FROM checkpoint_item_runs WHERE thread_id = ? AND first_key BETWEEN COALESCE((SELECT MAX(first_key) FROM "
-    "checkpoint_item_runs WHERE thread_id = ? AND first_key <= ?), ?) AND ?";
+// The stored runs of a thread that hold any key of [?2, ?3] (?1: the
+// thread), from either place a run is kept (a checkpoint row's own items, or
+// checkpoint_item_runs; a checkpoint row holds items when it has a last
+// key): in each, the run holding ?2 (the last to start at or before it), then
+// the ones starting after it up to ?3. Columns: first_key,
+// last_key and, `withData`, the run's data (a count reads no data: its pages
+// are never read).
+std::string runsFromFirst(bool withData) {
+  const std::string runData = withData ? ", data" : "";
+  const std::string ownData = withData ? ", items" : "";
+  return "SELECT first_key, last_key" + runData +
+         " FROM checkpoint_item_runs WHERE thread_id = ?1 AND first_key BETWEEN COALESCE((SELECT MAX(first_key) FROM "
+         "checkpoint_item_runs WHERE thread_id = ?1 AND first_key <= ?2), ?2) AND ?3 UNION ALL SELECT first_key, "
+         "last_key" + ownData +
+         " FROM checkpoints WHERE thread_id = ?1 AND last_key IS NOT NULL AND first_key BETWEEN COALESCE((SELECT "
+         "MAX(first_key) FROM checkpoints WHERE thread_id = ?1 AND first_key <= ?2), ?2) AND ?3";
+}
 
 }  // namespace
 
 std::int64_t RuntimeStore::storedItemCount(const std::string& thread, std::int64_t first, std::int64_t last) {
   // Runs never overlap: the keys of each inside the range add up.
   const auto counted = db_->queryOne(
-      "SELECT COALESCE(SUM(MIN(last_key, ?) - MAX(first_key, ?) + 1), 0) AS n " + std::string(kRunsFromFirst) +
-          " AND last_key >= ?",
-      {SQLValue(last), SQLValue(first), SQLValue(thread), SQLValue(thread), SQLValue(first), SQLValue(first),
-       SQLValue(last), SQLValue(first)});
+      "SELECT COALESCE(SUM(MIN(last_key, ?3) - MAX(first_key, ?2) + 1), 0) AS n FROM (" + runsFromFirst(false) +
+          ") WHERE last_key >= ?2",
+      {SQLValue(thread), SQLValue(first), SQLValue(last)});
   return counted ? counted->integer("n").value_or(0) : 0;
 }
 
@@ -388,15 +398,16 @@ std::int64_t RuntimeStore::storedItemCount(const std::string& thread, std::int64
 // order, each opened; a missing or unreadable item is a damaged checkpoint.
 JSONValue RuntimeStore::loadItems(const std::string& thread, const JSONValue& ranges, OpenedRuns& opened) {
   JSONValue::Array items;
-  const std::string sql = "SELECT first_key, last_key, data " + std::string(kRunsFromFirst) + " ORDER BY first_key";
+  const std::string sql = runsFromFirst(true) + " ORDER BY 1";
   for (const auto& [first, last] : readRanges(ranges)) {
     std::int64_t expected = first;
-    db_->forEachRow(sql, {SQLValue(thread), SQLValue(thread), SQLValue(first), SQLValue(first), SQLValue(last)},
+    db_->forEachRow(sql, {SQLValue(thread), SQLValue(first), SQLValue(last)},
                     [&](const core::SQLRowReader& row) {
                       const std::int64_t runFirst = row.integer(0);
                       const std::int64_t runLast = row.integer(1);
                       if (runLast < expected) return;  // ends before the range
-                      if (runFirst > expected || runLast < runFirst) damagedCheckpoint("a stored message is missing");
+                      if (runFirst > expected || runLast < runFirst || row.isNull(2))
+                        damagedCheckpoint("a stored message is missing");
                       auto run = opened.find(runFirst);
                       if (run == opened.end()) {
                         std::vector<std::string> texts = openItemRun(
@@ -457,14 +468,22 @@ void RuntimeStore::returnRunMessages(const std::string& thread, const std::strin
 std::optional<CheckpointRecord> RuntimeStore::loadCheckpoint(const std::string& thread,
                                                              const std::optional<std::string>& id,
                                                              bool lend) {
-  const auto row =
-      id ? db_->queryOne("SELECT checkpoint_id, parent_id, created_at, state FROM checkpoints "
-                         "WHERE thread_id = ? AND checkpoint_id = ?",
-                         {thread, *id})
-         : db_->queryOne(
-               "SELECT checkpoint_id, parent_id, created_at, state FROM checkpoints WHERE "
-               "thread_id = ? ORDER BY created_at DESC, rowid DESC LIMIT 1",
-               {thread});
+  auto row = id ? db_->queryOne("SELECT checkpoint_id, parent_id, created_at, state FROM checkpoints "
+                                "WHERE thread_id = ? AND checkpoint_id = ?",
+                                {thread, *id})
+                // The latest: the one of the highest key (see runtimeSchemaV3).
+                : db_->queryOne(
+                      "SELECT checkpoint_id, parent_id, created_at, state, first_key FROM checkpoints WHERE "
+                      "thread_id = ? ORDER BY first_key DESC LIMIT 1",
+                      {thread});
+  if (!id && row && (*row)["first_key"].isNull()) {
+    // Only rows written without a key (whole states an import wrote): the
+    // one of the latest time, then the last written.
+    row = db_->queryOne(
+        "SELECT checkpoint_id, parent_id, created_at, state FROM checkpoints WHERE thread_id = ? ORDER BY "
+        "created_at DESC, rowid DESC LIMIT 1",
+        {thread});
+  }
   if (!row) return std::nullopt;
   // Read the blob in place: a checkpoint runs to megabytes, and the parsed
   // value is ours to move the message texts out of.
@@ -601,8 +620,12 @@ std::optional<ThreadState> RuntimeStore::heldState(const std::string& thread,
 }
 
 std::int64_t RuntimeStore::nextItemKey(const std::string& thread) {
+  // Past every key of the thread: its stored runs' and its checkpoints'.
   const auto row = db_->queryOne(
-      "SELECT last_key AS k FROM checkpoint_item_runs WHERE thread_id = ? ORDER BY first_key DESC LIMIT 1", {thread});
+      "SELECT MAX(COALESCE((SELECT last_key FROM checkpoint_item_runs WHERE thread_id = ?1 ORDER BY first_key DESC "
+      "LIMIT 1), 0), COALESCE((SELECT MAX(first_key, COALESCE(last_key, first_key)) FROM checkpoints WHERE "
+      "thread_id = ?1 ORDER BY first_key DESC LIMIT 1), 0)) AS k",
+      {thread});
   return (row ? row->integer("k").value_or(0) : 0) + 1;
 }
 
@@ -616,13 +639,18 @@ void RuntimeStore::forgetAllChains() {
   chains_.clear();
 }
 
-// Deletes the items no remaining checkpoint of the thread names.
-void RuntimeStore::collectUnreferencedItems(const std::string& thread) {
+// The keys the checkpoints of `thread` (only the pinned ones: `pinnedOnly`)
+// name, as disjoint sorted runs; nothing when none of them names items.
+std::optional<std::vector<std::pair<std::int64_t, std::int64_t>>> RuntimeStore::referencedItemKeys(
+    const std::string& thread, bool pinnedOnly) {
   // The referenced keys as runs: a long conversation is one run per
   // checkpoint, not one set entry per message.
   KeyRuns referenced;
   bool anyItemForm = false;
-  for (const SQLRow& row : db_->query("SELECT state FROM checkpoints WHERE thread_id = ?", {thread})) {
+  const std::string sql = pinnedOnly ? "SELECT state FROM checkpoints WHERE thread_id = ?1 AND checkpoint_id IN "
+                                       "(SELECT checkpoint_id FROM checkpoint_pins WHERE thread_id = ?1)"
+                                     : "SELECT state FROM checkpoints WHERE thread_id = ?1";
+  for (const SQLRow& row : db_->query(sql, {thread})) {
     const auto state = openDecoded(row.data("state"));
     if (!state) continue;
     const JSONValue* messageKeys = state->member(kMessageKeys);
@@ -633,10 +661,7 @@ void RuntimeStore::collectUnreferencedItems(const std::string& thread) {
       for (const auto& [path, key] : *fileKeys->objectValue())
         if (const auto k = key.intValue()) referenced.emplace_back(*k, *k);
   }
-  if (!anyItemForm) {
-    db_->execute("DELETE FROM checkpoint_item_runs WHERE thread_id = ?", {thread});
-    return;
-  }
+  if (!anyItemForm) return std::nullopt;
   // The referenced keys as disjoint sorted runs.
   std::sort(referenced.begin(), referenced.end());
   KeyRuns merged;
@@ -647,6 +672,42 @@ void RuntimeStore::collectUnreferencedItems(const std::string& thread) {
       merged.emplace_back(first, last);
     }
   }
+  return merged;
+}
+
+void RuntimeStore::keepNamedItemsOfPrunedCheckpoints(const std::string& thread) {
+  const auto named = referencedItemKeys(thread, true);
+  if (!named) return;
+  // The runs of the checkpoints pruning deletes that a kept one names, even
+  // in part: moved whole (collectUnreferencedItems then keeps only the
+  // named items).
+  std::vector<std::int64_t> moved;
+  db_->forEachRow(
+      "SELECT first_key, last_key FROM checkpoints WHERE thread_id = ?1 AND items IS NOT NULL AND checkpoint_id NOT "
+      "IN (SELECT checkpoint_id FROM checkpoint_pins WHERE thread_id = ?1)",
+      {SQLValue(thread)}, [&](const core::SQLRowReader& row) {
+        const std::int64_t first = row.integer(0);
+        const std::int64_t last = row.integer(1);
+        const bool isNamed = std::any_of(named->begin(), named->end(),
+                                         [&](const auto& range) { return range.first <= last && range.second >= first; });
+        if (isNamed) moved.push_back(first);
+      });
+  for (const std::int64_t first : moved) {
+    db_->execute(
+        "INSERT INTO checkpoint_item_runs(thread_id, first_key, last_key, data) SELECT thread_id, first_key, last_key, "
+        "items FROM checkpoints WHERE thread_id = ? AND first_key = ?",
+        {SQLValue(thread), SQLValue(first)});
+  }
+}
+
+// Deletes the items no remaining checkpoint of the thread names.
+void RuntimeStore::collectUnreferencedItems(const std::string& thread) {
+  const auto referenced = referencedItemKeys(thread, false);
+  if (!referenced) {
+    db_->execute("DELETE FROM checkpoint_item_runs WHERE thread_id = ?", {thread});
+    return;
+  }
+  const KeyRuns& merged = *referenced;
   // Each stored run: kept whole, deleted, or (named in part) stored again
   // with only its named items, so what no checkpoint names leaves the file.
   std::vector<std::pair<std::int64_t, std::int64_t>> stored;
@@ -825,19 +886,18 @@ std::string RuntimeStore::saveCheckpoint(const std::string& thread,
 
     std::string id = newCheckpointID();
     Bytes blob = sealEncoded(form);
-    Bytes run = itemCount == 0 ? Bytes{} : sealItemRun(items, itemCount);
-    // The run and the row commit together: a failure rolls back the save's
-    // own transaction (a savepoint inside a caller's).
+    // The new items are the row's own, under its key (the first of them); a
+    // save that adds none takes a key of its own, which orders it.
+    const std::int64_t rowKey = itemCount == 0 ? next.nextKey++ : firstNewKey;
+    // One row: a failure rolls back the save's own transaction (a savepoint
+    // inside a caller's).
     try {
-      if (itemCount > 0) {
-        db_->execute(
-            "INSERT INTO checkpoint_item_runs(thread_id, first_key, last_key, data) VALUES (?, ?, ?, ?)",
-            {SQLValue(thread), SQLValue(firstNewKey), SQLValue(next.nextKey - 1), SQLValue(std::move(run))});
-      }
       db_->execute(
-          "INSERT INTO checkpoints(thread_id, checkpoint_id, parent_id, created_at, state) VALUES "
-          "(?, ?, ?, ?, ?)",
-          {thread, id, SQLValue(parent), nowMillis(), std::move(blob)});
+          "INSERT INTO checkpoints(thread_id, checkpoint_id, parent_id, created_at, state, first_key, last_key, items) "
+          "VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
+          {SQLValue(thread), SQLValue(id), SQLValue(parent), SQLValue(nowMillis()), SQLValue(std::move(blob)),
+           SQLValue(rowKey), itemCount == 0 ? SQLValue() : SQLValue(next.nextKey - 1),
+           itemCount == 0 ? SQLValue() : SQLValue(sealItemRun(items, itemCount))});
     } catch (...) {
       // The moved-from chain is no longer what the file holds.
       chains_.erase(thread);
@@ -866,6 +926,7 @@ void RuntimeStore::pinCheckpoints(const std::string& thread,
     }
     if (input && !input->empty()) pin(*input, "input");
     if (output && !output->empty()) pin(*output, "output");
+    keepNamedItemsOfPrunedCheckpoints(thread);
     db_->execute(
         "DELETE FROM checkpoints WHERE thread_id = ? AND checkpoint_id NOT IN (SELECT "
         "checkpoint_id FROM checkpoint_pins WHERE thread_id = ?)",

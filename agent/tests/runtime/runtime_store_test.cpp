@@ -62,7 +62,7 @@ TEST_F(RuntimeDatabaseTest, FreshFolderGetsTheLatestSchemaVersionWithAllTables) 
       "threads", "tool_receipts"};
   EXPECT_EQ(names(store->db(), "table"), tables);
   const std::vector<std::string> indexes = {
-      "idx_checkpoints_latest", "idx_file_changes_thread", "idx_local_chat_messages_chat",
+      "idx_checkpoints_order", "idx_file_changes_thread", "idx_local_chat_messages_chat",
       "idx_local_chats_recent", "idx_projects_scope", "idx_recoverable_runs_message",
       "idx_run_instructions_message", "idx_threads_accessed", "idx_threads_chat",
       "idx_threads_expiry"};
@@ -71,7 +71,7 @@ TEST_F(RuntimeDatabaseTest, FreshFolderGetsTheLatestSchemaVersionWithAllTables) 
   const auto version =
       store->db().queryOne("SELECT version FROM desktop_schema_versions WHERE store = 'runtime'");
   ASSERT_TRUE(version);
-  EXPECT_EQ(version->integer("version"), 2);
+  EXPECT_EQ(version->integer("version"), 3);
   const auto journal = store->db().queryOne("PRAGMA journal_mode");
   EXPECT_EQ(journal->string("journal_mode"), "wal");
 }

@@ -1,6 +1,8 @@
 #include <csignal>
 #include <cstdio>
 #include <functional>
+#include <map>
+#include <stdexcept>
 #include <thread>
 
 #include <sys/wait.h>
@@ -286,8 +288,45 @@ TEST_F(ThreadTest, AttachedImagesPairNamesWithStoredImages) {
 
 // ---- checkpoints that store what a step added -------------------------------
 
+// A thread's stored runs, in either place one is kept: its checkpoint rows'
+// own items, and the runs moved out of pruned ones.
+constexpr const char* kStoredRuns =
+    "SELECT first_key, last_key, data FROM checkpoint_item_runs WHERE thread_id = ?1 UNION ALL "
+    "SELECT first_key, last_key, items FROM checkpoints WHERE thread_id = ?1 AND items IS NOT NULL";
+
 std::int64_t itemCount(RuntimeStore& store, const std::string& thread) {
-  return *store.db().queryOne("SELECT COALESCE(SUM(last_key - first_key + 1), 0) AS n FROM checkpoint_item_runs WHERE thread_id = ?", {thread})->integer("n");
+  return *store.db()
+              .queryOne(std::string("SELECT COALESCE(SUM(last_key - first_key + 1), 0) AS n FROM (") + kStoredRuns + ")",
+                        {thread})
+              ->integer("n");
+}
+
+// The stored data of the run of `thread` starting at `first`.
+core::Bytes storedRun(RuntimeStore& store, const std::string& thread, std::int64_t first) {
+  const auto row = store.db().queryOne(
+      std::string("SELECT data FROM (") + kStoredRuns + ") WHERE first_key = ?2", {thread, first});
+  if (!row) throw std::runtime_error("no stored run at " + std::to_string(first));
+  return *row->data("data");
+}
+
+// Puts `data` in place of the stored run of `thread` starting at `first`
+// (every run of the thread: no `first`); no data: the run is gone.
+void replaceStoredRun(RuntimeStore& store, const std::string& thread, std::optional<std::int64_t> first,
+                      std::optional<core::Bytes> data) {
+  const core::SQLValue key = first ? core::SQLValue(*first) : core::SQLValue();
+  if (data) {
+    store.db().execute("UPDATE checkpoint_item_runs SET data = ?3 WHERE thread_id = ?1 AND (?2 IS NULL OR first_key = ?2)",
+                       {thread, key, *data});
+    store.db().execute(
+        "UPDATE checkpoints SET items = ?3 WHERE thread_id = ?1 AND items IS NOT NULL AND (?2 IS NULL OR first_key = ?2)",
+        {thread, key, *data});
+  } else {
+    store.db().execute("DELETE FROM checkpoint_item_runs WHERE thread_id = ?1 AND (?2 IS NULL OR first_key = ?2)",
+                       {thread, key});
+    store.db().execute(
+        "UPDATE checkpoints SET items = NULL, last_key = NULL WHERE thread_id = ?1 AND (?2 IS NULL OR first_key = ?2)",
+                       {thread, key});
+  }
 }
 
 std::int64_t stateBytes(RuntimeStore& store, const std::string& id) {
@@ -483,6 +522,33 @@ TEST_F(ThreadTest, CheckpointsStoredWholeStillLoad) {
   EXPECT_EQ(store->checkpoint("t", next)->state, state);
 }
 
+// Whole states written straight to the table without a key, as an import
+// writes them: the latest is the one of the latest time (of equal times, the
+// last written), and a save on top of them is the latest after it.
+TEST_F(ThreadTest, CheckpointsWrittenWithoutAKeyAreOrderedByTheirTime) {
+  store->openThread("t", chatScope());
+  std::map<std::string, ThreadState> written;
+  for (const auto& [id, at] : std::vector<std::pair<std::string, int>>{{"late", 5}, {"early", 3}, {"tie-1", 4}, {"tie-2", 4}}) {
+    ThreadState state;
+    state.messages.push_back(AgentMessage::human("uit " + id, "m-" + id));
+    store->db().execute(
+        "INSERT INTO checkpoints(thread_id, checkpoint_id, created_at, state) VALUES ('t', ?, ?, ?)",
+        {core::SQLValue(id), core::SQLValue(std::int64_t{at}), core::SQLValue(store->sealEncoded(state.toJSON()))});
+    written[id] = state;
+  }
+  EXPECT_EQ(store->checkpoint("t")->id, "late");
+  store->db().execute("DELETE FROM checkpoints WHERE checkpoint_id = 'late'");
+  EXPECT_EQ(store->checkpoint("t")->id, "tie-2");
+  ThreadState next = written["early"];
+  next.messages.push_back(AgentMessage::human("daarna", "m-next"));
+  const auto saved = store->saveCheckpoint("t", std::string("early"), next);
+  EXPECT_EQ(store->checkpoint("t")->id, saved);
+  store.reset();
+  store = fx.open();
+  EXPECT_EQ(store->checkpoint("t")->state, next);
+  EXPECT_EQ(store->checkpoint("t", std::string("tie-1"))->state, written["tie-1"]);
+}
+
 // The store hands out the state it saved last from memory; that state is
 // the one a fresh store reads from the file, and an earlier checkpoint or
 // one whose items were pruned is read from the file.
@@ -526,16 +592,14 @@ TEST_F(ThreadTest, MessagesLentToARunComeBackOnlyAsTheyWereSaved) {
     state.messages.push_back(AgentMessage::human("bericht " + std::to_string(i), "m" + std::to_string(i)));
   const std::string first = store->saveCheckpoint("t", std::nullopt, state);
   const auto servedFromMemory = [&] {
-    const auto row = store->db().queryOne("SELECT data FROM checkpoint_item_runs WHERE thread_id = 't' AND first_key = 1");
-    const core::Bytes data = *row->data("data");
-    store->db().execute("UPDATE checkpoint_item_runs SET data = ? WHERE thread_id = 't' AND first_key = 1",
-                        {core::Bytes{1, 2, 3}});
+    const core::Bytes data = storedRun(*store, "t", 1);
+    replaceStoredRun(*store, "t", 1, core::Bytes{1, 2, 3});
     bool held = false;
     try {
       held = store->checkpoint("t").has_value();
     } catch (const std::exception&) {
     }
-    store->db().execute("UPDATE checkpoint_item_runs SET data = ? WHERE thread_id = 't' AND first_key = 1", {data});
+    replaceStoredRun(*store, "t", 1, data);
     return held;
   };
   ASSERT_TRUE(servedFromMemory());
@@ -616,7 +680,7 @@ TEST_F(ThreadTest, AMissingItemMakesTheCheckpointDamaged) {
   const std::string first = store->saveCheckpoint("t", std::nullopt, state);
   state.messages.push_back(AgentMessage::human("twee", "m2"));
   store->saveCheckpoint("t", first, state);
-  store->db().execute("DELETE FROM checkpoint_item_runs WHERE thread_id = 't' AND first_key = 2");
+  replaceStoredRun(*store, "t", 2, std::nullopt);
   EXPECT_THROW(store->checkpoint("t"), DecodeError);
   EXPECT_TRUE(store->discardUnreadableThread("t"));
 }
@@ -651,8 +715,7 @@ TEST_F(ThreadTest, ARunHoldingOtherThanItsItemsMakesTheCheckpointDamaged) {
     store->saveCheckpoint(thread, std::nullopt, state);
     std::vector<std::string> texts;
     for (const AgentMessage& m : state.messages) texts.push_back(m.toRecord().jsonString());
-    store->db().execute("UPDATE checkpoint_item_runs SET data = ? WHERE thread_id = ?",
-                        {core::SQLValue(store->protection().seal(c.plain(texts))), core::SQLValue(thread)});
+    replaceStoredRun(*store, thread, std::nullopt, store->protection().seal(c.plain(texts)));
     store.reset();  // a store opened again reads the file, not what it saved
     store = fx.open();
     EXPECT_THROW(store->checkpoint(thread), DecodeError) << c.what;
@@ -689,8 +752,8 @@ TEST_F(ThreadTest, PruningKeepsOnlyTheNamedItemsOfARunNamedInPart) {
   EXPECT_EQ(itemCount(*store, "t"), 6);
   store->pinCheckpoints("t", std::nullopt, b, {b});
   EXPECT_EQ(itemCount(*store, "t"), 3);
-  const auto rows = store->db().query(
-      "SELECT first_key, last_key FROM checkpoint_item_runs WHERE thread_id = 't' ORDER BY first_key");
+  const auto rows = store->db().query(std::string("SELECT first_key, last_key FROM (") + kStoredRuns + ") ORDER BY 1",
+                                      {std::string("t")});
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(rows[0].integer("first_key"), 1);
   EXPECT_EQ(rows[0].integer("last_key"), 2);
@@ -729,6 +792,76 @@ TEST_F(ThreadTest, MessagesAndFilesOfOneRunReadBackFromTheFile) {
   }
 }
 
+// The file's checkpoints and items as a store of version 2 kept them: every
+// run in checkpoint_item_runs, the checkpoint rows without items or keys,
+// ordered by their time.
+constexpr const char* kBackToVersionTwo =
+    "INSERT INTO checkpoint_item_runs(thread_id, first_key, last_key, data)"
+    " SELECT thread_id, first_key, last_key, items FROM checkpoints WHERE items IS NOT NULL;"
+    "DROP INDEX idx_checkpoints_order;"
+    "ALTER TABLE checkpoints DROP COLUMN items;"
+    "ALTER TABLE checkpoints DROP COLUMN last_key;"
+    "ALTER TABLE checkpoints DROP COLUMN first_key;"
+    "CREATE INDEX idx_checkpoints_latest ON checkpoints(thread_id, created_at);"
+    "UPDATE desktop_schema_versions SET version = 2 WHERE version = 3;";
+
+// A file of version 2 (a save's items a row of checkpoint_item_runs, the
+// latest checkpoint the one of the latest time, then the last inserted)
+// opens with every checkpoint of every thread as it was and the same latest
+// one, including runs pruning kept in part; saves on top of them go on, and
+// the store opened again reads them all.
+TEST_F(ThreadTest, AFileOfVersionTwoOpensWithEveryCheckpoint) {
+  std::map<std::string, std::vector<std::pair<std::string, ThreadState>>> saved;
+  std::map<std::string, std::string> latest;
+  for (const std::string thread : {"a", "b"}) {
+    store->openThread(thread, chatScope(thread));
+    ThreadState state;
+    std::optional<std::string> parent;
+    for (int i = 0; i < 8; ++i) {
+      const std::size_t before = state.messages.size();
+      state.messages.push_back(AgentMessage::human("bericht " + thread + std::to_string(i), thread + std::to_string(i)));
+      if (i == 2) state.files["/notes.md"] = "# notities " + thread;
+      if (i == 4) state.todos = {{"stap", AgentTodo::Status::inProgress}};
+      if (i == 5 && thread == "b") state.messages.resize(2);  // a turn again, after m1: keys 1-2 of a run named
+      if (i == 6) fx.clock.advance(std::chrono::milliseconds(5));
+      parent = store->saveCheckpoint(thread, parent, state, std::min(before, state.messages.size()));
+      saved[thread].emplace_back(*parent, state);
+    }
+    latest[thread] = *parent;
+  }
+  // The last two saves of a thread share one time: the later one is the latest.
+  ASSERT_EQ(store->checkpoint("a", saved["a"][6].first)->createdAt, store->checkpoint("a")->createdAt);
+  // Pruning keeps two checkpoints of "b" (one naming part of an earlier run).
+  store->pinCheckpoints("b", saved["b"][3].first, latest["b"], {});
+  saved["b"] = {saved["b"][3], saved["b"][7]};
+  store->db().exec(kBackToVersionTwo);
+  store.reset();
+  store = fx.open();
+  EXPECT_EQ(store->db().queryOne("SELECT version FROM desktop_schema_versions WHERE store = 'runtime'")->integer("version"), 3);
+  for (const std::string thread : {"a", "b"}) {
+    const auto read = store->checkpoint(thread);
+    ASSERT_TRUE(read) << thread;
+    EXPECT_EQ(read->id, latest[thread]) << thread;
+    for (const auto& [id, state] : saved[thread]) EXPECT_EQ(store->checkpoint(thread, id)->state, state) << id;
+  }
+  // Saves on top, from this store and from one that read only the file.
+  ThreadState state = saved["a"].back().second;
+  state.messages.push_back(AgentMessage::human("daarna", "a-later"));
+  const auto next = store->saveCheckpoint("a", latest["a"], state, state.messages.size() - 1);
+  EXPECT_EQ(store->checkpoint("a")->id, next);
+  store.reset();
+  store = fx.open();
+  ThreadState other = saved["b"].back().second;
+  other.messages.push_back(AgentMessage::human("daarna", "b-later"));
+  const auto otherNext = store->saveCheckpoint("b", latest["b"], other);
+  store.reset();
+  store = fx.open();
+  EXPECT_EQ(store->checkpoint("a")->state, state);
+  EXPECT_EQ(store->checkpoint("b")->id, otherNext);
+  EXPECT_EQ(store->checkpoint("b")->state, other);
+  for (const auto& [id, old] : saved["b"]) EXPECT_EQ(store->checkpoint("b", id)->state, old) << id;
+}
+
 // A file from before runs, with one row per item, opens with every
 // checkpoint as it was, and saves on top of them go on.
 TEST_F(ThreadTest, AFileWithOneRowPerItemOpensWithEveryCheckpoint) {
@@ -745,6 +878,7 @@ TEST_F(ThreadTest, AFileWithOneRowPerItemOpensWithEveryCheckpoint) {
     saved.emplace_back(*parent, state);
   }
   // Every save above added one item: each run is a row of the old table.
+  store->db().exec(kBackToVersionTwo);
   ASSERT_EQ(store->db().queryOne("SELECT COUNT(*) AS n FROM checkpoint_item_runs WHERE first_key <> last_key")->integer("n"), 0);
   store->db().exec(
       "CREATE TABLE checkpoint_items (thread_id TEXT NOT NULL REFERENCES threads(thread_id) ON DELETE CASCADE,"

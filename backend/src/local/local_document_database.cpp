@@ -962,10 +962,10 @@ void LocalDocumentDatabase::clearQueryCacheLocked() {
   queryCacheDocuments_ = 0;
 }
 
-void LocalDocumentDatabase::dropAnswersOfLocked(const std::vector<DocumentPath>& changed) {
+void LocalDocumentDatabase::reviseAnswersLocked(const std::vector<WrittenDocument>& written) {
   std::vector<CollectionPath> collections;
-  for (const DocumentPath& path : changed) {
-    CollectionPath collection = path.parent();
+  for (const WrittenDocument& document : written) {
+    CollectionPath collection = document.path->parent();
     if (std::find(collections.begin(), collections.end(), collection) == collections.end())
       collections.push_back(std::move(collection));
   }
@@ -975,12 +975,48 @@ void LocalDocumentDatabase::dropAnswersOfLocked(const std::vector<DocumentPath>&
     });
   };
   for (auto it = queryCache_.begin(); it != queryCache_.end();) {
-    if (touched(it->query)) {
+    if (!touched(it->query)) {
+      ++it;
+      continue;
+    }
+    // What a fresh read would answer, where that follows from the answer
+    // kept and the written documents alone. A document that matches the
+    // query's filters now may enter at a place (or push another out past a
+    // limit): the answer goes. One that does not match, and was not in the
+    // answer, changes nothing, since every row a read gives passes the
+    // filters here; one that was in it and no longer matches leaves it, when
+    // no limit lets another come in.
+    const Query& query = it->query;
+    std::shared_ptr<QuerySnapshot> revised;
+    bool holds = true;
+    for (const WrittenDocument& document : written) {
+      if (!query.inCollection(*document.path)) continue;
+      if (document.data && query.matchesFields(*document.path, *document.data)) {
+        holds = false;
+        break;
+      }
+      const std::vector<DocumentSnapshot>& documents = revised ? revised->documents : it->result->documents;
+      const auto held = std::find_if(documents.begin(), documents.end(),
+                                     [&](const DocumentSnapshot& d) { return d.path == *document.path; });
+      if (held == documents.end()) continue;
+      if (query.limitCount()) {
+        holds = false;
+        break;
+      }
+      // Listeners may hold the answer kept: a copy is changed, never it.
+      if (!revised) revised = std::make_shared<QuerySnapshot>(*it->result);
+      revised->documents.erase(revised->documents.begin() + (held - documents.begin()));
+    }
+    if (!holds) {
       queryCacheDocuments_ -= it->result->documents.size();
       it = queryCache_.erase(it);
-    } else {
-      ++it;
+      continue;
     }
+    if (revised) {
+      queryCacheDocuments_ -= it->result->documents.size() - revised->documents.size();
+      it->result = std::move(revised);
+    }
+    ++it;
   }
 }
 
@@ -1273,7 +1309,10 @@ std::optional<CommitResult> LocalDocumentDatabase::commitLocked(const std::vecto
   for (auto& [path, change] : changes) changed.push_back(path);
   if (!changed.empty()) {
     ++generation_;
-    dropAnswersOfLocked(changed);
+    std::vector<WrittenDocument> written;
+    written.reserve(changes.size());
+    for (const auto& [path, change] : changes) written.push_back({&path, change.data ? &*change.data : nullptr});
+    reviseAnswersLocked(written);
   }
   notifyLocked(&changed);
   return CommitResult{*commitTime};

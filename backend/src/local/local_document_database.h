@@ -169,13 +169,21 @@ class LocalDocumentDatabase final : public DocumentDatabase {
   const CachedDocument& readRefreshedLocked(const DocumentPath& path);
   std::shared_ptr<const QuerySnapshot> queryRefreshedLocked(const Query& query, bool keep = false);
   void clearQueryCacheLocked();
-  // Drops the kept answers a commit of `changed` may have changed: those of
-  // the collections the paths are directly in and of the collection groups
-  // of those ids. A query only ever answers with documents directly in its
-  // collection (or, for a group, in collections of its id), so the answers
-  // of other collections still hold. Changes this connection did not make
+  // A document a commit of this connection wrote, as stored (no data:
+  // deleted).
+  struct WrittenDocument {
+    const DocumentPath* path = nullptr;
+    const DocumentData* data = nullptr;
+  };
+  // Brings the kept answers up to date with a commit of `written`. Only the
+  // answers of the collections the paths are directly in and of the
+  // collection groups of those ids may change: a query only ever answers
+  // with documents directly in its collection (or, for a group, in
+  // collections of its id). Of those, an answer stays, without the written
+  // documents that left it, when that is what a fresh read gives (see the
+  // function), and goes otherwise. Changes this connection did not make
   // (refreshLocked) name no paths and drop every answer.
-  void dropAnswersOfLocked(const std::vector<DocumentPath>& changed);
+  void reviseAnswersLocked(const std::vector<WrittenDocument>& written);
   // Whether `query` (of `fingerprint`) was asked lately; remembers it when
   // not.
   bool seenBeforeLocked(const Query& query, std::uint64_t fingerprint);

@@ -377,8 +377,14 @@ class RuntimeStore {
   // The `count` texts of a stored run; a run that does not hold that many is
   // a damaged checkpoint (DecodeError).
   std::vector<std::string> openItemRun(core::ByteView data, std::int64_t count) const;
-  // How many of the keys first..last the thread's stored runs hold.
+  // How many of the keys first..last the thread's stored runs hold (its
+  // checkpoints' own and the moved ones).
   std::int64_t storedItemCount(const std::string& thread, std::int64_t first, std::int64_t last);
+  std::optional<std::vector<std::pair<std::int64_t, std::int64_t>>> referencedItemKeys(const std::string& thread,
+                                                                                        bool pinnedOnly);
+  // Before pruning: the items of the unpinned checkpoints that a pinned one
+  // names move to checkpoint_item_runs.
+  void keepNamedItemsOfPrunedCheckpoints(const std::string& thread);
   void collectUnreferencedItems(const std::string& thread);
   void forgetChain(const std::string& thread);
   void forgetAllChains();
