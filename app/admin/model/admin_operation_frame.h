@@ -1,6 +1,7 @@
 #pragma once
 
 #include <exception>
+#include <string>
 #include <utility>
 
 #include "admin/model/admin_types.h"
@@ -56,6 +57,20 @@ inline bool claimFrame(NativeAdminModel& model) {
   model.setError(std::nullopt);
   model.setNotice(std::nullopt);
   return true;
+}
+
+// The whole frame on the calling thread, for an operation that blocks
+// where it is called (on a job's thread): claims busy and clears the
+// messages (false at once, running nothing, while another operation holds
+// busy), runs the frame and, when the operation completed, puts `notice`
+// (unless empty) in the model's notice. Returns whether it completed.
+template <class Operation>
+bool runClaimedFrame(NativeAdminModel& model, Operation&& operation, std::string notice = {},
+                     AccessLevel level = AccessLevel::administrators()) {
+  if (!claimFrame(model)) return false;
+  const bool completed = runFramed(model, std::forward<Operation>(operation), level);
+  if (completed && !notice.empty()) model.setNotice(std::move(notice));
+  return completed;
 }
 
 }  // namespace corvane::app::admin
