@@ -9,6 +9,7 @@
 #include "admin/access/policy_target_rows.h"
 #include "admin/model/native_admin_model.h"
 #include "admin/policy/ai_policy_operations.h"
+#include "admin/shell/admin_screen_support.h"
 #include "admin/shell/admin_workspace.h"
 #include "corvane/backend/document_value.h"
 #include "ui/interface_locale.h"
@@ -89,12 +90,7 @@ bool AccessTimesModel::busy() const { return model_.busy(); }
 QString AccessTimesModel::error() const { return toQString(model_.error().value_or("")); }
 QString AccessTimesModel::notice() const { return toQString(model_.notice().value_or("")); }
 
-const NativeAiPolicyTarget* AccessTimesModel::selected() const {
-  if (!selectedID_) return nullptr;
-  for (const auto& target : targets_)
-    if (target.id() == *selectedID_) return &target;
-  return nullptr;
-}
+const NativeAiPolicyTarget* AccessTimesModel::selected() const { return findPolicyTarget(targets_, selectedID_); }
 
 AccessRights AccessTimesModel::rights() const {
   const auto& context = workspace_.setup().context;
@@ -289,12 +285,11 @@ bool AccessTimesModel::canAddWindow() const {
 // --- loading
 
 void AccessTimesModel::load() {
-  const int generation = ++generation_;
   loading_ = targets_.empty();
   Q_EMIT changed();
   NativeAdminModel* model = &model_;
-  jobs_.run(
-      this,
+  startLatestLoad(
+      jobs_, this, loads_,
       [model](std::stop_token stop) {
         Loaded loaded;
         try {
@@ -317,12 +312,8 @@ void AccessTimesModel::load() {
         }
         return loaded;
       },
-      [this, generation](Loaded loaded) {
-        if (generation != generation_) return;
-        apply(std::move(loaded));
-      },
-      [this, generation](std::exception_ptr failure) {
-        if (generation != generation_) return;
+      [this](Loaded loaded) { apply(std::move(loaded)); },
+      [this](std::exception_ptr failure) {
         Loaded loaded;
         loaded.failure = failure;
         apply(std::move(loaded));
@@ -330,29 +321,13 @@ void AccessTimesModel::load() {
 }
 
 void AccessTimesModel::apply(Loaded result) {
-  if (result.targets) {
-    std::vector<NativeAiPolicyTarget> kept;
-    const bool tenantOffered = rights().isBoardOrSuper;
-    for (auto& target : *result.targets)
-      if (tenantOffered || target.scope != "tenant") kept.push_back(std::move(target));
-    targets_ = std::move(kept);
-  }
+  if (result.targets) targets_ = offeredPolicyTargets(std::move(*result.targets), rights().isBoardOrSuper);
   if (result.failure) {
     model_.setError(model_.errorMessage(result.failure));
   } else {
     if (result.limitsRead) limits_ = std::move(result.limits);
     if (result.active) active_ = std::move(*result.active);
-    std::optional<std::string> choice;
-    if (selected() != nullptr) choice = selectedID_;
-    for (const char* scope : {"tenant", "school"}) {
-      if (choice) break;
-      for (const auto& target : targets_)
-        if (target.scope == scope) {
-          choice = target.id();
-          break;
-        }
-    }
-    if (choice) {
+    if (const auto choice = policyTargetAfterLoad(targets_, selectedID_)) {
       selectedID_ = choice;
       applySelection();
     }
@@ -437,7 +412,6 @@ void AccessTimesModel::save() {
   const JSONValue fields = accessLimitsFields(edit_.mode, edit_.timeZone, edit_.hours);
   const std::optional<AdminManagedRecord> limits = tenant ? limits_ : std::nullopt;
   working_ = true;
-  NativeAdminModel* model = &model_;
   auto ended = [this](bool stored) {
     working_ = false;
     if (stored) {
@@ -452,34 +426,22 @@ void AccessTimesModel::save() {
     Q_EMIT changed();
     Q_EMIT finished(false);
   };
-  jobs_.run(
-      this,
-      [model, target, policy, fields, limits](std::stop_token stop) {
-        if (limits) {
-          // The tenant's hours and time zone first; its policy only after.
-          if (!model->claimBusy()) return false;
-          model->setError(std::nullopt);
-          model->setNotice(std::nullopt);
-          try {
-            model->ensureAccess();
-            saveLimits(*model, limits->id, limits->data, fields, stop);
-            model->ensureAccess();
-          } catch (...) {
-            model->setError(model->errorMessage(std::current_exception()));
-            model->setBusy(false);
-            return false;
-          }
-          model->setBusy(false);
-        }
-        return saveAiPolicy(*model, target, policy, stop);
-      },
-      ended, [ended](std::exception_ptr) { ended(false); });
+  const bool started =
+      aiPolicyIsValid(policy) &&
+      startFramed(
+          jobs_, this, model_,
+          [target, policy, fields, limits](NativeAdminModel& model, std::stop_token stop) {
+            // The tenant's hours and time zone first; its policy only after.
+            if (limits) saveLimits(model, limits->id, limits->data, fields, stop);
+            writeAiPolicy(model, target, policy, stop);
+          },
+          ended, model_.adminText("ADMIN.AI_POLICY.SAVED"));
+  if (!started) ended(false);
 }
 
 void AccessTimesModel::runAccessAction(const NativeAiPolicyTarget& target, const std::string& action, JSONValue payload) {
   if (working_) return;
   working_ = true;
-  NativeAdminModel* model = &model_;
   auto ended = [this](bool done) {
     working_ = false;
     if (!done) {
@@ -491,12 +453,15 @@ void AccessTimesModel::runAccessAction(const NativeAiPolicyTarget& target, const
     afterLoad_.push_back([this] { Q_EMIT finished(true); });
     load();
   };
-  jobs_.run(
-      this,
-      [model, target, action, payload = std::move(payload)](std::stop_token stop) {
-        return manageAiAccess(*model, target, action, payload, stop);
-      },
-      ended, [ended](std::exception_ptr) { ended(false); });
+  const bool started =
+      isAiAccessRequest(target, action) &&
+      startFramed(
+          jobs_, this, model_,
+          [target, action, payload = std::move(payload)](NativeAdminModel& model, std::stop_token stop) {
+            sendAiAccessAction(model, target, action, payload, stop);
+          },
+          ended, model_.adminText("ADMIN.AI_POLICY.SAVED"));
+  if (!started) ended(false);
 }
 
 void AccessTimesModel::startOrExtend(int minutes) {

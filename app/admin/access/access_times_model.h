@@ -14,6 +14,7 @@
 #include "admin/access/access_times.h"
 #include "admin/model/admin_types.h"
 #include "admin/shell/admin_jobs.h"
+#include "admin/shell/admin_screen_support.h"
 #include "admin/values/ai_policy.h"
 #include "corvane/foundation/translation_catalogs.h"
 
@@ -188,7 +189,7 @@ class AccessTimesModel final : public QObject {
   bool loading_ = true;
   bool dirty_ = false;
   bool working_ = false;  // a save or request of this screen runs
-  int generation_ = 0;
+  AdminLoads loads_;
   std::vector<std::function<void()>> afterLoad_;
   QTimer ticker_;
   // Last member: its threads are joined before the rest goes.

@@ -6,6 +6,7 @@
 #include "admin/access/policy_target_rows.h"
 #include "admin/model/native_admin_model.h"
 #include "admin/policy/ai_policy_operations.h"
+#include "admin/shell/admin_screen_support.h"
 #include "admin/shell/admin_workspace.h"
 #include "admin/values/admin_text.h"
 #include "corvane/backend/document_value.h"
@@ -49,12 +50,7 @@ bool FeaturesModel::isBoardOrSuper() const {
 
 bool FeaturesModel::canEdit() const { return isBoardOrSuper() || workspace_.audience().has("admin"); }
 
-const NativeAiPolicyTarget* FeaturesModel::selected() const {
-  if (!selectedID_) return nullptr;
-  for (const auto& target : targets_)
-    if (target.id() == *selectedID_) return &target;
-  return nullptr;
-}
+const NativeAiPolicyTarget* FeaturesModel::selected() const { return findPolicyTarget(targets_, selectedID_); }
 
 bool FeaturesModel::selectedIsTenant() const {
   const auto* target = selected();
@@ -158,12 +154,11 @@ QVariantList FeaturesModel::desktopRows() const {
 // --- loading
 
 void FeaturesModel::load() {
-  const int generation = ++generation_;
   loading_ = true;
   Q_EMIT changed();
   NativeAdminModel* model = &model_;
-  jobs_.run(
-      this,
+  startLatestLoad(
+      jobs_, this, loads_,
       [model](std::stop_token stop) {
         Loaded loaded;
         try {
@@ -175,11 +170,8 @@ void FeaturesModel::load() {
         }
         return loaded;
       },
-      [this, generation](Loaded loaded) {
-        if (generation == generation_) apply(std::move(loaded));
-      },
-      [this, generation](std::exception_ptr failure) {
-        if (generation != generation_) return;
+      [this](Loaded loaded) { apply(std::move(loaded)); },
+      [this](std::exception_ptr failure) {
         Loaded loaded;
         loaded.failure = failure;
         apply(std::move(loaded));
@@ -187,13 +179,7 @@ void FeaturesModel::load() {
 }
 
 void FeaturesModel::apply(Loaded result) {
-  if (result.targets) {
-    std::vector<NativeAiPolicyTarget> kept;
-    const bool tenantOffered = isBoardOrSuper();
-    for (auto& target : *result.targets)
-      if (tenantOffered || target.scope != "tenant") kept.push_back(std::move(target));
-    targets_ = std::move(kept);
-  }
+  if (result.targets) targets_ = offeredPolicyTargets(std::move(*result.targets), isBoardOrSuper());
   if (result.failure) {
     model_.setError(model_.errorMessage(result.failure));
   } else {
@@ -201,17 +187,7 @@ void FeaturesModel::apply(Loaded result) {
     std::optional<JSONValue> data;
     if (limits_) data = backend::documentDataToJSON(limits_->data);
     desktop_ = desktopFlagsFromLimits(data ? &*data : nullptr);
-    std::optional<std::string> choice;
-    if (selected() != nullptr) choice = selectedID_;
-    for (const char* scope : {"tenant", "school"}) {
-      if (choice) break;
-      for (const auto& target : targets_)
-        if (target.scope == scope) {
-          choice = target.id();
-          break;
-        }
-    }
-    if (choice) {
+    if (const auto choice = policyTargetAfterLoad(targets_, selectedID_)) {
       selectedID_ = choice;
       applySelection();
     }
@@ -271,7 +247,6 @@ void FeaturesModel::save() {
   const std::optional<AdminManagedRecord> limits = target.scope == "tenant" ? limits_ : std::nullopt;
   const JSONValue flags = desktopFlagsToSave(desktop_);
   working_ = true;
-  NativeAdminModel* model = &model_;
   auto ended = [this](bool stored) {
     working_ = false;
     if (!stored) {
@@ -288,29 +263,18 @@ void FeaturesModel::save() {
     });
     load();
   };
-  jobs_.run(
-      this,
-      [model, target, policy, limits, flags](std::stop_token stop) {
-        if (!saveAiPolicy(*model, target, policy, stop)) return false;
-        if (!limits) return true;
-        // The desktop switches after the policy, in the limits record the
-        // command manager reads.
-        if (!model->claimBusy()) return false;
-        model->setError(std::nullopt);
-        model->setNotice(std::nullopt);
-        bool done = false;
-        try {
-          model->ensureAccess();
-          saveLimits(*model, limits->id, limits->data, flags, stop);
-          model->ensureAccess();
-          done = true;
-        } catch (...) {
-          model->setError(model->errorMessage(std::current_exception()));
-        }
-        model->setBusy(false);
-        return done;
-      },
-      ended, [ended](std::exception_ptr) { ended(false); });
+  const bool started =
+      aiPolicyIsValid(policy) &&
+      startFramed(
+          jobs_, this, model_,
+          [target, policy, limits, flags](NativeAdminModel& model, std::stop_token stop) {
+            writeAiPolicy(model, target, policy, stop);
+            // The desktop switches after the policy, in the limits record
+            // the command manager reads.
+            if (limits) saveLimits(model, limits->id, limits->data, flags, stop);
+          },
+          ended, model_.adminText("ADMIN.AI_POLICY.SAVED"));
+  if (!started) ended(false);
 }
 
 void FeaturesModel::modelChanged() {

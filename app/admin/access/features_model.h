@@ -12,6 +12,7 @@
 #include "admin/access/ai_features.h"
 #include "admin/model/admin_types.h"
 #include "admin/shell/admin_jobs.h"
+#include "admin/shell/admin_screen_support.h"
 #include "admin/values/ai_policy.h"
 #include "corvane/foundation/translation_catalogs.h"
 
@@ -115,7 +116,7 @@ class FeaturesModel final : public QObject {
   bool loading_ = true;
   bool dirty_ = false;
   bool working_ = false;
-  int generation_ = 0;
+  AdminLoads loads_;
   std::vector<std::function<void()>> afterLoad_;
   // Last member: its threads are joined before the rest goes.
   AdminJobs jobs_;

@@ -71,4 +71,37 @@ inline std::set<std::string> selectionAfterClick(const std::set<std::string>& se
   return next;
 }
 
+// The answers of one screen's loads: each load started has a number, and
+// the answer of a load that a later load (or a `drop`) overtook is
+// dropped.
+class AdminLoads {
+ public:
+  int start() { return ++generation_; }
+  // No answer of a load running now is wanted any more.
+  void drop() { ++generation_; }
+  bool current(int load) const { return load == generation_; }
+
+ private:
+  int generation_ = 0;
+};
+
+// Starts `work(stop)` on a job of `jobs` as a new load of `loads` (a member
+// of `context`): `done(result)`, or `failed(error)` when the work threw,
+// runs on the GUI thread for `context` only while no later load of `loads`
+// has started and no drop came meanwhile. A load claims no busy flag; its
+// work guards access itself.
+template <class Work, class Done, class Failed>
+void startLatestLoad(AdminJobs& jobs, QObject* context, AdminLoads& loads, Work work, Done done, Failed failed) {
+  const int load = loads.start();
+  AdminLoads* guard = &loads;
+  jobs.run(
+      context, std::move(work),
+      [guard, load, done = std::move(done)](auto result) mutable {
+        if (guard->current(load)) done(std::move(result));
+      },
+      [guard, load, failed = std::move(failed)](std::exception_ptr error) mutable {
+        if (guard->current(load)) failed(error);
+      });
+}
+
 }  // namespace corvane::app::admin
