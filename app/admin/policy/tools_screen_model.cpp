@@ -11,6 +11,7 @@
 
 #include "admin/model/native_admin_model.h"
 #include "admin/policy/ai_policy_operations.h"
+#include "admin/shell/admin_screen_support.h"
 #include "admin/shell/admin_texts.h"
 #include "chatmodel/integration_rules.h"
 #include "corvane/foundation/file_failure.h"
@@ -477,54 +478,46 @@ void ToolsScreenModel::saveServer() {
   const std::string address = QString::fromStdString(fields.endpoint).trimmed().toStdString();
   const bool needsSecret = type == "bearer" || type == "api-key";
   if (busy() || trimmedName.empty() || !isAcceptableMcpAddress(address) ||
-      (type != "none" && type != "oauth" && !needsSecret) || (needsSecret && secret_.empty()) ||
-      !model_.claimBusy()) {
+      (type != "none" && type != "oauth" && !needsSecret) || (needsSecret && secret_.empty())) {
     addInvalid_ = true;
     Q_EMIT changed();
     return;
   }
-  model_.setError(std::nullopt);
-  model_.setNotice(std::nullopt);
-  registering_ = true;
-  Q_EMIT changed();
   std::vector<std::string> scopeList = alertKeywords(fields.scopes);
   const std::string connectorId = mcpEditorConnectorId(editData_, *editId_);
   // Only the "bearer" and "api-key" types send their secret. It leaves this
   // object with the job; a failed registration keeps it in the field for
   // another try, a successful one clears it.
   std::string secret = needsSecret ? secret_ : std::string();
-  jobs_.run(
-      this,
-      [this, connectorId, trimmedName, address, type, scopeList, header = fields.header,
-       secret = std::move(secret)](std::stop_token stop) mutable {
+  auto entry = std::make_shared<std::optional<JSONValue>>();
+  const bool started = startFramed(
+      jobs_, this, model_,
+      [entry, connectorId, trimmedName, address, type, scopeList, header = fields.header,
+       secret = std::move(secret)](NativeAdminModel& model, std::stop_token stop) mutable {
         struct Wipe {
           std::string& text;
           ~Wipe() { std::fill(text.begin(), text.end(), '\0'); }
         } wipe{secret};
-        model_.ensureAccess();
-        auto entry = registerRemoteMcpServer(model_, connectorId, trimmedName, address, type, scopeList,
-                                             QString::fromStdString(header).trimmed().toStdString(), secret, stop);
-        model_.ensureAccess();
-        return entry;
+        *entry = registerRemoteMcpServer(model, connectorId, trimmedName, address, type, scopeList,
+                                         QString::fromStdString(header).trimmed().toStdString(), secret, stop);
       },
-      [this](std::optional<JSONValue> entry) {
-        model_.setBusy(false);
+      [this, entry](bool completed) {
         registering_ = false;
-        if (!entry || !editId_) {
+        if (!completed || !*entry || !editId_) {
           addInvalid_ = true;
           Q_EMIT changed();
           return;
         }
-        handBack(registeredMcpServer(std::move(*entry), editData_));
-        Q_EMIT changed();
-      },
-      [this](std::exception_ptr error) {
-        model_.setError(model_.errorMessage(error));
-        model_.setBusy(false);
-        registering_ = false;
-        addInvalid_ = true;
+        handBack(registeredMcpServer(std::move(**entry), editData_));
         Q_EMIT changed();
       });
+  if (!started) {
+    addInvalid_ = true;
+    Q_EMIT changed();
+    return;
+  }
+  registering_ = true;
+  Q_EMIT changed();
 }
 
 void ToolsScreenModel::askSave() {
@@ -540,33 +533,26 @@ void ToolsScreenModel::cancelSave() {
 
 void ToolsScreenModel::save() {
   saveAsked_ = false;
-  if (!canSave() || !target_ || !model_.claimBusy()) {
-    Q_EMIT changed();
-    return;
-  }
-  model_.setError(std::nullopt);
-  model_.setNotice(std::nullopt);
-  saving_ = true;
+  const bool started =
+      canSave() && target_ &&
+      startFramed(
+          jobs_, this, model_,
+          [target = *target_, settings = settings_, connectors = connectors_, servers = servers_](
+              NativeAdminModel& model, std::stop_token stop) {
+            saveToolsSettings(model, target, settings, connectors, servers, stop);
+          },
+          [this](bool completed) {
+            saving_ = false;
+            if (!completed) {
+              // The model's error says why; the changes stay for another try.
+              Q_EMIT changed();
+              return;
+            }
+            unsaved_.clear();
+            load();
+          });
+  saving_ = started;
   Q_EMIT changed();
-  jobs_.run(
-      this,
-      [this, target = *target_, settings = settings_, connectors = connectors_, servers = servers_](std::stop_token stop) {
-        model_.ensureAccess();
-        saveToolsSettings(model_, target, settings, connectors, servers, stop);
-        return true;
-      },
-      [this](bool) {
-        model_.setBusy(false);
-        saving_ = false;
-        unsaved_.clear();
-        load();
-      },
-      [this](std::exception_ptr error) {
-        model_.setError(model_.errorMessage(error));
-        model_.setBusy(false);
-        saving_ = false;
-        Q_EMIT changed();
-      });
 }
 
 void ToolsScreenModel::close() {

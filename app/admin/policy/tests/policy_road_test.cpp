@@ -7,12 +7,14 @@
 // left as the other administrator wrote it. A group's hours are saved with
 // its policy and its temporary access and planned window are sent to the
 // scripted backend; the warning pop-up and first sign-in video are saved
-// and a concurrent change of them is refused.
+// and a concurrent change of them is refused. Leaving the tools while a
+// server registration waits leaves the administration free.
 #include "corvane/backend/local_backend.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
 
 #include <QQuickItem>
@@ -862,6 +864,70 @@ TEST_F(PolicyRoadTest, AddingAServerStopsAtAHundredEntries) {
   EXPECT_EQ(tools()->servers().size(), 99);
   EXPECT_TRUE(app.shown("adminToolsAddServer")->isEnabled());
   EXPECT_TRUE(app.shown("adminToolsPresets")->isEnabled());
+}
+
+// A registration still waiting for the connector registry when the
+// administrator opens another section: the tools screen goes, its request
+// is cancelled, and the administration is free again, so the tools can be
+// changed when the administrator comes back.
+TEST_F(PolicyRoadTest, LeavingTheToolsDuringARegistrationLeavesTheAdministrationFree) {
+  // The handler's thread may outlive this test's frame: what it shares
+  // with the test is shared.
+  struct Waiting {
+    std::mutex held;
+    std::condition_variable_any asked;
+    bool registering = false;
+    bool released = false;
+  };
+  const auto waiting = std::make_shared<Waiting>();
+  app.local().localFunctions().registerHandler(
+      "registerMcpHttpConnector", [waiting](const JSONValue& data, const backend::CallContext& context) {
+        std::unique_lock lock(waiting->held);
+        waiting->registering = true;
+        waiting->asked.notify_all();
+        // No answer until the test ends (or the backend goes).
+        waiting->asked.wait(lock, context.stop, [&] { return waiting->released; });
+        return JSONValue::object({{"connectorId", data.string("connectorId").value_or("")}, {"status", "active"}});
+      });
+  ASSERT_NO_FATAL_FAILURE(signInAsBoard());
+  backend::WriteBatch rights;
+  rights.set(DocumentPath("permissies/badmin"),
+             {{"default", DocumentValue::fromJSON(JSONValue::parse(R"({"tenants": {"update": {"alleRecords": true}}})"))}});
+  centralDb().commit(rights);
+
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("nav-admin")));
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("adminTile_tools", 10000)));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return tools() != nullptr && tools()->loaded(); }, 10000));
+  app.harness->settle(200);
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("adminToolsAddServer")));
+  ASSERT_NE(app.waitShown("adminToolsServerForm"), nullptr);
+  app.harness->settle(100);
+  app.shown("adminToolsServerName")->setProperty("text", "CRM");
+  app.shown("adminToolsServerUrl")->setProperty("text", "https://crm.example/mcp");
+  app.harness->settle(100);
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("adminToolsRegister")));
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        std::lock_guard lock(waiting->held);
+        return waiting->registering;
+      },
+      10000));
+  EXPECT_TRUE(tools()->registering());
+  EXPECT_TRUE(admin->model().busy());
+
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("adminSection_ai-beleid", 10000)));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen() != nullptr; }, 10000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !admin->model().busy(); }, 10000));
+
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("adminSection_tools", 10000)));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return tools() != nullptr && tools()->loaded(); }, 10000));
+  EXPECT_TRUE(tools()->canEdit());
+  EXPECT_TRUE(tools()->servers().isEmpty());
+  {
+    std::lock_guard lock(waiting->held);
+    waiting->released = true;
+  }
+  waiting->asked.notify_all();
 }
 
 // A connector the administrator switches on in the tools settings reaches
