@@ -66,40 +66,21 @@ struct AccessTimesModel::Loaded {
 };
 
 AccessTimesModel::AccessTimesModel(AdminWorkspace& workspace, QObject* parent, Clock clock)
-    : QObject(parent),
-      workspace_(workspace),
-      model_(workspace.model()),
+    : AccessLevelScreenModel(workspace, parent),
       clock_(clock ? std::move(clock) : Clock([] { return AccessClock::now(); })) {
   windowStart_ = localText(now() + std::chrono::seconds(3600));
   windowEnd_ = localText(now() + std::chrono::seconds(7200));
   ticker_.setInterval(1000);
   connect(&ticker_, &QTimer::timeout, this, &AccessTimesModel::ticked);
   connect(this, &AccessTimesModel::changed, this, &AccessTimesModel::ticked);
-  connect(&workspace, &AdminWorkspace::messagesChanged, this, &AccessTimesModel::modelChanged);
-  school_ = model_.schoolID();
   load();
 }
 
 AccessTimesModel::~AccessTimesModel() = default;
 
-std::string AccessTimesModel::text(const std::string& key, const foundation::TextParams& params) const {
-  return workspace_.texts().text(key, params);
-}
-
-bool AccessTimesModel::busy() const { return model_.busy(); }
-QString AccessTimesModel::error() const { return toQString(model_.error().value_or("")); }
-QString AccessTimesModel::notice() const { return toQString(model_.notice().value_or("")); }
-
-const NativeAiPolicyTarget* AccessTimesModel::selected() const { return findPolicyTarget(targets_, selectedID_); }
-
 AccessRights AccessTimesModel::rights() const {
   const auto& context = workspace_.setup().context;
   return accessRights(workspace_.audience(), context.roles(), context.isDocent());
-}
-
-bool AccessTimesModel::selectedIsTenant() const {
-  const auto* target = selected();
-  return target && target->scope == "tenant";
 }
 
 QString AccessTimesModel::subtitle() const {
@@ -111,25 +92,7 @@ QString AccessTimesModel::subtitle() const {
   return toQString(text("ADMIN.TOEGANGSTIJDEN.STUDENT_SUBTITLE"));
 }
 
-QVariantList AccessTimesModel::targetRows(const QString& query) const {
-  std::vector<PolicyTargetEntry> entries;
-  bool includeTenant = false;
-  for (const auto& target : targets_) {
-    entries.push_back({target.id(), target.title, target.scope, hasOwnAccessSetting(target)});
-    includeTenant = includeTenant || target.scope == "tenant";
-  }
-  return policyTargetRows(entries, query, includeTenant, [this](const char* key) { return toQString(text(key)); });
-}
-
-QVariantList AccessTimesModel::targets() const {
-  QVariantList out;
-  for (const auto& target : targets_)
-    out.push_back(QVariantMap{{"id", toQString(target.id())},
-                              {"title", toQString(target.title)},
-                              {"scope", toQString(target.scope)},
-                              {"marked", hasOwnAccessSetting(target)}});
-  return out;
-}
+bool AccessTimesModel::marked(const NativeAiPolicyTarget& target) const { return hasOwnAccessSetting(target); }
 
 QVariantList AccessTimesModel::modes() const {
   static const std::map<std::string_view, const char*> labels{{"inherit", "ADMIN.POLICY_COMMON.INHERIT"},
@@ -321,35 +284,21 @@ void AccessTimesModel::load() {
 }
 
 void AccessTimesModel::apply(Loaded result) {
-  if (result.targets) targets_ = offeredPolicyTargets(std::move(*result.targets), rights().isBoardOrSuper);
+  if (result.targets) takeTargets(std::move(*result.targets));
   if (result.failure) {
     model_.setError(model_.errorMessage(result.failure));
   } else {
     if (result.limitsRead) limits_ = std::move(result.limits);
     if (result.active) active_ = std::move(*result.active);
-    if (const auto choice = policyTargetAfterLoad(targets_, selectedID_)) {
-      selectedID_ = choice;
-      applySelection();
-    }
+    selectAfterLoad();
   }
-  loading_ = false;
   updateTimer();
-  Q_EMIT changed();
-  auto pending = std::move(afterLoad_);
-  afterLoad_.clear();
-  for (auto& then : pending) then();
-  Q_EMIT loaded();
-}
-
-void AccessTimesModel::selectTarget(const QString& id) {
-  if (id.isEmpty()) return;  // a cleared list selection keeps the form
-  selectedID_ = id.toStdString();
-  applySelection();
-  updateTimer();
-  Q_EMIT changed();
+  endLoad();
 }
 
 void AccessTimesModel::applySelection() {
+  // The countdown runs while the level (or the tenant) has running access.
+  updateTimer();
   const auto* target = selected();
   if (target == nullptr) return;
   std::optional<JSONValue> limits;
@@ -510,16 +459,6 @@ void AccessTimesModel::removeWindow(int row) {
   if (row < 0 || static_cast<std::size_t>(row) >= windows.size()) return;
   runAccessAction(*target, "remove-window",
                   JSONValue::object({{"windowId", windows[static_cast<std::size_t>(row)].string("id").value_or("")}}));
-}
-
-void AccessTimesModel::modelChanged() {
-  const std::string school = model_.schoolID();
-  if (school != school_) {
-    school_ = school;
-    load();
-    return;
-  }
-  Q_EMIT changed();
 }
 
 void AccessTimesModel::updateTimer() {

@@ -27,35 +27,18 @@ struct FeaturesModel::Loaded {
 };
 
 FeaturesModel::FeaturesModel(AdminWorkspace& workspace, QObject* parent)
-    : QObject(parent), workspace_(workspace), model_(workspace.model()) {
+    : AccessLevelScreenModel(workspace, parent) {
   desktop_ = desktopFlagsFromLimits(nullptr);
-  connect(&workspace, &AdminWorkspace::messagesChanged, this, &FeaturesModel::modelChanged);
-  school_ = model_.schoolID();
   load();
 }
 
 FeaturesModel::~FeaturesModel() = default;
-
-std::string FeaturesModel::text(const std::string& key, const foundation::TextParams& params) const {
-  return workspace_.texts().text(key, params);
-}
-
-bool FeaturesModel::busy() const { return model_.busy(); }
-QString FeaturesModel::error() const { return toQString(model_.error().value_or("")); }
-QString FeaturesModel::notice() const { return toQString(model_.notice().value_or("")); }
 
 bool FeaturesModel::isBoardOrSuper() const {
   return workspace_.audience().has("badmin") || workspace_.audience().has("super");
 }
 
 bool FeaturesModel::canEdit() const { return isBoardOrSuper() || workspace_.audience().has("admin"); }
-
-const NativeAiPolicyTarget* FeaturesModel::selected() const { return findPolicyTarget(targets_, selectedID_); }
-
-bool FeaturesModel::selectedIsTenant() const {
-  const auto* target = selected();
-  return target && target->scope == "tenant";
-}
 
 bool FeaturesModel::canSave() const { return dirty_ && canEdit() && !model_.busy() && selected() != nullptr; }
 
@@ -65,24 +48,8 @@ QString FeaturesModel::subtitle() const {
   return target->scope == "tenant" ? toQString(text("ADMIN.POLICY_COMMON.ENVIRONMENT")) : toQString(target->title);
 }
 
-QVariantList FeaturesModel::targetRows(const QString& query) const {
-  std::vector<PolicyTargetEntry> entries;
-  bool includeTenant = false;
-  for (const auto& target : targets_) {
-    entries.push_back({target.id(), target.title, target.scope, aiPolicyHasOverride(target.aiPolicy())});
-    includeTenant = includeTenant || target.scope == "tenant";
-  }
-  return policyTargetRows(entries, query, includeTenant, [this](const char* key) { return toQString(text(key)); });
-}
-
-QVariantList FeaturesModel::targets() const {
-  QVariantList out;
-  for (const auto& target : targets_)
-    out.push_back(QVariantMap{{"id", toQString(target.id())},
-                              {"title", toQString(target.title)},
-                              {"scope", toQString(target.scope)},
-                              {"marked", aiPolicyHasOverride(target.aiPolicy())}});
-  return out;
+bool FeaturesModel::marked(const NativeAiPolicyTarget& target) const {
+  return aiPolicyHasOverride(target.aiPolicy());
 }
 
 AiPolicy FeaturesModel::pendingPolicy() const {
@@ -179,7 +146,7 @@ void FeaturesModel::load() {
 }
 
 void FeaturesModel::apply(Loaded result) {
-  if (result.targets) targets_ = offeredPolicyTargets(std::move(*result.targets), isBoardOrSuper());
+  if (result.targets) takeTargets(std::move(*result.targets));
   if (result.failure) {
     model_.setError(model_.errorMessage(result.failure));
   } else {
@@ -187,24 +154,9 @@ void FeaturesModel::apply(Loaded result) {
     std::optional<JSONValue> data;
     if (limits_) data = backend::documentDataToJSON(limits_->data);
     desktop_ = desktopFlagsFromLimits(data ? &*data : nullptr);
-    if (const auto choice = policyTargetAfterLoad(targets_, selectedID_)) {
-      selectedID_ = choice;
-      applySelection();
-    }
+    selectAfterLoad();
   }
-  loading_ = false;
-  Q_EMIT changed();
-  auto pending = std::move(afterLoad_);
-  afterLoad_.clear();
-  for (auto& then : pending) then();
-  Q_EMIT loaded();
-}
-
-void FeaturesModel::selectTarget(const QString& id) {
-  if (id.isEmpty()) return;
-  selectedID_ = id.toStdString();
-  applySelection();
-  Q_EMIT changed();
+  endLoad();
 }
 
 void FeaturesModel::applySelection() {
@@ -275,16 +227,6 @@ void FeaturesModel::save() {
           },
           ended, model_.adminText("ADMIN.AI_POLICY.SAVED"));
   if (!started) ended(false);
-}
-
-void FeaturesModel::modelChanged() {
-  const std::string school = model_.schoolID();
-  if (school != school_) {
-    school_ = school;
-    load();
-    return;
-  }
-  Q_EMIT changed();
 }
 
 }  // namespace corvane::app::admin
