@@ -405,28 +405,31 @@ DocumentData tenantRecordFields(const NativeAiPolicyTarget& target) {
   return record.isObject() ? backend::documentDataFromJSON(record) : DocumentData{};
 }
 
+void storeAiModelConfig(NativeAdminModel& model, const NativeAiPolicyTarget& target, const JSONValue& config,
+                        std::stop_token stop) {
+  if (target.scope != "tenant" || !config.isObject() || !aiPolicyProvidersValid(config))
+    throw unavailable("the model configuration cannot be stored");
+  if (!isDocumentID(target.sourceID)) throw unavailable("not a tenant record");
+  if (!model.canUpdateTenantRecord(tenantRecordFields(target), stop))
+    throw unavailable("the administrator may not change the tenant's model settings");
+  GuardedWrite write{DocumentPath("tenants/" + target.sourceID)};
+  write.schema = "tenant";
+  write.identity = {{FieldPath("_fl_meta_.env"), DocumentValue("production")},
+                    {FieldPath("_fl_meta_.status"), DocumentValue("publish")}};
+  write.stampAuthor = true;
+  const StoredRecord stored(model.global(), write.path, stop);
+  if (!stored.holdsLoaded("aiModelConfig", target.data))
+    throw unavailable("the model configuration was changed since the screen loaded it");
+  write.expected.push_back({FieldPath("aiModelConfig"), stored.value("aiModelConfig")});
+  write.changes.emplace_back(FieldPath("aiModelConfig"), DocumentValue::fromJSON(config));
+  model.guardedWrite(model.global(), write, stop);
+  model.setNotice(model.adminText("ADMIN.MODELLEN.AI_PROVIDER.SAVED"));
+}
+
 bool saveAiModelConfig(NativeAdminModel& model, const NativeAiPolicyTarget& target, const JSONValue& config,
                        std::stop_token stop) {
   if (target.scope != "tenant" || !config.isObject() || !aiPolicyProvidersValid(config)) return false;
-  return runClaimedFrame(
-      model,
-      [&] {
-        if (!isDocumentID(target.sourceID)) throw unavailable("not a tenant record");
-        if (!model.canUpdateTenantRecord(tenantRecordFields(target), stop))
-          throw unavailable("the administrator may not change the tenant's model settings");
-        GuardedWrite write{DocumentPath("tenants/" + target.sourceID)};
-        write.schema = "tenant";
-        write.identity = {{FieldPath("_fl_meta_.env"), DocumentValue("production")},
-                          {FieldPath("_fl_meta_.status"), DocumentValue("publish")}};
-        write.stampAuthor = true;
-        const StoredRecord stored(model.global(), write.path, stop);
-        if (!stored.holdsLoaded("aiModelConfig", target.data))
-          throw unavailable("the model configuration was changed since the screen loaded it");
-        write.expected.push_back({FieldPath("aiModelConfig"), stored.value("aiModelConfig")});
-        write.changes.emplace_back(FieldPath("aiModelConfig"), DocumentValue::fromJSON(config));
-        model.guardedWrite(model.global(), write, stop);
-      },
-      model.adminText("ADMIN.MODELLEN.AI_PROVIDER.SAVED"));
+  return runClaimedFrame(model, [&] { storeAiModelConfig(model, target, config, stop); });
 }
 
 // --- tools and MCP servers of the tenant

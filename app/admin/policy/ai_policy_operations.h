@@ -105,7 +105,14 @@ void savePrompts(NativeAdminModel& model, const NativeAiPolicyTarget& target,
 // The tenant record as loaded, without the entries the loaders add
 // ("_nativeLimits", "_nativeCanWritePrompts", "_nativeCanWriteModels").
 backend::DocumentData tenantRecordFields(const NativeAiPolicyTarget& target);
-// Stores `config` as the tenant's "aiModelConfig": false at once for
+// Stores `config` as the tenant's "aiModelConfig", for an operation in the
+// administration's frame: throws unavailable() for another scope, an
+// invalid configuration, no write right on the tenant record or a
+// configuration someone changed since `target` was loaded; sets the notice
+// "ADMIN.MODELLEN.AI_PROVIDER.SAVED".
+void storeAiModelConfig(NativeAdminModel& model, const NativeAiPolicyTarget& target, const core::JSONValue& config,
+                        std::stop_token stop = {});
+// The store in the frame on the calling thread: false at once for
 // another scope, an invalid configuration or a busy model; otherwise holds
 // the model's busy flag, proves the write right again, refuses a
 // configuration someone changed since `target` was loaded, and sets the

@@ -259,9 +259,9 @@ void ModelSettingsScreenModel::move(const QString& section, const QString& provi
   storeSection(section, moveProvider(sectionMap(section), provider.toStdString(), offset));
 }
 
-std::function<bool(std::stop_token)> ModelSettingsScreenModel::saving() const {
-  return [this, target = *target_, config = config_](std::stop_token stop) {
-    return saveAiModelConfig(model_, target, config, stop);
+std::function<void(NativeAdminModel&, std::stop_token)> ModelSettingsScreenModel::saving() const {
+  return [target = *target_, config = config_](NativeAdminModel& model, std::stop_token stop) {
+    storeAiModelConfig(model, target, config, stop);
   };
 }
 

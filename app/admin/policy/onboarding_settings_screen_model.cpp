@@ -180,9 +180,9 @@ void OnboardingSettingsScreenModel::setVideo(const QString& audience, const QStr
   if (editable(audience)) store(audience, "VerplichteEersteInlogVideoId", JSONValue(videoID.toStdString()), true);
 }
 
-std::function<bool(std::stop_token)> OnboardingSettingsScreenModel::saving() const {
-  return [this, target = *target_, values = values_](std::stop_token stop) {
-    return saveOnboardingSettings(model_, target, values, stop);
+std::function<void(NativeAdminModel&, std::stop_token)> OnboardingSettingsScreenModel::saving() const {
+  return [target = *target_, values = values_](NativeAdminModel& model, std::stop_token stop) {
+    storeOnboardingSettings(model, target, values, stop);
   };
 }
 
