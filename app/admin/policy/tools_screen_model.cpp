@@ -52,7 +52,7 @@ struct LoadedTools {
 }  // namespace
 
 ToolsScreenModel::ToolsScreenModel(NativeAdminModel& model, const AdminTexts& texts, QObject* parent)
-    : QObject(parent), model_(model), texts_(texts) {
+    : PolicySettingsScreenModel(model, parent), texts_(texts) {
   load();
 }
 
@@ -63,7 +63,7 @@ void ToolsScreenModel::clearSecret() {
   secret_.clear();
 }
 
-bool ToolsScreenModel::busy() const { return model_.busy() || saving_ || registering_; }
+bool ToolsScreenModel::busy() const { return PolicySettingsScreenModel::busy() || registering_; }
 
 bool ToolsScreenModel::canEdit() const {
   return target_ && target_->data.flag("_nativeCanWriteModels") == std::optional<bool>(true) && !loading_ && !busy();
@@ -520,60 +520,11 @@ void ToolsScreenModel::saveServer() {
   Q_EMIT changed();
 }
 
-void ToolsScreenModel::askSave() {
-  if (!canSave()) return;
-  saveAsked_ = true;
-  Q_EMIT changed();
-}
-
-void ToolsScreenModel::cancelSave() {
-  saveAsked_ = false;
-  Q_EMIT changed();
-}
-
-void ToolsScreenModel::save() {
-  saveAsked_ = false;
-  const bool started =
-      canSave() && target_ &&
-      startFramed(
-          jobs_, this, model_,
-          [target = *target_, settings = settings_, connectors = connectors_, servers = servers_](
-              NativeAdminModel& model, std::stop_token stop) {
-            saveToolsSettings(model, target, settings, connectors, servers, stop);
-          },
-          [this](bool completed) {
-            saving_ = false;
-            if (!completed) {
-              // The model's error says why; the changes stay for another try.
-              Q_EMIT changed();
-              return;
-            }
-            unsaved_.clear();
-            load();
-          });
-  saving_ = started;
-  Q_EMIT changed();
-}
-
-void ToolsScreenModel::close() {
-  if (busy() || registering_) return;
-  if (!unsaved_.requestLeave()) {
-    Q_EMIT changed();
-    return;
-  }
-  closeEditor();
-  Q_EMIT leave();
-}
-
-void ToolsScreenModel::confirmLeave() {
-  unsaved_.clear();
-  closeEditor();  // a typed secret goes with the screen
-  Q_EMIT leave();
-}
-
-void ToolsScreenModel::stay() {
-  unsaved_.stay();
-  Q_EMIT changed();
+std::function<void(NativeAdminModel&, std::stop_token)> ToolsScreenModel::saving() const {
+  return [target = *target_, settings = settings_, connectors = connectors_, servers = servers_](
+             NativeAdminModel& model, std::stop_token stop) {
+    saveToolsSettings(model, target, settings, connectors, servers, stop);
+  };
 }
 
 }  // namespace corvane::app::admin
