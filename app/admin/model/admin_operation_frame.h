@@ -73,4 +73,16 @@ bool runClaimedFrame(NativeAdminModel& model, Operation&& operation, std::string
   return completed;
 }
 
+// The access guard at `level` before and after `operation` on the calling
+// thread, for the calls of a screen that keeps its own busy state and
+// messages: what the operation returns; the guard's or the operation's
+// failure passes on.
+template <class Operation>
+auto runGuarded(NativeAdminModel& model, Operation&& operation, AccessLevel level = AccessLevel::administrators()) {
+  model.ensureAccess(level);
+  auto result = std::forward<Operation>(operation)();
+  model.ensureAccess(level);
+  return result;
+}
+
 }  // namespace corvane::app::admin
