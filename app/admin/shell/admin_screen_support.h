@@ -80,6 +80,9 @@ class AdminLoads {
   // No answer of a load running now is wanted any more.
   void drop() { ++generation_; }
   bool current(int load) const { return load == generation_; }
+  // The load running now (or the last): an operation started meanwhile
+  // keeps it, and its answer is wanted while that load is still current.
+  int latest() const { return generation_; }
 
  private:
   int generation_ = 0;
