@@ -2,6 +2,8 @@
 
 #include "admin/model/native_admin_model.h"
 #include "admin/shell/admin_screen_support.h"
+#include "corvane/foundation/file_failure.h"
+#include "ui/qt_conversions.h"
 
 namespace corvane::app::admin {
 
@@ -11,6 +13,21 @@ PolicySettingsScreenModel::PolicySettingsScreenModel(NativeAdminModel& model, QO
 PolicySettingsScreenModel::~PolicySettingsScreenModel() = default;
 
 bool PolicySettingsScreenModel::busy() const { return model_.busy() || saving_; }
+
+void PolicySettingsScreenModel::loadEnded(NativeAiPolicyTarget target) {
+  target_ = std::move(target);
+  loadError_.clear();
+  unsaved_.clear();
+  loading_ = false;
+  Q_EMIT changed();
+}
+
+void PolicySettingsScreenModel::loadFailed(std::exception_ptr error) {
+  target_.reset();
+  loadError_ = toQString(foundation::nativeErrorMessage(error));
+  loading_ = false;
+  Q_EMIT changed();
+}
 
 void PolicySettingsScreenModel::askSave() {
   if (!canSave()) return;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <exception>
 #include <functional>
 #include <optional>
 #include <stop_token>
@@ -70,6 +71,11 @@ class PolicySettingsScreenModel : public QObject {
   virtual std::function<void(NativeAdminModel&, std::stop_token)> saving() const = 0;
   // Before the screen asks to go back.
   virtual void leaving() {}
+  // The end of a load that read `target`: the working copy, set by the
+  // screen, is the stored one again.
+  void loadEnded(NativeAiPolicyTarget target);
+  // A load that failed: nothing to edit, `loadError` says why.
+  void loadFailed(std::exception_ptr error);
   // The screen's jobs (a member of the screen, so they end before it goes).
   virtual AdminJobs& jobs() = 0;
 

@@ -14,7 +14,6 @@
 #include "admin/shell/admin_screen_support.h"
 #include "admin/shell/admin_texts.h"
 #include "chatmodel/integration_rules.h"
-#include "corvane/foundation/file_failure.h"
 #include "corvane/foundation/mcp_server_entries.h"
 #include "ui/qt_conversions.h"
 
@@ -111,19 +110,10 @@ void ToolsScreenModel::load() {
           for (const auto& entry : *servers->arrayValue())
             if (entry.isObject()) servers_.push_back(entry);
         if (provider_.isEmpty() && !loaded.catalog.providers.empty()) provider_ = toQString(loaded.catalog.providers.front());
-        target_ = std::move(loaded.target);
         catalog_ = std::move(loaded.catalog);
-        loadError_.clear();
-        unsaved_.clear();
-        loading_ = false;
-        Q_EMIT changed();
+        loadEnded(std::move(loaded.target));
       },
-      [this](std::exception_ptr error) {
-        target_.reset();
-        loadError_ = toQString(foundation::nativeErrorMessage(error));
-        loading_ = false;
-        Q_EMIT changed();
-      });
+      [this](std::exception_ptr error) { loadFailed(error); });
 }
 
 std::vector<std::string> ToolsScreenModel::availableTypes(const std::vector<std::string>& types) const {
