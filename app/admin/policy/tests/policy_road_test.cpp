@@ -91,6 +91,23 @@ class PolicyRoadTest : public ::testing::Test {
     admin = AdminHub::shared().adminWorkspace();
   }
 
+  // The board administrators' role may change the tenant record (its
+  // model settings, tools and warning settings).
+  void grantTenantRecordRights() {
+    backend::WriteBatch rights;
+    rights.set(DocumentPath("permissies/badmin"),
+               {{"default", DocumentValue::fromJSON(JSONValue::parse(R"({"tenants": {"update": {"alleRecords": true}}})"))}});
+    centralDb().commit(rights);
+  }
+
+  // The tools screen from the administration's overview, once loaded.
+  void openTools() {
+    ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("nav-admin")));
+    ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("adminTile_tools", 10000)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tools() != nullptr && tools()->loaded(); }, 10000));
+    app.harness->settle(200);
+  }
+
   PromptsScreenModel* prompts() const { return qobject_cast<PromptsScreenModel*>(admin->screenModel()); }
 
   ToolsScreenModel* tools() const { return qobject_cast<ToolsScreenModel*>(admin->screenModel()); }
@@ -573,10 +590,7 @@ TEST_F(PolicyRoadTest, ABoardAdministratorSwitchesAConnectorRegistersARemoteServ
     });
   }
   ASSERT_NO_FATAL_FAILURE(signInAsBoard());
-  backend::WriteBatch rights;
-  rights.set(DocumentPath("permissies/badmin"),
-             {{"default", DocumentValue::fromJSON(JSONValue::parse(R"({"tenants": {"update": {"alleRecords": true}}})"))}});
-  centralDb().commit(rights);
+  grantTenantRecordRights();
 
   ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("nav-admin")));
   QQuickItem* tile = app.waitShown("adminTile_tools", 10000);
@@ -686,10 +700,7 @@ TEST_F(PolicyRoadTest, ABoardAdministratorEditsDeletesAndResetsTheMcpServers) {
     });
   }
   ASSERT_NO_FATAL_FAILURE(signInAsBoard());
-  backend::WriteBatch rights;
-  rights.set(DocumentPath("permissies/badmin"),
-             {{"default", DocumentValue::fromJSON(JSONValue::parse(R"({"tenants": {"update": {"alleRecords": true}}})"))}});
-  centralDb().commit(rights);
+  grantTenantRecordRights();
   backend::WriteBatch seeded;
   seeded.update(DocumentPath("tenants/lokaal"),
                 {{FieldPath("mcpServers"), DocumentValue::fromJSON(JSONValue::parse(R"([
@@ -839,10 +850,7 @@ TEST_F(PolicyRoadTest, ABoardAdministratorEditsDeletesAndResetsTheMcpServers) {
 // off at a hundred and back on after a delete.
 TEST_F(PolicyRoadTest, AddingAServerStopsAtAHundredEntries) {
   ASSERT_NO_FATAL_FAILURE(signInAsBoard());
-  backend::WriteBatch rights;
-  rights.set(DocumentPath("permissies/badmin"),
-             {{"default", DocumentValue::fromJSON(JSONValue::parse(R"({"tenants": {"update": {"alleRecords": true}}})"))}});
-  centralDb().commit(rights);
+  grantTenantRecordRights();
   JSONValue entries = JSONValue::array();
   for (int i = 0; i < 100; ++i)
     entries.push_back(JSONValue::object({{"id", "local-" + std::to_string(i)}, {"name", "Lokaal " + std::to_string(i)},
@@ -851,10 +859,7 @@ TEST_F(PolicyRoadTest, AddingAServerStopsAtAHundredEntries) {
   seeded.update(DocumentPath("tenants/lokaal"), {{FieldPath("mcpServers"), DocumentValue::fromJSON(entries)}});
   centralDb().commit(seeded);
 
-  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("nav-admin")));
-  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("adminTile_tools", 10000)));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return tools() != nullptr && tools()->loaded(); }, 10000));
-  app.harness->settle(200);
+  ASSERT_NO_FATAL_FAILURE(openTools());
   ASSERT_EQ(tools()->servers().size(), 100);
   EXPECT_FALSE(app.waitShown("adminToolsAddServer")->isEnabled());
   EXPECT_FALSE(app.shown("adminToolsPresets")->isEnabled());
@@ -890,15 +895,9 @@ TEST_F(PolicyRoadTest, LeavingTheToolsDuringARegistrationLeavesTheAdministration
         return JSONValue::object({{"connectorId", data.string("connectorId").value_or("")}, {"status", "active"}});
       });
   ASSERT_NO_FATAL_FAILURE(signInAsBoard());
-  backend::WriteBatch rights;
-  rights.set(DocumentPath("permissies/badmin"),
-             {{"default", DocumentValue::fromJSON(JSONValue::parse(R"({"tenants": {"update": {"alleRecords": true}}})"))}});
-  centralDb().commit(rights);
+  grantTenantRecordRights();
 
-  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("nav-admin")));
-  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("adminTile_tools", 10000)));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return tools() != nullptr && tools()->loaded(); }, 10000));
-  app.harness->settle(200);
+  ASSERT_NO_FATAL_FAILURE(openTools());
   ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("adminToolsAddServer")));
   ASSERT_NE(app.waitShown("adminToolsServerForm"), nullptr);
   app.harness->settle(100);
@@ -938,10 +937,7 @@ TEST_F(PolicyRoadTest, LeavingTheToolsDuringARegistrationLeavesTheAdministration
 // its connectors on, after which their write actions can be allowed.
 TEST_F(PolicyRoadTest, ASuiteSwitchesItsConnectorsAndTheirWriteActionsOpenWithThem) {
   ASSERT_NO_FATAL_FAILURE(signInAsBoard());
-  backend::WriteBatch rights;
-  rights.set(DocumentPath("permissies/badmin"),
-             {{"default", DocumentValue::fromJSON(JSONValue::parse(R"({"tenants": {"update": {"alleRecords": true}}})"))}});
-  centralDb().commit(rights);
+  grantTenantRecordRights();
 
   ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("nav-admin")));
   ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("adminTile_tools", 10000)));
@@ -982,10 +978,7 @@ TEST_F(PolicyRoadTest, AConnectorSwitchedOnByTheAdministrationIsOfferedToItsUser
     return JSONValue::object({{"connectedProviders", JSONValue::array()}});
   });
   ASSERT_NO_FATAL_FAILURE(signInAsBoard());
-  backend::WriteBatch rights;
-  rights.set(DocumentPath("permissies/badmin"),
-             {{"default", DocumentValue::fromJSON(JSONValue::parse(R"({"tenants": {"update": {"alleRecords": true}}})"))}});
-  centralDb().commit(rights);
+  grantTenantRecordRights();
   backend::WriteBatch limits;
   limits.update(DocumentPath("limieten/lokaal"), {{FieldPath("medewerkerMcpToegang"), DocumentValue(true)}});
   tenantDb().commit(limits);
