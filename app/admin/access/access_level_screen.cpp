@@ -3,7 +3,9 @@
 #include <QVariantMap>
 
 #include "admin/access/policy_target_rows.h"
+#include "admin/access/access_operations.h"
 #include "admin/model/native_admin_model.h"
+#include "admin/policy/ai_policy_operations.h"
 #include "admin/shell/admin_workspace.h"
 #include "ui/qt_conversions.h"
 
@@ -50,6 +52,18 @@ QVariantList AccessLevelScreenModel::targets() const {
                               {"scope", toQString(target.scope)},
                               {"marked", marked(target)}});
   return out;
+}
+
+AccessLevelScreenModel::LevelsRead AccessLevelScreenModel::readLevels(NativeAdminModel& model, std::stop_token stop) {
+  LevelsRead read;
+  try {
+    read.targets = loadAiPolicyTargets(model, stop);
+    read.limits = loadLimits(model, stop);
+    read.limitsRead = true;
+  } catch (...) {
+    read.failure = std::current_exception();
+  }
+  return read;
 }
 
 void AccessLevelScreenModel::selectTarget(const QString& id) {

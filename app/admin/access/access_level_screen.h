@@ -9,6 +9,7 @@
 #include <QString>
 #include <QVariantList>
 
+#include "admin/model/admin_types.h"
 #include "admin/shell/admin_screen_support.h"
 #include "admin/values/ai_policy.h"
 #include "corvane/foundation/translation_catalogs.h"
@@ -75,6 +76,30 @@ class AccessLevelScreenModel : public QObject {
 
  protected:
   AccessLevelScreenModel(AdminWorkspace& workspace, QObject* parent = nullptr);
+
+  // What a load read: the levels, then the tenant's limits record; the
+  // first failure ends it, with what was read before.
+  struct LevelsRead {
+    std::optional<std::vector<NativeAiPolicyTarget>> targets;
+    bool limitsRead = false;
+    std::optional<AdminManagedRecord> limits;
+    std::exception_ptr failure;
+  };
+  static LevelsRead readLevels(NativeAdminModel& model, std::stop_token stop);
+
+  // Starts `work(stop)` (a `Loaded` holding a LevelsRead as `levels`) as
+  // the screen's newest load on a job of `jobs`: its answer goes to
+  // `apply`, or, when the work threw, a `Loaded` with only that failure.
+  template <class Loaded, class Work, class Apply>
+  void startLevelsLoad(AdminJobs& jobs, Work work, Apply apply) {
+    startLatestLoad(
+        jobs, this, loads_, std::move(work), [apply](Loaded loaded) { apply(std::move(loaded)); },
+        [apply](std::exception_ptr failure) {
+          Loaded loaded;
+          loaded.levels.failure = failure;
+          apply(std::move(loaded));
+        });
+  }
 
   // Whether the picker marks `target` (a setting of its own).
   virtual bool marked(const NativeAiPolicyTarget& target) const = 0;

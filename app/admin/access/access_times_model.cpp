@@ -58,11 +58,8 @@ QString limitText(const std::optional<std::int64_t>& value) {
 }  // namespace
 
 struct AccessTimesModel::Loaded {
-  std::optional<std::vector<NativeAiPolicyTarget>> targets;
-  bool limitsRead = false;
-  std::optional<AdminManagedRecord> limits;
+  LevelsRead levels;
   std::optional<std::vector<JSONValue>> active;
-  std::exception_ptr failure;
 };
 
 AccessTimesModel::AccessTimesModel(AdminWorkspace& workspace, QObject* parent, Clock clock)
@@ -251,23 +248,11 @@ void AccessTimesModel::load() {
   loading_ = targets_.empty();
   Q_EMIT changed();
   NativeAdminModel* model = &model_;
-  startLatestLoad(
-      jobs_, this, loads_,
+  startLevelsLoad<Loaded>(
+      jobs_,
       [model](std::stop_token stop) {
-        Loaded loaded;
-        try {
-          loaded.targets = loadAiPolicyTargets(*model, stop);
-        } catch (...) {
-          loaded.failure = std::current_exception();
-          return loaded;
-        }
-        try {
-          loaded.limits = loadLimits(*model, stop);
-          loaded.limitsRead = true;
-        } catch (...) {
-          loaded.failure = std::current_exception();
-          return loaded;
-        }
+        Loaded loaded{readLevels(*model, stop), std::nullopt};
+        if (loaded.levels.failure) return loaded;
         try {
           loaded.active = listActiveAiAccess(*model, stop);
         } catch (...) {
@@ -275,20 +260,16 @@ void AccessTimesModel::load() {
         }
         return loaded;
       },
-      [this](Loaded loaded) { apply(std::move(loaded)); },
-      [this](std::exception_ptr failure) {
-        Loaded loaded;
-        loaded.failure = failure;
-        apply(std::move(loaded));
-      });
+      [this](Loaded loaded) { apply(std::move(loaded)); });
 }
 
 void AccessTimesModel::apply(Loaded result) {
-  if (result.targets) takeTargets(std::move(*result.targets));
-  if (result.failure) {
-    model_.setError(model_.errorMessage(result.failure));
+  auto& levels = result.levels;
+  if (levels.targets) takeTargets(std::move(*levels.targets));
+  if (levels.failure) {
+    model_.setError(model_.errorMessage(levels.failure));
   } else {
-    if (result.limitsRead) limits_ = std::move(result.limits);
+    if (levels.limitsRead) limits_ = std::move(levels.limits);
     if (result.active) active_ = std::move(*result.active);
     selectAfterLoad();
   }

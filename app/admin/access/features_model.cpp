@@ -20,10 +20,7 @@ using core::JSONValue;
 }  // namespace
 
 struct FeaturesModel::Loaded {
-  std::optional<std::vector<NativeAiPolicyTarget>> targets;
-  bool limitsRead = false;
-  std::optional<AdminManagedRecord> limits;
-  std::exception_ptr failure;
+  LevelsRead levels;
 };
 
 FeaturesModel::FeaturesModel(AdminWorkspace& workspace, QObject* parent)
@@ -124,33 +121,18 @@ void FeaturesModel::load() {
   loading_ = true;
   Q_EMIT changed();
   NativeAdminModel* model = &model_;
-  startLatestLoad(
-      jobs_, this, loads_,
-      [model](std::stop_token stop) {
-        Loaded loaded;
-        try {
-          loaded.targets = loadAiPolicyTargets(*model, stop);
-          loaded.limits = loadLimits(*model, stop);
-          loaded.limitsRead = true;
-        } catch (...) {
-          loaded.failure = std::current_exception();
-        }
-        return loaded;
-      },
-      [this](Loaded loaded) { apply(std::move(loaded)); },
-      [this](std::exception_ptr failure) {
-        Loaded loaded;
-        loaded.failure = failure;
-        apply(std::move(loaded));
-      });
+  startLevelsLoad<Loaded>(
+      jobs_, [model](std::stop_token stop) { return Loaded{readLevels(*model, stop)}; },
+      [this](Loaded loaded) { apply(std::move(loaded)); });
 }
 
 void FeaturesModel::apply(Loaded result) {
-  if (result.targets) takeTargets(std::move(*result.targets));
-  if (result.failure) {
-    model_.setError(model_.errorMessage(result.failure));
+  auto& levels = result.levels;
+  if (levels.targets) takeTargets(std::move(*levels.targets));
+  if (levels.failure) {
+    model_.setError(model_.errorMessage(levels.failure));
   } else {
-    limits_ = std::move(result.limits);
+    limits_ = std::move(levels.limits);
     std::optional<JSONValue> data;
     if (limits_) data = backend::documentDataToJSON(limits_->data);
     desktop_ = desktopFlagsFromLimits(data ? &*data : nullptr);
