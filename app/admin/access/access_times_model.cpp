@@ -9,6 +9,7 @@
 #include "admin/access/policy_target_rows.h"
 #include "admin/model/native_admin_model.h"
 #include "admin/policy/ai_policy_operations.h"
+#include "admin/shell/admin_screen_support.h"
 #include "admin/shell/admin_workspace.h"
 #include "corvane/backend/document_value.h"
 #include "ui/interface_locale.h"
@@ -57,53 +58,26 @@ QString limitText(const std::optional<std::int64_t>& value) {
 }  // namespace
 
 struct AccessTimesModel::Loaded {
-  std::optional<std::vector<NativeAiPolicyTarget>> targets;
-  bool limitsRead = false;
-  std::optional<AdminManagedRecord> limits;
+  LevelsRead levels;
   std::optional<std::vector<JSONValue>> active;
-  std::exception_ptr failure;
 };
 
 AccessTimesModel::AccessTimesModel(AdminWorkspace& workspace, QObject* parent, Clock clock)
-    : QObject(parent),
-      workspace_(workspace),
-      model_(workspace.model()),
+    : AccessLevelScreenModel(workspace, parent),
       clock_(clock ? std::move(clock) : Clock([] { return AccessClock::now(); })) {
   windowStart_ = localText(now() + std::chrono::seconds(3600));
   windowEnd_ = localText(now() + std::chrono::seconds(7200));
   ticker_.setInterval(1000);
   connect(&ticker_, &QTimer::timeout, this, &AccessTimesModel::ticked);
   connect(this, &AccessTimesModel::changed, this, &AccessTimesModel::ticked);
-  connect(&workspace, &AdminWorkspace::messagesChanged, this, &AccessTimesModel::modelChanged);
-  school_ = model_.schoolID();
   load();
 }
 
 AccessTimesModel::~AccessTimesModel() = default;
 
-std::string AccessTimesModel::text(const std::string& key, const foundation::TextParams& params) const {
-  return workspace_.texts().text(key, params);
-}
-
-bool AccessTimesModel::busy() const { return model_.busy(); }
-QString AccessTimesModel::error() const { return toQString(model_.error().value_or("")); }
-QString AccessTimesModel::notice() const { return toQString(model_.notice().value_or("")); }
-
-const NativeAiPolicyTarget* AccessTimesModel::selected() const {
-  if (!selectedID_) return nullptr;
-  for (const auto& target : targets_)
-    if (target.id() == *selectedID_) return &target;
-  return nullptr;
-}
-
 AccessRights AccessTimesModel::rights() const {
   const auto& context = workspace_.setup().context;
   return accessRights(workspace_.audience(), context.roles(), context.isDocent());
-}
-
-bool AccessTimesModel::selectedIsTenant() const {
-  const auto* target = selected();
-  return target && target->scope == "tenant";
 }
 
 QString AccessTimesModel::subtitle() const {
@@ -115,25 +89,7 @@ QString AccessTimesModel::subtitle() const {
   return toQString(text("ADMIN.TOEGANGSTIJDEN.STUDENT_SUBTITLE"));
 }
 
-QVariantList AccessTimesModel::targetRows(const QString& query) const {
-  std::vector<PolicyTargetEntry> entries;
-  bool includeTenant = false;
-  for (const auto& target : targets_) {
-    entries.push_back({target.id(), target.title, target.scope, hasOwnAccessSetting(target)});
-    includeTenant = includeTenant || target.scope == "tenant";
-  }
-  return policyTargetRows(entries, query, includeTenant, [this](const char* key) { return toQString(text(key)); });
-}
-
-QVariantList AccessTimesModel::targets() const {
-  QVariantList out;
-  for (const auto& target : targets_)
-    out.push_back(QVariantMap{{"id", toQString(target.id())},
-                              {"title", toQString(target.title)},
-                              {"scope", toQString(target.scope)},
-                              {"marked", hasOwnAccessSetting(target)}});
-  return out;
-}
+bool AccessTimesModel::marked(const NativeAiPolicyTarget& target) const { return hasOwnAccessSetting(target); }
 
 QVariantList AccessTimesModel::modes() const {
   static const std::map<std::string_view, const char*> labels{{"inherit", "ADMIN.POLICY_COMMON.INHERIT"},
@@ -289,27 +245,14 @@ bool AccessTimesModel::canAddWindow() const {
 // --- loading
 
 void AccessTimesModel::load() {
-  const int generation = ++generation_;
   loading_ = targets_.empty();
   Q_EMIT changed();
   NativeAdminModel* model = &model_;
-  jobs_.run(
-      this,
+  startLevelsLoad<Loaded>(
+      jobs_,
       [model](std::stop_token stop) {
-        Loaded loaded;
-        try {
-          loaded.targets = loadAiPolicyTargets(*model, stop);
-        } catch (...) {
-          loaded.failure = std::current_exception();
-          return loaded;
-        }
-        try {
-          loaded.limits = loadLimits(*model, stop);
-          loaded.limitsRead = true;
-        } catch (...) {
-          loaded.failure = std::current_exception();
-          return loaded;
-        }
+        Loaded loaded{readLevels(*model, stop), std::nullopt};
+        if (loaded.levels.failure) return loaded;
         try {
           loaded.active = listActiveAiAccess(*model, stop);
         } catch (...) {
@@ -317,64 +260,26 @@ void AccessTimesModel::load() {
         }
         return loaded;
       },
-      [this, generation](Loaded loaded) {
-        if (generation != generation_) return;
-        apply(std::move(loaded));
-      },
-      [this, generation](std::exception_ptr failure) {
-        if (generation != generation_) return;
-        Loaded loaded;
-        loaded.failure = failure;
-        apply(std::move(loaded));
-      });
+      [this](Loaded loaded) { apply(std::move(loaded)); });
 }
 
 void AccessTimesModel::apply(Loaded result) {
-  if (result.targets) {
-    std::vector<NativeAiPolicyTarget> kept;
-    const bool tenantOffered = rights().isBoardOrSuper;
-    for (auto& target : *result.targets)
-      if (tenantOffered || target.scope != "tenant") kept.push_back(std::move(target));
-    targets_ = std::move(kept);
-  }
-  if (result.failure) {
-    model_.setError(model_.errorMessage(result.failure));
+  auto& levels = result.levels;
+  if (levels.targets) takeTargets(std::move(*levels.targets));
+  if (levels.failure) {
+    model_.setError(model_.errorMessage(levels.failure));
   } else {
-    if (result.limitsRead) limits_ = std::move(result.limits);
+    if (levels.limitsRead) limits_ = std::move(levels.limits);
     if (result.active) active_ = std::move(*result.active);
-    std::optional<std::string> choice;
-    if (selected() != nullptr) choice = selectedID_;
-    for (const char* scope : {"tenant", "school"}) {
-      if (choice) break;
-      for (const auto& target : targets_)
-        if (target.scope == scope) {
-          choice = target.id();
-          break;
-        }
-    }
-    if (choice) {
-      selectedID_ = choice;
-      applySelection();
-    }
+    selectAfterLoad();
   }
-  loading_ = false;
   updateTimer();
-  Q_EMIT changed();
-  auto pending = std::move(afterLoad_);
-  afterLoad_.clear();
-  for (auto& then : pending) then();
-  Q_EMIT loaded();
-}
-
-void AccessTimesModel::selectTarget(const QString& id) {
-  if (id.isEmpty()) return;  // a cleared list selection keeps the form
-  selectedID_ = id.toStdString();
-  applySelection();
-  updateTimer();
-  Q_EMIT changed();
+  endLoad();
 }
 
 void AccessTimesModel::applySelection() {
+  // The countdown runs while the level (or the tenant) has running access.
+  updateTimer();
   const auto* target = selected();
   if (target == nullptr) return;
   std::optional<JSONValue> limits;
@@ -437,7 +342,6 @@ void AccessTimesModel::save() {
   const JSONValue fields = accessLimitsFields(edit_.mode, edit_.timeZone, edit_.hours);
   const std::optional<AdminManagedRecord> limits = tenant ? limits_ : std::nullopt;
   working_ = true;
-  NativeAdminModel* model = &model_;
   auto ended = [this](bool stored) {
     working_ = false;
     if (stored) {
@@ -452,34 +356,22 @@ void AccessTimesModel::save() {
     Q_EMIT changed();
     Q_EMIT finished(false);
   };
-  jobs_.run(
-      this,
-      [model, target, policy, fields, limits](std::stop_token stop) {
-        if (limits) {
-          // The tenant's hours and time zone first; its policy only after.
-          if (!model->claimBusy()) return false;
-          model->setError(std::nullopt);
-          model->setNotice(std::nullopt);
-          try {
-            model->ensureAccess();
-            saveLimits(*model, limits->id, limits->data, fields, stop);
-            model->ensureAccess();
-          } catch (...) {
-            model->setError(model->errorMessage(std::current_exception()));
-            model->setBusy(false);
-            return false;
-          }
-          model->setBusy(false);
-        }
-        return saveAiPolicy(*model, target, policy, stop);
-      },
-      ended, [ended](std::exception_ptr) { ended(false); });
+  const bool started =
+      aiPolicyIsValid(policy) &&
+      startFramed(
+          jobs_, this, model_,
+          [target, policy, fields, limits](NativeAdminModel& model, std::stop_token stop) {
+            // The tenant's hours and time zone first; its policy only after.
+            if (limits) saveLimits(model, limits->id, limits->data, fields, stop);
+            writeAiPolicy(model, target, policy, stop);
+          },
+          ended, model_.adminText("ADMIN.AI_POLICY.SAVED"));
+  if (!started) ended(false);
 }
 
 void AccessTimesModel::runAccessAction(const NativeAiPolicyTarget& target, const std::string& action, JSONValue payload) {
   if (working_) return;
   working_ = true;
-  NativeAdminModel* model = &model_;
   auto ended = [this](bool done) {
     working_ = false;
     if (!done) {
@@ -491,12 +383,15 @@ void AccessTimesModel::runAccessAction(const NativeAiPolicyTarget& target, const
     afterLoad_.push_back([this] { Q_EMIT finished(true); });
     load();
   };
-  jobs_.run(
-      this,
-      [model, target, action, payload = std::move(payload)](std::stop_token stop) {
-        return manageAiAccess(*model, target, action, payload, stop);
-      },
-      ended, [ended](std::exception_ptr) { ended(false); });
+  const bool started =
+      isAiAccessRequest(target, action) &&
+      startFramed(
+          jobs_, this, model_,
+          [target, action, payload = std::move(payload)](NativeAdminModel& model, std::stop_token stop) {
+            sendAiAccessAction(model, target, action, payload, stop);
+          },
+          ended, model_.adminText("ADMIN.AI_POLICY.SAVED"));
+  if (!started) ended(false);
 }
 
 void AccessTimesModel::startOrExtend(int minutes) {
@@ -545,16 +440,6 @@ void AccessTimesModel::removeWindow(int row) {
   if (row < 0 || static_cast<std::size_t>(row) >= windows.size()) return;
   runAccessAction(*target, "remove-window",
                   JSONValue::object({{"windowId", windows[static_cast<std::size_t>(row)].string("id").value_or("")}}));
-}
-
-void AccessTimesModel::modelChanged() {
-  const std::string school = model_.schoolID();
-  if (school != school_) {
-    school_ = school;
-    load();
-    return;
-  }
-  Q_EMIT changed();
 }
 
 void AccessTimesModel::updateTimer() {

@@ -11,16 +11,13 @@
 #include <QTimer>
 #include <QVariantList>
 
+#include "admin/access/access_level_screen.h"
 #include "admin/access/access_times.h"
 #include "admin/model/admin_types.h"
 #include "admin/shell/admin_jobs.h"
 #include "admin/values/ai_policy.h"
-#include "corvane/foundation/translation_catalogs.h"
 
 namespace corvane::app::admin {
-
-class AdminWorkspace;
-class NativeAdminModel;
 
 // The AI access times screen: the levels (the tenant for board and
 // platform administrators, the selected school, its groups and students),
@@ -29,20 +26,8 @@ class NativeAdminModel;
 // for a level below the tenant its temporary access and planned windows.
 // Loads and saves run on job threads through the administration model;
 // the countdowns are redrawn once a second on the screen's clock.
-class AccessTimesModel final : public QObject {
+class AccessTimesModel final : public AccessLevelScreenModel {
   Q_OBJECT
-  Q_PROPERTY(bool loading READ loading NOTIFY changed)
-  Q_PROPERTY(bool busy READ busy NOTIFY changed)
-  Q_PROPERTY(QString error READ error NOTIFY changed)
-  Q_PROPERTY(QString notice READ notice NOTIFY changed)
-  // [{"id", "title", "scope", "marked"}] in the loader's order.
-  Q_PROPERTY(QVariantList targets READ targets NOTIFY changed)
-  // No level to offer once loaded: the picker says so.
-  Q_PROPERTY(bool showsNoTarget READ showsNoTarget NOTIFY changed)
-  Q_PROPERTY(QString selectedID READ selectedID NOTIFY changed)
-  Q_PROPERTY(bool hasSelection READ hasSelection NOTIFY changed)
-  Q_PROPERTY(bool selectedIsTenant READ selectedIsTenant NOTIFY changed)
-  Q_PROPERTY(QString subtitle READ subtitle NOTIFY changed)
   Q_PROPERTY(bool canEditSettings READ canEditSettings NOTIFY changed)
   Q_PROPERTY(bool canManageAccess READ canManageAccess NOTIFY changed)
   // [{"value", "label"}]; no "inherit" for the tenant.
@@ -52,7 +37,6 @@ class AccessTimesModel final : public QObject {
   Q_PROPERTY(QString timeZone READ timeZone NOTIFY changed)
   // [{"key", "label", "van", "tot", "vanText", "totText"}], Monday first.
   Q_PROPERTY(QVariantList days READ days NOTIFY changed)
-  Q_PROPERTY(bool dirty READ dirty NOTIFY changed)
   Q_PROPERTY(bool canSave READ canSave NOTIFY changed)
   // [{"label", "icon", "countdown", "hasCountdown"}] of the whole tenant.
   Q_PROPERTY(QVariantList activeRows READ activeRows NOTIFY ticked)
@@ -81,19 +65,7 @@ class AccessTimesModel final : public QObject {
   AccessTimesModel(AdminWorkspace& workspace, QObject* parent = nullptr, Clock clock = {});
   ~AccessTimesModel() override;
 
-  bool loading() const { return loading_; }
-  bool busy() const;
-  QString error() const;
-  QString notice() const;
-  QVariantList targets() const;
-  bool showsNoTarget() const { return !loading_ && targets_.empty(); }
-  // The picker's sectioned rows for the search text `query`
-  // (policyTargetRows).
-  Q_INVOKABLE QVariantList targetRows(const QString& query) const;
-  QString selectedID() const { return QString::fromStdString(selectedID_.value_or("")); }
-  bool hasSelection() const { return selected() != nullptr; }
-  bool selectedIsTenant() const;
-  QString subtitle() const;
+  QString subtitle() const override;
   bool canEditSettings() const { return rights().canEditSettings; }
   bool canManageAccess() const { return rights().canManageAccess; }
   QVariantList modes() const;
@@ -101,7 +73,6 @@ class AccessTimesModel final : public QObject {
   QStringList timeZones() const;
   QString timeZone() const { return QString::fromStdString(edit_.timeZone); }
   QVariantList days() const;
-  bool dirty() const { return dirty_; }
   bool canSave() const;
   QVariantList activeRows() const;
   bool hasActiveAccess() const;
@@ -126,8 +97,7 @@ class AccessTimesModel final : public QObject {
   void setWindowEnd(const QString& text);
   bool canAddWindow() const;
 
-  Q_INVOKABLE void load();
-  Q_INVOKABLE void selectTarget(const QString& id);
+  Q_INVOKABLE void load() override;
   Q_INVOKABLE void setMode(const QString& mode);
   Q_INVOKABLE void setTimeZone(const QString& zone);
   Q_INVOKABLE void setDayStart(const QString& day, int hour);
@@ -141,42 +111,31 @@ class AccessTimesModel final : public QObject {
 
   // For tests.
   const AccessEdit& edit() const { return edit_; }
-  const std::vector<NativeAiPolicyTarget>& policyTargets() const { return targets_; }
   const std::optional<AdminManagedRecord>& limits() const { return limits_; }
   const std::vector<core::JSONValue>& active() const { return active_; }
   core::JSONValue restrictions() const { return accessRestrictions(edit_); }
 
  Q_SIGNALS:
-  void changed();
   // The countdowns' once-a-second redraw (and every change).
   void ticked();
-  // Every load that ended, whatever its outcome.
-  void loaded();
-  // Every save or access request that ended.
-  void finished(bool succeeded);
+
+ protected:
+  bool marked(const NativeAiPolicyTarget& target) const override;
+  bool offersTenant() const override { return rights().isBoardOrSuper; }
+  void applySelection() override;
 
  private:
   struct Loaded;
-  const NativeAiPolicyTarget* selected() const;
   AccessRights rights() const;
   AccessClock::time_point now() const { return clock_(); }
-  std::string text(const std::string& key, const foundation::TextParams& params = {}) const;
   void apply(Loaded result);
-  void applySelection();
   void markDirty();
   // The access request for `target`, then (on success) the notice of an
   // updated session and a load.
   void runAccessAction(const NativeAiPolicyTarget& target, const std::string& action, core::JSONValue payload);
-  // After a load that follows a request or a save: its notice.
-  void afterLoad(std::function<void()> then);
-  void modelChanged();
   void updateTimer();
 
-  AdminWorkspace& workspace_;
-  NativeAdminModel& model_;
   Clock clock_;
-  std::vector<NativeAiPolicyTarget> targets_;
-  std::optional<std::string> selectedID_;
   std::optional<AdminManagedRecord> limits_;
   std::vector<core::JSONValue> active_;
   AccessEdit edit_;
@@ -184,12 +143,6 @@ class AccessTimesModel final : public QObject {
   QString sessionText_;
   QString windowStart_;
   QString windowEnd_;
-  std::string school_;
-  bool loading_ = true;
-  bool dirty_ = false;
-  bool working_ = false;  // a save or request of this screen runs
-  int generation_ = 0;
-  std::vector<std::function<void()>> afterLoad_;
   QTimer ticker_;
   // Last member: its threads are joined before the rest goes.
   AdminJobs jobs_;

@@ -6,6 +6,7 @@
 #include "admin/access/policy_target_rows.h"
 #include "admin/model/native_admin_model.h"
 #include "admin/policy/ai_policy_operations.h"
+#include "admin/shell/admin_screen_support.h"
 #include "admin/shell/admin_workspace.h"
 #include "admin/values/admin_text.h"
 #include "corvane/backend/document_value.h"
@@ -19,47 +20,22 @@ using core::JSONValue;
 }  // namespace
 
 struct FeaturesModel::Loaded {
-  std::optional<std::vector<NativeAiPolicyTarget>> targets;
-  bool limitsRead = false;
-  std::optional<AdminManagedRecord> limits;
-  std::exception_ptr failure;
+  LevelsRead levels;
 };
 
 FeaturesModel::FeaturesModel(AdminWorkspace& workspace, QObject* parent)
-    : QObject(parent), workspace_(workspace), model_(workspace.model()) {
+    : AccessLevelScreenModel(workspace, parent) {
   desktop_ = desktopFlagsFromLimits(nullptr);
-  connect(&workspace, &AdminWorkspace::messagesChanged, this, &FeaturesModel::modelChanged);
-  school_ = model_.schoolID();
   load();
 }
 
 FeaturesModel::~FeaturesModel() = default;
-
-std::string FeaturesModel::text(const std::string& key, const foundation::TextParams& params) const {
-  return workspace_.texts().text(key, params);
-}
-
-bool FeaturesModel::busy() const { return model_.busy(); }
-QString FeaturesModel::error() const { return toQString(model_.error().value_or("")); }
-QString FeaturesModel::notice() const { return toQString(model_.notice().value_or("")); }
 
 bool FeaturesModel::isBoardOrSuper() const {
   return workspace_.audience().has("badmin") || workspace_.audience().has("super");
 }
 
 bool FeaturesModel::canEdit() const { return isBoardOrSuper() || workspace_.audience().has("admin"); }
-
-const NativeAiPolicyTarget* FeaturesModel::selected() const {
-  if (!selectedID_) return nullptr;
-  for (const auto& target : targets_)
-    if (target.id() == *selectedID_) return &target;
-  return nullptr;
-}
-
-bool FeaturesModel::selectedIsTenant() const {
-  const auto* target = selected();
-  return target && target->scope == "tenant";
-}
 
 bool FeaturesModel::canSave() const { return dirty_ && canEdit() && !model_.busy() && selected() != nullptr; }
 
@@ -69,24 +45,8 @@ QString FeaturesModel::subtitle() const {
   return target->scope == "tenant" ? toQString(text("ADMIN.POLICY_COMMON.ENVIRONMENT")) : toQString(target->title);
 }
 
-QVariantList FeaturesModel::targetRows(const QString& query) const {
-  std::vector<PolicyTargetEntry> entries;
-  bool includeTenant = false;
-  for (const auto& target : targets_) {
-    entries.push_back({target.id(), target.title, target.scope, aiPolicyHasOverride(target.aiPolicy())});
-    includeTenant = includeTenant || target.scope == "tenant";
-  }
-  return policyTargetRows(entries, query, includeTenant, [this](const char* key) { return toQString(text(key)); });
-}
-
-QVariantList FeaturesModel::targets() const {
-  QVariantList out;
-  for (const auto& target : targets_)
-    out.push_back(QVariantMap{{"id", toQString(target.id())},
-                              {"title", toQString(target.title)},
-                              {"scope", toQString(target.scope)},
-                              {"marked", aiPolicyHasOverride(target.aiPolicy())}});
-  return out;
+bool FeaturesModel::marked(const NativeAiPolicyTarget& target) const {
+  return aiPolicyHasOverride(target.aiPolicy());
 }
 
 AiPolicy FeaturesModel::pendingPolicy() const {
@@ -158,77 +118,27 @@ QVariantList FeaturesModel::desktopRows() const {
 // --- loading
 
 void FeaturesModel::load() {
-  const int generation = ++generation_;
   loading_ = true;
   Q_EMIT changed();
   NativeAdminModel* model = &model_;
-  jobs_.run(
-      this,
-      [model](std::stop_token stop) {
-        Loaded loaded;
-        try {
-          loaded.targets = loadAiPolicyTargets(*model, stop);
-          loaded.limits = loadLimits(*model, stop);
-          loaded.limitsRead = true;
-        } catch (...) {
-          loaded.failure = std::current_exception();
-        }
-        return loaded;
-      },
-      [this, generation](Loaded loaded) {
-        if (generation == generation_) apply(std::move(loaded));
-      },
-      [this, generation](std::exception_ptr failure) {
-        if (generation != generation_) return;
-        Loaded loaded;
-        loaded.failure = failure;
-        apply(std::move(loaded));
-      });
+  startLevelsLoad<Loaded>(
+      jobs_, [model](std::stop_token stop) { return Loaded{readLevels(*model, stop)}; },
+      [this](Loaded loaded) { apply(std::move(loaded)); });
 }
 
 void FeaturesModel::apply(Loaded result) {
-  if (result.targets) {
-    std::vector<NativeAiPolicyTarget> kept;
-    const bool tenantOffered = isBoardOrSuper();
-    for (auto& target : *result.targets)
-      if (tenantOffered || target.scope != "tenant") kept.push_back(std::move(target));
-    targets_ = std::move(kept);
-  }
-  if (result.failure) {
-    model_.setError(model_.errorMessage(result.failure));
+  auto& levels = result.levels;
+  if (levels.targets) takeTargets(std::move(*levels.targets));
+  if (levels.failure) {
+    model_.setError(model_.errorMessage(levels.failure));
   } else {
-    limits_ = std::move(result.limits);
+    limits_ = std::move(levels.limits);
     std::optional<JSONValue> data;
     if (limits_) data = backend::documentDataToJSON(limits_->data);
     desktop_ = desktopFlagsFromLimits(data ? &*data : nullptr);
-    std::optional<std::string> choice;
-    if (selected() != nullptr) choice = selectedID_;
-    for (const char* scope : {"tenant", "school"}) {
-      if (choice) break;
-      for (const auto& target : targets_)
-        if (target.scope == scope) {
-          choice = target.id();
-          break;
-        }
-    }
-    if (choice) {
-      selectedID_ = choice;
-      applySelection();
-    }
+    selectAfterLoad();
   }
-  loading_ = false;
-  Q_EMIT changed();
-  auto pending = std::move(afterLoad_);
-  afterLoad_.clear();
-  for (auto& then : pending) then();
-  Q_EMIT loaded();
-}
-
-void FeaturesModel::selectTarget(const QString& id) {
-  if (id.isEmpty()) return;
-  selectedID_ = id.toStdString();
-  applySelection();
-  Q_EMIT changed();
+  endLoad();
 }
 
 void FeaturesModel::applySelection() {
@@ -271,7 +181,6 @@ void FeaturesModel::save() {
   const std::optional<AdminManagedRecord> limits = target.scope == "tenant" ? limits_ : std::nullopt;
   const JSONValue flags = desktopFlagsToSave(desktop_);
   working_ = true;
-  NativeAdminModel* model = &model_;
   auto ended = [this](bool stored) {
     working_ = false;
     if (!stored) {
@@ -288,39 +197,18 @@ void FeaturesModel::save() {
     });
     load();
   };
-  jobs_.run(
-      this,
-      [model, target, policy, limits, flags](std::stop_token stop) {
-        if (!saveAiPolicy(*model, target, policy, stop)) return false;
-        if (!limits) return true;
-        // The desktop switches after the policy, in the limits record the
-        // command manager reads.
-        if (!model->claimBusy()) return false;
-        model->setError(std::nullopt);
-        model->setNotice(std::nullopt);
-        bool done = false;
-        try {
-          model->ensureAccess();
-          saveLimits(*model, limits->id, limits->data, flags, stop);
-          model->ensureAccess();
-          done = true;
-        } catch (...) {
-          model->setError(model->errorMessage(std::current_exception()));
-        }
-        model->setBusy(false);
-        return done;
-      },
-      ended, [ended](std::exception_ptr) { ended(false); });
-}
-
-void FeaturesModel::modelChanged() {
-  const std::string school = model_.schoolID();
-  if (school != school_) {
-    school_ = school;
-    load();
-    return;
-  }
-  Q_EMIT changed();
+  const bool started =
+      aiPolicyIsValid(policy) &&
+      startFramed(
+          jobs_, this, model_,
+          [target, policy, limits, flags](NativeAdminModel& model, std::stop_token stop) {
+            writeAiPolicy(model, target, policy, stop);
+            // The desktop switches after the policy, in the limits record
+            // the command manager reads.
+            if (limits) saveLimits(model, limits->id, limits->data, flags, stop);
+          },
+          ended, model_.adminText("ADMIN.AI_POLICY.SAVED"));
+  if (!started) ended(false);
 }
 
 }  // namespace corvane::app::admin

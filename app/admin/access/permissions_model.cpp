@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "admin/model/native_admin_model.h"
+#include "admin/shell/admin_screen_support.h"
 #include "admin/shell/admin_workspace.h"
 #include "admin/values/admin_text.h"
 #include "corvane/backend/document_value.h"
@@ -106,15 +107,14 @@ QVariantList PermissionsModel::collections() const {
 }
 
 void PermissionsModel::load() {
-  const int generation = ++generation_;
   loading_ = roles_.empty();
   Q_EMIT changed();
   NativeAdminModel* model = &model_;
   const bool includeHidden = workspace_.audience().has("super");
-  jobs_.run(
-      this, [model, includeHidden](std::stop_token stop) { return loadRoleRecords(*model, includeHidden, stop); },
-      [this, generation](std::vector<AdminManagedRecord> records) {
-        if (generation != generation_) return;
+  startLatestLoad(
+      jobs_, this, loads_,
+      [model, includeHidden](std::stop_token stop) { return loadRoleRecords(*model, includeHidden, stop); },
+      [this](std::vector<AdminManagedRecord> records) {
         roles_ = std::move(records);
         if (!selectedID_ && !roles_.empty()) selectedID_ = roles_.front().id;
         applySelection();
@@ -123,8 +123,7 @@ void PermissionsModel::load() {
         Q_EMIT changed();
         Q_EMIT loaded();
       },
-      [this, generation](std::exception_ptr failure) {
-        if (generation != generation_) return;
+      [this](std::exception_ptr failure) {
         pendingNotice_.reset();
         model_.setError(model_.errorMessage(failure));
         loading_ = false;
@@ -187,7 +186,6 @@ void PermissionsModel::save() {
   const backend::DocumentData loaded = role->data;
   const JSONValue fields = rolePermissionFields(id, backend::documentDataToJSON(loaded), edit_);
   working_ = true;
-  NativeAdminModel* model = &model_;
   auto ended = [this](bool stored) {
     working_ = false;
     if (!stored) {
@@ -201,23 +199,13 @@ void PermissionsModel::save() {
     Q_EMIT finished(true);
     load();
   };
-  jobs_.run(
-      this,
-      [model, id, loaded, fields](std::stop_token stop) {
-        if (!model->claimBusy()) return false;
-        model->setError(std::nullopt);
-        model->setNotice(std::nullopt);
-        bool done = false;
-        try {
-          writeRoleRecord(*model, id, loaded, fields, stop);
-          done = true;
-        } catch (...) {
-          model->setError(model->errorMessage(std::current_exception()));
-        }
-        model->setBusy(false);
-        return done;
+  const bool started = startFramed(
+      jobs_, this, model_,
+      [id, loaded, fields](NativeAdminModel& model, std::stop_token stop) {
+        writeRoleRecord(model, id, loaded, fields, stop);
       },
-      ended, [ended](std::exception_ptr) { ended(false); });
+      ended);
+  if (!started) ended(false);
 }
 
 void PermissionsModel::modelChanged() { Q_EMIT changed(); }

@@ -12,6 +12,7 @@
 #include "admin/access/role_permissions.h"
 #include "admin/model/admin_types.h"
 #include "admin/shell/admin_jobs.h"
+#include "admin/shell/admin_screen_support.h"
 #include "corvane/foundation/translation_catalogs.h"
 
 namespace corvane::app::admin {
@@ -90,7 +91,7 @@ class PermissionsModel final : public QObject {
   bool working_ = false;
   // The saved notice, set again after the reload's selection cleared it.
   std::optional<std::string> pendingNotice_;
-  int generation_ = 0;
+  AdminLoads loads_;
   // Last member: its threads are joined before the rest goes.
   AdminJobs jobs_;
 };

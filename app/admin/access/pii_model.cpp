@@ -5,6 +5,7 @@
 #include "admin/access/access_operations.h"
 #include "admin/access/access_times.h"
 #include "admin/model/native_admin_model.h"
+#include "admin/shell/admin_screen_support.h"
 #include "admin/shell/admin_workspace.h"
 #include "admin/values/admin_text.h"
 #include "corvane/backend/document_value.h"
@@ -54,16 +55,14 @@ QVariantList PiiModel::actions() const {
 }
 
 void PiiModel::load() {
-  const int generation = ++generation_;
   loading_ = true;
   model_.setError(std::nullopt);
   model_.setNotice(std::nullopt);
   Q_EMIT changed();
   NativeAdminModel* model = &model_;
-  jobs_.run(
-      this, [model](std::stop_token stop) { return loadLimits(*model, stop); },
-      [this, generation](std::optional<AdminManagedRecord> record) {
-        if (generation != generation_) return;
+  startLatestLoad(
+      jobs_, this, loads_, [model](std::stop_token stop) { return loadLimits(*model, stop); },
+      [this](std::optional<AdminManagedRecord> record) {
         record_ = std::move(record);
         std::optional<JSONValue> data;
         if (record_) data = backend::documentDataToJSON(record_->data);
@@ -73,8 +72,7 @@ void PiiModel::load() {
         Q_EMIT changed();
         Q_EMIT loaded();
       },
-      [this, generation](std::exception_ptr failure) {
-        if (generation != generation_) return;
+      [this](std::exception_ptr failure) {
         model_.setError(model_.errorMessage(failure));
         loading_ = false;
         Q_EMIT changed();
@@ -107,7 +105,6 @@ void PiiModel::save() {
   const AdminManagedRecord record = *record_;
   const JSONValue fields = JSONValue::object({{"ppiInstellingen", piiSettingsMap(settings_)}});
   working_ = true;
-  NativeAdminModel* model = &model_;
   auto ended = [this](bool stored) {
     working_ = false;
     if (stored) {
@@ -121,25 +118,13 @@ void PiiModel::save() {
     Q_EMIT changed();
     Q_EMIT finished(false);
   };
-  jobs_.run(
-      this,
-      [model, record, fields](std::stop_token stop) {
-        if (!model->claimBusy()) return false;
-        model->setError(std::nullopt);
-        model->setNotice(std::nullopt);
-        bool done = false;
-        try {
-          model->ensureAccess();
-          saveLimits(*model, record.id, record.data, fields, stop);
-          model->ensureAccess();
-          done = true;
-        } catch (...) {
-          model->setError(model->errorMessage(std::current_exception()));
-        }
-        model->setBusy(false);
-        return done;
+  const bool started = startFramed(
+      jobs_, this, model_,
+      [record, fields](NativeAdminModel& model, std::stop_token stop) {
+        saveLimits(model, record.id, record.data, fields, stop);
       },
-      ended, [ended](std::exception_ptr) { ended(false); });
+      ended);
+  if (!started) ended(false);
 }
 
 }  // namespace corvane::app::admin

@@ -10,6 +10,7 @@
 #include "admin/access/pii_settings.h"
 #include "admin/model/admin_types.h"
 #include "admin/shell/admin_jobs.h"
+#include "admin/shell/admin_screen_support.h"
 
 namespace corvane::app::admin {
 
@@ -74,7 +75,7 @@ class PiiModel final : public QObject {
   bool dirty_ = false;
   bool saved_ = false;
   bool working_ = false;
-  int generation_ = 0;
+  AdminLoads loads_;
   // Last member: its threads are joined before the rest goes.
   AdminJobs jobs_;
 };

@@ -49,4 +49,27 @@ QVariantList policyTargetRows(const std::vector<PolicyTargetEntry>& targets, con
   return out;
 }
 
+std::vector<NativeAiPolicyTarget> offeredPolicyTargets(std::vector<NativeAiPolicyTarget> loaded, bool tenantOffered) {
+  if (!tenantOffered)
+    std::erase_if(loaded, [](const NativeAiPolicyTarget& target) { return target.scope == "tenant"; });
+  return loaded;
+}
+
+const NativeAiPolicyTarget* findPolicyTarget(const std::vector<NativeAiPolicyTarget>& targets,
+                                             const std::optional<std::string>& id) {
+  if (!id) return nullptr;
+  for (const auto& target : targets)
+    if (target.id() == *id) return &target;
+  return nullptr;
+}
+
+std::optional<std::string> policyTargetAfterLoad(const std::vector<NativeAiPolicyTarget>& targets,
+                                                 const std::optional<std::string>& current) {
+  if (findPolicyTarget(targets, current) != nullptr) return current;
+  for (const char* scope : {"tenant", "school"})
+    for (const auto& target : targets)
+      if (target.scope == scope) return target.id();
+  return std::nullopt;
+}
+
 }  // namespace corvane::app::admin

@@ -4,8 +4,11 @@
 #include <QVariantList>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "admin/values/ai_policy.h"
 
 namespace corvane::app::admin {
 
@@ -36,5 +39,19 @@ QString policyTargetQuery(const QString& typed);
 // scopes are not listed.
 QVariantList policyTargetRows(const std::vector<PolicyTargetEntry>& targets, const QString& typed, bool includeTenant,
                               const std::function<QString(const char*)>& text);
+
+// The levels of a load a screen offers: the tenant only when
+// `tenantOffered` (board and platform administrators), the rest in order.
+std::vector<NativeAiPolicyTarget> offeredPolicyTargets(std::vector<NativeAiPolicyTarget> loaded, bool tenantOffered);
+
+// The level of id `id` among `targets`; none when absent.
+const NativeAiPolicyTarget* findPolicyTarget(const std::vector<NativeAiPolicyTarget>& targets,
+                                             const std::optional<std::string>& id);
+
+// The level a screen shows after a load: `current` while it is among
+// `targets`, else the first tenant, else the first school; none without
+// any of them.
+std::optional<std::string> policyTargetAfterLoad(const std::vector<NativeAiPolicyTarget>& targets,
+                                                 const std::optional<std::string>& current);
 
 }  // namespace corvane::app::admin

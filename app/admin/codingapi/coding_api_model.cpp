@@ -242,9 +242,9 @@ CodingApiModel::Loaded CodingApiModel::fetch(std::stop_token stop) const {
 }
 
 void CodingApiModel::load() {
-  const std::uint64_t generation = ++generation_;
+  const int load = loads_.start();
   loading_ = !integration_.has_value();
-  busy_ = true;
+  loadRunning_ = true;
   if (!reloadKeepsMessages_) {
     failure_.clear();
     notice_.clear();
@@ -253,20 +253,20 @@ void CodingApiModel::load() {
   Q_EMIT changed();
   jobs_.run(
       this, [this](std::stop_token stop) { return fetch(stop); },
-      [this, generation](Loaded loaded) { finishLoad(std::move(loaded), generation); },
-      [this, generation](std::exception_ptr error) {
-        if (generation != generation_) return;
+      [this, load](Loaded loaded) { finishLoad(std::move(loaded), load); },
+      [this, load](std::exception_ptr error) {
+        if (!loads_.current(load)) return;
         failure_ = toQString(foundation::nativeErrorMessage(error));
         loadFailed_ = true;
-        busy_ = false;
+        loadRunning_ = false;
         loading_ = false;
         Q_EMIT changed();
       });
 }
 
-void CodingApiModel::finishLoad(Loaded loaded, std::uint64_t generation) {
+void CodingApiModel::finishLoad(Loaded loaded, int load) {
   // A newer load (another school or tenant, a refresh) answers instead.
-  if (generation != generation_) return;
+  if (!loads_.current(load)) return;
   loadFailed_ = false;
   integration_ = std::move(loaded.management.integration);
   keys_ = std::move(loaded.management.keys);
@@ -279,7 +279,7 @@ void CodingApiModel::finishLoad(Loaded loaded, std::uint64_t generation) {
   for (const auto& id : selection_)
     if (std::any_of(users_.begin(), users_.end(), [&](const CodingApiUser& u) { return toQString(u.id) == id; })) kept.push_back(id);
   selection_ = kept;
-  busy_ = false;
+  loadRunning_ = false;
   loading_ = false;
   Q_EMIT changed();
 }
@@ -291,12 +291,12 @@ void CodingApiModel::clearMessages() {
 }
 
 void CodingApiModel::runAction(std::function<std::function<void()>(std::stop_token)> work, bool reload) {
-  busy_ = true;
+  ++actions_;
   failure_.clear();
   notice_.clear();
   Q_EMIT changed();
   const auto finish = [this, reload] {
-    busy_ = false;
+    --actions_;
     if (reload) {
       reloadKeepsMessages_ = true;
       load();
@@ -408,7 +408,7 @@ void CodingApiModel::closeBudget() {
 }
 
 void CodingApiModel::saveBudget() {
-  if (!budgetFor_ || !budgetForm_ || !budgetForm_->canSave() || busy_) return;
+  if (!budgetFor_ || !budgetForm_ || !budgetForm_->canSave() || busy()) return;
   const SaveCall call = saveCall(*budgetFor_, tenant(), budgetForm_->values());
   const std::string name = budgetFor_->size() == 1 ? budgetFor_->front().name : std::string();
   closeBudget();
@@ -533,7 +533,7 @@ void CodingApiModel::cancelRevoke() {
 }
 
 void CodingApiModel::confirmRevoke() {
-  if (!pendingRevoke_ || busy_) return;
+  if (!pendingRevoke_ || busy()) return;
   const std::vector<CodingApiUser> users = *pendingRevoke_;
   pendingRevoke_.reset();
   runAction(
@@ -561,7 +561,7 @@ void CodingApiModel::confirmRevoke() {
 }
 
 void CodingApiModel::setServiceEnabled(bool on) {
-  if (busy_ || !boardAdmin()) return;
+  if (busy() || !boardAdmin()) return;
   runAction(
       [this, on](std::stop_token stop) -> std::function<void()> {
         const JSONValue answer = services_.call(
@@ -633,7 +633,7 @@ void CodingApiModel::setModelAllowed(const QString& id, bool allowed) {
 }
 
 void CodingApiModel::saveSchoolAccess() {
-  if (busy_ || !boardAdmin()) return;
+  if (busy() || !boardAdmin()) return;
   const JSONValue payload = JSONValue::object(
       {{"tenantId", tenant()}, {"allowedSchoolIds", JSONValue(allowedSchools_)}, {"env", "production"}});
   runAction(
@@ -649,7 +649,7 @@ void CodingApiModel::saveSchoolAccess() {
 }
 
 void CodingApiModel::saveModelAccess() {
-  if (busy_ || !boardAdmin() || allowedModels_.empty()) return;
+  if (busy() || !boardAdmin() || allowedModels_.empty()) return;
   const JSONValue payload = JSONValue::object(
       {{"tenantId", tenant()}, {"allowedModelIds", JSONValue(allowedModels_)}, {"env", "production"}});
   runAction(
@@ -675,8 +675,8 @@ void CodingApiModel::setReportDays(int days) {
 }
 
 void CodingApiModel::reloadReport() {
-  const std::uint64_t generation = ++reportGeneration_;
-  busy_ = true;
+  const int report = reports_.start();
+  reportRunning_ = true;
   failure_.clear();
   notice_.clear();
   Q_EMIT changed();
@@ -693,18 +693,18 @@ void CodingApiModel::reloadReport() {
                                                {"groepId", "all"}});
   jobs_.run(
       this, [this, payload](std::stop_token stop) { return services_.call("getDireverRapportage", payload, stop); },
-      [this, generation](JSONValue answer) {
-        busy_ = false;
+      [this, report](JSONValue answer) {
         // A later period's report answers instead.
-        if (generation == reportGeneration_) {
-          report_ = answer.isObject() ? std::move(answer) : JSONValue::object();
-          Q_EMIT reportChanged();
-        }
+        if (!reports_.current(report)) return;
+        reportRunning_ = false;
+        report_ = answer.isObject() ? std::move(answer) : JSONValue::object();
+        Q_EMIT reportChanged();
         Q_EMIT changed();
       },
-      [this, generation](std::exception_ptr error) {
-        busy_ = false;
-        if (generation == reportGeneration_) failure_ = toQString(foundation::nativeErrorMessage(error));
+      [this, report](std::exception_ptr error) {
+        if (!reports_.current(report)) return;
+        reportRunning_ = false;
+        failure_ = toQString(foundation::nativeErrorMessage(error));
         Q_EMIT changed();
       });
 }

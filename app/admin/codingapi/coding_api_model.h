@@ -15,6 +15,7 @@
 
 #include "admin/codingapi/coding_api_records.h"
 #include "admin/shell/admin_jobs.h"
+#include "admin/shell/admin_screen_support.h"
 #include "corvane/foundation/desktop_brand.h"
 
 namespace corvane::app::admin {
@@ -110,7 +111,9 @@ class CodingApiModel final : public QObject {
   ~CodingApiModel() override;
 
   bool loading() const { return loading_; }
-  bool busy() const { return busy_; }
+  // The newest load or report, or an action, of this screen runs (each
+  // until its answer is handled; an overtaken load or report no longer counts).
+  bool busy() const { return loadRunning_ || reportRunning_ || actions_ > 0; }
   QString failure() const { return failure_; }
   QString notice() const { return notice_; }
   bool enabled() const { return integrationEnabled(integration_); }
@@ -201,7 +204,7 @@ class CodingApiModel final : public QObject {
   // For tests.
   const std::vector<CodingApiUser>& users() const { return users_; }
   const std::optional<BudgetForm>& budgetForm() const { return budgetForm_; }
-  bool idle() const { return !busy_ && !loading_; }
+  bool idle() const { return !busy() && !loading_; }
 
  Q_SIGNALS:
   void changed();
@@ -218,7 +221,7 @@ class CodingApiModel final : public QObject {
   // Runs an action's call on a job thread: busy, messages cleared, the
   // failure shown, then `after` on the GUI thread and a reload when asked.
   void runAction(std::function<std::function<void()>(std::stop_token)> work, bool reload);
-  void finishLoad(Loaded loaded, std::uint64_t generation);
+  void finishLoad(Loaded loaded, int load);
   std::string tenant() const;
   std::vector<CodingApiUser> shownUsers() const;
   QString usd(std::int64_t cents) const;
@@ -226,7 +229,9 @@ class CodingApiModel final : public QObject {
 
   Services services_;
   bool loading_ = true;
-  bool busy_ = false;
+  bool loadRunning_ = false;
+  bool reportRunning_ = false;
+  int actions_ = 0;
   bool reloadKeepsMessages_ = false;
   bool loadFailed_ = false;
   QString failure_;
@@ -245,10 +250,10 @@ class CodingApiModel final : public QObject {
   std::optional<std::pair<std::string, std::string>> newKey_;
   std::optional<std::vector<JSONValue>> bulkResults_;
   std::optional<std::vector<CodingApiUser>> pendingRevoke_;
-  std::uint64_t generation_ = 0;
+  AdminLoads loads_;
   int reportDays_ = 7;
   std::optional<JSONValue> report_;
-  std::uint64_t reportGeneration_ = 0;
+  AdminLoads reports_;
   AdminJobs jobs_;  // last: joined before the rest goes
 };
 

@@ -6,6 +6,7 @@
 
 #include "admin/codingapi/chat_report_model.h"
 #include "admin/codingapi/coding_api_model.h"
+#include "admin/model/admin_operation_frame.h"
 #include "admin/model/native_admin_model.h"
 #include "admin/shell/admin_screens.h"
 #include "admin/shell/admin_workspace.h"
@@ -47,9 +48,12 @@ void registerCodingApiAdminTypes() {
                            };
                            services.texts = &workspace.texts();
                            if (foundation::FunctionGateway* gateway = setup.gateway) {
-                             services.call = [gateway](const std::string& name, const JSONValue& payload,
-                                                       std::stop_token stop) {
-                               return foundation::BackendCallable(*gateway, name).call(payload, std::move(stop));
+                             // Each call inside the administration's access guard.
+                             services.call = [gateway, admin = &workspace.model()](
+                                                 const std::string& name, const JSONValue& payload, std::stop_token stop) {
+                               return runGuarded(*admin, [&] {
+                                 return foundation::BackendCallable(*gateway, name).call(payload, std::move(stop));
+                               });
                              };
                            } else {
                              services.call = [](const std::string&, const JSONValue&, std::stop_token) -> JSONValue {

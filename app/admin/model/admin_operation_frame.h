@@ -1,6 +1,7 @@
 #pragma once
 
 #include <exception>
+#include <string>
 #include <utility>
 
 #include "admin/model/admin_types.h"
@@ -79,6 +80,32 @@ template <class Operation>
 bool runInFrame(NativeAdminModel& model, Operation&& operation, AccessLevel level = AccessLevel::administrators()) {
   if (!claimFrame(model)) return false;
   return runFramed(model, std::forward<Operation>(operation), level);
+}
+
+// The whole frame on the calling thread, for an operation that blocks
+// where it is called (on a job's thread): claims busy and clears the
+// messages (false at once, running nothing, while another operation holds
+// busy), runs the frame and, when the operation completed, puts `notice`
+// (unless empty) in the model's notice. Returns whether it completed.
+template <class Operation>
+bool runClaimedFrame(NativeAdminModel& model, Operation&& operation, std::string notice = {},
+                     AccessLevel level = AccessLevel::administrators()) {
+  if (!claimFrame(model)) return false;
+  const bool completed = runFramed(model, std::forward<Operation>(operation), level);
+  if (completed && !notice.empty()) model.setNotice(std::move(notice));
+  return completed;
+}
+
+// The access guard at `level` before and after `operation` on the calling
+// thread, for the calls of a screen that keeps its own busy state and
+// messages: what the operation returns; the guard's or the operation's
+// failure passes on.
+template <class Operation>
+auto runGuarded(NativeAdminModel& model, Operation&& operation, AccessLevel level = AccessLevel::administrators()) {
+  model.ensureAccess(level);
+  auto result = std::forward<Operation>(operation)();
+  model.ensureAccess(level);
+  return result;
 }
 
 }  // namespace corvane::app::admin

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <set>
 
+#include "admin/model/admin_operation_frame.h"
 #include "admin/model/admin_types.h"
 #include "admin/policy/ai_access_windows.h"
 #include "admin/values/provider_selections.h"
@@ -267,53 +268,42 @@ void writeAiPolicy(NativeAdminModel& model, const NativeAiPolicyTarget& target, 
   model.guardedWrite(model.db(), limitsWrite, stop);
 }
 
+void storeAiPolicy(NativeAdminModel& model, const NativeAiPolicyTarget& target, const AiPolicy& policy,
+                   std::stop_token stop) {
+  if (!aiPolicyIsValid(policy)) throw unavailable("the policy is not valid");
+  writeAiPolicy(model, target, policy, stop);
+}
+
 bool saveAiPolicy(NativeAdminModel& model, const NativeAiPolicyTarget& target, const AiPolicy& policy,
                   std::stop_token stop) {
   if (!aiPolicyIsValid(policy) || collectionOf(target.scope).empty()) return false;
-  if (!model.claimBusy()) return false;
-  model.setError(std::nullopt);
-  model.setNotice(std::nullopt);
-  try {
-    model.ensureAccess();
-    writeAiPolicy(model, target, policy, stop);
-    model.ensureAccess();
-    model.setNotice(model.adminText("ADMIN.AI_POLICY.SAVED"));
-    model.setBusy(false);
-    return true;
-  } catch (...) {
-    model.setError(model.errorMessage(std::current_exception()));
-    model.setBusy(false);
-    return false;
-  }
+  return runClaimedFrame(model, [&] { writeAiPolicy(model, target, policy, stop); },
+                         model.adminText("ADMIN.AI_POLICY.SAVED"));
+}
+
+bool isAiAccessRequest(const NativeAiPolicyTarget& target, const std::string& action) {
+  // A level of a known kind with a valid record id, or nothing is sent.
+  const bool knownScope = target.scope == "tenant" || target.scope == "school" || target.scope == "groep" ||
+                          target.scope == "leerling";
+  return isAiAccessAction(action) && knownScope && isDocumentID(target.sourceID);
+}
+
+void sendAiAccessAction(NativeAdminModel& model, const NativeAiPolicyTarget& target, const std::string& action,
+                        const JSONValue& payload, std::stop_token stop) {
+  if (!isAiAccessRequest(target, action)) throw unavailable("not an access action of a known level");
+  JSONValue data = payload.isObject() ? payload : JSONValue::object();
+  data["tenantId"] = model.tenantKey();
+  data["targetType"] = target.scope;
+  data["targetId"] = target.sourceID;
+  data["action"] = action;
+  (void)model.services().call("manageAiAccess", data, std::nullopt, stop);
 }
 
 bool manageAiAccess(NativeAdminModel& model, const NativeAiPolicyTarget& target, const std::string& action,
                     const JSONValue& payload, std::stop_token stop) {
-  if (!isAiAccessAction(action)) return false;
-  // A level of a known kind with a valid record id, or nothing is sent.
-  const bool knownScope = target.scope == "tenant" || target.scope == "school" || target.scope == "groep" ||
-                          target.scope == "leerling";
-  if (!knownScope || !isDocumentID(target.sourceID)) return false;
-  if (!model.claimBusy()) return false;
-  model.setError(std::nullopt);
-  model.setNotice(std::nullopt);
-  try {
-    model.ensureAccess();
-    JSONValue data = payload.isObject() ? payload : JSONValue::object();
-    data["tenantId"] = model.tenantKey();
-    data["targetType"] = target.scope;
-    data["targetId"] = target.sourceID;
-    data["action"] = action;
-    (void)model.services().call("manageAiAccess", data, std::nullopt, stop);
-    model.setNotice(model.adminText("ADMIN.AI_POLICY.SAVED"));
-    model.ensureAccess();
-    model.setBusy(false);
-    return true;
-  } catch (...) {
-    model.setError(model.errorMessage(std::current_exception()));
-    model.setBusy(false);
-    return false;
-  }
+  if (!isAiAccessRequest(target, action)) return false;
+  return runClaimedFrame(model, [&] { sendAiAccessAction(model, target, action, payload, stop); },
+                         model.adminText("ADMIN.AI_POLICY.SAVED"));
 }
 
 std::string_view aiPolicyScopeCaptionKey(std::string_view scope) {
@@ -415,37 +405,31 @@ DocumentData tenantRecordFields(const NativeAiPolicyTarget& target) {
   return record.isObject() ? backend::documentDataFromJSON(record) : DocumentData{};
 }
 
+void storeAiModelConfig(NativeAdminModel& model, const NativeAiPolicyTarget& target, const JSONValue& config,
+                        std::stop_token stop) {
+  if (target.scope != "tenant" || !config.isObject() || !aiPolicyProvidersValid(config))
+    throw unavailable("the model configuration cannot be stored");
+  if (!isDocumentID(target.sourceID)) throw unavailable("not a tenant record");
+  if (!model.canUpdateTenantRecord(tenantRecordFields(target), stop))
+    throw unavailable("the administrator may not change the tenant's model settings");
+  GuardedWrite write{DocumentPath("tenants/" + target.sourceID)};
+  write.schema = "tenant";
+  write.identity = {{FieldPath("_fl_meta_.env"), DocumentValue("production")},
+                    {FieldPath("_fl_meta_.status"), DocumentValue("publish")}};
+  write.stampAuthor = true;
+  const StoredRecord stored(model.global(), write.path, stop);
+  if (!stored.holdsLoaded("aiModelConfig", target.data))
+    throw unavailable("the model configuration was changed since the screen loaded it");
+  write.expected.push_back({FieldPath("aiModelConfig"), stored.value("aiModelConfig")});
+  write.changes.emplace_back(FieldPath("aiModelConfig"), DocumentValue::fromJSON(config));
+  model.guardedWrite(model.global(), write, stop);
+  model.setNotice(model.adminText("ADMIN.MODELLEN.AI_PROVIDER.SAVED"));
+}
+
 bool saveAiModelConfig(NativeAdminModel& model, const NativeAiPolicyTarget& target, const JSONValue& config,
                        std::stop_token stop) {
   if (target.scope != "tenant" || !config.isObject() || !aiPolicyProvidersValid(config)) return false;
-  if (!model.claimBusy()) return false;
-  model.setError(std::nullopt);
-  model.setNotice(std::nullopt);
-  try {
-    model.ensureAccess();
-    if (!isDocumentID(target.sourceID)) throw unavailable("not a tenant record");
-    if (!model.canUpdateTenantRecord(tenantRecordFields(target), stop))
-      throw unavailable("the administrator may not change the tenant's model settings");
-    GuardedWrite write{DocumentPath("tenants/" + target.sourceID)};
-    write.schema = "tenant";
-    write.identity = {{FieldPath("_fl_meta_.env"), DocumentValue("production")},
-                      {FieldPath("_fl_meta_.status"), DocumentValue("publish")}};
-    write.stampAuthor = true;
-    const StoredRecord stored(model.global(), write.path, stop);
-    if (!stored.holdsLoaded("aiModelConfig", target.data))
-      throw unavailable("the model configuration was changed since the screen loaded it");
-    write.expected.push_back({FieldPath("aiModelConfig"), stored.value("aiModelConfig")});
-    write.changes.emplace_back(FieldPath("aiModelConfig"), DocumentValue::fromJSON(config));
-    model.guardedWrite(model.global(), write, stop);
-    model.setNotice(model.adminText("ADMIN.MODELLEN.AI_PROVIDER.SAVED"));
-    model.ensureAccess();
-    model.setBusy(false);
-    return true;
-  } catch (...) {
-    model.setError(model.errorMessage(std::current_exception()));
-    model.setBusy(false);
-    return false;
-  }
+  return runClaimedFrame(model, [&] { storeAiModelConfig(model, target, config, stop); });
 }
 
 // --- tools and MCP servers of the tenant

@@ -39,21 +39,36 @@ bool canWriteTargetRecord(NativeAdminModel& model, const NativeAiPolicyTarget& t
 void writeAiPolicy(NativeAdminModel& model, const NativeAiPolicyTarget& target, const AiPolicy& policy,
                    std::stop_token stop = {});
 
-// The save as the screens run it: false at once for an invalid policy, an
-// unknown scope or a busy model; otherwise holds the model's busy flag,
-// sets its notice ("ADMIN.AI_POLICY.SAVED") or its error, and answers
-// whether the policy was stored.
+// writeAiPolicy for an operation in the administration's frame: throws
+// unavailable() for an invalid policy first.
+void storeAiPolicy(NativeAdminModel& model, const NativeAiPolicyTarget& target, const AiPolicy& policy,
+                   std::stop_token stop = {});
+
+// The save in the administration's frame on the calling thread
+// (runClaimedFrame): false at once for an invalid policy, an unknown scope
+// or a busy model; otherwise holds the model's busy flag, sets its notice
+// ("ADMIN.AI_POLICY.SAVED") or its error, and answers whether the policy
+// was stored.
 bool saveAiPolicy(NativeAdminModel& model, const NativeAiPolicyTarget& target, const AiPolicy& policy,
                   std::stop_token stop = {});
+
+// Whether `action` is an access action (isAiAccessAction) for a level of
+// a known scope with a valid record id.
+bool isAiAccessRequest(const NativeAiPolicyTarget& target, const std::string& action);
 
 // Asks the backend ("manageAiAccess") to start, extend or stop the level's
 // temporary access or to plan or remove an access window; the backend
 // writes the level's record itself. The payload goes with "tenantId" (the
-// tenant key), "targetType", "targetId" and "action" set over it. False at
-// once for another action, a level without a known scope and a valid id,
-// or a busy model; otherwise holds the busy flag,
-// sets the notice ("ADMIN.AI_POLICY.SAVED") or the error, and answers
-// whether the backend accepted the action.
+// tenant key), "targetType", "targetId" and "action" set over it. Throws
+// unavailable() for a request that is not isAiAccessRequest; the backend's
+// refusal passes on.
+void sendAiAccessAction(NativeAdminModel& model, const NativeAiPolicyTarget& target, const std::string& action,
+                        const core::JSONValue& payload, std::stop_token stop = {});
+
+// The action in the administration's frame on the calling thread: false at
+// once for a request that is not isAiAccessRequest or a busy model;
+// otherwise holds the busy flag, sets the notice ("ADMIN.AI_POLICY.SAVED")
+// or the error, and answers whether the backend accepted the action.
 bool manageAiAccess(NativeAdminModel& model, const NativeAiPolicyTarget& target, const std::string& action,
                     const core::JSONValue& payload, std::stop_token stop = {});
 
@@ -90,7 +105,14 @@ void savePrompts(NativeAdminModel& model, const NativeAiPolicyTarget& target,
 // The tenant record as loaded, without the entries the loaders add
 // ("_nativeLimits", "_nativeCanWritePrompts", "_nativeCanWriteModels").
 backend::DocumentData tenantRecordFields(const NativeAiPolicyTarget& target);
-// Stores `config` as the tenant's "aiModelConfig": false at once for
+// Stores `config` as the tenant's "aiModelConfig", for an operation in the
+// administration's frame: throws unavailable() for another scope, an
+// invalid configuration, no write right on the tenant record or a
+// configuration someone changed since `target` was loaded; sets the notice
+// "ADMIN.MODELLEN.AI_PROVIDER.SAVED".
+void storeAiModelConfig(NativeAdminModel& model, const NativeAiPolicyTarget& target, const core::JSONValue& config,
+                        std::stop_token stop = {});
+// The store in the frame on the calling thread: false at once for
 // another scope, an invalid configuration or a busy model; otherwise holds
 // the model's busy flag, proves the write right again, refuses a
 // configuration someone changed since `target` was loaded, and sets the

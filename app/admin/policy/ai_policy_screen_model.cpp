@@ -69,9 +69,7 @@ QString numberText(const std::optional<JSONValue>& value) {
 }  // namespace
 
 AiPolicyScreenModel::AiPolicyScreenModel(NativeAdminModel& model, const AdminTexts& texts, QObject* parent)
-    : QObject(parent),
-      model_(model),
-      texts_(texts),
+    : PolicyLevelScreenModel(model, texts, parent),
       fields_(decodeAiPolicyFields(AdminTexts::resource("AiPolicyFields.json"))),
       presets_(decodeAiAlertPresets(AdminTexts::resource("AiAlertPresets.json"))),
       access_(new PolicyAccessControls(*this, texts, this)) {
@@ -81,8 +79,6 @@ AiPolicyScreenModel::AiPolicyScreenModel(NativeAdminModel& model, const AdminTex
 AiPolicyScreenModel::~AiPolicyScreenModel() = default;
 
 std::string AiPolicyScreenModel::text(const char* key) const { return texts_.text(key); }
-
-bool AiPolicyScreenModel::busy() const { return model_.busy() || saving_ || acting_; }
 
 QObject* AiPolicyScreenModel::access() const { return access_; }
 
@@ -94,89 +90,30 @@ void AiPolicyScreenModel::changeWorking(AiPolicy policy) {
 }
 
 void AiPolicyScreenModel::runAccessAction(const std::string& action, JSONValue payload) {
-  if (!editing_ || busy() || unsaved_.dirty()) return;
-  acting_ = true;
-  editorError_.clear();
-  Q_EMIT busyChanged();
-  Q_EMIT editorChanged();
-  const NativeAiPolicyTarget target = *editing_;
-  jobs_.run(
-      this,
-      [this, target, action, payload = std::move(payload)](std::stop_token stop) {
-        return manageAiAccess(model_, target, action, payload, stop);
+  if (!editing_ || busy() || unsaved_.dirty() || !isAiAccessRequest(*editing_, action)) return;
+  // Accepted, the editor closes; refused, it stays as it was.
+  runEditorOperation(
+      [target = *editing_, action, payload = std::move(payload)](NativeAdminModel& model, std::stop_token stop) {
+        sendAiAccessAction(model, target, action, payload, stop);
       },
-      [this](bool accepted) {
-        acting_ = false;
-        Q_EMIT busyChanged();
-        if (accepted) {
-          finishEditor();
-          return;
-        }
-        // The editor stays open as it was; the model's message says why.
-        editorError_ = toQString(model_.error().value_or(""));
-        Q_EMIT editorChanged();
-      },
-      [this](std::exception_ptr error) {
-        acting_ = false;
-        editorError_ = toQString(foundation::nativeErrorMessage(error));
-        Q_EMIT busyChanged();
-        Q_EMIT editorChanged();
-      });
+      model_.adminText("ADMIN.AI_POLICY.SAVED"));
 }
 
-void AiPolicyScreenModel::setSearch(const QString& text) {
-  if (text == search_) return;
-  search_ = text;
-  Q_EMIT rowsChanged();
+std::vector<NativeAiPolicyTarget> AiPolicyScreenModel::loadLevels(std::stop_token stop) const {
+  return loadAiPolicyTargets(model_, stop);
 }
 
-std::vector<const NativeAiPolicyTarget*> AiPolicyScreenModel::shown() const {
-  const bool tenantRights = model_.hasRole("badmin") || model_.hasRole("super");
-  const QString needle = search_.trimmed();
-  std::vector<const NativeAiPolicyTarget*> out;
-  for (const auto& target : targets_) {
-    if (target.scope == "tenant" && !tenantRights) continue;
-    if (!needle.isEmpty() && !toQString(target.title).contains(needle, Qt::CaseInsensitive)) continue;
-    out.push_back(&target);
-  }
-  return out;
+bool AiPolicyScreenModel::lists(const NativeAiPolicyTarget& target) const {
+  return target.scope != "tenant" || tenantRights();
 }
 
-QVariantList AiPolicyScreenModel::rows() const {
-  QVariantList out;
-  for (const auto* target : shown()) {
-    out.push_back(QVariantMap{{"id", toQString(target->id())},
-                              {"title", toQString(target->title)},
-                              {"caption", toQString(texts_.text(aiPolicyScopeCaptionKey(target->scope)))}});
-  }
-  return out;
-}
-
-void AiPolicyScreenModel::load() {
-  if (loading_ || busy()) return;
-  loading_ = true;
-  loadError_.clear();
-  Q_EMIT rowsChanged();
-  jobs_.run(
-      this, [this](std::stop_token stop) { return loadAiPolicyTargets(model_, stop); },
-      [this](std::vector<NativeAiPolicyTarget> targets) {
-        targets_ = std::move(targets);
-        loading_ = false;
-        Q_EMIT rowsChanged();
-      },
-      [this](std::exception_ptr error) {
-        targets_.clear();
-        loadError_ = toQString(foundation::nativeErrorMessage(error));
-        loading_ = false;
-        Q_EMIT rowsChanged();
-      });
+std::string_view AiPolicyScreenModel::captionKey(std::string_view scope) const {
+  return aiPolicyScopeCaptionKey(scope);
 }
 
 void AiPolicyScreenModel::open(const QString& id) {
-  if (busy() || loading_) return;
-  const auto found = std::find_if(targets_.begin(), targets_.end(),
-                                  [&](const NativeAiPolicyTarget& t) { return toQString(t.id()) == id; });
-  if (found == targets_.end()) return;
+  const auto* found = openable(id);
+  if (found == nullptr) return;
   editing_ = *found;
   ancestors_ = aiPolicyAncestors(targets_, *found);
   working_ = found->normalizedPolicy();
@@ -313,31 +250,12 @@ void AiPolicyScreenModel::setText(const QString& key, const QString& text) {
 
 void AiPolicyScreenModel::save() {
   if (!canSave()) return;
-  saving_ = true;
-  editorError_.clear();
-  Q_EMIT busyChanged();
-  Q_EMIT editorChanged();
-  const NativeAiPolicyTarget target = *editing_;
-  const AiPolicy policy = working_;
-  jobs_.run(
-      this, [this, target, policy](std::stop_token stop) { return saveAiPolicy(model_, target, policy, stop); },
-      [this](bool stored) {
-        saving_ = false;
-        Q_EMIT busyChanged();
-        if (stored) {
-          finishEditor();
-          return;
-        }
-        // The editor stays open with the working copy.
-        editorError_ = toQString(model_.error().value_or(text("FILE.UNAVAILABLE")));
-        Q_EMIT editorChanged();
+  // Stored, the editor closes; refused, it stays open with the working copy.
+  runEditorOperation(
+      [target = *editing_, policy = working_](NativeAdminModel& model, std::stop_token stop) {
+        storeAiPolicy(model, target, policy, stop);
       },
-      [this](std::exception_ptr error) {
-        saving_ = false;
-        editorError_ = toQString(foundation::nativeErrorMessage(error));
-        Q_EMIT busyChanged();
-        Q_EMIT editorChanged();
-      });
+      model_.adminText("ADMIN.AI_POLICY.SAVED"));
 }
 
 JSONValue AiPolicyScreenModel::themeList() const {
@@ -463,34 +381,13 @@ void AiPolicyScreenModel::setThemeChoice(const QString& id, const QString& field
   }
 }
 
-void AiPolicyScreenModel::close() {
-  if (!editing_) return;
-  if (!unsaved_.requestLeave()) {
-    Q_EMIT editorChanged();
-    return;
-  }
-  finishEditor();
-}
-
-void AiPolicyScreenModel::confirmLeave() { finishEditor(); }
-
-void AiPolicyScreenModel::stay() {
-  unsaved_.stay();
-  Q_EMIT editorChanged();
-}
-
-void AiPolicyScreenModel::finishEditor() {
-  editing_.reset();
+void AiPolicyScreenModel::clearEditor() {
   ancestors_.clear();
   working_ = JSONValue::object();
   numberTexts_.clear();
   invalid_.clear();
-  unsaved_.clear();
-  editorError_.clear();
-  Q_EMIT editorChanged();
   Q_EMIT fieldsChanged();
   Q_EMIT themesChanged();
-  load();
 }
 
 }  // namespace corvane::app::admin

@@ -11,14 +11,12 @@
 #include <QStringList>
 #include <QVariantList>
 
+#include "admin/policy/policy_level_screen.h"
 #include "admin/shell/admin_jobs.h"
-#include "admin/shell/unsaved_changes.h"
 #include "admin/values/ai_policy.h"
 
 namespace corvane::app::admin {
 
-class NativeAdminModel;
-class AdminTexts;
 class PolicyAccessControls;
 
 // The AI policy screen: the levels the administrator works on (tenant,
@@ -28,23 +26,12 @@ class PolicyAccessControls;
 // level blocks is shown locked. Save stores the copy through the guarded
 // write, which refuses a policy someone else changed since the list was
 // loaded; the list is read again when the editor closes.
-class AiPolicyScreenModel final : public QObject {
+class AiPolicyScreenModel final : public PolicyLevelScreenModel {
   Q_OBJECT
-  Q_PROPERTY(QVariantList rows READ rows NOTIFY rowsChanged)
-  Q_PROPERTY(QString search READ search WRITE setSearch NOTIFY rowsChanged)
-  Q_PROPERTY(bool loading READ loading NOTIFY rowsChanged)
-  Q_PROPERTY(QString loadError READ loadError NOTIFY rowsChanged)
-  Q_PROPERTY(bool showsEmpty READ showsEmpty NOTIFY rowsChanged)
-  Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
-  Q_PROPERTY(bool editorOpen READ editorOpen NOTIFY editorChanged)
-  Q_PROPERTY(QString editorTitle READ editorTitle NOTIFY editorChanged)
   // Remade when the editor opens and after a choice, not while typing.
   Q_PROPERTY(QVariantList fields READ fields NOTIFY fieldsChanged)
   Q_PROPERTY(QStringList invalidKeys READ invalidKeys NOTIFY editorChanged)
-  Q_PROPERTY(bool dirty READ dirty NOTIFY editorChanged)
   Q_PROPERTY(bool canSave READ canSave NOTIFY editorChanged)
-  Q_PROPERTY(bool leaveAsked READ leaveAsked NOTIFY editorChanged)
-  Q_PROPERTY(QString editorError READ editorError NOTIFY editorChanged)
   // The alert themes of the working copy: id, name, keywords (one
   // comma-separated text), recipients (likewise), action, severity,
   // enabled. Remade when a theme is added or removed or a choice changes,
@@ -62,25 +49,14 @@ class AiPolicyScreenModel final : public QObject {
   AiPolicyScreenModel(NativeAdminModel& model, const AdminTexts& texts, QObject* parent = nullptr);
   ~AiPolicyScreenModel() override;
 
-  QVariantList rows() const;
-  QString search() const { return search_; }
-  void setSearch(const QString& text);
-  bool loading() const { return loading_; }
-  QString loadError() const { return loadError_; }
-  bool showsEmpty() const { return !loading_ && loadError_.isEmpty() && targets_.empty(); }
-  bool busy() const;
-
-  bool editorOpen() const { return editing_.has_value(); }
-  QString editorTitle() const;
+  // The level's caption before its title.
+  QString editorTitle() const override;
   // Per field: key, label, kind, value ("inherit", "true", "false", a tool
   // mode, or the text), locked, invalid.
   QVariantList fields() const;
   // The number fields whose text is no whole number.
   QStringList invalidKeys() const;
-  bool dirty() const { return unsaved_.dirty(); }
   bool canSave() const;
-  bool leaveAsked() const { return unsaved_.leaveAsked(); }
-  QString editorError() const { return editorError_; }
 
   QVariantList themes() const;
   QVariantList presets() const;
@@ -95,17 +71,12 @@ class AiPolicyScreenModel final : public QObject {
   // "action", "severity" or "enabled" ("true"/"false").
   Q_INVOKABLE void setThemeChoice(const QString& id, const QString& field, const QString& value);
 
-  Q_INVOKABLE void load();
   Q_INVOKABLE void open(const QString& id);
   // A boolean or tool field: "inherit" removes the key.
   Q_INVOKABLE void setChoice(const QString& key, const QString& value);
   // A number or text field; an empty text inherits.
   Q_INVOKABLE void setText(const QString& key, const QString& text);
   Q_INVOKABLE void save();
-  // Closes at once without changes, else asks first (leaveAsked).
-  Q_INVOKABLE void close();
-  Q_INVOKABLE void confirmLeave();
-  Q_INVOKABLE void stay();
 
   // For tests: the working copy of the open editor.
   const AiPolicy& working() const { return working_; }
@@ -117,37 +88,28 @@ class AiPolicyScreenModel final : public QObject {
   void runAccessAction(const std::string& action, core::JSONValue payload);
 
  Q_SIGNALS:
-  void rowsChanged();
-  void busyChanged();
-  void editorChanged();
   void fieldsChanged();
   void themesChanged();
 
+ protected:
+  std::vector<NativeAiPolicyTarget> loadLevels(std::stop_token stop) const override;
+  bool lists(const NativeAiPolicyTarget& target) const override;
+  std::string_view captionKey(std::string_view scope) const override;
+  void clearEditor() override;
+  AdminJobs& jobs() override { return jobs_; }
+
  private:
-  std::vector<const NativeAiPolicyTarget*> shown() const;
   core::JSONValue themeList() const;
   void storeThemes(core::JSONValue themes, bool remake);
-  void finishEditor();
   std::string text(const char* key) const;
 
-  NativeAdminModel& model_;
-  const AdminTexts& texts_;
   std::vector<NativeAiPolicyField> fields_;
   std::vector<NativeAiAlertPreset> presets_;
-  std::vector<NativeAiPolicyTarget> targets_;
-  QString search_;
-  bool loading_ = false;
-  QString loadError_;
 
-  std::optional<NativeAiPolicyTarget> editing_;
   std::vector<AiPolicy> ancestors_;
   AiPolicy working_ = core::JSONValue::object();
   std::map<std::string, QString> numberTexts_;
   std::set<std::string> invalid_;
-  UnsavedChanges unsaved_;
-  bool saving_ = false;
-  bool acting_ = false;
-  QString editorError_;
   PolicyAccessControls* access_ = nullptr;  // a child
 
   AdminJobs jobs_;  // last: joined before the rest goes

@@ -10,7 +10,6 @@
 #include "admin/policy/ai_policy_operations.h"
 #include "admin/shell/admin_texts.h"
 #include "admin/values/provider_selections.h"
-#include "corvane/foundation/file_failure.h"
 #include "ui/qt_conversions.h"
 
 namespace corvane::app::admin {
@@ -88,18 +87,9 @@ void ModelSettingsScreenModel::load() {
         if (background != "openai" && background != "european") config_["provider"] = "openai";
         QFile file(QStringLiteral(":/Corvane/AdminPolicy/NativeModelDefaults.json"));
         if (file.open(QIODevice::ReadOnly)) defaults_ = parsedModelDefaults(file.readAll());
-        target_ = std::move(target);
-        loadError_.clear();
-        unsaved_.clear();
-        loading_ = false;
-        Q_EMIT changed();
+        loadEnded(std::move(target));
       },
-      [this](std::exception_ptr error) {
-        target_.reset();
-        loadError_ = toQString(foundation::nativeErrorMessage(error));
-        loading_ = false;
-        Q_EMIT changed();
-      });
+      [this](std::exception_ptr error) { loadFailed(error); });
 }
 
 bool ModelSettingsScreenModel::studentsSeparate() const {
@@ -259,9 +249,9 @@ void ModelSettingsScreenModel::move(const QString& section, const QString& provi
   storeSection(section, moveProvider(sectionMap(section), provider.toStdString(), offset));
 }
 
-std::function<bool(std::stop_token)> ModelSettingsScreenModel::saving() const {
-  return [this, target = *target_, config = config_](std::stop_token stop) {
-    return saveAiModelConfig(model_, target, config, stop);
+std::function<void(NativeAdminModel&, std::stop_token)> ModelSettingsScreenModel::saving() const {
+  return [target = *target_, config = config_](NativeAdminModel& model, std::stop_token stop) {
+    storeAiModelConfig(model, target, config, stop);
   };
 }
 

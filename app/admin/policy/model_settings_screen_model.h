@@ -69,7 +69,7 @@ class ModelSettingsScreenModel final : public PolicySettingsScreenModel {
   const core::JSONValue& defaults() const { return defaults_; }
 
  private:
-  std::function<bool(std::stop_token)> saving() const override;
+  std::function<void(NativeAdminModel&, std::stop_token)> saving() const override;
   AdminJobs& jobs() override { return jobs_; }
   core::JSONValue sectionMap(const QString& section) const;
   void storeSection(const QString& section, core::JSONValue map);

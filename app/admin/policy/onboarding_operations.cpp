@@ -105,11 +105,14 @@ std::vector<NativeContentItem> loadOnboardingVideos(NativeAdminModel& model, con
 bool saveOnboardingSettings(NativeAdminModel& model, const NativeAiPolicyTarget& target, const JSONValue& values,
                             std::stop_token stop) {
   if (savingRefused(model, target, values)) return false;
-  if (!claimFrame(model)) return false;
-  return runFramed(model, [&] {
-    writeOnboardingSettings(model, target, values, stop);
-    model.setNotice(model.adminText("ADMIN.WAARSCHUWINGEN.SAVED"));
-  });
+  return runClaimedFrame(model, [&] { storeOnboardingSettings(model, target, values, stop); });
+}
+
+void storeOnboardingSettings(NativeAdminModel& model, const NativeAiPolicyTarget& target, const JSONValue& values,
+                             std::stop_token stop) {
+  if (savingRefused(model, target, values)) throw unavailable("the warning settings cannot be stored");
+  writeOnboardingSettings(model, target, values, stop);
+  model.setNotice(model.adminText("ADMIN.WAARSCHUWINGEN.SAVED"));
 }
 
 }  // namespace corvane::app::admin

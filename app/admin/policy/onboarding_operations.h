@@ -19,7 +19,17 @@ namespace corvane::app::admin {
 std::vector<knowledge::NativeContentItem> loadOnboardingVideos(NativeAdminModel& model, const std::string& language,
                                                                std::stop_token stop = {});
 
-// Stores the eight warning pop-up fields on the tenant record. False at
+// Stores the eight warning pop-up fields on the tenant record, for an
+// operation in the administration's frame: throws unavailable() for
+// another scope, an administrator without "badmin" or "super", values the
+// rules refuse, no write right on the tenant record, a chosen video that is
+// not a published video suitable for its audience, or stored fields that no
+// longer hold what `target` was loaded with; sets the notice
+// "ADMIN.WAARSCHUWINGEN.SAVED".
+void storeOnboardingSettings(NativeAdminModel& model, const NativeAiPolicyTarget& target,
+                             const core::JSONValue& values, std::stop_token stop = {});
+
+// The store in the frame on the calling thread. False at
 // once (no message) for another scope, an administrator without "badmin"
 // or "super", values the rules refuse, or a busy model. Otherwise holds
 // the busy flag, proves the write right on the tenant record, requires

@@ -9,7 +9,6 @@
 #include "admin/policy/onboarding_popup.h"
 #include "admin/shell/admin_texts.h"
 #include "admin/values/admin_text.h"
-#include "corvane/foundation/file_failure.h"
 #include "ui/qt_conversions.h"
 
 namespace corvane::app::admin {
@@ -71,20 +70,13 @@ void OnboardingSettingsScreenModel::load() {
         for (const auto audience : kPopupAudiences)
           defaults[std::string(audience)] = text("DEFAULT_POPUP_TEXTS." + upperCased(audience), {{"appTitle", product}});
         values_ = onboardingPopupValues(loaded.target.data, defaults);
-        target_ = std::move(loaded.target);
         videos_ = std::move(loaded.videos);
-        loadError_.clear();
-        unsaved_.clear();
-        loading_ = false;
-        Q_EMIT changed();
+        loadEnded(std::move(loaded.target));
         Q_EMIT sectionsChanged();
       },
       [this](std::exception_ptr error) {
         // The working map and the videos keep what they held.
-        target_.reset();
-        loadError_ = toQString(foundation::nativeErrorMessage(error));
-        loading_ = false;
-        Q_EMIT changed();
+        loadFailed(error);
         Q_EMIT sectionsChanged();
       });
 }
@@ -180,9 +172,9 @@ void OnboardingSettingsScreenModel::setVideo(const QString& audience, const QStr
   if (editable(audience)) store(audience, "VerplichteEersteInlogVideoId", JSONValue(videoID.toStdString()), true);
 }
 
-std::function<bool(std::stop_token)> OnboardingSettingsScreenModel::saving() const {
-  return [this, target = *target_, values = values_](std::stop_token stop) {
-    return saveOnboardingSettings(model_, target, values, stop);
+std::function<void(NativeAdminModel&, std::stop_token)> OnboardingSettingsScreenModel::saving() const {
+  return [target = *target_, values = values_](NativeAdminModel& model, std::stop_token stop) {
+    storeOnboardingSettings(model, target, values, stop);
   };
 }
 

@@ -63,7 +63,7 @@ class OnboardingSettingsScreenModel final : public PolicySettingsScreenModel {
   void sectionsChanged();
 
  private:
-  std::function<bool(std::stop_token)> saving() const override;
+  std::function<void(NativeAdminModel&, std::stop_token)> saving() const override;
   AdminJobs& jobs() override { return jobs_; }
   bool editable(const QString& audience) const;
   void store(const QString& audience, const char* suffix, core::JSONValue value, bool remake);

@@ -1,6 +1,9 @@
 #include "admin/policy/policy_settings_screen.h"
 
 #include "admin/model/native_admin_model.h"
+#include "admin/shell/admin_screen_support.h"
+#include "corvane/foundation/file_failure.h"
+#include "ui/qt_conversions.h"
 
 namespace corvane::app::admin {
 
@@ -10,6 +13,21 @@ PolicySettingsScreenModel::PolicySettingsScreenModel(NativeAdminModel& model, QO
 PolicySettingsScreenModel::~PolicySettingsScreenModel() = default;
 
 bool PolicySettingsScreenModel::busy() const { return model_.busy() || saving_; }
+
+void PolicySettingsScreenModel::loadEnded(NativeAiPolicyTarget target) {
+  target_ = std::move(target);
+  loadError_.clear();
+  unsaved_.clear();
+  loading_ = false;
+  Q_EMIT changed();
+}
+
+void PolicySettingsScreenModel::loadFailed(std::exception_ptr error) {
+  target_.reset();
+  loadError_ = toQString(foundation::nativeErrorMessage(error));
+  loading_ = false;
+  Q_EMIT changed();
+}
 
 void PolicySettingsScreenModel::askSave() {
   if (!canSave()) return;
@@ -24,29 +42,19 @@ void PolicySettingsScreenModel::cancelSave() {
 
 void PolicySettingsScreenModel::save() {
   saveAsked_ = false;
-  if (!canSave() || !target_) {
-    Q_EMIT changed();
-    return;
-  }
-  saving_ = true;
+  const bool started = canSave() && target_ &&
+                       startFramed(jobs(), this, model_, saving(), [this](bool stored) {
+                         saving_ = false;
+                         if (stored) {
+                           unsaved_.clear();
+                           load();
+                           return;
+                         }
+                         // The model's error says why; the working copy stays for another try.
+                         Q_EMIT changed();
+                       });
+  saving_ = started;
   Q_EMIT changed();
-  jobs().run(
-      this, saving(),
-      [this](bool stored) {
-        saving_ = false;
-        if (stored) {
-          unsaved_.clear();
-          load();
-          return;
-        }
-        // The model's error says why; the working copy stays for another try.
-        Q_EMIT changed();
-      },
-      [this](std::exception_ptr error) {
-        saving_ = false;
-        model_.setError(model_.errorMessage(error));
-        Q_EMIT changed();
-      });
 }
 
 void PolicySettingsScreenModel::close() {
@@ -55,11 +63,13 @@ void PolicySettingsScreenModel::close() {
     Q_EMIT changed();
     return;
   }
+  leaving();
   Q_EMIT leave();
 }
 
 void PolicySettingsScreenModel::confirmLeave() {
   unsaved_.clear();
+  leaving();
   Q_EMIT changed();
   Q_EMIT leave();
 }

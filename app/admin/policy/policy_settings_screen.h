@@ -1,5 +1,6 @@
 #pragma once
 
+#include <exception>
 #include <functional>
 #include <optional>
 #include <stop_token>
@@ -16,11 +17,12 @@ namespace corvane::app::admin {
 class NativeAdminModel;
 
 // The base of the settings screens over the tenant's policy record (model
-// defaults, onboarding): the load state, the working copy's unsaved
-// changes, the save after a confirmation and the guarded leave. A screen
-// gives what it may save and the save itself; a stored save reads the
-// record again, a refused or failed one keeps the working copy for another
-// try with the model's error saying why.
+// defaults, onboarding, tools): the load state, the working copy's unsaved
+// changes, the save after a confirmation in the administration's frame
+// (admin_screen_support.h) and the guarded leave. A screen gives what it
+// may save and the save itself; a stored save reads the record again, a
+// refused or failed one keeps the working copy for another try with the
+// model's error saying why.
 class PolicySettingsScreenModel : public QObject {
   Q_OBJECT
   Q_PROPERTY(bool loading READ loading NOTIFY changed)
@@ -38,10 +40,10 @@ class PolicySettingsScreenModel : public QObject {
 
   bool loading() const { return loading_; }
   QString loadError() const { return loadError_; }
-  bool loaded() const { return target_.has_value(); }
+  virtual bool loaded() const { return target_.has_value(); }
   virtual bool canEdit() const = 0;
   // An operation of the model, or this screen's save, runs.
-  bool busy() const;
+  virtual bool busy() const;
   bool dirty() const { return unsaved_.dirty(); }
   virtual bool canSave() const = 0;
   bool saveAsked() const { return saveAsked_; }
@@ -64,9 +66,16 @@ class PolicySettingsScreenModel : public QObject {
  protected:
   explicit PolicySettingsScreenModel(NativeAdminModel& model, QObject* parent = nullptr);
 
-  // The save of the working copy as it stands now, run on a job's thread:
-  // whether it was stored.
-  virtual std::function<bool(std::stop_token)> saving() const = 0;
+  // The save of the working copy as it stands now: the operation the frame
+  // runs on a job's thread, throwing when it is not stored.
+  virtual std::function<void(NativeAdminModel&, std::stop_token)> saving() const = 0;
+  // Before the screen asks to go back.
+  virtual void leaving() {}
+  // The end of a load that read `target`: the working copy, set by the
+  // screen, is the stored one again.
+  void loadEnded(NativeAiPolicyTarget target);
+  // A load that failed: nothing to edit, `loadError` says why.
+  void loadFailed(std::exception_ptr error);
   // The screen's jobs (a member of the screen, so they end before it goes).
   virtual AdminJobs& jobs() = 0;
 

@@ -6,9 +6,7 @@
 
 #include "admin/model/native_admin_model.h"
 #include "admin/policy/ai_policy_operations.h"
-#include "admin/shell/admin_screen_support.h"
 #include "admin/shell/admin_texts.h"
-#include "corvane/foundation/file_failure.h"
 #include "ui/qt_conversions.h"
 
 namespace corvane::app::admin {
@@ -40,53 +38,21 @@ std::optional<std::string> storedPrompt(const std::vector<NativeAiPolicyTarget>&
 
 PromptsScreenModel::PromptsScreenModel(NativeAdminModel& model, const AdminTexts& texts,
                                        foundation::DesktopBrand edition, bool schoolOnly, QObject* parent)
-    : QObject(parent), model_(model), texts_(texts), edition_(edition), schoolOnly_(schoolOnly) {
+    : PolicyLevelScreenModel(model, texts, parent), edition_(edition), schoolOnly_(schoolOnly) {
   load();
 }
 
 PromptsScreenModel::~PromptsScreenModel() = default;
 
-bool PromptsScreenModel::busy() const { return model_.busy() || saving_; }
-
-void PromptsScreenModel::setSearch(const QString& text) {
-  if (text == search_) return;
-  search_ = text;
-  Q_EMIT rowsChanged();
+std::vector<NativeAiPolicyTarget> PromptsScreenModel::loadLevels(std::stop_token stop) const {
+  return loadPromptTargets(model_, stop);
 }
 
-QVariantList PromptsScreenModel::rows() const {
-  const bool tenantRights = model_.hasRole("badmin") || model_.hasRole("super");
-  const QString needle = search_.trimmed();
-  QVariantList out;
-  for (const auto& target : targets_) {
-    if (target.scope == "tenant" && (!tenantRights || schoolOnly_)) continue;
-    if (!needle.isEmpty() && !toQString(target.title).contains(needle, Qt::CaseInsensitive)) continue;
-    out.push_back(QVariantMap{{"id", toQString(target.id())},
-                              {"title", toQString(target.title)},
-                              {"caption", toQString(texts_.text(promptScopeTitleKey(target.scope)))}});
-  }
-  return out;
+bool PromptsScreenModel::lists(const NativeAiPolicyTarget& target) const {
+  return target.scope != "tenant" || (tenantRights() && !schoolOnly_);
 }
 
-void PromptsScreenModel::load() {
-  if (loading_ || busy()) return;
-  loading_ = true;
-  loadError_.clear();
-  Q_EMIT rowsChanged();
-  jobs_.run(
-      this, [this](std::stop_token stop) { return loadPromptTargets(model_, stop); },
-      [this](std::vector<NativeAiPolicyTarget> targets) {
-        targets_ = std::move(targets);
-        loading_ = false;
-        Q_EMIT rowsChanged();
-      },
-      [this](std::exception_ptr error) {
-        targets_.clear();
-        loadError_ = toQString(foundation::nativeErrorMessage(error));
-        loading_ = false;
-        Q_EMIT rowsChanged();
-      });
-}
+std::string_view PromptsScreenModel::captionKey(std::string_view scope) const { return promptScopeTitleKey(scope); }
 
 std::vector<std::string> PromptsScreenModel::promptKeys(foundation::DesktopBrand edition, std::string_view scope) {
   const std::string student(kStudentPromptField);
@@ -113,10 +79,8 @@ std::map<std::string, std::string> PromptsScreenModel::defaultPrompts(const Nati
 }
 
 void PromptsScreenModel::open(const QString& id) {
-  if (busy() || loading_) return;
-  const auto found = std::find_if(targets_.begin(), targets_.end(),
-                                  [&](const NativeAiPolicyTarget& t) { return toQString(t.id()) == id; });
-  if (found == targets_.end()) return;
+  const auto* found = openable(id);
+  if (found == nullptr) return;
   editing_ = *found;
   defaults_ = defaultPrompts(*found);
   values_.clear();
@@ -129,8 +93,6 @@ void PromptsScreenModel::open(const QString& id) {
   Q_EMIT editorChanged();
   Q_EMIT sectionsChanged();
 }
-
-QString PromptsScreenModel::editorTitle() const { return editing_ ? toQString(editing_->title) : QString(); }
 
 bool PromptsScreenModel::canWrite() const {
   return editing_ && editing_->data.flag("_nativeCanWritePrompts") == std::optional<bool>(true);
@@ -189,60 +151,18 @@ void PromptsScreenModel::save() {
   saveAsked_ = false;
   std::map<std::string, std::string> changes;
   for (const auto& key : unsaved_.changedKeys()) changes[key] = values_[key];
-  const bool started =
-      canSave() &&
-      startFramed(
-          jobs_, this, model_,
-          [target = *editing_, changes](NativeAdminModel& model, std::stop_token stop) {
-            savePrompts(model, target, changes, stop);
-          },
-          [this](bool completed) {
-            saving_ = false;
-            Q_EMIT busyChanged();
-            if (completed) {
-              finishEditor();
-              return;
-            }
-            // The editor stays open with what was typed.
-            editorError_ = toQString(model_.error().value_or(std::string()));
-            Q_EMIT editorChanged();
-          });
-  if (!started) {
+  // A refused save keeps the editor open with what was typed.
+  if (!canSave() || !runEditorOperation([target = *editing_, changes](NativeAdminModel& model, std::stop_token stop) {
+        savePrompts(model, target, changes, stop);
+      }))
     Q_EMIT editorChanged();
-    return;
-  }
-  saving_ = true;
-  editorError_.clear();
-  Q_EMIT busyChanged();
-  Q_EMIT editorChanged();
 }
 
-void PromptsScreenModel::close() {
-  if (!editing_ || busy()) return;
-  if (!unsaved_.requestLeave()) {
-    Q_EMIT editorChanged();
-    return;
-  }
-  finishEditor();
-}
-
-void PromptsScreenModel::confirmLeave() { finishEditor(); }
-
-void PromptsScreenModel::stay() {
-  unsaved_.stay();
-  Q_EMIT editorChanged();
-}
-
-void PromptsScreenModel::finishEditor() {
-  editing_.reset();
+void PromptsScreenModel::clearEditor() {
   defaults_.clear();
   values_.clear();
-  unsaved_.clear();
   saveAsked_ = false;
-  editorError_.clear();
-  Q_EMIT editorChanged();
   Q_EMIT sectionsChanged();
-  load();
 }
 
 }  // namespace corvane::app::admin

@@ -9,15 +9,12 @@
 #include <QString>
 #include <QVariantList>
 
+#include "admin/policy/policy_level_screen.h"
 #include "admin/shell/admin_jobs.h"
-#include "admin/shell/unsaved_changes.h"
 #include "admin/values/ai_policy.h"
 #include "corvane/foundation/desktop_brand.h"
 
 namespace corvane::app::admin {
-
-class NativeAdminModel;
-class AdminTexts;
 
 // The system prompts screen: the environment, the selected school and its
 // groups, searchable, and the editor of one level's prompts for students
@@ -25,25 +22,14 @@ class AdminTexts;
 // Saving asks first; the save proves the right again and refuses texts
 // someone else changed since the list was loaded. The list is read again
 // when the editor closes.
-class PromptsScreenModel final : public QObject {
+class PromptsScreenModel final : public PolicyLevelScreenModel {
   Q_OBJECT
-  Q_PROPERTY(QVariantList rows READ rows NOTIFY rowsChanged)
-  Q_PROPERTY(QString search READ search WRITE setSearch NOTIFY rowsChanged)
-  Q_PROPERTY(bool loading READ loading NOTIFY rowsChanged)
-  Q_PROPERTY(QString loadError READ loadError NOTIFY rowsChanged)
-  Q_PROPERTY(bool showsEmpty READ showsEmpty NOTIFY rowsChanged)
-  Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
-  Q_PROPERTY(bool editorOpen READ editorOpen NOTIFY editorChanged)
-  Q_PROPERTY(QString editorTitle READ editorTitle NOTIFY editorChanged)
   Q_PROPERTY(bool canWrite READ canWrite NOTIFY editorChanged)
   // Per prompt: key, title, value, defaultText. Remade when the editor
   // opens and after "use the default", not while typing.
   Q_PROPERTY(QVariantList sections READ sections NOTIFY sectionsChanged)
-  Q_PROPERTY(bool dirty READ dirty NOTIFY editorChanged)
   Q_PROPERTY(bool canSave READ canSave NOTIFY editorChanged)
-  Q_PROPERTY(bool leaveAsked READ leaveAsked NOTIFY editorChanged)
   Q_PROPERTY(bool saveAsked READ saveAsked NOTIFY editorChanged)
-  Q_PROPERTY(QString editorError READ editorError NOTIFY editorChanged)
 
  public:
   // `model` and `texts` outlive this object. `schoolOnly`: the school's
@@ -52,25 +38,11 @@ class PromptsScreenModel final : public QObject {
                      bool schoolOnly, QObject* parent = nullptr);
   ~PromptsScreenModel() override;
 
-  QVariantList rows() const;
-  QString search() const { return search_; }
-  void setSearch(const QString& text);
-  bool loading() const { return loading_; }
-  QString loadError() const { return loadError_; }
-  bool showsEmpty() const { return !loading_ && loadError_.isEmpty() && targets_.empty(); }
-  bool busy() const;
-
-  bool editorOpen() const { return editing_.has_value(); }
-  QString editorTitle() const;
   bool canWrite() const;
   QVariantList sections() const;
-  bool dirty() const { return unsaved_.dirty(); }
   bool canSave() const;
-  bool leaveAsked() const { return unsaved_.leaveAsked(); }
   bool saveAsked() const { return saveAsked_; }
-  QString editorError() const { return editorError_; }
 
-  Q_INVOKABLE void load();
   Q_INVOKABLE void open(const QString& id);
   Q_INVOKABLE void setPrompt(const QString& key, const QString& text);
   // The empty text: the level falls back to the default.
@@ -78,9 +50,6 @@ class PromptsScreenModel final : public QObject {
   Q_INVOKABLE void askSave();
   Q_INVOKABLE void cancelSave();
   Q_INVOKABLE void save();
-  Q_INVOKABLE void close();
-  Q_INVOKABLE void confirmLeave();
-  Q_INVOKABLE void stay();
 
   // The prompt keys shown for a level of that scope in that edition.
   static std::vector<std::string> promptKeys(foundation::DesktopBrand edition, std::string_view scope);
@@ -88,30 +57,22 @@ class PromptsScreenModel final : public QObject {
   std::map<std::string, std::string> defaultPrompts(const NativeAiPolicyTarget& target) const;
 
  Q_SIGNALS:
-  void rowsChanged();
-  void busyChanged();
-  void editorChanged();
   void sectionsChanged();
 
- private:
-  void finishEditor();
+ protected:
+  std::vector<NativeAiPolicyTarget> loadLevels(std::stop_token stop) const override;
+  bool lists(const NativeAiPolicyTarget& target) const override;
+  std::string_view captionKey(std::string_view scope) const override;
+  void clearEditor() override;
+  AdminJobs& jobs() override { return jobs_; }
 
-  NativeAdminModel& model_;
-  const AdminTexts& texts_;
+ private:
   foundation::DesktopBrand edition_;
   bool schoolOnly_;
-  std::vector<NativeAiPolicyTarget> targets_;
-  QString search_;
-  bool loading_ = false;
-  QString loadError_;
-
-  std::optional<NativeAiPolicyTarget> editing_;
+  // The open editor's; its unsaved changes are the changed prompt keys.
   std::map<std::string, std::string> defaults_;
   std::map<std::string, std::string> values_;
-  UnsavedChanges unsaved_;  // the changed prompt keys
   bool saveAsked_ = false;
-  bool saving_ = false;
-  QString editorError_;
 
   AdminJobs jobs_;  // last: joined before the rest goes
 };

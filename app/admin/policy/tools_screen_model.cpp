@@ -11,9 +11,9 @@
 
 #include "admin/model/native_admin_model.h"
 #include "admin/policy/ai_policy_operations.h"
+#include "admin/shell/admin_screen_support.h"
 #include "admin/shell/admin_texts.h"
 #include "chatmodel/integration_rules.h"
-#include "corvane/foundation/file_failure.h"
 #include "corvane/foundation/mcp_server_entries.h"
 #include "ui/qt_conversions.h"
 
@@ -51,7 +51,7 @@ struct LoadedTools {
 }  // namespace
 
 ToolsScreenModel::ToolsScreenModel(NativeAdminModel& model, const AdminTexts& texts, QObject* parent)
-    : QObject(parent), model_(model), texts_(texts) {
+    : PolicySettingsScreenModel(model, parent), texts_(texts) {
   load();
 }
 
@@ -62,7 +62,7 @@ void ToolsScreenModel::clearSecret() {
   secret_.clear();
 }
 
-bool ToolsScreenModel::busy() const { return model_.busy() || saving_ || registering_; }
+bool ToolsScreenModel::busy() const { return PolicySettingsScreenModel::busy() || registering_; }
 
 bool ToolsScreenModel::canEdit() const {
   return target_ && target_->data.flag("_nativeCanWriteModels") == std::optional<bool>(true) && !loading_ && !busy();
@@ -110,19 +110,10 @@ void ToolsScreenModel::load() {
           for (const auto& entry : *servers->arrayValue())
             if (entry.isObject()) servers_.push_back(entry);
         if (provider_.isEmpty() && !loaded.catalog.providers.empty()) provider_ = toQString(loaded.catalog.providers.front());
-        target_ = std::move(loaded.target);
         catalog_ = std::move(loaded.catalog);
-        loadError_.clear();
-        unsaved_.clear();
-        loading_ = false;
-        Q_EMIT changed();
+        loadEnded(std::move(loaded.target));
       },
-      [this](std::exception_ptr error) {
-        target_.reset();
-        loadError_ = toQString(foundation::nativeErrorMessage(error));
-        loading_ = false;
-        Q_EMIT changed();
-      });
+      [this](std::exception_ptr error) { loadFailed(error); });
 }
 
 std::vector<std::string> ToolsScreenModel::availableTypes(const std::vector<std::string>& types) const {
@@ -477,117 +468,53 @@ void ToolsScreenModel::saveServer() {
   const std::string address = QString::fromStdString(fields.endpoint).trimmed().toStdString();
   const bool needsSecret = type == "bearer" || type == "api-key";
   if (busy() || trimmedName.empty() || !isAcceptableMcpAddress(address) ||
-      (type != "none" && type != "oauth" && !needsSecret) || (needsSecret && secret_.empty()) ||
-      !model_.claimBusy()) {
+      (type != "none" && type != "oauth" && !needsSecret) || (needsSecret && secret_.empty())) {
     addInvalid_ = true;
     Q_EMIT changed();
     return;
   }
-  model_.setError(std::nullopt);
-  model_.setNotice(std::nullopt);
-  registering_ = true;
-  Q_EMIT changed();
   std::vector<std::string> scopeList = alertKeywords(fields.scopes);
   const std::string connectorId = mcpEditorConnectorId(editData_, *editId_);
   // Only the "bearer" and "api-key" types send their secret. It leaves this
   // object with the job; a failed registration keeps it in the field for
   // another try, a successful one clears it.
   std::string secret = needsSecret ? secret_ : std::string();
-  jobs_.run(
-      this,
-      [this, connectorId, trimmedName, address, type, scopeList, header = fields.header,
-       secret = std::move(secret)](std::stop_token stop) mutable {
+  auto entry = std::make_shared<std::optional<JSONValue>>();
+  const bool started = startFramed(
+      jobs_, this, model_,
+      [entry, connectorId, trimmedName, address, type, scopeList, header = fields.header,
+       secret = std::move(secret)](NativeAdminModel& model, std::stop_token stop) mutable {
         struct Wipe {
           std::string& text;
           ~Wipe() { std::fill(text.begin(), text.end(), '\0'); }
         } wipe{secret};
-        model_.ensureAccess();
-        auto entry = registerRemoteMcpServer(model_, connectorId, trimmedName, address, type, scopeList,
-                                             QString::fromStdString(header).trimmed().toStdString(), secret, stop);
-        model_.ensureAccess();
-        return entry;
+        *entry = registerRemoteMcpServer(model, connectorId, trimmedName, address, type, scopeList,
+                                         QString::fromStdString(header).trimmed().toStdString(), secret, stop);
       },
-      [this](std::optional<JSONValue> entry) {
-        model_.setBusy(false);
+      [this, entry](bool completed) {
         registering_ = false;
-        if (!entry || !editId_) {
+        if (!completed || !*entry || !editId_) {
           addInvalid_ = true;
           Q_EMIT changed();
           return;
         }
-        handBack(registeredMcpServer(std::move(*entry), editData_));
-        Q_EMIT changed();
-      },
-      [this](std::exception_ptr error) {
-        model_.setError(model_.errorMessage(error));
-        model_.setBusy(false);
-        registering_ = false;
-        addInvalid_ = true;
+        handBack(registeredMcpServer(std::move(**entry), editData_));
         Q_EMIT changed();
       });
-}
-
-void ToolsScreenModel::askSave() {
-  if (!canSave()) return;
-  saveAsked_ = true;
-  Q_EMIT changed();
-}
-
-void ToolsScreenModel::cancelSave() {
-  saveAsked_ = false;
-  Q_EMIT changed();
-}
-
-void ToolsScreenModel::save() {
-  saveAsked_ = false;
-  if (!canSave() || !target_ || !model_.claimBusy()) {
+  if (!started) {
+    addInvalid_ = true;
     Q_EMIT changed();
     return;
   }
-  model_.setError(std::nullopt);
-  model_.setNotice(std::nullopt);
-  saving_ = true;
+  registering_ = true;
   Q_EMIT changed();
-  jobs_.run(
-      this,
-      [this, target = *target_, settings = settings_, connectors = connectors_, servers = servers_](std::stop_token stop) {
-        model_.ensureAccess();
-        saveToolsSettings(model_, target, settings, connectors, servers, stop);
-        return true;
-      },
-      [this](bool) {
-        model_.setBusy(false);
-        saving_ = false;
-        unsaved_.clear();
-        load();
-      },
-      [this](std::exception_ptr error) {
-        model_.setError(model_.errorMessage(error));
-        model_.setBusy(false);
-        saving_ = false;
-        Q_EMIT changed();
-      });
 }
 
-void ToolsScreenModel::close() {
-  if (busy() || registering_) return;
-  if (!unsaved_.requestLeave()) {
-    Q_EMIT changed();
-    return;
-  }
-  closeEditor();
-  Q_EMIT leave();
-}
-
-void ToolsScreenModel::confirmLeave() {
-  unsaved_.clear();
-  closeEditor();  // a typed secret goes with the screen
-  Q_EMIT leave();
-}
-
-void ToolsScreenModel::stay() {
-  unsaved_.stay();
-  Q_EMIT changed();
+std::function<void(NativeAdminModel&, std::stop_token)> ToolsScreenModel::saving() const {
+  return [target = *target_, settings = settings_, connectors = connectors_, servers = servers_](
+             NativeAdminModel& model, std::stop_token stop) {
+    saveToolsSettings(model, target, settings, connectors, servers, stop);
+  };
 }
 
 }  // namespace corvane::app::admin

@@ -8,15 +8,14 @@
 #include <QString>
 #include <QVariantList>
 
+#include "admin/policy/policy_settings_screen.h"
 #include "admin/policy/remote_mcp_editor.h"
 #include "admin/policy/tools_catalog.h"
 #include "admin/shell/admin_jobs.h"
-#include "admin/shell/unsaved_changes.h"
 #include "admin/values/ai_policy.h"
 
 namespace corvane::app::admin {
 
-class NativeAdminModel;
 class AdminTexts;
 
 // The tools settings of the environment: which connectors its users may
@@ -30,17 +29,8 @@ class AdminTexts;
 // A remote server's secret is typed into a masked field, kept here only
 // while the editor is open, sent once with the registration and cleared
 // at once; it is never written to the tenant record, logged or shown.
-class ToolsScreenModel final : public QObject {
+class ToolsScreenModel final : public PolicySettingsScreenModel {
   Q_OBJECT
-  Q_PROPERTY(bool loading READ loading NOTIFY changed)
-  Q_PROPERTY(QString loadError READ loadError NOTIFY changed)
-  Q_PROPERTY(bool loaded READ loaded NOTIFY changed)
-  Q_PROPERTY(bool canEdit READ canEdit NOTIFY changed)
-  Q_PROPERTY(bool busy READ busy NOTIFY changed)
-  Q_PROPERTY(bool dirty READ dirty NOTIFY changed)
-  Q_PROPERTY(bool canSave READ canSave NOTIFY changed)
-  Q_PROPERTY(bool saveAsked READ saveAsked NOTIFY changed)
-  Q_PROPERTY(bool leaveAsked READ leaveAsked NOTIFY changed)
   // type, name, description, enabled
   Q_PROPERTY(QVariantList connectors READ connectors NOTIFY changed)
   // The catalogue's suites: id, name, enabled (all its available types
@@ -82,15 +72,11 @@ class ToolsScreenModel final : public QObject {
   ToolsScreenModel(NativeAdminModel& model, const AdminTexts& texts, QObject* parent = nullptr);
   ~ToolsScreenModel() override;
 
-  bool loading() const { return loading_; }
-  QString loadError() const { return loadError_; }
-  bool loaded() const { return target_.has_value() && catalog_.has_value(); }
-  bool canEdit() const;
-  bool busy() const;
-  bool dirty() const { return unsaved_.dirty(); }
-  bool canSave() const;
-  bool saveAsked() const { return saveAsked_; }
-  bool leaveAsked() const { return unsaved_.leaveAsked(); }
+  bool loaded() const override { return target_.has_value() && catalog_.has_value(); }
+  bool canEdit() const override;
+  // Also while a server's registration runs.
+  bool busy() const override;
+  bool canSave() const override;
   QVariantList connectors() const;
   QVariantList suites() const;
   QVariantList servers() const;
@@ -120,7 +106,7 @@ class ToolsScreenModel final : public QObject {
   void setServerScopes(const QString& scopes);
   bool canSaveServer() const;
 
-  Q_INVOKABLE void load();
+  Q_INVOKABLE void load() override;
   Q_INVOKABLE void setConnectorEnabled(const QString& type, bool enabled);
   // A suite's available connectors all on (moved to the end) or all off.
   Q_INVOKABLE void setSuiteEnabled(const QString& id, bool enabled);
@@ -151,22 +137,15 @@ class ToolsScreenModel final : public QObject {
   // else the editor's id) and, on success, the entry replaces the edited
   // row or joins the list (stored with the next save).
   Q_INVOKABLE void saveServer();
-  Q_INVOKABLE void askSave();
-  Q_INVOKABLE void cancelSave();
-  Q_INVOKABLE void save();
-  // Goes back at once without changes, else asks first (leaveAsked);
-  // nothing while a save or registration runs.
-  Q_INVOKABLE void close();
-  Q_INVOKABLE void confirmLeave();
-  Q_INVOKABLE void stay();
 
   // For tests: whether a secret is held right now.
   bool holdsSecret() const { return !secret_.empty(); }
 
- Q_SIGNALS:
-  void changed();
-  // The screen asks the administration to go back (after a confirmed close).
-  void leave();
+ protected:
+  std::function<void(NativeAdminModel&, std::stop_token)> saving() const override;
+  // A typed secret goes with the screen.
+  void leaving() override { closeEditor(); }
+  AdminJobs& jobs() override { return jobs_; }
 
  private:
   void clearSecret();
@@ -176,21 +155,14 @@ class ToolsScreenModel final : public QObject {
   core::JSONValue editedEntry() const;
   McpEditorFields typedFields() const;
 
-  NativeAdminModel& model_;
   const AdminTexts& texts_;
   // `types` without Google's when the tenant has no Workspace domain.
   std::vector<std::string> availableTypes(const std::vector<std::string>& types) const;
-  std::optional<NativeAiPolicyTarget> target_;
   std::optional<NativeAdminToolsCatalog> catalog_;
   core::JSONValue settings_ = core::JSONValue::object();
   core::JSONValue connectors_ = core::JSONValue::object();
   std::vector<core::JSONValue> servers_;
   QString provider_;
-  bool loading_ = false;
-  QString loadError_;
-  UnsavedChanges unsaved_;
-  bool saveAsked_ = false;
-  bool saving_ = false;
   std::optional<std::string> deleting_;
   bool resetAsked_ = false;
   std::optional<std::string> editId_;

@@ -105,20 +105,30 @@ void startFramedEach(AdminJobs& jobs, QObject* context, NativeAdminModel& model,
       [done](bool all) { done(all); }, [done](std::exception_ptr) { done(false); });
 }
 
-// Starts the read `work(stop)` of a screen on a job of `jobs`, whose answer
-// counts only while `current()` holds on the GUI thread for `context` (a
-// later read of the screen has not started; an older answer is dropped):
-// then `take(answer)`, or `failed(text)` with the failure's text.
+// Starts `work(stop)` on a job of `jobs`, whose answer counts only while
+// `current()` holds on the GUI thread for `context` (a later read of the
+// screen has not started; an older answer is dropped): then
+// `take(answer)`, or `failed(error)` when the work threw.
 template <class Work, class Current, class Take, class Failed>
-void startRead(AdminJobs& jobs, QObject* context, Work work, Current current, Take take, Failed failed) {
+void startWhileCurrent(AdminJobs& jobs, QObject* context, Work work, Current current, Take take, Failed failed) {
   jobs.run(
       context, std::move(work),
       [current, take = std::move(take)](auto answer) mutable {
         if (current()) take(std::move(answer));
       },
       [current, failed = std::move(failed)](std::exception_ptr failure) mutable {
-        if (current()) failed(foundation::nativeErrorMessage(failure));
+        if (current()) failed(failure);
       });
+}
+
+// The read `work(stop)` of a screen under startWhileCurrent, a failure
+// given to `failed(text)` as its text.
+template <class Work, class Current, class Take, class Failed>
+void startRead(AdminJobs& jobs, QObject* context, Work work, Current current, Take take, Failed failed) {
+  startWhileCurrent(jobs, context, std::move(work), std::move(current), std::move(take),
+                    [failed = std::move(failed)](std::exception_ptr failure) mutable {
+                      failed(foundation::nativeErrorMessage(failure));
+                    });
 }
 
 inline std::set<std::string> idSet(const QStringList& ids) {
@@ -163,6 +173,36 @@ inline QStringList menuIDs(const std::set<std::string>& selection, int row, cons
     out.push_back(QString::fromStdString(id));
   }
   return out;
+}
+
+// The answers of one screen's loads: each load started has a number, and
+// the answer of a load that a later load (or a `drop`) overtook is
+// dropped.
+class AdminLoads {
+ public:
+  int start() { return ++generation_; }
+  // No answer of a load running now is wanted any more.
+  void drop() { ++generation_; }
+  bool current(int load) const { return load == generation_; }
+  // The load running now (or the last): an operation started meanwhile
+  // keeps it, and its answer is wanted while that load is still current.
+  int latest() const { return generation_; }
+
+ private:
+  int generation_ = 0;
+};
+
+// Starts `work(stop)` on a job of `jobs` as a new load of `loads` (a member
+// of `context`): `done(result)`, or `failed(error)` when the work threw,
+// runs on the GUI thread for `context` only while no later load of `loads`
+// has started and no drop came meanwhile. A load claims no busy flag; its
+// work guards access itself.
+template <class Work, class Done, class Failed>
+void startLatestLoad(AdminJobs& jobs, QObject* context, AdminLoads& loads, Work work, Done done, Failed failed) {
+  const int load = loads.start();
+  startWhileCurrent(
+      jobs, context, std::move(work), [guard = &loads, load] { return guard->current(load); }, std::move(done),
+      std::move(failed));
 }
 
 }  // namespace corvane::app::admin

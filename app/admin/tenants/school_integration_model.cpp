@@ -321,32 +321,24 @@ void SchoolIntegrationModel::confirmPending() {
   if (!callable) {
     // The settings go into the school record through the model's
     // operation frame; its message shows in the administration's bar.
-    if (!original_ || !model_.claimBusy()) {
+    const bool started =
+        original_ &&
+        startFramed(
+            jobs_, this, model_,
+            [school, values = config_, expected = original_->data,
+             notice = texts_.text("SOMTODAY.SETTINGS_SAVED")](NativeAdminModel& admin, std::stop_token stop) {
+              saveSomtodaySettings(admin, values, school, expected, notice, stop);
+            },
+            [this](bool completed) {
+              busy_ = false;
+              if (completed) unsaved_.clear();
+              updatePoll();
+              if (completed) load(true);
+            });
+    if (!started) {
       busy_ = false;
       Q_EMIT changed();
-      return;
     }
-    jobs_.run(
-        this,
-        [model, school, values = config_, expected = original_->data,
-         notice = texts_.text("SOMTODAY.SETTINGS_SAVED")](std::stop_token stop) {
-          bool completed = false;
-          runFramed(*model, [&] {
-            saveSomtodaySettings(*model, values, school, expected, notice, stop);
-            completed = true;
-          });
-          return completed;
-        },
-        [this](bool completed) {
-          busy_ = false;
-          if (completed) unsaved_.clear();
-          updatePoll();
-          if (completed) load(true);
-        },
-        [this](std::exception_ptr) {
-          busy_ = false;
-          updatePoll();
-        });
     return;
   }
   JSONValue payload = JSONValue::object();

@@ -60,7 +60,7 @@ void TenantSetupModel::chooseCustomer(const QString& id) {
   const auto found = std::find_if(customers_.begin(), customers_.end(),
                                   [&](const AdminSchool& c) { return c.id == id.toStdString(); });
   customer_ = found != customers_.end() ? *found : AdminSchool{id.toStdString(), id.toStdString()};
-  ++generation_;
+  loads_.drop();
   state_.reset();
   error_.clear();
   inputs_ = {};
@@ -72,7 +72,7 @@ void TenantSetupModel::chooseCustomer(const QString& id) {
 
 void TenantSetupModel::leaveCustomer() {
   if (busy()) return;
-  ++generation_;
+  loads_.drop();
   customer_ = {};
   state_.reset();
   error_.clear();
@@ -87,7 +87,7 @@ void TenantSetupModel::call(const std::string& action, bool withState, JSONValue
   const std::string customer = customer_.id;
   const std::optional<std::string> revision =
       withState && state_ ? std::optional<std::string>(state_->revision) : std::nullopt;
-  const int generation = generation_;
+  const int load = loads_.latest();
   jobs_.run(
       this,
       [model, customer, action, revision, input, inspectAfterFailure](std::stop_token stop) {
@@ -113,12 +113,12 @@ void TenantSetupModel::call(const std::string& action, bool withState, JSONValue
         }
         return outcome;
       },
-      [this, generation, finish](Outcome outcome) {
-        if (generation != generation_) return;
+      [this, load, finish](Outcome outcome) {
+        if (!loads_.current(load)) return;
         finish(std::move(outcome));
       },
-      [this, generation, finish](std::exception_ptr failure) {
-        if (generation != generation_) return;
+      [this, load, finish](std::exception_ptr failure) {
+        if (!loads_.current(load)) return;
         Outcome outcome;
         outcome.error = foundation::nativeErrorMessage(failure);
         finish(std::move(outcome));

@@ -11,6 +11,7 @@
 
 #include "admin/model/admin_types.h"
 #include "admin/shell/admin_jobs.h"
+#include "admin/shell/admin_screen_support.h"
 #include "admin/tenants/tenant_setup.h"
 
 namespace corvane::app::admin {
@@ -106,7 +107,7 @@ class TenantSetupModel final : public QObject {
   bool customersLoading_ = false;
   QString customersError_;
   AdminSchool customer_;
-  int generation_ = 0;
+  AdminLoads loads_;
   bool loading_ = false;
   QString error_;
   std::optional<NativeTenantSetup> state_;

@@ -237,11 +237,7 @@ void TenantsScreenModel::openEditor(const QString& tenantID, const QString& form
   startLoad(*tenant, *form);
 }
 
-void TenantsScreenModel::openCreate() {
-  if (saving_ || !canCreate()) return;
-  ++generation_;
-  tenant_ = {};
-  form_ = formWithID(model_.forms(), "tenants");
+void TenantsScreenModel::emptyEditor() {
   previous_.reset();
   values_ = JSONValue::object();
   domains_.clear();
@@ -250,6 +246,14 @@ void TenantsScreenModel::openCreate() {
   schoolError_.clear();
   dirty_.clear();
   editorError_.clear();
+}
+
+void TenantsScreenModel::openCreate() {
+  if (saving_ || !canCreate()) return;
+  loads_.drop();
+  tenant_ = {};
+  form_ = formWithID(model_.forms(), "tenants");
+  emptyEditor();
   editing_ = true;
   editorLoading_ = false;
   Q_EMIT editorChanged();
@@ -257,17 +261,10 @@ void TenantsScreenModel::openCreate() {
 }
 
 void TenantsScreenModel::startLoad(const NativeTenantRecord& tenant, const TenantFormSchema& form) {
-  const int generation = ++generation_;
+  const int load = loads_.start();
   tenant_ = tenant;
   form_ = form;
-  previous_.reset();
-  values_ = JSONValue::object();
-  domains_.clear();
-  retention_.clear();
-  schools_.clear();
-  schoolError_.clear();
-  dirty_.clear();
-  editorError_.clear();
+  emptyEditor();
   rotationAsked_ = false;
   saved_ = false;
   editing_ = true;
@@ -289,8 +286,8 @@ void TenantsScreenModel::startLoad(const NativeTenantRecord& tenant, const Tenan
         }
         return loaded;
       },
-      [this, generation](Loaded loaded) {
-        if (generation != generation_) return;
+      [this, load](Loaded loaded) {
+        if (!loads_.current(load)) return;
         editorLoading_ = false;
         previous_ = loaded.record;
         const JSONValue record = previous_ ? previous_->data : JSONValue::object();
@@ -304,8 +301,8 @@ void TenantsScreenModel::startLoad(const NativeTenantRecord& tenant, const Tenan
         Q_EMIT editorChanged();
   Q_EMIT rowsChanged();
       },
-      [this, generation](std::exception_ptr failure) {
-        if (generation != generation_) return;
+      [this, load](std::exception_ptr failure) {
+        if (!loads_.current(load)) return;
         editorLoading_ = false;
         savedAfterLoad_ = false;
         editorError_ = toQString(texts_.text("ADMIN.LOAD_FAILED", {{"reason", foundation::nativeErrorMessage(failure)}}));
@@ -317,7 +314,7 @@ void TenantsScreenModel::startLoad(const NativeTenantRecord& tenant, const Tenan
 
 void TenantsScreenModel::closeEditor() {
   if (saving_) return;
-  ++generation_;
+  loads_.drop();
   editing_ = false;
   editorLoading_ = false;
   form_.reset();
@@ -396,16 +393,16 @@ void TenantsScreenModel::save() {
   NativeTenantRecord tenant = tenant_;
   if (creating() && form_->id == "tenants") tenant.data = JSONValue::object({{"tenant", values.string("tenant").value_or("")}});
   NativeTenantModel* model = &model_;
-  const int generation = generation_;
+  const int load = loads_.latest();
   jobs_.run(
       this,
       [model, form = *form_, tenant, previous = previous_, values](std::stop_token stop) {
         const bool written = model->save(form, tenant, previous, values, stop);
         return std::make_pair(written, model->error());
       },
-      [this, generation](std::pair<bool, std::optional<std::string>> result) {
+      [this, load](std::pair<bool, std::optional<std::string>> result) {
         saving_ = false;
-        if (generation != generation_) return;
+        if (!loads_.current(load)) return;
         if (!result.first) {
           // The editor stays open with what was typed.
           editorError_ = toQString(texts_.text("ADMIN.SAVE_FAILED",
@@ -470,7 +467,7 @@ void TenantsScreenModel::rotateKey() {
   editorError_.clear();
   Q_EMIT editorChanged();
   NativeTenantModel* model = &model_;
-  const int generation = generation_;
+  const int load = loads_.latest();
   jobs_.run(
       this,
       [model, record = *previous_, tenant = tenant_.data](std::stop_token stop) {
@@ -478,9 +475,9 @@ void TenantsScreenModel::rotateKey() {
         const bool rotated = model->rotateOpenAIKey(record.id, record.data, tenant, stop);
         return std::make_pair(rotated, model->error());
       },
-      [this, generation](std::pair<bool, std::optional<std::string>> result) {
+      [this, load](std::pair<bool, std::optional<std::string>> result) {
         saving_ = false;
-        if (generation != generation_) return;
+        if (!loads_.current(load)) return;
         if (!result.first) {
           editorError_ = toQString(result.second.value_or(texts_.text("ADMIN.TENANTS.NOT_ALLOWED")));
           Q_EMIT editorChanged();

@@ -12,6 +12,7 @@
 #include <QVariantMap>
 
 #include "admin/shell/admin_jobs.h"
+#include "admin/shell/admin_screen_support.h"
 #include "admin/values/tenant_forms.h"
 #include "admin/values/tenant_records.h"
 #include "corvane/core/json_value.h"
@@ -154,6 +155,8 @@ class TenantsScreenModel final : public QObject {
  private:
   struct Loaded;
   void startLoad(const NativeTenantRecord& tenant, const TenantFormSchema& form);
+  // The editor's record, values, lists and messages emptied.
+  void emptyEditor();
   std::vector<TenantFormSchema> usableForms() const;
   QString text(const std::string& key) const;
   QString toSectionsID() const;
@@ -172,7 +175,7 @@ class TenantsScreenModel final : public QObject {
   bool saved_ = false;
   bool savedAfterLoad_ = false;
   QString editorError_;
-  int generation_ = 0;
+  AdminLoads loads_;
   NativeTenantRecord tenant_;
   std::optional<TenantFormSchema> form_;
   std::optional<NativeTenantRecord> previous_;

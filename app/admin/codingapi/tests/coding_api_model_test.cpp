@@ -1,6 +1,7 @@
 // The coding API screen's model over scripted calls: a key created for one
 // person and shown once, a failed revocation counted, the service switched
-// without a record in the answer, and an older load's answer dropped.
+// without a record in the answer, an older load's answer dropped, and a
+// report's answer leaving a running action's busy state alone.
 #include "admin/codingapi/coding_api_model.h"
 
 #include <gtest/gtest.h>
@@ -153,6 +154,34 @@ TEST_F(CodingApiModelTest, ARevocationThatFailsIsCountedAndTheRunGoesOn) {
   // The notice of the run survives the reload after it.
   EXPECT_EQ(model->notice(), "ADMIN.DIREVER.BULK_REVOKE_RESULT");
   EXPECT_TRUE(model->failure().isEmpty());
+}
+
+// A report that answers while a revocation still runs leaves the screen
+// busy: its actions stay off until the revocation has answered too.
+TEST_F(CodingApiModelTest, AReportAnsweringDuringARevocationLeavesTheScreenBusy) {
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  {
+    std::lock_guard lock(mutex);
+    answer = [this, released](const std::string& name, const JSONValue&) {
+      if (name == "revokeDireverApiKey") released.wait();
+      return name == "getDireverApiBeheer" ? management : JSONValue::object();
+    };
+  }
+  auto model = make();
+  model->load();
+  ASSERT_TRUE(settled(*model));
+  model->selectAll();
+  model->askRevoke();
+  model->confirmRevoke();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return count("revokeDireverApiKey") == 1; }, 5000));
+  model->setReportDays(30);
+  int answered = 0;
+  QObject::connect(model.get(), &CodingApiModel::reportChanged, [&] { ++answered; });
+  ASSERT_TRUE(QTest::qWaitFor([&] { return answered == 1; }, 5000));
+  EXPECT_TRUE(model->busy()) << "the report's answer ended the running revocation's busy state";
+  release.set_value();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return count("getDireverApiBeheer") == 2 && model->idle(); }, 10000));
 }
 
 TEST_F(CodingApiModelTest, SwitchingOnWithoutARecordInTheAnswerFollowsTheSwitch) {

@@ -7,12 +7,14 @@
 // left as the other administrator wrote it. A group's hours are saved with
 // its policy and its temporary access and planned window are sent to the
 // scripted backend; the warning pop-up and first sign-in video are saved
-// and a concurrent change of them is refused.
+// and a concurrent change of them is refused. Leaving the tools while a
+// server registration waits leaves the administration free.
 #include "corvane/backend/local_backend.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
 
 #include <QQuickItem>
@@ -87,6 +89,23 @@ class PolicyRoadTest : public ::testing::Test {
     }, {1280, 1500});  // room for the editor's fields and alert themes without scrolling
     ASSERT_TRUE(QTest::qWaitFor([&] { return AdminHub::shared().adminWorkspace() != nullptr; }, 5000));
     admin = AdminHub::shared().adminWorkspace();
+  }
+
+  // The board administrators' role may change the tenant record (its
+  // model settings, tools and warning settings).
+  void grantTenantRecordRights() {
+    backend::WriteBatch rights;
+    rights.set(DocumentPath("permissies/badmin"),
+               {{"default", DocumentValue::fromJSON(JSONValue::parse(R"({"tenants": {"update": {"alleRecords": true}}})"))}});
+    centralDb().commit(rights);
+  }
+
+  // The tools screen from the administration's overview, once loaded.
+  void openTools() {
+    ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("nav-admin")));
+    ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("adminTile_tools", 10000)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tools() != nullptr && tools()->loaded(); }, 10000));
+    app.harness->settle(200);
   }
 
   PromptsScreenModel* prompts() const { return qobject_cast<PromptsScreenModel*>(admin->screenModel()); }
@@ -571,10 +590,7 @@ TEST_F(PolicyRoadTest, ABoardAdministratorSwitchesAConnectorRegistersARemoteServ
     });
   }
   ASSERT_NO_FATAL_FAILURE(signInAsBoard());
-  backend::WriteBatch rights;
-  rights.set(DocumentPath("permissies/badmin"),
-             {{"default", DocumentValue::fromJSON(JSONValue::parse(R"({"tenants": {"update": {"alleRecords": true}}})"))}});
-  centralDb().commit(rights);
+  grantTenantRecordRights();
 
   ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("nav-admin")));
   QQuickItem* tile = app.waitShown("adminTile_tools", 10000);
@@ -684,10 +700,7 @@ TEST_F(PolicyRoadTest, ABoardAdministratorEditsDeletesAndResetsTheMcpServers) {
     });
   }
   ASSERT_NO_FATAL_FAILURE(signInAsBoard());
-  backend::WriteBatch rights;
-  rights.set(DocumentPath("permissies/badmin"),
-             {{"default", DocumentValue::fromJSON(JSONValue::parse(R"({"tenants": {"update": {"alleRecords": true}}})"))}});
-  centralDb().commit(rights);
+  grantTenantRecordRights();
   backend::WriteBatch seeded;
   seeded.update(DocumentPath("tenants/lokaal"),
                 {{FieldPath("mcpServers"), DocumentValue::fromJSON(JSONValue::parse(R"([
@@ -837,10 +850,7 @@ TEST_F(PolicyRoadTest, ABoardAdministratorEditsDeletesAndResetsTheMcpServers) {
 // off at a hundred and back on after a delete.
 TEST_F(PolicyRoadTest, AddingAServerStopsAtAHundredEntries) {
   ASSERT_NO_FATAL_FAILURE(signInAsBoard());
-  backend::WriteBatch rights;
-  rights.set(DocumentPath("permissies/badmin"),
-             {{"default", DocumentValue::fromJSON(JSONValue::parse(R"({"tenants": {"update": {"alleRecords": true}}})"))}});
-  centralDb().commit(rights);
+  grantTenantRecordRights();
   JSONValue entries = JSONValue::array();
   for (int i = 0; i < 100; ++i)
     entries.push_back(JSONValue::object({{"id", "local-" + std::to_string(i)}, {"name", "Lokaal " + std::to_string(i)},
@@ -849,10 +859,7 @@ TEST_F(PolicyRoadTest, AddingAServerStopsAtAHundredEntries) {
   seeded.update(DocumentPath("tenants/lokaal"), {{FieldPath("mcpServers"), DocumentValue::fromJSON(entries)}});
   centralDb().commit(seeded);
 
-  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("nav-admin")));
-  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("adminTile_tools", 10000)));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return tools() != nullptr && tools()->loaded(); }, 10000));
-  app.harness->settle(200);
+  ASSERT_NO_FATAL_FAILURE(openTools());
   ASSERT_EQ(tools()->servers().size(), 100);
   EXPECT_FALSE(app.waitShown("adminToolsAddServer")->isEnabled());
   EXPECT_FALSE(app.shown("adminToolsPresets")->isEnabled());
@@ -864,6 +871,64 @@ TEST_F(PolicyRoadTest, AddingAServerStopsAtAHundredEntries) {
   EXPECT_TRUE(app.shown("adminToolsPresets")->isEnabled());
 }
 
+// A registration still waiting for the connector registry when the
+// administrator opens another section: the tools screen goes, its request
+// is cancelled, and the administration is free again, so the tools can be
+// changed when the administrator comes back.
+TEST_F(PolicyRoadTest, LeavingTheToolsDuringARegistrationLeavesTheAdministrationFree) {
+  // The handler's thread may outlive this test's frame: what it shares
+  // with the test is shared.
+  struct Waiting {
+    std::mutex held;
+    std::condition_variable_any asked;
+    bool registering = false;
+    bool released = false;
+  };
+  const auto waiting = std::make_shared<Waiting>();
+  app.local().localFunctions().registerHandler(
+      "registerMcpHttpConnector", [waiting](const JSONValue& data, const backend::CallContext& context) {
+        std::unique_lock lock(waiting->held);
+        waiting->registering = true;
+        waiting->asked.notify_all();
+        // No answer until the test ends (or the backend goes).
+        waiting->asked.wait(lock, context.stop, [&] { return waiting->released; });
+        return JSONValue::object({{"connectorId", data.string("connectorId").value_or("")}, {"status", "active"}});
+      });
+  ASSERT_NO_FATAL_FAILURE(signInAsBoard());
+  grantTenantRecordRights();
+
+  ASSERT_NO_FATAL_FAILURE(openTools());
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("adminToolsAddServer")));
+  ASSERT_NE(app.waitShown("adminToolsServerForm"), nullptr);
+  app.harness->settle(100);
+  app.shown("adminToolsServerName")->setProperty("text", "CRM");
+  app.shown("adminToolsServerUrl")->setProperty("text", "https://crm.example/mcp");
+  app.harness->settle(100);
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("adminToolsRegister")));
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        std::lock_guard lock(waiting->held);
+        return waiting->registering;
+      },
+      10000));
+  EXPECT_TRUE(tools()->registering());
+  EXPECT_TRUE(admin->model().busy());
+
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("adminSection_ai-beleid", 10000)));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen() != nullptr; }, 10000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !admin->model().busy(); }, 10000));
+
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("adminSection_tools", 10000)));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return tools() != nullptr && tools()->loaded(); }, 10000));
+  EXPECT_TRUE(tools()->canEdit());
+  EXPECT_TRUE(tools()->servers().isEmpty());
+  {
+    std::lock_guard lock(waiting->held);
+    waiting->released = true;
+  }
+  waiting->asked.notify_all();
+}
+
 // A connector the administrator switches on in the tools settings reaches
 // the organisation's users: another member who signs in next finds it
 // offered in the connections tab.
@@ -872,10 +937,7 @@ TEST_F(PolicyRoadTest, AddingAServerStopsAtAHundredEntries) {
 // its connectors on, after which their write actions can be allowed.
 TEST_F(PolicyRoadTest, ASuiteSwitchesItsConnectorsAndTheirWriteActionsOpenWithThem) {
   ASSERT_NO_FATAL_FAILURE(signInAsBoard());
-  backend::WriteBatch rights;
-  rights.set(DocumentPath("permissies/badmin"),
-             {{"default", DocumentValue::fromJSON(JSONValue::parse(R"({"tenants": {"update": {"alleRecords": true}}})"))}});
-  centralDb().commit(rights);
+  grantTenantRecordRights();
 
   ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("nav-admin")));
   ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("adminTile_tools", 10000)));
@@ -916,10 +978,7 @@ TEST_F(PolicyRoadTest, AConnectorSwitchedOnByTheAdministrationIsOfferedToItsUser
     return JSONValue::object({{"connectedProviders", JSONValue::array()}});
   });
   ASSERT_NO_FATAL_FAILURE(signInAsBoard());
-  backend::WriteBatch rights;
-  rights.set(DocumentPath("permissies/badmin"),
-             {{"default", DocumentValue::fromJSON(JSONValue::parse(R"({"tenants": {"update": {"alleRecords": true}}})"))}});
-  centralDb().commit(rights);
+  grantTenantRecordRights();
   backend::WriteBatch limits;
   limits.update(DocumentPath("limieten/lokaal"), {{FieldPath("medewerkerMcpToegang"), DocumentValue(true)}});
   tenantDb().commit(limits);
