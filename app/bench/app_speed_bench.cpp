@@ -558,6 +558,12 @@ Run startProcess(bool app, Platform platform, const std::string& scenario,
   return run;
 }
 
+// The start's and the idle memory's goals: the signed-in first frame within
+// this many times the bare window's first frame, and the idle app within
+// this many MB of the bare window's memory.
+constexpr double kStartGoalRatio = 1.5;
+constexpr double kIdleMemoryGoalMB = 40;
+
 // The figures of this run, for the table against the goals at the end.
 struct Figures {
   std::map<std::string, std::vector<double>> values;
@@ -1021,8 +1027,9 @@ void printGoals() {
     };
     if (start) {
       row("1 start to signed-in first frame (ms)", start, startPeer,
-          startPeer ? "<= 2x bare (" + std::to_string(static_cast<int>(*startPeer * 2)) + ")" : "<= 2x bare",
-          goalMet(start, startPeer ? std::optional<double>(*startPeer * 2) : std::nullopt));
+          startPeer ? "<= 1.5x bare (" + std::to_string(static_cast<int>(*startPeer * kStartGoalRatio)) + ")"
+                    : "<= 1.5x bare",
+          goalMet(start, startPeer ? std::optional<double>(*startPeer * kStartGoalRatio) : std::nullopt));
       if (auto list = f.get("chatList/" + p + "/ours")) row("  ... with the 200 chats listed (ms)", list, startPeer, "(reported)", std::nullopt);
       {
         std::lock_guard lock(f.mutex);
@@ -1038,10 +1045,10 @@ void printGoals() {
       const auto rssPeer = f.get("rss/" + p + "/peer");
       const auto pss = f.get("pss/" + p + "/ours");
       const auto pssPeer = f.get("pss/" + p + "/peer");
-      row("2 memory idle, signed in: RSS (MB)", rss, rssPeer, "<= bare + 120 MB",
-          goalMet(rss, rssPeer ? std::optional<double>(*rssPeer + 120) : std::nullopt));
-      row("  PSS (MB)", pss, pssPeer, "<= bare + 120 MB",
-          goalMet(pss, pssPeer ? std::optional<double>(*pssPeer + 120) : std::nullopt));
+      row("2 memory idle, signed in: RSS (MB)", rss, rssPeer, "<= bare + 40 MB",
+          goalMet(rss, rssPeer ? std::optional<double>(*rssPeer + kIdleMemoryGoalMB) : std::nullopt));
+      row("  PSS (MB)", pss, pssPeer, "<= bare + 40 MB",
+          goalMet(pss, pssPeer ? std::optional<double>(*pssPeer + kIdleMemoryGoalMB) : std::nullopt));
     }
     if (auto v = f.get("streamMaxFrame/" + p + "/ours")) {
       row("3 streaming 50 KB: max frame (ms)", v, std::nullopt, "<= 50", goalMet(v, 50.0));

@@ -1056,9 +1056,13 @@ void CorvaneApplication::followWorkspace(bool signedIn) {
     appearance->setAppearance(QString::fromStdString(value));
   };
   areaServices.errorMessage = [](std::exception_ptr error) { return assistants::friendlyErrorMessage(error); };
-  areaServices.textModels = [this, user = *context] { return settingsModels_->shared(user).textModels(); };
-  areaServices.accountSetting = [this, user = *context](const std::string& key) {
-    return settingsModels_->shared(user).account().string(key);
+  // Every area keeps a copy of these services; the two readers of the
+  // user's settings share one copy of the user (each held a copy of its own
+  // in each of them, with the session's school records).
+  const auto settingsUser = std::make_shared<const session::SignedInContext>(*context);
+  areaServices.textModels = [this, settingsUser] { return settingsModels_->shared(*settingsUser).textModels(); };
+  areaServices.accountSetting = [this, settingsUser](const std::string& key) {
+    return settingsModels_->shared(*settingsUser).account().string(key);
   };
   {
     const foundation::DesktopBrand brand = foundation::currentDesktopBrand();
