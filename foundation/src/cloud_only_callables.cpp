@@ -75,7 +75,6 @@ constexpr std::array kCloudOnlyRows = std::to_array<CloudOnlyCallable>({
     {"getContentMedia", kNotYet},
     {"getCustomerPortalUrl", kCloud},
     {"getDemoInvitation", kCloud},
-    {"getDesktopOfflinePolicy", kNotYet},
     {"getDireverApiBeheer", kCloud},
     {"getDireverApiIntegratie", kCloud},
     {"getDireverRapportage", kCloud},

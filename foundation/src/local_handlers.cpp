@@ -367,19 +367,55 @@ std::string additionalSystemPromptFor(const std::string& uid, const std::string&
   return limits.string("extraSysteemPrompt").value_or("");
 }
 
-JSONValue prepareLocalGenerationPolicy(const JSONValue& data, const backend::CallContext& context,
-                                       const LocalHandlerServices& services) {
+// The signed-in caller's tenant ("locale", the default tenant when absent),
+// checked as the access rules would.
+std::string policyTenantOf(const JSONValue& data, const backend::CallContext& context) {
   backend::requireCaller(context);
   const std::string tenant = data.string("locale").value_or(std::string(FlamelinkStore::kDefaultTenant));
   if (!isSafeIdentifier(tenant)) {
     throw backend::FunctionsError(backend::FunctionsErrorCode::invalidArgument, "A valid locale is required.");
   }
   backend::requireCallerIn(context, tenant);
+  return tenant;
+}
+
+// The tenant's first published "limieten" record, {} when it has none.
+JSONValue tenantLimits(FlamelinkStore& records, std::stop_token stop) {
+  const auto found =
+      records.database("limieten").query(records.query("limieten").limit(1), backend::Source::defaultSource, stop);
+  if (!found.empty() && found.documents.front().data) return backend::documentDataToJSON(*found.documents.front().data);
+  return JSONValue::object();
+}
+
+// Whether the tenant lets its people work offline: the limits record's
+// "offlineModusToegestaan", allowed when it says nothing.
+bool offlineModeAllowedBy(const JSONValue& limits) { return limits.flag("offlineModusToegestaan").value_or(true); }
+
+// The offline policy of the signed-in caller: what the generation policy
+// grants, in the answer's flat form ({"success": true, "data":
+// {"offlineModeAllowed", "additionalSystemPrompt", "outputLimit",
+// "contextLimit", "contextTokenLimit"}}, a limit only where the record has a
+// number).
+JSONValue desktopOfflinePolicy(const JSONValue& data, const backend::CallContext& context,
+                               const LocalHandlerServices& services) {
+  const std::string tenant = policyTenantOf(data, context);
   FlamelinkStore records(*services.backend, context.user->uid, tenant);
-  JSONValue limits = JSONValue::object();
-  const auto found = records.database("limieten").query(records.query("limieten").limit(1), backend::Source::defaultSource,
-                                                        context.stop);
-  if (!found.empty() && found.documents.front().data) limits = backend::documentDataToJSON(*found.documents.front().data);
+  const JSONValue limits = tenantLimits(records, context.stop);
+  JSONValue policy = JSONValue::object(
+      {{"offlineModeAllowed", offlineModeAllowedBy(limits)},
+       {"additionalSystemPrompt",
+        additionalSystemPromptFor(context.user->uid, tenant, records, limits, services, context.stop)}});
+  for (const char* key : {"outputLimit", "contextLimit", "contextTokenLimit"}) {
+    if (const auto number = limits.number(key)) policy[key] = *number;
+  }
+  return JSONValue::object({{"success", true}, {"data", std::move(policy)}});
+}
+
+JSONValue prepareLocalGenerationPolicy(const JSONValue& data, const backend::CallContext& context,
+                                       const LocalHandlerServices& services) {
+  const std::string tenant = policyTenantOf(data, context);
+  FlamelinkStore records(*services.backend, context.user->uid, tenant);
+  const JSONValue limits = tenantLimits(records, context.stop);
   if (limits.flag("lokaleGeneratieToegestaan") == false) {
     return JSONValue::object(
         {{"success", false},
@@ -400,7 +436,7 @@ JSONValue prepareLocalGenerationPolicy(const JSONValue& data, const backend::Cal
   core::UuidSource& ids = services.uuids != nullptr ? *services.uuids : core::UuidSource::random();
   return JSONValue::object(
       {{"success", true},
-       {"data", JSONValue::object({{"offlineModeAllowed", limits.flag("offlineModusToegestaan").value_or(true)},
+       {"data", JSONValue::object({{"offlineModeAllowed", offlineModeAllowedBy(limits)},
                                    {"policyLimits", std::move(policyLimits)},
                                    {"toolSettings", toolSettings != nullptr && toolSettings->isObject()
                                                         ? *toolSettings
@@ -650,6 +686,10 @@ void registerLocalHandlers(backend::LocalFunctions& functions, const LocalHandle
                               [services](const JSONValue& data, const backend::CallContext& context) {
                                 return prepareLocalGenerationPolicy(data, context, services);
                               });
+    functions.registerHandler("getDesktopOfflinePolicy", [services](const JSONValue& data,
+                                                                    const backend::CallContext& context) {
+      return desktopOfflinePolicy(data, context, services);
+    });
     if (auto* local = dynamic_cast<backend::LocalBackend*>(services.backend)) {
       registerLocalDirectorySearch(*local);
       // The logbook screens read what the embedded backend did.

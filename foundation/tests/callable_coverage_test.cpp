@@ -128,7 +128,7 @@ TEST_F(CallableCoverageTest, ServedCallablesRefuseASignedOutCaller) {
   // The handlers the embedded backend serves itself, checked for the
   // signed-out caller (redeeming a sign-in code is how one signs in).
   for (const char* name : {"generateAIResponse", "verwerkBestand", "checkClosedModeRestrictions",
-                           "prepareLocalGenerationPolicy", "searchAdminDirectoryFn", "registerDesktopUse",
+                           "prepareLocalGenerationPolicy", "getDesktopOfflinePolicy", "searchAdminDirectoryFn", "registerDesktopUse",
                            "getMijnLesgroepen", "exporteerResponse", "exporteerChatBerichten",
                            "listAiAlerts", "listWeeklyAiReports", "saveLesson",
                            "listPersonalKnowledgeItems", "savePersonalKnowledgeItem", "deletePersonalKnowledgeItem",

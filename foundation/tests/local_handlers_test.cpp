@@ -449,6 +449,37 @@ TEST_F(GenerationPolicyHandlerTest, BlockedTenantIsRefusedWithItsText) {
   EXPECT_EQ(call(), JSONValue::object({{"success", false}, {"message", "Tegoed op."}}));
 }
 
+// The offline policy the workspace asks for at its start: the tenant's
+// offline switch, its limits and the extra instruction, also where local
+// generation is refused; an unsafe tenant key is refused.
+TEST_F(GenerationPolicyHandlerTest, TheOfflinePolicyIsTheTenantsOwn) {
+  signIn();
+  const auto offline = [&](const std::string& tenant) {
+    return BackendCallable(*gateway_, "getDesktopOfflinePolicy")
+        .call(JSONValue::object({{"locale", tenant}, {"env", "production"}, {"language", "nl"}}));
+  };
+  EXPECT_EQ(offline("school-a"),
+            JSONValue::object({{"success", true},
+                               {"data", JSONValue::object({{"offlineModeAllowed", true}, {"additionalSystemPrompt", ""}})}}));
+  putLimits(JSONValue::object({{"offlineModusToegestaan", false},
+                               {"lokaleGeneratieToegestaan", false},
+                               {"outputLimit", 2048},
+                               {"contextTokenLimit", 8000},
+                               {"extraSysteemPrompt", "Antwoord kort."}}));
+  const JSONValue answer = offline("school-a");
+  EXPECT_EQ(answer.flag("success"), true);
+  EXPECT_EQ(*answer.member("data"), JSONValue::object({{"offlineModeAllowed", false},
+                                                       {"additionalSystemPrompt", "Antwoord kort."},
+                                                       {"outputLimit", 2048},
+                                                       {"contextTokenLimit", 8000}}));
+  try {
+    offline("../school-a");
+    ADD_FAILURE() << "answered for an unsafe tenant key";
+  } catch (const backend::FunctionsError& e) {
+    EXPECT_EQ(e.code(), backend::FunctionsErrorCode::invalidArgument);
+  }
+}
+
 TEST_F(GenerationPolicyHandlerTest, RefusesCallersWhoAreNotSignedIn) {
   try {
     call();

@@ -41,7 +41,8 @@ struct LocalHandlerServices {
   backend::DocumentDatabase* database = nullptr;
   core::UuidSource* uuids = nullptr;  // message ids; the random source when null
   // The whole backend, for records of the tenant databases; without it
-  // "prepareLocalGenerationPolicy" is not registered.
+  // "prepareLocalGenerationPolicy" and "getDesktopOfflinePolicy" are not
+  // registered.
   backend::Backend* backend = nullptr;
   // The text of a downloaded document (Word, PDF, ...) for the model, from
   // the app's document reader; without it (or without `backend`) the
@@ -87,6 +88,12 @@ struct LocalHandlerServices {
 //    else of the tenant ("tenants/<tenant>"), else the limits record's
 //    "extraSysteemPrompt", else ""), "policyInteractionId" (new)}}.
 //    No caller is "unauthenticated"; an unsafe locale "invalid-argument".
+//  - "getDesktopOfflinePolicy": {"locale"} the same tenant's offline
+//    policy, {"success": true, "data": {"offlineModeAllowed" (as above),
+//    "additionalSystemPrompt" (as above), "outputLimit", "contextLimit",
+//    "contextTokenLimit" (where the record has numbers)}}; a tenant that
+//    refuses local generation still answers (working offline is its own
+//    switch). The same callers are refused as above.
 //  - "groupChat": {"action": "list", "tenantId" (the caller's own)} is
 //    {"groups": [], "canCreate": false, "availableGroups": []}, as group
 //    chats live in the organisation's cloud backend; any other action is
