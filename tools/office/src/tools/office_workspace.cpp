@@ -39,6 +39,9 @@ constexpr std::string_view kNoWorkFolder = "Er is geen actieve werkmap; kies eer
 constexpr std::string_view kUseAbsolute = "Gebruik een absoluut werkmappad, bijvoorbeeld /voorstel.docx.";
 constexpr std::string_view kStayInside = "Het pad moet binnen de actieve werkmap blijven.";
 constexpr std::string_view kOutsideAllowedFolders = "Bestandspad valt buiten de expliciet toegestane mappen.";
+constexpr std::string_view kOtherHardLinks =
+    "Het bestand heeft nog andere harde koppelingen (een andere naam kan buiten de werkmap liggen); het wordt niet "
+    "gelezen.";
 
 using detail::fail;
 
@@ -324,9 +327,10 @@ std::optional<std::int64_t> OfficeWorkspace::fileSize(const fs::path& real) cons
   return static_cast<std::int64_t>(status.st_size);
 }
 
-std::string OfficeWorkspace::readFile(const fs::path& real, std::int64_t maxBytes, std::string_view tooLarge) const {
+Descriptor OfficeWorkspace::openExisting(const fs::path& real) const {
   Descriptor folder = openFolder(workspace(), real.parent_path());
-  Descriptor file(::openat(folder.get(), real.filename().c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+  // Not blocking, so a pipe swapped in for the file cannot hold the call.
+  Descriptor file(::openat(folder.get(), real.filename().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
   if (!file.valid()) {
     if (errno == ELOOP) fail(kOutsideAllowedFolders);
     throw ToolsOfficeError("Het bestand kon niet worden gelezen (" + officeSystemErrorText(errno) + ").");
@@ -334,6 +338,14 @@ std::string OfficeWorkspace::readFile(const fs::path& real, std::int64_t maxByte
   struct ::stat status {};
   if (::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode))
     fail("Bestand niet gevonden: " + real.filename().string());
+  if (status.st_nlink > 1) fail(kOtherHardLinks);
+  return file;
+}
+
+std::string OfficeWorkspace::readFile(const fs::path& real, std::int64_t maxBytes, std::string_view tooLarge) const {
+  Descriptor file = openExisting(real);
+  struct ::stat status {};
+  if (::fstat(file.get(), &status) != 0) fail("Bestand niet gevonden: " + real.filename().string());
   if (status.st_size > maxBytes) fail(tooLarge);
   std::string bytes;
   bytes.reserve(static_cast<std::size_t>(status.st_size));
