@@ -691,6 +691,10 @@ const std::string& GitRepository::defaultGitignore() {
 
 bool GitRepository::initialize(const std::string& folder, const GitRunner& runner, std::stop_token stop) {
   fs::create_directories(folder);
+  struct stat existing {};
+  if (::lstat((folder + "/.git").c_str(), &existing) == 0 && !S_ISDIR(existing.st_mode)) {
+    throw agent::ToolFailure(std::string(kGitLinkRefusal));
+  }
   GitRepository at(runner, folder);
   at.checked({"init", "-q", "--initial-branch=main", "--template=", folder}, stop);
   const std::string path = folder + "/.gitignore";

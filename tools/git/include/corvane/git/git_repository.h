@@ -138,6 +138,10 @@ class GitRepository {
   static constexpr std::size_t kSecretScanBytes = 52'428'800;
   static constexpr const char* kLinkReason = "a link (the app's git does not follow or save links)";
   static constexpr const char* kSpecialFileReason = "not a regular file";
+  // initialize's refusal of a ".git" that is a file or a link.
+  static constexpr std::string_view kGitLinkRefusal =
+      "This folder's .git is a file or a link that points to a repository elsewhere; the app starts no version "
+      "history through it. Remove that .git first or choose another folder.";
 
   // The branch-name rule of create and switch: 1 to 100 characters from
   // letters, digits, ".", "_", "/" and "-", a letter or digit first, no
@@ -173,6 +177,9 @@ class GitRepository {
 
   // Creates the folder when needed, "git init" with branch main and no
   // templates, and a default .gitignore; true when this call wrote it.
+  // Refuses (ToolFailure) a folder whose ".git" is a file or a link: git
+  // would start or reinitialise the repository where that names, which
+  // can be anywhere.
   static bool initialize(const std::string& folder, const GitRunner& runner, std::stop_token stop = {});
   static const std::string& defaultGitignore();
   static void clone(const std::string& url, const std::string& target, const GitRunner& runner,
