@@ -39,9 +39,6 @@ constexpr std::string_view kNoWorkFolder = "Er is geen actieve werkmap; kies eer
 constexpr std::string_view kUseAbsolute = "Gebruik een absoluut werkmappad, bijvoorbeeld /voorstel.docx.";
 constexpr std::string_view kStayInside = "Het pad moet binnen de actieve werkmap blijven.";
 constexpr std::string_view kOutsideAllowedFolders = "Bestandspad valt buiten de expliciet toegestane mappen.";
-constexpr std::string_view kOtherHardLinks =
-    "Het bestand heeft nog andere harde koppelingen (een andere naam kan buiten de werkmap liggen); het wordt niet "
-    "gelezen.";
 
 using detail::fail;
 
@@ -338,7 +335,7 @@ Descriptor OfficeWorkspace::openExisting(const fs::path& real) const {
   struct ::stat status {};
   if (::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode))
     fail("Bestand niet gevonden: " + real.filename().string());
-  if (status.st_nlink > 1) fail(kOtherHardLinks);
+  if (status.st_nlink > 1) fail(files::kOtherHardLinksDutch);
   return file;
 }
 
