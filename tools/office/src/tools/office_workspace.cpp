@@ -324,8 +324,12 @@ std::optional<std::int64_t> OfficeWorkspace::fileSize(const fs::path& real) cons
   return static_cast<std::int64_t>(status.st_size);
 }
 
+Descriptor OfficeWorkspace::openFolder(const fs::path& realFolder) const {
+  return office::openFolder(workspace(), realFolder);
+}
+
 Descriptor OfficeWorkspace::openExisting(const fs::path& real) const {
-  Descriptor folder = openFolder(workspace(), real.parent_path());
+  Descriptor folder = openFolder(real.parent_path());
   // Not blocking, so a pipe swapped in for the file cannot hold the call.
   Descriptor file(::openat(folder.get(), real.filename().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
   if (!file.valid()) {
@@ -364,7 +368,7 @@ void OfficeWorkspace::withLock(const std::function<void()>& body) const {
 }
 
 std::size_t OfficeWorkspace::writeNewFile(std::string_view data, const fs::path& url) const {
-  Descriptor folder = openFolder(workspace(), url.parent_path());
+  Descriptor folder = openFolder(url.parent_path());
   writeEntry(folder.get(), url.filename().string(), data);
   return data.size();
 }
@@ -384,7 +388,7 @@ std::string OfficeWorkspace::create(std::string_view path, std::string_view data
 
 std::string OfficeWorkspace::replace(const fs::path& url, std::string_view path, std::string_view data,
                                      std::string_view note, OfficeFileFormat format) const {
-  Descriptor folder = openFolder(workspace(), url.parent_path());
+  Descriptor folder = openFolder(url.parent_path());
   const std::string name = url.filename().string();
   const std::string staging = "." + name + "." + core::UuidSource::random().next() + ".tmp";
   context_.prepareSideEffect();

@@ -72,6 +72,10 @@ class OfficeWorkspace {
   // outside). A file with other hard links is refused too: another name of
   // it may lie outside the folders.
   files::FileDescriptor openExisting(const std::filesystem::path& real) const;
+  // An existing folder (a real location inside the folders) opened
+  // (O_PATH) beneath its approved folder the same way; a link on the way is
+  // refused as outside.
+  files::FileDescriptor openFolder(const std::filesystem::path& realFolder) const;
   // The bytes of an existing regular file (a real location inside the
   // folders), read through openExisting's handle. Refuses a file over
   // `maxBytes` with `tooLarge`.
