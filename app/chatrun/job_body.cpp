@@ -572,7 +572,15 @@ struct JobBody {
     if (project) {
       for (const auto& other : project->folders) {
         const auto path = agent::canonicalDirectoryPath(other);
-        if (path && *path != *canonical) mounts.emplace_back(*path);
+        if (!path || *path == *canonical) continue;
+        // A project folder whose approval the user withdrew is no longer
+        // one of the run's folders.
+        std::optional<std::string> root;
+        try {
+          root = store.approvedRoot(*path);
+        } catch (const std::exception&) {
+        }
+        if (root && isPathInsideRoot(*path, *root)) mounts.emplace_back(*path);
       }
     }
     return agent::Workspace(*canonical, agent::Workspace::mounts(mounts));

@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <map>
+#include <set>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -281,6 +283,42 @@ TEST_F(RunLoopTest, RepeatedCallIDsAcrossStepsAreRenamedSoEveryCallRuns) {
     for (const auto& c : m.toolCalls) EXPECT_TRUE(ids.insert(c.id).second) << c.id;
   }
   EXPECT_EQ(ids.size(), 2u);
+}
+
+// One answer full of hostile calls: a tool of a server this run was not
+// given (another account's MCP server), arguments that are not JSON, an id
+// repeated within the answer and an empty id. Nothing unknown runs, every
+// real call runs once, and each call gets exactly one result.
+TEST_F(RunLoopTest, HostileCallsOfOneAnswerRunNothingUnknownAndEachCallOnce) {
+  const auto file = dir_.path() / "out.txt";
+  ScriptedModel model(
+      {ScriptedTurn::toolCalls({call("dup", "append_line", JSONValue::object({{"line", "a"}})),
+                                call("dup", "append_line", JSONValue::object({{"line", "b"}})),
+                                call("", "append_line", JSONValue::object({{"line", "c"}})),
+                                call("other", "other_school_drive__delete_all", JSONValue::object()),
+                                call("raw", "append_line", JSONValue::object({{"__raw_arguments", "{\"line\": \"d"}})),
+                                call("line\nbreak", "lookup", JSONValue::object({{"query", std::string(200'000, 'q')}}))}),
+       ScriptedTurn::answer("ok")});
+  EventLog log;
+  const AgentRunResult result = run(request("Go", {appendTool(runs_, file), lookupTool(runs_)}), model, log);
+  ASSERT_TRUE(result.success) << result.message;
+  EXPECT_EQ(readFile(file), "a\nb\nc\n");
+  EXPECT_EQ(runs_.appended, 3);
+  EXPECT_EQ(runs_.lookup, 1);
+  const auto state = store_->checkpoint(scope_.threadID())->state;
+  std::set<std::string> ids;
+  std::map<std::string, std::string> results;
+  for (const auto& m : state.messages) {
+    for (const auto& c : m.toolCalls) EXPECT_TRUE(ids.insert(c.id).second) << c.id;
+    if (m.toolCallID) {
+      EXPECT_TRUE(results.emplace(*m.toolCallID, m.text()).second) << *m.toolCallID;
+    }
+  }
+  EXPECT_EQ(ids.size(), 6u);
+  ASSERT_EQ(results.size(), 6u);
+  for (const auto& id : ids) EXPECT_EQ(results.count(id), 1u) << id;
+  EXPECT_EQ(results["other"], "Error: Tool 'other_school_drive__delete_all' does not exist. Use one of the available tools.");
+  EXPECT_EQ(results["raw"].rfind("Error: The arguments of this call were not valid JSON.", 0), 0u) << results["raw"];
 }
 
 TEST_F(RunLoopTest, LoopGuardNudgesAtThreeFailuresAndStopsAtFour) {

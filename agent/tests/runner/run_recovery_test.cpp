@@ -1,4 +1,9 @@
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <fstream>
+#include <map>
 #include <latch>
 #include <thread>
 
@@ -207,6 +212,170 @@ TEST_F(RunRecoveryTest, RecoveryWithNothingSavedIsUnavailable) {
   EXPECT_EQ(model.callCount(), 0u);
   EXPECT_EQ(result.message, "Diese Aufgabe kann nicht fortgesetzt werden: Seit dem Start wurde nichts gespeichert.");
 }
+
+// ---- A real kill (SIGKILL) of the process in the middle of a run
+
+// Where the run's process is killed: in the batch [append_line c1,
+// append_line c2, lookup c3] or in the model's next turn.
+enum class KillPoint { beforeSecondEffect, afterSecondEffect, inReadOnlyCall, inNextModelTurn };
+
+struct KillCase {
+  const char* name;
+  KillPoint point;
+  bool uncertain;             // the recovery reports c2 as uncertain
+  int appendsInRecovery;      // append_line runs in the recovered run
+  std::size_t lookupsInRecovery;
+};
+
+// A model whose second turn kills the process.
+class KillingModel final : public ChatModel {
+ public:
+  explicit KillingModel(std::vector<ToolCall> batch) : batch_(std::move(batch)) {}
+  std::string identifier() const override { return "killing-model"; }
+  std::string provider() const override { return "Scripted"; }
+  bool isLocal() const override { return false; }
+  std::optional<int> maxInputTokens() const override { return std::nullopt; }
+  void stream(const ModelRequest&, const ModelEventSink& onEvent, std::stop_token) const override {
+    if (turns_++ > 0) ::raise(SIGKILL);
+    onEvent(ModelEvent::finalMessage(AgentMessage::ai("", batch_)));
+  }
+
+ private:
+  std::vector<ToolCall> batch_;
+  mutable int turns_ = 0;
+};
+
+class RunKillTest : public ::testing::TestWithParam<KillCase> {
+ protected:
+  std::unique_ptr<RuntimeStore> open() {
+    return std::make_unique<RuntimeStore>(dir_.path() / "runtime", core::DataProtection(key_));
+  }
+
+  AgentRunRequest request(AgentRunRequest::ToolList tools) const {
+    return AgentRunRequest::make(scope_, "message-1", "Append twice, then look up", "You are a test.",
+                                 std::move(tools), scope_.threadID());
+  }
+
+  // The batch's tools; `kill` says where the process dies (never in the
+  // recovering parent, which passes std::nullopt).
+  AgentRunRequest::ToolList tools(ToolRuns& runs, std::optional<KillPoint> kill) const {
+    const auto file = file_;
+    auto append = std::make_shared<FunctionTool>(
+        definitionOf("append_line"), ToolKind::tracked, [&runs, file, kill](const JSONValue& args, ToolContext& context) {
+          const std::string line = args.string("line").value_or("");
+          if (kill == KillPoint::beforeSecondEffect && line == "second") ::raise(SIGKILL);
+          context.prepareSideEffect();
+          std::ofstream(file, std::ios::app) << line << "\n" << std::flush;
+          if (kill == KillPoint::afterSecondEffect && line == "second") ::raise(SIGKILL);
+          ++runs.appended;
+          return ToolOutput::text("appended " + line);
+        });
+    auto lookup = std::make_shared<FunctionTool>(definitionOf("lookup"), ToolKind::readOnly,
+                                                 [&runs, kill](const JSONValue&, ToolContext&) {
+                                                   if (kill == KillPoint::inReadOnlyCall) ::raise(SIGKILL);
+                                                   ++runs.lookup;
+                                                   return ToolOutput::text("found");
+                                                 });
+    return {append, lookup};
+  }
+
+  static std::vector<ToolCall> batch() {
+    return {call("c1", "append_line", JSONValue::object({{"line", "first"}})),
+            call("c2", "append_line", JSONValue::object({{"line", "second"}})),
+            call("c3", "lookup", JSONValue::object({{"query", "x"}}))};
+  }
+
+  testing::TempDir dir_;
+  core::SymmetricKey key_ = core::SymmetricKey::random();
+  ChatScope scope_{AccountScope{"user-1", "default", "production"}, "chat-1"};
+  std::filesystem::path file_ = dir_.path() / "lines.txt";
+  ApprovalCenter approvals_;
+};
+
+TEST_P(RunKillTest, TheReopenedStoreResumesOrReportsAndRunsNoWriteTwice) {
+  const KillCase& c = GetParam();
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    try {
+      auto store = open();
+      ActiveRuns active;
+      AgentRunner runner(*store, active);
+      ToolRuns runs;
+      KillingModel model(batch());
+      ToolContext context(scope_, "message-1", "en", false, std::nullopt, *store, nullptr, std::nullopt,
+                          CommandAdminPolicy{}, approvals_, ThreadState{}, [](AgentEvent) {});
+      runner.run(request(tools(runs, c.point)), model, context);
+    } catch (...) {
+      ::_exit(2);
+    }
+    ::_exit(3);  // the run ended without reaching its kill
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the run's process ended with " << status;
+  const std::string afterKill = readFile(file_);
+
+  auto store = open();
+  // The checkpoint file opens and holds the batch's answer, whole.
+  const auto latest = store->checkpoint(scope_.threadID());
+  ASSERT_TRUE(latest);
+  std::size_t answers = 0;
+  for (const AgentMessage& message : latest->state.messages) answers += message.toolCalls.empty() ? 0 : 1;
+  EXPECT_EQ(answers, 1u);
+
+  ActiveRuns active;
+  AgentRunner runner(*store, active);
+  ToolRuns runs;
+  AgentRunRequest recover = request(tools(runs, std::nullopt));
+  recover.recoverInterruptedRun = true;
+  ScriptedModel model({ScriptedTurn::answer("Recovered.")});
+  const auto runRecovery = [&] {
+    ToolContext context(scope_, "message-1", "en", false, std::nullopt, *store, nullptr, std::nullopt,
+                        CommandAdminPolicy{}, approvals_, ThreadState{}, [](AgentEvent) {});
+    return runner.run(recover, model, context);
+  };
+  AgentRunResult result = runRecovery();
+  if (c.uncertain) {
+    // Reported, not run again: the user decides.
+    EXPECT_EQ(result.errorCode, "RECOVERY_UNCERTAIN") << result.message;
+    ASSERT_EQ(result.uncertainTools.size(), 1u);
+    EXPECT_EQ(result.uncertainTools[0].callId, "c2");
+    EXPECT_EQ(model.callCount(), 0u);
+    EXPECT_EQ(readFile(file_), afterKill);
+    recover.acceptUncertainCallIDs = {"c2"};
+    result = runRecovery();
+  }
+  ASSERT_TRUE(result.success) << result.message;
+  EXPECT_EQ(result.response, "Recovered.");
+  EXPECT_EQ(model.callCount(), 1u);
+  EXPECT_EQ(runs.appended, c.appendsInRecovery);
+  EXPECT_EQ(static_cast<std::size_t>(runs.lookup), c.lookupsInRecovery);
+  // Every line was appended exactly once, across the kill.
+  EXPECT_EQ(readFile(file_), "first\nsecond\n");
+
+  // No step twice: each call of the batch has exactly one result, and the
+  // batch's answer is there once.
+  const auto final = store->checkpoint(scope_.threadID());
+  ASSERT_TRUE(final);
+  std::map<std::string, int> results;
+  answers = 0;
+  for (const AgentMessage& message : final->state.messages) {
+    if (message.toolCallID) ++results[*message.toolCallID];
+    answers += message.toolCalls.empty() ? 0 : 1;
+  }
+  EXPECT_EQ(answers, 1u);
+  EXPECT_EQ(results, (std::map<std::string, int>{{"c1", 1}, {"c2", 1}, {"c3", 1}}));
+  EXPECT_EQ(store->recoverableRunStatus(scope_.threadID()), "complete");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    KillPoints, RunKillTest,
+    ::testing::Values(KillCase{"BeforeTheSecondWritesEffect", KillPoint::beforeSecondEffect, false, 1, 1},
+                      KillCase{"AfterTheSecondWritesEffect", KillPoint::afterSecondEffect, true, 0, 1},
+                      KillCase{"InTheReadOnlyCall", KillPoint::inReadOnlyCall, false, 0, 1},
+                      KillCase{"InTheNextModelTurn", KillPoint::inNextModelTurn, false, 0, 0}),
+    [](const ::testing::TestParamInfo<KillCase>& point) { return std::string(point.param.name); });
 
 }  // namespace
 }  // namespace corvane::agent::test

@@ -281,6 +281,33 @@ TEST_F(ChatRunTest, WithdrawnFolderApprovalFailsTheJobBeforeAnyModelCall) {
   EXPECT_EQ(h.chatRequests(), 0u);
 }
 
+// A project's second folder whose approval the user withdrew in the
+// settings is no longer one of the run's folders: the agent cannot read it.
+TEST_F(ChatRunTest, AProjectFolderWhoseApprovalWasWithdrawnIsNotReachable) {
+  const std::filesystem::path second = std::filesystem::path(h.folder()).parent_path() / "tweede";
+  std::filesystem::create_directories(second);
+  std::ofstream(second / "geheim.txt") << "GEHEIM-TWEEDE";
+  const std::string approved = h.store().approveRoot(second.string());
+  const agent::AccountScope scope{ChatRunHarness::kUid, ChatRunHarness::kTenant, "production"};
+  const auto project = h.store().saveProject(std::nullopt, "Project", {h.folder(), approved}, h.folder(), "", scope);
+  h.createChat("chat-p");
+  h.store().setProject(project.id, "chat-p", scope);
+  h.store().removeRoot(approved);
+  h.script({ScriptedTurn::tool(JSONValue::object(
+                {{"name", "read_file"},
+                 {"arguments", JSONValue::object({{"file_path", "/project-folders/tweede/geheim.txt"}})}})),
+            ScriptedTurn::answer("Klaar.")});
+  ASSERT_TRUE(h.coordinator().submit(ComposerSubmission::plainText("Lees het geheim"), "chat-p", h.model(), h.folder()));
+  ASSERT_TRUE(h.waitForRuns(1));
+  const auto bodies = h.chatRequestBodies();
+  ASSERT_EQ(bodies.size(), 2u);
+  for (const auto& body : bodies) {
+    const std::string text = body.jsonString();
+    EXPECT_EQ(text.find("GEHEIM-TWEEDE"), std::string::npos) << text;
+    EXPECT_EQ(systemText(body).find(approved), std::string::npos) << systemText(body);
+  }
+}
+
 TEST_F(ChatRunTest, PolicyRefusalShowsTheBackendsTextAndEndsTheJob) {
   h.createChat("chat-4");
   h.putLimits(JSONValue::object({{"lokaleGeneratieToegestaan", false}, {"blokkadeMelding", "Je tegoed is op."}}));

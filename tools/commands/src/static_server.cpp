@@ -22,6 +22,7 @@
 #include <optional>
 #include <vector>
 
+#include "corvane/agent/environment/workspace.h"
 #include "corvane/commands/child_process.h"
 #include "path_and_text.h"
 
@@ -167,22 +168,36 @@ std::string responseHead(int status, Headers headers, std::size_t bodySize) {
   return head + "\r\n";
 }
 
-std::optional<std::string> readWhole(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
+// The resolved file `real` opened beneath the served folder one name at a
+// time, following no link, so a folder swapped for a link since the path
+// was resolved is refused. Only a regular file without other names (a hard
+// link may be a name for a file outside) is served, and the open does not
+// wait, so a pipe put in place of a page cannot hold the server. -1 when
+// refused.
+int openServedFile(const std::string& root, const std::string& real) {
+  if (real == root || real.compare(0, withSlash(root).size(), withSlash(root)) != 0) return -1;
+  try {
+    const agent::Workspace::OpenFile file =
+        agent::Workspace::openBeneath(root, real.substr(withSlash(root).size()), O_RDONLY | O_NONBLOCK);
+    struct stat st {};
+    if (::fstat(file.fd(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink > 1) return -1;
+    return ::fcntl(file.fd(), F_DUPFD_CLOEXEC, 0);
+  } catch (const std::exception&) {
+    return -1;
+  }
+}
+
+// The whole file behind `fd` (which stays open).
+std::optional<std::string> readWhole(int fd) {
   std::string out;
   char buffer[65536];
   for (;;) {
     const ssize_t n = ::read(fd, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      ::close(fd);
-      return std::nullopt;
-    }
+    if (n < 0) return std::nullopt;
     if (n == 0) break;
     out.append(buffer, static_cast<std::size_t>(n));
   }
-  ::close(fd);
   return out;
 }
 
@@ -343,7 +358,8 @@ void StaticServer::loop() {
       return;
     }
     const auto file = resolvePath(root_, path);
-    if (!file) {
+    const int opened = file ? openServedFile(root_, *file) : -1;
+    if (opened < 0) {
       if (log_) log_("404 " + path);
       Headers h = commonHeaders();
       h.emplace_back("Content-Type", "text/plain; charset=utf-8");
@@ -352,13 +368,15 @@ void StaticServer::loop() {
     const std::string name = file->substr(file->rfind('/') + 1);
     if (!path.empty() && path.back() != '/' && name == "index.html" &&
         !(lower(path).size() >= 11 && lower(path).compare(lower(path).size() - 11, 11, "/index.html") == 0)) {
+      ::close(opened);
       Headers h = commonHeaders();
       h.emplace_back("Location", path + "/");
       return answer(c, 301, h, "", false);
     }
     const std::string type = contentType(*file);
     if (liveReload_ && type.rfind("text/html", 0) == 0) {
-      const auto bytes = readWhole(*file);
+      const auto bytes = readWhole(opened);
+      ::close(opened);
       if (!bytes) return answer(c, 500, commonHeaders(), "", false);
       std::string text = validUTF8(*bytes);
       const std::string lowered = lower(text);
@@ -374,13 +392,13 @@ void StaticServer::loop() {
       return answer(c, 200, h, text, head);
     }
     struct stat st {};
-    const std::size_t size = ::stat(file->c_str(), &st) == 0 ? static_cast<std::size_t>(st.st_size) : 0;
+    const std::size_t size = ::fstat(opened, &st) == 0 ? static_cast<std::size_t>(st.st_size) : 0;
     Headers h = commonHeaders();
     h.emplace_back("Content-Type", type);
     h.emplace_back("Content-Length", std::to_string(size));
-    const int fd = head ? -1 : ::open(file->c_str(), O_RDONLY | O_CLOEXEC);
+    if (head) ::close(opened);
     c.out = responseHead(200, h, size);
-    c.file = fd;
+    c.file = head ? -1 : opened;
     c.answered = true;
   };
 

@@ -5,15 +5,20 @@
 #include "corvane/commands/static_server.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
+#include <stdio.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "corvane/testing/temp_dir.h"
 
@@ -182,6 +187,47 @@ TEST_F(StaticServerTest, NeverServesOutsideOrHidden) {
   }
   std::lock_guard lock(logMutex);
   EXPECT_NE(std::find(logLines.begin(), logLines.end(), "404 /.git/config"), logLines.end());
+}
+
+// A second name of a file outside the folder (a hard link) is not served,
+// and a pipe put in place of a page does not hold the server: both answer
+// 404 and the next request is served.
+TEST_F(StaticServerTest, NeverServesAHardLinkOrAPipe) {
+  fs::create_hard_link(fs::canonical(dir.path()) / "outside.txt", root / "hard.txt");
+  ASSERT_EQ(::mkfifo((root / "pipe.txt").c_str(), 0644), 0);
+  serve(false);
+  for (const char* target : {"/hard.txt", "/pipe.txt"}) {
+    const auto r = get(target);
+    EXPECT_EQ(r.status, 404) << target;
+    EXPECT_EQ(r.body.find("outside"), std::string::npos) << target;
+  }
+  EXPECT_EQ(get("/app.js").body, "console.log(1)");
+}
+
+// A folder of the site swapped for a link to a folder outside, back and
+// forth, while its file is asked for: the file inside or 404, never the
+// one outside.
+TEST_F(StaticServerTest, AFolderSwappedForALinkNeverServesTheFileOutside) {
+  const fs::path outside = fs::canonical(dir.path()) / "elders";
+  fs::create_directories(outside);
+  std::ofstream(outside / "id.txt") << "OUTSIDE-SECRET";
+  fs::create_directories(root / "sub");
+  write("sub/id.txt", "inside");
+  fs::create_directory_symlink(outside, root / "wissel");
+  serve(false);
+  std::atomic<bool> done = false;
+  std::thread swapper([&] {
+    for (int i = 0; i < 5'000'000 && !done; ++i)
+      ::renameat2(AT_FDCWD, (root / "sub").c_str(), AT_FDCWD, (root / "wissel").c_str(), RENAME_EXCHANGE);
+  });
+  std::string leaked;
+  for (int i = 0; i < 1500 && leaked.empty(); ++i) {
+    const auto r = get("/sub/id.txt");
+    if (r.body.find("OUTSIDE-SECRET") != std::string::npos) leaked = r.raw;
+  }
+  done = true;
+  swapper.join();
+  EXPECT_EQ(leaked, "");
 }
 
 TEST_F(StaticServerTest, ContentTypesAndHead) {

@@ -229,5 +229,20 @@ TEST_F(WorkFolder, FolderSwappedForALinkIsNotFollowed) {
   EXPECT_THROW(openAllowedFile((root / "sub" / "geheim.md").string(), {root.string()}), agent::ToolFailure);
 }
 
+
+// A second name inside the work folder for a file outside it (a hard link)
+// is not read into the question: like the file tools, the folder's
+// documents skip such a file.
+TEST_F(WorkFolder, AFileWithOtherHardLinksIsNotRead) {
+  writeCreatingFolders(outside / "geheim.md", "GEHEIM-BUITEN");
+  fs::create_hard_link(outside / "geheim.md", root / "gekoppeld.md");
+  const auto context =
+      WorkspaceDocuments::context(root, "Lees @gekoppeld.md", *reader, std::nullopt, true, EmbeddingChoice::none());
+  ASSERT_TRUE(context);
+  EXPECT_EQ(context->prompt.find("GEHEIM-BUITEN"), std::string::npos) << context->prompt;
+  EXPECT_TRUE(context->files.empty());
+  ASSERT_EQ(context->unreadable.size(), 1u);
+  EXPECT_EQ(context->unreadable[0].first, "/gekoppeld.md");
+}
 }  // namespace
 }  // namespace corvane::documents

@@ -66,7 +66,8 @@ bool existsNoFollow(const std::string& path) {
 // waiting (a pipe opens at once), and read only when it is a regular file,
 // at most `cap` bytes.
 struct WorkFile {
-  enum class Kind { regular, missing, link, special } kind = Kind::missing;
+  // hardLinked: a regular file with other names, which may lie outside.
+  enum class Kind { regular, missing, link, special, hardLinked } kind = Kind::missing;
   std::optional<std::string> bytes;  // a regular file of at most `cap` bytes
 };
 
@@ -93,6 +94,7 @@ WorkFile readWorkFile(const std::string& root, const std::string& path, std::siz
   // A folder (a repository of its own inside this one) has no contents.
   if (S_ISDIR(st.st_mode)) return {WorkFile::Kind::missing, std::nullopt};
   if (!S_ISREG(st.st_mode)) return {WorkFile::Kind::special, std::nullopt};
+  if (st.st_nlink > 1) return {WorkFile::Kind::hardLinked, std::nullopt};
   if (static_cast<std::uintmax_t>(st.st_size) > cap) return {WorkFile::Kind::regular, std::nullopt};
   std::string bytes;
   char buffer[65'536];
@@ -106,6 +108,13 @@ WorkFile readWorkFile(const std::string& root, const std::string& path, std::siz
     bytes.append(buffer, static_cast<std::size_t>(n));
   }
   return {WorkFile::Kind::regular, std::move(bytes)};
+}
+
+// Why a file of a kind the app's git neither shows nor saves is left out.
+const char* skipReason(WorkFile::Kind kind) {
+  if (kind == WorkFile::Kind::link) return GitRepository::kLinkReason;
+  if (kind == WorkFile::Kind::hardLinked) return GitRepository::kHardLinkReason;
+  return GitRepository::kSpecialFileReason;
 }
 
 std::string joinNul(const std::vector<std::string>& paths) {
@@ -440,10 +449,14 @@ std::vector<FileDiff> GitRepository::diff(const std::optional<std::string>& path
     bool tooLarge = false;
     if (change.state != FileState::deleted) {
       const auto file = readWorkFile(root_, change.path, kDiffBytes);
-      if (!path && (file.kind == WorkFile::Kind::link || file.kind == WorkFile::Kind::special)) {
-        out.push_back({change.path, change.state, 0, 0, std::nullopt, std::nullopt,
-                       file.kind == WorkFile::Kind::link ? kLinkReason : kSpecialFileReason});
+      if (!path && file.kind != WorkFile::Kind::regular && file.kind != WorkFile::Kind::missing) {
+        out.push_back({change.path, change.state, 0, 0, std::nullopt, std::nullopt, skipReason(file.kind)});
         continue;
+      }
+      if (file.kind == WorkFile::Kind::hardLinked) {
+        throw agent::ToolFailure("The changes of " + commands::validUTF8(change.path) +
+                                 " cannot be shown: it has other hard links, and another name of it may lie "
+                                 "outside the folder.");
       }
       if (file.kind == WorkFile::Kind::link) {
         throw agent::ToolFailure("The changes of " + commands::validUTF8(change.path) +
@@ -501,9 +514,9 @@ CommitOutcome GitRepository::commit(const std::string& message, const std::optio
       continue;
     }
     const auto file = readWorkFile(root_, change.path, kSecretScanBytes);
-    const auto reason = file.kind == WorkFile::Kind::link      ? std::optional<std::string>(kLinkReason)
-                        : file.kind == WorkFile::Kind::special ? std::optional<std::string>(kSpecialFileReason)
-                                                               : secretReason(change.path, file.bytes);
+    const auto reason = file.kind == WorkFile::Kind::regular || file.kind == WorkFile::Kind::missing
+                            ? secretReason(change.path, file.bytes)
+                            : std::optional<std::string>(skipReason(file.kind));
     if (!reason) {
       additions.push_back(change.path);
       outcome.files.push_back(change);
@@ -691,6 +704,10 @@ const std::string& GitRepository::defaultGitignore() {
 
 bool GitRepository::initialize(const std::string& folder, const GitRunner& runner, std::stop_token stop) {
   fs::create_directories(folder);
+  struct stat existing {};
+  if (::lstat((folder + "/.git").c_str(), &existing) == 0 && !S_ISDIR(existing.st_mode)) {
+    throw agent::ToolFailure(std::string(kGitLinkRefusal));
+  }
   GitRepository at(runner, folder);
   at.checked({"init", "-q", "--initial-branch=main", "--template=", folder}, stop);
   const std::string path = folder + "/.gitignore";

@@ -769,7 +769,8 @@ std::string commitTool(Session& s, const JSONValue& a) {
     }
     m.emplace_back("leftOut", JS::array(std::move(leftOut)));
     const bool onlySecrets = std::all_of(outcome.skipped.begin(), outcome.skipped.end(), [](const SkippedFile& k) {
-      return k.reason != GitRepository::kLinkReason && k.reason != GitRepository::kSpecialFileReason;
+      return k.reason != GitRepository::kLinkReason && k.reason != GitRepository::kSpecialFileReason &&
+             k.reason != GitRepository::kHardLinkReason;
     });
     m.emplace_back("instruction",
                    JS::string(onlySecrets ? "Tell the user these files were left out because they look like "

@@ -211,6 +211,23 @@ TEST_F(WorkFileTest, ALinkToAKeyOutsideIsNotFollowed) {
 
 // A tracked file turned into a link does not hide the project's other
 // changes: they are listed with their counts, the link named as not shown.
+// A second name in the project for a file outside it (a hard link) is
+// neither shown nor saved, as the file tools neither read nor write one.
+TEST_F(WorkFileTest, AHardLinkToAFileOutsideIsNotShownOrSaved) {
+  const auto notes = f.temp.path() / "outside/notes.txt";
+  writeFile(notes, "OUTSIDE-TEXT\n");
+  fs::create_hard_link(notes, tree / "notes.txt");
+  const auto got = answers("notes.txt");
+  for (const auto& text : got) EXPECT_EQ(text.find("OUTSIDE-TEXT"), std::string::npos) << text;
+  EXPECT_EQ(got[0], R"x({"changes":[{"path":"notes.txt","state":"new","notShown":"a file with other hard links )x"
+                    R"x((another name of it may lie outside the folder)"}]})x");
+  EXPECT_EQ(got[1], "failure: The changes of notes.txt cannot be shown: it has other hard links, and another name of "
+                    "it may lie outside the folder.");
+  EXPECT_NE(got[2].find("{\"path\":\"notes.txt\",\"reason\":\"a file with other hard links"), std::string::npos)
+      << got[2];
+  EXPECT_EQ(f.plainGit(tree, {"ls-files", "notes.txt"}), "");
+}
+
 TEST_F(WorkFileTest, AllChangesAreListedWhenATrackedFileBecameALink) {
   fs::remove(tree / "pipe.txt");
   fs::create_symlink(key, tree / "pipe.txt");

@@ -499,6 +499,96 @@ TEST_F(GitToolsTest, SessionNeedsAnApprovedExistingFolder) {
   EXPECT_FALSE(fs::exists(gone));
 }
 
+// Every way a folder or file argument could lead to a repository outside the
+// approved folder: climbing, a link to it (at the top and inside a
+// project), a ".git" file or a work-tree setting that names it, a path
+// through /proc/self/root, a line break in a name. No answer shows what the
+// outside repository holds, and nothing there changes.
+TEST_F(GitToolsTest, NoArgumentReachesARepositoryOutsideTheFolder) {
+  const fs::path outside = fs::canonical(f.temp.path()) / "outside";
+  fs::create_directories(outside);
+  f.plainGit(outside, {"init", "-q"});
+  writeFile(outside / "secret.txt", "SECRET-SAVED\n");
+  f.plainGit(outside, {"add", "secret.txt"});
+  f.plainGit(outside, {"commit", "-q", "-m", "SECRET-MESSAGE"});
+  writeFile(outside / "secret.txt", "SECRET-CHANGED\n");
+  const std::string headBefore = f.plainGit(outside, {"rev-parse", "HEAD"});
+  const std::string statusBefore = f.plainGit(outside, {"status", "--porcelain"});
+
+  savedRepository("p");
+  fs::create_directory_symlink(outside, f.work / "outlink");
+  fs::create_directory_symlink(outside, f.work / "p" / "out");
+  fs::create_directories(f.work / "q");
+  writeFile(f.work / "q" / ".git", "gitdir: " + (outside / ".git").string() + "\n");
+  fs::create_directories(f.work / "r");
+  f.plainGit(f.work / "r", {"init", "-q"});
+  f.plainGit(f.work / "r", {"config", "core.worktree", outside.string()});
+  const std::string viaProc = "/proc/self/root" + outside.string();
+  // A ".git" file or link naming an empty folder outside: starting a
+  // history there would write a repository into that folder.
+  const fs::path empty = fs::canonical(f.temp.path()) / "empty-outside";
+  fs::create_directories(empty);
+  fs::create_directories(f.work / "s");
+  writeFile(f.work / "s" / ".git", "gitdir: " + empty.string() + "\n");
+  fs::create_directories(f.work / "t");
+  fs::create_directory_symlink(empty, f.work / "t" / ".git");
+  const std::string configBefore = readFile(outside / ".git" / "config");
+
+  struct Case {
+    const char* tool;
+    JSONValue arguments;
+  };
+  const std::vector<Case> cases = {
+      {"git_status", JSONValue::object({{"folder", "/outlink"}})},
+      {"git_status", JSONValue::object({{"folder", "/../outside"}})},
+      {"git_status", JSONValue::object({{"folder", "/p/../../outside"}})},
+      {"git_status", JSONValue::object({{"folder", outside.string()}})},
+      {"git_status", JSONValue::object({{"folder", viaProc}})},
+      {"git_status", JSONValue::object({{"folder", "/q"}})},
+      {"git_status", JSONValue::object({{"folder", "/r"}})},
+      {"git_status", JSONValue::object({{"folder", "/p\n/outlink"}})},
+      {"git_diff", JSONValue::object({{"folder", "/p"}, {"path", "out/secret.txt"}})},
+      {"git_diff", JSONValue::object({{"folder", "/p"}, {"path", "../outside/secret.txt"}})},
+      {"git_diff", JSONValue::object({{"folder", "/p"}, {"path", viaProc + "/secret.txt"}})},
+      {"git_diff", JSONValue::object({{"folder", "/q"}})},
+      {"git_diff", JSONValue::object({{"folder", "/r"}})},
+      {"git_diff", JSONValue::object({{"folder", "/outlink"}})},
+      {"git_commit", JSONValue::object({{"folder", "/q"}, {"message", "x"}})},
+      {"git_commit", JSONValue::object({{"folder", "/r"}, {"message", "x"}})},
+      {"git_commit", JSONValue::object({{"folder", "/p"}, {"message", "x"}, {"paths", JSONValue::array({"out/secret.txt"})}})},
+      {"git_commit", JSONValue::object({{"folder", "/outlink"}, {"message", "x"}})},
+      {"git_init", JSONValue::object({{"folder", "/outlink/new"}})},
+      {"git_init", JSONValue::object({{"folder", "/p/out/new"}})},
+      {"git_branch", JSONValue::object({{"folder", "/q"}, {"create", "x"}})},
+      {"git_commit", JSONValue::object({{"folder", "/s"}, {"message", "x"}})},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.tool) + " " + c.arguments.jsonString());
+    auto ctx = context();
+    std::string text;
+    try {
+      text = answer(c.tool, c.arguments, *ctx);
+    } catch (const std::exception& e) {
+      text = std::string("error: ") + e.what();  // git's own refusal, as the run reports it
+    }
+    EXPECT_EQ(text.find("SECRET"), std::string::npos) << text;
+    EXPECT_EQ(text.find("secret.txt"), std::string::npos) << text;
+  }
+  // A history is not started through a ".git" file or link.
+  for (const char* folder : {"/q", "/s", "/t"}) {
+    auto ctx = context();
+    EXPECT_EQ(answer("git_init", JSONValue::object({{"folder", folder}}), *ctx),
+              "failure: " + std::string(GitRepository::kGitLinkRefusal))
+        << folder;
+  }
+  EXPECT_EQ(f.plainGit(outside, {"rev-parse", "HEAD"}), headBefore);
+  EXPECT_EQ(f.plainGit(outside, {"status", "--porcelain"}), statusBefore);
+  EXPECT_EQ(f.plainGit(outside, {"branch", "--list"}), "* main\n");
+  EXPECT_FALSE(fs::exists(outside / "new"));
+  EXPECT_EQ(readFile(outside / ".git" / "config"), configBefore);
+  EXPECT_TRUE(fs::is_empty(empty));
+}
+
 TEST_F(GitToolsTest, AFolderWithdrawnBetweenApprovalAndRunFailsTheCard) {
   savedRepository("p");
   const fs::path away = f.temp.path() / "away";

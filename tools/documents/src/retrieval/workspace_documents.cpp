@@ -265,6 +265,9 @@ std::optional<Context> context(const std::filesystem::path& folder, const std::s
       // Opened beneath the work folder: a piece swapped for a link since the
       // walk cannot lead the read out of it.
       const AllowedFile file = openAllowedFile(root + "/" + p, {root});
+      // Another name of a file with other hard links may lie outside.
+      if (file.info().st_nlink > 1)
+        throw LocalDocumentError(std::string(files::kOtherHardLinksDutch), LocalDocumentErrorCode::unreadable);
       if (file.info().st_size > readLimit)
         throw LocalDocumentError("Dit bestand is groter dan de lokale leeslimiet van 50 MB.",
                                  LocalDocumentErrorCode::tooLarge);

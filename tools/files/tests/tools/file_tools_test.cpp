@@ -234,6 +234,65 @@ TEST_F(FileToolBodies, WriteOutsideTheFolderIsRefusedWithTheDutchText) {
   EXPECT_FALSE(std::filesystem::exists(fixture.temp() / "outside" / "x.txt"));
 }
 
+// Hostile paths through every file tool: a path through /proc/self/root, the
+// outside file's host path, links inside pointing out (to a folder and to a
+// file), a case-folded name of such a link, climbing, line breaks and NUL in
+// names, a name of 5000 characters and a folder 400 levels deep. No answer
+// shows the outside file and nothing outside changes.
+TEST_F(FileToolBodies, HostilePathsNeverReachOutside) {
+  const auto outside = fixture.temp() / "outside";
+  ToolFixture::write(outside / "secret.txt", "OUTSIDE-SECRET\n");
+  std::filesystem::create_directory_symlink(outside, fixture.work() / "out");
+  std::filesystem::create_symlink(outside / "secret.txt", fixture.work() / "link.txt");
+  ToolFixture::write(fixture.work() / "plain.txt", "inside\n");
+  const std::string host = (outside / "secret.txt").string();
+  std::string deep;
+  for (int i = 0; i < 400; ++i) deep += "/d";
+  const std::string names[] = {"/proc/self/root" + host,
+                               host,
+                               "/out/secret.txt",
+                               "/OUT/secret.txt",
+                               "/link.txt",
+                               "/LINK.txt",
+                               "/../outside/secret.txt",
+                               "/plain.txt/../../outside/secret.txt",
+                               "/./out/../out/secret.txt",
+                               "/new\nline.txt",
+                               std::string("/nul\0.txt", 9),
+                               "/" + std::string(5000, 'a'),
+                               deep + "/f.txt",
+                               "/out",
+                               "/out/"};
+  for (const auto& name : names) {
+    const JSONValue path(name);
+    const std::vector<std::pair<const char*, JSONValue>> calls = {
+        {"read_file", JSONValue::object({{"file_path", path}})},
+        {"write_file", JSONValue::object({{"file_path", path}, {"content", "WRITTEN"}})},
+        {"edit_file", JSONValue::object({{"file_path", path}, {"old_string", "OUTSIDE"}, {"new_string", "EDITED"}})},
+        {"ls", JSONValue::object({{"path", path}})},
+        {"grep", JSONValue::object({{"pattern", "SECRET"}, {"path", path}})},
+        {"glob", JSONValue::object({{"pattern", "**/*.txt"}, {"path", path}})},
+    };
+    for (const auto& [tool, arguments] : calls) {
+      SCOPED_TRACE(std::string(tool) + " " + arguments.jsonString().substr(0, 200));
+      std::string text;
+      try {
+        for (const auto& t : FileTools::baseTools())
+          if (t->name() == tool) text = textOf(t->run(arguments, *context));
+      } catch (const std::exception& e) {
+        text = e.what();
+      }
+      EXPECT_EQ(text.find("OUTSIDE-SECRET"), std::string::npos) << text.substr(0, 500);
+    }
+  }
+  EXPECT_EQ(ToolFixture::read(outside / "secret.txt"), "OUTSIDE-SECRET\n");
+  std::set<std::string> outsideNames;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(outside))
+    outsideNames.insert(entry.path().filename().string());
+  EXPECT_EQ(outsideNames, std::set<std::string>{"secret.txt"});
+  EXPECT_EQ(textOf(call("glob", R"({"pattern": "../**/*.txt"})")).find("secret"), std::string::npos);
+}
+
 TEST_F(FileToolBodies, GlobAndGrepWordTheirAnswers) {
   ToolFixture::write(fixture.work() / "a.txt", "x\nx\nneedle 3\nx\nx\nx\nx\nx\nneedle 9\n");
   ToolFixture::write(fixture.work() / "b.txt", "needle 1\n");

@@ -124,20 +124,18 @@ void RenderFolder::write(const std::string& name, std::string_view bytes, const 
   if (!writeFileAt(output_.get(), name, bytes)) throw ToolsOfficeError(failure);
 }
 
-void RenderFolder::copyFrom(const std::filesystem::path& source, const std::string& name) const {
-  // Not blocking, so a pipe swapped in for the file cannot hold the render.
-  const FileDescriptor in(::open(source.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-  if (!in.valid()) systemFailure(source.filename().string(), errno);
+void RenderFolder::copyFrom(int source, const std::string& sourceName, const std::string& name) const {
   struct stat info {};
-  if (::fstat(in.get(), &info) != 0) systemFailure(source.filename().string(), errno);
-  if (!S_ISREG(info.st_mode)) systemFailure(source.filename().string(), EINVAL);
+  if (::fstat(source, &info) != 0) systemFailure(sourceName, errno);
+  if (!S_ISREG(info.st_mode)) systemFailure(sourceName, EINVAL);
   const FileDescriptor out = createFileAt(output_.get(), name);
   if (!out.valid()) systemFailure(".render/" + name, errno);
   std::vector<char> buffer(1 << 20);
-  for (;;) {
-    const ssize_t got = ::read(in.get(), buffer.data(), buffer.size());
+  for (off_t offset = 0;;) {
+    const ssize_t got = ::pread(source, buffer.data(), buffer.size(), offset);
     if (got < 0 && errno == EINTR) continue;
-    if (got < 0) systemFailure(source.filename().string(), errno);
+    if (got < 0) systemFailure(sourceName, errno);
+    offset += got;
     if (got == 0) break;
     if (!writeAllTo(out.get(), std::string_view(buffer.data(), static_cast<std::size_t>(got))))
       systemFailure(".render/" + name, errno);

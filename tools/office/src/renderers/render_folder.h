@@ -36,10 +36,10 @@ class RenderFolder {
 
   // Files of the output folder, by name. `write` replaces what is there and
   // throws ToolsOfficeError(failure) when it cannot; `copyFrom` copies the
-  // file at `source` (opened without following a final link) and throws a
-  // ToolsOfficeError with the system's text.
+  // open regular file `source` (named `sourceName` in its failures) and
+  // throws a ToolsOfficeError with the system's text.
   void write(const std::string& name, std::string_view bytes, const char* failure) const;
-  void copyFrom(const std::filesystem::path& source, const std::string& name) const;
+  void copyFrom(int source, const std::string& sourceName, const std::string& name) const;
 
  private:
   files::FileDescriptor render_;

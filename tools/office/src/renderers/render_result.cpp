@@ -64,6 +64,14 @@ core::JSONValue renderResult(const RenderResultInput& input) {
                                                                  std::make_error_code(std::errc::io_error));
                      });
 
+  // The layouts come from the copy the render was made of: the source's
+  // path, read again now, could lead elsewhere by now.
+  std::optional<std::string> catalogue;
+  if (input.extension == ".pptx" && input.layoutCatalogue) {
+    const auto bytes = input.sourceCopy.empty() ? std::nullopt : readOutput(input.sourceCopy);
+    catalogue = input.layoutCatalogue(bytes.value_or(std::string()));
+  }
+
   if (input.extension != ".pdf" && !input.sourceCopy.empty()) {
     if (held >= 0) {
       ::unlinkat(held, input.sourceCopy.filename().c_str(), 0);
@@ -73,9 +81,6 @@ core::JSONValue renderResult(const RenderResultInput& input) {
     }
   }
 
-  std::optional<std::string> catalogue;
-  if (input.extension == ".pptx" && input.layoutCatalogue)
-    catalogue = input.layoutCatalogue(readFileBytes(input.source).value_or(std::string()));
 
   std::vector<std::string> texts;
   if (input.describePages && !pages.images.empty()) texts = pageTextsOf(*pdf, input.firstPage, input.lastPage);

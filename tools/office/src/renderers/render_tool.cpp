@@ -21,6 +21,7 @@
 #include "corvane/office/renderers/render_result.h"
 #include "corvane/office/renderers/sheet_renderer.h"
 #include "corvane/office/renderers/slide_renderer.h"
+#include "corvane/office/tools/office_workspace.h"
 #include "corvane/office/tools_office_error.h"
 #include "corvane/office/writers/docx_renderer.h"
 #include "renderers/render_folder.h"
@@ -155,6 +156,12 @@ std::optional<std::int64_t> pageArgument(const JSONValue& arguments, std::string
   return value->intValue();
 }
 
+// The document to render, opened through the office tools' own view of the
+// work folder (OfficeWorkspace::openExisting).
+files::FileDescriptor openRenderSource(agent::ToolContext& context, const fs::path& real) {
+  return OfficeWorkspace(context).openExisting(real);
+}
+
 }  // namespace
 
 std::string sanitizedRenderName(const std::string& joined) {
@@ -241,6 +248,10 @@ JSONValue renderLocalDocument(const JSONValue& given, agent::ToolContext& contex
   if (!S_ISREG(info.st_mode)) throw ToolsOfficeError("Bestand niet gevonden: " + pathArgument);
   const fs::path resolvedFile = OfficeProcess::canonicalPath(file.string());
   if (!workspace.virtualPath(resolvedFile)) throw ToolsOfficeError(kOutsideWorkFolder);
+  // Held open from here on, opened beneath its approved folder with no link
+  // on the way: a folder swapped for a link since the check above cannot
+  // make the copy read a file outside.
+  const files::FileDescriptor source = openRenderSource(context, resolvedFile);
 
   // 6. The office suite; it runs only inside its sandbox.
   std::optional<std::string> soffice;
@@ -286,7 +297,7 @@ JSONValue renderLocalDocument(const JSONValue& given, agent::ToolContext& contex
   const fs::path realOutput = folder.outputPath();
   if (!workspace.virtualPath(realOutput)) throw ToolsOfficeError(kRenderFolderOutside);
   const fs::path copy = realOutput / outputName;
-  folder.copyFrom(resolvedFile, outputName);
+  folder.copyFrom(source.get(), resolvedFile.filename().string(), outputName);
   const std::string stem = fs::path(outputName).stem().string();
   fs::path pdf = realOutput / (stem + ".pdf");
 
@@ -340,7 +351,6 @@ JSONValue renderLocalDocument(const JSONValue& given, agent::ToolContext& contex
   input.pdf = pdf;
   input.outputFolder = realOutput;
   input.extension = extension;
-  input.source = resolvedFile;
   input.sourceCopy = copy;
   input.outputFolderDescriptor = folder.outputDescriptor();
   input.engineNote = engineNote;

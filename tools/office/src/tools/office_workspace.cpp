@@ -324,9 +324,14 @@ std::optional<std::int64_t> OfficeWorkspace::fileSize(const fs::path& real) cons
   return static_cast<std::int64_t>(status.st_size);
 }
 
-std::string OfficeWorkspace::readFile(const fs::path& real, std::int64_t maxBytes, std::string_view tooLarge) const {
-  Descriptor folder = openFolder(workspace(), real.parent_path());
-  Descriptor file(::openat(folder.get(), real.filename().c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+Descriptor OfficeWorkspace::openFolder(const fs::path& realFolder) const {
+  return office::openFolder(workspace(), realFolder);
+}
+
+Descriptor OfficeWorkspace::openExisting(const fs::path& real) const {
+  Descriptor folder = openFolder(real.parent_path());
+  // Not blocking, so a pipe swapped in for the file cannot hold the call.
+  Descriptor file(::openat(folder.get(), real.filename().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
   if (!file.valid()) {
     if (errno == ELOOP) fail(kOutsideAllowedFolders);
     throw ToolsOfficeError("Het bestand kon niet worden gelezen (" + officeSystemErrorText(errno) + ").");
@@ -334,6 +339,14 @@ std::string OfficeWorkspace::readFile(const fs::path& real, std::int64_t maxByte
   struct ::stat status {};
   if (::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode))
     fail("Bestand niet gevonden: " + real.filename().string());
+  if (status.st_nlink > 1) fail(files::kOtherHardLinksDutch);
+  return file;
+}
+
+std::string OfficeWorkspace::readFile(const fs::path& real, std::int64_t maxBytes, std::string_view tooLarge) const {
+  Descriptor file = openExisting(real);
+  struct ::stat status {};
+  if (::fstat(file.get(), &status) != 0) fail("Bestand niet gevonden: " + real.filename().string());
   if (status.st_size > maxBytes) fail(tooLarge);
   std::string bytes;
   bytes.reserve(static_cast<std::size_t>(status.st_size));
@@ -355,7 +368,7 @@ void OfficeWorkspace::withLock(const std::function<void()>& body) const {
 }
 
 std::size_t OfficeWorkspace::writeNewFile(std::string_view data, const fs::path& url) const {
-  Descriptor folder = openFolder(workspace(), url.parent_path());
+  Descriptor folder = openFolder(url.parent_path());
   writeEntry(folder.get(), url.filename().string(), data);
   return data.size();
 }
@@ -375,7 +388,7 @@ std::string OfficeWorkspace::create(std::string_view path, std::string_view data
 
 std::string OfficeWorkspace::replace(const fs::path& url, std::string_view path, std::string_view data,
                                      std::string_view note, OfficeFileFormat format) const {
-  Descriptor folder = openFolder(workspace(), url.parent_path());
+  Descriptor folder = openFolder(url.parent_path());
   const std::string name = url.filename().string();
   const std::string staging = "." + name + "." + core::UuidSource::random().next() + ".tmp";
   context_.prepareSideEffect();

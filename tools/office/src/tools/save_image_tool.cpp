@@ -12,6 +12,7 @@
 #include "corvane/agent/environment/workspace.h"
 #include "corvane/core/cancellation.h"
 #include "corvane/core/http_client.h"
+#include "corvane/files/root_policy.h"
 #include "corvane/office/tools/office_tools.h"
 #include "corvane/office/tools/office_workspace.h"
 #include "corvane/office/tools_office_error.h"
@@ -235,20 +236,15 @@ agent::ToolOutput OfficeTools::saveImage(const JSONValue& given, agent::ToolCont
 
   if (context.stopToken().stop_requested()) throw core::CancelledError();
   context.prepareSideEffect();
-  // Each missing folder is made through the handle of the one above it, so
-  // a link put in the way is never followed.
+  // Each missing folder is made through the handle of the one above it,
+  // opened beneath the approved folder, so a link put in the way (also in
+  // place of a folder of `real` since it was resolved) is never followed.
   const fs::path relative = url.parent_path().lexically_relative(real);
   fs::path made = real;
   for (const auto& piece : relative) {
     if (piece.empty() || piece == ".") continue;
-    agent::Workspace::OpenFile folder = [&] {
-      try {
-        return agent::Workspace::openBeneath(real, made.lexically_relative(real), O_PATH | O_DIRECTORY);
-      } catch (const std::exception&) {
-        fail("Bestandspad valt buiten de expliciet toegestane mappen.");
-      }
-    }();
-    if (::mkdirat(folder.fd(), piece.c_str(), 0755) != 0 && errno != EEXIST)
+    const files::FileDescriptor folder = workspace.openFolder(made);
+    if (::mkdirat(folder.get(), piece.c_str(), 0755) != 0 && errno != EEXIST)
       throw ToolsOfficeError("De map kon niet worden gemaakt (" + officeSystemErrorText(errno) + ").");
     made /= piece;
   }

@@ -170,7 +170,6 @@ RenderResultInput inputFor(const TempFolder& folder, int pages, std::int64_t fir
   input.outputFolder = folder.path() / ".render";
   input.pathArgument = "/doc.docx";
   input.extension = ".docx";
-  input.source = folder.path() / "doc.docx";
   input.sourceCopy = folder.file(".render/doc.docx", "copy");
   input.engineNote = " (eigen renderer)";
   input.firstPage = first;
@@ -269,7 +268,7 @@ TEST(RenderAnswer, AddsWarningsChartsAndTheCatalogue) {
   auto input = inputFor(folder, 1, 1, 10);
   input.pathArgument = "C:\\les.pptx";
   input.extension = ".pptx";
-  input.source = folder.file("les.pptx", "pptx bytes");
+  input.sourceCopy = folder.file(".render/les.pptx", "pptx bytes");
   input.warnings = {"Tekst loopt over op dia 2", "Lettertype vervangen"};
   input.chartLines = {"Omzet (staaf)", "Kosten (lijn)"};
   std::string seen;

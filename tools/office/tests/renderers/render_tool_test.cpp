@@ -237,6 +237,44 @@ TEST_F(RenderTool, RefusesLinksAndWhatLiesOutside) {
   EXPECT_TRUE(fs::is_empty(outside.path()) || !fs::exists(outside / "verslag.docx"));
 }
 
+// A second name of a document outside the work folder (a hard link made
+// inside it) is not rendered: another name of it may lie outside.
+TEST_F(RenderTool, RefusesADocumentWithOtherHardLinks) {
+  corvane::testing::TempDir outside;
+  write(outside / "geheim.docx", DocxWriter({}, "Corvane").document("# Geheim\n\nGEHEIM-BUITEN\n"));
+  fs::create_hard_link(outside / "geheim.docx", work / "gekoppeld.docx");
+  EXPECT_NE(refusal(JSONValue::object({{"path", "/gekoppeld.docx"}}), own).find("harde koppelingen"),
+            std::string::npos);
+  EXPECT_FALSE(fs::exists(work / ".render" / "gekoppeld.docx" / "gekoppeld.docx"));
+}
+
+// The document's folder is swapped for a link to a folder outside that
+// holds a document of the same name after the document was checked (here
+// when the tool looks for the office suite, between the check and the
+// copy): the render shows the document that was checked, never the one
+// outside.
+TEST_F(RenderTool, ADocumentFolderSwappedForALinkAfterTheCheckNeverRendersTheOneOutside) {
+  corvane::testing::TempDir outside;
+  write(work / "map" / "stuk.docx", wordFile());
+  write(outside / "stuk.docx", DocxWriter({}, "Corvane").document("# Geheim\n\nGEHEIM-BUITEN\n"));
+  fs::create_symlink(outside.path(), work / "wissel");
+  RenderToolOptions swapping;
+  swapping.describePages = true;  // the pages' text in the answer
+  swapping.soffice = [this]() -> std::optional<std::string> {
+    ::renameat2(AT_FDCWD, (work / "map").c_str(), AT_FDCWD, (work / "wissel").c_str(), RENAME_EXCHANGE);
+    return std::nullopt;
+  };
+  std::string answer;
+  try {
+    answer = render(JSONValue::object({{"path", "/map/stuk.docx"}}), swapping).jsonString();
+  } catch (const ToolsOfficeError& e) {
+    answer = e.message();
+  }
+  ASSERT_TRUE(fs::is_symlink(work / "map"));  // the swap happened
+  EXPECT_EQ(answer.find("GEHEIM-BUITEN"), std::string::npos) << answer;
+  EXPECT_NE(answer.find("De omzet steeg flink."), std::string::npos) << answer;
+}
+
 // Every name below a folder, relative to it.
 std::set<std::string> namesBelow(const fs::path& folder) {
   std::set<std::string> names;

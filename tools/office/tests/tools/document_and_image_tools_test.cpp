@@ -1,5 +1,8 @@
-#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <stdio.h>
 #include <unistd.h>
+
+#include <gtest/gtest.h>
 
 #include "corvane/agent/model/generated_image.h"
 #include "corvane/core/base64.h"
@@ -276,6 +279,23 @@ TEST_F(SaveImageTool, NeverMakesFoldersThroughALinkOutside) {
   EXPECT_EQ(failure("save_image_to_workspace", R"j({"attachment":"foto1.jpeg","path":"/link/nieuw/a.png"})j", *context),
             "Bestandspad valt buiten de expliciet toegestane mappen.");
   EXPECT_EQ(entries(temp() / "elders"), std::vector<std::string>{});
+}
+
+// A folder on the way is swapped for a link to a folder outside after the
+// path was checked (here as the call announces its change): no folder is
+// made outside.
+TEST_F(SaveImageTool, AFolderSwappedForALinkAfterTheCheckMakesNoFolderOutside) {
+  fs::create_directories(work() / "a" / "b");
+  fs::create_directories(temp() / "elders" / "b");
+  fs::create_directory_symlink(temp() / "elders", work() / "wissel");
+  auto context = this->context();
+  context->setSideEffectHandler([this] {
+    ::renameat2(AT_FDCWD, (work() / "a").c_str(), AT_FDCWD, (work() / "wissel").c_str(), RENAME_EXCHANGE);
+  });
+  EXPECT_EQ(failure("save_image_to_workspace", R"j({"attachment":"foto1.jpeg","path":"/a/b/nieuw/foto.png"})j", *context),
+            "Bestandspad valt buiten de expliciet toegestane mappen.");
+  ASSERT_TRUE(fs::is_symlink(work() / "a"));  // the swap happened
+  EXPECT_EQ(entries(temp() / "elders" / "b"), std::vector<std::string>{});
 }
 
 TEST_F(SaveImageTool, MatchingPrefersTheNewestAndRefusesAmbiguousStems) {

@@ -280,6 +280,17 @@ TEST_F(SpreadsheetTools, QueryRefusesAFileOverFiftyMegabytesAndALinkOutside) {
             "Bestandspad valt buiten de expliciet toegestane mappen.");
 }
 
+// A second name of a file outside the work folder (a hard link made inside
+// it) is not read: the file tools refuse such a file as well.
+TEST_F(SpreadsheetTools, QueryRefusesAFileWithOtherHardLinks) {
+  auto context = this->context();
+  write(temp() / "geheim.csv", "Naam,Wachtwoord\nAna,GEHEIM\n");
+  fs::create_hard_link(temp() / "geheim.csv", work() / "gekoppeld.csv");
+  const std::string message = failure("query_spreadsheet", R"j({"path":"/gekoppeld.csv"})j", *context);
+  EXPECT_EQ(message.find("GEHEIM"), std::string::npos) << message;
+  EXPECT_NE(message.find("harde koppelingen"), std::string::npos) << message;
+}
+
 // ---- edit_local_spreadsheet
 
 TEST_F(SpreadsheetTools, EditInPlaceKeepsThePreviousVersionInTheTrash) {

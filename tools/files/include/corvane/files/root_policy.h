@@ -164,6 +164,11 @@ void writeAll(int descriptor, core::ByteView bytes);
 // links: its other names may lie outside the folder. The tools put their
 // own "Error ... file '<path>': " before it.
 inline constexpr std::string_view kOtherHardLinks = "the file has other hard links.";
+// The same refusal as a whole sentence in the Dutch of the office tools' and
+// the work-folder documents' answers.
+inline constexpr std::string_view kOtherHardLinksDutch =
+    "Het bestand heeft nog andere harde koppelingen (een andere naam kan buiten de werkmap liggen); het wordt niet "
+    "gelezen.";
 
 // The system's text for an error number.
 std::string systemErrorText(int error);

@@ -31,8 +31,8 @@ struct FileDiff {
   std::int64_t removed = 0;
   std::optional<bool> binary;
   std::optional<std::string> patch;
-  // Why the change is not shown (kLinkReason, kSpecialFileReason); no
-  // counts then.
+  // Why the change is not shown (kLinkReason, kSpecialFileReason,
+  // kHardLinkReason); no counts then.
   std::optional<std::string> notShown;
   friend bool operator==(const FileDiff&, const FileDiff&) = default;
 };
@@ -130,14 +130,21 @@ class GitRepository {
   static constexpr std::size_t kDiffBytes = 1'048'576;
 
   // Files are read for the secret check as the diff reads them, at most
-  // kSecretScanBytes (a larger file is judged by its name only); a link or
-  // a file that is not a regular file is left out of the version with the
-  // reasons kLinkReason and kSpecialFileReason.
+  // kSecretScanBytes (a larger file is judged by its name only); a link, a
+  // file that is not a regular file and one with other hard links are left
+  // out of the version with the reasons kLinkReason, kSpecialFileReason and
+  // kHardLinkReason.
   CommitOutcome commit(const std::string& message, const std::optional<std::vector<std::string>>& paths,
                        const std::string& name, const std::string& email, std::stop_token stop = {}) const;
   static constexpr std::size_t kSecretScanBytes = 52'428'800;
   static constexpr const char* kLinkReason = "a link (the app's git does not follow or save links)";
   static constexpr const char* kSpecialFileReason = "not a regular file";
+  static constexpr const char* kHardLinkReason =
+      "a file with other hard links (another name of it may lie outside the folder)";
+  // initialize's refusal of a ".git" that is a file or a link.
+  static constexpr std::string_view kGitLinkRefusal =
+      "This folder's .git is a file or a link that points to a repository elsewhere; the app starts no version "
+      "history through it. Remove that .git first or choose another folder.";
 
   // The branch-name rule of create and switch: 1 to 100 characters from
   // letters, digits, ".", "_", "/" and "-", a letter or digit first, no
@@ -173,6 +180,9 @@ class GitRepository {
 
   // Creates the folder when needed, "git init" with branch main and no
   // templates, and a default .gitignore; true when this call wrote it.
+  // Refuses (ToolFailure) a folder whose ".git" is a file or a link: git
+  // would start or reinitialise the repository where that names, which
+  // can be anywhere.
   static bool initialize(const std::string& folder, const GitRunner& runner, std::stop_token stop = {});
   static const std::string& defaultGitignore();
   static void clone(const std::string& url, const std::string& target, const GitRunner& runner,

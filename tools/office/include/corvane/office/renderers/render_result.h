@@ -19,7 +19,8 @@ struct RenderResultInput {
   std::filesystem::path pdf;
   std::filesystem::path outputFolder;
   std::string extension;  // ".docx", ".pdf", ...
-  std::filesystem::path source;
+  // The copy of the source the render was made of (the source's layouts
+  // are read from it).
   std::filesystem::path sourceCopy;  // in the output folder
   // The output folder held open, when it is: the PDF, the copy and the page
   // images are then read, written and removed by their names beneath it,

@@ -16,6 +16,10 @@ class ToolContext;
 class Workspace;
 }  // namespace corvane::agent
 
+namespace corvane::files {
+class FileDescriptor;
+}  // namespace corvane::files
+
 namespace corvane::office {
 
 // The view of the chat's work folder that every office tool goes through,
@@ -62,9 +66,19 @@ class OfficeWorkspace {
   std::string inlineImages(std::string_view markdown) const;
   OfficeImage loadImage(std::string_view path, const std::optional<std::string>& description) const;
 
+  // An existing regular file (a real location inside the folders) opened
+  // for reading beneath its approved folder, following no link on the way
+  // (a folder swapped for a link since `real` was resolved is refused as
+  // outside). A file with other hard links is refused too: another name of
+  // it may lie outside the folders.
+  files::FileDescriptor openExisting(const std::filesystem::path& real) const;
+  // An existing folder (a real location inside the folders) opened
+  // (O_PATH) beneath its approved folder the same way; a link on the way is
+  // refused as outside.
+  files::FileDescriptor openFolder(const std::filesystem::path& realFolder) const;
   // The bytes of an existing regular file (a real location inside the
-  // folders), read through a handle opened beneath its folder. Refuses a
-  // file over `maxBytes` with `tooLarge`.
+  // folders), read through openExisting's handle. Refuses a file over
+  // `maxBytes` with `tooLarge`.
   std::string readFile(const std::filesystem::path& real, std::int64_t maxBytes, std::string_view tooLarge) const;
   // The size of the file, or nothing when it cannot be examined.
   std::optional<std::int64_t> fileSize(const std::filesystem::path& real) const;
