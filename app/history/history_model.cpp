@@ -15,6 +15,7 @@
 #include "corvane/foundation/file_failure.h"
 #include "corvane/foundation/flamelink_store.h"
 #include "corvane/foundation/translation_catalogs.h"
+#include "ui/interface_locale.h"
 #include "ui/qt_conversions.h"
 
 namespace corvane::history {
@@ -37,7 +38,7 @@ std::vector<std::string> idsOf(const QStringList& ids) {
 QString dateText(Time time, const QLocale& locale, bool withTime) {
   const QDateTime when = QDateTime::fromMSecsSinceEpoch(
       std::chrono::duration_cast<std::chrono::milliseconds>(time.time_since_epoch()).count());
-  return locale.toString(when, withTime ? QStringLiteral("d MMM yy HH:mm") : QStringLiteral("d MMM yy"));
+  return withTime ? app::momentText(when, locale) : app::dayText(when.date(), locale);
 }
 
 QString kindName(HistoryRow::Kind kind) {

@@ -23,6 +23,7 @@
 #include "knowledge/course_model.h"
 #include "news/news_card.h"
 #include "ui/name_order.h"
+#include "ui/interface_locale.h"
 #include "ui/qt_conversions.h"
 
 namespace corvane::knowledge {
@@ -383,7 +384,7 @@ QVariantMap KnowledgeModel::rowOf(const KnowledgeEntry& entry) const {
     if (const DocumentValue* created = meta->second.member("createdDate"))
       if (const auto stamp = created->timestampValue()) {
         const QDate day = QDateTime::fromSecsSinceEpoch(stamp->seconds).toLocalTime().date();
-        date = QLocale(app::toQString(user().language)).toString(day, QStringLiteral("d MMM yyyy"));
+        date = app::dayText(day, app::interfaceLocale(user().language));
       }
   return {{"key", app::toQString(entry.key)},
           {"kind", app::toQString(std::string(rawValue(entry.kind)))},
@@ -425,7 +426,7 @@ QVariantMap KnowledgeModel::noteRow(const PersonalKnowledgeNote& note) const {
   QDateTime changed = QDateTime::fromString(app::toQString(note.updatedAt), Qt::ISODateWithMs);
   if (!changed.isValid()) changed = QDateTime::fromString(app::toQString(note.updatedAt), Qt::ISODate);
   if (changed.isValid())
-    meta << QLocale(app::toQString(user().language)).toString(changed.toLocalTime().date(), QStringLiteral("d MMM yyyy"));
+    meta << app::dayText(changed.toLocalTime().date(), app::interfaceLocale(user().language));
   for (const std::string& tag : note.tags)
     if (!tag.empty()) meta << app::toQString(tag);
   const std::string sourceKey = "DOCUMENTATIE.PERSONAL.SOURCE." + note.source;

@@ -17,6 +17,7 @@
 #include "corvane/foundation/translation_catalogs.h"
 #include "ui/qt_conversions.h"
 #include "workspace/navigation.h"
+#include "ui/interface_locale.h"
 #include "workspace/palette_search.h"
 
 namespace corvane::projects {
@@ -27,7 +28,7 @@ using app::toQString;
 using app::toStdString;
 
 QString dateText(std::int64_t millis, const QString& language) {
-  return QLocale(language).toString(QDateTime::fromMSecsSinceEpoch(millis), QStringLiteral("d MMM yy HH:mm"));
+  return app::momentText(QDateTime::fromMSecsSinceEpoch(millis), app::interfaceLocale(toStdString(language)));
 }
 
 QString dateText(std::chrono::system_clock::time_point time, const QString& language) {
