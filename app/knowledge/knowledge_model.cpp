@@ -422,13 +422,14 @@ QString notePreview(const std::string& content) {
 QVariantMap KnowledgeModel::noteRow(const PersonalKnowledgeNote& note) const {
   QString tagsText;
   for (const std::string& tag : note.tags) tagsText += (tagsText.isEmpty() ? QString() : QStringLiteral(", ")) + app::toQString(tag);
-  QStringList meta;
+  // The day of its last change; its tags show as chips of their own.
+  QString meta;
   QDateTime changed = QDateTime::fromString(app::toQString(note.updatedAt), Qt::ISODateWithMs);
   if (!changed.isValid()) changed = QDateTime::fromString(app::toQString(note.updatedAt), Qt::ISODate);
-  if (changed.isValid())
-    meta << app::dayText(changed.toLocalTime().date(), app::interfaceLocale(user().language));
+  if (changed.isValid()) meta = app::dayText(changed.toLocalTime().date(), app::interfaceLocale(user().language));
+  QStringList tags;
   for (const std::string& tag : note.tags)
-    if (!tag.empty()) meta << app::toQString(tag);
+    if (!tag.empty()) tags << app::toQString(tag);
   const std::string sourceKey = "DOCUMENTATIE.PERSONAL.SOURCE." + note.source;
   std::string sourceHelp = text(sourceKey);
   if (sourceHelp == sourceKey) sourceHelp = text("DOCUMENTATIE.PERSONAL.SOURCE.manual");
@@ -438,13 +439,13 @@ QVariantMap KnowledgeModel::noteRow(const PersonalKnowledgeNote& note) const {
   return {{"id", app::toQString(note.id)},
           {"title", app::toQString(note.title)},
           {"content", app::toQString(note.content)},
-          {"tags", qlist(note.tags)},
+          {"tags", tags},
           {"tagsText", tagsText},
           {"source", app::toQString(note.source)},
           {"updatedAt", app::toQString(note.updatedAt)},
           {"createdAt", app::toQString(note.createdAt)},
           {"preview", notePreview(note.content)},
-          {"meta", meta.join(QStringLiteral(" \u00b7 "))},
+          {"meta", meta},
           {"sourceIcon", icon},
           {"sourceHelp", app::toQString(sourceHelp)}};
 }

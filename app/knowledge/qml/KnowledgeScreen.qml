@@ -508,6 +508,7 @@ Item {
                             onOpened: screen.openNote(rowLoader.modelData.note)
                             onEditRequested: screen.editNote(rowLoader.modelData.note)
                             onDeleteRequested: screen.askDeleteNote(rowLoader.modelData.note)
+                            onTagChosen: tag => screen.noteTag = tag
                         }
                     }
                     Component {

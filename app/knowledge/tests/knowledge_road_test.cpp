@@ -369,8 +369,20 @@ TEST_F(KnowledgeRoadTest, TheKnowledgeBaseShowsItsSectionsKeepsANoteAndOpensEver
   EXPECT_EQ(model->noteList().at(0).title, "Oudergesprek");
   EXPECT_EQ(model->noteList().at(0).tags, (std::vector<std::string>{"rapport", "ouders"}));
   EXPECT_EQ(textOf("noteCount"), model->t("DOCUMENTATIE.PERSONAL.RESULT_COUNT_ONE"));
-  EXPECT_EQ(textOf("knowledgeNoteMeta").endsWith(QStringLiteral("rapport \u00b7 ouders")), true) << textOf("knowledgeNoteMeta").toStdString();
+  // The row shows the tags as chips, not in its line of text; a chip lists
+  // the notes with its tag.
+  EXPECT_FALSE(textOf("knowledgeNoteMeta").contains(QStringLiteral("rapport"))) << textOf("knowledgeNoteMeta").toStdString();
+  ASSERT_NE(app.waitShown("noteTag-rapport"), nullptr);
+  ASSERT_NE(app.waitShown("noteTag-ouders"), nullptr);
   screenshot("knowledge-notes");
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("noteTag-ouders")));
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        QQuickItem* filter = app.shown("noteTagFilter");
+        return filter != nullptr && filter->property("currentText").toString().startsWith(QStringLiteral("ouders"));
+      },
+      5000));
+  ASSERT_NE(app.waitShown("knowledgeNote-note1"), nullptr);
 
   // Its delete asks first, naming the note: Cancel keeps it.
   ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("deleteNote-note1")));
