@@ -698,7 +698,9 @@ std::optional<std::string> HistoryModel::folderToReveal(const ChatSummary& chat)
 void HistoryModel::reveal(const QString& id) {
   const auto found = chats(QStringList{id});
   if (found.empty()) return;
-  if (const auto folder = folderToReveal(found.front()); folder && services_.reveal) services_.reveal(*folder);
+  const auto folder = folderToReveal(found.front());
+  if (!folder || !services_.reveal || services_.reveal(*folder)) return;
+  setError(toQString(say("DESKTOP_FILE_VIEWER.NO_FILE_MANAGER", {{"path", *folder}})));
 }
 
 QString HistoryModel::storedTitle(const QString& id) const {

@@ -362,7 +362,9 @@ void ProjectsModel::newChatInFolder(const QString& folder) {
 void ProjectsModel::revealFolder(const QString& folder) {
   const std::string path = toStdString(folder);
   std::error_code ec;
-  if (services_.reveal && std::filesystem::exists(path, ec)) services_.reveal(path);
+  if (!services_.reveal || !std::filesystem::exists(path, ec) || services_.reveal(path)) return;
+  error_ = toQString(say("DESKTOP_FILE_VIEWER.NO_FILE_MANAGER", {{"path", path}}));
+  Q_EMIT changed();
 }
 
 void ProjectsModel::revealProject(const QString& id) {
