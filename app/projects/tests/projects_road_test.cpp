@@ -124,6 +124,13 @@ TEST_F(ProjectsRoadTest, AProjectWithTwoFoldersAndThreeLinkedChatsShowsThem) {
   ASSERT_NE(app.waitShown("projectFolderRequired"), nullptr);
   EXPECT_EQ(app.shown("projectFolderRequired")->property("text").toString(),
             shownModel->text("DESKTOP_PROJECTS.DIALOG.FOLDER_REQUIRED"));
+  // That line alone says the list is empty.
+  EXPECT_EQ(testing::findItemBelow(harness->window()->contentItem(),
+                                   [&](QQuickItem* item) {
+                                     return item->isVisible() && item->property("text").toString() ==
+                                                                     shownModel->text("DESKTOP_PROJECTS.DIALOG.NO_FOLDERS");
+                                   }),
+            nullptr);
   for (const char* name : {"site", "docs"}) {
     const auto folder = temp.path() / "folders" / name;
     std::filesystem::create_directories(folder);
