@@ -87,13 +87,24 @@ Item {
             ColumnLayout {
                 width: scroller.availableWidth - 16
                 spacing: 6
-                Label {
+                // The lock's legend, only while a higher level blocks a row.
+                RowLayout {
                     objectName: "adminPolicyHigherLevelNote"
                     Layout.fillWidth: true
-                    text: root.t("ADMIN.FEATURES.HIGHER_LEVEL_BLOCK")
-                    color: Theme.secondaryText
-                    font.pixelSize: Theme.bodySize - 2
-                    wrapMode: Text.Wrap
+                    visible: root.model !== null && root.model.fields.some(field => field.blocked)
+                    spacing: 6
+                    Icon {
+                        name: "lock"
+                        size: 14
+                        color: Theme.secondaryText
+                    }
+                    Label {
+                        Layout.fillWidth: true
+                        text: root.t("ADMIN.FEATURES.HIGHER_LEVEL_BLOCK")
+                        color: Theme.secondaryText
+                        font.pixelSize: Theme.bodySize - 2
+                        wrapMode: Text.Wrap
+                    }
                 }
                 ColumnRepeater {
                     spacing: 6

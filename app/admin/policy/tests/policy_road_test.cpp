@@ -202,7 +202,9 @@ TEST_F(PolicyRoadTest, ABoardAdministratorSavesTheEnvironmentsPolicyAndAConcurre
   ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("adminPolicyRow_tenant:lokaal")));
   ASSERT_NE(app.waitShown("adminPolicyEditor"), nullptr);
   // The sections in their order; the employees' features only here.
-  ASSERT_NE(app.waitShown("adminPolicyHigherLevelNote"), nullptr);
+  // Nothing lies above the environment: no note of a higher level's block.
+  ASSERT_NE(app.waitShown("adminPolicyText_contextLimit"), nullptr);
+  EXPECT_EQ(app.shown("adminPolicyHigherLevelNote"), nullptr);
   EXPECT_EQ(sectionTitles(), (QStringList{admin->text("ADMIN.AI_POLICY.TITLE"), admin->text("ADMIN.FEATURES.TITLE"),
                                           admin->text("ADMIN.FEATURES.EMPLOYEES"), admin->text("ADMIN.FEATURES.STUDENTS"),
                                           admin->text("NATIVE_POLICY_TOOL.TITLE")}))
@@ -306,6 +308,8 @@ TEST_F(PolicyRoadTest, ABoardAdministratorSavesTheEnvironmentsPolicyAndAConcurre
   QQuickItem* lock = app.shown("adminPolicyBlocked_leerlingFeatures.mcpAllowed");
   ASSERT_NE(lock, nullptr);
   EXPECT_TRUE(lock->property("themed").toBool());
+  // The lock's legend shows with it.
+  EXPECT_NE(app.shown("adminPolicyHigherLevelNote"), nullptr);
   EXPECT_TRUE(blockedChoice->isEnabled());
   ASSERT_NO_FATAL_FAILURE(app.click(blockedChoice));
   QQuickItem* allow = nullptr;
