@@ -338,6 +338,7 @@ TEST_F(SettingsRoadTest, ALanguageChosenInTheWindowChangesTheWindowsOwnTexts) {
   QQuickItem* tab = find("settingsTab_general");
   ASSERT_NE(tab, nullptr);
   EXPECT_EQ(tab->property("text").toString(), say("SETTINGS.GENERAL"));
+  EXPECT_EQ(window->title(), say("NATIVE.MENU.SETTINGS"));
   // The choice shows the language now in use.
   EXPECT_EQ(find("languageChoice")->property("currentText").toString(), QStringLiteral("Deutsch"));
   EXPECT_TRUE(untranslatedTexts().isEmpty()) << untranslatedTexts().join(", ").toStdString();
