@@ -413,7 +413,7 @@ Item {
             color: Theme.text
         }
         footer: DialogButtonBox {
-            Button { objectName: "confirmDeleteButton"; text: root.t("COMMON.DELETE"); palette.buttonText: Theme.danger; DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole }
+            Button { objectName: "confirmDeleteButton"; text: root.t("COMMON.DELETE"); palette.active.buttonText: Theme.danger; palette.inactive.buttonText: Theme.danger; DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole }
             Button { text: root.t("COMMON.CANCEL"); DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
         }
         onAccepted: { const ids = root.pendingDelete; root.pendingDelete = []; root.files.deleteFiles(ids) }

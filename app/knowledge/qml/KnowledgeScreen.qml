@@ -152,7 +152,8 @@ Item {
                     spacing: 8
                     Button {
                         objectName: "noteDeleteConfirm"
-                        palette.buttonText: Theme.danger
+                        palette.active.buttonText: Theme.danger
+                        palette.inactive.buttonText: Theme.danger
                         text: screen.model.t("COMMON.DELETE")
                         onClicked: {
                             const id = screen.deletingNote.id
