@@ -124,13 +124,18 @@ Item {
                             font.bold: true
                             font.pixelSize: 16
                         }
-                        RowLayout {
+                        // The label beside its choice; where the form is
+                        // narrow, above it (the choice would run past the edge).
+                        GridLayout {
                             Layout.fillWidth: true
-                            spacing: 8
+                            columns: scroller.availableWidth < 480 ? 1 : 2
+                            columnSpacing: 8
+                            rowSpacing: 4
                             // A choice a higher level blocks carries a lock.
                             RowLayout {
                                 Layout.preferredWidth: 260
-                                Layout.maximumWidth: 260
+                                Layout.maximumWidth: scroller.availableWidth < 480 ? -1 : 260
+                                Layout.fillWidth: scroller.availableWidth < 480
                                 spacing: 6
                                 Label {
                                     Layout.fillWidth: true

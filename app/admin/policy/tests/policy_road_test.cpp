@@ -60,7 +60,7 @@ class PolicyRoadTest : public ::testing::Test {
 
   // A board administrator of "lokaal" whose school has two groups and a
   // student; the environment has a limit of its own and one limits record.
-  void signInAsBoard() {
+  void signInAsBoard(QSize size = {1280, 1500}) {
     app.chooseWorkFolder(temp.path() / "work");
     app.signIn([&](const std::string& uid) {
       const JSONValue claims = JSONValue::object({{"medewerker", true}, {"badmin", true}});
@@ -84,7 +84,7 @@ class PolicyRoadTest : public ::testing::Test {
                                                   {"stamgroep", DocumentValue(DocumentReference{tenantDb().name(), "groepen/g9"})}});
       tenantDb().commit(batch);
       app.local().auth().signOut();
-    }, {1280, 1500});  // room for the editor's fields and alert themes without scrolling
+    }, size);  // 1500 high: room for the editor's fields and alert themes without scrolling
     ASSERT_TRUE(QTest::qWaitFor([&] { return AdminHub::shared().adminWorkspace() != nullptr; }, 5000));
     admin = AdminHub::shared().adminWorkspace();
   }
@@ -176,6 +176,25 @@ class PolicyRoadTest : public ::testing::Test {
   testing::RoadApp app{temp.path(), modelServer.baseUrl()};
   AdminWorkspace* admin = nullptr;
 };
+
+// At a narrow window a level's form puts each label above its choice: the
+// choices lie inside the editor.
+TEST_F(PolicyRoadTest, TheFormFitsANarrowWindow) {
+  ASSERT_NO_FATAL_FAILURE(signInAsBoard({950, 1500}));
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("nav-admin")));
+  QQuickItem* tile = app.waitShown("adminTile_ai-beleid", 10000);
+  ASSERT_NE(tile, nullptr);
+  ASSERT_NO_FATAL_FAILURE(app.click(tile));
+  ASSERT_NE(app.waitShown("adminPolicyScreen"), nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen() != nullptr && !screen()->loading() && !screen()->rows().isEmpty(); }, 10000));
+  app.harness->settle(100);
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("adminPolicyRow_school:lokale-school")));
+  QQuickItem* const editor = app.waitShown("adminPolicyEditor");
+  ASSERT_NE(editor, nullptr);
+  for (const char* name : {"adminPolicyChoice_enabled", "adminPolicyChoice_leerlingFeatures.mcpAllowed", "adminPolicySave"})
+    app.expectInside(name, editor);
+  app.harness->screenshot("admin-policy-narrow");
+}
 
 TEST_F(PolicyRoadTest, ABoardAdministratorSavesTheEnvironmentsPolicyAndAConcurrentChangeIsRefused) {
   ASSERT_NO_FATAL_FAILURE(signInAsBoard());
