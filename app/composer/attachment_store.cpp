@@ -35,6 +35,17 @@ void CloudAttachmentStore::discard(const UploadRecord& record) {
       backend::WriteBatch().remove(backend::DocumentPath::fromSegments({"bestanden", record.id})));
 }
 
+void CloudAttachmentStore::discardSteps(const std::filesystem::path& file,
+                                        const foundation::CloudFileStore::UploadSteps& steps) {
+  if (steps.id.empty() || !steps.uploaded) return;  // nothing stored yet
+  const UploadRecord record = files_.uploadedRecord(file, steps);
+  if (steps.metadataSaved) {
+    discard(record);
+  } else {
+    backend_.storage().remove(record.storagePath + record.fileName);
+  }
+}
+
 core::JSONValue attachmentPayload(const UploadRecord& record) {
   auto value = core::JSONValue::object({
       {"type", record.isImage ? "image" : "file"},

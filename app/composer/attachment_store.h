@@ -34,6 +34,13 @@ class AttachmentStore {
   // Deletes a stored file and its record: an attachment removed before it
   // was sent leaves nothing behind.
   virtual void discard(const UploadRecord& record) = 0;
+  // The same for an upload of `file` that ended without a record after
+  // storing some of it (its `steps`). By default nothing: a store that
+  // keeps no steps stores nothing before its record.
+  virtual void discardSteps(const std::filesystem::path& file, const foundation::CloudFileStore::UploadSteps& steps) {
+    (void)file;
+    (void)steps;
+  }
   // Writes the stored object of `record` to `file` (for a preview whose
   // local file is gone). A store without downloads throws.
   virtual void download(const UploadRecord& record, const std::filesystem::path& file, std::stop_token stop);
@@ -55,6 +62,7 @@ class CloudAttachmentStore : public AttachmentStore {
   UploadRecord resumeUpload(const std::filesystem::path& file, const foundation::CloudFileStore::Progress& progress,
                             foundation::CloudFileStore::UploadSteps& steps, std::stop_token stop) override;
   void discard(const UploadRecord& record) override;
+  void discardSteps(const std::filesystem::path& file, const foundation::CloudFileStore::UploadSteps& steps) override;
   void download(const UploadRecord& record, const std::filesystem::path& file, std::stop_token stop) override;
 
  private:

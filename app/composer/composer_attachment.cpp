@@ -81,12 +81,14 @@ void ComposerAttachment::startUpload(AttachmentStore& store) {
     {
       std::lock_guard lock(shared->mutex);
       if (shared->discarded) {
-        if (record) {
-          try {
+        try {
+          if (record) {
             shared->store->discard(*record);
-          } catch (const std::exception&) {
-            // Left for the store's own retention clean-up.
+          } else {
+            shared->store->discardSteps(file, steps);
           }
+        } catch (const std::exception&) {
+          // Left for the store's own retention clean-up.
         }
         return;
       }
@@ -106,6 +108,11 @@ void ComposerAttachment::advance(double fraction) {
 void ComposerAttachment::finishUpload(std::optional<UploadRecord> record, std::optional<std::string> error,
                                       const foundation::CloudFileStore::UploadSteps& steps) {
   steps_ = steps;
+  // Taken out while this result was on its way: what it stored goes.
+  if (discarded()) {
+    if (record || !keepSteps_) deleteStored(std::move(record));
+    return;
+  }
   if (record) {
     record->label = name_;
     uploaded_ = std::move(record);
@@ -116,22 +123,40 @@ void ComposerAttachment::finishUpload(std::optional<UploadRecord> record, std::o
   emit changed();
 }
 
-void ComposerAttachment::discard() {
+void ComposerAttachment::discard(bool keepSteps) {
   {
     std::lock_guard lock(shared_->mutex);
     if (shared_->discarded) return;
     shared_->discarded = true;
   }
+  keepSteps_ = keepSteps;
   worker_.request_stop();
-  // An upload still running deletes what it stored itself (see above); a
-  // finished one's record is deleted here, off the GUI thread.
-  if (!uploaded_ || !shared_->store) return;
+  // An upload still running deletes what it stored itself (see above), a
+  // result on its way here when it arrives (finishUpload); what a finished
+  // upload stored, its whole file or a failed one's part, goes here.
+  if (uploaded_) {
+    deleteStored(uploaded_);
+  } else if (error_ && !keepSteps) {
+    deleteStored(std::nullopt);
+  }
+}
+
+bool ComposerAttachment::discarded() const {
+  std::lock_guard lock(shared_->mutex);
+  return shared_->discarded;
+}
+
+void ComposerAttachment::deleteStored(std::optional<UploadRecord> record) {
+  if (!shared_->store) return;
   if (worker_.joinable()) worker_.join();  // it has already posted its result
   auto* store = shared_->store;
-  auto record = *uploaded_;
-  worker_ = std::jthread([store, record] {
+  worker_ = std::jthread([store, record = std::move(record), file = file_, steps = steps_] {
     try {
-      store->discard(record);
+      if (record) {
+        store->discard(*record);
+      } else {
+        store->discardSteps(file, steps);
+      }
     } catch (const std::exception&) {
       // Left for the store's own retention clean-up.
     }

@@ -80,9 +80,11 @@ class ComposerAttachment : public QObject {
   void loadStoredImage(AttachmentStore& store, bool keepCopy);
   // Where discard() deletes a file that was stored before (drafts).
   void useStore(AttachmentStore& store);
-  // Taken out of the composer: the upload stops, and a file it already
-  // stored is deleted with its record.
-  void discard();
+  // Taken out of the composer: the upload stops, and what it already
+  // stored (a whole file with its record, or the part a failed upload
+  // stored) is deleted. `keepSteps`: a retry goes on from this
+  // attachment's steps, so what a failed upload stored stays.
+  void discard(bool keepSteps = false);
 
   // For fixtures and tests of the views.
   void setState(double progress, std::optional<std::string> error);
@@ -95,6 +97,9 @@ class ComposerAttachment : public QObject {
   void advance(double fraction);
   void finishUpload(std::optional<UploadRecord> record, std::optional<std::string> error,
                     const foundation::CloudFileStore::UploadSteps& steps);
+  bool discarded() const;
+  // Deletes `record` (none: what steps_ stored) off the GUI thread.
+  void deleteStored(std::optional<UploadRecord> record);
   void finishImageLoad(std::optional<std::string> uri, std::optional<std::filesystem::path> copy);
 
   std::string id_;
@@ -103,6 +108,7 @@ class ComposerAttachment : public QObject {
   bool isImage_ = false;
   double progress_ = 0;
   std::optional<std::string> error_;
+  bool keepSteps_ = false;  // set by discard()
   std::optional<UploadRecord> uploaded_;
   foundation::CloudFileStore::UploadSteps steps_;
   std::optional<std::string> dataURI_;

@@ -181,9 +181,9 @@ std::optional<std::string> ComposerModel::addPastedImage(const QImage& image, bo
   return std::nullopt;
 }
 
-void ComposerModel::retire(ComposerAttachment* attachment) {
+void ComposerModel::retire(ComposerAttachment* attachment, bool keepSteps) {
   disconnect(attachment, nullptr, this, nullptr);
-  attachment->discard();
+  attachment->discard(keepSteps);
   retired_.emplace_back(attachment);
 }
 
@@ -206,7 +206,7 @@ void ComposerModel::retry(const QString& attachmentId) {
   auto* replacement = makeAttachment(old->file());
   replacement->resumeFrom(old->steps());
   attachments_[static_cast<std::size_t>(position)] = replacement;
-  retire(old);
+  retire(old, /*keepSteps=*/true);  // the replacement goes on from them
   replacement->startUpload(store_);
   notifyAttachments();
 }

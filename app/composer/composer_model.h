@@ -257,7 +257,8 @@ class ComposerModel : public QObject {
   void scheduleDraftSave();
   void watchReadiness();
   ComposerAttachment* makeAttachment(const std::filesystem::path& file);
-  void retire(ComposerAttachment* attachment);
+  // `keepSteps`: see ComposerAttachment::discard.
+  void retire(ComposerAttachment* attachment, bool keepSteps = false);
   void notifyAttachments();
 
   AttachmentStore& store_;

@@ -47,7 +47,7 @@ inline QString dateText(const std::optional<backend::Timestamp>& time, bool with
   if (!time) return {};
   const QDateTime when = QDateTime::fromMSecsSinceEpoch(time->toUnixMillis());
   // Month names in the interface language, not the system's.
-  return app::interfaceLocale().toString(when, withTime ? QStringLiteral("d MMM yyyy HH:mm") : QStringLiteral("d MMM yyyy"));
+  return withTime ? app::momentText(when) : app::dayText(when.date());
 }
 
 // A folder of our own (0700), with its missing parents.

@@ -289,8 +289,7 @@ QVariantList StudentHistoryModel::chatRows() const {
     if (chat.created) {
       const QDateTime when = QDateTime::fromMSecsSinceEpoch(
           std::chrono::duration_cast<std::chrono::milliseconds>(chat.created->time_since_epoch()).count());
-      created = locale.toString(when.date(), QStringLiteral("d MMM yyyy")) + QLatin1Char(' ') +
-                locale.toString(when.time(), QLocale::ShortFormat);
+      created = app::momentText(when, locale);
     }
     rows.push_back(QVariantMap{{"id", app::toQString(chat.id)}, {"title", app::toQString(chat.title)}, {"created", created}});
   }

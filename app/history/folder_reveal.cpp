@@ -7,7 +7,7 @@
 
 namespace corvane::history {
 
-void revealInFileManager(const std::filesystem::path& path, const std::function<void(const std::filesystem::path&)>& openFolder) {
+bool revealInFileManager(const std::filesystem::path& path, const std::function<bool(const std::filesystem::path&)>& openFolder) {
   const QString local = QString::fromStdString(path.string());
   QDBusConnection bus = QDBusConnection::sessionBus();
   if (bus.isConnected()) {
@@ -17,9 +17,9 @@ void revealInFileManager(const std::filesystem::path& path, const std::function<
                                                        QStringLiteral("ShowItems"));
     call << QStringList{QUrl::fromLocalFile(local).toString()} << QString();
     const QDBusMessage reply = bus.call(call, QDBus::Block, 3000);
-    if (reply.type() == QDBusMessage::ReplyMessage) return;
+    if (reply.type() == QDBusMessage::ReplyMessage) return true;
   }
-  if (openFolder) openFolder(path.has_parent_path() ? path.parent_path() : path);
+  return openFolder && openFolder(path.has_parent_path() ? path.parent_path() : path);
 }
 
 }  // namespace corvane::history

@@ -15,6 +15,7 @@
 #include "corvane/foundation/file_failure.h"
 #include "corvane/foundation/flamelink_store.h"
 #include "corvane/foundation/translation_catalogs.h"
+#include "ui/interface_locale.h"
 #include "ui/qt_conversions.h"
 
 namespace corvane::history {
@@ -37,7 +38,7 @@ std::vector<std::string> idsOf(const QStringList& ids) {
 QString dateText(Time time, const QLocale& locale, bool withTime) {
   const QDateTime when = QDateTime::fromMSecsSinceEpoch(
       std::chrono::duration_cast<std::chrono::milliseconds>(time.time_since_epoch()).count());
-  return locale.toString(when, withTime ? QStringLiteral("d MMM yy HH:mm") : QStringLiteral("d MMM yy"));
+  return withTime ? app::momentText(when, locale) : app::dayText(when.date(), locale);
 }
 
 QString kindName(HistoryRow::Kind kind) {
@@ -697,7 +698,9 @@ std::optional<std::string> HistoryModel::folderToReveal(const ChatSummary& chat)
 void HistoryModel::reveal(const QString& id) {
   const auto found = chats(QStringList{id});
   if (found.empty()) return;
-  if (const auto folder = folderToReveal(found.front()); folder && services_.reveal) services_.reveal(*folder);
+  const auto folder = folderToReveal(found.front());
+  if (!folder || !services_.reveal || services_.reveal(*folder)) return;
+  setError(toQString(say("DESKTOP_FILE_VIEWER.NO_FILE_MANAGER", {{"path", *folder}})));
 }
 
 QString HistoryModel::storedTitle(const QString& id) const {

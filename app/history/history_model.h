@@ -100,8 +100,9 @@ class HistoryModel final : public QObject {
     workspace::RuntimeAccess* runtime = nullptr;     // the moves and local chats
     workspace::CallableCaller call;                  // the chat list's writes
     ChatWrites writes;
-    // Shows a path in the desktop's file manager.
-    std::function<void(const std::string& path)> reveal;
+    // Shows a path in the desktop's file manager; false when nothing on
+    // this desktop could (the screen's error then says so).
+    std::function<bool(const std::string& path)> reveal;
     // Opens a saved document in its default application.
     std::function<void(const QUrl& file)> open;
     // The wait between two looks for the export's file record.

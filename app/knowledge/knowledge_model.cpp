@@ -23,6 +23,7 @@
 #include "knowledge/course_model.h"
 #include "news/news_card.h"
 #include "ui/name_order.h"
+#include "ui/interface_locale.h"
 #include "ui/qt_conversions.h"
 
 namespace corvane::knowledge {
@@ -383,7 +384,7 @@ QVariantMap KnowledgeModel::rowOf(const KnowledgeEntry& entry) const {
     if (const DocumentValue* created = meta->second.member("createdDate"))
       if (const auto stamp = created->timestampValue()) {
         const QDate day = QDateTime::fromSecsSinceEpoch(stamp->seconds).toLocalTime().date();
-        date = QLocale(app::toQString(user().language)).toString(day, QStringLiteral("d MMM yyyy"));
+        date = app::dayText(day, app::interfaceLocale(user().language));
       }
   return {{"key", app::toQString(entry.key)},
           {"kind", app::toQString(std::string(rawValue(entry.kind)))},
@@ -421,13 +422,14 @@ QString notePreview(const std::string& content) {
 QVariantMap KnowledgeModel::noteRow(const PersonalKnowledgeNote& note) const {
   QString tagsText;
   for (const std::string& tag : note.tags) tagsText += (tagsText.isEmpty() ? QString() : QStringLiteral(", ")) + app::toQString(tag);
-  QStringList meta;
+  // The day of its last change; its tags show as chips of their own.
+  QString meta;
   QDateTime changed = QDateTime::fromString(app::toQString(note.updatedAt), Qt::ISODateWithMs);
   if (!changed.isValid()) changed = QDateTime::fromString(app::toQString(note.updatedAt), Qt::ISODate);
-  if (changed.isValid())
-    meta << QLocale(app::toQString(user().language)).toString(changed.toLocalTime().date(), QStringLiteral("d MMM yyyy"));
+  if (changed.isValid()) meta = app::dayText(changed.toLocalTime().date(), app::interfaceLocale(user().language));
+  QStringList tags;
   for (const std::string& tag : note.tags)
-    if (!tag.empty()) meta << app::toQString(tag);
+    if (!tag.empty()) tags << app::toQString(tag);
   const std::string sourceKey = "DOCUMENTATIE.PERSONAL.SOURCE." + note.source;
   std::string sourceHelp = text(sourceKey);
   if (sourceHelp == sourceKey) sourceHelp = text("DOCUMENTATIE.PERSONAL.SOURCE.manual");
@@ -437,13 +439,13 @@ QVariantMap KnowledgeModel::noteRow(const PersonalKnowledgeNote& note) const {
   return {{"id", app::toQString(note.id)},
           {"title", app::toQString(note.title)},
           {"content", app::toQString(note.content)},
-          {"tags", qlist(note.tags)},
+          {"tags", tags},
           {"tagsText", tagsText},
           {"source", app::toQString(note.source)},
           {"updatedAt", app::toQString(note.updatedAt)},
           {"createdAt", app::toQString(note.createdAt)},
           {"preview", notePreview(note.content)},
-          {"meta", meta.join(QStringLiteral(" \u00b7 "))},
+          {"meta", meta},
           {"sourceIcon", icon},
           {"sourceHelp", app::toQString(sourceHelp)}};
 }

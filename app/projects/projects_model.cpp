@@ -17,6 +17,7 @@
 #include "corvane/foundation/translation_catalogs.h"
 #include "ui/qt_conversions.h"
 #include "workspace/navigation.h"
+#include "ui/interface_locale.h"
 #include "workspace/palette_search.h"
 
 namespace corvane::projects {
@@ -27,7 +28,7 @@ using app::toQString;
 using app::toStdString;
 
 QString dateText(std::int64_t millis, const QString& language) {
-  return QLocale(language).toString(QDateTime::fromMSecsSinceEpoch(millis), QStringLiteral("d MMM yy HH:mm"));
+  return app::momentText(QDateTime::fromMSecsSinceEpoch(millis), app::interfaceLocale(toStdString(language)));
 }
 
 QString dateText(std::chrono::system_clock::time_point time, const QString& language) {
@@ -361,7 +362,9 @@ void ProjectsModel::newChatInFolder(const QString& folder) {
 void ProjectsModel::revealFolder(const QString& folder) {
   const std::string path = toStdString(folder);
   std::error_code ec;
-  if (services_.reveal && std::filesystem::exists(path, ec)) services_.reveal(path);
+  if (!services_.reveal || !std::filesystem::exists(path, ec) || services_.reveal(path)) return;
+  error_ = toQString(say("DESKTOP_FILE_VIEWER.NO_FILE_MANAGER", {{"path", path}}));
+  Q_EMIT changed();
 }
 
 void ProjectsModel::revealProject(const QString& id) {

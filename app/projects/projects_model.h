@@ -68,8 +68,9 @@ class ProjectsModel final : public QObject {
     workspace::WorkspaceModel* workspace = nullptr;
     workspace::RuntimeAccess* runtime = nullptr;
     backend::Backend* backend = nullptr;  // cloud chats not in the window's list
-    // Shows a folder in the desktop's file manager.
-    std::function<void(const std::string& path)> reveal;
+    // Shows a folder in the desktop's file manager; false when nothing on
+    // this desktop could (the screen's error then says so).
+    std::function<bool(const std::string& path)> reveal;
     // The folder picker: opens at the start folder and hands `done` the
     // chosen folder, or none when the user cancels.
     std::function<void(const std::optional<std::string>& startIn, workspace::WorkspaceModel::Services::FolderChosen done)>

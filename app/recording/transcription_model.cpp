@@ -35,8 +35,7 @@ std::string lowered(std::string text) {
 }
 
 QString dateText(const QDateTime& when, const QLocale& locale) {
-  return locale.toString(when.date(), QStringLiteral("d MMM yyyy")) + QLatin1Char(' ') +
-         locale.toString(when.time(), QLocale::ShortFormat);
+  return app::momentText(when, locale);
 }
 
 QString dateText(std::chrono::system_clock::time_point when, const QLocale& locale) {

@@ -118,16 +118,14 @@ namespace corvane::app {
 namespace {
 
 // Shows `path` selected in the file manager; without the desktop's services
-// (tests, a bare session) the folder it lies in opens.
-void revealOrOpenItsFolder(const std::filesystem::path& path, bool systemServices) {
+// (tests, a bare session) the folder it lies in opens. False when nothing
+// on this desktop could show it.
+bool revealOrOpenItsFolder(const std::filesystem::path& path, bool systemServices) {
   const auto openFolder = [](const std::filesystem::path& folder) {
-    rendering::UrlOpener::system().open(QUrl::fromLocalFile(QString::fromStdString(folder.string())));
+    return rendering::UrlOpener::system().tryOpen(QUrl::fromLocalFile(QString::fromStdString(folder.string())));
   };
-  if (systemServices) {
-    history::revealInFileManager(path, openFolder);
-  } else {
-    openFolder(path.parent_path());
-  }
+  if (systemServices) return history::revealInFileManager(path, openFolder);
+  return openFolder(path.parent_path());
 }
 
 std::string_view policyFolderName(foundation::DesktopBrand brand) {
@@ -1037,7 +1035,7 @@ void CorvaneApplication::followWorkspace(bool signedIn) {
     return companion != nullptr ? companion->origin() : "https://" + foundation::NativeBrand::current().companionHosts()[0];
   }();
   areaServices.reveal = [systemServices = options_.useSystemServices](const std::string& path) {
-    revealOrOpenItsFolder(path, systemServices);
+    return revealOrOpenItsFolder(path, systemServices);
   };
   areaServices.open = [](const QUrl& file) { rendering::UrlOpener::system().open(file); };
   areaServices.openAddress = [this](const std::string& url) { openAddress(QString::fromStdString(url)); };

@@ -2,7 +2,10 @@
 
 #include <string_view>
 
+#include <QDate>
+#include <QDateTime>
 #include <QLocale>
+#include <QString>
 
 namespace corvane::app {
 
@@ -14,5 +17,12 @@ namespace corvane::app {
 QLocale interfaceLocale();
 // The locale of a language code of the interface ("nl", "de", "no").
 QLocale interfaceLocale(std::string_view language);
+
+// The one way every view writes a day ("1 jan. 2027") and a moment ("1 jan.
+// 2027 01:06", the time in the locale's short form), in `locale`.
+QString dayText(QDate day, const QLocale& locale);
+QString dayText(QDate day);  // in interfaceLocale()
+QString momentText(const QDateTime& when, const QLocale& locale);
+QString momentText(const QDateTime& when);  // in interfaceLocale()
 
 }  // namespace corvane::app

@@ -64,8 +64,9 @@ struct SignedInServices {
   // The web companion's origin: this computer's own server where it runs
   // one, else the brand's first companion host.
   std::string companionOrigin;
-  // Shows a path selected in the file manager (or opens its folder).
-  std::function<void(const std::string& path)> reveal;
+  // Shows a path selected in the file manager (or opens its folder);
+  // false when nothing on this desktop could.
+  std::function<bool(const std::string& path)> reveal;
   // Opens a file or folder with the desktop's application for it.
   std::function<void(const QUrl& file)> open;
   // Opens a web address in the browser.

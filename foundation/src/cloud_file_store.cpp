@@ -114,13 +114,13 @@ CloudFileStore::Uploaded CloudFileStore::upload(const std::filesystem::path& fil
                                                 UploadSteps& steps, const Progress& onProgress,
                                                 const PhaseReport& onPhase, std::stop_token stop) {
   if (steps.id.empty()) steps.id = uuids_.next();
-  const std::string id = steps.id;
-  const std::string localName = fileURL.filename().string();
-  const std::string_view extension = pathExtension(localName);
-  const bool isImage = isImageFileExtension(asciiLower(extension));
-  const std::string objectName = storedObjectName(id, localName);
-  const std::string folder = userFileStorageFolder(context_.tenant.tenant, context_.uid, id);
-  const std::string contentType = mimeTypeForExtension(extension);
+  const Uploaded uploaded = uploadedRecord(fileURL, steps);
+  const std::string& id = uploaded.id;
+  const std::string& localName = *uploaded.label;
+  const bool isImage = uploaded.isImage;
+  const std::string& objectName = uploaded.fileName;
+  const std::string& folder = uploaded.storagePath;
+  const std::string& contentType = uploaded.mimeType;
 
   if (!steps.uploaded) {
     std::error_code sizeError;
@@ -147,7 +147,6 @@ CloudFileStore::Uploaded CloudFileStore::upload(const std::filesystem::path& fil
     steps.metadataSaved = true;
   }
 
-  Uploaded uploaded{id, objectName, folder, contentType, isImage, localName};
   if (isImage) return uploaded;
 
   if (onPhase) onPhase(UploadPhase::processing);
@@ -158,6 +157,18 @@ CloudFileStore::Uploaded CloudFileStore::upload(const std::filesystem::path& fil
     throw CloudFileError::processing();
   }
   return uploaded;
+}
+
+CloudFileStore::Uploaded CloudFileStore::uploadedRecord(const std::filesystem::path& fileURL,
+                                                        const UploadSteps& steps) const {
+  const std::string localName = fileURL.filename().string();
+  const std::string_view extension = pathExtension(localName);
+  return {steps.id,
+          storedObjectName(steps.id, localName),
+          userFileStorageFolder(context_.tenant.tenant, context_.uid, steps.id),
+          mimeTypeForExtension(extension),
+          isImageFileExtension(asciiLower(extension)),
+          localName};
 }
 
 void CloudFileStore::ensureFolders(std::stop_token stop) {

@@ -152,7 +152,8 @@ Item {
                 Button {
                     objectName: "accountSignOut"
                     text: screen.model.t("SHARED.ACCOUNT.LOG_OUT")
-                    palette.buttonText: Theme.danger
+                    palette.active.buttonText: Theme.danger
+                    palette.inactive.buttonText: Theme.danger
                     onClicked: signOutConfirmation.open()
                 }
             }
@@ -183,7 +184,8 @@ Item {
             Button {
                 objectName: "accountSignOutConfirm"
                 text: screen.model.t("SHARED.ACCOUNT.LOG_OUT")
-                palette.buttonText: Theme.danger
+                palette.active.buttonText: Theme.danger
+                palette.inactive.buttonText: Theme.danger
                 DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
             }
             Button {

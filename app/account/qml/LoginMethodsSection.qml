@@ -44,7 +44,8 @@ AccountSection {
                 objectName: "loginMethodUnlink_" + row.modelData.provider
                 visible: row.modelData.action === "unlink"
                 text: section.model.t("SHARED.ACCOUNT.UNLINK")
-                palette.buttonText: Theme.danger
+                palette.active.buttonText: Theme.danger
+                palette.inactive.buttonText: Theme.danger
                 onClicked: section.model.unlink(row.modelData.provider)
             }
             Label {

@@ -118,19 +118,33 @@ Item {
         anchors.margins: 28
         spacing: 14
 
-        // The toolbar: tabs, filter, search, new item, refresh.
-        RowLayout {
+        // The toolbar: tabs, filter, search, new item, refresh. The search
+        // takes the room the others leave; where too little is left (a
+        // narrow window) it goes with the buttons after it onto a line of
+        // its own instead of the toolbar running past the window's edge.
+        Flow {
+            id: toolbar
+            objectName: "libraryToolbar"
             Layout.fillWidth: true
             spacing: 10
+            readonly property real othersWidth: libraryTitle.implicitWidth + 12 + libraryTabs.implicitWidth
+                                                + (filterButton.visible ? filterButton.implicitWidth + spacing : 0)
+                                                + newButton.implicitWidth + refreshButton.implicitWidth + 5 * spacing
+            // Whole pixels, a little under: a fraction too many wraps the row.
+            readonly property real searchRoom: Math.floor(toolbar.width - othersWidth) - 2
 
             Label {
+                id: libraryTitle
+                height: newButton.implicitHeight
+                verticalAlignment: Text.AlignVCenter
                 text: L10n.t("SHARED.NAVIGATION.ASSISTENTEN")
                 color: Theme.text
                 font.pixelSize: Theme.titleSize + 2
                 font.bold: true
             }
-            Item { Layout.preferredWidth: 12 }
+            Item { width: 12; height: 1 }
             Row {
+                id: libraryTabs
                 spacing: 4
                 Repeater {
                     model: root.model !== null ? root.model.tabs : []
@@ -175,7 +189,7 @@ Item {
             }
             TextField {
                 objectName: "librarySearch"
-                Layout.fillWidth: true
+                width: toolbar.searchRoom >= 200 ? toolbar.searchRoom : Math.min(320, toolbar.width)
                 placeholderText: root.texts.searchPrompt !== undefined ? root.texts.searchPrompt : ""
                 text: root.search
                 onTextEdited: root.search = text
@@ -264,6 +278,7 @@ Item {
                 }
             }
             Button {
+                id: refreshButton
                 objectName: "libraryRefresh"
                 text: L10n.t("COMMON.REFRESH")
                 icon.name: "arrow.clockwise"

@@ -174,7 +174,8 @@ Item {
                 Button {
                     objectName: confirmation.objectName + "Confirm"
                     text: confirmation.confirmText
-                    palette.buttonText: Theme.danger
+                    palette.active.buttonText: Theme.danger
+                    palette.inactive.buttonText: Theme.danger
                     onClicked: {
                         confirmation.confirmed()
                         confirmation.close()

@@ -102,7 +102,7 @@ class AssistantsRoadTest : public ::testing::Test {
         });
   }
 
-  void signIn() {
+  void signIn(QSize size = {1280, 860}) {
     // The tenant lets its users reach the assistants; files only when the
     // test says so (a full policy answer then, read at every call).
     local().localFunctions().registerHandler("checkClosedModeRestrictions", [this](const JSONValue&, const backend::CallContext&) {
@@ -114,7 +114,7 @@ class AssistantsRoadTest : public ::testing::Test {
                                 {"assistantsAllowed", true},
                                 {"supportAllowed", false}});
     });
-    ASSERT_NO_FATAL_FAILURE((void)app.signIn({}, {1280, 860}));
+    ASSERT_NO_FATAL_FAILURE((void)app.signIn({}, size));
   }
 
   // What the tenant's policy answers about files: -1 nothing (the answer
@@ -195,6 +195,27 @@ class AssistantsRoadTest : public ::testing::Test {
   std::unique_ptr<testing::ViewHarness>& harness = app.harness;
   workspace::WorkspaceModel*& workspace = app.workspace;
 };
+
+// At a narrow window the library's toolbar fits: the search goes with the
+// buttons after it onto a line of its own, and the header and the notice
+// stay inside the screen.
+TEST_F(AssistantsRoadTest, TheLibraryFitsANarrowWindow) {
+  ASSERT_NO_FATAL_FAILURE(signIn({950, 700}));
+  ASSERT_NO_FATAL_FAILURE(click(shown("nav-assistants")));
+  QQuickItem* const library = shown("assistantLibrary");
+  ASSERT_NE(library, nullptr);
+  for (const char* name : {"libraryTab-assistants", "libraryFilterButton", "librarySearch", "libraryNewButton",
+                           "libraryRefresh", "libraryTitle", "libraryCount"})
+    app.expectInside(name, library);
+  app.harness->screenshot("assistants-library-narrow");
+  // Wide, the toolbar is one line: the buttons beside the search.
+  app.harness->window()->resize(1400, 860);
+  (void)QQuickTest::qWaitForPolish(app.harness->window(), 5000);
+  app.harness->settle(200);
+  const auto top = [&](const char* name) { return shown(name)->mapToScene(QPointF(0, 0)).y(); };
+  EXPECT_EQ(top("libraryNewButton"), top("libraryTab-assistants"));
+  EXPECT_EQ(top("librarySearch"), top("libraryTab-assistants"));
+}
 
 TEST_F(AssistantsRoadTest, AChatFromAnAssistantOpensWithItsCardAndRunsWithItsInstructions) {
   testing::WarningCollector warnings;

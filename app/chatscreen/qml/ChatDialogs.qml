@@ -62,7 +62,8 @@ Item {
             Button {
                 objectName: "restoreConfirm"
                 text: root.dialogs.text("MESSAGE.RESTORE_BUTTON")
-                palette.buttonText: Theme.danger
+                palette.active.buttonText: Theme.danger
+                palette.inactive.buttonText: Theme.danger
                 onClicked: root.dialogs.confirmRestore()
             }
             Button {

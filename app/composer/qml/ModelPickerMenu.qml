@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Basic
+import Corvane.Ui
 
 // The model picker's menu: the local server's models, then the cloud
 // models, the current one checked; its file is read when it first opens.
@@ -37,13 +38,23 @@ Menu {
         font.bold: true
     }
     // Which local model answers the cloud models on this installation.
+    // It wraps to the menu's width (set by the models' names) instead of
+    // being cut off or widening the menu.
     MenuItem {
+        id: cloudNote
         objectName: "modelPickerCloudNote"
         visible: pickerMenu.picker.showsCloud && pickerMenu.picker.cloudNote.length > 0
         height: visible ? implicitHeight : 0
+        implicitWidth: 0
         text: pickerMenu.picker.cloudNote
         enabled: false
         font.italic: true
+        contentItem: Label {
+            text: cloudNote.text
+            font: cloudNote.font
+            color: Theme.secondaryText
+            wrapMode: Text.Wrap
+        }
     }
     Instantiator {
         model: pickerMenu.picker.cloudRows

@@ -51,6 +51,30 @@ TEST_F(CloudAttachmentStoreTest, DiscardDeletesTheStoredObjectAndItsRecord) {
   EXPECT_FALSE(backend_->database().get(path).data.has_value());
 }
 
+// An upload the processing refuses has stored its object and record; the
+// steps it leaves find both, and discarding them leaves nothing.
+TEST_F(CloudAttachmentStoreTest, DiscardingAFailedUploadsStepsDeletesWhatItStored) {
+  backend_->localFunctions().registerHandler(
+      "verwerkBestand",
+      [](const core::JSONValue&, const backend::CallContext&) { return core::JSONValue::object({{"success", false}}); });
+  const auto file = dir_.path() / "Report.pdf";
+  std::ofstream(file) << "%PDF-1.4 not really";
+  CloudAttachmentStore store(*files_, *backend_);
+  foundation::CloudFileStore::UploadSteps steps;
+  EXPECT_ANY_THROW(store.resumeUpload(file, {}, steps, {}));
+  ASSERT_TRUE(steps.uploaded && steps.metadataSaved);
+  const auto record = files_->uploadedRecord(file, steps);
+  const auto object = record.storagePath + record.fileName;
+  const backend::DocumentPath path = backend::DocumentPath::fromSegments({"bestanden", steps.id});
+  EXPECT_NO_THROW(backend_->storage().metadata(object));
+  EXPECT_TRUE(backend_->database().get(path).data.has_value());
+  store.discardSteps(file, steps);
+  EXPECT_ANY_THROW(backend_->storage().metadata(object));
+  EXPECT_FALSE(backend_->database().get(path).data.has_value());
+  // Steps that stored nothing delete nothing.
+  EXPECT_NO_THROW(store.discardSteps(file, foundation::CloudFileStore::UploadSteps{}));
+}
+
 TEST(AttachmentFormsTest, DraftEntriesReadBackAndBadOnesAreSkipped) {
   UploadRecord record{"f1", "f1.png", "u/", "image/png", true, "Photo.png"};
   const auto value = draftValue(record, "Photo.png", std::string("data:image/jpeg;base64,AA=="));

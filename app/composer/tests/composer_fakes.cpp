@@ -29,6 +29,23 @@ UploadRecord FakeAttachmentStore::upload(const std::filesystem::path& file,
   return record;
 }
 
+UploadRecord FakeAttachmentStore::resumeUpload(const std::filesystem::path& file,
+                                               const foundation::CloudFileStore::Progress& progress,
+                                               foundation::CloudFileStore::UploadSteps& steps, std::stop_token stop) {
+  steps.id = "file-" + file.stem().string();
+  try {
+    return upload(file, progress, stop);
+  } catch (const Error& error) {
+    if (std::string_view(error.what()) == "storage refused the file") steps.uploaded = true;
+    throw;
+  }
+}
+
+void FakeAttachmentStore::discardSteps(const std::filesystem::path&, const foundation::CloudFileStore::UploadSteps& steps) {
+  std::lock_guard lock(mutex_);
+  if (steps.uploaded) discarded_.push_back("steps:" + steps.id);
+}
+
 void FakeAttachmentStore::discard(const UploadRecord& record) {
   std::lock_guard lock(mutex_);
   discarded_.push_back(record.id);

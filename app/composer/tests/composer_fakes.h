@@ -38,7 +38,13 @@ class FakeAttachmentStore : public AttachmentStore {
  public:
   UploadRecord upload(const std::filesystem::path& file, const foundation::CloudFileStore::Progress& progress,
                       std::stop_token stop) override;
+  // A failed upload has stored its object first (as a refused processing
+  // leaves it): its steps say so.
+  UploadRecord resumeUpload(const std::filesystem::path& file, const foundation::CloudFileStore::Progress& progress,
+                            foundation::CloudFileStore::UploadSteps& steps, std::stop_token stop) override;
   void discard(const UploadRecord& record) override;
+  // Kept in discarded() as "steps:" + the file id.
+  void discardSteps(const std::filesystem::path& file, const foundation::CloudFileStore::UploadSteps& steps) override;
   // Writes "stored <fileName>" (a small picture for an image) to the file,
   // or fails when told.
   void download(const UploadRecord& record, const std::filesystem::path& file, std::stop_token stop) override {

@@ -74,6 +74,20 @@ TEST_F(ComposerModelTest, RemovingAChipCancelsItsUploadAndDeletesWhatWasStored) 
   EXPECT_EQ(store_.discarded(), std::vector<std::string>{"file-a"});
 }
 
+// A chip whose upload failed after storing its file (a refused processing)
+// leaves nothing behind when it is removed.
+TEST_F(ComposerModelTest, RemovingAFailedChipDeletesWhatItsUploadStored) {
+  auto model = make();
+  model->addFiles({"/data/a.pdf"}, false);
+  EXPECT_TRUE(waitFor([&] { return store_.waiting() == 1; }));
+  store_.finish("a.pdf", false);
+  EXPECT_TRUE(waitFor([&] { return !model->uploadPending(); }));
+  ASSERT_FALSE(model->attachments()[0]->uploaded().has_value());
+  model->removeAttachment(model->attachments()[0]->attachmentId());
+  EXPECT_TRUE(waitFor([&] { return store_.discarded() == std::vector<std::string>{"steps:file-a"}; }))
+      << store_.discarded().size();
+}
+
 TEST_F(ComposerModelTest, RetryKeepsThePlaceOfTheFailedChip) {
   auto model = make();
   model->addFiles({"/data/a.pdf", "/data/b.pdf"}, false);
@@ -85,6 +99,8 @@ TEST_F(ComposerModelTest, RetryKeepsThePlaceOfTheFailedChip) {
   model->retry(QStringLiteral("not-listed"));
   model->retry(failedId);
   ASSERT_EQ(model->attachments().size(), 2u);
+  // The retry goes on from what the failed upload stored: nothing deleted.
+  EXPECT_TRUE(store_.discarded().empty());
   EXPECT_NE(model->attachments()[0]->attachmentId(), failedId);
   EXPECT_EQ(model->attachments()[0]->name(), QStringLiteral("a.pdf"));
   EXPECT_TRUE(model->attachments()[0]->pending());

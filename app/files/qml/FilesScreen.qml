@@ -122,13 +122,36 @@ Item {
         }
 
         // Toolbar: kind, search, upload, source filter, download, delete.
+        // Too narrow for the buttons' texts beside a usable filter field,
+        // the upload, download and delete buttons show their symbols (their
+        // texts stay as tooltips).
         RowLayout {
+            id: filesToolbar
             objectName: "filesToolbar"
             Layout.fillWidth: true
             Layout.margins: 10
             spacing: 8
+            function textWidth(button, metrics) {
+                return button.visible ? Math.max(100, button.leftPadding + button.rightPadding + button.icon.width + button.spacing
+                                                      + metrics.advanceWidth) + filesToolbar.spacing : 0
+            }
+            readonly property real textsWidth: textWidth(uploadButton, uploadMetrics) + textWidth(downloadButton, downloadMetrics)
+                                               + textWidth(driveUploadButton, driveMetrics) + textWidth(deleteButton, deleteMetrics)
+            readonly property bool compact: root.width - 20 < kinds.implicitWidth + 200 + 16 + 170 + textsWidth + 4 * spacing
+            readonly property int buttonDisplay: compact ? AbstractButton.IconOnly : AbstractButton.TextBesideIcon
+            // A compact button as wide as its symbol, not the background's least.
+            function buttonWidth(button) {
+                return compact ? button.implicitContentWidth + button.leftPadding + button.rightPadding
+                               : Math.max(button.implicitBackgroundWidth + button.leftInset + button.rightInset,
+                                          button.implicitContentWidth + button.leftPadding + button.rightPadding)
+            }
+            TextMetrics { id: uploadMetrics; font: uploadButton.font; text: uploadButton.text }
+            TextMetrics { id: downloadMetrics; font: downloadButton.font; text: downloadButton.text }
+            TextMetrics { id: driveMetrics; font: driveUploadButton.font; text: driveUploadButton.text }
+            TextMetrics { id: deleteMetrics; font: deleteButton.font; text: deleteButton.text }
 
             Row {
+                id: kinds
                 spacing: 0
                 Repeater {
                     model: [{ kind: "files", key: "COMMON.FILES" }, { kind: "images", key: "COMMON.IMAGES" }]
@@ -150,7 +173,10 @@ Item {
                 onTextEdited: root.files.search = text
             }
             Button {
+                id: uploadButton
                 objectName: "uploadButton"
+                display: filesToolbar.buttonDisplay
+                implicitWidth: filesToolbar.buttonWidth(this)
                 text: root.t("COMMON.UPLOAD")
                 icon.source: Icons.source("arrow.up.doc", Theme.text)
                 icon.width: 16
@@ -178,7 +204,10 @@ Item {
                 onActivated: root.files.source = currentValue
             }
             Button {
+                id: downloadButton
                 objectName: "downloadButton"
+                display: filesToolbar.buttonDisplay
+                implicitWidth: filesToolbar.buttonWidth(this)
                 text: root.t(root.files.selection.length >= 2 ? "BESTANDSBEHEER.DOWNLOAD_ZIP" : "BESTANDSBEHEER.DOWNLOAD_FILE")
                 icon.source: Icons.source("arrow.down.circle", Theme.text)
                 icon.width: 16
@@ -189,7 +218,10 @@ Item {
                 onClicked: root.downloadSelection()
             }
             Button {
+                id: driveUploadButton
                 objectName: "driveUploadButton"
+                display: filesToolbar.buttonDisplay
+                implicitWidth: filesToolbar.buttonWidth(this)
                 visible: root.files.canUploadToDrive
                 text: root.t("BESTANDSBEHEER.DRIVE_UPLOAD")
                 icon.source: Icons.source("icloud.and.arrow.up", Theme.text)
@@ -201,7 +233,10 @@ Item {
                 onClicked: root.uploadToDrive(root.files.selection)
             }
             Button {
+                id: deleteButton
                 objectName: "deleteButton"
+                display: filesToolbar.buttonDisplay
+                implicitWidth: filesToolbar.buttonWidth(this)
                 text: root.t("COMMON.DELETE")
                 icon.source: Icons.source("trash", Theme.text)
                 icon.width: 16
@@ -413,7 +448,7 @@ Item {
             color: Theme.text
         }
         footer: DialogButtonBox {
-            Button { objectName: "confirmDeleteButton"; text: root.t("COMMON.DELETE"); palette.buttonText: Theme.danger; DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole }
+            Button { objectName: "confirmDeleteButton"; text: root.t("COMMON.DELETE"); palette.active.buttonText: Theme.danger; palette.inactive.buttonText: Theme.danger; DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole }
             Button { text: root.t("COMMON.CANCEL"); DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
         }
         onAccepted: { const ids = root.pendingDelete; root.pendingDelete = []; root.files.deleteFiles(ids) }

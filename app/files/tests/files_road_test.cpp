@@ -102,7 +102,7 @@ class FilesRoadTest : public ::testing::Test {
 
   backend::LocalBackend& local() { return app.local(); }
 
-  void signIn() {
+  void signIn(QSize size = {1280, 860}) {
     // The tenant allows uploads (the backend's closed-mode check).
     const auto allowUploads = [this](const std::string&) {
       local().localFunctions().registerHandler("checkClosedModeRestrictions", [](const JSONValue&, const backend::CallContext&) {
@@ -113,7 +113,7 @@ class FilesRoadTest : public ::testing::Test {
                                   {"supportAllowed", false}});
       });
     };
-    ASSERT_NO_FATAL_FAILURE((void)app.signIn(allowUploads, {1280, 860}));
+    ASSERT_NO_FATAL_FAILURE((void)app.signIn(allowUploads, size));
     ASSERT_TRUE(QTest::qWaitFor([&] { return files::FilesHub::shared().files() != nullptr; }, 20000));
     files::FilesModel* made = files::FilesHub::shared().files();
     if (made == nullptr) FAIL() << "no files model";
@@ -220,6 +220,24 @@ class FilesRoadTest : public ::testing::Test {
 // own handlers, is downloaded with the toolbar's "Bestand downloaden": the
 // save dialog is answered as a user does (a folder, a name, its Save
 // button) and the stored file is written there.
+// At a narrow window the toolbar fits: upload, download and delete show
+// their symbols (their texts as tooltips) and the filter field keeps room.
+TEST_F(FilesRoadTest, TheToolbarFitsANarrowWindow) {
+  ASSERT_NO_FATAL_FAILURE(signIn({950, 700}));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shown(item("nav-files")); }, 10000));
+  harness->settle(100);
+  click("nav-files");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shown(item("filesScreen")) && files->loaded(); }, 10000));
+  QQuickItem* const screen = app.waitShown("filesScreen");
+  for (const char* name : {"kind_files", "kind_images", "filesSearch", "uploadButton", "sourceFilter", "downloadButton",
+                           "deleteButton"})
+    app.expectInside(name, screen);
+  EXPECT_GE(app.waitShown("filesSearch")->width(), 100);
+  // A symbol alone still says what it does.
+  EXPECT_FALSE(app.waitShown("deleteButton")->property("text").toString().isEmpty());
+  harness->screenshot("files-toolbar-narrow");
+}
+
 TEST_F(FilesRoadTest, TheToolbarDownloadWritesAnUploadedFileWhereTheSaveDialogPoints) {
   ASSERT_NO_FATAL_FAILURE(signIn());
   ASSERT_TRUE(QTest::qWaitFor([&] { return shown(item("nav-files")); }, 10000));
@@ -548,11 +566,13 @@ TEST_F(FilesRoadTest, TheFilesScreenManagesTheUsersCloudFiles) {
   harness->settle(150);
   click("confirmDeleteButton");
   ASSERT_TRUE(QTest::qWaitFor([&] { return !record("f-scan") && row("scan.pdf") == nullptr; }, 10000));
-  EXPECT_FALSE(objectExists(folderOf("f-scan") + "scan.pdf"));
+  // The record goes first and the stored file after it: the line that says
+  // so comes once both are gone.
   ASSERT_TRUE(QTest::qWaitFor([&] {
     return item("filesStatusLine")->property("text").toString() ==
            files->text("DASHBOARD.BESTANDEN.MESSAGES.FILE_DELETED");
   }, 5000));
+  EXPECT_FALSE(objectExists(folderOf("f-scan") + "scan.pdf"));
 
   // The empty states: a search without matches, and a kind without files.
   files->setSearch("zzz");

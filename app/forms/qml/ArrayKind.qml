@@ -32,7 +32,8 @@ Column {
                 objectName: "formRowRemove_" + kind.name + "_" + row.index
                 text: kind.form.text("COMMON.DELETE")
                 enabled: kind.rows > (kind.field.minRows || 0)
-                palette.buttonText: Theme.danger
+                palette.active.buttonText: Theme.danger
+                palette.inactive.buttonText: Theme.danger
                 onClicked: kind.form.removeRow(kind.name, row.index)
             }
             Rectangle { width: row.width; height: 1; color: Theme.separator }

@@ -24,7 +24,8 @@ Column {
             objectName: "formImageRemove_" + kind.name
             visible: kind.form ? (kind.form.revision >= 0 ? kind.form.hasAnswer(kind.name) : false) : false
             text: kind.form ? kind.form.text("COMMON.DELETE") : ""
-            palette.buttonText: Theme.danger
+            palette.active.buttonText: Theme.danger
+            palette.inactive.buttonText: Theme.danger
             onClicked: kind.form.removeAnswer(kind.name)
         }
     }

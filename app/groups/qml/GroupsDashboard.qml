@@ -28,13 +28,23 @@ Item {
         spacing: 0
 
         // The toolbar of the dashboard.
+        // Too narrow for every button's text, the buttons show their symbols.
         RowLayout {
+            id: toolbar
             objectName: "groupsToolbar"
             Layout.fillWidth: true
             Layout.margins: Theme.spacing
             spacing: Theme.spacing
+            readonly property real fullWidth: {
+                let sum = toolbarTitle.implicitWidth
+                for (const button of [newLessonGroupButton, selectGroupsButton, groupChatsButton, aiAlertsButton, weeklyReportsButton])
+                    if (button.visible) sum += toolbar.spacing + button.fullWidth
+                return sum
+            }
+            readonly property bool compact: dashboard.width - 2 * Theme.spacing < toolbar.fullWidth
 
             Label {
+                id: toolbarTitle
                 text: L10n.t("GROUPS_DASHBOARD.MY_GROUPS")
                 color: Theme.text
                 font.pixelSize: Theme.titleSize
@@ -42,28 +52,36 @@ Item {
             }
             Item { Layout.fillWidth: true }
             ToolbarButton {
+                id: newLessonGroupButton
                 objectName: "newLessonGroupButton"
+                compact: toolbar.compact
                 visible: dashboard.model.canCreateLessonGroups
                 symbol: "plus"
                 text: L10n.t("BEWERK_LESGROEP_DIALOG.TITLE_NEW")
                 onClicked: dashboard.model.openNewLessonGroup()
             }
             ToolbarButton {
+                id: selectGroupsButton
                 objectName: "selectGroupsButton"
+                compact: toolbar.compact
                 visible: dashboard.model.canSelectGroups
                 symbol: "checklist"
                 text: L10n.t("SHARED.NAVIGATION.SELECTEER_GROEPEN")
                 onClicked: dashboard.model.openGroupSelection()
             }
             ToolbarButton {
+                id: groupChatsButton
                 objectName: "groupChatsButton"
+                compact: toolbar.compact
                 visible: dashboard.model.school
                 symbol: "bubble.left.and.bubble.right"
                 text: L10n.t("GROUP_CHAT.ALL")
                 onClicked: dashboard.workspace.navigate("groupChats", "")
             }
             ToolbarButton {
+                id: aiAlertsButton
                 objectName: "aiAlertsButton"
+                compact: toolbar.compact
                 visible: dashboard.model.school
                 symbol: "exclamationmark.bubble"
                 text: L10n.t("GROUPS_DASHBOARD.ALL_ALERTS")
@@ -72,7 +90,9 @@ Item {
                 onClicked: dashboard.workspace.navigate("aiAlerts", "")
             }
             ToolbarButton {
+                id: weeklyReportsButton
                 objectName: "weeklyReportsButton"
+                compact: toolbar.compact
                 visible: dashboard.model.school
                 symbol: "doc.text.magnifyingglass"
                 text: L10n.t("GROUPS_DASHBOARD.ALL_REPORTS")

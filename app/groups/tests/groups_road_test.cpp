@@ -233,6 +233,22 @@ TEST_F(GroupsRoadTest, TheDashboardListsGroupsAndTheEditorSavesALessonGroup) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return !groups->selectingGroups(); }, 5000));
 }
 
+// At a narrow window the dashboard fits: its toolbar's buttons show their
+// symbols (their texts as tooltips) and the prompt for a group lies inside.
+TEST_F(GroupsRoadTest, TheDashboardFitsANarrowWindow) {
+  ASSERT_NO_FATAL_FAILURE((void)app.signIn([this](const std::string& uid) { seed(uid); }, {950, 700}));
+  ASSERT_NO_FATAL_FAILURE(click(shown("nav-groups")));
+  QQuickItem* const dashboard = shown("groupsDashboard");
+  ASSERT_NE(dashboard, nullptr);
+  ASSERT_NE(shown("groupRow-groep:medewerkers"), nullptr);
+  for (const char* name : {"newLessonGroupButton", "selectGroupsButton", "groupChatsButton", "aiAlertsButton",
+                           "weeklyReportsButton", "groupsPlaceholder"})
+    app.expectInside(name, dashboard);
+  QQuickItem* const chats = shown("groupChatsButton");
+  EXPECT_FALSE(chats->property("help").toString().isEmpty());
+  screenshot("groups-dashboard-narrow");
+}
+
 TEST_F(GroupsRoadTest, TheGroupPageStartsExtendsAndStopsAccessAndSavesThePolicy) {
   ASSERT_NO_FATAL_FAILURE((void)app.signIn([this](const std::string& uid) { seed(uid); }, {1280, 900}));
   ASSERT_NO_FATAL_FAILURE(click(shown("nav-groups")));

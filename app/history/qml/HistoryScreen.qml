@@ -190,12 +190,13 @@ Item {
                 objectName: "historyBulkDelete"
                 enabled: root.model.selection.length > 0 && !root.model.busy
                 text: root.t("HISTORY.MULTI_SELECT.DELETE_SELECTED_TOOLTIP")
-                icon.source: Icons.source("trash", Theme.danger)
+                icon.source: Icons.source("trash", enabled ? Theme.danger : Theme.disabledText)
                 icon.width: 16
                 icon.height: 16
                 ToolTip.visible: hovered
                 ToolTip.text: text
-                palette.buttonText: Theme.danger
+                palette.active.buttonText: Theme.danger
+                palette.inactive.buttonText: Theme.danger
                 onClicked: root.askDelete(root.model.selection)
             }
             }
@@ -722,7 +723,8 @@ Item {
             Button {
                 objectName: "historyDeleteConfirm"
                 text: root.t("COMMON.DELETE")
-                palette.buttonText: Theme.danger
+                palette.active.buttonText: Theme.danger
+                palette.inactive.buttonText: Theme.danger
                 DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
             }
             Button { text: root.t("COMMON.CANCEL"); DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }

@@ -7,10 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <memory>
 #include <utility>
 #include <mutex>
 
 #include <QColor>
+#include <QQmlComponent>
+#include <QQmlEngine>
 #include <QQuickItem>
 #include <QTest>
 
@@ -371,6 +374,33 @@ TEST_F(HistoryRoadTest, TheArchiveButtonRestoresWhatIsAllArchived) {
   ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("historyScopeActive")));
   ASSERT_TRUE(waitRows(1)) << rowCount();
   EXPECT_TRUE(shownModel->error().isEmpty()) << shownModel->error().toStdString();
+}
+
+// Delete, which draws its label in the danger colour, looks unavailable
+// while nothing is selected: the label takes the unavailable colour, and
+// the danger colour again once a chat is selected.
+TEST_F(HistoryRoadTest, DeleteLooksUnavailableWhileNothingIsSelected) {
+  ASSERT_NO_FATAL_FAILURE((void)app.signIn({}, {1400, 900}));
+  seedChats();
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("nav-history")));
+  ASSERT_NE(app.waitShown("historyScreen"), nullptr);
+  ASSERT_TRUE(waitRows(kChats)) << rowCount();
+  QQuickItem* const button = app.waitShown("historyBulkDelete");
+  ASSERT_NE(button, nullptr);
+  const auto labelColor = [&] { return button->property("contentItem").value<QQuickItem*>()->property("color").value<QColor>(); };
+  // The theme's danger colour, as a view reads it.
+  QQmlComponent probe(&app.harness->engine());
+  probe.setData("import QtQuick\nimport Corvane.Ui\nQtObject { property color c: Theme.danger }", QUrl());
+  std::unique_ptr<QObject> reading(probe.create());
+  ASSERT_NE(reading, nullptr) << probe.errorString().toStdString();
+  const auto danger = [&] { return reading->property("c").value<QColor>(); };
+  EXPECT_FALSE(button->isEnabled());
+  EXPECT_NE(labelColor(), danger());
+  ASSERT_NO_FATAL_FAILURE(type(app.waitShown("historySearch"), "road-chat-010"));
+  ASSERT_TRUE(waitRows(1)) << rowCount();
+  ASSERT_NO_FATAL_FAILURE(clickRow("road-chat-010"));
+  EXPECT_TRUE(button->isEnabled());
+  EXPECT_EQ(labelColor(), danger());
 }
 
 }  // namespace

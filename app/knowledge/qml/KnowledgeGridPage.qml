@@ -27,6 +27,7 @@ Flickable {
         spacing: 16
         KnowledgeSegments {
             objectName: "videoCategory"
+            maximumWidth: column.width
             visible: page.categories.length > 0
             label: page.model.t("KENNISBANK.CATEGORY")
             options: [{ "value": "", "label": page.model.t("KENNISBANK.ALL") }].concat(page.categories)

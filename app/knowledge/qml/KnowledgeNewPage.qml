@@ -31,15 +31,18 @@ Flickable {
             font.weight: Font.DemiBold
             color: Theme.text
         }
-        Row {
+        // The picture with its text beside it; in a narrow window the
+        // picture takes the width it has and the text goes below it.
+        Flow {
             visible: page.hasLatest
             width: column.width
             spacing: 18
+            readonly property bool besides: column.width >= 420 + 18 + 200
             AbstractButton {
                 id: thumbnail
                 objectName: "latestVideoThumbnail"
-                width: 420
-                height: 236
+                width: Math.min(420, column.width)
+                height: Math.round(thumbnail.width * 236 / 420)
                 Accessible.name: page.model.t("ADMIN.DOCUMENTATIE_CARD.VIEW_VIDEO") + " " + (page.latest.title || "")
                 onClicked: page.opened(page.latest.key)
                 contentItem: Item {
@@ -69,7 +72,7 @@ Flickable {
                 background: null
             }
             ColumnLayout {
-                width: Math.max(120, column.width - 420 - 18)
+                width: parent.besides ? column.width - thumbnail.width - 18 : column.width
                 spacing: 8
                 Label {
                     objectName: "latestVideoTitle"

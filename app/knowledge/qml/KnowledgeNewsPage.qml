@@ -56,6 +56,7 @@ Flickable {
         spacing: 18
         KnowledgeSegments {
             objectName: "newsCategory"
+            maximumWidth: column.width
             label: page.model.t("KENNISBANK.CATEGORY")
             options: [{ "value": "", "label": page.model.t("KENNISBANK.ALL") },
                       { "value": "Nieuws", "label": page.model.t("NIEUWS.FILTER_NEWS") },

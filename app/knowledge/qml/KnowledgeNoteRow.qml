@@ -4,9 +4,10 @@ import QtQuick.Layouts
 import Corvane.Ui
 
 // One personal note: the symbol of where it came from, its title, the
-// start of its text without Markdown marks, the day of its last change
-// with its tags, and its edit and delete buttons. A click shows it; the
-// right button offers Open, Edit and Delete.
+// start of its text without Markdown marks, the day of its last change,
+// its tags as chips (a click on one lists the notes with that tag), and
+// its edit and delete buttons. A click shows it; the right button offers
+// Open, Edit and Delete.
 Rectangle {
     id: row
     required property var note
@@ -14,6 +15,7 @@ Rectangle {
     signal opened()
     signal editRequested()
     signal deleteRequested()
+    signal tagChosen(string tag)
     objectName: "knowledgeNote-" + row.note.id
     implicitHeight: content.implicitHeight + 16
     radius: Theme.radius
@@ -95,6 +97,36 @@ Rectangle {
                 opacity: 0.8
                 font.pixelSize: Theme.bodySize - 2
                 elide: Text.ElideRight
+            }
+            Flow {
+                objectName: "knowledgeNoteTags"
+                Layout.fillWidth: true
+                visible: row.note.tags.length > 0
+                spacing: 4
+                Repeater {
+                    model: row.note.tags
+                    AbstractButton {
+                        id: chip
+                        required property string modelData
+                        objectName: "noteTag-" + modelData
+                        Accessible.name: modelData
+                        padding: 2
+                        leftPadding: 8
+                        rightPadding: 8
+                        contentItem: Label {
+                            text: chip.modelData
+                            textFormat: Text.PlainText
+                            color: Theme.text
+                            font.pixelSize: Theme.bodySize - 2
+                        }
+                        background: Rectangle {
+                            radius: height / 2
+                            color: chip.hovered ? Theme.separator : Theme.control
+                            border.color: Theme.separator
+                        }
+                        onClicked: row.tagChosen(chip.modelData)
+                    }
+                }
             }
         }
         ToolButton {

@@ -152,7 +152,8 @@ Item {
                     spacing: 8
                     Button {
                         objectName: "noteDeleteConfirm"
-                        palette.buttonText: Theme.danger
+                        palette.active.buttonText: Theme.danger
+                        palette.inactive.buttonText: Theme.danger
                         text: screen.model.t("COMMON.DELETE")
                         onClicked: {
                             const id = screen.deletingNote.id
@@ -508,6 +509,7 @@ Item {
                             onOpened: screen.openNote(rowLoader.modelData.note)
                             onEditRequested: screen.editNote(rowLoader.modelData.note)
                             onDeleteRequested: screen.askDeleteNote(rowLoader.modelData.note)
+                            onTagChosen: tag => screen.noteTag = tag
                         }
                     }
                     Component {

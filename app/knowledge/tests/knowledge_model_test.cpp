@@ -310,7 +310,9 @@ TEST_F(KnowledgeModelTest, NoteTagsPreviewsAndTypedTagsFollowTheOtherNotes) {
   EXPECT_EQ(rows["a"].value("preview").toString(), "Kop Vet en schuin linkx lijst");
   EXPECT_EQ(rows["b"].value("preview").toString(), QString(180, QLatin1Char('x')) + QChar(0x2026));
   EXPECT_EQ(rows["c"].value("preview").toString(), QString(180, QLatin1Char('y')));
-  EXPECT_TRUE(rows["a"].value("meta").toString().endsWith(QStringLiteral(" \u00b7 Rapport \u00b7 klas 10")));
+  // The day alone; the tags come as a list of their own (chips).
+  EXPECT_FALSE(rows["a"].value("meta").toString().contains(QStringLiteral("Rapport")));
+  EXPECT_EQ(rows["a"].value("tags").toStringList(), (QStringList{"Rapport", "klas 10"}));
   EXPECT_EQ(rows["a"].value("sourceIcon").toString(), "bubble.left");
   EXPECT_EQ(rows["b"].value("sourceIcon").toString(), "mic");
   EXPECT_EQ(rows["c"].value("sourceIcon").toString(), "square.and.pencil");

@@ -9,6 +9,7 @@
 
 #include <unistd.h>
 
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -369,8 +370,20 @@ TEST_F(KnowledgeRoadTest, TheKnowledgeBaseShowsItsSectionsKeepsANoteAndOpensEver
   EXPECT_EQ(model->noteList().at(0).title, "Oudergesprek");
   EXPECT_EQ(model->noteList().at(0).tags, (std::vector<std::string>{"rapport", "ouders"}));
   EXPECT_EQ(textOf("noteCount"), model->t("DOCUMENTATIE.PERSONAL.RESULT_COUNT_ONE"));
-  EXPECT_EQ(textOf("knowledgeNoteMeta").endsWith(QStringLiteral("rapport \u00b7 ouders")), true) << textOf("knowledgeNoteMeta").toStdString();
+  // The row shows the tags as chips, not in its line of text; a chip lists
+  // the notes with its tag.
+  EXPECT_FALSE(textOf("knowledgeNoteMeta").contains(QStringLiteral("rapport"))) << textOf("knowledgeNoteMeta").toStdString();
+  ASSERT_NE(app.waitShown("noteTag-rapport"), nullptr);
+  ASSERT_NE(app.waitShown("noteTag-ouders"), nullptr);
   screenshot("knowledge-notes");
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("noteTag-ouders")));
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        QQuickItem* filter = app.shown("noteTagFilter");
+        return filter != nullptr && filter->property("currentText").toString().startsWith(QStringLiteral("ouders"));
+      },
+      5000));
+  ASSERT_NE(app.waitShown("knowledgeNote-note1"), nullptr);
 
   // Its delete asks first, naming the note: Cancel keeps it.
   ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("deleteNote-note1")));
@@ -727,6 +740,47 @@ TEST_F(KnowledgeRoadTest, TheCentralKnowledgeListMovesAndAddsDocuments) {
   }
   app.harness->settle(200);
   screenshot("knowledge-central");
+}
+
+// At a narrow window the new videos, the category choices and the news fit
+// the screen: the newest video's picture shrinks with its text below it,
+// the category buttons wrap, and a news card puts its picture above a
+// title that keeps whole words on its lines.
+TEST_F(KnowledgeRoadTest, TheNewVideosTheCategoriesAndTheNewsFitANarrowWindow) {
+  windowSize = QSize(950, 700);
+  ASSERT_NO_FATAL_FAILURE(signIn());
+  KnowledgeModel* model = openKnowledge();
+  ASSERT_NE(model, nullptr);
+  QQuickItem* const screen = app.waitShown("knowledgeScreen");
+  const auto box = [](QQuickItem* item) { return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())); };
+  const auto shownNamed = [&](const QString& prefix) {
+    QList<QQuickItem*> found;
+    std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+      if (!item->isVisible()) return;
+      if (item->objectName().startsWith(prefix)) found << item;
+      for (QQuickItem* child : item->childItems()) walk(child);
+    };
+    walk(app.harness->window()->contentItem());
+    return found;
+  };
+  app.expectInside("latestVideoThumbnail", screen);
+  app.expectInside("latestVideoTitle", screen);
+  EXPECT_GE(box(app.shown("latestVideoTitle")).top(), box(app.shown("latestVideoThumbnail")).bottom());
+  screenshot("knowledge-new-narrow");
+
+  for (const char* view : {"videos", "nieuws"}) {
+    SCOPED_TRACE(view);
+    ASSERT_NO_FATAL_FAILURE(choose(view));
+    const QString prefix = std::string_view(view) == "videos" ? QStringLiteral("videoCategory-") : QStringLiteral("newsCategory-");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shownNamed(prefix).size() >= 3; }, 10000));
+    (void)QQuickTest::qWaitForPolish(app.harness->window(), 5000);
+    for (QQuickItem* button : shownNamed(prefix)) app.expectInside(button->objectName(), screen);
+  }
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !shownNamed(QStringLiteral("newsCardTitle")).isEmpty(); }, 10000));
+  (void)QQuickTest::qWaitForPolish(app.harness->window(), 5000);
+  for (QQuickItem* title : shownNamed(QStringLiteral("newsCardTitle")))
+    EXPECT_GE(title->width(), 200) << title->property("text").toString().toStdString();
+  screenshot("knowledge-news-narrow");
 }
 
 }  // namespace

@@ -6,7 +6,8 @@ import Corvane.Rendering
 
 // One news record: picture, date and category, tags, title, subtitle, the
 // Markdown body, the closing line and the link button. The picture stands
-// on the left or the right as the list says.
+// on the left or the right as the list says; on a narrow card it stands
+// above the text, as wide as the card.
 Rectangle {
     id: root
     objectName: root.card.anchor
@@ -17,19 +18,23 @@ Rectangle {
     color: Theme.surface
     border.color: Theme.separator
 
-    RowLayout {
+    readonly property bool stacked: root.width < 560
+    GridLayout {
         id: row
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.top: parent.top
         anchors.margins: 18
-        spacing: 20
+        columns: root.stacked ? 1 : 2
+        columnSpacing: 20
+        rowSpacing: 14
         // The picture first on the leading side, else last.
         layoutDirection: root.card.imageLeading ? Qt.LeftToRight : Qt.RightToLeft
 
         Rectangle {
             objectName: "newsPicture"
-            Layout.preferredWidth: 240
+            Layout.preferredWidth: root.stacked ? -1 : 240
+            Layout.fillWidth: root.stacked
             Layout.preferredHeight: 180
             Layout.alignment: Qt.AlignTop
             radius: 10

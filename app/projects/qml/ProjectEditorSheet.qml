@@ -42,13 +42,7 @@ Dialog {
             }
         }
         Label { text: sheet.model.text("DESKTOP_PROJECTS.DIALOG.FOLDERS"); color: Theme.secondaryText }
-        Label {
-            objectName: "projectNoFolders"
-            visible: sheet.model.editorFolders.length === 0
-            text: sheet.model.text("DESKTOP_PROJECTS.DIALOG.NO_FOLDERS")
-            color: Theme.secondaryText
-        }
-        // Saving waits for a folder: the sheet says so.
+        // Without a folder the sheet says once that saving waits for one.
         Label {
             objectName: "projectFolderRequired"
             Layout.fillWidth: true

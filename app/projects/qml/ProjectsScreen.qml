@@ -488,7 +488,8 @@ Item {
                     icon.source: Icons.source("trash", Theme.danger)
                     icon.width: 16
                     icon.height: 16
-                    palette.buttonText: Theme.danger
+                    palette.active.buttonText: Theme.danger
+                    palette.inactive.buttonText: Theme.danger
                     ToolTip.visible: hovered
                     ToolTip.text: text
                     onClicked: root.askDelete(root.model.currentId, root.project.name)
@@ -744,7 +745,8 @@ Item {
             Button {
                 objectName: "projectDeleteConfirm"
                 text: root.t("DESKTOP_PROJECTS.DELETE")
-                palette.buttonText: Theme.danger
+                palette.active.buttonText: Theme.danger
+                palette.inactive.buttonText: Theme.danger
                 DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
             }
             Button { text: root.t("COMMON.CANCEL"); DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }

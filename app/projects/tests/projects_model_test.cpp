@@ -21,7 +21,10 @@ class ProjectsModelTest : public workspace::fixtures::WorkspaceFixture {
     services.workspace = &workspace;
     services.runtime = runtime.get();
     services.backend = local.get();
-    services.reveal = [this](const std::string& path) { revealed.push_back(path); };
+    services.reveal = [this](const std::string& path) {
+      revealed.push_back(path);
+      return true;
+    };
     services.chooseFolder = [this](const std::optional<std::string>& startIn,
                                    const workspace::WorkspaceModel::Services::FolderChosen& done) {
       pickerStarts.push_back(startIn);

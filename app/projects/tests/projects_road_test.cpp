@@ -78,10 +78,18 @@ class ProjectsRoadTest : public ::testing::Test {
   // What the folder picker answers (none: cancelled), and where it opened.
   std::optional<std::string> chosenFolder;
   std::vector<std::optional<std::string>> pickerStarts;
+  // Whether the desktop has something to open an address with (a folder:
+  // its file manager), and what it was handed.
+  bool desktopOpens = true;
+  std::vector<std::string> opened;
   testing::RoadApp app{temp.path(), modelServer.baseUrl(), [this](CorvaneApplication::Options& options) {
                          options.chooseFolder = [this](const std::optional<std::string>& startIn) {
                            pickerStarts.push_back(startIn);
                            return chosenFolder;
+                         };
+                         options.openURL = [this](const std::string& address) {
+                           opened.push_back(address);
+                           return desktopOpens;
                          };
                        }};
   std::unique_ptr<testing::ViewHarness>& harness = app.harness;
@@ -116,6 +124,13 @@ TEST_F(ProjectsRoadTest, AProjectWithTwoFoldersAndThreeLinkedChatsShowsThem) {
   ASSERT_NE(app.waitShown("projectFolderRequired"), nullptr);
   EXPECT_EQ(app.shown("projectFolderRequired")->property("text").toString(),
             shownModel->text("DESKTOP_PROJECTS.DIALOG.FOLDER_REQUIRED"));
+  // That line alone says the list is empty.
+  EXPECT_EQ(testing::findItemBelow(harness->window()->contentItem(),
+                                   [&](QQuickItem* item) {
+                                     return item->isVisible() && item->property("text").toString() ==
+                                                                     shownModel->text("DESKTOP_PROJECTS.DIALOG.NO_FOLDERS");
+                                   }),
+            nullptr);
   for (const char* name : {"site", "docs"}) {
     const auto folder = temp.path() / "folders" / name;
     std::filesystem::create_directories(folder);
@@ -472,6 +487,40 @@ TEST_F(ProjectsRoadTest, TheProjectsListFitsANarrowWindow) {
   ASSERT_NO_FATAL_FAILURE(type(app.waitShown("projectsSearch"), "xyz"));
   ASSERT_NE(app.waitShown("projectsNoResults"), nullptr);
   EXPECT_EQ(app.shown("projectsNoResults")->property("text").toString(), model()->text("DESKTOP_PROJECTS.NO_RESULTS"));
+}
+
+// "Show in folder" on a project's page opens its folder; on a desktop with
+// nothing to open it the screen says so, naming the folder.
+TEST_F(ProjectsRoadTest, ShowInFolderSaysSoWhenTheDesktopHasNothingToShowTheFolder) {
+  testing::WarningCollector warnings;
+  ASSERT_NO_FATAL_FAILURE((void)app.signIn({}, {1280, 860}));
+  const auto folder = temp.path() / "folders" / "site";
+  const auto site = storedProject("Website", folder);
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("nav-projects")));
+  ASSERT_NO_FATAL_FAILURE(doubleClick(app.waitShown(QString::fromStdString("project-" + site.id))));
+  ASSERT_NE(app.waitShown("projectPage"), nullptr);
+  for (const bool opens : {true, false}) {
+    SCOPED_TRACE(opens ? "a file manager" : "no file manager");
+    desktopOpens = opens;
+    opened.clear();
+    ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("projectRevealAll")));
+    harness->settle(200);
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(QUrl(QString::fromStdString(opened.front())).toLocalFile().toStdString(),
+              std::filesystem::canonical(folder).parent_path().string());
+    if (opens) {
+      EXPECT_EQ(app.shown("projectsErrorText"), nullptr);
+      continue;
+    }
+    QQuickItem* const alert = app.waitShown("projectsErrorText");
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->property("text").toString(),
+              model()->text("DESKTOP_FILE_VIEWER.NO_FILE_MANAGER",
+                                {{"path", QString::fromStdString(std::filesystem::canonical(folder).string())}}));
+    harness->screenshot("project-reveal-no-file-manager");
+    ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("projectsErrorClose")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model()->error().isEmpty(); }, 5000));
+  }
 }
 
 // "Approve folder" on a project page asks for the folder in the picker:

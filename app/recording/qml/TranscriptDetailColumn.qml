@@ -56,10 +56,15 @@ Item {
     ColumnLayout {
         objectName: "transcriptPlaceholder"
         anchors.centerIn: parent
+        // Within the column, its line wrapping where the column is narrow.
+        width: Math.min(implicitWidth, parent.width - 2 * Theme.spacing)
         visible: !detail.hasRecord
         spacing: Theme.spacing
         Label {
-            Layout.alignment: Qt.AlignHCenter
+            objectName: "transcriptPlaceholderText"
+            Layout.fillWidth: true
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
             text: detail.model.text("FEATURES.TRANSCRIPTIE.CLICK_TO_START")
             color: Theme.secondaryText
         }

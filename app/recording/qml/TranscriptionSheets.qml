@@ -474,7 +474,8 @@ Item {
                     }
                     Button {
                         objectName: "promptDeleteConfirm"
-                        palette.buttonText: Theme.danger
+                        palette.active.buttonText: Theme.danger
+                        palette.inactive.buttonText: Theme.danger
                         text: sheets.t("FEATURES.TRANSCRIPTIE.DELETE")
                         onClicked: {
                             const id = promptsSheet.deleting.id

@@ -254,6 +254,23 @@ TEST_F(RecordingRoadTest, ARecordingMadeInTheWindowBecomesATranscriptWithSpeaker
 // recording is uploaded and then says that its transcription needs the
 // organisation's cloud backend: the spinner ends, the row and the notice
 // say so in the interface language.
+// At a narrow window the prompt of the empty transcript column wraps
+// inside the screen instead of running past its edge.
+TEST_F(RecordingRoadTest, TheEmptyColumnsPromptFitsANarrowWindow) {
+  ASSERT_NO_FATAL_FAILURE((void)app.signIn([](const std::string&) {}, {950, 700}));
+  harness->settle(300);
+  if (QTest::qWaitFor([&] { return item("onboardingClose") != nullptr; }, 3000)) {
+    ASSERT_NO_FATAL_FAILURE(click("onboardingClose"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return item("onboardingClose") == nullptr; }, 5000));
+  }
+  ASSERT_NO_FATAL_FAILURE(click("nav-transcription"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return item("recordingPanel") != nullptr; }, 10000));
+  QQuickItem* const window = harness->window()->contentItem();
+  for (const char* name : {"transcriptPlaceholderText", "placeholderRecord", "placeholderChooseFile"})
+    app.expectInside(name, window);
+  harness->screenshot("recording-empty-narrow");
+}
+
 TEST_F(RecordingRoadTest, OnTheEmbeddedBackendARecordingSaysItsTranscriptionNeedsTheCloudBackend) {
   ASSERT_NO_FATAL_FAILURE((void)app.signIn([](const std::string&) {}, {1280, 860}));
   ASSERT_TRUE(QTest::qWaitFor([&] { return recording_app::RecordingHub::shared().transcription() != nullptr; }, 20000));

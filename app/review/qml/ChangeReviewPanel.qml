@@ -255,7 +255,8 @@ Item {
                 objectName: "reviewConfirmAllButton"
                 Layout.alignment: Qt.AlignRight
                 text: root.model.text("DESKTOP_CHANGE_REVIEW.DIALOG_ALL_CONFIRM")
-                palette.buttonText: Theme.danger
+                palette.active.buttonText: Theme.danger
+                palette.inactive.buttonText: Theme.danger
                 onClicked: {
                     confirmAll.close()
                     root.model.revertAll()

@@ -99,7 +99,8 @@ ScrollView {
             Button {
                 objectName: "signOut"
                 text: L10n.t("SHARED.NAVIGATION.LOGOUT")
-                palette.buttonText: Theme.danger
+                palette.active.buttonText: Theme.danger
+                palette.inactive.buttonText: Theme.danger
                 icon.source: Icons.source("rectangle.portrait.and.arrow.right", Theme.danger)
                 icon.width: 16
                 icon.height: 16

@@ -34,10 +34,13 @@ ScrollView {
                     model: tab.host ? tab.host.languages : []
                     textRole: "name"
                     valueRole: "code"
-                    currentIndex: indexOfValue(L10n.language)
+                    // The language in use, looked up in the list itself:
+                    // also when the list comes after the choice was made.
+                    readonly property int shownIndex: (tab.host ? tab.host.languages : []).findIndex(l => l.code === L10n.language)
+                    currentIndex: shownIndex
                     onActivated: {
                         tab.model.setLanguagePreference(currentValue)
-                        currentIndex = Qt.binding(function() { return languageChoice.indexOfValue(L10n.language) })
+                        currentIndex = Qt.binding(function() { return languageChoice.shownIndex })
                     }
                     implicitWidth: 220
                 }

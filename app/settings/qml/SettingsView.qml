@@ -13,6 +13,18 @@ Item {
     readonly property QtObject host: app ? app.settings : null
     readonly property QtObject model: host ? host.model : null
     property string fittedTab: ""
+    // The window's own texts follow a language switch made in it: the tab
+    // labels through say(), the tab shown by being made again.
+    function say(key) { return L10n.language.length >= 0 ? L10n.t(key) : "" }
+    Connections {
+        target: L10n
+        // Later, not inside the handler of the choice that switched it.
+        function onLanguageChanged() { Qt.callLater(view.remakeTab) }
+    }
+    function remakeTab() {
+        content.active = false
+        content.active = Qt.binding(function() { return !!view.model })
+    }
 
     // The window takes the size of the tab it shows, each time another tab
     // is chosen (not when the settings change).
@@ -48,7 +60,7 @@ Item {
             Layout.fillWidth: true
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.WordWrap
-            text: L10n.t("NATIVE.SETTINGS.SIGN_IN_FIRST")
+            text: view.say("NATIVE.SETTINGS.SIGN_IN_FIRST")
             color: Theme.secondaryText
             font.pixelSize: Theme.titleSize
         }
@@ -67,7 +79,7 @@ Item {
                 TabButton {
                     required property var modelData
                     objectName: "settingsTab_" + modelData.id
-                    text: L10n.t(modelData.labelKey)
+                    text: view.say(modelData.labelKey)
                     icon.source: Icons.source(modelData.icon, Theme.text)
                     icon.width: 18
                     icon.height: 18

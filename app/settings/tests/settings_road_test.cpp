@@ -305,6 +305,46 @@ TEST_F(SettingsRoadTest, TheGeneralTabsDarkThemeRepaintsTheWindows) {
   screenshot("settings-voice-dark");
 }
 
+// A language chosen in the General tab changes the settings window's own
+// texts at once: its tab labels and the tab shown.
+TEST_F(SettingsRoadTest, ALanguageChosenInTheWindowChangesTheWindowsOwnTexts) {
+  signIn();
+  QQuickWindow* window = openSettings();
+  ASSERT_NE(window, nullptr);
+  showTab("general");
+  const auto say = [&](const char* key) { return QString::fromStdString(application->l10n().text(key)); };
+  const QString dutchHeader = say("SETTINGS.LANGUAGE_PREFERENCE");
+  ASSERT_EQ(find("languageSection")->property("header").toString(), dutchHeader);
+  click("languageChoice");
+  QQuickItem* german = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    german = app::testing::findItemBelow(window->contentItem(), [&](QQuickItem* item) {
+      return item->isVisible() && item->inherits("QQuickItemDelegate") && item->property("text").toString() == "Deutsch";
+    });
+    return german != nullptr;
+  }, 5000));
+  QTest::qWait(200);
+  QTest::mouseClick(window, Qt::LeftButton, {}, german->mapToScene(QPointF(german->width() / 2, german->height() / 2)).toPoint());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return application->l10n().language() == "de"; }, 5000));
+  const QString germanHeader = say("SETTINGS.LANGUAGE_PREFERENCE");
+  ASSERT_NE(germanHeader, dutchHeader);
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] {
+        QQuickItem* section = find("languageSection");
+        return section != nullptr && section->property("header").toString() == germanHeader;
+      },
+      5000))
+      << find("languageSection")->property("header").toString().toStdString();
+  QQuickItem* tab = find("settingsTab_general");
+  ASSERT_NE(tab, nullptr);
+  EXPECT_EQ(tab->property("text").toString(), say("SETTINGS.GENERAL"));
+  EXPECT_EQ(window->title(), say("NATIVE.MENU.SETTINGS"));
+  // The choice shows the language now in use.
+  EXPECT_EQ(find("languageChoice")->property("currentText").toString(), QStringLiteral("Deutsch"));
+  EXPECT_TRUE(untranslatedTexts().isEmpty()) << untranslatedTexts().join(", ").toStdString();
+  screenshot("settings-general-german");
+}
+
 TEST_F(SettingsRoadTest, SigningOutWithTheWindowOpenShowsThePlaceholder) {
   signIn();
   ASSERT_NE(openSettings(), nullptr);

@@ -191,10 +191,16 @@ T.MenuBar {
                 elide: Text.ElideRight
                 verticalAlignment: Text.AlignVCenter
             }
+            // Lit while pressed, under the pointer, with its menu open or
+            // while the keys walk the bar: the template keeps the last
+            // title highlighted after its menu closed (Escape, a click
+            // elsewhere), which must not stay lit.
+            readonly property bool lit: title.down || title.hovered || (title.menu !== null && title.menu.visible)
+                                        || (title.highlighted && bar.activeFocus)
             background: Rectangle {
                 implicitWidth: 40
                 implicitHeight: 40
-                color: title.down || title.highlighted ? Theme.separator : "transparent"
+                color: title.lit ? Theme.separator : "transparent"
             }
             Component.onCompleted: if (bar.itemsMade) bar.makeMenu(this, index)
         }

@@ -11,7 +11,7 @@ ApplicationWindow {
     required property QtObject app
     width: 720
     height: 520
-    title: L10n.t("NATIVE.MENU.SETTINGS")
+    title: L10n.language.length >= 0 ? L10n.t("NATIVE.MENU.SETTINGS") : ""  // follows a language switch
     color: Theme.window
     palette.window: Theme.surface
     // Roles with a colour of their own for an unavailable control are set

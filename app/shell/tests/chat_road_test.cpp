@@ -2379,7 +2379,14 @@ TEST_F(ChatRoadTest, ChoosingAModelInTheStartPickerClosesItsMenuAndTypingReaches
   }, 5000));
   EXPECT_TRUE(note->property("text").toString().contains(QString::fromUtf8(testing::kRoadModel)))
       << note->property("text").toString().toStdString();
+  // Whole, wrapped inside the menu: not cut off at its edge.
   harness->settle(200);
+  auto* noteText = note->property("contentItem").value<QQuickItem*>();
+  ASSERT_NE(noteText, nullptr);
+  ASSERT_TRUE(noteText->property("truncated").isValid()) << "the note is drawn by a text that can wrap";
+  EXPECT_FALSE(noteText->property("truncated").toBool());
+  EXPECT_GT(noteText->property("lineCount").toInt(), 1);
+  EXPECT_LE(note->width(), qobject_cast<QQuickItem*>(note->parentItem())->width() + 0.5);
   harness->screenshot("chat-road-model-picker-cloud-note");
   ASSERT_NO_FATAL_FAILURE(clickItem(entry));
   ASSERT_TRUE(QTest::qWaitFor([&] { return !slot->property("visible").toBool(); }, 5000));

@@ -424,6 +424,36 @@ TEST_F(ShellRoadTest, AMenuOpensWithOneClickAfterAnItemWasUsed) {
   EXPECT_EQ(workspace->destinationName(), "start");
 }
 
+// A title of the bar stays lit only while its menu is open or the pointer
+// is over it: closed with Escape and the pointer gone, no title is lit.
+TEST_F(ShellRoadTest, AMenuTitleIsNotLitAfterItsMenuClosedWithEscape) {
+  SetUpApp();
+  ASSERT_NO_FATAL_FAILURE(signIn());
+  ASSERT_TRUE(harness->activate());
+  QObject* menu = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return (menu = harness->find(QStringLiteral("menu-chat"))) != nullptr; }, 5000));
+  auto* title = qobject_cast<QQuickItem*>(harness->find(QStringLiteral("menuTitle-chat")));
+  ASSERT_NE(title, nullptr);
+  // The titles follow the pointer as on a desktop with a mouse (the
+  // offscreen platform asks for no hover effects).
+  for (QObject* found : harness->window()->findChildren<QObject*>()) {
+    if (found->objectName().startsWith(QStringLiteral("menuTitle-"))) found->setProperty("hoverEnabled", true);
+  }
+  const QPoint center = title->mapToScene(QPointF(title->width() / 2, title->height() / 2)).toPoint();
+  QTest::mouseMove(harness->window(), center);
+  QTest::mouseClick(harness->window(), Qt::LeftButton, {}, center);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return menu->property("opened").toBool(); }, 2000));
+  EXPECT_TRUE(title->property("lit").toBool());
+  QTest::keyClick(harness->window(), Qt::Key_Escape);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !menu->property("visible").toBool(); }, 2000));
+  // The pointer, still on the title, then leaves the bar.
+  QTest::mouseMove(harness->window(), center + QPoint(1, 0));
+  harness->settle(100);
+  QTest::mouseMove(harness->window(), QPoint(harness->window()->width() / 2, harness->window()->height() / 2));
+  harness->settle(200);
+  EXPECT_FALSE(title->property("lit").toBool()) << "the title stays lit after its menu closed";
+}
+
 // The folder commands of the menu open the real folder dialog over the
 // window they were given in, and the folder chosen there is used: Ctrl+Alt+O
 // makes it the work folder, Ctrl+Shift+N starts a chat in it.

@@ -166,7 +166,8 @@ Popup {
                                 Button {
                                     objectName: "workflowIntakeDelete-" + question.index
                                     text: sheet.tr("COMMON.DELETE")
-                                    palette.buttonText: Theme.danger
+                                    palette.active.buttonText: Theme.danger
+                                    palette.inactive.buttonText: Theme.danger
                                     onClicked: sheet.designer.remove(question.index)
                                 }
                             }

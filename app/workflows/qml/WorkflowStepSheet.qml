@@ -473,7 +473,8 @@ Popup {
                 objectName: "workflowIntakeRemove"
                 visible: sheet.intakeForm !== ""
                 text: sheet.editor.text("SHARED.WORKFLOW.INTAKE_FORM_REMOVE")
-                palette.buttonText: Theme.danger
+                palette.active.buttonText: Theme.danger
+                palette.inactive.buttonText: Theme.danger
                 onClicked: sheet.intakeForm = ""
             }
         }

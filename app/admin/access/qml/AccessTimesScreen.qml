@@ -338,7 +338,8 @@ Item {
                                 objectName: "accessStop"
                                 visible: root.model !== null && root.model.hasActiveAccess
                                 text: root.t("ADMIN.TOEGANGSTIJDEN.STOP_ACCESS")
-                                palette.buttonText: Theme.danger
+                                palette.active.buttonText: Theme.danger
+                                palette.inactive.buttonText: Theme.danger
                                 onClicked: root.model.stopTemporaryAccess()
                             }
                         }
@@ -382,7 +383,8 @@ Item {
                                     ToolTip.visible: hovered
                                     ToolTip.text: text
                                     flat: true
-                                    palette.buttonText: Theme.danger
+                                    palette.active.buttonText: Theme.danger
+                                    palette.inactive.buttonText: Theme.danger
                                     onClicked: root.model.removeWindow(index)
                                 }
                             }

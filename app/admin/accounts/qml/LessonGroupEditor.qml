@@ -240,7 +240,8 @@ Item {
                 Button {
                     objectName: "lessonGroupDelete"
                     text: root.t("COMMON.DELETE")
-                    palette.buttonText: Theme.danger
+                    palette.active.buttonText: Theme.danger
+                    palette.inactive.buttonText: Theme.danger
                     onClicked: deleteDialog.open()
                 }
                 Item {
@@ -297,7 +298,8 @@ Item {
             Button {
                 objectName: "lessonGroupDeleteConfirm"
                 text: root.t("COMMON.DELETE")
-                palette.buttonText: Theme.danger
+                palette.active.buttonText: Theme.danger
+                palette.inactive.buttonText: Theme.danger
                 DialogButtonBox.buttonRole: DialogButtonBox.DestructiveRole
                 onClicked: {
                     deleteDialog.close()
@@ -323,7 +325,8 @@ Item {
             Button {
                 objectName: "lessonGroupCloseConfirm"
                 text: root.t("COMMON.CLOSE")
-                palette.buttonText: Theme.danger
+                palette.active.buttonText: Theme.danger
+                palette.inactive.buttonText: Theme.danger
                 DialogButtonBox.buttonRole: DialogButtonBox.DestructiveRole
                 onClicked: {
                     closeDialog.close()

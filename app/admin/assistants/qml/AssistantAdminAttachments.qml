@@ -105,7 +105,8 @@ ColumnLayout {
                 Button {
                     objectName: "assistantsUploadDrop_" + modelData.name
                     text: section.t("COMMON.DELETE")
-                    palette.buttonText: Theme.danger
+                    palette.active.buttonText: Theme.danger
+                    palette.inactive.buttonText: Theme.danger
                     enabled: section.model !== null && !section.model.busy
                     onClicked: section.model.dropUpload(modelData.id)
                 }
@@ -173,7 +174,8 @@ ColumnLayout {
             Button {
                 objectName: "assistantsAttachmentRemoveConfirm"
                 text: section.t("COMMON.DELETE")
-                palette.buttonText: Theme.danger
+                palette.active.buttonText: Theme.danger
+                palette.inactive.buttonText: Theme.danger
                 DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
             }
             Button {

@@ -62,7 +62,8 @@ ColumnLayout {
     }
     Label {
         Layout.fillWidth: true
-        text: section.t("ADMIN.FEATURES.HIGHER_LEVEL_BLOCK")
+        // What "inherit" means here; no tool row knows of a block above.
+        text: section.t("ADMIN.FEATURES.STUDENT_LEVEL_DESCRIPTION")
         color: Theme.secondaryText
         font.pixelSize: Theme.bodySize - 2
         wrapMode: Text.Wrap

@@ -127,7 +127,8 @@ ColumnLayout {
                     objectName: "assistantsEditorDelete"
                     visible: editor.model !== null && editor.model.deletable
                     text: editor.t("ADMIN.ASSISTENTEN.DELETE_ASSISTANT")
-                    palette.buttonText: Theme.danger
+                    palette.active.buttonText: Theme.danger
+                    palette.inactive.buttonText: Theme.danger
                     enabled: !editor.busy
                     onClicked: deleteConfirm.open()
                 }
@@ -220,7 +221,8 @@ ColumnLayout {
             Button {
                 objectName: "assistantsDeleteConfirmButton"
                 text: editor.t("ADMIN.ASSISTENTEN.DELETE_ASSISTANT")
-                palette.buttonText: Theme.danger
+                palette.active.buttonText: Theme.danger
+                palette.inactive.buttonText: Theme.danger
                 DialogButtonBox.buttonRole: DialogButtonBox.DestructiveRole
                 onClicked: {
                     deleteConfirm.close()
@@ -245,7 +247,8 @@ ColumnLayout {
             Button {
                 objectName: "assistantsCloseConfirm"
                 text: editor.t("COMMON.CLOSE")
-                palette.buttonText: Theme.danger
+                palette.active.buttonText: Theme.danger
+                palette.inactive.buttonText: Theme.danger
                 onClicked: editor.model.closeEditor()
             }
             Button {

@@ -415,7 +415,8 @@ Item {
                         objectName: "invoiceWorkReject"
                         visible: root.ready && root.model.deliveryOpen
                         text: root.t("INVOICE.WORK_REJECT")
-                        palette.buttonText: Theme.danger
+                        palette.active.buttonText: Theme.danger
+                        palette.inactive.buttonText: Theme.danger
                         onClicked: root.model.review("reject")
                     }
                 }

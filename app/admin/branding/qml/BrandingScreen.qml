@@ -420,7 +420,8 @@ Item {
                     Button {
                         objectName: "brandingReset"
                         text: root.t("BRANDING.RESET_DEFAULTS")
-                        palette.buttonText: Theme.danger
+                        palette.active.buttonText: Theme.danger
+                        palette.inactive.buttonText: Theme.danger
                         onClicked: root.model.askReset()
                     }
                 }

@@ -248,7 +248,8 @@ Item {
                         objectName: "codingApiRevoke"
                         visible: parent.actions.revoke === true
                         text: parent.actions.revokeLabel || ""
-                        palette.buttonText: Theme.danger
+                        palette.active.buttonText: Theme.danger
+                        palette.inactive.buttonText: Theme.danger
                         onClicked: root.model.askRevoke()
                     }
                     Label {
@@ -695,7 +696,8 @@ Item {
             Button {
                 objectName: "codingApiDisableConfirm"
                 text: root.ready ? root.model.text("ADMIN.DIREVER.DISABLE_SERVICE") : ""
-                palette.buttonText: Theme.danger
+                palette.active.buttonText: Theme.danger
+                palette.inactive.buttonText: Theme.danger
                 DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
             }
             Button {
@@ -949,7 +951,8 @@ Item {
             Button {
                 objectName: "codingApiRevokeConfirm"
                 text: root.ready ? root.model.text("ADMIN.DIREVER.BULK_REVOKE_CONFIRM_ACTION") : ""
-                palette.buttonText: Theme.danger
+                palette.active.buttonText: Theme.danger
+                palette.inactive.buttonText: Theme.danger
                 onClicked: root.model.confirmRevoke()
             }
         }

@@ -100,7 +100,8 @@ ColumnLayout {
     Button {
         objectName: "quizRemoveCorrectAnswer"
         text: root.t("SHARED.WORKFLOW.DELETE")
-        palette.buttonText: Theme.danger
+        palette.active.buttonText: Theme.danger
+        palette.inactive.buttonText: Theme.danger
         onClicked: root.author.removeCorrectAnswer()
     }
 }

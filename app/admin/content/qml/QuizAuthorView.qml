@@ -203,7 +203,8 @@ ColumnLayout {
                     Button {
                         objectName: "quizRemovePage_" + page.index
                         text: root.t("SHARED.WORKFLOW.DELETE")
-                        palette.buttonText: Theme.danger
+                        palette.active.buttonText: Theme.danger
+                        palette.inactive.buttonText: Theme.danger
                         onClicked: root.author.removePage(page.index)
                     }
                 }

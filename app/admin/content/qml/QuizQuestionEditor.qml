@@ -170,7 +170,8 @@ Rectangle {
                 Button {
                     objectName: "quizQuestionDelete"
                     text: root.t("SHARED.WORKFLOW.DELETE")
-                    palette.buttonText: Theme.danger
+                    palette.active.buttonText: Theme.danger
+                    palette.inactive.buttonText: Theme.danger
                     onClicked: root.author.removeQuestion()
                 }
             }

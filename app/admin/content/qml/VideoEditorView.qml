@@ -50,7 +50,8 @@ Rectangle {
             Button {
                 objectName: "videoCloseDiscard"
                 text: root.t("COMMON.CLOSE")
-                palette.buttonText: Theme.danger
+                palette.active.buttonText: Theme.danger
+                palette.inactive.buttonText: Theme.danger
                 DialogButtonBox.buttonRole: DialogButtonBox.DestructiveRole
                 onClicked: root.editor.discardChanges()
             }

@@ -374,7 +374,8 @@ Rectangle {
             Button {
                 objectName: "newsDiscardConfirm"
                 text: root.t("COMMON.CLOSE")
-                palette.buttonText: Theme.danger
+                palette.active.buttonText: Theme.danger
+                palette.inactive.buttonText: Theme.danger
                 onClicked: root.editor.confirmDiscard()
             }
             Button {

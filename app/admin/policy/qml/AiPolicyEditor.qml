@@ -87,13 +87,24 @@ Item {
             ColumnLayout {
                 width: scroller.availableWidth - 16
                 spacing: 6
-                Label {
+                // The lock's legend, only while a higher level blocks a row.
+                RowLayout {
                     objectName: "adminPolicyHigherLevelNote"
                     Layout.fillWidth: true
-                    text: root.t("ADMIN.FEATURES.HIGHER_LEVEL_BLOCK")
-                    color: Theme.secondaryText
-                    font.pixelSize: Theme.bodySize - 2
-                    wrapMode: Text.Wrap
+                    visible: root.model !== null && root.model.fields.some(field => field.blocked)
+                    spacing: 6
+                    Icon {
+                        name: "lock"
+                        size: 14
+                        color: Theme.secondaryText
+                    }
+                    Label {
+                        Layout.fillWidth: true
+                        text: root.t("ADMIN.FEATURES.HIGHER_LEVEL_BLOCK")
+                        color: Theme.secondaryText
+                        font.pixelSize: Theme.bodySize - 2
+                        wrapMode: Text.Wrap
+                    }
                 }
                 ColumnRepeater {
                     spacing: 6
@@ -113,13 +124,18 @@ Item {
                             font.bold: true
                             font.pixelSize: 16
                         }
-                        RowLayout {
+                        // The label beside its choice; where the form is
+                        // narrow, above it (the choice would run past the edge).
+                        GridLayout {
                             Layout.fillWidth: true
-                            spacing: 8
+                            columns: scroller.availableWidth < 480 ? 1 : 2
+                            columnSpacing: 8
+                            rowSpacing: 4
                             // A choice a higher level blocks carries a lock.
                             RowLayout {
                                 Layout.preferredWidth: 260
-                                Layout.maximumWidth: 260
+                                Layout.maximumWidth: scroller.availableWidth < 480 ? -1 : 260
+                                Layout.fillWidth: scroller.availableWidth < 480
                                 spacing: 6
                                 Label {
                                     Layout.fillWidth: true

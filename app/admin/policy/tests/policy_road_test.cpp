@@ -62,7 +62,7 @@ class PolicyRoadTest : public ::testing::Test {
 
   // A board administrator of "lokaal" whose school has two groups and a
   // student; the environment has a limit of its own and one limits record.
-  void signInAsBoard() {
+  void signInAsBoard(QSize size = {1280, 1500}) {
     app.chooseWorkFolder(temp.path() / "work");
     app.signIn([&](const std::string& uid) {
       const JSONValue claims = JSONValue::object({{"medewerker", true}, {"badmin", true}});
@@ -86,7 +86,7 @@ class PolicyRoadTest : public ::testing::Test {
                                                   {"stamgroep", DocumentValue(DocumentReference{tenantDb().name(), "groepen/g9"})}});
       tenantDb().commit(batch);
       app.local().auth().signOut();
-    }, {1280, 1500});  // room for the editor's fields and alert themes without scrolling
+    }, size);  // 1500 high: room for the editor's fields and alert themes without scrolling
     ASSERT_TRUE(QTest::qWaitFor([&] { return AdminHub::shared().adminWorkspace() != nullptr; }, 5000));
     admin = AdminHub::shared().adminWorkspace();
   }
@@ -196,6 +196,25 @@ class PolicyRoadTest : public ::testing::Test {
   AdminWorkspace* admin = nullptr;
 };
 
+// At a narrow window a level's form puts each label above its choice: the
+// choices lie inside the editor.
+TEST_F(PolicyRoadTest, TheFormFitsANarrowWindow) {
+  ASSERT_NO_FATAL_FAILURE(signInAsBoard({950, 1500}));
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("nav-admin")));
+  QQuickItem* tile = app.waitShown("adminTile_ai-beleid", 10000);
+  ASSERT_NE(tile, nullptr);
+  ASSERT_NO_FATAL_FAILURE(app.click(tile));
+  ASSERT_NE(app.waitShown("adminPolicyScreen"), nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen() != nullptr && !screen()->loading() && !screen()->rows().isEmpty(); }, 10000));
+  app.harness->settle(100);
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("adminPolicyRow_school:lokale-school")));
+  QQuickItem* const editor = app.waitShown("adminPolicyEditor");
+  ASSERT_NE(editor, nullptr);
+  for (const char* name : {"adminPolicyChoice_enabled", "adminPolicyChoice_leerlingFeatures.mcpAllowed", "adminPolicySave"})
+    app.expectInside(name, editor);
+  app.harness->screenshot("admin-policy-narrow");
+}
+
 TEST_F(PolicyRoadTest, ABoardAdministratorSavesTheEnvironmentsPolicyAndAConcurrentChangeIsRefused) {
   ASSERT_NO_FATAL_FAILURE(signInAsBoard());
   ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("nav-admin")));
@@ -221,7 +240,9 @@ TEST_F(PolicyRoadTest, ABoardAdministratorSavesTheEnvironmentsPolicyAndAConcurre
   ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("adminPolicyRow_tenant:lokaal")));
   ASSERT_NE(app.waitShown("adminPolicyEditor"), nullptr);
   // The sections in their order; the employees' features only here.
-  ASSERT_NE(app.waitShown("adminPolicyHigherLevelNote"), nullptr);
+  // Nothing lies above the environment: no note of a higher level's block.
+  ASSERT_NE(app.waitShown("adminPolicyText_contextLimit"), nullptr);
+  EXPECT_EQ(app.shown("adminPolicyHigherLevelNote"), nullptr);
   EXPECT_EQ(sectionTitles(), (QStringList{admin->text("ADMIN.AI_POLICY.TITLE"), admin->text("ADMIN.FEATURES.TITLE"),
                                           admin->text("ADMIN.FEATURES.EMPLOYEES"), admin->text("ADMIN.FEATURES.STUDENTS"),
                                           admin->text("NATIVE_POLICY_TOOL.TITLE")}))
@@ -325,6 +346,8 @@ TEST_F(PolicyRoadTest, ABoardAdministratorSavesTheEnvironmentsPolicyAndAConcurre
   QQuickItem* lock = app.shown("adminPolicyBlocked_leerlingFeatures.mcpAllowed");
   ASSERT_NE(lock, nullptr);
   EXPECT_TRUE(lock->property("themed").toBool());
+  // The lock's legend shows with it.
+  EXPECT_NE(app.shown("adminPolicyHigherLevelNote"), nullptr);
   EXPECT_TRUE(blockedChoice->isEnabled());
   ASSERT_NO_FATAL_FAILURE(app.click(blockedChoice));
   QQuickItem* allow = nullptr;

@@ -182,7 +182,8 @@ Item {
                             visible: root.records && root.records.canDelete
                             enabled: root.records && !root.records.busy
                             flat: true
-                            palette.buttonText: Theme.danger
+                            palette.active.buttonText: Theme.danger
+                            palette.inactive.buttonText: Theme.danger
                             text: root.admin ? root.admin.text("COMMON.DELETE") : ""
                             onClicked: root.records.askDelete(entry.modelData.id)
                         }
@@ -235,7 +236,8 @@ Item {
                     Button {
                         objectName: "adminDeleteConfirmButton"
                         text: root.admin ? root.admin.text("COMMON.DELETE") : ""
-                        palette.buttonText: Theme.danger
+                        palette.active.buttonText: Theme.danger
+                        palette.inactive.buttonText: Theme.danger
                         onClicked: root.records.confirmDelete()
                     }
                 }

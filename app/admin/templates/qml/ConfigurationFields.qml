@@ -104,7 +104,8 @@ ColumnLayout {
             Button {
                 visible: row.modelData.deletable
                 text: root.t("SHARED.WORKFLOW.DELETE")
-                palette.buttonText: Theme.danger
+                palette.active.buttonText: Theme.danger
+                palette.inactive.buttonText: Theme.danger
                 onClicked: root.editor.remove(row.modelData.path)
             }
         }

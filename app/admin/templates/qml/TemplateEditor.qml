@@ -385,7 +385,8 @@ Rectangle {
             Button {
                 objectName: "templateLeaveClose"
                 text: root.t("COMMON.CLOSE")
-                palette.buttonText: Theme.danger
+                palette.active.buttonText: Theme.danger
+                palette.inactive.buttonText: Theme.danger
                 onClicked: root.editor.leave()
             }
             Button {

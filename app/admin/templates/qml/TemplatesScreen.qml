@@ -174,7 +174,8 @@ Item {
                             objectName: "templatesDelete_" + row.index
                             visible: root.model !== null && root.model.canEdit
                             text: root.t("BRANDING.DELETE_TEMPLATE")
-                            palette.buttonText: Theme.danger
+                            palette.active.buttonText: Theme.danger
+                            palette.inactive.buttonText: Theme.danger
                             onClicked: root.model.askDelete(row.index)
                         }
                     }
@@ -207,7 +208,8 @@ Item {
             Button {
                 objectName: "templatesDeleteYes"
                 text: root.t("BRANDING.DELETE_TEMPLATE")
-                palette.buttonText: Theme.danger
+                palette.active.buttonText: Theme.danger
+                palette.inactive.buttonText: Theme.danger
                 onClicked: root.model.confirmDelete()
             }
             Button {

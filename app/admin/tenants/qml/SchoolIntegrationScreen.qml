@@ -236,7 +236,8 @@ Rectangle {
                     Button {
                         objectName: "schoolSystemStop"
                         visible: root.model !== null && root.model.syncRunning
-                        palette.buttonText: Theme.danger
+                        palette.active.buttonText: Theme.danger
+                        palette.inactive.buttonText: Theme.danger
                         text: root.t(root.eduV ? "EDUV.STOP" : "SOMTODAY.STATUS.CANCEL_SYNC")
                         onClicked: root.model.requestStop()
                     }
@@ -361,7 +362,8 @@ Rectangle {
                     }
                     Button {
                         objectName: "schoolSystemQuestionYes"
-                        palette.buttonText: Theme.danger
+                        palette.active.buttonText: Theme.danger
+                        palette.inactive.buttonText: Theme.danger
                         text: root.t(root.model && root.model.leaveAsked ? "COMMON.CLOSE" : "COMMON.YES")
                         onClicked: root.model.leaveAsked ? root.model.confirmLeave() : root.model.confirmPending()
                     }

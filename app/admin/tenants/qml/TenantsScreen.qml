@@ -464,7 +464,8 @@ Item {
                     objectName: "tenantRotateKey"
                     visible: root.model !== null && root.model.showsRotation
                     enabled: root.model !== null && root.model.canRotate
-                    palette.buttonText: Theme.danger
+                    palette.active.buttonText: Theme.danger
+                    palette.inactive.buttonText: Theme.danger
                     text: root.t("BEWERK_OMGEVING.API_SLEUTELS.OPENAI.ROTATE_KEY")
                     onClicked: root.model.askRotation()
                 }
@@ -720,7 +721,8 @@ Item {
                     }
                     Button {
                         objectName: "tenantRotationConfirm"
-                        palette.buttonText: Theme.danger
+                        palette.active.buttonText: Theme.danger
+                        palette.inactive.buttonText: Theme.danger
                         text: root.t("COMMON.YES")
                         onClicked: root.model.rotateKey()
                     }

@@ -761,7 +761,8 @@ Item {
                 Layout.alignment: Qt.AlignRight
                 Button {
                     objectName: "budgetLeaveDiscard"
-                    palette.buttonText: Theme.danger
+                    palette.active.buttonText: Theme.danger
+                    palette.inactive.buttonText: Theme.danger
                     text: root.t("COMMON.CLOSE")
                     onClicked: {
                         leaveQuestion.close()

@@ -431,7 +431,8 @@ Item {
             Button {
                 objectName: "usagePriceLeaveConfirm"
                 text: root.t("COMMON.CLOSE")
-                palette.buttonText: Theme.danger
+                palette.active.buttonText: Theme.danger
+                palette.inactive.buttonText: Theme.danger
                 onClicked: root.model.closeEditor()
             }
             Button {

@@ -96,6 +96,9 @@ class CloudFileStore {
   // reported as it starts.
   Uploaded upload(const std::filesystem::path& fileURL, bool isGenerated, UploadSteps& steps,
                   const Progress& onProgress, const PhaseReport& onPhase, std::stop_token stop = {});
+  // Where the upload of `fileURL` with `steps` stores (stored) its object
+  // and record, also when it ended without one (a refused processing).
+  Uploaded uploadedRecord(const std::filesystem::path& fileURL, const UploadSteps& steps) const;
 
   // A copy of the object at `storagePath` in a new private folder of the
   // system temporary folder, removed when the result goes.
