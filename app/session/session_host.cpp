@@ -34,12 +34,16 @@ std::unique_ptr<PreparedSession> SessionHost::prepare(const Options& options) {
     assembly.openURL = options.openURL;
   } else {
     // The address is handed to the GUI thread without waiting for it; a
-    // refusal ends the wait from there, and the window shows the address.
+    // refusal, or a launcher that fails once started, ends the wait from
+    // there, and the window shows the address.
     // It carries the sign-in's one-time secret: never through a path that
     // writes it to the log.
     assembly.openURL = [server](const std::string& url) {
       core::postToUi([server, url] {
-        if (!openAddressQuietly(QUrl(toQString(url))) && *server != nullptr) (*server)->reportBrowserFailure();
+        const auto failed = [server] {
+          if (*server != nullptr) (*server)->reportBrowserFailure();
+        };
+        if (!openAddressQuietly(QUrl(toQString(url)), failed)) failed();
       });
       return true;
     };

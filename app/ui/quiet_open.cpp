@@ -22,17 +22,29 @@ QString browserLauncher() {
 
 }  // namespace
 
-bool openAddressQuietly(const QUrl& address) {
+bool openAddressQuietly(const QUrl& address, std::function<void()> failedLater) {
   if (!address.isValid()) return false;
   const QString launcher = browserLauncher();
   if (launcher.isEmpty()) return false;
-  QProcess process;
-  process.setProgram(launcher);
-  process.setArguments({address.toString(QUrl::FullyEncoded)});
-  process.setStandardInputFile(QProcess::nullDevice());
-  process.setStandardOutputFile(QProcess::nullDevice());
-  process.setStandardErrorFile(QProcess::nullDevice());
-  return process.startDetached();
+  // Without a parent and deleted only once it ends, so the application
+  // quitting never stops a browser the launcher turned into.
+  auto* process = new QProcess;
+  process->setProgram(launcher);
+  process->setArguments({address.toString(QUrl::FullyEncoded)});
+  process->setStandardInputFile(QProcess::nullDevice());
+  process->setStandardOutputFile(QProcess::nullDevice());
+  process->setStandardErrorFile(QProcess::nullDevice());
+  QObject::connect(process, &QProcess::finished, process,
+                   [process, failedLater = std::move(failedLater)](int code, QProcess::ExitStatus status) {
+                     process->deleteLater();
+                     if ((status != QProcess::NormalExit || code != 0) && failedLater) failedLater();
+                   });
+  process->start();
+  if (!process->waitForStarted()) {
+    delete process;
+    return false;
+  }
+  return true;
 }
 
 }  // namespace corvane::app

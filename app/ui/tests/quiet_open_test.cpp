@@ -11,6 +11,8 @@
 #include <string>
 #include <thread>
 
+#include <QTest>
+
 #include "corvane/testing/temp_dir.h"
 
 namespace corvane::app {
@@ -84,6 +86,34 @@ TEST(QuietOpenTest, TheBrowserVariableComesFirstAndNoLauncherIsARefusal) {
   ScopedVariable browser("BROWSER", "");
   EXPECT_FALSE(openAddressQuietly(QUrl(QStringLiteral("https://example.org/b"))));
   EXPECT_FALSE(openAddressQuietly(QUrl()));
+}
+
+// A launcher that starts and then fails (a browser program exiting with an
+// error) is reported, so the window can show the address; one that
+// succeeds is not.
+TEST(QuietOpenTest, ALauncherThatFailsOnceStartedIsReported) {
+  corvane::testing::TempDir dir;
+  const auto bin = dir.path() / "bin";
+  std::filesystem::create_directories(bin);
+  for (const auto& [name, exit] : {std::pair{"failing-browser", 3}, std::pair{"working-browser", 0}}) {
+    std::ofstream script(bin / name);
+    script << "#!/bin/sh\nexit " << exit << "\n";
+    script.close();
+    std::filesystem::permissions(bin / name, std::filesystem::perms::owner_all);
+  }
+  ScopedVariable path("PATH", bin.string());
+  const QUrl address(QStringLiteral("http://127.0.0.1:4711/desktop-koppelen?secret=s3cr3t"));
+  int failures = 0;
+  {
+    ScopedVariable browser("BROWSER", "failing-browser");
+    ASSERT_TRUE(openAddressQuietly(address, [&failures] { ++failures; }));
+    EXPECT_TRUE(QTest::qWaitFor([&failures] { return failures == 1; }, 5000));
+  }
+  ScopedVariable browser("BROWSER", "working-browser");
+  ASSERT_TRUE(openAddressQuietly(address, [&failures] { ++failures; }));
+  // The working launcher ends at once; nothing is reported for it.
+  QTest::qWait(300);
+  EXPECT_EQ(failures, 1);
 }
 
 }  // namespace
