@@ -140,9 +140,16 @@ std::vector<std::string> CommandSandbox::hiddenPaths(const std::string& workspac
   for (const auto& p : appFolders(home, environment)) candidates.push_back(p);
   for (const auto& p : extra) candidates.push_back(p);
   candidates.push_back(home + "/.velmora");
+  // The session's runtime folder (its bus, keyring and display sockets)
+  // wherever the command's environment, the application's own or the
+  // login manager's default puts it.
   if (const auto it = environment.find("XDG_RUNTIME_DIR"); it != environment.end() && !it->second.empty()) {
     candidates.push_back(it->second);
   }
+  if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime != nullptr && *runtime != '\0') {
+    candidates.push_back(runtime);
+  }
+  candidates.push_back("/run/user/" + std::to_string(::getuid()));
   candidates.push_back("/tmp/.X11-unix");
   std::vector<std::string> hidden;
   std::set<std::string> seen;

@@ -105,6 +105,18 @@ class CommandSandboxTest : public ::testing::Test {
   int bus = -1;
 };
 
+// A command's environment that names no runtime folder still finds the
+// session's sockets hidden: the application's own runtime folder is.
+TEST_F(CommandSandboxTest, TheApplicationsRuntimeFolderIsHiddenWhenTheCommandNamesNone) {
+  const char* before = std::getenv("XDG_RUNTIME_DIR");
+  const std::optional<std::string> saved = before != nullptr ? std::optional<std::string>(before) : std::nullopt;
+  ::setenv("XDG_RUNTIME_DIR", runtime.string().c_str(), 1);
+  const auto hidden = CommandSandbox::hiddenPaths(work.string(), {}, home.string(), {});
+  if (saved) ::setenv("XDG_RUNTIME_DIR", saved->c_str(), 1);
+  else ::unsetenv("XDG_RUNTIME_DIR");
+  EXPECT_NE(std::find(hidden.begin(), hidden.end(), runtime.string()), hidden.end());
+}
+
 TEST_F(CommandSandboxTest, HiddenPathsCannotBeRead) {
   const auto hidden = CommandSandbox::hiddenPaths(work.string(), {}, home.string(), {{"XDG_RUNTIME_DIR", runtime.string()}});
   EXPECT_NE(std::find(hidden.begin(), hidden.end(), (home / ".ssh").string()), hidden.end());

@@ -111,7 +111,8 @@ struct CommandSandbox {
   // The existing hidden paths (resolved): the home paths above, the
   // application's folders and `extra`, without any that is or contains the
   // work folder. `environment` supplies XDG_RUNTIME_DIR, XDG_DATA_HOME and
-  // XDG_CONFIG_HOME.
+  // XDG_CONFIG_HOME; the runtime folder is also hidden where the
+  // application's own XDG_RUNTIME_DIR or the default /run/user/<uid> puts it.
   static std::vector<std::string> hiddenPaths(const std::string& workspace, const std::vector<std::string>& extra,
                                               const std::string& home, const Environment& environment);
   // The git folders of the repositories in the work folder, which a
