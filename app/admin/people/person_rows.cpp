@@ -188,15 +188,22 @@ QVariant PersonRowsModel::data(const QModelIndex& index, int role) const {
   switch (role) {
     case personIdRole: return toQString(rows_[row].id);
     case columnKindRole: return static_cast<int>(column);
-    case flagRole: return column == PersonColumn::isTeacher ? person.teacher : person.account;
+    // The flag and the access values belong to their own cells; any other
+    // cell gets a value that stays the same from row to row, so a view that
+    // reuses its cells has nothing to follow there.
+    case flagRole:
+      if (column == PersonColumn::isTeacher) return person.teacher;
+      return column == PersonColumn::hasAccount && person.account;
     case publishedRole: return person.published;
     case selectedRole: return selection_.contains(rows_[row].id);
     case accessRole: {
+      if (column != PersonColumn::access) return QStringList();
       QStringList values;
       for (const auto& value : person.access) values.push_back(toQString(value));
       return values;
     }
     case accessTextRole: {
+      if (column != PersonColumn::access) return QStringList();
       QStringList texts;
       for (std::size_t i = 0; i < 3; ++i)
         texts.push_back(toQString(text_(accessLabelKey(i)) + ": " + text_(accessValueKey(person.access[i]))));

@@ -84,10 +84,10 @@ class PersonRowsModel final : public QAbstractTableModel {
   enum Role {
     personIdRole = Qt::UserRole + 1,
     columnKindRole,  // the PersonColumn of the cell, as int
-    flagRole,        // isTeacher and hasAccount cells: the flag
+    flagRole,        // isTeacher and hasAccount cells: the flag (false in other cells)
     publishedRole,
-    accessRole,      // the three access values (access cell)
-    accessTextRole,  // their tooltips
+    accessRole,      // the three access values (access cell; empty in other cells)
+    accessTextRole,  // their tooltips (likewise)
     selectedRole,
     sortKeyRole,
   };
