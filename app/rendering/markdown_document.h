@@ -80,6 +80,29 @@ struct AnswerBlock {
 // Absent when cmark-gfm cannot be loaded.
 std::optional<std::vector<AnswerBlock>> readAnswerBlocks(std::string_view markdown);
 
+// Reads an answer that grows at its end (a streamed answer) the way
+// readAnswerBlocks does, reading again only the text after the last place
+// that what follows can no longer change: a blank line, then a line at the
+// margin that starts a paragraph, heading or table, outside any fence. Each
+// new token then costs the reading of the answer's last blocks, not of the
+// whole answer. An answer with a link reference definition is read whole.
+// One reader per answer view; not shared between threads.
+class AnswerReader {
+ public:
+  // The blocks of `markdown`, equal to readAnswerBlocks(markdown). `last`
+  // is what this reader returned the time before (the blocks it settled
+  // are taken from there); any other text starts the reading afresh.
+  std::optional<std::vector<AnswerBlock>> read(std::string_view markdown, const std::vector<AnswerBlock>& last);
+
+ private:
+  void reset();
+
+  std::string settled_;            // the text read up to the last settled place
+  std::size_t settledBlocks_ = 0;  // its blocks: the first of `last`
+  int lastId_ = 0;                 // the last container id given in it
+  std::size_t formulas_ = 0;       // the formulas set aside in it
+};
+
 // Sets each block's quoteRunsOn and closeToPrevious from the block before.
 void placeBlocks(std::vector<AnswerBlock>& blocks);
 

@@ -136,7 +136,11 @@ void MarkdownModel::setApprovedFolders(const QStringList& folders) {
 
 void MarkdownModel::rebuild() {
   app::speedMark("markdownRebuild", source_.size());
-  std::vector<AnswerBlock> parsed = answerBlocks(source_.toStdString());
+  // A streamed answer grows at its end: the reader reads again only its
+  // last blocks.
+  const std::string source = source_.toStdString();
+  auto read = reader_.read(source, parsed_);
+  std::vector<AnswerBlock> parsed = read ? std::move(*read) : splitAnswerBlocks(source);
   QVariantList blocks;
   blocks.reserve(static_cast<qsizetype>(parsed.size()));
   std::vector<bool> changed(parsed.size(), true);

@@ -2,8 +2,13 @@
 // their rich text for the Markdown readers most often meet.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include <QStringList>
 
+#include "corvane/testing/commonmark_html.h"
 #include "rendering/markdown_document.h"
 #include "rendering/markdown_model.h"
 
@@ -193,6 +198,97 @@ TEST(AnswerView, StreamingKeepsTheEarlierBlocks) {
     for (std::size_t i = 0; i + 1 < part->size(); ++i)
       EXPECT_EQ((*part)[i].block, (*whole)[i].block) << "cut at " << cut << ", block " << i;
   }
+}
+
+}  // namespace
+}  // namespace corvane::rendering
+
+namespace corvane::rendering {
+namespace {
+
+// Feeds `answer` to one reader as a stream does, `step` bytes at a time;
+// every reading equals the whole prefix read afresh.
+void expectStreamReadsAsWhole(const std::string& answer, std::size_t step, const std::string& name) {
+  AnswerReader reader;
+  std::vector<AnswerBlock> last;
+  for (std::size_t end = std::min(step, answer.size());; end = std::min(end + step, answer.size())) {
+    const std::string prefix = answer.substr(0, end);
+    auto read = reader.read(prefix, last);
+    const auto whole = readAnswerBlocks(prefix);
+    ASSERT_EQ(read.has_value(), whole.has_value());
+    if (!read) return;
+    ASSERT_EQ(*read, *whole) << name << ": the first " << end << " bytes read differently:\n" << prefix;
+    last = std::move(*read);
+    if (end == answer.size()) return;
+  }
+}
+
+// A streamed answer read block by block at its end gives the blocks a
+// reading of the whole text gives, for every construct that spans blank
+// lines or reaches back: fences with blank and margin lines inside, lists
+// made loose or continued after a blank line, quotes, raw HTML, a link
+// reference defined after its use, formulas, tables, tabs and CRLF lines.
+TEST(AnswerReader, AStreamedAnswerReadsAsTheWholeText) {
+  const std::vector<std::pair<const char*, std::string>> answers = {
+      {"plan",
+       "# Plan\n\nFirst a [link](https://x.org \"t\").\n\n1. one\n2. two\n\n   ```py\n   x = 1\n   ```\n\n"
+       "| a | b |\n|:-:|--|\n| 1 | 2 |\n\n> note\n\nDone.\n"},
+      {"fences",
+       "Intro\n\n```\ncode\n\nText at the margin\n\n```\n\nAfter\n\n~~~~\n~~~\n\nStill code\n~~~~~\n\nEnd\n\n"
+       "```a`b\nnot a fence\n\nText\n\n    ```\n\nIndented\n\n  ```\n\nInside\n  ```\n\nLast\n"},
+      {"a fence in a list item",
+       "- item\n  ```\n\nText\n\n```\n\nInside a fence\n\n```\n\nEnd\n"},
+      {"lists",
+       "- one\n- two\n\n- three, now loose\n\nText\n\n1. first\n\n   more of it\n\n2. second\n\nAfter\n\n"
+       "* a\n\n* b\n\n  * nested\n\n    deeper\n\nOut\n\n- item\n  ```\n  open fence\n\nMargin\n"},
+      {"quotes and headings",
+       "> quoted\n> lines\n\n> another\n\nPlain\n\nSetext\n======\n\nNext\n---\n\n## Closed ##\n\n#hash\n\nText\n"},
+      {"html",
+       "Before\n\n<div>\nblock\n\nText\n\n<!-- a comment\n\nText inside it\n\n-->\n\nAfter\n\n<pre>\n\nText\n\n</pre>\n\n"
+       "<PRE>\n\nLoud\n\n</PRE>\n\nEnd\n"},
+      {"reference defined later",
+       "See [the notes][n] and [x].\n\nMore text\n\nAnd more\n\n[n]: https://example.org/n\n\n[x]: /x \"t\"\n\nEnd\n"},
+      {"formulas and tables",
+       "The sum is $\\sum_{i=1}^{n} i$ and\n\n$$E = mc^2$$\n\n\\[\na^2\n\\]\n\n| Name | Value |\n|---|---:|\n"
+       "| item | 1 |\n\n| not | a table\n\nText $5 and\n\n$6 more\n"},
+      {"tabs and CRLF",
+       "Line\r\n\r\nNext\r\n\r\n-\ttab item\r\n\r\n\tcode\r\n\r\nText\r\n\t\r\nMore\r\n"},
+  };
+  for (const auto& [name, answer] : answers)
+    for (std::size_t step : {1, 3, 7}) expectStreamReadsAsWhole(answer, step, name);
+}
+
+TEST(AnswerReader, EveryCommonMarkExampleStreamsAsItReads) {
+  const auto examples = testing::commonMarkExamples();
+  ASSERT_FALSE(examples.empty());
+  std::string all;
+  for (const auto& example : examples) {
+    expectStreamReadsAsWhole(example.markdown, 1, "example " + std::to_string(example.number));
+    all += example.markdown + "\n";
+  }
+  // And all of them one after the other, as one long answer.
+  expectStreamReadsAsWhole(all, 97, "the examples in a row");
+}
+
+// A text that is not the last one grown (an edited or another answer) is
+// read afresh.
+TEST(AnswerReader, AnotherTextIsReadAfresh) {
+  AnswerReader reader;
+  const std::string first = "# One\n\nA paragraph.\n\nAnother one.\n\nThe last";
+  auto read = reader.read(first, {});
+  ASSERT_TRUE(read.has_value());
+  for (const std::string& next : {std::string("# Two\n\nA paragraph.\n\nAnother one.\n\nThe last"),
+                                 std::string("# One\n\nA paragraph.\n"), std::string("")}) {
+    auto again = reader.read(next, *read);
+    const auto whole = readAnswerBlocks(next);
+    ASSERT_TRUE(again.has_value() && whole.has_value());
+    EXPECT_EQ(*again, *whole) << next;
+    read = std::move(again);
+  }
+  // Blocks that are not the reader's last (a view that dropped them) too.
+  auto fresh = reader.read(first, {});
+  ASSERT_TRUE(fresh.has_value());
+  EXPECT_EQ(*fresh, *readAnswerBlocks(first));
 }
 
 }  // namespace
