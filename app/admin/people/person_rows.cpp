@@ -290,9 +290,7 @@ void PersonRowsModel::setSelection(const std::set<std::string>& ids) {
 // --- search, filter and sort
 
 PersonSortProxy::PersonSortProxy(const QString& language, QObject* parent)
-    : QSortFilterProxyModel(parent),
-      plainOrder_(language.toStdString(), NameOrder::Numbers::oneByOne),
-      standardOrder_(language.toStdString(), NameOrder::Numbers::byValue) {
+    : QSortFilterProxyModel(parent), standardOrder_(language.toStdString(), NameOrder::Numbers::byValue) {
   setSortRole(PersonRowsModel::sortKeyRole);
   setDynamicSortFilter(true);
 }
@@ -384,7 +382,7 @@ const std::vector<int>& PersonSortProxy::textRanks(int column) const {
   std::vector<std::string> keys;
   keys.reserve(static_cast<std::size_t>(count));
   for (int row = 0; row < count; ++row)
-    keys.push_back(plainOrder_.sortKey(source->index(row, column).data(PersonRowsModel::sortKeyRole).toString()));
+    keys.push_back(standardOrder_.sortKey(source->index(row, column).data(PersonRowsModel::sortKeyRole).toString()));
   ranks_ = personRanksOfKeys(keys);
   rankedColumn_ = column;
   return ranks_;
