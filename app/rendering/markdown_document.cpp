@@ -8,6 +8,7 @@
 #include <iterator>
 #include <memory>
 #include <type_traits>
+#include <utility>
 #include <variant>
 
 #include "corvane/core/markdown_tree.h"
@@ -635,8 +636,8 @@ std::string answerBlocksHtml(const std::vector<AnswerBlock>& blocks) {
   return html;
 }
 
-void placeBlocks(std::vector<AnswerBlock>& blocks) {
-  for (std::size_t i = 0; i < blocks.size(); ++i) {
+void placeBlocks(std::vector<AnswerBlock>& blocks, std::size_t from) {
+  for (std::size_t i = from; i < blocks.size(); ++i) {
     AnswerBlock& b = blocks[i];
     const std::vector<BlockContainer>* before = i > 0 ? &blocks[i - 1].containers : nullptr;
     auto inBefore = [&](const BlockContainer& c) {
@@ -751,44 +752,56 @@ std::optional<std::vector<AnswerBlock>> readAnswerBlocks(std::string_view markdo
   return std::move(part->blocks);
 }
 
-std::optional<std::vector<AnswerBlock>> AnswerReader::read(std::string_view markdown,
-                                                           const std::vector<AnswerBlock>& last) {
-  if (!markdown.starts_with(settled_) || last.size() < settledBlocks_) reset();
-  const std::string_view open = markdown.substr(settled_.size());
+std::optional<std::size_t> AnswerReader::read(std::string_view markdown, std::vector<AnswerBlock>& blocks,
+                                              std::vector<AnswerBlock>& replaced) {
+  replaced.clear();
+  if (!markdown.starts_with(settled_) || blocks.size() < settledBlocks_) reset();
+  const auto whole = [&]() -> std::optional<std::size_t> {
+    reset();
+    auto read = readAnswerBlocks(markdown);
+    if (!read) return std::nullopt;
+    replaced = std::exchange(blocks, std::move(*read));
+    return 0;
+  };
   // A link reference definition may change links anywhere: the whole
   // answer is read.
-  if (open.find("]:") != std::string_view::npos) {
-    reset();
-    return readAnswerBlocks(markdown);
-  }
-  std::vector<AnswerBlock> blocks(last.begin(), last.begin() + static_cast<std::ptrdiff_t>(settledBlocks_));
+  if (markdown.substr(settled_.size()).find("]:") != std::string_view::npos) return whole();
   const std::size_t place = lastSettledPlace(markdown, settled_.size());
+  std::vector<AnswerBlock> settling;
+  int lastId = lastId_;
+  std::size_t formulas = formulas_;
   if (place > settled_.size()) {
-    auto part = readAnswerPart(markdown.substr(settled_.size(), place - settled_.size()), lastId_);
+    auto part = readAnswerPart(markdown.substr(settled_.size(), place - settled_.size()), lastId);
     if (!part) {
       reset();
       return std::nullopt;
     }
-    std::move(part->blocks.begin(), part->blocks.end(), std::back_inserter(blocks));
-    lastId_ = part->lastId;
-    formulas_ += part->formulas;
-    settled_.assign(markdown.substr(0, place));
-    settledBlocks_ = blocks.size();
+    settling = std::move(part->blocks);
+    lastId = part->lastId;
+    formulas += part->formulas;
   }
-  auto rest = readAnswerPart(markdown.substr(settled_.size()), lastId_);
+  auto rest = readAnswerPart(markdown.substr(place), lastId);
   if (!rest) {
     reset();
     return std::nullopt;
   }
   // Past the placeholders' limit the whole answer sets formulas aside
   // differently: read it as a whole.
-  if (formulas_ + rest->formulas >= kMaxPlaceholders) {
-    reset();
-    return readAnswerBlocks(markdown);
+  if (formulas + rest->formulas >= kMaxPlaceholders) return whole();
+  const std::size_t kept = settledBlocks_;
+  const auto after = blocks.begin() + static_cast<std::ptrdiff_t>(kept);
+  replaced.assign(std::make_move_iterator(after), std::make_move_iterator(blocks.end()));
+  blocks.erase(after, blocks.end());
+  std::move(settling.begin(), settling.end(), std::back_inserter(blocks));
+  if (place > settled_.size()) {
+    settled_.assign(markdown.substr(0, place));
+    settledBlocks_ = blocks.size();
+    lastId_ = lastId;
+    formulas_ = formulas;
   }
   std::move(rest->blocks.begin(), rest->blocks.end(), std::back_inserter(blocks));
-  placeBlocks(blocks);
-  return blocks;
+  placeBlocks(blocks, kept);
+  return kept;
 }
 
 void AnswerReader::reset() {

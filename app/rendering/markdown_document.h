@@ -89,22 +89,27 @@ std::optional<std::vector<AnswerBlock>> readAnswerBlocks(std::string_view markdo
 // One reader per answer view; not shared between threads.
 class AnswerReader {
  public:
-  // The blocks of `markdown`, equal to readAnswerBlocks(markdown). `last`
-  // is what this reader returned the time before (the blocks it settled
-  // are taken from there); any other text starts the reading afresh.
-  std::optional<std::vector<AnswerBlock>> read(std::string_view markdown, const std::vector<AnswerBlock>& last);
+  // Reads `markdown` into `blocks`, which hold what this reader read the
+  // time before (other blocks, or a text that does not grow the last one,
+  // start the reading afresh), so that they equal readAnswerBlocks(markdown).
+  // Returns how many of the first blocks were left as they were; the blocks
+  // that stood after those go to `replaced`. Nullopt, with `blocks` as they
+  // were, when cmark-gfm cannot be loaded.
+  std::optional<std::size_t> read(std::string_view markdown, std::vector<AnswerBlock>& blocks,
+                                  std::vector<AnswerBlock>& replaced);
 
  private:
   void reset();
 
   std::string settled_;            // the text read up to the last settled place
-  std::size_t settledBlocks_ = 0;  // its blocks: the first of `last`
+  std::size_t settledBlocks_ = 0;  // its blocks: the first of the blocks read
   int lastId_ = 0;                 // the last container id given in it
   std::size_t formulas_ = 0;       // the formulas set aside in it
 };
 
-// Sets each block's quoteRunsOn and closeToPrevious from the block before.
-void placeBlocks(std::vector<AnswerBlock>& blocks);
+// Sets each block's quoteRunsOn and closeToPrevious from the block before,
+// from the block at `from` on.
+void placeBlocks(std::vector<AnswerBlock>& blocks, std::size_t from = 0);
 
 // The chat model's line splitter's blocks, without read texts: what the
 // view shows without cmark-gfm.

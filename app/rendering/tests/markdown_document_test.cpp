@@ -2,6 +2,7 @@
 // their rich text for the Markdown readers most often meet.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -210,15 +211,21 @@ namespace {
 // every reading equals the whole prefix read afresh.
 void expectStreamReadsAsWhole(const std::string& answer, std::size_t step, const std::string& name) {
   AnswerReader reader;
-  std::vector<AnswerBlock> last;
+  std::vector<AnswerBlock> blocks;
+  std::vector<AnswerBlock> replaced;
   for (std::size_t end = std::min(step, answer.size());; end = std::min(end + step, answer.size())) {
     const std::string prefix = answer.substr(0, end);
-    auto read = reader.read(prefix, last);
+    const std::vector<AnswerBlock> last = blocks;
+    const auto kept = reader.read(prefix, blocks, replaced);
     const auto whole = readAnswerBlocks(prefix);
-    ASSERT_EQ(read.has_value(), whole.has_value());
-    if (!read) return;
-    ASSERT_EQ(*read, *whole) << name << ": the first " << end << " bytes read differently:\n" << prefix;
-    last = std::move(*read);
+    ASSERT_EQ(kept.has_value(), whole.has_value());
+    if (!kept) return;
+    ASSERT_EQ(blocks, *whole) << name << ": the first " << end << " bytes read differently:\n" << prefix;
+    // The blocks said to be kept are those of the last reading, and the
+    // replaced ones what stood after them.
+    ASSERT_LE(*kept, last.size());
+    EXPECT_TRUE(std::equal(last.begin(), last.begin() + static_cast<std::ptrdiff_t>(*kept), blocks.begin()));
+    EXPECT_TRUE(std::equal(last.begin() + static_cast<std::ptrdiff_t>(*kept), last.end(), replaced.begin(), replaced.end()));
     if (end == answer.size()) return;
   }
 }
@@ -274,21 +281,23 @@ TEST(AnswerReader, EveryCommonMarkExampleStreamsAsItReads) {
 // read afresh.
 TEST(AnswerReader, AnotherTextIsReadAfresh) {
   AnswerReader reader;
+  std::vector<AnswerBlock> blocks;
+  std::vector<AnswerBlock> replaced;
   const std::string first = "# One\n\nA paragraph.\n\nAnother one.\n\nThe last";
-  auto read = reader.read(first, {});
-  ASSERT_TRUE(read.has_value());
+  ASSERT_TRUE(reader.read(first, blocks, replaced).has_value());
   for (const std::string& next : {std::string("# Two\n\nA paragraph.\n\nAnother one.\n\nThe last"),
-                                 std::string("# One\n\nA paragraph.\n"), std::string("")}) {
-    auto again = reader.read(next, *read);
+                                  std::string("# One\n\nA paragraph.\n"), std::string("")}) {
+    const auto kept = reader.read(next, blocks, replaced);
     const auto whole = readAnswerBlocks(next);
-    ASSERT_TRUE(again.has_value() && whole.has_value());
-    EXPECT_EQ(*again, *whole) << next;
-    read = std::move(again);
+    ASSERT_TRUE(kept.has_value() && whole.has_value());
+    EXPECT_EQ(*kept, 0u) << next;
+    EXPECT_EQ(blocks, *whole) << next;
   }
   // Blocks that are not the reader's last (a view that dropped them) too.
-  auto fresh = reader.read(first, {});
-  ASSERT_TRUE(fresh.has_value());
-  EXPECT_EQ(*fresh, *readAnswerBlocks(first));
+  ASSERT_TRUE(reader.read(first, blocks, replaced).has_value());
+  blocks.clear();
+  ASSERT_TRUE(reader.read(first + " words", blocks, replaced).has_value());
+  EXPECT_EQ(blocks, *readAnswerBlocks(first + " words"));
 }
 
 }  // namespace
