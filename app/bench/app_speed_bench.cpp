@@ -1051,7 +1051,7 @@ void printGoals() {
           goalMet(pss, pssPeer ? std::optional<double>(*pssPeer + kIdleMemoryGoalMB) : std::nullopt));
     }
     if (auto v = f.get("streamMaxFrame/" + p + "/ours")) {
-      row("3 streaming 50 KB: max frame (ms)", v, std::nullopt, "<= 50", goalMet(v, 50.0));
+      row("3 streaming 50 KB: max frame (ms)", v, std::nullopt, "<= 25", goalMet(v, 25.0));
       const auto med = f.get("streamMedianFrame/" + p + "/ours");
       row("  median frame (ms)", med, std::nullopt, "< 16", goalMet(med, 16.0));
       const auto lat = f.get("streamMaxLatency/" + p + "/ours");

@@ -1,11 +1,14 @@
 #include "rendering/markdown_document.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <type_traits>
+#include <utility>
 #include <variant>
 
 #include "corvane/core/markdown_tree.h"
@@ -128,9 +131,12 @@ std::size_t itemMarker(std::string_view t) {
 
 class Reader {
  public:
-  explicit Reader(const std::vector<MathSegment>& formulas) : formulas_(formulas) {}
+  // `firstId`: the containers' ids count on from there (a part of an
+  // answer read after the text before it).
+  Reader(const std::vector<MathSegment>& formulas, int firstId) : formulas_(formulas), ids_(firstId) {}
 
   std::vector<AnswerBlock> blocks;
+  int lastId() const { return ids_; }
 
   void children(const MarkdownNode& parent) {
     for (const MarkdownNode& child : parent.children) block(child);
@@ -630,8 +636,8 @@ std::string answerBlocksHtml(const std::vector<AnswerBlock>& blocks) {
   return html;
 }
 
-void placeBlocks(std::vector<AnswerBlock>& blocks) {
-  for (std::size_t i = 0; i < blocks.size(); ++i) {
+void placeBlocks(std::vector<AnswerBlock>& blocks, std::size_t from) {
+  for (std::size_t i = from; i < blocks.size(); ++i) {
     AnswerBlock& b = blocks[i];
     const std::vector<BlockContainer>* before = i > 0 ? &blocks[i - 1].containers : nullptr;
     auto inBefore = [&](const BlockContainer& c) {
@@ -646,7 +652,17 @@ void placeBlocks(std::vector<AnswerBlock>& blocks) {
   }
 }
 
-std::optional<std::vector<AnswerBlock>> readAnswerBlocks(std::string_view markdown) {
+namespace {
+
+// The blocks of a text as read on their own (not yet placed), the last
+// container id given and how many formulas were set aside.
+struct ReadPart {
+  std::vector<AnswerBlock> blocks;
+  int lastId = 0;
+  std::size_t formulas = 0;
+};
+
+std::optional<ReadPart> readAnswerPart(std::string_view markdown, int firstId) {
   const Protected text = protectFormulas(markdown);
   MarkdownNode document;
   try {
@@ -654,10 +670,145 @@ std::optional<std::vector<AnswerBlock>> readAnswerBlocks(std::string_view markdo
   } catch (const core::LibraryUnavailable&) {
     return std::nullopt;
   }
-  Reader reader(text.formulas);
+  Reader reader(text.formulas, firstId);
   reader.children(document);
-  placeBlocks(reader.blocks);
-  return std::move(reader.blocks);
+  return ReadPart{std::move(reader.blocks), reader.lastId(), text.formulas.size()};
+}
+
+bool startsWithFolded(std::string_view text, std::string_view lower) {
+  if (text.size() < lower.size()) return false;
+  for (std::size_t i = 0; i < lower.size(); ++i)
+    if (static_cast<char>(std::tolower(static_cast<unsigned char>(text[i]))) != lower[i]) return false;
+  return true;
+}
+
+// A line (without its indent) that starts raw HTML which, at the margin,
+// runs on over blank lines: a comment, a processing instruction, a
+// declaration, CDATA, or a script, pre, style or textarea element.
+bool opensLongHtml(std::string_view line) {
+  if (!line.starts_with('<')) return false;
+  if (line.size() > 1 && (line[1] == '!' || line[1] == '?')) return true;
+  for (std::string_view tag : {"<script", "<pre", "<style", "<textarea"})
+    if (startsWithFolded(line, tag)) return true;
+  return false;
+}
+
+// The last place in `text` from `from` (a line's start outside any fence,
+// after a blank line) where the text before it reads the same whatever
+// follows: the start of a line after a blank line, at the margin, that
+// starts a paragraph, heading or table (a letter, "#", "|", "$" or "\\"),
+// outside a fenced block. Cutting stops at a fence that is not at the
+// margin and at raw HTML that can run over blank lines. `from` when there
+// is none.
+std::size_t lastSettledPlace(std::string_view text, std::size_t from) {
+  std::size_t best = from;
+  bool afterBlank = true;  // `from` is 0 or follows a blank line
+  char fence = 0;
+  std::size_t fenceLength = 0;
+  for (std::size_t at = from; at < text.size();) {
+    std::size_t end = text.find('\n', at);
+    const bool complete = end != std::string_view::npos;
+    if (!complete) end = text.size();
+    const std::string_view line = text.substr(at, end - at);
+    const std::size_t indent = std::min(line.find_first_not_of(' '), line.size());
+    const std::string_view rest = line.substr(indent);
+    const bool blank = rest.find_first_not_of(" \t\r") == std::string_view::npos;
+    const auto run = [&](char ch) { return std::min(rest.find_first_not_of(ch), rest.size()); };
+    if (fence != 0) {
+      // A closing fence: the same character, at least as many, nothing after.
+      if (indent <= 3 && rest.starts_with(fence) && run(fence) >= fenceLength &&
+          rest.substr(run(fence)).find_first_not_of(" \t\r") == std::string_view::npos && complete) {
+        fence = 0;
+      }
+    } else if (indent <= 3 && (rest.starts_with("```") || rest.starts_with("~~~"))) {
+      const char ch = rest.front();
+      // A backtick fence's info string holds no backtick (else it is text).
+      const bool opens = ch == '~' || rest.substr(run(ch)).find('`') == std::string_view::npos;
+      if (opens) {
+        // A fence off the margin may lie in a list item or be the
+        // answer's own: no place after it is taken.
+        if (indent > 0 || !complete) return best;
+        fence = ch;
+        fenceLength = run(ch);
+      }
+    } else if (indent <= 3 && opensLongHtml(rest)) {
+      return best;
+    } else if (afterBlank && at > from && indent == 0 && !line.empty()) {
+      const auto ch = static_cast<unsigned char>(line.front());
+      if (std::isalpha(ch) || ch == '#' || ch == '|' || ch == '$' || ch == '\\') best = at;
+    }
+    afterBlank = fence == 0 && blank;
+    at = complete ? end + 1 : end;
+  }
+  return best;
+}
+
+}  // namespace
+
+std::optional<std::vector<AnswerBlock>> readAnswerBlocks(std::string_view markdown) {
+  auto part = readAnswerPart(markdown, 0);
+  if (!part) return std::nullopt;
+  placeBlocks(part->blocks);
+  return std::move(part->blocks);
+}
+
+std::optional<std::size_t> AnswerReader::read(std::string_view markdown, std::vector<AnswerBlock>& blocks,
+                                              std::vector<AnswerBlock>& replaced) {
+  replaced.clear();
+  if (!markdown.starts_with(settled_) || blocks.size() < settledBlocks_) reset();
+  const auto whole = [&]() -> std::optional<std::size_t> {
+    reset();
+    auto read = readAnswerBlocks(markdown);
+    if (!read) return std::nullopt;
+    replaced = std::exchange(blocks, std::move(*read));
+    return 0;
+  };
+  // A link reference definition may change links anywhere: the whole
+  // answer is read.
+  if (markdown.substr(settled_.size()).find("]:") != std::string_view::npos) return whole();
+  const std::size_t place = lastSettledPlace(markdown, settled_.size());
+  std::vector<AnswerBlock> settling;
+  int lastId = lastId_;
+  std::size_t formulas = formulas_;
+  if (place > settled_.size()) {
+    auto part = readAnswerPart(markdown.substr(settled_.size(), place - settled_.size()), lastId);
+    if (!part) {
+      reset();
+      return std::nullopt;
+    }
+    settling = std::move(part->blocks);
+    lastId = part->lastId;
+    formulas += part->formulas;
+  }
+  auto rest = readAnswerPart(markdown.substr(place), lastId);
+  if (!rest) {
+    reset();
+    return std::nullopt;
+  }
+  // Past the placeholders' limit the whole answer sets formulas aside
+  // differently: read it as a whole.
+  if (formulas + rest->formulas >= kMaxPlaceholders) return whole();
+  const std::size_t kept = settledBlocks_;
+  const auto after = blocks.begin() + static_cast<std::ptrdiff_t>(kept);
+  replaced.assign(std::make_move_iterator(after), std::make_move_iterator(blocks.end()));
+  blocks.erase(after, blocks.end());
+  std::move(settling.begin(), settling.end(), std::back_inserter(blocks));
+  if (place > settled_.size()) {
+    settled_.assign(markdown.substr(0, place));
+    settledBlocks_ = blocks.size();
+    lastId_ = lastId;
+    formulas_ = formulas;
+  }
+  std::move(rest->blocks.begin(), rest->blocks.end(), std::back_inserter(blocks));
+  placeBlocks(blocks, kept);
+  return kept;
+}
+
+void AnswerReader::reset() {
+  settled_.clear();
+  settledBlocks_ = 0;
+  lastId_ = 0;
+  formulas_ = 0;
 }
 
 std::vector<AnswerBlock> splitAnswerBlocks(std::string_view markdown) {

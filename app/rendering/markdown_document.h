@@ -80,8 +80,36 @@ struct AnswerBlock {
 // Absent when cmark-gfm cannot be loaded.
 std::optional<std::vector<AnswerBlock>> readAnswerBlocks(std::string_view markdown);
 
-// Sets each block's quoteRunsOn and closeToPrevious from the block before.
-void placeBlocks(std::vector<AnswerBlock>& blocks);
+// Reads an answer that grows at its end (a streamed answer) the way
+// readAnswerBlocks does, reading again only the text after the last place
+// that what follows can no longer change: a blank line, then a line at the
+// margin that starts a paragraph, heading or table, outside any fence. Each
+// new token then costs the reading of the answer's last blocks, not of the
+// whole answer. An answer with a link reference definition is read whole.
+// One reader per answer view; not shared between threads.
+class AnswerReader {
+ public:
+  // Reads `markdown` into `blocks`, which hold what this reader read the
+  // time before (other blocks, or a text that does not grow the last one,
+  // start the reading afresh), so that they equal readAnswerBlocks(markdown).
+  // Returns how many of the first blocks were left as they were; the blocks
+  // that stood after those go to `replaced`. Nullopt, with `blocks` as they
+  // were, when cmark-gfm cannot be loaded.
+  std::optional<std::size_t> read(std::string_view markdown, std::vector<AnswerBlock>& blocks,
+                                  std::vector<AnswerBlock>& replaced);
+
+ private:
+  void reset();
+
+  std::string settled_;            // the text read up to the last settled place
+  std::size_t settledBlocks_ = 0;  // its blocks: the first of the blocks read
+  int lastId_ = 0;                 // the last container id given in it
+  std::size_t formulas_ = 0;       // the formulas set aside in it
+};
+
+// Sets each block's quoteRunsOn and closeToPrevious from the block before,
+// from the block at `from` on.
+void placeBlocks(std::vector<AnswerBlock>& blocks, std::size_t from = 0);
 
 // The chat model's line splitter's blocks, without read texts: what the
 // view shows without cmark-gfm.

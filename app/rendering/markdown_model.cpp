@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <type_traits>
+#include <utility>
 
 #include <QQmlEngine>
 
@@ -136,7 +137,15 @@ void MarkdownModel::setApprovedFolders(const QStringList& folders) {
 
 void MarkdownModel::rebuild() {
   app::speedMark("markdownRebuild", source_.size());
-  std::vector<AnswerBlock> parsed = answerBlocks(source_.toStdString());
+  // A streamed answer grows at its end: the reader reads again only its
+  // last blocks, from `kept` on; `before` gets what stood there.
+  const std::string source = source_.toStdString();
+  std::vector<AnswerBlock> before;
+  std::size_t kept = 0;
+  if (auto read = reader_.read(source, parsed_, before)) kept = *read;
+  else before = std::exchange(parsed_, splitAnswerBlocks(source));
+  const std::vector<AnswerBlock>& parsed = parsed_;
+  const auto shown = static_cast<std::size_t>(blocks_.size());
   QVariantList blocks;
   blocks.reserve(static_cast<qsizetype>(parsed.size()));
   std::vector<bool> changed(parsed.size(), true);
@@ -144,7 +153,8 @@ void MarkdownModel::rebuild() {
   for (std::size_t i = 0; i < parsed.size(); ++i) {
     // A block is kept unless its text changed or a formula it waited for
     // has been typeset since.
-    if (i < parsed_.size() && parsed[i] == parsed_[i] && !stale_[i]) {
+    const bool same = i < kept || (i - kept < before.size() && parsed[i] == before[i - kept]);
+    if (same && i < shown && i < stale_.size() && !stale_[i]) {
       blocks.push_back(blocks_[static_cast<qsizetype>(i)]);
       waiting[i] = std::move(waiting_[i]);
       changed[i] = false;
@@ -154,7 +164,6 @@ void MarkdownModel::rebuild() {
   }
   waiting_ = std::move(waiting);
   stale_.assign(parsed.size(), false);
-  parsed_ = std::move(parsed);
   blocks_ = std::move(blocks);
   blockList_.assign(blocks_, changed);
   emit blocksChanged();

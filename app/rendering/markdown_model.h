@@ -127,6 +127,7 @@ class MarkdownModel : public QObject, public QQmlParserStatus {
   // The parsed blocks behind blocks_, so a new source converts (inline rich
   // text, formulas) only the blocks that differ.
   std::vector<AnswerBlock> parsed_;
+  AnswerReader reader_;
   MarkdownBlockList blockList_;
   // Per block: the formulas it shows as LaTeX until they are typeset, and
   // whether one of them has been since (the block is converted again).

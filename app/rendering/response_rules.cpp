@@ -1,5 +1,7 @@
 #include "rendering/response_rules.h"
 
+#include <algorithm>
+
 #include <QRegularExpression>
 #include <QString>
 #include <QTextBoundaryFinder>
@@ -26,11 +28,21 @@ bool isFinished(std::string_view status) {
 bool isTextType(std::string_view type) { return isOneOf(type, {"tekst", "multimodal"}); }
 bool isPending(const ChatMessage& message) { return message.isInProgress(); }
 
+// The characters of `text`, counted up to one past `stopAfter`. The finder
+// works out the whole text it is given at once, so it is given a start of
+// the text, longer each time, until that holds more than `stopAfter`: the
+// boundaries in a start are those of the whole text (a character's
+// boundary depends on what comes before it), so a start never holds more.
 qsizetype graphemeCount(const QString& text, qsizetype stopAfter) {
-  QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-  qsizetype count = 0;
-  while (finder.toNextBoundary() >= 0 && count <= stopAfter) ++count;
-  return count;
+  for (qsizetype length = std::min(text.size(), 4 * (stopAfter + 1));; length = std::min(text.size(), 2 * length)) {
+    // A start ends on a whole code point.
+    qsizetype cut = length;
+    if (cut < text.size() && cut > 0 && text.at(cut - 1).isHighSurrogate()) --cut;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text.constData(), cut);
+    qsizetype count = 0;
+    while (finder.toNextBoundary() >= 0 && count <= stopAfter) ++count;
+    if (count > stopAfter || cut == text.size()) return count;
+  }
 }
 
 }  // namespace

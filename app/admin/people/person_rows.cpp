@@ -188,15 +188,22 @@ QVariant PersonRowsModel::data(const QModelIndex& index, int role) const {
   switch (role) {
     case personIdRole: return toQString(rows_[row].id);
     case columnKindRole: return static_cast<int>(column);
-    case flagRole: return column == PersonColumn::isTeacher ? person.teacher : person.account;
+    // The flag and the access values belong to their own cells; any other
+    // cell gets a value that stays the same from row to row, so a view that
+    // reuses its cells has nothing to follow there.
+    case flagRole:
+      if (column == PersonColumn::isTeacher) return person.teacher;
+      return column == PersonColumn::hasAccount && person.account;
     case publishedRole: return person.published;
     case selectedRole: return selection_.contains(rows_[row].id);
     case accessRole: {
+      if (column != PersonColumn::access) return QStringList();
       QStringList values;
       for (const auto& value : person.access) values.push_back(toQString(value));
       return values;
     }
     case accessTextRole: {
+      if (column != PersonColumn::access) return QStringList();
       QStringList texts;
       for (std::size_t i = 0; i < 3; ++i)
         texts.push_back(toQString(text_(accessLabelKey(i)) + ": " + text_(accessValueKey(person.access[i]))));
@@ -283,9 +290,7 @@ void PersonRowsModel::setSelection(const std::set<std::string>& ids) {
 // --- search, filter and sort
 
 PersonSortProxy::PersonSortProxy(const QString& language, QObject* parent)
-    : QSortFilterProxyModel(parent),
-      plainOrder_(language.toStdString(), NameOrder::Numbers::oneByOne),
-      standardOrder_(language.toStdString(), NameOrder::Numbers::byValue) {
+    : QSortFilterProxyModel(parent), standardOrder_(language.toStdString(), NameOrder::Numbers::byValue) {
   setSortRole(PersonRowsModel::sortKeyRole);
   setDynamicSortFilter(true);
 }
@@ -377,7 +382,7 @@ const std::vector<int>& PersonSortProxy::textRanks(int column) const {
   std::vector<std::string> keys;
   keys.reserve(static_cast<std::size_t>(count));
   for (int row = 0; row < count; ++row)
-    keys.push_back(plainOrder_.sortKey(source->index(row, column).data(PersonRowsModel::sortKeyRole).toString()));
+    keys.push_back(standardOrder_.sortKey(source->index(row, column).data(PersonRowsModel::sortKeyRole).toString()));
   ranks_ = personRanksOfKeys(keys);
   rankedColumn_ = column;
   return ranks_;

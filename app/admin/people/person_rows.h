@@ -84,10 +84,10 @@ class PersonRowsModel final : public QAbstractTableModel {
   enum Role {
     personIdRole = Qt::UserRole + 1,
     columnKindRole,  // the PersonColumn of the cell, as int
-    flagRole,        // isTeacher and hasAccount cells: the flag
+    flagRole,        // isTeacher and hasAccount cells: the flag (false in other cells)
     publishedRole,
-    accessRole,      // the three access values (access cell)
-    accessTextRole,  // their tooltips
+    accessRole,      // the three access values (access cell; empty in other cells)
+    accessTextRole,  // their tooltips (likewise)
     selectedRole,
     sortKeyRole,
   };
@@ -128,12 +128,12 @@ class PersonRowsModel final : public QAbstractTableModel {
 };
 
 // The search, the group filter and the sort of a people table, in the
-// interface language. Until the first header click the rows stand by last
-// name in the file browser's order (case ignored, digits by value: "Jansen 2"
-// before "Jansen 10"); a clicked text column sorts with the language's plain
-// collation (digits one by one), the group column by group id in the file
-// browser's order, flags 0 before 1, dates with the undated last. Equal keys
-// keep the load order.
+// interface language. Every text is ordered the one way, the file browser's
+// (case ignored, digits by value: "Jansen 2" before "Jansen 10"): until the
+// first header click the rows stand by last name so, and a click on the
+// last-name header in ascending order keeps them as they stand. A clicked
+// text column sorts its texts so, the group column its group ids; flags 0
+// before 1, dates with the undated last. Equal keys keep the load order.
 class PersonSortProxy final : public QSortFilterProxyModel {
   Q_OBJECT
 
@@ -166,10 +166,8 @@ class PersonSortProxy final : public QSortFilterProxyModel {
   bool acceptedValid_ = false;
   QString groupFilter_;
   bool initialOrder_ = true;
-  // The text columns' order (the language's, digits one by one) and the
-  // initial and group order (the file browser's: case ignored, numbers by
+  // The order of every text (the file browser's: case ignored, numbers by
   // value).
-  NameOrder plainOrder_;
   NameOrder standardOrder_;
   mutable std::vector<int> ranks_;
   mutable int rankedColumn_ = -1;  // -1: no ranks, or the rows changed since

@@ -157,7 +157,10 @@ Item {
             model: markdown.blockList
             delegate: Item {
                 id: blockItem
-                objectName: "block_" + modelData.kind
+                // The block's map, made a script value once each time the
+                // block changes (every read of `modelData` makes another).
+                readonly property var block: modelData
+                objectName: "block_" + block.kind
                 width: column.width
                 // The height the block's view had when last laid out, kept
                 // while the view is taken out.
@@ -171,7 +174,7 @@ Item {
                 readonly property bool stale: measuredWidth !== root.layoutWidth
                 readonly property bool near: y + height >= root.bandTop && y <= root.bandBottom
                 // The space above the block (none above the first).
-                readonly property real gap: index > 0 ? (modelData.gap || 0) : 0
+                readonly property real gap: index > 0 ? (block.gap || 0) : 0
                 readonly property real contentHeight: loader.item ? loader.item.implicitHeight : keptHeight
                 implicitHeight: gap + contentHeight
                 height: implicitHeight
@@ -181,7 +184,7 @@ Item {
                 // One bar per quote the block lies in; a bar the block
                 // before also has runs on through the gap.
                 Repeater {
-                    model: modelData.bars || []
+                    model: blockItem.block.bars || []
                     delegate: Rectangle {
                         required property var modelData
                         objectName: "quoteBar"
@@ -200,7 +203,7 @@ Item {
                 Loader {
                     id: loader
                     objectName: "blockContent"
-                    readonly property var block: modelData
+                    readonly property var block: blockItem.block
                     onBlockChanged: {
                         blockItem.measuredWidth = -1
                         if (blockItem.shown && root.thinning) root.remeasure(blockItem)
@@ -210,9 +213,9 @@ Item {
                     // A block inside a list item stands under the item's
                     // text, a quoted one right of its bars.
                     y: blockItem.gap
-                    x: modelData.inset || 0
+                    x: blockItem.block.inset || 0
                     width: parent.width - x
-                    sourceComponent: root.views[modelData.kind]
+                    sourceComponent: root.views[blockItem.block.kind]
                 }
             }
         }

@@ -2,8 +2,14 @@
 // their rich text for the Markdown readers most often meet.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include <QStringList>
 
+#include "corvane/testing/commonmark_html.h"
 #include "rendering/markdown_document.h"
 #include "rendering/markdown_model.h"
 
@@ -193,6 +199,105 @@ TEST(AnswerView, StreamingKeepsTheEarlierBlocks) {
     for (std::size_t i = 0; i + 1 < part->size(); ++i)
       EXPECT_EQ((*part)[i].block, (*whole)[i].block) << "cut at " << cut << ", block " << i;
   }
+}
+
+}  // namespace
+}  // namespace corvane::rendering
+
+namespace corvane::rendering {
+namespace {
+
+// Feeds `answer` to one reader as a stream does, `step` bytes at a time;
+// every reading equals the whole prefix read afresh.
+void expectStreamReadsAsWhole(const std::string& answer, std::size_t step, const std::string& name) {
+  AnswerReader reader;
+  std::vector<AnswerBlock> blocks;
+  std::vector<AnswerBlock> replaced;
+  for (std::size_t end = std::min(step, answer.size());; end = std::min(end + step, answer.size())) {
+    const std::string prefix = answer.substr(0, end);
+    const std::vector<AnswerBlock> last = blocks;
+    const auto kept = reader.read(prefix, blocks, replaced);
+    const auto whole = readAnswerBlocks(prefix);
+    ASSERT_EQ(kept.has_value(), whole.has_value());
+    if (!kept) return;
+    ASSERT_EQ(blocks, *whole) << name << ": the first " << end << " bytes read differently:\n" << prefix;
+    // The blocks said to be kept are those of the last reading, and the
+    // replaced ones what stood after them.
+    ASSERT_LE(*kept, last.size());
+    EXPECT_TRUE(std::equal(last.begin(), last.begin() + static_cast<std::ptrdiff_t>(*kept), blocks.begin()));
+    EXPECT_TRUE(std::equal(last.begin() + static_cast<std::ptrdiff_t>(*kept), last.end(), replaced.begin(), replaced.end()));
+    if (end == answer.size()) return;
+  }
+}
+
+// A streamed answer read block by block at its end gives the blocks a
+// reading of the whole text gives, for every construct that spans blank
+// lines or reaches back: fences with blank and margin lines inside, lists
+// made loose or continued after a blank line, quotes, raw HTML, a link
+// reference defined after its use, formulas, tables, tabs and CRLF lines.
+TEST(AnswerReader, AStreamedAnswerReadsAsTheWholeText) {
+  const std::vector<std::pair<const char*, std::string>> answers = {
+      {"plan",
+       "# Plan\n\nFirst a [link](https://x.org \"t\").\n\n1. one\n2. two\n\n   ```py\n   x = 1\n   ```\n\n"
+       "| a | b |\n|:-:|--|\n| 1 | 2 |\n\n> note\n\nDone.\n"},
+      {"fences",
+       "Intro\n\n```\ncode\n\nText at the margin\n\n```\n\nAfter\n\n~~~~\n~~~\n\nStill code\n~~~~~\n\nEnd\n\n"
+       "```a`b\nnot a fence\n\nText\n\n    ```\n\nIndented\n\n  ```\n\nInside\n  ```\n\nLast\n"},
+      {"a fence in a list item",
+       "- item\n  ```\n\nText\n\n```\n\nInside a fence\n\n```\n\nEnd\n"},
+      {"lists",
+       "- one\n- two\n\n- three, now loose\n\nText\n\n1. first\n\n   more of it\n\n2. second\n\nAfter\n\n"
+       "* a\n\n* b\n\n  * nested\n\n    deeper\n\nOut\n\n- item\n  ```\n  open fence\n\nMargin\n"},
+      {"quotes and headings",
+       "> quoted\n> lines\n\n> another\n\nPlain\n\nSetext\n======\n\nNext\n---\n\n## Closed ##\n\n#hash\n\nText\n"},
+      {"html",
+       "Before\n\n<div>\nblock\n\nText\n\n<!-- a comment\n\nText inside it\n\n-->\n\nAfter\n\n<pre>\n\nText\n\n</pre>\n\n"
+       "<PRE>\n\nLoud\n\n</PRE>\n\nEnd\n"},
+      {"reference defined later",
+       "See [the notes][n] and [x].\n\nMore text\n\nAnd more\n\n[n]: https://example.org/n\n\n[x]: /x \"t\"\n\nEnd\n"},
+      {"formulas and tables",
+       "The sum is $\\sum_{i=1}^{n} i$ and\n\n$$E = mc^2$$\n\n\\[\na^2\n\\]\n\n| Name | Value |\n|---|---:|\n"
+       "| item | 1 |\n\n| not | a table\n\nText $5 and\n\n$6 more\n"},
+      {"tabs and CRLF",
+       "Line\r\n\r\nNext\r\n\r\n-\ttab item\r\n\r\n\tcode\r\n\r\nText\r\n\t\r\nMore\r\n"},
+  };
+  for (const auto& [name, answer] : answers)
+    for (std::size_t step : {1, 3, 7}) expectStreamReadsAsWhole(answer, step, name);
+}
+
+TEST(AnswerReader, EveryCommonMarkExampleStreamsAsItReads) {
+  const auto examples = testing::commonMarkExamples();
+  ASSERT_FALSE(examples.empty());
+  std::string all;
+  for (const auto& example : examples) {
+    expectStreamReadsAsWhole(example.markdown, 1, "example " + std::to_string(example.number));
+    all += example.markdown + "\n";
+  }
+  // And all of them one after the other, as one long answer.
+  expectStreamReadsAsWhole(all, 97, "the examples in a row");
+}
+
+// A text that is not the last one grown (an edited or another answer) is
+// read afresh.
+TEST(AnswerReader, AnotherTextIsReadAfresh) {
+  AnswerReader reader;
+  std::vector<AnswerBlock> blocks;
+  std::vector<AnswerBlock> replaced;
+  const std::string first = "# One\n\nA paragraph.\n\nAnother one.\n\nThe last";
+  ASSERT_TRUE(reader.read(first, blocks, replaced).has_value());
+  for (const std::string& next : {std::string("# Two\n\nA paragraph.\n\nAnother one.\n\nThe last"),
+                                  std::string("# One\n\nA paragraph.\n"), std::string("")}) {
+    const auto kept = reader.read(next, blocks, replaced);
+    const auto whole = readAnswerBlocks(next);
+    ASSERT_TRUE(kept.has_value() && whole.has_value());
+    EXPECT_EQ(*kept, 0u) << next;
+    EXPECT_EQ(blocks, *whole) << next;
+  }
+  // Blocks that are not the reader's last (a view that dropped them) too.
+  ASSERT_TRUE(reader.read(first, blocks, replaced).has_value());
+  blocks.clear();
+  ASSERT_TRUE(reader.read(first + " words", blocks, replaced).has_value());
+  EXPECT_EQ(blocks, *readAnswerBlocks(first + " words"));
 }
 
 }  // namespace

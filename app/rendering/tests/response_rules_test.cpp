@@ -231,6 +231,26 @@ TEST(ResponseActions, LongAnswerCountsNonEmptyLines) {
   std::string accented;
   for (int i = 0; i < 1500; ++i) accented += "e\u0301";
   EXPECT_FALSE(isLongAnswer(accented));
+  // Counted as in the whole text also where the characters are long: one
+  // letter with thousands of marks, characters of two UTF-16 units, and a
+  // character cut where a long text's first part would end.
+  struct Case {
+    std::string text;
+    bool long_;
+  };
+  std::string marked = "a";
+  for (int i = 0; i < 7000; ++i) marked += "\u0301";
+  std::string faces;
+  for (int i = 0; i < 1500; ++i) faces += "\U0001F600";
+  std::string flags;
+  for (int i = 0; i < 1501; ++i) flags += "\U0001F1F3\U0001F1F1";  // a flag of two regional letters
+  const std::vector<Case> cases = {
+      {marked + std::string(1499, 'b'), false}, {marked + std::string(1500, 'b'), true},
+      {faces, false},                            {faces + "x", true},
+      {flags.substr(0, 1500 * 8), false},        {flags, true},
+      {accented + "e", true},
+  };
+  for (const auto& c : cases) EXPECT_EQ(isLongAnswer(c.text), c.long_) << c.text.size();
 }
 
 TEST(ResponseActions, VersionLabel) {

@@ -37,6 +37,10 @@ T.MenuBar {
     property bool holdItems: false
     // [{ id, title }] of the menus shown.
     property var heads: []
+    // Per title, the items its menu was last filled with (as JSON text): a
+    // change of the menus (the focus, a run that starts or ends) fills only
+    // the menus whose items changed again.
+    property var filled: []
 
     // The menus' and items' types come with them: the window's first frame
     // needs neither their files nor the controls they use (the window's
@@ -68,8 +72,11 @@ T.MenuBar {
         for (let i = 0; i < titles.count; ++i) {
             const title = titles.objectAt(i)
             if (!title || !title.menu) continue
+            const items = JSON.stringify(list[i].items)
+            if (filled[i] === items) continue
             clear(title.menu)
             fill(title.menu, list[i].items)
+            filled[i] = items
         }
     }
 
@@ -93,6 +100,7 @@ T.MenuBar {
         if (title.menu || index >= list.length) return
         const menu = barMenuComponent.createObject(bar, { objectName: "menu-" + title.menuId, title: title.text })
         fill(menu, list[index].items)
+        filled[index] = JSON.stringify(list[index].items)
         title.menu = menu
         // The bar hears that a title's menu closed (an item used, a press
         // outside it, Escape) only for a title that had its menu when it was

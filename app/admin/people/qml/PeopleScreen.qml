@@ -27,15 +27,15 @@ Item {
     component PersonAccessIcon: Icon {
         required property int index
         required property Item owner
-        objectName: "personAccess_" + owner.personId + "_" + index
         // Read in the access column only, so other cells do not follow it.
-        readonly property string value: owner.columnKind === 9 ? owner.accessValues[index] : ""
+        objectName: owner.isAccess ? "personAccess_" + owner.personId + "_" + index : ""
+        readonly property string value: owner.isAccess ? owner.accessValues[index] ?? "" : ""
         color: value === "toegestaan" ? "#2e9d4f"
                : (value === "niet-toegestaan" ? Theme.danger : Theme.secondaryText)
         opacity: value === "toegestaan" || value === "niet-toegestaan" ? 1 : 0.6
         size: 14
-        Accessible.name: owner.columnKind === 9 ? owner.accessTexts[index] : ""
-        ToolTip.text: owner.columnKind === 9 ? owner.accessTexts[index] : ""
+        Accessible.name: owner.isAccess ? owner.accessTexts[index] ?? "" : ""
+        ToolTip.text: owner.isAccess ? owner.accessTexts[index] ?? "" : ""
     }
 
     function t(key) {
@@ -261,6 +261,9 @@ Item {
                 enabled: root.model !== null && !root.model.busy
                 model: root.model ? root.model.table : null
                 boundsBehavior: Flickable.StopAtBounds
+                // The cells' colours, read once for all of them.
+                readonly property color selectedColor: Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.18)
+                readonly property color oddColor: Theme.window
                 columnWidthProvider: column => {
                     const kinds = root.columnKinds
                     let fixed = 0
@@ -276,7 +279,7 @@ Item {
                     objectName: "personCell_" + personId + "_" + column
                     required property int row
                     required property int column
-                    required property var display
+                    required property string display
                     required property string personId
                     required property int columnKind
                     required property bool flag
@@ -284,48 +287,52 @@ Item {
                     required property var accessValues
                     required property var accessTexts
                     required property bool selected
+                    // What the cell shows: a text, a flag's icon or the access
+                    // icons. The table hands its cells to other rows and
+                    // columns whenever it lays them out again (every search and
+                    // sort); the parts read the cell's values through these, so
+                    // a part the cell does not show evaluates nothing then.
+                    readonly property bool isFlag: columnKind === 6 || columnKind === 7
+                    readonly property bool isAccess: columnKind === 9
+                    readonly property bool isText: !isFlag && !isAccess
+                    readonly property bool dimmed: isText && ((columnKind === 8 && !published) || columnKind === 10)
                     implicitHeight: 34
-                    color: selected ? Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.18)
-                                    : (row % 2 === 0 ? Theme.surface : Theme.window)
+                    // The even rows show the table's own surface through.
+                    color: selected ? table.selectedColor : (row % 2 === 0 ? "transparent" : table.oddColor)
 
-                    RowLayout {
-                        anchors.fill: parent
-                        anchors.leftMargin: 8
-                        anchors.rightMargin: 8
+                    Label {
+                        x: 8
+                        width: cell.width - 16
+                        height: cell.height
+                        verticalAlignment: Text.AlignVCenter
+                        visible: cell.isText
+                        text: cell.isText ? cell.display : ""
+                        textFormat: Text.PlainText
+                        elide: Text.ElideRight
+                        color: cell.dimmed ? Theme.secondaryText : Theme.text
+                    }
+                    Icon {
+                        readonly property bool on: cell.isFlag && cell.flag
+                        x: 8
+                        anchors.verticalCenter: parent.verticalCenter
+                        visible: cell.isFlag
+                        name: on ? "checkmark.circle.fill" : "circle"
+                        color: on ? "#2e9d4f" : Theme.secondaryText
+                        opacity: on ? 1 : 0.5
+                        size: 16
+                        Accessible.name: cell.isFlag ? cell.display : ""
+                    }
+                    // The access cell's three icons are in every cell, shown in
+                    // that column only, so a cell handed to another column
+                    // makes nothing anew.
+                    Row {
+                        x: 8
+                        anchors.verticalCenter: parent.verticalCenter
                         spacing: 6
-                        Icon {
-                            visible: cell.columnKind === 6 || cell.columnKind === 7
-                            name: cell.flag ? "checkmark.circle.fill" : "circle"
-                            color: cell.flag ? "#2e9d4f" : Theme.secondaryText
-                            opacity: cell.flag ? 1 : 0.5
-                            size: 16
-                            Accessible.name: String(cell.display)
-                        }
-                        // The access cell's three icons are in every cell, shown in
-                        // that column only: the table hands its cells from one
-                        // column to another as it lays them out again (every
-                        // search and sort), and a repeater there would make them
-                        // anew each time.
-                        Row {
-                            spacing: 6
-                            visible: cell.columnKind === 9
-                            PersonAccessIcon { index: 0; owner: cell; name: "waveform" }
-                            PersonAccessIcon { index: 1; owner: cell; name: "point.3.connected.trianglepath.dotted" }
-                            PersonAccessIcon { index: 2; owner: cell; name: "doc.richtext" }
-                        }
-                        Label {
-                            visible: cell.columnKind !== 6 && cell.columnKind !== 7 && cell.columnKind !== 9
-                            Layout.fillWidth: true
-                            text: String(cell.display)
-                            textFormat: Text.PlainText
-                            elide: Text.ElideRight
-                            color: (cell.columnKind === 8 && !cell.published) || cell.columnKind === 10
-                                   ? Theme.secondaryText : Theme.text
-                        }
-                        Item {
-                            visible: cell.columnKind === 6 || cell.columnKind === 7 || cell.columnKind === 9
-                            Layout.fillWidth: true
-                        }
+                        visible: cell.isAccess
+                        PersonAccessIcon { index: 0; owner: cell; name: "waveform" }
+                        PersonAccessIcon { index: 1; owner: cell; name: "point.3.connected.trianglepath.dotted" }
+                        PersonAccessIcon { index: 2; owner: cell; name: "doc.richtext" }
                     }
 
                     MouseArea {

@@ -161,12 +161,14 @@ TEST(PersonRowsTest, ColumnsSortByTheirOwnComparison) {
     std::vector<std::string> expected;
   };
   const std::vector<Case> cases{
-      // The language's plain collation: digits one by one, so "10" before
-      // "9" — a click on the header reorders even when ascending.
-      {PersonColumn::lastName, true, {"a", "b", "c", "d"}},
-      {PersonColumn::lastName, false, {"d", "c", "b", "a"}},
-      // The language's own tie-break of "anne" and "Anne": lower case first.
+      // The same order as the first: "9" before "10", so a click on the
+      // header in ascending order keeps the rows as they stand.
+      {PersonColumn::lastName, true, {"a", "c", "b", "d"}},
+      {PersonColumn::lastName, false, {"d", "b", "c", "a"}},
+      // Case ignored: "anne" and "Anne" are equal and keep the load order,
+      // either way round.
       {PersonColumn::firstName, true, {"b", "c", "a", "d"}},
+      {PersonColumn::firstName, false, {"d", "a", "b", "c"}},
       {PersonColumn::isTeacher, true, {"b", "d", "a", "c"}},
       {PersonColumn::expiresOn, true, {"c", "a", "b", "d"}},
       {PersonColumn::expiresOn, false, {"b", "d", "a", "c"}},
@@ -178,6 +180,20 @@ TEST(PersonRowsTest, ColumnsSortByTheirOwnComparison) {
   // A reload keeps the keys of the rows and the sort.
   rows.setRows({person("d", "Cor", "Zee"), person("c", "Anne", "Groep 9")}, {});
   EXPECT_EQ(order(proxy), (std::vector<std::string>{"d", "c"}));
+}
+
+// Student numbers are texts in the one order too: 999 before 1000, a
+// number's letters after it.
+TEST(PersonRowsTest, StudentNumbersSortByValue) {
+  PersonRowsModel rows(PeopleKind::students, echo, "nl");
+  PersonSortProxy proxy("nl");
+  proxy.setSourceModel(&rows);
+  const auto numbered = [](const char* number) { return DocumentData{{"leerlingnummer", DocumentValue(number)}}; };
+  rows.setRows({person("p", "A", "A", numbered("1000")), person("q", "B", "B", numbered("999")),
+                person("r", "C", "C", numbered("999b")), person("s", "D", "D", numbered("20"))},
+               {});
+  proxy.sortByColumn(section(PeopleKind::students, PersonColumn::studentNumber), true);
+  EXPECT_EQ(order(proxy), (std::vector<std::string>{"s", "q", "r", "p"}));
 }
 
 TEST(PersonRowsTest, TheGroupColumnShowsNamesAndSortsByID) {
