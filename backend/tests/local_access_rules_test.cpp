@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <optional>
 
@@ -302,6 +303,76 @@ TEST_F(AccessRulesTest, ALocalCallableChecksItsCallerAndTheirTenant) {
       EXPECT_EQ(error.code(), *c.refusal);
     }
   }
+}
+
+TEST_F(AccessRulesTest, StoredFilesStayWithTheirTenantAndUser) {
+  // Written by the backend's own code as each owner; then attacked.
+  const auto put = [&](const char* uid, const std::string& path) {
+    signIn(uid);
+    backend_->storage().putBytes(path, core::byteView("inhoud"));
+  };
+  put("other", "tenantDocs/andere/userDocs/other/files/f1/geheim.txt");
+  put("other", "tenantDocs/andere/adminDocs/files/u1/sjabloon.docx");
+  put("admin", "tenantDocs/lokaal/userDocs/admin/files/f2/rapport.txt");
+  put("student", "tenantDocs/lokaal/userDocs/student/files/f3/werkstuk.txt");
+  put("student", "flamelink/media/logo.png");
+
+  struct Case {
+    const char* uid;
+    std::string path;
+    bool reads;
+    bool writes;
+  };
+  const Case cases[] = {
+      {"student", "tenantDocs/andere/userDocs/other/files/f1/geheim.txt", false, false},
+      {"student", "tenantDocs/andere/adminDocs/files/u1/sjabloon.docx", false, false},
+      {"admin", "tenantDocs/andere/userDocs/other/files/f1/geheim.txt", false, false},
+      {"student", "tenantDocs/lokaal/userDocs/admin/files/f2/rapport.txt", false, false},
+      {"student", "tenantDocs/lokaal/userDocs/student/files/f3/werkstuk.txt", true, true},
+      {"admin", "tenantDocs/lokaal/userDocs/student/files/f3/werkstuk.txt", true, true},
+      {"", "tenantDocs/lokaal/userDocs/student/files/f3/werkstuk.txt", false, false},
+      {"student", "flamelink/media/logo.png", true, true},
+      {"other", "tenantDocs/andere/userDocs/other/files/f1/geheim.txt", true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.uid) + " on " + c.path);
+    if (*c.uid != 0) signIn(c.uid);
+    else backend_->auth().signOut();
+    auto& storage = backend_->storage();
+    const TempFolder target;
+    const auto reads = {
+        std::function<void()>([&] { storage.metadata(c.path); }),
+        std::function<void()>([&] { storage.getBytes(c.path, 1024); }),
+        std::function<void()>([&] { storage.downloadUrl(c.path); }),
+        std::function<void()>([&] { storage.downloadToFile(c.path, target.path() / "kopie"); }),
+    };
+    for (const auto& read : reads) {
+      if (c.reads) read();
+      else expectRefused(read);
+    }
+    if (c.writes) {
+      storage.putBytes(c.path, core::byteView("inhoud"));
+    } else {
+      expectRefused([&] { storage.putBytes(c.path, core::byteView("vervangen")); });
+      expectRefused([&] { storage.remove(c.path); });
+    }
+  }
+  // Refused writes changed nothing.
+  signIn("other");
+  EXPECT_EQ(core::toString(backend_->storage().getBytes("tenantDocs/andere/userDocs/other/files/f1/geheim.txt", 1024)),
+            "inhoud");
+
+  // A listing shows the student their own tenant and files only.
+  signIn("student");
+  auto& storage = backend_->storage();
+  EXPECT_EQ(storage.list("tenantDocs").prefixes, std::vector<std::string>{"tenantDocs/lokaal/"});
+  EXPECT_EQ(storage.list("tenantDocs/lokaal/userDocs").prefixes,
+            std::vector<std::string>{"tenantDocs/lokaal/userDocs/student/"});
+  expectRefused([&] { storage.list("tenantDocs/andere"); });
+  expectRefused([&] { storage.list("tenantDocs/lokaal/userDocs/admin/files"); });
+  // Staff see their tenant's users' folders.
+  signIn("admin");
+  EXPECT_EQ(storage.list("tenantDocs/lokaal/userDocs").prefixes.size(), 2u);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "access_rules.h"
 
 #include <variant>
+#include <vector>
 
 #include "corvane/backend/backend_error.h"
 
@@ -11,6 +12,9 @@ constexpr std::string_view kUsersCollection = "localUsers";
 constexpr std::string_view kAccountsCollection = "accounts";
 // The fields of an account that say who the user is and may do.
 constexpr std::string_view kAccountIdentityFields[] = {"tenant", "claims", "permissions"};
+// The stored files' folders of each tenant and, in it, of each user.
+constexpr std::string_view kTenantFilesFolder = "tenantDocs";
+constexpr std::string_view kUserFilesFolder = "userDocs";
 
 [[noreturn]] void refuseAccess(const std::string& what) {
   throw BackendError(BackendErrorCode::permissionDenied, "Missing or insufficient permissions: " + what);
@@ -278,6 +282,25 @@ void AccessRules::checkWrite(const RuleCaller* caller, std::string_view database
     const auto* now = deletes ? nullptr : recordTenant(path, after);
     if ((before != nullptr && *before == kCentralTenant) || (now != nullptr && *now == kCentralTenant)) refuseAccess(what);
   }
+}
+
+bool AccessRules::mayReachObject(const RuleCaller* caller, std::string_view objectPath, bool write) const {
+  std::vector<std::string_view> segments;
+  for (std::size_t start = 0; segments.size() < 4;) {
+    const auto slash = objectPath.find('/', start);
+    segments.push_back(objectPath.substr(start, slash == std::string_view::npos ? slash : slash - start));
+    if (slash == std::string_view::npos) break;
+    start = slash + 1;
+  }
+  if (segments.size() < 2 || segments[0] != kTenantFilesFolder) return true;
+  if (caller == nullptr || !caller->mayActIn(segments[1])) return false;
+  if (segments.size() < 4 || segments[2] != kUserFilesFolder || segments[3] == caller->uid) return true;
+  return write ? caller->administrator() : caller->staff();
+}
+
+void AccessRules::checkObject(const RuleCaller* caller, std::string_view objectPath, bool write) const {
+  if (!mayReachObject(caller, objectPath, write))
+    refuseAccess((write ? "writing object \"" : "object \"") + std::string(objectPath) + "\"");
 }
 
 }  // namespace corvane::backend::local

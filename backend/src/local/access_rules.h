@@ -72,6 +72,16 @@ class AccessRules {
   void checkWrite(const RuleCaller* caller, std::string_view database, const Write& write,
                   const DocumentSnapshot& stored) const;
 
+  // Stored files (a valid object path or listed folder, without its
+  // trailing '/'): what lies below "tenantDocs/<tenant>/" is that tenant's,
+  // reached by nobody signed out and no caller of another tenant; below
+  // "tenantDocs/<tenant>/userDocs/<uid>/" its user's, read by the tenant's
+  // staff and written by its administrators. Other files are not bound to
+  // a tenant.
+  bool mayReachObject(const RuleCaller* caller, std::string_view objectPath, bool write) const;
+  // BackendError(permissionDenied) for what mayReachObject refuses.
+  void checkObject(const RuleCaller* caller, std::string_view objectPath, bool write) const;
+
  private:
   // The tenant of the user `uid`: their "localUsers" record's "tenant",
   // else their account's. `known`: whether the user has a "localUsers"

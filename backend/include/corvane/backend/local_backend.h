@@ -108,6 +108,12 @@ class LocalBackend : public Backend {
   // tenant; a user writes only their own account. A refused read or write
   // is BackendError(permissionDenied); queries give only what the caller
   // may read.
+  //
+  // storage() keeps to the same rules: files below "tenantDocs/<tenant>/"
+  // are that tenant's (nobody signed out reaches them), those below
+  // "tenantDocs/<tenant>/userDocs/<uid>/" their user's, read also by the
+  // tenant's staff and written also by its administrators; a listing leaves
+  // out what the caller may not read.
   virtual DocumentDatabase& trustedDatabase(std::string_view name = kDefaultDatabase) = 0;
 
   // A custom token for signInWithCustomToken, signed with this
