@@ -147,6 +147,50 @@ TEST_F(AccessRulesTest, AnAccountsTenantAndClaimsChangeOnlyThroughTheBackend) {
   expectRefused([&] { central.commit(WriteBatch().setMerge(DocumentPath("accounts/other"), attempts[2])); });
 }
 
+TEST_F(AccessRulesTest, NoWriteShapeMovesAnAccountToAnotherTenant) {
+  // The student's account names its tenant through its metadata only.
+  auto& trusted = backend_->trustedDatabase();
+  trusted.commit(WriteBatch().set(
+      DocumentPath("accounts/student"),
+      {{"displayName", DocumentValue("student")},
+       {"_fl_meta_", DocumentValue(DocumentValue::Map{{"locale", DocumentValue("lokaal")}})},
+       {"claims", DocumentValue::fromJSON(JSONValue::object({{"leerling", true}}))}}));
+  const auto before = trusted.get(DocumentPath("accounts/student"));
+  signIn("student");
+  auto& central = backend_->database();
+  const DocumentPath account("accounts/student");
+  const std::vector<std::pair<const char*, WriteBatch>> attempts = [&] {
+    std::vector<std::pair<const char*, WriteBatch>> out;
+    out.emplace_back("locale", WriteBatch().update(account, {{FieldPath("_fl_meta_.locale"), DocumentValue("andere")}}));
+    out.emplace_back("metadata", WriteBatch().setMerge(account, {{"_fl_meta_", DocumentValue(DocumentValue::Map{
+                                                                                {"locale", DocumentValue("andere")}})}}));
+    out.emplace_back("no tenant", WriteBatch().update(account, {{FieldPath("_fl_meta_.locale"), DocumentValue("default")}}));
+    out.emplace_back("deep tenant", WriteBatch().update(account, {{FieldPath("tenant.naam.x"), DocumentValue("andere")}}));
+    out.emplace_back("deep claims", WriteBatch().update(account, {{FieldPath("claims.super.x"), DocumentValue(true)}}));
+    out.emplace_back("emptied claims", WriteBatch().setMerge(account, {{"claims", DocumentValue(DocumentValue::Map{})}}));
+    out.emplace_back("transform", WriteBatch().update(account, {},
+                                                      {FieldTransform::arrayUnion(FieldPath("tenant"), {DocumentValue("andere")})}));
+    out.emplace_back("transform of claims", WriteBatch().update(account, {}, {FieldTransform::deleteField(FieldPath("claims"))}));
+    return out;
+  }();
+  for (const auto& [name, batch] : attempts) {
+    SCOPED_TRACE(name);
+    expectRefused([&] { central.commit(batch); });
+    expectRefused([&] {
+      central.runTransaction([&](Transaction& transaction) {
+        for (const auto& write : batch.writes()) transaction.apply(write);
+      });
+    });
+  }
+  EXPECT_EQ(*trusted.get(account).data, *before.data);
+  // Their settings they still save, with the metadata they have.
+  central.commit(WriteBatch().setMerge(account, {{"thema", DocumentValue("donker")},
+                                                 {"_fl_meta_", DocumentValue(DocumentValue::Map{
+                                                                   {"locale", DocumentValue("lokaal")}})}}));
+  signIn("student");
+  expectRefused([&] { backend_->database("andere").get(DocumentPath("chatberichten/m1")); });
+}
+
 TEST_F(AccessRulesTest, AnotherTenantsDocumentsAreRefused) {
   signIn("student");
   auto& foreign = backend_->database("andere");

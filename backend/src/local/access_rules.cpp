@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "corvane/backend/backend_error.h"
+#include "local_document_database.h"
 
 namespace corvane::backend::local {
 namespace {
@@ -93,47 +94,6 @@ bool touchesField(const Write& write, std::string_view name) {
         }
       },
       write);
-}
-
-// The document a write leaves, as far as it can be told without the commit
-// (server values stay markers, transforms are not applied): the fields the
-// rules read.
-DocumentData writtenFields(const Write& write, const DocumentSnapshot& stored) {
-  DocumentData after = stored.exists() ? *stored.data : DocumentData{};
-  std::visit(
-      [&](const auto& w) {
-        using W = std::decay_t<decltype(w)>;
-        if constexpr (std::is_same_v<W, SetWrite>) {
-          if (!w.merge) after.clear();
-          for (const auto& [key, value] : w.data) {
-            auto it = after.find(key);
-            if (w.merge && it != after.end() && it->second.mapValue() && value.mapValue()) {
-              DocumentValue::Map merged = *it->second.mapValue();
-              for (const auto& [inner, innerValue] : *value.mapValue()) merged.insert_or_assign(inner, innerValue);
-              it->second = DocumentValue(std::move(merged));
-            } else {
-              after.insert_or_assign(key, value);
-            }
-          }
-        } else if constexpr (std::is_same_v<W, CreateWrite>) {
-          after = w.data;
-        } else if constexpr (std::is_same_v<W, UpdateWrite>) {
-          for (const auto& [field, value] : w.fields) {
-            const auto& segments = field.segments();
-            if (segments.empty()) continue;
-            if (segments.size() == 1) {
-              after.insert_or_assign(segments.front(), value);
-            } else if (segments.size() == 2) {
-              DocumentValue::Map inner;
-              if (auto it = after.find(segments[0]); it != after.end() && it->second.mapValue()) inner = *it->second.mapValue();
-              inner.insert_or_assign(segments[1], value);
-              after.insert_or_assign(segments[0], DocumentValue(std::move(inner)));
-            }
-          }
-        }
-      },
-      write);
-  return after;
 }
 
 }  // namespace
@@ -248,7 +208,7 @@ void AccessRules::checkWrite(const RuleCaller* caller, std::string_view database
   checkDatabase(caller, database);
   if (!mayRead(caller, database, stored)) refuseAccess(what);
   const bool deletes = std::holds_alternative<DeleteWrite>(write);
-  const DocumentData after = deletes ? DocumentData{} : writtenFields(write, stored);
+  const DocumentData after = deletes ? DocumentData{} : writtenDocument(write, stored.exists() ? &*stored.data : nullptr);
   DocumentSnapshot written{path, {}, std::nullopt, std::nullopt, {}};
   if (!deletes) written.data = SharedDocumentData(after);
 
@@ -261,6 +221,14 @@ void AccessRules::checkWrite(const RuleCaller* caller, std::string_view database
   if (database == kDefaultDatabase && isTopLevel(path, kAccountsCollection)) {
     if (path.id() != caller->uid && !caller->administrator()) refuseAccess(what);
     if (!caller->claim("super")) {
+      // Nor does the tenant an account names through its metadata move: an
+      // account of no tenant may name the caller's own.
+      if (!deletes) {
+        const auto* before = stored.exists() ? accountTenant(*stored.data) : nullptr;
+        const auto* now = accountTenant(after);
+        if (before != nullptr && (now == nullptr || *now != *before)) refuseAccess(what);
+        if (before == nullptr && now != nullptr && !caller->mayActIn(*now)) refuseAccess(what);
+      }
       for (auto field : kAccountIdentityFields) {
         // An administrator gives the accounts of their tenant their roles.
         if (field == "permissions" && caller->administrator()) continue;
