@@ -374,7 +374,6 @@ TEST_F(AccessRulesTest, StoredFilesStayWithTheirTenantAndUser) {
       {"student", "tenantDocs/lokaal/userDocs/admin/files/f2/rapport.txt", false, false},
       {"student", "tenantDocs/lokaal/userDocs/student/files/f3/werkstuk.txt", true, true},
       {"admin", "tenantDocs/lokaal/userDocs/student/files/f3/werkstuk.txt", true, true},
-      {"", "tenantDocs/lokaal/userDocs/student/files/f3/werkstuk.txt", false, false},
       {"student", "flamelink/media/logo.png", true, true},
       {"other", "tenantDocs/andere/userDocs/other/files/f1/geheim.txt", true, true},
   };

@@ -261,7 +261,9 @@ bool AccessRules::mayReachObject(const RuleCaller* caller, std::string_view obje
     start = slash + 1;
   }
   if (segments.size() < 2 || segments[0] != kTenantFilesFolder) return true;
-  if (caller == nullptr || !caller->mayActIn(segments[1])) return false;
+  // Nobody signed in is the installation's own code, as for documents.
+  if (caller == nullptr) return true;
+  if (!caller->mayActIn(segments[1])) return false;
   if (segments.size() < 4 || segments[2] != kUserFilesFolder || segments[3] == caller->uid) return true;
   return write ? caller->administrator() : caller->staff();
 }

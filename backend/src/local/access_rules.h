@@ -73,8 +73,9 @@ class AccessRules {
                   const DocumentSnapshot& stored) const;
 
   // Stored files (a valid object path or listed folder, without its
-  // trailing '/'): what lies below "tenantDocs/<tenant>/" is that tenant's,
-  // reached by nobody signed out and no caller of another tenant; below
+  // trailing '/') of a signed-in caller: what lies below
+  // "tenantDocs/<tenant>/" is that tenant's, reached by no caller of
+  // another tenant; below
   // "tenantDocs/<tenant>/userDocs/<uid>/" its user's, read by the tenant's
   // staff and written by its administrators. Other files are not bound to
   // a tenant.

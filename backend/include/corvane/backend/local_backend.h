@@ -110,7 +110,7 @@ class LocalBackend : public Backend {
   // may read.
   //
   // storage() keeps to the same rules: files below "tenantDocs/<tenant>/"
-  // are that tenant's (nobody signed out reaches them), those below
+  // are that tenant's, those below
   // "tenantDocs/<tenant>/userDocs/<uid>/" their user's, read also by the
   // tenant's staff and written also by its administrators; a listing leaves
   // out what the caller may not read.
