@@ -191,6 +191,32 @@ TEST_F(AccessRulesTest, NoWriteShapeMovesAnAccountToAnotherTenant) {
   expectRefused([&] { backend_->database("andere").get(DocumentPath("chatberichten/m1")); });
 }
 
+TEST_F(AccessRulesTest, ADisabledAccountReachesNoTenantAndDoesNotEnableItself) {
+  auto& trusted = backend_->trustedDatabase();
+  signIn("student");
+  auto& tenant = backend_->database("lokaal");
+  EXPECT_TRUE(tenant.get(DocumentPath("chats/c-student")).exists());
+  // The administrator disables the account while its session runs.
+  signIn("admin");
+  backend_->database().commit(WriteBatch().setMerge(DocumentPath("accounts/student"), {{"enabled", DocumentValue("No")}}));
+  signIn("student");
+  expectRefused([&] { tenant.get(DocumentPath("chats/c-student")); });
+  for (const char* value : {"Yes", "yes"}) {
+    expectRefused([&] {
+      backend_->database().commit(WriteBatch().setMerge(DocumentPath("accounts/student"), {{"enabled", DocumentValue(value)}}));
+    });
+  }
+  expectRefused([&] {
+    backend_->database().commit(WriteBatch().update(DocumentPath("accounts/student"), {}, {FieldTransform::deleteField(FieldPath("enabled"))}));
+  });
+  EXPECT_TRUE(isDisabledAccount(*trusted.get(DocumentPath("accounts/student")).data));
+  // Enabled again by the administrator, it reaches its tenant again.
+  signIn("admin");
+  backend_->database().commit(WriteBatch().setMerge(DocumentPath("accounts/student"), {{"enabled", DocumentValue("Yes")}}));
+  signIn("student");
+  EXPECT_TRUE(tenant.get(DocumentPath("chats/c-student")).exists());
+}
+
 TEST_F(AccessRulesTest, AnotherTenantsDocumentsAreRefused) {
   signIn("student");
   auto& foreign = backend_->database("andere");

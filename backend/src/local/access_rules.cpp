@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "corvane/backend/backend_error.h"
+#include "corvane/backend/local_backend.h"
 #include "local_document_database.h"
 
 namespace corvane::backend::local {
@@ -12,7 +13,9 @@ namespace {
 constexpr std::string_view kUsersCollection = "localUsers";
 constexpr std::string_view kAccountsCollection = "accounts";
 // The fields of an account that say who the user is and may do.
-constexpr std::string_view kAccountIdentityFields[] = {"tenant", "claims", "permissions"};
+constexpr std::string_view kAccountIdentityFields[] = {"tenant", "claims", "permissions", "enabled"};
+// Of those, the ones an administrator of the account's tenant sets.
+bool administratorSets(std::string_view field) { return field == "permissions" || field == "enabled"; }
 // The stored files' folders of each tenant and, in it, of each user.
 constexpr std::string_view kTenantFilesFolder = "tenantDocs";
 constexpr std::string_view kUserFilesFolder = "userDocs";
@@ -143,6 +146,13 @@ std::optional<RuleCaller> AccessRules::caller() {
   } else {
     bool known = false;
     caller.tenant = tenantOfUser(caller.uid, &known);
+    // A disabled account reaches no tenant, also in a session that began
+    // before it was disabled.
+    if (const auto account = trusted_.get(DocumentPath::fromSegments({std::string(kAccountsCollection), caller.uid}));
+        account.exists() && isDisabledAccount(*account.data)) {
+      caller.tenant.reset();
+      return caller;
+    }
     if (!caller.tenant) {
       // A uid that is no user of this installation, or one whose records
       // are still being made: worked out again at the next call.
@@ -231,7 +241,7 @@ void AccessRules::checkWrite(const RuleCaller* caller, std::string_view database
       }
       for (auto field : kAccountIdentityFields) {
         // An administrator gives the accounts of their tenant their roles.
-        if (field == "permissions" && caller->administrator()) continue;
+        if (administratorSets(field) && caller->administrator()) continue;
         if (!touchesField(write, field) && !deletes) continue;
         const DocumentValue* storedValue =
             stored.exists() ? storedField(*stored.data, FieldPath::fromSegments({std::string(field)})) : nullptr;
@@ -274,3 +284,12 @@ void AccessRules::checkObject(const RuleCaller* caller, std::string_view objectP
 }
 
 }  // namespace corvane::backend::local
+
+namespace corvane::backend {
+
+bool isDisabledAccount(const DocumentData& account) {
+  const auto it = account.find("enabled");
+  return it != account.end() && it->second.stringValue() != nullptr && *it->second.stringValue() == "No";
+}
+
+}  // namespace corvane::backend

@@ -50,9 +50,11 @@ struct RuleCaller {
 //    administrator; a new record names its maker as the caller;
 //  - what lies below an account ("accounts"/<uid>/...) is its user's and
 //    their tenant's administrators', whatever tenant its metadata names;
-//  - an account's "tenant", "claims" and "permissions" are changed only by
-//    the backend (and a platform administrator); a caller writes only their
-//    own account, an administrator those of their tenant.
+//  - an account's "tenant", "claims", "permissions" and "enabled" are
+//    changed only by the backend (and a platform administrator; the last
+//    two also by an administrator of its tenant); a caller writes only
+//    their own account, an administrator those of their tenant;
+//  - a disabled account (isDisabledAccount) reaches no tenant.
 // Nobody signed in reaches no "localUsers" record.
 class AccessRules {
  public:
