@@ -217,6 +217,16 @@ TEST_F(AccessRulesTest, ADisabledAccountReachesNoTenantAndDoesNotEnableItself) {
   EXPECT_TRUE(tenant.get(DocumentPath("chats/c-student")).exists());
 }
 
+TEST_F(AccessRulesTest, AnEmailAccountLeftWithoutRecordsReachesNoTenant) {
+  // Its making broke off after the password was stored: the account signs
+  // in, but belongs to no tenant, let alone to every one.
+  backend_->auth().createUser("verdwaald@example.org", "geheim123");
+  expectRefused([&] { backend_->database("lokaal").get(DocumentPath("chats/c-student")); });
+  expectRefused([&] { backend_->database("andere").get(DocumentPath("chatberichten/m1")); });
+  expectRefused([&] { backend_->database().get(DocumentPath("chatberichten/central-other")); });
+  EXPECT_TRUE(backend_->database().query(Query(CollectionPath("accounts"))).empty());
+}
+
 TEST_F(AccessRulesTest, AnotherTenantsDocumentsAreRefused) {
   signIn("student");
   auto& foreign = backend_->database("andere");

@@ -155,8 +155,13 @@ std::optional<RuleCaller> AccessRules::caller() {
     }
     if (!caller.tenant) {
       // A uid that is no user of this installation, or one whose records
-      // are still being made: worked out again at the next call.
-      caller.everyTenant = !known;
+      // are still being made: worked out again at the next call. An e-mail
+      // account of an installation that has users, left without records
+      // (its making broke off), is bound to no tenant rather than to all.
+      const bool strayPasswordAccount =
+          !known && caller.claims.string("email") &&
+          trusted_.count(Query(CollectionPath(std::string(kUsersCollection))).limit(1)) > 0;
+      caller.everyTenant = !known && !strayPasswordAccount;
       return caller;
     }
   }

@@ -23,8 +23,9 @@ struct RuleCaller {
   // one, who then reaches no tenant's data.
   std::optional<std::string> tenant;
   // A platform administrator ("super"), or a uid that is no account of this
-  // installation (signed in by a token the process's own code made): not
-  // bound to one tenant. A board administrator ("badmin") administers their
+  // installation (signed in by a token the process's own code made; not an
+  // e-mail account once the installation has users): not bound to one
+  // tenant. A board administrator ("badmin") administers their
   // own tenant only.
   bool everyTenant = false;
 
