@@ -227,6 +227,38 @@ TEST_F(AccessRulesTest, AnEmailAccountLeftWithoutRecordsReachesNoTenant) {
   EXPECT_TRUE(backend_->database().query(Query(CollectionPath("accounts"))).empty());
 }
 
+TEST_F(AccessRulesTest, AStudentChangesNoRoleAndNoLimits) {
+  backend_->trustedDatabase().commit(WriteBatch().set(DocumentPath("permissies/leerling"), {{"naam", DocumentValue("Leerling")}}));
+  backend_->trustedDatabase("lokaal").commit(
+      WriteBatch()
+          .set(DocumentPath("permissies/leerling"), {{"naam", DocumentValue("Leerling")}})
+          .set(DocumentPath("limieten/lokaal"),
+               {{"_fl_meta_", recordMetaOf("lokaal", "admin")}, {"leerlingMcpToegang", DocumentValue(false)}}));
+  const DocumentData rights{{"tenant", DocumentValue(DocumentValue::Map{{"permissies", DocumentValue(true)}})}};
+  signIn("student");
+  for (const char* database : {"(default)", "lokaal"}) {
+    SCOPED_TRACE(database);
+    auto& db = backend_->database(database);
+    expectRefused([&] { db.commit(WriteBatch().setMerge(DocumentPath("permissies/leerling"), rights)); });
+    expectRefused([&] { db.commit(WriteBatch().set(DocumentPath("permissies/eigen"), rights)); });
+    expectRefused([&] { db.commit(WriteBatch().remove(DocumentPath("permissies/leerling"))); });
+    expectRefused([&] {
+      db.runTransaction([&](Transaction& transaction) { transaction.setMerge(DocumentPath("permissies/leerling"), rights); });
+    });
+    EXPECT_FALSE(db.get(DocumentPath("permissies/leerling")).data->contains("tenant"));
+  }
+  auto& tenant = backend_->database("lokaal");
+  expectRefused([&] {
+    tenant.commit(WriteBatch().setMerge(DocumentPath("limieten/lokaal"), {{"leerlingMcpToegang", DocumentValue(true)}}));
+  });
+  EXPECT_EQ(*backend_->trustedDatabase("lokaal").get(DocumentPath("limieten/lokaal")).get(FieldPath("leerlingMcpToegang")),
+            DocumentValue(false));
+  // Staff keep them.
+  signIn("admin");
+  tenant.commit(WriteBatch().setMerge(DocumentPath("limieten/lokaal"), {{"leerlingMcpToegang", DocumentValue(true)}}));
+  backend_->database().commit(WriteBatch().setMerge(DocumentPath("permissies/leerling"), rights));
+}
+
 TEST_F(AccessRulesTest, AnotherTenantsDocumentsAreRefused) {
   signIn("student");
   auto& foreign = backend_->database("andere");

@@ -39,6 +39,12 @@ bool isOwnAccount(const RuleCaller& caller, const DocumentPath& path) {
   return segments.size() >= 2 && segments[0] == kAccountsCollection && segments[1] == caller.uid;
 }
 
+// The records that say what each role may do and how far a tenant's use
+// goes: written by staff only, in every database.
+bool isAdministrationRecord(const DocumentPath& path) {
+  return isTopLevel(path, "permissies") || isTopLevel(path, "limieten");
+}
+
 bool isChatRecord(const DocumentPath& path) {
   return isTopLevel(path, "chats") || isTopLevel(path, "chatberichten");
 }
@@ -227,6 +233,7 @@ void AccessRules::checkWrite(const RuleCaller* caller, std::string_view database
   DocumentSnapshot written{path, {}, std::nullopt, std::nullopt, {}};
   if (!deletes) written.data = SharedDocumentData(after);
 
+  if (isAdministrationRecord(path) && !caller->staff()) refuseAccess(what);
   if (isChatRecord(path) && !caller->administrator()) {
     // Only the maker changes a chat record, and a new one is the caller's.
     const auto* before = stored.exists() ? textField(*stored.data, {"_fl_meta_", "createdBy"}) : nullptr;

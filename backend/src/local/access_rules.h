@@ -55,7 +55,9 @@ struct RuleCaller {
 //    changed only by the backend (and a platform administrator; the last
 //    two also by an administrator of its tenant); a caller writes only
 //    their own account, an administrator those of their tenant;
-//  - a disabled account (isDisabledAccount) reaches no tenant.
+//  - a disabled account (isDisabledAccount) reaches no tenant;
+//  - "permissies" (the roles' rights) and "limieten" (a tenant's limits)
+//    records are written only by staff, in every database.
 // Nobody signed in reaches no "localUsers" record.
 class AccessRules {
  public:

@@ -105,9 +105,11 @@ class LocalBackend : public Backend {
   // ("medewerker", "admin") and written only by an administrator. An
   // account's "tenant" and "claims" change only here (and by a platform
   // administrator), its "permissions" and "enabled" also by an
-  // administrator of its tenant; a user writes only their own account. A refused read or write
-  // is BackendError(permissionDenied); queries give only what the caller
-  // may read.
+  // administrator of its tenant; a user writes only their own account.
+  // "permissies" and "limieten" records are written only by staff; a
+  // disabled account reaches no tenant. A refused read or write is
+  // BackendError(permissionDenied); queries give only what the caller may
+  // read.
   //
   // storage() keeps to the same rules: files below "tenantDocs/<tenant>/"
   // are that tenant's, those below
