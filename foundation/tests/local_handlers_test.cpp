@@ -386,11 +386,17 @@ class GenerationPolicyHandlerTest : public ::testing::Test {
     registerLocalHandlers(backend_->localFunctions(), {.backend = backend_.get()});
   }
   void signIn() { backend_->auth().signInWithCustomToken(backend_->createCustomToken("u-1")); }
+  // Set by the tenant's administrator (staff alone write limits); whoever
+  // was signed in is signed in again.
   void putLimits(const JSONValue& fields, const std::string& tenant = "school-a") {
+    const auto before = backend_->auth().currentUser();
+    backend_->auth().signInWithCustomToken(backend_->createCustomToken("admin", JSONValue::object({{"admin", true}})));
     FlamelinkStore records(*backend_, "admin", tenant);
     RecordFields record;
     for (const auto& [key, value] : *fields.objectValue()) record.emplace(key, backend::DocumentValue::fromJSON(value));
     records.create("limieten", "limits-1", record);
+    if (before) signIn();
+    else backend_->auth().signOut();
   }
   JSONValue call() {
     return BackendCallable(*gateway_, "prepareLocalGenerationPolicy")
