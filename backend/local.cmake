@@ -12,6 +12,7 @@ list(APPEND BACKEND_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/src/local/local_auth.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/local/local_functions.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/local/local_object_storage.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/local/ruled_object_storage.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/local/local_backend.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/local/private_files.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/local/notifier.cpp)

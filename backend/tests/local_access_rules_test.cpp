@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <optional>
 
@@ -144,6 +145,118 @@ TEST_F(AccessRulesTest, AnAccountsTenantAndClaimsChangeOnlyThroughTheBackend) {
   central.commit(WriteBatch().setMerge(DocumentPath("accounts/student"), {{"permissions", DocumentValue("docent")}}));
   expectRefused([&] { central.commit(WriteBatch().setMerge(DocumentPath("accounts/student"), attempts[0])); });
   expectRefused([&] { central.commit(WriteBatch().setMerge(DocumentPath("accounts/other"), attempts[2])); });
+}
+
+TEST_F(AccessRulesTest, NoWriteShapeMovesAnAccountToAnotherTenant) {
+  // The student's account names its tenant through its metadata only.
+  auto& trusted = backend_->trustedDatabase();
+  trusted.commit(WriteBatch().set(
+      DocumentPath("accounts/student"),
+      {{"displayName", DocumentValue("student")},
+       {"_fl_meta_", DocumentValue(DocumentValue::Map{{"locale", DocumentValue("lokaal")}})},
+       {"claims", DocumentValue::fromJSON(JSONValue::object({{"leerling", true}}))}}));
+  const auto before = trusted.get(DocumentPath("accounts/student"));
+  signIn("student");
+  auto& central = backend_->database();
+  const DocumentPath account("accounts/student");
+  const std::vector<std::pair<const char*, WriteBatch>> attempts = [&] {
+    std::vector<std::pair<const char*, WriteBatch>> out;
+    out.emplace_back("locale", WriteBatch().update(account, {{FieldPath("_fl_meta_.locale"), DocumentValue("andere")}}));
+    out.emplace_back("metadata", WriteBatch().setMerge(account, {{"_fl_meta_", DocumentValue(DocumentValue::Map{
+                                                                                {"locale", DocumentValue("andere")}})}}));
+    out.emplace_back("no tenant", WriteBatch().update(account, {{FieldPath("_fl_meta_.locale"), DocumentValue("default")}}));
+    out.emplace_back("deep tenant", WriteBatch().update(account, {{FieldPath("tenant.naam.x"), DocumentValue("andere")}}));
+    out.emplace_back("deep claims", WriteBatch().update(account, {{FieldPath("claims.super.x"), DocumentValue(true)}}));
+    out.emplace_back("emptied claims", WriteBatch().setMerge(account, {{"claims", DocumentValue(DocumentValue::Map{})}}));
+    out.emplace_back("transform", WriteBatch().update(account, {},
+                                                      {FieldTransform::arrayUnion(FieldPath("tenant"), {DocumentValue("andere")})}));
+    out.emplace_back("transform of claims", WriteBatch().update(account, {}, {FieldTransform::deleteField(FieldPath("claims"))}));
+    return out;
+  }();
+  for (const auto& [name, batch] : attempts) {
+    SCOPED_TRACE(name);
+    expectRefused([&] { central.commit(batch); });
+    expectRefused([&] {
+      central.runTransaction([&](Transaction& transaction) {
+        for (const auto& write : batch.writes()) transaction.apply(write);
+      });
+    });
+  }
+  EXPECT_EQ(*trusted.get(account).data, *before.data);
+  // Their settings they still save, with the metadata they have.
+  central.commit(WriteBatch().setMerge(account, {{"thema", DocumentValue("donker")},
+                                                 {"_fl_meta_", DocumentValue(DocumentValue::Map{
+                                                                   {"locale", DocumentValue("lokaal")}})}}));
+  signIn("student");
+  expectRefused([&] { backend_->database("andere").get(DocumentPath("chatberichten/m1")); });
+}
+
+TEST_F(AccessRulesTest, ADisabledAccountReachesNoTenantAndDoesNotEnableItself) {
+  auto& trusted = backend_->trustedDatabase();
+  signIn("student");
+  auto& tenant = backend_->database("lokaal");
+  EXPECT_TRUE(tenant.get(DocumentPath("chats/c-student")).exists());
+  // The administrator disables the account while its session runs.
+  signIn("admin");
+  backend_->database().commit(WriteBatch().setMerge(DocumentPath("accounts/student"), {{"enabled", DocumentValue("No")}}));
+  signIn("student");
+  expectRefused([&] { tenant.get(DocumentPath("chats/c-student")); });
+  for (const char* value : {"Yes", "yes"}) {
+    expectRefused([&] {
+      backend_->database().commit(WriteBatch().setMerge(DocumentPath("accounts/student"), {{"enabled", DocumentValue(value)}}));
+    });
+  }
+  expectRefused([&] {
+    backend_->database().commit(WriteBatch().update(DocumentPath("accounts/student"), {}, {FieldTransform::deleteField(FieldPath("enabled"))}));
+  });
+  EXPECT_TRUE(isDisabledAccount(*trusted.get(DocumentPath("accounts/student")).data));
+  // Enabled again by the administrator, it reaches its tenant again.
+  signIn("admin");
+  backend_->database().commit(WriteBatch().setMerge(DocumentPath("accounts/student"), {{"enabled", DocumentValue("Yes")}}));
+  signIn("student");
+  EXPECT_TRUE(tenant.get(DocumentPath("chats/c-student")).exists());
+}
+
+TEST_F(AccessRulesTest, AnEmailAccountLeftWithoutRecordsReachesNoTenant) {
+  // Its making broke off after the password was stored: the account signs
+  // in, but belongs to no tenant, let alone to every one.
+  backend_->auth().createUser("verdwaald@example.org", "geheim123");
+  expectRefused([&] { backend_->database("lokaal").get(DocumentPath("chats/c-student")); });
+  expectRefused([&] { backend_->database("andere").get(DocumentPath("chatberichten/m1")); });
+  expectRefused([&] { backend_->database().get(DocumentPath("chatberichten/central-other")); });
+  EXPECT_TRUE(backend_->database().query(Query(CollectionPath("accounts"))).empty());
+}
+
+TEST_F(AccessRulesTest, AStudentChangesNoRoleAndNoLimits) {
+  backend_->trustedDatabase().commit(WriteBatch().set(DocumentPath("permissies/leerling"), {{"naam", DocumentValue("Leerling")}}));
+  backend_->trustedDatabase("lokaal").commit(
+      WriteBatch()
+          .set(DocumentPath("permissies/leerling"), {{"naam", DocumentValue("Leerling")}})
+          .set(DocumentPath("limieten/lokaal"),
+               {{"_fl_meta_", recordMetaOf("lokaal", "admin")}, {"leerlingMcpToegang", DocumentValue(false)}}));
+  const DocumentData rights{{"tenant", DocumentValue(DocumentValue::Map{{"permissies", DocumentValue(true)}})}};
+  signIn("student");
+  for (const char* database : {"(default)", "lokaal"}) {
+    SCOPED_TRACE(database);
+    auto& db = backend_->database(database);
+    expectRefused([&] { db.commit(WriteBatch().setMerge(DocumentPath("permissies/leerling"), rights)); });
+    expectRefused([&] { db.commit(WriteBatch().set(DocumentPath("permissies/eigen"), rights)); });
+    expectRefused([&] { db.commit(WriteBatch().remove(DocumentPath("permissies/leerling"))); });
+    expectRefused([&] {
+      db.runTransaction([&](Transaction& transaction) { transaction.setMerge(DocumentPath("permissies/leerling"), rights); });
+    });
+    EXPECT_FALSE(db.get(DocumentPath("permissies/leerling")).data->contains("tenant"));
+  }
+  auto& tenant = backend_->database("lokaal");
+  expectRefused([&] {
+    tenant.commit(WriteBatch().setMerge(DocumentPath("limieten/lokaal"), {{"leerlingMcpToegang", DocumentValue(true)}}));
+  });
+  EXPECT_EQ(*backend_->trustedDatabase("lokaal").get(DocumentPath("limieten/lokaal")).get(FieldPath("leerlingMcpToegang")),
+            DocumentValue(false));
+  // Staff keep them.
+  signIn("admin");
+  tenant.commit(WriteBatch().setMerge(DocumentPath("limieten/lokaal"), {{"leerlingMcpToegang", DocumentValue(true)}}));
+  backend_->database().commit(WriteBatch().setMerge(DocumentPath("permissies/leerling"), rights));
 }
 
 TEST_F(AccessRulesTest, AnotherTenantsDocumentsAreRefused) {
@@ -302,6 +415,75 @@ TEST_F(AccessRulesTest, ALocalCallableChecksItsCallerAndTheirTenant) {
       EXPECT_EQ(error.code(), *c.refusal);
     }
   }
+}
+
+TEST_F(AccessRulesTest, StoredFilesStayWithTheirTenantAndUser) {
+  // Written by the backend's own code as each owner; then attacked.
+  const auto put = [&](const char* uid, const std::string& path) {
+    signIn(uid);
+    backend_->storage().putBytes(path, core::byteView("inhoud"));
+  };
+  put("other", "tenantDocs/andere/userDocs/other/files/f1/geheim.txt");
+  put("other", "tenantDocs/andere/adminDocs/files/u1/sjabloon.docx");
+  put("admin", "tenantDocs/lokaal/userDocs/admin/files/f2/rapport.txt");
+  put("student", "tenantDocs/lokaal/userDocs/student/files/f3/werkstuk.txt");
+  put("student", "flamelink/media/logo.png");
+
+  struct Case {
+    const char* uid;
+    std::string path;
+    bool reads;
+    bool writes;
+  };
+  const Case cases[] = {
+      {"student", "tenantDocs/andere/userDocs/other/files/f1/geheim.txt", false, false},
+      {"student", "tenantDocs/andere/adminDocs/files/u1/sjabloon.docx", false, false},
+      {"admin", "tenantDocs/andere/userDocs/other/files/f1/geheim.txt", false, false},
+      {"student", "tenantDocs/lokaal/userDocs/admin/files/f2/rapport.txt", false, false},
+      {"student", "tenantDocs/lokaal/userDocs/student/files/f3/werkstuk.txt", true, true},
+      {"admin", "tenantDocs/lokaal/userDocs/student/files/f3/werkstuk.txt", true, true},
+      {"student", "flamelink/media/logo.png", true, true},
+      {"other", "tenantDocs/andere/userDocs/other/files/f1/geheim.txt", true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.uid) + " on " + c.path);
+    if (*c.uid != 0) signIn(c.uid);
+    else backend_->auth().signOut();
+    auto& storage = backend_->storage();
+    const TempFolder target;
+    const auto reads = {
+        std::function<void()>([&] { storage.metadata(c.path); }),
+        std::function<void()>([&] { storage.getBytes(c.path, 1024); }),
+        std::function<void()>([&] { storage.downloadUrl(c.path); }),
+        std::function<void()>([&] { storage.downloadToFile(c.path, target.path() / "kopie"); }),
+    };
+    for (const auto& read : reads) {
+      if (c.reads) read();
+      else expectRefused(read);
+    }
+    if (c.writes) {
+      storage.putBytes(c.path, core::byteView("inhoud"));
+    } else {
+      expectRefused([&] { storage.putBytes(c.path, core::byteView("vervangen")); });
+      expectRefused([&] { storage.remove(c.path); });
+    }
+  }
+  // Refused writes changed nothing.
+  signIn("other");
+  EXPECT_EQ(core::toString(backend_->storage().getBytes("tenantDocs/andere/userDocs/other/files/f1/geheim.txt", 1024)),
+            "inhoud");
+
+  // A listing shows the student their own tenant and files only.
+  signIn("student");
+  auto& storage = backend_->storage();
+  EXPECT_EQ(storage.list("tenantDocs").prefixes, std::vector<std::string>{"tenantDocs/lokaal/"});
+  EXPECT_EQ(storage.list("tenantDocs/lokaal/userDocs").prefixes,
+            std::vector<std::string>{"tenantDocs/lokaal/userDocs/student/"});
+  expectRefused([&] { storage.list("tenantDocs/andere"); });
+  expectRefused([&] { storage.list("tenantDocs/lokaal/userDocs/admin/files"); });
+  // Staff see their tenant's users' folders.
+  signIn("admin");
+  EXPECT_EQ(storage.list("tenantDocs/lokaal/userDocs").prefixes.size(), 2u);
 }
 
 }  // namespace

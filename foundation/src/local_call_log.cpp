@@ -34,9 +34,12 @@ bool isBookkeepingCall(std::string_view name) {
   return name.starts_with("list") || name.starts_with("get") || name.starts_with("check");
 }
 
-// The tenant a call acted in: the caller's own, else the one it named.
+// The tenant a call acted in: the caller's own, else (for a caller not
+// bound to one tenant) the one it named. A caller of no tenant writes in no
+// tenant's logbook.
 std::optional<std::string> callTenant(const JSONValue& data, const backend::CallContext& context) {
   if (context.tenant && isSafeIdentifier(*context.tenant)) return context.tenant;
+  if (!context.everyTenant) return std::nullopt;
   for (const char* key : {"tenant", "locale", "tenantId"})
     if (const auto named = data.string(key); named && isSafeIdentifier(*named)) return named;
   return std::string(FlamelinkStore::kDefaultTenant);

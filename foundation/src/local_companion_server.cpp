@@ -129,6 +129,8 @@ std::string messageFor(const backend::BackendError& error) {
     case backend::BackendErrorCode::alreadyExists: return "Er bestaat al een account met dit e-mailadres.";
     case backend::BackendErrorCode::invalidArgument: return "Voer een geldig e-mailadres en een wachtwoord van minstens 6 tekens in.";
     case backend::BackendErrorCode::unauthenticated: return "Het e-mailadres of wachtwoord is onjuist.";
+    case backend::BackendErrorCode::permissionDenied:
+      return "Dit account is uitgeschakeld. Neem contact op met je beheerder.";
     case backend::BackendErrorCode::resourceExhausted:
       return "Te veel mislukte pogingen voor dit account. Wacht even en probeer het dan opnieuw.";
     default: return "Inloggen is niet gelukt. Probeer opnieuw.";

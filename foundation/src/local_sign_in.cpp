@@ -269,8 +269,17 @@ std::string LocalSignIn::verifyPassword(const std::string& email, const std::str
   }
   try {
     std::string uid = backend_.auth().signInWithEmailAndPassword(email, password).uid;
-    std::lock_guard lock(mutex_);
-    failures_.erase(account);
+    {
+      std::lock_guard lock(mutex_);
+      failures_.erase(account);
+    }
+    // An account its administrator disabled does not sign in, whatever
+    // its password.
+    if (const auto record = backend_.trustedDatabase(kDefaultDatabase).get(DocumentPath("accounts/" + uid));
+        record.exists() && backend::isDisabledAccount(*record.data)) {
+      backend_.auth().signOut();
+      throw backend::BackendError(backend::BackendErrorCode::permissionDenied, "This account has been disabled.");
+    }
     return uid;
   } catch (const backend::BackendError& error) {
     if (error.code() != backend::BackendErrorCode::unauthenticated) throw;

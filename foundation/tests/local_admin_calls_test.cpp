@@ -347,6 +347,22 @@ TEST_F(LocalAdminCallsTest, EveryCallIsRecordedInTheCallersLogbookAndTheSystemLo
   EXPECT_EQ(refusal("listAdminLogbook", bad), FunctionsErrorCode::invalidArgument);
 }
 
+// A caller of no tenant who names another tenant in a call is refused and
+// leaves no entry in that tenant's logbook.
+TEST_F(LocalAdminCallsTest, ACallerOfNoTenantWritesInNoTenantsLogbook) {
+  backend_->trustedDatabase().commit(backend::WriteBatch().set(
+      backend::DocumentPath("localUsers/zwerver"),
+      backend::documentDataFromJSON(JSONValue::object({{"naam", "Zwerver"}, {"claims", JSONValue::object()}}))));
+  signInWith("zwerver", JSONValue::object({{"medewerker", true}}));
+  for (const char* tenant : {"andere", "lokaal"}) {
+    EXPECT_EQ(refusal("deletePersonalKnowledgeItem", JSONValue::object({{"tenant", tenant}, {"id", "n-1"}})),
+              FunctionsErrorCode::permissionDenied)
+        << tenant;
+    auto& logbook = backend_->trustedDatabase(FlamelinkStore(*backend_, "zwerver", tenant).database("logboeken").name());
+    EXPECT_TRUE(logbook.query(backend::Query(backend::CollectionPath("logboeken"))).empty()) << tenant;
+  }
+}
+
 TEST_F(LocalAdminCallsTest, TheAiUsageCountsTheAnsweredModelRequestsOfTheMonthAtNoCost) {
   server_.route("POST", "/api/chat",
                 LoopbackServer::ndjson({R"({"message":{"role":"assistant","content":"Ja."},"done":true})"}));

@@ -161,6 +161,49 @@ TEST_F(LocalHandlersTest, TheDocumentsRetrievalReadsOnlyTheCallersOwnNamedFiles)
   EXPECT_EQ(read.size(), 1u);
 }
 
+// A file record of the caller's own that names another tenant's stored file
+// reads nothing of it: the store refuses the caller that file.
+TEST_F(LocalHandlersTest, TheDocumentsRetrievalReadsNoFileOfAnotherTenantThatARecordNames) {
+  std::vector<std::string> read;
+  LocalHandlerServices services{.database = &backend_->database(), .backend = backend_.get()};
+  services.documentText = [&](const std::filesystem::path& file, std::stop_token) {
+    read.push_back(file.filename().string());
+    std::ifstream in(file);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  corvane::testing::LoopbackServer ollama;
+  agent::OllamaClient client(ollama.baseUrl());
+  services.ollama = &client;
+  registerLocalHandlers(backend_->localFunctions(), services);
+  backend::WriteBatch users;
+  for (const auto& [uid, tenant] : {std::pair{"u-1", "lokaal"}, std::pair{"u-2", "andere"}}) {
+    users.set(backend::DocumentPath::fromSegments({"localUsers", uid}),
+              backend::documentDataFromJSON(JSONValue::object({{"tenant", tenant}, {"claims", JSONValue::object()}})));
+    users.set(backend::DocumentPath::fromSegments({"accounts", uid}),
+              backend::documentDataFromJSON(JSONValue::object({{"tenant", tenant}})));
+  }
+  backend_->trustedDatabase().commit(users);
+  const std::string theirs = "tenantDocs/andere/userDocs/u-2/files/f-9/";
+  backend_->storage().putBytes(theirs + "f-9-geheim.txt", core::byteView("Van een andere school."));
+  signIn();
+  backend_->database().commit(backend::WriteBatch().set(
+      backend::DocumentPath("bestanden/f-9"),
+      backend::documentDataFromJSON(JSONValue::object({{"file", "f-9-geheim.txt"},
+                                                       {"storagePath", theirs},
+                                                       {"ownerUid", "u-1"},
+                                                       {"_fl_meta_", JSONValue::object({{"createdBy", "u-1"}})}}))));
+  CallableProviderTransport transport(*gateway_);
+  const JSONValue payload =
+      JSONValue::object({{"mode", "retrieval"},
+                         {"kind", "documents"},
+                         {"input", JSONValue::object()},
+                         {"sources", JSONValue::object({{"bestandsNamen", JSONValue::array({"f-9-geheim.txt"})}})}});
+  const auto result = transport.stream("retrieval", payload, [](const JSONValue&) {}, {});
+  const std::string text = result.member("data")->string("text").value_or("");
+  EXPECT_EQ(text, "## f-9-geheim.txt\n\n(This document could not be read.)");
+  EXPECT_TRUE(read.empty());
+}
+
 // A request for a cloud model (or none) is answered by a model the local
 // server lists, never by one it lacks.
 TEST(AnsweringLocalModel, IsTheNamedOneOrOneTheServerLists) {
@@ -343,11 +386,17 @@ class GenerationPolicyHandlerTest : public ::testing::Test {
     registerLocalHandlers(backend_->localFunctions(), {.backend = backend_.get()});
   }
   void signIn() { backend_->auth().signInWithCustomToken(backend_->createCustomToken("u-1")); }
+  // Set by the tenant's administrator (staff alone write limits); whoever
+  // was signed in is signed in again.
   void putLimits(const JSONValue& fields, const std::string& tenant = "school-a") {
+    const auto before = backend_->auth().currentUser();
+    backend_->auth().signInWithCustomToken(backend_->createCustomToken("admin", JSONValue::object({{"admin", true}})));
     FlamelinkStore records(*backend_, "admin", tenant);
     RecordFields record;
     for (const auto& [key, value] : *fields.objectValue()) record.emplace(key, backend::DocumentValue::fromJSON(value));
     records.create("limieten", "limits-1", record);
+    if (before) signIn();
+    else backend_->auth().signOut();
   }
   JSONValue call() {
     return BackendCallable(*gateway_, "prepareLocalGenerationPolicy")

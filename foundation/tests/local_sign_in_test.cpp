@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "corvane/backend/functions.h"
+#include "corvane/backend/write_batch.h"
 #include "corvane/core/http_client.h"
 #include "corvane/foundation/local_companion_server.h"
 #include "corvane/testing/temp_dir.h"
@@ -322,6 +323,26 @@ TEST_F(LocalSignInTest, FailedPasswordsOfAnAccountWaitLongerEachTime) {
   for (int i = 0; i < LocalSignIn::kFreeFailures; ++i)
     EXPECT_EQ(refusedWith("anna@example.org", "raden"), Code::unauthenticated) << "cleared by the success";
   EXPECT_EQ(refusedWith("anna@example.org", "geheim123"), std::nullopt);
+}
+
+// An account its administrator disabled does not sign in with its right
+// password, and is not left signed in.
+TEST_F(LocalSignInTest, ADisabledAccountDoesNotSignIn) {
+  signIn_->createAccount("Anna", "anna@example.org", "geheim123");
+  auto& central = backend_->trustedDatabase();
+  const std::string uid = signIn_->verifyPassword("anna@example.org", "geheim123");
+  const backend::DocumentPath account("accounts/" + uid);
+  central.commit(backend::WriteBatch().setMerge(account, {{"enabled", backend::DocumentValue("No")}}));
+  backend_->auth().signOut();
+  try {
+    signIn_->verifyPassword("anna@example.org", "geheim123");
+    ADD_FAILURE() << "a disabled account signed in";
+  } catch (const backend::BackendError& error) {
+    EXPECT_EQ(error.code(), backend::BackendErrorCode::permissionDenied) << error.what();
+  }
+  EXPECT_FALSE(backend_->auth().currentUser());
+  central.commit(backend::WriteBatch().setMerge(account, {{"enabled", backend::DocumentValue("Yes")}}));
+  EXPECT_EQ(signIn_->verifyPassword("anna@example.org", "geheim123"), uid);
 }
 
 }  // namespace

@@ -182,7 +182,11 @@ std::vector<backend::DocumentData> ChatRunHarness::messagesOfChat(const std::str
 void ChatRunHarness::putLimits(const JSONValue& fields) {
   foundation::RecordFields record;
   for (const auto& [key, value] : *fields.objectValue()) record.emplace(key, backend::DocumentValue::fromJSON(value));
-  records_->create("limieten", "limits-1", record);
+  // Set by the tenant's administrator (staff alone write limits); the
+  // user is signed in again.
+  backend_->auth().signInWithCustomToken(backend_->createCustomToken("beheerder", JSONValue::object({{"admin", true}})));
+  foundation::FlamelinkStore(*backend_, "beheerder", kTenant).create("limieten", "limits-1", record);
+  backend_->auth().signInWithCustomToken(backend_->createCustomToken(kUid));
 }
 
 bool ChatRunHarness::waitForRuns(int count, int timeoutMs) {

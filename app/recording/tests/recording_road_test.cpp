@@ -712,7 +712,7 @@ TEST_F(RecordingRoadTest, TheScreenListsPlaysEditsRenamesExportsImportsAndDelete
     local().localFunctions().registerHandler("verwerkBestand", [](const JSONValue&, const backend::CallContext&) -> JSONValue {
       throw backend::FunctionsError(backend::FunctionsErrorCode::invalidArgument, "unreadable audio");
     });
-    const std::string object = "tenantDocs/default/userDocs/" + account + "/files/audio-1/les.wav";
+    const std::string object = "tenantDocs/lokaal/userDocs/" + account + "/files/audio-1/les.wav";
     local().storage().putBytes(object, wavBytes(6.0), backend::UploadOptions{});
     audioUrl = local().storage().downloadUrl(object);
     // The same audio in the file library, transcribed there before.
@@ -908,8 +908,9 @@ TEST_F(RecordingRoadTest, TheScreenListsPlaysEditsRenamesExportsImportsAndDelete
   ASSERT_NO_FATAL_FAILURE(click("renameSave"));
   ASSERT_TRUE(QTest::qWaitFor([&] { return textField(documentOf(), "title") == "Les breuken, groep 7"; }, 10000));
 
-  // Export the minutes as PDF to a chosen file.
-  const std::string folder = "tenantDocs/default/userDocs/" + uid + "/files/export-1/";
+  // Export the minutes as PDF to a chosen file: the server stores it in
+  // the user's own folder of their tenant.
+  const std::string folder = "tenantDocs/lokaal/userDocs/" + uid + "/files/export-1/";
   local().storage().putBytes(folder + "notulen.pdf", core::toBytes("%PDF-1.7 notulen"), backend::UploadOptions{});
   local().database().commit(backend::WriteBatch().set(backend::DocumentPath("bestanden/export-1"),
                                                       DocumentData{{"name", "notulen.pdf"}, {"storagePath", folder}}));

@@ -1,8 +1,11 @@
 #include "access_rules.h"
 
 #include <variant>
+#include <vector>
 
 #include "corvane/backend/backend_error.h"
+#include "corvane/backend/local_backend.h"
+#include "local_document_database.h"
 
 namespace corvane::backend::local {
 namespace {
@@ -10,7 +13,12 @@ namespace {
 constexpr std::string_view kUsersCollection = "localUsers";
 constexpr std::string_view kAccountsCollection = "accounts";
 // The fields of an account that say who the user is and may do.
-constexpr std::string_view kAccountIdentityFields[] = {"tenant", "claims", "permissions"};
+constexpr std::string_view kAccountIdentityFields[] = {"tenant", "claims", "permissions", "enabled"};
+// Of those, the ones an administrator of the account's tenant sets.
+bool administratorSets(std::string_view field) { return field == "permissions" || field == "enabled"; }
+// The stored files' folders of each tenant and, in it, of each user.
+constexpr std::string_view kTenantFilesFolder = "tenantDocs";
+constexpr std::string_view kUserFilesFolder = "userDocs";
 
 [[noreturn]] void refuseAccess(const std::string& what) {
   throw BackendError(BackendErrorCode::permissionDenied, "Missing or insufficient permissions: " + what);
@@ -29,6 +37,12 @@ constexpr std::string_view kCentralTenant = "default";
 bool isOwnAccount(const RuleCaller& caller, const DocumentPath& path) {
   const auto& segments = path.segments();
   return segments.size() >= 2 && segments[0] == kAccountsCollection && segments[1] == caller.uid;
+}
+
+// The records that say what each role may do and how far a tenant's use
+// goes: written by staff only, in every database.
+bool isAdministrationRecord(const DocumentPath& path) {
+  return isTopLevel(path, "permissies") || isTopLevel(path, "limieten");
 }
 
 bool isChatRecord(const DocumentPath& path) {
@@ -91,47 +105,6 @@ bool touchesField(const Write& write, std::string_view name) {
       write);
 }
 
-// The document a write leaves, as far as it can be told without the commit
-// (server values stay markers, transforms are not applied): the fields the
-// rules read.
-DocumentData writtenFields(const Write& write, const DocumentSnapshot& stored) {
-  DocumentData after = stored.exists() ? *stored.data : DocumentData{};
-  std::visit(
-      [&](const auto& w) {
-        using W = std::decay_t<decltype(w)>;
-        if constexpr (std::is_same_v<W, SetWrite>) {
-          if (!w.merge) after.clear();
-          for (const auto& [key, value] : w.data) {
-            auto it = after.find(key);
-            if (w.merge && it != after.end() && it->second.mapValue() && value.mapValue()) {
-              DocumentValue::Map merged = *it->second.mapValue();
-              for (const auto& [inner, innerValue] : *value.mapValue()) merged.insert_or_assign(inner, innerValue);
-              it->second = DocumentValue(std::move(merged));
-            } else {
-              after.insert_or_assign(key, value);
-            }
-          }
-        } else if constexpr (std::is_same_v<W, CreateWrite>) {
-          after = w.data;
-        } else if constexpr (std::is_same_v<W, UpdateWrite>) {
-          for (const auto& [field, value] : w.fields) {
-            const auto& segments = field.segments();
-            if (segments.empty()) continue;
-            if (segments.size() == 1) {
-              after.insert_or_assign(segments.front(), value);
-            } else if (segments.size() == 2) {
-              DocumentValue::Map inner;
-              if (auto it = after.find(segments[0]); it != after.end() && it->second.mapValue()) inner = *it->second.mapValue();
-              inner.insert_or_assign(segments[1], value);
-              after.insert_or_assign(segments[0], DocumentValue(std::move(inner)));
-            }
-          }
-        }
-      },
-      write);
-  return after;
-}
-
 }  // namespace
 
 bool RuleCaller::claim(std::string_view name) const { return claims.flag(name) == true; }
@@ -179,10 +152,22 @@ std::optional<RuleCaller> AccessRules::caller() {
   } else {
     bool known = false;
     caller.tenant = tenantOfUser(caller.uid, &known);
+    // A disabled account reaches no tenant, also in a session that began
+    // before it was disabled.
+    if (const auto account = trusted_.get(DocumentPath::fromSegments({std::string(kAccountsCollection), caller.uid}));
+        account.exists() && isDisabledAccount(*account.data)) {
+      caller.tenant.reset();
+      return caller;
+    }
     if (!caller.tenant) {
       // A uid that is no user of this installation, or one whose records
-      // are still being made: worked out again at the next call.
-      caller.everyTenant = !known;
+      // are still being made: worked out again at the next call. An e-mail
+      // account of an installation that has users, left without records
+      // (its making broke off), is bound to no tenant rather than to all.
+      const bool strayPasswordAccount =
+          !known && caller.claims.string("email") &&
+          trusted_.count(Query(CollectionPath(std::string(kUsersCollection))).limit(1)) > 0;
+      caller.everyTenant = !known && !strayPasswordAccount;
       return caller;
     }
   }
@@ -244,10 +229,11 @@ void AccessRules::checkWrite(const RuleCaller* caller, std::string_view database
   checkDatabase(caller, database);
   if (!mayRead(caller, database, stored)) refuseAccess(what);
   const bool deletes = std::holds_alternative<DeleteWrite>(write);
-  const DocumentData after = deletes ? DocumentData{} : writtenFields(write, stored);
+  const DocumentData after = deletes ? DocumentData{} : writtenDocument(write, stored.exists() ? &*stored.data : nullptr);
   DocumentSnapshot written{path, {}, std::nullopt, std::nullopt, {}};
   if (!deletes) written.data = SharedDocumentData(after);
 
+  if (isAdministrationRecord(path) && !caller->staff()) refuseAccess(what);
   if (isChatRecord(path) && !caller->administrator()) {
     // Only the maker changes a chat record, and a new one is the caller's.
     const auto* before = stored.exists() ? textField(*stored.data, {"_fl_meta_", "createdBy"}) : nullptr;
@@ -257,9 +243,17 @@ void AccessRules::checkWrite(const RuleCaller* caller, std::string_view database
   if (database == kDefaultDatabase && isTopLevel(path, kAccountsCollection)) {
     if (path.id() != caller->uid && !caller->administrator()) refuseAccess(what);
     if (!caller->claim("super")) {
+      // Nor does the tenant an account names through its metadata move: an
+      // account of no tenant may name the caller's own.
+      if (!deletes) {
+        const auto* before = stored.exists() ? accountTenant(*stored.data) : nullptr;
+        const auto* now = accountTenant(after);
+        if (before != nullptr && (now == nullptr || *now != *before)) refuseAccess(what);
+        if (before == nullptr && now != nullptr && !caller->mayActIn(*now)) refuseAccess(what);
+      }
       for (auto field : kAccountIdentityFields) {
         // An administrator gives the accounts of their tenant their roles.
-        if (field == "permissions" && caller->administrator()) continue;
+        if (administratorSets(field) && caller->administrator()) continue;
         if (!touchesField(write, field) && !deletes) continue;
         const DocumentValue* storedValue =
             stored.exists() ? storedField(*stored.data, FieldPath::fromSegments({std::string(field)})) : nullptr;
@@ -280,4 +274,34 @@ void AccessRules::checkWrite(const RuleCaller* caller, std::string_view database
   }
 }
 
+bool AccessRules::mayReachObject(const RuleCaller* caller, std::string_view objectPath, bool write) const {
+  std::vector<std::string_view> segments;
+  for (std::size_t start = 0; segments.size() < 4;) {
+    const auto slash = objectPath.find('/', start);
+    segments.push_back(objectPath.substr(start, slash == std::string_view::npos ? slash : slash - start));
+    if (slash == std::string_view::npos) break;
+    start = slash + 1;
+  }
+  if (segments.size() < 2 || segments[0] != kTenantFilesFolder) return true;
+  // Nobody signed in is the installation's own code, as for documents.
+  if (caller == nullptr) return true;
+  if (!caller->mayActIn(segments[1])) return false;
+  if (segments.size() < 4 || segments[2] != kUserFilesFolder || segments[3] == caller->uid) return true;
+  return write ? caller->administrator() : caller->staff();
+}
+
+void AccessRules::checkObject(const RuleCaller* caller, std::string_view objectPath, bool write) const {
+  if (!mayReachObject(caller, objectPath, write))
+    refuseAccess((write ? "writing object \"" : "object \"") + std::string(objectPath) + "\"");
+}
+
 }  // namespace corvane::backend::local
+
+namespace corvane::backend {
+
+bool isDisabledAccount(const DocumentData& account) {
+  const auto it = account.find("enabled");
+  return it != account.end() && it->second.stringValue() != nullptr && *it->second.stringValue() == "No";
+}
+
+}  // namespace corvane::backend

@@ -23,8 +23,9 @@ struct RuleCaller {
   // one, who then reaches no tenant's data.
   std::optional<std::string> tenant;
   // A platform administrator ("super"), or a uid that is no account of this
-  // installation (signed in by a token the process's own code made): not
-  // bound to one tenant. A board administrator ("badmin") administers their
+  // installation (signed in by a token the process's own code made; not an
+  // e-mail account once the installation has users): not bound to one
+  // tenant. A board administrator ("badmin") administers their
   // own tenant only.
   bool everyTenant = false;
 
@@ -50,9 +51,13 @@ struct RuleCaller {
 //    administrator; a new record names its maker as the caller;
 //  - what lies below an account ("accounts"/<uid>/...) is its user's and
 //    their tenant's administrators', whatever tenant its metadata names;
-//  - an account's "tenant", "claims" and "permissions" are changed only by
-//    the backend (and a platform administrator); a caller writes only their
-//    own account, an administrator those of their tenant.
+//  - an account's "tenant", "claims", "permissions" and "enabled" are
+//    changed only by the backend (and a platform administrator; the last
+//    two also by an administrator of its tenant); a caller writes only
+//    their own account, an administrator those of their tenant;
+//  - a disabled account (isDisabledAccount) reaches no tenant;
+//  - "permissies" (the roles' rights) and "limieten" (a tenant's limits)
+//    records are written only by staff, in every database.
 // Nobody signed in reaches no "localUsers" record.
 class AccessRules {
  public:
@@ -71,6 +76,17 @@ class AccessRules {
   // `stored`: the document as it is before the write.
   void checkWrite(const RuleCaller* caller, std::string_view database, const Write& write,
                   const DocumentSnapshot& stored) const;
+
+  // Stored files (a valid object path or listed folder, without its
+  // trailing '/') of a signed-in caller: what lies below
+  // "tenantDocs/<tenant>/" is that tenant's, reached by no caller of
+  // another tenant; below
+  // "tenantDocs/<tenant>/userDocs/<uid>/" its user's, read by the tenant's
+  // staff and written by its administrators. Other files are not bound to
+  // a tenant.
+  bool mayReachObject(const RuleCaller* caller, std::string_view objectPath, bool write) const;
+  // BackendError(permissionDenied) for what mayReachObject refuses.
+  void checkObject(const RuleCaller* caller, std::string_view objectPath, bool write) const;
 
  private:
   // The tenant of the user `uid`: their "localUsers" record's "tenant",

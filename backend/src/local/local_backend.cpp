@@ -10,6 +10,7 @@
 #include "local_functions.h"
 #include "local_object_storage.h"
 #include "ruled_document_database.h"
+#include "ruled_object_storage.h"
 #include "private_files.h"
 #include "sqlite_errors.h"
 
@@ -48,6 +49,7 @@ class LocalBackendImpl final : public LocalBackend {
     registry_ = std::make_shared<CallableRegistry>();
     LocalAuth* auth = auth_.get();
     rules_ = std::make_unique<AccessRules>([auth] { return auth->verifiedCaller(); }, trustedDatabase(kDefaultDatabase));
+    ruledStorage_ = std::make_unique<RuledObjectStorage>(*storage_, *rules_);
   }
 
   ~LocalBackendImpl() override {
@@ -85,7 +87,7 @@ class LocalBackendImpl final : public LocalBackend {
   Functions& functions(std::string_view region) override {
     return localFunctions(region.empty() ? kDefaultRegion : region);
   }
-  ObjectStorage& storage() override { return *storage_; }
+  ObjectStorage& storage() override { return *ruledStorage_; }
 
   LocalFunctions& localFunctions(std::string_view region) override {
     if (region.empty()) throw BackendError(BackendErrorCode::invalidArgument, "the region is empty");
@@ -149,6 +151,7 @@ class LocalBackendImpl final : public LocalBackend {
   std::unique_ptr<LocalObjectStorage> storage_;
   std::shared_ptr<CallableRegistry> registry_;
   std::unique_ptr<AccessRules> rules_;
+  std::unique_ptr<RuledObjectStorage> ruledStorage_;
 
   std::mutex mutex_;
   std::map<std::string, std::unique_ptr<LocalDocumentDatabase>, std::less<>> databases_;

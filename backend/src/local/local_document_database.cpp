@@ -245,6 +245,34 @@ void setAtPath(DocumentData& data, const FieldPath& field, const DocumentValue& 
 
 }  // namespace
 
+DocumentData writtenDocument(const Write& write, const DocumentData* stored) {
+  return std::visit(
+      [&](const auto& w) -> DocumentData {
+        using W = std::decay_t<decltype(w)>;
+        if constexpr (std::is_same_v<W, SetWrite>) {
+          DocumentData data;
+          if (w.merge && stored != nullptr) {
+            data = *stored;
+            mergeInto(data, w.data);
+          } else {
+            data = w.data;
+          }
+          for (const auto& t : w.transforms) applyFieldTransform(data, t);
+          return data;
+        } else if constexpr (std::is_same_v<W, UpdateWrite>) {
+          DocumentData data = stored != nullptr ? *stored : DocumentData{};
+          for (const auto& [field, value] : w.fields) setAtPath(data, field, value);
+          for (const auto& t : w.transforms) applyFieldTransform(data, t);
+          return data;
+        } else if constexpr (std::is_same_v<W, CreateWrite>) {
+          return w.data;
+        } else {
+          return DocumentData{};
+        }
+      },
+      write);
+}
+
 // ---- CommitClock --------------------------------------------------------------
 
 Timestamp CommitClock::next() {
@@ -1244,23 +1272,15 @@ std::optional<CommitResult> LocalDocumentDatabase::commitLocked(const std::vecto
             if constexpr (std::is_same_v<W, SetWrite>) {
               if (w.merge && exists) {
                 needData(existing, w.path);
-                DocumentData merged = *existing.data;
-                mergeInto(merged, w.data);
-                for (const auto& t : w.transforms) applyFieldTransform(merged, t);
-                store(w.path, std::move(merged), existing);
+                store(w.path, writtenDocument(write, existing.data), existing);
               } else {
-                DocumentData data = w.data;
-                for (const auto& t : w.transforms) applyFieldTransform(data, t);
-                store(w.path, std::move(data), existing);
+                store(w.path, writtenDocument(write, nullptr), existing);
               }
             } else if constexpr (std::is_same_v<W, UpdateWrite>) {
               if (!exists)
                 throw BackendError(BackendErrorCode::notFound, "no document to update: " + w.path.string());
               needData(existing, w.path);
-              DocumentData updated = *existing.data;
-              for (const auto& [field, value] : w.fields) setAtPath(updated, field, value);
-              for (const auto& t : w.transforms) applyFieldTransform(updated, t);
-              store(w.path, std::move(updated), existing);
+              store(w.path, writtenDocument(write, existing.data), existing);
             } else if constexpr (std::is_same_v<W, CreateWrite>) {
               if (exists)
                 throw BackendError(BackendErrorCode::alreadyExists, "document already exists: " + w.path.string());

@@ -13,12 +13,19 @@
 #include <vector>
 
 #include "corvane/backend/document_database.h"
+#include "corvane/backend/write_batch.h"
 #include "corvane/core/clock.h"
 #include "corvane/core/sqlite_database.h"
 #include "notifier.h"
 #include "path_map.h"
 
 namespace corvane::backend::local {
+
+// The fields `write` (a set, update or create) leaves in the document
+// stored as `stored` (null: missing), as a commit writes them: maps merged,
+// field paths at any depth, transforms applied; server-time markers stay
+// markers. The access rules judge a write by it.
+DocumentData writtenDocument(const Write& write, const DocumentData* stored);
 
 // Shared by every database of one local backend: one commit time source that
 // never goes backwards, so commit times are unique and ordered.

@@ -104,10 +104,18 @@ class LocalBackend : public Backend {
   // "chatberichten" records another user made are read only by staff
   // ("medewerker", "admin") and written only by an administrator. An
   // account's "tenant" and "claims" change only here (and by a platform
-  // administrator), its "permissions" also by an administrator of its
-  // tenant; a user writes only their own account. A refused read or write
-  // is BackendError(permissionDenied); queries give only what the caller
-  // may read.
+  // administrator), its "permissions" and "enabled" also by an
+  // administrator of its tenant; a user writes only their own account.
+  // "permissies" and "limieten" records are written only by staff; a
+  // disabled account reaches no tenant. A refused read or write is
+  // BackendError(permissionDenied); queries give only what the caller may
+  // read.
+  //
+  // storage() keeps to the same rules: files below "tenantDocs/<tenant>/"
+  // are that tenant's, those below
+  // "tenantDocs/<tenant>/userDocs/<uid>/" their user's, read also by the
+  // tenant's staff and written also by its administrators; a listing leaves
+  // out what the caller may not read.
   virtual DocumentDatabase& trustedDatabase(std::string_view name = kDefaultDatabase) = 0;
 
   // A custom token for signInWithCustomToken, signed with this
@@ -128,5 +136,10 @@ class LocalBackend : public Backend {
   // signed in or out. BackendError notFound when there is no such user.
   virtual void setUserPassword(const std::string& uid, const std::string& password, const core::JSONValue& claims) = 0;
 };
+
+// Whether an account record ("accounts"/<uid>) is one its administrator
+// disabled: its "enabled" is the text "No". A disabled account reaches no
+// tenant through the access rules and does not sign in.
+bool isDisabledAccount(const DocumentData& account);
 
 }  // namespace corvane::backend

@@ -49,6 +49,8 @@ class LocalSignIn {
   // wait before the next check (1 s, 2 s, 4 s ... at most kLongestWait);
   // while an account waits its password is not checked and BackendError
   // resourceExhausted is thrown. A success clears the account's failures.
+  // A disabled account (backend::isDisabledAccount) is signed out again
+  // with BackendError permissionDenied.
   std::string verifyPassword(const std::string& email, const std::string& password);
   static constexpr int kFreeFailures = 3;
   static constexpr std::chrono::seconds kLongestWait{900};
