@@ -41,6 +41,18 @@ class LocalHandlersTest : public ::testing::Test {
     gateway_ = std::make_unique<FunctionGateway>(*backend_);
   }
   void signIn() { backend_->auth().signInWithCustomToken(backend_->createCustomToken("u-1")); }
+  // The handlers with the documents retrieval over `client`, noting the
+  // name of every stored file it reads in `read`.
+  void registerRetrieval(agent::OllamaClient& client, std::vector<std::string>& read) {
+    LocalHandlerServices services{.database = &backend_->database(), .backend = backend_.get()};
+    services.documentText = [&read](const std::filesystem::path& file, std::stop_token) {
+      read.push_back(file.filename().string());
+      std::ifstream in(file);
+      return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    services.ollama = &client;
+    registerLocalHandlers(backend_->localFunctions(), services);
+  }
   corvane::testing::TempDir dir_;
   std::unique_ptr<backend::LocalBackend> backend_;
   std::unique_ptr<FunctionGateway> gateway_;
@@ -112,16 +124,9 @@ TEST_F(LocalHandlersTest, VerwerkBestandRefusesUnknownAndUnsafeIds) {
 // that is a path are left out, each said so, and nothing is read for them.
 TEST_F(LocalHandlersTest, TheDocumentsRetrievalReadsOnlyTheCallersOwnNamedFiles) {
   std::vector<std::string> read;
-  LocalHandlerServices services{.database = &backend_->database(), .backend = backend_.get()};
-  services.documentText = [&](const std::filesystem::path& file, std::stop_token) {
-    read.push_back(file.filename().string());
-    std::ifstream in(file);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  };
   corvane::testing::LoopbackServer ollama;
   agent::OllamaClient client(ollama.baseUrl());
-  services.ollama = &client;
-  registerLocalHandlers(backend_->localFunctions(), services);
+  registerRetrieval(client, read);
   const auto store = [&](const std::string& id, const std::string& owner, const std::string& name, const std::string& text) {
     const auto source = dir_.path() / ("source-" + id);
     std::ofstream(source) << text;
@@ -165,16 +170,9 @@ TEST_F(LocalHandlersTest, TheDocumentsRetrievalReadsOnlyTheCallersOwnNamedFiles)
 // reads nothing of it: the store refuses the caller that file.
 TEST_F(LocalHandlersTest, TheDocumentsRetrievalReadsNoFileOfAnotherTenantThatARecordNames) {
   std::vector<std::string> read;
-  LocalHandlerServices services{.database = &backend_->database(), .backend = backend_.get()};
-  services.documentText = [&](const std::filesystem::path& file, std::stop_token) {
-    read.push_back(file.filename().string());
-    std::ifstream in(file);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  };
   corvane::testing::LoopbackServer ollama;
   agent::OllamaClient client(ollama.baseUrl());
-  services.ollama = &client;
-  registerLocalHandlers(backend_->localFunctions(), services);
+  registerRetrieval(client, read);
   backend::WriteBatch users;
   for (const auto& [uid, tenant] : {std::pair{"u-1", "lokaal"}, std::pair{"u-2", "andere"}}) {
     users.set(backend::DocumentPath::fromSegments({"localUsers", uid}),
