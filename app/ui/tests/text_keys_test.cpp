@@ -9,8 +9,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <set>
@@ -315,6 +317,85 @@ TEST(TextKeys, PlaceholdersAreReadAsTheLookupFillsThem) {
   differing.emplace("nl", JSONValue::parse(R"({"A": {"B": "{{x}} en {{y}}"}, "C": "zonder"})"));
   differing.emplace("en", JSONValue::parse(R"({"A": {"B": "{{x}} and {{z}}"}, "C": "without"})"));
   EXPECT_EQ(placeholderMismatches(differing), std::vector<std::string>{"A.B"});
+}
+
+// The French texts address the user as "vous", as most screens always did.
+// Words of the informal address: the pronouns and possessives a "vous" text
+// never holds ("ton" is left out: it is also the noun "tone"), an elided
+// "t'", and informal imperatives that are no other form ("choisis" and
+// "saisis" are also participles).
+std::vector<std::string> informalFrenchWords(const std::string& text) {
+  static const std::set<std::string> kInformal{"tu", "te", "toi", "ta", "tes", "r\xC3\xA9" "essaie", "d\xC3\xA9" "cris", "\xC3\xA9" "cris"};
+  // A letter: ASCII, or a byte of an accented letter; the UTF-8 punctuation
+  // (C2 xx: « » no-break space; E2 80 xx: ’ … narrow no-break space) is not.
+  const auto letterAt = [&](std::size_t at) {
+    const auto byte = static_cast<unsigned char>(text[at]);
+    if (byte < 0x80) return std::isalpha(byte) != 0;
+    std::size_t lead = at;
+    while (lead > 0 && (static_cast<unsigned char>(text[lead]) & 0xC0) == 0x80) --lead;
+    const auto first = static_cast<unsigned char>(text[lead]);
+    return first != 0xC2 && first != 0xE2;
+  };
+  std::vector<std::string> found;
+  for (std::size_t at = 0; at < text.size();) {
+    if (!letterAt(at)) {
+      ++at;
+      continue;
+    }
+    std::size_t end = at;
+    while (end < text.size() && letterAt(end)) ++end;
+    std::string word = text.substr(at, end - at);
+    for (auto& c : word) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (std::size_t e = word.find("\xC3\x89"); e != std::string::npos; e = word.find("\xC3\x89", e)) word[e + 1] = '\xA9';
+    const bool elided = word == "t" && (text.compare(end, 1, "'") == 0 || text.compare(end, 3, "\xE2\x80\x99") == 0);
+    if (kInformal.contains(word) || elided) found.push_back(elided ? word + "'" : word);
+    at = end;
+  }
+  return found;
+}
+
+TEST(TextKeys, InformalFrenchWordsAreFoundWhereverTheyStand) {
+  const std::vector<std::pair<std::string, std::vector<std::string>>> cases{
+      {"Vous pouvez aussi poser votre question.", {}},
+      {"Votre style, votre ton et l'\xC3\xA9tat du texte.", {}},
+      {"Tonalit\xC3\xA9, tesson, tutoriel, \xC3\xA9" "tat, Toit", {}},
+      {"Tu peux poser ta question.", {"tu", "ta"}},
+      {"R\xC3\xA9" "essaie toi-m\xC3\xAA" "me. Que retiens-tu ?", {"r\xC3\xA9" "essaie", "toi", "tu"}},
+      {"Quel calcul puis-je t\xE2\x80\x99" "aider \xC3\xA0 faire ? Je t'\xC3\xA9" "coute.", {"t'", "t'"}},
+      {"Les employ\xC3\xA9s choisis.", {}},
+      {"\xC2\xAB" "D\xC3\xA9" "cris\xC2\xA0" "\xC2\xBB \xC3\x89" "cris tes r\xC3\xA9ponses", {"d\xC3\xA9" "cris", "\xC3\xA9" "cris", "tes"}},
+  };
+  for (const auto& [text, words] : cases) EXPECT_EQ(informalFrenchWords(text), words) << text;
+}
+
+// Texts that are not the application speaking to its user: examples of the
+// instructions a user writes for a model, in the model's own address.
+const std::set<std::string>& frenchModelInstructionExamples() {
+  static const std::set<std::string> keys{
+      "DIALOGS.CHATBOT_FORM.ASSISTANT_SYSTEM_PROMPT_PLACEHOLDER_SCHOOL",
+      "DIALOGS.CHATBOT_FORM.ASSISTANT_SYSTEM_PROMPT_PLACEHOLDER_CORPORATE",
+      "DIALOGS.CHATBOT_FORM.ASSISTANT_SYSTEM_PROMPT_PLACEHOLDER_PUBLIC",
+      "DIALOGS.CHATBOT_FORM.PROMPT_SUGGESTION_PLACEHOLDER",
+  };
+  return keys;
+}
+
+TEST(TextKeys, FrenchTextsAddressTheUserAsVous) {
+  std::map<std::string, std::vector<std::string>> informal;  // "table: key" -> words
+  const auto scan = [&](const std::string& table, const JSONValue& texts) {
+    eachText(texts, "", [&](const std::string& key, const std::string& text) {
+      if (frenchModelInstructionExamples().contains(key)) return;
+      if (auto words = informalFrenchWords(text); !words.empty()) informal[table + ": " + key] = std::move(words);
+    });
+  };
+  scan("fr.json", tables().catalogues.at("fr"));
+  scan("Admin.fr.json", tables().admin.at("fr"));
+  std::ostringstream report;
+  for (const auto& [key, words] : informal) {
+    report << "\n  " << key << ":";
+    for (const auto& word : words) report << " " << word;
+  }
+  EXPECT_TRUE(informal.empty()) << informal.size() << " French texts say \"tu\":" << report.str();
 }
 
 }  // namespace
