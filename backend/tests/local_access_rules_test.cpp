@@ -55,6 +55,10 @@ class AccessRulesTest : public ::testing::Test {
   static JSONValue claimsOf(const std::string& uid) {
     if (uid == "admin") return JSONValue::object({{"medewerker", true}, {"admin", true}});
     if (uid == "student") return JSONValue::object({{"leerling", true}});
+    if (uid == "board") return JSONValue::object({{"medewerker", true}, {"badmin", true}});
+    if (uid == "platform") return JSONValue::object({{"super", true}});
+    if (uid == "otheradmin") return JSONValue::object({{"medewerker", true}, {"admin", true}});
+    if (uid == "employee") return JSONValue::object({{"medewerker", true}});
     return JSONValue::object();
   }
   void signIn(const std::string& uid) { backend_->auth().signInWithCustomToken(backend_->createCustomToken(uid, claimsOf(uid))); }
@@ -365,6 +369,87 @@ TEST_F(AccessRulesTest, WhatLiesBelowAnAccountIsItsUsersAndTheirAdministrators) 
   EXPECT_TRUE(central.get(DocumentPath("accounts/student/transcripties/t3")).exists());
   signIn("other");
   expectRefused([&] { central.get(DocumentPath("accounts/student/transcripties/t3")); });
+}
+
+TEST_F(AccessRulesTest, AnAccountIsDeletedOnlyByAnAdministratorOfItsTenant) {
+  auto& trusted = backend_->trustedDatabase();
+  const std::pair<const char*, const char*> staff[] = {
+      {"board", "lokaal"}, {"platform", "default"}, {"otheradmin", "andere"}, {"employee", "lokaal"}};
+  WriteBatch users;
+  for (const auto& [uid, tenant] : staff) {
+    users.set(DocumentPath(std::string("accounts/") + uid), {{"tenant", DocumentValue(tenant)}});
+    users.set(DocumentPath(std::string("localUsers/") + uid),
+              {{"tenant", DocumentValue(tenant)}, {"claims", DocumentValue::fromJSON(claimsOf(uid))}});
+  }
+  trusted.commit(users);
+  // The account as the administration stores it: its tenant, role and
+  // sign-in state, with the claims its user was given.
+  const auto seedAccount = [&](const std::string& uid, const char* tenant) {
+    DocumentData data{{"email", DocumentValue(uid + "@school.nl")},
+                      {"enabled", DocumentValue("Yes")},
+                      {"permissions", DocumentValue("leerling")},
+                      {"claims", DocumentValue::fromJSON(claimsOf(uid))}};
+    if (*tenant != 0) data["tenant"] = DocumentValue(tenant);
+    trusted.commit(WriteBatch().set(DocumentPath("accounts/" + uid), std::move(data)));
+  };
+  struct Case {
+    const char* caller;
+    const char* account;
+    const char* tenant;  // of the account; "" for none
+    bool inTransaction;
+    bool allowed;
+  };
+  const Case cases[] = {
+      {"admin", "student", "lokaal", false, true},        // an administrator of its tenant
+      {"admin", "student", "lokaal", true, true},         // also in a transaction
+      {"board", "student", "lokaal", false, true},        // a board administrator of its tenant
+      {"platform", "other", "andere", false, true},       // a platform administrator
+      {"platform", "stray", "", true, true},              // also of an account of no tenant
+      {"student", "admin", "lokaal", false, false},       // no administrator
+      {"employee", "student", "lokaal", true, false},     // staff, no administrator
+      {"otheradmin", "student", "lokaal", false, false},  // an administrator of another tenant
+      {"admin", "other", "andere", true, false},
+      {"admin", "stray", "", false, false},               // an account of no tenant
+      {"student", "student", "lokaal", false, false},     // the own account
+      {"admin", "admin", "lokaal", true, false},
+      {"platform", "platform", "default", false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.caller) + " deletes " + c.account + (c.inTransaction ? " in a transaction" : ""));
+    seedAccount(c.account, c.tenant);
+    const auto before = trusted.get(DocumentPath(std::string("accounts/") + c.account));
+    signIn(c.caller);
+    auto& central = backend_->database();
+    const auto remove = [&] {
+      if (c.inTransaction) {
+        central.runTransaction([&](Transaction& transaction) {
+          transaction.get(DocumentPath(std::string("accounts/") + c.account));
+          transaction.remove(DocumentPath(std::string("accounts/") + c.account));
+        });
+      } else {
+        central.commit(WriteBatch().remove(DocumentPath(std::string("accounts/") + c.account)));
+      }
+    };
+    if (c.allowed) {
+      EXPECT_NO_THROW(remove());
+      EXPECT_FALSE(trusted.get(DocumentPath(std::string("accounts/") + c.account)).exists());
+    } else {
+      expectRefused(remove);
+      const auto after = trusted.get(DocumentPath(std::string("accounts/") + c.account));
+      ASSERT_TRUE(after.exists());
+      EXPECT_EQ(*after.data, *before.data);
+    }
+  }
+  // A batch with one refused delete removes nothing.
+  seedAccount("student", "lokaal");
+  seedAccount("other", "andere");
+  signIn("admin");
+  expectRefused([&] {
+    backend_->database().commit(
+        WriteBatch().remove(DocumentPath("accounts/student")).remove(DocumentPath("accounts/other")));
+  });
+  EXPECT_TRUE(trusted.get(DocumentPath("accounts/student")).exists());
+  EXPECT_TRUE(trusted.get(DocumentPath("accounts/other")).exists());
 }
 
 TEST_F(AccessRulesTest, TheUsersRecordNamesTheTenantBeforeTheAccount) {

@@ -242,10 +242,19 @@ void AccessRules::checkWrite(const RuleCaller* caller, std::string_view database
   }
   if (database == kDefaultDatabase && isTopLevel(path, kAccountsCollection)) {
     if (path.id() != caller->uid && !caller->administrator()) refuseAccess(what);
-    if (!caller->claim("super")) {
+    if (deletes) {
+      // An account goes by its tenant's administrator (or a platform
+      // administrator), never by its own user through the documents.
+      if (path.id() == caller->uid) refuseAccess(what);
+      const auto tenant = tenantOfUser(path.id(), nullptr);
+      if (!caller->everyTenant && (!tenant || !caller->mayActIn(*tenant))) refuseAccess(what);
+      if (const auto* named = stored.exists() ? accountTenant(*stored.data) : nullptr;
+          named != nullptr && !caller->mayActIn(*named))
+        refuseAccess(what);
+    } else if (!caller->claim("super")) {
       // Nor does the tenant an account names through its metadata move: an
       // account of no tenant may name the caller's own.
-      if (!deletes) {
+      {
         const auto* before = stored.exists() ? accountTenant(*stored.data) : nullptr;
         const auto* now = accountTenant(after);
         if (before != nullptr && (now == nullptr || *now != *before)) refuseAccess(what);
@@ -254,12 +263,11 @@ void AccessRules::checkWrite(const RuleCaller* caller, std::string_view database
       for (auto field : kAccountIdentityFields) {
         // An administrator gives the accounts of their tenant their roles.
         if (administratorSets(field) && caller->administrator()) continue;
-        if (!touchesField(write, field) && !deletes) continue;
+        if (!touchesField(write, field)) continue;
         const DocumentValue* storedValue =
             stored.exists() ? storedField(*stored.data, FieldPath::fromSegments({std::string(field)})) : nullptr;
         const auto writtenValue = after.find(field);
-        const DocumentValue* newValue = deletes || writtenValue == after.end() ? nullptr : &writtenValue->second;
-        if (deletes && storedValue == nullptr) continue;
+        const DocumentValue* newValue = writtenValue == after.end() ? nullptr : &writtenValue->second;
         if ((storedValue == nullptr) != (newValue == nullptr) || (storedValue != nullptr && !(*storedValue == *newValue)))
           refuseAccess(what);
       }

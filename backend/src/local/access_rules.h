@@ -55,6 +55,9 @@ struct RuleCaller {
 //    changed only by the backend (and a platform administrator; the last
 //    two also by an administrator of its tenant); a caller writes only
 //    their own account, an administrator those of their tenant;
+//  - an account is deleted only by an administrator of its tenant (the
+//    tenant of its user, and the one it names) or a platform
+//    administrator, never by its own user;
 //  - a disabled account (isDisabledAccount) reaches no tenant;
 //  - "permissies" (the roles' rights) and "limieten" (a tenant's limits)
 //    records are written only by staff, in every database.

@@ -82,6 +82,7 @@ class AccountsRoadTest : public ::testing::Test {
                                  {"enabled", DocumentValue("Yes")},
                                  {"permissions", role(roleID)},
                                  {"isAnoniem", DocumentValue(anonymous)},
+                                 {"tenant", DocumentValue("lokaal")},
                                  {"_fl_meta_", DocumentValue(DocumentValue::Map{{"locale", DocumentValue("lokaal")}})}};
       if (lastLogin > 0) data["laatsteInlog"] = DocumentValue(backend::Timestamp{lastLogin, 0});
       central.set(DocumentPath(std::string("accounts/") + id), std::move(data));
@@ -91,7 +92,8 @@ class AccountsRoadTest : public ::testing::Test {
     account("u-noa", "", "noa@linde.nl", "leerling", 0, true);
     // Someone of another school's people: not listed.
     account("u-elders", "Elders", "elders@baken.nl", "docent", 1'700'000'900, false);
-    local().database().commit(central);
+    // The accounts as the backend writes them, with their tenant.
+    local().trustedDatabase().commit(central);
 
     backend::WriteBatch batch;
     const auto meta = [](const char* schema) { return fixtures::recordMeta(schema); };
@@ -360,6 +362,12 @@ TEST_F(AccountsRoadTest, AnAdministratorSortsSearchesStopsAndDeletesAccounts) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return screen->rowCount() == shownRows - 1; }, 10000));
   EXPECT_TRUE(local().database().get(DocumentPath("accounts/u-karin")).exists());
   EXPECT_EQ(screen->selectedCount(), 0);
+  // The message bar says it went: one of one, and no failure.
+  ASSERT_NE(shown("adminMessageBar"), nullptr);
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] { return shown("adminMessageBar")->property("notice").toString().contains("1 / 1"); }, 5000))
+      << workspace->modelNotice().toStdString();
+  EXPECT_TRUE(shown("adminMessageBar")->property("error").toString().isEmpty()) << workspace->modelError().toStdString();
 }
 
 TEST_F(AccountsRoadTest, AnAdministratorLooksIntoAnAccountsChatsAndFiles) {
