@@ -1,6 +1,8 @@
 #include "shell/logind_keep_awake.h"
 
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
 
 namespace corvane::app {
 
@@ -18,16 +20,29 @@ LogindKeepAwake::LogindKeepAwake(QString who, QDBusConnection bus, QObject* pare
 }
 
 void LogindKeepAwake::acquire(const std::string& reason) {
-  if (lock_ || !bus_.isConnected()) return;
+  if (held() || !bus_.isConnected()) return;
   QDBusMessage call = QDBusMessage::createMethodCall(kLogindService, kLogindPath, kManager, QStringLiteral("Inhibit"));
   call << QStringLiteral("idle") << who_ << QString::fromStdString(reason) << QStringLiteral("block");
-  const QDBusMessage reply = bus_.call(call, QDBus::Block, 2000);
-  if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return;
-  const auto fd = qvariant_cast<QDBusUnixFileDescriptor>(reply.arguments().constFirst());
-  if (fd.isValid()) lock_ = fd;  // the lock lasts while a copy of the descriptor is open
+  asking_ = true;
+  const int request = ++request_;
+  auto* pending = new QDBusPendingCallWatcher(bus_.asyncCall(call, 2000), this);
+  connect(pending, &QDBusPendingCallWatcher::finished, this, [this, request](QDBusPendingCallWatcher* answer) {
+    answer->deleteLater();
+    // Released (or asked again) since: the descriptor closes here, which ends the lock.
+    if (request != request_) return;
+    asking_ = false;
+    const QDBusPendingReply<QDBusUnixFileDescriptor> reply = *answer;
+    if (reply.isError()) return;
+    const QDBusUnixFileDescriptor fd = reply.value();
+    if (fd.isValid()) lock_ = fd;  // the lock lasts while a copy of the descriptor is open
+  });
 }
 
-void LogindKeepAwake::release() { lock_.reset(); }
+void LogindKeepAwake::release() {
+  lock_.reset();
+  asking_ = false;
+  ++request_;
+}
 
 void LogindKeepAwake::prepareForSleep(bool sleeping) {
   if (sleeping) {
