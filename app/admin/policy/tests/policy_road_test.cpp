@@ -196,8 +196,10 @@ class PolicyRoadTest : public ::testing::Test {
   AdminWorkspace* admin = nullptr;
 };
 
-// At a narrow window a level's form puts each label above its choice: the
-// choices lie inside the editor.
+// At a narrow window a level's form puts each label above its choice and
+// each row of fixed controls one above the other, and the title above its
+// buttons: the title, the choices, the text fields and an alert theme the
+// administrator adds lie inside the editor, and the editor inside the window.
 TEST_F(PolicyRoadTest, TheFormFitsANarrowWindow) {
   ASSERT_NO_FATAL_FAILURE(signInAsBoard({950, 1500}));
   ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("nav-admin")));
@@ -210,8 +212,30 @@ TEST_F(PolicyRoadTest, TheFormFitsANarrowWindow) {
   ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("adminPolicyRow_school:lokale-school")));
   QQuickItem* const editor = app.waitShown("adminPolicyEditor");
   ASSERT_NE(editor, nullptr);
-  for (const char* name : {"adminPolicyChoice_enabled", "adminPolicyChoice_leerlingFeatures.mcpAllowed", "adminPolicySave"})
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("adminPolicyAddAlert")));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen()->themes().size() == 1; }, 5000));
+  app.harness->settle(100);
+  const QString theme = screen()->themes()[0].toMap().value("id").toString();
+  app.expectInside("adminPolicyEditor", app.harness->window()->contentItem());
+  for (const QString& name : {QString("adminPolicyEditorTitle"), QString("adminPolicyClose"), QString("adminPolicySave"),
+                              QString("adminPolicyChoice_enabled"), QString("adminPolicyChoice_leerlingFeatures.mcpAllowed"),
+                              QString("adminPolicyText_contextLimit"), QString("adminPolicyText_additionalSystemPrompt"),
+                              QString("adminPolicyAlertsHeader"), QString("adminPolicyPreset"), QString("adminPolicyAddAlert"),
+                              "adminPolicyAlertName_" + theme, "adminPolicyAlertRemove_" + theme,
+                              "adminPolicyAlertKeywords_" + theme, "adminPolicyAlertChoices_" + theme,
+                              "adminPolicyAlertDetection_" + theme, "adminPolicyAlertRetention_" + theme,
+                              QString("adminPolicyWindowStart"), QString("adminPolicyWindowAdd")}) {
+    // Scrolled to, as a user would: the narrow form is taller than the window.
+    QQuickItem* const item = app.waitShown(name);
+    ASSERT_NE(item, nullptr) << name.toStdString();
+    app.scrollIntoView(item);
+    app.harness->settle(50);
     app.expectInside(name, editor);
+  }
+  // The title shows whole, not cut short.
+  QQuickItem* const title = app.waitShown("adminPolicyEditorTitle");
+  ASSERT_NE(title, nullptr);
+  EXPECT_GE(title->width() + 0.5, title->implicitWidth()) << title->property("text").toString().toStdString();
   app.harness->screenshot("admin-policy-narrow");
 }
 
