@@ -20,6 +20,9 @@ Item {
     // push every field past the edge: where the form is narrow, its rows
     // stand their controls one above the other. 600: the widest such row.
     readonly property bool narrow: scroller.availableWidth < 600
+    // Each field's label stands above its choice below this (label and
+    // choice side by side take 408).
+    readonly property bool labelsAbove: scroller.availableWidth < 480
 
     ColumnLayout {
         anchors.fill: parent
@@ -141,14 +144,14 @@ Item {
                         // narrow, above it (the choice would run past the edge).
                         GridLayout {
                             Layout.fillWidth: true
-                            columns: root.narrow ? 1 : 2
+                            columns: root.labelsAbove ? 1 : 2
                             columnSpacing: 8
                             rowSpacing: 4
                             // A choice a higher level blocks carries a lock.
                             RowLayout {
                                 Layout.preferredWidth: 260
-                                Layout.maximumWidth: root.narrow ? -1 : 260
-                                Layout.fillWidth: root.narrow
+                                Layout.maximumWidth: root.labelsAbove ? -1 : 260
+                                Layout.fillWidth: root.labelsAbove
                                 spacing: 6
                                 Label {
                                     Layout.fillWidth: true
