@@ -15,45 +15,61 @@ Item {
     property var model: null
 
     function t(key) { return root.admin ? root.admin.text(key) : "" }
+    // A row of controls of a fixed width (the alert themes' choices, the
+    // hours, the planned windows) would make the whole form that wide and
+    // push every field past the edge: where the form is narrow, its rows
+    // stand their controls one above the other. 600: the widest such row.
+    readonly property bool narrow: scroller.availableWidth < 600
+    // Each field's label stands above its choice below this (label and
+    // choice side by side take 408).
+    readonly property bool labelsAbove: scroller.availableWidth < 480
 
     ColumnLayout {
         anchors.fill: parent
         spacing: 8
 
-        RowLayout {
+        // The title beside the buttons; above them where both do not fit.
+        GridLayout {
             Layout.fillWidth: true
+            columns: root.width < title.implicitWidth + headerButtons.implicitWidth + 8 ? 1 : 2
+            columnSpacing: 8
+            rowSpacing: 4
             Label {
+                id: title
                 objectName: "adminPolicyEditorTitle"
                 Layout.fillWidth: true
                 text: root.model ? root.model.editorTitle : ""
                 font.pixelSize: Theme.titleSize
                 elide: Text.ElideRight
             }
-            Button {
-                objectName: "adminPolicyClose"
-                text: root.t("COMMON.CLOSE")
-                enabled: root.model && !root.model.busy
-                onClicked: root.model.close()
-            }
-            // While the save runs the button holds a spinner in place of its text.
-            Button {
-                id: saveButton
-                objectName: "adminPolicySave"
-                readonly property bool running: root.model !== null && root.model.busy
-                text: running ? "" : root.t("COMMON.SAVE")
-                Accessible.name: root.t("COMMON.SAVE")
-                implicitWidth: Math.max(implicitContentWidth, saveLabelWidth.implicitWidth) + leftPadding + rightPadding
-                enabled: root.model && root.model.canSave && !running
-                onClicked: root.model.save()
-                // Keeps the button as wide as its text while the spinner shows.
-                Label { id: saveLabelWidth; visible: false; text: root.t("COMMON.SAVE") }
-                BusyIndicator {
-                    objectName: "adminPolicySaveSpinner"
-                    anchors.centerIn: parent
-                    width: 18
-                    height: 18
-                    visible: saveButton.running
-                    running: visible
+            RowLayout {
+                id: headerButtons
+                Button {
+                    objectName: "adminPolicyClose"
+                    text: root.t("COMMON.CLOSE")
+                    enabled: root.model && !root.model.busy
+                    onClicked: root.model.close()
+                }
+                // While the save runs the button holds a spinner in place of its text.
+                Button {
+                    id: saveButton
+                    objectName: "adminPolicySave"
+                    readonly property bool running: root.model !== null && root.model.busy
+                    text: running ? "" : root.t("COMMON.SAVE")
+                    Accessible.name: root.t("COMMON.SAVE")
+                    implicitWidth: Math.max(implicitContentWidth, saveLabelWidth.implicitWidth) + leftPadding + rightPadding
+                    enabled: root.model && root.model.canSave && !running
+                    onClicked: root.model.save()
+                    // Keeps the button as wide as its text while the spinner shows.
+                    Label { id: saveLabelWidth; visible: false; text: root.t("COMMON.SAVE") }
+                    BusyIndicator {
+                        objectName: "adminPolicySaveSpinner"
+                        anchors.centerIn: parent
+                        width: 18
+                        height: 18
+                        visible: saveButton.running
+                        running: visible
+                    }
                 }
             }
         }
@@ -128,14 +144,14 @@ Item {
                         // narrow, above it (the choice would run past the edge).
                         GridLayout {
                             Layout.fillWidth: true
-                            columns: scroller.availableWidth < 480 ? 1 : 2
+                            columns: root.labelsAbove ? 1 : 2
                             columnSpacing: 8
                             rowSpacing: 4
                             // A choice a higher level blocks carries a lock.
                             RowLayout {
                                 Layout.preferredWidth: 260
-                                Layout.maximumWidth: scroller.availableWidth < 480 ? -1 : 260
-                                Layout.fillWidth: scroller.availableWidth < 480
+                                Layout.maximumWidth: root.labelsAbove ? -1 : 260
+                                Layout.fillWidth: root.labelsAbove
                                 spacing: 6
                                 Label {
                                     Layout.fillWidth: true
@@ -191,14 +207,17 @@ Item {
                     }
                 }
 
-                RowLayout {
+                GridLayout {
+                    objectName: "adminPolicyAlertsHeader"
                     Layout.fillWidth: true
                     Layout.topMargin: 12
-                    Label { Layout.fillWidth: true; text: root.t("ADMIN.AI_POLICY.ALERTS_TITLE"); font.bold: true; font.pixelSize: 16 }
+                    columns: root.narrow ? 1 : 3
+                    Label { Layout.fillWidth: true; text: root.t("ADMIN.AI_POLICY.ALERTS_TITLE"); font.bold: true; font.pixelSize: 16; wrapMode: Text.Wrap }
                     ComboBox {
                         id: presetBox
                         objectName: "adminPolicyPreset"
                         implicitWidth: 220
+                        Layout.fillWidth: root.narrow
                         enabled: root.model && !root.model.busy && root.model.canAddTheme
                         displayText: root.t("ADMIN.AI_POLICY.ADD_PRESET")
                         textRole: "name"
@@ -218,6 +237,7 @@ Item {
                     }
                     Button {
                         objectName: "adminPolicyAddAlert"
+                        Layout.fillWidth: root.narrow
                         enabled: root.model && !root.model.busy && root.model.canAddTheme
                         text: root.t("ADMIN.AI_POLICY.ADD_ALERT")
                         onClicked: root.model.addTheme()
@@ -246,8 +266,9 @@ Item {
                         readonly property var detectionModes: ["keywords", "hybride"]
                         readonly property var detectionKeys: ["ADMIN.AI_POLICY.DETECTION_KEYWORDS", "ADMIN.AI_POLICY.DETECTION_HYBRID"]
                         Rectangle { Layout.fillWidth: true; Layout.preferredHeight: 1; color: Theme.separator }
-                        RowLayout {
+                        GridLayout {
                             Layout.fillWidth: true
+                            columns: root.narrow ? 1 : 3
                             TextField {
                                 objectName: "adminPolicyAlertName_" + theme.modelData.id
                                 Layout.fillWidth: true
@@ -280,14 +301,19 @@ Item {
                             text: theme.modelData.recipients
                             onTextEdited: root.model.setThemeText(theme.modelData.id, "recipients", text)
                         }
-                        RowLayout {
+                        GridLayout {
+                            objectName: "adminPolicyAlertChoices_" + theme.modelData.id
+                            Layout.fillWidth: root.narrow
+                            columns: root.narrow ? 1 : 3
                             ComboBox {
+                                Layout.fillWidth: root.narrow
                                 implicitWidth: 180
                                 model: theme.actionKeys.map(function(k) { return root.t(k) })
                                 currentIndex: theme.actions.indexOf(theme.modelData.action)
                                 onActivated: function(index) { root.model.setThemeChoice(theme.modelData.id, "action", theme.actions[index]) }
                             }
                             ComboBox {
+                                Layout.fillWidth: root.narrow
                                 implicitWidth: 180
                                 model: theme.severityKeys.map(function(k) { return root.t(k) })
                                 currentIndex: theme.severities.indexOf(theme.modelData.severity)
@@ -295,13 +321,14 @@ Item {
                             }
                             ComboBox {
                                 objectName: "adminPolicyAlertDetection_" + theme.modelData.id
+                                Layout.fillWidth: root.narrow
                                 implicitWidth: 200
                                 model: theme.detectionKeys.map(function(k) { return root.t(k) })
                                 currentIndex: theme.detectionModes.indexOf(theme.modelData.detectionMode)
                                 onActivated: function(index) { root.model.setThemeChoice(theme.modelData.id, "detectionMode", theme.detectionModes[index]) }
                             }
                         }
-                        Label { text: root.t("ADMIN.AI_POLICY.SUMMARY_INSTRUCTION"); color: Theme.secondaryText }
+                        Label { Layout.fillWidth: true; text: root.t("ADMIN.AI_POLICY.SUMMARY_INSTRUCTION"); color: Theme.secondaryText; wrapMode: Text.Wrap }
                         TextBox {
                             objectName: "adminPolicyAlertSummary_" + theme.modelData.id
                             Layout.fillWidth: true
@@ -310,7 +337,8 @@ Item {
                             text: theme.modelData.summaryInstruction
                             onTextChanged: if (activeFocus) root.model.setThemeText(theme.modelData.id, "summaryInstruction", text)
                         }
-                        RowLayout {
+                        GridLayout {
+                            columns: root.narrow ? 1 : 4
                             Switch {
                                 objectName: "adminPolicyAlertInApp_" + theme.modelData.id
                                 text: root.t("ADMIN.AI_POLICY.CHANNEL_IN_APP")
@@ -337,6 +365,7 @@ Item {
 
                 PolicyAccessSection {
                     Layout.fillWidth: true
+                    narrow: root.narrow
                     admin: root.admin
                     access: root.model ? root.model.access : null
                     busy: !root.model || root.model.busy

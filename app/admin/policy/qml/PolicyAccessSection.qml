@@ -12,6 +12,8 @@ ColumnLayout {
     property var admin: null
     property var access: null
     property bool busy: false
+    // The form is narrow: the controls of a row stand one above the other.
+    property bool narrow: false
 
     function t(key) { return root.admin ? root.admin.text(key) : "" }
     spacing: 6
@@ -20,12 +22,14 @@ ColumnLayout {
     ColumnRepeater {
         spacing: 6
         model: root.access ? root.access.days : []
-        delegate: RowLayout {
+        delegate: GridLayout {
             id: day
             required property var modelData
-            spacing: 8
+            columns: root.narrow ? 2 : 5
+            columnSpacing: 8
             CheckBox {
                 objectName: "adminPolicyDay_" + day.modelData.key
+                Layout.columnSpan: root.narrow ? 2 : 1
                 Layout.preferredWidth: 130
                 text: day.modelData.label
                 checked: day.modelData.on
@@ -78,7 +82,8 @@ ColumnLayout {
             onClicked: root.access.stop()
         }
     }
-    RowLayout {
+    GridLayout {
+        columns: root.narrow ? 1 : 4
         Label { text: root.t("ADMIN.AI_POLICY.SESSION_DURATION") }
         ComboBox {
             objectName: "adminPolicyAccessMinutes"
@@ -125,10 +130,13 @@ ColumnLayout {
             }
         }
     }
-    RowLayout {
+    GridLayout {
+        Layout.fillWidth: root.narrow
+        columns: root.narrow ? 2 : 5
         Label { text: root.t("ADMIN.TOEGANGSTIJDEN.START_AT") }
         TextField {
             objectName: "adminPolicyWindowStart"
+            Layout.fillWidth: root.narrow
             implicitWidth: 160
             enabled: !root.busy
             placeholderText: root.t("ADMIN.TOEGANGSTIJDEN.DATE_HINT")
@@ -138,6 +146,7 @@ ColumnLayout {
         Label { text: root.t("ADMIN.TOEGANGSTIJDEN.END_AT") }
         TextField {
             objectName: "adminPolicyWindowEnd"
+            Layout.fillWidth: root.narrow
             implicitWidth: 160
             enabled: !root.busy
             placeholderText: root.t("ADMIN.TOEGANGSTIJDEN.DATE_HINT")

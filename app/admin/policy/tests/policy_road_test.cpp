@@ -91,6 +91,46 @@ class PolicyRoadTest : public ::testing::Test {
     admin = AdminHub::shared().adminWorkspace();
   }
 
+  // Opens the school's policy at a window `width` wide, adds an alert theme
+  // and expects the title, the choices, the text fields and the theme's
+  // controls inside the editor (each scrolled to, as a user would) and the
+  // title whole.
+  void expectTheSchoolsFormFits(int width) {
+    ASSERT_NO_FATAL_FAILURE(signInAsBoard({width, 1500}));
+    ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("nav-admin")));
+    QQuickItem* tile = app.waitShown("adminTile_ai-beleid", 10000);
+    ASSERT_NE(tile, nullptr);
+    ASSERT_NO_FATAL_FAILURE(app.click(tile));
+    ASSERT_NE(app.waitShown("adminPolicyScreen"), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen() != nullptr && !screen()->loading() && !screen()->rows().isEmpty(); }, 10000));
+    app.harness->settle(100);
+    ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("adminPolicyRow_school:lokale-school")));
+    QQuickItem* const editor = app.waitShown("adminPolicyEditor");
+    ASSERT_NE(editor, nullptr);
+    ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("adminPolicyAddAlert")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen()->themes().size() == 1; }, 5000));
+    app.harness->settle(100);
+    const QString theme = screen()->themes()[0].toMap().value("id").toString();
+    app.expectInside("adminPolicyEditor", app.harness->window()->contentItem());
+    for (const QString& name : {QString("adminPolicyEditorTitle"), QString("adminPolicyClose"), QString("adminPolicySave"),
+                                QString("adminPolicyChoice_enabled"), QString("adminPolicyChoice_leerlingFeatures.mcpAllowed"),
+                                QString("adminPolicyText_contextLimit"), QString("adminPolicyText_additionalSystemPrompt"),
+                                QString("adminPolicyAlertsHeader"), QString("adminPolicyPreset"), QString("adminPolicyAddAlert"),
+                                "adminPolicyAlertName_" + theme, "adminPolicyAlertRemove_" + theme,
+                                "adminPolicyAlertKeywords_" + theme, "adminPolicyAlertChoices_" + theme,
+                                "adminPolicyAlertDetection_" + theme, "adminPolicyAlertRetention_" + theme,
+                                QString("adminPolicyWindowStart"), QString("adminPolicyWindowAdd")}) {
+      QQuickItem* const item = app.waitShown(name);
+      ASSERT_NE(item, nullptr) << name.toStdString();
+      app.scrollIntoView(item);
+      app.harness->settle(50);
+      app.expectInside(name, editor);
+    }
+    QQuickItem* const title = app.waitShown("adminPolicyEditorTitle");
+    ASSERT_NE(title, nullptr);
+    EXPECT_GE(title->width() + 0.5, title->implicitWidth()) << title->property("text").toString().toStdString();
+  }
+
   // The board administrators' role may change the tenant record (its
   // model settings, tools and warning settings).
   void grantTenantRecordRights() {
@@ -196,23 +236,31 @@ class PolicyRoadTest : public ::testing::Test {
   AdminWorkspace* admin = nullptr;
 };
 
-// At a narrow window a level's form puts each label above its choice: the
-// choices lie inside the editor.
+// At a narrow window a level's form puts each label above its choice and
+// each row of fixed controls one above the other, and the title above its
+// buttons: the title, the choices, the text fields and an alert theme the
+// administrator adds lie inside the editor, and the editor inside the window.
 TEST_F(PolicyRoadTest, TheFormFitsANarrowWindow) {
-  ASSERT_NO_FATAL_FAILURE(signInAsBoard({950, 1500}));
-  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("nav-admin")));
-  QQuickItem* tile = app.waitShown("adminTile_ai-beleid", 10000);
-  ASSERT_NE(tile, nullptr);
-  ASSERT_NO_FATAL_FAILURE(app.click(tile));
-  ASSERT_NE(app.waitShown("adminPolicyScreen"), nullptr);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return screen() != nullptr && !screen()->loading() && !screen()->rows().isEmpty(); }, 10000));
-  app.harness->settle(100);
-  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("adminPolicyRow_school:lokale-school")));
-  QQuickItem* const editor = app.waitShown("adminPolicyEditor");
-  ASSERT_NE(editor, nullptr);
-  for (const char* name : {"adminPolicyChoice_enabled", "adminPolicyChoice_leerlingFeatures.mcpAllowed", "adminPolicySave"})
-    app.expectInside(name, editor);
+  ASSERT_NO_FATAL_FAILURE(expectTheSchoolsFormFits(950));
+  // Stacked: the label above its choice, the alert theme's choices one
+  // above the other.
+  EXPECT_LT(app.waitShown("adminPolicyChoice_enabled")->mapToScene({}).x(),
+            app.waitShown("adminPolicySection_enabled")->mapToScene({}).x() + 1);
   app.harness->screenshot("admin-policy-narrow");
+}
+
+// A wide window keeps each label beside its choice and a theme's choices in
+// one row, all inside the editor.
+TEST_F(PolicyRoadTest, TheFormKeepsItsRowsAtAWideWindow) {
+  ASSERT_NO_FATAL_FAILURE(expectTheSchoolsFormFits(1400));
+  EXPECT_GT(app.waitShown("adminPolicyChoice_enabled")->mapToScene({}).x(),
+            app.waitShown("adminPolicySection_enabled")->mapToScene({}).x() + 100);
+  const QString theme = screen()->themes()[0].toMap().value("id").toString();
+  QQuickItem* const choices = app.waitShown("adminPolicyAlertChoices_" + theme);
+  QQuickItem* const detection = app.waitShown("adminPolicyAlertDetection_" + theme);
+  ASSERT_TRUE(choices != nullptr && detection != nullptr);
+  EXPECT_LT(choices->height(), 2 * detection->height());
+  app.harness->screenshot("admin-policy-wide");
 }
 
 TEST_F(PolicyRoadTest, ABoardAdministratorSavesTheEnvironmentsPolicyAndAConcurrentChangeIsRefused) {
