@@ -14,6 +14,12 @@ namespace corvane::core {
 // folder, with no leading "/".
 const std::vector<std::string>& secretHomePaths();
 
+// The refusal of a path that is or lies inside one of them, a whole Dutch
+// sentence as the other path refusals; it reaches the model unchanged.
+inline constexpr std::string_view kSecretHomePathRefusal =
+    "Dit pad hoort bij de geheimen van de gebruiker (sleutels, wachtwoorden, tokens of een browserprofiel) en "
+    "wordt niet gelezen of gewijzigd.";
+
 // The user's home folder: $HOME, or the password database's entry where it
 // is unset. Empty when neither names one.
 std::string homeFolder();

@@ -10,6 +10,7 @@
 
 #include "corvane/core/bytes.h"
 #include "corvane/core/error.h"
+#include "corvane/core/secret_home_paths.h"
 
 namespace corvane::files {
 
@@ -29,9 +30,7 @@ inline constexpr std::string_view kWriteNoProgress = "File write made no progres
 // A path that is or lies inside one of the home folder's secret-holding
 // paths (core::secretHomePaths: keys, keyrings, tokens, browser profiles,
 // the application's own data), even where the approved folder holds it.
-inline constexpr std::string_view kSecretHomePath =
-    "Dit pad hoort bij de geheimen van de gebruiker (sleutels, wachtwoorden, tokens of een browserprofiel) en "
-    "wordt niet gelezen of gewijzigd.";
+inline constexpr std::string_view kSecretHomePath = core::kSecretHomePathRefusal;
 }  // namespace refusal
 
 // A path (or one of its folders) that does not exist. It has no text of its
