@@ -14,5 +14,7 @@ inline constexpr std::string_view kParentDirectoryPath =
 inline constexpr std::string_view kUnknownProjectFolder = "Unknown project folder. Available: ";
 inline constexpr std::string_view kOutsideApprovedFolder =
     "This path leads outside the approved folder and is refused.";
+inline constexpr std::string_view kSecretHomePath =
+    "This path holds the user's keys, passwords, tokens or browser profile and is refused.";
 
 }  // namespace corvane::agent::texts

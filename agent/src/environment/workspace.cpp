@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "corvane/agent/model/tool_failure.h"
+#include "corvane/core/secret_home_paths.h"
 #include "corvane/core/unicode.h"
 #include "environment/environment_texts.h"
 #include "text_units.h"
@@ -82,6 +83,9 @@ std::optional<fs::path> resolvedLocation(const fs::path& url) {
 fs::path checkedLocation(const fs::path& url, const fs::path& base) {
   auto location = resolvedLocation(url);
   if (!location || !isAtOrBelow(location->string(), base.string())) fail(texts::kOutsideApprovedFolder);
+  // The home folder's secrets stay out of reach even where the approved
+  // folder holds them.
+  if (core::isSecretPath(core::secretPathsInside(base.string()), location->string())) fail(texts::kSecretHomePath);
   return *location;
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -418,6 +419,30 @@ TEST_F(WorkspaceTest, TheFinalWalkFollowsNoLinkEvenOneThatStaysInside) {
   auto file = Workspace::openBeneath(rootDir(), "sub/f.txt", O_RDONLY);
   EXPECT_GE(file.fd(), 0);
   EXPECT_TRUE(failureOf([&] { Workspace::openBeneath(rootDir(), "sub/missing.txt", O_RDONLY); }));
+}
+
+// With the whole home folder approved, the home folder's secret-holding
+// paths are refused (a link to one included) and ordinary files resolve.
+TEST_F(WorkspaceTest, RefusesTheHomeFoldersSecretsWhenHomeIsApproved) {
+  const char* saved = std::getenv("HOME");
+  const std::optional<std::string> previous = saved != nullptr ? std::optional<std::string>(saved) : std::nullopt;
+  ::setenv("HOME", rootDir().c_str(), 1);
+  fs::create_directories(rootDir() / ".ssh");
+  fs::create_directories(rootDir() / ".aws");
+  writeFile(rootDir() / ".ssh" / "id_ed25519", "key");
+  writeFile(rootDir() / ".aws" / "credentials", "token");
+  writeFile(rootDir() / "notes.txt", "notes");
+  fs::create_symlink(rootDir() / ".ssh" / "id_ed25519", rootDir() / "sub" / "key");
+  const Workspace w = workspace();
+  const std::string secret = "This path holds the user's keys, passwords, tokens or browser profile and is refused.";
+  for (const char* path : {"/.ssh", "/.ssh/id_ed25519", "/.aws/credentials", "/sub/key", "/.gnupg/new.conf"}) {
+    SCOPED_TRACE(path);
+    EXPECT_EQ(failureOf([&] { w.resolve(path); }), secret);
+  }
+  EXPECT_EQ(w.resolve("/notes.txt").url, rootDir() / "notes.txt");
+  EXPECT_EQ(w.resolve("/.sshx").url, rootDir() / ".sshx");
+  if (previous) ::setenv("HOME", previous->c_str(), 1);
+  else ::unsetenv("HOME");
 }
 
 }  // namespace

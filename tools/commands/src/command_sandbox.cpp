@@ -25,6 +25,7 @@
 #include "corvane/commands/command_rules.h"
 #include "corvane/core/data_key_store.h"
 #include "corvane/core/own_module.h"
+#include "corvane/core/secret_home_paths.h"
 #include "corvane/foundation/app_folders.h"
 #include "path_and_text.h"
 
@@ -71,27 +72,7 @@ CommandSandbox::Launch::~Launch() {
   if (!emptyFile.empty()) ::unlink(emptyFile.c_str());
 }
 
-const std::vector<std::string>& CommandSandbox::hiddenHomePaths() {
-  static const std::vector<std::string> paths{
-      ".ssh", ".aws", ".azure", ".gnupg", ".kube", ".docker", ".netrc", ".config/gcloud", ".config/gh",
-      ".password-store", ".mozilla", ".config/google-chrome", ".config/chromium", ".config/BraveSoftware",
-      ".npmrc", ".yarnrc", ".pypirc", ".git-credentials", ".zsh_history", ".bash_history", ".python_history",
-      ".node_repl_history",
-      // What holds secrets on Linux besides: keyrings, NSS databases, mail
-      // and other browser profiles, the X authority cookie.
-      ".local/share/keyrings", ".pki", ".thunderbird", ".config/microsoft-edge", ".config/vivaldi",
-      ".config/opera", ".var/app", ".Xauthority", ".config/Code/User/globalStorage", ".local/share/velmora",
-      ".config/velmora", ".local/share/corvane", ".config/corvane",
-      // Tokens and passwords of version control, package registries, clouds
-      // and databases. A hidden file reads as empty, which each of these
-      // tools takes as "nothing configured".
-      ".config/git/credentials", ".config/git/config", ".gitconfig", ".cargo/credentials.toml",
-      ".cargo/credentials", ".gem/credentials", ".yarnrc.yml", ".config/hub", ".config/glab-cli",
-      ".config/containers/auth.json", ".terraform.d/credentials.tfrc.json", ".config/rclone", ".s3cfg", ".boto",
-      ".vault-token", ".config/op", ".config/composer/auth.json", ".composer/auth.json",
-      ".m2/settings-security.xml", ".pgpass", ".my.cnf", ".local/share/kwalletd"};
-  return paths;
-}
+const std::vector<std::string>& CommandSandbox::hiddenHomePaths() { return core::secretHomePaths(); }
 
 std::vector<std::string> CommandSandbox::appFolders(const std::string& home, const Environment& environment) {
   const auto variable = [&](const char* name) -> std::string {
@@ -139,7 +120,6 @@ std::vector<std::string> CommandSandbox::hiddenPaths(const std::string& workspac
   for (const auto& p : hiddenHomePaths()) candidates.push_back(home + "/" + p);
   for (const auto& p : appFolders(home, environment)) candidates.push_back(p);
   for (const auto& p : extra) candidates.push_back(p);
-  candidates.push_back(home + "/.velmora");
   // The session's runtime folder (its bus, keyring and display sockets)
   // wherever the command's environment, the application's own or the
   // login manager's default puts it.

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
+#include <optional>
 
 #include "corvane/agent/model/tool_failure.h"
 #include "corvane/core/cancellation.h"
+#include "corvane/core/secret_home_paths.h"
 #include "corvane/documents/local_attachments.h"
 #include "corvane/documents/workspace_documents.h"
 #include "corvane/testing/temp_dir.h"
@@ -244,5 +247,33 @@ TEST_F(WorkFolder, AFileWithOtherHardLinksIsNotRead) {
   ASSERT_EQ(context->unreadable.size(), 1u);
   EXPECT_EQ(context->unreadable[0].first, "/gekoppeld.md");
 }
+
+// With the whole home folder approved, a file in one of its secret-holding
+// paths is refused with its own text (a link to it too), and an ordinary
+// file beside them is read.
+TEST_F(WorkFolder, TheHomeFoldersSecretsAreNotRead) {
+  writeCreatingFolders(root / ".ssh" / "id_ed25519", "PRIVATE-KEY");
+  writeCreatingFolders(root / "notes.md", "notes");
+  fs::create_symlink(root / ".ssh" / "id_ed25519", root / "key.md");
+  const char* saved = std::getenv("HOME");
+  const std::optional<std::string> previous = saved != nullptr ? std::optional<std::string>(saved) : std::nullopt;
+  ::setenv("HOME", fs::canonical(root).c_str(), 1);
+  std::vector<std::string> refusals;
+  for (const auto& name : {".ssh/id_ed25519", "key.md"}) {
+    try {
+      openAllowedFile((root / name).string(), {root.string()});
+      refusals.emplace_back("(read)");
+    } catch (const agent::ToolFailure& failure) {
+      refusals.push_back(failure.message());
+    }
+  }
+  const bool ordinaryRead = openAllowedFile((root / "notes.md").string(), {root.string()}).info().st_size == 5;
+  if (previous) ::setenv("HOME", previous->c_str(), 1);
+  else ::unsetenv("HOME");
+  const std::string refused(core::kSecretHomePathRefusal);
+  EXPECT_EQ(refusals, (std::vector<std::string>{refused, refused}));
+  EXPECT_TRUE(ordinaryRead);
+}
+
 }  // namespace
 }  // namespace corvane::documents

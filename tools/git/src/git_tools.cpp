@@ -23,6 +23,7 @@
 #include "corvane/core/cancellation.h"
 #include "corvane/core/clock.h"
 #include "corvane/core/http_client.h"
+#include "corvane/core/secret_home_paths.h"
 #include "corvane/core/uuid.h"
 #include "corvane/git/remote_target.h"
 #include "git_text.h"
@@ -383,6 +384,9 @@ struct Session {
     const auto [path, display] = resolveFolder(folder);
     const auto real = realPath(path);
     if (!real || !within(*real, root)) throw ToolFailure("The folder " + display + " does not exist in the workspace.");
+    // The home folder's secrets are no repository of the assistant's.
+    if (core::isSecretPath(core::secretPathsInside(root), *real))
+      throw ToolFailure(std::string(core::kSecretHomePathRefusal));
     auto repo = GitRepository::open(*real, runner, stop());
     if (!repo && required) throw ToolFailure(display + " has no version history yet. Start one with git_init.");
     return {std::move(repo), display};
@@ -413,6 +417,9 @@ struct Session {
     }
     const auto real = realPath(existing);
     if (!real || !within(*real, root)) throw ToolFailure("Bestandspad valt buiten de expliciet toegestane mappen.");
+    if (core::isSecretPath(core::secretPathsInside(root), path) ||
+        core::isSecretPath(core::secretPathsInside(root), *real))
+      throw ToolFailure(std::string(core::kSecretHomePathRefusal));
   }
 
   // A change: the folder's lock, the approval check, the run's side-effect

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <regex>
 
 #include "corvane/agent/environment/agent_host.h"
@@ -11,6 +13,7 @@
 #include "corvane/agent/environment/tool_context.h"
 #include "corvane/agent/model/tool_failure.h"
 #include "corvane/core/data_protection.h"
+#include "corvane/core/secret_home_paths.h"
 #include "corvane/git/git_tools.h"
 #include "git_test_support.h"
 
@@ -759,6 +762,30 @@ TEST(GitCommandCardTest, OutputCleaningAndResult) {
   c.output = std::string(4000, 'x');
   const auto text = GitCommandCard::resultText(c, {{"branch", JS::string("main")}});
   EXPECT_EQ(text, "{\"status\":\"failed\",\"output\":\"" + std::string(3000, 'x') + "\",\"branch\":\"main\"}");
+}
+
+// With the whole home folder approved, no git tool works in or on the home
+// folder's secret-holding paths.
+TEST_F(GitToolsTest, TheHomeFoldersSecretsAreNoRepositories) {
+  fs::create_directories(f.work / ".ssh");
+  fs::create_directories(f.work / ".gnupg");
+  const char* saved = std::getenv("HOME");
+  const std::optional<std::string> previous = saved != nullptr ? std::optional<std::string>(saved) : std::nullopt;
+  ::setenv("HOME", f.work.c_str(), 1);
+  auto ctx = context();
+  const std::string refused = "failure: " + std::string(core::kSecretHomePathRefusal);
+  const std::vector<std::pair<std::string, JSONValue>> calls = {
+      {"git_status", JSONValue::object({{"folder", "/.ssh"}})},
+      {"git_init", JSONValue::object({{"folder", "/.gnupg"}})},
+      {"git_init", JSONValue::object({{"folder", "/.config/gh"}})},
+  };
+  std::vector<std::string> answers;
+  for (const auto& [name, args] : calls) answers.push_back(answer(name, args, *ctx));
+  if (previous) ::setenv("HOME", previous->c_str(), 1);
+  else ::unsetenv("HOME");
+  for (std::size_t i = 0; i < calls.size(); ++i) EXPECT_EQ(answers[i], refused) << calls[i].first;
+  EXPECT_FALSE(fs::exists(f.work / ".gnupg" / ".git"));
+  EXPECT_FALSE(fs::exists(f.work / ".config" / "gh"));
 }
 
 }  // namespace

@@ -59,6 +59,7 @@ AllowedFile openAllowedFile(const std::string& path, const std::vector<std::stri
     } catch (const std::exception&) {
       continue;
     }
+    if (policy->hides(real)) throw agent::ToolFailure(std::string(files::refusal::kSecretHomePath));
     files::FileDescriptor fd = policy->tryOpenBeneath(real, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (!fd.valid()) {
       const int error = errno;

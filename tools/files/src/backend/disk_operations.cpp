@@ -24,6 +24,7 @@
 #include "corvane/agent/model/tool_failure.h"
 #include "corvane/core/base64.h"
 #include "corvane/core/cancellation.h"
+#include "corvane/core/secret_home_paths.h"
 #include "corvane/core/uuid.h"
 #include "corvane/files/file_backend.h"
 #include "corvane/files/file_paths.h"
@@ -499,7 +500,15 @@ FileDescriptor detail::openWalkStart(const std::string& realPath, int flags, con
   return FileDescriptor();
 }
 
-bool detail::readFolderBeneath(int startFd, const std::string& relative, FolderEntries& into) {
+std::vector<std::string> detail::hiddenBelowStart(const std::string& start) {
+  std::vector<std::string> relative;
+  for (const auto& path : core::secretPathsInside(start))
+    relative.push_back(path.substr(start == "/" ? 1 : start.size() + 1));
+  return relative;
+}
+
+bool detail::readFolderBeneath(int startFd, const std::string& relative, FolderEntries& into,
+                               const std::vector<std::string>& hidden) {
   into.folder.reset();
   into.names.clear();
   const int raw = openRelativeBeneath(startFd, relative, O_RDONLY | O_DIRECTORY);
@@ -523,6 +532,13 @@ bool detail::readFolderBeneath(int startFd, const std::string& relative, FolderE
       into.names.emplace_back(text, entry.d_type);
     }
   }
+  if (!hidden.empty()) {
+    const std::string prefix = relative.empty() ? std::string() : relative + "/";
+    std::erase_if(into.names, [&](const auto& entry) {
+      const std::string path = prefix + entry.first;
+      return std::find(hidden.begin(), hidden.end(), path) != hidden.end();
+    });
+  }
   std::sort(into.names.begin(), into.names.end(),
             [](const auto& a, const auto& b) { return nameOrderLess(a.first, b.first); });
   return true;
@@ -540,13 +556,14 @@ void detail::walkBeneathStart(const std::string& start, int maxDepth, bool unlim
   int startRaw = detail::openRealPath(start, O_RDONLY | O_DIRECTORY);
   if (startRaw < 0) return;
   FileDescriptor startFd(startRaw);
+  const std::vector<std::string> hidden = detail::hiddenBelowStart(start);
   std::vector<Entry> stack{{start, "", 0}};
   detail::FolderEntries folder;
   while (!stack.empty()) {
     Entry entry = std::move(stack.back());
     stack.pop_back();
     if (stop.stop_requested()) throw core::CancelledError();
-    if (!detail::readFolderBeneath(startFd.get(), entry.relative, folder)) continue;
+    if (!detail::readFolderBeneath(startFd.get(), entry.relative, folder, hidden)) continue;
     const int dirFd = folder.fd();
     for (const auto& listed : folder.names) {
       const std::string& name = listed.first;
@@ -598,8 +615,9 @@ class ParallelGlob {
     const std::optional<std::string>& mount;
   };
 
-  ParallelGlob(int startFd, const Settings& settings, std::stop_token stop)
+  ParallelGlob(int startFd, std::vector<std::string> hidden, const Settings& settings, std::stop_token stop)
       : startFd_(startFd),
+        hidden_(std::move(hidden)),
         settings_(settings),
         stop_(std::move(stop)),
         maxHelpers_(std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, kMaxThreads) - 1) {}
@@ -692,7 +710,7 @@ class ParallelGlob {
 
   void list(Folder& folder) {
     detail::FolderEntries listing;
-    if (!detail::readFolderBeneath(startFd_, folder.relative, listing)) {
+    if (!detail::readFolderBeneath(startFd_, folder.relative, listing, hidden_)) {
       // Seen as a folder, now a link or a file: its files are not known.
       if (detail::changedUnderWalk(errno))
         throw ToolFailure(detail::changedWhileReadingText(
@@ -739,6 +757,8 @@ class ParallelGlob {
   }
 
   const int startFd_;
+  // The start's secret-holding paths, left out of every folder read.
+  const std::vector<std::string> hidden_;
   const Settings& settings_;
   std::stop_token stop_;
   const std::size_t maxHelpers_;
@@ -772,7 +792,7 @@ void FileBackend::globOnDisk(const std::string& start, int maxDepth, bool unlimi
                                                  projectDisplayPath(virtualPath(baseComponents, ""), mount));
   if (!startFd.valid()) return;
   const ParallelGlob::Settings settings{maxDepth, unlimited, skipIgnored, withSizes, matcher, baseComponents, mount};
-  ParallelGlob walk(startFd.get(), settings, std::move(stop));
+  ParallelGlob walk(startFd.get(), detail::hiddenBelowStart(start), settings, std::move(stop));
   walk.run(into);
 }
 

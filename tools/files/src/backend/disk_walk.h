@@ -30,10 +30,18 @@ struct FolderEntries {
   int fd() const noexcept { return folder.get(); }
 };
 
+// The secret-holding home paths strictly inside the real folder `start`
+// that a walk from it leaves out, relative to `start` (see
+// RootPolicy::hidden()).
+std::vector<std::string> hiddenBelowStart(const std::string& start);
+
 // Opens `relative` beneath `startFd` without following any link (so a folder
-// swapped for a link during a walk is not entered) and reads it into `into`.
-// False, leaving `into` closed, when the folder cannot be opened.
-bool readFolderBeneath(int startFd, const std::string& relative, FolderEntries& into);
+// swapped for a link during a walk is not entered) and reads it into `into`,
+// leaving out every name whose path relative to the start is one of
+// `hidden` (from hiddenBelowStart). False, leaving `into` closed, when the
+// folder cannot be opened.
+bool readFolderBeneath(int startFd, const std::string& relative, FolderEntries& into,
+                       const std::vector<std::string>& hidden);
 
 // Whether a failed open beneath a walk's start (errno `error`) means the
 // entry changed since it was seen: a folder swapped for a symbolic link (or

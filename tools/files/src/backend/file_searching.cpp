@@ -542,6 +542,7 @@ class ParallelSearch {
   std::vector<GrepMatch> run(const std::string& start, const Display& display, std::vector<std::string>& notSearched) {
     startFd_ = detail::openWalkStart(start, O_RDONLY | O_DIRECTORY, display(""));
     if (!startFd_.valid()) return {};
+    hidden_ = detail::hiddenBelowStart(start);
     display_ = display;
     root_ = std::make_unique<Folder>();
     {
@@ -680,7 +681,7 @@ class ParallelSearch {
   void list(Folder& folder, std::vector<Task>& more) {
     if (stop_.stop_requested()) throw core::CancelledError();
     detail::FolderEntries listing;
-    if (!detail::readFolderBeneath(startFd_.get(), folder.relative, listing)) {
+    if (!detail::readFolderBeneath(startFd_.get(), folder.relative, listing, hidden_)) {
       // Seen as a folder, now a link or a file: its matches are not known.
       if (detail::changedUnderWalk(errno))
         throw agent::ToolFailure(detail::changedWhileReadingText(display_(folder.relative)));
@@ -829,6 +830,9 @@ class ParallelSearch {
   std::stop_token stop_;
   const std::size_t maxWorkers_;
   FileDescriptor startFd_;
+  // The start's secret-holding paths, left out of every folder read; set
+  // before the first worker starts.
+  std::vector<std::string> hidden_;
   std::function<std::string(const std::string&)> display_;
   std::unique_ptr<Folder> root_;
 
@@ -882,15 +886,17 @@ std::vector<FileInfo> FileBackend::list(const std::string& path, const agent::To
       for (const auto& name : names) {
         struct ::stat entry {};
         if (::fstatat(streamFd, name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        std::string host = real == "/" ? "/" + name : real + "/" + name;
+        // The home folder's secrets are left out, as every walk leaves them.
+        if (policy.hides(host)) continue;
         if (S_ISLNK(entry.st_mode)) {
-          std::string host = real == "/" ? "/" + name : real + "/" + name;
           std::string target;
           try {
             target = realPath(host);
           } catch (const std::exception&) {
             continue;
           }
-          if (!policy.contains(target)) continue;
+          if (!policy.contains(target) || policy.hides(target)) continue;
           // The target's status through a handle opened beneath the folder,
           // so a link swapped in since cannot show an outside item's.
           FileDescriptor reached = policy.tryOpenBeneath(target, O_PATH);

@@ -51,10 +51,16 @@ std::string FileBackend::writeTarget(const RootPolicy& policy, const std::vector
       if (root.valid()) {
         const std::vector<std::string> folders(components.begin(), components.end() - 1);
         const detail::FolderWalk walk = detail::walkFolders(root.get(), folders);
-        if (!walk.link && walk.folder.valid()) return host;
+        if (!walk.link && walk.folder.valid()) {
+          // No link on the way: the host path is the real one.
+          if (policy.hides(host)) throw agent::ToolFailure(std::string(refusal::kSecretHomePath));
+          return host;
+        }
       }
     }
-    policy.checkNearestExisting(detail::parentOf(host));
+    // The nearest existing item on the way up, the file's own name and the
+    // folders still to be made included.
+    policy.checkNearestExisting(host);
   }
   return host;
 }

@@ -17,6 +17,7 @@
 #include "backend/open_beneath.h"
 #include "backend/path_text.h"
 #include "corvane/agent/model/tool_failure.h"
+#include "corvane/core/secret_home_paths.h"
 
 namespace corvane::files {
 
@@ -317,26 +318,36 @@ RootPolicy::RootPolicy(const std::filesystem::path& root) : base_(root) {
   if (::stat(real.c_str(), &status) != 0 || !S_ISDIR(status.st_mode))
     throw ToolFailure(std::string(refusal::kFolderNoLongerApproved));
   canonical_ = std::move(real);
+  hidden_ = core::secretPathsInside(canonical_);
 }
 
 bool RootPolicy::contains(std::string_view real) const noexcept { return insideCanonical(canonical_, real); }
 
+bool RootPolicy::hides(std::string_view real) const noexcept { return core::isSecretPath(hidden_, real); }
+
 std::string RootPolicy::check(const std::string& path) const {
   std::string real = realPath(path);
   if (!contains(real)) throw ToolFailure(std::string(refusal::kOutsideAllowedFolders));
+  if (hides(real)) throw ToolFailure(std::string(refusal::kSecretHomePath));
   return real;
 }
 
 void RootPolicy::checkNearestExisting(const std::string& path) const {
   std::string p = path;
+  // The part of `path` below the nearest existing item, which is about to
+  // be made.
+  std::string below;
   for (;;) {
     try {
       std::string real = realPath(p);
-      if (contains(real)) return;
-      throw ToolFailure(std::string(refusal::kOutsideAllowedFolders));
+      if (!contains(real)) throw ToolFailure(std::string(refusal::kOutsideAllowedFolders));
+      if (hides(real) || hides(real == "/" ? below : real + below))
+        throw ToolFailure(std::string(refusal::kSecretHomePath));
+      return;
     } catch (const PathNotFound&) {
       std::string q = detail::parentOf(p);
       if (q == p || q.empty()) throw ToolFailure(std::string(refusal::kOutsideAllowedFolders));
+      below = "/" + detail::lastComponent(p) + below;
       p = std::move(q);
     }
   }
@@ -347,14 +358,19 @@ std::string RootPolicy::resolveTarget(const std::string& path) const {
     return check(path);
   } catch (const PathNotFound&) {
     std::string folder = check(detail::parentOf(path));
-    if (folder == "/") return "/" + detail::lastComponent(path);
-    return folder + "/" + detail::lastComponent(path);
+    std::string target = folder == "/" ? "/" + detail::lastComponent(path) : folder + "/" + detail::lastComponent(path);
+    if (hides(target)) throw ToolFailure(std::string(refusal::kSecretHomePath));
+    return target;
   }
 }
 
 FileDescriptor RootPolicy::tryOpenBeneath(std::string_view real, int flags, mode_t mode) const {
   if (!contains(real)) {
     errno = EXDEV;
+    return FileDescriptor();
+  }
+  if (hides(real)) {
+    errno = EACCES;
     return FileDescriptor();
   }
   std::string_view rest = real.substr(canonical_ == "/" ? 1 : canonical_.size());
@@ -376,6 +392,7 @@ FileDescriptor RootPolicy::tryOpenBeneath(std::string_view real, int flags, mode
 
 FileDescriptor RootPolicy::openBeneath(std::string_view real, int flags, mode_t mode) const {
   if (!contains(real)) throw ToolFailure(std::string(refusal::kOutsideAllowedFolders));
+  if (hides(real)) throw ToolFailure(std::string(refusal::kSecretHomePath));
   FileDescriptor fd = tryOpenBeneath(real, flags, mode);
   if (!fd.valid()) {
     int error = errno;
@@ -389,6 +406,7 @@ FileDescriptor RootPolicy::openBeneath(std::string_view real, int flags, mode_t 
 
 RootPolicy::Parent RootPolicy::openParentBeneath(std::string_view real) const {
   if (!contains(real) || real == canonical_) throw ToolFailure(std::string(refusal::kOutsideAllowedFolders));
+  if (hides(real)) throw ToolFailure(std::string(refusal::kSecretHomePath));
   std::string path(real);
   Parent parent;
   parent.name = detail::lastComponent(path);

@@ -381,6 +381,8 @@ Plan makePlan(const std::filesystem::path& root, const std::vector<Move>& moves)
   auto rootInfo = statOf(plan.root, true);
   if (!rootInfo || !S_ISDIR(rootInfo->st_mode)) fail(text::kNotADirectory);
   plan.rootInfo = *rootInfo;
+  // The home folder's secrets move neither out nor in.
+  const RootPolicy policy(plan.root);
 
   std::set<std::string> sources;
   std::set<std::string> targets;
@@ -389,6 +391,7 @@ Plan makePlan(const std::filesystem::path& root, const std::vector<Move>& moves)
     snapshot.move = move;
     snapshot.sourcePath = resolvePath(move.source, plan.root, PathRole::source);
     snapshot.targetPath = resolvePath(move.target, plan.root, PathRole::target);
+    if (policy.hides(snapshot.sourcePath) || policy.hides(snapshot.targetPath)) fail(refusal::kSecretHomePath);
     if (snapshot.sourcePath == snapshot.targetPath) fail(text::kDuplicate);
     if (!sources.insert(snapshot.sourcePath).second || !targets.insert(snapshot.targetPath).second)
       fail(text::kDuplicate);

@@ -10,6 +10,7 @@
 #include "corvane/core/cancellation.h"
 #include "corvane/files/file_backend.h"
 #include "corvane/files/file_change_review.h"
+#include "corvane/files/move_files_tool.h"
 #include "corvane/files/root_policy.h"
 #include "tool_test_support.h"
 
@@ -508,6 +509,134 @@ TEST(FileToolCatalogue, AReviewWithoutAHostTrashesNothing) {
   ASSERT_EQ(result.files.size(), 1u);
   EXPECT_NE(result.files[0].outcome, RevertOutcome::trashed);
   EXPECT_EQ(testing::ToolFixture::read(fixture.work() / "created.txt"), "new\n");
+}
+
+// The work folder approved as the whole home folder: the home folder's
+// secret-holding paths stay out of every file tool's reach, and an ordinary
+// file beside them is read as before.
+class HomeApprovedFileTools : public FileToolBodies {
+ protected:
+  HomeApprovedFileTools() {
+    if (const char* home = std::getenv("HOME")) previousHome_ = home;
+    ::setenv("HOME", fixture.work().c_str(), 1);
+    ToolFixture::write(fixture.work() / ".ssh" / "id_ed25519", "PRIVATE-KEY-SECRET\n");
+    ToolFixture::write(fixture.work() / ".aws" / "credentials", "AWS-SECRET\n");
+    ToolFixture::write(fixture.work() / ".config" / "gh" / "hosts.yml", "GH-SECRET\n");
+    std::filesystem::create_directories(fixture.work() / ".gnupg");
+    ToolFixture::write(fixture.work() / "notes.txt", "ordinary notes\n");
+    ToolFixture::write(fixture.work() / ".config" / "editor.conf", "ordinary setting\n");
+    std::filesystem::create_symlink(fixture.work() / ".ssh" / "id_ed25519", fixture.work() / "key-link");
+    std::filesystem::create_directory_symlink(fixture.work() / ".ssh", fixture.work() / "ssh-link");
+  }
+  ~HomeApprovedFileTools() override {
+    if (previousHome_) ::setenv("HOME", previousHome_->c_str(), 1);
+    else ::unsetenv("HOME");
+  }
+
+  std::string answerOf(const std::string& tool, const JSONValue& arguments) {
+    try {
+      for (const auto& t : FileTools::baseTools())
+        if (t->name() == tool) return textOf(t->run(arguments, *context));
+      if (tool == "move_files") return textOf(MoveFilesTool::run(arguments, *context));
+    } catch (const std::exception& e) {
+      return e.what();
+    }
+    ADD_FAILURE() << tool;
+    return {};
+  }
+
+ private:
+  std::optional<std::string> previousHome_;
+};
+
+TEST_F(HomeApprovedFileTools, SecretHomePathsAreRefusedByEveryTool) {
+  struct Case {
+    const char* tool;
+    std::string arguments;
+  };
+  const Case cases[] = {
+      {"read_file", R"({"file_path": "/.ssh/id_ed25519"})"},
+      {"read_file", R"({"file_path": "/key-link"})"},
+      {"read_file", R"({"file_path": "/ssh-link/id_ed25519"})"},
+      {"read_file", R"({"file_path": "/.aws/credentials"})"},
+      {"read_file", R"({"file_path": "/.config/gh/hosts.yml"})"},
+      {"ls", R"({"path": "/.ssh"})"},
+      {"ls", R"({"path": "/ssh-link"})"},
+      {"grep", R"({"pattern": "SECRET", "path": "/.ssh"})"},
+      {"grep", R"({"pattern": "SECRET", "path": "/.ssh/id_ed25519"})"},
+      {"glob", R"({"pattern": "*", "path": "/.ssh"})"},
+      {"write_file", R"({"file_path": "/.gnupg/gpg.conf", "content": "WRITTEN"})"},
+      {"write_file", R"({"file_path": "/.ssh/authorized_keys", "content": "WRITTEN"})"},
+      {"write_file", R"({"file_path": "/.kube/config", "content": "WRITTEN"})"},
+      {"write_file", R"({"file_path": "/.netrc", "content": "WRITTEN"})"},
+      {"edit_file", R"({"file_path": "/.ssh/id_ed25519", "old_string": "PRIVATE", "new_string": "EDITED"})"},
+      {"move_files", R"({"moves": [{"source": "/.aws/credentials", "target": "/credentials.txt"}]})"},
+      {"move_files", R"({"moves": [{"source": "/notes.txt", "target": "/.ssh/notes.txt"}]})"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.tool) + " " + c.arguments);
+    const std::string text = answerOf(c.tool, JSONValue::parse(c.arguments));
+    EXPECT_NE(text.find(refusal::kSecretHomePath), std::string::npos) << text;
+    EXPECT_EQ(text.find("SECRET\n"), std::string::npos) << text;
+  }
+  // Searches and listings over the whole home folder leave the secrets out.
+  for (const auto& [tool, arguments] : std::vector<std::pair<std::string, std::string>>{
+           {"glob", R"({"pattern": "**/*"})"},
+           {"glob", R"({"pattern": ".ssh/*"})"},
+           {"grep", R"({"pattern": "SECRET"})"},
+           {"ls", R"({})"},
+           {"ls", R"({"path": "/.config"})"}}) {
+    SCOPED_TRACE(tool + " " + arguments);
+    const std::string text = answerOf(tool, JSONValue::parse(arguments));
+    for (const char* leak : {"id_ed25519", "KEY-SECRET", "AWS-SECRET", "GH-SECRET", "/.ssh", "credentials", "hosts.yml",
+                             "/.gnupg", "gh/"})
+      EXPECT_EQ(text.find(leak), std::string::npos) << leak << " in " << text;
+  }
+  // Nothing was written, moved or changed.
+  EXPECT_FALSE(std::filesystem::exists(fixture.work() / ".gnupg" / "gpg.conf"));
+  EXPECT_FALSE(std::filesystem::exists(fixture.work() / ".ssh" / "authorized_keys"));
+  EXPECT_FALSE(std::filesystem::exists(fixture.work() / ".kube"));
+  EXPECT_FALSE(std::filesystem::exists(fixture.work() / ".netrc"));
+  EXPECT_FALSE(std::filesystem::exists(fixture.work() / "credentials.txt"));
+  EXPECT_EQ(ToolFixture::read(fixture.work() / ".aws" / "credentials"), "AWS-SECRET\n");
+  EXPECT_EQ(ToolFixture::read(fixture.work() / ".ssh" / "id_ed25519"), "PRIVATE-KEY-SECRET\n");
+  EXPECT_EQ(ToolFixture::read(fixture.work() / "notes.txt"), "ordinary notes\n");
+}
+
+TEST_F(HomeApprovedFileTools, OrdinaryFilesInHomeStayReachable) {
+  EXPECT_NE(answerOf("read_file", JSONValue::parse(R"({"file_path": "/notes.txt"})")).find("ordinary notes"),
+            std::string::npos);
+  EXPECT_NE(answerOf("read_file", JSONValue::parse(R"({"file_path": "/.config/editor.conf"})")).find("ordinary"),
+            std::string::npos);
+  EXPECT_NE(answerOf("grep", JSONValue::parse(R"({"pattern": "ordinary"})")).find("/notes.txt"), std::string::npos);
+  EXPECT_NE(answerOf("glob", JSONValue::parse(R"({"pattern": "**/*.conf"})")).find("/.config/editor.conf"),
+            std::string::npos);
+  EXPECT_NE(answerOf("ls", JSONValue::parse("{}")).find("/notes.txt"), std::string::npos);
+  answerOf("write_file", JSONValue::parse(R"({"file_path": "/.config/new.conf", "content": "made"})"));
+  EXPECT_EQ(ToolFixture::read(fixture.work() / ".config" / "new.conf"), "made");
+}
+
+// A work folder approved inside a secret-holding path was chosen as such:
+// its own files are not refused.
+TEST(SecretHomePathsPolicy, OnlyFoldersHoldingTheSecretsHideThem) {
+  corvane::testing::TempDir temp;
+  const auto home = std::filesystem::canonical(temp.path());
+  std::filesystem::create_directories(home / ".ssh");
+  std::optional<std::string> previous;
+  if (const char* value = std::getenv("HOME")) previous = value;
+  ::setenv("HOME", home.c_str(), 1);
+  const RootPolicy whole(home);
+  const RootPolicy inside(home / ".ssh");
+  const RootPolicy above(home.parent_path());
+  if (previous) ::setenv("HOME", previous->c_str(), 1);
+  else ::unsetenv("HOME");
+  EXPECT_TRUE(whole.hides((home / ".ssh").string()));
+  EXPECT_TRUE(whole.hides((home / ".ssh/id_rsa").string()));
+  EXPECT_TRUE(whole.hides((home / ".aws/credentials").string()));
+  EXPECT_FALSE(whole.hides((home / ".sshx").string()));
+  EXPECT_FALSE(whole.hides((home / "notes.txt").string()));
+  EXPECT_FALSE(inside.hides((home / ".ssh/id_rsa").string()));
+  EXPECT_TRUE(above.hides((home / ".ssh/id_rsa").string()));
 }
 
 }  // namespace

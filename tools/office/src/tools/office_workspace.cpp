@@ -21,6 +21,7 @@
 #include "corvane/agent/model/tool_failure.h"
 #include "corvane/agent/runtime/runtime_store.h"
 #include "corvane/core/base64.h"
+#include "corvane/core/secret_home_paths.h"
 #include "corvane/core/sha.h"
 #include "corvane/core/uuid.h"
 #include "corvane/files/root_policy.h"
@@ -151,6 +152,15 @@ std::string utf8(const icu::UnicodeString& text) {
   return out;
 }
 
+// Refuses, with its own text, a location that is or lies inside one of the
+// home folder's secret-holding paths when the work folder holds them.
+void refuseHomeSecret(const agent::Workspace& workspace, const fs::path& location) {
+  const std::vector<std::string> secrets = core::secretPathsInside(workspace.root().string());
+  if (core::isSecretPath(secrets, location.lexically_normal().string())) fail(core::kSecretHomePathRefusal);
+  if (const auto real = realPathOf(location); real && core::isSecretPath(secrets, real->string()))
+    fail(core::kSecretHomePathRefusal);
+}
+
 }  // namespace
 
 std::string officeSystemErrorText(int error) { return std::strerror(error); }
@@ -184,6 +194,7 @@ fs::path OfficeWorkspace::resolve(std::string_view path) const {
   std::string virtualPath;
   for (const auto& piece : pieces) virtualPath += "/" + piece;
   if (virtualPath.empty()) virtualPath = "/";
+  refuseHomeSecret(workspace(), virtualPath == "/" ? root() : root() / virtualPath.substr(1));
   try {
     return workspace().resolve(virtualPath).url.lexically_normal();
   } catch (const std::exception&) {

@@ -4,8 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <functional>
+#include <optional>
+
 #include "corvane/agent/model/generated_image.h"
 #include "corvane/core/base64.h"
+#include "corvane/core/secret_home_paths.h"
 #include "corvane/foundation/desktop_brand.h"
 #include "corvane/office/package/zip_package.h"
 #include "corvane/office/tools/office_document_check.h"
@@ -304,6 +309,44 @@ TEST_F(SaveImageTool, MatchingPrefersTheNewestAndRefusesAmbiguousStems) {
   EXPECT_EQ(OfficeTools::matchAttachment("map/FOTO1.JPEG", images)->url, "nieuw");
   EXPECT_FALSE(OfficeTools::matchAttachment("foto1.png", images));
   EXPECT_EQ(OfficeTools::matchAttachment(" foto1.png ", {{"foto1.jpeg", "a"}})->url, "a");
+}
+
+// With the whole home folder approved, the office tools refuse the home
+// folder's secret-holding paths (a link to one included) with their own
+// text, and find an ordinary file beside them.
+TEST_F(DocumentTool, TheHomeFoldersSecretsAreRefused) {
+  write(work() / ".ssh" / "id_ed25519", "PRIVATE-KEY");
+  fs::create_directories(work() / ".gnupg");
+  write(work() / "notities.docx", "x");
+  fs::create_symlink(work() / ".ssh" / "id_ed25519", work() / "sleutel.docx");
+  const char* saved = std::getenv("HOME");
+  const std::optional<std::string> previous = saved != nullptr ? std::optional<std::string>(saved) : std::nullopt;
+  ::setenv("HOME", work().c_str(), 1);
+  auto context = this->context();
+  const OfficeWorkspace workspace(*context);
+  std::vector<std::string> answers;
+  const auto attempt = [&](const std::function<void()>& call) {
+    try {
+      call();
+      answers.emplace_back("(accepted)");
+    } catch (const std::exception& error) {
+      answers.emplace_back(error.what());
+    }
+  };
+  attempt([&] { workspace.existingFileURL("/.ssh/id_ed25519"); });
+  attempt([&] { workspace.existingFileURL("/sleutel.docx"); });
+  attempt([&] { workspace.newFileURL("/.gnupg/brief.docx"); });
+  attempt([&] { workspace.newFileURL("/.config/gh/brief.docx"); });
+  const std::string created =
+      failure("create_local_document", JSONValue::object({{"path", "/.gnupg/brief.docx"}, {"content", "x"}}), *context);
+  const fs::path ordinary = workspace.existingFileURL("/notities.docx");
+  if (previous) ::setenv("HOME", previous->c_str(), 1);
+  else ::unsetenv("HOME");
+  const std::string refused(core::kSecretHomePathRefusal);
+  EXPECT_EQ(answers, (std::vector<std::string>{refused, refused, refused, refused}));
+  EXPECT_EQ(created, refused);
+  EXPECT_FALSE(fs::exists(work() / ".gnupg" / "brief.docx"));
+  EXPECT_EQ(ordinary, work() / "notities.docx");
 }
 
 }  // namespace

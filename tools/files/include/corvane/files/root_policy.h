@@ -10,6 +10,7 @@
 
 #include "corvane/core/bytes.h"
 #include "corvane/core/error.h"
+#include "corvane/core/secret_home_paths.h"
 
 namespace corvane::files {
 
@@ -26,6 +27,10 @@ inline constexpr std::string_view kPatternOutsideFolder =
     "Zoekpatronen moeten binnen de actieve werkmap blijven.";
 inline constexpr std::string_view kPatternTooComplex = "Zoekpatroon is te lang of te diep genest.";
 inline constexpr std::string_view kWriteNoProgress = "File write made no progress.";
+// A path that is or lies inside one of the home folder's secret-holding
+// paths (core::secretHomePaths: keys, keyrings, tokens, browser profiles,
+// the application's own data), even where the approved folder holds it.
+inline constexpr std::string_view kSecretHomePath = core::kSecretHomePathRefusal;
 }  // namespace refusal
 
 // A path (or one of its folders) that does not exist. It has no text of its
@@ -88,6 +93,17 @@ class RootPolicy {
   // across a "/" boundary (so /work/other-folder is not inside /work/other).
   bool contains(std::string_view realPath) const noexcept;
 
+  // The secret-holding home paths that lie strictly inside this folder
+  // (core::secretPathsInside).
+  const std::vector<std::string>& hidden() const noexcept { return hidden_; }
+
+  // True when a real (or not yet existing, "." and ".." free) path is or
+  // lies inside one of hidden(). check(), checkNearestExisting(),
+  // resolveTarget(), openBeneath() and openParentBeneath() refuse such a
+  // path with kSecretHomePath; tryOpenBeneath() fails it with EACCES;
+  // listings and searches leave it out.
+  bool hides(std::string_view realPath) const noexcept;
+
   // The real path of an absolute host path that lies inside. Throws
   // PathNotFound for a missing path, ToolFailure (kOutsideAllowedFolders)
   // for one outside, ToolFailure with the system's text otherwise.
@@ -131,6 +147,7 @@ class RootPolicy {
  private:
   std::filesystem::path base_;
   std::string canonical_;
+  std::vector<std::string> hidden_;
 };
 
 // The real path (every link followed, "." and ".." removed; every piece must
