@@ -304,6 +304,12 @@ void PersonSortProxy::setQuery(const QString& query) {
   foldedQuery_ = std::move(folded);
   if (!narrows) acceptedValid_ = false;
   refilter();
+  if (narrows) {
+    // Only rows leave, and those that stay keep their order: they are told
+    // as removed rows, so a view keeps what it holds of the rows that stay.
+    invalidateRowsFilter();
+    return;
+  }
   // One new layout instead of a signal per changed range: with thousands of
   // rows coming or going that is the cheaper change for the proxy and views.
   invalidate();

@@ -139,6 +139,8 @@ class PersonSortProxy final : public QSortFilterProxyModel {
 
  public:
   explicit PersonSortProxy(const QString& language, QObject* parent = nullptr);
+  // A query that extends the previous one (a narrowing search) is told as
+  // the rows that leave removed; any other as one new layout.
   void setQuery(const QString& query);
   void setGroupFilter(const QString& group);
   // A header click's sort (the column's own comparison).

@@ -130,6 +130,74 @@ TEST(PersonRowsTest, TypingNarrowsAndWidensTheRowsLikeTheSearch) {
   EXPECT_EQ(order(proxy), (std::vector<std::string>{"e"}));
 }
 
+// A search that extends the one before tells only the rows that leave, as
+// removed rows (no new layout, no reset); any other search may lay the rows
+// out again. After every step, whatever the sort, the rows are a fresh
+// table's rows for that search, in the same order.
+TEST(PersonRowsTest, ANarrowingSearchRemovesRowsAndShowsWhatAFreshSearchShows) {
+  const char* firsts[] = {"Jan", "Janneke", "Kees", "Anna", "Jansje", "Piet", "Ärmin"};
+  const char* lasts[] = {"Jansen", "de Jong", "Bakker", "Jansen-Smit", "Visser", "Janssens", "Ärmel"};
+  std::vector<AdminManagedRecord> people;
+  for (int i = 0; i < 70; ++i) {
+    const std::string id = "p" + std::to_string(i);
+    const std::string last = std::string(lasts[(i * 3) % 7]) + " " + std::to_string(i % 11);
+    people.push_back(person(id.c_str(), firsts[i % 7], last.c_str(),
+                            {{"functie", DocumentValue(i % 4 == 0 ? "Mentor" : "Conciërge")}}));
+  }
+  struct Step {
+    const char* query;
+    bool narrows;
+  };
+  const std::vector<std::vector<Step>> sequences{
+      {{"j", true}, {"ja", true}, {"jan", true}, {"jans", true}, {"jansen", true}, {"jansen 1", true},
+       {"jansen 10", true}, {"jansen 10x", true}, {"", false}},
+      {{"jan", true}, {"ja", false}, {" JAN ", true}, {"jansj", true}, {"an", false}, {"ment", false}, {"mentor", true}},
+      {{"ä", true}, {"är", true}, {"ärm", true}, {"ärmel", true}, {"", false}, {"s", true}, {"se", true}, {"sen", true}},
+  };
+  struct Sort {
+    int section;  // -1: the first order
+    bool ascending;
+  };
+  const Sort sorts[] = {{-1, true}, {section(PeopleKind::employees, PersonColumn::firstName), false},
+                        {section(PeopleKind::employees, PersonColumn::lastName), true}};
+  for (const auto& sort : sorts) {
+    for (const auto& sequence : sequences) {
+      PersonRowsModel rows(PeopleKind::employees, echo, "nl");
+      PersonSortProxy proxy("nl");
+      proxy.setSourceModel(&rows);
+      proxy.sort(0, Qt::AscendingOrder);
+      rows.setRows(people, {});
+      if (sort.section >= 0) proxy.sortByColumn(sort.section, sort.ascending);
+      int removed = 0;
+      int layouts = 0;
+      int resets = 0;
+      QObject::connect(&proxy, &QAbstractItemModel::rowsRemoved, &proxy,
+                       [&removed](const QModelIndex&, int first, int last) { removed += last - first + 1; });
+      QObject::connect(&proxy, &QAbstractItemModel::layoutChanged, &proxy, [&layouts] { ++layouts; });
+      QObject::connect(&proxy, &QAbstractItemModel::modelReset, &proxy, [&resets] { ++resets; });
+      for (const auto& step : sequence) {
+        const int before = proxy.rowCount();
+        removed = layouts = resets = 0;
+        proxy.setQuery(QString::fromUtf8(step.query));
+
+        PersonRowsModel freshRows(PeopleKind::employees, echo, "nl");
+        PersonSortProxy fresh("nl");
+        fresh.setSourceModel(&freshRows);
+        fresh.sort(0, Qt::AscendingOrder);
+        freshRows.setRows(people, {});
+        if (sort.section >= 0) fresh.sortByColumn(sort.section, sort.ascending);
+        fresh.setQuery(QString::fromUtf8(step.query));
+        EXPECT_EQ(order(proxy), order(fresh)) << step.query << " sorted by " << sort.section;
+        if (step.narrows) {
+          EXPECT_EQ(layouts, 0) << step.query;
+          EXPECT_EQ(resets, 0) << step.query;
+          EXPECT_EQ(removed, before - proxy.rowCount()) << step.query;
+        }
+      }
+    }
+  }
+}
+
 TEST(PersonRowsTest, EachKindShowsItsColumns) {
   using C = PersonColumn;
   EXPECT_EQ(personColumns(PeopleKind::students),
