@@ -9,9 +9,11 @@
 #include <QTest>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <map>
 #include <mutex>
+#include <thread>
 #include <utility>
 
 #include "corvane/backend/functions.h"
@@ -293,7 +295,11 @@ TEST_F(AiAlertsModelTest, AnAlertsChangeHoldsTheAdministrationsBusyFlag) {
 // A change whose screen goes before its answer is in still gives the
 // administration's busy flag back: the change's own thread does.
 TEST_F(AiAlertsModelTest, AChangeOfAScreenThatWentGivesTheBusyFlagBack) {
-  server->handlers["updateAiAlert"] = [](const JSONValue&) -> JSONValue {
+  // The answer is held until the screen has gone, so the change is surely
+  // on its way when the busy flag is looked at.
+  auto answer = std::make_shared<std::atomic<bool>>(false);
+  server->handlers["updateAiAlert"] = [answer](const JSONValue&) -> JSONValue {
+    for (int i = 0; i < 1000 && !answer->load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     return JSONValue::object(
         {{"alert", JSONValue::parse(R"({"id": "a1", "status": "in_behandeling", "updatedAt": "2025-03-01T11:00:00Z"})")}});
   };
@@ -304,8 +310,13 @@ TEST_F(AiAlertsModelTest, AChangeOfAScreenThatWentGivesTheBusyFlagBack) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return model->hasDetail() && !model->detailLoading(); }));
   ASSERT_TRUE(model->update(JSONValue::parse(R"({"status": "in_behandeling"})")));
   EXPECT_TRUE(busy->load());
+  std::thread answering([answer] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    answer->store(true);
+  });
   model.reset();
-  EXPECT_FALSE(busy->load());
+  answering.join();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !busy->load(); }, 10000));
 }
 
 TEST_F(AiAlertsModelTest, UpdatesTheRulesRefuseAreNotSent) {
