@@ -9,7 +9,7 @@
 #include <QAbstractTableModel>
 #include <QString>
 
-#include "admin/accounts/table_sort_proxy.h"
+#include "admin/shell/admin_table_sort_proxy.h"
 #include "admin/model/admin_types.h"
 
 namespace corvane::app::admin {

@@ -1,12 +1,9 @@
 #include "admin/news/lessons_screen_model.h"
 
 #include <algorithm>
-#include <limits>
 
 #include <QClipboard>
-#include <QDateTime>
 #include <QGuiApplication>
-#include <QLocale>
 
 #include "admin/model/native_admin_model.h"
 #include "admin/news/lesson_values.h"
@@ -14,7 +11,6 @@
 #include "admin/shell/admin_workspace.h"
 #include "corvane/backend/write_batch.h"
 #include "corvane/foundation/file_failure.h"
-#include "ui/name_order.h"
 #include "ui/qt_conversions.h"
 
 namespace corvane::app::admin {
@@ -32,11 +28,18 @@ std::string nameOf(const AdminManagedRecord& record) {
 }  // namespace
 
 LessonsScreenModel::LessonsScreenModel(AdminWorkspace& workspace, QObject* parent)
-    : QObject(parent), workspace_(workspace), model_(workspace.model()) {
+    : AdminTableScreenModel(workspace.model(), static_cast<int>(LessonColumn::createdOn), false, false, parent),
+      workspace_(workspace),
+      rows_([&workspace](const std::string& key) { return workspace.texts().text(key); },
+            toQString(workspace.texts().language())),
+      proxy_(toQString(workspace.texts().language())),
+      tenant_(model_.tenantKey()) {
+  proxy_.setSourceModel(&rows_);
   query_ = toQString(workspace.takePendingSearch(AdminRoute::lessen));
-  busy_ = model_.busy();
-  key_ = model_.schoolID() + model_.tenantKey();
-  connect(&workspace, &AdminWorkspace::messagesChanged, this, &LessonsScreenModel::modelChanged);
+  applyQuery();
+  applySort();
+  follow(workspace);
+  connect(&workspace, &AdminWorkspace::messagesChanged, this, &LessonsScreenModel::followTenant);
   load();
 }
 
@@ -46,161 +49,40 @@ std::string LessonsScreenModel::text(const std::string& key, const foundation::T
   return workspace_.texts().text(key, params);
 }
 
-bool LessonsScreenModel::busy() const { return busy_; }
-
-void LessonsScreenModel::modelChanged() {
-  busy_ = model_.busy();
-  // Another school (or tenant): its lessons.
-  const std::string key = model_.schoolID() + model_.tenantKey();
-  if (key != key_) {
-    key_ = key;
-    load();
-  }
-  Q_EMIT stateChanged();
+void LessonsScreenModel::followTenant() {
+  const std::string tenant = model_.tenantKey();
+  if (tenant == tenant_) return;
+  tenant_ = tenant;
+  load();
 }
 
-void LessonsScreenModel::setQuery(const QString& query) {
-  if (query == query_) return;
-  query_ = query;
-  Q_EMIT rowsChanged();
-  Q_EMIT stateChanged();
-}
+void LessonsScreenModel::applyQuery() { proxy_.setQuery(query_); }
+
+void LessonsScreenModel::showSelection() { rows_.setSelection(selection()); }
 
 void LessonsScreenModel::load() {
-  const int generation = ++generation_;
+  const int generation = startLoad();
   if (workspace_.audience().tenant == NativeAdminModel::kCentralTenant) {
-    rows_.clear();
-    loading_ = false;
-    Q_EMIT rowsChanged();
-    Q_EMIT stateChanged();
-    Q_EMIT loaded();
+    rows_.setRows({});
+    setSelection({});
+    loadEnded(QString());
     return;
   }
-  // A reload of a filled table keeps its rows without the progress.
-  loading_ = rows_.empty();
-  Q_EMIT stateChanged();
-  NativeAdminModel* model = &model_;
-  startRead(
-      jobs_, this, [model](std::stop_token stop) { return loadLessons(*model, stop); },
-      [this, generation] { return generation == generation_; },
+  readRows(
+      jobs_, generation, !rows_.rows().empty(),
+      [](NativeAdminModel& model, std::stop_token stop) { return loadLessons(model, stop); },
       [this](std::vector<AdminManagedRecord> rows) {
-        rows_ = std::move(rows);
-        std::set<std::string> kept;
-        for (const auto& row : rows_)
-          if (selection_.contains(row.id)) kept.insert(row.id);
-        selection_ = std::move(kept);
-        failure_.clear();
-        loading_ = false;
-        Q_EMIT rowsChanged();
-        Q_EMIT selectionChanged();
-        Q_EMIT stateChanged();
-        Q_EMIT loaded();
-      },
-      [this](std::string error) {
-        failure_ = toQString(error);
-        loading_ = false;
-        Q_EMIT stateChanged();
-        Q_EMIT loaded();
+        auto kept = keptSelection(rows, [](const AdminManagedRecord& row) { return row.id; });
+        rows_.setRows(std::move(rows));
+        setSelection(std::move(kept));
+        return QString();
       });
-}
-
-std::vector<const AdminManagedRecord*> LessonsScreenModel::visible() const {
-  const QString needle = query_.trimmed();
-  std::vector<const AdminManagedRecord*> out;
-  for (const auto& row : rows_) {
-    if (!needle.isEmpty()) {
-      static constexpr const char* kSearched[] = {"naam", "model", "gemaaktDoor"};
-      const bool hit = std::any_of(std::begin(kSearched), std::end(kSearched), [&](const char* key) {
-        return toQString(lessonText(row.data, key)).contains(needle, Qt::CaseInsensitive);
-      });
-      if (!hit) continue;
-    }
-    out.push_back(&row);
-  }
-  // The plain order of the administration's language.
-  const app::NameOrder collator(workspace_.texts().language(), app::NameOrder::Numbers::oneByOne);
-  const int column = sortColumn_;
-  const bool ascending = sortAscending_;
-  std::stable_sort(out.begin(), out.end(), [&](const AdminManagedRecord* a, const AdminManagedRecord* b) {
-    int order = 0;
-    switch (column) {
-      case 0: order = collator.compare(toQString(lessonText(a->data, "naam")), toQString(lessonText(b->data, "naam"))); break;
-      case 1: order = collator.compare(toQString(lessonText(a->data, "model")), toQString(lessonText(b->data, "model"))); break;
-      case 2:
-        order = collator.compare(toQString(lessonText(a->data, "gemaaktDoor")), toQString(lessonText(b->data, "gemaaktDoor")));
-        break;
-      case 3: {
-        const auto da = lessonCreatedDate(a->data).value_or(backend::Timestamp{std::numeric_limits<std::int64_t>::min() / 2, 0});
-        const auto db = lessonCreatedDate(b->data).value_or(backend::Timestamp{std::numeric_limits<std::int64_t>::min() / 2, 0});
-        order = da < db ? -1 : (db < da ? 1 : 0);
-        break;
-      }
-      default:
-        order = int(lessonIsPublished(a->data)) - int(lessonIsPublished(b->data));
-        break;
-    }
-    return ascending ? order < 0 : order > 0;
-  });
-  return out;
-}
-
-QVariantList LessonsScreenModel::rows() const {
-  QVariantList out;
-  const QLocale locale(toQString(workspace_.texts().language()));
-  for (const AdminManagedRecord* row : visible()) {
-    const auto created = lessonCreatedDate(row->data);
-    const bool published = lessonIsPublished(row->data);
-    out.push_back(QVariantMap{
-        {"id", toQString(row->id)},
-        {"name", toQString(lessonText(row->data, "naam"))},
-        {"model", toQString(lessonText(row->data, "model"))},
-        {"createdBy", toQString(lessonText(row->data, "gemaaktDoor"))},
-        {"createdOn", created ? locale.toString(QDateTime::fromSecsSinceEpoch(created->seconds).date(), "d MMM yyyy")
-                              : QString()},
-        {"published", published},
-        {"status", toQString(text(published ? "LESSONS.VISIBLE_TO_STUDENTS" : "LESSONS.DRAFT"))}});
-  }
-  return out;
-}
-
-void LessonsScreenModel::sortBy(int column) {
-  if (column < 0 || column > 4) return;
-  if (column == sortColumn_) {
-    sortAscending_ = !sortAscending_;
-  } else {
-    sortColumn_ = column;
-    sortAscending_ = true;
-  }
-  Q_EMIT rowsChanged();
-}
-
-void LessonsScreenModel::clickRow(int row, bool toggle) {
-  const auto shown = visibleIDs();
-  if (row < 0 || row >= static_cast<int>(shown.size())) return;
-  selection_ = selectionAfterClick(selection_, anchor_, shown, row, toggle, false);
-  Q_EMIT selectionChanged();
-}
-
-QStringList LessonsScreenModel::selectedIDs() const {
-  QStringList out;
-  for (const auto& id : selection_) out.push_back(toQString(id));
-  return out;
-}
-
-std::vector<std::string> LessonsScreenModel::visibleIDs() const {
-  std::vector<std::string> ids;
-  for (const AdminManagedRecord* row : visible()) ids.push_back(row->id);
-  return ids;
-}
-
-QStringList LessonsScreenModel::idsFor(int row) const {
-  const auto shown = visibleIDs();
-  return menuIDs(selection_, row, row >= 0 && row < static_cast<int>(shown.size()) ? shown[static_cast<std::size_t>(row)] : "");
 }
 
 const AdminManagedRecord* LessonsScreenModel::find(const std::string& id) const {
-  const auto it = std::find_if(rows_.begin(), rows_.end(), [&](const AdminManagedRecord& r) { return r.id == id; });
-  return it == rows_.end() ? nullptr : &*it;
+  const auto& rows = rows_.rows();
+  const auto it = std::find_if(rows.begin(), rows.end(), [&](const AdminManagedRecord& r) { return r.id == id; });
+  return it == rows.end() ? nullptr : &*it;
 }
 
 QVariantMap LessonsScreenModel::menuFor(const QStringList& ids) const {
@@ -219,13 +101,13 @@ void LessonsScreenModel::framed(Operation operation, std::string notice) {
 }
 
 void LessonsScreenModel::setStatus(const QString& status, const QStringList& ids) {
-  if (rows_.empty()) {
+  if (rows_.rows().empty()) {
     load();
     return;
   }
   // Only loaded lessons whose status differs; one write per lesson.
   std::vector<std::string> targets;
-  for (const auto& row : rows_) {
+  for (const auto& row : rows_.rows()) {
     if (!ids.contains(toQString(row.id))) continue;
     if (lessonStatus(row.data) == status.toStdString()) continue;
     targets.push_back(row.id);
@@ -262,36 +144,12 @@ void LessonsScreenModel::copyID(const QString& id) {
 }
 
 QString LessonsScreenModel::deleteMessage() const {
-  const auto count = pendingDelete_ ? pendingDelete_->size() : 0;
-  return toQString(text("ADMIN.DELETE_LESSONS_MESSAGE", {{"count", std::to_string(count)}}));
+  return toQString(text("ADMIN.DELETE_LESSONS_MESSAGE", {{"count", std::to_string(deleteCount())}}));
 }
 
-void LessonsScreenModel::askDelete(const QStringList& ids) {
-  if (ids.isEmpty()) return;
-  std::set<std::string> set;
-  for (const auto& id : ids) set.insert(id.toStdString());
-  pendingDelete_ = std::move(set);
-  Q_EMIT deleteChanged();
-}
-
-void LessonsScreenModel::askDeleteSelection() {
-  if (selection_.empty() || busy_) return;
-  pendingDelete_ = selection_;
-  Q_EMIT deleteChanged();
-}
-
-void LessonsScreenModel::cancelDelete() {
-  if (!pendingDelete_) return;
-  pendingDelete_.reset();
-  Q_EMIT deleteChanged();
-}
-
-void LessonsScreenModel::confirmDelete() {
-  const std::set<std::string> ids = pendingDelete_.value_or(std::set<std::string>{});
-  pendingDelete_.reset();
-  Q_EMIT deleteChanged();
+void LessonsScreenModel::deleteRows(const QStringList& ids) {
   framed(
-      [ids](NativeAdminModel& model, std::stop_token stop) {
+      [ids = idSet(ids)](NativeAdminModel& model, std::stop_token stop) {
         // The first failing deletion ends it; those before stay deleted.
         for (const auto& id : ids) {
           if (!isDocumentID(id)) throw unavailable("not a lesson id");

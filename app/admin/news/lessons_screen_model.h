@@ -12,7 +12,9 @@
 #include <QVariantMap>
 
 #include "admin/model/admin_types.h"
+#include "admin/news/lesson_rows.h"
 #include "admin/shell/admin_jobs.h"
+#include "admin/shell/admin_table_screen.h"
 #include "corvane/foundation/translation_catalogs.h"
 
 namespace corvane::app::admin {
@@ -25,21 +27,8 @@ class NativeAdminModel;
 // copies, deletions after confirmation and the sharing sheet of one lesson.
 // Every write goes through "saveLesson" in the administration's operation
 // frame; every change ends with a reload. Backend work runs on job threads.
-class LessonsScreenModel final : public QObject {
+class LessonsScreenModel final : public AdminTableScreenModel {
   Q_OBJECT
-  Q_PROPERTY(bool loading READ loading NOTIFY stateChanged)
-  Q_PROPERTY(bool busy READ busy NOTIFY stateChanged)
-  Q_PROPERTY(QString failure READ failure NOTIFY stateChanged)
-  Q_PROPERTY(QString query READ query WRITE setQuery NOTIFY stateChanged)
-  // [{"id", "name", "model", "createdBy", "createdOn", "published",
-  //   "status"}], filtered and sorted.
-  Q_PROPERTY(QVariantList rows READ rows NOTIFY rowsChanged)
-  Q_PROPERTY(QStringList selectedIDs READ selectedIDs NOTIFY selectionChanged)
-  Q_PROPERTY(bool showsEmpty READ showsEmpty NOTIFY stateChanged)
-  Q_PROPERTY(int sortColumn READ sortColumn NOTIFY rowsChanged)
-  Q_PROPERTY(bool sortAscending READ sortAscending NOTIFY rowsChanged)
-  Q_PROPERTY(int selectedCount READ selectedCount NOTIFY selectionChanged)
-  Q_PROPERTY(bool deleteAsked READ deleteAsked NOTIFY deleteChanged)
   Q_PROPERTY(QString deleteMessage READ deleteMessage NOTIFY deleteChanged)
   // The sharing sheet: the lesson, whether its lists are still loading,
   // [{"path", "name", "chosen"}] of the published groups and of the lesson
@@ -54,18 +43,6 @@ class LessonsScreenModel final : public QObject {
   LessonsScreenModel(AdminWorkspace& workspace, QObject* parent = nullptr);
   ~LessonsScreenModel() override;
 
-  bool loading() const { return loading_; }
-  bool busy() const;
-  QString failure() const { return failure_; }
-  QString query() const { return query_; }
-  void setQuery(const QString& query);
-  QVariantList rows() const;
-  bool showsEmpty() const { return !loading_ && visible().empty(); }
-  int sortColumn() const { return sortColumn_; }
-  bool sortAscending() const { return sortAscending_; }
-  int selectedCount() const { return static_cast<int>(selection_.size()); }
-  QStringList selectedIDs() const;
-  bool deleteAsked() const { return pendingDelete_.has_value(); }
   QString deleteMessage() const;
   QString sharingID() const { return sharing_ ? QString::fromStdString(sharing_->id) : QString(); }
   QString sharingName() const;
@@ -73,22 +50,13 @@ class LessonsScreenModel final : public QObject {
   QVariantList shareGroups() const;
   QVariantList shareLessonGroups() const;
 
-  Q_INVOKABLE void load();
-  Q_INVOKABLE void sortBy(int column);
-  // A click on a visible row: select it alone, or toggle it.
-  Q_INVOKABLE void clickRow(int row, bool toggle);
-  // The ids a row's menu acts on: the selection when the row is selected
-  // (or row < 0), else that row alone.
-  Q_INVOKABLE QStringList idsFor(int row) const;
+  // Reads the lessons again; the table has no row ranges.
+  void load() override;
   // {"shown", "single"}: single is the one loaded lesson of the set.
   Q_INVOKABLE QVariantMap menuFor(const QStringList& ids) const;
   Q_INVOKABLE void setStatus(const QString& status, const QStringList& ids);
   Q_INVOKABLE void copyLesson(const QString& id);
   Q_INVOKABLE void copyID(const QString& id);
-  Q_INVOKABLE void askDelete(const QStringList& ids);
-  Q_INVOKABLE void askDeleteSelection();
-  Q_INVOKABLE void confirmDelete();
-  Q_INVOKABLE void cancelDelete();
   Q_INVOKABLE void openSharing(const QString& id);
   Q_INVOKABLE void toggleShare(const QString& path, bool on);
   Q_INVOKABLE void closeSharing();
@@ -96,48 +64,32 @@ class LessonsScreenModel final : public QObject {
   Q_INVOKABLE bool share();
 
   // For tests.
-  const std::vector<AdminManagedRecord>& records() const { return rows_; }
-  const std::set<std::string>& selection() const { return selection_; }
+  const std::vector<AdminManagedRecord>& records() const { return rows_.rows(); }
 
  Q_SIGNALS:
-  void stateChanged();
-  // The rows shown (their data, the search or the sort) changed; the
-  // selection has a signal of its own so a click keeps the row items.
-  void rowsChanged();
-  void selectionChanged();
-  void deleteChanged();
   void sharingChanged();
-  // Every load that ended, whatever its outcome.
-  void loaded();
   // A write of this screen ended (before its reload).
   void finished(bool succeeded);
 
  private:
-  std::vector<const AdminManagedRecord*> visible() const;
-  std::vector<std::string> visibleIDs() const;
+  QAbstractItemModel& shownTable() const override { return const_cast<LessonSortProxy&>(proxy_); }
+  int idRole() const override { return LessonRowsModel::lessonIdRole; }
+  void applyQuery() override;
+  void showSelection() override;
+  void deleteRows(const QStringList& ids) override;
+  // Another school or tenant: its lessons.
+  void followTenant();
   const AdminManagedRecord* find(const std::string& id) const;
   std::string text(const std::string& key, const foundation::TextParams& params = {}) const;
-  void modelChanged();
-  // Claims busy and runs `operation` in the frame on a job thread; then
-  // `finished` and a reload. Without the claim only the reload.
+  // Runs `operation` in the frame on a job thread; then `finished` and a
+  // reload. While another operation runs only the reload.
   template <class Operation>
   void framed(Operation operation, std::string notice);
 
   AdminWorkspace& workspace_;
-  NativeAdminModel& model_;
-  std::vector<AdminManagedRecord> rows_;
-  std::set<std::string> selection_;
-  // The last clicked row's id.
-  std::string anchor_;
-  std::optional<std::set<std::string>> pendingDelete_;
-  QString query_;
-  QString failure_;
-  int sortColumn_ = 3;
-  bool sortAscending_ = false;
-  bool loading_ = true;
-  bool busy_ = false;
-  std::string key_;
-  int generation_ = 0;
+  LessonRowsModel rows_;
+  LessonSortProxy proxy_;
+  std::string tenant_;
   std::optional<AdminManagedRecord> sharing_;
   bool sharingLoading_ = false;
   std::vector<AdminGroup> shareGroups_;

@@ -15,9 +15,6 @@ Item {
     property var menuIds: []
     property var menuInfo: ({})
 
-    readonly property var headers: ["LESSONS.NAME", "LESSONS.MODEL", "LESSONS.CREATED_BY", "LESSONS.CREATED_ON",
-                                    "LESSONS.STATUS"]
-    readonly property var fields: ["name", "model", "createdBy", "createdOn", "status"]
     readonly property var widths: [240, 140, 140, 110, 140]
 
     function t(key) {
@@ -117,118 +114,122 @@ Item {
             radius: Theme.radius
             clip: true
 
-            ColumnLayout {
-                anchors.fill: parent
+            HorizontalHeaderView {
+                id: header
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.top: parent.top
                 anchors.margins: 1
-                spacing: 0
+                syncView: table
+                clip: true
+                delegate: Rectangle {
+                    objectName: "lessonsHeader_" + column
+                    implicitHeight: 32
+                    implicitWidth: 100
+                    color: Theme.window
+                    required property int column
+                    required property var display
+                    Label {
+                        anchors.fill: parent
+                        anchors.leftMargin: 8
+                        verticalAlignment: Text.AlignVCenter
+                        text: parent.display + (root.model && root.model.sortColumn === parent.column
+                                                ? (root.model.sortAscending ? "  \u25B2" : "  \u25BC") : "")
+                        font.bold: true
+                        color: Theme.text
+                        elide: Text.ElideRight
+                    }
+                    MouseArea {
+                        anchors.fill: parent
+                        enabled: root.model !== null && !root.model.busy
+                        onClicked: root.model.sortBy(parent.column)
+                    }
+                }
+            }
 
-                Row {
-                    Layout.fillWidth: true
-                    Repeater {
-                        model: root.headers.length
-                        delegate: Rectangle {
-                            required property int index
-                            objectName: "lessonsHeader_" + index
-                            width: root.widths[index] + Math.max(0, (table.width - 770) / 5)
-                            height: 32
-                            color: Theme.window
-                            Label {
-                                anchors.fill: parent
-                                anchors.leftMargin: 8
-                                verticalAlignment: Text.AlignVCenter
-                                text: root.t(root.headers[parent.index])
-                                      + (root.model && root.model.sortColumn === parent.index
-                                         ? (root.model.sortAscending ? "  ▲" : "  ▼") : "")
-                                font.bold: true
-                                color: Theme.text
-                                elide: Text.ElideRight
+            TableView {
+                id: table
+                objectName: "lessonsTable"
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.top: header.bottom
+                anchors.bottom: parent.bottom
+                anchors.margins: 1
+                clip: true
+                enabled: root.model !== null && !root.model.busy
+                model: root.model ? root.model.table : null
+                boundsBehavior: Flickable.StopAtBounds
+                columnWidthProvider: column => {
+                    const fixed = root.widths.reduce((a, b) => a + b, 0)
+                    const extra = Math.max(0, (table.width - fixed) / root.widths.length)
+                    return root.widths[column] + extra
+                }
+                ScrollBar.vertical: ScrollBar {}
+
+                delegate: Rectangle {
+                    id: cell
+                    objectName: "lessonCell_" + lessonId + "_" + column
+                    required property int row
+                    required property int column
+                    required property var display
+                    required property string lessonId
+                    required property bool published
+                    required property bool selected
+                    implicitHeight: 34
+                    color: selected ? Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.18)
+                                    : (row % 2 === 0 ? Theme.surface : Theme.window)
+                    Label {
+                        anchors.fill: parent
+                        anchors.leftMargin: 8
+                        anchors.rightMargin: 8
+                        verticalAlignment: Text.AlignVCenter
+                        text: String(cell.display)
+                        textFormat: Text.PlainText
+                        elide: Text.ElideRight
+                        color: cell.column === 3 || (cell.column === 4 && !cell.published)
+                               ? Theme.secondaryText : Theme.text
+                    }
+                    MouseArea {
+                        anchors.fill: parent
+                        acceptedButtons: Qt.LeftButton | Qt.RightButton
+                        onClicked: mouse => {
+                            table.forceActiveFocus()
+                            if (mouse.button === Qt.RightButton) {
+                                if (!cell.selected)
+                                    root.model.clickRow(cell.row, false)
+                                root.openMenu(root.model.idsFor(cell.row), cell, mouse.x, mouse.y)
+                                return
                             }
-                            MouseArea {
-                                anchors.fill: parent
-                                enabled: root.model !== null && !root.model.busy
-                                onClicked: root.model.sortBy(parent.index)
-                            }
+                            root.model.clickRow(cell.row, (mouse.modifiers & Qt.ControlModifier) !== 0)
+                        }
+                        onDoubleClicked: mouse => {
+                            if (mouse.button === Qt.LeftButton)
+                                root.model.openSharing(cell.lessonId)
                         }
                     }
                 }
+            }
 
-                ListView {
-                    id: table
-                    objectName: "lessonsTable"
-                    Layout.fillWidth: true
-                    Layout.fillHeight: true
-                    clip: true
-                    enabled: root.model !== null && !root.model.busy
-                    model: root.model ? root.model.rows : []
-                    boundsBehavior: Flickable.StopAtBounds
-                    ScrollBar.vertical: ScrollBar {}
-
-                    delegate: Rectangle {
-                        id: rowItem
-                        required property int index
-                        required property var modelData
-                        objectName: "lessonRow_" + modelData.id
-                        readonly property bool selected: root.model !== null
-                                                         && root.model.selectedIDs.indexOf(modelData.id) >= 0
-                        width: table.width
-                        height: 34
-                        color: selected ? Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.18)
-                                                  : (index % 2 === 0 ? Theme.surface : Theme.window)
-                        Row {
-                            anchors.fill: parent
-                            Repeater {
-                                model: root.fields.length
-                                delegate: Label {
-                                    required property int index
-                                    width: root.widths[index] + Math.max(0, (table.width - 770) / 5)
-                                    height: rowItem.height
-                                    leftPadding: 8
-                                    verticalAlignment: Text.AlignVCenter
-                                    text: String(rowItem.modelData[root.fields[index]])
-                                    textFormat: Text.PlainText
-                                    elide: Text.ElideRight
-                                    color: (index === 3 || (index === 4 && !rowItem.modelData.published))
-                                           ? Theme.secondaryText : Theme.text
-                                }
-                            }
-                        }
-                        MouseArea {
-                            anchors.fill: parent
-                            acceptedButtons: Qt.LeftButton | Qt.RightButton
-                            onClicked: (mouse) => {
-                                if (mouse.button === Qt.RightButton) {
-                                    if (!rowItem.selected)
-                                        root.model.clickRow(rowItem.index, false)
-                                    root.openMenu(root.model.idsFor(rowItem.index), rowItem, mouse.x, mouse.y)
-                                } else {
-                                    root.model.clickRow(rowItem.index, (mouse.modifiers & Qt.ControlModifier) !== 0)
-                                }
-                            }
-                            onDoubleClicked: root.model.openSharing(rowItem.modelData.id)
-                        }
-                    }
-
-                    BusyIndicator {
-                        anchors.centerIn: parent
-                        running: root.model !== null && root.model.loading
-                        visible: running
-                    }
-                    ColumnLayout {
-                        objectName: "lessonsEmpty"
-                        anchors.centerIn: parent
-                        visible: root.model !== null && root.model.showsEmpty
-                        Icon {
-                            Layout.alignment: Qt.AlignHCenter
-                            name: "book.closed"
-                            size: 32
-                            color: Theme.secondaryText
-                        }
-                        Label {
-                            Layout.alignment: Qt.AlignHCenter
-                            text: root.t("LESSONS.NO_LESSONS_AVAILABLE")
-                            color: Theme.secondaryText
-                        }
-                    }
+            BusyIndicator {
+                objectName: "lessonsLoading"
+                anchors.centerIn: parent
+                running: root.model !== null && root.model.loading
+                visible: running
+            }
+            ColumnLayout {
+                objectName: "lessonsEmpty"
+                anchors.centerIn: parent
+                visible: root.model !== null && root.model.showsEmpty
+                Icon {
+                    Layout.alignment: Qt.AlignHCenter
+                    name: "book.closed"
+                    size: 32
+                    color: Theme.secondaryText
+                }
+                Label {
+                    Layout.alignment: Qt.AlignHCenter
+                    text: root.t("LESSONS.NO_LESSONS_AVAILABLE")
+                    color: Theme.secondaryText
                 }
             }
         }

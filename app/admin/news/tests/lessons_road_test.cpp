@@ -5,13 +5,15 @@
 // a new id, listed after the reload), publishes a draft, shares a lesson
 // with a group, has a refused write leave an error and the lessons as they
 // were (also when another lesson of the same change is written), and
-// deletes the copy after confirmation.
+// deletes the copy after confirmation; the table sorts by a header click,
+// narrows by the search typed above it and selects by clicks.
 #include "corvane/backend/local_backend.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <mutex>
+#include <set>
 
 #include <QQuickItem>
 #include <QTest>
@@ -141,10 +143,18 @@ class LessonsRoadTest : public ::testing::Test {
   LessonsScreenModel* screen() const { return qobject_cast<LessonsScreenModel*>(admin->screenModel()); }
   QString text(const char* key) const { return admin->text(key); }
 
-  std::vector<std::string> shownIDs() const {
-    std::vector<std::string> ids;
-    for (const auto& row : screen()->rows()) ids.push_back(row.toMap().value("id").toString().toStdString());
-    return ids;
+  std::vector<std::string> shownIDs() const { return screen()->shownIDs(); }
+
+  // A left click on a shown item, with the keys held.
+  void clickNamed(const QString& name, Qt::KeyboardModifiers modifiers = {}) {
+    QQuickItem* target = app.waitShown(name, 5000);
+    ASSERT_NE(target, nullptr) << name.toStdString();
+    const QPointF at = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
+    QTest::mouseClick(app.harness->window(), Qt::LeftButton, modifiers, at.toPoint());
+    app.harness->settle(100);
+  }
+  static QString cellOf(const std::string& id, int column = 0) {
+    return QString::fromStdString("lessonCell_" + id + "_" + std::to_string(column));
   }
 
   QQuickItem* menuEntry(const QString& label) {
@@ -222,18 +232,68 @@ TEST_F(LessonsRoadTest, ABoardAdministratorCopiesPublishesSharesAndDeletesLesson
   EXPECT_EQ(admin->model().schoolID(), "lokale-school");
   // The school's lessons only, newest first.
   EXPECT_EQ(shownIDs(), (std::vector<std::string>{"les-b", "les-a"})) << screen()->failure().toStdString();
-  ASSERT_NE(app.waitShown("lessonRow_les-a"), nullptr);
+  ASSERT_NE(app.waitShown(cellOf("les-a")), nullptr);
   app.harness->settle(200);
   (void)app.harness->screenshot("admin-news-lessons");
 
-  // The search narrows by name, model or maker.
-  screen()->setQuery("  karin ");
+  EXPECT_EQ(app.shown(cellOf("les-a", 0))->property("display").toString(), "Breuken");
+  EXPECT_EQ(app.shown(cellOf("les-a", 4))->property("display").toString(), text("LESSONS.VISIBLE_TO_STUDENTS"));
+  EXPECT_EQ(app.shown(cellOf("les-b", 4))->property("display").toString(), text("LESSONS.DRAFT"));
+  EXPECT_EQ(app.shown(cellOf("les-b", 1))->property("display").toString(), "");
+
+  // A header click sorts by that column, a second click the other way; the
+  // date's header brings back the newest first after two clicks.
+  clickNamed("lessonsHeader_2");
+  EXPECT_EQ(shownIDs(), (std::vector<std::string>{"les-a", "les-b"}));  // Karin before Piet
+  clickNamed("lessonsHeader_2");
+  EXPECT_EQ(shownIDs(), (std::vector<std::string>{"les-b", "les-a"}));
+  clickNamed("lessonsHeader_4");
+  EXPECT_EQ(shownIDs(), (std::vector<std::string>{"les-b", "les-a"}));  // the draft first
+  EXPECT_EQ(screen()->sortColumn(), 4);
+  EXPECT_TRUE(screen()->sortAscending());
+  clickNamed("lessonsHeader_3");
+  EXPECT_EQ(shownIDs(), (std::vector<std::string>{"les-a", "les-b"}));
+  clickNamed("lessonsHeader_3");
+  EXPECT_EQ(shownIDs(), (std::vector<std::string>{"les-b", "les-a"}));
+  EXPECT_FALSE(screen()->sortAscending());
+
+  // The search typed above the table narrows by name, model or maker,
+  // trimmed and in any case; nothing found shows the empty table's text.
+  clickNamed("lessonsSearch");
+  for (const char c : std::string("  KARIN ")) QTest::keyClick(app.harness->window(), c);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shownIDs() == std::vector<std::string>{"les-a"}; }, 5000))
+      << screen()->query().toStdString();
+  screen()->setQuery("gpt-4");
   EXPECT_EQ(shownIDs(), (std::vector<std::string>{"les-a"}));
+  screen()->setQuery("geen-treffer");
+  EXPECT_NE(app.waitShown("lessonsEmpty", 5000), nullptr);
   screen()->setQuery("");
+  EXPECT_EQ(shownIDs(), (std::vector<std::string>{"les-b", "les-a"}));
+
+  // A click selects a row alone, Ctrl adds another; the toolbar's actions
+  // then apply to both, and Ctrl on a selected row takes it away again.
+  EXPECT_FALSE(app.waitShown("lessonsActions")->isEnabled());
+  clickNamed(cellOf("les-a", 1));
+  clickNamed(cellOf("les-b", 2), Qt::ControlModifier);
+  EXPECT_EQ(screen()->selectedCount(), 2);
+  EXPECT_TRUE(app.shown(cellOf("les-b", 0))->property("selected").toBool());
+  EXPECT_TRUE(app.shown("lessonsActions")->isEnabled());
+  EXPECT_EQ(screen()->idsFor(-1), (QStringList{"les-a", "les-b"}));
+  clickNamed(cellOf("les-a", 0), Qt::ControlModifier);
+  EXPECT_EQ(screen()->selection(), (std::set<std::string>{"les-b"}));
+  EXPECT_FALSE(app.shown(cellOf("les-a", 0))->property("selected").toBool());
+  // The Delete key asks for the selection; cancelled, nothing goes.
+  ASSERT_NO_FATAL_FAILURE(app.press(Qt::Key_Delete));
+  ASSERT_NE(app.waitShown("lessonsDeleteCancel"), nullptr);
+  EXPECT_EQ(screen()->deleteMessage(), admin->text("ADMIN.DELETE_LESSONS_MESSAGE", {{"count", "1"}}));
+  app.click(app.waitShown("lessonsDeleteCancel"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !screen()->deleteAsked(); }, 5000));
+  EXPECT_EQ(requests(), 0u);
+  clickNamed(cellOf("les-b", 0));
 
   // Copy of the published lesson: a draft under a fresh id with the
   // lesson's fields, without its metadata or expiry.
-  ASSERT_NO_FATAL_FAILURE(rightClick("lessonRow_les-a"));
+  ASSERT_NO_FATAL_FAILURE(rightClick(cellOf("les-a")));
   ASSERT_TRUE(chooseAndWait(text("LESSONS.COPY")));
   const JSONValue copy = lastRequest();
   EXPECT_EQ(copy.string("status"), "draft");
@@ -253,7 +313,7 @@ TEST_F(LessonsRoadTest, ABoardAdministratorCopiesPublishesSharesAndDeletesLesson
 
   // Publishing the draft sends its id alone; an already published lesson
   // of the same choice is not written again.
-  app.click(app.waitShown("lessonRow_les-b"));
+  app.click(app.waitShown(cellOf("les-b")));
   screen()->clickRow(2, true);  // and the copy's neighbour, les-a (published)
   const std::size_t before = requests();
   ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("lessonsActions")));
@@ -289,7 +349,7 @@ TEST_F(LessonsRoadTest, ABoardAdministratorCopiesPublishesSharesAndDeletesLesson
     std::lock_guard lock(mutex);
     refuse = true;
   }
-  ASSERT_NO_FATAL_FAILURE(rightClick("lessonRow_les-a"));
+  ASSERT_NO_FATAL_FAILURE(rightClick(cellOf("les-a")));
   ASSERT_TRUE(chooseAndWait(text("LESSONS.DRAFT")));
   EXPECT_EQ(admin->modelError(), text("ASSISTANTS.OWNERSHIP.ERROR"));
   EXPECT_EQ(*tenantDb().get(DocumentPath("lessen/les-a")).get(FieldPath("_fl_meta_.status"))->stringValue(), "publish");
@@ -312,7 +372,7 @@ TEST_F(LessonsRoadTest, ABoardAdministratorCopiesPublishesSharesAndDeletesLesson
     std::lock_guard lock(mutex);
     refuseID = first;
   }
-  app.click(app.waitShown(QString::fromStdString("lessonRow_" + first)));
+  app.click(app.waitShown(cellOf(first)));
   {
     const auto shown = shownIDs();
     const auto at = std::find(shown.begin(), shown.end(), second);
@@ -331,7 +391,7 @@ TEST_F(LessonsRoadTest, ABoardAdministratorCopiesPublishesSharesAndDeletesLesson
   }
 
   // Deleting the copy after confirmation; cancelling first deletes nothing.
-  ASSERT_NO_FATAL_FAILURE(rightClick(QString::fromStdString("lessonRow_" + copyID)));
+  ASSERT_NO_FATAL_FAILURE(rightClick(cellOf(copyID)));
   ASSERT_NO_FATAL_FAILURE(app.click(menuEntry(text("LESSONS.DELETE"))));
   ASSERT_NE(app.waitShown("lessonsDeleteCancel"), nullptr);
   EXPECT_EQ(screen()->deleteMessage(), admin->text("ADMIN.DELETE_LESSONS_MESSAGE", {{"count", "1"}}));
@@ -339,7 +399,7 @@ TEST_F(LessonsRoadTest, ABoardAdministratorCopiesPublishesSharesAndDeletesLesson
   ASSERT_TRUE(QTest::qWaitFor([&] { return !screen()->deleteAsked(); }, 5000));
   EXPECT_TRUE(tenantDb().get(DocumentPath("lessen/" + copyID)).exists());
 
-  ASSERT_NO_FATAL_FAILURE(rightClick(QString::fromStdString("lessonRow_" + copyID)));
+  ASSERT_NO_FATAL_FAILURE(rightClick(cellOf(copyID)));
   ASSERT_NO_FATAL_FAILURE(app.click(menuEntry(text("LESSONS.DELETE"))));
   ASSERT_NE(app.waitShown("lessonsDeleteConfirm"), nullptr);
   {

@@ -1,4 +1,4 @@
-#include "admin/accounts/table_sort_proxy.h"
+#include "admin/shell/admin_table_sort_proxy.h"
 
 #include <QLocale>
 
@@ -23,12 +23,16 @@ bool AdminTableSortProxy::filterAcceptsRow(int sourceRow, const QModelIndex& sou
   return matches(sourceRow, query_.toStdString());
 }
 
+int AdminTableSortProxy::textOrder(const QString& left, const QString& right) const {
+  return collator_.compare(left, right);
+}
+
 bool AdminTableSortProxy::lessThan(const QModelIndex& left, const QModelIndex& right) const {
   const QVariant a = left.data(sortRole());
   const QVariant b = right.data(sortRole());
   int order = 0;
   if (textColumn(left.column())) {
-    order = collator_.compare(a.toString(), b.toString());
+    order = textOrder(a.toString(), b.toString());
   } else {
     const qint64 x = a.toLongLong();
     const qint64 y = b.toLongLong();

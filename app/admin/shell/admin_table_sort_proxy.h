@@ -8,11 +8,11 @@
 
 namespace corvane::app::admin {
 
-// The search and the sort of an administration table (accounts, groups):
-// a source row shows when `matches` takes it for the query; the rows sort
-// by the sort role's key, a text column's with the locale's collation (case
-// ignored, digits by value), any other's as a whole number, and equal keys
-// by `tieLess`.
+// The search and the sort of an administration table (accounts, groups,
+// lessons, videos): a source row shows when `matches` takes it for the
+// query; the rows sort by the sort role's key, a text column's by
+// `textOrder` (by default the locale's collation, case ignored, digits by
+// value), any other's as a whole number, and equal keys by `tieLess`.
 class AdminTableSortProxy : public QSortFilterProxyModel {
   Q_OBJECT
 
@@ -26,6 +26,8 @@ class AdminTableSortProxy : public QSortFilterProxyModel {
   // Whether source row `sourceRow` passes `query` (as typed).
   virtual bool matches(int sourceRow, const std::string& query) const = 0;
   virtual bool textColumn(int column) const = 0;
+  // <0, 0 or >0: the order of two keys of a text column.
+  virtual int textOrder(const QString& left, const QString& right) const;
   // The order of two rows whose keys are equal.
   virtual bool tieLess(const QModelIndex& left, const QModelIndex& right) const = 0;
 

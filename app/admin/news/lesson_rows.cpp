@@ -1,0 +1,129 @@
+#include "admin/news/lesson_rows.h"
+
+#include <limits>
+
+#include <QDateTime>
+#include <QLocale>
+
+#include "admin/news/lesson_values.h"
+#include "admin/values/admin_values.h"
+#include "ui/qt_conversions.h"
+
+namespace corvane::app::admin {
+namespace {
+
+const char* lessonHeaderKey(int column) {
+  switch (static_cast<LessonColumn>(column)) {
+    case LessonColumn::name: return "LESSONS.NAME";
+    case LessonColumn::model: return "LESSONS.MODEL";
+    case LessonColumn::createdBy: return "LESSONS.CREATED_BY";
+    case LessonColumn::createdOn: return "LESSONS.CREATED_ON";
+    case LessonColumn::status: return "LESSONS.STATUS";
+  }
+  return "";
+}
+
+const char* lessonField(LessonColumn column) {
+  switch (column) {
+    case LessonColumn::name: return "naam";
+    case LessonColumn::model: return "model";
+    case LessonColumn::createdBy: return "gemaaktDoor";
+    default: return "";
+  }
+}
+
+}  // namespace
+
+LessonRowsModel::LessonRowsModel(TextLookup text, QString language, QObject* parent)
+    : QAbstractTableModel(parent), text_(std::move(text)), language_(std::move(language)) {}
+
+int LessonRowsModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+}
+int LessonRowsModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : kLessonColumns; }
+
+QVariant LessonRowsModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid() || index.row() < 0 || index.row() >= rowCount()) return {};
+  const auto& row = rows_[static_cast<std::size_t>(index.row())];
+  const auto column = static_cast<LessonColumn>(index.column());
+  const bool published = lessonIsPublished(row.data);
+  switch (role) {
+    case lessonIdRole: return toQString(row.id);
+    case publishedRole: return published;
+    case selectedRole: return selection_.contains(row.id);
+    case sortKeyRole:
+      switch (column) {
+        case LessonColumn::createdOn: {
+          const auto created = lessonCreatedDate(row.data);
+          return QVariant::fromValue<qint64>(created ? created->toUnixMillis() : std::numeric_limits<qint64>::min());
+        }
+        case LessonColumn::status: return published ? 1 : 0;
+        default: return toQString(lessonText(row.data, lessonField(column)));
+      }
+    case Qt::DisplayRole:
+      switch (column) {
+        case LessonColumn::createdOn: {
+          const auto created = lessonCreatedDate(row.data);
+          if (!created) return QString();
+          return QLocale(language_).toString(QDateTime::fromSecsSinceEpoch(created->seconds).date(),
+                                             QStringLiteral("d MMM yyyy"));
+        }
+        case LessonColumn::status: return toQString(text_(published ? "LESSONS.VISIBLE_TO_STUDENTS" : "LESSONS.DRAFT"));
+        default: return toQString(lessonText(row.data, lessonField(column)));
+      }
+    default: return {};
+  }
+}
+
+QVariant LessonRowsModel::headerData(int section, Qt::Orientation orientation, int role) const {
+  if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= kLessonColumns) return {};
+  return toQString(text_(lessonHeaderKey(section)));
+}
+
+QHash<int, QByteArray> LessonRowsModel::roleNames() const {
+  return {{Qt::DisplayRole, "display"}, {lessonIdRole, "lessonId"}, {publishedRole, "published"},
+          {selectedRole, "selected"},   {sortKeyRole, "sortKey"}};
+}
+
+void LessonRowsModel::setRows(std::vector<AdminManagedRecord> rows) {
+  beginResetModel();
+  rows_ = std::move(rows);
+  endResetModel();
+}
+
+void LessonRowsModel::setSelection(const std::set<std::string>& ids) {
+  const auto before = std::exchange(selection_, ids);
+  for (std::size_t row = 0; row < rows_.size(); ++row) {
+    const auto& id = rows_[row].id;
+    if (before.contains(id) == selection_.contains(id)) continue;
+    const int r = static_cast<int>(row);
+    Q_EMIT dataChanged(index(r, 0), index(r, kLessonColumns - 1), {selectedRole});
+  }
+}
+
+// --- search and sort
+
+LessonSortProxy::LessonSortProxy(const QString& language, QObject* parent)
+    : AdminTableSortProxy(language, LessonRowsModel::sortKeyRole, parent),
+      order_(language.toStdString(), app::NameOrder::Numbers::oneByOne) {}
+
+bool LessonSortProxy::matches(int sourceRow, const std::string& query) const {
+  const auto* rows = qobject_cast<const LessonRowsModel*>(sourceModel());
+  if (rows == nullptr) return true;
+  if (sourceRow < 0 || sourceRow >= static_cast<int>(rows->rows().size())) return false;
+  const auto& data = rows->rows()[static_cast<std::size_t>(sourceRow)].data;
+  return adminQueryMatches(query, {lessonText(data, "naam"), lessonText(data, "model"), lessonText(data, "gemaaktDoor")});
+}
+
+bool LessonSortProxy::textColumn(int column) const {
+  return column >= 0 && column <= static_cast<int>(LessonColumn::createdBy);
+}
+
+int LessonSortProxy::textOrder(const QString& left, const QString& right) const { return order_.compare(left, right); }
+
+bool LessonSortProxy::tieLess(const QModelIndex& left, const QModelIndex& right) const {
+  // Equal keys keep the load order.
+  return sortOrder() == Qt::AscendingOrder ? left.row() < right.row() : left.row() > right.row();
+}
+
+}  // namespace corvane::app::admin

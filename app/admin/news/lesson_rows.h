@@ -1,0 +1,67 @@
+#pragma once
+
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <QAbstractTableModel>
+
+#include "admin/model/admin_types.h"
+#include "admin/shell/admin_table_sort_proxy.h"
+#include "ui/name_order.h"
+
+namespace corvane::app::admin {
+
+// The columns of the lessons table, left to right.
+enum class LessonColumn { name = 0, model, createdBy, createdOn, status };
+inline constexpr int kLessonColumns = 5;
+
+// The loaded lessons as the lessons table reads them: per column the shown
+// text (the creation date as "d MMM yyyy" in the language given, the
+// status in words) and the sort key, and per row the id, whether it is
+// published and whether it is selected.
+class LessonRowsModel final : public QAbstractTableModel {
+  Q_OBJECT
+
+ public:
+  enum Role { lessonIdRole = Qt::UserRole + 1, publishedRole, selectedRole, sortKeyRole };
+  using TextLookup = std::function<std::string(const std::string& key)>;
+
+  LessonRowsModel(TextLookup text, QString language, QObject* parent = nullptr);
+  int rowCount(const QModelIndex& parent = {}) const override;
+  int columnCount(const QModelIndex& parent = {}) const override;
+  QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+  QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+  QHash<int, QByteArray> roleNames() const override;
+
+  void setRows(std::vector<AdminManagedRecord> rows);
+  const std::vector<AdminManagedRecord>& rows() const noexcept { return rows_; }
+  void setSelection(const std::set<std::string>& ids);
+
+ private:
+  TextLookup text_;
+  QString language_;
+  std::vector<AdminManagedRecord> rows_;
+  std::set<std::string> selection_;
+};
+
+// Search by name, model or maker; sort by a column's key, the texts in the
+// plain order of the language (digits one by one), ties kept in load order.
+class LessonSortProxy final : public AdminTableSortProxy {
+  Q_OBJECT
+
+ public:
+  explicit LessonSortProxy(const QString& language, QObject* parent = nullptr);
+
+ protected:
+  bool matches(int sourceRow, const std::string& query) const override;
+  bool textColumn(int column) const override;
+  int textOrder(const QString& left, const QString& right) const override;
+  bool tieLess(const QModelIndex& left, const QModelIndex& right) const override;
+
+ private:
+  app::NameOrder order_;
+};
+
+}  // namespace corvane::app::admin
