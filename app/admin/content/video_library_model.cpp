@@ -12,62 +12,31 @@
 #include "ui/qt_conversions.h"
 
 namespace corvane::app::admin {
-namespace {
-
-
-const std::string* textField(const backend::DocumentData& data, const char* key) {
-  const auto found = data.find(key);
-  return found == data.end() ? nullptr : found->second.stringValue();
-}
-
-bool isPublished(const backend::DocumentData& data) {
-  const auto found = data.find("_fl_meta_");
-  const auto* meta = found == data.end() ? nullptr : found->second.mapValue();
-  if (meta == nullptr) return false;
-  const auto status = meta->find("status");
-  return status != meta->end() && status->second.stringValue() && *status->second.stringValue() == "publish";
-}
-
-std::string titleOf(const AdminManagedRecord& record) {
-  const auto* title = textField(record.data, "titel");
-  return title ? *title : record.id;
-}
-
-}  // namespace
 
 VideoLibraryModel::VideoLibraryModel(AdminWorkspace& workspace, QObject* parent)
-    : QObject(parent), workspace_(workspace), model_(workspace.model()) {
-  search_ = toQString(workspace.takePendingSearch(AdminRoute::videos));
-  busy_ = model_.busy();
-  school_ = model_.schoolID();
+    : AdminTableScreenModel(workspace.model(), -1, true, false, parent),
+      workspace_(workspace),
+      rows_([&workspace](const std::string& key) { return workspace.texts().text(key); }),
+      proxy_(toQString(workspace.texts().language())) {
+  proxy_.setSourceModel(&rows_);
+  query_ = toQString(workspace.takePendingSearch(AdminRoute::videos));
+  applyQuery();
   folder_ = QStringLiteral("/Video Team/") + toQString(std::string(foundation::appTitle(workspace.setup().edition))) + "/";
-  connect(&workspace, &AdminWorkspace::messagesChanged, this, &VideoLibraryModel::modelChanged);
+  follow(workspace);
+  // Whether a folder may be chosen follows the busy flag.
+  connect(this, &AdminTableScreenModel::busyChanged, this, &VideoLibraryModel::pickerChanged);
+  loading_ = false;
   load();
 }
 
 VideoLibraryModel::~VideoLibraryModel() = default;
 
-void VideoLibraryModel::modelChanged() {
-  const bool wasBusy = busy_;
-  busy_ = model_.busy();
-  if (busy_ != wasBusy) Q_EMIT pickerChanged();
-  // Another school: its videos (a load under way finishes first, refused).
-  if (model_.schoolID() != school_) {
-    school_ = model_.schoolID();
-    load();
-  }
-  Q_EMIT stateChanged();
-}
-
-void VideoLibraryModel::setSearch(const QString& search) {
-  if (search == search_) return;
-  search_ = search;
-  Q_EMIT stateChanged();
-}
+void VideoLibraryModel::applyQuery() { proxy_.setQuery(query_); }
 
 void VideoLibraryModel::setCategory(const QString& category) {
   if (category == category_) return;
   category_ = category;
+  proxy_.setCategory(category.toStdString());
   Q_EMIT stateChanged();
 }
 
@@ -78,61 +47,39 @@ QVariantList VideoLibraryModel::categories() const {
   return out;
 }
 
-QVariantList VideoLibraryModel::rows() const {
-  QVariantList out;
-  const std::string search = search_.toStdString();
-  const std::string category = category_.toStdString();
-  for (const auto& record : records_) {
-    if (!videoMatches(record.data, search, category)) continue;
-    const bool published = isPublished(record.data);
-    out.push_back(QVariantMap{{"id", toQString(record.id)},
-                              {"title", toQString(titleOf(record))},
-                              {"published", published},
-                              {"status", toQString(workspace_.texts().text(published ? "ADMIN.VISIBLE" : "ADMIN.DRAFT"))}});
-  }
-  return out;
-}
-
-bool VideoLibraryModel::showsEmpty() const { return !loading_ && failure_.isEmpty() && rows().isEmpty(); }
+bool VideoLibraryModel::showsEmpty() const { return !loading_ && failure_.isEmpty() && rowCount() == 0; }
 
 bool VideoLibraryModel::canCreate() const {
-  if (loading_ || busy_) return false;
+  if (loading_ || busy()) return false;
   return model_.tenantKey() == NativeAdminModel::kCentralTenant || !model_.schoolID().empty();
 }
 
 QObject* VideoLibraryModel::editor() const { return editor_.data(); }
 VideoEditorModel* VideoLibraryModel::editorModel() const { return editor_.data(); }
 
-QString VideoLibraryModel::deletionTitle() const { return deletion_ ? toQString(titleOf(*deletion_)) : QString(); }
-QString VideoLibraryModel::mediaTitle() const { return confirmingMedia_ ? toQString(titleOf(*confirmingMedia_)) : QString(); }
+QString VideoLibraryModel::deletionTitle() const {
+  return deleteAsked() && deletion_ ? toQString(videoRowTitle(*deletion_)) : QString();
+}
+QString VideoLibraryModel::mediaTitle() const {
+  return confirmingMedia_ ? toQString(videoRowTitle(*confirmingMedia_)) : QString();
+}
 
 const AdminManagedRecord* VideoLibraryModel::find(const std::string& id) const {
-  for (const auto& record : records_)
+  for (const auto& record : rows_.rows())
     if (record.id == id) return &record;
   return nullptr;
 }
 
 void VideoLibraryModel::load() {
-  // A second request while one runs is dropped.
+  // A second request while one runs is dropped; every load shows its
+  // progress, and a failure keeps the videos loaded before.
   if (loading_) return;
-  loading_ = true;
   failure_.clear();
-  Q_EMIT stateChanged();
-  NativeAdminModel* model = &model_;
-  jobs_.run(
-      this, [model](std::stop_token stop) { return loadVideos(*model, stop); },
+  readRows(
+      jobs_, startLoad(), false, [](NativeAdminModel& model, std::stop_token stop) { return loadVideos(model, stop); },
       [this](std::vector<AdminManagedRecord> records) {
-        records_ = std::move(records);
-        loading_ = false;
-        Q_EMIT stateChanged();
-        Q_EMIT loaded();
-      },
-      [this](std::exception_ptr error) {
-        // The records loaded before stay listed.
-        failure_ = toQString(foundation::nativeErrorMessage(error));
-        loading_ = false;
-        Q_EMIT stateChanged();
-        Q_EMIT loaded();
+        rows_.setRows(std::move(records));
+        return QString();
       });
 }
 
@@ -150,7 +97,7 @@ void VideoLibraryModel::createVideo() {
 }
 
 void VideoLibraryModel::openVideo(const QString& id) {
-  if (busy_) return;
+  if (busy()) return;
   if (const auto* record = find(id.toStdString())) openEditor(*record);
 }
 
@@ -164,24 +111,18 @@ void VideoLibraryModel::closeEditor() {
   load();
 }
 
-void VideoLibraryModel::askDelete(const QString& id) {
-  if (busy_) return;
-  if (const auto* record = find(id.toStdString())) {
+void VideoLibraryModel::askDelete(const QStringList& ids) {
+  if (busy() || ids.size() != 1) return;
+  if (const auto* record = find(ids.front().toStdString())) {
     deletion_ = *record;
-    Q_EMIT stateChanged();
+    AdminTableScreenModel::askDelete(ids);
   }
 }
 
-void VideoLibraryModel::cancelDelete() {
-  deletion_.reset();
-  Q_EMIT stateChanged();
-}
-
-void VideoLibraryModel::confirmDelete() {
-  if (!deletion_) return;
+void VideoLibraryModel::deleteRows(const QStringList& ids) {
+  if (!deletion_ || ids != QStringList{toQString(deletion_->id)}) return;
   const AdminManagedRecord record = *deletion_;
   deletion_.reset();
-  Q_EMIT stateChanged();
   startFramed(
       jobs_, this, model_,
       [record](NativeAdminModel& model, std::stop_token stop) {
@@ -200,7 +141,7 @@ void VideoLibraryModel::confirmDelete() {
 }
 
 void VideoLibraryModel::askConfirmMedia(const QString& id) {
-  if (busy_) return;
+  if (busy()) return;
   if (const auto* record = find(id.toStdString())) {
     confirmingMedia_ = *record;
     Q_EMIT stateChanged();
@@ -234,10 +175,10 @@ void VideoLibraryModel::setFolder(const QString& folder) {
   Q_EMIT stateChanged();
 }
 
-QString VideoLibraryModel::publishingTitle() const { return publishing_ ? toQString(titleOf(*publishing_)) : QString(); }
+QString VideoLibraryModel::publishingTitle() const { return publishing_ ? toQString(videoRowTitle(*publishing_)) : QString(); }
 
 void VideoLibraryModel::askStartWorkflow() {
-  if (!platformSuper() || busy_ || folder_.isEmpty()) return;
+  if (!platformSuper() || busy() || folder_.isEmpty()) return;
   workflowAsked_ = true;
   Q_EMIT stateChanged();
 }
@@ -255,7 +196,7 @@ void VideoLibraryModel::confirmWorkflow() {
 }
 
 void VideoLibraryModel::askPublish(const QString& id) {
-  if (!platformSuper() || busy_) return;
+  if (!platformSuper() || busy()) return;
   if (const auto* record = find(id.toStdString())) {
     publishing_ = *record;
     Q_EMIT stateChanged();
@@ -295,7 +236,7 @@ void VideoLibraryModel::startWorkflow(const std::string& workflow, std::optional
 }
 
 void VideoLibraryModel::openFolderPicker() {
-  if (!platformSuper() || busy_) return;
+  if (!platformSuper() || busy()) return;
   // Each showing starts afresh: nothing of an earlier one can be chosen.
   pickerOpen_ = true;
   pickerPath_.clear();

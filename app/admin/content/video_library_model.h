@@ -9,8 +9,10 @@
 #include <QString>
 #include <QVariantList>
 
+#include "admin/content/video_rows.h"
 #include "admin/model/admin_types.h"
 #include "admin/shell/admin_jobs.h"
+#include "admin/shell/admin_table_screen.h"
 
 namespace corvane::app::admin {
 
@@ -23,24 +25,19 @@ class VideoEditorModel;
 // editor; a new video; the deletion after confirmation through the save
 // operation; the confirmation of a video's media access. Reloads when the
 // selected school changes and whenever the editor closes. Backend work runs
-// on job threads.
-class VideoLibraryModel final : public QObject {
+// on job threads. The list (its `table`: the videos that pass the filter,
+// in "order" order) neither sorts nor selects; the search is the `query`.
+// One load at a time: a request while one runs is dropped.
+class VideoLibraryModel final : public AdminTableScreenModel {
   Q_OBJECT
-  Q_PROPERTY(bool loading READ loading NOTIFY stateChanged)
-  Q_PROPERTY(bool busy READ busy NOTIFY stateChanged)
-  Q_PROPERTY(QString failure READ failure NOTIFY stateChanged)
-  Q_PROPERTY(QString search READ search WRITE setSearch NOTIFY stateChanged)
   Q_PROPERTY(QString category READ category WRITE setCategory NOTIFY stateChanged)
   // [{"value", "label"}]: all categories first (value "").
   Q_PROPERTY(QVariantList categories READ categories CONSTANT)
-  // [{"id", "title", "status", "published"}] of the records that pass the
-  // filter, in "order" order.
-  Q_PROPERTY(QVariantList rows READ rows NOTIFY stateChanged)
-  Q_PROPERTY(bool showsEmpty READ showsEmpty NOTIFY stateChanged)
   Q_PROPERTY(bool canCreate READ canCreate NOTIFY stateChanged)
   // The editor sheet's model, null while none is open.
   Q_PROPERTY(QObject* editor READ editor NOTIFY editorChanged)
-  Q_PROPERTY(QString deletionTitle READ deletionTitle NOTIFY stateChanged)
+  // The title of the video whose deletion is asked.
+  Q_PROPERTY(QString deletionTitle READ deletionTitle NOTIFY deleteChanged)
   Q_PROPERTY(QString mediaTitle READ mediaTitle NOTIFY stateChanged)
   // The media-server workflows of platform administrators: the folder of
   // "videoCreate", the start and publication confirmations, the folder
@@ -63,16 +60,11 @@ class VideoLibraryModel final : public QObject {
   VideoLibraryModel(AdminWorkspace& workspace, QObject* parent = nullptr);
   ~VideoLibraryModel() override;
 
-  bool loading() const { return loading_; }
-  bool busy() const { return busy_; }
-  QString failure() const { return failure_; }
-  QString search() const { return search_; }
-  void setSearch(const QString& search);
   QString category() const { return category_; }
   void setCategory(const QString& category);
   QVariantList categories() const;
-  QVariantList rows() const;
-  bool showsEmpty() const;
+  // Loaded, no failure, and no video shown.
+  bool showsEmpty() const override;
   bool canCreate() const;
   QObject* editor() const;
   QString deletionTitle() const;
@@ -89,16 +81,15 @@ class VideoLibraryModel final : public QObject {
   QVariantList pickerFolders() const { return pickerFolders_; }
   QString pickerError() const { return pickerError_; }
   bool canChooseFolder() const {
-    return pickerOpen_ && !pickerLoading_ && pickerError_.isEmpty() && !pickerPath_.isEmpty() && !busy_;
+    return pickerOpen_ && !pickerLoading_ && pickerError_.isEmpty() && !pickerPath_.isEmpty() && !busy();
   }
 
-  Q_INVOKABLE void load();
+  void load() override;
   Q_INVOKABLE void createVideo();
   Q_INVOKABLE void openVideo(const QString& id);
   Q_INVOKABLE void closeEditor();
-  Q_INVOKABLE void askDelete(const QString& id);
-  Q_INVOKABLE void confirmDelete();
-  Q_INVOKABLE void cancelDelete();
+  // The delete confirmation of one loaded video (not while busy).
+  void askDelete(const QStringList& ids) override;
   Q_INVOKABLE void askConfirmMedia(const QString& id);
   Q_INVOKABLE void confirmMedia();
   Q_INVOKABLE void cancelConfirmMedia();
@@ -119,33 +110,30 @@ class VideoLibraryModel final : public QObject {
   Q_INVOKABLE void closeFolderPicker();
 
   // For tests.
-  const std::vector<AdminManagedRecord>& records() const { return records_; }
+  const std::vector<AdminManagedRecord>& records() const { return rows_.rows(); }
   VideoEditorModel* editorModel() const;
 
  Q_SIGNALS:
-  void stateChanged();
   void editorChanged();
-  // Every load that ended, whatever its outcome.
-  void loaded();
   // A deletion or media confirmation ended.
   void finished(bool succeeded);
   void pickerChanged();
 
  private:
+  QAbstractItemModel& shownTable() const override { return const_cast<VideoFilterProxy&>(proxy_); }
+  int idRole() const override { return VideoRowsModel::videoIdRole; }
+  bool sorts(int) const override { return false; }
+  void applyQuery() override;
+  void showSelection() override {}
+  void deleteRows(const QStringList& ids) override;
   const AdminManagedRecord* find(const std::string& id) const;
-  void modelChanged();
   void openEditor(std::optional<AdminManagedRecord> record);
   void startWorkflow(const std::string& workflow, std::optional<AdminManagedRecord> record, const std::string& folder);
 
   AdminWorkspace& workspace_;
-  NativeAdminModel& model_;
-  std::vector<AdminManagedRecord> records_;
-  QString search_;
+  VideoRowsModel rows_;
+  VideoFilterProxy proxy_;
   QString category_;
-  QString failure_;
-  bool loading_ = false;
-  bool busy_ = false;
-  std::string school_;
   std::optional<AdminManagedRecord> deletion_;
   std::optional<AdminManagedRecord> confirmingMedia_;
   QPointer<VideoEditorModel> editor_;

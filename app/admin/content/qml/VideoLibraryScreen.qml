@@ -20,11 +20,13 @@ Item {
 
     Connections {
         target: root.model
-        function onStateChanged() {
-            if (root.model.deletionTitle.length > 0)
+        function onDeleteChanged() {
+            if (root.model.deleteAsked)
                 deleteDialog.open()
             else
                 deleteDialog.close()
+        }
+        function onStateChanged() {
             if (root.model.mediaTitle.length > 0)
                 mediaDialog.open()
             else
@@ -75,8 +77,8 @@ Item {
                 objectName: "videoSearch"
                 Layout.preferredWidth: 240
                 placeholderText: root.t("COMMON.SEARCH")
-                text: root.model ? root.model.search : ""
-                onTextEdited: root.model.search = text
+                text: root.model ? root.model.query : ""
+                onTextEdited: root.model.query = text
             }
             ComboBox {
                 objectName: "videoCategory"
@@ -195,12 +197,14 @@ Item {
                 anchors.fill: parent
                 anchors.margins: 1
                 clip: true
-                model: root.model ? root.model.rows : []
+                model: root.model ? root.model.table : null
                 delegate: Rectangle {
                     id: row
-                    required property var modelData
                     required property int index
-                    objectName: "videoRow_" + modelData.id
+                    required property string videoId
+                    required property string display
+                    required property string status
+                    objectName: "videoRow_" + videoId
                     width: list.width
                     height: 52
                     color: index % 2 === 0 ? Theme.surface : Theme.window
@@ -212,36 +216,36 @@ Item {
                         spacing: 8
 
                         MouseArea {
-                            objectName: "videoOpen_" + row.modelData.id
+                            objectName: "videoOpen_" + row.videoId
                             Layout.fillWidth: true
                             Layout.fillHeight: true
                             enabled: root.model !== null && !root.model.busy
                             cursorShape: Qt.PointingHandCursor
-                            onClicked: root.model.openVideo(row.modelData.id)
+                            onClicked: root.model.openVideo(row.videoId)
                             Column {
                                 anchors.verticalCenter: parent.verticalCenter
                                 spacing: 2
                                 Label {
-                                    text: row.modelData.title
+                                    text: row.display
                                     color: Theme.text
                                     textFormat: Text.PlainText
                                 }
                                 Label {
-                                    text: row.modelData.status
+                                    text: row.status
                                     font.pixelSize: 11
                                     color: Theme.secondaryText
                                 }
                             }
                         }
                         Button {
-                            objectName: "videoActions_" + row.modelData.id
+                            objectName: "videoActions_" + row.videoId
                             Layout.preferredWidth: 44
                             Layout.preferredHeight: 44
                             text: "…"
                             enabled: root.model !== null && !root.model.busy
                             Accessible.name: root.t("ADMIN.ADMIN_NEWS.ACTIONS")
                             onClicked: {
-                                root.menuId = row.modelData.id
+                                root.menuId = row.videoId
                                 rowMenu.popup(this, 0, height)
                             }
                         }
@@ -268,7 +272,7 @@ Item {
         MenuItem {
             objectName: "videoDelete"
             text: root.t("ADMIN.VIDEOS.DELETE_VIDEO")
-            onTriggered: root.model.askDelete(root.menuId)
+            onTriggered: root.model.askDelete([root.menuId])
         }
     }
 
@@ -279,7 +283,7 @@ Item {
         width: Math.min(440, root.width - 40)
         modal: true
         title: root.t("ADMIN.VIDEOS.DELETE_VIDEO")
-        onClosed: if (root.model && root.model.deletionTitle.length > 0) root.model.cancelDelete()
+        onClosed: if (root.model && root.model.deleteAsked) root.model.cancelDelete()
         contentItem: Label {
             text: root.model ? root.model.deletionTitle : ""
             wrapMode: Text.Wrap

@@ -30,6 +30,7 @@
 #include "admin/shell/admin_workspace.h"
 #include "admin/shell/tests/admin_test_support.h"
 #include "corvane/backend/document_database.h"
+#include "corvane/backend/functions.h"
 #include "corvane/backend/write_batch.h"
 #include "corvane/testing/loopback_http_server.h"
 #include "corvane/testing/temp_dir.h"
@@ -104,6 +105,8 @@ class VideoLibraryRoadTest : public ::testing::Test {
       app.local().localFunctions().registerHandler(
           "authorizeContentMedia", [this](const JSONValue& data, const backend::CallContext&) {
             std::lock_guard lock(mutex);
+            if (refuseMedia)
+              throw backend::FunctionsError(backend::FunctionsErrorCode::permissionDenied, "Geen toegang tot de media");
             authorisations.push_back(data);
             return JSONValue::object({{"success", true}});
           });
@@ -115,10 +118,20 @@ class VideoLibraryRoadTest : public ::testing::Test {
 
   VideoLibraryModel* screen() const { return qobject_cast<VideoLibraryModel*>(admin->screenModel()); }
 
-  std::vector<std::string> shownIDs() const {
-    std::vector<std::string> ids;
-    for (const auto& row : screen()->rows()) ids.push_back(row.toMap().value("id").toString().toStdString());
-    return ids;
+  std::vector<std::string> shownIDs() const { return screen()->shownIDs(); }
+
+  // The menu item showing `label`.
+  QQuickItem* menuEntry(const QString& label) {
+    QQuickItem* found = nullptr;
+    (void)QTest::qWaitFor(
+        [&] {
+          found = testing::findItemBelow(app.harness->window()->contentItem(), [&](QQuickItem* item) {
+            return item->isVisible() && item->inherits("QQuickMenuItem") && item->property("text").toString() == label;
+          });
+          return found != nullptr;
+        },
+        5000);
+    return found;
   }
 
   bool waitLoaded() {
@@ -176,6 +189,7 @@ class VideoLibraryRoadTest : public ::testing::Test {
   // What the scripted handler records, declared before the application.
   std::mutex mutex;
   std::vector<JSONValue> authorisations;
+  bool refuseMedia = false;  // the media confirmation is refused
   testing::RoadApp app{temp.path(), modelServer.baseUrl()};
   AdminWorkspace* admin = nullptr;
 };
@@ -199,12 +213,29 @@ TEST_F(VideoLibraryRoadTest, ABoardAdministratorFiltersCreatesSavesAndDeletesVid
   screen()->setCategory("leren");
   EXPECT_EQ(shownIDs(), (std::vector<std::string>{"breuken"}));
   screen()->setCategory("");
-  screen()->setSearch("  DELEN ");
+  screen()->setQuery("  DELEN ");
   EXPECT_EQ(shownIDs(), (std::vector<std::string>{"breuken"}));
-  screen()->setSearch("ontdekken");  // the category is not searched
+  screen()->setQuery("ontdekken");  // the category is not searched
   EXPECT_TRUE(shownIDs().empty());
   ASSERT_NE(app.waitShown("videoEmpty"), nullptr);
-  screen()->setSearch("");
+  screen()->setQuery("");
+  // The same as a user chooses and types them: the category from the list,
+  // the search in the field above the list; the rows keep their order.
+  ASSERT_NO_FATAL_FAILURE(app.choose(app.waitShown("videoCategory"), admin->text("ADMIN.VIDEOS.CATEGORIES.ONTDEKKEN")));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shownIDs() == std::vector<std::string>{"procenten"}; }, 5000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return app.shown("videoRow_breuken") == nullptr; }, 5000));
+  ASSERT_NO_FATAL_FAILURE(app.choose(app.waitShown("videoCategory"), admin->text("ADMIN.VIDEOS.ALL_CATEGORIES")));
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("videoSearch")));
+  for (const char c : std::string(" breuk")) QTest::keyClick(app.harness->window(), c);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shownIDs() == std::vector<std::string>{"breuken"}; }, 5000))
+      << screen()->query().toStdString();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return app.shown("videoRow_procenten") == nullptr; }, 5000));
+  screen()->setQuery("");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return app.shown("videoRow_procenten") != nullptr; }, 5000));
+  EXPECT_EQ(shownIDs(), (std::vector<std::string>{"breuken", "procenten"}));
+  // The list keeps the order of "order".
+  screen()->sortBy(0);
+  EXPECT_EQ(shownIDs(), (std::vector<std::string>{"breuken", "procenten"}));
 
   // A new video.
   ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("videoCreate")));
@@ -504,16 +535,48 @@ TEST_F(VideoLibraryRoadTest, ABoardAdministratorFiltersCreatesSavesAndDeletesVid
   app.harness->settle(200);
   (void)app.harness->screenshot("admin-content-video-saved");
 
+  // A refused confirmation of the new video's media access: the message
+  // shows above the list, nothing is recorded and the list stays.
+  {
+    std::lock_guard lock(mutex);
+    refuseMedia = true;
+  }
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !screen()->busy(); }, 5000));
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown(QString::fromStdString("videoActions_" + createdID))));
+  ASSERT_NO_FATAL_FAILURE(app.click(menuEntry(admin->text("NATIVE.CONTENT_MEDIA.CONFIRM_ACCESS"))));
+  ASSERT_NE(app.waitShown("videoMediaConfirm"), nullptr);
+  app.harness->settle(300);
+  {
+    bool refused = true;
+    bool ended = false;
+    const auto mediaEnded = QObject::connect(screen(), &VideoLibraryModel::finished, [&](bool done) {
+      ended = true;
+      refused = !done;
+    });
+    app.click(app.shown("videoMediaConfirm"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ended; }, 10000));
+    QObject::disconnect(mediaEnded);
+    EXPECT_TRUE(refused);
+  }
+  EXPECT_FALSE(admin->modelError().isEmpty());
+  EXPECT_NE(app.waitShown("videoModelError"), nullptr);
+  EXPECT_EQ(recordedAuthorisations().size(), 1u);
+  EXPECT_EQ(shownIDs().size(), 3u);
+  {
+    std::lock_guard lock(mutex);
+    refuseMedia = false;
+  }
+
   // Deleting a video after confirmation; cancelling first deletes nothing.
   ASSERT_TRUE(QTest::qWaitFor([&] { return !screen()->busy(); }, 5000));
-  screen()->askDelete("procenten");
+  screen()->askDelete({"procenten"});
   ASSERT_EQ(screen()->deletionTitle(), "Procenten");
   ASSERT_NE(app.waitShown("videoDeleteCancel"), nullptr);
   app.harness->settle(300);  // the dialog has laid out its buttons
   app.click(app.waitShown("videoDeleteCancel"));
   ASSERT_TRUE(QTest::qWaitFor([&] { return screen()->deletionTitle().isEmpty(); }, 5000));
   EXPECT_TRUE(tenantDb().get(DocumentPath("videos/procenten")).exists());
-  screen()->askDelete("procenten");
+  screen()->askDelete({"procenten"});
   ASSERT_NE(app.waitShown("videoDeleteConfirm"), nullptr);
   app.harness->settle(300);
   bool finished = false;
