@@ -8,6 +8,7 @@
 #include <QLocale>
 
 #include "admin/model/native_admin_model.h"
+#include "admin/shell/admin_screen_support.h"
 #include "admin/shell/admin_workspace.h"
 #include "admin/usage/usage_fields.h"
 #include "admin/usage/usage_figures.h"
@@ -76,6 +77,12 @@ BudgetScreenModel::BudgetScreenModel(AdminWorkspace& workspace, QObject* parent,
   for (const auto& school : schools) schools_.push_back(QVariantMap{{"value", toQString(school.id)}, {"label", toQString(school.name)}});
   school_ = model_.schoolID();
   if (!board && school_.empty() && !schools.empty()) school_ = schools.front().id;
+  busy_ = model_.busy();
+  connect(&workspace, &AdminWorkspace::messagesChanged, this, [this] {
+    if (model_.busy() == busy_) return;
+    busy_ = model_.busy();
+    Q_EMIT stateChanged();
+  });
   load();
 }
 
@@ -96,27 +103,29 @@ QVariantList BudgetScreenModel::pages() const {
   return out;
 }
 
+bool BudgetScreenModel::waiting() const { return loading_ || model_.busy(); }
+
 QString BudgetScreenModel::month() const { return toQString(month_); }
 QString BudgetScreenModel::school() const { return toQString(school_); }
 QString BudgetScreenModel::page() const { return toQString(page_); }
 QString BudgetScreenModel::error() const { return toQString(error_.value_or("")); }
 
 void BudgetScreenModel::setMonth(const QString& month) {
-  if (loading_ || month.toStdString() == month_) return;
+  if (waiting() || month.toStdString() == month_) return;
   month_ = month.toStdString();
   Q_EMIT choiceChanged();
   load();
 }
 
 void BudgetScreenModel::setSchool(const QString& school) {
-  if (loading_ || school.toStdString() == school_) return;
+  if (waiting() || school.toStdString() == school_) return;
   school_ = school.toStdString();
   Q_EMIT choiceChanged();
   load();
 }
 
 void BudgetScreenModel::setPage(const QString& page) {
-  if (loading_ || page.toStdString() == page_) return;
+  if (waiting() || page.toStdString() == page_) return;
   page_ = page.toStdString();
   Q_EMIT choiceChanged();
   load();
@@ -125,7 +134,7 @@ void BudgetScreenModel::setPage(const QString& page) {
 // --- loading
 
 void BudgetScreenModel::load() {
-  if (loading_ || !isMonthKey(month_)) return;
+  if (waiting() || !isMonthKey(month_)) return;
   const std::uint64_t generation = ++generation_;
   loading_ = true;
   error_.reset();
@@ -583,7 +592,7 @@ std::optional<BudgetScreenModel::Target> BudgetScreenModel::targetOf(const QStri
 }
 
 void BudgetScreenModel::editBudget(const QString& cardKey) {
-  if (loading_ || cardKey.startsWith(QStringLiteral("deviations-"))) return;
+  if (waiting() || cardKey.startsWith(QStringLiteral("deviations-"))) return;
   if (auto target = targetOf(cardKey)) openEditor(std::move(*target));
 }
 
@@ -615,18 +624,25 @@ void BudgetScreenModel::setEmail(const QString& email) {
 }
 
 template <class Work, class Done>
-void BudgetScreenModel::request(std::string school, Work work, Done done,
-                                std::function<void(std::exception_ptr)> failed) {
+void BudgetScreenModel::request(std::string school, Work work, Done done) {
   NativeAdminModel* model = &model_;
   jobs_.run(
       this,
       [model, month = month_, school = std::move(school), work = std::move(work)](std::stop_token stop) {
         return work(*model, month, school, stop);
       },
-      std::move(done),
-      failed ? std::move(failed) : std::function<void(std::exception_ptr)>([this](std::exception_ptr failure) {
-        requestFailed(failure);
-      }));
+      std::move(done), [this](std::exception_ptr failure) { requestFailed(failure); });
+}
+
+template <class Operation, class Done>
+bool BudgetScreenModel::write(std::string school, Operation operation, Done done) {
+  return startFramed(
+      jobs_, this, model_,
+      [month = month_, school = std::move(school), operation = std::move(operation)](NativeAdminModel& model,
+                                                                                    std::stop_token stop) {
+        operation(model, month, school, stop);
+      },
+      std::move(done));
 }
 
 void BudgetScreenModel::requestFailed(std::exception_ptr failure) {
@@ -637,7 +653,7 @@ void BudgetScreenModel::requestFailed(std::exception_ptr failure) {
 }
 
 void BudgetScreenModel::findPerson() {
-  if (loading_) return;
+  if (waiting()) return;
   loading_ = true;
   Q_EMIT stateChanged();
   const auto first = email_.find_first_not_of(" \t\r\n");
@@ -696,7 +712,7 @@ void BudgetScreenModel::setEditorReason(const QString& text) {
 }
 
 void BudgetScreenModel::saveBudget() {
-  if (!editing_ || editorSaving_ || loading_) return;
+  if (!editing_ || editorSaving_ || waiting()) return;
   const auto payload = makeSchoolBudgetPayload(editing_->data, editorAmount_, editorFrom_, editorReason_);
   if (!payload) {
     // Nothing is sent; what was typed stays for correction.
@@ -705,34 +721,30 @@ void BudgetScreenModel::saveBudget() {
     Q_EMIT finished(false);
     return;
   }
-  // The error of an earlier attempt stays until this one ends.
-  editorSaving_ = true;
-  Q_EMIT editorChanged();
-  request(
+  // The error of an earlier attempt stays until this one ends; the
+  // editor shows the failure of this one.
+  const bool started = write(
       editing_->school,
       [payload = *payload](NativeAdminModel& model, const std::string& month, const std::string& school,
                            std::stop_token stop) {
         const JSONValue answer = callBudgetFunction(model, "saveSchoolBudget", month, school, payload, stop);
         if (answer.flag("saved") != true) throw unavailable("the budget was not saved");
-        return true;
       },
-      [this](bool) {
+      [this](bool saved) {
         editorSaving_ = false;
-        editing_.reset();
+        if (saved) editing_.reset();
+        else editorError_ = model_.error().value_or(text("SCHOOL_BUDGET.SAVE_ERROR"));
         Q_EMIT editorChanged();
-        load();
-        Q_EMIT finished(true);
-      },
-      [this](std::exception_ptr failure) {
-        editorSaving_ = false;
-        editorError_ = model_.errorMessage(failure);
-        Q_EMIT editorChanged();
-        Q_EMIT finished(false);
+        if (saved) load();
+        Q_EMIT finished(saved);
       });
+  if (!started) return;
+  editorSaving_ = true;
+  Q_EMIT editorChanged();
 }
 
 void BudgetScreenModel::loadHistory(const QString& cardKey) {
-  if (loading_) return;
+  if (waiting()) return;
   const auto target = targetOf(cardKey);
   if (!target) return;
   JSONValue payload = JSONValue::object({{"part", "history"}});
@@ -766,16 +778,15 @@ void BudgetScreenModel::loadHistory(const QString& cardKey) {
 }
 
 void BudgetScreenModel::acknowledgeAlerts() {
-  if (loading_) return;
+  if (waiting()) return;
   std::vector<std::string> ids;
   for (const auto& alert : maps(report_, "alerts"))
     if (alert.flag("seen") != true)
       if (const auto id = alert.string("id"); id && !id->empty()) ids.push_back(*id);
   if (ids.empty()) return;
-  loading_ = true;
   error_.reset();
   Q_EMIT stateChanged();
-  request(
+  write(
       school_,
       [ids](NativeAdminModel& model, const std::string& month, const std::string& school, std::stop_token stop) {
         // In batches of at most 500, each waited for.
@@ -786,13 +797,8 @@ void BudgetScreenModel::acknowledgeAlerts() {
                                                       JSONValue::object({{"ids", batch}}), stop);
           if (answer.flag("seen") != true) throw unavailable("the alerts were not acknowledged");
         }
-        return true;
       },
-      [this](bool) {
-        loading_ = false;
-        Q_EMIT stateChanged();
-        load();
-      });
+      [this](bool seen) { afterWrite(seen); });
 }
 
 // --- cost setting
@@ -801,23 +807,26 @@ QString BudgetScreenModel::settingsUpdatedBy() const { return toQString(textOr(r
 bool BudgetScreenModel::settingsBoardOnly() const { return report_.flag("canEdit") == false; }
 
 void BudgetScreenModel::saveCostSettings(bool showPeople) {
-  if (loading_ || report_.flag("canEdit") != true) return;
-  loading_ = true;
-  Q_EMIT stateChanged();
-  request(
+  if (waiting() || report_.flag("canEdit") != true) return;
+  write(
       school_,
       [showPeople](NativeAdminModel& model, const std::string& month, const std::string& school, std::stop_token stop) {
         const JSONValue answer = callBudgetFunction(model, "saveCostSettings", month, school,
                                                     JSONValue::object({{"showPeople", showPeople}}), stop);
         if (answer.flag("saved") != true) throw unavailable("the cost settings were not saved");
-        return true;
       },
-      [this](bool) {
-        error_.reset();
-        loading_ = false;
-        Q_EMIT stateChanged();
-        load();
-      });
+      [this](bool saved) { afterWrite(saved); });
+}
+
+void BudgetScreenModel::afterWrite(bool completed) {
+  if (!completed) {
+    Q_EMIT stateChanged();
+    Q_EMIT finished(false);
+    return;
+  }
+  error_.reset();
+  Q_EMIT stateChanged();
+  load();
 }
 
 // --- alert recipients
@@ -892,7 +901,7 @@ void BudgetScreenModel::addRecipient(int candidate) {
 }
 
 void BudgetScreenModel::removeRecipient(int index) {
-  if (loading_ || index < 0 || static_cast<std::size_t>(index) >= chosen_.size()) return;
+  if (waiting() || index < 0 || static_cast<std::size_t>(index) >= chosen_.size()) return;
   // Every entry with the same id goes (two without a text id count as equal).
   const auto id = chosen_[static_cast<std::size_t>(index)].string("id");
   std::erase_if(chosen_, [&](const JSONValue& entry) { return entry.string("id") == id; });
@@ -901,40 +910,29 @@ void BudgetScreenModel::removeRecipient(int index) {
 }
 
 void BudgetScreenModel::saveRecipients() {
-  if (loading_ || !recipientsEdited()) return;
+  if (waiting() || !recipientsEdited()) return;
   JSONValue ids = JSONValue::array();
   for (const auto& entry : chosen_)
     if (const auto id = entry.string("id")) ids.push_back(JSONValue(*id));
-  loading_ = true;
   recipientsSaved_ = false;
-  Q_EMIT stateChanged();
   Q_EMIT recipientsChanged();
-  request(
+  write(
       school_,
-      [ids](NativeAdminModel& model, const std::string& month, const std::string& school, std::stop_token stop) {
-        const JSONValue answer = callBudgetFunction(model, "saveBudgetAlertRecipients", month, school,
-                                                    JSONValue::object({{"staffIds", ids}}), stop);
-        return answer.flag("saved") == true;
+      [ids, refused = text("SCHOOL_BUDGET.SAVE_ERROR")](NativeAdminModel& model, const std::string& month,
+                                                          const std::string& school, std::stop_token stop) {
+        // The backend's own text is not shown; the edited list stays.
+        bool saved = false;
+        try {
+          saved = callBudgetFunction(model, "saveBudgetAlertRecipients", month, school,
+                                     JSONValue::object({{"staffIds", ids}}), stop)
+                      .flag("saved") == true;
+        } catch (...) {
+        }
+        if (!saved) throw AdminFailure(refused);
       },
       [this](bool saved) {
-        loading_ = false;
-        if (!saved) {
-          error_ = text("SCHOOL_BUDGET.SAVE_ERROR");
-          Q_EMIT stateChanged();
-          Q_EMIT finished(false);
-          return;
-        }
-        error_.reset();
-        Q_EMIT stateChanged();
-        markSavedAfterLoad_ = true;
-        load();
-      },
-      [this](std::exception_ptr) {
-        // The backend's own text is not shown; the edited list stays.
-        error_ = text("SCHOOL_BUDGET.SAVE_ERROR");
-        loading_ = false;
-        Q_EMIT stateChanged();
-        Q_EMIT finished(false);
+        markSavedAfterLoad_ = saved;
+        afterWrite(saved);
       });
 }
 

@@ -25,9 +25,13 @@ class NativeAdminModel;
 // the costs per month and per model; people; budget alerts; the cost
 // setting; chat usage), and the budget editor and history of one card.
 // Every figure is the backend's; the page formats it and adds nothing up.
-// One load at a time: a request made while another runs is dropped, and
-// an answer is shown only while its load is the newest and the month,
-// school and tab are still those it was asked for.
+// One request at a time: a request made while a read or an operation runs
+// is dropped, and an answer is shown only while its load is the newest and
+// the month, school and tab are still those it was asked for. The writes
+// (a budget, the alerts seen, the cost setting, the alert recipients) run
+// in the administration's operation frame: the model's busy flag, the
+// access guard, and their failure in the model's error (the editor shows a
+// budget's own).
 class BudgetScreenModel final : public QObject {
   Q_OBJECT
   Q_PROPERTY(QVariantList months READ months CONSTANT)
@@ -36,7 +40,10 @@ class BudgetScreenModel final : public QObject {
   Q_PROPERTY(QString month READ month WRITE setMonth NOTIFY choiceChanged)
   Q_PROPERTY(QString school READ school WRITE setSchool NOTIFY choiceChanged)
   Q_PROPERTY(QString page READ page WRITE setPage NOTIFY choiceChanged)
+  // A read of the page runs; `busy`: an administration operation (one of
+  // the page's writes, or another) runs in the operation frame.
   Q_PROPERTY(bool loading READ loading NOTIFY stateChanged)
+  Q_PROPERTY(bool busy READ busy NOTIFY stateChanged)
   Q_PROPERTY(QString error READ error NOTIFY stateChanged)
   Q_PROPERTY(bool usageUnavailable READ usageUnavailable NOTIFY reportChanged)
   // Overview: the note, the cards [{key, title, kind, lines, budget,
@@ -126,6 +133,7 @@ class BudgetScreenModel final : public QObject {
   QString page() const;
   void setPage(const QString& page);
   bool loading() const { return loading_; }
+  bool busy() const { return busy_; }
   QString error() const;
   bool usageUnavailable() const;
 
@@ -237,13 +245,24 @@ class BudgetScreenModel final : public QObject {
   std::vector<std::string> budgetRoles() const;
   core::JSONValue matchingCandidates() const;
   void apply(Loaded loaded, std::uint64_t generation);
-  // A request of the page on a job, for the page's month and `school`:
+  // A read of the page on a job, for the page's month and `school`:
   // `work(model, month, school, stop)` there, `done(answer)` on the GUI
-  // thread; a failure goes to `failed`, by default `requestFailed`.
+  // thread; a failure goes to `requestFailed`.
   template <class Work, class Done>
-  void request(std::string school, Work work, Done done, std::function<void(std::exception_ptr)> failed = {});
-  // A request failed: its text is the page's error and loading ends.
+  void request(std::string school, Work work, Done done);
+  // A read failed: its text is the page's error and loading ends.
   void requestFailed(std::exception_ptr failure);
+  // A write of the page in the administration's operation frame, for the
+  // page's month and `school`: `operation(model, month, school, stop)` on a
+  // job, its failure in the model's error, then `done(completed)` on the
+  // GUI thread. False, starting nothing, while another operation runs.
+  template <class Operation, class Done>
+  bool write(std::string school, Operation operation, Done done);
+  // A write of the page ended: the report loads again after it completed;
+  // otherwise the request ended there.
+  void afterWrite(bool completed);
+  // A read or an administration operation runs: another request waits.
+  bool waiting() const;
   QVariantList usageLines(const std::string& title, const core::JSONValue& row) const;
   QVariantMap budgetCard(const std::string& key, const std::string& title, const core::JSONValue& row,
                          const std::string& kind, const std::string& school, bool canEdit) const;
@@ -257,6 +276,7 @@ class BudgetScreenModel final : public QObject {
   std::string school_;
   std::string page_ = "overview";
   bool loading_ = false;
+  bool busy_ = false;
   std::optional<std::string> error_;
   std::uint64_t generation_ = 0;
   core::JSONValue report_ = core::JSONValue::object();

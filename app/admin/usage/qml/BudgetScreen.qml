@@ -24,6 +24,8 @@ Item {
         return -1
     }
     readonly property bool ready: root.model !== null
+    // No read of the page and no administration operation runs.
+    readonly property bool idle: ready && !root.model.loading && !root.model.busy
     readonly property string page: ready ? root.model.page : ""
 
     component Lines: ColumnLayout {
@@ -105,7 +107,7 @@ Item {
                 ComboBox {
                     objectName: "budgetMonth"
                     Layout.preferredWidth: 200
-                    enabled: root.ready && !root.model.loading
+                    enabled: root.idle
                     model: root.ready ? root.model.months : []
                     textRole: "label"
                     valueRole: "value"
@@ -116,7 +118,7 @@ Item {
                 ComboBox {
                     objectName: "budgetSchool"
                     Layout.preferredWidth: 200
-                    enabled: root.ready && !root.model.loading
+                    enabled: root.idle
                     model: root.ready ? root.model.schools : []
                     textRole: "label"
                     valueRole: "value"
@@ -127,7 +129,7 @@ Item {
                 ComboBox {
                     objectName: "budgetTab"
                     Layout.preferredWidth: 200
-                    enabled: root.ready && !root.model.loading
+                    enabled: root.idle
                     model: root.ready ? root.model.pages : []
                     textRole: "label"
                     valueRole: "value"
@@ -137,13 +139,13 @@ Item {
                 Button {
                     objectName: "budgetRefresh"
                     text: root.t("COMMON.REFRESH")
-                    enabled: root.ready && !root.model.loading
+                    enabled: root.idle
                     onClicked: root.model.load()
                 }
             }
             BusyIndicator {
                 objectName: "budgetLoading"
-                visible: root.ready && root.model.loading
+                visible: root.ready && !root.idle
                 running: visible
             }
             Label {
@@ -206,14 +208,14 @@ Item {
                                 visible: card.modelData.canEdit
                                 flat: true
                                 text: root.t("SCHOOL_BUDGET.EDIT")
-                                enabled: !root.model.loading
+                                enabled: root.idle
                                 onClicked: root.model.editBudget(card.modelData.key)
                             }
                             Button {
                                 objectName: "budgetHistory_" + card.modelData.key
                                 flat: true
                                 text: root.t("SCHOOL_BUDGET.HISTORY")
-                                enabled: !root.model.loading
+                                enabled: root.idle
                                 onClicked: root.model.loadHistory(card.modelData.key)
                             }
                         }
@@ -339,14 +341,14 @@ Item {
                                 objectName: "budgetEdit_" + roleRow.modelData.key
                                 flat: true
                                 text: root.t("SCHOOL_BUDGET.EDIT")
-                                enabled: !root.model.loading
+                                enabled: root.idle
                                 onClicked: root.model.editBudget(roleRow.modelData.key)
                             }
                             Button {
                                 objectName: "budgetHistory_" + roleRow.modelData.key
                                 flat: true
                                 text: root.t("SCHOOL_BUDGET.HISTORY")
-                                enabled: !root.model.loading
+                                enabled: root.idle
                                 onClicked: root.model.loadHistory(roleRow.modelData.key)
                             }
                         }
@@ -365,7 +367,7 @@ Item {
                     Button {
                         objectName: "budgetFindPerson"
                         text: root.t("SCHOOL_BUDGET.FIND")
-                        enabled: root.ready && !root.model.loading && root.model.email.indexOf("@") >= 0
+                        enabled: root.idle && root.model.email.indexOf("@") >= 0
                         onClicked: root.model.findPerson()
                     }
                 }
@@ -376,7 +378,7 @@ Item {
                 }
                 Label {
                     objectName: "budgetNoPeople"
-                    visible: root.ready && root.model.people.length === 0 && !root.model.loading && root.model.error.length === 0
+                    visible: root.idle && root.model.people.length === 0 && root.model.error.length === 0
                     text: root.t("SCHOOL_BUDGET.NO_PEOPLE")
                     color: Theme.secondaryText
                 }
@@ -394,14 +396,14 @@ Item {
                                 objectName: "budgetEdit_" + person.modelData.key
                                 flat: true
                                 text: root.t("SCHOOL_BUDGET.EDIT")
-                                enabled: !root.model.loading
+                                enabled: root.idle
                                 onClicked: root.model.editBudget(person.modelData.key)
                             }
                             Button {
                                 objectName: "budgetHistory_" + person.modelData.key
                                 flat: true
                                 text: root.t("SCHOOL_BUDGET.HISTORY")
-                                enabled: !root.model.loading
+                                enabled: root.idle
                                 onClicked: root.model.loadHistory(person.modelData.key)
                             }
                         }
@@ -437,7 +439,7 @@ Item {
                             objectName: "budgetHistory_" + deviation.modelData.key
                             flat: true
                             text: root.t("SCHOOL_BUDGET.HISTORY")
-                            enabled: !root.model.loading
+                            enabled: root.idle
                             onClicked: root.model.loadHistory(deviation.modelData.key)
                         }
                     }
@@ -453,11 +455,11 @@ Item {
                 Button {
                     objectName: "budgetAcknowledge"
                     text: root.t("SCHOOL_BUDGET.ALERTS_ACKNOWLEDGE")
-                    enabled: root.ready && !root.model.loading && root.model.unseenAlerts > 0
+                    enabled: root.idle && root.model.unseenAlerts > 0
                     onClicked: root.model.acknowledgeAlerts()
                 }
                 Label {
-                    visible: root.ready && root.model.alerts.length === 0 && !root.model.loading
+                    visible: root.idle && root.model.alerts.length === 0
                              && root.model.error.length === 0
                     text: root.t("SCHOOL_BUDGET.ALERTS_NONE")
                     color: Theme.secondaryText
@@ -522,7 +524,7 @@ Item {
                             flat: true
                             text: "\u2715"
                             Accessible.name: root.t("SCHOOL_BUDGET.RECIPIENTS_REMOVE")
-                            enabled: !root.model.loading
+                            enabled: root.idle
                             onClicked: root.model.removeRecipient(index)
                         }
                     }
@@ -549,7 +551,7 @@ Item {
                         Layout.fillWidth: true
                         flat: true
                         text: modelData.name + (modelData.email.length > 0 ? " \u00b7 " + modelData.email : "")
-                        enabled: !root.model.loading
+                        enabled: root.idle
                         onClicked: root.model.addRecipient(index)
                     }
                 }
@@ -561,7 +563,7 @@ Item {
                 Button {
                     objectName: "budgetRecipientsSave"
                     text: root.t("COMMON.SAVE")
-                    enabled: root.ready && !root.model.loading && root.model.recipientsEdited
+                    enabled: root.idle && root.model.recipientsEdited
                     onClicked: root.model.saveRecipients()
                 }
                 Label {
@@ -581,7 +583,7 @@ Item {
                     objectName: "budgetShowPeople"
                     text: root.t("SCHOOL_BUDGET.SHOW_PEOPLE")
                     checked: root.ready && root.model.showPeople
-                    enabled: root.ready && !root.model.loading && root.model.canEditSettings
+                    enabled: root.idle && root.model.canEditSettings
                     // The switch shows the stored value; a change is a save.
                     onToggled: {
                         const wanted = checked

@@ -372,6 +372,10 @@ TEST_F(UsageRoadTest, ABoardAdministratorReadsTheBudgetReportAndChangesASchoolsB
   EXPECT_TRUE(budget()->editing());
   EXPECT_EQ(budget()->editorError(), admin->text("FILE.UNAVAILABLE"));
   EXPECT_EQ(budget()->editorAmount(), "175,50");
+  // The save ran in the administration's operation frame: its failure is
+  // the model's error too, and the busy flag is given back.
+  EXPECT_EQ(admin->modelError(), admin->text("FILE.UNAVAILABLE"));
+  EXPECT_FALSE(admin->model().busy());
   {
     std::lock_guard lock(mutex);
     refuseSave = false;
@@ -382,6 +386,9 @@ TEST_F(UsageRoadTest, ABoardAdministratorReadsTheBudgetReportAndChangesASchoolsB
   ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("budgetEditorSave")));
   ASSERT_TRUE(QTest::qWaitFor([&] { return budget()->editorSaving(); }, 5000));
   app.harness->settle(50);
+  // While it runs the page's other requests wait: the model is busy.
+  EXPECT_TRUE(admin->model().busy());
+  EXPECT_TRUE(budget()->busy());
   EXPECT_EQ(budget()->editorError(), admin->text("FILE.UNAVAILABLE"));
   EXPECT_FALSE(app.shown("budgetEditorAmount")->isEnabled());
   EXPECT_FALSE(app.shown("budgetEditorReason")->isEnabled());
@@ -562,7 +569,10 @@ TEST_F(UsageRoadTest, ABoardAdministratorReadsTheBudgetReportAndChangesASchoolsB
   ASSERT_TRUE(waitFinished([&] { app.click(app.waitShown("budgetShowPeople")); }));
   EXPECT_EQ(sent().back().first, "saveCostSettings");
   EXPECT_EQ(sent().back().second.flag("showPeople"), true);
-  EXPECT_FALSE(budget()->error().isEmpty());
+  // The refusal shows in the administration's message bar.
+  EXPECT_EQ(admin->modelError(), admin->text("FILE.UNAVAILABLE"));
+  EXPECT_NE(app.waitShown("adminMessageBar"), nullptr);
+  EXPECT_FALSE(admin->model().busy());
   EXPECT_FALSE(budget()->showPeople());
   EXPECT_FALSE(app.shown("budgetShowPeople")->property("checked").toBool());
   screenshot("admin-budget-settings");
