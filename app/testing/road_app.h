@@ -117,9 +117,10 @@ class RoadApp {
         << bounds.left() << ".." << bounds.right();
   }
 
-  // Clicks the middle of a visible item, first scrolling the page or list
-  // that holds it until it shows, as a user would.
-  void click(QQuickItem* item) const {
+  // Clicks the middle of a visible item (with the keys of `modifiers`
+  // held), first scrolling the page or list that holds it until it shows,
+  // as a user would.
+  void click(QQuickItem* item, Qt::KeyboardModifiers modifiers = {}) const {
     ASSERT_NE(item, nullptr);
     ASSERT_TRUE(item->isVisible()) << item->objectName().toStdString();
     scrollIntoView(item);
@@ -128,7 +129,22 @@ class RoadApp {
     // that hits whatever was there, which a loaded machine makes likely.
     (void)QQuickTest::qWaitForPolish(harness->window(), 5000);
     const QPointF center = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-    QTest::mouseClick(harness->window(), Qt::LeftButton, {}, center.toPoint());
+    QTest::mouseClick(harness->window(), Qt::LeftButton, modifiers, center.toPoint());
+  }
+
+  // The visible menu entry (also of a submenu) showing `text`, waited for
+  // up to `timeout` ms; null when none shows.
+  QQuickItem* menuEntry(const QString& text, int timeout = 5000) const {
+    QQuickItem* found = nullptr;
+    (void)QTest::qWaitFor(
+        [&] {
+          found = findItemBelow(harness->window()->contentItem(), [&](QQuickItem* item) {
+            return item->isVisible() && item->inherits("QQuickMenuItem") && item->property("text").toString() == text;
+          });
+          return found != nullptr;
+        },
+        timeout);
+    return found;
   }
 
   // Chooses the entry shown as `text` in a visible combo box as a user

@@ -157,18 +157,7 @@ class AccountsRoadTest : public ::testing::Test {
     app.harness->settle(100);
   }
   // The menu item (or submenu entry) showing `label`.
-  QQuickItem* menuEntry(const QString& label) {
-    QQuickItem* found = nullptr;
-    (void)QTest::qWaitFor(
-        [&] {
-          found = testing::findItemBelow(app.harness->window()->contentItem(), [&](QQuickItem* item) {
-            return item->isVisible() && item->inherits("QQuickMenuItem") && item->property("text").toString() == label;
-          });
-          return found != nullptr;
-        },
-        5000);
-    return found;
-  }
+  QQuickItem* menuEntry(const QString& label) { return app.menuEntry(label); }
   void clickItem(QQuickItem* target) {
     ASSERT_NE(target, nullptr);
     app.click(target);

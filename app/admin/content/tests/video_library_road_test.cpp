@@ -120,20 +120,6 @@ class VideoLibraryRoadTest : public ::testing::Test {
 
   std::vector<std::string> shownIDs() const { return screen()->shownIDs(); }
 
-  // The menu item showing `label`.
-  QQuickItem* menuEntry(const QString& label) {
-    QQuickItem* found = nullptr;
-    (void)QTest::qWaitFor(
-        [&] {
-          found = testing::findItemBelow(app.harness->window()->contentItem(), [&](QQuickItem* item) {
-            return item->isVisible() && item->inherits("QQuickMenuItem") && item->property("text").toString() == label;
-          });
-          return found != nullptr;
-        },
-        5000);
-    return found;
-  }
-
   bool waitLoaded() {
     return QTest::qWaitFor([&] { return !screen()->loading(); }, 10000);
   }
@@ -543,7 +529,7 @@ TEST_F(VideoLibraryRoadTest, ABoardAdministratorFiltersCreatesSavesAndDeletesVid
   }
   ASSERT_TRUE(QTest::qWaitFor([&] { return !screen()->busy(); }, 5000));
   ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown(QString::fromStdString("videoActions_" + createdID))));
-  ASSERT_NO_FATAL_FAILURE(app.click(menuEntry(admin->text("NATIVE.CONTENT_MEDIA.CONFIRM_ACCESS"))));
+  ASSERT_NO_FATAL_FAILURE(app.click(app.menuEntry(admin->text("NATIVE.CONTENT_MEDIA.CONFIRM_ACCESS"))));
   ASSERT_NE(app.waitShown("videoMediaConfirm"), nullptr);
   app.harness->settle(300);
   {

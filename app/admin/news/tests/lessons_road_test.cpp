@@ -147,27 +147,11 @@ class LessonsRoadTest : public ::testing::Test {
 
   // A left click on a shown item, with the keys held.
   void clickNamed(const QString& name, Qt::KeyboardModifiers modifiers = {}) {
-    QQuickItem* target = app.waitShown(name, 5000);
-    ASSERT_NE(target, nullptr) << name.toStdString();
-    const QPointF at = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
-    QTest::mouseClick(app.harness->window(), Qt::LeftButton, modifiers, at.toPoint());
+    ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown(name, 5000), modifiers));
     app.harness->settle(100);
   }
   static QString cellOf(const std::string& id, int column = 0) {
     return QString::fromStdString("lessonCell_" + id + "_" + std::to_string(column));
-  }
-
-  QQuickItem* menuEntry(const QString& label) {
-    QQuickItem* found = nullptr;
-    (void)QTest::qWaitFor(
-        [&] {
-          found = testing::findItemBelow(app.harness->window()->contentItem(), [&](QQuickItem* item) {
-            return item->isVisible() && item->inherits("QQuickMenuItem") && item->property("text").toString() == label;
-          });
-          return found != nullptr;
-        },
-        5000);
-    return found;
   }
 
   void rightClick(const QString& name) {
@@ -180,7 +164,7 @@ class LessonsRoadTest : public ::testing::Test {
 
   // Clicks the menu entry and waits for the write and the reload after it.
   bool chooseAndWait(const QString& label) {
-    QQuickItem* entry = menuEntry(label);
+    QQuickItem* entry = app.menuEntry(label);
     if (entry == nullptr) return false;
     bool ended = false;
     const auto connection = QObject::connect(screen(), &LessonsScreenModel::finished, [&](bool) { ended = true; });
@@ -392,7 +376,7 @@ TEST_F(LessonsRoadTest, ABoardAdministratorCopiesPublishesSharesAndDeletesLesson
 
   // Deleting the copy after confirmation; cancelling first deletes nothing.
   ASSERT_NO_FATAL_FAILURE(rightClick(cellOf(copyID)));
-  ASSERT_NO_FATAL_FAILURE(app.click(menuEntry(text("LESSONS.DELETE"))));
+  ASSERT_NO_FATAL_FAILURE(app.click(app.menuEntry(text("LESSONS.DELETE"))));
   ASSERT_NE(app.waitShown("lessonsDeleteCancel"), nullptr);
   EXPECT_EQ(screen()->deleteMessage(), admin->text("ADMIN.DELETE_LESSONS_MESSAGE", {{"count", "1"}}));
   app.click(app.waitShown("lessonsDeleteCancel"));
@@ -400,7 +384,7 @@ TEST_F(LessonsRoadTest, ABoardAdministratorCopiesPublishesSharesAndDeletesLesson
   EXPECT_TRUE(tenantDb().get(DocumentPath("lessen/" + copyID)).exists());
 
   ASSERT_NO_FATAL_FAILURE(rightClick(cellOf(copyID)));
-  ASSERT_NO_FATAL_FAILURE(app.click(menuEntry(text("LESSONS.DELETE"))));
+  ASSERT_NO_FATAL_FAILURE(app.click(app.menuEntry(text("LESSONS.DELETE"))));
   ASSERT_NE(app.waitShown("lessonsDeleteConfirm"), nullptr);
   {
     bool ended = false;

@@ -167,18 +167,7 @@ class PeopleRoadTest : public ::testing::Test {
     QTest::mouseClick(app.harness->window(), Qt::LeftButton, modifiers, center.toPoint());
     app.harness->settle(100);
   }
-  QQuickItem* menuEntry(const QString& label) {
-    QQuickItem* found = nullptr;
-    (void)QTest::qWaitFor(
-        [&] {
-          found = testing::findItemBelow(app.harness->window()->contentItem(), [&](QQuickItem* item) {
-            return item->isVisible() && item->inherits("QQuickMenuItem") && item->property("text").toString() == label;
-          });
-          return found != nullptr;
-        },
-        5000);
-    return found;
-  }
+  QQuickItem* menuEntry(const QString& label) { return app.menuEntry(label); }
   void clickItem(QQuickItem* target) {
     ASSERT_NE(target, nullptr);
     app.click(target);
