@@ -86,23 +86,17 @@ AccountMenu accountMenuFor(const std::set<std::string>& ids, const std::vector<A
 // --- rows
 
 AccountRowsModel::AccountRowsModel(AccountTextLookup text, QString language, QObject* parent)
-    : QAbstractTableModel(parent), text_(std::move(text)), language_(std::move(language)) {}
-
-int AccountRowsModel::rowCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : static_cast<int>(rows_.size());
-}
-
-int AccountRowsModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : kAccountColumns; }
+    : AdminTableRows(selectedRole, parent), text_(std::move(text)), language_(std::move(language)) {}
 
 QVariant AccountRowsModel::data(const QModelIndex& index, int role) const {
-  if (!index.isValid() || index.row() < 0 || index.row() >= rowCount()) return {};
+  if (!holds(index)) return {};
   const auto& account = rows_[static_cast<std::size_t>(index.row())];
   const int column = index.column();
   switch (role) {
     case accountIdRole: return toQString(account.id);
     case anonymousRole: return account.anonymous;
     case enabledRole: return account.enabled;
-    case selectedRole: return selection_.contains(account.id);
+    case selectedRole: return isSelected(account.id);
     case columnRole: return column;
     case sortKeyRole:
       switch (static_cast<AccountColumn>(column)) {
@@ -132,10 +126,7 @@ QVariant AccountRowsModel::data(const QModelIndex& index, int role) const {
   }
 }
 
-QVariant AccountRowsModel::headerData(int section, Qt::Orientation orientation, int role) const {
-  if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= kAccountColumns) return {};
-  return toQString(text_(accountHeaderKey(section)));
-}
+QString AccountRowsModel::headerText(int column) const { return toQString(text_(accountHeaderKey(column))); }
 
 QHash<int, QByteArray> AccountRowsModel::roleNames() const {
   return {{Qt::DisplayRole, "display"},     {accountIdRole, "accountId"}, {anonymousRole, "anonymous"},
@@ -155,16 +146,6 @@ void AccountRowsModel::setRows(std::vector<AdminAccount> rows, std::vector<Admin
     lastLogin_.push_back(accountLastLoginText(account.lastLogin, language_));
   }
   endResetModel();
-}
-
-void AccountRowsModel::setSelection(const std::set<std::string>& ids) {
-  const auto before = std::exchange(selection_, ids);
-  for (std::size_t row = 0; row < rows_.size(); ++row) {
-    const bool was = before.contains(rows_[row].id);
-    if (was == selection_.contains(rows_[row].id)) continue;
-    const int r = static_cast<int>(row);
-    Q_EMIT dataChanged(index(r, 0), index(r, kAccountColumns - 1), {selectedRole});
-  }
 }
 
 // --- search and sort

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include <QAbstractTableModel>
 #include <QString>
 
-#include "admin/shell/admin_table_sort_proxy.h"
 #include "admin/model/admin_types.h"
+#include "admin/shell/admin_table_rows.h"
+#include "admin/shell/admin_table_sort_proxy.h"
 
 namespace corvane::app::admin {
 
@@ -52,7 +52,7 @@ std::vector<AdminAccount> selectedAccounts(const std::set<std::string>& ids, con
 // The loaded accounts, one row each, in the order the model returned them.
 // Cells give their text as DisplayRole; the roles below give what the
 // delegates and the sort need.
-class AccountRowsModel final : public QAbstractTableModel {
+class AccountRowsModel final : public AdminTableRows {
   Q_OBJECT
 
  public:
@@ -67,26 +67,25 @@ class AccountRowsModel final : public QAbstractTableModel {
 
   explicit AccountRowsModel(AccountTextLookup text, QString language, QObject* parent = nullptr);
 
-  int rowCount(const QModelIndex& parent = {}) const override;
-  int columnCount(const QModelIndex& parent = {}) const override;
   QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
-  QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
   QHash<int, QByteArray> roleNames() const override;
 
   // Replaces every row in one reset; keeps the role names for the
   // permissions column.
   void setRows(std::vector<AdminAccount> rows, std::vector<AdminRole> roles);
   const std::vector<AdminAccount>& rows() const noexcept { return rows_; }
-  // The selection the rows show; only changed rows are told.
-  void setSelection(const std::set<std::string>& ids);
 
  private:
+  std::size_t rowTotal() const override { return rows_.size(); }
+  const std::string& rowID(std::size_t row) const override { return rows_[row].id; }
+  int columnTotal() const override { return kAccountColumns; }
+  QString headerText(int column) const override;
+
   AccountTextLookup text_;
   QString language_;
   std::vector<AdminAccount> rows_;
   std::vector<QString> roleNames_;  // per row
   std::vector<QString> lastLogin_;  // per row
-  std::set<std::string> selection_;
 };
 
 // The search and the sort of the accounts table: a row shows when its name

@@ -110,19 +110,16 @@ std::optional<GroupMove> groupMove(const std::vector<AdminGroupRow>& rows, const
 // --- rows
 
 GroupRowsModel::GroupRowsModel(AccountTextLookup text, QString language, QObject* parent)
-    : QAbstractTableModel(parent), text_(std::move(text)), language_(std::move(language)) {}
-
-int GroupRowsModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : static_cast<int>(rows_.size()); }
-int GroupRowsModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : kGroupColumns; }
+    : AdminTableRows(selectedRole, parent), text_(std::move(text)), language_(std::move(language)) {}
 
 QVariant GroupRowsModel::data(const QModelIndex& index, int role) const {
-  if (!index.isValid() || index.row() < 0 || index.row() >= rowCount()) return {};
+  if (!holds(index)) return {};
   const auto& row = rows_[static_cast<std::size_t>(index.row())];
   const auto column = static_cast<GroupColumn>(index.column());
   switch (role) {
     case groupIdRole: return toQString(row.record.id);
     case publishedRole: return groupRowPublished(row);
-    case selectedRole: return selection_.contains(row.record.id);
+    case selectedRole: return isSelected(row.record.id);
     case columnRole: return index.column();
     case sortKeyRole:
       switch (column) {
@@ -154,10 +151,7 @@ QVariant GroupRowsModel::data(const QModelIndex& index, int role) const {
   }
 }
 
-QVariant GroupRowsModel::headerData(int section, Qt::Orientation orientation, int role) const {
-  if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= kGroupColumns) return {};
-  return toQString(text_(groupHeaderKey(section)));
-}
+QString GroupRowsModel::headerText(int column) const { return toQString(text_(groupHeaderKey(column))); }
 
 QHash<int, QByteArray> GroupRowsModel::roleNames() const {
   return {{Qt::DisplayRole, "display"}, {groupIdRole, "groupId"},  {publishedRole, "published"},
@@ -168,16 +162,6 @@ void GroupRowsModel::setRows(std::vector<AdminGroupRow> rows) {
   beginResetModel();
   rows_ = std::move(rows);
   endResetModel();
-}
-
-void GroupRowsModel::setSelection(const std::set<std::string>& ids) {
-  const auto before = std::exchange(selection_, ids);
-  for (std::size_t row = 0; row < rows_.size(); ++row) {
-    const auto& id = rows_[row].record.id;
-    if (before.contains(id) == selection_.contains(id)) continue;
-    const int r = static_cast<int>(row);
-    Q_EMIT dataChanged(index(r, 0), index(r, kGroupColumns - 1), {selectedRole});
-  }
 }
 
 // --- search and sort

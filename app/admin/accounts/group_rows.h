@@ -5,8 +5,6 @@
 #include <string>
 #include <vector>
 
-#include <QAbstractTableModel>
-
 #include "admin/accounts/account_rows.h"
 #include "admin/model/admin_types.h"
 
@@ -61,28 +59,28 @@ struct GroupMove {
 };
 std::optional<GroupMove> groupMove(const std::vector<AdminGroupRow>& rows, const std::string& id, int delta);
 
-class GroupRowsModel final : public QAbstractTableModel {
+class GroupRowsModel final : public AdminTableRows {
   Q_OBJECT
 
  public:
   enum Role { groupIdRole = Qt::UserRole + 1, publishedRole, selectedRole, sortKeyRole, columnRole };
 
   GroupRowsModel(AccountTextLookup text, QString language, QObject* parent = nullptr);
-  int rowCount(const QModelIndex& parent = {}) const override;
-  int columnCount(const QModelIndex& parent = {}) const override;
   QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
-  QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
   QHash<int, QByteArray> roleNames() const override;
 
   void setRows(std::vector<AdminGroupRow> rows);
   const std::vector<AdminGroupRow>& rows() const noexcept { return rows_; }
-  void setSelection(const std::set<std::string>& ids);
 
  private:
+  std::size_t rowTotal() const override { return rows_.size(); }
+  const std::string& rowID(std::size_t row) const override { return rows_[row].record.id; }
+  int columnTotal() const override { return kGroupColumns; }
+  QString headerText(int column) const override;
+
   AccountTextLookup text_;
   QString language_;
   std::vector<AdminGroupRow> rows_;
-  std::set<std::string> selection_;
 };
 
 // Search by name or school year; sort by a column's key (texts with the

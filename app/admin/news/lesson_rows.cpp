@@ -35,22 +35,17 @@ const char* lessonField(LessonColumn column) {
 }  // namespace
 
 LessonRowsModel::LessonRowsModel(TextLookup text, QString language, QObject* parent)
-    : QAbstractTableModel(parent), text_(std::move(text)), language_(std::move(language)) {}
-
-int LessonRowsModel::rowCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : static_cast<int>(rows_.size());
-}
-int LessonRowsModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : kLessonColumns; }
+    : AdminTableRows(selectedRole, parent), text_(std::move(text)), language_(std::move(language)) {}
 
 QVariant LessonRowsModel::data(const QModelIndex& index, int role) const {
-  if (!index.isValid() || index.row() < 0 || index.row() >= rowCount()) return {};
+  if (!holds(index)) return {};
   const auto& row = rows_[static_cast<std::size_t>(index.row())];
   const auto column = static_cast<LessonColumn>(index.column());
   const bool published = lessonIsPublished(row.data);
   switch (role) {
     case lessonIdRole: return toQString(row.id);
     case publishedRole: return published;
-    case selectedRole: return selection_.contains(row.id);
+    case selectedRole: return isSelected(row.id);
     case sortKeyRole:
       switch (column) {
         case LessonColumn::createdOn: {
@@ -75,10 +70,7 @@ QVariant LessonRowsModel::data(const QModelIndex& index, int role) const {
   }
 }
 
-QVariant LessonRowsModel::headerData(int section, Qt::Orientation orientation, int role) const {
-  if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= kLessonColumns) return {};
-  return toQString(text_(lessonHeaderKey(section)));
-}
+QString LessonRowsModel::headerText(int column) const { return toQString(text_(lessonHeaderKey(column))); }
 
 QHash<int, QByteArray> LessonRowsModel::roleNames() const {
   return {{Qt::DisplayRole, "display"}, {lessonIdRole, "lessonId"}, {publishedRole, "published"},
@@ -89,16 +81,6 @@ void LessonRowsModel::setRows(std::vector<AdminManagedRecord> rows) {
   beginResetModel();
   rows_ = std::move(rows);
   endResetModel();
-}
-
-void LessonRowsModel::setSelection(const std::set<std::string>& ids) {
-  const auto before = std::exchange(selection_, ids);
-  for (std::size_t row = 0; row < rows_.size(); ++row) {
-    const auto& id = rows_[row].id;
-    if (before.contains(id) == selection_.contains(id)) continue;
-    const int r = static_cast<int>(row);
-    Q_EMIT dataChanged(index(r, 0), index(r, kLessonColumns - 1), {selectedRole});
-  }
 }
 
 // --- search and sort

@@ -1,13 +1,11 @@
 #pragma once
 
 #include <functional>
-#include <set>
 #include <string>
 #include <vector>
 
-#include <QAbstractTableModel>
-
 #include "admin/model/admin_types.h"
+#include "admin/shell/admin_table_rows.h"
 #include "admin/shell/admin_table_sort_proxy.h"
 #include "ui/name_order.h"
 
@@ -21,7 +19,7 @@ inline constexpr int kLessonColumns = 5;
 // text (the creation date as "d MMM yyyy" in the language given, the
 // status in words) and the sort key, and per row the id, whether it is
 // published and whether it is selected.
-class LessonRowsModel final : public QAbstractTableModel {
+class LessonRowsModel final : public AdminTableRows {
   Q_OBJECT
 
  public:
@@ -29,21 +27,21 @@ class LessonRowsModel final : public QAbstractTableModel {
   using TextLookup = std::function<std::string(const std::string& key)>;
 
   LessonRowsModel(TextLookup text, QString language, QObject* parent = nullptr);
-  int rowCount(const QModelIndex& parent = {}) const override;
-  int columnCount(const QModelIndex& parent = {}) const override;
   QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
-  QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
   QHash<int, QByteArray> roleNames() const override;
 
   void setRows(std::vector<AdminManagedRecord> rows);
   const std::vector<AdminManagedRecord>& rows() const noexcept { return rows_; }
-  void setSelection(const std::set<std::string>& ids);
 
  private:
+  std::size_t rowTotal() const override { return rows_.size(); }
+  const std::string& rowID(std::size_t row) const override { return rows_[row].id; }
+  int columnTotal() const override { return kLessonColumns; }
+  QString headerText(int column) const override;
+
   TextLookup text_;
   QString language_;
   std::vector<AdminManagedRecord> rows_;
-  std::set<std::string> selection_;
 };
 
 // Search by name, model or maker; sort by a column's key, the texts in the

@@ -152,19 +152,11 @@ bool personMatches(const PersonValues& person, PeopleKind kind, const std::strin
 // --- rows
 
 PersonRowsModel::PersonRowsModel(PeopleKind kind, PersonTextLookup text, QString language, QObject* parent)
-    : QAbstractTableModel(parent),
+    : AdminTableRows(selectedRole, parent),
       kind_(kind),
       text_(std::move(text)),
       language_(std::move(language)),
       columns_(personColumns(kind)) {}
-
-int PersonRowsModel::rowCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : static_cast<int>(rows_.size());
-}
-
-int PersonRowsModel::columnCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : static_cast<int>(columns_.size());
-}
 
 PersonColumn PersonRowsModel::columnAt(int section) const {
   if (section < 0 || section >= static_cast<int>(columns_.size())) return PersonColumn::lastName;
@@ -178,10 +170,7 @@ QString PersonRowsModel::groupName(const std::string& id) const {
 }
 
 QVariant PersonRowsModel::data(const QModelIndex& index, int role) const {
-  if (!index.isValid() || index.row() < 0 || index.row() >= rowCount() || index.column() < 0 ||
-      index.column() >= columnCount()) {
-    return {};
-  }
+  if (!holds(index)) return {};
   const auto row = static_cast<std::size_t>(index.row());
   const auto& person = values_[row];
   const PersonColumn column = columnAt(index.column());
@@ -195,7 +184,7 @@ QVariant PersonRowsModel::data(const QModelIndex& index, int role) const {
       if (column == PersonColumn::isTeacher) return person.teacher;
       return column == PersonColumn::hasAccount && person.account;
     case publishedRole: return person.published;
-    case selectedRole: return selection_.contains(rows_[row].id);
+    case selectedRole: return isSelected(rows_[row].id);
     case accessRole: {
       if (column != PersonColumn::access) return QStringList();
       QStringList values;
@@ -252,9 +241,8 @@ QVariant PersonRowsModel::data(const QModelIndex& index, int role) const {
   }
 }
 
-QVariant PersonRowsModel::headerData(int section, Qt::Orientation orientation, int role) const {
-  if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= columnCount()) return {};
-  return toQString(text_(personColumnHeaderKey(columnAt(section))));
+QString PersonRowsModel::headerText(int column) const {
+  return toQString(text_(personColumnHeaderKey(columnAt(column))));
 }
 
 QHash<int, QByteArray> PersonRowsModel::roleNames() const {
@@ -276,15 +264,6 @@ void PersonRowsModel::setRows(std::vector<AdminManagedRecord> rows, std::vector<
     searchKeys_.push_back({foldedCase(person.fullName), foldedCase(person.email), foldedCase(person.function),
                            foldedCase(person.studentNumber)});
   endResetModel();
-}
-
-void PersonRowsModel::setSelection(const std::set<std::string>& ids) {
-  const auto before = std::exchange(selection_, ids);
-  for (std::size_t row = 0; row < rows_.size(); ++row) {
-    if (before.contains(rows_[row].id) == selection_.contains(rows_[row].id)) continue;
-    const int r = static_cast<int>(row);
-    Q_EMIT dataChanged(index(r, 0), index(r, columnCount() - 1), {selectedRole});
-  }
 }
 
 // --- search, filter and sort

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include <QAbstractTableModel>
 #include <QSortFilterProxyModel>
 #include <QString>
 
 #include "admin/model/admin_types.h"
+#include "admin/shell/admin_table_rows.h"
 #include "ui/name_order.h"
 
 namespace corvane::app::admin {
@@ -77,7 +77,7 @@ bool personMatches(const PersonValues& person, PeopleKind kind, const std::strin
                    const std::string& groupFilter);
 
 // The loaded people, one row each, in load order; the columns of the kind.
-class PersonRowsModel final : public QAbstractTableModel {
+class PersonRowsModel final : public AdminTableRows {
   Q_OBJECT
 
  public:
@@ -94,10 +94,7 @@ class PersonRowsModel final : public QAbstractTableModel {
 
   PersonRowsModel(PeopleKind kind, PersonTextLookup text, QString language, QObject* parent = nullptr);
 
-  int rowCount(const QModelIndex& parent = {}) const override;
-  int columnCount(const QModelIndex& parent = {}) const override;
   QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
-  QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
   QHash<int, QByteArray> roleNames() const override;
 
   PeopleKind kind() const noexcept { return kind_; }
@@ -110,10 +107,12 @@ class PersonRowsModel final : public QAbstractTableModel {
   // Per row, the searched fields (full name, e-mail, function, student
   // number) case-folded once when the rows are set.
   const std::vector<std::array<std::string, 4>>& searchKeys() const noexcept { return searchKeys_; }
-  // The selection the rows show; only changed rows are told.
-  void setSelection(const std::set<std::string>& ids);
 
  private:
+  std::size_t rowTotal() const override { return rows_.size(); }
+  const std::string& rowID(std::size_t row) const override { return rows_[row].id; }
+  int columnTotal() const override { return static_cast<int>(columns_.size()); }
+  QString headerText(int column) const override;
   QString groupName(const std::string& id) const;
 
   PeopleKind kind_;
@@ -124,7 +123,6 @@ class PersonRowsModel final : public QAbstractTableModel {
   std::vector<PersonValues> values_;
   std::vector<std::array<std::string, 4>> searchKeys_;
   std::vector<AdminGroup> groups_;
-  std::set<std::string> selection_;
 };
 
 // The search, the group filter and the sort of a people table, in the
