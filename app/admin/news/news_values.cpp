@@ -58,7 +58,7 @@ bool hasText(const DocumentData& values, std::string_view key) {
 }
 
 // An absolute http(s) address with a host.
-bool isWebAddress(std::string_view link) {
+bool isNewsWebAddress(std::string_view link) {
   const auto colon = link.find(':');
   if (colon == std::string_view::npos || colon == 0) return false;
   std::string scheme(link.substr(0, colon));
@@ -162,7 +162,7 @@ bool isValidNewsValues(const NewsValues& values) {
   const std::string status = textAt(values, "_nativeStatus");
   if (status != "publish" && status != "draft") return false;
   const std::string link = textAt(values, "link");
-  if (linkType == "external" && !isWebAddress(link)) return false;
+  if (linkType == "external" && !isNewsWebAddress(link)) return false;
   if (linkType == "sidebar" && (link.empty() || link[0] != '/' || link.starts_with("//"))) return false;
   if (linkType == "video" && textAt(values, "videoReference").empty()) return false;
   if (const auto translations = values.find("translations");
