@@ -145,8 +145,11 @@ class LessonsRoadTest : public ::testing::Test {
 
   std::vector<std::string> shownIDs() const { return screen()->shownIDs(); }
 
-  // A left click on a shown item, with the keys held.
+  // A left click on a shown item, with the keys held. The table lays its
+  // cells out again first: a cell found before that may stand for another
+  // row once it has.
   void clickNamed(const QString& name, Qt::KeyboardModifiers modifiers = {}) {
+    app.harness->settle(100);
     ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown(name, 5000), modifiers));
     app.harness->settle(100);
   }
