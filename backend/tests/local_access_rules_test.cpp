@@ -821,15 +821,17 @@ TEST_F(AccessRulesTest, ALocalCallableChecksItsCallerAndTheirTenant) {
 
 TEST_F(AccessRulesTest, StoredFilesStayWithTheirTenantAndUser) {
   // Written by the backend's own code as each owner; then attacked.
+  addStaffUsers();
   const auto put = [&](const char* uid, const std::string& path) {
     signIn(uid);
     backend_->storage().putBytes(path, core::byteView("inhoud"));
   };
   put("other", "tenantDocs/andere/userDocs/other/files/f1/geheim.txt");
-  put("other", "tenantDocs/andere/adminDocs/files/u1/sjabloon.docx");
+  put("otheradmin", "tenantDocs/andere/adminDocs/files/u1/sjabloon.docx");
   put("admin", "tenantDocs/lokaal/userDocs/admin/files/f2/rapport.txt");
   put("student", "tenantDocs/lokaal/userDocs/student/files/f3/werkstuk.txt");
   put("student", "flamelink/media/logo.png");
+  put("admin", "tenantDocs/lokaal/adminDocs/files/t1/sjabloon.docx");
 
   struct Case {
     const char* uid;
@@ -846,6 +848,12 @@ TEST_F(AccessRulesTest, StoredFilesStayWithTheirTenantAndUser) {
       {"admin", "tenantDocs/lokaal/userDocs/student/files/f3/werkstuk.txt", true, true},
       {"student", "flamelink/media/logo.png", true, true},
       {"other", "tenantDocs/andere/userDocs/other/files/f1/geheim.txt", true, true},
+      // The tenant's templates: used by all of it, kept by its administrators.
+      {"student", "tenantDocs/lokaal/adminDocs/files/t1/sjabloon.docx", true, false},
+      {"employee", "tenantDocs/lokaal/adminDocs/files/t1/sjabloon.docx", true, false},
+      {"board", "tenantDocs/lokaal/adminDocs/files/t1/sjabloon.docx", true, true},
+      {"admin", "tenantDocs/lokaal/adminDocs/files/t1/sjabloon.docx", true, true},
+      {"otheradmin", "tenantDocs/lokaal/adminDocs/files/t1/sjabloon.docx", false, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.uid) + " on " + c.path);
@@ -873,6 +881,9 @@ TEST_F(AccessRulesTest, StoredFilesStayWithTheirTenantAndUser) {
   // Refused writes changed nothing.
   signIn("other");
   EXPECT_EQ(core::toString(backend_->storage().getBytes("tenantDocs/andere/userDocs/other/files/f1/geheim.txt", 1024)),
+            "inhoud");
+  signIn("student");
+  EXPECT_EQ(core::toString(backend_->storage().getBytes("tenantDocs/lokaal/adminDocs/files/t1/sjabloon.docx", 1024)),
             "inhoud");
 
   // A listing shows the student their own tenant and files only.

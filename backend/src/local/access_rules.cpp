@@ -18,6 +18,8 @@ constexpr std::string_view kAccountIdentityFields[] = {"tenant", "claims", "perm
 // The stored files' folders of each tenant and, in it, of each user.
 constexpr std::string_view kTenantFilesFolder = "tenantDocs";
 constexpr std::string_view kUserFilesFolder = "userDocs";
+// The tenant's administration's own files (its document templates).
+constexpr std::string_view kAdministrationFilesFolder = "adminDocs";
 
 [[noreturn]] void refuseAccess(const std::string& what) {
   throw BackendError(BackendErrorCode::permissionDenied, "Missing or insufficient permissions: " + what);
@@ -439,6 +441,7 @@ bool AccessRules::mayReachObject(const RuleCaller* caller, std::string_view obje
   // Nobody signed in is the installation's own code, as for documents.
   if (caller == nullptr) return true;
   if (!caller->mayActIn(segments[1])) return false;
+  if (segments.size() >= 3 && segments[2] == kAdministrationFilesFolder) return !write || caller->administrator();
   if (segments.size() < 4 || segments[2] != kUserFilesFolder || segments[3] == caller->uid) return true;
   return write ? caller->administrator() : caller->staff();
 }

@@ -97,7 +97,9 @@ class AccessRules {
   // "tenantDocs/<tenant>/" is that tenant's, reached by no caller of
   // another tenant; below
   // "tenantDocs/<tenant>/userDocs/<uid>/" its user's, read by the tenant's
-  // staff and written by its administrators. Other files are not bound to
+  // staff and written by its administrators; below
+  // "tenantDocs/<tenant>/adminDocs/" the administration's, read by the
+  // tenant and written by its administrators. Other files are not bound to
   // a tenant.
   bool mayReachObject(const RuleCaller* caller, std::string_view objectPath, bool write) const;
   // BackendError(permissionDenied) for what mayReachObject refuses.
