@@ -54,7 +54,7 @@ class AccountViewTest : public ::testing::Test {
     };
     const backend::DocumentReference noord{"lokaal", "scholen/noord"};
     const backend::DocumentReference zuid{"lokaal", "scholen/zuid"};
-    local->database("lokaal").commit(
+    local->trustedDatabase("lokaal").commit(
         backend::WriteBatch()
             .set(backend::DocumentPath("scholen/noord"),
                  {{"naam", DocumentValue("Noord")}, {"plaatsnaam", DocumentValue("Delft")}, {"_fl_meta_", meta("scholen")}})
