@@ -11,12 +11,22 @@
 
 #include "composer/composer_rules.h"
 #include "ui/gui_tasks.h"
+#include "ui/image_sources.h"
 
 namespace corvane::composer {
 
 std::optional<std::string> jpegDataURI(const std::filesystem::path& file) {
   QImageReader reader(QString::fromStdString(file.string()));
   reader.setAutoTransform(true);
+  if (!app::drawsOnlyItself(reader)) return std::nullopt;
+  // Decoded straight to the size it is sent at where the format allows it
+  // (a phone's photo would otherwise pass the reader's memory ceiling); the
+  // longer side is the same before and after turning the picture upright.
+  if (const QSize declared = reader.size(); declared.isValid()) {
+    const auto wanted = scaledImageSize({declared.width(), declared.height()});
+    if (wanted.width != declared.width() || wanted.height != declared.height())
+      reader.setScaledSize(QSize(wanted.width, wanted.height));
+  }
   const QImage source = reader.read();
   if (source.isNull()) return std::nullopt;
   const auto size = scaledImageSize({source.width(), source.height()});

@@ -11,8 +11,9 @@ namespace corvane::composer {
 
 // The picture of an image file as "data:image/jpeg;base64,…": scaled down
 // to at most 1568 pixels on its longer side, flattened onto white, JPEG at
-// quality 0.82. None when the file is not a readable image. Blocking; safe
-// on any thread.
+// quality 0.82, decoded at that size where the format allows it. None when
+// the file is not a readable image, or is an SVG that names other files or
+// addresses (app::drawsOnlyItself). Blocking; safe on any thread.
 std::optional<std::string> jpegDataURI(const std::filesystem::path& file);
 
 // Computes jpegDataURI on a pool thread and calls `done` on the GUI thread;

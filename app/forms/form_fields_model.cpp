@@ -13,6 +13,7 @@
 #include <QLocale>
 
 #include "corvane/core/unicode.h"
+#include "ui/image_sources.h"
 #include "ui/l10n_bridge.h"
 
 namespace corvane::forms {
@@ -511,6 +512,11 @@ void FormFieldsModel::importImage(const QUrl& file, const QString& importerError
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
     reader.setAutoTransform(true);
+    // The picture is kept in the form: one that draws other files of this
+    // computer in is refused like a file that is no picture.
+    if (!app::drawsOnlyItself(reader)) {
+      throw FormFailure(FormFailure::Kind::unavailable, "the SVG picture draws in other files or addresses");
+    }
     const QImage picture = reader.read();
     if (picture.isNull()) {
       throw FormFailure(FormFailure::Kind::unavailable, "the file is no picture: " + reader.errorString().toStdString());

@@ -60,7 +60,8 @@ fs::path exportResponse(const std::string& response, HistoryExportFormat format,
   }
   if (!record) throw ExportFailure(texts.text("DOCUMENT_EXPORT.OPEN_ERROR"));
   const std::string* file = recordString(*record, "file");
-  if (!file || file->empty() || file->find('/') != std::string::npos) {
+  // The name is joined to a private folder: it must stay a name inside it.
+  if (!file || file->empty() || *file == "." || *file == ".." || file->find('/') != std::string::npos) {
     throw ExportFailure(texts.text("DOCUMENT_EXPORT.OPEN_ERROR"));
   }
   const std::string* folderValue = recordString(*record, "storagePath");

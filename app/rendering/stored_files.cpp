@@ -7,6 +7,7 @@
 #include "corvane/backend/document_database.h"
 #include "corvane/backend/object_storage.h"
 #include "ui/gui_tasks.h"
+#include "ui/image_sources.h"
 
 namespace corvane::rendering {
 
@@ -69,6 +70,7 @@ FileRecordReader backendFileRecords(backend::Backend& backend) {
 QImage decodeImageFile(const fs::path& file, int maxShortEdge) {
   QImageReader reader(QString::fromStdString(file.string()));
   reader.setAutoTransform(true);
+  if (!app::drawsOnlyItself(reader)) return QImage();
   const QSize size = reader.size();
   if (maxShortEdge > 0 && size.isValid()) {
     const int shortEdge = std::min(size.width(), size.height());

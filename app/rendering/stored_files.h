@@ -49,7 +49,8 @@ FileRecordReader backendFileRecords(backend::Backend& backend);
 
 // Decodes an image file, made smaller so that its shorter edge is at most
 // `maxShortEdge` pixels (0: full size). A null image when the file is not
-// an image.
+// an image, or is an SVG that names other files or addresses
+// (app::drawsOnlyItself).
 QImage decodeImageFile(const std::filesystem::path& file, int maxShortEdge);
 
 // What the attachment chips and the image tiles of a window use: the file

@@ -61,6 +61,21 @@ class AccessRulesTest : public ::testing::Test {
     if (uid == "employee") return JSONValue::object({{"medewerker", true}});
     return JSONValue::object();
   }
+  // The board administrator and employee of "lokaal", the administrator of
+  // "andere" and the platform administrator, with an e-mail address each.
+  void addStaffUsers() {
+    const std::pair<const char*, const char*> staff[] = {
+        {"board", "lokaal"}, {"platform", "default"}, {"otheradmin", "andere"}, {"employee", "lokaal"}};
+    WriteBatch users;
+    for (const auto& [uid, tenant] : staff) {
+      users.set(DocumentPath(std::string("accounts/") + uid), {{"tenant", DocumentValue(tenant)}});
+      users.set(DocumentPath(std::string("localUsers/") + uid),
+                {{"tenant", DocumentValue(tenant)},
+                 {"email", DocumentValue(std::string(uid) + "@school.nl")},
+                 {"claims", DocumentValue::fromJSON(claimsOf(uid))}});
+    }
+    backend_->trustedDatabase().commit(users);
+  }
   void signIn(const std::string& uid) { backend_->auth().signInWithCustomToken(backend_->createCustomToken(uid, claimsOf(uid))); }
 
   template <typename F>
@@ -145,8 +160,11 @@ TEST_F(AccessRulesTest, AnAccountsTenantAndClaimsChangeOnlyThroughTheBackend) {
   EXPECT_EQ(*account.get(FieldPath("tenant"))->stringValue(), "lokaal");
   EXPECT_EQ(*account.get(FieldPath("thema"))->stringValue(), "donker");
   // The administrator sets a role of their tenant's account, not its claims.
+  backend_->trustedDatabase().commit(WriteBatch().set(DocumentPath("permissies/docent"),
+                                                      {{"kanToegekendWordenDoor", DocumentValue("admin")}}));
   signIn("admin");
-  central.commit(WriteBatch().setMerge(DocumentPath("accounts/student"), {{"permissions", DocumentValue("docent")}}));
+  central.commit(WriteBatch().setMerge(DocumentPath("accounts/student"),
+                                       {{"permissions", DocumentValue(DocumentReference{"(default)", "permissies/docent"})}}));
   expectRefused([&] { central.commit(WriteBatch().setMerge(DocumentPath("accounts/student"), attempts[0])); });
   expectRefused([&] { central.commit(WriteBatch().setMerge(DocumentPath("accounts/other"), attempts[2])); });
 }
@@ -257,9 +275,13 @@ TEST_F(AccessRulesTest, AStudentChangesNoRoleAndNoLimits) {
   });
   EXPECT_EQ(*backend_->trustedDatabase("lokaal").get(DocumentPath("limieten/lokaal")).get(FieldPath("leerlingMcpToegang")),
             DocumentValue(false));
-  // Staff keep them.
+  // Administrators keep their tenant's; the central roles are the central
+  // environment's.
   signIn("admin");
   tenant.commit(WriteBatch().setMerge(DocumentPath("limieten/lokaal"), {{"leerlingMcpToegang", DocumentValue(true)}}));
+  tenant.commit(WriteBatch().setMerge(DocumentPath("permissies/leerling"), rights));
+  expectRefused([&] { backend_->database().commit(WriteBatch().setMerge(DocumentPath("permissies/leerling"), rights)); });
+  signIn("platform");
   backend_->database().commit(WriteBatch().setMerge(DocumentPath("permissies/leerling"), rights));
 }
 
@@ -373,15 +395,7 @@ TEST_F(AccessRulesTest, WhatLiesBelowAnAccountIsItsUsersAndTheirAdministrators) 
 
 TEST_F(AccessRulesTest, AnAccountIsDeletedOnlyByAnAdministratorOfItsTenant) {
   auto& trusted = backend_->trustedDatabase();
-  const std::pair<const char*, const char*> staff[] = {
-      {"board", "lokaal"}, {"platform", "default"}, {"otheradmin", "andere"}, {"employee", "lokaal"}};
-  WriteBatch users;
-  for (const auto& [uid, tenant] : staff) {
-    users.set(DocumentPath(std::string("accounts/") + uid), {{"tenant", DocumentValue(tenant)}});
-    users.set(DocumentPath(std::string("localUsers/") + uid),
-              {{"tenant", DocumentValue(tenant)}, {"claims", DocumentValue::fromJSON(claimsOf(uid))}});
-  }
-  trusted.commit(users);
+  addStaffUsers();
   // The account as the administration stores it: its tenant, role and
   // sign-in state, with the claims its user was given.
   const auto seedAccount = [&](const std::string& uid, const char* tenant) {
@@ -452,6 +466,309 @@ TEST_F(AccessRulesTest, AnAccountIsDeletedOnlyByAnAdministratorOfItsTenant) {
   EXPECT_TRUE(trusted.get(DocumentPath("accounts/other")).exists());
 }
 
+// The ways a write reaches a record: each as the app's code sends one.
+enum class WriteKind { set, merge, update, remove, batch, transaction };
+constexpr WriteKind kWriteKinds[] = {WriteKind::set,    WriteKind::merge, WriteKind::update,
+                                     WriteKind::remove, WriteKind::batch, WriteKind::transaction};
+const char* writeKindName(WriteKind kind) {
+  switch (kind) {
+    case WriteKind::set: return "set";
+    case WriteKind::merge: return "merge";
+    case WriteKind::update: return "update";
+    case WriteKind::remove: return "delete";
+    case WriteKind::batch: return "batch";
+    case WriteKind::transaction: return "transaction";
+  }
+  return "";
+}
+
+TEST_F(AccessRulesTest, ATenantsRecordsAreWrittenByTheRolesTheirCollectionNames) {
+  addStaffUsers();
+  enum class Writers { staff, administrators, central };
+  struct Case {
+    const char* database;
+    const char* path;
+    const char* locale;  // of the record; none for a record of no tenant
+    const char* maker;
+    Writers writers;
+  };
+  const Case cases[] = {
+      {"lokaal", "medewerkers/m1", "lokaal", "admin", Writers::administrators},
+      {"lokaal", "leerlingen/l1", "lokaal", "admin", Writers::administrators},
+      {"lokaal", "scholen/s1", "lokaal", "admin", Writers::administrators},
+      {"lokaal", "vakken/v1", "lokaal", "admin", Writers::administrators},
+      {"lokaal", "permissies/docent", nullptr, "admin", Writers::administrators},
+      {"lokaal", "limieten/lokaal", "lokaal", "admin", Writers::administrators},
+      {"lokaal", "modellen/m1", "lokaal", "admin", Writers::administrators},
+      {"lokaal", "nieuws/n1", "lokaal", "admin", Writers::administrators},
+      {"lokaal", "videos/v1", "lokaal", "admin", Writers::administrators},
+      {"lokaal", "documentatie/d1", "lokaal", "admin", Writers::administrators},
+      {"lokaal", "scholen/s1/somtodaySyncLogs/l1", "lokaal", "admin", Writers::administrators},
+      {"lokaal", "groepen/g1", "lokaal", "admin", Writers::staff},
+      {"lokaal", "lesgroepen/lg1", "lokaal", "admin", Writers::staff},
+      {"lokaal", "lessen/eigen", "lokaal", "employee", Writers::staff},
+      // Another teacher's lesson is changed by an administrator only.
+      {"lokaal", "lessen/van-admin", "lokaal", "admin", Writers::administrators},
+      {"(default)", "tenants/lokaal", "lokaal", "admin", Writers::administrators},
+      {"(default)", "klanten/k1", "lokaal", "admin", Writers::administrators},
+      {"(default)", "abonnementen/a1", "lokaal", "admin", Writers::administrators},
+      {"(default)", "nieuws/n2", "lokaal", "admin", Writers::administrators},
+      // Who grants a role is the central environment's to say.
+      {"(default)", "permissies/docent", nullptr, "platform", Writers::central},
+  };
+  const auto allowed = [](Writers writers, const std::string& uid) {
+    switch (writers) {
+      case Writers::staff: return uid != "student";
+      case Writers::administrators: return uid != "student" && uid != "employee";
+      case Writers::central: return uid == "platform";
+    }
+    return false;
+  };
+  for (const std::string uid : {"student", "employee", "admin", "board", "platform"}) {
+    signIn(uid);
+    for (const auto& c : cases) {
+      auto& trusted = backend_->trustedDatabase(c.database);
+      auto& db = backend_->database(c.database);
+      const DocumentPath path(c.path);
+      DocumentData seeded{{"naam", DocumentValue("oud")}};
+      if (c.locale != nullptr) seeded["_fl_meta_"] = recordMetaOf(c.locale, c.maker);
+      const DocumentPath companion("chats/batch-" + uid);
+      for (const auto kind : kWriteKinds) {
+        SCOPED_TRACE(uid + " " + writeKindName(kind) + " " + c.database + "/" + c.path);
+        trusted.commit(WriteBatch().set(path, seeded).remove(companion));
+        DocumentData replaced = seeded;
+        replaced["naam"] = DocumentValue("nieuw");
+        const auto write = [&] {
+          switch (kind) {
+            case WriteKind::set: db.commit(WriteBatch().set(path, replaced)); break;
+            case WriteKind::merge: db.commit(WriteBatch().setMerge(path, {{"naam", DocumentValue("nieuw")}})); break;
+            case WriteKind::update: db.commit(WriteBatch().update(path, {{FieldPath("naam"), DocumentValue("nieuw")}})); break;
+            case WriteKind::remove: db.commit(WriteBatch().remove(path)); break;
+            case WriteKind::batch:
+              // Refused whole with the caller's own new chat in front.
+              db.commit(WriteBatch()
+                            .set(companion, {{"_fl_meta_", recordMetaOf("lokaal", uid.c_str())}})
+                            .update(path, {{FieldPath("naam"), DocumentValue("nieuw")}}));
+              break;
+            case WriteKind::transaction:
+              db.runTransaction([&](Transaction& transaction) {
+                transaction.get(path);
+                transaction.setMerge(path, {{"naam", DocumentValue("nieuw")}});
+              });
+              break;
+          }
+        };
+        const auto after = [&] { return trusted.get(path); };
+        if (allowed(c.writers, uid)) {
+          EXPECT_NO_THROW(write());
+          if (kind == WriteKind::remove) EXPECT_FALSE(after().exists());
+          else EXPECT_EQ(*after().get(FieldPath("naam")), DocumentValue("nieuw"));
+        } else {
+          expectRefused(write);
+          const auto stored = after();
+          ASSERT_TRUE(stored.exists());
+          EXPECT_EQ(*stored.data, seeded);
+          EXPECT_FALSE(trusted.get(companion).exists());
+        }
+      }
+    }
+  }
+  // A teacher makes a lesson of their own, not one in another's name.
+  signIn("employee");
+  auto& tenant = backend_->database("lokaal");
+  tenant.commit(WriteBatch().set(DocumentPath("lessen/nieuw"), {{"_fl_meta_", recordMetaOf("lokaal", "employee")}}));
+  expectRefused([&] {
+    tenant.commit(WriteBatch().set(DocumentPath("lessen/vals"), {{"_fl_meta_", recordMetaOf("lokaal", "admin")}}));
+  });
+  EXPECT_FALSE(backend_->trustedDatabase("lokaal").get(DocumentPath("lessen/vals")).exists());
+}
+
+TEST_F(AccessRulesTest, AnEmployeeMovesOnlyTheMainLocationOfTheirOwnRecord) {
+  addStaffUsers();
+  auto& trusted = backend_->trustedDatabase("lokaal");
+  const auto school = [](const char* id) { return DocumentValue(DocumentReference{"lokaal", std::string("scholen/") + id}); };
+  const auto person = [&](const char* email) {
+    return DocumentData{{"_fl_meta_", recordMetaOf("lokaal", "admin")},
+                        {"email", DocumentValue(email)},
+                        {"isDocent", DocumentValue(false)},
+                        {"hoofdvestiging", school("noord")},
+                        {"alleVestigingen", DocumentValue(DocumentValue::Array{school("noord"), school("zuid")})}};
+  };
+  // Their own record, with the address as an administrator typed it.
+  const DocumentPath own("medewerkers/eigen");
+  const DocumentPath colleague("medewerkers/collega");
+  const auto move = [](const DocumentValue& to) {
+    return std::vector<std::pair<FieldPath, DocumentValue>>{
+        {FieldPath("hoofdvestiging"), to}, {FieldPath("_fl_meta_.lastModifiedDate"), DocumentValue::serverTimestamp()}};
+  };
+  struct Case {
+    const char* name;
+    const char* uid;
+    DocumentPath path;
+    WriteBatch batch;
+    bool allowed;
+  };
+  const auto withField = [&](const char* field, DocumentValue value) {
+    auto fields = move(school("zuid"));
+    fields.emplace_back(FieldPath(field), std::move(value));
+    return fields;
+  };
+  const Case cases[] = {
+      {"to another own school", "employee", own, WriteBatch().update(own, move(school("zuid"))), true},
+      {"to a school not theirs", "employee", own, WriteBatch().update(own, move(school("elders"))), false},
+      {"to no reference", "employee", own, WriteBatch().update(own, move(DocumentValue("zuid"))), false},
+      {"to another database's school", "employee", own,
+       WriteBatch().update(own, move(DocumentValue(DocumentReference{"andere", "scholen/zuid"}))), false},
+      {"and becomes a teacher", "employee", own, WriteBatch().update(own, withField("isDocent", DocumentValue(true))), false},
+      {"and gains connections", "employee", own, WriteBatch().update(own, withField("mcpToegang", DocumentValue(true))),
+       false},
+      {"and adds a school", "employee", own,
+       WriteBatch().update(own, withField("alleVestigingen", DocumentValue(DocumentValue::Array{school("elders")}))), false},
+      {"and changes the address", "employee", own,
+       WriteBatch().update(own, withField("email", DocumentValue("iemand@school.nl"))), false},
+      {"replaced whole", "employee", own, WriteBatch().set(own, {{"email", DocumentValue("employee@school.nl")}}), false},
+      {"deleted", "employee", own, WriteBatch().remove(own), false},
+      {"of a colleague", "employee", colleague, WriteBatch().update(colleague, move(school("zuid"))), false},
+      {"by a student", "student", own, WriteBatch().update(own, move(school("zuid"))), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    trusted.commit(WriteBatch().set(own, person(" Employee@School.nl")).set(colleague, person("collega@school.nl")));
+    const auto before = trusted.get(c.path);
+    signIn(c.uid);
+    auto& tenant = backend_->database("lokaal");
+    if (c.allowed) {
+      EXPECT_NO_THROW(tenant.commit(c.batch));
+      EXPECT_EQ(*trusted.get(own).get(FieldPath("hoofdvestiging")), school("zuid"));
+      // As the account screen saves it, in a transaction too.
+      EXPECT_NO_THROW(tenant.runTransaction([&](Transaction& transaction) {
+        transaction.get(own);
+        transaction.update(own, move(school("noord")));
+      }));
+      EXPECT_EQ(*trusted.get(own).get(FieldPath("hoofdvestiging")), school("noord"));
+    } else {
+      expectRefused([&] { tenant.commit(c.batch); });
+      expectRefused([&] {
+        tenant.runTransaction([&](Transaction& transaction) {
+          for (const auto& write : c.batch.writes()) transaction.apply(write);
+        });
+      });
+      const auto after = trusted.get(c.path);
+      ASSERT_TRUE(after.exists());
+      EXPECT_EQ(*after.data, *before.data);
+    }
+  }
+}
+
+TEST_F(AccessRulesTest, AnAdministratorGrantsOnlyTheRolesTheirOwnRoleMayGrant) {
+  addStaffUsers();
+  auto& trusted = backend_->trustedDatabase();
+  const auto role = [](const char* id, const char* database = "(default)") {
+    return DocumentValue(DocumentReference{database, std::string("permissies/") + id});
+  };
+  WriteBatch roles;
+  roles.set(DocumentPath("permissies/docent"), {{"kanToegekendWordenDoor", DocumentValue("admin")}});
+  roles.set(DocumentPath("permissies/leerling"), {{"kanToegekendWordenDoor", DocumentValue("admin")}});
+  roles.set(DocumentPath("permissies/bestuur"), {{"kanToegekendWordenDoor", DocumentValue("badmin")}});
+  roles.set(DocumentPath("permissies/directie"), {{"kanToegekendWordenDoor", DocumentValue("badmin")}});
+  // The platform role, by its name and by its claims.
+  roles.set(DocumentPath("permissies/super"), {{"kanToegekendWordenDoor", DocumentValue("admin")}});
+  roles.set(DocumentPath("permissies/beheer"), {{"kanToegekendWordenDoor", DocumentValue("admin")},
+                                                {"claims", DocumentValue(DocumentValue::Map{{"super", DocumentValue(true)}})}});
+  roles.set(DocumentPath("permissies/vrij"), {{"naam", DocumentValue("Zonder toekenner")}});
+  trusted.commit(roles);
+  backend_->trustedDatabase("lokaal").commit(
+      WriteBatch().set(DocumentPath("permissies/eigen"), {{"kanToegekendWordenDoor", DocumentValue("admin")}}));
+
+  struct Case {
+    const char* caller;
+    const char* account;
+    const char* from;  // the account's role
+    DocumentValue to;  // none: the field removed
+    bool allowed;
+  };
+  const Case cases[] = {
+      {"admin", "student", "leerling", role("docent"), true},     // a role their role grants
+      {"board", "student", "directie", role("bestuur"), true},    // a board administrator's own kind of role
+      {"platform", "student", "leerling", role("super"), true},   // the platform role by a platform administrator
+      {"admin", "student", "leerling", role("bestuur"), false},   // above their own
+      {"admin", "student", "leerling", role("super"), false},     // the platform role
+      {"admin", "student", "leerling", role("beheer"), false},    // a role with the platform's claims
+      {"board", "student", "directie", role("super"), false},
+      {"board", "student", "directie", role("beheer"), false},
+      {"admin", "student", "leerling", role("vrij"), false},      // a role nobody grants
+      {"admin", "student", "leerling", role("onbekend"), false},  // no role record
+      {"admin", "student", "leerling", role("eigen", "lokaal"), false},  // the tenant's own copy decides nothing
+      {"admin", "student", "leerling", DocumentValue("docent"), false},  // no reference
+      {"admin", "student", "leerling", DocumentValue(), false},          // the role taken away
+      {"admin", "admin", "docent", role("leerling"), false},             // their own role
+      {"admin", "admin", "docent", role("bestuur"), false},
+      {"board", "board", "bestuur", role("docent"), false},
+      {"admin", "board", "bestuur", role("docent"), false},              // an account above their own
+      {"employee", "student", "leerling", role("docent"), false},        // no administrator
+      {"student", "student", "leerling", role("docent"), false},
+      {"otheradmin", "student", "leerling", role("docent"), false},      // another tenant's administrator
+  };
+  const WriteKind kinds[] = {WriteKind::merge, WriteKind::update, WriteKind::transaction, WriteKind::batch};
+  for (const auto& c : cases) {
+    for (const auto kind : kinds) {
+      SCOPED_TRACE(std::string(c.caller) + " gives " + c.account + " " + c.to.toJSON().jsonString() + " by " +
+                   writeKindName(kind));
+      const DocumentPath account(std::string("accounts/") + c.account);
+      trusted.commit(WriteBatch().setMerge(account, {{"permissions", role(c.from)}, {"tenant", DocumentValue("lokaal")}}));
+      const auto before = trusted.get(account);
+      signIn(c.caller);
+      auto& central = backend_->database();
+      const std::vector<std::pair<FieldPath, DocumentValue>> change{{FieldPath("permissions"), c.to}};
+      const std::vector<FieldTransform> removal =
+          c.to.isNull() ? std::vector<FieldTransform>{FieldTransform::deleteField(FieldPath("permissions"))}
+                        : std::vector<FieldTransform>{};
+      const auto write = [&] {
+        switch (kind) {
+          case WriteKind::merge:
+            if (c.to.isNull()) central.commit(WriteBatch().update(account, {}, removal));
+            else central.commit(WriteBatch().setMerge(account, {{"permissions", c.to}}));
+            break;
+          case WriteKind::update:
+            central.commit(c.to.isNull() ? WriteBatch().update(account, {}, removal) : WriteBatch().update(account, change));
+            break;
+          case WriteKind::transaction:
+            central.runTransaction([&](Transaction& transaction) {
+              transaction.get(account);
+              if (c.to.isNull()) transaction.apply(UpdateWrite{account, {}, removal});
+              else transaction.update(account, change);
+            });
+            break;
+          default:
+            // With the caller's own harmless setting in front.
+            central.commit(WriteBatch()
+                               .setMerge(DocumentPath(std::string("accounts/") + c.caller), {{"thema", DocumentValue("licht")}})
+                               .update(account, c.to.isNull() ? decltype(change){} : change, removal));
+            break;
+        }
+      };
+      if (c.allowed) {
+        EXPECT_NO_THROW(write());
+        EXPECT_EQ(*trusted.get(account).get(FieldPath("permissions")), c.to);
+      } else {
+        expectRefused(write);
+        EXPECT_EQ(*trusted.get(account).data, *before.data);
+      }
+    }
+  }
+  // An account whose role is above the administrator's is not theirs to
+  // delete; a board administrator's it is.
+  trusted.commit(WriteBatch().setMerge(DocumentPath("accounts/board"), {{"permissions", role("bestuur")}}));
+  addStaffUsers();
+  trusted.commit(WriteBatch().setMerge(DocumentPath("accounts/employee"), {{"permissions", role("bestuur")}}));
+  signIn("admin");
+  expectRefused([&] { backend_->database().commit(WriteBatch().remove(DocumentPath("accounts/employee"))); });
+  EXPECT_TRUE(trusted.get(DocumentPath("accounts/employee")).exists());
+  signIn("board");
+  backend_->database().commit(WriteBatch().remove(DocumentPath("accounts/employee")));
+  EXPECT_FALSE(trusted.get(DocumentPath("accounts/employee")).exists());
+}
+
 TEST_F(AccessRulesTest, TheUsersRecordNamesTheTenantBeforeTheAccount) {
   // An account whose tenant was changed behind the backend's back does not
   // move its user.
@@ -504,15 +821,17 @@ TEST_F(AccessRulesTest, ALocalCallableChecksItsCallerAndTheirTenant) {
 
 TEST_F(AccessRulesTest, StoredFilesStayWithTheirTenantAndUser) {
   // Written by the backend's own code as each owner; then attacked.
+  addStaffUsers();
   const auto put = [&](const char* uid, const std::string& path) {
     signIn(uid);
     backend_->storage().putBytes(path, core::byteView("inhoud"));
   };
   put("other", "tenantDocs/andere/userDocs/other/files/f1/geheim.txt");
-  put("other", "tenantDocs/andere/adminDocs/files/u1/sjabloon.docx");
+  put("otheradmin", "tenantDocs/andere/adminDocs/files/u1/sjabloon.docx");
   put("admin", "tenantDocs/lokaal/userDocs/admin/files/f2/rapport.txt");
   put("student", "tenantDocs/lokaal/userDocs/student/files/f3/werkstuk.txt");
   put("student", "flamelink/media/logo.png");
+  put("admin", "tenantDocs/lokaal/adminDocs/files/t1/sjabloon.docx");
 
   struct Case {
     const char* uid;
@@ -529,6 +848,12 @@ TEST_F(AccessRulesTest, StoredFilesStayWithTheirTenantAndUser) {
       {"admin", "tenantDocs/lokaal/userDocs/student/files/f3/werkstuk.txt", true, true},
       {"student", "flamelink/media/logo.png", true, true},
       {"other", "tenantDocs/andere/userDocs/other/files/f1/geheim.txt", true, true},
+      // The tenant's templates: used by all of it, kept by its administrators.
+      {"student", "tenantDocs/lokaal/adminDocs/files/t1/sjabloon.docx", true, false},
+      {"employee", "tenantDocs/lokaal/adminDocs/files/t1/sjabloon.docx", true, false},
+      {"board", "tenantDocs/lokaal/adminDocs/files/t1/sjabloon.docx", true, true},
+      {"admin", "tenantDocs/lokaal/adminDocs/files/t1/sjabloon.docx", true, true},
+      {"otheradmin", "tenantDocs/lokaal/adminDocs/files/t1/sjabloon.docx", false, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.uid) + " on " + c.path);
@@ -556,6 +881,9 @@ TEST_F(AccessRulesTest, StoredFilesStayWithTheirTenantAndUser) {
   // Refused writes changed nothing.
   signIn("other");
   EXPECT_EQ(core::toString(backend_->storage().getBytes("tenantDocs/andere/userDocs/other/files/f1/geheim.txt", 1024)),
+            "inhoud");
+  signIn("student");
+  EXPECT_EQ(core::toString(backend_->storage().getBytes("tenantDocs/lokaal/adminDocs/files/t1/sjabloon.docx", 1024)),
             "inhoud");
 
   // A listing shows the student their own tenant and files only.

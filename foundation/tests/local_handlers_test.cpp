@@ -458,7 +458,8 @@ TEST_F(GenerationPolicyHandlerTest, TheExtraInstructionComesFromTheCallersNeares
   };
   signIn();
   putLimits(JSONValue::object({{"extraSysteemPrompt", "Antwoord kort."}}));
-  backend::DocumentDatabase& tenantDb = backend_->database("school-a");
+  // The records as the tenant's administration keeps them.
+  backend::DocumentDatabase& tenantDb = backend_->trustedDatabase("school-a");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const auto policy = [](const char* prompt) {
@@ -478,7 +479,7 @@ TEST_F(GenerationPolicyHandlerTest, TheExtraInstructionComesFromTheCallersNeares
     tenantDb.commit(records);
     backend::WriteBatch central;
     central.set(backend::DocumentPath("tenants/school-a"), {{"aiPolicy", policy(c.tenantPrompt)}});
-    backend_->database().commit(central);
+    backend_->trustedDatabase().commit(central);
     EXPECT_EQ(call().member("data")->string("additionalSystemPrompt"), c.expected);
   }
 }

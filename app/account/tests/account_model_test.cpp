@@ -80,6 +80,8 @@ class AccountModelTest : public ::testing::Test {
     config.dataFolder = temp.path();
     local = backend::LocalBackend::open(config);
     uid = local->auth().createUser(kEmail, kPassword).uid;
+    // An employee, with the claim the backend's rules know them by.
+    local->auth().signInWithCustomToken(local->createCustomToken(uid, JSONValue::object({{"medewerker", true}})));
     signIns.set("native.authTenant", std::string(kTenant));
   }
 
@@ -144,8 +146,10 @@ class AccountModelTest : public ::testing::Test {
     ASSERT_FALSE(model.busy());
   }
 
+  // The tenant's schools and the employee's record, as its administration
+  // stores them.
   void seedEmployee() {
-    auto& db = local->database(kTenant);
+    auto& db = local->trustedDatabase(kTenant);
     backend::WriteBatch batch;
     batch.set(DocumentPath("scholen/s1"), {{"naam", DocumentValue("Noord")}, {"plaatsnaam", DocumentValue("Delft")},
                                            {"_fl_meta_", DocumentValue(meta("scholen"))}});

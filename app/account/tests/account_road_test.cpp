@@ -1,8 +1,9 @@
 // The account screen in the whole application, offscreen, on the embedded
 // backend: the local account signed in through the window, the account
 // destination opened, its profile and login methods shown, the password
-// changed on the screen (a wrong current one first), and the migration of
-// an earlier account found and started through the backend's handlers.
+// changed on the screen (a wrong current one first), the migration of an
+// earlier account found and started through the backend's handlers, and an
+// employee's main location chosen and kept under the backend's rules.
 // Screenshots go to <build>/screenshots.
 #include <gtest/gtest.h>
 
@@ -207,6 +208,67 @@ TEST_F(AccountRoadTest, AnEarlierAccountIsFoundAndItsMigrationStarted) {
   EXPECT_EQ(model->migrationStatus(), "processing");
   ASSERT_NE(app.waitShown("migrationProcessing", 5000), nullptr);
   EXPECT_FALSE(app.shown("migrationStart_0")->isEnabled());
+}
+
+// An employee (no administrator) of two schools picks their other school
+// as main location on the account screen: the embedded backend's rules let
+// them move their own record's main location and nothing else of it.
+TEST_F(AccountRoadTest, AnEmployeeChoosesTheirMainLocationAndChangesNothingElseOfTheirRecord) {
+  const JSONValue employee = JSONValue::object({{"medewerker", true}});
+  const std::string uid = app.signIn(
+      [&](const std::string& roadUid) {
+        auto& local = app.local();
+        // The road account is an employee only: its token and its stored claims.
+        local.auth().signInWithCustomToken(local.createCustomToken(roadUid, employee));
+        local.trustedDatabase().commit(backend::WriteBatch().update(
+            DocumentPath("localUsers/" + roadUid), {{backend::FieldPath("claims"), DocumentValue::fromJSON(employee)}}));
+        local.auth().signOut();
+        // A second school of the employee, as the administration keeps it.
+        auto& tenant = local.trustedDatabase("lokaal");
+        const auto school = [&](const char* id) {
+          return DocumentValue(backend::DocumentReference{tenant.name(), std::string("scholen/") + id});
+        };
+        tenant.commit(
+            backend::WriteBatch()
+                .set(DocumentPath("scholen/zuid"),
+                     {{"_fl_meta_", DocumentValue(DocumentValue::Map{{"env", DocumentValue("production")},
+                                                                     {"schema", DocumentValue("scholen")},
+                                                                     {"status", DocumentValue("publish")},
+                                                                     {"locale", DocumentValue("lokaal")}})},
+                      {"naam", DocumentValue("Zuid")},
+                      {"plaatsnaam", DocumentValue("Delft")}})
+                .setMerge(DocumentPath("medewerkers/" + roadUid),
+                          {{"alleVestigingen", DocumentValue(DocumentValue::Array{school("lokale-school"), school("zuid")})}}));
+      },
+      {1280, 1000});
+  AccountModel* model = openAccount();
+  ASSERT_NE(model, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return model->schools().size() == 2; }, 20000));
+  EXPECT_EQ(model->savedSchoolID(), "lokale-school");
+  const auto before = app.local().trustedDatabase("lokaal").get(DocumentPath("medewerkers/" + uid));
+
+  ASSERT_NO_FATAL_FAILURE(app.choose(app.waitShown("accountMainLocation"), "Zuid - Delft"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !model->busy() && model->savedSchoolID() == "zuid"; }, 20000))
+      << model->error().toStdString();
+  EXPECT_EQ(model->error(), "");
+  EXPECT_EQ(model->success().toStdString(), nl("APP_MESSAGES.M_F16D47AEA4AE"));
+  screenshot("account-main-location");
+
+  auto& tenant = app.local().trustedDatabase("lokaal");
+  const auto after = tenant.get(DocumentPath("medewerkers/" + uid));
+  ASSERT_NE(after.get(backend::FieldPath("hoofdvestiging")), nullptr);
+  EXPECT_EQ(after.get(backend::FieldPath("hoofdvestiging"))->referenceValue()->path, "scholen/zuid");
+  EXPECT_EQ(*after.get(backend::FieldPath("isDocent")), *before.get(backend::FieldPath("isDocent")));
+  EXPECT_EQ(*after.get(backend::FieldPath("alleVestigingen")), *before.get(backend::FieldPath("alleVestigingen")));
+  // The rest of the record is not the employee's to change.
+  try {
+    app.local().database("lokaal").commit(
+        backend::WriteBatch().update(DocumentPath("medewerkers/" + uid), {{backend::FieldPath("isDocent"), DocumentValue(false)}}));
+    ADD_FAILURE() << "not refused";
+  } catch (const backend::BackendError& error) {
+    EXPECT_EQ(error.code(), backend::BackendErrorCode::permissionDenied) << error.what();
+  }
+  EXPECT_EQ(*tenant.get(DocumentPath("medewerkers/" + uid)).data, *after.data);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTextLayout>
 
@@ -172,6 +173,41 @@ QString styledHtml(const std::string& fragment) {
          QStringLiteral("</head><body>") + QString::fromStdString(fragment) + QStringLiteral("</body></html>");
 }
 
+bool isDataAddress(const QUrl& address) {
+  return address.scheme().compare(QLatin1String("data"), Qt::CaseInsensitive) == 0;
+}
+
+// An agreement's HTML comes from the school's records: Qt would read any
+// file of this computer it names (a picture, a style sheet) into the signed
+// PDF. Only what the HTML holds itself (data addresses) is read.
+class AgreementTextDocument final : public QTextDocument {
+ protected:
+  QVariant loadResource(int type, const QUrl& name) override {
+    if (isDataAddress(name)) return QTextDocument::loadResource(type, name);
+    return {};
+  }
+};
+
+// The pictures of the document that name anything but a data address are
+// taken out: the image handler would otherwise open their file by itself.
+void dropOutsidePictures(QTextDocument& document) {
+  std::vector<std::pair<int, int>> found;  // position, length
+  for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+      const QTextFragment fragment = it.fragment();
+      if (!fragment.isValid() || !fragment.charFormat().isImageFormat()) continue;
+      if (isDataAddress(QUrl(fragment.charFormat().toImageFormat().name()))) continue;
+      found.emplace_back(fragment.position(), fragment.length());
+    }
+  }
+  QTextCursor cursor(&document);
+  for (auto at = found.rbegin(); at != found.rend(); ++at) {
+    cursor.setPosition(at->first);
+    cursor.setPosition(at->first + at->second, QTextCursor::KeepAnchor);
+    cursor.removeSelectedText();
+  }
+}
+
 std::string answerOf(const AgreementAnswers& answers, const std::string& name) {
   const auto found = answers.find(name);
   return found == answers.end() ? std::string() : found->second;
@@ -180,10 +216,11 @@ std::string answerOf(const AgreementAnswers& answers, const std::string& name) {
 }  // namespace
 
 std::unique_ptr<QTextDocument> agreementAttributedText(const std::string& fragment, QPaintDevice* device) {
-  auto document = std::make_unique<QTextDocument>();
+  std::unique_ptr<QTextDocument> document = std::make_unique<AgreementTextDocument>();
   if (device != nullptr) document->documentLayout()->setPaintDevice(device);
   document->setHtml(styledHtml(fragment));
   if (document->isEmpty() && !fragment.empty()) document->setPlainText(QString::fromStdString(fragment));
+  else dropOutsidePictures(*document);
   return document;
 }
 

@@ -20,7 +20,9 @@ inline constexpr std::string_view kAgreementStyle =
 
 // An HTML fragment as styled text: the agreement's style before it; the
 // fragment as plain text when the markup gives no text at all. Laid out for
-// `device` when given (the PDF), else for the screen.
+// `device` when given (the PDF), else for the screen. Pictures come only
+// from data addresses in the fragment: a file or other address it names is
+// never read.
 std::unique_ptr<QTextDocument> agreementAttributedText(const std::string& fragment, QPaintDevice* device = nullptr);
 // The same as rich text for a view's text item.
 QString agreementRichText(const std::string& fragment);

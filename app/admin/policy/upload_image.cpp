@@ -4,12 +4,12 @@
 #include <QImage>
 #include <QImageReader>
 #include <QImageWriter>
-#include <QXmlStreamReader>
 
 #include <algorithm>
 #include <array>
 
 #include "corvane/foundation/file_failure.h"
+#include "ui/image_sources.h"
 
 namespace corvane::app::admin {
 
@@ -24,28 +24,6 @@ constexpr std::array<int, 5> kSizes{1600, 1280, 1024, 768, 512};
 constexpr qint64 kMaxDeclaredPixels = 100'000'000;
 // The reader's own ceiling for one decoded picture, in MiB.
 constexpr int kAllocationLimitMiB = 512;
-
-// Whether an SVG document names anything outside itself: any "href" (plain
-// or xlink) other than a "#fragment" within the document. The SVG reader
-// would draw such a target (a local picture, a PDF's first page, a data
-// address holding another SVG) into the picture. Unreadable XML counts as
-// naming something: it is not drawn either.
-bool uploadSvgReachesOutside(const QByteArray& bytes) {
-  QXmlStreamReader xml(bytes);
-  while (!xml.atEnd()) {
-    const QXmlStreamReader::TokenType token = xml.readNext();
-    // A style sheet named by a processing instruction is another file.
-    if (token == QXmlStreamReader::ProcessingInstruction &&
-        xml.processingInstructionTarget().compare(QLatin1String("xml-stylesheet"), Qt::CaseInsensitive) == 0)
-      return true;
-    if (token != QXmlStreamReader::StartElement) continue;
-    for (const QXmlStreamAttribute& attribute : xml.attributes()) {
-      if (attribute.name() != QLatin1String("href")) continue;
-      if (!attribute.value().trimmed().startsWith(u'#')) return true;
-    }
-  }
-  return xml.hasError();
-}
 
 }  // namespace
 
@@ -65,7 +43,7 @@ QByteArray normalizedPNGImage(const QByteArray& bytes) {
     // The format is the one the content shows, whatever the file is named.
     format = probe.format().toLower();
     if (format == "svgz") throw FileFailure(FileFailureCode::processing, "a compressed SVG image is not taken");
-    if (format == "svg" && uploadSvgReachesOutside(bytes))
+    if (format == "svg" && app::svgReachesOutside(bytes))
       throw FileFailure(FileFailureCode::processing, "the SVG image draws in other files or addresses");
     declared = probe.size();
   }

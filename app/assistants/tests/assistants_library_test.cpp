@@ -138,6 +138,10 @@ class AssistantsLibraryTest : public ::testing::Test {
   }
 
   foundation::FlamelinkStore store() { return foundation::FlamelinkStore(*backend_, kUid, kTenant); }
+  // The user as a teacher, with the claim the backend's rules know staff by.
+  void signInAsTeacher() {
+    backend_->auth().signInWithCustomToken(backend_->createCustomToken(kUid, JSONValue::object({{"medewerker", true}})));
+  }
 
   std::optional<DocumentData> storedAccount() {
     const auto snapshot = store().database("accounts").get(backend::DocumentPath::fromSegments({"accounts", kUid}));
@@ -512,6 +516,7 @@ TEST_F(AssistantsLibraryTest, TheCreateMenuFollowsTheTabTheRolesAndTheCapabiliti
 }
 
 TEST_F(AssistantsLibraryTest, ATeachersLessonWorksheetIsSavedWhereTheUserChoseAndALessonIsDeletedDirectly) {
+  signInAsTeacher();
   store().create("lessen", "les-1",
                  {{"naam", DocumentValue(std::string("Breuken"))},
                   {"lesvorm", DocumentValue(DocumentData{{"werkblad", DocumentValue(true)}})}});
@@ -594,6 +599,7 @@ TEST_F(AssistantsLibraryTest, ATeachersLessonWorksheetIsSavedWhereTheUserChoseAn
 }
 
 TEST_F(AssistantsLibraryTest, AWorksheetsFileNameNeverLeadsOutOfTheProposedFolderAndAnEmptyPdfIsRefused) {
+  signInAsTeacher();
   store().create("lessen", "les-1",
                  {{"naam", DocumentValue(std::string("Breuken"))},
                   {"lesvorm", DocumentValue(DocumentData{{"werkblad", DocumentValue(true)}})}});

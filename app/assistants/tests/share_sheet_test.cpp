@@ -208,10 +208,14 @@ TEST_F(ShareSheetModelTest, StaffChooseColleaguesOfTheirSchoolAndTheSaveSendsThe
         {"naam", DocumentValue(name)},
         {"alleVestigingen", DocumentValue(DocumentValue::Array{DocumentValue(DocumentReference{database, school})})}};
   };
-  store.create("medewerkers", "m-self", staffRecord("Ikzelf", "scholen/sch1"));
-  store.create("medewerkers", "m2", staffRecord("Piet 10", "scholen/sch1"));
-  store.create("medewerkers", "m3", staffRecord("piet 2", "scholen/sch1"));
-  store.create("medewerkers", "m4", staffRecord("Anders", "scholen/sch9"));
+  // The staff records as the tenant's administrator keeps them.
+  backend_->auth().signInWithCustomToken(backend_->createCustomToken("beheer", JSONValue::object({{"admin", true}})));
+  foundation::FlamelinkStore administration(*backend_, "beheer", "school-a");
+  administration.create("medewerkers", "m-self", staffRecord("Ikzelf", "scholen/sch1"));
+  administration.create("medewerkers", "m2", staffRecord("Piet 10", "scholen/sch1"));
+  administration.create("medewerkers", "m3", staffRecord("piet 2", "scholen/sch1"));
+  administration.create("medewerkers", "m4", staffRecord("Anders", "scholen/sch9"));
+  backend_->auth().signInWithCustomToken(backend_->createCustomToken("u-1"));
   AssistantItem item{ItemKind::assistant, "a1", json(R"({"naam": "Rekenhulp"})")};
   item.data["gedeeldMetGroepen"] = refs({"lesgroepen/l1"});
   auto sheet = make({"medewerker"}, item);

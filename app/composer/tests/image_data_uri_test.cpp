@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QImageReader>
 #include <QThread>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -56,6 +57,52 @@ TEST(JpegDataURIFlatteningTest, TransparencyBecomesWhiteAndNonImagesGiveNone) {
   std::ofstream(dir.path() / "notes.png") << "not a picture";
   EXPECT_EQ(jpegDataURI(dir.path() / "notes.png"), std::nullopt);
   EXPECT_EQ(jpegDataURI(dir.path() / "missing.png"), std::nullopt);
+}
+
+// An SVG that draws a picture of this computer in would carry it to the
+// model: it gives no picture, whatever the file is named; one that draws
+// only itself is sent as before.
+TEST(JpegDataURIFlatteningTest, AnSVGNamingALocalPictureGivesNone) {
+  corvane::testing::TempDir dir;
+  QImage secret(16, 16, QImage::Format_RGB32);
+  secret.fill(qRgb(255, 0, 255));
+  const auto picture = dir.path() / "secret.png";
+  ASSERT_TRUE(secret.save(QString::fromStdString(picture.string())));
+  const auto svg = [](const std::string& body) {
+    return "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" width=\"64\" "
+           "height=\"64\"><rect width=\"64\" height=\"64\" fill=\"#00ff00\"/>" +
+           body + "</svg>";
+  };
+  std::ofstream(dir.path() / "hostile.svg")
+      << svg("<image xlink:href=\"" + picture.string() + "\" width=\"64\" height=\"64\"/>");
+  std::ofstream(dir.path() / "hostile.png") << svg("<image href=\"secret.png\" width=\"64\" height=\"64\"/>");
+  std::ofstream(dir.path() / "plain.svg") << svg("");
+  EXPECT_EQ(jpegDataURI(dir.path() / "hostile.svg"), std::nullopt);
+  EXPECT_EQ(jpegDataURI(dir.path() / "hostile.png"), std::nullopt);
+  const auto plain = jpegDataURI(dir.path() / "plain.svg");
+  ASSERT_TRUE(plain);
+  const QColor centre = decode(*plain).pixelColor(32, 32);
+  EXPECT_GT(centre.green(), 200);
+  EXPECT_LT(centre.red(), 60);
+}
+
+// A photo whose full decode passes the image reader's memory ceiling (a
+// phone's 48 megapixels against Qt's 128 MiB; here a ceiling of 16 MiB) is
+// decoded at the size it is sent at, not refused.
+TEST(JpegDataURITest, APhotoAboveTheReadersCeilingIsDecodedSmall) {
+  corvane::testing::TempDir dir;
+  QImage photo(4000, 3000, QImage::Format_RGB32);
+  photo.fill(QColor(30, 90, 200));
+  const auto file = dir.path() / "photo.jpg";
+  ASSERT_TRUE(photo.save(QString::fromStdString(file.string()), "JPEG", 80));
+  photo = QImage();
+  const int ceiling = QImageReader::allocationLimit();
+  QImageReader::setAllocationLimit(16);
+  const auto uri = jpegDataURI(file);
+  QImageReader::setAllocationLimit(ceiling);
+  ASSERT_TRUE(uri);
+  const QImage image = decode(*uri);
+  EXPECT_EQ(image.size(), QSize(1568, 1176));
 }
 
 TEST(JpegDataURIAsyncTest, AnswersOnTheContextThread) {

@@ -380,6 +380,14 @@ TEST_F(ImageImport, FailuresKeepTheEarlierPictureAndSaySo) {
   // Exactly at the limit passes the size check (and then is no picture).
   huge.chop(1);
   expectFailure(writeBytes("limit.png", huge), "Het bestand is niet beschikbaar.");
+  // An SVG (under any name) that draws a picture of this computer in would
+  // carry it into the form: refused like a file that is no picture.
+  const std::string secret = (temp.path() / "ok.png").string();
+  const QByteArray hostile = QByteArray("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"50\" height=\"50\">"
+                                        "<image href=\"") +
+                             QByteArray::fromStdString(secret) + "\" width=\"50\" height=\"50\"/></svg>";
+  expectFailure(writeBytes("drawing.svg", hostile), "Het bestand is niet beschikbaar.");
+  expectFailure(writeBytes("drawing.png", hostile), "Het bestand is niet beschikbaar.");
   model.importImage({}, "De kiezer faalde");
   EXPECT_EQ(model.imageError(), "De kiezer faalde");
 

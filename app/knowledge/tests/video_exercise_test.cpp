@@ -199,8 +199,9 @@ class VideoQuizVerdictTest : public ::testing::Test {
     };
   }
 
+  // The video as the central environment published it.
   void storeVideo(DocumentValue stored, bool flag = true) {
-    local->database().commit(backend::WriteBatch().set(
+    local->trustedDatabase().commit(backend::WriteBatch().set(
         DocumentPath("videos/v1"),
         {{"_fl_meta_", DocumentValue::Map{{"env", "production"}, {"schema", "videos"}, {"status", "publish"}, {"locale", "default"}}},
          {"titel", "Breuken"},
@@ -243,13 +244,13 @@ TEST_F(VideoQuizVerdictTest, AnAlteredQuizOrAVideoWithoutOneIsRefusedBeforeTheCa
   foreign.database = "elders";
   EXPECT_THROW((void)verdict(foreign, JSONValue::object(), {}), ContentUnavailable);
   // A video of another school, and one shown only in courses asked for
-  // without its course.
+  // without its course, as published.
   storeVideo(quiz());
-  local->database().commit(backend::WriteBatch().setMerge(
+  local->trustedDatabase().commit(backend::WriteBatch().setMerge(
       DocumentPath("videos/v1"), {{"school", DocumentValue(DocumentValue::Map{{"id", "andere-school"}})}}));
   EXPECT_THROW((void)verdict(videoItem(), JSONValue::object(), {}), ContentUnavailable);
   storeVideo(quiz());
-  local->database().commit(backend::WriteBatch().setMerge(DocumentPath("videos/v1"), {{"visibility", "e-learning"}}));
+  local->trustedDatabase().commit(backend::WriteBatch().setMerge(DocumentPath("videos/v1"), {{"visibility", "e-learning"}}));
   EXPECT_THROW((void)verdict(videoItem(), JSONValue::object(), {}), ContentUnavailable);
   std::lock_guard lock(mutex);
   EXPECT_TRUE(payloads.empty());

@@ -112,7 +112,12 @@ INSTANTIATE_TEST_SUITE_P(
                     FailureCase{"FileIdIsAPath", "a", R"({"fileId":"../x"})", true, "x", "DOCUMENT_EXPORT.ERROR", 1},
                     FailureCase{"NotAMap", "a", R"("f1")", true, "x", "DOCUMENT_EXPORT.ERROR", 1},
                     FailureCase{"NeverWritten", "a", R"({"fileId":"f1"})", false, std::nullopt, "DOCUMENT_EXPORT.OPEN_ERROR", 1},
-                    FailureCase{"NoFileField", "a", R"({"fileId":"f1"})", true, std::nullopt, "DOCUMENT_EXPORT.OPEN_ERROR", 1}),
+                    FailureCase{"NoFileField", "a", R"({"fileId":"f1"})", true, std::nullopt, "DOCUMENT_EXPORT.OPEN_ERROR", 1},
+                    // The record's name is joined to a private folder: one
+                    // naming the folder itself or the one above is refused.
+                    FailureCase{"FileIsAPath", "a", R"({"fileId":"f1"})", true, "../x.pdf", "DOCUMENT_EXPORT.OPEN_ERROR", 1},
+                    FailureCase{"FileIsTheFolderAbove", "a", R"({"fileId":"f1"})", true, "..", "DOCUMENT_EXPORT.OPEN_ERROR", 1},
+                    FailureCase{"FileIsTheFolder", "a", R"({"fileId":"f1"})", true, ".", "DOCUMENT_EXPORT.OPEN_ERROR", 1}),
     [](const auto& test) { return std::string(test.param.name); });
 
 TEST(DocumentExport, TenReadsAtMost) {

@@ -97,6 +97,25 @@ TEST(DecodeImageFile, SmallerToTheShortEdgeOrNull) {
   EXPECT_TRUE(decodeImageFile(dir / "absent.png", 50).isNull());
 }
 
+// A stored SVG that draws in a picture of this computer (by its path or
+// beside the copy) is no picture here; one drawing only itself shows.
+TEST(DecodeImageFile, AnSVGNamingOtherFilesIsNull) {
+  corvane::testing::TempDir dir;
+  QImage secret(QSize(8, 8), QImage::Format_RGB32);
+  secret.fill(Qt::magenta);
+  const fs::path picture = dir / "secret.png";
+  ASSERT_TRUE(secret.save(QString::fromStdString(picture.string())));
+  const auto svg = [](const std::string& body) {
+    return "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"40\" height=\"20\">" + body + "</svg>";
+  };
+  std::ofstream(dir / "by-path.svg") << svg("<image href=\"" + picture.string() + "\" width=\"40\" height=\"20\"/>");
+  std::ofstream(dir / "beside.png") << svg("<image href=\"secret.png\" width=\"40\" height=\"20\"/>");
+  std::ofstream(dir / "plain.svg") << svg("<rect width=\"40\" height=\"20\" fill=\"#00ff00\"/>");
+  EXPECT_TRUE(decodeImageFile(dir / "by-path.svg", 0).isNull());
+  EXPECT_TRUE(decodeImageFile(dir / "beside.png", 0).isNull());
+  EXPECT_EQ(decodeImageFile(dir / "plain.svg", 0).size(), QSize(40, 20));
+}
+
 TEST(BackendStoredFiles, DownloadsAndReadsRecordsOfTheEmbeddedBackend) {
   corvane::testing::TempDir dir;
   backend::BackendConfig config;

@@ -19,6 +19,7 @@
 #include <QBuffer>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QImage>
 #include <QMimeData>
 #include <QKeySequence>
 #include <QQmlComponent>
@@ -2968,6 +2969,68 @@ TEST_F(ChatRoadTest, EachComposerRefusalShowsItsNoticeInTheWindow) {
     harness->settle(50);
     EXPECT_EQ(harness->find("noticeText")->property("text").toString(), shown);
   }
+  expectNoViewWarnings(warnings);
+}
+
+// Pictures attached to a prompt reach the model as pictures; an SVG among
+// them that draws in a picture of this computer never does (it stays an
+// attached file, nothing of the local picture is sent).
+TEST_F(ChatRoadTest, AnSVGThatDrawsInALocalPictureNeverReachesTheModel) {
+  testing::WarningCollector warnings;
+  // The local model sees pictures.
+  model.server.route("POST", "/api/show",
+                     corvane::testing::LoopbackServer::respond(
+                         200, R"({"capabilities":["completion","tools","vision"],"model_info":{"qwen3.context_length":8192}})",
+                         {{"Content-Type", "application/json"}}));
+  ASSERT_NO_FATAL_FAILURE(signIn());
+  ASSERT_NO_FATAL_FAILURE(answered());
+  composer::ComposerModel& composer = openChat()->composer();
+  const auto picture = [&](const char* name, QColor colour) {
+    QImage image(48, 32, QImage::Format_RGB32);
+    image.fill(colour);
+    const auto file = temp.path() / name;
+    EXPECT_TRUE(image.save(QString::fromStdString(file.string()), "PNG"));
+    return file;
+  };
+  const auto secret = picture("geheim.png", QColor(255, 0, 255));
+  const auto plain = picture("bord.png", QColor(0, 200, 0));
+  const auto drawing = temp.path() / "tekening.svg";
+  {
+    std::ofstream out(drawing);
+    out << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"48\" height=\"32\"><image href=\"" << secret.string()
+        << "\" width=\"48\" height=\"32\"/></svg>";
+  }
+  ASSERT_TRUE(composer.attachFiles({QString::fromStdString(plain.string()), QString::fromStdString(drawing.string())}));
+  ASSERT_EQ(composer.attachments().size(), 2u);
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    return std::all_of(composer.attachments().begin(), composer.attachments().end(),
+                       [](composer::ComposerAttachment* a) { return !a->pending() && !a->failed(); });
+  }, 20000));
+  const std::size_t before = model.bodies().size();
+  ASSERT_NO_FATAL_FAILURE(typeInChat("Wat staat er op de plaatjes?"));
+  click("sendButton", harness->find("chatComposer"));
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    chatscreen::OpenChat* chat = openChat();
+    return chat != nullptr && chat->messageCount() == 2 && !chat->running() &&
+           chat->messages().messages().back().status == "afgerond";
+  }, 30000));
+  const auto bodies = model.bodies();
+  ASSERT_GT(bodies.size(), before);
+  const JSONValue request = JSONValue::parse(bodies[before]);
+  std::vector<std::string> images;
+  if (const JSONValue* messages = request.member("messages"); messages && messages->isArray())
+    for (const JSONValue& message : *messages->arrayValue())
+      if (const JSONValue* list = message.member("images"); list && list->isArray())
+        for (const JSONValue& image : *list->arrayValue())
+          if (image.stringValue()) images.push_back(*image.stringValue());
+  ASSERT_EQ(images.size(), 1u) << bodies[before].substr(0, 400);
+  const QImage sent = QImage::fromData(QByteArray::fromBase64(QByteArray::fromStdString(images[0])));
+  ASSERT_FALSE(sent.isNull());
+  const QColor centre = sent.pixelColor(sent.width() / 2, sent.height() / 2);
+  EXPECT_GT(centre.green(), 150);
+  EXPECT_LT(centre.red(), 80);
+  // The drawing itself is still attached to the prompt.
+  EXPECT_EQ(openChat()->messages().messages().back().attachments.size(), 2u);
   expectNoViewWarnings(warnings);
 }
 

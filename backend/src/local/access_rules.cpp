@@ -1,5 +1,6 @@
 #include "access_rules.h"
 
+#include <algorithm>
 #include <variant>
 #include <vector>
 
@@ -14,11 +15,11 @@ constexpr std::string_view kUsersCollection = "localUsers";
 constexpr std::string_view kAccountsCollection = "accounts";
 // The fields of an account that say who the user is and may do.
 constexpr std::string_view kAccountIdentityFields[] = {"tenant", "claims", "permissions", "enabled"};
-// Of those, the ones an administrator of the account's tenant sets.
-bool administratorSets(std::string_view field) { return field == "permissions" || field == "enabled"; }
 // The stored files' folders of each tenant and, in it, of each user.
 constexpr std::string_view kTenantFilesFolder = "tenantDocs";
 constexpr std::string_view kUserFilesFolder = "userDocs";
+// The tenant's administration's own files (its document templates).
+constexpr std::string_view kAdministrationFilesFolder = "adminDocs";
 
 [[noreturn]] void refuseAccess(const std::string& what) {
   throw BackendError(BackendErrorCode::permissionDenied, "Missing or insufficient permissions: " + what);
@@ -39,10 +40,64 @@ bool isOwnAccount(const RuleCaller& caller, const DocumentPath& path) {
   return segments.size() >= 2 && segments[0] == kAccountsCollection && segments[1] == caller.uid;
 }
 
-// The records that say what each role may do and how far a tenant's use
-// goes: written by staff only, in every database.
-bool isAdministrationRecord(const DocumentPath& path) {
-  return isTopLevel(path, "permissies") || isTopLevel(path, "limieten");
+// Who writes the records of a collection (and what lies below them), in
+// every database, besides the backend itself.
+enum class CollectionWriters { signedIn, staff, administrators };
+struct CollectionWriteRule {
+  std::string_view collection;
+  CollectionWriters writers;
+  // Below an administrator, a writer changes only the records they made
+  // ("_fl_meta_.createdBy"), and a new record names them as its maker.
+  bool makerOnly = false;
+};
+constexpr CollectionWriteRule kCollectionWriteRules[] = {
+    // A user's own chats and questions.
+    {"chats", CollectionWriters::signedIn, true},
+    {"chatberichten", CollectionWriters::signedIn, true},
+    // What a teacher keeps: the home groups they follow or remove, their
+    // lesson groups, and the lessons they made.
+    {"groepen", CollectionWriters::staff},
+    {"lesgroepen", CollectionWriters::staff},
+    {"lessen", CollectionWriters::staff, true},
+    // The administration's records: the roles' rights, the tenant's limits,
+    // its people, schools, subjects, models and published content, the
+    // tenant records and their customers.
+    {"permissies", CollectionWriters::administrators},
+    {"limieten", CollectionWriters::administrators},
+    {"medewerkers", CollectionWriters::administrators},
+    {"leerlingen", CollectionWriters::administrators},
+    {"scholen", CollectionWriters::administrators},
+    {"vakken", CollectionWriters::administrators},
+    {"modellen", CollectionWriters::administrators},
+    {"nieuws", CollectionWriters::administrators},
+    {"videos", CollectionWriters::administrators},
+    {"documentatie", CollectionWriters::administrators},
+    {"tenants", CollectionWriters::administrators},
+    {"klanten", CollectionWriters::administrators},
+    {"abonnementen", CollectionWriters::administrators},
+};
+
+const CollectionWriteRule* collectionWriteRule(const DocumentPath& path) {
+  const auto& segments = path.segments();
+  if (segments.empty()) return nullptr;
+  for (const auto& rule : kCollectionWriteRules)
+    if (segments.front() == rule.collection) return &rule;
+  return nullptr;
+}
+
+bool mayWriteCollection(const RuleCaller& caller, CollectionWriters writers) {
+  switch (writers) {
+    case CollectionWriters::signedIn: return true;
+    case CollectionWriters::staff: return caller.staff();
+    case CollectionWriters::administrators: return caller.administrator();
+  }
+  return false;
+}
+
+// The roles' records of the default database name the role every account
+// points to, and who may grant it: the central environment's own.
+bool isCentralRoleRecord(std::string_view database, const DocumentPath& path) {
+  return database == kDefaultDatabase && !path.segments().empty() && path.segments().front() == "permissies";
 }
 
 bool isChatRecord(const DocumentPath& path) {
@@ -60,6 +115,41 @@ const std::string* textField(const DocumentData& data, std::initializer_list<std
     map = value->mapValue();
   }
   return value != nullptr ? value->stringValue() : nullptr;
+}
+
+// An e-mail address as the records compare them: without surrounding white
+// space, in lower case.
+std::string comparedAddress(std::string_view address) {
+  const auto first = address.find_first_not_of(" \t\r\n");
+  if (first == std::string_view::npos) return {};
+  address = address.substr(first, address.find_last_not_of(" \t\r\n") - first + 1);
+  std::string out(address);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
+
+// The role an account's "permissions" names: the id of the "permissies"
+// record of the default database it refers to; none for any other value.
+std::optional<std::string> namedRole(const DocumentValue* value) {
+  const auto* reference = value != nullptr ? value->referenceValue() : nullptr;
+  constexpr std::string_view prefix = "permissies/";
+  if (reference == nullptr || reference->database != kDefaultDatabase || !reference->path.starts_with(prefix))
+    return std::nullopt;
+  std::string id = reference->path.substr(prefix.size());
+  if (!isValidId(id) || id.find('/') != std::string::npos) return std::nullopt;
+  return id;
+}
+
+// A document without the fields an employee changes on their own record.
+DocumentData withoutMainLocation(DocumentData data) {
+  data.erase("hoofdvestiging");
+  if (const auto meta = data.find("_fl_meta_"); meta != data.end() && meta->second.mapValue() != nullptr) {
+    DocumentValue::Map map = *meta->second.mapValue();
+    map.erase("lastModifiedDate");
+    meta->second = DocumentValue(std::move(map));
+  }
+  return data;
 }
 
 // The tenant of an account: its "tenant", else its metadata's locale
@@ -233,13 +323,20 @@ void AccessRules::checkWrite(const RuleCaller* caller, std::string_view database
   DocumentSnapshot written{path, {}, std::nullopt, std::nullopt, {}};
   if (!deletes) written.data = SharedDocumentData(after);
 
-  if (isAdministrationRecord(path) && !caller->staff()) refuseAccess(what);
-  if (isChatRecord(path) && !caller->administrator()) {
-    // Only the maker changes a chat record, and a new one is the caller's.
-    const auto* before = stored.exists() ? textField(*stored.data, {"_fl_meta_", "createdBy"}) : nullptr;
-    const auto* maker = deletes ? nullptr : textField(after, {"_fl_meta_", "createdBy"});
-    if ((before != nullptr && *before != caller->uid) || (maker != nullptr && *maker != caller->uid)) refuseAccess(what);
+  if (const auto* rule = collectionWriteRule(path)) {
+    if (!mayWriteCollection(*caller, rule->writers) &&
+        !(isTopLevel(path, "medewerkers") && !deletes && isOwnMainLocationChange(*caller, database, stored, after)))
+      refuseAccess(what);
+    if (rule->makerOnly && path.segments().size() == 2 && !caller->administrator()) {
+      // Only the maker changes such a record, and a new one is the caller's.
+      const auto* before = stored.exists() ? textField(*stored.data, {"_fl_meta_", "createdBy"}) : nullptr;
+      const auto* maker = deletes ? nullptr : textField(after, {"_fl_meta_", "createdBy"});
+      if ((before != nullptr && *before != caller->uid) || (maker != nullptr && *maker != caller->uid))
+        refuseAccess(what);
+    }
   }
+  // Which role is granted by whom is the central environment's to say.
+  if (isCentralRoleRecord(database, path) && !caller->mayActIn(kCentralTenant)) refuseAccess(what);
   if (database == kDefaultDatabase && isTopLevel(path, kAccountsCollection)) {
     if (path.id() != caller->uid && !caller->administrator()) refuseAccess(what);
     if (deletes) {
@@ -251,6 +348,10 @@ void AccessRules::checkWrite(const RuleCaller* caller, std::string_view database
       if (const auto* named = stored.exists() ? accountTenant(*stored.data) : nullptr;
           named != nullptr && !caller->mayActIn(*named))
         refuseAccess(what);
+      // Nor does an account with a role above the caller's go.
+      if (const auto* role = stored.exists() ? storedField(*stored.data, FieldPath::fromSegments({"permissions"})) : nullptr;
+          !caller->claim("super") && namedRole(role) && !mayGrantRole(*caller, role))
+        refuseAccess(what);
     } else if (!caller->claim("super")) {
       // Nor does the tenant an account names through its metadata move: an
       // account of no tenant may name the caller's own.
@@ -261,15 +362,21 @@ void AccessRules::checkWrite(const RuleCaller* caller, std::string_view database
         if (before == nullptr && now != nullptr && !caller->mayActIn(*now)) refuseAccess(what);
       }
       for (auto field : kAccountIdentityFields) {
-        // An administrator gives the accounts of their tenant their roles.
-        if (administratorSets(field) && caller->administrator()) continue;
         if (!touchesField(write, field)) continue;
         const DocumentValue* storedValue =
             stored.exists() ? storedField(*stored.data, FieldPath::fromSegments({std::string(field)})) : nullptr;
         const auto writtenValue = after.find(field);
         const DocumentValue* newValue = writtenValue == after.end() ? nullptr : &writtenValue->second;
-        if ((storedValue == nullptr) != (newValue == nullptr) || (storedValue != nullptr && !(*storedValue == *newValue)))
-          refuseAccess(what);
+        if ((storedValue == nullptr) == (newValue == nullptr) && (storedValue == nullptr || *storedValue == *newValue))
+          continue;
+        // An administrator lets the accounts of their tenant sign in or not,
+        // and gives another account a role they may grant, in place of one
+        // they may grant (or of none).
+        if (field == "enabled" && caller->administrator()) continue;
+        if (field == "permissions" && caller->administrator() && path.id() != caller->uid &&
+            mayGrantRole(*caller, newValue) && (!namedRole(storedValue) || mayGrantRole(*caller, storedValue)))
+          continue;
+        refuseAccess(what);
       }
     }
   }
@@ -280,6 +387,46 @@ void AccessRules::checkWrite(const RuleCaller* caller, std::string_view database
     const auto* now = deletes ? nullptr : recordTenant(path, after);
     if ((before != nullptr && *before == kCentralTenant) || (now != nullptr && *now == kCentralTenant)) refuseAccess(what);
   }
+}
+
+std::string AccessRules::emailOf(const RuleCaller& caller) const {
+  if (const auto email = caller.claims.string("email")) return comparedAddress(*email);
+  const auto user = trusted_.get(DocumentPath::fromSegments({std::string(kUsersCollection), caller.uid}));
+  if (const auto* email = user.exists() ? textField(*user.data, {"email"}) : nullptr) return comparedAddress(*email);
+  return {};
+}
+
+bool AccessRules::mayGrantRole(const RuleCaller& caller, const DocumentValue* role) const {
+  const auto id = namedRole(role);
+  if (!id || *id == "super") return false;
+  const auto record = trusted_.get(DocumentPath::fromSegments({"permissies", *id}));
+  if (!record.exists()) return false;
+  // The platform role, by name or by its claims, is granted by a platform
+  // administrator only.
+  if (const auto* claims = storedField(*record.data, FieldPath::fromSegments({"claims", "super"}));
+      claims != nullptr && claims->boolValue() == std::optional<bool>(true))
+    return caller.claim("super");
+  const auto* grantedBy = textField(*record.data, {"kanToegekendWordenDoor"});
+  return grantedBy != nullptr && (caller.claim(*grantedBy) || caller.claim("super"));
+}
+
+bool AccessRules::isOwnMainLocationChange(const RuleCaller& caller, std::string_view database,
+                                          const DocumentSnapshot& stored, const DocumentData& after) const {
+  if (!caller.claim("medewerker") || !stored.exists()) return false;
+  const auto* email = textField(*stored.data, {"email"});
+  const std::string own = emailOf(caller);
+  if (email == nullptr || own.empty() || comparedAddress(*email) != own) return false;
+  if (withoutMainLocation(*stored.data) != withoutMainLocation(after)) return false;
+  // The new main location is one of the employee's own schools.
+  const auto location = after.find("hoofdvestiging");
+  const auto* school = location != after.end() ? location->second.referenceValue() : nullptr;
+  if (school == nullptr || school->database != database) return false;
+  const auto* schools = storedField(*stored.data, FieldPath::fromSegments({"alleVestigingen"}));
+  const auto* list = schools != nullptr ? schools->arrayValue() : nullptr;
+  return list != nullptr && std::any_of(list->begin(), list->end(), [&](const DocumentValue& entry) {
+           const auto* reference = entry.referenceValue();
+           return reference != nullptr && reference->path == school->path && school->path.starts_with("scholen/");
+         });
 }
 
 bool AccessRules::mayReachObject(const RuleCaller* caller, std::string_view objectPath, bool write) const {
@@ -294,6 +441,7 @@ bool AccessRules::mayReachObject(const RuleCaller* caller, std::string_view obje
   // Nobody signed in is the installation's own code, as for documents.
   if (caller == nullptr) return true;
   if (!caller->mayActIn(segments[1])) return false;
+  if (segments.size() >= 3 && segments[2] == kAdministrationFilesFolder) return !write || caller->administrator();
   if (segments.size() < 4 || segments[2] != kUserFilesFolder || segments[3] == caller->uid) return true;
   return write ? caller->administrator() : caller->staff();
 }

@@ -49,18 +49,30 @@ struct RuleCaller {
 //  - "chats" and "chatberichten" records made by another user
 //    ("_fl_meta_.createdBy") are read only by staff and written only by an
 //    administrator; a new record names its maker as the caller;
+//  - in every database, "groepen", "lesgroepen" and "lessen" (and what
+//    lies below them) are written only by staff, another user's "lessen"
+//    record only by an administrator; "permissies", "limieten",
+//    "medewerkers", "leerlingen", "scholen", "vakken", "modellen",
+//    "nieuws", "videos", "documentatie", "tenants", "klanten" and
+//    "abonnementen" only by an administrator, except that an employee
+//    moves the main location ("hoofdvestiging") of their own "medewerkers"
+//    record (the one with their e-mail address) to one of its
+//    "alleVestigingen";
+//  - the "permissies" records of the default database (who may grant each
+//    role: "kanToegekendWordenDoor") are written only by the central
+//    environment's callers;
 //  - what lies below an account ("accounts"/<uid>/...) is its user's and
 //    their tenant's administrators', whatever tenant its metadata names;
 //  - an account's "tenant", "claims", "permissions" and "enabled" are
-//    changed only by the backend (and a platform administrator; the last
-//    two also by an administrator of its tenant); a caller writes only
+//    changed only by the backend (and a platform administrator); an
+//    administrator of its tenant changes "enabled", and the "permissions"
+//    of another account than their own from a role they may grant (or
+//    none) to a role they may grant (mayGrantRole); a caller writes only
 //    their own account, an administrator those of their tenant;
 //  - an account is deleted only by an administrator of its tenant (the
-//    tenant of its user, and the one it names) or a platform
-//    administrator, never by its own user;
-//  - a disabled account (isDisabledAccount) reaches no tenant;
-//  - "permissies" (the roles' rights) and "limieten" (a tenant's limits)
-//    records are written only by staff, in every database.
+//    tenant of its user, and the one it names) whose role may grant the
+//    account's, or a platform administrator, never by its own user;
+//  - a disabled account (isDisabledAccount) reaches no tenant.
 // Nobody signed in reaches no "localUsers" record.
 class AccessRules {
  public:
@@ -85,7 +97,9 @@ class AccessRules {
   // "tenantDocs/<tenant>/" is that tenant's, reached by no caller of
   // another tenant; below
   // "tenantDocs/<tenant>/userDocs/<uid>/" its user's, read by the tenant's
-  // staff and written by its administrators. Other files are not bound to
+  // staff and written by its administrators; below
+  // "tenantDocs/<tenant>/adminDocs/" the administration's, read by the
+  // tenant and written by its administrators. Other files are not bound to
   // a tenant.
   bool mayReachObject(const RuleCaller* caller, std::string_view objectPath, bool write) const;
   // BackendError(permissionDenied) for what mayReachObject refuses.
@@ -97,6 +111,19 @@ class AccessRules {
   // record or an account that names a tenant.
   std::optional<std::string> tenantOfUser(const std::string& uid, bool* known) const;
   bool mayReadUserRecord(const RuleCaller& caller, const std::string& uid) const;
+  // The caller's e-mail address (of their token, else of their
+  // "localUsers" record), trimmed and in lower case; empty without one.
+  std::string emailOf(const RuleCaller& caller) const;
+  // Whether `role` (an account's "permissions") refers to a "permissies"
+  // record of the default database that the caller may grant: its
+  // "kanToegekendWordenDoor" names a claim of theirs (or they are a
+  // platform administrator), and it is not the platform role ("super", or
+  // a record whose "claims" hold "super").
+  bool mayGrantRole(const RuleCaller& caller, const DocumentValue* role) const;
+  // Whether an employee's write of a "medewerkers" record changes only the
+  // main location of their own record to one of its schools.
+  bool isOwnMainLocationChange(const RuleCaller& caller, std::string_view database, const DocumentSnapshot& stored,
+                               const DocumentData& after) const;
 
   std::function<std::optional<CallerIdentity>()> identity_;
   DocumentDatabase& trusted_;

@@ -178,6 +178,33 @@ TEST_F(AgreementPdfTest, PicturesAreDrawnAtMostThreeHundredFiftyByTwoHundredPoin
   }
 }
 
+// An HTML block comes from the school's records: a picture of this computer
+// it names (by its path or a file address) never reaches the signed PDF; a
+// picture the HTML holds itself still does.
+TEST_F(AgreementPdfTest, AnHtmlBlockNamingALocalPictureDrawsNoneOfIt) {
+  QImage secret(37, 23, QImage::Format_RGB32);
+  secret.fill(qRgb(255, 0, 255));
+  const std::string picture = (temp.path() / "secret.png").string();
+  ASSERT_TRUE(secret.save(QString::fromStdString(picture), "PNG"));
+  const std::string elements = R"([{"type": "html", "name": "a", "html": "<p>Voor</p><img src=\")" + picture +
+                               R"(\"><img src=\"file://)" + picture + R"(\"><img src=\")" + dataLink(pngOf(41, 29)) +
+                               R"(\"><p>Na</p>"},
+      {"type": "signaturepad", "name": "s"}])";
+  const QByteArray pdf = renderAgreementPDF(definition(elements), {}, signature, "nl");
+  std::vector<std::string> sizes;
+  for (const auto& row : images(pdf)) {
+    ASSERT_GT(row.size(), 4u);
+    sizes.push_back(row[3] + "x" + row[4]);
+  }
+  EXPECT_EQ(sizes, (std::vector<std::string>{"41x29", "300x160"}));  // never 37x23
+  const std::string shown = text(pdf);
+  EXPECT_NE(shown.find("Voor"), std::string::npos);
+  EXPECT_NE(shown.find("Na"), std::string::npos);
+  const auto document = agreementAttributedText("<img src=\"" + picture + "\">");
+  EXPECT_FALSE(document->resource(QTextDocument::ImageResource, QUrl::fromLocalFile(QString::fromStdString(picture)))
+                   .isValid());
+}
+
 TEST_F(AgreementPdfTest, NothingIsMadeOfAnIncompleteAgreementOrAnUnreadableSignature) {
   const auto form = definition(kElements);
   const QByteArray png = signature;

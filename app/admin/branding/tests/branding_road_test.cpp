@@ -64,7 +64,8 @@ class BrandingRoadTest : public ::testing::Test {
                                                   R"({"title": "Lokaal", "primaryColor": "#1976d2",
                                                       "logoLightBackground": "https://lokaal.example/logo.png",
                                                       "documentTemplates": [{"id": "brief"}]})"))}});
-      centralDb().commit(central);
+      // The central role record as the installation keeps it.
+      app.local().trustedDatabase().commit(central);
       backend::WriteBatch tenant;
       tenant.set(DocumentPath("permissies/standaard"),
                  {{"naam", DocumentValue("Standaard")},

@@ -137,7 +137,7 @@ class PolicyRoadTest : public ::testing::Test {
     backend::WriteBatch rights;
     rights.set(DocumentPath("permissies/badmin"),
                {{"default", DocumentValue::fromJSON(JSONValue::parse(R"({"tenants": {"update": {"alleRecords": true}}})"))}});
-    centralDb().commit(rights);
+    app.local().trustedDatabase().commit(rights);
   }
 
   // The tools screen from the administration's overview, once loaded.
@@ -584,7 +584,7 @@ TEST_F(PolicyRoadTest, ABoardAdministratorReordersProvidersGivesStudentsTheirOwn
   rights.update(DocumentPath("tenants/lokaal"),
                 {{FieldPath("aiModelConfig"),
                   DocumentValue::fromJSON(JSONValue::parse(R"({"provider": "mistral", "overrides": {"summary": "eigen-model"}})"))}});
-  centralDb().commit(rights);
+  app.local().trustedDatabase().commit(rights);
 
   ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("nav-admin")));
   QQuickItem* tile = app.waitShown("adminTile_modellen", 10000);

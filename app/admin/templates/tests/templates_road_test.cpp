@@ -88,7 +88,8 @@ class TemplatesRoadTest : public ::testing::Test {
       central.update(DocumentPath("tenants/lokaal"),
                      {{FieldPath("branding"), DocumentValue::fromJSON(JSONValue::object(
                                                   {{"documentTemplates", JSONValue::array({stored})}}))}});
-      centralDb().commit(central);
+      // The central role record as the installation keeps it.
+      app.local().trustedDatabase().commit(central);
       const std::string word = wordFile();
       app.local().storage().putBytes(kStoredPath, core::byteView(word));
       if (!scripted) {

@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -60,6 +61,26 @@ struct WorkFolder {
     std::filesystem::remove_all(path, ignored);
   }
 };
+
+// The fresh profile's settings: a document never reads in what it links to
+// (a picture, an object or a frame named by a file address), so a file it
+// names from elsewhere on this computer cannot reach the pages; what the
+// document holds itself is drawn as before.
+constexpr std::string_view kProfileSettings =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    "<oor:items xmlns:oor=\"http://openoffice.org/2001/registry\" xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" "
+    "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">\n"
+    "<item oor:path=\"/org.openoffice.Office.Common/Security/Scripting\"><prop oor:name=\"BlockUntrustedRefererLinks\" "
+    "oor:op=\"fuse\"><value>true</value></prop></item>\n"
+    "</oor:items>\n";
+
+void writeProfileSettings(const std::filesystem::path& profile) {
+  std::filesystem::create_directories(profile / "user");
+  std::ofstream out(profile / "user" / "registrymodifications.xcu", std::ios::binary | std::ios::trunc);
+  out.write(kProfileSettings.data(), static_cast<std::streamsize>(kProfileSettings.size()));
+  out.close();
+  if (!out) throw ToolsOfficeError("LibreOffice kan hier niet veilig worden voorbereid.");
+}
 
 }  // namespace
 
@@ -193,6 +214,7 @@ std::filesystem::path convertToPDF(const std::string& soffice, const std::filesy
                                    std::chrono::milliseconds timeout) {
   if (!sandboxAvailable()) throw ToolsOfficeError("LibreOffice kan hier niet zonder afscherming draaien.");
   const WorkFolder work{makeWorkFolder()};
+  writeProfileSettings(work.path / "profile");
   const std::vector<std::string> arguments = {"-env:UserInstallation=" + fileURL(work.path / "profile"),
                                               "--headless",
                                               "--norestore",

@@ -146,6 +146,67 @@ TEST(OfficeProcess, ConvertsADocumentInsideTheSandbox) {
   EXPECT_NE(pageTextLine(bytes, 1).find("De omzet steeg."), std::string::npos);
 }
 
+// A Word file whose one picture is a 37 x 23 PNG, held in the package
+// ("embed") or named by a file address outside it ("link").
+std::string docxWithPicture(const std::string& picturePNG, const std::string& linkedFile) {
+  const bool linked = !linkedFile.empty();
+  ZipPackage package;
+  package.setEntry("[Content_Types].xml",
+                   R"(<?xml version="1.0"?><Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">)"
+                   R"(<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>)"
+                   R"(<Default Extension="xml" ContentType="application/xml"/><Default Extension="png" ContentType="image/png"/>)"
+                   R"(<Override PartName="/word/document.xml" ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml"/></Types>)");
+  package.setEntry("_rels/.rels",
+                   R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
+                   R"(<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="word/document.xml"/></Relationships>)");
+  package.setEntry("word/_rels/document.xml.rels",
+                   std::string(R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
+                               R"(<Relationship Id="rId5" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/image" )") +
+                       (linked ? "Target=\"file://" + linkedFile + "\" TargetMode=\"External\"/>" : "Target=\"media/p.png\"/>") +
+                       "</Relationships>");
+  if (!linked) package.setEntry("word/media/p.png", picturePNG);
+  package.setEntry(
+      "word/document.xml",
+      std::string(R"(<w:document xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main" )"
+                  R"(xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships" )"
+                  R"(xmlns:wp="http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing" )"
+                  R"(xmlns:a="http://schemas.openxmlformats.org/drawingml/2006/main" )"
+                  R"(xmlns:pic="http://schemas.openxmlformats.org/drawingml/2006/picture"><w:body>)"
+                  R"(<w:p><w:r><w:t>Met plaatje</w:t></w:r></w:p><w:p><w:r><w:drawing><wp:inline>)"
+                  R"(<wp:extent cx="952500" cy="952500"/><wp:docPr id="1" name="P"/><a:graphic>)"
+                  R"(<a:graphicData uri="http://schemas.openxmlformats.org/drawingml/2006/picture"><pic:pic>)"
+                  R"(<pic:nvPicPr><pic:cNvPr id="1" name="p.png"/><pic:cNvPicPr/></pic:nvPicPr><pic:blipFill>)") +
+          (linked ? R"(<a:blip r:link="rId5"/>)" : R"(<a:blip r:embed="rId5"/>)") +
+          R"(<a:stretch><a:fillRect/></a:stretch></pic:blipFill><pic:spPr><a:xfrm><a:off x="0" y="0"/>)"
+          R"(<a:ext cx="952500" cy="952500"/></a:xfrm><a:prstGeom prst="rect"/></pic:spPr></pic:pic>)"
+          R"(</a:graphicData></a:graphic></wp:inline></w:drawing></w:r></w:p></w:body></w:document>)");
+  return package.write();
+}
+
+// A document handed in may name a file of this computer as a linked picture:
+// the suite never reads it into the pages (which go on to the model); a
+// picture the document holds itself is still drawn.
+TEST(OfficeProcess, APictureLinkedToAFileIsNeverReadIn) {
+  const auto soffice = suite();
+  if (!soffice || !OfficeProcess::sandboxAvailable()) GTEST_SKIP() << "no office suite or no sandbox";
+  testing::TempFolder folder;
+  const auto out = std::filesystem::path(OfficeProcess::canonicalPath(folder.path().string()));
+  const std::string png = testing::writersData("small.png");
+  // Beside the document, so the sandbox could reach it were it followed.
+  const auto secret = folder.file("geheim.png", png);
+  const auto pictures = [](const std::string& pdf) {
+    std::size_t count = 0;
+    for (auto at = pdf.find("/Subtype/Image"); at != std::string::npos; at = pdf.find("/Subtype/Image", at + 1)) ++count;
+    return count;
+  };
+  const auto linked = OfficeProcess::convertToPDF(*soffice, folder.file("gelinkt.docx", docxWithPicture(png, secret.string())), out);
+  const auto linkedPDF = renderers::readFileBytes(linked).value_or("");
+  EXPECT_NE(pageTextLine(linkedPDF, 1).find("Met plaatje"), std::string::npos);
+  EXPECT_EQ(pictures(linkedPDF), 0u) << "the linked file was read into the PDF";
+  const auto held = OfficeProcess::convertToPDF(*soffice, folder.file("eigen.docx", docxWithPicture(png, "")), out);
+  EXPECT_EQ(pictures(renderers::readFileBytes(held).value_or("")), 1u);
+}
+
 TEST(OfficeProcess, ATimeOutEndsTheWholeTree) {
   const auto soffice = suite();
   if (!soffice || !OfficeProcess::sandboxAvailable()) GTEST_SKIP() << "no office suite or no sandbox";

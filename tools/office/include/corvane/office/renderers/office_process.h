@@ -24,7 +24,9 @@ std::string canonicalPath(const std::string& path);
 std::optional<std::string> conversionFailure(int status, bool timedOut, const std::string& output, bool pdfExists);
 
 // Converts `input` (inside `outputFolder`) to outputFolder/<stem>.pdf with
-// the headless office suite: a fresh profile and temporary folder per run,
+// the headless office suite: a fresh profile and temporary folder per run
+// (the profile set so that a document never reads in what it links to: a
+// picture or object named by a file address is not drawn),
 // only TMPDIR/TMP/TEMP, PATH, HOME and LANG passed on, inside the command
 // sandbox (no network, only the output and work folders writable). The whole
 // process tree is killed after `timeout` or on a stop request. Without a
