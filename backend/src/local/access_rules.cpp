@@ -117,16 +117,41 @@ bool RuleCaller::mayActIn(std::string_view tenantKey) const {
   return everyTenant || (tenant && *tenant == tenantKey);
 }
 
-AccessRules::AccessRules(std::function<std::optional<CallerIdentity>()> identity, DocumentDatabase& trusted)
-    : identity_(std::move(identity)), trusted_(trusted) {}
+namespace {
 
-std::optional<std::string> AccessRules::tenantOfUser(const std::string& uid, bool* known) const {
+// The rules' look-ups outside a commit: the default database as it stands.
+class TrustedRuleDocuments final : public StoredDocuments {
+ public:
+  explicit TrustedRuleDocuments(DocumentDatabase& trusted) : trusted_(trusted) {}
+  DocumentSnapshot get(std::string_view database, const DocumentPath& path) override {
+    if (database != trusted_.name())
+      throw BackendError(BackendErrorCode::internal, "the access rules look up the default database only");
+    return trusted_.get(path);
+  }
+  bool holdsAny(std::string_view database, const CollectionPath& collection) override {
+    if (database != trusted_.name())
+      throw BackendError(BackendErrorCode::internal, "the access rules look up the default database only");
+    return trusted_.count(Query(collection).limit(1)) > 0;
+  }
+
+ private:
+  DocumentDatabase& trusted_;
+};
+
+}  // namespace
+
+AccessRules::AccessRules(std::function<std::optional<CallerIdentity>()> identity, LocalDocumentDatabase& trusted)
+    : identity_(std::move(identity)), trusted_(trusted), trustedDocuments_(std::make_unique<TrustedRuleDocuments>(trusted)) {}
+
+StoredDocuments& AccessRules::trustedDocuments() const { return *trustedDocuments_; }
+
+std::optional<std::string> AccessRules::tenantOfUser(const std::string& uid, bool* known, StoredDocuments& documents) {
   // The installation's own record first, then the account's.
-  const auto user = trusted_.get(DocumentPath::fromSegments({std::string(kUsersCollection), uid}));
+  const auto user = documents.get(kDefaultDatabase, DocumentPath::fromSegments({std::string(kUsersCollection), uid}));
   if (known != nullptr) *known = user.exists();
   if (user.exists())
     if (const auto* tenant = textField(*user.data, {"tenant"})) return *tenant;
-  const auto account = trusted_.get(DocumentPath::fromSegments({std::string(kAccountsCollection), uid}));
+  const auto account = documents.get(kDefaultDatabase, DocumentPath::fromSegments({std::string(kAccountsCollection), uid}));
   if (!account.exists()) return std::nullopt;
   if (const auto* tenant = accountTenant(*account.data)) {
     if (known != nullptr) *known = true;
@@ -135,46 +160,70 @@ std::optional<std::string> AccessRules::tenantOfUser(const std::string& uid, boo
   return std::nullopt;
 }
 
-std::optional<RuleCaller> AccessRules::caller() {
-  auto identity = identity_ ? identity_() : std::nullopt;
-  if (!identity) return std::nullopt;
-  const std::string key = identity->user.uid + "\n" + std::to_string(identity->claims.integer("iat").value_or(0)) +
-                          "\n" + identity->claims.jsonString();
-  {
-    std::lock_guard lock(mutex_);
-    if (lastCaller_ && lastToken_ == key) return lastCaller_;
-  }
+std::optional<CallerIdentity> AccessRules::identity() const { return identity_ ? identity_() : std::nullopt; }
+
+RuleCaller AccessRules::callerOf(const CallerIdentity& identity, StoredDocuments& documents) {
   RuleCaller caller;
-  caller.uid = identity->user.uid;
-  caller.claims = std::move(identity->claims);
+  caller.uid = identity.user.uid;
+  caller.claims = identity.claims;
   if (caller.claim("super")) {
     caller.everyTenant = true;
-  } else {
-    bool known = false;
-    caller.tenant = tenantOfUser(caller.uid, &known);
-    // A disabled account reaches no tenant, also in a session that began
-    // before it was disabled.
-    if (const auto account = trusted_.get(DocumentPath::fromSegments({std::string(kAccountsCollection), caller.uid}));
-        account.exists() && isDisabledAccount(*account.data)) {
-      caller.tenant.reset();
-      return caller;
-    }
-    if (!caller.tenant) {
-      // A uid that is no user of this installation, or one whose records
-      // are still being made: worked out again at the next call. An e-mail
-      // account of an installation that has users, left without records
-      // (its making broke off), is bound to no tenant rather than to all.
-      const bool strayPasswordAccount =
-          !known && caller.claims.string("email") &&
-          trusted_.count(Query(CollectionPath(std::string(kUsersCollection))).limit(1)) > 0;
-      caller.everyTenant = !known && !strayPasswordAccount;
-      return caller;
-    }
+    return caller;
   }
+  bool known = false;
+  caller.tenant = tenantOfUser(caller.uid, &known, documents);
+  // A disabled account reaches no tenant, also in a session that began
+  // before it was disabled.
+  if (const auto account =
+          documents.get(kDefaultDatabase, DocumentPath::fromSegments({std::string(kAccountsCollection), caller.uid}));
+      account.exists() && isDisabledAccount(*account.data)) {
+    caller.tenant.reset();
+    return caller;
+  }
+  if (!caller.tenant) {
+    // A uid that is no user of this installation, or one whose records
+    // are still being made. An e-mail account of an installation that has
+    // users, left without records (its making broke off), is bound to no
+    // tenant rather than to all.
+    const bool strayPasswordAccount = !known && caller.claims.string("email") &&
+                                      documents.holdsAny(kDefaultDatabase, CollectionPath(std::string(kUsersCollection)));
+    caller.everyTenant = !known && !strayPasswordAccount;
+  }
+  return caller;
+}
+
+std::optional<RuleCaller> AccessRules::caller() {
+  auto signedIn = identity();
+  if (!signedIn) return std::nullopt;
+  const std::string key = signedIn->user.uid + "\n" + std::to_string(signedIn->claims.integer("iat").value_or(0)) +
+                          "\n" + signedIn->claims.jsonString();
+  // Read before the records: a commit after it makes the next call work
+  // the caller out again.
+  const std::uint64_t generation = trusted_.generation();
+  {
+    std::lock_guard lock(mutex_);
+    if (lastCaller_ && lastToken_ == key && lastGeneration_ == generation) return lastCaller_;
+  }
+  RuleCaller caller = callerOf(*signedIn, trustedDocuments());
   std::lock_guard lock(mutex_);
   lastToken_ = key;
+  lastGeneration_ = generation;
   lastCaller_ = caller;
   return caller;
+}
+
+CommitCheck AccessRules::commitCheck(std::optional<CallerIdentity> signedIn, std::string database) const {
+  return [this, signedIn = std::move(signedIn), database = std::move(database)](
+             const Write& write, const DocumentSnapshot& stored, StoredDocuments& documents) {
+    // Nobody signed in is refused by the path alone.
+    if (!signedIn) {
+      checkWrite(nullptr, database, write, DocumentSnapshot{writePath(write), {}, std::nullopt, std::nullopt, {}},
+                 documents);
+      return;
+    }
+    const RuleCaller caller = callerOf(*signedIn, documents);
+    checkWrite(&caller, database, write, stored, documents);
+  };
 }
 
 void AccessRules::checkDatabase(const RuleCaller* caller, std::string_view database) const {
@@ -182,23 +231,28 @@ void AccessRules::checkDatabase(const RuleCaller* caller, std::string_view datab
   if (!caller->mayActIn(database)) refuseAccess("the data of tenant \"" + std::string(database) + "\"");
 }
 
-bool AccessRules::mayReadUserRecord(const RuleCaller& caller, const std::string& uid) const {
+bool AccessRules::mayReadUserRecord(const RuleCaller& caller, const std::string& uid, StoredDocuments& documents) {
   if (caller.uid == uid || caller.claim("super")) return true;
   if (!caller.administrator()) return false;
-  const auto tenant = tenantOfUser(uid, nullptr);
+  const auto tenant = tenantOfUser(uid, nullptr, documents);
   return tenant && caller.mayActIn(*tenant);
 }
 
 bool AccessRules::mayRead(const RuleCaller* caller, std::string_view database, const DocumentSnapshot& stored) const {
+  return mayReadWith(caller, database, stored, trustedDocuments());
+}
+
+bool AccessRules::mayReadWith(const RuleCaller* caller, std::string_view database, const DocumentSnapshot& stored,
+                              StoredDocuments& documents) {
   const DocumentPath& path = stored.path;
   if (database == kDefaultDatabase && isTopLevel(path, kUsersCollection))
-    return caller != nullptr && mayReadUserRecord(*caller, path.id());
+    return caller != nullptr && mayReadUserRecord(*caller, path.id(), documents);
   if (caller == nullptr) return true;
   if (database != kDefaultDatabase && !caller->mayActIn(database)) return false;
   // What lies below another user's account is theirs and their
   // administrators'.
   if (database == kDefaultDatabase && path.segments().size() > 2 && path.segments()[0] == kAccountsCollection &&
-      !isOwnAccount(*caller, path) && !mayReadUserRecord(*caller, path.segments()[1]))
+      !isOwnAccount(*caller, path) && !mayReadUserRecord(*caller, path.segments()[1], documents))
     return false;
   if (!stored.exists()) return true;
   const DocumentData& data = *stored.data;
@@ -222,12 +276,17 @@ void AccessRules::checkRead(const RuleCaller* caller, std::string_view database,
 
 void AccessRules::checkWrite(const RuleCaller* caller, std::string_view database, const Write& write,
                              const DocumentSnapshot& stored) const {
+  checkWrite(caller, database, write, stored, trustedDocuments());
+}
+
+void AccessRules::checkWrite(const RuleCaller* caller, std::string_view database, const Write& write,
+                             const DocumentSnapshot& stored, StoredDocuments& documents) const {
   const DocumentPath& path = writePath(write);
   const std::string what = "writing document \"" + path.string() + "\"";
   if (database == kDefaultDatabase && isTopLevel(path, kUsersCollection)) refuseAccess(what);
   if (caller == nullptr) return;
   checkDatabase(caller, database);
-  if (!mayRead(caller, database, stored)) refuseAccess(what);
+  if (!mayReadWith(caller, database, stored, documents)) refuseAccess(what);
   const bool deletes = std::holds_alternative<DeleteWrite>(write);
   const DocumentData after = deletes ? DocumentData{} : writtenDocument(write, stored.exists() ? &*stored.data : nullptr);
   DocumentSnapshot written{path, {}, std::nullopt, std::nullopt, {}};
@@ -246,7 +305,7 @@ void AccessRules::checkWrite(const RuleCaller* caller, std::string_view database
       // An account goes by its tenant's administrator (or a platform
       // administrator), never by its own user through the documents.
       if (path.id() == caller->uid) refuseAccess(what);
-      const auto tenant = tenantOfUser(path.id(), nullptr);
+      const auto tenant = tenantOfUser(path.id(), nullptr, documents);
       if (!caller->everyTenant && (!tenant || !caller->mayActIn(*tenant))) refuseAccess(what);
       if (const auto* named = stored.exists() ? accountTenant(*stored.data) : nullptr;
           named != nullptr && !caller->mayActIn(*named))
@@ -273,7 +332,7 @@ void AccessRules::checkWrite(const RuleCaller* caller, std::string_view database
       }
     }
   }
-  if (!deletes && !mayRead(caller, database, written)) refuseAccess(what);
+  if (!deletes && !mayReadWith(caller, database, written, documents)) refuseAccess(what);
   // The central environment's records are written by its own callers only.
   if (database == kDefaultDatabase && !isOwnAccount(*caller, path) && !caller->mayActIn(kCentralTenant)) {
     const auto* before = stored.exists() ? recordTenant(path, *stored.data) : nullptr;
