@@ -53,6 +53,8 @@ enum class Revocation {
   // The student's account moves to another tenant: their own tenant's
   // database is no longer theirs.
   accountChangesTenant,
+  // The student's account is disabled: it reaches no tenant.
+  accountDisabled,
 };
 
 struct RaceCase {
@@ -86,6 +88,11 @@ class RulesRaceTest : public ::testing::TestWithParam<RaceCase> {
       return backend_->trustedDatabase()
           .commit(WriteBatch().setMerge(DocumentPath("accounts/student"),
                                         {{"tenant", DocumentValue(permitted ? "lokaal" : "andere")}}))
+          .commitTime;
+    if (revocation == Revocation::accountDisabled)
+      return backend_->trustedDatabase()
+          .commit(WriteBatch().setMerge(DocumentPath("accounts/student"),
+                                        {{"enabled", DocumentValue(permitted ? "Yes" : "No")}}))
           .commitTime;
     return backend_->trustedDatabase("lokaal")
         .runTransaction([&](Transaction& transaction) {
@@ -174,7 +181,7 @@ TEST_P(RulesRaceTest, AWriteNeverLandsAfterTheChangeThatRefusesIt) {
   EXPECT_EQ(landed + refused, kWrites);
   EXPECT_EQ(violations, 0) << "the student's change sat on another user's chat";
 
-  if (c.revocation == Revocation::accountChangesTenant) {
+  if (c.revocation != Revocation::chatChangesMaker) {
     // The right in force when a document was written: what the last flip
     // before it left.
     const auto permittedAt = [&](Timestamp time) {
@@ -187,10 +194,11 @@ TEST_P(RulesRaceTest, AWriteNeverLandsAfterTheChangeThatRefusesIt) {
     int written = 0;
     for (const auto& note : trusted.query(Query(CollectionPath("notities"))).documents) {
       ASSERT_TRUE(note.updateTime);
-      EXPECT_TRUE(permittedAt(*note.updateTime)) << note.path.string() << " written while the account was elsewhere";
+      EXPECT_TRUE(permittedAt(*note.updateTime)) << note.path.string() << " written while the account could not";
       ++written;
     }
     EXPECT_GE(written, landed);
+    EXPECT_GT(landed, 0) << "no write was let through at all";
   }
 }
 
@@ -201,7 +209,10 @@ INSTANTIATE_TEST_SUITE_P(
                       RaceCase{"ChatMakerTransaction", Revocation::chatChangesMaker, WriteRoad::transaction},
                       RaceCase{"TenantSingleWrite", Revocation::accountChangesTenant, WriteRoad::single},
                       RaceCase{"TenantBatch", Revocation::accountChangesTenant, WriteRoad::batch},
-                      RaceCase{"TenantTransaction", Revocation::accountChangesTenant, WriteRoad::transaction}),
+                      RaceCase{"TenantTransaction", Revocation::accountChangesTenant, WriteRoad::transaction},
+                      RaceCase{"DisabledSingleWrite", Revocation::accountDisabled, WriteRoad::single},
+                      RaceCase{"DisabledBatch", Revocation::accountDisabled, WriteRoad::batch},
+                      RaceCase{"DisabledTransaction", Revocation::accountDisabled, WriteRoad::transaction}),
     [](const ::testing::TestParamInfo<RaceCase>& param) { return std::string(param.param.name); });
 
 }  // namespace

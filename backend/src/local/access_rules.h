@@ -64,6 +64,10 @@ struct RuleCaller {
 //  - "permissies" (the roles' rights) and "limieten" (a tenant's limits)
 //    records are written only by staff, in every database.
 // Nobody signed in reaches no "localUsers" record.
+// A write is judged inside its commit's write transaction (commitCheck):
+// every record a write's rule looks up (the caller's user and account
+// records, a role) is read through the StoredDocuments it is given, never
+// through a database, so that no writer changes it before the commit.
 class AccessRules {
  public:
   // `identity`: the signed-in user with their verified claims;
