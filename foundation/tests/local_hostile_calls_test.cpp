@@ -82,6 +82,7 @@ std::vector<std::pair<std::string, JSONValue>> hostileValues() {
           {"slashes", JSONValue("a/b/c")},
           {"other tenant's files", JSONValue("tenantDocs/andere/userDocs/x")},
           {"dot", JSONValue(".")},
+          {"another tenant", JSONValue("andere")},
           {"empty text", JSONValue("")},
           {"control characters", JSONValue(std::string("a\0b\n\x7f", 5))},
           {"negative number", JSONValue(-1)},
