@@ -106,11 +106,4 @@ bool AdminModelObject::perform(AccessLevel level, Operation operation, Done done
   return true;
 }
 
-bool AdminModelObject::loadScopeIfNeeded() {
-  if (!model_->canOpen() || model_->loaded()) return false;
-  return perform(AccessLevel::administrators(), [](NativeAdminModel& model, std::stop_token stop) {
-    model.loadScope(stop);
-  });
-}
-
 }  // namespace corvane::app::admin

@@ -71,8 +71,6 @@ class AdminModelObject : public QObject {
   // the guard at `level`, the operation, the guard again; a failure of any
   // puts its message in `error`. `done` then runs on the GUI thread.
   bool perform(AccessLevel level, Operation operation, Done done = {});
-  // The scope load in the frame, when the model may open and is not loaded.
-  Q_INVOKABLE bool loadScopeIfNeeded();
   Q_INVOKABLE void clearMessages();
 
  Q_SIGNALS:

@@ -118,19 +118,6 @@ TEST_P(AdminModelObjectTest, TheBusyClaimHoldsBusyForOneOperationAndGivesItBack)
   EXPECT_FALSE(model.busy());
 }
 
-TEST_P(AdminModelObjectTest, TheScopeLoadFillsTheProperties) {
-  seedTenant();
-  QSignalSpy schools(object_.get(), &AdminModelObject::schoolsChanged);
-  ASSERT_TRUE(object_->loadScopeIfNeeded());
-  while (object_->busy()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-  QCoreApplication::processEvents();
-  EXPECT_EQ(object_->schoolID(), QStringLiteral("s1"));
-  ASSERT_EQ(object_->schools().size(), 1);
-  EXPECT_EQ(object_->roles().size(), 2);
-  EXPECT_GE(schools.count(), 1);
-  EXPECT_FALSE(object_->loadScopeIfNeeded());
-}
-
 INSTANTIATE_TEST_SUITE_P(Backends, AdminModelObjectTest, ::testing::Values(foundation::testing::localStoreBackend()),
                          backendName);
 
