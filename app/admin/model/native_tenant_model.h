@@ -94,8 +94,9 @@ class NativeTenantModel {
   // record `configId` (`config`: its data, `tenant`: the tenant record's).
   // The request names the current key only by its SHA-256 digest; the key
   // itself never leaves the record. True when the backend answered
-  // "persisted": true; false with `error` set otherwise, and false without
-  // a call for anybody but a platform administrator or while a write runs.
+  // "persisted": true; false without a call for anybody but a platform
+  // administrator. Any other answer or failure throws; the screen runs it
+  // in the administration's operation frame (runHeld).
   bool rotateOpenAIKey(const std::string& configId, const core::JSONValue& config, const core::JSONValue& tenant,
                        std::stop_token stop = {});
   // Writes one record of `tenant` through `form`: creates it when
@@ -104,8 +105,9 @@ class NativeTenantModel {
   // of them is no longer the one `previous` holds. Only the form's keys are
   // written ("domeinen" for "tenants", "bewaartermijn" for "dataRetentie");
   // a subscription's customer links move with it, all in one transaction.
-  // False with `error` set on a failure (nothing written); false without a
-  // message when the user may not write the form or a load or write runs.
+  // True once written; false, writing nothing, when the user may not write
+  // the form. A failure throws and writes nothing; the screen runs it in
+  // the administration's operation frame (runHeld).
   bool save(const TenantFormSchema& form, const NativeTenantRecord& tenant,
             const std::optional<NativeTenantRecord>& previous, const core::JSONValue& values, std::stop_token stop = {});
 

@@ -257,14 +257,11 @@ TEST_P(NativeTenantModelTest, ASaveWritesOnlyTheFormsKeysOfARecordNobodyChangedM
                            Refused{R"({"entree": true})", "a provider field's own key"},
                            Refused{R"({"bewaartermijn": "12"})", "the retention of another form"},
                            Refused{R"({"rol": "super"})", "no field of the form"}}) {
-    EXPECT_FALSE(board->save(tenants, own, own, JSONValue::parse(c.values))) << c.why;
-    EXPECT_TRUE(board->error()) << c.why;
+    EXPECT_THROW(board->save(tenants, own, own, JSONValue::parse(c.values)), std::exception) << c.why;
     EXPECT_EQ(*read(defaultDb(), "tenants/ta")->at("tenantId").stringValue(), std::string(kAuthTenant)) << c.why;
   }
   EXPECT_TRUE(board->save(tenants, own, own,
-                          JSONValue::parse(R"({"titel": "School B", "domeinen": ["b.nl"], "inlogMethodes": ["entree"]})")))
-      << board->error().value_or("");
-  EXPECT_FALSE(board->error());
+                          JSONValue::parse(R"({"titel": "School B", "domeinen": ["b.nl"], "inlogMethodes": ["entree"]})")));
   const auto stored = read(defaultDb(), "tenants/ta");
   EXPECT_EQ(*stored->at("titel").stringValue(), "School B");
   EXPECT_EQ(stored->at("domeinen").toJSON(), JSONValue::parse(R"(["b.nl"])"));
@@ -272,23 +269,21 @@ TEST_P(NativeTenantModelTest, ASaveWritesOnlyTheFormsKeysOfARecordNobodyChangedM
 
   // Saved again from the same (now stale) copy: the title changed since it
   // was loaded, so the second writer is refused and the stored title stays.
-  EXPECT_FALSE(board->save(tenants, own, own, JSONValue::parse(R"({"titel": "School C"})")));
-  EXPECT_TRUE(board->error());
+  EXPECT_THROW(board->save(tenants, own, own, JSONValue::parse(R"({"titel": "School C"})")), std::exception);
   EXPECT_EQ(*read(defaultDb(), "tenants/ta")->at("titel").stringValue(), "School B");
   // A stored value other than the loaded one is a change too, also for a list.
   NativeTenantRecord copy = own;
   copy.data = JSONValue::parse(R"({"tenant": ")" + std::string(kTenant) + R"(", "titel": "School B", "domeinen": ["b.nl"], "inlogMethodes": ["x"]})");
-  EXPECT_FALSE(board->save(tenants, own, copy, JSONValue::parse(R"({"inlogMethodes": []})")));
+  EXPECT_THROW(board->save(tenants, own, copy, JSONValue::parse(R"({"inlogMethodes": []})")), std::exception);
   // Another tenant's record is not a board administrator's.
   const NativeTenantRecord other{"t10", JSONValue::object({{"tenant", "school10"}, {"titel", "Tenant 10"}})};
-  EXPECT_FALSE(board->save(tenants, other, other, JSONValue::parse(R"({"titel": "X"})")));
+  EXPECT_THROW(board->save(tenants, other, other, JSONValue::parse(R"({"titel": "X"})")), std::exception);
   EXPECT_EQ(*read(defaultDb(), "tenants/t10")->at("titel").stringValue(), "Tenant 10");
   // The subscription form is a platform administrator's: refused without a
-  // message of its own (the last one stays) and without a write.
+  // failure of its own (the screen says it is not allowed) and without a
+  // write.
   const auto subscriptions = *formWithID(board->forms(), "abonnementen");
-  const auto before = board->error();
   EXPECT_FALSE(board->save(subscriptions, own, std::nullopt, JSONValue::parse(R"({"klant": []})")));
-  EXPECT_EQ(board->error(), before);
   EXPECT_EQ(defaultDb().count(backend::Query(backend::CollectionPath("abonnementen"))), 0);
 }
 
@@ -311,11 +306,10 @@ TEST_P(NativeTenantModelTest, ANewTenantLandsOnTheDocumentOfItsKeyOnce) {
                           R"({"tenant": "ab-c", "tenantId": "T-1", "titel": "  "})",
                           R"({"tenant": "school10", "tenantId": "T-1", "titel": "Taken key"})",
                           R"({"tenant": "ab-c", "tenantId": "id-10", "titel": "Taken id"})"}) {
-    EXPECT_FALSE(create(bad)) << bad;
-    EXPECT_TRUE(central2->error()) << bad;
+    EXPECT_THROW(create(bad), std::exception) << bad;
   }
   EXPECT_FALSE(read(defaultDb(), "tenants/" + newTenantDocumentID("ab-c")));
-  ASSERT_TRUE(create(R"({"tenant": "ab-c", "tenantId": "T-1", "titel": "Nieuw"})")) << central2->error().value_or("");
+  ASSERT_TRUE(create(R"({"tenant": "ab-c", "tenantId": "T-1", "titel": "Nieuw"})"));
   EXPECT_EQ(newTenantDocumentID("ab-c").size(), 64u);
   const auto stored = read(defaultDb(), "tenants/" + newTenantDocumentID("ab-c"));
   ASSERT_TRUE(stored);
@@ -325,13 +319,14 @@ TEST_P(NativeTenantModelTest, ANewTenantLandsOnTheDocumentOfItsKeyOnce) {
   EXPECT_EQ(*meta.at("schema").stringValue(), "tenant");
   EXPECT_EQ(*meta.at("createdBy").stringValue(), kAdminUid);
   // The same key again (another id): refused, the first stays.
-  EXPECT_FALSE(create(R"({"tenant": "ab-c", "tenantId": "T-2", "titel": "Twee"})"));
+  EXPECT_THROW(create(R"({"tenant": "ab-c", "tenantId": "T-2", "titel": "Twee"})"), std::exception);
   EXPECT_EQ(*read(defaultDb(), "tenants/" + newTenantDocumentID("ab-c"))->at("titel").stringValue(), "Nieuw");
   // A board administrator creates no tenant.
   services_->signIn(kAdminUid, std::string(kAuthTenant));
   const auto board = model({"badmin"}, kAuthTenant, kEditForms);
-  EXPECT_FALSE(board->save(tenants, NativeTenantRecord{"", JSONValue::object({{"tenant", "zz-top"}})}, std::nullopt,
-                           JSONValue::parse(R"({"tenant": "zz-top", "tenantId": "Z", "titel": "Z"})")));
+  EXPECT_THROW(board->save(tenants, NativeTenantRecord{"", JSONValue::object({{"tenant", "zz-top"}})}, std::nullopt,
+                           JSONValue::parse(R"({"tenant": "zz-top", "tenantId": "Z", "titel": "Z"})")),
+               std::exception);
   EXPECT_FALSE(read(defaultDb(), "tenants/" + newTenantDocumentID("zz-top")));
 }
 
@@ -354,12 +349,13 @@ TEST_P(NativeTenantModelTest, ASubscriptionMovesFromOneCustomerToAnotherInOneSav
                           R"([{"collection": "klanten", "docId": "ka"}, {"collection": "klanten", "docId": "kb"}])",
                           R"([{"collection": "klanten", "docId": "k/b"}])", R"(["kb"])",
                           R"([{"collection": "klanten", "docId": "gone"}])"}) {
-    EXPECT_FALSE(editor->save(form, tenant, previous, JSONValue::object({{"klant", JSONValue::parse(bad)}}))) << bad;
+    EXPECT_THROW(editor->save(form, tenant, previous, JSONValue::object({{"klant", JSONValue::parse(bad)}})),
+                 std::exception)
+        << bad;
     EXPECT_EQ(read(defaultDb(), "klanten/ka")->at("abonnementen").toJSON().arrayValue()->size(), 2u) << bad;
   }
   ASSERT_TRUE(editor->save(form, tenant, previous,
-                           JSONValue::parse(R"({"klant": [{"collection": "klanten", "docId": "kb"}]})")))
-      << editor->error().value_or("");
+                           JSONValue::parse(R"({"klant": [{"collection": "klanten", "docId": "kb"}]})")));
   EXPECT_EQ(read(defaultDb(), "klanten/ka")->at("abonnementen").toJSON(),
             JSONValue::parse(R"([{"docId": "s9", "collection": "abonnementen"}])"));
   EXPECT_EQ(read(defaultDb(), "klanten/kb")->at("abonnementen").toJSON(),
@@ -375,15 +371,14 @@ TEST_P(NativeTenantModelTest, TheOpenAIKeyIsRotatedByTheDigestOfTheCurrentKeyNev
   });
   const JSONValue config = JSONValue::parse(R"({"openAi": "sk-secret-123", "openAiProjectId": "proj_9"})");
   const JSONValue tenant = JSONValue::parse(R"({"tenant": "noord"})");
-  // A board administrator: refused without a call, the message untouched.
+  // A board administrator: refused without a call and without a failure.
   services_->signIn(kAdminUid, std::string(kAuthTenant));
   const auto board = model({"badmin"});
   EXPECT_FALSE(board->rotateOpenAIKey("cfg1", config, tenant));
   EXPECT_TRUE(requests.empty());
-  EXPECT_FALSE(board->error());
 
   const auto central = platform();
-  ASSERT_TRUE(central->rotateOpenAIKey("cfg1", config, tenant)) << central->error().value_or("");
+  ASSERT_TRUE(central->rotateOpenAIKey("cfg1", config, tenant));
   ASSERT_EQ(requests.size(), 1u);
   const auto& sent = requests[0];
   EXPECT_EQ(sent.flag("persistToConfig"), std::optional<bool>(true));
@@ -400,8 +395,7 @@ TEST_P(NativeTenantModelTest, TheOpenAIKeyIsRotatedByTheDigestOfTheCurrentKeyNev
   // An answer that does not say the key was stored is a failure.
   for (const char* reply : {R"({"persisted": false})", R"({})", R"({"persisted": "true"})"}) {
     answer = JSONValue::parse(reply);
-    EXPECT_FALSE(central->rotateOpenAIKey("cfg1", config, tenant)) << reply;
-    EXPECT_TRUE(central->error()) << reply;
+    EXPECT_THROW(central->rotateOpenAIKey("cfg1", config, tenant), foundation::FileFailure) << reply;
     EXPECT_FALSE(central->saving()) << reply;
   }
 }
