@@ -451,16 +451,10 @@ bool NativeTenantModel::save(const TenantFormSchema& form, const NativeTenantRec
           for (const auto& [field, value] : *values.objectValue()) data[field] = DocumentValue::fromJSON(value);
           data["id"] = DocumentValue(id);
           if (form.id == "abonnementen") data["isActief"] = DocumentValue(true);
-          data["_fl_meta_"] = DocumentValue(DocumentValue::Map{{"createdBy", DocumentValue(owner_)},
-                                                               {"env", DocumentValue("production")},
-                                                               {"locale", DocumentValue(key)},
-                                                               {"schema", DocumentValue(form.schema)},
-                                                               {"schemaType", DocumentValue("collection")},
-                                                               {"status", DocumentValue("publish")},
-                                                               {"docId", DocumentValue(id)},
-                                                               {"fl_id", DocumentValue(id)},
-                                                               {"createdDate", DocumentValue::serverTimestamp()},
-                                                               {"lastModifiedDate", DocumentValue::serverTimestamp()}});
+          backend::DocumentData meta = makeCmsMeta(std::nullopt, id, form.schema, key, owner_, "publish");
+          meta["createdDate"] = DocumentValue::serverTimestamp();
+          meta["lastModifiedDate"] = DocumentValue::serverTimestamp();
+          data["_fl_meta_"] = DocumentValue(std::move(meta));
           transaction.set(path, std::move(data));
         } else {
           std::vector<std::pair<FieldPath, DocumentValue>> changes;
