@@ -87,46 +87,6 @@ std::vector<NativeTenantRecord> NativeTenantModel::tenants() const {
   std::lock_guard lock(mutex_);
   return tenants_;
 }
-bool NativeTenantModel::loading() const {
-  std::lock_guard lock(mutex_);
-  return loading_;
-}
-bool NativeTenantModel::saving() const {
-  std::lock_guard lock(mutex_);
-  return saving_;
-}
-std::optional<std::string> NativeTenantModel::error() const {
-  std::lock_guard lock(mutex_);
-  return error_;
-}
-
-void NativeTenantModel::setObserver(Observer observer) {
-  std::lock_guard lock(mutex_);
-  observer_ = std::move(observer);
-}
-
-void NativeTenantModel::set(Field field, const std::function<bool()>& change) {
-  Observer observer;
-  {
-    std::lock_guard lock(mutex_);
-    if (!change()) return;
-    observer = observer_;
-  }
-  if (observer) observer(field);
-}
-
-bool NativeTenantModel::begin(bool& flag) {
-  Observer observer;
-  {
-    std::lock_guard lock(mutex_);
-    if (loading_ || saving_) return false;
-    flag = true;
-    observer = observer_;
-  }
-  if (observer) observer(&flag == &loading_ ? Field::loading : Field::saving);
-  return true;
-}
-
 void NativeTenantModel::ensureAccess() const {
   if (!canOpen_ || !ownerSignedIn()) throw AccountLoadFailure::accountMissing();
 }
@@ -144,11 +104,7 @@ std::pair<std::string, std::string> NativeTenantModel::screenTitle() const {
   return {"ADMIN.POLICY_COMMON.ENVIRONMENT", "Admin"};
 }
 
-void NativeTenantModel::loadTenants(std::stop_token stop) {
-  // Checked and claimed at once: a second load or a write cannot start in
-  // between.
-  if (!begin(loading_)) return;
-  set(Field::error, [&] { return std::exchange(error_, std::nullopt).has_value(); });
+std::vector<NativeTenantRecord> NativeTenantModel::loadTenants(std::stop_token stop) {
   std::vector<NativeTenantRecord> found;
   try {
     ensureAccess();
@@ -163,17 +119,15 @@ void NativeTenantModel::loadTenants(std::stop_token stop) {
       for (const auto& document : answer.documents) found.push_back(recordOf(document));
     }
     NameOrder().sort(found, [](const NativeTenantRecord& record) { return tenantTitle(record.data); });
-  } catch (const std::exception& failure) {
-    found.clear();  // a half-loaded list is not shown
-    const std::string message = foundation::nativeErrorMessage(failure);
-    set(Field::error, [&] { return std::exchange(error_, message) != message; });
+  } catch (...) {
+    // A half-loaded list is not shown.
+    std::lock_guard lock(mutex_);
+    tenants_.clear();
+    throw;
   }
-  set(Field::tenants, [&] {
-    if (tenants_ == found) return false;
-    tenants_ = std::move(found);
-    return true;
-  });
-  set(Field::loading, [&] { return std::exchange(loading_, false); });
+  std::lock_guard lock(mutex_);
+  tenants_ = found;
+  return found;
 }
 
 std::optional<NativeTenantRecord> NativeTenantModel::loadRecord(const TenantFormSchema& form,
@@ -285,32 +239,22 @@ std::vector<AdminSchool> NativeTenantModel::loadSchools(const NativeTenantRecord
 
 bool NativeTenantModel::setTenantActive(const NativeTenantRecord& tenant, bool active, std::stop_token stop) {
   if (!isSuper_ || active == isPublishedRecord(tenant.data)) return false;
-  if (!begin(saving_)) return false;
-  set(Field::error, [&] { return std::exchange(error_, std::nullopt).has_value(); });
-  bool changed = false;
-  try {
-    ensureAccess();
-    if (!isDocumentID(tenant.id)) throw unavailable("the tenant record's id is not an identifier");
-    const auto path = DocumentPath::fromSegments({"tenants", tenant.id});
-    global().runTransaction(
-        [&](backend::Transaction& transaction) {
-          if (!ownerSignedIn()) throw AccountLoadFailure::accountMissing();
-          const auto stored = transaction.get(path);
-          if (!stored.exists()) throw unavailable("the tenant record is gone");
-          if (!storedTenantMatches(backend::documentDataToJSON(*stored.data), tenant.id, tenant.data))
-            throw unavailable("the tenant record changed meanwhile");
-          transaction.update(path, {{FieldPath("_fl_meta_.status"), DocumentValue(active ? "publish" : "review")},
-                                    {FieldPath("_fl_meta_.lastModifiedDate"), DocumentValue::serverTimestamp()}});
-        },
-        {}, stop);
-    ensureAccess();
-    changed = true;
-  } catch (const std::exception& failure) {
-    const std::string message = foundation::nativeErrorMessage(failure);
-    set(Field::error, [&] { return std::exchange(error_, message) != message; });
-  }
-  set(Field::saving, [&] { return std::exchange(saving_, false); });
-  return changed;
+  ensureAccess();
+  if (!isDocumentID(tenant.id)) throw unavailable("the tenant record's id is not an identifier");
+  const auto path = DocumentPath::fromSegments({"tenants", tenant.id});
+  global().runTransaction(
+      [&](backend::Transaction& transaction) {
+        if (!ownerSignedIn()) throw AccountLoadFailure::accountMissing();
+        const auto stored = transaction.get(path);
+        if (!stored.exists()) throw unavailable("the tenant record is gone");
+        if (!storedTenantMatches(backend::documentDataToJSON(*stored.data), tenant.id, tenant.data))
+          throw unavailable("the tenant record changed meanwhile");
+        transaction.update(path, {{FieldPath("_fl_meta_.status"), DocumentValue(active ? "publish" : "review")},
+                                  {FieldPath("_fl_meta_.lastModifiedDate"), DocumentValue::serverTimestamp()}});
+      },
+      {}, stop);
+  ensureAccess();
+  return true;
 }
 
 JSONValue NativeTenantModel::manageTenantSetup(const std::string& customerId, const std::string& action,
@@ -320,13 +264,6 @@ JSONValue NativeTenantModel::manageTenantSetup(const std::string& customerId, co
   if (customerId.empty() || action.empty()) throw unavailable("no customer or action");
   if (action != "inspect" && !expectedRevision) throw unavailable("an action needs the state it was based on");
   ensureAccess();
-  if (!begin(saving_)) throw unavailable("another operation of the tenant administration runs");
-  struct Done {
-    NativeTenantModel& model;
-    ~Done() {
-      model.set(Field::saving, [&] { return std::exchange(model.saving_, false); });
-    }
-  } done{*this};
   JSONValue payload = JSONValue::object(
       {{"customerId", customerId}, {"action", action}, {"input", input.isObject() ? input : JSONValue::object()}});
   if (expectedRevision) payload["expectedRevision"] = JSONValue(*expectedRevision);

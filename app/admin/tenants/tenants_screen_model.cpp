@@ -47,7 +47,7 @@ TenantsScreenModel::TenantsScreenModel(AdminWorkspace& workspace, QObject* paren
       admin_(workspace.model()),
       texts_(workspace.texts()),
       schoolEdition_(workspace.setup().edition == foundation::DesktopBrand::school) {
-  list_ = new AdminTenantsModel(model_, texts_, schoolEdition_, this);
+  list_ = new AdminTenantsModel(model_, admin_, texts_, schoolEdition_, this);
   if (model_.canOpen()) list_->load();
   connect(this, &TenantsScreenModel::saved, list_, &AdminTenantsModel::load);
   // The sections show the tenant as the list read it last.
@@ -109,7 +109,7 @@ QObject* TenantsScreenModel::setup() const { return setup_.data(); }
 
 void TenantsScreenModel::openSetup() {
   if (!canSetUp() || setup_ || editing_) return;
-  setup_ = new TenantSetupModel(model_, texts_, this);
+  setup_ = new TenantSetupModel(model_, admin_, texts_, this);
   setup_->loadCustomers();
   Q_EMIT setupChanged();
 }
@@ -440,7 +440,7 @@ bool TenantsScreenModel::showsRotation() const {
 }
 
 bool TenantsScreenModel::canRotate() const {
-  return showsRotation() && !editorLoading_ && !saving_ && !model_.saving() && dirty_.empty() &&
+  return showsRotation() && !editorLoading_ && !saving_ && !admin_.busy() && dirty_.empty() &&
          canRotateOpenAIKey(previous_->data);
 }
 

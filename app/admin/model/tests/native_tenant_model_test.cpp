@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "admin/model/admin_operation_frame.h"
 #include "admin/model/native_tenant_model.h"
 #include "admin_fixture.h"
 
@@ -99,22 +100,20 @@ TEST_P(NativeTenantModelTest, ABoardAdministratorSeesTheOwnTenantAndAPlatformAdm
   const auto board = model({"badmin"});
   board->loadTenants();
   EXPECT_EQ(ids(board->tenants()), std::vector<std::string>{"ta"});
-  EXPECT_FALSE(board->error());
   EXPECT_EQ(board->screenTitle(), (std::pair<std::string, std::string>{"ADMIN.POLICY_COMMON.ENVIRONMENT", "Admin"}));
 
   const auto central = platform();
-  central->loadTenants();
+  const auto loaded = central->loadTenants();
   // Active and inactive, by title: "School A", "school1" (the key of a
   // record without title), "tenant 2" before "Tenant 10"; no draft.
-  EXPECT_EQ(ids(central->tenants()), (std::vector<std::string>{"ta", "t1", "t2", "t10"}));
+  EXPECT_EQ(ids(loaded), (std::vector<std::string>{"ta", "t1", "t2", "t10"}));
+  EXPECT_EQ(central->tenants(), loaded);
   EXPECT_EQ(central->screenTitle(), (std::pair<std::string, std::string>{"PANELS.OMGEVINGEN", "Tenant"}));
-  EXPECT_FALSE(central->loading());
 
-  // Signed out: the list empties and the message stays.
+  // Signed out: the load fails and the list empties.
   services_->signOut();
-  central->loadTenants();
+  EXPECT_THROW(central->loadTenants(), AccountLoadFailure);
   EXPECT_TRUE(central->tenants().empty());
-  EXPECT_TRUE(central->error());
 }
 
 TEST_P(NativeTenantModelTest, AFormsRecordIsTheOnePublishedRecordOfTheTenant) {
@@ -171,7 +170,6 @@ TEST_P(NativeTenantModelTest, APlatformAdministratorSwitchesATenantOffAndOnAgain
   central->loadTenants();
   EXPECT_TRUE(central->setTenantActive(listed(*central, "t10"), false));
   EXPECT_EQ(storedStatus("t10"), "review");
-  EXPECT_FALSE(central->saving());
   // Already in that state: nothing happens.
   central->loadTenants();
   EXPECT_FALSE(central->setTenantActive(listed(*central, "t10"), false));
@@ -186,19 +184,25 @@ TEST_P(NativeTenantModelTest, APlatformAdministratorSwitchesATenantOffAndOnAgain
   EXPECT_EQ(storedStatus("ta"), "publish");
 }
 
-TEST_P(NativeTenantModelTest, NoListLoadOrSecondSwitchWhileASwitchRuns) {
+TEST_P(NativeTenantModelTest, NoSecondSwitchWhileASwitchRunsInTheAdministrationsFrame) {
   const auto central = platform();
+  const auto frame = makeModel({"super"}, "default", "default");
   central->loadTenants();
-  const auto before = central->tenants();
-  bool nestedSwitch = true;
+  const auto switchOff = [&](const std::string& id) {
+    return runHeld(*frame, [&] { return central->setTenantActive(listed(*central, id), false); });
+  };
+  bool nestedRefused = false;
   services_->interfering().interfereOnce([&](backend::DocumentDatabase&) {
-    EXPECT_TRUE(central->saving());
-    central->loadTenants();  // returns at once
-    nestedSwitch = central->setTenantActive(listed(*central, "ta"), false);
+    EXPECT_TRUE(frame->busy());
+    try {
+      switchOff("ta");
+    } catch (const foundation::FileFailure&) {
+      nestedRefused = true;
+    }
   });
-  EXPECT_TRUE(central->setTenantActive(listed(*central, "t10"), false));
-  EXPECT_FALSE(nestedSwitch);
-  EXPECT_EQ(central->tenants(), before);
+  EXPECT_TRUE(switchOff("t10"));
+  EXPECT_TRUE(nestedRefused);
+  EXPECT_FALSE(frame->busy());
   EXPECT_EQ(storedStatus("ta"), "publish");
   EXPECT_EQ(storedStatus("t10"), "review");
 }
@@ -209,8 +213,7 @@ TEST_P(NativeTenantModelTest, ATenantChangedMeanwhileIsNotSwitched) {
   const auto shown = listed(*central, "t10");
   // Someone else switched it off and on with another tenant id meanwhile.
   tenantRecord("t10", "school10", "id-10b", std::string("Tenant 10"));
-  EXPECT_FALSE(central->setTenantActive(shown, false));
-  EXPECT_TRUE(central->error());
+  EXPECT_THROW(central->setTenantActive(shown, false), foundation::FileFailure);
   EXPECT_EQ(storedStatus("t10"), "publish");
   EXPECT_EQ(read(defaultDb(), "tenants/t10")->at("tenantId").stringValue()->c_str(), std::string("id-10b"));
 }
@@ -387,7 +390,6 @@ TEST_P(NativeTenantModelTest, TheOpenAIKeyIsRotatedByTheDigestOfTheCurrentKeyNev
   EXPECT_EQ(sent.string("projectId"), std::optional<std::string>("proj_9"));
   EXPECT_EQ(sent.string("expectedKeyDigest"), std::optional<std::string>(lowerHexDigest("sk-secret-123")));
   EXPECT_EQ(sent.jsonString().find("sk-secret"), std::string::npos);  // the key is not sent
-  EXPECT_FALSE(central->saving());
   // No key yet: the digest of the empty text.
   EXPECT_TRUE(central->rotateOpenAIKey("cfg1", JSONValue::object(), tenant));
   EXPECT_EQ(requests.back().string("expectedKeyDigest"),
@@ -396,7 +398,6 @@ TEST_P(NativeTenantModelTest, TheOpenAIKeyIsRotatedByTheDigestOfTheCurrentKeyNev
   for (const char* reply : {R"({"persisted": false})", R"({})", R"({"persisted": "true"})"}) {
     answer = JSONValue::parse(reply);
     EXPECT_THROW(central->rotateOpenAIKey("cfg1", config, tenant), foundation::FileFailure) << reply;
-    EXPECT_FALSE(central->saving()) << reply;
   }
 }
 
