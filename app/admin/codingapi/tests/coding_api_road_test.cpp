@@ -118,6 +118,8 @@ class CodingApiRoadTest : public ::testing::Test {
       if (const auto* list = data.member("allowedSchoolIds"); list != nullptr && list->isArray())
         for (const auto& id : *list->arrayValue()) ids += id.stringValue() != nullptr ? *id.stringValue() + "," : "?,";
       calls.push_back("setDireverAllowedSchools:" + ids);
+      // The save holds the administration's busy flag.
+      if (admin != nullptr) busyWhileSaving = admin->model().busy();
       if (std::exchange(schoolsSaveFails, false))
         throw backend::BackendError(backend::BackendErrorCode::unavailable, "the access list is locked");
       return JSONValue::object({{"integratie", JSONValue::object({{"enabled", true}, {"provisioningStatus", "ready"}})}});
@@ -247,6 +249,7 @@ class CodingApiRoadTest : public ::testing::Test {
   bool enabled = false;
   bool chatReportFails = false;
   bool schoolsSaveFails = false;  // the next save of the allowed schools fails
+  bool busyWhileSaving = false;
   bool scripted = true;  // false: the plain embedded backend, without the service
   JSONValue keys = JSONValue::array();
   std::unique_ptr<CorvaneApplication> app;
@@ -359,6 +362,10 @@ TEST_F(CodingApiRoadTest, AnAdministratorSwitchesTheServiceOnGivesAKeyAndRevokes
   ASSERT_TRUE(waitFor("codingApiMessageText"));
   EXPECT_EQ(anywhere("codingApiMessageText")->property("text").toString(), model->failure());
   EXPECT_TRUE(model->schoolAccess().at(0).toMap().value("on").toBool());
+  {
+    std::lock_guard lock(mutex);
+    EXPECT_TRUE(busyWhileSaving);
+  }
   EXPECT_FALSE(admin->model().busy());
   {
     std::lock_guard lock(mutex);
