@@ -10,7 +10,6 @@
 #include "corvane/backend/document_database.h"
 #include "corvane/core/sha.h"
 #include "corvane/core/uuid.h"
-#include "corvane/foundation/file_failure.h"
 #include "session/auth_client.h"
 #include "ui/name_order.h"
 

@@ -13,7 +13,6 @@
 #include "admin/tenants/school_integration_values.h"
 #include "admin/tenants/school_sync.h"
 #include "admin/values/school_system_links.h"
-#include "corvane/foundation/file_failure.h"
 #include "ui/gui_tasks.h"
 #include "ui/qt_conversions.h"
 
