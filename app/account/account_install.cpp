@@ -1,19 +1,20 @@
 #include "account/account_install.h"
 
-#include "account/account_hub.h"
+#include "account/account_model.h"
 
 #include "corvane/foundation/app_backend.h"
 #include "corvane/foundation/backend_callable.h"
 #include "corvane/foundation/l10n.h"
 #include "corvane/foundation/settings_store.h"
 #include "session/auth_client.h"
+#include "ui/screen_models.h"
 
 namespace corvane::account {
 
 workspace::AreaInstall installAccount(const workspace::SignedInServices& services) {
   // The screen makes its own model of the signed-in user each time it
   // appears; the model goes with the screen.
-  AccountHub::shared().setMaker([services](QObject* parent) -> AccountModel* {
+  auto undo = app::ScreenModels::shared().add(QStringLiteral("account"), [services](QObject* parent) -> AccountModel* {
     const auto& user = services.context;
     foundation::AppBackend* appBackend = services.backend;
     foundation::L10n* l10n = services.l10n;
@@ -38,7 +39,7 @@ workspace::AreaInstall installAccount(const workspace::SignedInServices& service
     accountServices.edition = services.brand;
     return new AccountModel(user, std::move(accountServices), parent);
   });
-  return std::make_unique<workspace::AreaHandle>([] { AccountHub::shared().setMaker({}); });
+  return std::make_unique<workspace::AreaHandle>(std::move(undo));
 }
 
 }  // namespace corvane::account

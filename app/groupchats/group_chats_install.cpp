@@ -7,13 +7,15 @@
 #include "corvane/foundation/app_backend.h"
 #include "corvane/foundation/backend_callable.h"
 #include "corvane/foundation/l10n.h"
+#include "ui/screen_models.h"
 
 namespace corvane::groupchats {
 
 workspace::AreaInstall installGroupChats(const workspace::SignedInServices& services) {
   // The screen makes its model of the signed-in user each time it appears;
   // the model goes with the screen.
-  GroupChatsHub::shared().setMaker(
+  auto undo = app::ScreenModels::shared().add(
+      QStringLiteral("groupChats"),
       [services, workspace = QPointer<workspace::WorkspaceModel>(services.workspace)](QObject* parent) -> GroupChatsModel* {
         if (workspace.isNull()) return nullptr;
         const auto& user = services.context;
@@ -31,7 +33,7 @@ workspace::AreaInstall installGroupChats(const workspace::SignedInServices& serv
         return new GroupChatsModel({user.uid, user.tenant.tenant, user.roles(), user.isDocent()}, std::move(chatServices),
                                    parent);
       });
-  return std::make_unique<workspace::AreaHandle>([] { GroupChatsHub::shared().setMaker({}); });
+  return std::make_unique<workspace::AreaHandle>(std::move(undo));
 }
 
 }  // namespace corvane::groupchats

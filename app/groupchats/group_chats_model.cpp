@@ -843,18 +843,4 @@ QStringList GroupChatsModel::accessLevelList() const {
   return out;
 }
 
-// --- The hub -----------------------------------------------------------------
-
-GroupChatsHub& GroupChatsHub::shared() {
-  static GroupChatsHub* hub = new GroupChatsHub;
-  return *hub;
-}
-
-void GroupChatsHub::setMaker(Maker maker) {
-  maker_ = std::move(maker);
-  Q_EMIT makerChanged();
-}
-
-QObject* GroupChatsHub::makeModel(QObject* parent) { return maker_ ? maker_(parent) : nullptr; }
-
 }  // namespace corvane::groupchats

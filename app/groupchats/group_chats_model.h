@@ -302,27 +302,4 @@ class GroupChatsModel final : public QObject {
   std::vector<std::unique_ptr<workspace::WorkerQueue>> lanes_;
 };
 
-// The window's maker of group chats models for the views of
-// Corvane.GroupChats, reached through the QML singleton `GroupChats`. The
-// screen makes one model when it comes on screen and drops it when it
-// leaves.
-class GroupChatsHub final : public QObject {
-  Q_OBJECT
-  Q_PROPERTY(bool available READ available NOTIFY makerChanged)
-
- public:
-  using Maker = std::function<GroupChatsModel*(QObject* parent)>;
-  static GroupChatsHub& shared();
-  bool available() const { return static_cast<bool>(maker_); }
-  void setMaker(Maker maker);
-  // A new model owned by `parent`; null while no one is signed in.
-  Q_INVOKABLE QObject* makeModel(QObject* parent);
-
- Q_SIGNALS:
-  void makerChanged();
-
- private:
-  Maker maker_;
-};
-
 }  // namespace corvane::groupchats

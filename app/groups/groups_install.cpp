@@ -1,17 +1,18 @@
 #include "groups/groups_install.h"
 
-#include "groups/groups_hub.h"
+#include "groups/groups_model.h"
 
 #include "corvane/foundation/app_backend.h"
 #include "corvane/foundation/backend_callable.h"
 #include "corvane/foundation/l10n.h"
+#include "ui/screen_models.h"
 
 namespace corvane::groups {
 
 workspace::AreaInstall installGroups(const workspace::SignedInServices& services) {
   // The groups screen makes its own model of the signed-in user each time
   // it appears; the model goes with the screen.
-  GroupsHub::shared().setMaker([services](QObject* parent) -> GroupsModel* {
+  auto undo = app::ScreenModels::shared().add(QStringLiteral("groups"), [services](QObject* parent) -> GroupsModel* {
     foundation::AppBackend* appBackend = services.backend;
     foundation::L10n* l10n = services.l10n;
     GroupsServices groupServices;
@@ -28,7 +29,7 @@ workspace::AreaInstall installGroups(const workspace::SignedInServices& services
     groupServices.preferences = services.settings;
     return new GroupsModel(services.context, std::move(groupServices), parent);
   });
-  return std::make_unique<workspace::AreaHandle>([] { GroupsHub::shared().setMaker({}); });
+  return std::make_unique<workspace::AreaHandle>(std::move(undo));
 }
 
 }  // namespace corvane::groups

@@ -1,17 +1,19 @@
 #include "history/history_install.h"
 
-#include "history/history_hub.h"
+#include "history/history_model.h"
 
 #include <QPointer>
 
 #include "corvane/foundation/app_backend.h"
+#include "ui/screen_models.h"
 
 namespace corvane::history {
 
 workspace::AreaInstall installHistory(const workspace::SignedInServices& services) {
   // The screen makes its own model of the window's chats each time it
   // appears; the model goes with the screen.
-  HistoryHub::shared().setMaker(
+  auto undo = app::ScreenModels::shared().add(
+      QStringLiteral("history"),
       [services, workspace = QPointer<workspace::WorkspaceModel>(services.workspace)](QObject* parent) -> HistoryModel* {
         if (workspace.isNull()) return nullptr;
         HistoryModel::Services historyServices;
@@ -28,7 +30,7 @@ workspace::AreaInstall installHistory(const workspace::SignedInServices& service
         historyServices.open = services.open;
         return new HistoryModel(std::move(historyServices), parent);
       });
-  return std::make_unique<workspace::AreaHandle>([] { HistoryHub::shared().setMaker({}); });
+  return std::make_unique<workspace::AreaHandle>(std::move(undo));
 }
 
 }  // namespace corvane::history

@@ -1,6 +1,6 @@
 #include "news/news_install.h"
 
-#include "news/news_hub.h"
+#include "news/news_model.h"
 
 #include <QPointer>
 
@@ -8,13 +8,15 @@
 #include "corvane/foundation/backend_callable.h"
 #include "corvane/foundation/l10n.h"
 #include "knowledge/model/content_media.h"
+#include "ui/screen_models.h"
 
 namespace corvane::news {
 
 workspace::AreaInstall installNews(const workspace::SignedInServices& services) {
   // The feed makes its own model of the signed-in user each time it
   // appears; the model goes with the screen.
-  NewsHub::shared().setMaker(
+  auto undo = app::ScreenModels::shared().add(
+      QStringLiteral("news"),
       [services, workspace = QPointer<workspace::WorkspaceModel>(services.workspace)](QObject* parent) -> NewsModel* {
         if (workspace.isNull()) return nullptr;
         foundation::L10n* l10n = services.l10n;
@@ -38,7 +40,7 @@ workspace::AreaInstall installNews(const workspace::SignedInServices& services) 
                                               std::stop_token stop) { return media->url(mediaID, item, stop); };
         return new NewsModel(std::move(newsServices), parent);
       });
-  return std::make_unique<workspace::AreaHandle>([] { NewsHub::shared().setMaker({}); });
+  return std::make_unique<workspace::AreaHandle>(std::move(undo));
 }
 
 }  // namespace corvane::news

@@ -1,19 +1,21 @@
 #include "support/support_install.h"
 
-#include "support/support_hub.h"
+#include "support/support_model.h"
 
 #include <QPointer>
 
 #include "corvane/foundation/app_backend.h"
 #include "corvane/foundation/l10n.h"
 #include "corvane/foundation/native_brand.h"
+#include "ui/screen_models.h"
 
 namespace corvane::support {
 
 workspace::AreaInstall installSupport(const workspace::SignedInServices& services) {
   // The support page makes its own model of the signed-in user each time it
   // appears; the model goes with the screen.
-  SupportHub::shared().setMaker(
+  auto undo = app::ScreenModels::shared().add(
+      QStringLiteral("support"),
       [services, workspace = QPointer<workspace::WorkspaceModel>(services.workspace)](QObject* parent) -> SupportModel* {
         if (workspace.isNull()) return nullptr;
         const auto& user = services.context;
@@ -28,7 +30,7 @@ workspace::AreaInstall installSupport(const workspace::SignedInServices& service
         supportServices.language = [l10n] { return l10n->language(); };
         return new SupportModel(std::move(supportServices), parent);
       });
-  return std::make_unique<workspace::AreaHandle>([] { SupportHub::shared().setMaker({}); });
+  return std::make_unique<workspace::AreaHandle>(std::move(undo));
 }
 
 }  // namespace corvane::support

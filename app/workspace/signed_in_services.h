@@ -131,8 +131,8 @@ struct SignedInServices {
 };
 
 // What an area installed for the signed-in user. Letting go of the handle
-// takes it back (a hub's maker cleared, a model gone), so a user signed in
-// after this one finds nothing of theirs.
+// takes it back (a screen's maker taken from ScreenModels, a model gone), so
+// a user signed in after this one finds nothing of theirs.
 class AreaHandle {
  public:
   explicit AreaHandle(std::function<void()> undo) : undo_(std::move(undo)) {}

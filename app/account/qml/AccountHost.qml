@@ -11,7 +11,7 @@ Item {
     objectName: "accountHost"
     property QtObject model: null
 
-    Component.onCompleted: host.model = Account.makeModel(host)
+    Component.onCompleted: host.model = ScreenModels.makeModel("account", host)
 
     BusyIndicator {
         anchors.centerIn: parent

@@ -8,7 +8,6 @@
 #include <QQuickItem>
 #include <QTest>
 
-#include "account/account_hub.h"
 #include "account/account_model.h"
 #include "corvane/foundation/translation_catalogs.h"
 #include "account/qml_registration.h"
@@ -20,6 +19,7 @@
 #include "session/auth_client.h"
 #include "testing/road_support.h"
 #include "testing/view_harness.h"
+#include "ui/screen_models.h"
 
 namespace corvane::account {
 namespace {
@@ -64,7 +64,7 @@ class AccountViewTest : public ::testing::Test {
                   {"hoofdvestiging", DocumentValue(noord)},
                   {"alleVestigingen", DocumentValue(DocumentValue::Array{DocumentValue(noord), DocumentValue(zuid)})},
                   {"_fl_meta_", meta("medewerkers")}}));
-    AccountHub::shared().setMaker([this](QObject* parent) {
+    unregister = app::ScreenModels::shared().add(QStringLiteral("account"), [this](QObject* parent) {
       app::session::SignedInContext c;
       c.uid = uid;
       c.email = kEmail;
@@ -90,7 +90,7 @@ class AccountViewTest : public ::testing::Test {
   }
   ~AccountViewTest() override {
     harness.reset();
-    AccountHub::shared().setMaker({});
+    unregister();
     for (const QString& fault : app::testing::ViewFaultWatch::seen()) ADD_FAILURE() << "view fault: " << fault.toStdString();
   }
 
@@ -133,6 +133,7 @@ class AccountViewTest : public ::testing::Test {
   std::unique_ptr<backend::LocalBackend> local;
   std::string uid;
   AccountModel* model = nullptr;  // the screen owns it
+  std::function<void()> unregister;  // takes the screen's maker back
   std::unique_ptr<app::testing::ViewHarness> harness;
 };
 

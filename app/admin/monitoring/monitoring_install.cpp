@@ -1,11 +1,17 @@
 #include "admin/monitoring/monitoring_install.h"
 
+#include <QPointer>
+
+#include "admin/monitoring/admin_monitoring.h"
+#include "admin/monitoring/ai_alerts_model.h"
 #include "admin/monitoring/alert_conversation.h"
-#include "admin/monitoring/monitoring_hub.h"
 #include "admin/monitoring/monitoring_values.h"
+#include "admin/monitoring/weekly_reports_model.h"
+#include "admin/shell/admin_workspace.h"
 #include "corvane/foundation/app_backend.h"
 #include "corvane/foundation/backend_callable.h"
 #include "corvane/foundation/l10n.h"
+#include "ui/screen_models.h"
 
 namespace corvane::app::monitoring {
 namespace {
@@ -30,10 +36,10 @@ MonitoringViewer ownViewer(const workspace::SignedInServices& services) {
 }  // namespace
 
 workspace::AreaInstall installMonitoring(const workspace::SignedInServices& services) {
-  MonitoringHub& hub = MonitoringHub::shared();
+  ScreenModels& screens = ScreenModels::shared();
   // Each screen makes its model each time it appears; the model goes with
   // the screen.
-  hub.setMaker([services](QObject* parent) -> QObject* {
+  auto alerts = screens.add(QStringLiteral("aiAlerts"), [services](QObject* parent) -> QObject* {
     MonitoringServices alertServices = ownServices(services);
     alertServices.conversation = [appBackend = services.backend, uid = services.context.uid,
                                   tenant = services.context.tenant.tenant](const core::JSONValue& alert,
@@ -42,14 +48,26 @@ workspace::AreaInstall installMonitoring(const workspace::SignedInServices& serv
     };
     return new AiAlertsModel(ownViewer(services), std::move(alertServices), parent);
   });
-  // The weekly reports of the destination's group, or of all the user's.
-  hub.setReportsMaker([services](QObject* parent, std::optional<std::string> groupID) -> QObject* {
-    return new WeeklyReportsModel(ownViewer(services), ownServices(services), std::move(groupID), parent);
+  // The weekly reports of the group the window's destination names, or of
+  // all the user's groups.
+  auto reports = screens.add(
+      QStringLiteral("weeklyReports"),
+      [services, workspace = QPointer<workspace::WorkspaceModel>(services.workspace)](QObject* parent) -> QObject* {
+        std::optional<std::string> groupID;
+        if (!workspace.isNull() && !workspace->destinationPayload().isEmpty())
+          groupID = workspace->destinationPayload().toStdString();
+        return new WeeklyReportsModel(ownViewer(services), ownServices(services), std::move(groupID), parent);
+      });
+  // The alerts of the tenant the window's administration works on (the
+  // insights route), once the administration is open.
+  auto tenantAlerts = screens.add(QStringLiteral("administrationAlerts"), [](QObject* parent) -> QObject* {
+    admin::AdminWorkspace* administration = admin::AdminHub::shared().madeWorkspace();
+    return administration == nullptr ? nullptr : makeAdministrationAlerts(*administration, parent);
   });
-  return std::make_unique<workspace::AreaHandle>([] {
-    MonitoringHub& made = MonitoringHub::shared();
-    made.setMaker({});
-    made.setReportsMaker({});
+  return std::make_unique<workspace::AreaHandle>([alerts, reports, tenantAlerts] {
+    alerts();
+    reports();
+    tenantAlerts();
   });
 }
 

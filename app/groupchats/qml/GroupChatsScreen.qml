@@ -17,7 +17,7 @@ Item {
     // Both polls run while the content shows.
     readonly property bool live: model !== null && !workspace.offlineMode && visible
 
-    Component.onCompleted: model = GroupChats.makeModel(root)
+    Component.onCompleted: model = ScreenModels.makeModel("groupChats", root)
     onChatIdChanged: if (model !== null) model.selectChat(chatId)
     onLiveChanged: {
         if (model === null)

@@ -14,7 +14,7 @@ Item {
     property QtObject model: null
     readonly property bool offline: host.workspace !== null && host.workspace.offlineMode
 
-    Component.onCompleted: host.model = Groups.makeModel(host)
+    Component.onCompleted: host.model = ScreenModels.makeModel("groups", host)
 
     BusyIndicator {
         objectName: "groupsStarting"

@@ -13,7 +13,7 @@ Item {
     property QtObject model: null
 
     Component.onCompleted: {
-        host.model = History.makeModel(host)
+        host.model = ScreenModels.makeModel("history", host)
         if (host.model !== null)
             host.model.load()
     }

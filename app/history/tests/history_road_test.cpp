@@ -35,8 +35,9 @@
 #include "testing/road_support.h"
 #include "testing/view_harness.h"
 #include "ui/ui_thread_poster.h"
-#include "history/history_hub.h"
+#include "history/history_model.h"
 #include "workspace/workspace_model.h"
+#include "ui/screen_models.h"
 
 namespace corvane::app {
 namespace {
@@ -101,7 +102,7 @@ class HistoryRoadTest : public ::testing::Test {
     local().localFunctions().registerHandler("backendFiles", handler);
   }
 
-  history::HistoryModel* model() { return history::HistoryHub::shared().current(); }
+  history::HistoryModel* model() { return app::ScreenModels::shared().lastMade<history::HistoryModel>("history"); }
 
   int rowCount() { return model() != nullptr ? model()->rowCount() : -1; }
 

@@ -13,7 +13,7 @@ Item {
     property QtObject model: null
 
     Component.onCompleted: {
-        host.model = News.makeModel(host)
+        host.model = ScreenModels.makeModel("news", host)
         if (host.model !== null)
             host.model.reload()
     }

@@ -11,7 +11,7 @@ Item {
     objectName: "projectsHost"
     property QtObject model: null
 
-    Component.onCompleted: host.model = Projects.makeModel(host)
+    Component.onCompleted: host.model = ScreenModels.makeModel("projects", host)
 
     BusyIndicator {
         anchors.centerIn: parent

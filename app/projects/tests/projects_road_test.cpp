@@ -16,7 +16,7 @@
 #include "corvane/testing/loopback_http_server.h"
 #include "corvane/testing/temp_dir.h"
 #include "host/runtime_host.h"
-#include "projects/projects_hub.h"
+#include "projects/projects_model.h"
 #include "shell/corvane_application.h"
 #include "testing/road_app.h"
 #include "testing/road_support.h"
@@ -24,6 +24,7 @@
 #include "testing/view_harness.h"
 #include "ui/ui_thread_poster.h"
 #include "workspace/workspace_model.h"
+#include "ui/screen_models.h"
 
 namespace corvane::app {
 namespace {
@@ -36,7 +37,7 @@ class ProjectsRoadTest : public ::testing::Test {
     app.chooseWorkFolder(work);
   }
 
-  projects::ProjectsModel* model() { return projects::ProjectsHub::shared().current(); }
+  projects::ProjectsModel* model() { return app::ScreenModels::shared().lastMade<projects::ProjectsModel>("projects"); }
 
   void seedChats() {
     const auto& user = workspace->user();

@@ -4,6 +4,8 @@
 // services) the desktop notification and keep-awake of a run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <mutex>
 
 #include <QDBusConnection>
@@ -36,30 +38,27 @@
 #include "shell/onboarding.h"
 #include "shell/qml_registration.h"
 #include "shell/root_model.h"
+#include "testing/road_app.h"
 #include "testing/road_support.h"
 #include "testing/view_harness.h"
+#include "ui/screen_models.h"
 #include "ui/ui_thread_poster.h"
 #define emit
 #include "session/session_host.h"
 #include "session/session_model.h"
 #include "workspace/workspace_model.h"
-#include "account/account_hub.h"
 #include "admin/monitoring/ai_alerts_model.h"
-#include "admin/monitoring/monitoring_hub.h"
+#include "account/account_model.h"
 #include "admin/shell/admin_workspace.h"
 #include "assistants/assistant_editor_hub.h"
 #include "assistants/assistants_model.h"
 #include "browser/browser_hub.h"
 #include "files/files_hub.h"
 #include "groupchats/group_chats_model.h"
-#include "groups/groups_hub.h"
-#include "history/history_hub.h"
+#include "groups/groups_model.h"
 #include "knowledge/knowledge_hub.h"
 #include "lessons/lessons_hub.h"
-#include "news/news_hub.h"
-#include "projects/projects_hub.h"
 #include "review/review_hub.h"
-#include "support/support_hub.h"
 #include "workflows/workflows_hub.h"
 #undef emit
 
@@ -255,6 +254,56 @@ class ShellRoadTest : public ::testing::Test {
   }
 
   std::string text(std::string_view key) { return app->l10n().text(key); }
+
+  // The visible item of that name on the window, or null.
+  QQuickItem* shownItem(const QString& name) const {
+    return testing::findItemBelow(harness->window()->contentItem(),
+                                  [&](QQuickItem* i) { return i->objectName() == name && i->isVisible(); });
+  }
+  // Clicks the middle of a visible item, scrolled into sight first.
+  void clickItem(QQuickItem* item) {
+    ASSERT_NE(item, nullptr);
+    testing::RoadApp::scrollIntoView(item);
+    (void)QQuickTest::qWaitForPolish(harness->window(), 5000);
+    const QPointF center = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    QTest::mouseClick(harness->window(), Qt::LeftButton, {}, center.toPoint());
+    harness->settle(100);
+  }
+
+  // Opens every screen that makes its model through the screen models as
+  // the user does: from the sidebar, its profile or help menu, else (the
+  // groups' screens of a teacher) at the destination the groups dashboard
+  // opens; the administration's alerts from its sections. `seen` hears each
+  // screen's name and model while the screen shows; the history screen
+  // stays on screen at the end.
+  void openScreens(const std::function<void(const QString&, QObject*)>& seen) {
+    const auto madeFor = [](const QString& name) { return ScreenModels::shared().lastMade<QObject>(name); };
+    const auto open = [&](const QString& name, const QStringList& clicks) {
+      const QPointer<QObject> before(madeFor(name));
+      for (const QString& click : clicks) {
+        QQuickItem* item = nullptr;
+        (void)QTest::qWaitFor([&] { return (item = shownItem(click)) != nullptr; }, 5000);
+        ASSERT_NO_FATAL_FAILURE(clickItem(item)) << click.toStdString();
+      }
+      // From the window's event loop, as the dashboard's buttons do: what
+      // the change of screen lets go of goes there too.
+      if (clicks.isEmpty()) {
+        QMetaObject::invokeMethod(workspace, [this, name] { workspace->navigate(name); }, Qt::QueuedConnection);
+      }
+      (void)QTest::qWaitFor([&] { return before.isNull() && madeFor(name) != nullptr; }, 10000);
+      harness->settle(100);
+      seen(name, madeFor(name));
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return workspace->supportAllowed() == std::optional<bool>(true); }, 20000));
+    ASSERT_NO_FATAL_FAILURE(open("projects", {"nav-projects"}));
+    ASSERT_NO_FATAL_FAILURE(open("account", {"profileMenuButton", "profileAccount"}));
+    ASSERT_NO_FATAL_FAILURE(open("news", {"helpMenuButton", "help-news"}));
+    ASSERT_NO_FATAL_FAILURE(open("support", {"helpMenuButton", "help-support"}));
+    for (const QString name : {"groups", "groupChats", "aiAlerts", "weeklyReports"})
+      ASSERT_NO_FATAL_FAILURE(open(name, shownItem("nav-" + name) != nullptr ? QStringList{"nav-" + name} : QStringList{}));
+    ASSERT_NO_FATAL_FAILURE(open("administrationAlerts", {"nav-admin", "adminSection_themawaarschuwingen"}));
+    ASSERT_NO_FATAL_FAILURE(open("history", {"nav-history"}));
+  }
 
   UiThreadPoster poster;
   // First in, last out: it sees everything the window does.
@@ -801,8 +850,14 @@ TEST_F(ShellRoadTest, TheRoleViewIsChosenFromTheSessionAndSignOutEndsTheWindow) 
   EXPECT_TRUE(session->roleViews().isEmpty());
 }
 
-// Signed out, no area of the window can make a model any more; signed in as
-// another user, every area makes its models for that user only.
+// The screens whose models the signed-in user's areas make, under the
+// names the screens ask for them.
+const QStringList kScreenModelNames{"account", "administrationAlerts", "aiAlerts", "groupChats", "groups", "history",
+                                    "news",    "projects",             "support",  "weeklyReports"};
+
+// Signed out, no area of the window can make a model any more and no
+// screen's model is left; signed in as another user, every area makes its
+// models for that user only.
 TEST_F(ShellRoadTest, SigningOutAndInAsAnotherUserLeavesNothingOfThePreviousUser) {
   SetUpApp();
   ASSERT_NO_FATAL_FAILURE(showSignIn());
@@ -810,6 +865,14 @@ TEST_F(ShellRoadTest, SigningOutAndInAsAnotherUserLeavesNothingOfThePreviousUser
   ASSERT_NE(local, nullptr);
   const std::string bram = foundation::LocalSignIn(*local).createAccount("Bram Jansen", "bram@example.org", "geheim456");
   local->auth().signOut();
+  // The tenant's policy lets its users reach support.
+  local->localFunctions().registerHandler("checkClosedModeRestrictions", [](const JSONValue&, const backend::CallContext&) {
+    return JSONValue::object({{"geslotenModus", false},
+                              {"transcriptionAllowed", true},
+                              {"fileUploadAllowed", true},
+                              {"assistantsAllowed", true},
+                              {"supportAllowed", true}});
+  });
   session::SessionModel* session = app->sessionHost()->sessionModel();
   session->signIn("anna@example.org", "geheim123", "lokaal");
   ASSERT_NO_FATAL_FAILURE(waitForWorkspace());
@@ -817,26 +880,34 @@ TEST_F(ShellRoadTest, SigningOutAndInAsAnotherUserLeavesNothingOfThePreviousUser
   ASSERT_FALSE(anna.empty());
   ASSERT_NE(anna, bram);
 
-  const auto makersAvailable = [] {
-    return std::vector<bool>{history::HistoryHub::shared().available(),   projects::ProjectsHub::shared().available(),
-                             account::AccountHub::shared().available(),   news::NewsHub::shared().available(),
-                             support::SupportHub::shared().available(),   groups::GroupsHub::shared().available(),
-                             groupchats::GroupChatsHub::shared().available(), workflows::WorkflowsHub::shared().available(),
-                             lessons::LessonsHub::shared().available()};
+  ScreenModels& screenModels = ScreenModels::shared();
+  const auto windowsAvailable = [] {
+    return std::vector<bool>{workflows::WorkflowsHub::shared().available(), lessons::LessonsHub::shared().available()};
   };
-  for (const bool available : makersAvailable()) EXPECT_TRUE(available);
-  QObject owner;
-  auto* annasAccount = qobject_cast<account::AccountModel*>(account::AccountHub::shared().makeModel(&owner));
-  ASSERT_NE(annasAccount, nullptr);
-  EXPECT_EQ(annasAccount->context().uid, anna);
+  EXPECT_EQ(screenModels.screens().join(", ").toStdString(), kScreenModelNames.join(", ").toStdString());
+  for (const bool available : windowsAvailable()) EXPECT_TRUE(available);
+  // Each screen as the user opens it makes its model of her; the models of
+  // the screens she left went with them.
+  std::map<QString, QPointer<QObject>> annasScreens;
+  ASSERT_NO_FATAL_FAILURE(openScreens([&](const QString& name, QObject* made) {
+    EXPECT_NE(made, nullptr) << "no model of " << name.toStdString();
+    annasScreens[name] = made;
+    if (auto* accountModel = qobject_cast<account::AccountModel*>(made)) {
+      EXPECT_EQ(accountModel->context().uid, anna);
+    }
+    if (auto* groupsModel = qobject_cast<groups::GroupsModel*>(made)) {
+      EXPECT_EQ(groupsModel->context().uid, anna);
+    }
+  }));
+  for (const QString& name : kScreenModelNames) EXPECT_EQ(annasScreens.count(name), 1u) << name.toStdString();
+  for (const auto& [name, made] : annasScreens)
+    EXPECT_TRUE(name == "history" || made.isNull()) << name.toStdString() << " outlived its screen";
+  ASSERT_FALSE(annasScreens.at("history").isNull()) << "the history screen shows";
   const QPointer<QObject> annasFiles(files::FilesHub::shared().model());
   const QPointer<QObject> annasKnowledge(knowledge::KnowledgeHub::shared().model());
   ASSERT_FALSE(annasFiles.isNull());
   ASSERT_FALSE(annasKnowledge.isNull());
-  // Anna administers: her monitoring makers and her administration.
-  monitoring::MonitoringHub& monitoringHub = monitoring::MonitoringHub::shared();
-  EXPECT_TRUE(monitoringHub.available());
-  EXPECT_TRUE(monitoringHub.reportsAvailable());
+  // Anna administers: her administration.
   const QPointer<admin::AdminWorkspace> annasAdministration(admin::AdminHub::shared().adminWorkspace());
   ASSERT_FALSE(annasAdministration.isNull());
   EXPECT_EQ(annasAdministration->model().uid(), anna);
@@ -852,46 +923,54 @@ TEST_F(ShellRoadTest, SigningOutAndInAsAnotherUserLeavesNothingOfThePreviousUser
   EXPECT_EQ(annasReviews->services().account.uid, anna);
   const QPointer<QObject> annasBrowser(browser_ui::BrowserHub::shared().controller());
   ASSERT_FALSE(annasBrowser.isNull());
-  auto* annasScreens = qobject_cast<chatscreen::ChatScreenHost*>(app->chatScreensObject());
-  ASSERT_NE(annasScreens, nullptr);
-  const QPointer<QObject> annasChatSettings(annasScreens->chatSettings());
+  auto* annasChatScreens = qobject_cast<chatscreen::ChatScreenHost*>(app->chatScreensObject());
+  ASSERT_NE(annasChatScreens, nullptr);
+  const QPointer<QObject> annasChatSettings(annasChatScreens->chatSettings());
   ASSERT_FALSE(annasChatSettings.isNull());
 
   session->signOut();
   ASSERT_TRUE(QTest::qWaitFor([&] { return session->phase() == "signedOut"; }, 10000));
-  for (const bool available : makersAvailable()) EXPECT_FALSE(available);
-  EXPECT_EQ(account::AccountHub::shared().makeModel(&owner), nullptr);
+  EXPECT_TRUE(screenModels.screens().isEmpty()) << screenModels.screens().join(", ").toStdString();
+  QObject owner;
+  for (const QString& name : kScreenModelNames) EXPECT_EQ(screenModels.makeModel(name, &owner), nullptr);
+  for (const bool available : windowsAvailable()) EXPECT_FALSE(available);
   EXPECT_EQ(assistants::AssistantsHub::shared().model(), nullptr);
   EXPECT_FALSE(assistants::AssistantEditorHub::shared().available());
   EXPECT_FALSE(review::ReviewHub::shared().available());
   EXPECT_EQ(browser_ui::BrowserHub::shared().controller(), nullptr);
   // Her library stays for her return, out of every view's reach.
   EXPECT_FALSE(annasLibrary.isNull());
-  // The models that go with the workspace go once the views let go of it.
+  // The models that go with the workspace and its screens go once the
+  // views let go of them.
   ASSERT_TRUE(QTest::qWaitFor(
       [&] {
         return annasFiles.isNull() && annasKnowledge.isNull() && annasReviews.isNull() && annasBrowser.isNull() &&
-               annasChatSettings.isNull();
+               annasChatSettings.isNull() &&
+               std::all_of(annasScreens.begin(), annasScreens.end(), [](const auto& made) { return made.second.isNull(); });
       },
       10000));
+  for (const auto& [name, made] : annasScreens) EXPECT_TRUE(made.isNull()) << name.toStdString() << " is left";
   EXPECT_EQ(files::FilesHub::shared().model(), nullptr);
   EXPECT_EQ(knowledge::KnowledgeHub::shared().model(), nullptr);
-  EXPECT_FALSE(monitoringHub.available());
-  EXPECT_FALSE(monitoringHub.reportsAvailable());
-  EXPECT_EQ(monitoringHub.makeModel(&owner), nullptr);
-  EXPECT_EQ(monitoringHub.makeReportsModel(&owner, QString()), nullptr);
   EXPECT_EQ(admin::AdminHub::shared().adminWorkspace(), nullptr);
   ASSERT_TRUE(QTest::qWaitFor([&] { return annasAdministration.isNull(); }, 10000));
 
   session->signIn("bram@example.org", "geheim456", "lokaal");
   ASSERT_NO_FATAL_FAILURE(waitForWorkspace());
-  for (const bool available : makersAvailable()) EXPECT_TRUE(available);
-  auto* bramsAccount = qobject_cast<account::AccountModel*>(account::AccountHub::shared().makeModel(&owner));
-  ASSERT_NE(bramsAccount, nullptr);
-  EXPECT_EQ(bramsAccount->context().uid, bram);
-  auto* groupsModel = qobject_cast<groups::GroupsModel*>(groups::GroupsHub::shared().makeModel(&owner));
-  ASSERT_NE(groupsModel, nullptr);
-  EXPECT_EQ(groupsModel->context().uid, bram);
+  EXPECT_EQ(screenModels.screens().join(", ").toStdString(), kScreenModelNames.join(", ").toStdString());
+  for (const bool available : windowsAvailable()) EXPECT_TRUE(available);
+  QStringList bramsScreens;
+  ASSERT_NO_FATAL_FAILURE(openScreens([&](const QString& name, QObject* made) {
+    if (made != nullptr) bramsScreens << name;
+    if (auto* accountModel = qobject_cast<account::AccountModel*>(made)) {
+      EXPECT_EQ(accountModel->context().uid, bram);
+    }
+    if (auto* groupsModel = qobject_cast<groups::GroupsModel*>(made)) {
+      EXPECT_EQ(groupsModel->context().uid, bram);
+    }
+  }));
+  bramsScreens.sort();
+  EXPECT_EQ(bramsScreens.join(", ").toStdString(), kScreenModelNames.join(", ").toStdString());
   ASSERT_NE(files::FilesHub::shared().files(), nullptr);
   EXPECT_EQ(files::FilesHub::shared().files()->uid().toStdString(), bram);
   ASSERT_NE(knowledge::KnowledgeHub::shared().model(), nullptr);
@@ -899,8 +978,6 @@ TEST_F(ShellRoadTest, SigningOutAndInAsAnotherUserLeavesNothingOfThePreviousUser
   auto* library = qobject_cast<assistants::AssistantsModel*>(assistants::AssistantsHub::shared().model());
   ASSERT_NE(library, nullptr);
   EXPECT_EQ(library->context().uid, bram);
-  EXPECT_NE(qobject_cast<monitoring::AiAlertsModel*>(monitoringHub.makeModel(&owner)), nullptr);
-  EXPECT_TRUE(monitoringHub.reportsAvailable());
   admin::AdminWorkspace* bramsAdministration = admin::AdminHub::shared().adminWorkspace();
   ASSERT_NE(bramsAdministration, nullptr);
   EXPECT_EQ(bramsAdministration->model().uid(), bram);
@@ -910,9 +987,9 @@ TEST_F(ShellRoadTest, SigningOutAndInAsAnotherUserLeavesNothingOfThePreviousUser
   ASSERT_NE(review::ReviewHub::shared().service(), nullptr);
   EXPECT_EQ(review::ReviewHub::shared().service()->services().account.uid, bram);
   EXPECT_NE(browser_ui::BrowserHub::shared().controller(), nullptr);
-  auto* bramsScreens = qobject_cast<chatscreen::ChatScreenHost*>(app->chatScreensObject());
-  ASSERT_NE(bramsScreens, nullptr);
-  EXPECT_NE(bramsScreens->chatSettings(), nullptr);
+  auto* bramsChatScreens = qobject_cast<chatscreen::ChatScreenHost*>(app->chatScreensObject());
+  ASSERT_NE(bramsChatScreens, nullptr);
+  EXPECT_NE(bramsChatScreens->chatSettings(), nullptr);
 }
 
 // Method calls dbusmock recorded on `service`'s main object.

@@ -13,7 +13,7 @@ Item {
     property QtObject model: null
 
     Component.onCompleted: {
-        host.model = Support.makeModel(host)
+        host.model = ScreenModels.makeModel("support", host)
         if (host.model !== null)
             host.model.checkAccess()
     }

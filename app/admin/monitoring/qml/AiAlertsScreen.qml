@@ -11,17 +11,16 @@ Item {
     id: screen
     objectName: "aiAlertsScreen"
     required property var workspace
-    // Inside the administration: the administration, whose tenant and
-    // guarded calls the alerts use; null: the signed-in user's alerts.
+    // Inside the administration: the window's administration, whose tenant
+    // and guarded calls the alerts use; null: the signed-in user's alerts.
     property var administration: null
     property QtObject model: null
     readonly property bool offline: screen.workspace !== null && screen.workspace.offlineMode
     readonly property bool showsContent: screen.model !== null && !screen.offline && screen.model.canView
     property bool started: false
 
-    Component.onCompleted: screen.model = screen.administration !== null
-                                         ? Monitoring.makeTenantModel(screen, screen.administration)
-                                         : Monitoring.makeModel(screen)
+    Component.onCompleted: screen.model = ScreenModels.makeModel(screen.administration !== null
+                                                                 ? "administrationAlerts" : "aiAlerts", screen)
     onShowsContentChanged: screen.startOnce()
     onModelChanged: screen.startOnce()
     function startOnce() {

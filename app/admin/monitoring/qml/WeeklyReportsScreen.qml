@@ -33,9 +33,10 @@ Item {
         ToolTip.text: screen.model ? screen.model.text("ADMIN.WEEKLY_REPORTS.HIERARCHY") : ""
     }
 
-    // The window's reports, unless a model was given (the administration's).
+    // The window's reports (of the group its destination names), unless a
+    // model was given (the administration's).
     Component.onCompleted: if (screen.model === null)
-        screen.model = Monitoring.makeReportsModel(screen, screen.workspace ? screen.workspace.destinationPayload : "")
+        screen.model = ScreenModels.makeModel("weeklyReports", screen)
     onShowsContentChanged: screen.startOnce()
     onModelChanged: screen.startOnce()
     function startOnce() {

@@ -16,7 +16,6 @@
 #include <QQuickItem>
 #include <QTest>
 
-#include "admin/monitoring/monitoring_hub.h"
 #include "corvane/backend/document_path.h"
 #include "corvane/backend/functions.h"
 #include "corvane/backend/local_backend.h"
@@ -32,6 +31,9 @@
 #include "ui/ui_thread_poster.h"
 #define emit
 #include "workspace/workspace_model.h"
+#include "ui/screen_models.h"
+#include "admin/monitoring/ai_alerts_model.h"
+#include "admin/monitoring/weekly_reports_model.h"
 #undef emit
 
 namespace corvane::app {
@@ -174,7 +176,7 @@ TEST_F(AiAlertsRoadTest, FiltersBulkChangesAndOpensAnAlertsConversation) {
   ASSERT_NO_FATAL_FAILURE(click(shown("nav-groups")));
   ASSERT_NO_FATAL_FAILURE(click(shown("aiAlertsButton")));
   ASSERT_NE(shown("aiAlertsScreen"), nullptr);
-  monitoring::AiAlertsModel* alerts = monitoring::MonitoringHub::shared().alertsModel();
+  monitoring::AiAlertsModel* alerts = app::ScreenModels::shared().lastMade<monitoring::AiAlertsModel>("aiAlerts");
   ASSERT_NE(alerts, nullptr);
   ASSERT_TRUE(QTest::qWaitFor([&] { return alerts->loaded() && alerts->alertCount() == 3; }, 10000))
       << "may view: " << alerts->canView() << ", error: " << alerts->error().toStdString();
@@ -279,7 +281,7 @@ TEST_F(AiAlertsRoadTest, TheWeeklyReportsListTheGroupsAndShowAReport) {
   ASSERT_NO_FATAL_FAILURE(click(shown("nav-groups")));
   ASSERT_NO_FATAL_FAILURE(click(shown("weeklyReportsButton")));
   ASSERT_NE(shown("weeklyReportsScreen"), nullptr);
-  monitoring::WeeklyReportsModel* reports = monitoring::MonitoringHub::shared().reportsModel();
+  monitoring::WeeklyReportsModel* reports = app::ScreenModels::shared().lastMade<monitoring::WeeklyReportsModel>("weeklyReports");
   ASSERT_NE(reports, nullptr);
   ASSERT_TRUE(QTest::qWaitFor([&] { return reports->loaded() && !reports->loading(); }, 10000));
   {
@@ -346,6 +348,24 @@ TEST_F(AiAlertsRoadTest, TheWeeklyReportsListTheGroupsAndShowAReport) {
   }
   app.harness->settle(200);
   screenshot("admin-reports-students");
+
+  // One group's reports, as its group page's reports tab opens them: the
+  // screen is made anew for the group the destination names.
+  const QPointer<monitoring::WeeklyReportsModel> allGroups(reports);
+  app.workspace->navigate("weeklyReports", "3b");
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        auto* made = app::ScreenModels::shared().lastMade<monitoring::WeeklyReportsModel>("weeklyReports");
+        return allGroups.isNull() && made != nullptr && made->loaded() && !made->loading();
+      },
+      10000));
+  EXPECT_FALSE(app::ScreenModels::shared().lastMade<monitoring::WeeklyReportsModel>("weeklyReports")->showsHierarchy());
+  {
+    std::lock_guard lock(mutex);
+    const JSONValue* filters = reportRequests.back().member("filters");
+    ASSERT_NE(filters, nullptr);
+    EXPECT_EQ(*filters, JSONValue::parse(R"({"scopeType": "groep", "scopeId": "3b", "limit": 52})"));
+  }
 }
 
 }  // namespace

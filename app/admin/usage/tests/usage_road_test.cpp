@@ -19,7 +19,6 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "admin/monitoring/monitoring_hub.h"
 #include "admin/shell/admin_workspace.h"
 #include "admin/shell/tests/admin_test_support.h"
 #include "admin/usage/budget_screen_model.h"
@@ -42,6 +41,9 @@
 #undef emit
 #include "ui/interface_locale.h"
 #include "ui/l10n_bridge.h"
+#include "ui/screen_models.h"
+#include "admin/monitoring/ai_alerts_model.h"
+#include "admin/monitoring/weekly_reports_model.h"
 
 namespace corvane::app::admin {
 namespace {
@@ -1012,7 +1014,7 @@ TEST_F(UsageRoadTest, TheAlertsTileShowsTheTenantsAiAlertsAndAnAlertsDetail) {
   ASSERT_NE(app.waitShown("insightsScreen"), nullptr);
   ASSERT_NE(app.waitShown("aiAlertsScreen"), nullptr);
   // The administration's alerts are made for the tenant it works on.
-  monitoring::AiAlertsModel* alerts = monitoring::MonitoringHub::shared().tenantAlertsModel();
+  monitoring::AiAlertsModel* alerts = app::ScreenModels::shared().lastMade<monitoring::AiAlertsModel>("administrationAlerts");
   ASSERT_NE(alerts, nullptr);
   ASSERT_TRUE(QTest::qWaitFor([&] { return alerts->loaded() && alerts->alertCount() == 2; }, 10000))
       << "may view: " << alerts->canView() << ", error: " << alerts->error().toStdString();
@@ -1115,7 +1117,7 @@ TEST_F(UsageRoadTest, TheAlertsTileShowsTheTenantsAiAlertsAndAnAlertsDetail) {
   EXPECT_EQ(admin->screen(), "registered");
   auto* reports = qobject_cast<monitoring::WeeklyReportsModel*>(admin->screenModel());
   ASSERT_NE(reports, nullptr);
-  EXPECT_NE(reports, monitoring::MonitoringHub::shared().reportsModel()) << "not the window's reports";
+  EXPECT_NE(reports, app::ScreenModels::shared().lastMade<monitoring::WeeklyReportsModel>("weeklyReports")) << "not the window's reports";
   ASSERT_TRUE(QTest::qWaitFor([&] { return reports->loaded() && !reports->loading(); }, 10000));
   EXPECT_EQ(reports->scopeType(), "school");
   {
