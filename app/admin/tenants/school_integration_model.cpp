@@ -318,28 +318,24 @@ void SchoolIntegrationModel::confirmPending() {
   const auto callable = callableForAction(*pending_);
   const std::string school = school_.id;
   if (!callable) {
-    busy_ = true;
-    Q_EMIT changed();
     // The settings go into the school record through the model's
-    // operation frame; its message shows in the administration's bar.
+    // operation frame, the screen busy meanwhile; its message shows in the
+    // administration's bar.
     const bool started =
         original_ &&
-        startFramed(
-            jobs_, this, model_,
+        startFramedWhile(
+            jobs_, this, model_, busy_,
             [school, values = config_, expected = original_->data,
              notice = texts_.text("SOMTODAY.SETTINGS_SAVED")](NativeAdminModel& admin, std::stop_token stop) {
               saveSomtodaySettings(admin, values, school, expected, notice, stop);
             },
+            [this] { Q_EMIT changed(); },
             [this](bool completed) {
-              busy_ = false;
               if (completed) unsaved_.clear();
               updatePoll();
               if (completed) load(true);
             });
-    if (!started) {
-      busy_ = false;
-      Q_EMIT changed();
-    }
+    if (!started) Q_EMIT changed();
     return;
   }
   JSONValue payload = JSONValue::object();
