@@ -344,8 +344,14 @@ TEST_F(SchoolSystemsRoadTest, ATenantsOpenAIKeyIsReplacedAfterTheQuestion) {
   app.harness->settle(200);
   click("adminTenantEdit_lokaal");
   ASSERT_TRUE(QTest::qWaitFor([&] { return screen->editing() && !screen->editorLoading(); }, 10000));
+  // The tenant record asked for again and, before it answers, the API-key
+  // record: only the later answer fills the editor.
+  ASSERT_NE(shown("tenantForm_tenants"), nullptr);
+  app.click(shown("tenantForm_tenants"));
   click("tenantForm_apiSleutels");
   ASSERT_TRUE(QTest::qWaitFor([&] { return screen->editorFormID() == "apiSleutels" && !screen->editorLoading(); }, 10000));
+  app.harness->settle(200);
+  EXPECT_EQ(screen->editorFormID(), "apiSleutels");
   EXPECT_EQ(screen->editorError(), "");
 
   // The stored key shows only as its mask; it is nowhere in the screen.
