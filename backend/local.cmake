@@ -36,6 +36,13 @@ corvane_test(NAME backend_listener_tests
   DEPS corvane::backend corvane::testing
   LABELS concurrency)
 
+# Writes racing the change that takes their right away: the rules judge the
+# state their commit changes (run under ThreadSanitizer in CI).
+corvane_test(NAME backend_rules_race_tests
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/local_rules_race_test.cpp
+  DEPS corvane::backend corvane::testing
+  LABELS concurrency)
+
 # The second process of the multi-process tests.
 function(corvane_local_peer)
   if(TARGET backend_tests)

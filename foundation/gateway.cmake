@@ -33,7 +33,8 @@ list(APPEND FOUNDATION_TEST_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/local_installation_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/local_admin_calls_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/local_callers_test.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/local_sign_in_test.cpp)
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/local_sign_in_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/local_hostile_calls_test.cpp)
 
 function(corvane_foundation_gateway_test_includes)
   if(TARGET foundation_tests)

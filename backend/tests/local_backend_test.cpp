@@ -165,6 +165,63 @@ TEST_F(LocalBackendTest, PasswordsAreStoredOnlyAsSaltedHashes) {
   EXPECT_EQ(file.find("same password"), std::string::npos);
 }
 
+// Guessed passwords make the address wait, and the wait outlives the app:
+// opening the backend again (after a restart or a killed app) does not
+// start the count afresh. The right password after the wait signs in and
+// clears the count. Only the address, the count and a time are kept.
+TEST_F(LocalBackendTest, FailedPasswordWaitsOutliveARestart) {
+  using Code = BackendErrorCode;
+  const auto signInWith = [](LocalBackend& backend, const std::string& email,
+                             const std::string& password) -> std::optional<Code> {
+    try {
+      backend.auth().signInWithEmailAndPassword(email, password);
+      return std::nullopt;
+    } catch (const BackendError& error) {
+      if (error.code() == Code::resourceExhausted) {
+        EXPECT_STREQ(error.what(), "Too many failed passwords for this account; wait and try again.");
+      }
+      return error.code();
+    }
+  };
+  const std::string right = "correct horse";
+  {
+    auto backend = open();
+    backend->auth().createUser("ada@example.org", right);
+    backend->auth().signOut();
+    for (int i = 0; i < kFreeSignInFailures; ++i)
+      EXPECT_EQ(signInWith(*backend, "ada@example.org", "guess " + std::to_string(i)), Code::unauthenticated) << i;
+    // The next failure makes the address (in any case) wait a second.
+    EXPECT_EQ(signInWith(*backend, "ADA@example.org", "guess again"), Code::unauthenticated);
+    EXPECT_EQ(signInWith(*backend, "ada@example.org", right), Code::resourceExhausted);
+  }
+  {
+    auto backend = open();
+    EXPECT_EQ(signInWith(*backend, "ada@example.org", right), Code::resourceExhausted) << "forgotten by the restart";
+    EXPECT_FALSE(backend->auth().currentUser());
+    clock_.advance(std::chrono::seconds(1));
+    // Wrong again: two seconds now.
+    EXPECT_EQ(signInWith(*backend, "ada@example.org", "guess once more"), Code::unauthenticated);
+  }
+  {
+    auto backend = open();
+    clock_.advance(std::chrono::seconds(2) - std::chrono::milliseconds(1));
+    EXPECT_EQ(signInWith(*backend, "ada@example.org", right), Code::resourceExhausted);
+    clock_.advance(std::chrono::milliseconds(1));
+    EXPECT_EQ(signInWith(*backend, "ada@example.org", right), std::nullopt);
+  }
+  {
+    auto backend = open();
+    backend->auth().signOut();
+    for (int i = 0; i < kFreeSignInFailures; ++i)
+      EXPECT_EQ(signInWith(*backend, "ada@example.org", "guess"), Code::unauthenticated) << "cleared by the success";
+    EXPECT_EQ(signInWith(*backend, "ada@example.org", right), std::nullopt);
+  }
+  core::SQLiteDatabase sqlite(backendFolder() / "backend.sqlite");
+  EXPECT_TRUE(sqlite.query("SELECT * FROM backend_sign_in_failures").empty());
+  const std::string file = readFileText(backendFolder() / "backend.sqlite");
+  EXPECT_EQ(file.find("guess"), std::string::npos);
+}
+
 TEST_F(LocalBackendTest, ResetAndVerificationMailsSayThatNoMailIsSent) {
   auto backend = open();
   const auto codeOf = [](const std::function<void()>& body) {

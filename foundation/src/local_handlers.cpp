@@ -496,11 +496,22 @@ backend::DocumentValue wireValue(const JSONValue& value, const std::string& data
 
 // "saveLesson": the lesson record into the tenant's "lessen", made by the
 // caller or (an existing one) changed by its maker or an administrator.
+// The text `object` holds under `key`, nothing when it holds none (or
+// null); a value of another type is invalid-argument, not taken as missing
+// (which would make a new record where the caller named one).
+std::optional<std::string> optionalCallText(const JSONValue& object, std::string_view key) {
+  const JSONValue* value = object.member(key);
+  if (value == nullptr || value->isNull()) return std::nullopt;
+  if (const auto* text = value->stringValue()) return *text;
+  throw backend::FunctionsError(backend::FunctionsErrorCode::invalidArgument,
+                                "\"" + std::string(key) + "\" must be a text.");
+}
+
 JSONValue saveLesson(const JSONValue& data, const backend::CallContext& context, const LocalHandlerServices& services) {
   const auto& caller = backend::requireCaller(context);
   const auto tenant = data.string("tenant");
   const JSONValue* record = data.member("record");
-  const std::string status = data.string("status").value_or(std::string(FlamelinkStore::kStatusPublished));
+  const std::string status = optionalCallText(data, "status").value_or(std::string(FlamelinkStore::kStatusPublished));
   if (!tenant || !isSafeIdentifier(*tenant) || record == nullptr || !record->isObject() || !isSafeIdentifier(status)) {
     throw backend::FunctionsError(backend::FunctionsErrorCode::invalidArgument, "A tenant and a lesson record are required.");
   }
@@ -509,7 +520,7 @@ JSONValue saveLesson(const JSONValue& data, const backend::CallContext& context,
     throw backend::FunctionsError(backend::FunctionsErrorCode::permissionDenied, "Only staff save lessons.");
   }
   core::UuidSource& ids = services.uuids != nullptr ? *services.uuids : core::UuidSource::random();
-  const std::string id = record->string("id").value_or(ids.next());
+  const std::string id = optionalCallText(*record, "id").value_or(ids.next());
   if (!isSafeIdentifier(id)) {
     throw backend::FunctionsError(backend::FunctionsErrorCode::invalidArgument, "The lesson id is not valid.");
   }
@@ -580,16 +591,17 @@ JSONValue savePersonalNote(const JSONValue& data, const backend::CallContext& co
     throw backend::FunctionsError(backend::FunctionsErrorCode::invalidArgument, "A note with a title is required.");
   }
   core::UuidSource& ids = services.uuids != nullptr ? *services.uuids : core::UuidSource::random();
-  const std::string id = data.string("id").value_or(ids.next());
+  const std::string id = optionalCallText(data, "id").value_or(ids.next());
   if (!isSafeIdentifier(id)) {
     throw backend::FunctionsError(backend::FunctionsErrorCode::invalidArgument, "The note id is not valid.");
   }
+  const std::string content = optionalCallText(*item, "content").value_or("");
   const auto path = personalNotes(caller.uid).document(id);
   auto& database = services.backend->database();
   const auto stored = database.get(path, backend::Source::defaultSource, context.stop);
   const std::string now = backend::Timestamp::fromTimePoint(std::chrono::system_clock::now()).rfc3339();
   JSONValue record = JSONValue::object({{"title", title},
-                                        {"content", item->string("content").value_or("")},
+                                        {"content", content},
                                         {"tags", item->member("tags") != nullptr && item->member("tags")->isArray()
                                                      ? *item->member("tags")
                                                      : JSONValue::array()},

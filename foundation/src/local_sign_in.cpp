@@ -258,46 +258,15 @@ std::string LocalSignIn::createAccount(const std::string& name, const std::strin
 }
 
 std::string LocalSignIn::verifyPassword(const std::string& email, const std::string& password) {
-  std::string account;
-  for (const char c : email) account += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-  {
-    std::lock_guard lock(mutex_);
-    const auto it = failures_.find(account);
-    if (it != failures_.end() && clock_.steadyNow() < it->second.waitUntil)
-      throw backend::BackendError(backend::BackendErrorCode::resourceExhausted,
-                                  "Too many failed passwords for this account; wait and try again.");
+  std::string uid = backend_.auth().signInWithEmailAndPassword(email, password).uid;
+  // An account its administrator disabled does not sign in, whatever its
+  // password.
+  if (const auto record = backend_.trustedDatabase(kDefaultDatabase).get(DocumentPath("accounts/" + uid));
+      record.exists() && backend::isDisabledAccount(*record.data)) {
+    backend_.auth().signOut();
+    throw backend::BackendError(backend::BackendErrorCode::permissionDenied, "This account has been disabled.");
   }
-  try {
-    std::string uid = backend_.auth().signInWithEmailAndPassword(email, password).uid;
-    {
-      std::lock_guard lock(mutex_);
-      failures_.erase(account);
-    }
-    // An account its administrator disabled does not sign in, whatever
-    // its password.
-    if (const auto record = backend_.trustedDatabase(kDefaultDatabase).get(DocumentPath("accounts/" + uid));
-        record.exists() && backend::isDisabledAccount(*record.data)) {
-      backend_.auth().signOut();
-      throw backend::BackendError(backend::BackendErrorCode::permissionDenied, "This account has been disabled.");
-    }
-    return uid;
-  } catch (const backend::BackendError& error) {
-    if (error.code() != backend::BackendErrorCode::unauthenticated) throw;
-    std::lock_guard lock(mutex_);
-    const auto now = clock_.steadyNow();
-    // Accounts whose wait is long over are forgotten before the table grows
-    // past a few thousand.
-    if (failures_.size() >= 4096)
-      std::erase_if(failures_, [&](const auto& entry) { return entry.second.waitUntil + kLongestWait <= now; });
-    Failures& failures = failures_[account];
-    ++failures.count;
-    if (failures.count > kFreeFailures) {
-      const int doublings = std::min(failures.count - kFreeFailures - 1, 20);
-      const auto wait = std::min<std::chrono::seconds>(std::chrono::seconds(std::int64_t{1} << doublings), kLongestWait);
-      failures.waitUntil = now + wait;
-    }
-    throw;
-  }
+  return uid;
 }
 
 namespace {

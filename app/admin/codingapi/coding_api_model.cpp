@@ -242,7 +242,6 @@ CodingApiModel::Loaded CodingApiModel::fetch(std::stop_token stop) const {
 }
 
 void CodingApiModel::load() {
-  const int load = loads_.start();
   loading_ = !integration_.has_value();
   loadRunning_ = true;
   if (!reloadKeepsMessages_) {
@@ -251,11 +250,11 @@ void CodingApiModel::load() {
   }
   reloadKeepsMessages_ = false;
   Q_EMIT changed();
-  jobs_.run(
-      this, [this](std::stop_token stop) { return fetch(stop); },
-      [this, load](Loaded loaded) { finishLoad(std::move(loaded), load); },
-      [this, load](std::exception_ptr error) {
-        if (!loads_.current(load)) return;
+  // A newer load (another school or tenant, a refresh) answers instead.
+  startLatestLoad(
+      jobs_, this, loads_, [this](std::stop_token stop) { return fetch(stop); },
+      [this](Loaded loaded) { finishLoad(std::move(loaded)); },
+      [this](std::exception_ptr error) {
         failure_ = toQString(foundation::nativeErrorMessage(error));
         loadFailed_ = true;
         loadRunning_ = false;
@@ -264,9 +263,7 @@ void CodingApiModel::load() {
       });
 }
 
-void CodingApiModel::finishLoad(Loaded loaded, int load) {
-  // A newer load (another school or tenant, a refresh) answers instead.
-  if (!loads_.current(load)) return;
+void CodingApiModel::finishLoad(Loaded loaded) {
   loadFailed_ = false;
   integration_ = std::move(loaded.management.integration);
   keys_ = std::move(loaded.management.keys);
@@ -304,8 +301,15 @@ void CodingApiModel::runAction(std::function<std::function<void()>(std::stop_tok
       Q_EMIT changed();
     }
   };
+  NativeAdminModel* admin = services_.admin;
   jobs_.run(
-      this, [work = std::move(work)](std::stop_token stop) { return work(stop); },
+      this,
+      [admin, work = std::move(work)](std::stop_token stop) {
+        // In the administration's held frame: its busy flag and its guard
+        // before and after; the failure comes back here.
+        if (admin == nullptr) return work(stop);
+        return runHeld(*admin, [&] { return work(stop); });
+      },
       [finish](std::function<void()> apply) {
         apply();
         finish();
@@ -675,7 +679,6 @@ void CodingApiModel::setReportDays(int days) {
 }
 
 void CodingApiModel::reloadReport() {
-  const int report = reports_.start();
   reportRunning_ = true;
   failure_.clear();
   notice_.clear();
@@ -691,18 +694,17 @@ void CodingApiModel::reloadReport() {
                                                {"to", day(until)},
                                                {"schoolId", school.empty() ? std::string("all") : school},
                                                {"groepId", "all"}});
-  jobs_.run(
-      this, [this, payload](std::stop_token stop) { return services_.call("getDireverRapportage", payload, stop); },
-      [this, report](JSONValue answer) {
-        // A later period's report answers instead.
-        if (!reports_.current(report)) return;
+  // A later period's report answers instead.
+  startLatestLoad(
+      jobs_, this, reports_,
+      [this, payload](std::stop_token stop) { return services_.call("getDireverRapportage", payload, stop); },
+      [this](JSONValue answer) {
         reportRunning_ = false;
         report_ = answer.isObject() ? std::move(answer) : JSONValue::object();
         Q_EMIT reportChanged();
         Q_EMIT changed();
       },
-      [this, report](std::exception_ptr error) {
-        if (!reports_.current(report)) return;
+      [this](std::exception_ptr error) {
         reportRunning_ = false;
         failure_ = toQString(foundation::nativeErrorMessage(error));
         Q_EMIT changed();

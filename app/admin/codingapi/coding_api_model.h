@@ -87,7 +87,10 @@ class CodingApiModel final : public QObject {
 
  public:
   struct Services {
-    NativeAdminModel* admin = nullptr;  // the tenant key
+    // The tenant key, and the operation frame the key and service actions
+    // run in (held: its busy flag, its guard before and after); without
+    // one the actions run on their own.
+    NativeAdminModel* admin = nullptr;
     // The people of the selected school (accounts, employees, students,
     // groups); its keys are filled in here. Throws what the loads throw.
     std::function<UsersSource(std::stop_token stop)> people;
@@ -218,10 +221,11 @@ class CodingApiModel final : public QObject {
     std::string usersError;  // set when the users could not be read
   };
   Loaded fetch(std::stop_token stop) const;
-  // Runs an action's call on a job thread: busy, messages cleared, the
-  // failure shown, then `after` on the GUI thread and a reload when asked.
+  // Runs an action's calls on a job thread in the administration's held
+  // frame: busy, messages cleared, the failure shown, then `after` on the
+  // GUI thread and a reload when asked.
   void runAction(std::function<std::function<void()>(std::stop_token)> work, bool reload);
-  void finishLoad(Loaded loaded, int load);
+  void finishLoad(Loaded loaded);
   std::string tenant() const;
   std::vector<CodingApiUser> shownUsers() const;
   QString usd(std::int64_t cents) const;

@@ -122,8 +122,9 @@ struct LessonGroupWriteRequest {
 // identity and school session it was built for, the tenant's database and
 // the default one, and the state the screens observe.
 //
-// Thread-safe. Operations block on the backend (run them on a worker, see
-// AdminModelObject for the screens' side); the observable state may be
+// Thread-safe. Operations block on the backend (run them on a worker in
+// the operation frame, admin_operation_frame.h; the screens' side is
+// admin/shell/admin_screen_support.h); the observable state may be
 // changed from any thread while one waits, which is why every operation
 // passes the access guard again after each wait and compares the school
 // it started with.

@@ -10,7 +10,6 @@
 #include "corvane/backend/document_database.h"
 #include "corvane/core/sha.h"
 #include "corvane/core/uuid.h"
-#include "corvane/foundation/file_failure.h"
 #include "session/auth_client.h"
 #include "ui/name_order.h"
 
@@ -87,46 +86,6 @@ std::vector<NativeTenantRecord> NativeTenantModel::tenants() const {
   std::lock_guard lock(mutex_);
   return tenants_;
 }
-bool NativeTenantModel::loading() const {
-  std::lock_guard lock(mutex_);
-  return loading_;
-}
-bool NativeTenantModel::saving() const {
-  std::lock_guard lock(mutex_);
-  return saving_;
-}
-std::optional<std::string> NativeTenantModel::error() const {
-  std::lock_guard lock(mutex_);
-  return error_;
-}
-
-void NativeTenantModel::setObserver(Observer observer) {
-  std::lock_guard lock(mutex_);
-  observer_ = std::move(observer);
-}
-
-void NativeTenantModel::set(Field field, const std::function<bool()>& change) {
-  Observer observer;
-  {
-    std::lock_guard lock(mutex_);
-    if (!change()) return;
-    observer = observer_;
-  }
-  if (observer) observer(field);
-}
-
-bool NativeTenantModel::begin(bool& flag) {
-  Observer observer;
-  {
-    std::lock_guard lock(mutex_);
-    if (loading_ || saving_) return false;
-    flag = true;
-    observer = observer_;
-  }
-  if (observer) observer(&flag == &loading_ ? Field::loading : Field::saving);
-  return true;
-}
-
 void NativeTenantModel::ensureAccess() const {
   if (!canOpen_ || !ownerSignedIn()) throw AccountLoadFailure::accountMissing();
 }
@@ -144,11 +103,7 @@ std::pair<std::string, std::string> NativeTenantModel::screenTitle() const {
   return {"ADMIN.POLICY_COMMON.ENVIRONMENT", "Admin"};
 }
 
-void NativeTenantModel::loadTenants(std::stop_token stop) {
-  // Checked and claimed at once: a second load or a write cannot start in
-  // between.
-  if (!begin(loading_)) return;
-  set(Field::error, [&] { return std::exchange(error_, std::nullopt).has_value(); });
+std::vector<NativeTenantRecord> NativeTenantModel::loadTenants(std::stop_token stop) {
   std::vector<NativeTenantRecord> found;
   try {
     ensureAccess();
@@ -163,17 +118,15 @@ void NativeTenantModel::loadTenants(std::stop_token stop) {
       for (const auto& document : answer.documents) found.push_back(recordOf(document));
     }
     NameOrder().sort(found, [](const NativeTenantRecord& record) { return tenantTitle(record.data); });
-  } catch (const std::exception& failure) {
-    found.clear();  // a half-loaded list is not shown
-    const std::string message = foundation::nativeErrorMessage(failure);
-    set(Field::error, [&] { return std::exchange(error_, message) != message; });
+  } catch (...) {
+    // A half-loaded list is not shown.
+    std::lock_guard lock(mutex_);
+    tenants_.clear();
+    throw;
   }
-  set(Field::tenants, [&] {
-    if (tenants_ == found) return false;
-    tenants_ = std::move(found);
-    return true;
-  });
-  set(Field::loading, [&] { return std::exchange(loading_, false); });
+  std::lock_guard lock(mutex_);
+  tenants_ = found;
+  return found;
 }
 
 std::optional<NativeTenantRecord> NativeTenantModel::loadRecord(const TenantFormSchema& form,
@@ -285,32 +238,22 @@ std::vector<AdminSchool> NativeTenantModel::loadSchools(const NativeTenantRecord
 
 bool NativeTenantModel::setTenantActive(const NativeTenantRecord& tenant, bool active, std::stop_token stop) {
   if (!isSuper_ || active == isPublishedRecord(tenant.data)) return false;
-  if (!begin(saving_)) return false;
-  set(Field::error, [&] { return std::exchange(error_, std::nullopt).has_value(); });
-  bool changed = false;
-  try {
-    ensureAccess();
-    if (!isDocumentID(tenant.id)) throw unavailable("the tenant record's id is not an identifier");
-    const auto path = DocumentPath::fromSegments({"tenants", tenant.id});
-    global().runTransaction(
-        [&](backend::Transaction& transaction) {
-          if (!ownerSignedIn()) throw AccountLoadFailure::accountMissing();
-          const auto stored = transaction.get(path);
-          if (!stored.exists()) throw unavailable("the tenant record is gone");
-          if (!storedTenantMatches(backend::documentDataToJSON(*stored.data), tenant.id, tenant.data))
-            throw unavailable("the tenant record changed meanwhile");
-          transaction.update(path, {{FieldPath("_fl_meta_.status"), DocumentValue(active ? "publish" : "review")},
-                                    {FieldPath("_fl_meta_.lastModifiedDate"), DocumentValue::serverTimestamp()}});
-        },
-        {}, stop);
-    ensureAccess();
-    changed = true;
-  } catch (const std::exception& failure) {
-    const std::string message = foundation::nativeErrorMessage(failure);
-    set(Field::error, [&] { return std::exchange(error_, message) != message; });
-  }
-  set(Field::saving, [&] { return std::exchange(saving_, false); });
-  return changed;
+  ensureAccess();
+  if (!isDocumentID(tenant.id)) throw unavailable("the tenant record's id is not an identifier");
+  const auto path = DocumentPath::fromSegments({"tenants", tenant.id});
+  global().runTransaction(
+      [&](backend::Transaction& transaction) {
+        if (!ownerSignedIn()) throw AccountLoadFailure::accountMissing();
+        const auto stored = transaction.get(path);
+        if (!stored.exists()) throw unavailable("the tenant record is gone");
+        if (!storedTenantMatches(backend::documentDataToJSON(*stored.data), tenant.id, tenant.data))
+          throw unavailable("the tenant record changed meanwhile");
+        transaction.update(path, {{FieldPath("_fl_meta_.status"), DocumentValue(active ? "publish" : "review")},
+                                  {FieldPath("_fl_meta_.lastModifiedDate"), DocumentValue::serverTimestamp()}});
+      },
+      {}, stop);
+  ensureAccess();
+  return true;
 }
 
 JSONValue NativeTenantModel::manageTenantSetup(const std::string& customerId, const std::string& action,
@@ -320,13 +263,6 @@ JSONValue NativeTenantModel::manageTenantSetup(const std::string& customerId, co
   if (customerId.empty() || action.empty()) throw unavailable("no customer or action");
   if (action != "inspect" && !expectedRevision) throw unavailable("an action needs the state it was based on");
   ensureAccess();
-  if (!begin(saving_)) throw unavailable("another operation of the tenant administration runs");
-  struct Done {
-    NativeTenantModel& model;
-    ~Done() {
-      model.set(Field::saving, [&] { return std::exchange(model.saving_, false); });
-    }
-  } done{*this};
   JSONValue payload = JSONValue::object(
       {{"customerId", customerId}, {"action", action}, {"input", input.isObject() ? input : JSONValue::object()}});
   if (expectedRevision) payload["expectedRevision"] = JSONValue(*expectedRevision);
@@ -340,163 +276,137 @@ JSONValue NativeTenantModel::manageTenantSetup(const std::string& customerId, co
 bool NativeTenantModel::rotateOpenAIKey(const std::string& configId, const JSONValue& config, const JSONValue& tenant,
                                         std::stop_token stop) {
   if (!isSuper_) return false;
-  if (!begin(saving_)) return false;
-  set(Field::error, [&] { return std::exchange(error_, std::nullopt).has_value(); });
-  bool rotated = false;
-  try {
-    ensureAccess();
-    const JSONValue request = JSONValue::object(
-        {{"persistToConfig", true},
-         {"apiConfigId", configId},
-         {"tenant", tenant.string("tenant").value_or("")},
-         {"projectId", config.string("openAiProjectId").value_or("")},
-         {"expectedKeyDigest", lowerHexDigest(config.string("openAi").value_or(""))}});
-    const JSONValue answer = services_.call("rotateOpenAIApiKey", request, std::nullopt, stop);
-    ensureAccess();
-    if (answer.flag("persisted") != true) throw unavailable("the backend did not store a new key");
-    rotated = true;
-  } catch (const std::exception& failure) {
-    const std::string message = foundation::nativeErrorMessage(failure);
-    set(Field::error, [&] { return std::exchange(error_, message) != message; });
-  }
-  set(Field::saving, [&] { return std::exchange(saving_, false); });
-  return rotated;
+  ensureAccess();
+  const JSONValue request = JSONValue::object(
+      {{"persistToConfig", true},
+       {"apiConfigId", configId},
+       {"tenant", tenant.string("tenant").value_or("")},
+       {"projectId", config.string("openAiProjectId").value_or("")},
+       {"expectedKeyDigest", lowerHexDigest(config.string("openAi").value_or(""))}});
+  const JSONValue answer = services_.call("rotateOpenAIApiKey", request, std::nullopt, stop);
+  ensureAccess();
+  if (answer.flag("persisted") != true) throw unavailable("the backend did not store a new key");
+  return true;
 }
 
 bool NativeTenantModel::save(const TenantFormSchema& form, const NativeTenantRecord& tenant,
                              const std::optional<NativeTenantRecord>& previous, const JSONValue& values,
                              std::stop_token stop) {
   if ((form.superOnly || form.id == "abonnementen") && !isSuper_) return false;
-  if (!begin(saving_)) return false;
-  set(Field::error, [&] { return std::exchange(error_, std::nullopt).has_value(); });
-  bool written = false;
-  try {
-    ensureAccess();
-    if (!values.isObject()) throw unavailable("the values are not a record");
-    // Only the form's own keys; a fixed field is not changed afterwards.
-    std::set<std::string, std::less<>> allowed;
-    for (const auto& field : form.fields) {
-      if (previous && field.immutable) continue;
-      allowed.insert(field.kind == "provider" ? std::string("inlogMethodes") : field.key);
-    }
-    if (form.id == "tenants") allowed.insert("domeinen");
-    if (form.id == "dataRetentie") allowed.insert("bewaartermijn");
-    for (const auto& [key, value] : *values.objectValue())
-      if (!allowed.contains(key)) throw unavailable("the form has no field " + key);
-    const std::string key = tenantKey(tenant);
-    if (key.empty()) throw unavailable("the tenant has no key");
-    if (!isSuper_ && key != authTenant_.tenant) throw unavailable("another tenant's record");
-
-    std::string id;
-    if (previous) {
-      id = previous->id;
-    } else if (form.id != "tenants") {
-      id = core::randomUuid();
-      for (auto& c : id) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    } else {
-      if (!isSuper_) throw unavailable("only platform administrators create tenants");
-      if (!isValidTenantRecord(values) || values.string("tenant") != key)
-        throw unavailable("the tenant's key, id or title is not valid");
-      for (const char* unique : {"tenant", "tenantId"}) {
-        const auto answer = global().query(
-            Query(CollectionPath("tenants")).whereEqualTo(FieldPath(unique), DocumentValue(*values.string(unique))).limit(1),
-            Source::server, stop);
-        ensureAccess();
-        if (!answer.documents.empty()) throw unavailable(std::string("a tenant with this ") + unique + " exists");
-      }
-      id = newTenantDocumentID(key);
-    }
-    if (!isDocumentID(id) || !isDocumentID(form.id)) throw unavailable("not a record identifier");
-    const bool own = form.database == std::optional<std::string>("tenant") && key != kCentral;
-    if (own && !isDocumentID(key)) throw unavailable("the tenant key is not an identifier");
-    auto& database = own ? services_.database(key) : global();
-    const auto path = DocumentPath::fromSegments({form.id, id});
-
-    // The subscription's customers: the one it named and the one it names.
-    const bool links = form.id == "abonnementen" && values.member("klant") != nullptr;
-    std::optional<std::string> oldCustomer, newCustomer;
-    if (links) {
-      const auto* klant = values.member("klant");
-      const auto* list = klant->arrayValue();
-      if (!list || !std::all_of(list->begin(), list->end(), [](const JSONValue& m) { return m.isObject(); }))
-        throw unavailable("the customer link is not a list of references");
-      newCustomer = subscriptionCustomerId(values);
-      if (!list->empty() && !newCustomer) throw unavailable("the customer link is not one customer");
-      if (previous) oldCustomer = subscriptionCustomerId(previous->data);
-    }
-    std::vector<std::string> customers;
-    for (const auto& c : {oldCustomer, newCustomer})
-      if (c && std::find(customers.begin(), customers.end(), *c) == customers.end()) customers.push_back(*c);
-    if (links && !customers.empty() && &database != &global())
-      throw unavailable("a subscription and its customers live in different databases");
-
-    const JSONValue none;
-    database.runTransaction(
-        [&](backend::Transaction& transaction) {
-          const auto stored = transaction.get(path);
-          if (!previous) {
-            if (stored.exists()) throw unavailable("the record exists already");
-          } else {
-            if (!stored.exists()) throw unavailable("the record is gone");
-            const JSONValue current = backend::documentDataToJSON(*stored.data);
-            const auto* meta = current.member("_fl_meta_");
-            if (!meta || meta->string("locale") != key) throw unavailable("the record belongs to another tenant");
-            for (const auto& [field, value] : *values.objectValue()) {
-              (void)value;
-              const auto* was = previous->data.member(field);
-              const auto* now = current.member(field);
-              if (!((was ? *was : none) == (now ? *now : none)))
-                throw unavailable("the record changed since it was loaded: " + field);
-            }
-          }
-          std::vector<std::pair<std::string, JSONValue>> customerLists;
-          for (const auto& customer : customers) {
-            const auto customerPath = DocumentPath::fromSegments({"klanten", customer});
-            const auto document = transaction.get(customerPath);
-            if (!document.exists()) throw unavailable("the customer is gone");
-            const auto* current = document.get(FieldPath("abonnementen"));
-            const JSONValue list = current ? current->toJSON() : JSONValue::array();
-            customerLists.emplace_back(customer,
-                                       subscriptionLinks(list.isArray() ? list : JSONValue::array(), id,
-                                                         newCustomer == customer));
-          }
-          if (!previous) {
-            backend::DocumentData data;
-            for (const auto& [field, value] : *values.objectValue()) data[field] = DocumentValue::fromJSON(value);
-            data["id"] = DocumentValue(id);
-            if (form.id == "abonnementen") data["isActief"] = DocumentValue(true);
-            data["_fl_meta_"] = DocumentValue(DocumentValue::Map{{"createdBy", DocumentValue(owner_)},
-                                                                 {"env", DocumentValue("production")},
-                                                                 {"locale", DocumentValue(key)},
-                                                                 {"schema", DocumentValue(form.schema)},
-                                                                 {"schemaType", DocumentValue("collection")},
-                                                                 {"status", DocumentValue("publish")},
-                                                                 {"docId", DocumentValue(id)},
-                                                                 {"fl_id", DocumentValue(id)},
-                                                                 {"createdDate", DocumentValue::serverTimestamp()},
-                                                                 {"lastModifiedDate", DocumentValue::serverTimestamp()}});
-            transaction.set(path, std::move(data));
-          } else {
-            std::vector<std::pair<FieldPath, DocumentValue>> changes;
-            for (const auto& [field, value] : *values.objectValue())
-              changes.emplace_back(FieldPath::fromSegments({field}), DocumentValue::fromJSON(value));
-            changes.emplace_back(FieldPath("_fl_meta_.lastModifiedDate"), DocumentValue::serverTimestamp());
-            transaction.update(path, std::move(changes));
-          }
-          for (const auto& [customer, list] : customerLists)
-            transaction.update(DocumentPath::fromSegments({"klanten", customer}),
-                               {{FieldPath("abonnementen"), DocumentValue::fromJSON(list)},
-                                {FieldPath("_fl_meta_.lastModifiedDate"), DocumentValue::serverTimestamp()}});
-        },
-        {}, stop);
-    ensureAccess();
-    written = true;
-  } catch (const std::exception& failure) {
-    const std::string message = foundation::nativeErrorMessage(failure);
-    set(Field::error, [&] { return std::exchange(error_, message) != message; });
+  ensureAccess();
+  if (!values.isObject()) throw unavailable("the values are not a record");
+  // Only the form's own keys; a fixed field is not changed afterwards.
+  std::set<std::string, std::less<>> allowed;
+  for (const auto& field : form.fields) {
+    if (previous && field.immutable) continue;
+    allowed.insert(field.kind == "provider" ? std::string("inlogMethodes") : field.key);
   }
-  set(Field::saving, [&] { return std::exchange(saving_, false); });
-  return written;
+  if (form.id == "tenants") allowed.insert("domeinen");
+  if (form.id == "dataRetentie") allowed.insert("bewaartermijn");
+  for (const auto& [key, value] : *values.objectValue())
+    if (!allowed.contains(key)) throw unavailable("the form has no field " + key);
+  const std::string key = tenantKey(tenant);
+  if (key.empty()) throw unavailable("the tenant has no key");
+  if (!isSuper_ && key != authTenant_.tenant) throw unavailable("another tenant's record");
+
+  std::string id;
+  if (previous) {
+    id = previous->id;
+  } else if (form.id != "tenants") {
+    id = core::randomUuid();
+    for (auto& c : id) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  } else {
+    if (!isSuper_) throw unavailable("only platform administrators create tenants");
+    if (!isValidTenantRecord(values) || values.string("tenant") != key)
+      throw unavailable("the tenant's key, id or title is not valid");
+    for (const char* unique : {"tenant", "tenantId"}) {
+      const auto answer = global().query(
+          Query(CollectionPath("tenants")).whereEqualTo(FieldPath(unique), DocumentValue(*values.string(unique))).limit(1),
+          Source::server, stop);
+      ensureAccess();
+      if (!answer.documents.empty()) throw unavailable(std::string("a tenant with this ") + unique + " exists");
+    }
+    id = newTenantDocumentID(key);
+  }
+  if (!isDocumentID(id) || !isDocumentID(form.id)) throw unavailable("not a record identifier");
+  const bool own = form.database == std::optional<std::string>("tenant") && key != kCentral;
+  if (own && !isDocumentID(key)) throw unavailable("the tenant key is not an identifier");
+  auto& database = own ? services_.database(key) : global();
+  const auto path = DocumentPath::fromSegments({form.id, id});
+
+  // The subscription's customers: the one it named and the one it names.
+  const bool links = form.id == "abonnementen" && values.member("klant") != nullptr;
+  std::optional<std::string> oldCustomer, newCustomer;
+  if (links) {
+    const auto* klant = values.member("klant");
+    const auto* list = klant->arrayValue();
+    if (!list || !std::all_of(list->begin(), list->end(), [](const JSONValue& m) { return m.isObject(); }))
+      throw unavailable("the customer link is not a list of references");
+    newCustomer = subscriptionCustomerId(values);
+    if (!list->empty() && !newCustomer) throw unavailable("the customer link is not one customer");
+    if (previous) oldCustomer = subscriptionCustomerId(previous->data);
+  }
+  std::vector<std::string> customers;
+  for (const auto& c : {oldCustomer, newCustomer})
+    if (c && std::find(customers.begin(), customers.end(), *c) == customers.end()) customers.push_back(*c);
+  if (links && !customers.empty() && &database != &global())
+    throw unavailable("a subscription and its customers live in different databases");
+
+  const JSONValue none;
+  database.runTransaction(
+      [&](backend::Transaction& transaction) {
+        const auto stored = transaction.get(path);
+        if (!previous) {
+          if (stored.exists()) throw unavailable("the record exists already");
+        } else {
+          if (!stored.exists()) throw unavailable("the record is gone");
+          const JSONValue current = backend::documentDataToJSON(*stored.data);
+          const auto* meta = current.member("_fl_meta_");
+          if (!meta || meta->string("locale") != key) throw unavailable("the record belongs to another tenant");
+          for (const auto& [field, value] : *values.objectValue()) {
+            (void)value;
+            const auto* was = previous->data.member(field);
+            const auto* now = current.member(field);
+            if (!((was ? *was : none) == (now ? *now : none)))
+              throw unavailable("the record changed since it was loaded: " + field);
+          }
+        }
+        std::vector<std::pair<std::string, JSONValue>> customerLists;
+        for (const auto& customer : customers) {
+          const auto customerPath = DocumentPath::fromSegments({"klanten", customer});
+          const auto document = transaction.get(customerPath);
+          if (!document.exists()) throw unavailable("the customer is gone");
+          const auto* current = document.get(FieldPath("abonnementen"));
+          const JSONValue list = current ? current->toJSON() : JSONValue::array();
+          customerLists.emplace_back(customer,
+                                     subscriptionLinks(list.isArray() ? list : JSONValue::array(), id,
+                                                       newCustomer == customer));
+        }
+        if (!previous) {
+          backend::DocumentData data;
+          for (const auto& [field, value] : *values.objectValue()) data[field] = DocumentValue::fromJSON(value);
+          data["id"] = DocumentValue(id);
+          if (form.id == "abonnementen") data["isActief"] = DocumentValue(true);
+          backend::DocumentData meta = makeCmsMeta(std::nullopt, id, form.schema, key, owner_, "publish");
+          meta["createdDate"] = DocumentValue::serverTimestamp();
+          meta["lastModifiedDate"] = DocumentValue::serverTimestamp();
+          data["_fl_meta_"] = DocumentValue(std::move(meta));
+          transaction.set(path, std::move(data));
+        } else {
+          std::vector<std::pair<FieldPath, DocumentValue>> changes;
+          for (const auto& [field, value] : *values.objectValue())
+            changes.emplace_back(FieldPath::fromSegments({field}), DocumentValue::fromJSON(value));
+          changes.emplace_back(FieldPath("_fl_meta_.lastModifiedDate"), DocumentValue::serverTimestamp());
+          transaction.update(path, std::move(changes));
+        }
+        for (const auto& [customer, list] : customerLists)
+          transaction.update(DocumentPath::fromSegments({"klanten", customer}),
+                             {{FieldPath("abonnementen"), DocumentValue::fromJSON(list)},
+                              {FieldPath("_fl_meta_.lastModifiedDate"), DocumentValue::serverTimestamp()}});
+      },
+      {}, stop);
+  ensureAccess();
+  return true;
 }
 
 }  // namespace corvane::app::admin

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <functional>
 #include <mutex>
 #include <optional>
 #include <stop_token>
@@ -25,12 +24,11 @@ namespace corvane::app::admin {
 //
 // Thread-safe; the operations block on the backend (run them on a worker)
 // and pass the access guard before their first read and again after every
-// answer, so a user who signs out or changes meanwhile stops them.
+// answer, so a user who signs out or changes meanwhile stops them. A
+// failure throws; busy state and messages are the screens' (the
+// administration's operation frame).
 class NativeTenantModel {
  public:
-  enum class Field { tenants, loading, saving, error };
-  using Observer = std::function<void(Field)>;
-
   // `formsJSON`: the "TenantForms" resource; missing or malformed leaves
   // the model without forms.
   NativeTenantModel(AdminServices& services, session::LoginTenant authTenant, const session::LoginIdentity& identity,
@@ -41,11 +39,8 @@ class NativeTenantModel {
   const std::string& owner() const noexcept { return owner_; }
   const session::LoginTenant& authTenant() const noexcept { return authTenant_; }
   const std::vector<TenantFormSchema>& forms() const noexcept { return forms_; }
+  // The list the last load read (empty after a failed one).
   std::vector<NativeTenantRecord> tenants() const;
-  bool loading() const;
-  bool saving() const;
-  std::optional<std::string> error() const;
-  void setObserver(Observer observer);
 
   // The sessions' one owner check: the user and sign-in tenant this model
   // was made for are still signed in.
@@ -57,10 +52,9 @@ class NativeTenantModel {
   // The title's text key and its table ("Tenant" or "Admin").
   std::pair<std::string, std::string> screenTitle() const;
 
-  // Published, then inactive tenants, sorted by title; a failure empties
-  // the list and keeps its message in `error`. Does nothing while a load or
-  // a write runs.
-  void loadTenants(std::stop_token stop = {});
+  // Published, then inactive tenants, sorted by title, kept as `tenants`;
+  // a failure empties `tenants` and throws.
+  std::vector<NativeTenantRecord> loadTenants(std::stop_token stop = {});
   // The tenant's record of `form`: the tenant record itself for "tenants",
   // else the one published record of the form's collection for the tenant
   // (none when there is none; two fail).
@@ -77,16 +71,19 @@ class NativeTenantModel {
   // The published schools of a tenant ({id, "naam"}), by name; another
   // tenant's are a platform administrator's only.
   std::vector<AdminSchool> loadSchools(const NativeTenantRecord& tenant, std::stop_token stop = {});
-  // True when the status was changed. In one transaction that reads the
-  // stored record again and refuses when it is no longer the one shown.
+  // True when the status was changed; false, changing nothing, for anybody
+  // but a platform administrator or a tenant already in that state. In one
+  // transaction that reads the stored record again and refuses (throws)
+  // when it is no longer the one shown. The list runs it in the
+  // administration's operation frame (runHeld).
   bool setTenantActive(const NativeTenantRecord& tenant, bool active, std::stop_token stop = {});
   // One action of a customer's tenant setup run through "manageTenantSetup"
   // (300 s): "inspect" with or without the caller's state, any other action
   // only with the state it was based on (`revision` of it goes along as
-  // "expectedRevision"). Platform administrators only, and not while a
-  // load or write runs (unavailable() then, `saving` untouched). The answer
-  // must be a map naming the same customer under "id". Holds `saving`
-  // while it runs; `error` is left alone.
+  // "expectedRevision"). Platform administrators only (unavailable()
+  // otherwise). The answer must be a map naming the same customer under
+  // "id". The wizard runs it in the administration's operation frame
+  // (runHeld).
   core::JSONValue manageTenantSetup(const std::string& customerId, const std::string& action,
                                     const std::optional<std::string>& expectedRevision, const core::JSONValue& input,
                                     std::stop_token stop = {});
@@ -94,8 +91,9 @@ class NativeTenantModel {
   // record `configId` (`config`: its data, `tenant`: the tenant record's).
   // The request names the current key only by its SHA-256 digest; the key
   // itself never leaves the record. True when the backend answered
-  // "persisted": true; false with `error` set otherwise, and false without
-  // a call for anybody but a platform administrator or while a write runs.
+  // "persisted": true; false without a call for anybody but a platform
+  // administrator. Any other answer or failure throws; the screen runs it
+  // in the administration's operation frame (runHeld).
   bool rotateOpenAIKey(const std::string& configId, const core::JSONValue& config, const core::JSONValue& tenant,
                        std::stop_token stop = {});
   // Writes one record of `tenant` through `form`: creates it when
@@ -104,16 +102,14 @@ class NativeTenantModel {
   // of them is no longer the one `previous` holds. Only the form's keys are
   // written ("domeinen" for "tenants", "bewaartermijn" for "dataRetentie");
   // a subscription's customer links move with it, all in one transaction.
-  // False with `error` set on a failure (nothing written); false without a
-  // message when the user may not write the form or a load or write runs.
+  // True once written; false, writing nothing, when the user may not write
+  // the form. A failure throws and writes nothing; the screen runs it in
+  // the administration's operation frame (runHeld).
   bool save(const TenantFormSchema& form, const NativeTenantRecord& tenant,
             const std::optional<NativeTenantRecord>& previous, const core::JSONValue& values, std::stop_token stop = {});
 
  private:
   bool hasRole(std::string_view role) const;
-  void set(Field field, const std::function<bool()>& change);
-  // Sets `flag` (loading_ or saving_) unless a load or a write runs.
-  bool begin(bool& flag);
   backend::DocumentDatabase& global() const { return services_.database(std::nullopt); }
 
   AdminServices& services_;
@@ -126,10 +122,6 @@ class NativeTenantModel {
 
   mutable std::mutex mutex_;
   std::vector<NativeTenantRecord> tenants_;
-  bool loading_ = false;
-  bool saving_ = false;
-  std::optional<std::string> error_;
-  Observer observer_;
 };
 
 // A customer's id in a subscription record: "klant" holds exactly one map

@@ -12,19 +12,14 @@
 namespace corvane::app::admin {
 namespace {
 
-struct Loaded {
-  std::vector<NativeTenantRecord> records;
-  std::optional<std::string> error;
-};
-
 // A count as the user's locale writes it, grouped.
 std::string localCount(std::int64_t count) { return QLocale().toString(static_cast<qlonglong>(count)).toStdString(); }
 
 }  // namespace
 
-AdminTenantsModel::AdminTenantsModel(NativeTenantModel& model, const AdminTexts& texts, bool showsStudents,
-                                     QObject* parent)
-    : QObject(parent), model_(model), texts_(texts), showsStudents_(showsStudents) {}
+AdminTenantsModel::AdminTenantsModel(NativeTenantModel& model, NativeAdminModel& admin, const AdminTexts& texts,
+                                     bool showsStudents, QObject* parent)
+    : QObject(parent), model_(model), admin_(admin), texts_(texts), showsStudents_(showsStudents) {}
 
 AdminTenantsModel::~AdminTenantsModel() = default;
 
@@ -74,29 +69,26 @@ QVariantList AdminTenantsModel::rows() const {
 }
 
 void AdminTenantsModel::load() {
-  const int generation = ++generation_;
   loading_ = true;
   Q_EMIT rowsChanged();
   NativeTenantModel* model = &model_;
-  jobs_.run(
-      this,
-      [model](std::stop_token stop) {
-        model->loadTenants(stop);
-        return Loaded{model->tenants(), model->error()};
-      },
-      [this, generation](Loaded loaded) {
-        if (generation != generation_) return;
-        records_ = std::move(loaded.records);
+  startLatestLoad(
+      jobs_, this, loads_, [model](std::stop_token stop) { return model->loadTenants(stop); },
+      [this](std::vector<NativeTenantRecord> records) {
+        records_ = std::move(records);
         counts_.clear();
         countErrors_.clear();
-        error_ = loaded.error ? toQString(texts_.text("ADMIN.LOAD_FAILED", {{"reason", *loaded.error}})) : QString();
+        error_.clear();
         loading_ = false;
         Q_EMIT rowsChanged();
         // The list first; the counts follow.
         loadCounts(records_);
       },
-      [this, generation](std::exception_ptr failure) {
-        if (generation != generation_) return;
+      [this](std::exception_ptr failure) {
+        // A half-loaded list is not shown.
+        records_.clear();
+        counts_.clear();
+        countErrors_.clear();
         error_ = toQString(texts_.text("ADMIN.LOAD_FAILED", {{"reason", foundation::nativeErrorMessage(failure)}}));
         loading_ = false;
         Q_EMIT rowsChanged();
@@ -108,10 +100,10 @@ void AdminTenantsModel::loadCounts(std::vector<NativeTenantRecord> records) {
     std::map<std::string, NativeTenantCounts> counts;
     std::map<std::string, std::string> errors;
   };
-  const int generation = generation_;
+  const int load = loads_.latest();
   NativeTenantModel* model = &model_;
-  jobs_.run(
-      this,
+  startWhileCurrent(
+      jobs_, this,
       [model, records = std::move(records)](std::stop_token stop) {
         // One tenant after the other; a failed count fails only its row.
         Counted counted;
@@ -124,8 +116,8 @@ void AdminTenantsModel::loadCounts(std::vector<NativeTenantRecord> records) {
         }
         return counted;
       },
-      [this, generation](Counted counted) {
-        if (generation != generation_) return;
+      [this, load] { return loads_.current(load); },
+      [this](Counted counted) {
         for (auto& [id, counts] : counted.counts) {
           countErrors_.erase(id);
           counts_[id] = counts;
@@ -153,17 +145,17 @@ void AdminTenantsModel::setActive(const QString& id, bool active) {
   busy_ = true;
   Q_EMIT rowsChanged();
   NativeTenantModel* model = &model_;
+  NativeAdminModel* admin = &admin_;
   jobs_.run(
       this,
-      [model, record = *found, active](std::stop_token stop) {
-        const bool changed = model->setTenantActive(record, active, stop);
-        return std::make_pair(changed, model->error());
+      [model, admin, record = *found, active](std::stop_token stop) {
+        return runHeld(*admin, [&] { return model->setTenantActive(record, active, stop); });
       },
-      [this](std::pair<bool, std::optional<std::string>> result) {
+      [this](bool changed) {
         busy_ = false;
-        error_ = result.second ? toQString(texts_.text("ADMIN.SAVE_FAILED", {{"reason", *result.second}})) : QString();
+        error_.clear();
         Q_EMIT rowsChanged();
-        if (result.first) load();  // the list shows the stored state
+        if (changed) load();  // the list shows the stored state
       },
       [this](std::exception_ptr failure) {
         busy_ = false;

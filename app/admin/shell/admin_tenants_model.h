@@ -9,10 +9,12 @@
 #include <QVariantList>
 
 #include "admin/shell/admin_jobs.h"
+#include "admin/shell/admin_screen_support.h"
 #include "admin/values/tenant_records.h"
 
 namespace corvane::app::admin {
 
+class NativeAdminModel;
 class NativeTenantModel;
 class AdminTexts;
 
@@ -20,8 +22,9 @@ class AdminTexts;
 // administrator's own, every one for a platform administrator) with their
 // state, and the switch between active and inactive for platform
 // administrators. Reads and writes run on threads of their own through the
-// tenant model; a tenant changed by someone else since the list was read is
-// not switched.
+// tenant model, an overtaken read's answer dropped, the switch in the
+// administration's operation frame; a tenant changed by someone else since
+// the list was read is not switched.
 class AdminTenantsModel final : public QObject {
   Q_OBJECT
   Q_PROPERTY(QString title READ title NOTIFY rowsChanged)
@@ -36,9 +39,11 @@ class AdminTenantsModel final : public QObject {
   Q_PROPERTY(QString search READ search WRITE setSearch NOTIFY rowsChanged)
 
  public:
-  // `model` and `texts` outlive this object (the workspace owns both).
-  // `showsStudents`: the school edition counts students too.
-  AdminTenantsModel(NativeTenantModel& model, const AdminTexts& texts, bool showsStudents, QObject* parent = nullptr);
+  // `model`, `admin` (the frame of the switch) and `texts` outlive this
+  // object (the workspace owns them). `showsStudents`: the school edition
+  // counts students too.
+  AdminTenantsModel(NativeTenantModel& model, NativeAdminModel& admin, const AdminTexts& texts, bool showsStudents,
+                    QObject* parent = nullptr);
   ~AdminTenantsModel() override;
 
   QString title() const;
@@ -61,6 +66,7 @@ class AdminTenantsModel final : public QObject {
 
  private:
   NativeTenantModel& model_;
+  NativeAdminModel& admin_;
   const AdminTexts& texts_;
   std::vector<NativeTenantRecord> records_;
   // Each tenant's figures, or the message of its failed count.
@@ -71,7 +77,8 @@ class AdminTenantsModel final : public QObject {
   bool busy_ = false;
   QString error_;
   QString search_;
-  int generation_ = 0;
+  // The list's reads; the counts belong to the read that listed them.
+  AdminLoads loads_;
 
   // The counts of `records`, in the background, after the list shows.
   void loadCounts(std::vector<NativeTenantRecord> records);

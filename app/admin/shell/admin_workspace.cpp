@@ -376,7 +376,8 @@ void AdminWorkspace::setSelection(std::optional<AdminRoute> route) {
   // The environments screen of its own area when one is registered.
   if (route && (*route == AdminRoute::omgeving || *route == AdminRoute::omgevingen) && tenantModel_->canOpen() &&
       !adminScreenFor(*route)) {
-    tenantList_ = new AdminTenantsModel(*tenantModel_, texts_, setup_.edition == foundation::DesktopBrand::school, this);
+    tenantList_ = new AdminTenantsModel(*tenantModel_, *model_, texts_,
+                                        setup_.edition == foundation::DesktopBrand::school, this);
     tenantList_->load();
   }
   if (route && (*route == AdminRoute::scholen || *route == AdminRoute::vakken)) {

@@ -13,7 +13,6 @@
 #include "admin/tenants/school_integration_values.h"
 #include "admin/tenants/school_sync.h"
 #include "admin/values/school_system_links.h"
-#include "corvane/foundation/file_failure.h"
 #include "ui/gui_tasks.h"
 #include "ui/qt_conversions.h"
 
@@ -145,22 +144,42 @@ void SchoolIntegrationModel::updatePoll() {
   Q_EMIT changed();
 }
 
-void SchoolIntegrationModel::load(bool replaceForm) {
-  if (busy_) return;
+// One step of the screen at a time on a job, through the shared read:
+// busy until its answer is handled, the answer to `take`, a failure's
+// text in `error`; the answer of a step the screen no longer waits for
+// (it was left meanwhile) is dropped.
+template <class Work, class Take>
+bool SchoolIntegrationModel::startStep(Work work, Take take) {
+  if (busy_) return false;
   busy_ = true;
   Q_EMIT changed();
+  const int step = steps_.start();
   NativeAdminModel* model = &model_;
-  const std::string school = school_.id;
-  const bool eduV = eduV_;
-  jobs_.run(
-      this,
-      [model, school, eduV](std::stop_token stop) {
+  startRead(
+      jobs_, this, [model, work = std::move(work)](std::stop_token stop) { return work(*model, stop); },
+      [this, step] { return steps_.current(step); },
+      [this, take = std::move(take)](auto answer) mutable {
+        busy_ = false;
+        take(std::move(answer));
+        updatePoll();
+      },
+      [this](std::string failure) {
+        error_ = toQString(failure);
+        busy_ = false;
+        updatePoll();
+      });
+  return true;
+}
+
+void SchoolIntegrationModel::load(bool replaceForm) {
+  startStep(
+      [school = school_.id, eduV = eduV_](NativeAdminModel& model, std::stop_token stop) {
         Loaded loaded;
-        loaded.record = loadSchoolRecord(*model, school, stop);
+        loaded.record = loadSchoolRecord(model, school, stop);
         if (eduV)
-          loaded.state = callSyncFunction(*model, "getEduVState", school, JSONValue::object(), stop);
+          loaded.state = callSyncFunction(model, "getEduVState", school, JSONValue::object(), stop);
         else
-          loaded.logs = loadSyncLogs(*model, school, std::nullopt, stop);
+          loaded.logs = loadSyncLogs(model, school, std::nullopt, stop);
         return loaded;
       },
       [this, replaceForm](Loaded loaded) {
@@ -189,17 +208,7 @@ void SchoolIntegrationModel::load(bool replaceForm) {
           react(before);
         }
         error_.clear();
-        busy_ = false;
-        updatePoll();
-      },
-      [this](std::exception_ptr failure) { finish(failure); });
-}
-
-// A failed operation: its message, and the screen usable again.
-void SchoolIntegrationModel::finish(const std::exception_ptr& failure) {
-  error_ = toQString(foundation::nativeErrorMessage(failure));
-  busy_ = false;
-  updatePoll();
+      });
 }
 
 // The form's reactions to a changed value (also one the load brought):
@@ -260,28 +269,21 @@ void SchoolIntegrationModel::choose(const QString& id) {
 
 void SchoolIntegrationModel::discover() {
   if (busy_ || !canDiscover()) return;
-  busy_ = true;
-  Q_EMIT changed();
   JSONValue payload = JSONValue::object();
   const std::vector<std::string> keys{eduV_ ? "partner" : "organizationUuid", "environment"};
   for (const std::string& key : keys) {
     const JSONValue* value = config_.member(key);
     payload[key] = value ? *value : JSONValue("");
   }
-  NativeAdminModel* model = &model_;
-  jobs_.run(
-      this,
-      [model, school = school_.id, eduV = eduV_, payload](std::stop_token stop) {
-        return callSyncFunction(*model, eduV ? "discoverEduVSchools" : "fetchSomtodayVestigingen", school, payload,
+  startStep(
+      [school = school_.id, eduV = eduV_, payload](NativeAdminModel& model, std::stop_token stop) {
+        return callSyncFunction(model, eduV ? "discoverEduVSchools" : "fetchSomtodayVestigingen", school, payload,
                                 stop);
       },
       [this](JSONValue result) {
         choices_ = eduV_ ? eduVChoices(result, choiceTypes_) : somtodayChoices(result);
         error_.clear();
-        busy_ = false;
-        updatePoll();
-      },
-      [this](std::exception_ptr failure) { finish(failure); });
+      });
 }
 
 void SchoolIntegrationModel::request(const char* somtodayKey, const char* eduVKey) {
@@ -313,32 +315,27 @@ void SchoolIntegrationModel::confirmPending() {
     Q_EMIT changed();
     return;
   }
-  busy_ = true;
-  Q_EMIT changed();
   const auto callable = callableForAction(*pending_);
-  NativeAdminModel* model = &model_;
   const std::string school = school_.id;
   if (!callable) {
     // The settings go into the school record through the model's
-    // operation frame; its message shows in the administration's bar.
+    // operation frame, the screen busy meanwhile; its message shows in the
+    // administration's bar.
     const bool started =
         original_ &&
-        startFramed(
-            jobs_, this, model_,
+        startFramedWhile(
+            jobs_, this, model_, busy_,
             [school, values = config_, expected = original_->data,
              notice = texts_.text("SOMTODAY.SETTINGS_SAVED")](NativeAdminModel& admin, std::stop_token stop) {
               saveSomtodaySettings(admin, values, school, expected, notice, stop);
             },
+            [this] { Q_EMIT changed(); },
             [this](bool completed) {
-              busy_ = false;
               if (completed) unsaved_.clear();
               updatePoll();
               if (completed) load(true);
             });
-    if (!started) {
-      busy_ = false;
-      Q_EMIT changed();
-    }
+    if (!started) Q_EMIT changed();
     return;
   }
   JSONValue payload = JSONValue::object();
@@ -346,18 +343,16 @@ void SchoolIntegrationModel::confirmPending() {
     payload["config"] = config_;
     payload["expectedConfig"] = savedEduV_ ? *savedEduV_ : JSONValue();
   }
-  jobs_.run(
-      this,
-      [model, school, name = *callable, payload](std::stop_token stop) {
-        return callSyncFunction(*model, name, school, payload, stop);
+  // The link's action holds the administration's busy flag and passes its
+  // guard before and after; a failure shows on this screen.
+  startStep(
+      [school, name = *callable, payload](NativeAdminModel& model, std::stop_token stop) {
+        return runHeld(model, [&] { return callSyncFunction(model, name, school, payload, stop); });
       },
       [this](JSONValue) {
         unsaved_.clear();
-        busy_ = false;
-        updatePoll();
         load(true);
-      },
-      [this](std::exception_ptr failure) { finish(failure); });
+      });
 }
 
 void SchoolIntegrationModel::selectRun(const QString& id) { loadChanges(id.toStdString(), false); }
@@ -371,15 +366,11 @@ void SchoolIntegrationModel::loadChanges(const std::string& run, bool append) {
   if (std::none_of(runs_.begin(), runs_.end(), [&](const AdminManagedRecord& r) { return r.id == run; }) &&
       run != selectedRun_)
     return;
-  busy_ = true;
-  Q_EMIT changed();
   JSONValue payload = JSONValue::object({{eduV_ ? "runId" : "syncLogId", run}});
   if (append && cursor_) payload["cursor"] = *cursor_;
-  NativeAdminModel* model = &model_;
-  jobs_.run(
-      this,
-      [model, school = school_.id, eduV = eduV_, payload](std::stop_token stop) {
-        return callSyncFunction(*model, eduV ? "getEduVChanges" : "getSomtodaySyncChanges", school, payload, stop);
+  startStep(
+      [school = school_.id, eduV = eduV_, payload](NativeAdminModel& model, std::stop_token stop) {
+        return callSyncFunction(model, eduV ? "getEduVChanges" : "getSomtodaySyncChanges", school, payload, stop);
       },
       [this, run, append](JSONValue result) {
         std::vector<JSONValue> page;
@@ -393,21 +384,14 @@ void SchoolIntegrationModel::loadChanges(const std::string& run, bool append) {
           changes_ = std::move(page);
         selectedRun_ = run;
         cursor_ = result.string("nextCursor");
-        busy_ = false;
-        updatePoll();
-      },
-      [this](std::exception_ptr failure) { finish(failure); });
+      });
 }
 
 void SchoolIntegrationModel::loadMoreRuns() {
   if (busy_ || runs_.empty() || eduV_) return;
-  busy_ = true;
-  Q_EMIT changed();
-  NativeAdminModel* model = &model_;
-  jobs_.run(
-      this,
-      [model, school = school_.id, after = runs_.back().id](std::stop_token stop) {
-        return loadSyncLogs(*model, school, after, stop);
+  startStep(
+      [school = school_.id, after = runs_.back().id](NativeAdminModel& model, std::stop_token stop) {
+        return loadSyncLogs(model, school, after, stop);
       },
       [this](std::vector<AdminManagedRecord> page) {
         std::set<std::string> known;
@@ -415,10 +399,7 @@ void SchoolIntegrationModel::loadMoreRuns() {
         for (auto& run : page)
           if (!known.contains(run.id)) runs_.push_back(run);
         moreRuns_ = page.size() == kSyncLogPage;
-        busy_ = false;
-        updatePoll();
-      },
-      [this](std::exception_ptr failure) { finish(failure); });
+      });
 }
 
 void SchoolIntegrationModel::close() {
@@ -431,6 +412,9 @@ void SchoolIntegrationModel::close() {
 }
 
 void SchoolIntegrationModel::confirmLeave() {
+  // A reading the poll started meanwhile no longer counts.
+  steps_.drop();
+  busy_ = false;
   unsaved_.clear();
   Q_EMIT changed();
   Q_EMIT closeRequested();

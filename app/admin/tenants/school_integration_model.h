@@ -14,6 +14,7 @@
 
 #include "admin/model/admin_types.h"
 #include "admin/shell/admin_jobs.h"
+#include "admin/shell/admin_screen_support.h"
 #include "admin/shell/unsaved_changes.h"
 #include "corvane/core/json_value.h"
 
@@ -121,7 +122,8 @@ class SchoolIntegrationModel final : public QObject {
   void react(const core::JSONValue& before);
   void loadChanges(const std::string& run, bool append);
   void request(const char* somtodayKey, const char* eduVKey);
-  void finish(const std::exception_ptr& failure);
+  template <class Work, class Take>
+  bool startStep(Work work, Take take);
   void updatePoll();
   QString text(const std::string& key) const;
 
@@ -143,7 +145,10 @@ class SchoolIntegrationModel final : public QObject {
   std::optional<std::string> cursor_;
   bool moreRuns_ = false;
   UnsavedChanges unsaved_;
+  // A step (a reading, a discovery, a link action) runs; its answer counts
+  // while it is the current one of `steps_`.
   bool busy_ = false;
+  AdminLoads steps_;
   QString error_;
   std::optional<std::string> pending_;
   bool confirmation_ = false;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "admin/model/admin_operation_frame.h"
 #include "admin/model/native_tenant_model.h"
 #include "admin/shell/admin_texts.h"
 #include "corvane/foundation/file_failure.h"
@@ -17,14 +18,15 @@ constexpr std::size_t kMaxSchools = 300;
 
 }  // namespace
 
-TenantSetupModel::TenantSetupModel(NativeTenantModel& model, const AdminTexts& texts, QObject* parent)
-    : QObject(parent), model_(model), texts_(texts) {}
+TenantSetupModel::TenantSetupModel(NativeTenantModel& model, NativeAdminModel& admin, const AdminTexts& texts,
+                                   QObject* parent)
+    : QObject(parent), model_(model), admin_(admin), texts_(texts) {}
 
 TenantSetupModel::~TenantSetupModel() = default;
 
 QString TenantSetupModel::text(const std::string& key) const { return toQString(texts_.text(key)); }
 
-bool TenantSetupModel::busy() const { return loading_ || recoveryLoading_ || model_.saving(); }
+bool TenantSetupModel::busy() const { return loading_ || recoveryLoading_ || admin_.busy(); }
 
 QVariantList TenantSetupModel::customers() const {
   QVariantList out;
@@ -84,13 +86,18 @@ void TenantSetupModel::leaveCustomer() {
 void TenantSetupModel::call(const std::string& action, bool withState, JSONValue input, bool inspectAfterFailure,
                             std::function<void(Outcome)> finish) {
   NativeTenantModel* model = &model_;
+  NativeAdminModel* admin = &admin_;
   const std::string customer = customer_.id;
   const std::optional<std::string> revision =
       withState && state_ ? std::optional<std::string>(state_->revision) : std::nullopt;
   const int load = loads_.latest();
   jobs_.run(
       this,
-      [model, customer, action, revision, input, inspectAfterFailure](std::stop_token stop) {
+      [model, admin, customer, action, revision, input, inspectAfterFailure](std::stop_token stop) {
+        // Each call in the administration's held frame.
+        const auto manage = [&](const std::string& what, const std::optional<std::string>& based, const JSONValue& with) {
+          return runHeld(*admin, [&] { return model->manageTenantSetup(customer, what, based, with, stop); });
+        };
         const auto decode = [&](const JSONValue& answer) {
           auto state = decodeTenantSetup(answer);
           if (!state) throw unavailable("the setup answer is not a setup state");
@@ -98,14 +105,14 @@ void TenantSetupModel::call(const std::string& action, bool withState, JSONValue
         };
         Outcome outcome;
         try {
-          outcome.state = decode(model->manageTenantSetup(customer, action, revision, input, stop));
+          outcome.state = decode(manage(action, revision, input));
           outcome.done = true;
         } catch (const std::exception& failure) {
           outcome.error = foundation::nativeErrorMessage(failure);
           if (inspectAfterFailure) {
             // What the backend recorded, so that the next attempt knows it.
             try {
-              outcome.state = decode(model->manageTenantSetup(customer, "inspect", std::nullopt, JSONValue::object(), stop));
+              outcome.state = decode(manage("inspect", std::nullopt, JSONValue::object()));
             } catch (const std::exception&) {
               outcome.state.reset();
             }
@@ -294,7 +301,7 @@ void TenantSetupModel::openRecovery(const QString& step) {
 }
 
 void TenantSetupModel::closeRecovery() {
-  if (recoveryLoading_ || model_.saving()) return;
+  if (recoveryLoading_ || admin_.busy()) return;
   recoveryStep_.clear();
   Q_EMIT changed();
   Q_EMIT stepsChanged();

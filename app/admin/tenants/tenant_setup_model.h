@@ -16,6 +16,7 @@
 
 namespace corvane::app::admin {
 
+class NativeAdminModel;
 class NativeTenantModel;
 class AdminTexts;
 
@@ -48,7 +49,9 @@ class TenantSetupModel final : public QObject {
   Q_PROPERTY(QVariantMap recovery READ recovery NOTIFY changed)
 
  public:
-  TenantSetupModel(NativeTenantModel& model, const AdminTexts& texts, QObject* parent = nullptr);
+  // `admin`: the operation frame each setup call runs in.
+  TenantSetupModel(NativeTenantModel& model, NativeAdminModel& admin, const AdminTexts& texts,
+                   QObject* parent = nullptr);
   ~TenantSetupModel() override;
 
   QVariantList customers() const;
@@ -102,6 +105,7 @@ class TenantSetupModel final : public QObject {
   QString text(const std::string& key) const;
 
   NativeTenantModel& model_;
+  NativeAdminModel& admin_;
   const AdminTexts& texts_;
   std::vector<AdminSchool> customers_;
   bool customersLoading_ = false;

@@ -44,9 +44,10 @@ TenantsScreenModel::TenantsScreenModel(AdminWorkspace& workspace, QObject* paren
     : QObject(parent),
       workspace_(workspace),
       model_(workspace.tenantModel()),
+      admin_(workspace.model()),
       texts_(workspace.texts()),
       schoolEdition_(workspace.setup().edition == foundation::DesktopBrand::school) {
-  list_ = new AdminTenantsModel(model_, texts_, schoolEdition_, this);
+  list_ = new AdminTenantsModel(model_, admin_, texts_, schoolEdition_, this);
   if (model_.canOpen()) list_->load();
   connect(this, &TenantsScreenModel::saved, list_, &AdminTenantsModel::load);
   // The sections show the tenant as the list read it last.
@@ -108,7 +109,7 @@ QObject* TenantsScreenModel::setup() const { return setup_.data(); }
 
 void TenantsScreenModel::openSetup() {
   if (!canSetUp() || setup_ || editing_) return;
-  setup_ = new TenantSetupModel(model_, texts_, this);
+  setup_ = new TenantSetupModel(model_, admin_, texts_, this);
   setup_->loadCustomers();
   Q_EMIT setupChanged();
 }
@@ -393,22 +394,24 @@ void TenantsScreenModel::save() {
   NativeTenantRecord tenant = tenant_;
   if (creating() && form_->id == "tenants") tenant.data = JSONValue::object({{"tenant", values.string("tenant").value_or("")}});
   NativeTenantModel* model = &model_;
+  NativeAdminModel* admin = &admin_;
   const int load = loads_.latest();
+  const auto failed = [this](const std::string& reason) {
+    // The editor stays open with what was typed.
+    editorError_ = toQString(texts_.text("ADMIN.SAVE_FAILED", {{"reason", reason}}));
+  };
   jobs_.run(
       this,
-      [model, form = *form_, tenant, previous = previous_, values](std::stop_token stop) {
-        const bool written = model->save(form, tenant, previous, values, stop);
-        return std::make_pair(written, model->error());
+      [model, admin, form = *form_, tenant, previous = previous_, values](std::stop_token stop) {
+        return runHeld(*admin, [&] { return model->save(form, tenant, previous, values, stop); });
       },
-      [this, load](std::pair<bool, std::optional<std::string>> result) {
+      [this, load, failed](bool written) {
         saving_ = false;
         if (!loads_.current(load)) return;
-        if (!result.first) {
-          // The editor stays open with what was typed.
-          editorError_ = toQString(texts_.text("ADMIN.SAVE_FAILED",
-                                       {{"reason", result.second.value_or(texts_.text("ADMIN.TENANTS.NOT_ALLOWED"))}}));
+        if (!written) {
+          failed(texts_.text("ADMIN.TENANTS.NOT_ALLOWED"));
           Q_EMIT editorChanged();
-  Q_EMIT rowsChanged();
+          Q_EMIT rowsChanged();
           return;
         }
         Q_EMIT saved();
@@ -424,11 +427,11 @@ void TenantsScreenModel::save() {
         Q_EMIT editorChanged();
         Q_EMIT rowsChanged();
       },
-      [this](std::exception_ptr failure) {
+      [this, load, failed](std::exception_ptr failure) {
         saving_ = false;
-        editorError_ = toQString(texts_.text("ADMIN.SAVE_FAILED", {{"reason", foundation::nativeErrorMessage(failure)}}));
+        if (loads_.current(load)) failed(foundation::nativeErrorMessage(failure));
         Q_EMIT editorChanged();
-  Q_EMIT rowsChanged();
+        Q_EMIT rowsChanged();
       });
 }
 
@@ -437,7 +440,7 @@ bool TenantsScreenModel::showsRotation() const {
 }
 
 bool TenantsScreenModel::canRotate() const {
-  return showsRotation() && !editorLoading_ && !saving_ && !model_.saving() && dirty_.empty() &&
+  return showsRotation() && !editorLoading_ && !saving_ && !admin_.busy() && dirty_.empty() &&
          canRotateOpenAIKey(previous_->data);
 }
 
@@ -467,19 +470,19 @@ void TenantsScreenModel::rotateKey() {
   editorError_.clear();
   Q_EMIT editorChanged();
   NativeTenantModel* model = &model_;
+  NativeAdminModel* admin = &admin_;
   const int load = loads_.latest();
   jobs_.run(
       this,
-      [model, record = *previous_, tenant = tenant_.data](std::stop_token stop) {
+      [model, admin, record = *previous_, tenant = tenant_.data](std::stop_token stop) {
         // The key itself stays in the record: the request names it by its digest.
-        const bool rotated = model->rotateOpenAIKey(record.id, record.data, tenant, stop);
-        return std::make_pair(rotated, model->error());
+        return runHeld(*admin, [&] { return model->rotateOpenAIKey(record.id, record.data, tenant, stop); });
       },
-      [this, load](std::pair<bool, std::optional<std::string>> result) {
+      [this, load](bool rotated) {
         saving_ = false;
         if (!loads_.current(load)) return;
-        if (!result.first) {
-          editorError_ = toQString(result.second.value_or(texts_.text("ADMIN.TENANTS.NOT_ALLOWED")));
+        if (!rotated) {
+          editorError_ = toQString(texts_.text("ADMIN.TENANTS.NOT_ALLOWED"));
           Q_EMIT editorChanged();
           return;
         }
@@ -487,9 +490,9 @@ void TenantsScreenModel::rotateKey() {
         savedAfterLoad_ = true;
         startLoad(tenant_, *form_);
       },
-      [this](std::exception_ptr failure) {
+      [this, load](std::exception_ptr failure) {
         saving_ = false;
-        editorError_ = toQString(foundation::nativeErrorMessage(failure));
+        if (loads_.current(load)) editorError_ = toQString(foundation::nativeErrorMessage(failure));
         Q_EMIT editorChanged();
       });
 }

@@ -21,6 +21,7 @@ namespace corvane::app::admin {
 
 class AdminWorkspace;
 class AdminTenantsModel;
+class NativeAdminModel;
 class NativeTenantModel;
 class AdminTexts;
 class TenantSetupModel;
@@ -163,6 +164,9 @@ class TenantsScreenModel final : public QObject {
 
   AdminWorkspace& workspace_;
   NativeTenantModel& model_;
+  // The operation frame of the saves and the key rotation: its busy flag
+  // and its access guard.
+  NativeAdminModel& admin_;
   const AdminTexts& texts_;
   AdminTenantsModel* list_ = nullptr;
   QPointer<TenantSetupModel> setup_;

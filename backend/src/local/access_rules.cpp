@@ -207,16 +207,41 @@ bool RuleCaller::mayActIn(std::string_view tenantKey) const {
   return everyTenant || (tenant && *tenant == tenantKey);
 }
 
-AccessRules::AccessRules(std::function<std::optional<CallerIdentity>()> identity, DocumentDatabase& trusted)
-    : identity_(std::move(identity)), trusted_(trusted) {}
+namespace {
 
-std::optional<std::string> AccessRules::tenantOfUser(const std::string& uid, bool* known) const {
+// The rules' look-ups outside a commit: the default database as it stands.
+class TrustedRuleDocuments final : public StoredDocuments {
+ public:
+  explicit TrustedRuleDocuments(DocumentDatabase& trusted) : trusted_(trusted) {}
+  DocumentSnapshot get(std::string_view database, const DocumentPath& path) override {
+    if (database != trusted_.name())
+      throw BackendError(BackendErrorCode::internal, "the access rules look up the default database only");
+    return trusted_.get(path);
+  }
+  bool holdsAny(std::string_view database, const CollectionPath& collection) override {
+    if (database != trusted_.name())
+      throw BackendError(BackendErrorCode::internal, "the access rules look up the default database only");
+    return trusted_.count(Query(collection).limit(1)) > 0;
+  }
+
+ private:
+  DocumentDatabase& trusted_;
+};
+
+}  // namespace
+
+AccessRules::AccessRules(std::function<std::optional<CallerIdentity>()> identity, LocalDocumentDatabase& trusted)
+    : identity_(std::move(identity)), trusted_(trusted), trustedDocuments_(std::make_unique<TrustedRuleDocuments>(trusted)) {}
+
+StoredDocuments& AccessRules::trustedDocuments() const { return *trustedDocuments_; }
+
+std::optional<std::string> AccessRules::tenantOfUser(const std::string& uid, bool* known, StoredDocuments& documents) {
   // The installation's own record first, then the account's.
-  const auto user = trusted_.get(DocumentPath::fromSegments({std::string(kUsersCollection), uid}));
+  const auto user = documents.get(kDefaultDatabase, DocumentPath::fromSegments({std::string(kUsersCollection), uid}));
   if (known != nullptr) *known = user.exists();
   if (user.exists())
     if (const auto* tenant = textField(*user.data, {"tenant"})) return *tenant;
-  const auto account = trusted_.get(DocumentPath::fromSegments({std::string(kAccountsCollection), uid}));
+  const auto account = documents.get(kDefaultDatabase, DocumentPath::fromSegments({std::string(kAccountsCollection), uid}));
   if (!account.exists()) return std::nullopt;
   if (const auto* tenant = accountTenant(*account.data)) {
     if (known != nullptr) *known = true;
@@ -225,46 +250,70 @@ std::optional<std::string> AccessRules::tenantOfUser(const std::string& uid, boo
   return std::nullopt;
 }
 
-std::optional<RuleCaller> AccessRules::caller() {
-  auto identity = identity_ ? identity_() : std::nullopt;
-  if (!identity) return std::nullopt;
-  const std::string key = identity->user.uid + "\n" + std::to_string(identity->claims.integer("iat").value_or(0)) +
-                          "\n" + identity->claims.jsonString();
-  {
-    std::lock_guard lock(mutex_);
-    if (lastCaller_ && lastToken_ == key) return lastCaller_;
-  }
+std::optional<CallerIdentity> AccessRules::identity() const { return identity_ ? identity_() : std::nullopt; }
+
+RuleCaller AccessRules::callerOf(const CallerIdentity& identity, StoredDocuments& documents) {
   RuleCaller caller;
-  caller.uid = identity->user.uid;
-  caller.claims = std::move(identity->claims);
+  caller.uid = identity.user.uid;
+  caller.claims = identity.claims;
   if (caller.claim("super")) {
     caller.everyTenant = true;
-  } else {
-    bool known = false;
-    caller.tenant = tenantOfUser(caller.uid, &known);
-    // A disabled account reaches no tenant, also in a session that began
-    // before it was disabled.
-    if (const auto account = trusted_.get(DocumentPath::fromSegments({std::string(kAccountsCollection), caller.uid}));
-        account.exists() && isDisabledAccount(*account.data)) {
-      caller.tenant.reset();
-      return caller;
-    }
-    if (!caller.tenant) {
-      // A uid that is no user of this installation, or one whose records
-      // are still being made: worked out again at the next call. An e-mail
-      // account of an installation that has users, left without records
-      // (its making broke off), is bound to no tenant rather than to all.
-      const bool strayPasswordAccount =
-          !known && caller.claims.string("email") &&
-          trusted_.count(Query(CollectionPath(std::string(kUsersCollection))).limit(1)) > 0;
-      caller.everyTenant = !known && !strayPasswordAccount;
-      return caller;
-    }
+    return caller;
   }
+  bool known = false;
+  caller.tenant = tenantOfUser(caller.uid, &known, documents);
+  // A disabled account reaches no tenant, also in a session that began
+  // before it was disabled.
+  if (const auto account =
+          documents.get(kDefaultDatabase, DocumentPath::fromSegments({std::string(kAccountsCollection), caller.uid}));
+      account.exists() && isDisabledAccount(*account.data)) {
+    caller.tenant.reset();
+    return caller;
+  }
+  if (!caller.tenant) {
+    // A uid that is no user of this installation, or one whose records
+    // are still being made. An e-mail account of an installation that has
+    // users, left without records (its making broke off), is bound to no
+    // tenant rather than to all.
+    const bool strayPasswordAccount = !known && caller.claims.string("email") &&
+                                      documents.holdsAny(kDefaultDatabase, CollectionPath(std::string(kUsersCollection)));
+    caller.everyTenant = !known && !strayPasswordAccount;
+  }
+  return caller;
+}
+
+std::optional<RuleCaller> AccessRules::caller() {
+  auto signedIn = identity();
+  if (!signedIn) return std::nullopt;
+  const std::string key = signedIn->user.uid + "\n" + std::to_string(signedIn->claims.integer("iat").value_or(0)) +
+                          "\n" + signedIn->claims.jsonString();
+  // Read before the records: a commit after it makes the next call work
+  // the caller out again.
+  const std::uint64_t generation = trusted_.generation();
+  {
+    std::lock_guard lock(mutex_);
+    if (lastCaller_ && lastToken_ == key && lastGeneration_ == generation) return lastCaller_;
+  }
+  RuleCaller caller = callerOf(*signedIn, trustedDocuments());
   std::lock_guard lock(mutex_);
   lastToken_ = key;
+  lastGeneration_ = generation;
   lastCaller_ = caller;
   return caller;
+}
+
+CommitCheck AccessRules::commitCheck(std::optional<CallerIdentity> signedIn, std::string database) const {
+  return [this, signedIn = std::move(signedIn), database = std::move(database)](
+             const Write& write, const DocumentSnapshot& stored, StoredDocuments& documents) {
+    // Nobody signed in is refused by the path alone.
+    if (!signedIn) {
+      checkWrite(nullptr, database, write, DocumentSnapshot{writePath(write), {}, std::nullopt, std::nullopt, {}},
+                 documents);
+      return;
+    }
+    const RuleCaller caller = callerOf(*signedIn, documents);
+    checkWrite(&caller, database, write, stored, documents);
+  };
 }
 
 void AccessRules::checkDatabase(const RuleCaller* caller, std::string_view database) const {
@@ -272,23 +321,28 @@ void AccessRules::checkDatabase(const RuleCaller* caller, std::string_view datab
   if (!caller->mayActIn(database)) refuseAccess("the data of tenant \"" + std::string(database) + "\"");
 }
 
-bool AccessRules::mayReadUserRecord(const RuleCaller& caller, const std::string& uid) const {
+bool AccessRules::mayReadUserRecord(const RuleCaller& caller, const std::string& uid, StoredDocuments& documents) {
   if (caller.uid == uid || caller.claim("super")) return true;
   if (!caller.administrator()) return false;
-  const auto tenant = tenantOfUser(uid, nullptr);
+  const auto tenant = tenantOfUser(uid, nullptr, documents);
   return tenant && caller.mayActIn(*tenant);
 }
 
 bool AccessRules::mayRead(const RuleCaller* caller, std::string_view database, const DocumentSnapshot& stored) const {
+  return mayReadWith(caller, database, stored, trustedDocuments());
+}
+
+bool AccessRules::mayReadWith(const RuleCaller* caller, std::string_view database, const DocumentSnapshot& stored,
+                              StoredDocuments& documents) {
   const DocumentPath& path = stored.path;
   if (database == kDefaultDatabase && isTopLevel(path, kUsersCollection))
-    return caller != nullptr && mayReadUserRecord(*caller, path.id());
+    return caller != nullptr && mayReadUserRecord(*caller, path.id(), documents);
   if (caller == nullptr) return true;
   if (database != kDefaultDatabase && !caller->mayActIn(database)) return false;
   // What lies below another user's account is theirs and their
   // administrators'.
   if (database == kDefaultDatabase && path.segments().size() > 2 && path.segments()[0] == kAccountsCollection &&
-      !isOwnAccount(*caller, path) && !mayReadUserRecord(*caller, path.segments()[1]))
+      !isOwnAccount(*caller, path) && !mayReadUserRecord(*caller, path.segments()[1], documents))
     return false;
   if (!stored.exists()) return true;
   const DocumentData& data = *stored.data;
@@ -312,12 +366,17 @@ void AccessRules::checkRead(const RuleCaller* caller, std::string_view database,
 
 void AccessRules::checkWrite(const RuleCaller* caller, std::string_view database, const Write& write,
                              const DocumentSnapshot& stored) const {
+  checkWrite(caller, database, write, stored, trustedDocuments());
+}
+
+void AccessRules::checkWrite(const RuleCaller* caller, std::string_view database, const Write& write,
+                             const DocumentSnapshot& stored, StoredDocuments& documents) const {
   const DocumentPath& path = writePath(write);
   const std::string what = "writing document \"" + path.string() + "\"";
   if (database == kDefaultDatabase && isTopLevel(path, kUsersCollection)) refuseAccess(what);
   if (caller == nullptr) return;
   checkDatabase(caller, database);
-  if (!mayRead(caller, database, stored)) refuseAccess(what);
+  if (!mayReadWith(caller, database, stored, documents)) refuseAccess(what);
   const bool deletes = std::holds_alternative<DeleteWrite>(write);
   const DocumentData after = deletes ? DocumentData{} : writtenDocument(write, stored.exists() ? &*stored.data : nullptr);
   DocumentSnapshot written{path, {}, std::nullopt, std::nullopt, {}};
@@ -325,7 +384,7 @@ void AccessRules::checkWrite(const RuleCaller* caller, std::string_view database
 
   if (const auto* rule = collectionWriteRule(path)) {
     if (!mayWriteCollection(*caller, rule->writers) &&
-        !(isTopLevel(path, "medewerkers") && !deletes && isOwnMainLocationChange(*caller, database, stored, after)))
+        !(isTopLevel(path, "medewerkers") && !deletes && isOwnMainLocationChange(*caller, database, stored, after, documents)))
       refuseAccess(what);
     if (rule->makerOnly && path.segments().size() == 2 && !caller->administrator()) {
       // Only the maker changes such a record, and a new one is the caller's.
@@ -343,14 +402,14 @@ void AccessRules::checkWrite(const RuleCaller* caller, std::string_view database
       // An account goes by its tenant's administrator (or a platform
       // administrator), never by its own user through the documents.
       if (path.id() == caller->uid) refuseAccess(what);
-      const auto tenant = tenantOfUser(path.id(), nullptr);
+      const auto tenant = tenantOfUser(path.id(), nullptr, documents);
       if (!caller->everyTenant && (!tenant || !caller->mayActIn(*tenant))) refuseAccess(what);
       if (const auto* named = stored.exists() ? accountTenant(*stored.data) : nullptr;
           named != nullptr && !caller->mayActIn(*named))
         refuseAccess(what);
       // Nor does an account with a role above the caller's go.
       if (const auto* role = stored.exists() ? storedField(*stored.data, FieldPath::fromSegments({"permissions"})) : nullptr;
-          !caller->claim("super") && namedRole(role) && !mayGrantRole(*caller, role))
+          !caller->claim("super") && namedRole(role) && !mayGrantRole(*caller, role, documents))
         refuseAccess(what);
     } else if (!caller->claim("super")) {
       // Nor does the tenant an account names through its metadata move: an
@@ -374,13 +433,13 @@ void AccessRules::checkWrite(const RuleCaller* caller, std::string_view database
         // they may grant (or of none).
         if (field == "enabled" && caller->administrator()) continue;
         if (field == "permissions" && caller->administrator() && path.id() != caller->uid &&
-            mayGrantRole(*caller, newValue) && (!namedRole(storedValue) || mayGrantRole(*caller, storedValue)))
+            mayGrantRole(*caller, newValue, documents) && (!namedRole(storedValue) || mayGrantRole(*caller, storedValue, documents)))
           continue;
         refuseAccess(what);
       }
     }
   }
-  if (!deletes && !mayRead(caller, database, written)) refuseAccess(what);
+  if (!deletes && !mayReadWith(caller, database, written, documents)) refuseAccess(what);
   // The central environment's records are written by its own callers only.
   if (database == kDefaultDatabase && !isOwnAccount(*caller, path) && !caller->mayActIn(kCentralTenant)) {
     const auto* before = stored.exists() ? recordTenant(path, *stored.data) : nullptr;
@@ -389,17 +448,18 @@ void AccessRules::checkWrite(const RuleCaller* caller, std::string_view database
   }
 }
 
-std::string AccessRules::emailOf(const RuleCaller& caller) const {
+std::string AccessRules::emailOf(const RuleCaller& caller, StoredDocuments& documents) {
   if (const auto email = caller.claims.string("email")) return comparedAddress(*email);
-  const auto user = trusted_.get(DocumentPath::fromSegments({std::string(kUsersCollection), caller.uid}));
+  const auto user =
+      documents.get(kDefaultDatabase, DocumentPath::fromSegments({std::string(kUsersCollection), caller.uid}));
   if (const auto* email = user.exists() ? textField(*user.data, {"email"}) : nullptr) return comparedAddress(*email);
   return {};
 }
 
-bool AccessRules::mayGrantRole(const RuleCaller& caller, const DocumentValue* role) const {
+bool AccessRules::mayGrantRole(const RuleCaller& caller, const DocumentValue* role, StoredDocuments& documents) {
   const auto id = namedRole(role);
   if (!id || *id == "super") return false;
-  const auto record = trusted_.get(DocumentPath::fromSegments({"permissies", *id}));
+  const auto record = documents.get(kDefaultDatabase, DocumentPath::fromSegments({"permissies", *id}));
   if (!record.exists()) return false;
   // The platform role, by name or by its claims, is granted by a platform
   // administrator only.
@@ -411,10 +471,11 @@ bool AccessRules::mayGrantRole(const RuleCaller& caller, const DocumentValue* ro
 }
 
 bool AccessRules::isOwnMainLocationChange(const RuleCaller& caller, std::string_view database,
-                                          const DocumentSnapshot& stored, const DocumentData& after) const {
+                                          const DocumentSnapshot& stored, const DocumentData& after,
+                                          StoredDocuments& documents) {
   if (!caller.claim("medewerker") || !stored.exists()) return false;
   const auto* email = textField(*stored.data, {"email"});
-  const std::string own = emailOf(caller);
+  const std::string own = emailOf(caller, documents);
   if (email == nullptr || own.empty() || comparedAddress(*email) != own) return false;
   if (withoutMainLocation(*stored.data) != withoutMainLocation(after)) return false;
   // The new main location is one of the employee's own schools.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -9,6 +10,7 @@
 #include "corvane/backend/document_database.h"
 #include "corvane/backend/write_batch.h"
 #include "local_auth.h"
+#include "local_document_database.h"
 
 namespace corvane::backend::local {
 
@@ -74,15 +76,26 @@ struct RuleCaller {
 //    account's, or a platform administrator, never by its own user;
 //  - a disabled account (isDisabledAccount) reaches no tenant.
 // Nobody signed in reaches no "localUsers" record.
+// A write is judged inside its commit's write transaction (commitCheck):
+// every record a write's rule looks up (the caller's user and account
+// records, a role) is read through the StoredDocuments it is given, never
+// through a database, so that no writer changes it before the commit.
 class AccessRules {
  public:
   // `identity`: the signed-in user with their verified claims;
   // `trusted`: the default database without rules.
-  AccessRules(std::function<std::optional<CallerIdentity>()> identity, DocumentDatabase& trusted);
+  AccessRules(std::function<std::optional<CallerIdentity>()> identity, LocalDocumentDatabase& trusted);
 
   // The current caller; BackendError(unauthenticated) when the signed-in
-  // user's token fails.
+  // user's token fails. Worked out from the stored records again whenever
+  // the token or the file changed.
   std::optional<RuleCaller> caller();
+  // The signed-in user with their verified claims, nothing when signed out;
+  // BackendError(unauthenticated) when the token fails.
+  std::optional<CallerIdentity> identity() const;
+  // The caller `identity` is by the records `documents` holds now (their
+  // tenant, whether their account is disabled), worked out afresh.
+  static RuleCaller callerOf(const CallerIdentity& identity, StoredDocuments& documents);
 
   // Each throws BackendError(permissionDenied) for what is refused.
   void checkDatabase(const RuleCaller* caller, std::string_view database) const;
@@ -91,6 +104,14 @@ class AccessRules {
   // `stored`: the document as it is before the write.
   void checkWrite(const RuleCaller* caller, std::string_view database, const Write& write,
                   const DocumentSnapshot& stored) const;
+  // The same, every record the rules look up read from `documents`.
+  void checkWrite(const RuleCaller* caller, std::string_view database, const Write& write,
+                  const DocumentSnapshot& stored, StoredDocuments& documents) const;
+  // A commit's check (see CommitCheck) of the writes of `identity` (none:
+  // nobody signed in) to `database`: the caller is worked out again, and
+  // each write judged, from what the commit's transaction reads, so that
+  // the rules judge the state the commit changes.
+  CommitCheck commitCheck(std::optional<CallerIdentity> identity, std::string database) const;
 
   // Stored files (a valid object path or listed folder, without its
   // trailing '/') of a signed-in caller: what lies below
@@ -109,27 +130,35 @@ class AccessRules {
   // The tenant of the user `uid`: their "localUsers" record's "tenant",
   // else their account's. `known`: whether the user has a "localUsers"
   // record or an account that names a tenant.
-  std::optional<std::string> tenantOfUser(const std::string& uid, bool* known) const;
-  bool mayReadUserRecord(const RuleCaller& caller, const std::string& uid) const;
+  static std::optional<std::string> tenantOfUser(const std::string& uid, bool* known, StoredDocuments& documents);
+  static bool mayReadUserRecord(const RuleCaller& caller, const std::string& uid, StoredDocuments& documents);
+  static bool mayReadWith(const RuleCaller* caller, std::string_view database, const DocumentSnapshot& stored,
+                          StoredDocuments& documents);
   // The caller's e-mail address (of their token, else of their
   // "localUsers" record), trimmed and in lower case; empty without one.
-  std::string emailOf(const RuleCaller& caller) const;
+  static std::string emailOf(const RuleCaller& caller, StoredDocuments& documents);
   // Whether `role` (an account's "permissions") refers to a "permissies"
   // record of the default database that the caller may grant: its
   // "kanToegekendWordenDoor" names a claim of theirs (or they are a
   // platform administrator), and it is not the platform role ("super", or
   // a record whose "claims" hold "super").
-  bool mayGrantRole(const RuleCaller& caller, const DocumentValue* role) const;
+  static bool mayGrantRole(const RuleCaller& caller, const DocumentValue* role, StoredDocuments& documents);
   // Whether an employee's write of a "medewerkers" record changes only the
   // main location of their own record to one of its schools.
-  bool isOwnMainLocationChange(const RuleCaller& caller, std::string_view database, const DocumentSnapshot& stored,
-                               const DocumentData& after) const;
+  static bool isOwnMainLocationChange(const RuleCaller& caller, std::string_view database, const DocumentSnapshot& stored,
+                                      const DocumentData& after, StoredDocuments& documents);
+  // The records of the default database as it stands, for the rules outside
+  // a commit.
+  StoredDocuments& trustedDocuments() const;
 
   std::function<std::optional<CallerIdentity>()> identity_;
-  DocumentDatabase& trusted_;
+  LocalDocumentDatabase& trusted_;
+  std::unique_ptr<StoredDocuments> trustedDocuments_;
   std::mutex mutex_;
-  // The caller worked out for the last ID token seen.
+  // The caller worked out for the last ID token seen, at the file's
+  // generation `lastGeneration_`.
   std::string lastToken_;
+  std::uint64_t lastGeneration_ = 0;
   std::optional<RuleCaller> lastCaller_;
 };
 

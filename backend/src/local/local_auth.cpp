@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "corvane/backend/local_backend.h"
 #include "corvane/core/secure_bytes.h"
 #include "local_crypto.h"
 #include "private_files.h"
@@ -200,6 +201,12 @@ const std::vector<std::string>& LocalAuth::migrations() {
       "  password_salt BLOB, password_iterations INTEGER, password_hash BLOB,"
       "  claims TEXT NOT NULL DEFAULT '{}');"
       "CREATE TABLE backend_session (key TEXT PRIMARY KEY, value TEXT NOT NULL);",
+      // Failed passwords per address: how many, and the time (Unix
+      // milliseconds) before which its password is not checked.
+      "CREATE TABLE backend_sign_in_failures ("
+      "  login TEXT PRIMARY KEY,"
+      "  failures INTEGER NOT NULL,"
+      "  wait_until INTEGER NOT NULL);",
   };
   return kMigrations;
 }
@@ -402,10 +409,59 @@ void LocalAuth::sendEmailVerification(std::stop_token stop) {
                      "This installation signs in locally and cannot send e-mail.");
 }
 
+void LocalAuth::checkSignInWait(const std::string& login) {
+  const std::int64_t now = core::toUnixMillis(clock_.now());
+  const std::int64_t longest = std::chrono::milliseconds(kLongestSignInWait).count();
+  std::optional<core::SQLRow> row;
+  try {
+    row = sqlite_->queryOne("SELECT wait_until FROM backend_sign_in_failures WHERE login = ?", {login});
+    const std::int64_t waitUntil = row ? row->integer("wait_until").value_or(0) : 0;
+    if (waitUntil <= now) return;
+    // A wait longer than any the count gives (the clock was set back) is
+    // cut to the longest, not left to last for ever.
+    if (waitUntil - now > longest)
+      sqlite_->execute("UPDATE backend_sign_in_failures SET wait_until = ? WHERE login = ?", {now + longest, login});
+  } catch (const core::SQLiteError& error) {
+    throwBackendError(error);
+  }
+  throw BackendError(BackendErrorCode::resourceExhausted,
+                     "Too many failed passwords for this account; wait and try again.");
+}
+
+void LocalAuth::noteFailedPassword(const std::string& login) {
+  const std::int64_t now = core::toUnixMillis(clock_.now());
+  const std::int64_t longest = std::chrono::milliseconds(kLongestSignInWait).count();
+  try {
+    // On the disk before the answer: a killed app forgets no failure.
+    sqlite_->durableTransaction([&] {
+      // Addresses whose last wait is long over are forgotten before the
+      // table grows past a few thousand.
+      if (const auto size = sqlite_->queryOne("SELECT COUNT(*) AS n FROM backend_sign_in_failures");
+          size && size->integer("n").value_or(0) >= 4096)
+        sqlite_->execute("DELETE FROM backend_sign_in_failures WHERE wait_until + ? <= ?", {longest, now});
+      const auto counted = sqlite_->queryOne(
+          "INSERT INTO backend_sign_in_failures (login, failures, wait_until) VALUES (?, 1, ?) "
+          "ON CONFLICT(login) DO UPDATE SET failures = failures + 1 RETURNING failures",
+          {login, now});
+      const std::int64_t failures = counted ? counted->integer("failures").value_or(1) : 1;
+      std::int64_t wait = 0;
+      if (failures > kFreeSignInFailures) {
+        const auto doublings = std::min<std::int64_t>(failures - kFreeSignInFailures - 1, 20);
+        wait = std::min<std::int64_t>(std::int64_t{1000} << doublings, longest);
+      }
+      sqlite_->execute("UPDATE backend_sign_in_failures SET wait_until = ? WHERE login = ?", {now + wait, login});
+    });
+  } catch (const core::SQLiteError& error) {
+    throwBackendError(error);
+  }
+}
+
 User LocalAuth::signInWithEmailAndPassword(const std::string& email, const std::string& password,
                                            std::stop_token stop) {
   checkStop(stop);
   const std::string normalized = normalizedEmail(email);
+  // While the address waits, its password is not looked at.
+  checkSignInWait(normalized);
   std::optional<core::SQLRow> row;
   try {
     row = sqlite_->queryOne(
@@ -424,10 +480,16 @@ User LocalAuth::signInWithEmailAndPassword(const std::string& email, const std::
   } else {
     PasswordHash::make(password);
   }
-  if (!row || !stored.matches(password)) unauthenticated("the e-mail address or password is wrong");
+  if (!row || !stored.matches(password)) {
+    noteFailedPassword(normalized);
+    unauthenticated("the e-mail address or password is wrong");
+  }
   const std::string uid = *row->string("uid");
   try {
-    sqlite_->execute("INSERT OR REPLACE INTO backend_session (key, value) VALUES (?, ?)", {kCurrentUserKey, uid});
+    sqlite_->transaction([&] {
+      sqlite_->execute("DELETE FROM backend_sign_in_failures WHERE login = ?", {normalized});
+      sqlite_->execute("INSERT OR REPLACE INTO backend_session (key, value) VALUES (?, ?)", {kCurrentUserKey, uid});
+    });
   } catch (const core::SQLiteError& error) {
     throwBackendError(error);
   }

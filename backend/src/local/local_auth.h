@@ -102,6 +102,11 @@ class LocalAuth final : public Auth {
     std::shared_ptr<Notifier::Subscription> subscription;
   };
   std::optional<User> loadUser(const std::string& uid) const;
+  // BackendError(resourceExhausted) while failed passwords of `login` (a
+  // normalised address) make it wait.
+  void checkSignInWait(const std::string& login);
+  // Counts a failed password of `login` and sets its wait.
+  void noteFailedPassword(const std::string& login);
   void setCurrent(std::optional<User> user);
   void notifyLocked();
 

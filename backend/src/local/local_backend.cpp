@@ -48,7 +48,7 @@ class LocalBackendImpl final : public LocalBackend {
     storage_ = std::make_unique<LocalObjectStorage>(folder_ / "objects", openConnection(), clock_);
     registry_ = std::make_shared<CallableRegistry>();
     LocalAuth* auth = auth_.get();
-    rules_ = std::make_unique<AccessRules>([auth] { return auth->verifiedCaller(); }, trustedDatabase(kDefaultDatabase));
+    rules_ = std::make_unique<AccessRules>([auth] { return auth->verifiedCaller(); }, localDatabase(kDefaultDatabase));
     ruledStorage_ = std::make_unique<RuledObjectStorage>(*storage_, *rules_);
   }
 
@@ -63,7 +63,7 @@ class LocalBackendImpl final : public LocalBackend {
   std::string_view kind() const noexcept override { return "local"; }
 
   DocumentDatabase& database(std::string_view name) override {
-    DocumentDatabase& inner = trustedDatabase(name);
+    LocalDocumentDatabase& inner = localDatabase(name);
     std::lock_guard lock(mutex_);
     auto it = ruled_.find(name);
     if (it == ruled_.end())
@@ -71,7 +71,9 @@ class LocalBackendImpl final : public LocalBackend {
     return *it->second;
   }
 
-  DocumentDatabase& trustedDatabase(std::string_view name) override {
+  DocumentDatabase& trustedDatabase(std::string_view name) override { return localDatabase(name); }
+
+  LocalDocumentDatabase& localDatabase(std::string_view name) {
     validateDatabaseName(name);
     std::lock_guard lock(mutex_);
     auto it = databases_.find(name);

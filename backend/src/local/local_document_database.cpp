@@ -349,6 +349,12 @@ bool LocalDocumentDatabase::refreshLocked() {
   return true;
 }
 
+std::uint64_t LocalDocumentDatabase::generation() {
+  std::lock_guard lock(mutex_);
+  refreshLocked();
+  return generation_;
+}
+
 const LocalDocumentDatabase::CachedDocument& LocalDocumentDatabase::readLocked(const DocumentPath& path) {
   refreshLocked();
   return readRefreshedLocked(path);
@@ -1125,12 +1131,17 @@ std::int64_t LocalDocumentDatabase::count(const Query& query, std::stop_token st
 }
 
 CommitResult LocalDocumentDatabase::commit(const WriteBatch& batch, std::stop_token stop) {
+  return commitChecked(batch, nullptr, stop);
+}
+
+CommitResult LocalDocumentDatabase::commitChecked(const WriteBatch& batch, const CommitCheck& check,
+                                                  std::stop_token stop) {
   checkStop(stop);
   CommitResult result;
   bool wrote = false;
   {
     std::lock_guard lock(mutex_);
-    result = *commitLocked(batch.writes(), nullptr);
+    result = *commitLocked(batch.writes(), nullptr, nullptr, check ? &check : nullptr);
     wrote = takeUnflushedLocked();
   }
   if (wrote) flushCommitted();
@@ -1166,7 +1177,8 @@ void LocalDocumentDatabase::flushCommitted() {
 }
 
 std::optional<CommitResult> LocalDocumentDatabase::commitLocked(const std::vector<Write>& writes,
-                                                                const ReadVersions* reads, const ReadQueries* queries) {
+                                                                const ReadVersions* reads, const ReadQueries* queries,
+                                                                const CommitCheck* check) {
   checkWrites(writes);
   // The file may have moved on since the last read: cached query results
   // must not survive what this commit is about to see.
@@ -1263,7 +1275,59 @@ std::optional<CommitResult> LocalDocumentDatabase::commitLocked(const std::vecto
       const bool exists = existing.data || existing.damaged;
       changes.insert_or_assign(path, Change{std::move(data), exists ? existing.createTime : *commitTime});
     };
+    // What a check reads: the file as this write transaction sees it, with
+    // this commit's earlier writes to its own database.
+    class CheckedDocuments final : public StoredDocuments {
+     public:
+      CheckedDocuments(LocalDocumentDatabase& database, const std::function<Current(const DocumentPath&)>& current)
+          : database_(database), current_(current) {}
+      DocumentSnapshot get(std::string_view database, const DocumentPath& path) override {
+        if (database == database_.name_) return snapshotOf(path, current_(path));
+        const auto row = database_.sqlite_->queryOne(
+            "SELECT data, times FROM backend_documents WHERE database = ? AND path = ?",
+            {std::string(database), path.string()});
+        DocumentSnapshot out{path, {}, std::nullopt, std::nullopt, {}};
+        Timestamp created;
+        Timestamp updated;
+        if (!row || !unpackTimes(*row, created, updated)) return out;
+        try {
+          const auto text = row->string("data");
+          if (!text) return out;
+          out.data = SharedDocumentData(decodeDocument(*text));
+        } catch (const BackendError&) {
+          return out;
+        }
+        out.createTime = created;
+        out.updateTime = updated;
+        return out;
+      }
+      bool holdsAny(std::string_view database, const CollectionPath& collection) override {
+        return database_.sqlite_
+            ->queryOne("SELECT 1 AS found FROM backend_documents WHERE database = ? AND collection = ? LIMIT 1",
+                       {std::string(database), collection.string()})
+            .has_value();
+      }
+      static DocumentSnapshot snapshotOf(const DocumentPath& path, const Current& found) {
+        DocumentSnapshot out{path, {}, std::nullopt, std::nullopt, {}};
+        // An unreadable document counts as missing, so that a write may
+        // replace it.
+        if (found.data == nullptr) return out;
+        out.data = SharedDocumentData(*found.data);
+        out.createTime = found.createTime;
+        return out;
+      }
+
+     private:
+      LocalDocumentDatabase& database_;
+      const std::function<Current(const DocumentPath&)>& current_;
+    };
+    const std::function<Current(const DocumentPath&)> currentOf = current;
+    CheckedDocuments checked(*this, currentOf);
     for (const auto& write : writes) {
+      if (check != nullptr) {
+        const DocumentPath& path = writePath(write);
+        (*check)(write, CheckedDocuments::snapshotOf(path, current(path)), checked);
+      }
       std::visit(
           [&](const auto& w) {
             using W = std::decay_t<decltype(w)>;
@@ -1342,7 +1406,7 @@ std::optional<CommitResult> LocalDocumentDatabase::commitLocked(const std::vecto
 
 class LocalDocumentDatabase::LocalTransaction final : public Transaction {
  public:
-  explicit LocalTransaction(LocalDocumentDatabase& database) : database_(database) {}
+  LocalTransaction(LocalDocumentDatabase& database, const CommitCheck* check) : database_(database), check_(check) {}
 
   DocumentSnapshot get(const DocumentPath& path) override {
     if (!writes_.empty()) invalid("a transaction must do all its reads before its writes");
@@ -1412,7 +1476,7 @@ class LocalDocumentDatabase::LocalTransaction final : public Transaction {
     bool wrote = false;
     {
       std::lock_guard lock(database_.mutex_);
-      result = database_.commitLocked(writes_, &reads_, &queries_);
+      result = database_.commitLocked(writes_, &reads_, &queries_, check_);
       wrote = database_.takeUnflushedLocked();
     }
     if (wrote) database_.flushCommitted();
@@ -1426,6 +1490,7 @@ class LocalDocumentDatabase::LocalTransaction final : public Transaction {
   }
 
   LocalDocumentDatabase& database_;
+  const CommitCheck* check_;
   ReadVersions reads_;
   ReadQueries queries_;
   std::vector<Write> writes_;
@@ -1433,6 +1498,12 @@ class LocalDocumentDatabase::LocalTransaction final : public Transaction {
 
 CommitResult LocalDocumentDatabase::runTransaction(const std::function<void(Transaction&)>& body,
                                                    TransactionOptions options, std::stop_token stop) {
+  return runCheckedTransaction(body, options, nullptr, stop);
+}
+
+CommitResult LocalDocumentDatabase::runCheckedTransaction(const std::function<void(Transaction&)>& body,
+                                                          TransactionOptions options, const CommitCheck& check,
+                                                          std::stop_token stop) {
   const int attempts = std::max(1, options.maxAttempts);
   std::minstd_rand jitter(std::random_device{}());
   for (int attempt = 0; attempt < attempts; ++attempt) {
@@ -1443,7 +1514,7 @@ CommitResult LocalDocumentDatabase::runTransaction(const std::function<void(Tran
       const int ceiling = std::min(1000 << std::min(attempt, 6), 50'000);
       std::this_thread::sleep_for(std::chrono::microseconds(jitter() % static_cast<unsigned>(ceiling)));
     }
-    LocalTransaction transaction(*this);
+    LocalTransaction transaction(*this, check ? &check : nullptr);
     body(transaction);
     if (auto result = transaction.tryCommit()) return *result;
   }

@@ -27,6 +27,30 @@ namespace corvane::backend::local {
 // markers. The access rules judge a write by it.
 DocumentData writtenDocument(const Write& write, const DocumentData* stored);
 
+// The stored documents of every database of the file, as a commit holding
+// the file's write lock sees them: what no other writer can change before
+// the commit ends. Only valid inside a CommitCheck.
+class StoredDocuments {
+ public:
+  virtual ~StoredDocuments() = default;
+  // The document of `database` (no data: missing, or unreadable), with the
+  // earlier writes of the commit asking when it is that commit's database.
+  virtual DocumentSnapshot get(std::string_view database, const DocumentPath& path) = 0;
+  // Whether `collection` (as stored, before the commit) of `database` holds
+  // a document.
+  virtual bool holdsAny(std::string_view database, const CollectionPath& collection) = 0;
+};
+
+// Judges one write of a commit inside the commit's write transaction,
+// before anything is written: `stored` is the document as the write finds
+// it (the commit's earlier writes included; no data: missing or
+// unreadable), `documents` reads whatever else the judgement needs. Throws
+// to refuse: the commit then writes nothing and the exception is the
+// commit's. It must call nothing of any database (the commit holds their
+// file's lock).
+using CommitCheck =
+    std::function<void(const Write& write, const DocumentSnapshot& stored, StoredDocuments& documents)>;
+
 // Shared by every database of one local backend: one commit time source that
 // never goes backwards, so commit times are unique and ordered.
 class CommitClock {
@@ -93,10 +117,20 @@ class LocalDocumentDatabase final : public DocumentDatabase {
   CommitResult commit(const WriteBatch& batch, std::stop_token stop) override;
   CommitResult runTransaction(const std::function<void(Transaction&)>& body, TransactionOptions options,
                               std::stop_token stop) override;
+  // The same, each write judged by `check` in the commit's write
+  // transaction (a transaction's at each of its attempts).
+  CommitResult commitChecked(const WriteBatch& batch, const CommitCheck& check, std::stop_token stop);
+  CommitResult runCheckedTransaction(const std::function<void(Transaction&)>& body, TransactionOptions options,
+                                     const CommitCheck& check, std::stop_token stop);
   ListenerRegistration listenDocument(const DocumentPath& path, DocumentListener onSnapshot,
                                       ListenErrorHandler onError) override;
   ListenerRegistration listenQuery(const Query& query, QueryListener onSnapshot,
                                    ListenErrorHandler onError) override;
+
+  // Stays the same only while the file takes no commit (of this
+  // connection or any other, in any process): what was worked out from its
+  // documents holds while it does.
+  std::uint64_t generation();
 
   // How often listeners look for commits of other processes.
   static constexpr std::chrono::milliseconds kExternalCheckInterval{100};
@@ -229,8 +263,9 @@ class LocalDocumentDatabase final : public DocumentDatabase {
   // read is still the stored one (nothing otherwise).
   // The documents (paths) a transaction's query gave.
   using ReadQueries = std::vector<std::pair<Query, std::vector<DocumentPath>>>;
+  // `check`, when given, judges each write inside the write transaction.
   std::optional<CommitResult> commitLocked(const std::vector<Write>& writes, const ReadVersions* reads,
-                                           const ReadQueries* queries = nullptr);
+                                           const ReadQueries* queries = nullptr, const CommitCheck* check = nullptr);
   void notifyLocked(const std::vector<DocumentPath>* changed);
   // Whether a commit wrote since the last call (and forgets it).
   bool takeUnflushedLocked() noexcept;

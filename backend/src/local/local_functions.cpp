@@ -50,6 +50,27 @@ CallRecorder CallableRegistry::recorder() const {
 
 namespace {
 
+// A backend error a handler let through, as its caller gets it: what the
+// access rules refused, and what the backend refused of the data the call
+// brought (too large or too deep a value, a path it cannot be, a record
+// that is missing or exists), with its text; anything else (a damaged
+// file, the disk) is the platform's generic answer, without internals.
+FunctionsError callerFacingError(const BackendError& refused) {
+  switch (refused.code()) {
+    case BackendErrorCode::permissionDenied: return FunctionsError(FunctionsErrorCode::permissionDenied, refused.what());
+    case BackendErrorCode::invalidArgument: return FunctionsError(FunctionsErrorCode::invalidArgument, refused.what());
+    case BackendErrorCode::notFound: return FunctionsError(FunctionsErrorCode::notFound, refused.what());
+    case BackendErrorCode::alreadyExists: return FunctionsError(FunctionsErrorCode::alreadyExists, refused.what());
+    case BackendErrorCode::failedPrecondition:
+      return FunctionsError(FunctionsErrorCode::failedPrecondition, refused.what());
+    case BackendErrorCode::aborted: return FunctionsError(FunctionsErrorCode::aborted, refused.what());
+    case BackendErrorCode::resourceExhausted:
+      return FunctionsError(FunctionsErrorCode::resourceExhausted, refused.what());
+    case BackendErrorCode::unauthenticated: return FunctionsError(FunctionsErrorCode::unauthenticated, refused.what());
+    default: return FunctionsError(FunctionsErrorCode::internal, "INTERNAL");
+  }
+}
+
 // What the handler's thread hands to the caller.
 struct CallState {
   std::mutex mutex;
@@ -146,10 +167,7 @@ core::JSONValue LocalFunctionsImpl::run(const std::string& name, const core::JSO
     } catch (const FunctionsError&) {
       error = std::current_exception();
     } catch (const BackendError& refused) {
-      // What the access rules refused the handler is refused to its caller.
-      error = refused.code() == BackendErrorCode::permissionDenied
-                  ? std::make_exception_ptr(FunctionsError(FunctionsErrorCode::permissionDenied, refused.what()))
-                  : std::make_exception_ptr(FunctionsError(FunctionsErrorCode::internal, "INTERNAL"));
+      error = std::make_exception_ptr(callerFacingError(refused));
     } catch (...) {
       // The handler's own text may hold internals; the caller sees the
       // platform's generic answer.

@@ -13,20 +13,8 @@ bool isChatCollection(const CollectionPath& collection) {
   return collection.segments().size() == 1 && (collection.id() == "chats" || collection.id() == "chatberichten");
 }
 
-// The document a write replaces, as the rules see it: one that cannot be
-// read counts as missing, so that a write may replace it.
-DocumentSnapshot storedForRules(DocumentDatabase& database, const DocumentPath& path, std::stop_token stop) {
-  try {
-    return database.get(path, Source::server, stop);
-  } catch (const BackendError& error) {
-    if (error.code() != BackendErrorCode::corrupt) throw;
-    return DocumentSnapshot{path, {}, std::nullopt, std::nullopt, {}};
-  }
-}
-
-// A transaction of the inner database whose reads and writes the rules
-// check; a write's document as it stood is the one the transaction read,
-// else the stored one.
+// A transaction of the inner database whose reads the rules check; its
+// writes the commit's check judges.
 class RuledTransaction final : public Transaction {
  public:
   RuledTransaction(Transaction& inner, DocumentDatabase& database, const AccessRules& rules, const RuleCaller* caller)
@@ -35,16 +23,12 @@ class RuledTransaction final : public Transaction {
   DocumentSnapshot get(const DocumentPath& path) override {
     DocumentSnapshot snapshot = inner_.get(path);
     rules_.checkRead(caller_, database_.name(), snapshot);
-    read_.insert_or_assign(path, snapshot);
     return snapshot;
   }
   QuerySnapshot getQuery(const Query& query) override {
     QuerySnapshot snapshot = inner_.getQuery(query);
     rules_.checkDatabase(caller_, database_.name());
-    for (const auto& document : snapshot.documents) {
-      rules_.checkRead(caller_, database_.name(), document);
-      read_.insert_or_assign(document.path, document);
-    }
+    for (const auto& document : snapshot.documents) rules_.checkRead(caller_, database_.name(), document);
     return snapshot;
   }
   void set(DocumentPath path, DocumentData data) override { apply(SetWrite{std::move(path), std::move(data), false, {}}); }
@@ -56,21 +40,13 @@ class RuledTransaction final : public Transaction {
   }
   void create(DocumentPath path, DocumentData data) override { apply(CreateWrite{std::move(path), std::move(data)}); }
   void remove(DocumentPath path) override { apply(DeleteWrite{std::move(path)}); }
-  void apply(Write write) override {
-    checkWrite(write);
-    const DocumentPath& path = writePath(write);
-    const auto it = read_.find(path);
-    const DocumentSnapshot stored = it != read_.end() ? it->second : storedForRules(database_, path, {});
-    rules_.checkWrite(caller_, database_.name(), write, stored);
-    inner_.apply(std::move(write));
-  }
+  void apply(Write write) override { inner_.apply(std::move(write)); }
 
  private:
   Transaction& inner_;
   DocumentDatabase& database_;
   const AccessRules& rules_;
   const RuleCaller* caller_;
-  std::map<DocumentPath, DocumentSnapshot> read_;
 };
 
 }  // namespace
@@ -118,16 +94,7 @@ std::int64_t RuledDocumentDatabase::count(const Query& query, std::stop_token st
 }
 
 CommitResult RuledDocumentDatabase::commit(const WriteBatch& batch, std::stop_token stop) {
-  const auto caller = rules_.caller();
-  const RuleCaller* who = caller ? &*caller : nullptr;
-  for (const auto& write : batch.writes()) {
-    const DocumentPath& path = writePath(write);
-    // Nobody signed in is refused by the path alone.
-    rules_.checkWrite(who, name(), write,
-                      who != nullptr ? storedForRules(inner_, path, stop)
-                                     : DocumentSnapshot{path, {}, std::nullopt, std::nullopt, {}});
-  }
-  return inner_.commit(batch, stop);
+  return inner_.commitChecked(batch, rules_.commitCheck(rules_.identity(), name()), stop);
 }
 
 CommitResult RuledDocumentDatabase::runTransaction(const std::function<void(Transaction&)>& body,
@@ -135,12 +102,12 @@ CommitResult RuledDocumentDatabase::runTransaction(const std::function<void(Tran
   const auto caller = rules_.caller();
   const RuleCaller* who = caller ? &*caller : nullptr;
   rules_.checkDatabase(who, name());
-  return inner_.runTransaction(
+  return inner_.runCheckedTransaction(
       [&](Transaction& inner) {
         RuledTransaction transaction(inner, inner_, rules_, who);
         body(transaction);
       },
-      options, stop);
+      options, rules_.commitCheck(rules_.identity(), name()), stop);
 }
 
 ListenerRegistration RuledDocumentDatabase::listenDocument(const DocumentPath& path, DocumentListener onSnapshot,

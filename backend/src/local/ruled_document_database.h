@@ -2,6 +2,7 @@
 
 #include "access_rules.h"
 #include "corvane/backend/document_database.h"
+#include "local_document_database.h"
 
 namespace corvane::backend::local {
 
@@ -14,10 +15,16 @@ namespace corvane::backend::local {
 // permissionDenied once for a document it may not read, and a query
 // listener's snapshots hold only what the caller may read. A listener keeps
 // the caller it was made by.
+//
+// A write (of a batch or a transaction) is judged inside the write
+// transaction of its commit, by the documents as that transaction reads
+// them: the one it changes (after the commit's earlier writes) and the
+// caller's records the rules look up. No other writer can change them
+// between the judgement and the commit.
 class RuledDocumentDatabase final : public DocumentDatabase {
  public:
   // `inner` and `rules` must outlive this object.
-  RuledDocumentDatabase(DocumentDatabase& inner, AccessRules& rules) : inner_(inner), rules_(rules) {}
+  RuledDocumentDatabase(LocalDocumentDatabase& inner, AccessRules& rules) : inner_(inner), rules_(rules) {}
 
   const std::string& name() const noexcept override { return inner_.name(); }
   DocumentSnapshot get(const DocumentPath& path, Source source, std::stop_token stop) override;
@@ -35,7 +42,7 @@ class RuledDocumentDatabase final : public DocumentDatabase {
   bool needsDocumentRules(const RuleCaller* caller, const Query& query) const;
   void keepReadable(const RuleCaller* caller, QuerySnapshot& snapshot) const;
 
-  DocumentDatabase& inner_;
+  LocalDocumentDatabase& inner_;
   AccessRules& rules_;
 };
 

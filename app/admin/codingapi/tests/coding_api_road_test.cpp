@@ -118,6 +118,10 @@ class CodingApiRoadTest : public ::testing::Test {
       if (const auto* list = data.member("allowedSchoolIds"); list != nullptr && list->isArray())
         for (const auto& id : *list->arrayValue()) ids += id.stringValue() != nullptr ? *id.stringValue() + "," : "?,";
       calls.push_back("setDireverAllowedSchools:" + ids);
+      // The save holds the administration's busy flag.
+      if (admin != nullptr) busyWhileSaving = admin->model().busy();
+      if (std::exchange(schoolsSaveFails, false))
+        throw backend::BackendError(backend::BackendErrorCode::unavailable, "the access list is locked");
       return JSONValue::object({{"integratie", JSONValue::object({{"enabled", true}, {"provisioningStatus", "ready"}})}});
     });
     functions.registerHandler("getSchoolChatReport", [this](const JSONValue& data, const backend::CallContext&) {
@@ -244,6 +248,8 @@ class CodingApiRoadTest : public ::testing::Test {
   std::vector<std::string> calls;
   bool enabled = false;
   bool chatReportFails = false;
+  bool schoolsSaveFails = false;  // the next save of the allowed schools fails
+  bool busyWhileSaving = false;
   bool scripted = true;  // false: the plain embedded backend, without the service
   JSONValue keys = JSONValue::array();
   std::unique_ptr<CorvaneApplication> app;
@@ -341,9 +347,30 @@ TEST_F(CodingApiRoadTest, AnAdministratorSwitchesTheServiceOnGivesAKeyAndRevokes
   harness->screenshot("admin-coding-api-reports");
 
   // The management tab: the school is given access, saved on its own.
+  // The first save fails: its message in the screen's bar, the choice
+  // kept, the administration free again.
   click("codingApiTab_beheer");
   ASSERT_TRUE(waitFor("codingApiSchool_lokale-school"));
   click("codingApiSchool_lokale-school");
+  {
+    std::lock_guard lock(mutex);
+    schoolsSaveFails = true;
+  }
+  click("codingApiSaveSchools");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return called("setDireverAllowedSchools:lokale-school,") && model->idle(); }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !model->failure().isEmpty(); }, 5000));
+  ASSERT_TRUE(waitFor("codingApiMessageText"));
+  EXPECT_EQ(anywhere("codingApiMessageText")->property("text").toString(), model->failure());
+  EXPECT_TRUE(model->schoolAccess().at(0).toMap().value("on").toBool());
+  {
+    std::lock_guard lock(mutex);
+    EXPECT_TRUE(busyWhileSaving);
+  }
+  EXPECT_FALSE(admin->model().busy());
+  {
+    std::lock_guard lock(mutex);
+    calls.clear();
+  }
   click("codingApiSaveSchools");
   ASSERT_TRUE(QTest::qWaitFor([&] { return called("setDireverAllowedSchools:lokale-school,") && model->idle(); }, 10000));
   ASSERT_TRUE(QTest::qWaitFor([&] { return anywhere("codingApiProvisioning")->property("text").toString() == "ready"; }, 5000));

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "admin/model/admin_operation_frame.h"
 #include "admin/model/native_tenant_model.h"
 #include "admin_fixture.h"
 
@@ -99,22 +100,20 @@ TEST_P(NativeTenantModelTest, ABoardAdministratorSeesTheOwnTenantAndAPlatformAdm
   const auto board = model({"badmin"});
   board->loadTenants();
   EXPECT_EQ(ids(board->tenants()), std::vector<std::string>{"ta"});
-  EXPECT_FALSE(board->error());
   EXPECT_EQ(board->screenTitle(), (std::pair<std::string, std::string>{"ADMIN.POLICY_COMMON.ENVIRONMENT", "Admin"}));
 
   const auto central = platform();
-  central->loadTenants();
+  const auto loaded = central->loadTenants();
   // Active and inactive, by title: "School A", "school1" (the key of a
   // record without title), "tenant 2" before "Tenant 10"; no draft.
-  EXPECT_EQ(ids(central->tenants()), (std::vector<std::string>{"ta", "t1", "t2", "t10"}));
+  EXPECT_EQ(ids(loaded), (std::vector<std::string>{"ta", "t1", "t2", "t10"}));
+  EXPECT_EQ(central->tenants(), loaded);
   EXPECT_EQ(central->screenTitle(), (std::pair<std::string, std::string>{"PANELS.OMGEVINGEN", "Tenant"}));
-  EXPECT_FALSE(central->loading());
 
-  // Signed out: the list empties and the message stays.
+  // Signed out: the load fails and the list empties.
   services_->signOut();
-  central->loadTenants();
+  EXPECT_THROW(central->loadTenants(), AccountLoadFailure);
   EXPECT_TRUE(central->tenants().empty());
-  EXPECT_TRUE(central->error());
 }
 
 TEST_P(NativeTenantModelTest, AFormsRecordIsTheOnePublishedRecordOfTheTenant) {
@@ -171,7 +170,6 @@ TEST_P(NativeTenantModelTest, APlatformAdministratorSwitchesATenantOffAndOnAgain
   central->loadTenants();
   EXPECT_TRUE(central->setTenantActive(listed(*central, "t10"), false));
   EXPECT_EQ(storedStatus("t10"), "review");
-  EXPECT_FALSE(central->saving());
   // Already in that state: nothing happens.
   central->loadTenants();
   EXPECT_FALSE(central->setTenantActive(listed(*central, "t10"), false));
@@ -186,19 +184,25 @@ TEST_P(NativeTenantModelTest, APlatformAdministratorSwitchesATenantOffAndOnAgain
   EXPECT_EQ(storedStatus("ta"), "publish");
 }
 
-TEST_P(NativeTenantModelTest, NoListLoadOrSecondSwitchWhileASwitchRuns) {
+TEST_P(NativeTenantModelTest, NoSecondSwitchWhileASwitchRunsInTheAdministrationsFrame) {
   const auto central = platform();
+  const auto frame = makeModel({"super"}, "default", "default");
   central->loadTenants();
-  const auto before = central->tenants();
-  bool nestedSwitch = true;
+  const auto switchOff = [&](const std::string& id) {
+    return runHeld(*frame, [&] { return central->setTenantActive(listed(*central, id), false); });
+  };
+  bool nestedRefused = false;
   services_->interfering().interfereOnce([&](backend::DocumentDatabase&) {
-    EXPECT_TRUE(central->saving());
-    central->loadTenants();  // returns at once
-    nestedSwitch = central->setTenantActive(listed(*central, "ta"), false);
+    EXPECT_TRUE(frame->busy());
+    try {
+      switchOff("ta");
+    } catch (const foundation::FileFailure&) {
+      nestedRefused = true;
+    }
   });
-  EXPECT_TRUE(central->setTenantActive(listed(*central, "t10"), false));
-  EXPECT_FALSE(nestedSwitch);
-  EXPECT_EQ(central->tenants(), before);
+  EXPECT_TRUE(switchOff("t10"));
+  EXPECT_TRUE(nestedRefused);
+  EXPECT_FALSE(frame->busy());
   EXPECT_EQ(storedStatus("ta"), "publish");
   EXPECT_EQ(storedStatus("t10"), "review");
 }
@@ -209,8 +213,7 @@ TEST_P(NativeTenantModelTest, ATenantChangedMeanwhileIsNotSwitched) {
   const auto shown = listed(*central, "t10");
   // Someone else switched it off and on with another tenant id meanwhile.
   tenantRecord("t10", "school10", "id-10b", std::string("Tenant 10"));
-  EXPECT_FALSE(central->setTenantActive(shown, false));
-  EXPECT_TRUE(central->error());
+  EXPECT_THROW(central->setTenantActive(shown, false), foundation::FileFailure);
   EXPECT_EQ(storedStatus("t10"), "publish");
   EXPECT_EQ(read(defaultDb(), "tenants/t10")->at("tenantId").stringValue()->c_str(), std::string("id-10b"));
 }
@@ -257,14 +260,11 @@ TEST_P(NativeTenantModelTest, ASaveWritesOnlyTheFormsKeysOfARecordNobodyChangedM
                            Refused{R"({"entree": true})", "a provider field's own key"},
                            Refused{R"({"bewaartermijn": "12"})", "the retention of another form"},
                            Refused{R"({"rol": "super"})", "no field of the form"}}) {
-    EXPECT_FALSE(board->save(tenants, own, own, JSONValue::parse(c.values))) << c.why;
-    EXPECT_TRUE(board->error()) << c.why;
+    EXPECT_THROW(board->save(tenants, own, own, JSONValue::parse(c.values)), std::exception) << c.why;
     EXPECT_EQ(*read(defaultDb(), "tenants/ta")->at("tenantId").stringValue(), std::string(kAuthTenant)) << c.why;
   }
   EXPECT_TRUE(board->save(tenants, own, own,
-                          JSONValue::parse(R"({"titel": "School B", "domeinen": ["b.nl"], "inlogMethodes": ["entree"]})")))
-      << board->error().value_or("");
-  EXPECT_FALSE(board->error());
+                          JSONValue::parse(R"({"titel": "School B", "domeinen": ["b.nl"], "inlogMethodes": ["entree"]})")));
   const auto stored = read(defaultDb(), "tenants/ta");
   EXPECT_EQ(*stored->at("titel").stringValue(), "School B");
   EXPECT_EQ(stored->at("domeinen").toJSON(), JSONValue::parse(R"(["b.nl"])"));
@@ -272,23 +272,21 @@ TEST_P(NativeTenantModelTest, ASaveWritesOnlyTheFormsKeysOfARecordNobodyChangedM
 
   // Saved again from the same (now stale) copy: the title changed since it
   // was loaded, so the second writer is refused and the stored title stays.
-  EXPECT_FALSE(board->save(tenants, own, own, JSONValue::parse(R"({"titel": "School C"})")));
-  EXPECT_TRUE(board->error());
+  EXPECT_THROW(board->save(tenants, own, own, JSONValue::parse(R"({"titel": "School C"})")), std::exception);
   EXPECT_EQ(*read(defaultDb(), "tenants/ta")->at("titel").stringValue(), "School B");
   // A stored value other than the loaded one is a change too, also for a list.
   NativeTenantRecord copy = own;
   copy.data = JSONValue::parse(R"({"tenant": ")" + std::string(kTenant) + R"(", "titel": "School B", "domeinen": ["b.nl"], "inlogMethodes": ["x"]})");
-  EXPECT_FALSE(board->save(tenants, own, copy, JSONValue::parse(R"({"inlogMethodes": []})")));
+  EXPECT_THROW(board->save(tenants, own, copy, JSONValue::parse(R"({"inlogMethodes": []})")), std::exception);
   // Another tenant's record is not a board administrator's.
   const NativeTenantRecord other{"t10", JSONValue::object({{"tenant", "school10"}, {"titel", "Tenant 10"}})};
-  EXPECT_FALSE(board->save(tenants, other, other, JSONValue::parse(R"({"titel": "X"})")));
+  EXPECT_THROW(board->save(tenants, other, other, JSONValue::parse(R"({"titel": "X"})")), std::exception);
   EXPECT_EQ(*read(defaultDb(), "tenants/t10")->at("titel").stringValue(), "Tenant 10");
   // The subscription form is a platform administrator's: refused without a
-  // message of its own (the last one stays) and without a write.
+  // failure of its own (the screen says it is not allowed) and without a
+  // write.
   const auto subscriptions = *formWithID(board->forms(), "abonnementen");
-  const auto before = board->error();
   EXPECT_FALSE(board->save(subscriptions, own, std::nullopt, JSONValue::parse(R"({"klant": []})")));
-  EXPECT_EQ(board->error(), before);
   EXPECT_EQ(defaultDb().count(backend::Query(backend::CollectionPath("abonnementen"))), 0);
 }
 
@@ -311,11 +309,10 @@ TEST_P(NativeTenantModelTest, ANewTenantLandsOnTheDocumentOfItsKeyOnce) {
                           R"({"tenant": "ab-c", "tenantId": "T-1", "titel": "  "})",
                           R"({"tenant": "school10", "tenantId": "T-1", "titel": "Taken key"})",
                           R"({"tenant": "ab-c", "tenantId": "id-10", "titel": "Taken id"})"}) {
-    EXPECT_FALSE(create(bad)) << bad;
-    EXPECT_TRUE(central2->error()) << bad;
+    EXPECT_THROW(create(bad), std::exception) << bad;
   }
   EXPECT_FALSE(read(defaultDb(), "tenants/" + newTenantDocumentID("ab-c")));
-  ASSERT_TRUE(create(R"({"tenant": "ab-c", "tenantId": "T-1", "titel": "Nieuw"})")) << central2->error().value_or("");
+  ASSERT_TRUE(create(R"({"tenant": "ab-c", "tenantId": "T-1", "titel": "Nieuw"})"));
   EXPECT_EQ(newTenantDocumentID("ab-c").size(), 64u);
   const auto stored = read(defaultDb(), "tenants/" + newTenantDocumentID("ab-c"));
   ASSERT_TRUE(stored);
@@ -325,13 +322,14 @@ TEST_P(NativeTenantModelTest, ANewTenantLandsOnTheDocumentOfItsKeyOnce) {
   EXPECT_EQ(*meta.at("schema").stringValue(), "tenant");
   EXPECT_EQ(*meta.at("createdBy").stringValue(), kAdminUid);
   // The same key again (another id): refused, the first stays.
-  EXPECT_FALSE(create(R"({"tenant": "ab-c", "tenantId": "T-2", "titel": "Twee"})"));
+  EXPECT_THROW(create(R"({"tenant": "ab-c", "tenantId": "T-2", "titel": "Twee"})"), std::exception);
   EXPECT_EQ(*read(defaultDb(), "tenants/" + newTenantDocumentID("ab-c"))->at("titel").stringValue(), "Nieuw");
   // A board administrator creates no tenant.
   services_->signIn(kAdminUid, std::string(kAuthTenant));
   const auto board = model({"badmin"}, kAuthTenant, kEditForms);
-  EXPECT_FALSE(board->save(tenants, NativeTenantRecord{"", JSONValue::object({{"tenant", "zz-top"}})}, std::nullopt,
-                           JSONValue::parse(R"({"tenant": "zz-top", "tenantId": "Z", "titel": "Z"})")));
+  EXPECT_THROW(board->save(tenants, NativeTenantRecord{"", JSONValue::object({{"tenant", "zz-top"}})}, std::nullopt,
+                           JSONValue::parse(R"({"tenant": "zz-top", "tenantId": "Z", "titel": "Z"})")),
+               std::exception);
   EXPECT_FALSE(read(defaultDb(), "tenants/" + newTenantDocumentID("zz-top")));
 }
 
@@ -354,12 +352,13 @@ TEST_P(NativeTenantModelTest, ASubscriptionMovesFromOneCustomerToAnotherInOneSav
                           R"([{"collection": "klanten", "docId": "ka"}, {"collection": "klanten", "docId": "kb"}])",
                           R"([{"collection": "klanten", "docId": "k/b"}])", R"(["kb"])",
                           R"([{"collection": "klanten", "docId": "gone"}])"}) {
-    EXPECT_FALSE(editor->save(form, tenant, previous, JSONValue::object({{"klant", JSONValue::parse(bad)}}))) << bad;
+    EXPECT_THROW(editor->save(form, tenant, previous, JSONValue::object({{"klant", JSONValue::parse(bad)}})),
+                 std::exception)
+        << bad;
     EXPECT_EQ(read(defaultDb(), "klanten/ka")->at("abonnementen").toJSON().arrayValue()->size(), 2u) << bad;
   }
   ASSERT_TRUE(editor->save(form, tenant, previous,
-                           JSONValue::parse(R"({"klant": [{"collection": "klanten", "docId": "kb"}]})")))
-      << editor->error().value_or("");
+                           JSONValue::parse(R"({"klant": [{"collection": "klanten", "docId": "kb"}]})")));
   EXPECT_EQ(read(defaultDb(), "klanten/ka")->at("abonnementen").toJSON(),
             JSONValue::parse(R"([{"docId": "s9", "collection": "abonnementen"}])"));
   EXPECT_EQ(read(defaultDb(), "klanten/kb")->at("abonnementen").toJSON(),
@@ -375,15 +374,14 @@ TEST_P(NativeTenantModelTest, TheOpenAIKeyIsRotatedByTheDigestOfTheCurrentKeyNev
   });
   const JSONValue config = JSONValue::parse(R"({"openAi": "sk-secret-123", "openAiProjectId": "proj_9"})");
   const JSONValue tenant = JSONValue::parse(R"({"tenant": "noord"})");
-  // A board administrator: refused without a call, the message untouched.
+  // A board administrator: refused without a call and without a failure.
   services_->signIn(kAdminUid, std::string(kAuthTenant));
   const auto board = model({"badmin"});
   EXPECT_FALSE(board->rotateOpenAIKey("cfg1", config, tenant));
   EXPECT_TRUE(requests.empty());
-  EXPECT_FALSE(board->error());
 
   const auto central = platform();
-  ASSERT_TRUE(central->rotateOpenAIKey("cfg1", config, tenant)) << central->error().value_or("");
+  ASSERT_TRUE(central->rotateOpenAIKey("cfg1", config, tenant));
   ASSERT_EQ(requests.size(), 1u);
   const auto& sent = requests[0];
   EXPECT_EQ(sent.flag("persistToConfig"), std::optional<bool>(true));
@@ -392,7 +390,6 @@ TEST_P(NativeTenantModelTest, TheOpenAIKeyIsRotatedByTheDigestOfTheCurrentKeyNev
   EXPECT_EQ(sent.string("projectId"), std::optional<std::string>("proj_9"));
   EXPECT_EQ(sent.string("expectedKeyDigest"), std::optional<std::string>(lowerHexDigest("sk-secret-123")));
   EXPECT_EQ(sent.jsonString().find("sk-secret"), std::string::npos);  // the key is not sent
-  EXPECT_FALSE(central->saving());
   // No key yet: the digest of the empty text.
   EXPECT_TRUE(central->rotateOpenAIKey("cfg1", JSONValue::object(), tenant));
   EXPECT_EQ(requests.back().string("expectedKeyDigest"),
@@ -400,9 +397,7 @@ TEST_P(NativeTenantModelTest, TheOpenAIKeyIsRotatedByTheDigestOfTheCurrentKeyNev
   // An answer that does not say the key was stored is a failure.
   for (const char* reply : {R"({"persisted": false})", R"({})", R"({"persisted": "true"})"}) {
     answer = JSONValue::parse(reply);
-    EXPECT_FALSE(central->rotateOpenAIKey("cfg1", config, tenant)) << reply;
-    EXPECT_TRUE(central->error()) << reply;
-    EXPECT_FALSE(central->saving()) << reply;
+    EXPECT_THROW(central->rotateOpenAIKey("cfg1", config, tenant), foundation::FileFailure) << reply;
   }
 }
 

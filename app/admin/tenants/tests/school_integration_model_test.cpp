@@ -3,8 +3,13 @@
 // discovery and its choice with the id type, the confirmed save naming no
 // expected link; the Somtoday runs paged by 50 and a run's changes paged
 // by cursor, a failed page keeping what was shown; nothing runs without a
-// confirmation, and leaving with edits asks first.
+// confirmation, and leaving with edits asks first; a link action holds the
+// administration's busy flag, and a reading left behind is dropped.
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <future>
+#include <mutex>
 
 #include <QTest>
 
@@ -92,6 +97,66 @@ TEST_P(SchoolIntegrationModelTest, AnEduVLinkIsFoundChosenAndSavedAfterTheQuesti
   EXPECT_EQ(saves[0].member("config")->string("orgId"), std::optional<std::string>("B1"));
   EXPECT_FALSE(screen.dirty());
   EXPECT_EQ(screen.pending(), "EDUV.SAVE");  // kept for the next question
+}
+
+TEST_P(SchoolIntegrationModelTest, ALinkActionHoldsTheAdministrationsBusyFlagAndAReadingLeftBehindIsDropped) {
+  std::mutex gate;
+  std::shared_future<void> hold;  // when set, the next reading waits for it
+  std::atomic<bool> busyDuringSync{false};
+  registerCallable("getEduVState", [&](const JSONValue&) {
+    std::shared_future<void> wait;
+    {
+      std::lock_guard lock(gate);
+      wait = std::exchange(hold, {});
+    }
+    if (wait.valid()) {
+      wait.wait();
+      return JSONValue::parse(R"({"partners": [], "runs": [{"id": "late", "status": "completed"}]})");
+    }
+    return JSONValue::parse(R"({"partners": [{"id": "p1", "name": "Een", "environment": "production"}],
+        "connection": {"config": {"partner": "p1", "orgId": "B1", "orgIdType": "V_ID", "enabled": true}},
+        "runs": [{"id": "run1", "status": "completed"}]})");
+  });
+  registerCallable("manualEduVSync", [&](const JSONValue&) {
+    busyDuringSync = model->busy();
+    return JSONValue::object();
+  });
+  SchoolIntegrationModel screen(*model, texts, school(), true);
+  screen.load();
+  ASSERT_NO_FATAL_FAILURE(settle(screen));
+  ASSERT_TRUE(screen.canSync());
+
+  // The synchronisation runs with the administration's busy flag held, and
+  // gives it back.
+  screen.requestSync();
+  screen.confirmPending();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return requests("getEduVState").size() == 2u && !screen.busy(); }, 10000));
+  EXPECT_EQ(requests("manualEduVSync").size(), 1u);
+  EXPECT_TRUE(busyDuringSync);
+  EXPECT_FALSE(model->busy());
+  EXPECT_EQ(screen.error(), "");
+
+  // Left, with edits, while a reading runs: its late answer is dropped.
+  std::promise<void> release;
+  {
+    std::lock_guard lock(gate);
+    hold = release.get_future().share();
+  }
+  bool closed = false;
+  QObject::connect(&screen, &SchoolIntegrationModel::closeRequested, [&] { closed = true; });
+  screen.setFlag("enabled", false);
+  screen.close();
+  ASSERT_TRUE(screen.leaveAsked());
+  screen.refresh();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return requests("getEduVState").size() == 3u; }, 10000));
+  EXPECT_TRUE(screen.busy());
+  screen.confirmLeave();
+  EXPECT_TRUE(closed);
+  EXPECT_FALSE(screen.busy());
+  release.set_value();
+  QTest::qWait(200);  // the late answer reaches the GUI thread
+  ASSERT_EQ(screen.runs().size(), 1);
+  EXPECT_EQ(screen.runs()[0].toMap().value("id").toString(), "run1");
 }
 
 TEST_P(SchoolIntegrationModelTest, SomtodayRunsAndTheirChangesArePaged) {

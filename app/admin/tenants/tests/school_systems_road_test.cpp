@@ -1,9 +1,9 @@
 // A school's link to Somtoday and a tenant's OpenAI key on the window's
 // road, offscreen, on the embedded backend with scripted callables. A
 // platform administrator opens the schools from the administration, opens
-// a school's Somtoday link, finds its location through the discovery,
-// saves the settings after the question, starts a synchronisation, reads
-// the run's changes and stops it. In the tenant editor the API-key record
+// a school's Somtoday link, finds its location through the discovery
+// (the first one failing with its message), saves the settings after the
+// question, starts a synchronisation, reads the run's changes and stops it. In the tenant editor the API-key record
 // shows its stored key only as a mask, and the key is replaced after the
 // question, the request naming the old key only by its digest.
 #include <gtest/gtest.h>
@@ -113,7 +113,10 @@ class SchoolSystemsRoadTest : public ::testing::Test {
     });
   }
   void scriptSomtoday() {
-    script("fetchSomtodayVestigingen", [](const JSONValue&) {
+    // The first discovery fails; the next one finds the location.
+    script("fetchSomtodayVestigingen", [this](const JSONValue&) {
+      if (requests("fetchSomtodayVestigingen").size() == 1)
+        throw backend::FunctionsError(backend::FunctionsErrorCode::unavailable, "Somtoday did not answer");
       return JSONValue::object({{"vestigingen", JSONValue::array({JSONValue::object({{"uuid", kLocation}, {"naam", "Noord havo"}})})}});
     });
     // A run starts: its log, and the school marked as synchronising.
@@ -172,11 +175,22 @@ TEST_F(SchoolSystemsRoadTest, APlatformAdministratorLinksASchoolToSomtodayAndFol
   click("schoolSystemEnabled");
   ASSERT_NO_FATAL_FAILURE(typeInto("schoolSystemOrganization", kOrganization));
   EXPECT_FALSE(shown("schoolSystemSave")->isEnabled());  // no location yet
+  // The first discovery fails: its message on the screen, the form usable
+  // again, nothing to choose.
+  click("schoolSystemDiscover");
+  ASSERT_NE(shown("schoolSystemError"), nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->busy(); }, 10000));
+  EXPECT_FALSE(screen->error().isEmpty());
+  EXPECT_EQ(shown("schoolSystemError")->property("text").toString(), screen->error());
+  EXPECT_EQ(app.shown("schoolSystemChoice"), nullptr);
+  EXPECT_TRUE(shown("schoolSystemDiscover")->isEnabled());
+  // Asked again, it finds the location and the message goes.
   click("schoolSystemDiscover");
   ASSERT_NE(shown("schoolSystemChoice"), nullptr) << screen->error().toStdString();
-  ASSERT_EQ(requests("fetchSomtodayVestigingen").size(), 1u);
-  EXPECT_EQ(requests("fetchSomtodayVestigingen")[0].string("organizationUuid"), std::optional<std::string>(kOrganization));
-  EXPECT_EQ(requests("fetchSomtodayVestigingen")[0].string("schoolId"), std::optional<std::string>("s1"));
+  EXPECT_EQ(screen->error(), "");
+  ASSERT_EQ(requests("fetchSomtodayVestigingen").size(), 2u);
+  EXPECT_EQ(requests("fetchSomtodayVestigingen")[1].string("organizationUuid"), std::optional<std::string>(kOrganization));
+  EXPECT_EQ(requests("fetchSomtodayVestigingen")[1].string("schoolId"), std::optional<std::string>("s1"));
   screen->choose(kLocation);
   app.harness->settle(100);
   EXPECT_EQ(shown("schoolSystemLocation")->property("text").toString(), kLocation);
@@ -330,8 +344,14 @@ TEST_F(SchoolSystemsRoadTest, ATenantsOpenAIKeyIsReplacedAfterTheQuestion) {
   app.harness->settle(200);
   click("adminTenantEdit_lokaal");
   ASSERT_TRUE(QTest::qWaitFor([&] { return screen->editing() && !screen->editorLoading(); }, 10000));
+  // The tenant record asked for again and, before it answers, the API-key
+  // record: only the later answer fills the editor.
+  ASSERT_NE(shown("tenantForm_tenants"), nullptr);
+  app.click(shown("tenantForm_tenants"));
   click("tenantForm_apiSleutels");
   ASSERT_TRUE(QTest::qWaitFor([&] { return screen->editorFormID() == "apiSleutels" && !screen->editorLoading(); }, 10000));
+  app.harness->settle(200);
+  EXPECT_EQ(screen->editorFormID(), "apiSleutels");
   EXPECT_EQ(screen->editorError(), "");
 
   // The stored key shows only as its mask; it is nowhere in the screen.

@@ -365,10 +365,32 @@ TEST_F(TenantsRoadTest, APlatformAdministratorConfirmsAStatusChangeAndSavesASubs
   EXPECT_EQ(storedStatus(), "publish");
   click("adminBack");  // the administration's one back button
 
+  // Someone else changes the tenant meanwhile: the switch is refused with
+  // its message above the list, the stored status stays and the
+  // administration is free again.
+  const auto original = local().database().get(DocumentPath("tenants/lokaal"), backend::Source::server);
+  ASSERT_TRUE(original.exists());
+  backend::WriteBatch elsewhere;
+  elsewhere.update(DocumentPath("tenants/lokaal"), {{backend::FieldPath("tenantId"), DocumentValue("elders")}});
+  local().database().commit(elsewhere);
+  click("adminTenantToggle_lokaal");
+  ASSERT_NE(shown("tenantStatusQuestion"), nullptr);
+  click("tenantStatusConfirm");
+  ASSERT_NE(shown("adminTenantsError"), nullptr);
+  EXPECT_EQ(itemText("adminTenantsError").rfind(workspace->text("ADMIN.SAVE_FAILED", {{"reason", ""}}).toStdString(), 0), 0u)
+      << itemText("adminTenantsError");
+  EXPECT_EQ(storedStatus(), "publish");
+  EXPECT_FALSE(workspace->model().busy());
+  // Changed back, the switch goes through and the message goes.
+  backend::WriteBatch back;
+  back.set(DocumentPath("tenants/lokaal"), *original.data);
+  local().database().commit(back);
+
   click("adminTenantToggle_lokaal");
   ASSERT_NE(shown("tenantStatusQuestion"), nullptr);
   click("tenantStatusConfirm");
   ASSERT_TRUE(QTest::qWaitFor([&] { return storedStatus() == "review"; }, 10000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return app.shown("adminTenantsError") == nullptr; }, 5000));
   // The list shows the stored status again.
   ASSERT_TRUE(QTest::qWaitFor([&] { return itemText("adminTenantState_lokaal") == workspace->text("GROUPS.INACTIVE").toStdString(); }, 10000));
 

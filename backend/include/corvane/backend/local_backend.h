@@ -137,6 +137,16 @@ class LocalBackend : public Backend {
   virtual void setUserPassword(const std::string& uid, const std::string& password, const core::JSONValue& claims) = 0;
 };
 
+// Failed passwords of the embedded backend's e-mail sign-in are counted per
+// address (case ignored) in "backend.sqlite" (the count and the time the
+// next check is allowed; no password), so that neither a restart nor a
+// killed app forgets them: after kFreeSignInFailures failures each further
+// one doubles the wait before the next check (1 s, 2 s, 4 s ... at most
+// kLongestSignInWait). While an address waits its password is not checked:
+// BackendError(resourceExhausted). A successful sign-in clears its count.
+inline constexpr int kFreeSignInFailures = 3;
+inline constexpr std::chrono::seconds kLongestSignInWait{900};
+
 // Whether an account record ("accounts"/<uid>) is one its administrator
 // disabled: its "enabled" is the text "No". A disabled account reaches no
 // tenant through the access rules and does not sign in.

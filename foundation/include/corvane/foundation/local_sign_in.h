@@ -44,16 +44,14 @@ class LocalSignIn {
   // invalidArgument) unchanged.
   std::string createAccount(const std::string& name, const std::string& email, const std::string& password);
   // Checks the password of an existing user; the user is signed in.
-  // Failed passwords are throttled per account (its e-mail address, case
-  // ignored): after kFreeFailures failures each further one doubles the
-  // wait before the next check (1 s, 2 s, 4 s ... at most kLongestWait);
-  // while an account waits its password is not checked and BackendError
-  // resourceExhausted is thrown. A success clears the account's failures.
-  // A disabled account (backend::isDisabledAccount) is signed out again
-  // with BackendError permissionDenied.
+  // Failed passwords make the address wait as the backend's sign-in does
+  // (backend::kFreeSignInFailures, kept over a restart): while it waits
+  // its password is not checked and BackendError resourceExhausted is
+  // thrown. A disabled account (backend::isDisabledAccount) is signed out
+  // again with BackendError permissionDenied.
   std::string verifyPassword(const std::string& email, const std::string& password);
-  static constexpr int kFreeFailures = 3;
-  static constexpr std::chrono::seconds kLongestWait{900};
+  static constexpr int kFreeFailures = backend::kFreeSignInFailures;
+  static constexpr std::chrono::seconds kLongestWait = backend::kLongestSignInWait;
 
   // An administrator lets a person of their tenant sign in here
   // ("setLocalPersonPassword": {"tenantId", "collection": "medewerkers" or
@@ -91,17 +89,12 @@ class LocalSignIn {
     std::string challenge;
     core::Clock::SteadyTime expires;
   };
-  struct Failures {
-    int count = 0;
-    core::Clock::SteadyTime waitUntil{};
-  };
   core::JSONValue claimsOf(const std::string& uid);
 
   backend::LocalBackend& backend_;
   core::Clock& clock_;
   std::mutex mutex_;
   std::map<std::string, PendingCode, std::less<>> codes_;
-  std::map<std::string, Failures, std::less<>> failures_;  // by lower-case e-mail
 };
 
 // The S256 challenge of a verifier: SHA-256, URL-safe Base64 without padding.
