@@ -2775,10 +2775,10 @@ TEST_F(ChatRoadTest, ThePlacePickerListsTheApprovedFoldersAndAddsOne) {
   expectNoViewWarnings(warnings);
 }
 
-// The message list's header shows the chat's title; with two exchanges or
-// more the jump button goes to the start from the end and back to the end
-// from anywhere else, as Ctrl+Up and Ctrl+Down do; the loading indicator
-// is gone once the messages are read.
+// The message list's header shows the chat's title; with two exchanges that
+// both show there is no jump button; once they do not fit, it goes to the
+// start from the end and back to the end from anywhere else, as Ctrl+Up and
+// Ctrl+Down do; the loading indicator is gone once the messages are read.
 TEST_F(ChatRoadTest, TheMessageListsHeaderJumpButtonAndShortcuts) {
   testing::WarningCollector warnings;
   ASSERT_NO_FATAL_FAILURE(signIn());
@@ -2786,9 +2786,6 @@ TEST_F(ChatRoadTest, TheMessageListsHeaderJumpButtonAndShortcuts) {
   auto* jump = qobject_cast<QQuickItem*>(harness->find("jumpButton"));
   ASSERT_NE(jump, nullptr);
   EXPECT_FALSE(jump->isVisible());  // one exchange: no jump button
-  std::string longAnswer = openChat()->messages().messages().front().response + "\n\n";
-  for (int i = 0; i < 60; ++i) longAnswer += "Regel " + std::to_string(i) + " van het lange antwoord.\n\n";
-  updateFirstMessage({{"response", backend::DocumentValue(longAnswer)}});
   openChat()->composer().setText(QStringLiteral("En in België?"));
   openChat()->controller().submit();
   ASSERT_TRUE(QTest::qWaitFor([&] {
@@ -2797,6 +2794,27 @@ TEST_F(ChatRoadTest, TheMessageListsHeaderJumpButtonAndShortcuts) {
   }, 30000));
   auto* list = qobject_cast<QQuickItem*>(harness->find("messageList"));
   ASSERT_NE(list, nullptr);
+  // In a window tall enough for both exchanges there is nothing to jump
+  // to; made smaller, the start leaves the view and the button shows.
+  const QSize size = harness->window()->size();
+  harness->window()->resize(size.width(), 1500);
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    harness->settle(50);
+    return list->property("atYBeginning").toBool() && list->property("atYEnd").toBool();
+  }, 5000)) << "the two exchanges do not fit a 1500 px window";
+  harness->settle(200);
+  EXPECT_FALSE(jump->isVisible()) << "a jump button over a list that shows everything";
+  harness->screenshot("chat-two-exchanges-no-jump-button");
+  harness->window()->resize(size);
+  openChat()->page().requestScrollToEnd();
+  EXPECT_TRUE(QTest::qWaitFor([&] {
+    harness->settle(50);
+    return jump->isVisible() && !list->property("atYBeginning").toBool();
+  }, 5000)) << "no jump button with the start out of view";
+  // A long first answer pushes the start out of view: now it shows.
+  std::string longAnswer = openChat()->messages().messages().front().response + "\n\n";
+  for (int i = 0; i < 60; ++i) longAnswer += "Regel " + std::to_string(i) + " van het lange antwoord.\n\n";
+  updateFirstMessage({{"response", backend::DocumentValue(longAnswer)}});
   openChat()->page().requestScrollToEnd();
   ASSERT_TRUE(QTest::qWaitFor([&] {
     harness->settle(50);
