@@ -53,6 +53,7 @@
 #include "shell/root_model.h"
 #include "testing/road_app.h"
 #include "testing/road_support.h"
+#include "testing/scripted_model.h"
 #include "testing/view_harness.h"
 #include "ui/l10n_bridge.h"
 #include "ui/ui_thread_poster.h"
@@ -3431,4 +3432,79 @@ TEST_F(ChatRoadTest, TheSendOptionsMenuQueuesOrSteersTheTypedText) {
 }
 
 }  // namespace
+// A fresh install whose local model server went away after the sign-in.
+class GoneModelServerRoadTest : public ::testing::Test {
+ protected:
+  GoneModelServerRoadTest() { app.chooseWorkFolder(temp.path() / "work"); }
+
+  UiThreadPoster poster;
+  testing::ViewFaultWatch faultWatch;
+  corvane::testing::TempDir temp;
+  std::unique_ptr<testing::ScriptedModel> server = std::make_unique<testing::ScriptedModel>();
+  testing::RoadApp app{temp.path(), server->server.baseUrl()};
+};
+
+// The local model server gone after the sign-in: the answer and the
+// window's notice say so in the interface language (start the model server),
+// and the notice, longer than the window is wide, wraps inside it.
+TEST_F(GoneModelServerRoadTest, TheNoticeOfAGoneModelServerWrapsInsideTheWindow) {
+  ASSERT_NO_FATAL_FAILURE((void)app.signIn({}, {950, 820}));
+  server.reset();  // nobody at the model server's address now
+  ASSERT_NO_FATAL_FAILURE(app.send(QStringLiteral("Hallo")));
+  const std::string expected = app->l10n().text("LOCAL.MODEL_SERVER_UNREACHABLE");
+  ASSERT_NE(expected, "LOCAL.MODEL_SERVER_UNREACHABLE");
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    chatscreen::OpenChat* chat = app->chatScreens()->openChat();
+    return chat != nullptr && chat->messageCount() == 1 && chat->messages().messages().front().status == "error";
+  }, 30000));
+  chatscreen::OpenChat* chat = app->chatScreens()->openChat();
+  EXPECT_EQ(chat->messages().messages().front().response, expected);
+  QQuickItem* notice = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    notice = app.shown("noticeText");
+    return notice != nullptr && notice->property("text").toString().toStdString() == expected;
+  }, 10000)) << (notice ? notice->property("text").toString().toStdString() : std::string("no notice"));
+  app.harness->settle(200);
+  app.expectInside("noticeText", app.harness->window()->contentItem());
+  EXPECT_GT(notice->property("lineCount").toInt(), 1) << "a long notice in one line";
+  app.harness->screenshot("chat-model-server-gone");
+}
+
+// A cloud model, which this installation's own backend answers with the
+// local model server: with that server gone, the answer says so in the
+// interface language, not in the transport's own English text.
+TEST_F(GoneModelServerRoadTest, ACloudModelWithoutTheModelServerSaysSoInTheAppsOwnWords) {
+  ASSERT_NO_FATAL_FAILURE((void)app.signIn({}, {950, 820}));
+  composer::ModelPickerModel* picker = app->chatScreens()->startPicker();
+  ASSERT_NE(picker, nullptr);
+  picker->refresh();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !picker->menu().cloudRows.empty(); }, 10000));
+  const std::string label = picker->menu().cloudRows.front().label;
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("modelPicker")));
+  QQuickItem* entry = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    entry = testing::findItemBelow(app.harness->window()->contentItem(), [&](QQuickItem* item) {
+      return item->inherits("QQuickMenuItem") && item->isVisible() && item->property("text").toString().toStdString() == label;
+    });
+    return entry != nullptr;
+  }, 5000)) << label;
+  ASSERT_NO_FATAL_FAILURE(app.click(entry));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return picker->title().toStdString() == label; }, 5000));
+  QObject* menu = app.harness->find("modelPickerMenu");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return menu == nullptr || !menu->property("visible").toBool(); }, 5000));
+  app.harness->settle(300);
+
+  server.reset();  // nobody at the model server's address now
+  ASSERT_NO_FATAL_FAILURE(app.send(QStringLiteral("Hallo")));
+  const std::string expected = app->l10n().text("LOCAL.MODEL_SERVER_UNREACHABLE");
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    chatscreen::OpenChat* chat = app->chatScreens()->openChat();
+    return chat != nullptr && chat->messageCount() == 1 && chat->messages().messages().front().status == "error";
+  }, 30000));
+  chatscreen::OpenChat* chat = app->chatScreens()->openChat();
+  EXPECT_FALSE(app.workspace->model(chat->chatId()).value_or(chatmodel::DesktopModel{}).isLocal) << "not the cloud model's run";
+  EXPECT_EQ(chat->messages().messages().front().response, expected);
+  app.harness->screenshot("chat-cloud-model-server-gone");
+}
+
 }  // namespace corvane::app
